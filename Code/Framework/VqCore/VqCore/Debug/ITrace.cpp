@@ -1,0 +1,110 @@
+#include <VqCore/Debug/ITrace.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace VQ::Debug
+{
+    ITrace* ITrace::s_tracer = nullptr;
+
+    namespace
+    {
+        // Renders with the vsnprintf rules into a fixed buffer; longer texts are cut.
+        struct FormattedMessage
+        {
+            char m_text[ITrace::MaxMessageLength];
+
+            FormattedMessage(const char* format, va_list args)
+            {
+                m_text[0] = '\0';
+                if (format)
+                {
+                    vsnprintf(m_text, sizeof(m_text), format, args);
+                }
+            }
+        };
+
+        const char* OrEmpty(const char* text) { return text ? text : ""; }
+    } // namespace
+
+    ITrace::ITrace()
+    {
+        s_tracer = this;
+    }
+
+    ITrace::~ITrace()
+    {
+        if (s_tracer == this)
+        {
+            s_tracer = nullptr;
+        }
+    }
+
+    ITrace& ITrace::InstallDefault()
+    {
+        static ITrace s_defaultTrace;
+        // Once the full trace is gone the default one serves again, so a report
+        // made during shut-down still reaches a live object.
+        if (!s_tracer)
+        {
+            s_tracer = &s_defaultTrace;
+        }
+        return *s_tracer;
+    }
+
+    bool ITrace::GetAlwaysShowCallstack() const
+    {
+        return __atomic_load_n(&m_alwaysShowCallstack, __ATOMIC_ACQUIRE) != 0;
+    }
+
+    void ITrace::SetAlwaysShowCallstack(bool show)
+    {
+        __atomic_store_n(&m_alwaysShowCallstack, show ? 1 : 0, __ATOMIC_RELEASE);
+    }
+
+    void ITrace::Assert(const char* file, int line, const char* function, const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        FormattedMessage message(format, args);
+        va_end(args);
+        fprintf(stderr, "Assert: %s:%d (%s): %s\n", OrEmpty(file), line, OrEmpty(function), message.m_text);
+    }
+
+    void ITrace::Error(const char* file, int line, const char* function, const char* window, const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        FormattedMessage message(format, args);
+        va_end(args);
+        fprintf(stderr, "Error: %s:%d (%s): %s: %s\n", OrEmpty(file), line, OrEmpty(function), OrEmpty(window), message.m_text);
+    }
+
+    void ITrace::Warning(const char* file, int line, const char* function, const char* window, const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        FormattedMessage message(format, args);
+        va_end(args);
+        fprintf(stderr, "Warning: %s:%d (%s): %s: %s\n", OrEmpty(file), line, OrEmpty(function), OrEmpty(window), message.m_text);
+    }
+
+    void ITrace::Printf(const char* window, const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        FormattedMessage message(format, args);
+        va_end(args);
+        fprintf(stdout, "%s: %s\n", OrEmpty(window), message.m_text);
+    }
+
+    void ITrace::Output(const char* window, const char* text)
+    {
+        fprintf(stdout, "%s: %s\n", OrEmpty(window), OrEmpty(text));
+    }
+
+    void ITrace::RawOutput(const char* window, const char* text)
+    {
+        fprintf(stdout, "%s: %s\n", OrEmpty(window), OrEmpty(text));
+    }
+} // namespace VQ::Debug

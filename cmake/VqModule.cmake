@@ -1,0 +1,40 @@
+# vq_add_module(<name> ROOT <dir> [SOURCE_DIRS <dir>...] [INCLUDE_DIRS <dir>...]
+#               [DEPENDS <target>...] [TEST_DEPENDS <target>...])
+#
+# One static library per framework module. Sources are every .cpp under the
+# module's source folders; tests are every .cpp under <ROOT>/Tests, built into
+# one GoogleTest program named <name>.Tests whose cases ctest discovers.
+function(vq_add_module name)
+  cmake_parse_arguments(ARG "" "ROOT" "SOURCE_DIRS;INCLUDE_DIRS;DEPENDS;TEST_DEPENDS" ${ARGN})
+  set(root "${ARG_ROOT}")
+  set(sources)
+  foreach(dir IN LISTS ARG_SOURCE_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${root}/${dir}/*.cpp" "${root}/${dir}/*.c")
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  foreach(dir IN LISTS ARG_INCLUDE_DIRS)
+    target_include_directories(${name} PUBLIC "${root}/${dir}")
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} Threads::Threads)
+
+  if(VQ_BUILD_TESTS AND IS_DIRECTORY "${root}/Tests")
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${root}/Tests/*.cpp")
+    if(tests)
+      add_executable(${name}.Tests ${tests})
+      target_link_libraries(${name}.Tests PRIVATE ${name} ${ARG_TEST_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_include_directories(${name}.Tests PRIVATE "${root}/Tests")
+      gtest_discover_tests(${name}.Tests
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+        PROPERTIES LABELS "unit;${name}")
+    endif()
+  endif()
+endfunction()
+
+# vq_add_benchmark(<name> SOURCES <file>... DEPENDS <target>...)
+function(vq_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+endfunction()
