@@ -27,7 +27,7 @@ function(vq_add_module name)
       gtest_discover_tests(${name}.Tests
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-        PROPERTIES LABELS "unit;${name}")
+        PROPERTIES LABELS "${name}")
     endif()
   endif()
 endfunction()
