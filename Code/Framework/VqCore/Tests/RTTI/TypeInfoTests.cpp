@@ -92,6 +92,23 @@ namespace
         EXPECT_EQ(VQ::Internal::AggregateSignatureTypeId({ a }), a);
     }
 
+    template<class T>
+    struct Box
+    {
+        VQ_TYPE_INFO_TEMPLATE(Box, "{2468ACE0-1357-49BD-8F0E-DCBA98765432}", T)
+        T m_value;
+    };
+
+    TEST(TypeInfo, ClassTemplatesCombineTheirTemplateIdWithTheArgument)
+    {
+        const Uuid templateId = Uuid::CreateString("{2468ACE0-1357-49BD-8F0E-DCBA98765432}");
+        EXPECT_EQ(VqTypeInfo<Box<int>>::Uuid(), templateId + VqTypeInfo<int>::Uuid());
+        EXPECT_NE(VqTypeInfo<Box<int>>::Uuid(), VqTypeInfo<int>::Uuid() + templateId);
+        EXPECT_NE(VqTypeInfo<Box<int>>::Uuid(), VqTypeInfo<Box<float>>::Uuid());
+        EXPECT_EQ(VqTypeInfo<Box<float>>::GetTemplateId(), templateId);
+        EXPECT_STREQ(VqTypeInfo<Box<float>>::Name(), "Box<float>");
+    }
+
     TEST(TypeInfo, TypeTraitsAndSizes)
     {
         enum class Small : unsigned char
