@@ -41,6 +41,7 @@ namespace
         ExpectIdentity<bool>("bool", "{A0CA880C-AFE4-43CB-926C-59AC48496112}");
         ExpectIdentity<void>("void", "{C0F1AFAD-5CB3-450E-B0F5-ADB5D46B0E22}");
         ExpectIdentity<Uuid>("VQ::Uuid", "{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A}");
+        ExpectIdentity<std::monostate>("VQStd::monostate", "{B1E9136B-D77A-4643-BE8E-2ABDA246AE0E}");
         ExpectIdentity<VQ::Crc32>("Crc32", "{9F4E062E-06A0-46D4-85DF-E0DA96467D3A}");
         EXPECT_EQ(VqTypeInfo<const int&>::Uuid(), VqTypeInfo<int>::Uuid());
     }

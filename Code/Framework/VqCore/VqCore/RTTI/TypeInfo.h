@@ -7,6 +7,7 @@
 
 #include <string>
 #include <type_traits>
+#include <variant>
 
 namespace VQ
 {
@@ -22,6 +23,10 @@ namespace VQ
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<T*>);
     template<class T>
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<T*>);
+
+    //! The container layer's empty alternative of variants.
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::monostate>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::monostate>);
 
     // The string templates of the container layer. Their instance ids follow
     // the template rule: argument ids folded left, then + the template's id.
