@@ -33,8 +33,15 @@ namespace VQ::ShapeIntersection
         }
 
         // The capsule's interval on the axis against the box's [-R, R], both ends strict.
+        // A zero direction (a corner on the capsule's axis line, an end point on the
+        // box's surface) separates nothing: such an axis passes instead of turning
+        // into NaN, which would fail every comparison and report a miss.
         bool CapsuleOverlapsOnAxis(const Vector3& axis, const Vector3& t, const Vector3& u, float radius, const Vector3& halfLengths)
         {
+            if (!axis.IsFinite())
+            {
+                return true;
+            }
             const float pt = t.Dot(axis);
             const float pu = u.Dot(axis);
             const float r = ProjectedRadius(axis, halfLengths);
