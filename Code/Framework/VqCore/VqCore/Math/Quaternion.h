@@ -6,12 +6,15 @@
 // trigonometry is the library's polynomial approximation throughout.
 
 #include <VqCore/Math/Vector3.h>
+#include <VqCore/RTTI/TypeInfoSimple.h>
 
 namespace VQ
 {
     class alignas(16) Quaternion
     {
     public:
+        VQ_TYPE_INFO(Quaternion, "{73103120-3DD3-4873-BAB3-9713FA2804FB}")
+
         Quaternion() = default;
         explicit Quaternion(float value) : m_value(Simd::Splat(value)) {}
         Quaternion(float x, float y, float z, float w) : m_value(Simd::Load(x, y, z, w)) {}

@@ -4,6 +4,7 @@
 // a result (comparisons and sums read lanes 0 and 1 only, divisors get 1.0
 // in the hidden lanes).
 
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/Math/Internal/Simd.h>
 #include <VqCore/Math/MathUtils.h>
 
@@ -12,6 +13,8 @@ namespace VQ
     class alignas(16) Vector2
     {
     public:
+        VQ_TYPE_INFO(Vector2, "{3D80F623-C85C-4741-90D0-E4E66164E6BF}")
+
         Vector2() = default;
         //! All four lanes hold the value.
         explicit Vector2(float value) : m_value(Simd::Splat(value)) {}

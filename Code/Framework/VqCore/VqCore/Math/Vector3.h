@@ -3,6 +3,7 @@
 // scales. Held in one four-lane register; lane 3 carries no meaning and never
 // reaches a result (divisors get 1.0 there).
 
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/Math/Internal/Simd.h>
 #include <VqCore/Math/MathUtils.h>
 
@@ -11,6 +12,8 @@ namespace VQ
     class alignas(16) Vector3
     {
     public:
+        VQ_TYPE_INFO(Vector3, "{8379EB7D-01FA-4538-B64B-A6543B4BE73D}")
+
         Vector3() = default;
         //! All four lanes hold the value.
         explicit Vector3(float value) : m_value(Simd::Splat(value)) {}

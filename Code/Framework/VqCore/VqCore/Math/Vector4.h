@@ -3,12 +3,15 @@
 // blocks of VectorN. All four lanes are significant.
 
 #include <VqCore/Math/Vector3.h>
+#include <VqCore/RTTI/TypeInfoSimple.h>
 
 namespace VQ
 {
     class alignas(16) Vector4
     {
     public:
+        VQ_TYPE_INFO(Vector4, "{0CE9FA36-1E3A-4C06-9254-B7C73A732053}")
+
         Vector4() = default;
         explicit Vector4(float value) : m_value(Simd::Splat(value)) {}
         Vector4(float x, float y, float z, float w) : m_value(Simd::Load(x, y, z, w)) {}

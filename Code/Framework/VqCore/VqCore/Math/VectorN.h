@@ -4,6 +4,7 @@
 // blocks and the lanes of the last block beyond the count are zero.
 
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
 
@@ -12,6 +13,8 @@ namespace VQ
     class VectorN
     {
     public:
+        VQ_TYPE_INFO(VectorN, "{3C5A461A-3412-4D97-9CBC-856EE737B6DB}")
+
         VectorN() = default;
         //! count elements, all zero.
         explicit VectorN(u64 numElements);

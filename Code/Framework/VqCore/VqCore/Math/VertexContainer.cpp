@@ -1,6 +1,7 @@
 #include <VqCore/Math/VertexContainer.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 
@@ -138,4 +139,43 @@ namespace VQ
 
     template class VertexContainer<Vector2>;
     template class VertexContainer<Vector3>;
+
+    namespace
+    {
+        Uuid VertexContainerTemplateId()
+        {
+            static const Uuid s_id = Uuid::CreateString("{39A06CC2-D2C4-4803-A2D1-0E674A61EF4E}");
+            return s_id;
+        }
+    } // namespace
+
+    Uuid GetZenoClassTemplateId(Adl, VQStd::type_identity<VertexContainer<Vector2>>)
+    {
+        return VertexContainerTemplateId();
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<VertexContainer<Vector2>>)
+    {
+        return Internal::TemplateInstanceTypeId(VertexContainerTemplateId(), { VqTypeInfo<Vector2>::Uuid() });
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<VertexContainer<Vector2>>)
+    {
+        return Internal::TemplateInstanceTypeName("VertexContainer<", { VqTypeInfo<Vector2>::Name() });
+    }
+
+    Uuid GetZenoClassTemplateId(Adl, VQStd::type_identity<VertexContainer<Vector3>>)
+    {
+        return VertexContainerTemplateId();
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<VertexContainer<Vector3>>)
+    {
+        return Internal::TemplateInstanceTypeId(VertexContainerTemplateId(), { VqTypeInfo<Vector3>::Uuid() });
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<VertexContainer<Vector3>>)
+    {
+        return Internal::TemplateInstanceTypeName("VertexContainer<", { VqTypeInfo<Vector3>::Name() });
+    }
 } // namespace VQ

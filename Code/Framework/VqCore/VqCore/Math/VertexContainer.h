@@ -4,6 +4,7 @@
 // skipped. Indices are native (from 0); an operation given an index that is
 // not below the vertex count changes nothing, warns and returns false.
 
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/std/containers.h>
 
 #include <cstddef>
@@ -64,4 +65,13 @@ namespace VQ
 
     extern template class VertexContainer<Vector2>;
     extern template class VertexContainer<Vector3>;
+
+    // Identity of the two instantiations: the template's id combined with the
+    // vertex type's id, named "VertexContainer<" + vertex type + ">".
+    Uuid GetZenoClassTemplateId(Adl, VQStd::type_identity<VertexContainer<Vector2>>);
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<VertexContainer<Vector2>>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<VertexContainer<Vector2>>);
+    Uuid GetZenoClassTemplateId(Adl, VQStd::type_identity<VertexContainer<Vector3>>);
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<VertexContainer<Vector3>>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<VertexContainer<Vector3>>);
 } // namespace VQ
