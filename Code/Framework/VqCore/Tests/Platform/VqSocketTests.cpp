@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -192,7 +193,9 @@ namespace
         VqTest::RecordingTrace trace;
         Sock::VqSocketAddress address;
         address.SetAddress(Loopback, 7);
-        // A null host cannot be asked for its canonical name, so resolution fails too.
+        // A null host cannot be asked for its canonical name, so resolution fails too,
+        // even when errno has nothing to tell.
+        errno = 0;
         EXPECT_FALSE(address.SetAddress("", 45663));
         const auto asserts = trace.Messages("assert");
         ASSERT_EQ(asserts.size(), 2u);

@@ -184,9 +184,14 @@ namespace VQ::VqSock
 
         addrinfo* answers = nullptr;
         int result = getaddrinfo(host.empty() ? nullptr : host.c_str(), portText, &hints, &answers);
-        if (result == -1)
+        if (result == -1 || result == EAI_SYSTEM)
         {
+            // errno need not describe this failure (it may even be 0); a failure must stay one.
             result = TranslateOSError(errno);
+            if (result == 0)
+            {
+                result = static_cast<int>(VqSockError::eVSE_MISC_ERROR);
+            }
         }
         if (result != 0)
         {
