@@ -79,6 +79,18 @@ namespace VQ::VqSock
             return callResult == -1 ? TranslateOSError(errno) : static_cast<s32>(callResult);
         }
 
+        //! Runs a call that fills an address record; the record is copied out whatever the result.
+        template<class Call>
+        s32 IntoAddress(VqSocketAddress& addr, Call call)
+        {
+            sockaddr_in record;
+            memset(&record, 0, sizeof(record));
+            socklen_t length = AddressLength;
+            const s32 result = Result(call(reinterpret_cast<sockaddr*>(&record), &length));
+            addr = *reinterpret_cast<const sockaddr*>(&record);
+            return result;
+        }
+
         s32 SelectOne(VQSOCKET sock, bool forWrite, VqSockTimeVal* timeout)
         {
             // FD_SET outside the set's range writes past it; refuse such a descriptor instead.
@@ -314,12 +326,7 @@ namespace VQ::VqSock
 
     s32 GetSockName(VQSOCKET sock, VqSocketAddress& addr)
     {
-        sockaddr_in record;
-        memset(&record, 0, sizeof(record));
-        socklen_t length = AddressLength;
-        const s32 result = Result(getsockname(sock, reinterpret_cast<sockaddr*>(&record), &length));
-        addr = *reinterpret_cast<const sockaddr*>(&record);
-        return result;
+        return IntoAddress(addr, [sock](sockaddr* record, socklen_t* length) { return getsockname(sock, record, length); });
     }
 
     s32 Connect(VQSOCKET sock, const VqSocketAddress& addr)
@@ -335,12 +342,7 @@ namespace VQ::VqSock
 
     VQSOCKET Accept(VQSOCKET sock, VqSocketAddress& addr)
     {
-        sockaddr_in record;
-        memset(&record, 0, sizeof(record));
-        socklen_t length = AddressLength;
-        const VQSOCKET result = Result(accept(sock, reinterpret_cast<sockaddr*>(&record), &length));
-        addr = *reinterpret_cast<const sockaddr*>(&record);
-        return result;
+        return IntoAddress(addr, [sock](sockaddr* record, socklen_t* length) { return accept(sock, record, length); });
     }
 
     s32 Send(VQSOCKET sock, const char* buf, s32 len, s32 flags)
