@@ -52,8 +52,11 @@ namespace VQ::Utils
             constexpr std::size_t ValueCapacity = 8192;
             for (VQStd::string_view name : names)
             {
+                // A name that does not fit is reported the way the fixed string reports it, and left empty.
                 char envName[NameCapacity + 1];
-                const std::size_t nameLength = name.size() < NameCapacity ? name.size() : NameCapacity;
+                VQ_Assert(name.size() <= NameCapacity, "New string size of %zu cannot fit in a fixed_string of size %zu", name.size(),
+                    NameCapacity);
+                const std::size_t nameLength = name.size() <= NameCapacity ? name.size() : 0;
                 memcpy(envName, name.data(), nameLength);
                 envName[nameLength] = '\0';
 
