@@ -1,0 +1,102 @@
+#pragma once
+// The semaphore over two unnamed, process-private POSIX semaphores: one holds
+// the available units, the other the room left under the maximum count.
+
+#include <VqCore/Debug/Report.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <semaphore.h>
+
+namespace VQStd
+{
+    class semaphore
+    {
+    public:
+        semaphore(unsigned int initialCount, unsigned int maximumCount)
+        {
+            int result = sem_init(&m_semaphore, 0, initialCount);
+            VQ_Assert(result == 0, "sem_init error %s\n", strerror(errno));
+            result = sem_init(&m_maxCountSemaphore, 0, maximumCount);
+            VQ_Assert(result == 0, "sem_init error for max count semaphore %s\n", strerror(errno));
+        }
+
+        ~semaphore()
+        {
+            int result = sem_destroy(&m_semaphore);
+            VQ_Assert(result == 0, "sem_destroy error %s\n", strerror(errno));
+            result = sem_destroy(&m_maxCountSemaphore);
+            VQ_Assert(result == 0, "sem_destroy error for max count semaphore:%s\n", strerror(errno));
+        }
+
+        semaphore(const semaphore&) = delete;
+        semaphore& operator=(const semaphore&) = delete;
+
+        void acquire()
+        {
+            int result = sem_post(&m_maxCountSemaphore);
+            VQ_Assert(result == 0, "post error for max count semaphore:%s\n", strerror(errno));
+            result = sem_wait(&m_semaphore);
+            if (result != 0 && (errno == EINVAL || errno == EINTR))
+            {
+                VQ_Assert(false, "sem_wait error %s\n", strerror(errno));
+            }
+        }
+
+        //! Waits up to the duration for one unit; false on time-out.
+        template<class Rep, class Period>
+        bool try_acquire_for(std::chrono::duration<Rep, Period> duration)
+        {
+            long long micro = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+            // A deadline already passed; a negative one would make the deadline invalid.
+            micro = micro < 0 ? 0 : micro;
+            timespec deadline;
+            if (clock_gettime(CLOCK_REALTIME, &deadline) != 0)
+            {
+                VQ_Assert(false, "clock_gettime error %s\n", strerror(errno));
+            }
+            deadline.tv_sec += static_cast<time_t>(micro / 1'000'000);
+            deadline.tv_nsec += static_cast<long>((micro % 1'000'000) * 1000);
+            if (deadline.tv_nsec >= 1'000'000'000L)
+            {
+                deadline.tv_sec += 1;
+                deadline.tv_nsec -= 1'000'000'000L;
+            }
+            int result;
+            do
+            {
+                result = sem_timedwait(&m_semaphore, &deadline);
+            } while (result != 0 && errno == EINTR);
+            if (result == 0)
+            {
+                return true;
+            }
+            if (errno == EINVAL)
+            {
+                VQ_Assert(false, "sem_timedwait error %s\n", strerror(errno));
+            }
+            return false;
+        }
+
+        void release(unsigned int count = 1)
+        {
+            int result = sem_wait(&m_maxCountSemaphore);
+            VQ_Assert(result == 0, "sem_wait error for max count semaphore: %s\n", strerror(errno));
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                result = sem_post(&m_semaphore);
+                if (result != 0)
+                {
+                    VQ_Assert(false, "sem_post error: %s\n", strerror(errno));
+                    break;
+                }
+            }
+        }
+
+    private:
+        sem_t m_semaphore;
+        sem_t m_maxCountSemaphore;
+    };
+} // namespace VQStd

@@ -1,0 +1,144 @@
+#include <VqCore/std/parallel/thread.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <cstring>
+#include <sched.h>
+#include <unistd.h>
+
+namespace VQStd
+{
+    namespace
+    {
+        constexpr size_t DefaultStackSize = 2 * 1024 * 1024;
+        constexpr const char* DefaultThreadName = "VQStd thread";
+
+        void* thread_run_function(void* arg)
+        {
+            Internal::thread_info* info = static_cast<Internal::thread_info*>(arg);
+            info->execute();
+            // The callable and everything it captured are gone before the thread ends.
+            delete info;
+            return nullptr;
+        }
+
+        bool IsFifoPriority(int priority)
+        {
+            return priority >= sched_get_priority_min(SCHED_FIFO) && priority <= sched_get_priority_max(SCHED_FIFO);
+        }
+    } // namespace
+
+    namespace Internal
+    {
+        native_thread_handle_type create_thread(const thread_desc* desc, thread_info* info)
+        {
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+
+            size_t stackSize = DefaultStackSize;
+            const char* name = DefaultThreadName;
+            if (desc)
+            {
+                if (desc->m_stackSize != -1)
+                {
+                    stackSize = static_cast<size_t>(desc->m_stackSize);
+                }
+                const int priority = IsFifoPriority(desc->m_priority) ? desc->m_priority : 1;
+                if (desc->m_name)
+                {
+                    name = desc->m_name;
+                }
+                info->m_name = name;
+                pthread_attr_setdetachstate(&attr, desc->m_isJoinable ? PTHREAD_CREATE_JOINABLE : PTHREAD_CREATE_DETACHED);
+                if (desc->m_cpuId >= 0)
+                {
+                    Platform::ApplyAffinity(&attr, desc->m_cpuId);
+                }
+                pthread_attr_setstacksize(&attr, stackSize);
+                if (desc->m_priority == -1)
+                {
+                    pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
+                }
+                else
+                {
+                    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+                    // Outside a real-time policy the system refuses the priority; the default policy stays.
+                    sched_param param;
+                    memset(&param, 0, sizeof(param));
+                    param.sched_priority = priority;
+                    pthread_attr_setschedparam(&attr, &param);
+                }
+            }
+            else
+            {
+                pthread_attr_setstacksize(&attr, stackSize);
+                pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
+            }
+
+            pthread_t handle = 0;
+            const int result = pthread_create(&handle, &attr, &thread_run_function, info);
+            pthread_attr_destroy(&attr);
+            if (result != 0)
+            {
+                VQ_Assert(false, "pthread failed with code %d: %s", result, strerror(result));
+                // The thread never started, so nobody else will free its function.
+                delete info;
+                return 0;
+            }
+
+            Platform::SetThreadName(handle, name);
+            return handle;
+        }
+    } // namespace Internal
+
+    thread::~thread()
+    {
+        VQ_Assert(m_thread == 0 || pthread_equal(m_thread, pthread_self()),
+            "You must call detach or join before you delete a thread!");
+    }
+
+    thread& thread::operator=(thread&& rhs)
+    {
+        VQ_Assert(m_thread == 0 || pthread_equal(m_thread, pthread_self()),
+            "You must call detach or join before you delete/move over the current thread!");
+        m_thread = rhs.m_thread;
+        rhs.m_thread = 0;
+        return *this;
+    }
+
+    void thread::join()
+    {
+        VQ_Assert(m_thread != 0 && !pthread_equal(m_thread, pthread_self()), "Thread must be joinable!");
+        if (m_thread == 0)
+        {
+            return;
+        }
+        pthread_join(m_thread, nullptr);
+        m_thread = 0;
+    }
+
+    void thread::detach()
+    {
+        VQ_Assert(m_thread != 0 && !pthread_equal(m_thread, pthread_self()), "Thread must be joinable!");
+        if (m_thread == 0)
+        {
+            return;
+        }
+        pthread_detach(m_thread);
+        m_thread = 0;
+    }
+
+    unsigned thread::hardware_concurrency()
+    {
+        const long count = sysconf(_SC_NPROCESSORS_ONLN);
+        return count > 0 ? static_cast<unsigned>(count) : 0u;
+    }
+
+    namespace this_thread
+    {
+        thread_id get_id()
+        {
+            return thread_id(pthread_self());
+        }
+    } // namespace this_thread
+} // namespace VQStd

@@ -1,0 +1,148 @@
+#include <VqCore/Module/DynamicModuleHandle_UnixLike.h>
+#include <VqCore/Utils/ExecutablePath.h>
+
+#include <Platform/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    using Handle = VQ::DynamicModuleHandleUnixLike;
+
+    // The tests open zlib, which nothing else in the test program loads.
+    constexpr const char* LibraryNotYetLoaded = "libz.so.1";
+
+    // An empty file that stands for a library; it only has to exist.
+    class FakeLibraryFile
+    {
+    public:
+        explicit FakeLibraryFile(std::string path)
+            : m_path(std::move(path))
+        {
+            std::ofstream(m_path) << "";
+        }
+        ~FakeLibraryFile() { unlink(m_path.c_str()); }
+
+    private:
+        std::string m_path;
+    };
+
+    std::string UniqueName(const char* stem)
+    {
+        return std::string(stem) + std::to_string(getpid());
+    }
+
+    TEST(DynamicModuleHandle, NameCorrectionMakesALibraryFileName)
+    {
+        const struct
+        {
+            const char* m_given;
+            bool m_correct;
+            const char* m_expected;
+        } cases[] = {
+            {"VqNoSuchFoo", true, "libVqNoSuchFoo.so"},
+            {"vqnobin/VqNoSuchFoo.so", true, "vqnobin/libVqNoSuchFoo.so"},
+            {"libVqNoSuchFoo.so", true, "libVqNoSuchFoo.so"},
+            {"li", true, "libli.so"},
+            {"vqnobin/", true, "vqnobin/"},
+            {"VqNoSuchFoo", false, "VqNoSuchFoo"},
+        };
+        for (const auto& c : cases)
+        {
+            const Handle handle(c.m_given, c.m_correct);
+            EXPECT_STREQ(handle.GetFilename(), c.m_expected) << c.m_given;
+            EXPECT_FALSE(handle.IsOpen());
+        }
+    }
+
+    TEST(DynamicModuleHandle, FileInTheCurrentFolderBecomesAbsoluteBeforeTheExecutableFolder)
+    {
+        const std::string name = UniqueName("VqProbe");
+        const std::string exeFolder(VQ::Utils::GetExecutableDirectory());
+        FakeLibraryFile besideExecutable(exeFolder + "/lib" + name + ".so");
+        EXPECT_EQ(std::string(Handle(name.c_str(), true).GetFilename()), exeFolder + "/lib" + name + ".so");
+
+        char pattern[] = "/tmp/vqmoduleXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        char cwd[PATH_MAX];
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        ASSERT_EQ(chdir(pattern), 0);
+        {
+            FakeLibraryFile inCurrentFolder(std::string(pattern) + "/lib" + name + ".so");
+            EXPECT_EQ(std::string(Handle(name.c_str(), true).GetFilename()), std::string(pattern) + "/lib" + name + ".so");
+        }
+        ASSERT_EQ(chdir(cwd), 0);
+        rmdir(pattern);
+    }
+
+    TEST(DynamicModuleHandle, OpensFindsSymbolsAndCloses)
+    {
+        VqTest::RecordingTrace trace;
+        Handle handle(LibraryNotYetLoaded, false);
+        EXPECT_EQ(handle.OpenLibrary(Handle::OnlyIfAlreadyOpen), Handle::LoadStatus::LoadFailure);
+        EXPECT_FALSE(handle.IsOpen());
+
+        ASSERT_EQ(handle.OpenLibrary(Handle::None), Handle::LoadStatus::LoadSuccess);
+        EXPECT_TRUE(handle.IsOpen());
+        EXPECT_NE(handle.FindSymbol("zlibVersion"), nullptr);
+        EXPECT_EQ(handle.FindSymbol("vqNoSuchSymbol"), nullptr);
+
+        // A second handle on a library the process has open finds it without loading.
+        Handle second(LibraryNotYetLoaded, false);
+        EXPECT_EQ(second.OpenLibrary(Handle::OnlyIfAlreadyOpen), Handle::LoadStatus::LoadSuccess);
+        EXPECT_TRUE(second.CloseLibrary());
+
+        EXPECT_TRUE(handle.CloseLibrary());
+        EXPECT_FALSE(handle.IsOpen());
+        EXPECT_FALSE(handle.CloseLibrary());
+
+        const auto printed = trace.Messages("printf");
+        ASSERT_EQ(printed.size(), 6u);
+        EXPECT_EQ(printed[0], "Attempting to load module:libz.so.1\n");
+        EXPECT_EQ(printed[1].rfind("Failed with error:\n", 0), 0u) << printed[1];
+        EXPECT_EQ(printed[2], "Attempting to load module:libz.so.1\n");
+        EXPECT_EQ(printed[3], "Success!\n");
+        EXPECT_EQ(printed[5], "Success! System already had it opened.\n");
+        for (const auto& report : trace.Reports())
+        {
+            EXPECT_EQ(report.m_window, "Module");
+        }
+    }
+
+    TEST(DynamicModuleHandle, MissingLibraryFailsWhenOpenedAndClosedHandleSearchesGlobally)
+    {
+        VqTest::RecordingTrace trace;
+        Handle handle("VqNoSuchModule", true);
+        EXPECT_EQ(handle.OpenLibrary(Handle::ExportSymbolsGlobally), Handle::LoadStatus::LoadFailure);
+        const auto printed = trace.Messages("printf");
+        ASSERT_EQ(printed.size(), 2u);
+        EXPECT_NE(printed[1].find("libVqNoSuchModule.so"), std::string::npos) << printed[1];
+        // With no library open the lookup goes to the process's global scope.
+        EXPECT_NE(handle.FindSymbol("malloc"), nullptr);
+    }
+
+    TEST(DynamicModuleHandle, DestructionClosesAnOpenLibrary)
+    {
+        {
+            Handle handle(LibraryNotYetLoaded, false);
+            ASSERT_EQ(handle.OpenLibrary(Handle::None), Handle::LoadStatus::LoadSuccess);
+        }
+        Handle probe(LibraryNotYetLoaded, false);
+        EXPECT_EQ(probe.OpenLibrary(Handle::OnlyIfAlreadyOpen), Handle::LoadStatus::LoadFailure);
+    }
+
+    TEST(DynamicModuleHandle, OverlongNameIsReportedAndLeftEmpty)
+    {
+        VqTest::RecordingTrace trace;
+        const std::string longName(1100, 'a');
+        const Handle handle(longName.c_str(), true);
+        EXPECT_STREQ(handle.GetFilename(), "");
+        EXPECT_EQ(trace.Messages("assert").size(), 1u);
+    }
+} // namespace

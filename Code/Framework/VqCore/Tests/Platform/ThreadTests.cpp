@@ -1,0 +1,292 @@
+#include <VqCore/std/parallel/semaphore.h>
+#include <VqCore/std/parallel/thread.h>
+
+#include <Platform/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <sched.h>
+#include <string>
+
+namespace
+{
+    using namespace std::chrono_literals;
+
+    // What a thread saw of itself; each field is written by the thread before it ends.
+    struct ThreadView
+    {
+        std::string m_name;
+        size_t m_stackSize = 0;
+        cpu_set_t m_cpus;
+    };
+
+    void LookAtSelf(ThreadView& view)
+    {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        view.m_name = name;
+        pthread_attr_t attr;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstacksize(&attr, &view.m_stackSize);
+        pthread_attr_destroy(&attr);
+        CPU_ZERO(&view.m_cpus);
+        sched_getaffinity(0, sizeof(view.m_cpus), &view.m_cpus);
+    }
+
+    //! Runs a thread with the descriptor that waits until it was named, then looks at itself.
+    ThreadView RunWith(const VQStd::thread_desc& desc)
+    {
+        ThreadView view;
+        VQStd::semaphore named(0, 32767);
+        VQStd::thread worker(desc, [&view, &named]() {
+            named.acquire();
+            LookAtSelf(view);
+        });
+        EXPECT_TRUE(worker.joinable());
+        named.release(1);
+        worker.join();
+        return view;
+    }
+
+    int FirstAllowedCpu()
+    {
+        cpu_set_t allowed;
+        sched_getaffinity(0, sizeof(allowed), &allowed);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        {
+            if (CPU_ISSET(cpu, &allowed))
+            {
+                return cpu;
+            }
+        }
+        return -1;
+    }
+
+    TEST(Thread, DescriptorDefaults)
+    {
+        const VQStd::thread_desc desc;
+        EXPECT_STREQ(desc.m_name, "VQStd::thread");
+        EXPECT_EQ(desc.m_stackSize, -1);
+        EXPECT_EQ(desc.m_priority, -100000);
+        EXPECT_EQ(desc.m_cpuId, -1);
+        EXPECT_TRUE(desc.m_isJoinable);
+    }
+
+    TEST(Thread, NamesLongerThanTheSystemAllowsKeepBothEnds)
+    {
+        const struct
+        {
+            const char* m_name;
+            const char* m_seen;
+        } cases[] = {
+            {"abcdefghijklmnopqrst", "abcdefg.nopqrst"},
+            {"abcdefghijklmno", "abcdefghijklmno"},
+            {"IO Scheduler", "IO Scheduler"},
+            {nullptr, "VQStd thread"},
+        };
+        for (const auto& c : cases)
+        {
+            VQStd::thread_desc desc;
+            desc.m_name = c.m_name;
+            EXPECT_EQ(RunWith(desc).m_name, c.m_seen);
+        }
+    }
+
+    TEST(Thread, StackSizeFromTheDescriptorOrTwoMegabytes)
+    {
+        const struct
+        {
+            int m_requested;
+            size_t m_expected;
+        } cases[] = {{-1, 2u * 1024 * 1024}, {65536, 65536}};
+        for (const auto& c : cases)
+        {
+            VQStd::thread_desc desc;
+            desc.m_stackSize = c.m_requested;
+            EXPECT_EQ(RunWith(desc).m_stackSize, c.m_expected) << c.m_requested;
+        }
+
+        ThreadView view;
+        VQStd::thread plain([&view]() { LookAtSelf(view); });
+        plain.join();
+        EXPECT_EQ(view.m_stackSize, 2u * 1024 * 1024);
+        EXPECT_EQ(view.m_name, "VQStd thread");
+    }
+
+    TEST(Thread, CpuIndexPinsTheThreadAndAnUnnamableCpuIsOnlyAWarning)
+    {
+        const int cpu = FirstAllowedCpu();
+        ASSERT_GE(cpu, 0);
+        VQStd::thread_desc desc;
+        desc.m_cpuId = cpu;
+        const ThreadView pinned = RunWith(desc);
+        EXPECT_EQ(CPU_COUNT(&pinned.m_cpus), 1);
+        EXPECT_TRUE(CPU_ISSET(cpu, &pinned.m_cpus));
+
+        cpu_set_t allowed;
+        sched_getaffinity(0, sizeof(allowed), &allowed);
+        desc.m_cpuId = -1;
+        const ThreadView free = RunWith(desc);
+        EXPECT_TRUE(CPU_EQUAL(&free.m_cpus, &allowed));
+
+        VqTest::RecordingTrace trace;
+        desc.m_cpuId = 2000;
+        const ThreadView unpinned = RunWith(desc);
+        EXPECT_TRUE(CPU_EQUAL(&unpinned.m_cpus, &allowed));
+        const auto warnings = trace.Messages("warning");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("pthread_setaffinity_np failed with code 22", 0), 0u) << warnings[0];
+        EXPECT_TRUE(trace.Messages("assert").empty());
+    }
+
+    TEST(Thread, ArgumentsReachTheFunctionAndItsStateIsGoneAfterJoin)
+    {
+        auto captured = std::make_shared<int>(5);
+        std::atomic<int> sum{0};
+        VQStd::thread worker(
+            VQStd::thread_desc{}, [held = captured, &sum](int a, int b) { sum = *held + a + b; }, 10, 20);
+        worker.join();
+        EXPECT_EQ(sum.load(), 35);
+        EXPECT_FALSE(worker.joinable());
+        // The new thread destroys its copy of the callable before it ends.
+        EXPECT_EQ(captured.use_count(), 1);
+    }
+
+    TEST(Thread, JoinAndDetachNeedAThreadAndMovesTransferIt)
+    {
+        VqTest::RecordingTrace trace;
+        VQStd::thread empty;
+        empty.join();
+        empty.detach();
+        EXPECT_EQ(trace.Messages("assert"), (std::vector<std::string>{"Thread must be joinable!", "Thread must be joinable!"}));
+
+        std::atomic<bool> ran{false};
+        VQStd::thread first([&ran]() { ran = true; });
+        VQStd::thread second(std::move(first));
+        EXPECT_FALSE(first.joinable());
+        EXPECT_TRUE(second.joinable());
+        EXPECT_NE(second.get_id(), VQStd::this_thread::get_id());
+        second.join();
+        EXPECT_TRUE(ran.load());
+
+        VQStd::semaphore done(0, 32767);
+        VQStd::thread detached([&done]() { done.release(1); });
+        detached.detach();
+        EXPECT_FALSE(detached.joinable());
+        EXPECT_TRUE(done.try_acquire_for(5s));
+        EXPECT_EQ(trace.Messages("assert").size(), 2u);
+    }
+
+    TEST(Thread, DroppingOrOverwritingARunningThreadAssertsAndLeavesItRunning)
+    {
+        VqTest::RecordingTrace trace;
+        VQStd::semaphore gate(0, 32767);
+        std::atomic<int> finished{0};
+        pthread_t dropped = 0;
+        {
+            VQStd::thread worker([&]() {
+                gate.acquire();
+                ++finished;
+            });
+            dropped = worker.native_handle();
+        }
+        VQStd::thread kept([&]() {
+            gate.acquire();
+            ++finished;
+        });
+        const pthread_t overwritten = kept.native_handle();
+        VQStd::thread replacement([&]() { ++finished; });
+        kept = std::move(replacement);
+        EXPECT_EQ(trace.Messages("assert"),
+            (std::vector<std::string>{"You must call detach or join before you delete a thread!",
+                "You must call detach or join before you delete/move over the current thread!"}));
+
+        // Neither thread was stopped: both still finish once let go.
+        gate.release(2);
+        EXPECT_EQ(pthread_join(dropped, nullptr), 0);
+        EXPECT_EQ(pthread_join(overwritten, nullptr), 0);
+        kept.join();
+        EXPECT_EQ(finished.load(), 3);
+    }
+
+    TEST(Thread, AnyPriorityStartsTheThreadUnderTheDefaultPolicy)
+    {
+        for (int priority : {-1, 10, -100000})
+        {
+            int policy = -1;
+            VQStd::thread_desc desc;
+            desc.m_priority = priority;
+            VQStd::thread worker(desc, [&policy]() {
+                sched_param param;
+                pthread_getschedparam(pthread_self(), &policy, &param);
+            });
+            worker.join();
+            EXPECT_EQ(policy, SCHED_OTHER) << priority;
+        }
+    }
+
+    TEST(Thread, HardwareConcurrencyCountsOnlineProcessors)
+    {
+        EXPECT_EQ(VQStd::thread::hardware_concurrency(), static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)));
+    }
+
+    TEST(Semaphore, TimedAcquireTakesOnlyAvailableUnits)
+    {
+        VQStd::semaphore semaphore(0, 32767);
+        EXPECT_FALSE(semaphore.try_acquire_for(0us));
+        semaphore.release(2);
+        EXPECT_TRUE(semaphore.try_acquire_for(0us));
+        EXPECT_TRUE(semaphore.try_acquire_for(0us));
+        EXPECT_FALSE(semaphore.try_acquire_for(0us));
+        EXPECT_FALSE(semaphore.try_acquire_for(-5ms));
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(semaphore.try_acquire_for(30ms));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 25ms);
+
+        VQStd::semaphore initial(3, 32767);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(initial.try_acquire_for(0us));
+        }
+        EXPECT_FALSE(initial.try_acquire_for(0us));
+    }
+
+    TEST(Semaphore, AcquireWaitsForAReleaseFromAnotherThread)
+    {
+        VQStd::semaphore semaphore(0, 32767);
+        std::atomic<int> acquired{0};
+        VQStd::thread waiter([&]() {
+            for (int i = 0; i < 3; ++i)
+            {
+                semaphore.acquire();
+                ++acquired;
+            }
+        });
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(acquired.load(), 0);
+        semaphore.release(3);
+        waiter.join();
+        EXPECT_EQ(acquired.load(), 3);
+    }
+
+    TEST(Semaphore, ReleaseWaitsForRoomUnderTheMaximumCount)
+    {
+        VQStd::semaphore semaphore(0, 1);
+        semaphore.release(1); // uses the only room
+        std::atomic<bool> secondReleased{false};
+        VQStd::thread releaser([&]() {
+            semaphore.release(1);
+            secondReleased = true;
+        });
+        std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(secondReleased.load());
+        semaphore.acquire(); // gives the room back
+        releaser.join();
+        EXPECT_TRUE(secondReleased.load());
+        EXPECT_TRUE(semaphore.try_acquire_for(0us));
+    }
+} // namespace
