@@ -66,7 +66,7 @@ namespace
             for (const Path& part : path)
             {
                 EXPECT_EQ(part.PreferredSeparator(), Slash);
-                owned.push_back(part.Native());
+                owned.push_back(Text(part));
             }
             EXPECT_EQ(owned, c.parts) << c.text;
         }
@@ -336,7 +336,7 @@ namespace
         }
         // Percent-encoding that would not fit in 1024 characters gives no URI at all.
         VqTest::ReportCapture capture;
-        const Path wide("/" + std::string(400, ' '));
+        const Path wide("/" + VQStd::string(400, ' '));
         EXPECT_EQ(wide.StringAsUri(), "");
         EXPECT_EQ(capture.m_asserts.size(), 1u);
     }
@@ -344,15 +344,15 @@ namespace
     TEST(Path, FixedMaxPathReportsAndKeepsItsTextWhenFull)
     {
         VqTest::ReportCapture capture;
-        const std::string tooLong(1025, 'x');
+        const VQStd::string tooLong(1025, 'x');
         const FixedMaxPath rejected(tooLong.c_str());
         EXPECT_TRUE(rejected.empty());
         ASSERT_EQ(capture.m_asserts.size(), 1u);
         EXPECT_EQ(capture.m_asserts[0], "New string size of 1025 cannot fit in a fixed_string of size 1024");
 
-        FixedMaxPath nearlyFull(std::string(1020, 'a'));
+        FixedMaxPath nearlyFull(VQStd::string(1020, 'a'));
         nearlyFull /= "bcdefghijk";
-        EXPECT_EQ(nearlyFull.Native(), std::string(1020, 'a') + "/");
+        EXPECT_EQ(nearlyFull.Native(), VQStd::string(1020, 'a') + "/");
         EXPECT_EQ(capture.m_asserts.size(), 2u);
 
         FixedMaxPath kept("keep");
@@ -362,10 +362,10 @@ namespace
         EXPECT_EQ(kept.Native(), "keep");
         EXPECT_EQ(capture.m_asserts.size(), 4u);
 
-        FixedMaxPath full(std::string(1024, 'f'));
+        FixedMaxPath full(VQStd::string(1024, 'f'));
         full = 'x';
         full /= "y";
-        EXPECT_EQ(full.Native(), std::string(1024, 'f'));
+        EXPECT_EQ(full.Native(), VQStd::string(1024, 'f'));
         EXPECT_EQ(capture.m_asserts.size(), 6u);
 
         EXPECT_TRUE(Path(tooLong).FixedMaxPathString().empty());
@@ -389,7 +389,7 @@ namespace
         VQ::IO::PathIterator<const PathView> singular;
         ++singular;
         --singular;
-        EXPECT_EQ(capture.m_asserts, (std::vector<std::string>{
+        EXPECT_EQ(capture.m_asserts, (std::vector<VQStd::string>{
             "attempting to increment the path end iterator is not allowed",
             "attempting to decrement the path begin iterator is not allowed",
             "attempting to increment a singular iterator (i.e a default constructed iterator)",
@@ -400,7 +400,7 @@ namespace
     TEST(Path, FormsOfMoreThan64PartsAreRefused)
     {
         VqTest::ReportCapture capture;
-        std::string deep;
+        VQStd::string deep;
         for (int i = 0; i < 65; ++i)
         {
             deep += "d/";
@@ -409,7 +409,7 @@ namespace
         ASSERT_FALSE(capture.m_asserts.empty());
         EXPECT_EQ(capture.m_asserts[0], "PathIterable cannot be made out of a path with more than 64 parts");
         // Parts that cancel never count against the limit.
-        std::string cancelling;
+        VQStd::string cancelling;
         for (int i = 0; i < 100; ++i)
         {
             cancelling += "d/../";

@@ -120,12 +120,12 @@ namespace
     {
         VqTest::ReportCapture capture;
         // The trailing separator is kept when the normal form leaves room for it.
-        VQ::IO::FixedMaxPath full(std::string(1021, 'n') + "/./");
+        VQ::IO::FixedMaxPath full(VQStd::string(1021, 'n') + "/./");
         EXPECT_TRUE(VQ::StringFunc::Internal::NormalizeFixedPath(full));
-        EXPECT_EQ(full.Native(), std::string(1021, 'n') + "/");
+        EXPECT_EQ(full.Native(), VQStd::string(1021, 'n') + "/");
         EXPECT_TRUE(capture.m_asserts.empty());
 
-        const std::string longFirst(1030, 'f');
+        const VQStd::string longFirst(1030, 'f');
         VQ::IO::FixedMaxPath joined("old");
         EXPECT_TRUE(VQ::StringFunc::Internal::JoinFixedPath(longFirst.c_str(), "x", joined, false));
         EXPECT_EQ(joined.Native(), "x");

@@ -403,7 +403,7 @@ namespace VQ::StringFunc
             std::size_t position = 0;
             while ((position = Find(inout, needle, position, false, bCaseSensitive)) != NPOS)
             {
-                inout.replace(position, needle.size(), replacement);
+                inout.replace(position, needle.size(), replacement.data(), replacement.size());
                 position += replacement.size();
                 replaced = true;
             }
@@ -420,11 +420,11 @@ namespace VQ::StringFunc
         // The later position first, so the earlier one stays where it was found.
         if (last != NPOS)
         {
-            inout.replace(last, needle.size(), replacement);
+            inout.replace(last, needle.size(), replacement.data(), replacement.size());
         }
         if (first != NPOS)
         {
-            inout.replace(first, needle.size(), replacement);
+            inout.replace(first, needle.size(), replacement.data(), replacement.size());
         }
         return first != NPOS || last != NPOS;
     }

@@ -200,7 +200,7 @@ namespace VQ::IO
         string_type&& Native() && noexcept { return std::move(m_path); }
         const char* c_str() const noexcept { return m_path.c_str(); }
         explicit operator string_type() const { return m_path; }
-        operator PathView() const noexcept { return PathView(VQStd::string_view(m_path), m_preferredSeparator); }
+        operator PathView() const noexcept { return PathView(VQStd::string_view(m_path.data(), m_path.size()), m_preferredSeparator); }
 
         IO::FixedMaxPathString FixedMaxPathString() const;
         string_type AsPosix() const;
@@ -211,7 +211,7 @@ namespace VQ::IO
 
         int Compare(const PathView& other) const { return View().Compare(other); }
         //! A string of the path's own kind is read with this path's separator.
-        int Compare(const string_type& other) const { return View().Compare(PathView(other, m_preferredSeparator)); }
+        int Compare(const string_type& other) const { return View().Compare(PathView(VQStd::string_view(other.data(), other.size()), m_preferredSeparator)); }
         int Compare(VQStd::string_view other) const { return View().Compare(other); }
         int Compare(const char* other) const { return View().Compare(other); }
 
