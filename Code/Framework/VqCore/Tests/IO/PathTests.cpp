@@ -1,6 +1,6 @@
 #include <VqCore/IO/Path/Path.h>
 
-#include <StringFunc/ReportCapture.h>
+#include <Identity/CapturingTrace.h>
 
 #include <gtest/gtest.h>
 
@@ -335,7 +335,7 @@ namespace
             EXPECT_EQ(PathView(c.text, c.separator).FixedMaxPathStringAsUri(), c.uri) << c.text;
         }
         // Percent-encoding that would not fit in 1024 characters gives no URI at all.
-        VqTest::ReportCapture capture;
+        VqTests::CapturingTrace capture;
         const Path wide("/" + VQStd::string(400, ' '));
         EXPECT_EQ(wide.StringAsUri(), "");
         EXPECT_EQ(capture.m_asserts.size(), 1u);
@@ -343,7 +343,7 @@ namespace
 
     TEST(Path, FixedMaxPathReportsAndKeepsItsTextWhenFull)
     {
-        VqTest::ReportCapture capture;
+        VqTests::CapturingTrace capture;
         const VQStd::string tooLong(1025, 'x');
         const FixedMaxPath rejected(tooLong.c_str());
         EXPECT_TRUE(rejected.empty());
@@ -377,7 +377,7 @@ namespace
 
     TEST(Path, IteratorMisuseIsReported)
     {
-        VqTest::ReportCapture capture;
+        VqTests::CapturingTrace capture;
         const Path path("/a");
         auto end = path.end();
         ++end;
@@ -399,7 +399,7 @@ namespace
 
     TEST(Path, FormsOfMoreThan64PartsAreRefused)
     {
-        VqTest::ReportCapture capture;
+        VqTests::CapturingTrace capture;
         VQStd::string deep;
         for (int i = 0; i < 65; ++i)
         {

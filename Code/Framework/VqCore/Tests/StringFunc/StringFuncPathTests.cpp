@@ -1,7 +1,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
-#include <StringFunc/ReportCapture.h>
+#include <Identity/CapturingTrace.h>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ namespace
 
     TEST(StringFuncPath, FixedFormsStayWithinTheirCapacity)
     {
-        VqTest::ReportCapture capture;
+        VqTests::CapturingTrace capture;
         // The trailing separator is kept when the normal form leaves room for it.
         VQ::IO::FixedMaxPath full(VQStd::string(1021, 'n') + "/./");
         EXPECT_TRUE(VQ::StringFunc::Internal::NormalizeFixedPath(full));
@@ -159,7 +159,7 @@ namespace
 
     TEST(StringFuncPath, JoinWarnsWhenTheSecondPartIsAbsolute)
     {
-        VqTest::ReportCapture capture;
+        VqTests::CapturingTrace capture;
         string out = "untouched";
         EXPECT_FALSE(SFP::Join(nullptr, "b", out));
         EXPECT_FALSE(SF::AssetDatabasePath::Join("a", nullptr, out));
@@ -170,8 +170,7 @@ namespace
         EXPECT_TRUE(SFP::Join("/a", "/b", out));
         EXPECT_EQ(out, "/b");
         ASSERT_EQ(capture.m_warnings.size(), 1u);
-        EXPECT_EQ(capture.m_windows[0], "StringFunc");
-        EXPECT_EQ(capture.m_warnings[0], "The second join parameter /b is an absolute path, this will replace the first part of the "
+        EXPECT_EQ(capture.m_warnings[0], "StringFunc: The second join parameter /b is an absolute path, this will replace the first part of the "
                                          "path resulting in an output of just the second part");
         EXPECT_TRUE(SFP::Join("a/x", "../b", out, false, true));
         EXPECT_EQ(out, "a/b");
@@ -323,7 +322,7 @@ namespace
         SF::AssetPath::CalculateBranchToken("", token);
         EXPECT_EQ(token, "0x00000000");
 
-        VqTest::ReportCapture capture;
+        VqTests::CapturingTrace capture;
         const std::string longRoot = "/" + std::string(1100, 'R');
         SF::AssetPath::CalculateBranchToken(longRoot, token);
         EXPECT_EQ(token, expected(("_" + std::string(1023, 'r')).c_str()));

@@ -44,7 +44,9 @@ namespace VQ::StringFunc
             return std::move(normal).Native();
         }
 
-        bool JoinInto(const char* pFirstPart, const char* pSecondPart, VQStd::string& out, bool bNormalize)
+        // An absolute second part replaces the first, as any absolute path appended does.
+        template<class PathType>
+        bool JoinAs(const char* pFirstPart, const char* pSecondPart, PathType& out, bool bNormalize)
         {
             if (!pFirstPart || !pSecondPart)
             {
@@ -54,14 +56,54 @@ namespace VQ::StringFunc
                 "The second join parameter %s is an absolute path, this will replace the first part of the path resulting in an "
                 "output of just the second part",
                 pSecondPart);
-            IO::Path joined(pFirstPart, IO::PosixPathSeparator);
+            PathType joined(pFirstPart, IO::PosixPathSeparator);
             joined /= pSecondPart;
-            if (bNormalize)
+            out = bNormalize ? joined.NormalizedCopy() : std::move(joined);
+            return true;
+        }
+
+        bool JoinInto(const char* pFirstPart, const char* pSecondPart, VQStd::string& out, bool bNormalize)
+        {
+            IO::Path joined;
+            if (!JoinAs(pFirstPart, pSecondPart, joined, bNormalize))
             {
-                joined = joined.NormalizedCopy();
+                return false;
             }
             out = std::move(joined).Native();
             return true;
+        }
+
+        // File name without extension, extension with its dot, and the folders of the
+        // parent after the root: "/" for a file-system path, the root as written for a
+        // database path.
+        void SplitInto(const IO::PathView& path, VQStd::string* pRootName, VQStd::string* pFolderPath, bool rootAsWritten,
+            VQStd::string* pFileName, VQStd::string* pFileExtension)
+        {
+            if (pRootName)
+            {
+                Assign(*pRootName, path.RootName());
+            }
+            if (pFolderPath)
+            {
+                if (rootAsWritten)
+                {
+                    Assign(*pFolderPath, path.RootPath());
+                }
+                else
+                {
+                    pFolderPath->assign(path.HasRootDirectory() ? "/" : "");
+                }
+                const VQStd::string_view folders = path.ParentPath().RelativePath().Native();
+                pFolderPath->append(folders.data(), folders.size());
+            }
+            if (pFileName)
+            {
+                Assign(*pFileName, path.Stem());
+            }
+            if (pFileExtension)
+            {
+                Assign(*pFileExtension, path.Extension());
+            }
         }
 
         template<class TokenString>
@@ -121,18 +163,7 @@ namespace VQ::StringFunc
 
         bool JoinFixedPath(const char* firstPart, const char* secondPart, IO::FixedMaxPath& out, bool bNormalize)
         {
-            if (!firstPart || !secondPart)
-            {
-                return false;
-            }
-            VQ_Warning("StringFunc", !StartsWithSeparator(secondPart),
-                "The second join parameter %s is an absolute path, this will replace the first part of the path resulting in an "
-                "output of just the second part",
-                secondPart);
-            IO::FixedMaxPath joined(firstPart, IO::PosixPathSeparator);
-            joined /= secondPart;
-            out = bNormalize ? joined.NormalizedCopy() : joined;
-            return true;
+            return JoinAs(firstPart, secondPart, out, bNormalize);
         }
 
         void CalculateBranchTokenFixed(VQStd::string_view appRootPath, IO::FixedMaxPathString& token)
@@ -303,25 +334,7 @@ namespace VQ::StringFunc
             {
                 return false;
             }
-            const IO::PathView path = ViewOf(in);
-            if (pDrive)
-            {
-                Assign(*pDrive, path.RootName());
-            }
-            if (pFolderPath)
-            {
-                pFolderPath->assign(path.HasRootDirectory() ? "/" : "");
-                const VQStd::string_view folders = path.ParentPath().RelativePath().Native();
-                pFolderPath->append(folders.data(), folders.size());
-            }
-            if (pFileName)
-            {
-                Assign(*pFileName, path.Stem());
-            }
-            if (pFileExtension)
-            {
-                Assign(*pFileExtension, path.Extension());
-            }
+            SplitInto(ViewOf(in), pDrive, pFolderPath, false, pFileName, pFileExtension);
             return true;
         }
 
@@ -544,25 +557,7 @@ namespace VQ::StringFunc
             {
                 return false;
             }
-            const IO::PathView path = ViewOf(in);
-            if (pDstDatabaseRootOut)
-            {
-                Assign(*pDstDatabaseRootOut, path.RootName());
-            }
-            if (pDstDatabasePathOut)
-            {
-                Assign(*pDstDatabasePathOut, path.RootPath());
-                const VQStd::string_view folders = path.ParentPath().RelativePath().Native();
-                pDstDatabasePathOut->append(folders.data(), folders.size());
-            }
-            if (pDstFileOut)
-            {
-                Assign(*pDstFileOut, path.Stem());
-            }
-            if (pDstFileExtensionOut)
-            {
-                Assign(*pDstFileExtensionOut, path.Extension());
-            }
+            SplitInto(ViewOf(in), pDstDatabaseRootOut, pDstDatabasePathOut, true, pDstFileOut, pDstFileExtensionOut);
             return true;
         }
 
