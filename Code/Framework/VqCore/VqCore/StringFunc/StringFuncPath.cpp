@@ -27,6 +27,17 @@ namespace VQ::StringFunc
 
         void Assign(VQStd::string& out, const IO::PathView& view) { out.assign(view.Native().data(), view.Native().size()); }
 
+        // Leaves out alone for no text; otherwise tells whether the part is there.
+        bool AssignPart(const char* in, VQStd::string& out, IO::PathView (IO::PathView::*part)() const)
+        {
+            if (IsEmpty(in))
+            {
+                return false;
+            }
+            Assign(out, (ViewOf(in).*part)());
+            return !out.empty();
+        }
+
         // Normal form with '/', then one '/' appended where the kind of path asks for it.
         VQStd::string NormalizeWithSeparator(VQStd::string&& text, bool appendWhenRelative, bool requireTrailingSeparator)
         {
@@ -402,22 +413,12 @@ namespace VQ::StringFunc
 
         bool GetDrive(const char* in, VQStd::string& out)
         {
-            if (IsEmpty(in))
-            {
-                return false;
-            }
-            Assign(out, ViewOf(in).RootName());
-            return !out.empty();
+            return AssignPart(in, out, &IO::PathView::RootName);
         }
 
         bool GetFullPath(const char* in, VQStd::string& out)
         {
-            if (IsEmpty(in))
-            {
-                return false;
-            }
-            Assign(out, ViewOf(in).ParentPath());
-            return !out.empty();
+            return AssignPart(in, out, &IO::PathView::ParentPath);
         }
 
         bool GetFolderPath(const char* in, VQStd::string& out)
@@ -447,22 +448,12 @@ namespace VQ::StringFunc
 
         bool GetFullFileName(const char* in, VQStd::string& out)
         {
-            if (IsEmpty(in))
-            {
-                return false;
-            }
-            Assign(out, ViewOf(in).Filename());
-            return !out.empty();
+            return AssignPart(in, out, &IO::PathView::Filename);
         }
 
         bool GetFileName(const char* in, VQStd::string& out)
         {
-            if (IsEmpty(in))
-            {
-                return false;
-            }
-            Assign(out, ViewOf(in).Stem());
-            return !out.empty();
+            return AssignPart(in, out, &IO::PathView::Stem);
         }
 
         bool GetExtension(const char* in, VQStd::string& out, bool bIncludeDot)
