@@ -26,7 +26,10 @@ namespace VQ::StringFunc
     bool Equal(const char* inA, const char* inB, bool bCaseSensitive = false, std::size_t n = 0);
     bool Equal(VQStd::string_view inA, VQStd::string_view inB, bool bCaseSensitive = false);
 
+    //! An empty prefix matches only an empty text.
     bool StartsWith(VQStd::string_view sourceValue, VQStd::string_view prefixValue, bool bCaseSensitive = false);
+    //! An empty suffix matches a view that runs to the end of its text: the character
+    //! after the view is read, so the view must lie in a NUL-terminated text.
     bool EndsWith(VQStd::string_view sourceValue, VQStd::string_view suffixValue, bool bCaseSensitive = false);
 
     bool Contains(VQStd::string_view in, char ch, bool bCaseSensitive = false);
