@@ -626,21 +626,38 @@ namespace VQ
         template<class Bus>
         friend class Internal::MultiHandler;
 
-        //! The one place that decides where a bus's global context lives.
+        //! The one place that decides where a bus's global context lives: a
+        //! process-wide environment variable, so every module shares it.
         static Context* GlobalContext(bool create)
         {
             static std::atomic<Context*> s_context{ nullptr };
             Context* context = s_context.load(std::memory_order_acquire);
-            if (context || !create)
+            if (context)
             {
                 return context;
             }
             std::lock_guard lock(Internal::EBusContextCreationMutex());
             context = s_context.load(std::memory_order_acquire);
-            if (!context)
+            if (context)
             {
-                // Lives for the process: handlers in other statics may disconnect during exit.
-                context = new Context();
+                return context;
+            }
+            // Never released: handlers in other statics may disconnect while the process exits.
+            static auto* const s_variable = new EnvironmentVariable<Context>();
+            if (!s_variable->IsConstructed())
+            {
+                const u32 id = Internal::EnvironmentVariableNameToId(GetName());
+                *s_variable = create ? Environment::CreateVariable<Context>(id) : Environment::FindVariable<Context>(id);
+                if (create)
+                {
+                    VQ_Assert(s_variable->IsValid(), "You can't dereference a null pointer");
+                    VQ_Assert(!s_variable->IsValid() || s_variable->IsConstructed(),
+                        "You are using an invalid variable, the owner has removed it!");
+                }
+            }
+            if (s_variable->IsConstructed())
+            {
+                context = &s_variable->Get();
                 s_context.store(context, std::memory_order_release);
             }
             return context;

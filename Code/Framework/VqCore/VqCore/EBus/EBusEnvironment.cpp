@@ -29,21 +29,32 @@ namespace VQ
             t_currentEnvironment = environment;
         }
 
-        // The one place that knows where the shared accessors live.
-        EBusEnvironmentTLSAccessors* GetEBusEnvironmentTLSAccessors()
+        EnvironmentVariable<EBusEnvironmentTLSAccessors> GetEBusEnvironmentTLSAccessors()
         {
-            // Never destroyed: bus contexts and environments of other statics may
-            // still reach it while the process exits.
-            static EBusEnvironmentTLSAccessors* const s_accessors = new EBusEnvironmentTLSAccessors();
-            return s_accessors;
+            // Allocated once and never destroyed, so bus contexts touched while
+            // the process exits still find their accessors.
+            static auto* const s_accessors = new EnvironmentVariable<EBusEnvironmentTLSAccessors>();
+            static std::mutex s_mutex;
+            std::lock_guard lock(s_mutex);
+            if (!s_accessors->IsConstructed())
+            {
+                *s_accessors = Environment::CreateVariable<EBusEnvironmentTLSAccessors>(EBusEnvironmentTLSAccessors::GetId());
+            }
+            return *s_accessors;
         }
 
         ContextBase::ContextBase()
         {
-            if (EBusEnvironmentTLSAccessors* accessors = GetEBusEnvironmentTLSAccessors())
+            EnvironmentVariable<EBusEnvironmentTLSAccessors> accessors = GetEBusEnvironmentTLSAccessors();
+            if (accessors.IsConstructed())
             {
                 m_ebusEnvironmentGetter = accessors->m_getter;
                 m_ebusEnvironmentIndex = static_cast<s32>(accessors->m_busCounter.fetch_add(1));
+            }
+            else
+            {
+                VQ_Assert(accessors.IsValid(), "You can't dereference a null pointer");
+                VQ_Assert(!accessors.IsValid(), "You are using an invalid variable, the owner has removed it!");
             }
         }
 
@@ -82,7 +93,7 @@ namespace VQ
 
     void EBusEnvironment::ActivateOnCurrentThread()
     {
-        if (m_accessors)
+        if (m_accessors.IsConstructed())
         {
             m_previous = m_accessors->m_getter();
             m_accessors->m_setter(this);
@@ -91,7 +102,7 @@ namespace VQ
 
     void EBusEnvironment::DeactivateOnCurrentThread()
     {
-        if (m_accessors)
+        if (m_accessors.IsConstructed())
         {
             m_accessors->m_setter(m_previous);
         }

@@ -4,6 +4,7 @@
 // environment's own context for that bus instead of the global one.
 // Environments nest per thread; activation remembers the previous one.
 
+#include <VqCore/Module/Environment.h>
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
 
@@ -55,9 +56,9 @@ namespace VQ
             EBusEnvironmentTLSAccessors::Getter m_ebusEnvironmentGetter = nullptr;
         };
 
-        //! The accessors shared by every module; null only when the process
-        //! environment cannot provide them (reported).
-        EBusEnvironmentTLSAccessors* GetEBusEnvironmentTLSAccessors();
+        //! A counted use of the accessors shared by every module, found or created
+        //! in the process environment.
+        EnvironmentVariable<EBusEnvironmentTLSAccessors> GetEBusEnvironmentTLSAccessors();
     } // namespace Internal
 
     class EBusEnvironment
@@ -81,7 +82,7 @@ namespace VQ
         bool InsertContext(int index, Internal::ContextBase* context, bool takeOwnership);
 
     private:
-        Internal::EBusEnvironmentTLSAccessors* m_accessors = nullptr;
+        EnvironmentVariable<Internal::EBusEnvironmentTLSAccessors> m_accessors;
         EBusEnvironment* m_previous = nullptr;
         VQStd::vector<VQStd::pair<Internal::ContextBase*, bool>> m_contexts;
     };
