@@ -365,3 +365,33 @@ namespace
         EXPECT_EQ(runs, 1);
     }
 } // namespace
+
+namespace
+{
+    TEST_F(EBusFixture, BoundAddressIsReachedDirectlyAndLivesWhileBoundOrServed)
+    {
+        HashedIdBus::BusPtr ptr;
+        HashedIdBus::Event(ptr, &HashedIdEvents::Run, m_log); // unbound: nothing
+        HashedIdBus::Bind(ptr, 8);
+        EXPECT_FALSE(HashedIdBus::HasHandlers(ptr));
+
+        IdHandler<HashedIdBus> handler;
+        handler.BusConnect(8);
+        EXPECT_TRUE(HashedIdBus::HasHandlers(ptr));
+        EXPECT_EQ(HashedIdBus::FindFirstHandler(ptr), &handler);
+        HashedIdBus::Event(ptr, &HashedIdEvents::Run, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "8" }));
+
+        // The handler leaves: the bound address stays, and a new handler joins the same address.
+        handler.BusDisconnect();
+        EXPECT_FALSE(HashedIdBus::HasHandlers(ptr));
+        HashedIdBus::BusPtr copy = ptr;
+        ptr.reset();
+        handler.BusConnect(8);
+        EXPECT_EQ(HashedIdBus::FindFirstHandler(copy), &handler);
+        copy.reset();
+        EXPECT_TRUE(HashedIdBus::HasHandlers(8));
+        handler.BusDisconnect();
+        EXPECT_EQ(HashedIdBus::GetContext(false)->m_addresses.size(), 0u) << "the address outlived its last handle";
+    }
+} // namespace

@@ -120,6 +120,49 @@ namespace VQ
             HandlerHolder* m_holder = nullptr;
         };
 
+        //! A counted handle on one address: keeps it alive and reaches it without a look-up.
+        class BusPtr
+        {
+        public:
+            BusPtr() = default;
+            BusPtr(const BusPtr& rhs)
+                : m_holder(rhs.m_holder)
+                , m_context(rhs.m_context)
+            {
+                if (m_holder)
+                {
+                    m_holder->m_refCount.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
+            BusPtr(BusPtr&& rhs) noexcept
+                : m_holder(std::exchange(rhs.m_holder, nullptr))
+                , m_context(std::exchange(rhs.m_context, nullptr))
+            {
+            }
+            BusPtr& operator=(BusPtr rhs) noexcept
+            {
+                std::swap(m_holder, rhs.m_holder);
+                std::swap(m_context, rhs.m_context);
+                return *this;
+            }
+            ~BusPtr() { reset(); }
+
+            void reset()
+            {
+                if (HandlerHolder* holder = std::exchange(m_holder, nullptr))
+                {
+                    EBus::ReleaseBusPtr(*std::exchange(m_context, nullptr), *holder);
+                }
+            }
+            explicit operator bool() const { return m_holder != nullptr; }
+            HandlerHolder* get() const { return m_holder; }
+
+        private:
+            friend class EBus;
+            HandlerHolder* m_holder = nullptr;
+            Context* m_context = nullptr;
+        };
+
         using Handler = std::conditional_t<HasId, Internal::IdHandler<EBus>, Internal::NonIdHandler<EBus>>;
         using MultiHandler = Internal::MultiHandler<EBus>;
         using Router = Internal::EBusRouter<EBus>;
@@ -394,6 +437,40 @@ namespace VQ
             return FindFirstHandler(id) != nullptr;
         }
 
+        //! Points `ptr` at the address `id`, creating the address when absent.
+        static void Bind(BusPtr& ptr, const BusIdType& id)
+            requires HasId
+        {
+            Context& context = GetOrCreateContext(true);
+            HandlerHolder* holder = nullptr;
+            {
+                ConnectLock lock(context);
+                holder = &FindOrCreateHolder(context, id);
+                holder->m_refCount.fetch_add(1, std::memory_order_relaxed);
+            }
+            BusPtr bound;
+            bound.m_holder = holder;
+            bound.m_context = &context;
+            ptr = std::move(bound);
+        }
+
+        static bool HasHandlers(const BusPtr& ptr)
+            requires HasId
+        {
+            return FindFirstHandler(ptr) != nullptr;
+        }
+
+        static Interface* FindFirstHandler(const BusPtr& ptr)
+            requires HasId
+        {
+            if (!ptr)
+            {
+                return nullptr;
+            }
+            DispatchLock lock(*ptr.m_context);
+            return FirstOf(*ptr.m_holder);
+        }
+
         //! The first handler of the single address, or null.
         static Interface* FindFirstHandler()
             requires(!HasId)
@@ -497,6 +574,21 @@ namespace VQ
             requires HasId
         {
             DispatchAt(id, [&](Interface* handler) { result = std::invoke(fn, handler, args...); }, fn, args...);
+        }
+
+        //! Calls `fn` on every handler at the bound address.
+        template<class Fn, class... Args>
+        static void Event(const BusPtr& ptr, Fn&& fn, Args&&... args)
+            requires HasId
+        {
+            DispatchAtHolder(ptr, [&](Interface* handler) { std::invoke(fn, handler, args...); }, fn, args...);
+        }
+
+        template<class Result, class Fn, class... Args>
+        static void EventResult(Result& result, const BusPtr& ptr, Fn&& fn, Args&&... args)
+            requires HasId
+        {
+            DispatchAtHolder(ptr, [&](Interface* handler) { result = std::invoke(fn, handler, args...); }, fn, args...);
         }
 
         //! Calls `callback` (Interface*) for each handler in dispatch order while it returns true.
@@ -921,6 +1013,39 @@ namespace VQ
             holder.m_refCount.fetch_add(1, std::memory_order_relaxed);
             Walk(*context, holder, call);
             ReleaseHolder(*context, holder, false);
+        }
+
+        template<class Call, class Fn, class... Args>
+        static void DispatchAtHolder(const BusPtr& ptr, Call&& call, Fn& fn, Args&... args)
+        {
+            if (!ptr)
+            {
+                return;
+            }
+            Context& context = *ptr.m_context;
+            CurrentRoot(context, true);
+            DispatchLock lock(context);
+            HandlerHolder& holder = *ptr.m_holder;
+            if (!context.m_routers.Empty() && RouteEvent(context, &holder.m_busId, false, false, fn, args...))
+            {
+                return;
+            }
+            holder.m_refCount.fetch_add(1, std::memory_order_relaxed);
+            Walk(context, holder, call);
+            ReleaseHolder(context, holder, false);
+        }
+
+        static void ReleaseBusPtr(Context& context, HandlerHolder& holder)
+        {
+            // A thread inside the bus already holds its lock (handlers releasing a
+            // bound address from a call must not wait for themselves).
+            if (IsInDispatchThisThread(&context))
+            {
+                ReleaseHolder(context, holder, false);
+                return;
+            }
+            ConnectLock lock(context);
+            ReleaseHolder(context, holder, true);
         }
 
         //! The lock of a connect or disconnect: the exclusive side of the context lock.
