@@ -728,6 +728,12 @@ namespace VQ
             {
                 return context;
             }
+            // The context's constructor needs the shared accessors: find them before
+            // the process environment's lock is held for the new variable.
+            if (create)
+            {
+                Internal::GetEBusEnvironmentTLSAccessors();
+            }
             std::lock_guard lock(Internal::EBusContextCreationMutex());
             context = s_context.load(std::memory_order_acquire);
             if (context)
