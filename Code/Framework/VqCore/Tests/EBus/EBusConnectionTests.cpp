@@ -4,6 +4,8 @@
 #include <future>
 #include <thread>
 
+int VqTestCountSameNameBusHandlersOfDispatchTests();
+
 namespace
 {
     using VqTest::EBusFixture;
@@ -344,5 +346,32 @@ namespace
         }
         EXPECT_TRUE(m_trace.HasAssert("EBus handlers must be disconnected prior to destruction"));
         EXPECT_FALSE(LockedBus::HasHandlers());
+    }
+} // namespace
+
+namespace
+{
+    // Same name as a bus in another test file, different interface: the two must not share a context.
+    struct SameNameEvents : VQ::EBusTraits
+    {
+        virtual ~SameNameEvents() = default;
+        virtual void Log(std::vector<std::string>& log, const char* text) = 0;
+    };
+    using SameNameBus = VQ::EBus<SameNameEvents>;
+    struct SameNameLogger : SameNameBus::Handler
+    {
+        void Log(std::vector<std::string>& log, const char* text) override { log.push_back(text); }
+    };
+
+    TEST(EBusContexts, BusesOfInternalLinkageWithTheSameNameKeepSeparateContexts)
+    {
+        SameNameLogger logger;
+        logger.BusConnect();
+        EXPECT_EQ(VqTestCountSameNameBusHandlersOfDispatchTests(), 1);
+        std::vector<std::string> log;
+        SameNameBus::Broadcast(&SameNameEvents::Log, log, "mine");
+        EXPECT_EQ(log, (std::vector<std::string>{ "mine" }));
+        EXPECT_EQ(SameNameBus::GetTotalNumOfEventHandlers(), 1u);
+        logger.BusDisconnect();
     }
 } // namespace

@@ -395,3 +395,28 @@ namespace
         EXPECT_EQ(HashedIdBus::GetContext(false)->m_addresses.size(), 0u) << "the address outlived its last handle";
     }
 } // namespace
+
+namespace
+{
+    // Shares its name with a bus of internal linkage in another test file.
+    struct SameNameEvents : VQ::EBusTraits
+    {
+        virtual ~SameNameEvents() = default;
+        virtual void Count(int& calls) = 0;
+    };
+    using SameNameBus = VQ::EBus<SameNameEvents>;
+    struct SameNameCounter : SameNameBus::Handler
+    {
+        void Count(int& calls) override { ++calls; }
+    };
+} // namespace
+
+int VqTestCountSameNameBusHandlersOfDispatchTests()
+{
+    SameNameCounter counter;
+    counter.BusConnect();
+    int calls = 0;
+    SameNameBus::Broadcast(&SameNameEvents::Count, calls);
+    counter.BusDisconnect();
+    return calls;
+}

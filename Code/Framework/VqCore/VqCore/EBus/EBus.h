@@ -78,6 +78,15 @@ namespace VQ
         struct EBusNoStorage
         {
         };
+
+        //! Tells which bus type (and module) a process-wide bus context variable belongs to.
+        struct EBusContextVariableHeader
+        {
+            const void* m_busTypeTag;
+            const void* m_moduleTag;
+        };
+        inline constexpr std::size_t EBusContextVariableAlignment = 64;
+        inline constexpr u32 EBusContextIdAttempts = 64;
     } // namespace Internal
 
     template<class Interface, class Traits>
@@ -718,8 +727,26 @@ namespace VQ
         template<class Bus>
         friend class Internal::MultiHandler;
 
+        //! What the process-wide variable of a bus holds: the context behind a
+        //! header that tells whose it is. Every such variable has the same
+        //! alignment, so the header of any of them can be read at the same place.
+        struct alignas(Internal::EBusContextVariableAlignment) ContextVariable
+        {
+            Internal::EBusContextVariableHeader m_header{ BusTypeTag(), Internal::GetModuleTag() };
+            Context m_context;
+        };
+        static_assert(alignof(Context) <= Internal::EBusContextVariableAlignment, "Bus context over-aligned");
+
+        //! Unique to this bus type within a module.
+        static const void* BusTypeTag()
+        {
+            static const char s_tag = 0;
+            return &s_tag;
+        }
+
         //! The one place that decides where a bus's global context lives: a
-        //! process-wide environment variable, so every module shares it.
+        //! process-wide environment variable whose id comes from the bus's name,
+        //! so every module shares it.
         static Context* GlobalContext(bool create)
         {
             static std::atomic<Context*> s_context{ nullptr };
@@ -741,23 +768,40 @@ namespace VQ
                 return context;
             }
             // Never released: handlers in other statics may disconnect while the process exits.
-            static auto* const s_variable = new EnvironmentVariable<Context>();
-            if (!s_variable->IsConstructed())
+            static auto* const s_variable = new EnvironmentVariable<ContextVariable>();
+            // Types of internal linkage in different files can share a name (and so an id):
+            // such a variable belongs to another bus of this module; try the next id.
+            u32 id = Internal::EnvironmentVariableNameToId(GetName());
+            for (u32 attempt = 0; attempt < Internal::EBusContextIdAttempts; ++attempt, ++id)
             {
-                const u32 id = Internal::EnvironmentVariableNameToId(GetName());
-                *s_variable = create ? Environment::CreateVariable<Context>(id) : Environment::FindVariable<Context>(id);
-                if (create)
+                EnvironmentVariable<ContextVariable> variable = Environment::FindVariable<ContextVariable>(id);
+                if (!variable.IsConstructed())
                 {
-                    VQ_Assert(s_variable->IsValid(), "You can't dereference a null pointer");
-                    VQ_Assert(!s_variable->IsValid() || s_variable->IsConstructed(),
-                        "You are using an invalid variable, the owner has removed it!");
+                    if (!create)
+                    {
+                        return nullptr;
+                    }
+                    variable = Environment::CreateVariable<ContextVariable>(id);
+                    VQ_Assert(variable.IsValid(), "You can't dereference a null pointer");
+                    if (!variable.IsConstructed())
+                    {
+                        VQ_Assert(!variable.IsValid(), "You are using an invalid variable, the owner has removed it!");
+                        continue;
+                    }
+                }
+                const auto* header = reinterpret_cast<const Internal::EBusContextVariableHeader*>(&variable.Get());
+                if (header->m_busTypeTag == BusTypeTag() || header->m_moduleTag != Internal::GetModuleTag())
+                {
+                    *s_variable = std::move(variable);
+                    context = &s_variable->Get().m_context;
+                    s_context.store(context, std::memory_order_release);
+                    return context;
                 }
             }
-            if (s_variable->IsConstructed())
-            {
-                context = &s_variable->Get();
-                s_context.store(context, std::memory_order_release);
-            }
+            VQ_Assert(false, "No free context id for bus %s", GetName());
+            // Degrade to a context of this module alone rather than fail the bus.
+            context = new Context();
+            s_context.store(context, std::memory_order_release);
             return context;
         }
 
