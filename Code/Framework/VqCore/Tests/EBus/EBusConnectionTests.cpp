@@ -375,3 +375,44 @@ namespace
         logger.BusDisconnect();
     }
 } // namespace
+
+namespace
+{
+    struct UnlockedDispatchEvents : VQ::EBusTraits
+    {
+        using MutexType = std::mutex;
+        static constexpr bool DispatchWithoutLock = true;
+        virtual ~UnlockedDispatchEvents() = default;
+        virtual void Run() = 0;
+    };
+    using UnlockedDispatchBus = VQ::EBus<UnlockedDispatchEvents>;
+    struct Joiner : UnlockedDispatchBus::Handler
+    {
+        void Run() override
+        {
+            ++m_calls;
+            if (m_other)
+            {
+                m_other->BusConnect(); // would deadlock if the dispatch held the lock
+                m_other->BusDisconnect();
+            }
+        }
+        int m_calls = 0;
+        Joiner* m_other = nullptr;
+    };
+
+    using VqTest::EBusFixture;
+
+    TEST_F(EBusFixture, ConnectingDuringALockFreeDispatchIsReportedAndCarriedOut)
+    {
+        Joiner first, second;
+        first.m_other = &second;
+        first.BusConnect();
+        UnlockedDispatchBus::Broadcast(&UnlockedDispatchEvents::Run);
+        EXPECT_TRUE(m_trace.HasAssert("It is not safe to connect during dispatch on a lockless dispatch EBus"));
+        EXPECT_TRUE(m_trace.HasAssert("It is not safe to disconnect during dispatch on a lockless dispatch EBus"));
+        EXPECT_EQ(first.m_calls, 1);
+        EXPECT_FALSE(second.BusIsConnected());
+        first.BusDisconnect();
+    }
+} // namespace
