@@ -120,4 +120,41 @@ namespace
         global.BusDisconnect();
         EXPECT_TRUE(trace.Asserts().empty());
     }
+
+    struct KeyedEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = int;
+        virtual ~KeyedEvents() = default;
+        virtual void Ping(int& count) = 0;
+    };
+    using KeyedBus = VQ::EBus<KeyedEvents>;
+    struct KeyedHandler : KeyedBus::Handler
+    {
+        void Ping(int& count) override { ++count; }
+    };
+
+    TEST(EBusEnvironment, HandlerLeavesTheContextItJoinedWhateverIsActive)
+    {
+        VqTest::RecordingTrace trace;
+        KeyedHandler global;
+        global.BusConnect(1);
+        VQ::EBusEnvironment* environment = VQ::EBusEnvironment::Create();
+        environment->ActivateOnCurrentThread();
+        KeyedHandler local;
+        local.BusConnect(1);
+        environment->DeactivateOnCurrentThread();
+
+        local.BusDisconnect(); // the environment is no longer active here
+        int count = 0;
+        KeyedBus::Event(1, &KeyedEvents::Ping, count);
+        EXPECT_EQ(count, 1) << "the global address must survive a disconnection from the environment";
+        environment->ActivateOnCurrentThread();
+        EXPECT_FALSE(KeyedBus::HasHandlers(1));
+        environment->DeactivateOnCurrentThread();
+        VQ::EBusEnvironment::Destroy(environment);
+        global.BusDisconnect();
+        EXPECT_FALSE(KeyedBus::HasHandlers(1));
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
 } // namespace

@@ -121,6 +121,9 @@ namespace VQ
             BusIdType m_busId{};
             Internal::EBusHandlerList m_handlers;
             std::atomic<s32> m_refCount{ 0 };
+            //! The context the address belongs to: a handler leaves the context it joined,
+            //! whichever environment is active when it disconnects.
+            Context* m_context = nullptr;
         };
 
         //! A handler's link into a holder's store.
@@ -194,11 +197,14 @@ namespace VQ
         class Context : public Internal::ContextBase
         {
         public:
-            Context() = default;
+            Context() { SetSingleAddressContext(); }
             explicit Context(EBusEnvironment* environment)
                 : Internal::ContextBase(environment)
             {
+                SetSingleAddressContext();
             }
+            Context(const Context&) = delete;
+            Context& operator=(const Context&) = delete;
             ~Context() override
             {
                 // Handlers that outlive their context (an environment destroyed
@@ -225,6 +231,13 @@ namespace VQ
             Internal::EBusCallstackState m_callstack;
 
         private:
+            void SetSingleAddressContext()
+            {
+                if constexpr (!HasId)
+                {
+                    m_addresses.m_context = this;
+                }
+            }
             static void DetachAll(HandlerHolder& holder)
             {
                 for (Internal::EBusHandlerNode* node = holder.m_handlers.Begin(); node != holder.m_handlers.End();
@@ -317,11 +330,13 @@ namespace VQ
 
         static void Disconnect(HandlerNode& node)
         {
-            Context* context = GetContext(true);
+            Context* context = node.m_holder ? node.m_holder->m_context : nullptr;
             if (!context)
             {
+                node.m_interface = nullptr;
                 return;
             }
+            CurrentRoot(*context, true);
             ConnectLock lock(*context);
             DisconnectInternal(*context, node);
         }
@@ -370,16 +385,18 @@ namespace VQ
             }
             VQ_Assert(!IsInDispatchThisThread(&context), "Current we don't allow router connect while in a message on the bus!");
             node.m_interface = router;
+            node.m_context = &context;
             context.m_routers.InsertOrdered(node, &RouterLess);
         }
 
         static void RouterDisconnect(Internal::EBusRouterNode& node)
         {
-            Context* context = GetContext(true);
+            Context* context = node.m_interface ? static_cast<Context*>(node.m_context) : nullptr;
             if (!context)
             {
                 return;
             }
+            CurrentRoot(*context, true);
             ConnectLock lock(*context);
             if (!node.m_interface)
             {
@@ -911,6 +928,7 @@ namespace VQ
                 }
                 auto* holder = new HandlerHolder();
                 holder->m_busId = id;
+                holder->m_context = &context;
                 context.m_addresses.emplace(id, holder);
                 return *holder;
             }

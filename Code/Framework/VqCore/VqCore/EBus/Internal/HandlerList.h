@@ -19,9 +19,13 @@ namespace VQ::Internal
     };
 
     //! A router's node: routers are kept by ascending order value.
+    class ContextBase;
+
     struct EBusRouterNode : EBusHandlerNode
     {
         int m_order = 0;
+        //! The context the router joined; valid while connected.
+        ContextBase* m_context = nullptr;
     };
 
     class EBusHandlerList
