@@ -34,12 +34,21 @@ namespace VQ
             // Allocated once and never destroyed, so bus contexts touched while
             // the process exits still find their accessors.
             static auto* const s_accessors = new EnvironmentVariable<EBusEnvironmentTLSAccessors>();
+            static std::atomic<bool> s_ready{ false };
+            // Once found, the handle is never replaced (its use keeps the variable), so
+            // later calls take no lock: bus contexts are constructed under the process
+            // environment's lock and must not wait for this one.
+            if (s_ready.load(std::memory_order_acquire))
+            {
+                return *s_accessors;
+            }
             static std::mutex s_mutex;
             std::lock_guard lock(s_mutex);
             if (!s_accessors->IsConstructed())
             {
                 *s_accessors = Environment::CreateVariable<EBusEnvironmentTLSAccessors>(EBusEnvironmentTLSAccessors::GetId());
             }
+            s_ready.store(s_accessors->IsConstructed(), std::memory_order_release);
             return *s_accessors;
         }
 
