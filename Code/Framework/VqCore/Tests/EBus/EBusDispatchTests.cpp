@@ -420,3 +420,26 @@ int VqTestCountSameNameBusHandlersOfDispatchTests()
     counter.BusDisconnect();
     return calls;
 }
+
+namespace
+{
+    struct MultiAtIds : HashedIdBus::MultiHandler
+    {
+        void Run(std::vector<std::string>& log) override { log.push_back("multi@" + std::to_string(*HashedIdBus::GetCurrentBusId())); }
+    };
+
+    TEST_F(EBusFixture, LeavingOneAddressDoesNotSkipTheSameHandlerAtTheAddressBeingDispatched)
+    {
+        MultiAtIds multi;
+        IdHandler<HashedIdBus> first;
+        first.BusConnect(1);
+        multi.BusConnect(1);
+        multi.BusConnect(2);
+        first.m_action = [&] { multi.BusDisconnect(2); };
+        HashedIdBus::Event(1, &HashedIdEvents::Run, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "1", "multi@1" }));
+        EXPECT_FALSE(HashedIdBus::HasHandlers(2));
+        first.BusDisconnect();
+        multi.BusDisconnect();
+    }
+} // namespace
