@@ -63,6 +63,17 @@ namespace
         VQ::EBusEnvironment::Destroy(e1);
     }
 
+    TEST(EBusEnvironment, AccessorsLiveUnderTheLowerCaseCrcOfTheirName)
+    {
+        EXPECT_EQ(VQ::Internal::EBusEnvironmentTLSAccessors::GetId(),
+            VQ::Internal::EnvironmentVariableNameToId("EBusEnvironmentTLSAccessors"));
+        auto accessors = VQ::Internal::GetEBusEnvironmentTLSAccessors();
+        auto shared = VQ::Environment::FindVariable<VQ::Internal::EBusEnvironmentTLSAccessors>(
+            VQ::Internal::EBusEnvironmentTLSAccessors::GetId());
+        ASSERT_TRUE(shared.IsConstructed());
+        EXPECT_EQ(&shared.Get(), &accessors.Get());
+    }
+
     TEST(EBusEnvironment, EveryGlobalContextTakesItsOwnSlot)
     {
         VQ::Internal::ContextBase first;
