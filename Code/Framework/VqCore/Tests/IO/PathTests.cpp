@@ -1,6 +1,6 @@
 #include <VqCore/IO/Path/Path.h>
 
-#include <Identity/CapturingTrace.h>
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -335,49 +335,49 @@ namespace
             EXPECT_EQ(PathView(c.text, c.separator).FixedMaxPathStringAsUri(), c.uri) << c.text;
         }
         // Percent-encoding that would not fit in 1024 characters gives no URI at all.
-        VqTests::CapturingTrace capture;
+        VqTest::RecordingTrace capture;
         const Path wide("/" + VQStd::string(400, ' '));
         EXPECT_EQ(wide.StringAsUri(), "");
-        EXPECT_EQ(capture.m_asserts.size(), 1u);
+        EXPECT_EQ(capture.Asserts().size(), 1u);
     }
 
     TEST(Path, FixedMaxPathReportsAndKeepsItsTextWhenFull)
     {
-        VqTests::CapturingTrace capture;
+        VqTest::RecordingTrace capture;
         const VQStd::string tooLong(1025, 'x');
         const FixedMaxPath rejected(tooLong.c_str());
         EXPECT_TRUE(rejected.empty());
-        ASSERT_EQ(capture.m_asserts.size(), 1u);
-        EXPECT_EQ(capture.m_asserts[0], "New string size of 1025 cannot fit in a fixed_string of size 1024");
+        ASSERT_EQ(capture.Asserts().size(), 1u);
+        EXPECT_EQ(capture.Asserts()[0], "New string size of 1025 cannot fit in a fixed_string of size 1024");
 
         FixedMaxPath nearlyFull(VQStd::string(1020, 'a'));
         nearlyFull /= "bcdefghijk";
         EXPECT_EQ(nearlyFull.Native(), VQStd::string(1020, 'a') + "/");
-        EXPECT_EQ(capture.m_asserts.size(), 2u);
+        EXPECT_EQ(capture.Asserts().size(), 2u);
 
         FixedMaxPath kept("keep");
         kept = tooLong;
         EXPECT_EQ(kept.Native(), "keep");
         kept.ReplaceExtension(PathView(tooLong));
         EXPECT_EQ(kept.Native(), "keep");
-        EXPECT_EQ(capture.m_asserts.size(), 4u);
+        EXPECT_EQ(capture.Asserts().size(), 4u);
 
         FixedMaxPath full(VQStd::string(1024, 'f'));
         full = 'x';
         full /= "y";
         EXPECT_EQ(full.Native(), VQStd::string(1024, 'f'));
-        EXPECT_EQ(capture.m_asserts.size(), 6u);
+        EXPECT_EQ(capture.Asserts().size(), 6u);
 
         EXPECT_TRUE(Path(tooLong).FixedMaxPathString().empty());
-        EXPECT_EQ(capture.m_asserts.size(), 7u);
+        EXPECT_EQ(capture.Asserts().size(), 7u);
         // An unbounded path takes it all.
         EXPECT_EQ(Path(tooLong).Native().size(), 1025u);
-        EXPECT_EQ(capture.m_asserts.size(), 7u);
+        EXPECT_EQ(capture.Asserts().size(), 7u);
     }
 
     TEST(Path, IteratorMisuseIsReported)
     {
-        VqTests::CapturingTrace capture;
+        VqTest::RecordingTrace capture;
         const Path path("/a");
         auto end = path.end();
         ++end;
@@ -389,7 +389,7 @@ namespace
         VQ::IO::PathIterator<const PathView> singular;
         ++singular;
         --singular;
-        EXPECT_EQ(capture.m_asserts, (std::vector<VQStd::string>{
+        EXPECT_EQ(capture.Asserts(), (std::vector<VQStd::string>{
             "attempting to increment the path end iterator is not allowed",
             "attempting to decrement the path begin iterator is not allowed",
             "attempting to increment a singular iterator (i.e a default constructed iterator)",
@@ -399,23 +399,23 @@ namespace
 
     TEST(Path, FormsOfMoreThan64PartsAreRefused)
     {
-        VqTests::CapturingTrace capture;
+        VqTest::RecordingTrace capture;
         VQStd::string deep;
         for (int i = 0; i < 65; ++i)
         {
             deep += "d/";
         }
         EXPECT_TRUE(Path(deep).NormalizedCopy().empty());
-        ASSERT_FALSE(capture.m_asserts.empty());
-        EXPECT_EQ(capture.m_asserts[0], "PathIterable cannot be made out of a path with more than 64 parts");
+        ASSERT_FALSE(capture.Asserts().empty());
+        EXPECT_EQ(capture.Asserts()[0], "PathIterable cannot be made out of a path with more than 64 parts");
         // Parts that cancel never count against the limit.
         VQStd::string cancelling;
         for (int i = 0; i < 100; ++i)
         {
             cancelling += "d/../";
         }
-        capture.m_asserts.clear();
+        capture.Clear();
         EXPECT_EQ(Path(cancelling + "x").NormalizedCopy().Native(), "x");
-        EXPECT_TRUE(capture.m_asserts.empty());
+        EXPECT_TRUE(capture.Asserts().empty());
     }
 } // namespace

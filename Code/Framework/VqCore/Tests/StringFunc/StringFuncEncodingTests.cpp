@@ -1,6 +1,6 @@
 #include <VqCore/StringFunc/StringFunc.h>
 
-#include <Identity/CapturingTrace.h>
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +51,12 @@ namespace
         };
         for (const Case& c : cases)
         {
-            VqTests::CapturingTrace capture;
+            VqTest::RecordingTrace capture;
             VQStd::vector<VQ::u8> out = {1, 2};
             EXPECT_FALSE(SF::Base64::Decode(out, c.text, strlen(c.text))) << c.text;
             EXPECT_EQ(out, (VQStd::vector<VQ::u8>{1, 2}));
-            ASSERT_EQ(capture.m_warnings.size(), 1u) << c.text;
-            EXPECT_EQ(capture.m_warnings[0], std::string("StringFunc: ") + c.warning);
+            ASSERT_EQ(capture.Warnings().size(), 1u) << c.text;
+            EXPECT_EQ(capture.Warnings()[0], std::string("StringFunc: ") + c.warning);
         }
         // Decoding stops at the padding.
         VQStd::vector<VQ::u8> out;
@@ -134,13 +134,13 @@ namespace
 
     TEST(StringFuncEncoding, GroupDigitsReportsBrokenPreconditions)
     {
-        VqTests::CapturingTrace capture;
+        VqTest::RecordingTrace capture;
         EXPECT_EQ(SF::NumberFormatting::GroupDigits(nullptr, 8), 0);
         char buffer[16] = "12345";
         EXPECT_EQ(SF::NumberFormatting::GroupDigits(buffer, sizeof(buffer), 16), 5);
         EXPECT_EQ(SF::NumberFormatting::GroupDigits(buffer, sizeof(buffer), 0, ',', '.', 0), 5);
         EXPECT_STREQ(buffer, "12345");
-        EXPECT_EQ(capture.m_asserts, (std::vector<std::string>{"Null string buffer",
+        EXPECT_EQ(capture.Asserts(), (std::vector<std::string>{"Null string buffer",
             "Decimal position 16 cannot be located beyond bufferSize 16", "Grouping size must be a positive integer"}));
     }
 } // namespace

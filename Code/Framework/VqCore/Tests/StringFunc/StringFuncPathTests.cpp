@@ -1,7 +1,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
-#include <Identity/CapturingTrace.h>
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -118,19 +118,19 @@ namespace
 
     TEST(StringFuncPath, FixedFormsStayWithinTheirCapacity)
     {
-        VqTests::CapturingTrace capture;
+        VqTest::RecordingTrace capture;
         // The trailing separator is kept when the normal form leaves room for it.
         VQ::IO::FixedMaxPath full(VQStd::string(1021, 'n') + "/./");
         EXPECT_TRUE(VQ::StringFunc::Internal::NormalizeFixedPath(full));
         EXPECT_EQ(full.Native(), VQStd::string(1021, 'n') + "/");
-        EXPECT_TRUE(capture.m_asserts.empty());
+        EXPECT_TRUE(capture.Asserts().empty());
 
         const VQStd::string longFirst(1030, 'f');
         VQ::IO::FixedMaxPath joined("old");
         EXPECT_TRUE(VQ::StringFunc::Internal::JoinFixedPath(longFirst.c_str(), "x", joined, false));
         EXPECT_EQ(joined.Native(), "x");
-        ASSERT_EQ(capture.m_asserts.size(), 1u);
-        EXPECT_EQ(capture.m_asserts[0], "New string size of 1030 cannot fit in a fixed_string of size 1024");
+        ASSERT_EQ(capture.Asserts().size(), 1u);
+        EXPECT_EQ(capture.Asserts()[0], "New string size of 1030 cannot fit in a fixed_string of size 1024");
 
         VQ::IO::FixedMaxPathString token;
         VQ::StringFunc::Internal::CalculateBranchTokenFixed("C:/Dev/", token);
@@ -159,18 +159,18 @@ namespace
 
     TEST(StringFuncPath, JoinWarnsWhenTheSecondPartIsAbsolute)
     {
-        VqTests::CapturingTrace capture;
+        VqTest::RecordingTrace capture;
         string out = "untouched";
         EXPECT_FALSE(SFP::Join(nullptr, "b", out));
         EXPECT_FALSE(SF::AssetDatabasePath::Join("a", nullptr, out));
         EXPECT_EQ(out, "untouched");
         EXPECT_TRUE(SFP::Join("/a", "b", out));
         EXPECT_EQ(out, "/a/b");
-        EXPECT_TRUE(capture.m_warnings.empty());
+        EXPECT_TRUE(capture.Warnings().empty());
         EXPECT_TRUE(SFP::Join("/a", "/b", out));
         EXPECT_EQ(out, "/b");
-        ASSERT_EQ(capture.m_warnings.size(), 1u);
-        EXPECT_EQ(capture.m_warnings[0], "StringFunc: The second join parameter /b is an absolute path, this will replace the first part of the "
+        ASSERT_EQ(capture.Warnings().size(), 1u);
+        EXPECT_EQ(capture.Warnings()[0], "StringFunc: The second join parameter /b is an absolute path, this will replace the first part of the "
                                          "path resulting in an output of just the second part");
         EXPECT_TRUE(SFP::Join("a/x", "../b", out, false, true));
         EXPECT_EQ(out, "a/b");
@@ -322,10 +322,10 @@ namespace
         SF::AssetPath::CalculateBranchToken("", token);
         EXPECT_EQ(token, "0x00000000");
 
-        VqTests::CapturingTrace capture;
+        VqTest::RecordingTrace capture;
         const std::string longRoot = "/" + std::string(1100, 'R');
         SF::AssetPath::CalculateBranchToken(longRoot, token);
         EXPECT_EQ(token, expected(("_" + std::string(1023, 'r')).c_str()));
-        EXPECT_EQ(capture.m_asserts.size(), 1u);
+        EXPECT_EQ(capture.Asserts().size(), 1u);
     }
 } // namespace
