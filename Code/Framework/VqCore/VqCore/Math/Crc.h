@@ -5,6 +5,7 @@
 // the value must agree bit for bit wherever it is computed. No state beyond a
 // constant table: any thread may hash at any time.
 
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/base.h>
 
 #include <string_view>
@@ -32,7 +33,7 @@ namespace VQ
 
         constexpr operator u32() const { return m_value; }
 
-        static constexpr const char* TYPEINFO_Name() { return "Crc32"; }
+        VQ_TYPE_INFO(Crc32, "{9F4E062E-06A0-46D4-85DF-E0DA96467D3A}")
 
     private:
         u32 m_value = 0;

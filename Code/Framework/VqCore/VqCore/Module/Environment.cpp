@@ -20,9 +20,15 @@ namespace VQ
             void DeAllocate(void* address) override { free(address); }
         };
 
-        //! Constant-initialised and trivially destroyed, so holders released
+        //! Built in static storage and never destroyed, so holders released
         //! during static destruction can still free themselves through it.
-        constinit CLibraryAllocator s_defaultAllocator;
+        alignas(CLibraryAllocator) unsigned char s_defaultAllocatorStorage[sizeof(CLibraryAllocator)];
+
+        Environment::AllocatorInterface& DefaultAllocator()
+        {
+            static CLibraryAllocator* const s_allocator = new (s_defaultAllocatorStorage) CLibraryAllocator();
+            return *s_allocator;
+        }
 
         //! The node allocator of the variable map, over the environment's allocator.
         template<class T>
@@ -235,13 +241,13 @@ namespace VQ
         {
             EnvironmentOwner()
             {
-                void* block = s_defaultAllocator.Allocate(sizeof(EnvironmentImpl), alignof(EnvironmentImpl));
+                void* block = DefaultAllocator().Allocate(sizeof(EnvironmentImpl), alignof(EnvironmentImpl));
                 if (block == nullptr)
                 {
                     std::fprintf(stderr, "The process environment could not be allocated\n");
                     std::abort();
                 }
-                m_environment = new (block) EnvironmentImpl(&s_defaultAllocator);
+                m_environment = new (block) EnvironmentImpl(&DefaultAllocator());
             }
             ~EnvironmentOwner() { m_environment->DeleteThis(); }
 
