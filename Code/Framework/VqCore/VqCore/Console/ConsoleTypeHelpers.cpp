@@ -101,7 +101,8 @@ namespace VQ::ConsoleTypeHelpers
     namespace Internal
     {
         template<class Integer, class Parser>
-        static bool ParseInteger(Integer& outValue, const ConsoleCommandContainer& arguments, const char* typeName, Parser parser)
+        static bool ParseInteger(Integer& outValue, const ConsoleCommandContainer& arguments, const char* typeName, Parser parser,
+            const char* outOfRangeMessage)
         {
             if (arguments.empty())
             {
@@ -116,40 +117,25 @@ namespace VQ::ConsoleTypeHelpers
                 VQ_Warning(ConsoleWindow, false, "stringstream failed to convert value %s to %s type\n", text.c_str(), typeName);
                 return false;
             }
-            outValue = parsed;
             // A number beyond the widest type is clamped by the parser; such a
             // value is out of range for every target.
-            return errno != ERANGE;
+            if (errno == ERANGE)
+            {
+                WarnOutOfRange(outOfRangeMessage, parsed);
+                return false;
+            }
+            outValue = parsed;
+            return true;
         }
 
         bool ParseSigned(long long& outValue, const ConsoleCommandContainer& arguments, const char* typeName)
         {
-            long long parsed = 0;
-            if (!ParseInteger(parsed, arguments, typeName, &std::strtoll))
-            {
-                if (parsed != 0)
-                {
-                    VQ_Warning(ConsoleWindow, false, "attempted to assign out of range value %lld\n", parsed);
-                }
-                return false;
-            }
-            outValue = parsed;
-            return true;
+            return ParseInteger(outValue, arguments, typeName, &std::strtoll, "attempted to assign out of range value %lld\n");
         }
 
         bool ParseUnsigned(unsigned long long& outValue, const ConsoleCommandContainer& arguments, const char* typeName)
         {
-            unsigned long long parsed = 0;
-            if (!ParseInteger(parsed, arguments, typeName, &std::strtoull))
-            {
-                if (parsed != 0)
-                {
-                    VQ_Warning(ConsoleWindow, false, "attempted to assign out of range value %llu\n", parsed);
-                }
-                return false;
-            }
-            outValue = parsed;
-            return true;
+            return ParseInteger(outValue, arguments, typeName, &std::strtoull, "attempted to assign out of range value %llu\n");
         }
 
         void WarnOutOfRange(const char* outOfRangeMessage, long long value)
