@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unordered_map>
 
 namespace
 {
@@ -133,5 +134,66 @@ namespace
         holder->UnregisterAndDestroy(&Internal::EnvironmentVariableHolder<Probe>::DestructDispatchNoLock, false);
         EXPECT_EQ(Probe::s_destroyed, 1);
         EXPECT_EQ(Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
+    }
+    //! The environment of a host module that this process's environment attaches to.
+    class ParentEnvironment final : public Internal::EnvironmentInterface
+    {
+    public:
+        std::recursive_mutex& GetLock() override { return m_mutex; }
+        void AttachEnvironment(EnvironmentInterface*) override {}
+        void DetachEnvironment() override {}
+        EnvironmentInterface* GetAttachedEnvironment() const override { return nullptr; }
+        void* FindVariable(u32 id) override
+        {
+            auto it = m_variables.find(id);
+            return it != m_variables.end() ? it->second : nullptr;
+        }
+        Internal::EnvironmentVariableResultPair AddAndAllocateVariable(u32, std::size_t, std::size_t, std::recursive_mutex**) override
+        {
+            return { EnvironmentVariableResult::OutOfMemory, nullptr };
+        }
+        Internal::EnvironmentVariableResultPair RemoveVariable(u32) override { return { EnvironmentVariableResult::NotFound, nullptr }; }
+        Internal::EnvironmentVariableResultPair GetVariable(u32 id) override
+        {
+            void* holder = FindVariable(id);
+            return { holder ? EnvironmentVariableResult::Found : EnvironmentVariableResult::NotFound, holder };
+        }
+        void AttachModule() override { ++m_modules; }
+        void DetachModule() override { --m_modules; }
+        Environment::AllocatorInterface* GetAllocator() override { return Internal::GetAllocator(); }
+        void DeleteThis() override {}
+
+        std::recursive_mutex m_mutex;
+        std::unordered_map<u32, void*> m_variables;
+        int m_modules = 0;
+    };
+
+    TEST_F(EnvironmentTest, AttachedParentIsSearchedAndCounted)
+    {
+        using Holder = Internal::EnvironmentVariableHolder<Probe>;
+        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.InParent");
+        void* block = Internal::GetAllocator()->Allocate(sizeof(Holder), alignof(Holder));
+        auto* holder = new (block) Holder(id, true);
+        holder->Construct(42);
+
+        ParentEnvironment parent;
+        parent.m_variables[id] = holder;
+        Internal::EnvironmentInterface* process = Environment::GetInstance();
+        process->AttachEnvironment(&parent);
+        EXPECT_EQ(parent.m_modules, 1);
+        EXPECT_EQ(process->GetAttachedEnvironment(), &parent);
+        {
+            EnvironmentVariable<Probe> found = Environment::FindVariable<Probe>(id);
+            ASSERT_TRUE(found.IsConstructed());
+            EXPECT_EQ(found->m_value, 42);
+            EnvironmentVariable<Probe> created = Environment::CreateVariable<Probe>(id, 7);
+            EXPECT_EQ(created->m_value, 42) << "the parent's variable is shared, not shadowed";
+            EXPECT_EQ(process->FindVariable(id), nullptr);
+            EXPECT_EQ(Probe::s_constructed, 1);
+        }
+        EXPECT_EQ(Probe::s_destroyed, 1);
+        process->DetachEnvironment();
+        EXPECT_EQ(parent.m_modules, 0);
+        EXPECT_EQ(process->GetAttachedEnvironment(), nullptr);
     }
 } // namespace

@@ -41,6 +41,7 @@ namespace
         ExpectIdentity<bool>("bool", "{A0CA880C-AFE4-43CB-926C-59AC48496112}");
         ExpectIdentity<void>("void", "{C0F1AFAD-5CB3-450E-B0F5-ADB5D46B0E22}");
         ExpectIdentity<Uuid>("VQ::Uuid", "{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A}");
+        ExpectIdentity<std::monostate>("VQStd::monostate", "{B1E9136B-D77A-4643-BE8E-2ABDA246AE0E}");
         ExpectIdentity<VQ::Crc32>("Crc32", "{9F4E062E-06A0-46D4-85DF-E0DA96467D3A}");
         EXPECT_EQ(VqTypeInfo<const int&>::Uuid(), VqTypeInfo<int>::Uuid());
     }
@@ -90,6 +91,23 @@ namespace
         EXPECT_EQ(VQ::Internal::AggregateSignatureTypeId({ a, b, c }), a + (b + c));
         EXPECT_EQ(VQ::Internal::AggregateSignatureTypeId({ a, b, Uuid() }), a + b);
         EXPECT_EQ(VQ::Internal::AggregateSignatureTypeId({ a }), a);
+    }
+
+    template<class T>
+    struct Box
+    {
+        VQ_TYPE_INFO_TEMPLATE(Box, "{2468ACE0-1357-49BD-8F0E-DCBA98765432}", T)
+        T m_value;
+    };
+
+    TEST(TypeInfo, ClassTemplatesCombineTheirTemplateIdWithTheArgument)
+    {
+        const Uuid templateId = Uuid::CreateString("{2468ACE0-1357-49BD-8F0E-DCBA98765432}");
+        EXPECT_EQ(VqTypeInfo<Box<int>>::Uuid(), templateId + VqTypeInfo<int>::Uuid());
+        EXPECT_NE(VqTypeInfo<Box<int>>::Uuid(), VqTypeInfo<int>::Uuid() + templateId);
+        EXPECT_NE(VqTypeInfo<Box<int>>::Uuid(), VqTypeInfo<Box<float>>::Uuid());
+        EXPECT_EQ(VqTypeInfo<Box<float>>::GetTemplateId(), templateId);
+        EXPECT_STREQ(VqTypeInfo<Box<float>>::Name(), "Box<float>");
     }
 
     TEST(TypeInfo, TypeTraitsAndSizes)

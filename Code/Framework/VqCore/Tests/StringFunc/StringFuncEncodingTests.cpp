@@ -1,6 +1,6 @@
 #include <VqCore/StringFunc/StringFunc.h>
 
-#include <StringFunc/ReportCapture.h>
+#include <Identity/CapturingTrace.h>
 
 #include <gtest/gtest.h>
 
@@ -51,13 +51,12 @@ namespace
         };
         for (const Case& c : cases)
         {
-            VqTest::ReportCapture capture;
+            VqTests::CapturingTrace capture;
             VQStd::vector<VQ::u8> out = {1, 2};
             EXPECT_FALSE(SF::Base64::Decode(out, c.text, strlen(c.text))) << c.text;
             EXPECT_EQ(out, (VQStd::vector<VQ::u8>{1, 2}));
             ASSERT_EQ(capture.m_warnings.size(), 1u) << c.text;
-            EXPECT_EQ(capture.m_warnings[0], c.warning);
-            EXPECT_EQ(capture.m_windows[0], "StringFunc");
+            EXPECT_EQ(capture.m_warnings[0], std::string("StringFunc: ") + c.warning);
         }
         // Decoding stops at the padding.
         VQStd::vector<VQ::u8> out;
@@ -135,7 +134,7 @@ namespace
 
     TEST(StringFuncEncoding, GroupDigitsReportsBrokenPreconditions)
     {
-        VqTest::ReportCapture capture;
+        VqTests::CapturingTrace capture;
         EXPECT_EQ(SF::NumberFormatting::GroupDigits(nullptr, 8), 0);
         char buffer[16] = "12345";
         EXPECT_EQ(SF::NumberFormatting::GroupDigits(buffer, sizeof(buffer), 16), 5);

@@ -41,16 +41,27 @@ namespace VQ
     VQ_DEFINE_BUILTIN_TYPE_INFO(bool, "bool", "{A0CA880C-AFE4-43CB-926C-59AC48496112}")
     VQ_DEFINE_BUILTIN_TYPE_INFO(void, "void", "{C0F1AFAD-5CB3-450E-B0F5-ADB5D46B0E22}")
     VQ_DEFINE_BUILTIN_TYPE_INFO(Uuid, "VQ::Uuid", "{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A}")
+    VQ_DEFINE_BUILTIN_TYPE_INFO(std::monostate, "VQStd::monostate", "{B1E9136B-D77A-4643-BE8E-2ABDA246AE0E}")
 
 #undef VQ_DEFINE_BUILTIN_TYPE_INFO
 
     namespace Internal
     {
-        Uuid PointerMarkerTypeId()
-        {
-            static const Uuid s_id = IdFromText("{35C8A027-FE00-4769-AE36-6997CFFAF8AE}");
-            return s_id;
-        }
+#define VQ_DEFINE_FIXED_TYPE_ID(Function, UuidText)          \
+    Uuid Function()                                            \
+    {                                                          \
+        static const Uuid s_id = IdFromText(UuidText);         \
+        return s_id;                                           \
+    }
+
+        VQ_DEFINE_FIXED_TYPE_ID(PointerMarkerTypeId, "{35C8A027-FE00-4769-AE36-6997CFFAF8AE}")
+        VQ_DEFINE_FIXED_TYPE_ID(CharTraitsTemplateId, "{9B018C0C-022E-4BA4-AE91-2C1E8592DBB2}")
+        VQ_DEFINE_FIXED_TYPE_ID(BasicStringViewTemplateId, "{D348D661-6BDE-4C0A-9540-FCEA4522D497}")
+        VQ_DEFINE_FIXED_TYPE_ID(BasicStringTemplateId, "{C26397ED-8F60-4DF6-8320-0D0C592DA3CD}")
+        VQ_DEFINE_FIXED_TYPE_ID(FixedStringTemplateId, "{FA339E31-C383-49C7-80AC-5E1A3D8FA296}")
+        VQ_DEFINE_FIXED_TYPE_ID(StdAllocatorTypeId, "{E9F5A3BE-2B3D-4C62-9E6B-4E00A13AB452}")
+
+#undef VQ_DEFINE_FIXED_TYPE_ID
 
         Uuid PointerTypeId(const Uuid& pointeeId)
         {
@@ -127,35 +138,6 @@ namespace VQ
             return TypeNameString(text, static_cast<std::size_t>(length));
         }
 
-        Uuid CharTraitsTemplateId()
-        {
-            static const Uuid s_id = IdFromText("{9B018C0C-022E-4BA4-AE91-2C1E8592DBB2}");
-            return s_id;
-        }
-
-        Uuid BasicStringViewTemplateId()
-        {
-            static const Uuid s_id = IdFromText("{D348D661-6BDE-4C0A-9540-FCEA4522D497}");
-            return s_id;
-        }
-
-        Uuid BasicStringTemplateId()
-        {
-            static const Uuid s_id = IdFromText("{C26397ED-8F60-4DF6-8320-0D0C592DA3CD}");
-            return s_id;
-        }
-
-        Uuid FixedStringTemplateId()
-        {
-            static const Uuid s_id = IdFromText("{FA339E31-C383-49C7-80AC-5E1A3D8FA296}");
-            return s_id;
-        }
-
-        Uuid StdAllocatorTypeId()
-        {
-            static const Uuid s_id = IdFromText("{E9F5A3BE-2B3D-4C62-9E6B-4E00A13AB452}");
-            return s_id;
-        }
     } // namespace Internal
 
     using CharTraits = std::char_traits<char>;

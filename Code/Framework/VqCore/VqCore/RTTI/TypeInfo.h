@@ -7,6 +7,7 @@
 
 #include <string>
 #include <type_traits>
+#include <variant>
 
 namespace VQ
 {
@@ -22,6 +23,10 @@ namespace VQ
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<T*>);
     template<class T>
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<T*>);
+
+    //! The container layer's empty alternative of variants.
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::monostate>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::monostate>);
 
     // The string templates of the container layer. Their instance ids follow
     // the template rule: argument ids folded left, then + the template's id.
@@ -47,7 +52,23 @@ namespace VQ
 
         template<class T>
         concept HasClassTemplateId = requires { GetZenoClassTemplateId(Adl{}, VQStd::type_identity<T>{}); };
+
+        //! "Prefix<argument name>", built once per instance.
+        template<class Instance, class Argument>
+        const char* TemplateInstanceCachedName(std::string_view prefix);
     } // namespace Internal
+
+    //! Class templates over one type that declare their template id.
+    template<class T>
+    concept HasTemplateTypeInfoStatics = requires {
+        { T::TYPEINFO_TemplateUuid() } -> std::convertible_to<Uuid>;
+    };
+
+    template<HasTemplateTypeInfoStatics T>
+    Uuid GetZenoClassTemplateId(Adl, VQStd::type_identity<T>)
+    {
+        return T::TYPEINFO_TemplateUuid();
+    }
 
     template<class T>
     class VqTypeInfo
@@ -134,6 +155,13 @@ namespace VQ
         static inline TypeNameString s_typeNameString;
     };
 
+    template<class Instance, class Argument>
+    const char* Internal::TemplateInstanceCachedName(std::string_view prefix)
+    {
+        static const TypeNameString s_name = TemplateInstanceTypeName(prefix, { VqTypeInfo<Argument>::Name() });
+        return s_name.c_str();
+    }
+
     template<class T>
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<T*>)
     {
@@ -153,3 +181,21 @@ namespace VQ
         return name;
     }
 } // namespace VQ
+
+//! Inside the body of a class template over one type: the template's id, and
+//! the instance's id = template id + the argument's id (template first).
+#define VQ_TYPE_INFO_TEMPLATE(ClassName, TemplateUuidString, ArgumentType)                                              \
+    static const char* TYPEINFO_Name()                                                                                   \
+    {                                                                                                                    \
+        return ::VQ::Internal::TemplateInstanceCachedName<ClassName, ArgumentType>(#ClassName "<");                      \
+    }                                                                                                                    \
+    static ::VQ::Uuid TYPEINFO_TemplateUuid()                                                                            \
+    {                                                                                                                    \
+        static const ::VQ::Uuid s_id = ::VQ::Uuid::CreateString(TemplateUuidString);                                     \
+        return s_id;                                                                                                     \
+    }                                                                                                                    \
+    static ::VQ::Uuid TYPEINFO_Uuid()                                                                                    \
+    {                                                                                                                    \
+        static const ::VQ::Uuid s_id = TYPEINFO_TemplateUuid() + ::VQ::VqTypeInfo<ArgumentType>::Uuid();                 \
+        return s_id;                                                                                                     \
+    }

@@ -403,7 +403,7 @@ namespace VQ::StringFunc
             std::size_t position = 0;
             while ((position = Find(inout, needle, position, false, bCaseSensitive)) != NPOS)
             {
-                inout.replace(position, needle.size(), replacement);
+                inout.replace(position, needle.size(), replacement.data(), replacement.size());
                 position += replacement.size();
                 replaced = true;
             }
@@ -420,11 +420,11 @@ namespace VQ::StringFunc
         // The later position first, so the earlier one stays where it was found.
         if (last != NPOS)
         {
-            inout.replace(last, needle.size(), replacement);
+            inout.replace(last, needle.size(), replacement.data(), replacement.size());
         }
         if (first != NPOS)
         {
-            inout.replace(first, needle.size(), replacement);
+            inout.replace(first, needle.size(), replacement.data(), replacement.size());
         }
         return first != NPOS || last != NPOS;
     }
@@ -546,21 +546,35 @@ namespace VQ::StringFunc
         return TokenizeLast(inout, VQStd::string_view(&delimiter, 1));
     }
 
+    namespace
+    {
+        using TokenCutter = VQStd::optional<VQStd::string_view> (*)(VQStd::string_view&, VQStd::string_view);
+
+        // Cuts tokens off the front (or the back) until the input is used up, so a
+        // delimiter at the far end yields no empty token.
+        template<TokenCutter Cut>
+        void VisitTokens(VQStd::string_view in, const TokenVisitor& visitor, VQStd::string_view delimiters, bool keepEmptyStrings,
+            bool keepSpaceStrings)
+        {
+            if (delimiters.empty())
+            {
+                return;
+            }
+            while (!in.empty())
+            {
+                const VQStd::optional<VQStd::string_view> token = Cut(in, delimiters);
+                if (token && ShouldVisit(*token, keepEmptyStrings, keepSpaceStrings))
+                {
+                    visitor(*token);
+                }
+            }
+        }
+    } // namespace
+
     void TokenizeVisitor(VQStd::string_view in, const TokenVisitor& visitor, VQStd::string_view delimiters, bool keepEmptyStrings,
         bool keepSpaceStrings)
     {
-        if (delimiters.empty())
-        {
-            return;
-        }
-        while (!in.empty())
-        {
-            const VQStd::optional<VQStd::string_view> token = TokenizeNext(in, delimiters);
-            if (token && ShouldVisit(*token, keepEmptyStrings, keepSpaceStrings))
-            {
-                visitor(*token);
-            }
-        }
+        VisitTokens<TokenizeNext>(in, visitor, delimiters, keepEmptyStrings, keepSpaceStrings);
     }
 
     void TokenizeVisitor(
@@ -572,18 +586,7 @@ namespace VQ::StringFunc
     void TokenizeVisitorReverse(VQStd::string_view in, const TokenVisitor& visitor, VQStd::string_view delimiters,
         bool keepEmptyStrings, bool keepSpaceStrings)
     {
-        if (delimiters.empty())
-        {
-            return;
-        }
-        while (!in.empty())
-        {
-            const VQStd::optional<VQStd::string_view> token = TokenizeLast(in, delimiters);
-            if (token && ShouldVisit(*token, keepEmptyStrings, keepSpaceStrings))
-            {
-                visitor(*token);
-            }
-        }
+        VisitTokens<TokenizeLast>(in, visitor, delimiters, keepEmptyStrings, keepSpaceStrings);
     }
 
     void TokenizeVisitorReverse(
