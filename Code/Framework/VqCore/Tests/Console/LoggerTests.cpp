@@ -22,14 +22,19 @@ namespace
     TEST_F(LoggerTest, RegistersAsTheLoggerInstance)
     {
         EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
+        m_logger->SetLogLevel(VQ::LogLevel::Notice);
+        VQ::LogLevel level = VQ::LogLevel::Trace;
+        VQ::ILoggerRequestBus::BroadcastResult(level, &VQ::ILogger::GetLogLevel);
+        EXPECT_EQ(level, VQ::LogLevel::Notice);
         {
-            // A second logger is refused by the registry, and reports it twice.
+            // A second logger is refused by the registry and by the single-handler bus.
             VQ::LoggerSystemComponent second;
             EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
         }
-        ASSERT_EQ(m_trace.m_asserts.size(), 2u);
+        ASSERT_EQ(m_trace.m_asserts.size(), 3u);
         EXPECT_EQ(m_trace.m_asserts[0].rfind("Interface 'ILogger' already registered! [Found: ", 0), 0u);
-        EXPECT_EQ(m_trace.m_asserts[1].rfind("Interface 'ILogger' is not the same instance that was registered!", 0), 0u);
+        EXPECT_EQ(m_trace.m_asserts[1], "Bus already connected to!");
+        EXPECT_EQ(m_trace.m_asserts[2].rfind("Interface 'ILogger' is not the same instance that was registered!", 0), 0u);
         EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
     }
 

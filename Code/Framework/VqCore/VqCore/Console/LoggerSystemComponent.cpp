@@ -32,13 +32,15 @@ namespace VQ
         , m_toggleLogCommand("LoggerSystemComponent.ToggleLog", "Toggles conditional logs with the provided tag", ConsoleFunctorFlags::Null,
               Uuid(), *this, &LoggerSystemComponent::ToggleLog)
     {
-        const auto registered = Interface<ILogger>::Register(this);
+        const auto registered = VQ::Interface<ILogger>::Register(this);
         VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());
+        BusConnect();
     }
 
     LoggerSystemComponent::~LoggerSystemComponent()
     {
-        const auto unregistered = Interface<ILogger>::Unregister(this);
+        BusDisconnect();
+        const auto unregistered = VQ::Interface<ILogger>::Unregister(this);
         VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
     }
 

@@ -4,10 +4,11 @@
 // plain output). Tagged ("conditional") messages are logged only while their
 // tag is enabled; a 1024-bit filter of the tags' low hash bits answers most
 // disabled tags without taking the lock. Registered as the ILogger instance
-// for its lifetime.
+// and connected to the logger bus for its lifetime.
 
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Console/ILogger.h>
+#include <VqCore/Console/ILoggerRequestBus.h>
 #include <VqCore/std/string/string.h>
 
 #include <atomic>
@@ -15,7 +16,7 @@
 
 namespace VQ
 {
-    class LoggerSystemComponent final : public ILogger
+    class LoggerSystemComponent final : public ILoggerRequestBus::Handler
     {
     public:
         VQ_TYPE_INFO(LoggerSystemComponent, "{C9A4E217-5B3D-4F86-9E0A-1D7B63F2A845}")
