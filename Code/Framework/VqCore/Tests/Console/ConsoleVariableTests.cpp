@@ -1,4 +1,5 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Math/Vector3.h>
 
 #include "ConsoleFixture.h"
 
@@ -18,6 +19,7 @@ VQ_CVAR(int32_t, ct_Int, 3, &OnIntChanged, VQ::ConsoleFunctorFlags::Null, "A tes
 VQ_CVAR(uint8_t, ct_Byte, 7, nullptr, VQ::ConsoleFunctorFlags::Null, "A test byte");
 VQ_CVAR(bool, ct_Bool, false, nullptr, VQ::ConsoleFunctorFlags::Null, "A test switch");
 VQ_CVAR(float, ct_Float, 1.0f, nullptr, VQ::ConsoleFunctorFlags::Null, "A test float");
+VQ_CVAR(VQ::Vector3, ct_Vector, VQ::Vector3(0.0f, 0.0f, 0.0f), nullptr, VQ::ConsoleFunctorFlags::Null, "A test vector");
 VQ_CVAR(VQ::CVarFixedString, ct_Text, "start", nullptr, VQ::ConsoleFunctorFlags::Null, "A test text");
 
 namespace
@@ -129,6 +131,22 @@ namespace
             (std::vector<std::string>{ "> ct_Float : 0.500000", "> ct_Float : 0.500000", "> ct_Text : two words" }));
         ct_Float = 1.0f;
         ct_Text = VQ::CVarFixedString("start");
+    }
+
+    TEST_F(ConsoleVariableTest, VectorVariableTakesOneArgumentPerComponent)
+    {
+        m_console->PerformCommand("ct_vector 1 2");
+        EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(m_trace.m_warnings, std::vector<std::string>{ "Vq Console: Not enough arguments provided to VQ::Vector3 StringSetToValue()" });
+
+        m_console->PerformCommand("ct_vector 1 x 3.5 9");
+        EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(1.0f, 0.0f, 3.5f));
+        EXPECT_EQ(LoggedMessages().back(), "> ct_Vector : 1.000000 0.000000 3.500000");
+
+        VQ::Vector3 read(9.0f);
+        EXPECT_EQ(m_console->GetValueAs("ct_vector", read), VQ::GetValueResult::Success);
+        EXPECT_TRUE(read == VQ::Vector3(1.0f, 0.0f, 3.5f));
+        ct_Vector = VQ::Vector3(0.0f, 0.0f, 0.0f);
     }
 
     TEST_F(ConsoleVariableTest, GetValueAsReadsTypedValues)

@@ -1,6 +1,10 @@
 #include <VqCore/Console/ConsoleTypeHelpers.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Quaternion.h>
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/Vector4.h>
 
 #include <cctype>
 #include <cerrno>
@@ -98,6 +102,69 @@ namespace VQ::ConsoleTypeHelpers
         return true;
     }
 
+    namespace
+    {
+        //! The first `count` arguments as floats; a text that is not a number reads as 0.
+        bool StringSetToVectorValue(float* outComponents, std::size_t count, const ConsoleCommandContainer& arguments, const char* typeName)
+        {
+            if (arguments.size() < count)
+            {
+                VQ_Warning(ConsoleWindow, false, "Not enough arguments provided to %s StringSetToValue()", typeName);
+                return false;
+            }
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const CVarFixedString text(arguments[i].substr(0, MaxCVarStringLength));
+                outComponents[i] = static_cast<float>(std::strtod(text.c_str(), nullptr));
+            }
+            return true;
+        }
+    } // namespace
+
+    bool StringSetToValue(Vector2& outValue, const ConsoleCommandContainer& arguments)
+    {
+        float c[2];
+        if (!StringSetToVectorValue(c, 2, arguments, "VQ::Vector2"))
+        {
+            return false;
+        }
+        outValue = Vector2(c[0], c[1]);
+        return true;
+    }
+
+    bool StringSetToValue(Vector3& outValue, const ConsoleCommandContainer& arguments)
+    {
+        float c[3];
+        if (!StringSetToVectorValue(c, 3, arguments, "VQ::Vector3"))
+        {
+            return false;
+        }
+        outValue = Vector3(c[0], c[1], c[2]);
+        return true;
+    }
+
+    bool StringSetToValue(Vector4& outValue, const ConsoleCommandContainer& arguments)
+    {
+        float c[4];
+        if (!StringSetToVectorValue(c, 4, arguments, "VQ::Vector4"))
+        {
+            return false;
+        }
+        outValue = Vector4(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+
+    bool StringSetToValue(Quaternion& outValue, const ConsoleCommandContainer& arguments)
+    {
+        float c[4];
+        if (!StringSetToVectorValue(c, 4, arguments, "VQ::Quaternion"))
+        {
+            return false;
+        }
+        outValue = Quaternion(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+
     namespace Internal
     {
         template<class Integer, class Parser>
@@ -167,4 +234,23 @@ namespace VQ::ConsoleTypeHelpers
     void ValueToString(long long value, CVarFixedString& outText) { Format(outText, "%lld", value); }
     void ValueToString(unsigned long long value, CVarFixedString& outText) { Format(outText, "%llu", value); }
     void ValueToString(const CVarFixedString& value, CVarFixedString& outText) { outText = value; }
+
+    void ValueToString(const Vector2& value, CVarFixedString& outText)
+    {
+        Format(outText, "%f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()));
+    }
+    void ValueToString(const Vector3& value, CVarFixedString& outText)
+    {
+        Format(outText, "%f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()), static_cast<double>(value.GetZ()));
+    }
+    void ValueToString(const Vector4& value, CVarFixedString& outText)
+    {
+        Format(outText, "%f %f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()),
+            static_cast<double>(value.GetZ()), static_cast<double>(value.GetW()));
+    }
+    void ValueToString(const Quaternion& value, CVarFixedString& outText)
+    {
+        Format(outText, "%f %f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()),
+            static_cast<double>(value.GetZ()), static_cast<double>(value.GetW()));
+    }
 } // namespace VQ::ConsoleTypeHelpers

@@ -9,6 +9,14 @@
 #include <limits>
 #include <type_traits>
 
+namespace VQ
+{
+    class Vector2;
+    class Vector3;
+    class Vector4;
+    class Quaternion;
+} // namespace VQ
+
 namespace VQ::ConsoleTypeHelpers
 {
     bool StringSetToValue(bool& outValue, const ConsoleCommandContainer& arguments);
@@ -16,6 +24,11 @@ namespace VQ::ConsoleTypeHelpers
     bool StringSetToValue(double& outValue, const ConsoleCommandContainer& arguments);
     //! The arguments joined with single blanks.
     bool StringSetToValue(CVarFixedString& outValue, const ConsoleCommandContainer& arguments);
+    //! One argument per component (a text that is not a number gives 0); extra arguments are ignored.
+    bool StringSetToValue(Vector2& outValue, const ConsoleCommandContainer& arguments);
+    bool StringSetToValue(Vector3& outValue, const ConsoleCommandContainer& arguments);
+    bool StringSetToValue(Vector4& outValue, const ConsoleCommandContainer& arguments);
+    bool StringSetToValue(Quaternion& outValue, const ConsoleCommandContainer& arguments);
 
     namespace Internal
     {
@@ -113,6 +126,11 @@ namespace VQ::ConsoleTypeHelpers
     void ValueToString(long long value, CVarFixedString& outText);
     void ValueToString(unsigned long long value, CVarFixedString& outText);
     void ValueToString(const CVarFixedString& value, CVarFixedString& outText);
+    //! The components with "%f", separated by single blanks.
+    void ValueToString(const Vector2& value, CVarFixedString& outText);
+    void ValueToString(const Vector3& value, CVarFixedString& outText);
+    void ValueToString(const Vector4& value, CVarFixedString& outText);
+    void ValueToString(const Quaternion& value, CVarFixedString& outText);
 
     template<class T>
         requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>
