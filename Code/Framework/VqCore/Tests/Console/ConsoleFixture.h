@@ -7,7 +7,7 @@
 #include <VqCore/Console/LoggerSystemComponent.h>
 #include <VqCore/Interface/Interface.h>
 
-#include "../Identity/CapturingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ namespace VqTests
             return messages;
         }
 
-        CapturingTrace m_trace;
+        VqTest::RecordingTrace m_trace;
         std::unique_ptr<VQ::Console> m_console;
         std::unique_ptr<VQ::LoggerSystemComponent> m_logger;
         VQ::LogEvent::Handler m_logHandler;

@@ -87,7 +87,7 @@ namespace
     {
         RecordingCommand first(*m_console, "unique", Flags::DontDuplicate);
         RecordingCommand duplicate(*m_console, "unique", Flags::DontDuplicate);
-        EXPECT_TRUE(m_trace.m_asserts.empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
         EXPECT_EQ(duplicate.m_functor.GetConsole(), nullptr);
         m_console->PerformCommand("unique");
         EXPECT_EQ(first.m_calls.size(), 1u);
@@ -95,17 +95,17 @@ namespace
 
         RecordingCommand otherFlags(*m_console, "unique", Flags::DontDuplicate | Flags::IsCheat);
         RecordingCommand otherType(*m_console, "unique", Flags::DontDuplicate, VQ::Uuid::CreateName("other"));
-        EXPECT_EQ(m_trace.m_asserts, (std::vector<std::string>(2, "Mismatched console functor types registered under the same name")));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>(2, "Mismatched console functor types registered under the same name")));
 
-        m_trace.m_asserts.clear();
+        m_trace.Clear();
         m_console->RegisterFunctor(&first.m_functor);
-        EXPECT_EQ(m_trace.m_asserts, std::vector<std::string>{ "Duplicate functor registered to the console" });
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Duplicate functor registered to the console" });
 
         VQ::Console other;
-        m_trace.m_asserts.clear();
+        m_trace.Clear();
         other.RegisterFunctor(&first.m_functor);
         other.UnregisterFunctor(&first.m_functor);
-        EXPECT_EQ(m_trace.m_asserts, (std::vector<std::string>{ "Functor is already registered to a console",
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Functor is already registered to a console",
                                          "Unregistering a functor bound to a different console" }));
         EXPECT_FALSE(other.HasCommand("unique"));
         EXPECT_TRUE(m_console->HasCommand("unique"));
@@ -130,7 +130,7 @@ namespace
                                         "Flagged is marked as deprecated",
                                         "Changes to Flagged will only take effect after level reload", "> Flagged : <no-args>" }));
         // Level-5 messages reach the trace as warnings.
-        EXPECT_EQ(m_trace.m_warnings.size(), 5u);
+        EXPECT_EQ(m_trace.Warnings().size(), 5u);
 
         // Below the logger's level nothing is logged.
         m_logged.clear();
@@ -242,7 +242,7 @@ namespace
     {
         const std::string longName(300, 'x');
         EXPECT_EQ(m_console->FindCommand(longName), nullptr);
-        EXPECT_EQ(m_trace.m_asserts, std::vector<std::string>{ "New string size of 300 cannot fit in a fixed_string of size 256" });
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "New string size of 300 cannot fit in a fixed_string of size 256" });
     }
 
     TEST_F(ConsoleTest, UnregisteringKeepsTheOthersInOrder)
@@ -253,14 +253,14 @@ namespace
         first.reset();
         m_console->PerformCommand("shared");
         EXPECT_EQ(RecordingCommand::s_order, (std::vector<RecordingCommand*>{ &second, &third }));
-        EXPECT_TRUE(m_trace.m_asserts.empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     // Functors that outlive a console register again with the next one,
     // including those constructed while no console existed.
     TEST(ConsoleLifecycle, FunctorsMoveBetweenConsoles)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         auto console = VqTests::CreateRegisteredConsole();
         VQ_CVAR(int32_t, ct_localVariable, 1, nullptr, Flags::Null, "registered directly");
         EXPECT_EQ(ct_localVariable.GetFunctor().GetConsole(), console.get());
@@ -288,12 +288,12 @@ namespace
         EXPECT_FALSE(console->HasCommand("ct_shortlived"));
         EXPECT_TRUE(console->HasCommand("ct_Int")); // declared at namespace scope in another file
         VqTests::DestroyRegisteredConsole(console);
-        EXPECT_TRUE(trace.m_asserts.empty());
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST(ConsoleLifecycle, MovedFunctorsKeepTheirPlace)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         VQ::ConsoleFunctor<void, false> waiting("ct_moved_waiting", "", Flags::Null, &FreeCommand);
         VQ::ConsoleFunctor<void, false> movedWaiting(std::move(waiting));
 
@@ -304,6 +304,6 @@ namespace
         EXPECT_EQ(console->FindCommand("ct_moved_registered"), &movedRegistered);
         EXPECT_EQ(registered.GetConsole(), nullptr);
         VqTests::DestroyRegisteredConsole(console);
-        EXPECT_TRUE(trace.m_asserts.empty());
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 } // namespace

@@ -50,18 +50,18 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_argument);
-            m_trace.m_warnings.clear();
+            m_trace.Clear();
             const std::string command = std::string("ct_int ") + c.m_argument;
             EXPECT_TRUE(m_console->PerformCommand(command.c_str()).IsSuccess());
             EXPECT_EQ(static_cast<int32_t>(ct_Int), c.m_expected);
             if (*c.m_warning)
             {
-                ASSERT_EQ(m_trace.m_warnings.size(), 1u);
-                EXPECT_EQ(m_trace.m_warnings[0], c.m_warning);
+                ASSERT_EQ(m_trace.Warnings().size(), 1u);
+                EXPECT_EQ(m_trace.Warnings()[0], c.m_warning);
             }
             else
             {
-                EXPECT_TRUE(m_trace.m_warnings.empty());
+                EXPECT_TRUE(m_trace.Warnings().empty());
             }
         }
         ct_Int = 3;
@@ -71,8 +71,8 @@ namespace
     {
         EXPECT_TRUE(m_console->PerformCommand("ct_byte 300").IsSuccess());
         EXPECT_EQ(static_cast<uint8_t>(ct_Byte), 7);
-        ASSERT_EQ(m_trace.m_warnings.size(), 1u);
-        EXPECT_EQ(m_trace.m_warnings[0], "Vq Console: attempted to assign out of range value 300\n");
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_EQ(m_trace.Warnings()[0], "Vq Console: attempted to assign out of range value 300\n");
         EXPECT_TRUE(m_console->PerformCommand("ct_byte 255").IsSuccess());
         EXPECT_EQ(static_cast<uint8_t>(ct_Byte), 255);
         ct_Byte = 7;
@@ -93,11 +93,11 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_argument);
-            m_trace.m_warnings.clear();
+            m_trace.Clear();
             const std::string command = std::string("ct_bool ") + c.m_argument;
             m_console->PerformCommand(command.c_str());
             EXPECT_EQ(static_cast<bool>(ct_Bool), c.m_expected);
-            EXPECT_EQ(m_trace.m_warnings, c.m_warns ? std::vector<std::string>{ "Vq Console: Invalid input for boolean variable" }
+            EXPECT_EQ(m_trace.Warnings(), c.m_warns ? std::vector<std::string>{ "Vq Console: Invalid input for boolean variable" }
                                                     : std::vector<std::string>{});
         }
     }
@@ -121,7 +121,7 @@ namespace
         EXPECT_FLOAT_EQ(static_cast<float>(ct_Float), 0.5f);
         m_console->PerformCommand("ct_float abc");
         EXPECT_FLOAT_EQ(static_cast<float>(ct_Float), 0.5f);
-        EXPECT_EQ(m_trace.m_warnings, std::vector<std::string>{ "Vq Console: Invalid input for float variable" });
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Vq Console: Invalid input for float variable" });
 
         m_console->PerformCommand("ct_text  two   words ");
         EXPECT_EQ(ct_Text.Get(), "two words");
@@ -137,7 +137,7 @@ namespace
     {
         m_console->PerformCommand("ct_vector 1 2");
         EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(0.0f, 0.0f, 0.0f));
-        EXPECT_EQ(m_trace.m_warnings, std::vector<std::string>{ "Vq Console: Not enough arguments provided to VQ::Vector3 StringSetToValue()" });
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Vq Console: Not enough arguments provided to VQ::Vector3 StringSetToValue()" });
 
         m_console->PerformCommand("ct_vector 1 x 3.5 9");
         EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(1.0f, 0.0f, 3.5f));

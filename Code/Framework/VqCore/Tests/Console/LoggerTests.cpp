@@ -31,10 +31,10 @@ namespace
             VQ::LoggerSystemComponent second;
             EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
         }
-        ASSERT_EQ(m_trace.m_asserts.size(), 3u);
-        EXPECT_EQ(m_trace.m_asserts[0].rfind("Interface 'ILogger' already registered! [Found: ", 0), 0u);
-        EXPECT_EQ(m_trace.m_asserts[1], "Bus already connected to!");
-        EXPECT_EQ(m_trace.m_asserts[2].rfind("Interface 'ILogger' is not the same instance that was registered!", 0), 0u);
+        ASSERT_EQ(m_trace.Asserts().size(), 3u);
+        EXPECT_EQ(m_trace.Asserts()[0].rfind("Interface 'ILogger' already registered! [Found: ", 0), 0u);
+        EXPECT_EQ(m_trace.Asserts()[1], "Bus already connected to!");
+        EXPECT_EQ(m_trace.Asserts()[2].rfind("Interface 'ILogger' is not the same instance that was registered!", 0), 0u);
         EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
     }
 
@@ -43,24 +43,23 @@ namespace
         struct Case
         {
             VQ::LogLevel m_level;
-            std::vector<std::string>* m_reports;
+            const char* m_kind;
         };
         const Case cases[] = {
-            { VQ::LogLevel::Error, &m_trace.m_errors },
-            { VQ::LogLevel::Warn, &m_trace.m_warnings },
-            { VQ::LogLevel::Notice, &m_trace.m_printfs },
-            { VQ::LogLevel::Info, &m_trace.m_printfs },
+            { VQ::LogLevel::Error, "error" },
+            { VQ::LogLevel::Warn, "warning" },
+            { VQ::LogLevel::Notice, "printf" },
+            { VQ::LogLevel::Info, "printf" },
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(static_cast<int>(c.m_level));
-            m_trace.m_errors.clear();
-            m_trace.m_warnings.clear();
-            m_trace.m_printfs.clear();
+            m_trace.Clear();
             m_logged.clear();
             m_logger->LogFormatted(c.m_level, "value %d", "caller.cpp", "Caller", 12, 7);
-            EXPECT_EQ(*c.m_reports, std::vector<std::string>{ "System: value 7\n" });
-            EXPECT_EQ(m_trace.m_errors.size() + m_trace.m_warnings.size() + m_trace.m_printfs.size(), 1u);
+            EXPECT_EQ(m_trace.Messages(c.m_kind), std::vector<std::string>{ "value 7\n" });
+            EXPECT_EQ(m_trace.Reports().front().m_window, "System");
+            EXPECT_EQ(m_trace.Reports().size(), 1u);
             // The handler sees the message without the line feed, and the caller's place.
             ASSERT_EQ(m_logged.size(), 1u);
             EXPECT_EQ(m_logged[0].m_message, "value 7");
