@@ -1,7 +1,6 @@
 #include <VqCore/Math/Quaternion.h>
 
-#include <VqCore/Debug/Report.h>
-#include <VqCore/Math/MathApprox.h>
+#include <VqCore/Math/Internal/VectorAlgorithms.h>
 
 #include <algorithm>
 #include <bit>
@@ -226,17 +225,12 @@ namespace VQ
 
     float Quaternion::GetElement(int index) const
     {
-        VQ_Assert(index >= 0 && index < 4, "Quaternion index %d out of range", index);
-        return (index >= 0 && index < 4) ? Simd::GetLane(m_value, index) : 0.0f;
+        return Internal::CheckedGetElement(m_value, index, 4, "Quaternion");
     }
 
     void Quaternion::SetElement(int index, float value)
     {
-        VQ_Assert(index >= 0 && index < 4, "Quaternion index %d out of range", index);
-        if (index >= 0 && index < 4)
-        {
-            m_value = Simd::SetLane(m_value, index, value);
-        }
+        Internal::CheckedSetElement(m_value, index, value, 4, "Quaternion");
     }
 
     float Quaternion::GetLength() const

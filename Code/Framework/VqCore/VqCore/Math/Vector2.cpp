@@ -1,6 +1,5 @@
 #include <VqCore/Math/Vector2.h>
 
-#include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
 
 #include <cmath>
@@ -41,17 +40,12 @@ namespace VQ
 
     float Vector2::GetElement(int index) const
     {
-        VQ_Assert(index >= 0 && index < 2, "Vector2 index %d out of range", index);
-        return (index >= 0 && index < 2) ? Simd::GetLane(m_value, index) : 0.0f;
+        return Internal::CheckedGetElement(m_value, index, 2, "Vector2");
     }
 
     void Vector2::SetElement(int index, float value)
     {
-        VQ_Assert(index >= 0 && index < 2, "Vector2 index %d out of range", index);
-        if (index >= 0 && index < 2)
-        {
-            m_value = Simd::SetLane(m_value, index, value);
-        }
+        Internal::CheckedSetElement(m_value, index, value, 2, "Vector2");
     }
 
     float Vector2::GetLength() const
@@ -71,8 +65,7 @@ namespace VQ
 
     Vector2 Vector2::GetNormalizedSafe(float tolerance) const
     {
-        const float lengthSq = GetLengthSq();
-        return lengthSq < tolerance * tolerance ? CreateZero() : *this / std::sqrt(lengthSq);
+        return Internal::VectorNormalizedSafe(*this, tolerance);
     }
 
     void Vector2::Normalize()
@@ -82,9 +75,7 @@ namespace VQ
 
     float Vector2::NormalizeWithLength()
     {
-        const float length = GetLength();
-        *this *= 1.0f / length;
-        return length;
+        return Internal::VectorNormalizeWithLength(*this);
     }
 
     void Vector2::NormalizeSafe(float tolerance)
@@ -94,14 +85,12 @@ namespace VQ
 
     float Vector2::NormalizeSafeWithLength(float tolerance)
     {
-        const float length = GetLength();
-        *this = tolerance > length ? CreateZero() : *this / length;
-        return length;
+        return Internal::VectorNormalizeSafeWithLength(*this, tolerance);
     }
 
     bool Vector2::IsNormalized(float tolerance) const
     {
-        return std::fabs(GetLengthSq() - 1.0f) <= tolerance;
+        return Internal::VectorIsNormalized(*this, tolerance);
     }
 
     float Vector2::GetDistance(const Vector2& v) const

@@ -1,6 +1,5 @@
 #include <VqCore/Math/Vector3.h>
 
-#include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
 
 #include <cmath>
@@ -9,17 +8,12 @@ namespace VQ
 {
     float Vector3::GetElement(int index) const
     {
-        VQ_Assert(index >= 0 && index < 3, "Vector3 index %d out of range", index);
-        return (index >= 0 && index < 3) ? Simd::GetLane(m_value, index) : 0.0f;
+        return Internal::CheckedGetElement(m_value, index, 3, "Vector3");
     }
 
     void Vector3::SetElement(int index, float value)
     {
-        VQ_Assert(index >= 0 && index < 3, "Vector3 index %d out of range", index);
-        if (index >= 0 && index < 3)
-        {
-            m_value = Simd::SetLane(m_value, index, value);
-        }
+        Internal::CheckedSetElement(m_value, index, value, 3, "Vector3");
     }
 
     Vector3 Vector3::Cross(const Vector3& v) const
@@ -60,8 +54,7 @@ namespace VQ
 
     Vector3 Vector3::GetNormalizedSafe(float tolerance) const
     {
-        const float lengthSq = GetLengthSq();
-        return lengthSq < tolerance * tolerance ? CreateZero() : *this / std::sqrt(lengthSq);
+        return Internal::VectorNormalizedSafe(*this, tolerance);
     }
 
     void Vector3::Normalize()
@@ -71,9 +64,7 @@ namespace VQ
 
     float Vector3::NormalizeWithLength()
     {
-        const float length = GetLength();
-        *this *= 1.0f / length;
-        return length;
+        return Internal::VectorNormalizeWithLength(*this);
     }
 
     void Vector3::NormalizeSafe(float tolerance)
@@ -83,14 +74,12 @@ namespace VQ
 
     float Vector3::NormalizeSafeWithLength(float tolerance)
     {
-        const float length = GetLength();
-        *this = tolerance > length ? CreateZero() : *this / length;
-        return length;
+        return Internal::VectorNormalizeSafeWithLength(*this, tolerance);
     }
 
     bool Vector3::IsNormalized(float tolerance) const
     {
-        return std::fabs(GetLengthSq() - 1.0f) <= tolerance;
+        return Internal::VectorIsNormalized(*this, tolerance);
     }
 
     float Vector3::GetDistance(const Vector3& v) const

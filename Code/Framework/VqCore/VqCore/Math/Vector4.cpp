@@ -1,6 +1,6 @@
 #include <VqCore/Math/Vector4.h>
 
-#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Internal/VectorAlgorithms.h>
 
 #include <cmath>
 
@@ -8,17 +8,12 @@ namespace VQ
 {
     float Vector4::GetElement(int index) const
     {
-        VQ_Assert(index >= 0 && index < 4, "Vector4 index %d out of range", index);
-        return (index >= 0 && index < 4) ? Simd::GetLane(m_value, index) : 0.0f;
+        return Internal::CheckedGetElement(m_value, index, 4, "Vector4");
     }
 
     void Vector4::SetElement(int index, float value)
     {
-        VQ_Assert(index >= 0 && index < 4, "Vector4 index %d out of range", index);
-        if (index >= 0 && index < 4)
-        {
-            m_value = Simd::SetLane(m_value, index, value);
-        }
+        Internal::CheckedSetElement(m_value, index, value, 4, "Vector4");
     }
 
     float Vector4::GetLength() const
@@ -38,8 +33,7 @@ namespace VQ
 
     Vector4 Vector4::GetNormalizedSafe(float tolerance) const
     {
-        const float lengthSq = GetLengthSq();
-        return lengthSq < tolerance * tolerance ? CreateZero() : *this / std::sqrt(lengthSq);
+        return Internal::VectorNormalizedSafe(*this, tolerance);
     }
 
     void Vector4::Normalize()
@@ -49,9 +43,7 @@ namespace VQ
 
     float Vector4::NormalizeWithLength()
     {
-        const float length = GetLength();
-        *this *= 1.0f / length;
-        return length;
+        return Internal::VectorNormalizeWithLength(*this);
     }
 
     void Vector4::NormalizeSafe(float tolerance)
@@ -61,14 +53,12 @@ namespace VQ
 
     float Vector4::NormalizeSafeWithLength(float tolerance)
     {
-        const float length = GetLength();
-        *this = tolerance > length ? CreateZero() : *this / length;
-        return length;
+        return Internal::VectorNormalizeSafeWithLength(*this, tolerance);
     }
 
     bool Vector4::IsNormalized(float tolerance) const
     {
-        return std::fabs(GetLengthSq() - 1.0f) <= tolerance;
+        return Internal::VectorIsNormalized(*this, tolerance);
     }
 
     void Vector4::Homogenize()

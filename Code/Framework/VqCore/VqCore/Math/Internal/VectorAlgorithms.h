@@ -1,8 +1,10 @@
 #pragma once
-// Algorithms the two- and three-component vectors share. Included only by
-// their .cpp files; V provides Dot, GetLengthSq, IsZero, Normalize and the
+// Algorithms the vector types share. Included only by their .cpp files; V
+// provides Dot, GetLength, GetLengthSq, IsZero, Normalize, CreateZero and the
 // arithmetic operators.
 
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Internal/Simd.h>
 #include <VqCore/Math/MathApprox.h>
 #include <VqCore/Math/MathUtils.h>
 
@@ -11,6 +13,57 @@
 
 namespace VQ::Internal
 {
+    //! The lane at the index, or 0 with a report when the index is not below count.
+    inline float CheckedGetElement(Simd::Vec4 value, int index, int count, const char* typeName)
+    {
+        const bool valid = index >= 0 && index < count;
+        VQ_Assert(valid, "%s index %d out of range", typeName, index);
+        return valid ? Simd::GetLane(value, index) : 0.0f;
+    }
+
+    //! Sets the lane at the index; an index not below count is reported and changes nothing.
+    inline void CheckedSetElement(Simd::Vec4& value, int index, float lane, int count, const char* typeName)
+    {
+        const bool valid = index >= 0 && index < count;
+        VQ_Assert(valid, "%s index %d out of range", typeName, index);
+        if (valid)
+        {
+            value = Simd::SetLane(value, index, lane);
+        }
+    }
+
+    //! Zero when the squared length is below tolerance squared, else v / length.
+    template<class V>
+    V VectorNormalizedSafe(const V& v, float tolerance)
+    {
+        const float lengthSq = v.GetLengthSq();
+        return lengthSq < tolerance * tolerance ? V::CreateZero() : v / std::sqrt(lengthSq);
+    }
+
+    //! Multiplies by 1 / length and returns the length.
+    template<class V>
+    float VectorNormalizeWithLength(V& v)
+    {
+        const float length = v.GetLength();
+        v *= 1.0f / length;
+        return length;
+    }
+
+    //! Zero when the tolerance exceeds the length, else divided by it; returns the length.
+    template<class V>
+    float VectorNormalizeSafeWithLength(V& v, float tolerance)
+    {
+        const float length = v.GetLength();
+        v = tolerance > length ? V::CreateZero() : v / length;
+        return length;
+    }
+
+    template<class V>
+    bool VectorIsNormalized(const V& v, float tolerance)
+    {
+        return std::fabs(v.GetLengthSq() - 1.0f) <= tolerance;
+    }
+
     template<class V>
     float VectorAngle(const V& a, const V& b)
     {
