@@ -9,6 +9,7 @@
 #include <VqCore/std/allocator.h>
 #include <VqCore/std/string/string_ops.h>
 
+#include <compare>
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
