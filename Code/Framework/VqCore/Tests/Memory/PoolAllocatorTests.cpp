@@ -86,7 +86,7 @@ namespace
     {
         VQ::PoolSchema pool;
         pool.Create();
-        pool.allocate(16, 8); // the bucket array is in place from here on
+        void* first = pool.allocate(16, 8); // the bucket array is in place from here on
         const VQ::u64 before = SystemBytes();
         std::vector<void*> blocks;
         for (int i = 0; i < 2000; ++i)
@@ -100,6 +100,7 @@ namespace
         }
         pool.GarbageCollect();
         EXPECT_EQ(SystemBytes(), before);
+        pool.deallocate(first);
     }
 
     TEST(PoolSchema, ForeignAddressesAndBadParametersAreReported)

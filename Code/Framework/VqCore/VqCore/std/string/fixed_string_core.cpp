@@ -77,6 +77,11 @@ namespace VQStd::Internal
     void FixedStringCore<Element>::FormatArg(const Text& text, const Element* format, va_list args)
     {
         SetSize(text, 0);
+        if (!format)
+        {
+            VQ_Assert(false, "Invalid input!");
+            return;
+        }
         if constexpr (std::is_same_v<Element, char>)
         {
             va_list measureArgs;

@@ -719,6 +719,11 @@ namespace VQStd
     string format_arg(const char* format, va_list args)
     {
         string result;
+        if (!format)
+        {
+            VQ_Assert(false, "Invalid input!");
+            return result;
+        }
         va_list measureArgs;
         va_copy(measureArgs, args);
         const int length = vsnprintf(nullptr, 0, format, measureArgs);
@@ -745,6 +750,11 @@ namespace VQStd
         constexpr size_t BufferSize = 2048;
         wchar_t buffer[BufferSize];
         buffer[0] = L'\0';
+        if (!format)
+        {
+            VQ_Assert(false, "Invalid input!");
+            return wstring();
+        }
         if (vswprintf(buffer, BufferSize, format, args) < 0)
         {
             VQ_Assert(false, "vqvsnwprintf failed increase the buffer size!");
