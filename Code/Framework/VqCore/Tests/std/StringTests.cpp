@@ -79,6 +79,16 @@ namespace
         EXPECT_EQ(reserved.data(), block);
         EXPECT_EQ(reserved.size(), 3u);
         EXPECT_EQ(std::memcmp(reserved.c_str(), "\0\0\0", 4), 0);
+
+        reserved.assign("now a text of forty characters, exactly.");
+        reserved.shrink_to_fit();
+        EXPECT_EQ(reserved.capacity(), 47u);
+        EXPECT_EQ(reserved, "now a text of forty characters, exactly.");
+        reserved.resize(5);
+        reserved.shrink_to_fit();
+        EXPECT_EQ(reserved.capacity(), 22u);
+        EXPECT_TRUE(StoredInside(reserved));
+        EXPECT_EQ(reserved, "now a");
     }
 
     TEST(String, BlocksComeFromTheSystemAllocatorAndGoBack)

@@ -647,6 +647,42 @@ namespace VQStd
         }
     }
 
+    template<class E, class T, class A>
+    void basic_string<E, T, A>::shrink_to_fit()
+    {
+        if (m_storage.ShortStringOptimizationActive())
+        {
+            return;
+        }
+        const size_type oldSize = size();
+        E* const oldBlock = m_storage.m_allocated.m_data;
+        const size_type oldCapacity = capacity();
+        if (oldSize <= ShortStringData::Capacity)
+        {
+            m_storage.ResetShort();
+            T::copy(m_storage.m_short.m_buffer, oldBlock, oldSize);
+            m_storage.m_short.m_buffer[oldSize] = E();
+            m_storage.SetSize(oldSize);
+        }
+        else
+        {
+            const size_type newCapacity = oldSize | 0xF;
+            if (newCapacity >= oldCapacity)
+            {
+                return;
+            }
+            auto* block = static_cast<E*>(static_cast<void*>(A().allocate((newCapacity + 1) * sizeof(E), alignof(E))));
+            if (!block)
+            {
+                return; // keeping the larger block is always correct
+            }
+            T::copy(block, oldBlock, oldSize + 1);
+            m_storage.m_allocated.m_data = block;
+            m_storage.m_allocated.m_capacity = newCapacity & Storage::CapacityMask;
+        }
+        A().deallocate(oldBlock, (oldCapacity + 1) * sizeof(E), alignof(E));
+    }
+
     // Other
 
     template<class E, class T, class A>

@@ -343,6 +343,9 @@ namespace VQStd
         //! Shrinking erases; growing leaves the added characters as they were.
         void resize_no_construct(size_type newSize);
         bool fits_in_capacity(size_type newSize) const { return newSize <= capacity(); }
+        //! The one call that gives memory back: a text that fits the short form
+        //! moves into it, a longer one into a block of its rounded size.
+        void shrink_to_fit();
 
         // Other
         size_type copy(Element* destination, size_type count, size_type pos = 0) const;
