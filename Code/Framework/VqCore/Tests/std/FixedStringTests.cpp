@@ -21,6 +21,24 @@ namespace
     }
     const std::string SizeTypeMessage = "New size of fixed_string would be larger than can be represented in internal size_type with size 16";
 
+    int Pick(std::string_view) { return 1; }
+    int Pick(const Small&) { return 2; }
+    int PickString(std::string_view) { return 1; }
+    int PickString(const VQStd::string&) { return 2; }
+
+    TEST(FixedString, ConversionsBetweenStringKindsStayUnambiguous)
+    {
+        // Views convert to the owning strings only explicitly, as for the standard string.
+        EXPECT_EQ(Pick(VQStd::string("text")), 1);
+        EXPECT_EQ(Pick(Small("text")), 2);
+        EXPECT_EQ(PickString(Small("text")), 1);
+        EXPECT_EQ(PickString(VQStd::string("text")), 2);
+        const Small fromStd = std::string("std");
+        const VQStd::string fromFixed(Small("fixed"));
+        EXPECT_EQ(fromStd, "std");
+        EXPECT_EQ(fromFixed, "fixed");
+    }
+
     TEST(FixedString, HoldsItsTextInsideAndNeverAllocates)
     {
         static_assert(Fixed::capacity() == 1024 && Fixed::max_size() == 1024);

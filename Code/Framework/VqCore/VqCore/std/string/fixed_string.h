@@ -88,11 +88,19 @@ namespace VQStd
             }
             assign(view.data() + pos, std::min(count, view.size() - pos));
         }
+        //! Explicit, as for the standard string, so that overloads taking a view
+        //! and a fixed string stay unambiguous.
         template<class T, class = EnableIfViewLike<T>>
-        basic_fixed_string(const T& viewLike)
+        explicit basic_fixed_string(const T& viewLike)
         {
             Reset();
             assign(view_type(viewLike));
+        }
+        template<class StdAllocator>
+        basic_fixed_string(const std::basic_string<Element, Traits, StdAllocator>& text)
+        {
+            Reset();
+            assign(text.data(), text.size());
         }
         template<class InputIt, class = std::enable_if_t<!std::is_integral_v<InputIt>>>
         basic_fixed_string(InputIt first, InputIt last)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -164,9 +165,17 @@ namespace VQStd
         basic_string(const basic_string& other, size_type pos, size_type count = npos);
         basic_string(basic_string&& other) noexcept;
         basic_string(view_type view, size_type pos, size_type count);
+        //! Explicit, as for the standard string, so that overloads taking a view
+        //! and a string stay unambiguous.
         template<class T, class = EnableIfViewLike<T>>
-        basic_string(const T& viewLike)
+        explicit basic_string(const T& viewLike)
             : basic_string(view_type(viewLike).data(), view_type(viewLike).size())
+        {
+        }
+        //! Standard strings convert implicitly, so text made by the standard library passes straight in.
+        template<class StdAllocator>
+        basic_string(const std::basic_string<Element, Traits, StdAllocator>& text)
+            : basic_string(text.data(), text.size())
         {
         }
         template<class InputIt, class = std::enable_if_t<!std::is_integral_v<InputIt>>>
