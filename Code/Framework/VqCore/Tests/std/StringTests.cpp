@@ -305,6 +305,8 @@ namespace
             { "result is too long!", [](string& s) { s.append("x", string::max_size()); } },
             { "Result is too long", [](string& s) { s.insert(size_t(0), string::max_size(), 'x'); } },
             { "Invalid input!", [](string& s) { s.append(static_cast<const char*>(nullptr), 3); } },
+            { "VQStd::string allocation failed!", [](string& s) { s.assign(size_t(1) << 62, 'x'); } },
+            { "VQStd::string allocation failed!", [](string& s) { s.reserve(string::max_size() + 1); } },
         };
         for (const ErrorCase& c : cases)
         {

@@ -55,6 +55,12 @@ namespace VQStd
     template<class E, class T, class A>
     bool basic_string<E, T, A>::Grow(size_type newSize, size_type keepCount)
     {
+        if (newSize > max_size())
+        {
+            // Beyond this the block size would wrap around.
+            VQ_Assert(false, "VQStd::string allocation failed!");
+            return false;
+        }
         const size_type oldCapacity = capacity();
         size_type newCapacity = newSize | 0xF;
         if (newCapacity / 3 < oldCapacity / 2)
