@@ -19,11 +19,6 @@ namespace VQ
             u32 m_maxElements;
         };
         static_assert(sizeof(PoolPage) == 56);
-
-        void ReportForeignAddress(const void* address)
-        {
-            VQ_Error("Memory", false, "Address 0x%08x is not in the ThreadPool!", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
-        }
     } // namespace
 
     class PoolSchemaImpl
@@ -82,7 +77,7 @@ namespace VQ
             PoolPage* page = m_allocation.PageOf(address);
             if (!Allocation::IsValid(page))
             {
-                ReportForeignAddress(address);
+                Internal::ReportForeignAddress(address);
                 return nullptr;
             }
             return page;

@@ -153,15 +153,7 @@ namespace VQ
             return data;
         }
 
-        ThreadPoolPage* PageOf(const void* address) const
-        {
-            if (!address)
-            {
-                return nullptr;
-            }
-            const auto start = reinterpret_cast<uintptr_t>(address) & ~static_cast<uintptr_t>(m_pageSize - 1);
-            return reinterpret_cast<ThreadPoolPage*>(start + m_pageSize - sizeof(ThreadPoolPage));
-        }
+        ThreadPoolPage* PageOf(const void* address) const { return ThreadPoolAllocation::PageOf(address, m_pageSize); }
 
         //! The page of a block this schema handed out with its owner, else null (reported).
         ThreadPoolPage* OwnedPage(const void* address) const
@@ -169,7 +161,7 @@ namespace VQ
             ThreadPoolPage* page = PageOf(address);
             if (!ThreadPoolAllocation::IsValid(page))
             {
-                VQ_Error("Memory", false, "Address 0x%08x is not in the ThreadPool!", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
+                Internal::ReportForeignAddress(address);
                 return nullptr;
             }
             if (!page->m_owner)

@@ -31,6 +31,12 @@ namespace VQ::Internal
 
     constexpr u32 PoolCheckXor = 0xFEEDF00D;
 
+    //! Both schemas report a block that is not theirs with the same text.
+    inline void ReportForeignAddress(const void* address)
+    {
+        VQ_Error("Memory", false, "Address 0x%08x is not in the ThreadPool!", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
+    }
+
     //! Impl provides: PageAllocator(), PopFreePage(), PushFreePage(page), OnPageTaken(page).
     template<class Page, class Impl>
     class PoolAllocation
@@ -94,14 +100,17 @@ namespace VQ::Internal
         PoolAllocation(const PoolAllocation&) = delete;
         PoolAllocation& operator=(const PoolAllocation&) = delete;
 
-        Page* PageOf(const void* address) const
+        Page* PageOf(const void* address) const { return PageOf(address, m_pageSize); }
+
+        //! The presumed header of the page holding address; null for null.
+        static Page* PageOf(const void* address, u64 pageSize)
         {
             if (!address)
             {
                 return nullptr;
             }
-            const auto start = reinterpret_cast<uintptr_t>(address) & ~static_cast<uintptr_t>(m_pageSize - 1);
-            return reinterpret_cast<Page*>(start + m_pageSize - sizeof(Page));
+            const auto start = reinterpret_cast<uintptr_t>(address) & ~static_cast<uintptr_t>(pageSize - 1);
+            return reinterpret_cast<Page*>(start + pageSize - sizeof(Page));
         }
 
         static bool IsValid(const Page* page)
