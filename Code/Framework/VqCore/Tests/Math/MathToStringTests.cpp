@@ -12,9 +12,9 @@ namespace
     using namespace VQ;
 
     template<class T>
-    std::string Compact(const T& value)
+    VQStd::string Compact(const T& value)
     {
-        std::string text = "previous contents";
+        VQStd::string text = "previous contents";
         VQStd::to_string(text, value);
         return text;
     }

@@ -15,9 +15,9 @@ namespace
 {
     using namespace VQ;
 
-    std::string Text(const Matrix3x3& m)
+    VQStd::string Text(const Matrix3x3& m)
     {
-        std::string text;
+        VQStd::string text;
         VQStd::to_string(text, m);
         return "\n" + text;
     }

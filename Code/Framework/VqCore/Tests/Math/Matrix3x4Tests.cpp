@@ -15,7 +15,7 @@ namespace
 {
     using namespace VQ;
 
-    std::string Text(const Matrix3x4& m)
+    VQStd::string Text(const Matrix3x4& m)
     {
         return "\n" + Matrix3x4ToString(m);
     }

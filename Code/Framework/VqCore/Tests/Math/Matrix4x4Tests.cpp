@@ -14,9 +14,9 @@ namespace
 {
     using namespace VQ;
 
-    std::string Text(const Matrix4x4& m)
+    VQStd::string Text(const Matrix4x4& m)
     {
-        std::string text;
+        VQStd::string text;
         VQStd::to_string(text, m);
         return "\n" + text;
     }

@@ -14,9 +14,9 @@ namespace
 {
     using namespace VQ;
 
-    std::string Text(const Transform& t)
+    VQStd::string Text(const Transform& t)
     {
-        return "\n" + TransformToString(t) + " scale " + std::to_string(t.GetUniformScale());
+        return "\n" + TransformToString(t) + " scale " + VQStd::string(std::to_string(t.GetUniformScale()));
     }
 
     Transform Sample()
