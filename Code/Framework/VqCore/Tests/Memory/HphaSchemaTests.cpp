@@ -118,6 +118,40 @@ namespace
         EXPECT_TRUE(m_trace.m_asserts.empty()) << m_trace.m_asserts.front();
     }
 
+    TEST_F(HphaRouting, MovingASmallTreeBlockIntoABucketCopiesOnlyWhatTheBlockHolds)
+    {
+        struct Case
+        {
+            size_t m_newAlignment;
+        };
+        for (const Case& c : { Case{ 0 }, Case{ 16 } })
+        {
+            m_trace.m_asserts.clear();
+            VQ::AllocateAddress small = m_heap->allocate(8, 1024); // a 48-byte tree block
+            ASSERT_FALSE(m_heap->ptr_in_bucket(small));
+            ASSERT_EQ(small.m_size, 48u);
+            std::memset(small.m_value, 0x11, 48);
+            void* neighbour = m_heap->allocate(1000, 8);
+            ASSERT_EQ(Address(neighbour), Address(small) + 48 + 16) << "the next block follows directly";
+            std::memset(neighbour, 0xAB, 1000);
+
+            const VQ::AllocateAddress moved = m_heap->reallocate(small, 300, c.m_newAlignment);
+            ASSERT_TRUE(m_heap->ptr_in_bucket(moved));
+            EXPECT_TRUE(m_trace.Saw(VqTest::HphaExpression("size <= ptr_get_block_header(ptr)->size() - MEMORY_GUARD_SIZE")));
+            const auto* bytes = static_cast<const unsigned char*>(moved.m_value);
+            EXPECT_EQ(bytes[0], 0x11);
+            EXPECT_EQ(bytes[47], 0x11);
+            size_t neighbourBytes = 0;
+            for (size_t i = 64; i < 300; ++i)
+            {
+                neighbourBytes += bytes[i] == 0xAB;
+            }
+            EXPECT_LT(neighbourBytes, 236u) << "nothing beyond the old block is copied";
+            m_heap->deallocate(moved);
+            m_heap->deallocate(neighbour);
+        }
+    }
+
     TEST_F(HphaRouting, ResizeKeepsBucketElementsAndTreeBlocksAboveTheBucketRange)
     {
         void* small = m_heap->allocate(40, 8);

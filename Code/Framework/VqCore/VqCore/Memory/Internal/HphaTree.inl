@@ -255,7 +255,7 @@ namespace VQ
             }
         }
         HPHA_ASSERT(!newBl->used(), "!newBl->used()");
-        HPHA_ASSERT(newBl && newBl->size() >= size, "newBl && newBl->size() >= size");
+        HPHA_ASSERT(newBl && newBl->size() >= n, "newBl && newBl->size() >= size");
         if (newBl->size() >= n + SPLIT_THRESHOLD)
         {
             // Free blocks never touch, so the rest needs no merge.
@@ -280,7 +280,7 @@ namespace VQ
                 return {};
             }
         }
-        HPHA_ASSERT(newBl && newBl->size() >= size, "newBl && newBl->size() >= size");
+        HPHA_ASSERT(newBl && newBl->size() >= n, "newBl && newBl->size() >= size");
         if (newBl->size() >= n + SPLIT_THRESHOLD)
         {
             tree_attach(split_block(newBl, n));
