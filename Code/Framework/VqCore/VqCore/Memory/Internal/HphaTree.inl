@@ -84,7 +84,7 @@ namespace VQ
         bl->set_size(size - 3 * sizeof(block_header));
         auto* back = reinterpret_cast<block_header*>(static_cast<unsigned char*>(mem) + size - sizeof(block_header));
         back->mPrev = bl;
-        back->mSizeAndFlags = (back->mSizeAndFlags & 2) | BL_USED;
+        back->mSizeAndFlags = BL_USED;
         return bl;
     }
 
