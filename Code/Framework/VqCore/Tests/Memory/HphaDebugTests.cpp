@@ -149,6 +149,17 @@ namespace
         EXPECT_EQ(m_trace.m_asserts.size(), 1u) << "only the 120-byte bucket leaks";
     }
 
+    TEST_F(HphaDebug, DestructionWithALeakedTreeBlockListsTheFreeBlocksOfItsChunk)
+    {
+        void* a = m_heap->allocate(1000, 8);
+        char expected[96];
+        snprintf(expected, sizeof(expected), "Block in free tree: %p, size=%zi bytes",
+            static_cast<void*>(static_cast<unsigned char*>(a) + 1024), static_cast<ssize_t>(65536 - 48 - 1024 - 16));
+        m_heap.reset();
+        EXPECT_NE(m_trace.m_printed.find(expected), std::string::npos) << m_trace.m_printed;
+        EXPECT_TRUE(m_trace.Saw(HphaExpression("mFreeTree.empty()")));
+    }
+
     TEST_F(HphaDebug, ResizeLetsTheRecordCoverTheWholeUsableSize)
     {
         auto* a = static_cast<unsigned char*>(m_heap->allocate(1000, 8).m_value);

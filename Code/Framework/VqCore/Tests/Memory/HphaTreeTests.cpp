@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -45,7 +46,10 @@ namespace
         EXPECT_EQ(Address(a) - ChunkStart(a), 32u);
         EXPECT_EQ(Payload(a), 1008u);
         EXPECT_EQ(m_heap->tree_block_count(), 1u);
-        EXPECT_EQ(m_heap->tree_get_unused_memory(false), 64464u);
+        EXPECT_EQ(m_heap->tree_get_unused_memory(true), 64464u);
+        char expected[64];
+        snprintf(expected, sizeof(expected), "Unused Treenode %p size: 64464\n", static_cast<void*>(static_cast<char*>(a) + 1024));
+        EXPECT_EQ(m_trace.m_printed, expected);
         EXPECT_EQ(m_heap->tree_get_max_allocation(), 64464u);
         EXPECT_EQ(m_heap->tree_allocated_bytes(), 1008u);
         m_heap->tree_free(a);
