@@ -250,6 +250,8 @@ namespace VQ
         void tree_system_free(void* ptr, size_t size);
         void tree_purge_block(block_header* bl);
         void shrink_in_place(block_header* bl, size_t n);
+        //! Absorbs a free following block when that makes bl hold n bytes.
+        bool grow_into_next(block_header* bl, size_t n);
 
         //////////////////////////////////////////////////////////////////////
         // Debug records (the plain heap keeps them as no-ops)

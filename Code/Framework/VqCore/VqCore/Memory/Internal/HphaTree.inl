@@ -325,6 +325,25 @@ namespace VQ
     }
 
     template<bool D>
+    bool HphaSchemaBase<D>::HpAllocator::grow_into_next(block_header* bl, size_t n)
+    {
+        const size_t before = bl->size();
+        block_header* following = bl->next();
+        if (following->used() || before + sizeof(block_header) + following->size() < n)
+        {
+            return false;
+        }
+        tree_detach(following);
+        following->unlink();
+        if (bl->size() >= n + SPLIT_THRESHOLD)
+        {
+            tree_attach(split_block(bl, n));
+        }
+        mTreeAllocatedBytes.fetch_add(bl->size() - before, std::memory_order_relaxed);
+        return true;
+    }
+
+    template<bool D>
     AllocateAddress HphaSchemaBase<D>::HpAllocator::tree_realloc(void* ptr, size_t size)
     {
         std::lock_guard<std::recursive_mutex> lock(mTreeMutex);
@@ -340,19 +359,12 @@ namespace VQ
             HPHA_ASSERT(bl->size() >= size, "bl->size() >= size");
             return { ptr, bl->size() };
         }
-        block_header* following = bl->next();
-        if (!following->used() && c + sizeof(block_header) + following->size() >= n)
+        if (grow_into_next(bl, n))
         {
-            tree_detach(following);
-            following->unlink();
             HPHA_ASSERT(bl->size() >= size, "bl->size() >= size");
-            if (bl->size() >= n + SPLIT_THRESHOLD)
-            {
-                tree_attach(split_block(bl, n));
-            }
-            mTreeAllocatedBytes.fetch_add(bl->size() - c, std::memory_order_relaxed);
             return { ptr, bl->size() };
         }
+        block_header* following = bl->next();
         const size_t f = following->used() ? 0 : sizeof(block_header) + following->size();
         block_header* preceding = bl->prev();
         if (!preceding->used() && preceding->size() + sizeof(block_header) + c + f >= n)
@@ -401,19 +413,12 @@ namespace VQ
             HPHA_ASSERT(bl->size() >= size, "bl->size() >= size");
             return { ptr, bl->size() };
         }
-        block_header* following = bl->next();
-        if (!following->used() && c + sizeof(block_header) + following->size() >= n)
+        if (grow_into_next(bl, n))
         {
-            tree_detach(following);
-            following->unlink();
             HPHA_ASSERT(bl->size() >= size, "bl->size() >= size");
-            if (bl->size() >= n + SPLIT_THRESHOLD)
-            {
-                tree_attach(split_block(bl, n));
-            }
-            mTreeAllocatedBytes.fetch_add(bl->size() - c, std::memory_order_relaxed);
             return { ptr, bl->size() };
         }
+        block_header* following = bl->next();
         const size_t f = following->used() ? 0 : sizeof(block_header) + following->size();
         block_header* preceding = bl->prev();
         if (!preceding->used())
@@ -467,17 +472,9 @@ namespace VQ
         const size_t c = bl->size();
         if (n > c)
         {
-            block_header* following = bl->next();
-            if (!following->used() && c + sizeof(block_header) + following->size() >= n)
+            if (grow_into_next(bl, n))
             {
-                tree_detach(following);
-                following->unlink();
-                if (bl->size() >= n + SPLIT_THRESHOLD)
-                {
-                    tree_attach(split_block(bl, n));
-                }
                 HPHA_ASSERT(bl->size() >= size, "bl->size() >= size");
-                mTreeAllocatedBytes.fetch_add(bl->size() - c, std::memory_order_relaxed);
             }
         }
         else if (c >= n + SPLIT_THRESHOLD)
