@@ -268,7 +268,7 @@ namespace
 
     TEST(EBusThreads, SecondThreadOnALocklessBusIsReported)
     {
-        VqTest::RecordingTrace trace;
+        VqTest::EBusRecordingTrace trace;
         BlockingHandler handler;
         handler.BusConnect();
         std::thread first([] { LocklessBus::Broadcast(&LocklessEvents::Wait); });
@@ -307,7 +307,7 @@ namespace
 
     TEST(EBusThreads, SharedDispatchLetsThreadsDispatchTogetherAndRefusesConnectInside)
     {
-        VqTest::RecordingTrace trace;
+        VqTest::EBusRecordingTrace trace;
         MeetingHandler handler;
         handler.BusConnect();
         std::atomic<int> inside{ 0 }, maxInside{ 0 };

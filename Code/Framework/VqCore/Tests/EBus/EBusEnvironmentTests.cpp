@@ -100,7 +100,7 @@ namespace
 
     TEST(EBusEnvironment, BusesUnderAnEnvironmentSeeOnlyItsHandlers)
     {
-        VqTest::RecordingTrace trace;
+        VqTest::EBusRecordingTrace trace;
         PingHandler global;
         global.BusConnect();
 
@@ -147,7 +147,7 @@ namespace
 
     TEST(EBusEnvironment, HandlerLeavesTheContextItJoinedWhateverIsActive)
     {
-        VqTest::RecordingTrace trace;
+        VqTest::EBusRecordingTrace trace;
         KeyedHandler global;
         global.BusConnect(1);
         VQ::EBusEnvironment* environment = VQ::EBusEnvironment::Create();

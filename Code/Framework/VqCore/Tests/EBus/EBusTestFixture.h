@@ -28,7 +28,7 @@ namespace VqTest
             VQ::EBusEnvironment::Destroy(m_environment);
         }
 
-        RecordingTrace m_trace;
+        EBusRecordingTrace m_trace;
         std::vector<std::string> m_log;
         VQ::EBusEnvironment* m_environment = nullptr;
     };

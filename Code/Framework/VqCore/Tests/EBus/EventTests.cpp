@@ -20,7 +20,7 @@ namespace
         {
             return [this, name](int value) { m_log.push_back(name + ":" + std::to_string(value)); };
         }
-        VqTest::RecordingTrace m_trace;
+        VqTest::EBusRecordingTrace m_trace;
         std::vector<std::string> m_log;
     };
 

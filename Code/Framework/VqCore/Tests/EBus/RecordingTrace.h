@@ -12,7 +12,7 @@
 
 namespace VqTest
 {
-    class RecordingTrace : public VQ::Debug::ITrace
+    class EBusRecordingTrace : public VQ::Debug::ITrace
     {
     public:
         void Assert(const char*, int, const char*, const char* format, ...) override
