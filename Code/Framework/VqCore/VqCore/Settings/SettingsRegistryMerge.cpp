@@ -113,6 +113,43 @@ namespace VQ
             return true;
         }
 
+        //! Deeper documents are refused: patching, visiting and dumping walk values recursively.
+        constexpr std::size_t MaxNestingDepth = 512;
+
+        bool NestsDeeperThan(const rapidjson::Value& root, std::size_t limit)
+        {
+            struct Pending
+            {
+                const rapidjson::Value* m_value;
+                std::size_t m_depth;
+            };
+            VQStd::vector<Pending> stack{{&root, 1}};
+            while (!stack.empty())
+            {
+                const Pending current = stack.back();
+                stack.pop_back();
+                if (current.m_depth > limit)
+                {
+                    return true;
+                }
+                if (current.m_value->IsObject())
+                {
+                    for (auto member = current.m_value->MemberBegin(); member != current.m_value->MemberEnd(); ++member)
+                    {
+                        stack.push_back({&member->value, current.m_depth + 1});
+                    }
+                }
+                else if (current.m_value->IsArray())
+                {
+                    for (const rapidjson::Value& element : current.m_value->GetArray())
+                    {
+                        stack.push_back({&element, current.m_depth + 1});
+                    }
+                }
+            }
+            return false;
+        }
+
         //! A trailing separator on an anchor names the anchor itself, not an empty-named member below it.
         VQStd::string_view AnchorPointerText(VQStd::string_view anchor)
         {
@@ -288,15 +325,20 @@ namespace VQ
             return Failure("JSON String is empty. No merging to be done");
         }
         rapidjson::Document document;
-        document.ParseInsitu<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(jsonData.data());
+        // Iterative parsing: a deeply nested file must not exhaust the stack.
+        document.ParseInsitu<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag | rapidjson::kParseIterativeFlag>(
+            jsonData.data());
+        const VQStd::string_view file = filePath.Native();
+        const VQStd::string source = file.empty() ? VQStd::string("data") : FormatText("registry file \"%.*s\"", Length(file), file.data());
         if (document.HasParseError())
         {
-            VQStd::string message = "Unable to parse ";
-            const VQStd::string_view file = filePath.Native();
-            message += file.empty() ? VQStd::string("data") : FormatText("registry file \"%.*s\"", Length(file), file.data());
             const char* errorText = rapidjson::GetParseError_En(document.GetParseError());
-            message += FormatText(" at offset %zu.\nError: %s", document.GetErrorOffset(), errorText ? errorText : "Unknown error.");
-            return Failure(std::move(message));
+            return Failure("Unable to parse " + source +
+                FormatText(" at offset %zu.\nError: %s", document.GetErrorOffset(), errorText ? errorText : "Unknown error."));
+        }
+        if (NestsDeeperThan(document, MaxNestingDepth))
+        {
+            return Failure("Unable to parse " + source + FormatText(": values nest deeper than %zu levels.", MaxNestingDepth));
         }
 
         VQStd::string anchor(anchorKey);
