@@ -68,7 +68,7 @@ namespace VQ
     {
         VQ_Assert(m_visitDepth == 0,
             "Attempt to mutate the Settings Registry while visiting, this may invalidate visitor iterators and cause crashes.  Visit depth is %i",
-            m_visitDepth);
+            m_visitDepth.load());
         return ScopedLock(m_settingsMutex);
     }
 

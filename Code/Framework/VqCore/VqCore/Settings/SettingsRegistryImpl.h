@@ -123,6 +123,7 @@ namespace VQ
         bool m_notifyForMergeOperations = false;
         bool m_useFileIo = false;
         std::deque<IO::FixedMaxPath> m_mergeFilePathStack;
-        mutable s32 m_visitDepth = 0;
+        //! Read before the settings mutex is taken, so it must be safe to read from any thread.
+        mutable std::atomic<s32> m_visitDepth{0};
     };
 } // namespace VQ
