@@ -1,3 +1,5 @@
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/RTTI.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
 #include <Identity/CapturingTrace.h>
@@ -301,6 +303,18 @@ namespace
         m_registry.RegisterNotifier(connected);
         EXPECT_EQ(trace.m_asserts, (std::vector<std::string>{"Handler callback is null",
                                                              "Handler is already registered to an event, binding a handler to multiple events is unsupported"}));
+    }
+
+    TEST_F(SettingsRegistryStore, IsFoundThroughTheInterfaceRegistryAndItsTypeIdentity)
+    {
+        ASSERT_TRUE(VQ::Interface<Registry>::Register(&m_registry));
+        EXPECT_EQ(VQ::Interface<Registry>::Get(), &m_registry);
+        EXPECT_STREQ(m_registry.RTTI_GetTypeName(), "VQ::SettingsRegistryImpl");
+        EXPECT_TRUE(m_registry.RTTI_IsTypeOf(VQ::VqTypeInfo<Registry>::Uuid()));
+        Registry* base = &m_registry;
+        EXPECT_EQ(VQ::RttiCast<SettingsRegistryImpl>(base), &m_registry);
+        EXPECT_TRUE(VQ::Interface<Registry>::Unregister(&m_registry));
+        EXPECT_EQ(VQ::Interface<Registry>::Get(), nullptr);
     }
 
     TEST_F(SettingsRegistryStore, ConcurrentWritersEachNotifyOnce)
