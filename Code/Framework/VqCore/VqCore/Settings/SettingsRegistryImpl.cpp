@@ -1,6 +1,7 @@
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Settings/Internal/JsonPatch.h>
 #include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 
 #include <charconv>
@@ -10,27 +11,6 @@ namespace VQ
     namespace
     {
         constexpr const char* InMemoryMergePath = "<in-memory>";
-
-        //! Appends one member name or index to a JSON pointer text, escaping '~' and '/'.
-        void PushPointerToken(VQStd::string& keyPath, VQStd::string_view token)
-        {
-            keyPath.push_back('/');
-            for (char c : token)
-            {
-                if (c == '~')
-                {
-                    keyPath.append("~0");
-                }
-                else if (c == '/')
-                {
-                    keyPath.append("~1");
-                }
-                else
-                {
-                    keyPath.push_back(c);
-                }
-            }
-        }
     } // namespace
 
     // Visitor defaults
@@ -145,64 +125,48 @@ namespace VQ
 
     // Reads
 
-    bool SettingsRegistryImpl::Get(bool& result, VQStd::string_view path) const
+    template<class T, class IsKind, class Read>
+    bool SettingsRegistryImpl::GetValue(T& result, VQStd::string_view path, IsKind isKind, Read read) const
     {
         ScopedLock lock = LockForReading();
         const rapidjson::Value* value = FindValue(path);
-        if (!value || !value->IsBool())
+        if (!value || !isKind(*value))
         {
             return false;
         }
-        result = value->GetBool();
+        read(*value, result);
         return true;
+    }
+
+    bool SettingsRegistryImpl::Get(bool& result, VQStd::string_view path) const
+    {
+        return GetValue(result, path, [](const rapidjson::Value& v) { return v.IsBool(); },
+            [](const rapidjson::Value& v, bool& out) { out = v.GetBool(); });
     }
 
     bool SettingsRegistryImpl::Get(s64& result, VQStd::string_view path) const
     {
-        ScopedLock lock = LockForReading();
-        const rapidjson::Value* value = FindValue(path);
-        if (!value || !value->IsInt64())
-        {
-            return false;
-        }
-        result = value->GetInt64();
-        return true;
+        return GetValue(result, path, [](const rapidjson::Value& v) { return v.IsInt64(); },
+            [](const rapidjson::Value& v, s64& out) { out = v.GetInt64(); });
     }
 
     bool SettingsRegistryImpl::Get(u64& result, VQStd::string_view path) const
     {
-        ScopedLock lock = LockForReading();
-        const rapidjson::Value* value = FindValue(path);
-        if (!value || !value->IsUint64())
-        {
-            return false;
-        }
-        result = value->GetUint64();
-        return true;
+        return GetValue(result, path, [](const rapidjson::Value& v) { return v.IsUint64(); },
+            [](const rapidjson::Value& v, u64& out) { out = v.GetUint64(); });
     }
 
     bool SettingsRegistryImpl::Get(double& result, VQStd::string_view path) const
     {
-        ScopedLock lock = LockForReading();
-        const rapidjson::Value* value = FindValue(path);
-        if (!value || !value->IsDouble())
-        {
-            return false;
-        }
-        result = value->GetDouble();
-        return true;
+        return GetValue(result, path, [](const rapidjson::Value& v) { return v.IsDouble(); },
+            [](const rapidjson::Value& v, double& out) { out = v.GetDouble(); });
     }
 
     bool SettingsRegistryImpl::Get(VQStd::string& result, VQStd::string_view path) const
     {
-        ScopedLock lock = LockForReading();
-        const rapidjson::Value* value = FindValue(path);
-        if (!value || !value->IsString())
-        {
-            return false;
-        }
-        result.append(value->GetString(), value->GetStringLength());
-        return true;
+        // Appends: callers that want the value alone pass an empty string.
+        return GetValue(result, path, [](const rapidjson::Value& v) { return v.IsString(); },
+            [](const rapidjson::Value& v, VQStd::string& out) { out.append(v.GetString(), v.GetStringLength()); });
     }
 
     // Writes
@@ -344,7 +308,7 @@ namespace VQ
             const std::size_t parentLength = keyPath.size();
             const auto visitChild = [&](const rapidjson::Value& child, VQStd::string_view name)
             {
-                PushPointerToken(keyPath, name);
+                SettingsInternal::AppendJsonPointerToken(keyPath, name);
                 // The child's field name must outlive the key path's growth: keep a copy.
                 const VQStd::string childName(name);
                 const VisitResponse childResult = VisitValue(visitor, child, keyPath, childName);

@@ -104,6 +104,8 @@ namespace VQ
             IO::FixedMaxPath m_mergeFilePath;
         };
 
+        template<class T, class IsKind, class Read>
+        bool GetValue(T& result, VQStd::string_view path, IsKind isKind, Read read) const;
         template<class T>
         bool SetValue(VQStd::string_view path, const T& value, SettingsType type);
         const rapidjson::Value* FindValue(VQStd::string_view path) const;

@@ -6,6 +6,26 @@
 
 namespace VQ::SettingsInternal
 {
+    void AppendJsonPointerToken(VQStd::string& path, VQStd::string_view token)
+    {
+        path.push_back('/');
+        for (char c : token)
+        {
+            if (c == '~')
+            {
+                path.append("~0");
+            }
+            else if (c == '/')
+            {
+                path.append("~1");
+            }
+            else
+            {
+                path.push_back(c);
+            }
+        }
+    }
+
     void DeepCopy(rapidjson::Value& target, const rapidjson::Value& source, JsonAllocator& allocator)
     {
         switch (source.GetType())
@@ -42,26 +62,6 @@ namespace VQ::SettingsInternal
 
     namespace
     {
-        void PushToken(VQStd::string& path, VQStd::string_view token)
-        {
-            path.push_back('/');
-            for (char c : token)
-            {
-                if (c == '~')
-                {
-                    path.append("~0");
-                }
-                else if (c == '/')
-                {
-                    path.append("~1");
-                }
-                else
-                {
-                    path.push_back(c);
-                }
-            }
-        }
-
         void MergePatch(rapidjson::Value& target, const rapidjson::Value& patch, JsonAllocator& allocator, VQStd::string& path,
                         const ChangedPathCallback& onChanged)
         {
@@ -85,7 +85,7 @@ namespace VQ::SettingsInternal
             const std::size_t parentLength = path.size();
             for (auto member = patch.MemberBegin(); member != patch.MemberEnd(); ++member)
             {
-                PushToken(path, VQStd::string_view(member->name.GetString(), member->name.GetStringLength()));
+                AppendJsonPointerToken(path, VQStd::string_view(member->name.GetString(), member->name.GetStringLength()));
                 auto existing = target.FindMember(member->name);
                 if (member->value.IsNull())
                 {

@@ -14,6 +14,9 @@ namespace VQ::SettingsInternal
     using JsonAllocator = rapidjson::Document::AllocatorType;
     using ChangedPathCallback = VQStd::function<void(VQStd::string_view relativePath)>;
 
+    //! Appends "/" and the token with '~' and '/' escaped as "~0" and "~1".
+    void AppendJsonPointerToken(VQStd::string& path, VQStd::string_view token);
+
     //! Copies every string into allocator, also those that only referenced their text.
     void DeepCopy(rapidjson::Value& target, const rapidjson::Value& source, JsonAllocator& allocator);
 
