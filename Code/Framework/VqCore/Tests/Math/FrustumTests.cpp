@@ -105,7 +105,7 @@ namespace
     {
         const Matrix4x4 projection = Matrix4x4::CreateProjection(1.0f, 1.5f, 0.5f, 50.0f);
         const Matrix4x4 clipFromWorld = projection * Matrix4x4::CreateFromQuaternionAndTranslation(Quaternion::CreateRotationY(0.4f), Vector3(1.0f, 2.0f, -3.0f));
-        const Frustum frustum = Frustum::CreateFromMatrixColumnMajorSymmetricZ(clipFromWorld);
+        const Frustum frustum = Frustum::CreateFromMatrixColumnMajorSymmetricZ(clipFromWorld, Frustum::ReverseDepth::False);
         int inside = 0;
         for (int i = 0; i < 4096; ++i)
         {

@@ -21,24 +21,24 @@ namespace VQ
             return Plane::CreateFromNormalAndDistance(normal, -normal.Dot(point));
         }
 
-        // r holds the matrix's rows or columns, whichever carries the clip coordinates.
-        Frustum Extract(const Vector4 r[4], Frustum::ReverseDepth reverseDepth, bool symmetricZ)
+        // Clip coordinates are the matrix's rows (column-major layout) or its
+        // columns (row-major layout).
+        Frustum Extract(const Matrix4x4& m, bool fromColumns, Frustum::ReverseDepth reverseDepth, bool symmetricZ)
         {
+            Vector4 r[4];
+            if (fromColumns)
+            {
+                m.GetColumns(&r[0], &r[1], &r[2], &r[3]);
+            }
+            else
+            {
+                m.GetRows(&r[0], &r[1], &r[2], &r[3]);
+            }
             const Vector4 depthStart = symmetricZ ? r[3] + r[2] : r[2];
             const Vector4 depthEnd = r[3] - r[2];
             const bool reversed = reverseDepth == Frustum::ReverseDepth::True;
             return Frustum(PlaneOf(reversed ? depthEnd : depthStart), PlaneOf(reversed ? depthStart : depthEnd), PlaneOf(r[3] + r[0]),
                            PlaneOf(r[3] - r[0]), PlaneOf(r[3] - r[1]), PlaneOf(r[3] + r[1]));
-        }
-
-        void RowsOf(const Matrix4x4& m, Vector4 r[4])
-        {
-            m.GetRows(&r[0], &r[1], &r[2], &r[3]);
-        }
-
-        void ColumnsOf(const Matrix4x4& m, Vector4 r[4])
-        {
-            m.GetColumns(&r[0], &r[1], &r[2], &r[3]);
         }
 
         // Point where three planes meet; false when they do not meet in one point.
@@ -76,30 +76,22 @@ namespace VQ
 
     Frustum Frustum::CreateFromMatrixColumnMajor(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth)
     {
-        Vector4 r[4];
-        RowsOf(clipFromWorld, r);
-        return Extract(r, reverseDepth, false);
+        return Extract(clipFromWorld, false, reverseDepth, false);
     }
 
     Frustum Frustum::CreateFromMatrixRowMajor(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth)
     {
-        Vector4 r[4];
-        ColumnsOf(clipFromWorld, r);
-        return Extract(r, reverseDepth, false);
+        return Extract(clipFromWorld, true, reverseDepth, false);
     }
 
     Frustum Frustum::CreateFromMatrixColumnMajorSymmetricZ(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth)
     {
-        Vector4 r[4];
-        RowsOf(clipFromWorld, r);
-        return Extract(r, reverseDepth, true);
+        return Extract(clipFromWorld, false, reverseDepth, true);
     }
 
     Frustum Frustum::CreateFromMatrixRowMajorSymmetricZ(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth)
     {
-        Vector4 r[4];
-        ColumnsOf(clipFromWorld, r);
-        return Extract(r, reverseDepth, true);
+        return Extract(clipFromWorld, true, reverseDepth, true);
     }
 
     void Frustum::ConstructPlanes(const ViewFrustumAttributes& attributes)

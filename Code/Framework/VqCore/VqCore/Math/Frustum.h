@@ -81,10 +81,10 @@ namespace VQ
         //! Gribb-Hartmann extraction. The column-major variants read the matrix's
         //! rows, the row-major variants its columns; the symmetric-Z variants
         //! take a clip depth of -w to w instead of 0 to w.
-        static Frustum CreateFromMatrixColumnMajor(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth = ReverseDepth::False);
-        static Frustum CreateFromMatrixRowMajor(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth = ReverseDepth::False);
-        static Frustum CreateFromMatrixColumnMajorSymmetricZ(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth = ReverseDepth::False);
-        static Frustum CreateFromMatrixRowMajorSymmetricZ(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth = ReverseDepth::False);
+        static Frustum CreateFromMatrixColumnMajor(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth);
+        static Frustum CreateFromMatrixRowMajor(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth);
+        static Frustum CreateFromMatrixColumnMajorSymmetricZ(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth);
+        static Frustum CreateFromMatrixRowMajorSymmetricZ(const Matrix4x4& clipFromWorld, ReverseDepth reverseDepth);
 
         //! A zero near distance makes the side planes NaN; nothing is reported.
         void ConstructPlanes(const ViewFrustumAttributes& attributes);
