@@ -8,9 +8,4 @@ namespace VQ
     {
         return LineSegment(ray.GetOrigin(), ray.GetOrigin() + ray.GetDirection() * length);
     }
-
-    Ray Ray::CreateFromLineSegment(const LineSegment& segment)
-    {
-        return Ray(segment.GetStart(), segment.GetDifference());
-    }
 } // namespace VQ
