@@ -1,5 +1,7 @@
 #include <VqCore/Math/Uuid.h>
 
+#include <VqCore/Math/Sfmt.h>
+
 #include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
@@ -139,5 +141,26 @@ namespace
         EXPECT_TRUE(id == guid);
         EXPECT_EQ(id.GetHash(), 0x0807060504030201ull);
         EXPECT_EQ(std::hash<Uuid>()(id), 0x0807060504030201ull);
+    }
+
+    TEST(Uuid, RandomIdsAreTwoDrawsOfTheProcessGeneratorAsVersion4)
+    {
+        // The process generator and a local one seeded alike must give the same bytes.
+        const unsigned int keys[] = { 0x123, 0x234, 0x345, 0x456 };
+        VQ::Sfmt::GetInstance().Seed(keys, 4);
+        VQ::Sfmt reference(keys, 4);
+        for (Uuid (*create)() : { &Uuid::Create, &Uuid::CreateRandom })
+        {
+            const Uuid id = create();
+            const VQ::u64 words[2] = { reference.Rand64(), reference.Rand64() };
+            for (int i = 0; i < 16; ++i)
+            {
+                VQ::u8 expected = VQ::u8(words[i / 8] >> (8 * (i % 8)));
+                expected = i == 6 ? VQ::u8((expected & 0x0F) | 0x40) : i == 8 ? VQ::u8((expected & 0x3F) | 0x80) : expected;
+                EXPECT_EQ(id.m_data[i], expected) << "byte " << i;
+            }
+        }
+        VQ::Sfmt::GetInstance().Seed();
+        EXPECT_NE(Uuid::Create(), Uuid::Create());
     }
 } // namespace

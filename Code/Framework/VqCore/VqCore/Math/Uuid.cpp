@@ -1,6 +1,7 @@
 #include <VqCore/Math/Uuid.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Sfmt.h>
 
 #include <array>
 
@@ -162,6 +163,20 @@ namespace VQ
         guid.Data3 = u16((m_data[6] << 8) | m_data[7]);
         std::memcpy(guid.Data4, m_data + 8, 8);
         return guid;
+    }
+
+    Uuid Uuid::Create()
+    {
+        Sfmt& generator = Sfmt::GetInstance();
+        const u64 words[2] = { generator.Rand64(), generator.Rand64() };
+        Uuid id;
+        for (int i = 0; i < 16; ++i)
+        {
+            id.m_data[i] = static_cast<u8>(words[i / 8] >> (8 * (i % 8)));
+        }
+        id.m_data[6] = static_cast<u8>((id.m_data[6] & 0x0F) | 0x40);
+        id.m_data[8] = static_cast<u8>((id.m_data[8] & 0x3F) | 0x80);
+        return id;
     }
 
     Uuid Uuid::CreateName(const char* name)

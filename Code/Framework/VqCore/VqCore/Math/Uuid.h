@@ -26,6 +26,9 @@ namespace VQ
         operator _GUID() const;
 
         static Uuid CreateNull() { return Uuid(); }
+        //! Version-4 identifier from two draws of the process-wide generator.
+        static Uuid Create();
+        static Uuid CreateRandom() { return Create(); }
         //! Version-5 identifier over the text's bytes; null for empty or null text.
         static Uuid CreateName(const char* name);
         static Uuid CreateName(std::string_view name);
