@@ -9,6 +9,8 @@
 #include <VqCore/base.h>
 #include <VqCore/std/parallel/internal/thread_UnixLike.h>
 
+#include <cstddef>
+#include <new>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -67,6 +69,11 @@ namespace VQStd
         //! Starts the native thread for info; the descriptor may be null. Returns 0 when no thread could be made.
         native_thread_handle_type create_thread(const thread_desc* desc, thread_info* info);
 
+        //! The memory of a thread_info, from the container layer's default allocator.
+        void* allocate_thread_info(std::size_t size, std::size_t alignment);
+        //! Destroys info and returns its memory to that allocator.
+        void destroy_thread_info(thread_info* info);
+
         template<class F, class... Args>
         thread_info* make_thread_info(F&& f, Args&&... args)
         {
@@ -75,7 +82,8 @@ namespace VQStd
             {
                 std::apply(function, std::move(arguments));
             };
-            return new thread_info_impl<decltype(callable)>(std::move(callable));
+            using Info = thread_info_impl<decltype(callable)>;
+            return new (allocate_thread_info(sizeof(Info), alignof(Info))) Info(std::move(callable));
         }
     } // namespace Internal
 

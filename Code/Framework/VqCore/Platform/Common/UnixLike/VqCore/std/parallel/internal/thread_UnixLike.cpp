@@ -1,6 +1,8 @@
 #include <VqCore/std/parallel/thread.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/std/allocator.h>
+#include <VqCore/std/parallel/threadbus.h>
 
 #include <cstring>
 #include <sched.h>
@@ -17,9 +19,10 @@ namespace VQStd
         {
             Internal::thread_info* info = static_cast<Internal::thread_info*>(arg);
             info->execute();
-            // The callable and everything it captured are gone before the thread ends.
-            delete info;
-            return nullptr;
+            // The callable and everything it captured are gone before the stop is announced.
+            Internal::destroy_thread_info(info);
+            ThreadEventBus::Broadcast(&ThreadEvents::OnThreadStopped, this_thread::get_id());
+            pthread_exit(nullptr);
         }
 
         bool IsFifoPriority(int priority)
@@ -30,6 +33,17 @@ namespace VQStd
 
     namespace Internal
     {
+        void* allocate_thread_info(std::size_t size, std::size_t alignment)
+        {
+            return allocator().allocate(size, alignment);
+        }
+
+        void destroy_thread_info(thread_info* info)
+        {
+            info->~thread_info();
+            allocator().deallocate(info);
+        }
+
         native_thread_handle_type create_thread(const thread_desc* desc, thread_info* info)
         {
             pthread_attr_t attr;
@@ -82,11 +96,12 @@ namespace VQStd
             {
                 VQ_Assert(false, "pthread failed with code %d: %s", result, strerror(result));
                 // The thread never started, so nobody else will free its function.
-                delete info;
+                destroy_thread_info(info);
                 return 0;
             }
 
             Platform::SetThreadName(handle, name);
+            ThreadEventBus::Broadcast(&ThreadEvents::OnThreadStarted, thread_id(handle), desc);
             return handle;
         }
     } // namespace Internal
