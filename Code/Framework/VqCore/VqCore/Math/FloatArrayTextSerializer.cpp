@@ -1,6 +1,6 @@
 #include <VqCore/Math/FloatArrayTextSerializer.h>
 
-#include <VqCore/Math/Internal/ScopedCLocale.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +26,7 @@ namespace VQ::FloatArrayTextSerializer
         {
             return 0;
         }
-        Internal::ScopedCLocale locale;
+        const Locale::ScopedSerializationLocale locale;
         std::size_t written = 0;
         buffer[0] = '\0';
         for (std::size_t i = 0; i < count; ++i)
@@ -50,7 +50,7 @@ namespace VQ::FloatArrayTextSerializer
         {
             return 0;
         }
-        Internal::ScopedCLocale locale;
+        const Locale::ScopedSerializationLocale locale;
         const char* cursor = text;
         for (std::size_t i = 0; i < count; ++i)
         {

@@ -1,6 +1,5 @@
 #include <VqCore/Math/MathReflection.h>
 
-#include <VqCore/Math/Internal/ScopedCLocale.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
@@ -8,6 +7,7 @@
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,7 +19,7 @@ namespace VQ
         // Formats under the "C" locale into the destination, however long the text is.
         void FormatInto(VQStd::string& destination, const char* format, ...)
         {
-            Internal::ScopedCLocale locale;
+            const Locale::ScopedSerializationLocale locale;
             va_list args;
             va_start(args, format);
             va_list copy;

@@ -1,9 +1,9 @@
 #include <VqCore/Math/MathStringConversions.h>
 
-#include <VqCore/Math/Internal/ScopedCLocale.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@ namespace VQ
         template<class... Values>
         VQStd::string Format(const char* format, Values... values)
         {
-            Internal::ScopedCLocale locale;
+            const Locale::ScopedSerializationLocale locale;
             char buffer[256];
             const int length = std::snprintf(buffer, sizeof(buffer), format, static_cast<double>(values)...);
             if (length < 0)

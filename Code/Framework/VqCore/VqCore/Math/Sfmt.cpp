@@ -1,6 +1,7 @@
 #include <VqCore/Math/Sfmt.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Random_UnixLike.h>
 #include <VqCore/Module/Environment.h>
 
 #include <cstdio>
@@ -32,19 +33,6 @@ namespace VQ
         inline __m128i Load(const __m128i* p) { return _mm_loadu_si128(p); }
         inline void Store(__m128i* p, __m128i v) { _mm_storeu_si128(p, v); }
 
-        // The secure random device; false when it cannot deliver every byte.
-        bool ReadSecureRandom(void* data, std::size_t size)
-        {
-            FILE* device = std::fopen("/dev/urandom", "rb");
-            if (!device)
-            {
-                return false;
-            }
-            const std::size_t read = std::fread(data, 1, size, device);
-            std::fclose(device);
-            return read == size;
-        }
-
         EnvironmentVariable<Sfmt>& GlobalHandle()
         {
             static EnvironmentVariable<Sfmt> s_handle;
@@ -69,7 +57,8 @@ namespace VQ
     void Sfmt::Seed()
     {
         unsigned int keys[32] = {};
-        if (!ReadSecureRandom(keys, sizeof(keys)))
+        BetterPseudoRandom_UnixLike secureRandom;
+        if (!secureRandom.GetRandom(keys, sizeof(keys)))
         {
             VQ_Warning("System", false, "Failed to seed properly the Smft generator!");
         }
