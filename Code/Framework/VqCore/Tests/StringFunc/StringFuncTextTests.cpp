@@ -1,5 +1,9 @@
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/Vector4.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -340,6 +344,44 @@ namespace
             double d = 9.0;
             EXPECT_EQ(SF::LooksLikeDouble(c.in, &d), c.accepted) << (c.in ? c.in : "null");
             EXPECT_DOUBLE_EQ(d, c.accepted ? c.value : 9.0) << (c.in ? c.in : "null");
+        }
+    }
+
+    TEST(StringFuncText, VectorsAreCommaSeparatedFloatsOfTheExactCount)
+    {
+        struct Case { const char* in; bool v2, v3, v4; float x, y, z, w; };
+        const Case cases[] = {
+            {"1.0,2.5", true, false, false, 1.0f, 2.5f, 0, 0},
+            {"1.0,,2.0,3.0", false, true, false, 1.0f, 2.0f, 3.0f, 0},
+            {"-1.5,.5,2.,4.25", false, false, true, -1.5f, 0.5f, 2.0f, 4.25f},
+            {"1,2,3", false, false, false, 0, 0, 0, 0},
+            {"1.0, 2.0, 3.0", false, false, false, 0, 0, 0, 0},
+            {"1.0,2.0,3.0,", false, true, false, 1.0f, 2.0f, 3.0f, 0},
+            {"1.0,2.0, ,3.0", false, false, false, 0, 0, 0, 0},
+            {"", false, false, false, 0, 0, 0, 0},
+            {nullptr, false, false, false, 0, 0, 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            const char* label = c.in ? c.in : "null";
+            VQ::Vector2 v2(7.0f);
+            VQ::Vector3 v3(7.0f);
+            VQ::Vector4 v4(7.0f);
+            EXPECT_EQ(SF::LooksLikeVector2(c.in, &v2), c.v2) << label;
+            EXPECT_EQ(SF::LooksLikeVector3(c.in, &v3), c.v3) << label;
+            EXPECT_EQ(SF::LooksLikeVector4(c.in, &v4), c.v4) << label;
+            EXPECT_EQ(SF::LooksLikeVector3(c.in), c.v3) << label;
+            // A vector that does not parse keeps its value; ToVector gives zero then.
+            const VQ::Vector4 expected2 = c.v2 ? VQ::Vector4(c.x, c.y, 0, 0) : VQ::Vector4(7.0f, 7.0f, 0, 0);
+            EXPECT_EQ(VQ::Vector4(v2.GetX(), v2.GetY(), 0, 0), expected2) << label;
+            const VQ::Vector4 expected3 = c.v3 ? VQ::Vector4(c.x, c.y, c.z, 0) : VQ::Vector4(7.0f, 7.0f, 7.0f, 0);
+            EXPECT_EQ(VQ::Vector4(v3.GetX(), v3.GetY(), v3.GetZ(), 0), expected3) << label;
+            EXPECT_EQ(v4, c.v4 ? VQ::Vector4(c.x, c.y, c.z, c.w) : VQ::Vector4(7.0f)) << label;
+            const VQ::Vector2 t2 = SF::ToVector2(c.in);
+            const VQ::Vector3 t3 = SF::ToVector3(c.in);
+            EXPECT_EQ(VQ::Vector4(t2.GetX(), t2.GetY(), 0, 0), c.v2 ? expected2 : VQ::Vector4(0.0f)) << label;
+            EXPECT_EQ(VQ::Vector4(t3.GetX(), t3.GetY(), t3.GetZ(), 0), c.v3 ? expected3 : VQ::Vector4(0.0f)) << label;
+            EXPECT_EQ(SF::ToVector4(c.in), c.v4 ? v4 : VQ::Vector4(0.0f)) << label;
         }
     }
 } // namespace

@@ -1,5 +1,9 @@
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/Vector4.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -773,5 +777,95 @@ namespace VQ::StringFunc
             return true;
         }
         return false;
+    }
+
+    namespace
+    {
+        // Reads exactly count comma-separated floats; empty tokens are dropped, space-only ones kept (and fail).
+        template<std::size_t Count>
+        bool LooksLikeFloats(const char* in, float (&values)[Count])
+        {
+            if (!in)
+            {
+                return false;
+            }
+            VQStd::vector<VQStd::string> tokens;
+            Tokenize(in, tokens, ',', false, true);
+            if (tokens.size() != Count)
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < Count; ++i)
+            {
+                if (!LooksLikeFloat(tokens[i].c_str(), &values[i]))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+    } // namespace
+
+    bool LooksLikeVector2(const char* in, Vector2* pVector)
+    {
+        float v[2];
+        if (!LooksLikeFloats(in, v))
+        {
+            return false;
+        }
+        if (pVector)
+        {
+            *pVector = Vector2(v[0], v[1]);
+        }
+        return true;
+    }
+
+    bool LooksLikeVector3(const char* in, Vector3* pVector)
+    {
+        float v[3];
+        if (!LooksLikeFloats(in, v))
+        {
+            return false;
+        }
+        if (pVector)
+        {
+            *pVector = Vector3(v[0], v[1], v[2]);
+        }
+        return true;
+    }
+
+    bool LooksLikeVector4(const char* in, Vector4* pVector)
+    {
+        float v[4];
+        if (!LooksLikeFloats(in, v))
+        {
+            return false;
+        }
+        if (pVector)
+        {
+            *pVector = Vector4(v[0], v[1], v[2], v[3]);
+        }
+        return true;
+    }
+
+    Vector2 ToVector2(const char* in)
+    {
+        Vector2 result(0.0f);
+        LooksLikeVector2(in, &result);
+        return result;
+    }
+
+    Vector3 ToVector3(const char* in)
+    {
+        Vector3 result(0.0f);
+        LooksLikeVector3(in, &result);
+        return result;
+    }
+
+    Vector4 ToVector4(const char* in)
+    {
+        Vector4 result(0.0f);
+        LooksLikeVector4(in, &result);
+        return result;
     }
 } // namespace VQ::StringFunc

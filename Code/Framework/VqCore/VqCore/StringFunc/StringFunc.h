@@ -11,6 +11,13 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
+namespace VQ
+{
+    class Vector2;
+    class Vector3;
+    class Vector4;
+} // namespace VQ
+
 namespace VQ::StringFunc
 {
     inline constexpr std::size_t NPOS = static_cast<std::size_t>(-1);
@@ -119,6 +126,15 @@ namespace VQ::StringFunc
     bool LooksLikeFloat(const char* in, float* pFloat = nullptr);
     //! "true", "1", "false" or "0" in any case.
     bool LooksLikeBool(const char* in, bool* pBool = nullptr);
+    //! Exactly 2 (3, 4) comma-separated texts that each pass LooksLikeFloat, with no
+    //! spaces around them; only then does *pVector receive the components.
+    bool LooksLikeVector2(const char* in, Vector2* pVector = nullptr);
+    bool LooksLikeVector3(const char* in, Vector3* pVector = nullptr);
+    bool LooksLikeVector4(const char* in, Vector4* pVector = nullptr);
+    //! The vector read as LooksLikeVector2 (3, 4) reads it; zero when the text does not parse.
+    Vector2 ToVector2(const char* in);
+    Vector3 ToVector3(const char* in);
+    Vector4 ToVector4(const char* in);
 
     namespace Base64
     {
