@@ -96,6 +96,29 @@ namespace
         EXPECT_EQ(m_registry.GetType(""), (SettingsType{Type::Object, Signedness::None}));
     }
 
+    TEST_F(SettingsRegistryStore, FixedStringReadsAppendWithinTheCapacity)
+    {
+        VqTest::RecordingTrace capture;
+        ASSERT_TRUE(m_registry.Set("/s", "cd"));
+        ASSERT_TRUE(m_registry.Set("/long", VQStd::string_view(std::string(1023, 'x'))));
+        ASSERT_TRUE(m_registry.Set("/n", VQ::s64{1}));
+        Registry::FixedValueString text("ab");
+        EXPECT_TRUE(m_registry.Get(text, "/s"));
+        EXPECT_EQ(text, "abcd");
+        EXPECT_FALSE(m_registry.Get(text, "/n"));
+        EXPECT_FALSE(m_registry.Get(text, "/missing"));
+        EXPECT_EQ(text, "abcd");
+        EXPECT_TRUE(capture.Asserts().empty());
+        // Too long to append: reported, nothing appended, yet the read succeeds.
+        EXPECT_TRUE(m_registry.Get(text, "/long"));
+        EXPECT_EQ(text, "abcd");
+        ASSERT_EQ(capture.Asserts().size(), 1u);
+        EXPECT_EQ(capture.Asserts()[0], "New string size of 1027 cannot fit in a fixed_string of size 1024");
+        text.clear();
+        EXPECT_TRUE(m_registry.Get(text, "/long"));
+        EXPECT_EQ(text.size(), 1023u);
+    }
+
     TEST_F(SettingsRegistryStore, CreatingAPathReplacesWhatLiesInTheWay)
     {
         ASSERT_TRUE(m_registry.Set("/x", "text"));
@@ -150,6 +173,25 @@ namespace
                                        {"/ZENO/Lumora/X", integer, "<in-memory>"},
                                        {"/Vantor/DazazIredizire/Y", integer, "<in-memory>"},
                                    }));
+    }
+
+    TEST_F(SettingsRegistryStore, KeyPathsPastTheCapacityAreReportedAndNotAliased)
+    {
+        Record();
+        VqTest::RecordingTrace capture;
+        const std::string longKey = "/ZENO/" + std::string(1024, 'k');
+        ASSERT_TRUE(m_registry.Set(longKey, true));
+        // One report when the key is prepared, one when the notification copies it.
+        EXPECT_EQ(capture.Asserts().size(), 2u);
+        // Not aliased: the value sits under the legacy root; the notification has no key.
+        EXPECT_EQ(m_registry.GetType("/ZENO"), (SettingsType{Type::Object, Signedness::None}));
+        const std::string report = "New string size of 1030 cannot fit in a fixed_string of size 1024";
+        for (const std::string& message : capture.Asserts())
+        {
+            EXPECT_EQ(message, report);
+        }
+        ASSERT_EQ(m_notifications.size(), 1u);
+        EXPECT_EQ(m_notifications[0].m_key, "");
     }
 
     TEST_F(SettingsRegistryStore, RemoveNotifiesWhetherOrNotSomethingWasErased)

@@ -120,20 +120,22 @@ namespace
     {
         VqTest::RecordingTrace capture;
         // The trailing separator is kept when the normal form leaves room for it.
-        VQ::IO::FixedMaxPath full(VQStd::string(1021, 'n') + "/./");
-        EXPECT_TRUE(VQ::StringFunc::Internal::NormalizeFixedPath(full));
-        EXPECT_EQ(full.Native(), VQStd::string(1021, 'n') + "/");
+        VQ::IO::FixedMaxPathString full((VQStd::string(1021, 'n') + "/./").c_str());
+        EXPECT_TRUE(VQ::StringFunc::Path::Normalize(full));
+        EXPECT_EQ(full, (VQStd::string(1021, 'n') + "/").c_str());
         EXPECT_TRUE(capture.Asserts().empty());
 
         const VQStd::string longFirst(1030, 'f');
-        VQ::IO::FixedMaxPath joined("old");
-        EXPECT_TRUE(VQ::StringFunc::Internal::JoinFixedPath(longFirst.c_str(), "x", joined, false));
-        EXPECT_EQ(joined.Native(), "x");
+        VQ::IO::FixedMaxPathString joined("old");
+        EXPECT_TRUE(VQ::StringFunc::Path::Join(longFirst.c_str(), "x", joined, false, false));
+        EXPECT_EQ(joined, "x");
         ASSERT_EQ(capture.Asserts().size(), 1u);
         EXPECT_EQ(capture.Asserts()[0], "New string size of 1030 cannot fit in a fixed_string of size 1024");
+        EXPECT_TRUE(VQ::StringFunc::Path::Join("a/b", "../c", joined));
+        EXPECT_EQ(joined, "a/c");
 
         VQ::IO::FixedMaxPathString token;
-        VQ::StringFunc::Internal::CalculateBranchTokenFixed("C:/Dev/", token);
+        VQ::StringFunc::AssetPath::CalculateBranchToken("C:/Dev/", token);
         EXPECT_EQ(token, "0xA96F4B93");
     }
 

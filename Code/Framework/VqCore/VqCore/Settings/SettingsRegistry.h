@@ -173,6 +173,8 @@ namespace VQ
         virtual bool Get(u64& result, VQStd::string_view path) const = 0;
         virtual bool Get(double& result, VQStd::string_view path) const = 0;
         virtual bool Get(VQStd::string& result, VQStd::string_view path) const = 0;
+        //! A string that would pass the capacity is reported and not appended; the read still succeeds.
+        virtual bool Get(FixedValueString& result, VQStd::string_view path) const = 0;
 
         //! Writes create the addressed value and notify after the store is unlocked.
         virtual bool Set(VQStd::string_view path, bool value) = 0;

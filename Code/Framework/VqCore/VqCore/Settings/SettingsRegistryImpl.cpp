@@ -169,6 +169,13 @@ namespace VQ
             [](const rapidjson::Value& v, VQStd::string& out) { out.append(v.GetString(), v.GetStringLength()); });
     }
 
+    bool SettingsRegistryImpl::Get(FixedValueString& result, VQStd::string_view path) const
+    {
+        // Inserting at the end gives the fixed string's single capacity report.
+        return GetValue(result, path, [](const rapidjson::Value& v) { return v.IsString(); },
+            [](const rapidjson::Value& v, FixedValueString& out) { out.insert(out.size(), v.GetString(), v.GetStringLength()); });
+    }
+
     // Writes
 
     template<class T>
@@ -470,14 +477,8 @@ namespace VQ
             ScopedLock lock = LockForReading();
             signal.m_mergeFilePath = m_mergeFilePathStack.empty() ? IO::FixedMaxPath(InMemoryMergePath) : m_mergeFilePathStack.back();
         }
-        if (jsonPath.size() > MaxKeyPathLength)
-        {
-            IO::Internal::ReportFixedStringCapacity(jsonPath.size(), MaxKeyPathLength);
-        }
-        else
-        {
-            signal.m_jsonPath.assign(jsonPath.data(), jsonPath.size());
-        }
+        // A longer key path is reported by the fixed string and the entry's path stays empty.
+        signal.m_jsonPath.assign(jsonPath.data(), jsonPath.size());
 
         {
             std::scoped_lock lock(m_signalMutex);

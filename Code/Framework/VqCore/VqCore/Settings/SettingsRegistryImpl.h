@@ -57,6 +57,7 @@ namespace VQ
         bool Get(u64& result, VQStd::string_view path) const override;
         bool Get(double& result, VQStd::string_view path) const override;
         bool Get(VQStd::string& result, VQStd::string_view path) const override;
+        bool Get(FixedValueString& result, VQStd::string_view path) const override;
 
         bool Set(VQStd::string_view path, bool value) override;
         bool Set(VQStd::string_view path, s64 value) override;

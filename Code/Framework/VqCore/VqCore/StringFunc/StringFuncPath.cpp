@@ -73,9 +73,10 @@ namespace VQ::StringFunc
             return true;
         }
 
-        bool JoinInto(const char* pFirstPart, const char* pSecondPart, VQStd::string& out, bool bNormalize)
+        template<class PathType = IO::Path>
+        bool JoinInto(const char* pFirstPart, const char* pSecondPart, typename PathType::string_type& out, bool bNormalize)
         {
-            IO::Path joined;
+            PathType joined;
             if (!JoinAs(pFirstPart, pSecondPart, joined, bNormalize))
             {
                 return false;
@@ -150,38 +151,6 @@ namespace VQ::StringFunc
             return VQ::Crc32(mapped, appRootPath.size(), true);
         }
     } // namespace
-
-    namespace Internal
-    {
-        bool NormalizeFixedPath(IO::FixedMaxPath& path)
-        {
-            const bool endedWithSeparator = EndsWithSeparator(path.Native());
-            IO::FixedMaxPath normal = IO::FixedMaxPath(path.Native(), IO::PosixPathSeparator).NormalizedCopy();
-            if (endedWithSeparator && normal.HasRelativePath())
-            {
-                if (normal.Native().size() >= IO::MaxPathLength)
-                {
-                    IO::Internal::ReportFixedStringCapacity(normal.Native().size() + 1, IO::MaxPathLength);
-                }
-                else
-                {
-                    normal.Native().push_back('/');
-                }
-            }
-            path = std::move(normal);
-            return Path::IsValid(path.c_str());
-        }
-
-        bool JoinFixedPath(const char* firstPart, const char* secondPart, IO::FixedMaxPath& out, bool bNormalize)
-        {
-            return JoinAs(firstPart, secondPart, out, bNormalize);
-        }
-
-        void CalculateBranchTokenFixed(VQStd::string_view appRootPath, IO::FixedMaxPathString& token)
-        {
-            FormatBranchToken(BranchChecksum(appRootPath), token);
-        }
-    } // namespace Internal
 
     namespace Path
     {
@@ -290,6 +259,19 @@ namespace VQ::StringFunc
             return IsValid(inout.c_str());
         }
 
+        bool Normalize(IO::FixedMaxPathString& inout)
+        {
+            const bool endedWithSeparator = EndsWithSeparator(inout);
+            IO::FixedMaxPath normal = IO::FixedMaxPath(inout, IO::PosixPathSeparator).NormalizedCopy();
+            if (endedWithSeparator && normal.HasRelativePath())
+            {
+                // The fixed string refuses, and reports, a separator past its capacity.
+                normal.Native().insert(normal.Native().size(), 1, '/');
+            }
+            inout = std::move(normal).Native();
+            return IsValid(inout.c_str());
+        }
+
         bool ConstructFull(const char* pRootPath, const char* pFileName, VQStd::string& out, bool bNormalize)
         {
             return ConstructFull(pRootPath, pFileName, nullptr, out, bNormalize);
@@ -353,6 +335,13 @@ namespace VQ::StringFunc
         {
             (void)bJoinOverlappedPaths;
             return JoinInto(pFirstPart, pSecondPart, out, bNormalize);
+        }
+
+        bool Join(const char* pFirstPart, const char* pSecondPart, IO::FixedMaxPathString& out, bool bJoinOverlappedPaths,
+            bool bNormalize)
+        {
+            (void)bJoinOverlappedPaths;
+            return JoinInto<IO::FixedMaxPath>(pFirstPart, pSecondPart, out, bNormalize);
         }
 
         bool StripDrive(VQStd::string& inout)
@@ -606,6 +595,11 @@ namespace VQ::StringFunc
     namespace AssetPath
     {
         void CalculateBranchToken(VQStd::string_view appRootPath, VQStd::string& token)
+        {
+            FormatBranchToken(BranchChecksum(appRootPath), token);
+        }
+
+        void CalculateBranchToken(VQStd::string_view appRootPath, IO::FixedMaxPathString& token)
         {
             FormatBranchToken(BranchChecksum(appRootPath), token);
         }

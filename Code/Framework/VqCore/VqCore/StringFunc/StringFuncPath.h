@@ -11,24 +11,9 @@
 #include <VqCore/std/string/fixed_string.h>
 #include <VqCore/std/string/string.h>
 
-#include <type_traits>
-#include <utility>
 
 namespace VQ::StringFunc
 {
-    namespace Internal
-    {
-        // The fixed-string overloads exist only while the fixed string is a type
-        // of its own; otherwise the string overloads already serve it.
-        template<class T>
-        inline constexpr bool IsDistinctFixedMaxPathString =
-            std::is_same_v<T, IO::FixedMaxPathString> && !std::is_same_v<IO::FixedMaxPathString, VQStd::string>;
-
-        bool NormalizeFixedPath(IO::FixedMaxPath& path);
-        bool JoinFixedPath(const char* firstPart, const char* secondPart, IO::FixedMaxPath& out, bool bNormalize);
-        void CalculateBranchTokenFixed(VQStd::string_view appRootPath, IO::FixedMaxPathString& token);
-    } // namespace Internal
-
     namespace Path
     {
         //! Never a drive here; with bAcceptRootDirectory a leading separator counts as one.
@@ -42,15 +27,8 @@ namespace VQ::StringFunc
 
         //! Lexical normal form with '/', keeping a trailing separator; true when the result is valid.
         bool Normalize(VQStd::string& inout);
-        template<class FixedString>
-            requires Internal::IsDistinctFixedMaxPathString<FixedString>
-        bool Normalize(FixedString& inout)
-        {
-            IO::FixedMaxPath path(std::move(inout));
-            const bool valid = Internal::NormalizeFixedPath(path);
-            inout = std::move(path).Native();
-            return valid;
-        }
+        //! A trailing separator that would pass 1024 characters is refused with the capacity report.
+        bool Normalize(IO::FixedMaxPathString& inout);
 
         //! The root must be absolute and the later parts relative.
         bool ConstructFull(const char* pRootPath, const char* pFileName, VQStd::string& out, bool bNormalize = false);
@@ -65,20 +43,8 @@ namespace VQ::StringFunc
         //! An absolute second part replaces the first (with a warning). bJoinOverlappedPaths has no effect.
         bool Join(const char* pFirstPart, const char* pSecondPart, VQStd::string& out, bool bJoinOverlappedPaths = false,
             bool bNormalize = true);
-        template<class FixedString>
-            requires Internal::IsDistinctFixedMaxPathString<FixedString>
-        bool Join(const char* pFirstPart, const char* pSecondPart, FixedString& out, bool bJoinOverlappedPaths = false,
-            bool bNormalize = true)
-        {
-            (void)bJoinOverlappedPaths;
-            IO::FixedMaxPath path;
-            if (!Internal::JoinFixedPath(pFirstPart, pSecondPart, path, bNormalize))
-            {
-                return false;
-            }
-            out = std::move(path).Native();
-            return true;
-        }
+        bool Join(const char* pFirstPart, const char* pSecondPart, IO::FixedMaxPathString& out, bool bJoinOverlappedPaths = false,
+            bool bNormalize = true);
 
         bool StripDrive(VQStd::string& inout);
         void StripPath(VQStd::string& inout);
@@ -132,11 +98,6 @@ namespace VQ::StringFunc
         //! "0x%08X" of the CRC-32 of the lower-cased root with separators as '_'
         //! and trailing separators dropped.
         void CalculateBranchToken(VQStd::string_view appRootPath, VQStd::string& token);
-        template<class FixedString>
-            requires Internal::IsDistinctFixedMaxPathString<FixedString>
-        void CalculateBranchToken(VQStd::string_view appRootPath, FixedString& token)
-        {
-            Internal::CalculateBranchTokenFixed(appRootPath, token);
-        }
+        void CalculateBranchToken(VQStd::string_view appRootPath, IO::FixedMaxPathString& token);
     } // namespace AssetPath
 } // namespace VQ::StringFunc

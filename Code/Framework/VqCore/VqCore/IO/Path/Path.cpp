@@ -14,42 +14,29 @@ namespace VQ::IO
     {
         namespace
         {
-            // Capacity-checked edits: a FixedMaxPath never holds more than MaxLength
-            // characters, whatever the string type underneath does on overflow.
-            template<std::size_t MaxLength, class StringType>
+            // Edits that tell whether they happened: a fixed string refuses (and
+            // reports) a result past its capacity and keeps its text, so the caller
+            // can stop before the next step.
+            template<class StringType>
             bool AssignChecked(StringType& text, VQStd::string_view value)
             {
-                if constexpr (MaxLength != UnboundedPathLength)
-                {
-                    if (value.size() > MaxLength)
-                    {
-                        ReportFixedStringCapacity(value.size(), MaxLength);
-                        return false;
-                    }
-                }
                 text.assign(value.data(), value.size());
-                return true;
+                return text.size() == value.size();
             }
 
-            template<std::size_t MaxLength, class StringType>
+            template<class StringType>
             bool AppendChecked(StringType& text, VQStd::string_view value)
             {
-                if constexpr (MaxLength != UnboundedPathLength)
-                {
-                    if (value.size() > MaxLength - text.size())
-                    {
-                        ReportFixedStringCapacity(text.size() + value.size(), MaxLength);
-                        return false;
-                    }
-                }
-                text.append(value.data(), value.size());
-                return true;
+                // Inserting at the end gives the single capacity report; append adds a size-type one.
+                const std::size_t size = text.size();
+                text.insert(size, value.data(), value.size());
+                return text.size() == size + value.size();
             }
 
-            template<std::size_t MaxLength, class StringType>
+            template<class StringType>
             bool PushChecked(StringType& text, char ch)
             {
-                return AppendChecked<MaxLength>(text, VQStd::string_view(&ch, 1));
+                return AppendChecked(text, VQStd::string_view(&ch, 1));
             }
 
             template<class StringType>
@@ -69,7 +56,7 @@ namespace VQ::IO
             // absolute operand (or one with another drive) replaces the text, an
             // operand with a root directory keeps only this path's root name, and
             // otherwise one separator goes between the two where needed.
-            template<std::size_t MaxLength, class StringType>
+            template<class StringType>
             void JoinPath(StringType& text, char separator, VQStd::string_view operand)
             {
                 if (operand.empty())
@@ -79,7 +66,7 @@ namespace VQ::IO
                 if (PointsInto(text, operand))
                 {
                     const StringType copy(operand.data(), operand.size());
-                    JoinPath<MaxLength>(text, separator, ViewOf(copy));
+                    JoinPath(text, separator, ViewOf(copy));
                     return;
                 }
 
@@ -103,7 +90,7 @@ namespace VQ::IO
                 }
                 if (replace)
                 {
-                    AssignChecked<MaxLength>(text, operand);
+                    AssignChecked(text, operand);
                     return;
                 }
 
@@ -115,15 +102,15 @@ namespace VQ::IO
                 else if ((text.size() > rootLength && !IsSeparator(text[text.size() - 1])) ||
                     (text.size() == rootLength && rootLength > 2))
                 {
-                    if (!PushChecked<MaxLength>(text, separator))
+                    if (!PushChecked(text, separator))
                     {
                         return;
                     }
                 }
-                AppendChecked<MaxLength>(text, operand.substr(operandRootLength));
+                AppendChecked(text, operand.substr(operandRootLength));
             }
 
-            template<std::size_t MaxLength, class StringType>
+            template<class StringType>
             void JoinParts(const PathView::PathIterable& parts, StringType& text, char separator)
             {
                 text.clear();
@@ -134,7 +121,7 @@ namespace VQ::IO
                 }
                 for (const PathView::PathIterable::PartKindPair& part : parts)
                 {
-                    JoinPath<MaxLength>(text, separator, part.m_part);
+                    JoinPath(text, separator, part.m_part);
                 }
             }
 
@@ -179,7 +166,7 @@ namespace VQ::IO
                     const char mapped = c == '\\' ? '/' : c;
                     const std::array<char, 4>& entry = s_percentEncoding.m_entries[static_cast<unsigned char>(mapped)];
                     const std::size_t length = entry[1] == '\0' ? 1 : 3;
-                    if (!AppendChecked<MaxPathLength>(out, VQStd::string_view(entry.data(), length)))
+                    if (!AppendChecked(out, VQStd::string_view(entry.data(), length)))
                     {
                         return false;
                     }
@@ -201,19 +188,19 @@ namespace VQ::IO
                 bool complete = false;
                 if (IsDriveRootName(rootName.Native()))
                 {
-                    complete = AppendChecked<MaxPathLength>(uri, "file:///") && AppendChecked<MaxPathLength>(uri, rootName.Native()) &&
-                        PushChecked<MaxPathLength>(uri, '/') && AppendPercentEncoded(uri, normalView.RelativePath().Native());
+                    complete = AppendChecked(uri, "file:///") && AppendChecked(uri, rootName.Native()) &&
+                        PushChecked(uri, '/') && AppendPercentEncoded(uri, normalView.RelativePath().Native());
                 }
                 else if (!rootName.empty())
                 {
                     if (text.size() >= 3 && IsSeparator(text[0]) && IsSeparator(text[1]) && !IsSeparator(text[2]))
                     {
-                        complete = AppendChecked<MaxPathLength>(uri, "file:") && AppendPercentEncoded(uri, text);
+                        complete = AppendChecked(uri, "file:") && AppendPercentEncoded(uri, text);
                     }
                 }
                 else
                 {
-                    complete = AppendChecked<MaxPathLength>(uri, "file://") && AppendPercentEncoded(uri, text);
+                    complete = AppendChecked(uri, "file://") && AppendPercentEncoded(uri, text);
                 }
                 if (!complete)
                 {
@@ -255,7 +242,7 @@ namespace VQ::IO
             IO::FixedMaxPathString ToFixedMaxPathString(VQStd::string_view text)
             {
                 IO::FixedMaxPathString fixed;
-                AssignChecked<MaxPathLength>(fixed, text);
+                AssignChecked(fixed, text);
                 return fixed;
             }
         } // namespace
@@ -665,7 +652,7 @@ namespace VQ::IO
         PathIterable parts;
         parts.AppendNormalized(*this);
         IO::FixedMaxPath result(m_preferredSeparator);
-        Internal::JoinParts<MaxPathLength>(parts, result.Native(), m_preferredSeparator);
+        Internal::JoinParts(parts, result.Native(), m_preferredSeparator);
         return result;
     }
 
@@ -674,7 +661,7 @@ namespace VQ::IO
         IO::FixedMaxPath result(m_preferredSeparator);
         PathIterable parts;
         parts.AppendRelative(*this, base);
-        Internal::JoinParts<MaxPathLength>(parts, result.Native(), m_preferredSeparator);
+        Internal::JoinParts(parts, result.Native(), m_preferredSeparator);
         return result;
     }
 
@@ -748,36 +735,28 @@ namespace VQ::IO
     BasicPath<StringType, MaxLength>::BasicPath(const PathView& other)
         : m_preferredSeparator(other.PreferredSeparator())
     {
-        Internal::AssignChecked<MaxLength>(m_path, other.Native());
+        Internal::AssignChecked(m_path, other.Native());
     }
 
     template<class StringType, std::size_t MaxLength>
     BasicPath<StringType, MaxLength>::BasicPath(const string_type& path, char preferredSeparator)
         : m_preferredSeparator(preferredSeparator)
     {
-        Internal::AssignChecked<MaxLength>(m_path, Internal::ViewOf(path));
+        Internal::AssignChecked(m_path, Internal::ViewOf(path));
     }
 
     template<class StringType, std::size_t MaxLength>
     BasicPath<StringType, MaxLength>::BasicPath(string_type&& path, char preferredSeparator)
-        : m_preferredSeparator(preferredSeparator)
+        : m_path(std::move(path))
+        , m_preferredSeparator(preferredSeparator)
     {
-        if constexpr (MaxLength != UnboundedPathLength)
-        {
-            if (path.size() > MaxLength)
-            {
-                Internal::ReportFixedStringCapacity(path.size(), MaxLength);
-                return;
-            }
-        }
-        m_path = std::move(path);
     }
 
     template<class StringType, std::size_t MaxLength>
     BasicPath<StringType, MaxLength>::BasicPath(VQStd::string_view path, char preferredSeparator)
         : m_preferredSeparator(preferredSeparator)
     {
-        Internal::AssignChecked<MaxLength>(m_path, path);
+        Internal::AssignChecked(m_path, path);
     }
 
     template<class StringType, std::size_t MaxLength>
@@ -786,7 +765,7 @@ namespace VQ::IO
     {
         if (path)
         {
-            Internal::AssignChecked<MaxLength>(m_path, VQStd::string_view(path));
+            Internal::AssignChecked(m_path, VQStd::string_view(path));
         }
     }
 
@@ -804,7 +783,7 @@ namespace VQ::IO
             const string_type copy(other.Native().data(), other.Native().size());
             m_path = copy;
         }
-        else if (!Internal::AssignChecked<MaxLength>(m_path, other.Native()))
+        else if (!Internal::AssignChecked(m_path, other.Native()))
         {
             return *this;
         }
@@ -817,7 +796,7 @@ namespace VQ::IO
     {
         if (&other != &m_path)
         {
-            Internal::AssignChecked<MaxLength>(m_path, Internal::ViewOf(other));
+            Internal::AssignChecked(m_path, Internal::ViewOf(other));
         }
         return *this;
     }
@@ -825,14 +804,6 @@ namespace VQ::IO
     template<class StringType, std::size_t MaxLength>
     auto BasicPath<StringType, MaxLength>::operator=(string_type&& other) -> BasicPath&
     {
-        if constexpr (MaxLength != UnboundedPathLength)
-        {
-            if (other.size() > MaxLength)
-            {
-                Internal::ReportFixedStringCapacity(other.size(), MaxLength);
-                return *this;
-            }
-        }
         m_path = std::move(other);
         return *this;
     }
@@ -846,7 +817,7 @@ namespace VQ::IO
             m_path = copy;
             return *this;
         }
-        Internal::AssignChecked<MaxLength>(m_path, other);
+        Internal::AssignChecked(m_path, other);
         return *this;
     }
 
@@ -859,28 +830,28 @@ namespace VQ::IO
     template<class StringType, std::size_t MaxLength>
     auto BasicPath<StringType, MaxLength>::operator=(char ch) -> BasicPath&
     {
-        Internal::PushChecked<MaxLength>(m_path, ch);
+        Internal::PushChecked(m_path, ch);
         return *this;
     }
 
     template<class StringType, std::size_t MaxLength>
     auto BasicPath<StringType, MaxLength>::operator/=(const PathView& other) -> BasicPath&
     {
-        Internal::JoinPath<MaxLength>(m_path, m_preferredSeparator, other.Native());
+        Internal::JoinPath(m_path, m_preferredSeparator, other.Native());
         return *this;
     }
 
     template<class StringType, std::size_t MaxLength>
     auto BasicPath<StringType, MaxLength>::operator/=(const string_type& other) -> BasicPath&
     {
-        Internal::JoinPath<MaxLength>(m_path, m_preferredSeparator, Internal::ViewOf(other));
+        Internal::JoinPath(m_path, m_preferredSeparator, Internal::ViewOf(other));
         return *this;
     }
 
     template<class StringType, std::size_t MaxLength>
     auto BasicPath<StringType, MaxLength>::operator/=(VQStd::string_view other) -> BasicPath&
     {
-        Internal::JoinPath<MaxLength>(m_path, m_preferredSeparator, other);
+        Internal::JoinPath(m_path, m_preferredSeparator, other);
         return *this;
     }
 
@@ -889,7 +860,7 @@ namespace VQ::IO
     {
         if (other)
         {
-            Internal::JoinPath<MaxLength>(m_path, m_preferredSeparator, VQStd::string_view(other));
+            Internal::JoinPath(m_path, m_preferredSeparator, VQStd::string_view(other));
         }
         return *this;
     }
@@ -897,7 +868,7 @@ namespace VQ::IO
     template<class StringType, std::size_t MaxLength>
     auto BasicPath<StringType, MaxLength>::operator/=(char ch) -> BasicPath&
     {
-        Internal::JoinPath<MaxLength>(m_path, m_preferredSeparator, VQStd::string_view(&ch, 1));
+        Internal::JoinPath(m_path, m_preferredSeparator, VQStd::string_view(&ch, 1));
         return *this;
     }
 
@@ -1014,7 +985,7 @@ namespace VQ::IO
         PathView::PathIterable parts;
         parts.AppendNormalized(View());
         BasicPath result(m_preferredSeparator);
-        Internal::JoinParts<MaxLength>(parts, result.m_path, m_preferredSeparator);
+        Internal::JoinParts(parts, result.m_path, m_preferredSeparator);
         return result;
     }
 
@@ -1024,7 +995,7 @@ namespace VQ::IO
         BasicPath result(m_preferredSeparator);
         PathView::PathIterable parts;
         parts.AppendRelative(View(), base);
-        Internal::JoinParts<MaxLength>(parts, result.m_path, m_preferredSeparator);
+        Internal::JoinParts(parts, result.m_path, m_preferredSeparator);
         return result;
     }
 
@@ -1039,7 +1010,7 @@ namespace VQ::IO
     {
         if (first && last > first)
         {
-            Internal::JoinPath<MaxLength>(m_path, m_preferredSeparator, VQStd::string_view(first, static_cast<std::size_t>(last - first)));
+            Internal::JoinPath(m_path, m_preferredSeparator, VQStd::string_view(first, static_cast<std::size_t>(last - first)));
         }
         return *this;
     }

@@ -1,28 +1,22 @@
 #include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 
-#include <VqCore/IO/Path/PathParser.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
 namespace VQ::SettingsInternal
 {
     bool ParseKeyPath(VQStd::string_view path, rapidjson::Pointer& pointer)
     {
-        constexpr std::size_t capacity = SettingsRegistryInterface::MaxKeyPathLength;
-        VQStd::string aliased;
+        // A path the fixed string refuses (and reports) is used without aliasing.
+        SettingsRegistryInterface::FixedValueString aliased;
+        aliased.assign(path.data(), path.size());
         VQStd::string_view text = path;
-        if (path.size() > capacity)
-        {
-            IO::Internal::ReportFixedStringCapacity(path.size(), capacity);
-        }
-        else
+        if (aliased.size() == path.size())
         {
             for (const KeyAlias& alias : KeyAliases)
             {
                 if (path.starts_with(alias.m_legacyPrefix))
                 {
-                    aliased.reserve(alias.m_storedPrefix.size() + path.size() - alias.m_legacyPrefix.size());
-                    aliased.append(alias.m_storedPrefix);
-                    aliased.append(path.substr(alias.m_legacyPrefix.size()));
+                    aliased.replace(0, alias.m_legacyPrefix.size(), alias.m_storedPrefix.data(), alias.m_storedPrefix.size());
                     text = aliased;
                     break;
                 }
