@@ -1,8 +1,9 @@
 #include <VqCore/Utils/EnvUtils.h>
 
+#include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/std/string/fixed_string.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,31 +49,36 @@ namespace VQ::Utils
                 VQ_Error("os_GetEnv", false, "No environment variable name has been supplied.");
                 return;
             }
-            constexpr std::size_t NameCapacity = 1024;
             constexpr std::size_t ValueCapacity = 8192;
             for (VQStd::string_view name : names)
             {
-                // A name that does not fit is reported the way the fixed string reports it, and left empty.
-                char envName[NameCapacity + 1];
-                VQ_Assert(name.size() <= NameCapacity, "New string size of %zu cannot fit in a fixed_string of size %zu", name.size(),
-                    NameCapacity);
-                const std::size_t nameLength = name.size() <= NameCapacity ? name.size() : 0;
-                memcpy(envName, name.data(), nameLength);
-                envName[nameLength] = '\0';
+                // A name that does not fit is reported by the fixed string and left empty.
+                const VQStd::fixed_string<1024> envName(name.data(), name.size());
 
                 char value[ValueCapacity + 1];
-                const GetEnvOutcome outcome = GetEnv(std::span<char>(value, ValueCapacity), envName);
+                const GetEnvOutcome outcome = GetEnv(std::span<char>(value, ValueCapacity), envName.c_str());
                 const VQStd::string_view* found = std::get_if<VQStd::string_view>(&outcome);
                 value[found ? found->size() : 0] = '\0';
 
-                char line[ValueCapacity + 1];
-                // A line longer than the buffer is cut, as the fixed string would cut it.
-                if (snprintf(line, sizeof(line), "%.*s=%s\n", static_cast<int>(nameLength), envName, value) < 0)
-                {
-                    line[0] = '\0';
-                }
-                Debug::ITrace::Instance().Output("os_GetEnv", line);
+                const auto line = VQStd::fixed_string<ValueCapacity>::format(
+                    "%.*s=%s\n", static_cast<int>(envName.size()), envName.c_str(), value);
+                Debug::ITrace::Instance().Output("os_GetEnv", line.c_str());
             }
         }
     } // namespace Internal
+
+    namespace
+    {
+        void os_GetEnv(const ConsoleCommandContainer& arguments)
+        {
+            Internal::PrintEnvVariables(std::span<const VQStd::string_view>(arguments.data(), arguments.size()));
+        }
+
+        VQ_CONSOLEFREEFUNC(os_GetEnv, static_cast<ConsoleFunctorFlags>(0x101),
+            "Queries the OS for an environment variable with the specified name(s).\n"
+            "Each argument is the name of the environment variable to query.\n"
+            "Multiple arguments can be specified and each of their values are output on separate lines.\n"
+            "Usage: os_GetEnv PATH\n"
+            "Usage: os_GetEnv LD_LIBRARY_PATH HOME\n");
+    } // namespace
 } // namespace VQ::Utils
