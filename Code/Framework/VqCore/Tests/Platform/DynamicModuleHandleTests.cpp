@@ -64,7 +64,7 @@ namespace
     TEST(DynamicModuleHandle, FileInTheCurrentFolderBecomesAbsoluteBeforeTheExecutableFolder)
     {
         const std::string name = UniqueName("VqProbe");
-        const std::string exeFolder(VQ::Utils::GetExecutableDirectory());
+        const std::string exeFolder(VQ::Utils::GetExecutableDirectory().Native());
         FakeLibraryFile besideExecutable(exeFolder + "/lib" + name + ".so");
         EXPECT_EQ(std::string(Handle(name.c_str(), true).GetFilename()), exeFolder + "/lib" + name + ".so");
 

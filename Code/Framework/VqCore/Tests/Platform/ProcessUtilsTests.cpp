@@ -1,9 +1,11 @@
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Random_UnixLike.h>
 #include <VqCore/NativeUI/NativeUIPlatform.h>
 #include <VqCore/Platform/Platform.h>
 #include <VqCore/Process/ProcessInfo_Linux.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Settings/CommandLinePlatform.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Utils/EnvUtils.h>
 #include <VqCore/Utils/ExecutablePath.h>
 
@@ -220,7 +222,7 @@ namespace
         result = VQ::Utils::GetExecutableDirectory(roomy.data(), roomy.size());
         EXPECT_EQ(result.m_pathStored, ExecutablePathResult::Success);
         EXPECT_STREQ(roomy.data(), folder.c_str());
-        EXPECT_EQ(VQ::Utils::GetExecutableDirectory(), folder);
+        EXPECT_EQ(VQ::Utils::GetExecutableDirectory().Native(), folder);
 
         exact.assign(exe.size(), '#');
         result = VQ::Utils::GetExecutableDirectory(exact.data(), exact.size());
@@ -243,21 +245,6 @@ namespace
         EXPECT_EQ(VQ::Utils::Internal::FindMappedModulePath("", "host"), "");
     }
 
-    TEST(ExecutablePath, ParentFolderOfAPath)
-    {
-        const struct
-        {
-            const char* m_path;
-            const char* m_parent;
-        } cases[] = {
-            {"/opt/tool/bin/app", "/opt/tool/bin"}, {"/app", "/"}, {"app", ""}, {"/opt//app", "/opt"}, {"rel/app", "rel"},
-        };
-        for (const auto& c : cases)
-        {
-            EXPECT_EQ(VQ::Utils::Internal::ParentPath(c.m_path), c.m_parent) << c.m_path;
-        }
-    }
-
     TEST(HomeDirectory, PasswordDatabaseComesBeforeHomeVariable)
     {
         const char* savedHome = getenv("HOME");
@@ -265,13 +252,32 @@ namespace
         setenv("HOME", "/nowhere/else", 1);
         const passwd* entry = getpwuid(getuid());
         const std::string expected = entry && entry->pw_dir ? entry->pw_dir : "/nowhere/else";
-        EXPECT_EQ(VQ::Utils::GetHomeDirectory(), expected);
+        EXPECT_EQ(VQ::Utils::GetHomeDirectory().Native(), expected);
         if (savedHome)
         {
             setenv("HOME", saved.c_str(), 1);
         }
         EXPECT_FALSE(VQ::Utils::GetDefaultAppRootPath().has_value());
         EXPECT_FALSE(VQ::Utils::GetDefaultDevWriteStoragePath().has_value());
+    }
+
+    TEST(HomeDirectory, TheRegistryOverrideWinsInTheGivenOrTheProcessRegistry)
+    {
+        const passwd* entry = getpwuid(getuid());
+        const char* home = getenv("HOME");
+        const std::string system = entry && entry->pw_dir ? entry->pw_dir : (home ? home : "");
+        VQ::SettingsRegistryImpl given;
+        EXPECT_EQ(VQ::Utils::GetHomeDirectory(&given).Native(), system);
+        ASSERT_TRUE(given.Set("/Vantor/Settings/override_home_dir", "/given/home"));
+        EXPECT_EQ(VQ::Utils::GetHomeDirectory(&given).Native(), "/given/home");
+
+        VQ::SettingsRegistryImpl processWide;
+        ASSERT_TRUE(processWide.Set("/Vantor/Settings/override_home_dir", "/process/home"));
+        ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&processWide));
+        EXPECT_EQ(VQ::Utils::GetHomeDirectory().Native(), "/process/home");
+        EXPECT_EQ(VQ::Utils::GetHomeDirectory(&given).Native(), "/given/home");
+        EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&processWide));
+        EXPECT_EQ(VQ::Utils::GetHomeDirectory().Native(), system);
     }
 
     TEST(BetterPseudoRandom, FillsWholeBuffersWithFreshBytes)

@@ -2,16 +2,18 @@
 // Where the running program lives, the user's home folder and the platform's
 // default storage folders.
 
+#include <VqCore/IO/Path/Path.h>
 #include <VqCore/std/containers.h>
-#include <VqCore/std/string/fixed_string.h>
 
 #include <cstddef>
 
+namespace VQ
+{
+    class SettingsRegistryInterface;
+} // namespace VQ
+
 namespace VQ::Utils
 {
-    //! Paths of at most this many characters; "/" separates folders.
-    inline constexpr std::size_t MaxPathLength = 1024;
-    using FixedPathString = VQStd::fixed_string<MaxPathLength>;
 
     enum class ExecutablePathResult
     {
@@ -32,20 +34,20 @@ namespace VQ::Utils
     GetExecutablePathReturnType GetExecutablePath(char* exeStorageBuffer, std::size_t exeStorageSize);
     //! The folder of the executable; an empty text when the path is not known.
     GetExecutablePathReturnType GetExecutableDirectory(char* exeStorageBuffer, std::size_t exeStorageSize);
-    FixedPathString GetExecutableDirectory();
+    IO::FixedMaxPath GetExecutableDirectory();
 
-    //! The real user's home folder (password database, then "HOME"); empty when neither is known.
-    FixedPathString GetHomeDirectory();
+    //! The path under "/Vantor/Settings/override_home_dir" of the given registry (the
+    //! process-wide one when null), else the real user's home folder (password
+    //! database, then "HOME"); empty when none is known.
+    IO::FixedMaxPath GetHomeDirectory(SettingsRegistryInterface* settingsRegistry = nullptr);
 
     //! This platform has no default application root or writable storage folder.
-    VQStd::optional<FixedPathString> GetDefaultAppRootPath();
-    VQStd::optional<FixedPathString> GetDefaultDevWriteStoragePath();
+    VQStd::optional<IO::FixedMaxPath> GetDefaultAppRootPath();
+    VQStd::optional<IO::FixedMaxPath> GetDefaultDevWriteStoragePath();
 
     namespace Internal
     {
         //! Path of the first mapped file in a "/proc/<pid>/maps" text whose file name is moduleName; empty when none.
         VQStd::string FindMappedModulePath(VQStd::string_view mapsText, VQStd::string_view moduleName);
-        //! The text cut after its parent folder ("/opt/tool/bin/app" gives "/opt/tool/bin").
-        VQStd::string_view ParentPath(VQStd::string_view path);
     } // namespace Internal
 } // namespace VQ::Utils

@@ -1,6 +1,8 @@
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -41,16 +43,6 @@ namespace VQ::Utils
             close(fd);
             return text;
         }
-
-        FixedPathString ToFixedPath(VQStd::string_view text)
-        {
-            if (text.size() > MaxPathLength)
-            {
-                VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", text.size(), MaxPathLength);
-                return FixedPathString();
-            }
-            return FixedPathString(text);
-        }
     } // namespace
 
     namespace Internal
@@ -89,21 +81,6 @@ namespace VQ::Utils
                 }
             }
             return VQStd::string();
-        }
-
-        VQStd::string_view ParentPath(VQStd::string_view path)
-        {
-            std::size_t slash = path.rfind('/');
-            if (slash == VQStd::string_view::npos)
-            {
-                return VQStd::string_view();
-            }
-            // Separators that run into the file name belong to neither part.
-            while (slash > 0 && path[slash - 1] == '/')
-            {
-                --slash;
-            }
-            return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
         }
     } // namespace Internal
 
@@ -154,38 +131,51 @@ namespace VQ::Utils
             }
             return result;
         }
-        const VQStd::string_view parent = Internal::ParentPath(exeStorageBuffer);
+        const VQStd::string_view parent = IO::PathView(exeStorageBuffer, IO::PosixPathSeparator).ParentPath().Native();
         exeStorageBuffer[parent.size()] = '\0';
         return result;
     }
 
-    FixedPathString GetExecutableDirectory()
+    IO::FixedMaxPath GetExecutableDirectory()
     {
-        char buffer[MaxPathLength];
+        char buffer[IO::MaxPathLength];
         GetExecutableDirectory(buffer, sizeof(buffer));
-        return FixedPathString(buffer);
+        return IO::FixedMaxPath(buffer, IO::PosixPathSeparator);
     }
 
-    FixedPathString GetHomeDirectory()
+    IO::FixedMaxPath GetHomeDirectory(SettingsRegistryInterface* settingsRegistry)
     {
+        if (!settingsRegistry)
+        {
+            settingsRegistry = Interface<SettingsRegistryInterface>::Get();
+        }
+        if (settingsRegistry)
+        {
+            SettingsRegistryInterface::FixedValueString overridden;
+            if (settingsRegistry->Get(overridden, "/Vantor/Settings/override_home_dir"))
+            {
+                return IO::FixedMaxPath(std::move(overridden), IO::PosixPathSeparator);
+            }
+        }
+        // A folder past the capacity is reported by the fixed path and gives an empty path.
         if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
         {
-            return ToFixedPath(entry->pw_dir);
+            return IO::FixedMaxPath(entry->pw_dir, IO::PosixPathSeparator);
         }
         if (const char* home = getenv("HOME"))
         {
-            return ToFixedPath(home);
+            return IO::FixedMaxPath(home, IO::PosixPathSeparator);
         }
-        return FixedPathString();
+        return IO::FixedMaxPath();
     }
 
-    VQStd::optional<FixedPathString> GetDefaultAppRootPath()
+    VQStd::optional<IO::FixedMaxPath> GetDefaultAppRootPath()
     {
-        return VQStd::optional<FixedPathString>();
+        return VQStd::optional<IO::FixedMaxPath>();
     }
 
-    VQStd::optional<FixedPathString> GetDefaultDevWriteStoragePath()
+    VQStd::optional<IO::FixedMaxPath> GetDefaultDevWriteStoragePath()
     {
-        return VQStd::optional<FixedPathString>();
+        return VQStd::optional<IO::FixedMaxPath>();
     }
 } // namespace VQ::Utils

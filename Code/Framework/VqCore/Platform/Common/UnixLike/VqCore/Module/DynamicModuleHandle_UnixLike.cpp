@@ -85,7 +85,7 @@ namespace VQ
             return;
         }
 
-        const VQStd::string besideExecutable = JoinPath(VQStd::string_view(Utils::GetExecutableDirectory()), path);
+        const VQStd::string besideExecutable = JoinPath(Utils::GetExecutableDirectory().Native(), path);
         if (besideExecutable.size() <= MaxFileNameLength && FileExists(besideExecutable))
         {
             m_fileName = besideExecutable;
