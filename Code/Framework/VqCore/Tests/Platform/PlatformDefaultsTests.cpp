@@ -1,5 +1,6 @@
 #include <VqCore/PlatformId/PlatformDefaults.h>
 #include <VqCore/PlatformId/PlatformId.h>
+#include <VqCore/RTTI/TypeInfo.h>
 
 #include "Common/RecordingTrace.h"
 
@@ -162,5 +163,12 @@ namespace
         VqTest::RecordingTrace trace;
         EXPECT_STREQ(VQ::GetPlatformName(static_cast<VQ::PlatformID>(5)), "");
         EXPECT_EQ(trace.Messages("assert"), std::vector<std::string>{"Platform 5 is unknown."});
+    }
+
+    TEST(PlatformId, HasItsTypeIdentity)
+    {
+        EXPECT_EQ(VQ::VqTypeInfo<VQ::PlatformID>::Uuid(), VQ::Uuid::CreateString("{0635D08E-DDD2-48DE-A7AE-73CC563C57C3}"));
+        EXPECT_STREQ(VQ::VqTypeInfo<VQ::PlatformID>::Name(), "PlatformID");
+        EXPECT_NE(VQ::VqTypeInfo<VQ::PlatformID>::GetTypeTraits() & VQ::TypeTraits_IsEnum, 0u);
     }
 } // namespace

@@ -15,4 +15,15 @@ namespace VQ
         VQ_Assert(false, "Platform %u is unknown.", index);
         return "";
     }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<PlatformID>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{0635D08E-DDD2-48DE-A7AE-73CC563C57C3}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<PlatformID>)
+    {
+        return TypeNameString("PlatformID");
+    }
 } // namespace VQ

@@ -1,6 +1,7 @@
 #pragma once
 // The operating-system platform a build runs on.
 
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/base.h>
 
 namespace VQ
@@ -16,4 +17,7 @@ namespace VQ
 
     //! "Win64", "Linux", "iOS", "Mac" or "Android64"; an empty text, with an assertion, for anything else.
     const char* GetPlatformName(PlatformID platform);
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<PlatformID>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<PlatformID>);
 } // namespace VQ
