@@ -1,10 +1,9 @@
 #include <VqCore/Module/DynamicModuleHandle_UnixLike.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/AbsolutePath.h>
 #include <VqCore/Utils/ExecutablePath.h>
 
-#include <climits>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -77,10 +76,9 @@ namespace VQ
 
         if (FileExists(path))
         {
-            char absolute[PATH_MAX];
-            if (realpath(path.c_str(), absolute) && Fits(VQStd::string_view(absolute).size()))
+            if (const auto absolute = Utils::ConvertToAbsolutePath(IO::PathView(path)))
             {
-                m_fileName = absolute;
+                m_fileName = absolute->Native();
             }
             return;
         }
