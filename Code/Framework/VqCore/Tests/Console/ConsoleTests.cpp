@@ -2,6 +2,8 @@
 
 #include "ConsoleFixture.h"
 
+#include <locale.h>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +43,18 @@ namespace
             RecordingCommand::s_order.clear();
         }
     };
+
+    bool s_ranUnderThreadLocale = false;
+    void LocaleProbe(const VQ::ConsoleCommandContainer&) { s_ranUnderThreadLocale = uselocale(static_cast<locale_t>(0)) != LC_GLOBAL_LOCALE; }
+
+    TEST_F(ConsoleTest, CommandsRunUnderTheSerializationLocaleOfTheirThreadOnly)
+    {
+        VQ::ConsoleFunctor<void, false> probe(*m_console, "ct_locale_probe", "", Flags::Null, &LocaleProbe);
+        ASSERT_EQ(uselocale(static_cast<locale_t>(0)), LC_GLOBAL_LOCALE);
+        EXPECT_TRUE(m_console->PerformCommand("ct_locale_probe").IsSuccess());
+        EXPECT_TRUE(s_ranUnderThreadLocale);
+        EXPECT_EQ(uselocale(static_cast<locale_t>(0)), LC_GLOBAL_LOCALE);
+    }
 
     TEST_F(ConsoleTest, NamesMatchWithoutCaseAndEchoAsDeclared)
     {

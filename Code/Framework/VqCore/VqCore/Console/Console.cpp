@@ -2,6 +2,7 @@
 
 #include <VqCore/Console/ILogger.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
 #include <algorithm>
@@ -125,6 +126,8 @@ namespace VQ
     bool Console::DispatchCommand(VQStd::string_view command, const ConsoleCommandContainer& arguments, ConsoleSilentMode silentMode,
         ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear)
     {
+        // Numbers in commands and their output use a decimal point whatever the user's locale.
+        const Locale::ScopedSerializationLocale serializationLocale;
         bool anyRan = false;
         ConsoleFunctorFlags firstFlags = ConsoleFunctorFlags::Null;
 

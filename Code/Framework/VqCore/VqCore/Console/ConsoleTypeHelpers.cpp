@@ -5,6 +5,7 @@
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <cctype>
 #include <cerrno>
@@ -32,6 +33,7 @@ namespace VQ::ConsoleTypeHelpers
             }
             const CVarFixedString text = FirstArgument(arguments);
             char* end = nullptr;
+            const Locale::ScopedSerializationLocale serializationLocale;
             const double parsed = std::strtod(text.c_str(), &end);
             if (end == text.c_str())
             {
