@@ -1,5 +1,10 @@
 #include <VqCore/Math/Quaternion.h>
 
+#include <VqCore/Math/Matrix3x3.h>
+#include <VqCore/Math/Matrix3x4.h>
+#include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/Vector4.h>
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -154,6 +159,17 @@ namespace
         EXPECT_EQ(fallback.GetZ(), 0.0f);
     }
 
+    // The same rotation through every matrix form; the rest of the 3x4 and 4x4 matrices is ignored.
+    void ExpectMatrixFormsGive(const Vector3& x, const Vector3& y, const Vector3& z, const Quaternion& expected, float tolerance)
+    {
+        ExpectNear(Quaternion::CreateFromMatrix3x3(Matrix3x3::CreateFromColumns(x, y, z)), expected, tolerance);
+        ExpectNear(Quaternion::CreateFromMatrix3x4(Matrix3x4::CreateFromColumns(x, y, z, Vector3(7, 8, 9))), expected, tolerance);
+        Matrix4x4 m = Matrix4x4::CreateFromColumns(
+            Vector4::CreateFromVector3AndFloat(x, 5), Vector4::CreateFromVector3AndFloat(y, 6), Vector4::CreateFromVector3AndFloat(z, 7),
+            Vector4(1, 2, 3, 4));
+        ExpectNear(Quaternion::CreateFromMatrix4x4(m), expected, tolerance);
+    }
+
     TEST(Quaternion, FromBasisCoversEveryBranch)
     {
         struct Case
@@ -170,11 +186,15 @@ namespace
         for (const Case& c : cases)
         {
             ExpectNear(Quaternion::CreateFromBasis(c.x, c.y, c.z), c.expected);
+            ExpectMatrixFormsGive(c.x, c.y, c.z, c.expected, 1e-6f);
         }
         const Quaternion q = Quaternion(-0.3f, 0.5f, 0.2f, 0.7f).GetNormalized();
         const Quaternion fromBasis = Quaternion::CreateFromBasis(
             q.TransformVector(Vector3::CreateAxisX()), q.TransformVector(Vector3::CreateAxisY()), q.TransformVector(Vector3::CreateAxisZ()));
         ExpectNear(fromBasis, q, 2e-6f);
+        // Not symmetric, so reading the matrix transposed would give the inverse rotation.
+        ExpectMatrixFormsGive(q.TransformVector(Vector3::CreateAxisX()), q.TransformVector(Vector3::CreateAxisY()),
+            q.TransformVector(Vector3::CreateAxisZ()), q, 2e-6f);
     }
 
     TEST(Quaternion, ShortestArc)

@@ -211,8 +211,8 @@ namespace VQ
         {
             scale = -scale;
         }
-        const Quaternion rotation =
-            Quaternion::CreateFromBasis(matrix.GetColumn(0) / scale.GetX(), matrix.GetColumn(1) / scale.GetY(), matrix.GetColumn(2) / scale.GetZ());
+        const Quaternion rotation = Quaternion::CreateFromMatrix3x4(Matrix3x4::CreateFromColumns(matrix.GetColumn(0) / scale.GetX(),
+            matrix.GetColumn(1) / scale.GetY(), matrix.GetColumn(2) / scale.GetZ(), matrix.GetColumn(3)));
         const Vector3 position = matrix * GetCenter();
         const Vector3 halfLengths = scale * GetExtents() * 0.5f;
         return Obb::CreateFromPositionRotationAndHalfLengths(position, rotation, halfLengths);

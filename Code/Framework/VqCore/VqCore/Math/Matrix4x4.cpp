@@ -49,7 +49,8 @@ namespace VQ
             const Vector3 col2 = m.GetColumnAsVector3(2);
             Decomposed d;
             d.scale = Vector3(col0.GetLength(), col1.GetLength(), col2.GetLength());
-            d.rotation = Quaternion::CreateFromBasis(col0 / d.scale.GetX(), col1 / d.scale.GetY(), col2 / d.scale.GetZ());
+            d.rotation = Quaternion::CreateFromMatrix3x3(
+                Matrix3x3::CreateFromColumns(col0 / d.scale.GetX(), col1 / d.scale.GetY(), col2 / d.scale.GetZ()));
             d.translation = m.GetTranslation();
             return d;
         }

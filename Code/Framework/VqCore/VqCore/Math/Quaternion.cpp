@@ -1,6 +1,9 @@
 #include <VqCore/Math/Quaternion.h>
 
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
+#include <VqCore/Math/Matrix3x3.h>
+#include <VqCore/Math/Matrix3x4.h>
+#include <VqCore/Math/Matrix4x4.h>
 
 #include <algorithm>
 #include <bit>
@@ -196,6 +199,31 @@ namespace VQ
     void Quaternion::SetFromEulerDegrees(const Vector3& degrees)
     {
         *this = CreateFromEulerDegreesXYZ(degrees);
+    }
+
+    namespace
+    {
+        template<class Matrix>
+        Quaternion FromUpperLeftBlock(const Matrix& m)
+        {
+            return FromRotationElements(m.GetElement(0, 0), m.GetElement(0, 1), m.GetElement(0, 2), m.GetElement(1, 0), m.GetElement(1, 1),
+                m.GetElement(1, 2), m.GetElement(2, 0), m.GetElement(2, 1), m.GetElement(2, 2));
+        }
+    } // namespace
+
+    Quaternion Quaternion::CreateFromMatrix3x3(const Matrix3x3& m)
+    {
+        return FromUpperLeftBlock(m);
+    }
+
+    Quaternion Quaternion::CreateFromMatrix3x4(const Matrix3x4& m)
+    {
+        return FromUpperLeftBlock(m);
+    }
+
+    Quaternion Quaternion::CreateFromMatrix4x4(const Matrix4x4& m)
+    {
+        return FromUpperLeftBlock(m);
     }
 
     Quaternion Quaternion::CreateFromBasis(const Vector3& basisX, const Vector3& basisY, const Vector3& basisZ)

@@ -10,6 +10,10 @@
 
 namespace VQ
 {
+    class Matrix3x3;
+    class Matrix3x4;
+    class Matrix4x4;
+
     class alignas(16) Quaternion
     {
     public:
@@ -39,6 +43,10 @@ namespace VQ
         static Quaternion CreateFromEulerDegreesXYZ(const Vector3& degrees);
         static Quaternion CreateFromEulerDegreesYXZ(const Vector3& degrees);
         static Quaternion CreateFromEulerDegreesZYX(const Vector3& degrees);
+        //! The rotation of the upper-left 3-by-3 block (taken to be a rotation; nothing is checked).
+        static Quaternion CreateFromMatrix3x3(const Matrix3x3& m);
+        static Quaternion CreateFromMatrix3x4(const Matrix3x4& m);
+        static Quaternion CreateFromMatrix4x4(const Matrix4x4& m);
         //! The rotation whose matrix has the three vectors as columns (taken to be a rotation).
         static Quaternion CreateFromBasis(const Vector3& basisX, const Vector3& basisY, const Vector3& basisZ);
         //! The rotation that takes the direction of from onto the direction of to, also when they are opposite.
