@@ -1,11 +1,14 @@
-// Capture walks the stack with the toolchain's unwinder (the libunwind
-// development files are not part of this build). Decoding looks a program
+// Capture walks the calling thread's stack with libunwind. Decoding looks a program
 // counter up in the dynamic symbols of the loaded objects and, for functions
 // that are not exported, in the full symbol table of the object's file.
 
 #include <VqCore/Debug/StackTracer.h>
 
 #include <VqCore/Debug/Report.h>
+
+// Only this process's own stacks are walked.
+#define UNW_LOCAL_ONLY
+#include <libunwind.h>
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -15,7 +18,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unwind.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,41 +28,6 @@ namespace VQ::Debug
 {
     namespace
     {
-        struct RecordState
-        {
-            StackFrame* m_frames;
-            unsigned int m_maxFrames;
-            unsigned int m_stored;
-            int m_skip;
-            bool m_ownFrameLeft;
-        };
-
-        _Unwind_Reason_Code RecordFrame(struct _Unwind_Context* context, void* userData)
-        {
-            auto* state = static_cast<RecordState*>(userData);
-            // The first frame the unwinder reports is the recording function's own.
-            if (!state->m_ownFrameLeft)
-            {
-                state->m_ownFrameLeft = true;
-                return _URC_NO_REASON;
-            }
-            if (state->m_stored >= state->m_maxFrames)
-            {
-                return _URC_END_OF_STACK;
-            }
-            const uintptr_t pc = static_cast<uintptr_t>(_Unwind_GetIP(context));
-            if (pc == 0)
-            {
-                return _URC_END_OF_STACK;
-            }
-            if (state->m_skip < 1)
-            {
-                state->m_frames[state->m_stored++].m_programCounter = pc;
-            }
-            --state->m_skip;
-            return _URC_NO_REASON;
-        }
-
         std::mutex& DecodeMutex()
         {
             static std::mutex s_mutex;
@@ -238,13 +205,36 @@ namespace VQ::Debug
         {
             return 0;
         }
-        RecordState state{ frames, maxNumOfFrames, 0, suppressCount == 0 ? 1 : static_cast<int>(suppressCount), false };
-        _Unwind_Backtrace(&RecordFrame, &state);
-        for (unsigned int i = state.m_stored; i < maxNumOfFrames; ++i)
+        unsigned int stored = 0;
+        unw_context_t context;
+        unw_cursor_t cursor;
+        // The first step leaves this function's own frame.
+        if (unw_getcontext(&context) == 0 && unw_init_local(&cursor, &context) == 0 && unw_step(&cursor) > 0)
+        {
+            int skip = suppressCount == 0 ? 1 : static_cast<int>(suppressCount);
+            while (stored < maxNumOfFrames)
+            {
+                unw_word_t pc = 0;
+                if (unw_get_reg(&cursor, UNW_REG_IP, &pc) != 0 || pc == 0)
+                {
+                    break;
+                }
+                if (skip < 1)
+                {
+                    frames[stored++].m_programCounter = static_cast<uintptr_t>(pc);
+                }
+                --skip;
+                if (unw_step(&cursor) <= 0)
+                {
+                    break;
+                }
+            }
+        }
+        for (unsigned int i = stored; i < maxNumOfFrames; ++i)
         {
             frames[i].m_programCounter = 0;
         }
-        return state.m_stored;
+        return stored;
     }
 
     void SymbolStorage::DecodeFrames(const StackFrame* frames, unsigned int numFrames, StackLine* textLines)
