@@ -804,68 +804,39 @@ namespace VQ::StringFunc
             }
             return true;
         }
+
+        Vector2 MakeVector(const float (&v)[2]) { return Vector2(v[0], v[1]); }
+        Vector3 MakeVector(const float (&v)[3]) { return Vector3(v[0], v[1], v[2]); }
+        Vector4 MakeVector(const float (&v)[4]) { return Vector4(v[0], v[1], v[2], v[3]); }
+
+        template<std::size_t Count, class VectorType>
+        bool LooksLikeVector(const char* in, VectorType* pVector)
+        {
+            float v[Count];
+            if (!LooksLikeFloats(in, v))
+            {
+                return false;
+            }
+            if (pVector)
+            {
+                *pVector = MakeVector(v);
+            }
+            return true;
+        }
+
+        template<std::size_t Count, class VectorType>
+        VectorType ToVector(const char* in)
+        {
+            VectorType result(0.0f);
+            LooksLikeVector<Count>(in, &result);
+            return result;
+        }
     } // namespace
 
-    bool LooksLikeVector2(const char* in, Vector2* pVector)
-    {
-        float v[2];
-        if (!LooksLikeFloats(in, v))
-        {
-            return false;
-        }
-        if (pVector)
-        {
-            *pVector = Vector2(v[0], v[1]);
-        }
-        return true;
-    }
-
-    bool LooksLikeVector3(const char* in, Vector3* pVector)
-    {
-        float v[3];
-        if (!LooksLikeFloats(in, v))
-        {
-            return false;
-        }
-        if (pVector)
-        {
-            *pVector = Vector3(v[0], v[1], v[2]);
-        }
-        return true;
-    }
-
-    bool LooksLikeVector4(const char* in, Vector4* pVector)
-    {
-        float v[4];
-        if (!LooksLikeFloats(in, v))
-        {
-            return false;
-        }
-        if (pVector)
-        {
-            *pVector = Vector4(v[0], v[1], v[2], v[3]);
-        }
-        return true;
-    }
-
-    Vector2 ToVector2(const char* in)
-    {
-        Vector2 result(0.0f);
-        LooksLikeVector2(in, &result);
-        return result;
-    }
-
-    Vector3 ToVector3(const char* in)
-    {
-        Vector3 result(0.0f);
-        LooksLikeVector3(in, &result);
-        return result;
-    }
-
-    Vector4 ToVector4(const char* in)
-    {
-        Vector4 result(0.0f);
-        LooksLikeVector4(in, &result);
-        return result;
-    }
+    bool LooksLikeVector2(const char* in, Vector2* pVector) { return LooksLikeVector<2>(in, pVector); }
+    bool LooksLikeVector3(const char* in, Vector3* pVector) { return LooksLikeVector<3>(in, pVector); }
+    bool LooksLikeVector4(const char* in, Vector4* pVector) { return LooksLikeVector<4>(in, pVector); }
+    Vector2 ToVector2(const char* in) { return ToVector<2, Vector2>(in); }
+    Vector3 ToVector3(const char* in) { return ToVector<3, Vector3>(in); }
+    Vector4 ToVector4(const char* in) { return ToVector<4, Vector4>(in); }
 } // namespace VQ::StringFunc
