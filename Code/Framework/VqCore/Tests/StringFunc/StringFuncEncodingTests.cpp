@@ -1,10 +1,14 @@
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/SystemAllocator.h>
+
 #include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -71,6 +75,14 @@ namespace
         EXPECT_EQ(out, "keep");
         EXPECT_TRUE(SF::ToHexDump("Hi\xE9", out));
         EXPECT_EQ(out, "4869E9");
+        // The work buffer is returned before the call ends and the output keeps its storage.
+        VQ::IAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        out.reserve(4096);
+        const auto before = system.NumAllocatedBytes();
+        EXPECT_TRUE(SF::ToHexDump(std::string(300, 'x').c_str(), out));
+        EXPECT_EQ(system.NumAllocatedBytes(), before);
+        EXPECT_EQ(out.size(), 600u);
+        EXPECT_EQ(out.substr(598), "78");
 
         struct Case { const char* dump; bool result; const char* bytes; };
         const Case cases[] = {

@@ -1,4 +1,6 @@
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
 #include <cstdio>
@@ -141,15 +143,23 @@ namespace VQ::StringFunc
         }
         static constexpr char digits[] = "0123456789ABCDEF";
         const std::size_t length = strlen(in);
-        VQStd::string dump;
-        dump.reserve(length * 2);
+        // The digits are written into a work buffer so out keeps its own storage.
+        IAllocator& allocator = AllocatorInstance<SystemAllocator>::Get();
+        const std::size_t bufferSize = 2 * length + 1;
+        char* buffer = static_cast<char*>(allocator.allocate(bufferSize, 1).GetAddress());
+        if (!buffer)
+        {
+            return false;
+        }
         for (std::size_t i = 0; i < length; ++i)
         {
             const unsigned char byte = static_cast<unsigned char>(in[i]);
-            dump.push_back(digits[byte >> 4]);
-            dump.push_back(digits[byte & 0xF]);
+            buffer[2 * i] = digits[byte >> 4];
+            buffer[2 * i + 1] = digits[byte & 0xF];
         }
-        out = std::move(dump);
+        buffer[2 * length] = '\0';
+        out.assign(buffer, 2 * length);
+        allocator.deallocate(buffer);
         return true;
     }
 
