@@ -269,5 +269,11 @@ namespace
         EXPECT_EQ(all[1], (std::pair<std::string, bool>{"..", false}));
         EXPECT_TRUE(find("*.txt").empty());
         EXPECT_TRUE(find(PathOf("missing/*")).empty());
+
+        // A folder longer than a file name may be is reported once and lists nothing.
+        VqTest::RecordingTrace trace;
+        EXPECT_TRUE(find("/" + std::string(1100, 'd') + "/*").empty());
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_EQ(trace.Asserts()[0], "New string size of 1101 cannot fit in a fixed_string of size 1024");
     }
 } // namespace

@@ -1,6 +1,5 @@
 #include <VqCore/Settings/CommandLineParser.h>
 
-#include <VqCore/IO/Path/PathParser.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
 namespace VQ::Settings
@@ -9,15 +8,11 @@ namespace VQ::Settings
     {
         using OptionAction = CommandLineParserSettings::OptionAction;
 
-        //! Appends within the error capacity; what does not fit is reported and dropped.
+        //! Appends within the error capacity; what does not fit is reported by the fixed string and dropped.
         void AppendBounded(CommandLineParseError& target, VQStd::string_view text)
         {
-            if (target.size() + text.size() > MaxCommandLineErrorLength)
-            {
-                VQ::IO::Internal::ReportFixedStringCapacity(target.size() + text.size(), MaxCommandLineErrorLength);
-                return;
-            }
-            target.append(text);
+            // Inserting at the end gives the single capacity report; append adds a size-type one.
+            target.insert(target.size(), text.data(), text.size());
         }
 
         VQStd::string_view StripSpaces(VQStd::string_view text)

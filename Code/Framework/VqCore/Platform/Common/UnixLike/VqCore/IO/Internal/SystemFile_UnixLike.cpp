@@ -404,12 +404,12 @@ namespace VQ::IO
         const PathView filterPath(filter, PosixPathSeparator);
         const VQStd::string_view parent = filterPath.ParentPath().Native();
         const VQStd::string pattern(filterPath.Filename().Native());
-        if (parent.size() > MaxNameLength)
+        // A folder the fixed string refuses is reported there, and nothing is listed.
+        const FileName directory(parent.data(), parent.size());
+        if (directory.size() != parent.size())
         {
-            Internal::ReportFixedStringCapacity(parent.size(), MaxNameLength);
             return;
         }
-        const FileName directory(parent.data(), parent.size());
         DIR* dir = opendir(directory.c_str());
         if (!dir)
         {
