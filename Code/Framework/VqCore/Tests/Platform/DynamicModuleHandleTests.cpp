@@ -1,4 +1,6 @@
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Module/DynamicModuleHandle_UnixLike.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include "Common/RecordingTrace.h"
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -79,6 +82,36 @@ namespace
         }
         ASSERT_EQ(chdir(cwd), 0);
         rmdir(pattern);
+    }
+
+    TEST(DynamicModuleHandle, RegistryFoldersAreSearchedAfterTheExecutableFolder)
+    {
+        char pattern[] = "/tmp/vqmodulebinXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string root = pattern;
+        ASSERT_EQ(mkdir((root + "/project").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((root + "/bin").c_str(), 0700), 0);
+        const std::string inProject = UniqueName("VqInProject");
+        const std::string installed = UniqueName("VqInstalled");
+        {
+            FakeLibraryFile projectLibrary(root + "/project/lib" + inProject + ".so");
+            FakeLibraryFile installedLibrary(root + "/bin/lib" + installed + ".so");
+            // Without a registry neither folder is known.
+            EXPECT_STREQ(Handle(inProject.c_str(), true).GetFilename(), ("lib" + inProject + ".so").c_str());
+
+            VQ::SettingsRegistryImpl registry;
+            ASSERT_TRUE(registry.Set("/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath", VQStd::string_view(root + "/project")));
+            ASSERT_TRUE(registry.Set("/ZENO/Runtime/FilePaths/EngineRootFolder", VQStd::string_view(root)));
+            ASSERT_TRUE(registry.Set("/ZENO/Runtime/FilePaths/InstalledBinariesFolder", "bin"));
+            ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&registry));
+            EXPECT_EQ(std::string(Handle(inProject.c_str(), true).GetFilename()), root + "/project/lib" + inProject + ".so");
+            EXPECT_EQ(std::string(Handle(installed.c_str(), true).GetFilename()), root + "/bin/lib" + installed + ".so");
+            EXPECT_STREQ(Handle("VqNowhere", true).GetFilename(), "libVqNowhere.so");
+            EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&registry));
+        }
+        rmdir((root + "/project").c_str());
+        rmdir((root + "/bin").c_str());
+        rmdir(root.c_str());
     }
 
     TEST(DynamicModuleHandle, OpensFindsSymbolsAndCloses)

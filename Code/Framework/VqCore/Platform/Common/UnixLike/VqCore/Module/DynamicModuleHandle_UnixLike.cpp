@@ -1,6 +1,8 @@
 #include <VqCore/Module/DynamicModuleHandle_UnixLike.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/Utils/AbsolutePath.h>
 #include <VqCore/Utils/ExecutablePath.h>
 
@@ -11,83 +13,105 @@ namespace VQ
 {
     namespace
     {
-        constexpr std::size_t MaxFileNameLength = 1024;
         constexpr VQStd::string_view LibraryPrefix = "lib";
         constexpr VQStd::string_view LibrarySuffix = ".so";
 
-        //! Whether text fits; a longer text is reported as the fixed string reports it.
-        bool Fits(std::size_t length)
-        {
-            VQ_Assert(length <= MaxFileNameLength, "New string size of %zu cannot fit in a fixed_string of size %zu", length,
-                MaxFileNameLength);
-            return length <= MaxFileNameLength;
-        }
-
-        bool FileExists(const VQStd::string& path)
+        bool FileExists(const IO::FixedMaxPath& path)
         {
             struct stat info;
             return !path.empty() && stat(path.c_str(), &info) == 0;
         }
 
-        //! "Foo" -> "libFoo.so", "bin/Foo.so" -> "bin/libFoo.so"; a path without a file name stays.
-        VQStd::string DecorateModuleName(VQStd::string_view path)
+        //! "Foo" -> "libFoo.so", "bin/Foo.so" -> "bin/libFoo.so"; a path without a file
+        //! name stays, and so does one whose decorated form the fixed path refuses.
+        void DecorateModuleName(IO::FixedMaxPath& path)
         {
-            const std::size_t slash = path.rfind('/');
+            const VQStd::string_view text = path.Native();
+            const std::size_t slash = text.rfind('/');
             const std::size_t nameStart = slash == VQStd::string_view::npos ? 0 : slash + 1;
-            VQStd::string name(path.substr(nameStart));
+            VQStd::string name(text.substr(nameStart));
             if (name.empty())
             {
-                return VQStd::string(path);
+                return;
             }
-            if (name.size() < LibraryPrefix.size() || VQStd::string_view(name).substr(0, LibraryPrefix.size()) != LibraryPrefix)
+            if (!VQStd::string_view(name).starts_with(LibraryPrefix))
             {
                 name.insert(0, LibraryPrefix);
             }
-            if (name.size() < LibrarySuffix.size() || VQStd::string_view(name).substr(name.size() - LibrarySuffix.size()) != LibrarySuffix)
+            if (!VQStd::string_view(name).ends_with(LibrarySuffix))
             {
                 name.append(LibrarySuffix);
             }
-            VQStd::string decorated(path.substr(0, nameStart));
+            VQStd::string decorated(text.substr(0, nameStart));
             decorated += name;
-            return Fits(decorated.size()) ? decorated : VQStd::string(path);
+            path = VQStd::string_view(decorated);
         }
 
-        VQStd::string JoinPath(VQStd::string_view folder, VQStd::string_view path)
+        //! folder/path, or empty (and reported) when it does not fit a fixed path.
+        IO::FixedMaxPath JoinPath(VQStd::string_view folder, const IO::FixedMaxPath& path)
         {
-            VQStd::string joined(folder);
-            if (!joined.empty() && joined.back() != '/')
-            {
-                joined += '/';
-            }
-            joined += path;
-            return joined;
+            IO::Path joined(folder, IO::PosixPathSeparator);
+            joined /= path.Native();
+            return IO::FixedMaxPath(VQStd::string_view(joined.Native()), IO::PosixPathSeparator);
         }
     } // namespace
 
     DynamicModuleHandleUnixLike::DynamicModuleHandleUnixLike(const char* fileFullName, bool correctModuleName)
     {
         const VQStd::string_view given = fileFullName ? fileFullName : "";
-        if (!Fits(given.size()))
+        // The fixed path reports a name past its capacity and stays empty.
+        IO::FixedMaxPath path(given, IO::PosixPathSeparator);
+        if (path.Native().size() != given.size())
         {
             return;
         }
-        const VQStd::string path = correctModuleName ? DecorateModuleName(given) : VQStd::string(given);
+        if (correctModuleName)
+        {
+            DecorateModuleName(path);
+        }
         m_fileName = path;
 
         if (FileExists(path))
         {
-            if (const auto absolute = Utils::ConvertToAbsolutePath(IO::PathView(path)))
+            if (const auto absolute = Utils::ConvertToAbsolutePath(path))
             {
-                m_fileName = absolute->Native();
+                m_fileName = *absolute;
             }
             return;
         }
 
-        const VQStd::string besideExecutable = JoinPath(Utils::GetExecutableDirectory().Native(), path);
-        if (besideExecutable.size() <= MaxFileNameLength && FileExists(besideExecutable))
+        IO::FixedMaxPath candidate = JoinPath(Utils::GetExecutableDirectory().Native(), path);
+        if (FileExists(candidate))
         {
-            m_fileName = besideExecutable;
+            m_fileName = candidate;
             return;
+        }
+        if (SettingsRegistryInterface* registry = Interface<SettingsRegistryInterface>::Get())
+        {
+            SettingsRegistryInterface::FixedValueString folder;
+            if (registry->Get(folder, "/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath"))
+            {
+                candidate = JoinPath(VQStd::string_view(folder.data(), folder.size()), path);
+                if (FileExists(candidate))
+                {
+                    m_fileName = candidate;
+                    return;
+                }
+            }
+            SettingsRegistryInterface::FixedValueString installedBinaries;
+            SettingsRegistryInterface::FixedValueString engineRoot;
+            if (registry->Get(installedBinaries, "/ZENO/Runtime/FilePaths/InstalledBinariesFolder") &&
+                registry->Get(engineRoot, "/ZENO/Runtime/FilePaths/EngineRootFolder"))
+            {
+                IO::Path installed(VQStd::string_view(engineRoot.data(), engineRoot.size()), IO::PosixPathSeparator);
+                installed /= VQStd::string_view(installedBinaries.data(), installedBinaries.size());
+                candidate = JoinPath(installed.Native(), path);
+                if (FileExists(candidate))
+                {
+                    m_fileName = candidate;
+                    return;
+                }
+            }
         }
         // Otherwise the dynamic loader searches its own folders when the library is opened.
     }

@@ -2,12 +2,13 @@
 // A shared library opened through the dynamic loader. Construction settles
 // which file is meant: with name correction a bare module name becomes a
 // library file name ("Foo" -> "libFoo.so"), then the file is looked for in the
-// current folder and next to the executable; when none of them has it, the
+// current folder, next to the executable and in the project and installed
+// binary folders the settings registry names; when none of them has it, the
 // loader's own search applies at open time. A missing library is not an error
 // until the library is opened.
 
+#include <VqCore/IO/Path/Path.h>
 #include <VqCore/base.h>
-#include <VqCore/std/string/fixed_string.h>
 
 namespace VQ
 {
@@ -48,7 +49,7 @@ namespace VQ
         const char* GetFilename() const { return m_fileName.c_str(); }
 
     private:
-        VQStd::fixed_string<1024> m_fileName;
+        IO::FixedMaxPath m_fileName;
         void* m_handle = nullptr;
     };
 } // namespace VQ
