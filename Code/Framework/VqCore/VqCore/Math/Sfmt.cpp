@@ -4,7 +4,6 @@
 #include <VqCore/Math/Random_UnixLike.h>
 #include <VqCore/Module/Environment.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace VQ
