@@ -113,7 +113,7 @@ namespace
             EXPECT_LE(seen, 4 * c.m_expected) << c.m_requested;
         }
 
-        // The creator names the thread after starting it, so the thread waits for that.
+        // Without a descriptor: wait until the constructor has named the thread.
         ThreadView view;
         VQStd::semaphore named(0, 32767);
         VQStd::thread plain([&view, &named]() {
