@@ -1,4 +1,4 @@
-#include "../Identity/CapturingTrace.h"
+#include "../Common/RecordingTrace.h"
 
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/Math/Matrix3x3.h>
@@ -65,7 +65,7 @@ namespace
 
     TEST(Matrix3x3, IndicesOutsideTheMatrixAreReportedAndTouchNothing)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         Matrix3x3 m = General();
         const Matrix3x3 before = m;
         EXPECT_EQ(m.GetElement(3, 0), 0.0f);
@@ -74,7 +74,7 @@ namespace
         m.SetRow(3, Vector3(9.0f));
         m.SetColumn(-1, Vector3(9.0f));
         EXPECT_EQ(m, before);
-        EXPECT_EQ(trace.m_asserts.size(), 5u);
+        EXPECT_EQ(trace.Asserts().size(), 5u);
     }
 
     TEST(Matrix3x3, ProductsAgreeWithApplyingTheFactorsInTurn)

@@ -1,4 +1,4 @@
-#include "../Identity/CapturingTrace.h"
+#include "../Common/RecordingTrace.h"
 
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/Math/Matrix3x3.h>
@@ -62,7 +62,7 @@ namespace
 
     TEST(Matrix3x4, IndicesOutsideTheMatrixAreReportedAndTouchNothing)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         Matrix3x4 m = RotationAndTranslation();
         const Matrix3x4 before = m;
         EXPECT_EQ(m.GetElement(3, 0), 0.0f);
@@ -70,7 +70,7 @@ namespace
         m.SetElement(0, 4, 1.0f);
         m.SetRow(-1, Vector4(9.0f));
         EXPECT_EQ(m, before);
-        EXPECT_EQ(trace.m_asserts.size(), 4u);
+        EXPECT_EQ(trace.Asserts().size(), 4u);
     }
 
     TEST(Matrix3x4, PointsTakeTheTranslationAndDirectionsDoNot)
@@ -138,17 +138,17 @@ namespace
 
     TEST(Matrix3x4, ADeterminantAtTheEpsilonInvertsAsThePureTranslation)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         const Matrix3x4 singular = Matrix3x4::CreateFromMatrix3x3AndTranslation(
             Matrix3x3::CreateDiagonal(Vector3(Constants::FloatEpsilon, 1.0f, 1.0f)), Vector3(1.0f, 2.0f, 3.0f));
         ASSERT_EQ(singular.GetDeterminant3x3(), Constants::FloatEpsilon);
         EXPECT_EQ(singular.GetInverseFull(), Matrix3x4::CreateTranslation(Vector3(-1.0f, -2.0f, -3.0f)));
-        ASSERT_EQ(trace.m_warnings.size(), 1u);
-        EXPECT_EQ(trace.m_warnings[0], "Matrix3x4: GetInverseFull could not calculate inverse as determinant was zero");
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(trace.Warnings()[0], "Matrix3x4: GetInverseFull could not calculate inverse as determinant was zero");
 
         const Matrix3x4 justAbove = Matrix3x4::CreateDiagonal(Vector3(2.0f * Constants::FloatEpsilon, 1.0f, 1.0f));
         EXPECT_FLOAT_EQ(justAbove.GetInverseFull().GetElement(0, 0), 1.0f / (2.0f * Constants::FloatEpsilon));
-        EXPECT_EQ(trace.m_warnings.size(), 1u);
+        EXPECT_EQ(trace.Warnings().size(), 1u);
     }
 
     TEST(Matrix3x4, ScaleCarriesTheSignOfTheDeterminant)
@@ -290,9 +290,9 @@ namespace
 
     TEST(Matrix3x4, LookAtBetweenEqualPointsReportsAndGivesTheIdentity)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         EXPECT_EQ(Matrix3x4::CreateLookAt(Vector3(1.0f), Vector3(1.0f), Constants::Axis::PositiveZ), Matrix3x4::CreateIdentity());
-        ASSERT_EQ(trace.m_errors.size(), 1u);
-        EXPECT_EQ(trace.m_errors[0], "Matrix3x4: Can't create look-at matrix when 'to' and 'from' positions are equal.");
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0], "Matrix3x4: Can't create look-at matrix when 'to' and 'from' positions are equal.");
     }
 } // namespace

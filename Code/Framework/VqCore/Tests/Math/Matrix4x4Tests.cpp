@@ -1,4 +1,4 @@
-#include "../Identity/CapturingTrace.h"
+#include "../Common/RecordingTrace.h"
 
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/Math/Matrix3x3.h>
@@ -79,7 +79,7 @@ namespace
 
     TEST(Matrix4x4, IndicesOutsideTheMatrixAreReportedAndTouchNothing)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         Matrix4x4 m = General();
         const Matrix4x4 before = m;
         EXPECT_EQ(m.GetElement(4, 0), 0.0f);
@@ -87,7 +87,7 @@ namespace
         m.SetElement(0, 4, 1.0f);
         m.SetColumn(4, Vector4(9.0f));
         EXPECT_EQ(m, before);
-        EXPECT_EQ(trace.m_asserts.size(), 4u);
+        EXPECT_EQ(trace.Asserts().size(), 4u);
     }
 
     TEST(Matrix4x4, ProductsWithMatricesPointsAndFourVectors)

@@ -1,4 +1,4 @@
-#include "../Identity/CapturingTrace.h"
+#include "../Common/RecordingTrace.h"
 
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/Math/MatrixUtils.h>
@@ -69,20 +69,20 @@ namespace
         };
         for (const Case& c : cases)
         {
-            VqTests::CapturingTrace trace;
+            VqTest::RecordingTrace trace;
             Matrix4x4 m = Matrix4x4::CreateFromValue(7.0f);
             EXPECT_EQ(MakePerspectiveFovMatrixRH(m, c.fovY, c.aspect, c.nearDist, c.farDist), nullptr) << c.what;
             EXPECT_EQ(m, Matrix4x4::CreateFromValue(7.0f)) << c.what;
-            EXPECT_EQ(trace.m_asserts.size(), c.asserts) << c.what;
+            EXPECT_EQ(trace.Asserts().size(), c.asserts) << c.what;
         }
 
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         Matrix4x4 m = Matrix4x4::CreateFromValue(7.0f);
         EXPECT_EQ(MakePerspectiveFovMatrixRH(m, 1.0f, 1.0f, 0.00005f, 3.0f), &m);
-        EXPECT_TRUE(trace.m_asserts.empty());
+        EXPECT_TRUE(trace.Asserts().empty());
         EXPECT_EQ(MakeFrustumMatrixRH(m, -1.0f, 1.0f, -1.0f, 1.0f, 0.00005f, 3.0f), nullptr);
-        ASSERT_EQ(trace.m_asserts.size(), 1u);
-        EXPECT_EQ(trace.m_asserts[0], "near distance should be greater than 0.f");
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_EQ(trace.Asserts()[0], "near distance should be greater than 0.f");
     }
 
     TEST(MatrixUtils, SymmetricFrustumEqualsThePerspective)
@@ -98,10 +98,10 @@ namespace
         const Vector3 centre = MatrixTransformPosition(frustum, Vector3(1.0f, 2.0f, -1.0f));
         EXPECT_TRUE(centre.IsClose(Vector3(0.0f, 0.0f, 0.0f), 1e-6f));
 
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         const Matrix4x4 before = frustum;
         EXPECT_EQ(MakeFrustumMatrixRH(frustum, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 3.0f), nullptr);
-        EXPECT_EQ(trace.m_asserts.size(), 2u);
+        EXPECT_EQ(trace.Asserts().size(), 2u);
         EXPECT_EQ(frustum, before);
     }
 
@@ -122,15 +122,15 @@ namespace
             EXPECT_TRUE(MatrixTransformPosition(m, Vector3(4.0f, -1.0f, -0.5f)).IsClose(Vector3(1.0f, -1.0f, c.nearDepth), 1e-6f));
         }
 
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         Matrix4x4 m = Matrix4x4::CreateFromValue(7.0f);
         EXPECT_EQ(MakeOrthographicMatrixRH(m, 1.0f, 1.0f, -1.0f, 1.0f, 0.5f, 10.0f), nullptr);
         EXPECT_EQ(m, Matrix4x4::CreateFromValue(7.0f));
-        EXPECT_EQ(trace.m_asserts.size(), 1u);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
         // Only left and right are tested.
         EXPECT_EQ(MakeOrthographicMatrixRH(m, -1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 10.0f), &m);
         EXPECT_FALSE(m.IsFinite());
-        EXPECT_EQ(trace.m_asserts.size(), 1u);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
     }
 
     TEST(MatrixUtils, FieldOfViewAndDepthRangeEditOnlyTheirElements)
@@ -150,9 +150,9 @@ namespace
         EXPECT_EQ(m.GetElement(3, 2), 9.0f);
 
         // Refused distances are reported, and the elements are written all the same.
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         SetPerspectiveMatrixNearFar(m, 0.0f, -1.0f);
-        EXPECT_EQ(trace.m_asserts.size(), 2u);
+        EXPECT_EQ(trace.Asserts().size(), 2u);
         EXPECT_EQ(m.GetElement(2, 3), 0.0f);
     }
 
@@ -167,10 +167,10 @@ namespace
         scaledW.SetElement(3, 3, 2.0f);
         EXPECT_EQ(MatrixTransformPosition(scaledW, p), p / 2.0f);
 
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         scaledW.SetElement(3, 3, 0.0f);
         EXPECT_FALSE(MatrixTransformPosition(scaledW, p).IsFinite());
-        ASSERT_EQ(trace.m_asserts.size(), 1u);
-        EXPECT_EQ(trace.m_asserts[0], "w is too close to 0.f");
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_EQ(trace.Asserts()[0], "w is too close to 0.f");
     }
 } // namespace

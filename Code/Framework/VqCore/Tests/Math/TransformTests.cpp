@@ -1,4 +1,4 @@
-#include "../Identity/CapturingTrace.h"
+#include "../Common/RecordingTrace.h"
 
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/Math/Matrix3x3.h>
@@ -219,9 +219,9 @@ namespace
 
     TEST(Transform, LookAtBetweenEqualPointsReportsAndGivesTheIdentity)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         EXPECT_EQ(Transform::CreateLookAt(Vector3(2.0f), Vector3(2.0f), Constants::Axis::NegativeZ), Transform::CreateIdentity());
-        ASSERT_EQ(trace.m_errors.size(), 1u);
-        EXPECT_EQ(trace.m_errors[0], "Transform: Can't create look-at matrix when 'to' and 'from' positions are equal.");
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0], "Transform: Can't create look-at matrix when 'to' and 'from' positions are equal.");
     }
 } // namespace
