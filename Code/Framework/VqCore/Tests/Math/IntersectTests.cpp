@@ -14,6 +14,17 @@ namespace
     using namespace VQ;
     using namespace VQ::Intersect;
 
+    //! A ray and the hit count and distances a solid should report for it.
+    struct RayHitsCase
+    {
+        const char* what;
+        Vector3 origin;
+        Vector3 dir;
+        int hits;
+        float t1;
+        float t2;
+    };
+
     TEST(SegmentTriangleHitTester, FrontAndBackFacesInEveryDominantAxis)
     {
         // A triangle with normal +z and segments through (0.25, 0.25) in its frame;
@@ -160,16 +171,7 @@ namespace
     TEST(Intersect, RayAgainstCappedCylinder)
     {
         // Base at the origin, axis +z, height 1, radius 1.
-        struct Case
-        {
-            const char* what;
-            Vector3 origin;
-            Vector3 dir;
-            int hits;
-            float t1;
-            float t2;
-        };
-        const Case cases[] = {
+        const RayHitsCase cases[] = {
             { "across the side", Vector3(-5.0f, 0.0f, 0.5f), Vector3(1.0f, 0.0f, 0.0f), 2, 4.0f, 6.0f },
             { "along the axis from below", Vector3(0.0f, 0.0f, -5.0f), Vector3(0.0f, 0.0f, 1.0f), 2, 5.0f, 6.0f },
             { "along the axis from above", Vector3(0.0f, 0.0f, 4.0f), Vector3(0.0f, 0.0f, -1.0f), 2, 3.0f, 4.0f },
@@ -183,7 +185,7 @@ namespace
             { "parallel outside", Vector3(3.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 1.0f), 0, 9.0f, 9.0f },
             { "over the top", Vector3(-5.0f, 0.0f, 1.5f), Vector3(1.0f, 0.0f, 0.0f), 0, 9.0f, 9.0f },
         };
-        for (const Case& c : cases)
+        for (const RayHitsCase& c : cases)
         {
             float t1 = 9.0f, t2 = 9.0f;
             EXPECT_EQ(IntersectRayCappedCylinder(c.origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), 1.0f, 1.0f, t1, t2), c.hits) << c.what;
@@ -199,16 +201,7 @@ namespace
     {
         // Apex at the origin, axis +z, height 1, base radius 1 (surface x^2 + y^2 = z^2).
         const float r2 = std::sqrt(2.0f);
-        struct Case
-        {
-            const char* what;
-            Vector3 origin;
-            Vector3 dir;
-            int hits;
-            float t1;
-            float t2;
-        };
-        const Case cases[] = {
+        const RayHitsCase cases[] = {
             { "across the surface", Vector3(-5.0f, 0.0f, 0.5f), Vector3(1.0f, 0.0f, 0.0f), 2, 4.5f, 5.5f },
             { "up the axis through the apex", Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 1.0f), 2, 1.0f, 2.0f },
             { "down the axis through the base", Vector3(0.0f, 0.0f, 3.0f), Vector3(0.0f, 0.0f, -1.0f), 2, 2.0f, 3.0f },
@@ -219,7 +212,7 @@ namespace
             { "passes beside", Vector3(-5.0f, 3.0f, 0.5f), Vector3(1.0f, 0.0f, 0.0f), 0, 9.0f, 9.0f },
             { "through the other nappe only", Vector3(-5.0f, 0.0f, -0.5f), Vector3(1.0f, 0.0f, 0.0f), 0, 9.0f, 9.0f },
         };
-        for (const Case& c : cases)
+        for (const RayHitsCase& c : cases)
         {
             float t1 = 9.0f, t2 = 9.0f;
             EXPECT_EQ(IntersectRayCone(c.origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), 1.0f, 1.0f, t1, t2), c.hits) << c.what;

@@ -406,6 +406,40 @@ namespace VQ::Intersect
             const float z = md + s * nd;
             return z >= 0.0f && z <= h;
         };
+        // The ray meets the surface at s and then leaves through the base, or,
+        // when s lies behind the origin, only the base is ahead (origin not beyond it).
+        const auto surfaceThenBase = [&](float s)
+        {
+            if (s >= 0.0f)
+            {
+                t1 = s;
+                t2 = tBase;
+                return 2;
+            }
+            if (md <= h)
+            {
+                t1 = tBase;
+                return 1;
+            }
+            return 0;
+        };
+        // From beyond the base the ray enters through it and leaves at s;
+        // otherwise only s can lie ahead.
+        const auto baseThenSurface = [&](float s)
+        {
+            if (md >= h)
+            {
+                t1 = tBase;
+                t2 = s;
+                return 2;
+            }
+            if (s >= 0.0f)
+            {
+                t1 = s;
+                return 1;
+            }
+            return 0;
+        };
 
         if (std::fabs(a) < tolerance)
         {
@@ -427,31 +461,13 @@ namespace VQ::Intersect
             }
             if (nd < 0.0f)
             {
-                if (md >= h)
-                {
-                    t1 = tBase;
-                    t2 = s;
-                    return 2;
-                }
-                if (s >= 0.0f)
-                {
-                    t1 = s;
-                    return 1;
-                }
-                return 0;
+                return baseThenSurface(s);
             }
             if (md > h)
             {
                 return 0;
             }
-            if (s >= 0.0f)
-            {
-                t1 = s;
-                t2 = tBase;
-                return 2;
-            }
-            t1 = tBase;
-            return 1;
+            return surfaceThenBase(s);
         }
 
         disc = std::max(disc, 0.0f);
@@ -478,12 +494,7 @@ namespace VQ::Intersect
                     t2 = s;
                     return 2;
                 }
-                if (nd > 0.0f)
-                {
-                    t1 = tBase;
-                    return 1;
-                }
-                t1 = s;
+                t1 = nd > 0.0f ? tBase : s;
                 return 1;
             }
             t1 = s;
@@ -506,52 +517,15 @@ namespace VQ::Intersect
 
         if (z1 < 0.0f)
         {
-            if (!z2OnCone)
-            {
-                return 0;
-            }
-            if (s2 >= 0.0f)
-            {
-                t1 = s2;
-                t2 = tBase;
-                return 2;
-            }
-            if (md <= h)
-            {
-                t1 = tBase;
-                return 1;
-            }
-            return 0;
+            return z2OnCone ? surfaceThenBase(s2) : 0;
         }
         if (z1 > h)
         {
-            if (!z2OnCone || s2 < 0.0f)
-            {
-                return 0;
-            }
-            if (md >= h)
-            {
-                t1 = tBase;
-                t2 = s2;
-                return 2;
-            }
-            t1 = s2;
-            return 1;
+            return (z2OnCone && s2 >= 0.0f) ? baseThenSurface(s2) : 0;
         }
         if (z2 < 0.0f)
         {
-            if (md >= h)
-            {
-                t1 = tBase;
-                t2 = s1;
-                return 2;
-            }
-            if (s1 >= 0.0f)
-            {
-                t1 = s1;
-                return 1;
-            }
-            return 0;
+            return baseThenSurface(s1);
         }
         if (z2 <= h)
         {
@@ -568,18 +542,7 @@ namespace VQ::Intersect
             }
             return 0;
         }
-        if (s1 >= 0.0f)
-        {
-            t1 = s1;
-            t2 = tBase;
-            return 2;
-        }
-        if (md <= h)
-        {
-            t1 = tBase;
-            return 1;
-        }
-        return 0;
+        return surfaceThenBase(s1);
     }
 
     int IntersectRayQuad(const Vector3& rayOrigin, const Vector3& rayDir, const Vector3& a, const Vector3& b, const Vector3& c,
