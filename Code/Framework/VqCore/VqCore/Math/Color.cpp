@@ -1,8 +1,8 @@
 #include <VqCore/Math/Color.h>
 
-#include <VqCore/Math/Internal/ScopedCLocale.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
 #include <VqCore/Math/Vector3.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <emmintrin.h>
 
@@ -104,7 +104,7 @@ namespace VQ
 
     VQStd::string ColorToString(const Color& c)
     {
-        Internal::ScopedCLocale locale;
+        Locale::ScopedSerializationLocale locale;
         char buffer[256];
         const int length = std::snprintf(buffer, sizeof(buffer), "(r=%.7f,g=%.7f,b=%.7f,a=%.7f)", static_cast<double>(c.GetR()),
             static_cast<double>(c.GetG()), static_cast<double>(c.GetB()), static_cast<double>(c.GetA()));
