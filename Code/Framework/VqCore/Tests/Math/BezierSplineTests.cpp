@@ -223,4 +223,23 @@ namespace
         ExpectVector3Near(box.GetMin(), Vector3(0.0f, 0.0f, 2.0f));
         ExpectVector3Near(box.GetMax(), Vector3(2.0f, 1.0f, 2.0f));
     }
+
+    TEST(BezierSpline, WithoutSamplesLengthsAreZeroAndSearchesFindNothing)
+    {
+        BezierSpline spline = MakeArch();
+        spline.m_granularity = 0;
+        EXPECT_EQ(spline.GetSplineLength(), 0.0f);
+        EXPECT_EQ(spline.GetSegmentLength(1), 0.0f);
+        const PositionSplineQueryResult nearest = spline.GetNearestAddressPosition(Vector3(1.0f, 2.0f, 0.0f));
+        ExpectAddressNear(nearest.m_splineAddress, 0, 0.0f);
+        EXPECT_EQ(nearest.m_distanceSq, 0.0f);
+        const RaySplineQueryResult ray = spline.GetNearestAddressRay(Vector3(1.0f, 2.0f, 0.0f), Vector3(0.0f, -1.0f, 0.0f));
+        ExpectAddressNear(ray.m_splineAddress, 0, 0.0f);
+        EXPECT_EQ(ray.m_distanceSq, 0.0f);
+        EXPECT_EQ(ray.m_rayDistance, 0.0f);
+        Aabb box;
+        spline.GetAabb(box, Transform::CreateIdentity());
+        EXPECT_TRUE(box.GetMin().IsFinite());
+        EXPECT_TRUE(box.GetMax().IsFinite());
+    }
 } // namespace

@@ -61,48 +61,10 @@ namespace VQ
 
     void Spline::SetCallbacks(const VoidFunction& onChangeElement, const VoidFunction& onChangeContainer, const BoolFunction& onOpenClose)
     {
-        m_vertexContainer.SetCallbacks(
-            [this, onChangeContainer](std::size_t index)
-            {
-                OnVertexAdded(index);
-                if (onChangeContainer)
-                {
-                    onChangeContainer();
-                }
-            },
-            [this, onChangeContainer](std::size_t index)
-            {
-                OnVertexRemoved(index);
-                if (onChangeContainer)
-                {
-                    onChangeContainer();
-                }
-            },
-            [this, onChangeElement](std::size_t)
-            {
-                OnSplineChanged();
-                if (onChangeElement)
-                {
-                    onChangeElement();
-                }
-            },
-            [this, onChangeContainer]()
-            {
-                OnVerticesSet();
-                if (onChangeContainer)
-                {
-                    onChangeContainer();
-                }
-            },
-            [this, onChangeContainer]()
-            {
-                OnVerticesCleared();
-                if (onChangeContainer)
-                {
-                    onChangeContainer();
-                }
-            });
-        m_onOpenCloseCallback = onOpenClose;
+        const auto ignoreIndex = [](const VoidFunction& function)
+        { return function ? IndexFunction([function](std::size_t) { function(); }) : IndexFunction(); };
+        const IndexFunction containerChanged = ignoreIndex(onChangeContainer);
+        SetCallbacks(containerChanged, containerChanged, ignoreIndex(onChangeElement), onChangeContainer, onChangeContainer, onOpenClose);
     }
 
     void Spline::SetCallbacks(const IndexFunction& onAddVertex, const IndexFunction& onRemoveVertex, const IndexFunction& onUpdateVertex,

@@ -27,7 +27,7 @@ namespace VQ
         VQ_TYPE_INFO(SplineAddress, "{865BA2EC-43C5-4E1F-9B6F-2D63F6DC2E70}")
 
         SplineAddress() = default;
-        SplineAddress(u64 segmentIndex, float segmentFraction = 0.0f)
+        explicit SplineAddress(u64 segmentIndex, float segmentFraction = 0.0f)
             : m_segmentIndex(segmentIndex)
             , m_segmentFraction(segmentFraction)
         {
