@@ -1,7 +1,7 @@
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Vector3.h>
 
-#include "../Common/RecordingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <VqCore/Math/MatrixMxN.h>
 
-#include "../Common/RecordingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
