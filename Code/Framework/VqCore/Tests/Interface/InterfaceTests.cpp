@@ -1,0 +1,95 @@
+#include <VqCore/Interface/Interface.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+    class IProbeService
+    {
+    public:
+        VQ_TYPE_INFO(IProbeService, "{5D1F3C2B-7A49-4E06-9B18-C2D4E6F80A1B}")
+        virtual ~IProbeService() = default;
+    };
+
+    class IUnusedService
+    {
+    public:
+        VQ_TYPE_INFO(IUnusedService, "{0C1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}")
+        virtual ~IUnusedService() = default;
+    };
+
+    class ProbeService : public IProbeService
+    {
+    };
+
+    std::string Pointer(const void* p)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%p", p);
+        return text;
+    }
+
+    TEST(Interface, RegisterGetUnregisterCycle)
+    {
+        using Registry = VQ::Interface<IProbeService>;
+        ProbeService first;
+        ProbeService second;
+        EXPECT_EQ(Registry::Get(), nullptr);
+
+        auto nullResult = Registry::Register(nullptr);
+        ASSERT_FALSE(nullResult.IsSuccess());
+        EXPECT_EQ(std::string(nullResult.GetError().c_str()), "Interface 'IProbeService' registering a null pointer!");
+        EXPECT_EQ(Registry::Get(), nullptr);
+
+        ASSERT_TRUE(Registry::Register(&first).IsSuccess());
+        EXPECT_EQ(Registry::Get(), &first);
+        // The variable is keyed by the low 32 bits of the type id's hash.
+        const VQ::u32 id = static_cast<VQ::u32>(VQ::VqTypeInfo<IProbeService>::Uuid().GetHash());
+        EXPECT_EQ(*VQ::Environment::FindVariable<IProbeService*>(id), &first);
+
+        auto twice = Registry::Register(&first);
+        ASSERT_FALSE(twice.IsSuccess());
+        EXPECT_EQ(std::string(twice.GetError().c_str()), "Interface 'IProbeService' already registered! [Found: " + Pointer(&first) + "]");
+
+        auto wrong = Registry::Unregister(&second);
+        ASSERT_FALSE(wrong.IsSuccess());
+        EXPECT_EQ(std::string(wrong.GetError().c_str()),
+            "Interface 'IProbeService' is not the same instance that was registered! [Expected '" + Pointer(&second) + "', Found '" +
+                Pointer(&first) + "']");
+        EXPECT_EQ(Registry::Get(), &first);
+
+        ASSERT_TRUE(Registry::Unregister(&first).IsSuccess());
+        EXPECT_EQ(Registry::Get(), nullptr);
+        EXPECT_FALSE(VQ::Environment::FindVariable<IProbeService*>(id).IsValid());
+
+        ASSERT_TRUE(Registry::Register(&second).IsSuccess());
+        EXPECT_EQ(Registry::Get(), &second);
+        EXPECT_TRUE(Registry::Unregister(&second).IsSuccess());
+    }
+
+    TEST(Interface, UnregisterWithoutAHandleInThisModuleFails)
+    {
+        IUnusedService service;
+        auto result = VQ::Interface<IUnusedService>::Unregister(&service);
+        ASSERT_FALSE(result.IsSuccess());
+        EXPECT_EQ(std::string(result.GetError().c_str()), "Interface 'IUnusedService' not registered on this module!");
+    }
+
+    TEST(Interface, InstanceRegisteredElsewhereIsFoundThroughTheEnvironment)
+    {
+        // What another module's Register leaves behind: the variable holding the pointer.
+        ProbeService service;
+        const VQ::u32 id = static_cast<VQ::u32>(VQ::VqTypeInfo<IProbeService>::Uuid().GetHash());
+        {
+            VQ::EnvironmentVariable<IProbeService*> elsewhere = VQ::Environment::CreateVariable<IProbeService*>(id, &service);
+            EXPECT_EQ(VQ::Interface<IProbeService>::Get(), &service);
+        }
+        // This module's handle keeps the variable alive; the value is still the pointer.
+        EXPECT_EQ(VQ::Interface<IProbeService>::Get(), &service);
+        EXPECT_TRUE(VQ::Interface<IProbeService>::Unregister(&service).IsSuccess());
+        EXPECT_EQ(VQ::Interface<IProbeService>::Get(), nullptr);
+    }
+} // namespace

@@ -1,0 +1,199 @@
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Module/Environment.h>
+
+#include "../Identity/CapturingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unordered_map>
+
+namespace
+{
+    using namespace VQ;
+    using Internal::EnvironmentVariableResult;
+
+    struct Probe
+    {
+        explicit Probe(int value)
+            : m_value(value)
+        {
+            ++s_constructed;
+        }
+        ~Probe() { ++s_destroyed; }
+        int m_value;
+        static inline int s_constructed = 0;
+        static inline int s_destroyed = 0;
+    };
+
+    class EnvironmentTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { Probe::s_constructed = Probe::s_destroyed = 0; }
+    };
+
+    TEST(EnvironmentVariableNameToId, IsLowerCaseCrcOfTheName)
+    {
+        const char* name = "NameDictionaryInstance";
+        EXPECT_EQ(Internal::EnvironmentVariableNameToId(name), Internal::EnvironmentVariableNameToId("namedictionaryinstance"));
+        EXPECT_EQ(Internal::EnvironmentVariableNameToId(name), u32(Crc32("namedictionaryinstance", std::strlen(name), false)));
+        EXPECT_EQ(Internal::EnvironmentVariableNameToId("OSAllocator"), u32(Crc32("osallocator", 11)));
+        EXPECT_EQ(Internal::EnvironmentVariableNameToId(nullptr), 0u);
+        EXPECT_EQ(Internal::EnvironmentVariableNameToId(""), 0u);
+    }
+
+    TEST_F(EnvironmentTest, HandlesShareOneValueUntilTheLastGoes)
+    {
+        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.Shared");
+        {
+            EnvironmentVariable<Probe> first = Environment::CreateVariable<Probe>("EnvironmentTest.Shared", 7);
+            ASSERT_TRUE(first.IsConstructed());
+            EnvironmentVariable<Probe> again = Environment::CreateVariable<Probe>(id, 99); // found, not rebuilt
+            EnvironmentVariable<Probe> found = Environment::FindVariable<Probe>("EnvironmentTest.Shared");
+            EXPECT_EQ(Probe::s_constructed, 1);
+            EXPECT_EQ(again->m_value, 7);
+            found->m_value = 8;
+            EXPECT_EQ(first->m_value, 8);
+            EnvironmentVariable<Probe> copy = first;
+            first.Reset();
+            again.Reset();
+            found.Reset();
+            EXPECT_EQ(Probe::s_destroyed, 0);
+            EXPECT_EQ((*copy).m_value, 8);
+        }
+        EXPECT_EQ(Probe::s_destroyed, 1);
+        EXPECT_EQ(Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
+        EXPECT_FALSE(Environment::FindVariable<Probe>(id).IsValid());
+
+        // Creating it again builds a new value in a new holder.
+        EnvironmentVariable<Probe> recreated = Environment::CreateVariable<Probe>(id, 3);
+        EXPECT_EQ(Probe::s_constructed, 2);
+        EXPECT_EQ(recreated->m_value, 3);
+    }
+
+    TEST_F(EnvironmentTest, CreateWithoutConstructionLeavesTheValueUnbuilt)
+    {
+        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.Lazy");
+        EnvironmentVariable<Probe> lazy = Environment::CreateVariableEx<Probe>(id, false, true, 1);
+        ASSERT_TRUE(lazy.IsValid());
+        EXPECT_FALSE(lazy.IsConstructed());
+        EnvironmentVariable<Probe> built = Environment::CreateVariableEx<Probe>(id, true, true, 5);
+        EXPECT_TRUE(lazy.IsConstructed());
+        EXPECT_EQ(lazy->m_value, 5);
+    }
+
+    TEST_F(EnvironmentTest, OwnerThatCannotTransferRemovesTheVariableOnItsLastRelease)
+    {
+        VqTests::CapturingTrace trace;
+        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.Owned");
+        EnvironmentVariable<Probe> owner = Environment::CreateVariableEx<Probe>(id, true, false, 4);
+        auto* holder = static_cast<Internal::EnvironmentVariableHolder<Probe>*>(Internal::GetVariable(id).m_variable);
+        ASSERT_NE(holder, nullptr);
+
+        // Another module's handle: one more use, not counted in this module.
+        holder->m_mutex.lock();
+        ++holder->m_useCount;
+        holder->m_mutex.unlock();
+
+        owner.Reset();
+        EXPECT_EQ(Probe::s_destroyed, 1);
+        EXPECT_EQ(Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
+        EXPECT_FALSE(holder->IsConstructed());
+
+        {
+            EnvironmentVariable<Probe> stale(holder);
+            EXPECT_TRUE(stale.IsValid());
+            EXPECT_FALSE(stale.IsConstructed());
+            stale.Get();
+            ASSERT_EQ(trace.m_asserts.size(), 1u);
+            EXPECT_EQ(trace.m_asserts[0], "You are using an invalid variable, the owner has removed it!");
+        }
+        EXPECT_EQ(holder->m_useCount, 1);
+
+        // The other module lets go: the holder is freed, the value not destroyed twice.
+        holder->m_mutex.lock();
+        holder->UnregisterAndDestroy(&Internal::EnvironmentVariableHolder<Probe>::DestructDispatchNoLock, false);
+        EXPECT_EQ(Probe::s_destroyed, 1);
+        EXPECT_EQ(trace.m_asserts.size(), 1u);
+    }
+
+    TEST_F(EnvironmentTest, TransferableValueOutlivesItsCreatorsLastHandle)
+    {
+        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.Transferable");
+        EnvironmentVariable<Probe> owner = Environment::CreateVariableEx<Probe>(id, true, true, 4);
+        auto* holder = static_cast<Internal::EnvironmentVariableHolder<Probe>*>(Internal::GetVariable(id).m_variable);
+        holder->m_mutex.lock();
+        ++holder->m_useCount;
+        holder->m_mutex.unlock();
+
+        owner.Reset();
+        EXPECT_EQ(Probe::s_destroyed, 0);
+        EXPECT_EQ(Internal::GetVariable(id).m_variable, holder);
+
+        holder->m_mutex.lock();
+        holder->UnregisterAndDestroy(&Internal::EnvironmentVariableHolder<Probe>::DestructDispatchNoLock, false);
+        EXPECT_EQ(Probe::s_destroyed, 1);
+        EXPECT_EQ(Internal::GetVariable(id).m_result, EnvironmentVariableResult::NotFound);
+    }
+    //! The environment of a host module that this process's environment attaches to.
+    class ParentEnvironment final : public Internal::EnvironmentInterface
+    {
+    public:
+        std::recursive_mutex& GetLock() override { return m_mutex; }
+        void AttachEnvironment(EnvironmentInterface*) override {}
+        void DetachEnvironment() override {}
+        EnvironmentInterface* GetAttachedEnvironment() const override { return nullptr; }
+        void* FindVariable(u32 id) override
+        {
+            auto it = m_variables.find(id);
+            return it != m_variables.end() ? it->second : nullptr;
+        }
+        Internal::EnvironmentVariableResultPair AddAndAllocateVariable(u32, std::size_t, std::size_t, std::recursive_mutex**) override
+        {
+            return { EnvironmentVariableResult::OutOfMemory, nullptr };
+        }
+        Internal::EnvironmentVariableResultPair RemoveVariable(u32) override { return { EnvironmentVariableResult::NotFound, nullptr }; }
+        Internal::EnvironmentVariableResultPair GetVariable(u32 id) override
+        {
+            void* holder = FindVariable(id);
+            return { holder ? EnvironmentVariableResult::Found : EnvironmentVariableResult::NotFound, holder };
+        }
+        void AttachModule() override { ++m_modules; }
+        void DetachModule() override { --m_modules; }
+        Environment::AllocatorInterface* GetAllocator() override { return Internal::GetAllocator(); }
+        void DeleteThis() override {}
+
+        std::recursive_mutex m_mutex;
+        std::unordered_map<u32, void*> m_variables;
+        int m_modules = 0;
+    };
+
+    TEST_F(EnvironmentTest, AttachedParentIsSearchedAndCounted)
+    {
+        using Holder = Internal::EnvironmentVariableHolder<Probe>;
+        const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.InParent");
+        void* block = Internal::GetAllocator()->Allocate(sizeof(Holder), alignof(Holder));
+        auto* holder = new (block) Holder(id, true);
+        holder->Construct(42);
+
+        ParentEnvironment parent;
+        parent.m_variables[id] = holder;
+        Internal::EnvironmentInterface* process = Environment::GetInstance();
+        process->AttachEnvironment(&parent);
+        EXPECT_EQ(parent.m_modules, 1);
+        EXPECT_EQ(process->GetAttachedEnvironment(), &parent);
+        {
+            EnvironmentVariable<Probe> found = Environment::FindVariable<Probe>(id);
+            ASSERT_TRUE(found.IsConstructed());
+            EXPECT_EQ(found->m_value, 42);
+            EnvironmentVariable<Probe> created = Environment::CreateVariable<Probe>(id, 7);
+            EXPECT_EQ(created->m_value, 42) << "the parent's variable is shared, not shadowed";
+            EXPECT_EQ(process->FindVariable(id), nullptr);
+            EXPECT_EQ(Probe::s_constructed, 1);
+        }
+        EXPECT_EQ(Probe::s_destroyed, 1);
+        process->DetachEnvironment();
+        EXPECT_EQ(parent.m_modules, 0);
+        EXPECT_EQ(process->GetAttachedEnvironment(), nullptr);
+    }
+} // namespace

@@ -1,0 +1,251 @@
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Name/NameDictionary.h>
+
+#include "../Identity/CapturingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using VQ::Name;
+    using VQ::NameDictionary;
+    using VQ::NameRef;
+
+    // Declared during static initialisation, before any dictionary exists.
+    Name s_staticLiteral = Name::FromStringLiteral("NameTests.StaticLiteral", nullptr);
+
+    TEST(NameDictionary, CalcHashIsSignExtendedFnv1aTruncated)
+    {
+        NameDictionary dictionary;
+        EXPECT_EQ(dictionary.CalcHash(""), 0x84222325u);
+        EXPECT_EQ(dictionary.CalcHash("a"), 0x8601EC8Cu);
+        EXPECT_EQ(dictionary.CalcHash("\x80"), 0x79FDEC5Fu);
+
+        NameDictionary small(4);
+        for (const char* text : { "", "a", "b", "position", "\x80", "rotation" })
+        {
+            EXPECT_LT(small.CalcHash(text), 4u) << text;
+        }
+    }
+
+    TEST(NameDictionary, CollisionsProbeUpwardAndStayResolvable)
+    {
+        NameDictionary dictionary(4);
+        std::vector<std::string> texts;
+        for (int i = 0; i < 12; ++i)
+        {
+            texts.push_back("name" + std::to_string(i));
+        }
+        std::vector<Name> names;
+        for (const std::string& text : texts)
+        {
+            names.push_back(dictionary.MakeName(text));
+        }
+        std::vector<Name::Hash> hashes;
+        for (std::size_t i = 0; i < names.size(); ++i)
+        {
+            EXPECT_EQ(names[i].GetStringView(), texts[i]);
+            EXPECT_EQ(dictionary.FindName(names[i].GetHash()).GetStringView(), texts[i]);
+            EXPECT_EQ(dictionary.MakeName(texts[i]), names[i]);
+            hashes.push_back(names[i].GetHash());
+        }
+        std::sort(hashes.begin(), hashes.end());
+        EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end()) << "distinct texts share a hash";
+        EXPECT_GE(hashes.back(), 4u) << "probing is not reduced by the hash range";
+
+        // Colliding records are never released: the hashes stay stable.
+        std::vector<Name::Hash> before;
+        for (const Name& name : names)
+        {
+            before.push_back(name.GetHash());
+        }
+        names.clear();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+        {
+            EXPECT_EQ(dictionary.MakeName(texts[i]).GetHash(), before[i]) << texts[i];
+        }
+    }
+
+    TEST(NameDictionary, LastReferenceRemovesTheRecord)
+    {
+        NameDictionary dictionary;
+        Name::Hash hash = 0;
+        {
+            Name name = dictionary.MakeName("transient");
+            Name copy = name;
+            hash = name.GetHash();
+            EXPECT_EQ(hash, dictionary.CalcHash("transient"));
+            name = Name();
+            EXPECT_EQ(dictionary.FindName(hash).GetStringView(), "transient");
+        }
+        EXPECT_TRUE(dictionary.FindName(hash).IsEmpty());
+        EXPECT_EQ(dictionary.MakeName("transient").GetHash(), hash);
+        EXPECT_TRUE(dictionary.MakeName("").IsEmpty());
+    }
+
+    TEST(NameDictionary, DestroyingWithLiveNamesReportsEachLeakOnce)
+    {
+        VqTests::CapturingTrace trace;
+        Name survivor;
+        {
+            NameDictionary dictionary;
+            survivor = dictionary.MakeName("survivor");
+            Name released = dictionary.MakeName("released");
+        }
+        ASSERT_EQ(trace.m_printfs.size(), 1u);
+        char expected[128];
+        std::snprintf(expected, sizeof(expected), "NameDictionary: \tLeaked Name [  1 reference(s)]: hash 0x%08X, 'survivor'\n",
+            survivor.GetHash());
+        EXPECT_EQ(trace.m_printfs[0], expected);
+        ASSERT_EQ(trace.m_asserts.size(), 1u);
+        EXPECT_EQ(trace.m_asserts[0], "VQ::NameDictionary still has active name references. See debug output for the list of leaked names.");
+        // The record outlives its dictionary and reads back; releasing it later does not call back.
+        EXPECT_EQ(survivor.GetStringView(), "survivor");
+        survivor = Name();
+        EXPECT_EQ(trace.m_asserts.size(), 1u);
+    }
+
+    TEST(NameDictionary, ConcurrentMakeAndReleaseAgree)
+    {
+        NameDictionary dictionary;
+        const std::vector<std::string> texts = { "alpha", "beta", "gamma", "delta", "epsilon" };
+        std::vector<Name::Hash> expected;
+        for (const std::string& text : texts)
+        {
+            expected.push_back(dictionary.CalcHash(text));
+        }
+        std::atomic<int> mismatches{ 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back(
+                [&, t]
+                {
+                    for (int i = 0; i < 3000; ++i)
+                    {
+                        const std::size_t index = static_cast<std::size_t>(i + t) % texts.size();
+                        Name name = dictionary.MakeName(texts[index]);
+                        if (name.GetHash() != expected[index] || name.GetStringView() != texts[index])
+                        {
+                            ++mismatches;
+                        }
+                        Name found = dictionary.FindName(expected[index]);
+                        if (!found.IsEmpty() && found.GetStringView() != texts[index])
+                        {
+                            ++mismatches;
+                        }
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(mismatches.load(), 0);
+    }
+
+    TEST(Name, GlobalDictionaryLifecycleLoadsAndUnloadsLiterals)
+    {
+        VqTests::CapturingTrace trace;
+        ASSERT_FALSE(NameDictionary::IsReady());
+        EXPECT_EQ(s_staticLiteral.GetHash(), 0u);
+        EXPECT_EQ(s_staticLiteral.GetStringView(), "NameTests.StaticLiteral");
+
+        // Before the dictionary exists, names cannot be interned.
+        Name early("early");
+        EXPECT_TRUE(early.IsEmpty());
+        Name byHash(Name::Hash(5));
+        EXPECT_TRUE(byHash.IsEmpty());
+        ASSERT_EQ(trace.m_asserts.size(), 2u);
+        EXPECT_EQ(trace.m_asserts[0].rfind("Attempted to initialize Name 'early' using the global NameDictionary before it is ready.\n", 0), 0u);
+        EXPECT_EQ(trace.m_asserts[1].rfind("hash value 5 cannot be looked up before the global before the NameDictionary is ready.\n", 0), 0u);
+
+        NameDictionary::Create();
+        ASSERT_TRUE(NameDictionary::IsReady());
+        NameDictionary& dictionary = NameDictionary::Instance();
+        EXPECT_EQ(VQ::Interface<NameDictionary>::Get(), &dictionary);
+        EXPECT_EQ(s_staticLiteral.GetHash(), dictionary.CalcHash("NameTests.StaticLiteral"));
+
+        NameDictionary::Create();
+        ASSERT_EQ(trace.m_warnings.size(), 1u);
+        EXPECT_EQ(trace.m_warnings[0],
+            "NameDictionary: NameDictionary already registered! Must unregister existing instance to register another one");
+        EXPECT_EQ(&NameDictionary::Instance(), &dictionary);
+
+        {
+            Name x("x");
+            EXPECT_EQ(x, Name("x"));
+            EXPECT_NE(x, Name("y"));
+            EXPECT_EQ(Name(x.GetHash()).GetStringView(), "x");
+            EXPECT_STREQ(Name(x.GetHash()).GetCStr(), "x");
+            const NameRef ref(x);
+            EXPECT_TRUE(ref == x);
+            EXPECT_EQ(ref.GetStringView(), "x");
+            EXPECT_EQ(Name(ref), x);
+            EXPECT_FALSE(NameRef() == x);
+
+            Name assigned;
+            assigned = std::string_view("assigned");
+            EXPECT_EQ(assigned.GetStringView(), "assigned");
+
+            // A literal given the dictionary is interned at once.
+            Name literal = Name::FromStringLiteral("NameTests.Explicit", &dictionary);
+            EXPECT_EQ(literal.GetHash(), dictionary.CalcHash("NameTests.Explicit"));
+            Name literalCopy = literal;
+            EXPECT_EQ(literalCopy, literal);
+        }
+
+        NameDictionary::Destroy();
+        EXPECT_FALSE(NameDictionary::IsReady());
+        EXPECT_EQ(VQ::Interface<NameDictionary>::Get(), nullptr);
+        EXPECT_EQ(s_staticLiteral.GetHash(), 0u);
+        EXPECT_EQ(s_staticLiteral.GetStringView(), "NameTests.StaticLiteral");
+        EXPECT_EQ(trace.m_asserts.size(), 2u) << "no leaks expected";
+        NameDictionary::Destroy(); // nothing to destroy
+
+        // A second dictionary loads the waiting literal again.
+        NameDictionary::Create();
+        EXPECT_EQ(s_staticLiteral.GetHash(), NameDictionary::Instance().CalcHash("NameTests.StaticLiteral"));
+        NameDictionary::Destroy();
+        EXPECT_EQ(s_staticLiteral.GetHash(), 0u);
+        EXPECT_EQ(trace.m_asserts.size(), 2u);
+    }
+
+    TEST(Name, UnloadedLiteralCopiesStayLiteralsAndLoadLater)
+    {
+        ASSERT_FALSE(NameDictionary::IsReady());
+        Name copy = s_staticLiteral;
+        Name moved = Name::FromStringLiteral("NameTests.Moved", nullptr);
+        Name target = std::move(moved);
+        EXPECT_TRUE(moved.IsEmpty());
+        NameDictionary::Create();
+        EXPECT_EQ(copy.GetHash(), NameDictionary::Instance().CalcHash("NameTests.StaticLiteral"));
+        EXPECT_EQ(copy, s_staticLiteral);
+        EXPECT_EQ(target.GetHash(), NameDictionary::Instance().CalcHash("NameTests.Moved"));
+        NameDictionary::Destroy();
+        EXPECT_EQ(copy.GetHash(), 0u);
+        EXPECT_EQ(target.GetHash(), 0u);
+        EXPECT_EQ(target.GetStringView(), "NameTests.Moved");
+    }
+
+    TEST(Name, LocalDictionaryDoesNotUnloadTheGlobalOnesNames)
+    {
+        NameDictionary::Create();
+        const Name::Hash globalHash = s_staticLiteral.GetHash();
+        ASSERT_NE(globalHash, 0u);
+        {
+            NameDictionary local;
+            Name localLiteral = Name::FromStringLiteral("NameTests.LocalLiteral", &local);
+            EXPECT_NE(localLiteral.GetHash(), 0u);
+        }
+        EXPECT_EQ(s_staticLiteral.GetHash(), globalHash);
+        NameDictionary::Destroy();
+        EXPECT_EQ(s_staticLiteral.GetHash(), 0u);
+    }
+} // namespace

@@ -1,0 +1,116 @@
+#pragma once
+// The registry of one instance per interface type, shared by every module of
+// the process through an environment variable keyed by the interface's type
+// id. Register publishes an instance, Get finds it (a shared read once this
+// module holds its handle), Unregister withdraws it. Failures are returned,
+// not reported: callers that care report them.
+
+#include <VqCore/Module/Environment.h>
+#include <VqCore/Outcome/Outcome.h>
+#include <VqCore/RTTI/TypeInfo.h>
+#include <VqCore/std/parallel/shared_spin_mutex.h>
+#include <VqCore/std/string/fixed_string.h>
+
+#include <cstdio>
+
+namespace VQ
+{
+    template<class T>
+    class Interface
+    {
+    public:
+        using ErrorString = VQStd::fixed_string<256>;
+        using RegisterOutcome = Outcome<void, ErrorString>;
+
+        static RegisterOutcome Register(T* instance)
+        {
+            if (instance == nullptr)
+            {
+                return RegisterOutcome::Failure(Format("Interface '%s' registering a null pointer!", VqTypeInfo<T>::Name()));
+            }
+            if (T* existing = Get())
+            {
+                return RegisterOutcome::Failure(
+                    Format("Interface '%s' already registered! [Found: %p]", VqTypeInfo<T>::Name(), static_cast<void*>(existing)));
+            }
+            s_mutex.lock();
+            s_instance = Environment::CreateVariableEx<T*>(GetVariableId(), true, true, nullptr);
+            if (s_instance.IsConstructed())
+            {
+                *s_instance = instance;
+            }
+            s_instanceAssigned = s_instance.IsConstructed();
+            const bool registered = s_instanceAssigned;
+            s_mutex.unlock();
+            if (!registered)
+            {
+                return RegisterOutcome::Failure(Format("Interface '%s' could not be stored in the environment!", VqTypeInfo<T>::Name()));
+            }
+            return RegisterOutcome::Success();
+        }
+
+        static RegisterOutcome Unregister(T* instance)
+        {
+            if (!s_instanceAssigned)
+            {
+                return RegisterOutcome::Failure(Format("Interface '%s' not registered on this module!", VqTypeInfo<T>::Name()));
+            }
+            T* registered = Get();
+            if (registered != instance)
+            {
+                return RegisterOutcome::Failure(Format("Interface '%s' is not the same instance that was registered! [Expected '%p', Found '%p']",
+                    VqTypeInfo<T>::Name(), static_cast<void*>(instance), static_cast<void*>(registered)));
+            }
+            s_mutex.lock();
+            if (s_instance.IsConstructed())
+            {
+                *s_instance = nullptr;
+            }
+            s_instance.Reset();
+            s_instanceAssigned = false;
+            s_mutex.unlock();
+            return RegisterOutcome::Success();
+        }
+
+        //! The registered instance, or null.
+        static T* Get()
+        {
+            s_mutex.lock_shared();
+            if (s_instanceAssigned)
+            {
+                T* instance = s_instance.IsConstructed() ? *s_instance : nullptr;
+                s_mutex.unlock_shared();
+                return instance;
+            }
+            s_mutex.unlock_shared();
+
+            // Until some module registers T, every Get repeats this lookup.
+            s_mutex.lock();
+            s_instance = Environment::FindVariable<T*>(GetVariableId());
+            s_instanceAssigned = s_instance.IsConstructed();
+            T* instance = s_instanceAssigned ? *s_instance : nullptr;
+            s_mutex.unlock();
+            return instance;
+        }
+
+    private:
+        //! Bytes 0-3 of the type id as a little-endian 32-bit integer.
+        static u32 GetVariableId()
+        {
+            const Uuid id = VqTypeInfo<T>::Uuid();
+            return u32(id.m_data[0]) | (u32(id.m_data[1]) << 8) | (u32(id.m_data[2]) << 16) | (u32(id.m_data[3]) << 24);
+        }
+
+        template<class... Args>
+        static ErrorString Format(const char* format, Args... args)
+        {
+            char buffer[256];
+            std::snprintf(buffer, sizeof(buffer), format, args...);
+            return ErrorString(buffer);
+        }
+
+        static inline EnvironmentVariable<T*> s_instance;
+        static inline bool s_instanceAssigned = false;
+        static inline VQStd::shared_spin_mutex s_mutex;
+    };
+} // namespace VQ

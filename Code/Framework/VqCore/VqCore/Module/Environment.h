@@ -1,0 +1,321 @@
+#pragma once
+// Process-wide named slots shared by every module loaded into the process, even
+// when each module carries its own copy of the framework's statics. One table
+// per process maps a 32-bit id (the lower-case CRC-32 of the variable's name)
+// to a holder block; modules share a holder through counted handles. A value
+// whose constructing module cannot hand over ownership dies when that module
+// lets go of its last handle; otherwise it lives until the last handle goes.
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/base.h>
+#include <VqCore/std/parallel/spin_mutex.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace VQ
+{
+    namespace Internal
+    {
+        class EnvironmentInterface;
+    }
+
+    namespace Environment
+    {
+        //! Memory for holders and for the environment itself.
+        class AllocatorInterface
+        {
+        public:
+            virtual ~AllocatorInterface() = default;
+            virtual void* Allocate(std::size_t byteSize, std::size_t alignment) = 0;
+            virtual void DeAllocate(void* address) = 0;
+        };
+
+        //! The process environment, created on first use.
+        Internal::EnvironmentInterface* GetInstance();
+    } // namespace Environment
+
+    namespace Internal
+    {
+        enum class EnvironmentVariableResult
+        {
+            Created = 0,
+            Removed = 1,
+            Found = 2,
+            NotFound = 3,
+            OutOfMemory = 4,
+        };
+
+        struct EnvironmentVariableResultPair
+        {
+            EnvironmentVariableResult m_result = EnvironmentVariableResult::NotFound;
+            void* m_variable = nullptr;
+        };
+
+        class EnvironmentInterface
+        {
+        public:
+            virtual ~EnvironmentInterface() = default;
+            virtual std::recursive_mutex& GetLock() = 0;
+            virtual void AttachEnvironment(EnvironmentInterface* environment) = 0;
+            virtual void DetachEnvironment() = 0;
+            virtual EnvironmentInterface* GetAttachedEnvironment() const = 0;
+            //! Local map only; null when absent.
+            virtual void* FindVariable(u32 id) = 0;
+            //! With 'addedVariableLock' given and a block created, the mutex stays
+            //! locked and is handed out so the caller can fill the holder first.
+            virtual EnvironmentVariableResultPair AddAndAllocateVariable(
+                u32 id, std::size_t size, std::size_t alignment, std::recursive_mutex** addedVariableLock) = 0;
+            virtual EnvironmentVariableResultPair RemoveVariable(u32 id) = 0;
+            virtual EnvironmentVariableResultPair GetVariable(u32 id) = 0;
+            virtual void AttachModule() = 0;
+            virtual void DetachModule() = 0;
+            virtual Environment::AllocatorInterface* GetAllocator() = 0;
+            virtual void DeleteThis() = 0;
+        };
+
+        EnvironmentVariableResultPair AddAndAllocateVariable(
+            u32 id, std::size_t size, std::size_t alignment, std::recursive_mutex** addedVariableLock = nullptr);
+        EnvironmentVariableResultPair GetVariable(u32 id);
+        Environment::AllocatorInterface* GetAllocator();
+        //! Standard CRC-32 of the name with only A-Z lowered; null or empty give 0.
+        u32 EnvironmentVariableNameToId(const char* name);
+        //! A tag unique to the module (binary) this code is linked into.
+        const void* GetModuleTag();
+
+        enum DestroyTarget
+        {
+            DestroyTarget_Member = 0,
+            DestroyTarget_Holder = 1,
+        };
+
+        class EnvironmentVariableHolderBase
+        {
+        public:
+            using DestructFunction = void (*)(EnvironmentVariableHolderBase* holder, DestroyTarget target);
+
+            EnvironmentVariableHolderBase(u32 id, bool canTransferOwnership)
+                : m_environmentOwner(Environment::GetInstance())
+                , m_canTransferOwnership(canTransferOwnership)
+                , m_id(id)
+                , m_allocator(GetAllocator())
+            {
+            }
+
+            bool IsConstructed() const { return m_isConstructed; }
+            u32 GetId() const { return m_id; }
+
+            //! Called with m_mutex held; releases it. Drops one use and removes
+            //! or destroys the value and the holder as their owners let go.
+            void UnregisterAndDestroy(DestructFunction destruct, bool moduleRelease);
+
+            EnvironmentInterface* m_environmentOwner = nullptr;
+            const void* m_moduleOwner = nullptr;
+            bool m_canTransferOwnership = true;
+            bool m_isConstructed = false;
+            u32 m_id = 0;
+            Environment::AllocatorInterface* m_allocator = nullptr;
+            s32 m_useCount = 0;
+            VQStd::spin_mutex m_mutex;
+        };
+
+        template<class T>
+        class EnvironmentVariableHolder : public EnvironmentVariableHolderBase
+        {
+        public:
+            using EnvironmentVariableHolderBase::EnvironmentVariableHolderBase;
+
+            T* Value() { return std::launder(reinterpret_cast<T*>(m_value)); }
+
+            template<class... Args>
+            void Construct(Args&&... args)
+            {
+                new (m_value) T(std::forward<Args>(args)...);
+                m_isConstructed = true;
+                m_moduleOwner = GetModuleTag();
+            }
+
+            static void DestructDispatchNoLock(EnvironmentVariableHolderBase* base, DestroyTarget target)
+            {
+                auto* holder = static_cast<EnvironmentVariableHolder*>(base);
+                if (target == DestroyTarget_Member)
+                {
+                    VQ_Assert(holder->m_isConstructed, "Variable is not constructed. Please check your logic and guard if needed!");
+                    if (holder->m_isConstructed)
+                    {
+                        holder->m_isConstructed = false;
+                        holder->m_moduleOwner = nullptr;
+                        holder->Value()->~T();
+                    }
+                }
+                else
+                {
+                    VQ_Assert(!holder->m_isConstructed, "To get the destructor we should have already destructed the variable!");
+                    holder->~EnvironmentVariableHolder();
+                }
+            }
+
+        private:
+            alignas(T) unsigned char m_value[sizeof(T)];
+        };
+    } // namespace Internal
+
+    //! A counted handle on an environment variable holding a T.
+    template<class T>
+    class EnvironmentVariable
+    {
+    public:
+        using HolderType = Internal::EnvironmentVariableHolder<T>;
+
+        EnvironmentVariable() = default;
+        //! Adds a use of the holder (null gives an empty handle).
+        explicit EnvironmentVariable(HolderType* holder)
+            : m_holder(holder)
+        {
+            AddUse();
+        }
+        EnvironmentVariable(const EnvironmentVariable& other)
+            : m_holder(other.m_holder)
+        {
+            AddUse();
+        }
+        EnvironmentVariable(EnvironmentVariable&& other) noexcept
+            : m_holder(std::exchange(other.m_holder, nullptr))
+        {
+        }
+        ~EnvironmentVariable() { Reset(); }
+
+        EnvironmentVariable& operator=(const EnvironmentVariable& other)
+        {
+            if (m_holder != other.m_holder)
+            {
+                Reset();
+                m_holder = other.m_holder;
+                AddUse();
+            }
+            return *this;
+        }
+        EnvironmentVariable& operator=(EnvironmentVariable&& other) noexcept
+        {
+            if (this != &other)
+            {
+                Reset();
+                m_holder = std::exchange(other.m_holder, nullptr);
+            }
+            return *this;
+        }
+
+        void Reset()
+        {
+            HolderType* holder = std::exchange(m_holder, nullptr);
+            if (holder == nullptr)
+            {
+                return;
+            }
+            holder->m_mutex.lock();
+            const bool lastInModule = s_moduleHandleCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
+            const bool moduleRelease = lastInModule && holder->m_moduleOwner == Internal::GetModuleTag();
+            holder->UnregisterAndDestroy(&HolderType::DestructDispatchNoLock, moduleRelease);
+        }
+
+        bool IsValid() const { return m_holder != nullptr; }
+        bool IsConstructed() const { return m_holder != nullptr && m_holder->IsConstructed(); }
+
+        T& Get() const
+        {
+            VQ_Assert(m_holder != nullptr, "You can't dereference a null pointer");
+            VQ_Assert(m_holder == nullptr || m_holder->IsConstructed(), "You are using an invalid variable, the owner has removed it!");
+            return *m_holder->Value();
+        }
+        T& operator*() const { return Get(); }
+        T* operator->() const { return &Get(); }
+
+        explicit operator bool() const { return IsValid(); }
+
+    private:
+        void AddUse()
+        {
+            if (m_holder != nullptr)
+            {
+                m_holder->m_mutex.lock();
+                ++m_holder->m_useCount;
+                s_moduleHandleCount.fetch_add(1, std::memory_order_acq_rel);
+                m_holder->m_mutex.unlock();
+            }
+        }
+
+        HolderType* m_holder = nullptr;
+        //! Handles on T variables held by this module; variables of the same T
+        //! have different holder locks, so the count is atomic as well.
+        static inline std::atomic<s32> s_moduleHandleCount{ 0 };
+    };
+
+    namespace Environment
+    {
+        //! Creates (or finds) the variable and constructs its value with 'args'
+        //! when 'constructIfMissing' is set and it is not constructed yet.
+        template<class T, class... Args>
+        EnvironmentVariable<T> CreateVariableEx(u32 id, bool constructIfMissing, bool canTransferOwnership, Args&&... args)
+        {
+            using Holder = Internal::EnvironmentVariableHolder<T>;
+            std::recursive_mutex* addedLock = nullptr;
+            const Internal::EnvironmentVariableResultPair added =
+                Internal::AddAndAllocateVariable(id, sizeof(Holder), alignof(Holder), &addedLock);
+            Holder* holder = nullptr;
+            if (added.m_result == Internal::EnvironmentVariableResult::Created)
+            {
+                holder = new (added.m_variable) Holder(id, canTransferOwnership);
+            }
+            else if (added.m_result == Internal::EnvironmentVariableResult::Found)
+            {
+                holder = static_cast<Holder*>(added.m_variable);
+            }
+            if (holder != nullptr && constructIfMissing)
+            {
+                holder->m_mutex.lock();
+                if (!holder->IsConstructed())
+                {
+                    holder->Construct(std::forward<Args>(args)...);
+                }
+                holder->m_mutex.unlock();
+            }
+            if (addedLock != nullptr)
+            {
+                addedLock->unlock();
+            }
+            return EnvironmentVariable<T>(holder);
+        }
+
+        template<class T, class... Args>
+        EnvironmentVariable<T> CreateVariable(u32 id, Args&&... args)
+        {
+            return CreateVariableEx<T>(id, true, true, std::forward<Args>(args)...);
+        }
+
+        template<class T, class... Args>
+        EnvironmentVariable<T> CreateVariable(const char* name, Args&&... args)
+        {
+            return CreateVariable<T>(Internal::EnvironmentVariableNameToId(name), std::forward<Args>(args)...);
+        }
+
+        //! A handle on an existing variable, or an empty handle.
+        template<class T>
+        EnvironmentVariable<T> FindVariable(u32 id)
+        {
+            const Internal::EnvironmentVariableResultPair found = Internal::GetVariable(id);
+            if (found.m_result == Internal::EnvironmentVariableResult::Found && found.m_variable != nullptr)
+            {
+                return EnvironmentVariable<T>(static_cast<Internal::EnvironmentVariableHolder<T>*>(found.m_variable));
+            }
+            return {};
+        }
+
+        template<class T>
+        EnvironmentVariable<T> FindVariable(const char* name)
+        {
+            return FindVariable<T>(Internal::EnvironmentVariableNameToId(name));
+        }
+    } // namespace Environment
+} // namespace VQ

@@ -1,0 +1,31 @@
+#include <VqCore/Name/Internal/NameData.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Name/NameDictionary.h>
+
+namespace VQ::Internal
+{
+    void NameData::add_ref()
+    {
+        const s32 previous = m_useCount.fetch_add(1, std::memory_order_acq_rel);
+        VQ_Assert(previous >= 0, "NameData has been deleted");
+    }
+
+    void NameData::release()
+    {
+        s32 count = m_useCount.load(std::memory_order_acquire);
+        do
+        {
+            if (count < 1)
+            {
+                VQ_Assert(false, "m_useCount is already 0!");
+                return;
+            }
+        } while (!m_useCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
+
+        if (count == 1 && m_nameDictionary != nullptr)
+        {
+            m_nameDictionary->TryReleaseName(m_hash);
+        }
+    }
+} // namespace VQ::Internal

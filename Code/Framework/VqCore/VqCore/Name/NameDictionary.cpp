@@ -1,0 +1,305 @@
+#include <VqCore/Name/NameDictionary.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Module/Environment.h>
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_set>
+#include <vector>
+
+namespace VQ
+{
+    namespace
+    {
+        constexpr std::string_view DeferredHeadText = "-fixed name dictionary deferred head-";
+
+        // Every dictionary's head views this one text, which marks it as a head.
+        bool IsDeferredHead(const Name& name)
+        {
+            return name.GetStringView().data() == DeferredHeadText.data();
+        }
+
+        using DictionaryOwner = std::unique_ptr<NameDictionary>;
+
+        EnvironmentVariable<DictionaryOwner>& GlobalDictionaryHandle()
+        {
+            static EnvironmentVariable<DictionaryOwner> s_handle;
+            return s_handle;
+        }
+    } // namespace
+
+    NameDictionary::ScopedNameDataWrapper::ScopedNameDataWrapper(NameDictionary& nameDictionary, Internal::NameData* data)
+        : m_nameDictionary(&nameDictionary)
+        , m_nameData(data)
+    {
+        if (m_nameData->m_nameDictionary == nullptr)
+        {
+            m_nameData->m_nameDictionary = m_nameDictionary;
+        }
+    }
+
+    NameDictionary::ScopedNameDataWrapper::ScopedNameDataWrapper(ScopedNameDataWrapper&& other) noexcept
+        : m_nameDictionary(other.m_nameDictionary)
+        , m_nameData(std::exchange(other.m_nameData, nullptr))
+    {
+    }
+
+    NameDictionary::ScopedNameDataWrapper::~ScopedNameDataWrapper()
+    {
+        if (m_nameData != nullptr && m_nameData->m_nameDictionary == m_nameDictionary)
+        {
+            m_nameData->m_nameDictionary = nullptr;
+        }
+    }
+
+    void NameDictionary::Create()
+    {
+        if (IsReady())
+        {
+            VQ_Warning("NameDictionary", false, "NameDictionary already registered! Must unregister existing instance to register another one");
+            return;
+        }
+        NameDictionary* dictionary = new NameDictionary();
+        const auto registered = Interface<NameDictionary>::Register(dictionary);
+        VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());
+
+        EnvironmentVariable<DictionaryOwner> handle =
+            Environment::CreateVariable<DictionaryOwner>(Internal::EnvironmentVariableNameToId("NameDictionaryInstance"));
+        if (handle.IsConstructed())
+        {
+            handle->reset(dictionary);
+        }
+        GlobalDictionaryHandle() = std::move(handle);
+
+        dictionary->LoadDeferredNames(*Name::GetDeferredHead());
+    }
+
+    void NameDictionary::Destroy()
+    {
+        EnvironmentVariable<DictionaryOwner>& handle = GlobalDictionaryHandle();
+        if (!handle.IsConstructed() || handle->get() == nullptr)
+        {
+            return;
+        }
+        NameDictionary* dictionary = handle->get();
+        if (Interface<NameDictionary>::Get() == dictionary)
+        {
+            Interface<NameDictionary>::Unregister(dictionary);
+        }
+        // The variable's last handle destroys the dictionary through its owner.
+        handle.Reset();
+    }
+
+    bool NameDictionary::IsReady()
+    {
+        return Interface<NameDictionary>::Get() != nullptr;
+    }
+
+    NameDictionary& NameDictionary::Instance()
+    {
+        NameDictionary* dictionary = Interface<NameDictionary>::Get();
+        VQ_Assert(dictionary != nullptr, "A NameDictionary has not been globally registered with the VQ::Interface<VQ::NameDictionary>.");
+        return *dictionary;
+    }
+
+    NameDictionary::NameDictionary()
+        : NameDictionary(0)
+    {
+    }
+
+    NameDictionary::NameDictionary(u64 maxHash)
+        : m_dictionary(1)
+        , m_maxHash(maxHash != 0 ? maxHash : DefaultMaxHash)
+    {
+        m_dictionary.max_load_factor(4.0f);
+        // The head is a literal that is never interned; it sits at the front
+        // of the global list, and this dictionary's literals follow it.
+        m_deferredHead.m_view = DeferredHeadText;
+        m_deferredHead.LinkStaticName(Name::GetDeferredHead());
+        m_deferredHead.m_supportsDeferredLoad = true;
+        m_deferredHead.m_linkedToDictionary = true;
+    }
+
+    NameDictionary::~NameDictionary()
+    {
+        UnloadDeferredNames();
+
+        bool leaked = false;
+        for (auto it = m_dictionary.begin(); it != m_dictionary.end();)
+        {
+            Internal::NameData* data = it->second.m_nameData;
+            const s32 useCount = data->GetUseCount();
+            if (useCount > 0)
+            {
+                leaked = true;
+                if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+                {
+                    VQ_Printf("NameDictionary", "\tLeaked Name [%3d reference(s)]: hash 0x%08X, '%.*s'\n", static_cast<int>(useCount),
+                        data->GetHash(), static_cast<int>(data->GetName().size()), data->GetName().data());
+                }
+                // The wrapper lets go of the record; it survives without a dictionary.
+                it = m_dictionary.erase(it);
+            }
+            else
+            {
+                it = m_dictionary.erase(it);
+                delete data;
+            }
+        }
+        VQ_Assert(!leaked, "VQ::NameDictionary still has active name references. See debug output for the list of leaked names.");
+        // m_deferredHead unlinks itself: the unloaded literals after it stay on
+        // the global list for a later dictionary.
+    }
+
+    Name::Hash NameDictionary::CalcHash(std::string_view name) const
+    {
+        u64 hash = 0xCBF29CE484222325ull;
+        for (char c : name)
+        {
+            const u64 byte = static_cast<u64>(static_cast<s64>(static_cast<signed char>(c)));
+            hash = (hash ^ byte) * 0x100000001B3ull;
+        }
+        Name::Hash result = static_cast<Name::Hash>(hash);
+        if (result >= m_maxHash)
+        {
+            result %= static_cast<u32>(m_maxHash);
+        }
+        return result;
+    }
+
+    Name NameDictionary::FindName(Name::Hash hash) const
+    {
+        std::shared_lock<VQStd::shared_spin_mutex> lock(m_sharedMutex);
+        auto it = m_dictionary.find(hash);
+        if (it == m_dictionary.end() || it->second.m_nameData->GetUseCount() < 1)
+        {
+            return Name();
+        }
+        return Name(it->second.m_nameData);
+    }
+
+    Name NameDictionary::MakeName(std::string_view name)
+    {
+        if (name.empty())
+        {
+            return Name();
+        }
+        Name::Hash hash = CalcHash(name);
+        {
+            // Released before the exclusive lock: dropping the last reference
+            // of a record takes that lock.
+            Name found = FindName(hash);
+            if (found.GetStringView() == name)
+            {
+                return found;
+            }
+        }
+
+        std::lock_guard<VQStd::shared_spin_mutex> lock(m_sharedMutex);
+        bool collision = false;
+        for (auto it = m_dictionary.find(hash); it != m_dictionary.end(); it = m_dictionary.find(hash))
+        {
+            Internal::NameData* data = it->second.m_nameData;
+            if (data->GetName() == name)
+            {
+                return Name(data);
+            }
+            data->m_hashCollision.store(true, std::memory_order_release);
+            collision = true;
+            ++hash;
+        }
+        auto* data = new Internal::NameData(VQStd::string(name), hash);
+        data->m_hashCollision.store(collision, std::memory_order_release);
+        m_dictionary.emplace(hash, ScopedNameDataWrapper(*this, data));
+        return Name(data);
+    }
+
+    void NameDictionary::TryReleaseName(Name::Hash hash)
+    {
+        std::lock_guard<VQStd::shared_spin_mutex> lock(m_sharedMutex);
+        auto it = m_dictionary.find(hash);
+        if (it == m_dictionary.end())
+        {
+            return;
+        }
+        Internal::NameData* data = it->second.m_nameData;
+        if (data->IsHashCollision())
+        {
+            return;
+        }
+        s32 expected = 0;
+        if (data->m_useCount.compare_exchange_strong(expected, -1, std::memory_order_acq_rel))
+        {
+            m_dictionary.erase(it);
+            delete data;
+        }
+    }
+
+    void NameDictionary::LoadLiteral(Name& name)
+    {
+        if (name.m_data)
+        {
+            return;
+        }
+        Name made = MakeName(name.m_view);
+        name.m_data = std::move(made.m_data);
+        name.m_hash = made.m_hash;
+    }
+
+    void NameDictionary::LoadDeferredName(Name& name)
+    {
+        LoadLiteral(name);
+        if (!name.m_linkedToDictionary)
+        {
+            name.UnlinkStaticName();
+            name.LinkAfter(m_deferredHead);
+        }
+    }
+
+    void NameDictionary::LoadDeferredNames(Name* deferredHead)
+    {
+        std::vector<Name*> names;
+        std::unordered_set<Name*> visited;
+        for (Name* name = deferredHead; name != nullptr && visited.insert(name).second; name = name->m_nextName)
+        {
+            names.push_back(name);
+        }
+        for (Name* name : names)
+        {
+            // Dictionary heads (this one's and others') are never interned.
+            if (IsDeferredHead(*name))
+            {
+                continue;
+            }
+            LoadLiteral(*name);
+            if (!name->m_linkedToDictionary)
+            {
+                name->UnlinkStaticName();
+                name->LinkAfter(m_deferredHead);
+            }
+        }
+    }
+
+    void NameDictionary::UnloadDeferredNames()
+    {
+        // This dictionary's literals follow its head up to the next head.
+        for (Name* name = &m_deferredHead; name != nullptr; name = name->m_nextName)
+        {
+            if (name != &m_deferredHead && IsDeferredHead(*name))
+            {
+                break;
+            }
+            name->m_data.reset();
+            name->m_hash = 0;
+            if (name != &m_deferredHead)
+            {
+                // Unloaded literals wait for a later dictionary, which moves them
+                // behind its own head.
+                name->m_linkedToDictionary = false;
+            }
+        }
+    }
+} // namespace VQ

@@ -1,0 +1,74 @@
+#pragma once
+// The process-wide table of interned names, published through the interface
+// registry and owned by the environment variable "NameDictionaryInstance".
+// Names are hashed with 64-bit FNV-1a over sign-extended bytes, truncated to
+// 32 bits and reduced into the hash range; a collision moves on to the next
+// hash, so distinct texts never share a hash within one dictionary. Colliding
+// records are never released, which keeps probe chains intact.
+
+#include <VqCore/Name/Name.h>
+#include <VqCore/RTTI/TypeInfoSimple.h>
+#include <VqCore/std/parallel/shared_spin_mutex.h>
+
+#include <VqCore/std/containers.h>
+
+namespace VQ
+{
+    class NameDictionary
+    {
+    public:
+        // Keys the interface registry within the process only; never stored.
+        VQ_TYPE_INFO(NameDictionary, "{8B3F0E6A-51C4-4D7B-9E2A-6C0D1F9A7B35}")
+
+        static constexpr u64 DefaultMaxHash = 0x100000000ull;
+
+        //! Creates, registers and publishes the global dictionary and interns
+        //! every literal name declared so far.
+        static void Create();
+        static void Destroy();
+        static bool IsReady();
+        static NameDictionary& Instance();
+
+        NameDictionary();
+        //! Hash range of the dictionary; 0 means the full 32 bits.
+        explicit NameDictionary(u64 maxHash);
+        ~NameDictionary();
+
+        NameDictionary(const NameDictionary&) = delete;
+        NameDictionary& operator=(const NameDictionary&) = delete;
+
+        Name MakeName(std::string_view name);
+        //! The name stored under the hash, or the empty name.
+        Name FindName(Name::Hash hash) const;
+        Name::Hash CalcHash(std::string_view name) const;
+        //! Frees the record under the hash if nobody took a reference meanwhile.
+        void TryReleaseName(Name::Hash hash);
+
+        void LoadLiteral(Name& name);
+        void LoadDeferredName(Name& name);
+        void LoadDeferredNames(Name* deferredHead);
+        void UnloadDeferredNames();
+        void ReportStats() const {}
+
+    private:
+        friend class Name;
+
+        class ScopedNameDataWrapper
+        {
+        public:
+            ScopedNameDataWrapper(NameDictionary& nameDictionary, Internal::NameData* data);
+            ScopedNameDataWrapper(ScopedNameDataWrapper&& other) noexcept;
+            ScopedNameDataWrapper& operator=(ScopedNameDataWrapper&&) = delete;
+            ScopedNameDataWrapper(const ScopedNameDataWrapper&) = delete;
+            ~ScopedNameDataWrapper();
+
+            NameDictionary* m_nameDictionary;
+            Internal::NameData* m_nameData;
+        };
+
+        VQStd::unordered_map<Name::Hash, ScopedNameDataWrapper> m_dictionary;
+        mutable VQStd::shared_spin_mutex m_sharedMutex;
+        Name m_deferredHead;
+        u64 m_maxHash = DefaultMaxHash;
+    };
+} // namespace VQ
