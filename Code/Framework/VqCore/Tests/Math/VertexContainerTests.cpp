@@ -1,0 +1,127 @@
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/VertexContainer.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ;
+
+    // Records every callback as a short text, e.g. "add 2" or "clear".
+    struct Recorder
+    {
+        std::vector<std::string> calls;
+
+        template<class V>
+        void Attach(VertexContainer<V>& container)
+        {
+            container.SetCallbacks(
+                [this](std::size_t i) { calls.push_back("add " + std::to_string(i)); },
+                [this](std::size_t i) { calls.push_back("remove " + std::to_string(i)); },
+                [this](std::size_t i) { calls.push_back("update " + std::to_string(i)); },
+                [this] { calls.push_back("set"); },
+                [this] { calls.push_back("clear"); });
+        }
+    };
+
+    class VertexContainerFixture : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            recorder.Attach(container);
+            for (float f : { 1.0f, 2.0f, 3.0f })
+            {
+                container.AddVertex(Vector3(f));
+            }
+            recorder.calls.clear();
+        }
+
+        VertexContainer<Vector3> container;
+        Recorder recorder;
+    };
+
+    TEST_F(VertexContainerFixture, EditsCallTheirCallbackAfterTheChange)
+    {
+        std::size_t sizeSeenByCallback = 0;
+        VertexContainer<Vector3> observed;
+        observed.SetCallbacks([&](std::size_t) { sizeSeenByCallback = observed.Size(); }, {}, {}, {}, {});
+        observed.AddVertex(Vector3(1.0f));
+        EXPECT_EQ(sizeSeenByCallback, 1u);
+
+        EXPECT_TRUE(container.UpdateVertex(0, Vector3(9.0f)));
+        EXPECT_TRUE(container.InsertVertex(1, Vector3(5.0f)));
+        EXPECT_TRUE(container.RemoveVertex(2));
+        container.AddVertex(Vector3(7.0f));
+        EXPECT_EQ(recorder.calls, (std::vector<std::string>{ "update 0", "add 1", "remove 2", "add 3" }));
+        const std::vector<Vector3> expected{ Vector3(9.0f), Vector3(5.0f), Vector3(3.0f), Vector3(7.0f) };
+        EXPECT_EQ(container.GetVertices(), expected);
+        EXPECT_EQ(container.IndexRead(1), Vector3(5.0f));
+
+        container.Clear();
+        EXPECT_TRUE(container.Empty());
+        EXPECT_EQ(recorder.calls.back(), "clear");
+    }
+
+    TEST_F(VertexContainerFixture, IndicesNotBelowTheCountAreRefusedWithAWarning)
+    {
+        struct Case
+        {
+            const char* operation;
+            bool (*call)(VertexContainer<Vector3>&);
+        };
+        const Case cases[] = {
+            { "UpdateVertex", [](VertexContainer<Vector3>& c) { return c.UpdateVertex(3, Vector3(0.0f)); } },
+            { "InsertVertex", [](VertexContainer<Vector3>& c) { return c.InsertVertex(3, Vector3(0.0f)); } },
+            { "RemoveVertex", [](VertexContainer<Vector3>& c) { return c.RemoveVertex(static_cast<std::size_t>(-1)); } },
+        };
+        for (const Case& c : cases)
+        {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(c.call(container)) << c.operation;
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find("VertexContainer"), std::string::npos) << err;
+            EXPECT_NE(err.find(std::string("Invalid vertex index in ") + c.operation), std::string::npos) << err;
+        }
+        EXPECT_EQ(container.Size(), 3u);
+        EXPECT_EQ(container.IndexRead(2), Vector3(3.0f));
+        EXPECT_TRUE(recorder.calls.empty());
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(container.IndexRead(3), Vector3::CreateZero());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("out of range"), std::string::npos);
+    }
+
+    TEST(VertexContainer, EditorAppendCopiesTheLastVertexOrStartsAtZero)
+    {
+        VertexContainer<Vector2> container;
+        Recorder recorder;
+        recorder.Attach(container);
+
+        container.m_vertices.push_back(Vector2(5.0f, 5.0f)); // the editor appends a default element
+        container.OnVertexAddedInEditor();
+        EXPECT_EQ(container.IndexRead(0), Vector2::CreateZero());
+
+        container.m_vertices = { Vector2(1.0f, 1.0f), Vector2(2.0f, 2.0f), Vector2(9.0f, 9.0f) };
+        container.OnVertexAddedInEditor();
+        EXPECT_EQ(container.IndexRead(2), Vector2(2.0f, 2.0f));
+
+        container.OnVertexRemovedInEditor(1);
+        container.OnVertexChangedInEditor(0);
+        EXPECT_EQ(recorder.calls, (std::vector<std::string>{ "add 0", "add 2", "remove 1", "update 0" }));
+    }
+
+    TEST(VertexContainer, EmptyCallbacksAreSkipped)
+    {
+        VertexContainer<Vector2> container;
+        container.AddVertex(Vector2(1.0f, 2.0f));
+        EXPECT_TRUE(container.UpdateVertex(0, Vector2(3.0f, 4.0f)));
+        EXPECT_TRUE(container.RemoveVertex(0));
+        container.Clear();
+        EXPECT_TRUE(container.Empty());
+    }
+} // namespace

@@ -1,0 +1,65 @@
+#include <VqCore/Math/FloatArrayTextSerializer.h>
+
+#include <VqCore/Math/Internal/ScopedCLocale.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace VQ::FloatArrayTextSerializer
+{
+    namespace
+    {
+        float SwapBytes(float value)
+        {
+            unsigned int bits;
+            std::memcpy(&bits, &value, sizeof(bits));
+            bits = __builtin_bswap32(bits);
+            std::memcpy(&value, &bits, sizeof(bits));
+            return value;
+        }
+    } // namespace
+
+    std::size_t DataToText(const float* values, std::size_t count, char* buffer, std::size_t bufferSize, bool isDataBigEndian)
+    {
+        if (!values || !buffer || bufferSize == 0)
+        {
+            return 0;
+        }
+        Internal::ScopedCLocale locale;
+        std::size_t written = 0;
+        buffer[0] = '\0';
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const float value = isDataBigEndian ? SwapBytes(values[i]) : values[i];
+            const std::size_t room = bufferSize - written;
+            const int length = std::snprintf(buffer + written, room, i == 0 ? "%.7f" : " %.7f", static_cast<double>(value));
+            if (length < 0 || static_cast<std::size_t>(length) >= room)
+            {
+                buffer[written] = '\0'; // drop the cut value
+                break;
+            }
+            written += static_cast<std::size_t>(length);
+        }
+        return written ? written + 1 : 0;
+    }
+
+    std::size_t TextToData(const char* text, float* values, std::size_t count, bool isDataBigEndian)
+    {
+        if (!text || count == 0)
+        {
+            return 0;
+        }
+        Internal::ScopedCLocale locale;
+        const char* cursor = text;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            char* end = nullptr;
+            const double parsed = std::strtod(cursor, &end);
+            const float value = end == cursor ? 0.0f : static_cast<float>(parsed);
+            cursor = end;
+            values[i] = isDataBigEndian ? SwapBytes(value) : value;
+        }
+        return 4 * count;
+    }
+} // namespace VQ::FloatArrayTextSerializer

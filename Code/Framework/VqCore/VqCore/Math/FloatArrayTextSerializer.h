@@ -1,0 +1,18 @@
+#pragma once
+// Text form of an array of floats as the float-based serializers write it:
+// "%.7f" values separated by one blank, under the "C" locale, optionally with
+// each 4-byte value byte-swapped (big-endian data).
+
+#include <cstddef>
+
+namespace VQ::FloatArrayTextSerializer
+{
+    //! Writes the values into the buffer and returns the characters written plus one
+    //! for the terminator, 0 when nothing was written. Stops at the first value that
+    //! does not fit.
+    std::size_t DataToText(const float* values, std::size_t count, char* buffer, std::size_t bufferSize, bool isDataBigEndian);
+
+    //! Reads count values (a text that does not convert yields 0), stores them as
+    //! 4-byte floats and returns 4 * count; 0 for a null text or a zero count.
+    std::size_t TextToData(const char* text, float* values, std::size_t count, bool isDataBigEndian);
+} // namespace VQ::FloatArrayTextSerializer

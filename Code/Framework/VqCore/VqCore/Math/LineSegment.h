@@ -1,0 +1,26 @@
+#pragma once
+// Finite segment between a start and an end point.
+
+#include <VqCore/Math/Vector3.h>
+
+namespace VQ
+{
+    class LineSegment
+    {
+    public:
+        LineSegment(const Vector3& start, const Vector3& end)
+            : m_start(start)
+            , m_end(end)
+        {
+        }
+
+        const Vector3& GetStart() const { return m_start; }
+        const Vector3& GetEnd() const { return m_end; }
+        //! End point minus start point.
+        Vector3 GetDifference() const { return m_end - m_start; }
+
+    private:
+        Vector3 m_start;
+        Vector3 m_end;
+    };
+} // namespace VQ

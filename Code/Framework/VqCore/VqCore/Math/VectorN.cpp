@@ -1,0 +1,40 @@
+#include <VqCore/Math/VectorN.h>
+
+#include <emmintrin.h>
+
+namespace VQ
+{
+    VectorN::VectorN(u64 numElements)
+        : m_numElements(numElements)
+    {
+        ApplyElementCount();
+    }
+
+    VectorN::VectorN(u64 numElements, float value)
+        : m_numElements(numElements)
+    {
+        ApplyElementCount();
+        for (Vector4& block : m_values)
+        {
+            block = Vector4(value);
+        }
+        ApplyElementCount();
+    }
+
+    void VectorN::ApplyElementCount()
+    {
+        m_values.resize((m_numElements + 3) / 4, Vector4::CreateZero());
+        if (m_values.empty())
+        {
+            return;
+        }
+        static const Vector4 keepMasks[4] = {
+            Vector4(_mm_castsi128_ps(_mm_set1_epi32(-1))),
+            Vector4(_mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0))),
+            Vector4(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0))),
+            Vector4(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))),
+        };
+        Vector4& last = m_values.back();
+        last = Vector4(_mm_and_ps(last.GetSimdValue(), keepMasks[m_numElements % 4].GetSimdValue()));
+    }
+} // namespace VQ
