@@ -289,12 +289,12 @@ namespace
         TickAt(20);
         event->RemoveFromQueue(); // must not touch the released pool
 
+        // Scheduled while inactive: it waits, since the tick no longer reaches the scheduler.
+        event->Enqueue(TimeMs{ 5 });
+        TickAt(30);
+        EXPECT_TRUE(m_runs.empty());
         m_scheduler->Activate();
         TickAt(40);
-        EXPECT_TRUE(m_runs.empty());
-
-        event->Enqueue(TimeMs{ 5 });
-        TickAt(45);
         EXPECT_EQ(m_runs, (std::vector<std::string>{ "dropped" }));
     }
 
