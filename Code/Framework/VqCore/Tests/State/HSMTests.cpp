@@ -1,6 +1,6 @@
 #include <VqCore/State/HSM.h>
 
-#include "../Identity/CapturingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ namespace
 
         bool Poked() { return m_hsm.Dispatch(HSM::Event{ Poke, nullptr }); }
 
-        VqTests::CapturingTrace m_trace;
+        VqTest::RecordingTrace m_trace;
         HSM m_hsm{ "test machine" };
         std::vector<std::string> m_log;
         StateId m_handler = None;
@@ -81,8 +81,8 @@ namespace
         EXPECT_FALSE(m_hsm.IsInState(D));
         EXPECT_FALSE(m_hsm.IsInState(None));
         EXPECT_STREQ(m_hsm.GetName(), "test machine");
-        EXPECT_TRUE(m_trace.m_asserts.empty());
-        EXPECT_TRUE(m_trace.m_errors.empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
     }
 
     TEST_F(HsmFixture, StepsToCommonRoot)
@@ -134,7 +134,7 @@ namespace
             EXPECT_TRUE(m_hsm.IsInState(c.m_leaf));
             EXPECT_EQ(m_hsm.IsInState(B), c.m_leaf == C);
         }
-        EXPECT_TRUE(m_trace.m_asserts.empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(HsmFixture, MisuseIsReportedAndChangesNothing)
@@ -178,11 +178,11 @@ namespace
             m_hsm = fresh;
             m_handler = m_target = m_transitionOnEnterOrExit = None;
             BuildAndStart();
-            m_trace.m_asserts.clear();
+            m_trace.Clear();
             m_log.clear();
             c.m_misuse(*this);
-            ASSERT_FALSE(m_trace.m_asserts.empty()) << c.m_expected;
-            EXPECT_EQ(m_trace.m_asserts.front(), c.m_expected);
+            ASSERT_FALSE(m_trace.Asserts().empty()) << c.m_expected;
+            EXPECT_EQ(m_trace.Asserts().front(), c.m_expected);
             EXPECT_TRUE(m_hsm.IsInState(C)) << c.m_expected;
             for (const std::string& line : m_log)
             {
@@ -194,19 +194,19 @@ namespace
     TEST_F(HsmFixture, SetUpMistakesAreReported)
     {
         m_hsm.Start();
-        EXPECT_EQ(m_trace.m_asserts, (std::vector<std::string>{ "You must provide a valid top state (state without super state) to start a HSM!" }));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "You must provide a valid top state (state without super state) to start a HSM!" }));
         EXPECT_FALSE(m_hsm.IsInState(A));
 
         BuildAndStart();
-        m_trace.m_asserts.clear();
+        m_trace.Clear();
         m_hsm.SetStateHandler(5, "second top", nullptr);
-        EXPECT_EQ(m_trace.m_asserts, (std::vector<std::string>{ "A state without super state (top state) has been already set!" }));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "A state without super state (top state) has been already set!" }));
         Add(4, D, None);
-        EXPECT_EQ(m_trace.m_errors, (std::vector<std::string>{ "HSM: The super state doesn't have defaule subId! It must have one if he has "
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "HSM: The super state doesn't have defaule subId! It must have one if he has "
                                                                 "sub states. This is ok if set the super state sub Id later!" }));
-        m_trace.m_asserts.clear();
+        m_trace.Clear();
         m_hsm.SetStateHandler(254, "out of range", nullptr);
-        EXPECT_EQ(m_trace.m_asserts, (std::vector<std::string>{ "Invalid state" }));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Invalid state" }));
 
         // A cleared state no longer handles events, and dispatching to it is safe.
         m_hsm.ClearStateHandler(C);
@@ -247,7 +247,7 @@ namespace
         m_hsm.Start();
         m_log.clear();
         EXPECT_TRUE(Poked());
-        EXPECT_EQ(m_trace.m_asserts, (std::vector<std::string>{ "New size cannot be larger than capacity" }));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "New size cannot be larger than capacity" }));
         EXPECT_TRUE(m_log.empty());
         EXPECT_TRUE(m_hsm.IsInState(T));
         EXPECT_FALSE(m_hsm.IsInState(X));

@@ -3,7 +3,7 @@
 
 #include <VqCore/Interface/Interface.h>
 
-#include "../Identity/CapturingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ namespace
     TEST(StatisticalProfilerProxySystemComponent, OwnsTheRegisteredProxyWhileActive)
     {
         using VQ::Statistics::StatisticalProfilerProxy;
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         VQ::Statistics::StatisticalProfilerProxySystemComponent component;
         EXPECT_EQ(component.GetProfilerProxy(), nullptr);
         EXPECT_EQ(VQ::Interface<StatisticalProfilerProxy>::Get(), nullptr);
@@ -96,8 +96,8 @@ namespace
 
         {
             StatisticalProfilerProxy second;
-            ASSERT_EQ(trace.m_asserts.size(), 1u);
-            EXPECT_EQ(trace.m_asserts[0].rfind("Interface 'StatisticalProfilerProxy' already registered!", 0), 0u);
+            ASSERT_EQ(trace.Asserts().size(), 1u);
+            EXPECT_EQ(trace.Asserts()[0].rfind("Interface 'StatisticalProfilerProxy' already registered!", 0), 0u);
         }
         EXPECT_EQ(VQ::Interface<StatisticalProfilerProxy>::Get(), first) << "a refused proxy leaves the registered one";
 
@@ -109,7 +109,7 @@ namespace
         EXPECT_NE(component.GetProfilerProxy(), nullptr);
         EXPECT_EQ(VQ::Interface<StatisticalProfilerProxy>::Get(), component.GetProfilerProxy());
         component.Deactivate();
-        EXPECT_EQ(trace.m_asserts.size(), 1u);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
 
         StatisticalProfilerProxy::TimedScope::SetProfilerProxy(first);
         EXPECT_EQ(StatisticalProfilerProxy::TimedScope::GetProfilerProxy(), first);

@@ -167,12 +167,12 @@ namespace
         EXPECT_TRUE(m_console->PerformCommand("t_simulationTickScale 0.5").IsSuccess());
         EXPECT_EQ(m_time->GetSimulationTickScale(), 0.5f);
 
-        m_trace.m_warnings.clear();
+        m_trace.Clear();
         EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate -30").IsSuccess());
         EXPECT_EQ(m_time->GetSimulationTickRate(), 30);
         EXPECT_EQ(Us(m_time->GetMinimumSimulationTickPeriodUs()), 33333);
-        ASSERT_EQ(m_trace.m_warnings.size(), 1u);
-        EXPECT_EQ(m_trace.m_warnings[0], "tick: Simulation tick rate limiting is currently disabled. Setting will not be applied.");
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_EQ(m_trace.Warnings()[0], "tick: Simulation tick rate limiting is currently disabled. Setting will not be applied.");
         EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
     }
 
@@ -190,11 +190,11 @@ namespace
         EXPECT_EQ(VQ::VqTypeInfo<TimeMs>::GetTypeTraits(), 0x5u);
 
         {
-            const size_t assertsBefore = m_trace.m_asserts.size();
+            const size_t assertsBefore = m_trace.Asserts().size();
             VQ::TimeSystem second(&TestClock);
             // The registry refuses the second instance, which then leaves the bus to the first.
-            ASSERT_EQ(m_trace.m_asserts.size(), assertsBefore + 1);
-            EXPECT_EQ(m_trace.m_asserts[assertsBefore].rfind("Interface 'ITime' already registered!", 0), 0u);
+            ASSERT_EQ(m_trace.Asserts().size(), assertsBefore + 1);
+            EXPECT_EQ(m_trace.Asserts()[assertsBefore].rfind("Interface 'ITime' already registered!", 0), 0u);
             EXPECT_EQ(VQ::ITimeRequestBus::FindFirstHandler(), m_time.get());
         }
         EXPECT_EQ(VQ::Interface<VQ::ITime>::Get(), m_time.get());
