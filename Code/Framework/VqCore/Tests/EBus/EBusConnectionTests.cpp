@@ -1,0 +1,418 @@
+#include "EBusTestFixture.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+int VqTestCountSameNameBusHandlersOfDispatchTests();
+
+namespace
+{
+    using VqTest::EBusFixture;
+
+    // Single address, handlers in connection order.
+    struct LogEvents : VQ::EBusTraits
+    {
+        virtual ~LogEvents() = default;
+        virtual void Log(std::vector<std::string>& log) = 0;
+    };
+    using LogBus = VQ::EBus<LogEvents>;
+
+    struct NamedLogger : LogBus::Handler
+    {
+        explicit NamedLogger(std::string name)
+            : m_name(std::move(name))
+        {
+        }
+        void Log(std::vector<std::string>& log) override { log.push_back(m_name); }
+        std::string m_name;
+    };
+
+    // Single address, one handler.
+    struct SoloEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+        virtual ~SoloEvents() = default;
+        virtual void Log(std::vector<std::string>& log) = 0;
+    };
+    using SoloBus = VQ::EBus<SoloEvents>;
+    struct SoloHandler : SoloBus::Handler
+    {
+        explicit SoloHandler(std::string name)
+            : m_name(std::move(name))
+        {
+        }
+        void Log(std::vector<std::string>& log) override { log.push_back(m_name); }
+        std::string m_name;
+    };
+
+    // Single address, handlers ordered by a value.
+    struct OrderedEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::MultipleOrdered;
+        struct HandlerOrderCompare
+        {
+            bool operator()(const OrderedEvents* left, const OrderedEvents* right) const { return left->Order() < right->Order(); }
+        };
+        virtual ~OrderedEvents() = default;
+        virtual int Order() const = 0;
+        virtual void Log(std::vector<std::string>& log) = 0;
+    };
+    using OrderedBus = VQ::EBus<OrderedEvents>;
+    struct OrderedHandler : OrderedBus::Handler
+    {
+        OrderedHandler(std::string name, int order)
+            : m_name(std::move(name))
+            , m_order(order)
+        {
+        }
+        int Order() const override { return m_order; }
+        void Log(std::vector<std::string>& log) override { log.push_back(m_name); }
+        std::string m_name;
+        int m_order;
+    };
+
+    // Addressed by int; connection policy records what connected.
+    struct AddressedEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = int;
+        struct ConnectionPolicy
+        {
+            static void Connect(AddressedEvents* handler, const int& id);
+        };
+        virtual ~AddressedEvents() = default;
+        virtual void Log(std::vector<std::string>& log) = 0;
+        std::vector<int> m_connectedIds; // filled by the connection policy
+        std::vector<int> m_currentIdsSeen;
+    };
+    using AddressedBus = VQ::EBus<AddressedEvents>;
+
+    void AddressedEvents::ConnectionPolicy::Connect(AddressedEvents* handler, const int& id)
+    {
+        handler->m_connectedIds.push_back(id);
+        const int* current = AddressedBus::GetCurrentBusId();
+        handler->m_currentIdsSeen.push_back(current ? *current : -1);
+    }
+
+    struct AddressedHandler : AddressedBus::Handler
+    {
+        explicit AddressedHandler(std::string name)
+            : m_name(std::move(name))
+        {
+        }
+        void Log(std::vector<std::string>& log) override { log.push_back(m_name + "@" + std::to_string(*AddressedBus::GetCurrentBusId())); }
+        std::string m_name;
+    };
+    struct AddressedMulti : AddressedBus::MultiHandler
+    {
+        void Log(std::vector<std::string>& log) override { log.push_back("multi@" + std::to_string(*AddressedBus::GetCurrentBusId())); }
+    };
+
+    TEST_F(EBusFixture, QueriesBeforeAnyConnectionCreateNoContext)
+    {
+        EXPECT_FALSE(LogBus::HasHandlers());
+        EXPECT_EQ(LogBus::GetTotalNumOfEventHandlers(), 0u);
+        EXPECT_FALSE(AddressedBus::HasHandlers(3));
+        EXPECT_EQ(AddressedBus::FindFirstHandler(3), nullptr);
+        LogBus::Broadcast(&LogEvents::Log, m_log);
+        EXPECT_EQ(LogBus::GetContext(false), nullptr);
+        EXPECT_EQ(AddressedBus::GetContext(false), nullptr);
+        EXPECT_TRUE(m_log.empty());
+    }
+
+    TEST_F(EBusFixture, ConnectingTwiceLeavesOneConnection)
+    {
+        NamedLogger a("a"), b("b");
+        b.BusDisconnect(); // not connected: nothing happens
+        a.BusConnect();
+        a.BusConnect();
+        b.BusConnect();
+        EXPECT_EQ(LogBus::GetTotalNumOfEventHandlers(), 2u);
+        LogBus::Broadcast(&LogEvents::Log, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a", "b" }));
+        a.BusDisconnect();
+        b.BusDisconnect();
+        EXPECT_FALSE(LogBus::HasHandlers());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(EBusFixture, OrderedHandlersRunBySmallestOrderWithTiesInConnectionOrder)
+    {
+        OrderedHandler late("late", 2000), tieA("tieA", 1000), early("early", 5), tieB("tieB", 1000), tieC("tieC", 1000);
+        for (OrderedHandler* handler : { &late, &tieA, &early, &tieB, &tieC })
+        {
+            handler->BusConnect();
+        }
+        OrderedBus::Broadcast(&OrderedEvents::Log, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "early", "tieA", "tieB", "tieC", "late" }));
+        for (OrderedHandler* handler : { &late, &tieA, &early, &tieB, &tieC })
+        {
+            handler->BusDisconnect();
+        }
+    }
+
+    TEST_F(EBusFixture, SecondHandlerOnSingleHandlerBusReplacesTheFirst)
+    {
+        SoloHandler first("first"), second("second");
+        first.BusConnect();
+        second.BusConnect();
+        EXPECT_TRUE(m_trace.HasAssert("Bus already connected to!"));
+        SoloBus::Broadcast(&SoloEvents::Log, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "second" }));
+        EXPECT_FALSE(first.BusIsConnected());
+        first.BusDisconnect(); // must not take the second one with it
+        EXPECT_TRUE(second.BusIsConnected());
+        EXPECT_EQ(SoloBus::FindFirstHandler(), &second);
+        second.BusDisconnect();
+    }
+
+    TEST_F(EBusFixture, IdHandlerMovedToAnotherIdWithoutDisconnectingEndsAtTheNewIdOnly)
+    {
+        AddressedHandler handler("h");
+        handler.BusConnect(1);
+        handler.BusConnect(1); // same id: nothing
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        handler.BusConnect(2);
+        EXPECT_TRUE(m_trace.HasAssert("Connecting to a different id on this bus without disconnecting first!"));
+        EXPECT_FALSE(AddressedBus::HasHandlers(1));
+        EXPECT_TRUE(handler.BusIsConnectedId(2));
+        AddressedBus::Event(1, &AddressedEvents::Log, m_log);
+        AddressedBus::Event(2, &AddressedEvents::Log, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "h@2" }));
+        // The connection hook ran inside a record carrying the id.
+        EXPECT_EQ(handler.m_connectedIds, (std::vector<int>{ 1, 2 }));
+        EXPECT_EQ(handler.m_currentIdsSeen, (std::vector<int>{ 1, 2 }));
+        handler.BusDisconnect();
+        EXPECT_FALSE(AddressedBus::HasHandlers());
+    }
+
+    TEST_F(EBusFixture, AddressDisappearsWithItsLastHandler)
+    {
+        AddressedHandler a("a"), b("b");
+        a.BusConnect(7);
+        b.BusConnect(7);
+        EXPECT_EQ(AddressedBus::FindFirstHandler(7), &a);
+        a.BusDisconnect();
+        EXPECT_TRUE(AddressedBus::HasHandlers(7));
+        EXPECT_EQ(AddressedBus::FindFirstHandler(7), &b);
+        b.BusDisconnect(7);
+        EXPECT_FALSE(AddressedBus::HasHandlers(7));
+        EXPECT_EQ(AddressedBus::GetTotalNumOfEventHandlers(), 0u);
+    }
+
+    TEST_F(EBusFixture, MultiHandlerServesManyIdsAndLeavesThemOneByOne)
+    {
+        AddressedMulti multi;
+        multi.BusConnect(1);
+        multi.BusConnect(2);
+        multi.BusConnect(2);
+        EXPECT_EQ(AddressedBus::GetTotalNumOfEventHandlers(), 2u);
+        AddressedBus::Event(1, &AddressedEvents::Log, m_log);
+        AddressedBus::Event(2, &AddressedEvents::Log, m_log);
+        multi.BusDisconnect(1);
+        AddressedBus::Event(1, &AddressedEvents::Log, m_log);
+        EXPECT_TRUE(multi.BusIsConnectedId(2));
+        EXPECT_FALSE(multi.BusIsConnectedId(1));
+        multi.BusDisconnect();
+        AddressedBus::Event(2, &AddressedEvents::Log, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "multi@1", "multi@2" }));
+        EXPECT_FALSE(multi.BusIsConnected());
+    }
+
+    TEST_F(EBusFixture, CopiedAndMovedHandlersTakeTheConnection)
+    {
+        AddressedHandler source("src");
+        source.BusConnect(4);
+        AddressedHandler copy(source); // copy: both connected
+        EXPECT_TRUE(copy.BusIsConnectedId(4));
+        AddressedHandler moved(std::move(source));
+        EXPECT_FALSE(source.BusIsConnected());
+        EXPECT_TRUE(moved.BusIsConnectedId(4));
+        EXPECT_EQ(AddressedBus::GetTotalNumOfEventHandlers(), 2u);
+        copy.BusDisconnect();
+        moved.BusDisconnect();
+
+        NamedLogger a("a");
+        a.BusConnect();
+        NamedLogger b("b");
+        b = std::move(a);
+        EXPECT_FALSE(a.BusIsConnected());
+        EXPECT_TRUE(b.BusIsConnected());
+        EXPECT_EQ(LogBus::GetTotalNumOfEventHandlers(), 1u);
+        b.BusDisconnect();
+    }
+
+    // Buses on the global contexts, for the tests that use several threads.
+    struct LocklessEvents : VQ::EBusTraits
+    {
+        virtual ~LocklessEvents() = default;
+        virtual void Wait() = 0;
+    };
+    using LocklessBus = VQ::EBus<LocklessEvents>;
+
+    struct BlockingHandler : LocklessBus::Handler
+    {
+        void Wait() override
+        {
+            if (m_calls++ == 0)
+            {
+                m_entered.set_value();
+                m_release.get_future().wait();
+            }
+        }
+        std::atomic<int> m_calls{ 0 };
+        std::promise<void> m_entered;
+        std::promise<void> m_release;
+    };
+
+    TEST(EBusThreads, SecondThreadOnALocklessBusIsReported)
+    {
+        VqTest::RecordingTrace trace;
+        BlockingHandler handler;
+        handler.BusConnect();
+        std::thread first([] { LocklessBus::Broadcast(&LocklessEvents::Wait); });
+        handler.m_entered.get_future().wait();
+        LocklessBus::Broadcast(&LocklessEvents::Wait); // overlaps the first thread's dispatch
+        handler.m_release.set_value();
+        first.join();
+        EXPECT_TRUE(trace.HasAssert("has multiple threads in its callstack records")) << "no report of the overlap";
+        EXPECT_EQ(handler.m_calls.load(), 2);
+        handler.BusDisconnect();
+    }
+
+    struct SharedEvents : VQ::EBusSharedDispatchTraits
+    {
+        virtual ~SharedEvents() = default;
+        virtual void Meet(std::atomic<int>& inside, std::atomic<int>& maxInside) = 0;
+    };
+    using SharedBus = VQ::EBus<SharedEvents>;
+    struct MeetingHandler : SharedBus::Handler
+    {
+        void Meet(std::atomic<int>& inside, std::atomic<int>& maxInside) override
+        {
+            const int now = ++inside;
+            int seen = maxInside.load();
+            while (now > seen && !maxInside.compare_exchange_weak(seen, now))
+            {
+            }
+            // Wait (bounded) for the other thread to come in as well.
+            for (int i = 0; i < 2000 && maxInside.load() < 2; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            --inside;
+        }
+    };
+
+    TEST(EBusThreads, SharedDispatchLetsThreadsDispatchTogetherAndRefusesConnectInside)
+    {
+        VqTest::RecordingTrace trace;
+        MeetingHandler handler;
+        handler.BusConnect();
+        std::atomic<int> inside{ 0 }, maxInside{ 0 };
+        std::thread other([&] { SharedBus::Broadcast(&SharedEvents::Meet, inside, maxInside); });
+        SharedBus::Broadcast(&SharedEvents::Meet, inside, maxInside);
+        other.join();
+        EXPECT_EQ(maxInside.load(), 2);
+
+        struct Connector : SharedBus::Handler
+        {
+            void Meet(std::atomic<int>&, std::atomic<int>&) override { m_late.BusConnect(); }
+            MeetingHandler m_late;
+        } connector;
+        handler.BusDisconnect();
+        connector.BusConnect();
+        SharedBus::Broadcast(&SharedEvents::Meet, inside, maxInside);
+        EXPECT_TRUE(trace.HasAssert("Can't connect/disconnect while inside an event dispatch."));
+        EXPECT_TRUE(connector.m_late.BusIsConnected());
+        connector.m_late.BusDisconnect();
+        connector.BusDisconnect();
+    }
+
+    struct LockedEvents : VQ::EBusTraits
+    {
+        using MutexType = std::recursive_mutex;
+        virtual ~LockedEvents() = default;
+        virtual void Nothing() {}
+    };
+    using LockedBus = VQ::EBus<LockedEvents>;
+
+    TEST_F(EBusFixture, DestroyingAConnectedHandlerOnALockedBusIsReportedAndDisconnects)
+    {
+        {
+            LockedBus::Handler handler;
+            handler.BusConnect();
+        }
+        EXPECT_TRUE(m_trace.HasAssert("EBus handlers must be disconnected prior to destruction"));
+        EXPECT_FALSE(LockedBus::HasHandlers());
+    }
+} // namespace
+
+namespace
+{
+    // Same name as a bus in another test file, different interface: the two must not share a context.
+    struct SameNameEvents : VQ::EBusTraits
+    {
+        virtual ~SameNameEvents() = default;
+        virtual void Log(std::vector<std::string>& log, const char* text) = 0;
+    };
+    using SameNameBus = VQ::EBus<SameNameEvents>;
+    struct SameNameLogger : SameNameBus::Handler
+    {
+        void Log(std::vector<std::string>& log, const char* text) override { log.push_back(text); }
+    };
+
+    TEST(EBusContexts, BusesOfInternalLinkageWithTheSameNameKeepSeparateContexts)
+    {
+        SameNameLogger logger;
+        logger.BusConnect();
+        EXPECT_EQ(VqTestCountSameNameBusHandlersOfDispatchTests(), 1);
+        std::vector<std::string> log;
+        SameNameBus::Broadcast(&SameNameEvents::Log, log, "mine");
+        EXPECT_EQ(log, (std::vector<std::string>{ "mine" }));
+        EXPECT_EQ(SameNameBus::GetTotalNumOfEventHandlers(), 1u);
+        logger.BusDisconnect();
+    }
+} // namespace
+
+namespace
+{
+    struct UnlockedDispatchEvents : VQ::EBusTraits
+    {
+        using MutexType = std::mutex;
+        static constexpr bool DispatchWithoutLock = true;
+        virtual ~UnlockedDispatchEvents() = default;
+        virtual void Run() = 0;
+    };
+    using UnlockedDispatchBus = VQ::EBus<UnlockedDispatchEvents>;
+    struct Joiner : UnlockedDispatchBus::Handler
+    {
+        void Run() override
+        {
+            ++m_calls;
+            if (m_other)
+            {
+                m_other->BusConnect(); // would deadlock if the dispatch held the lock
+                m_other->BusDisconnect();
+            }
+        }
+        int m_calls = 0;
+        Joiner* m_other = nullptr;
+    };
+
+    using VqTest::EBusFixture;
+
+    TEST_F(EBusFixture, ConnectingDuringALockFreeDispatchIsReportedAndCarriedOut)
+    {
+        Joiner first, second;
+        first.m_other = &second;
+        first.BusConnect();
+        UnlockedDispatchBus::Broadcast(&UnlockedDispatchEvents::Run);
+        EXPECT_TRUE(m_trace.HasAssert("It is not safe to connect during dispatch on a lockless dispatch EBus"));
+        EXPECT_TRUE(m_trace.HasAssert("It is not safe to disconnect during dispatch on a lockless dispatch EBus"));
+        EXPECT_EQ(first.m_calls, 1);
+        EXPECT_FALSE(second.BusIsConnected());
+        first.BusDisconnect();
+    }
+} // namespace

@@ -1,0 +1,445 @@
+#include "EBusTestFixture.h"
+
+#include <functional>
+
+namespace
+{
+    using VqTest::EBusFixture;
+
+    // Handlers run an optional action (disconnect someone, dispatch again...) when called.
+    struct ActionEvents : VQ::EBusTraits
+    {
+        virtual ~ActionEvents() = default;
+        virtual void Run(std::vector<std::string>& log) = 0;
+        virtual int Value() = 0;
+    };
+    using ActionBus = VQ::EBus<ActionEvents>;
+
+    struct ActionHandler : ActionBus::Handler
+    {
+        ActionHandler(std::string name, int value = 0)
+            : m_name(std::move(name))
+            , m_value(value)
+        {
+        }
+        void Run(std::vector<std::string>& log) override
+        {
+            log.push_back(m_name);
+            if (m_action)
+            {
+                m_action();
+            }
+        }
+        int Value() override { return m_value; }
+        std::string m_name;
+        int m_value;
+        std::function<void()> m_action;
+    };
+
+    struct RemovalCase
+    {
+        const char* name;
+        int disconnectedByFirst; // index of the handler the first one disconnects
+        std::vector<std::string> expected;
+    };
+
+    TEST_F(EBusFixture, HandlersLeavingDuringBroadcastAreSteppedOver)
+    {
+        const RemovalCase cases[] = {
+            { "itself", 0, { "h0", "h1", "h2" } },
+            { "the next", 1, { "h0", "h2" } },
+            { "the last", 2, { "h0", "h1" } },
+        };
+        for (const RemovalCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ActionHandler handlers[] = { { "h0" }, { "h1" }, { "h2" } };
+            for (auto& handler : handlers)
+            {
+                handler.BusConnect();
+            }
+            handlers[0].m_action = [&] { handlers[c.disconnectedByFirst].BusDisconnect(); };
+            m_log.clear();
+            ActionBus::Broadcast(&ActionEvents::Run, m_log);
+            EXPECT_EQ(m_log, c.expected);
+            EXPECT_FALSE(handlers[c.disconnectedByFirst].BusIsConnected());
+            for (auto& handler : handlers)
+            {
+                handler.BusDisconnect();
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(EBusFixture, NestedDispatchesAreRepairedWhenAHandlerLeaves)
+    {
+        ActionHandler outer("outer"), victim("victim"), inner("inner");
+        bool nested = false;
+        outer.BusConnect();
+        victim.BusConnect();
+        inner.BusConnect();
+        // The inner broadcast (from `inner`) removes `victim`, which the outer broadcast has passed
+        // and the inner one has not reached yet on its second round.
+        inner.m_action = [&] {
+            if (!nested)
+            {
+                nested = true;
+                outer.m_action = [&] { victim.BusDisconnect(); };
+                ActionBus::Broadcast(&ActionEvents::Run, m_log);
+            }
+        };
+        ActionBus::Broadcast(&ActionEvents::Run, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "outer", "victim", "inner", "outer", "inner" }));
+        outer.BusDisconnect();
+        inner.BusDisconnect();
+    }
+
+    TEST_F(EBusFixture, ResultsKeepTheLastValueOrCollectEveryValue)
+    {
+        int untouched = -1;
+        ActionBus::BroadcastResult(untouched, &ActionEvents::Value);
+        EXPECT_EQ(untouched, -1);
+
+        ActionHandler a("a", 1), b("b", 2), c("c", 3);
+        a.BusConnect();
+        b.BusConnect();
+        c.BusConnect();
+        int last = 0;
+        ActionBus::BroadcastResult(last, &ActionEvents::Value);
+        EXPECT_EQ(last, 3);
+        VQ::EBusAggregateResults<int> all;
+        ActionBus::BroadcastResult(all, &ActionEvents::Value);
+        EXPECT_EQ(all.values, (VQStd::vector<int>{ 1, 2, 3 }));
+        VQ::EBusReduceResult<int, std::plus<int>> sum(10);
+        ActionBus::BroadcastResult(sum, &ActionEvents::Value);
+        EXPECT_EQ(sum.value, 16);
+
+        int seen = 0;
+        ActionBus::EnumerateHandlers([&](ActionEvents* handler) { seen += handler->Value(); return seen < 3; });
+        EXPECT_EQ(seen, 3) << "enumeration must stop when the callback answers false";
+        a.BusDisconnect();
+        b.BusDisconnect();
+        c.BusDisconnect();
+    }
+
+    // Addressed buses, hashed and ordered.
+    template<VQ::EBusAddressPolicy Policy>
+    struct IdEvents : VQ::EBusTraits
+    {
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = Policy;
+        using BusIdType = int;
+        virtual ~IdEvents() = default;
+        virtual void Run(std::vector<std::string>& log) = 0;
+    };
+    using OrderedIdEvents = IdEvents<VQ::EBusAddressPolicy::ByOrderedId>;
+    using OrderedIdBus = VQ::EBus<OrderedIdEvents>;
+    using HashedIdEvents = IdEvents<VQ::EBusAddressPolicy::ById>;
+    using HashedIdBus = VQ::EBus<HashedIdEvents>;
+
+    template<class Bus>
+    struct IdHandler : Bus::Handler
+    {
+        void Run(std::vector<std::string>& log) override
+        {
+            log.push_back(std::to_string(*Bus::GetCurrentBusId()));
+            if (m_action)
+            {
+                m_action();
+            }
+        }
+        std::function<void()> m_action;
+    };
+
+    TEST_F(EBusFixture, OrderedAddressesBroadcastInAscendingIdOrder)
+    {
+        IdHandler<OrderedIdBus> handlers[4];
+        const int ids[] = { 30, 10, 40, 20 };
+        for (int i = 0; i < 4; ++i)
+        {
+            handlers[i].BusConnect(ids[i]);
+        }
+        // A handler that leaves during the broadcast takes its address with it; the walk goes on.
+        handlers[1].m_action = [&] { handlers[1].BusDisconnect(); };
+        OrderedIdBus::Broadcast(&OrderedIdEvents::Run, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "10", "20", "30", "40" }));
+        EXPECT_FALSE(OrderedIdBus::HasHandlers(10));
+        for (auto& handler : handlers)
+        {
+            handler.BusDisconnect();
+        }
+        EXPECT_FALSE(OrderedIdBus::HasHandlers());
+    }
+
+    TEST_F(EBusFixture, AddressEmptiedDuringItsEventSurvivesUntilTheEventEnds)
+    {
+        IdHandler<HashedIdBus> first, second;
+        first.BusConnect(5);
+        second.BusConnect(5);
+        IdHandler<HashedIdBus> other;
+        other.BusConnect(6);
+        bool idStillReadable = false;
+        first.m_action = [&] {
+            first.BusDisconnect();
+            second.BusDisconnect();
+            // The address's holder (and the id it carries) lives on while the event runs.
+            const int* current = HashedIdBus::GetCurrentBusId();
+            idStillReadable = current && *current == 5;
+        };
+        HashedIdBus::Event(5, &HashedIdEvents::Run, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "5" }));
+        EXPECT_TRUE(idStillReadable);
+        EXPECT_FALSE(HashedIdBus::HasHandlers(5));
+        EXPECT_TRUE(HashedIdBus::HasHandlers(6));
+        HashedIdBus::Event(5, &HashedIdEvents::Run, m_log); // no address: nothing
+        EXPECT_EQ(m_log.size(), 1u);
+        other.BusDisconnect();
+    }
+
+    // Routers.
+    struct RoutedEvents : VQ::EBusTraits
+    {
+        virtual ~RoutedEvents() = default;
+        virtual void Run(std::vector<std::string>& log) = 0;
+    };
+    using RoutedBus = VQ::EBus<RoutedEvents>;
+    using State = VQ::EBusRouterPolicy::EventProcessingState;
+
+    struct LoggingRouter : RoutedBus::Router
+    {
+        LoggingRouter(std::string name, State state)
+            : m_name(std::move(name))
+            , m_state(state)
+        {
+        }
+        void Run(std::vector<std::string>& log) override
+        {
+            log.push_back(m_name);
+            EXPECT_FALSE(RoutedBus::IsRoutingQueuedEvent());
+            EXPECT_FALSE(RoutedBus::IsRoutingReverseEvent());
+            if (m_state != State::Continue)
+            {
+                RoutedBus::SetRouterProcessingState(m_state);
+            }
+        }
+        std::string m_name;
+        State m_state;
+    };
+    struct RoutedHandler : RoutedBus::Handler
+    {
+        void Run(std::vector<std::string>& log) override { log.push_back("handler"); }
+    };
+
+    TEST_F(EBusFixture, RoutersRunFirstInOrderAndMayStopTheCall)
+    {
+        struct Case
+        {
+            State first;
+            std::vector<std::string> expected;
+        };
+        const Case cases[] = {
+            { State::Continue, { "r1", "r2", "handler" } },
+            { State::SkipHandlers, { "r1", "r2" } },
+            { State::SkipRoutersAndHandlers, { "r1" } },
+        };
+        RoutedHandler handler;
+        handler.BusConnect();
+        for (const Case& c : cases)
+        {
+            LoggingRouter second("r2", State::Continue);
+            LoggingRouter first("r1", c.first);
+            second.BusRouterConnect(20); // connected first, runs second: order decides
+            first.BusRouterConnect(10);
+            m_log.clear();
+            RoutedBus::Broadcast(&RoutedEvents::Run, m_log);
+            EXPECT_EQ(m_log, c.expected);
+        }
+        // Routers left with their destruction: only the handler runs now.
+        m_log.clear();
+        RoutedBus::Broadcast(&RoutedEvents::Run, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "handler" }));
+        handler.BusDisconnect();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(EBusFixture, RouterConnectInsideADispatchIsReported)
+    {
+        LoggingRouter late("late", State::Continue);
+        struct Connecting : RoutedBus::Handler
+        {
+            void Run(std::vector<std::string>&) override { m_router->BusRouterConnect(); }
+            LoggingRouter* m_router = nullptr;
+        } handler;
+        handler.m_router = &late;
+        handler.BusConnect();
+        RoutedBus::Broadcast(&RoutedEvents::Run, m_log);
+        EXPECT_TRUE(m_trace.HasAssert("Current we don't allow router connect while in a message on the bus!"));
+        EXPECT_TRUE(late.BusRouterIsConnected());
+        late.BusRouterDisconnect();
+        handler.BusDisconnect();
+    }
+
+    // A recursive lock lets a handler dispatch on its own bus.
+    struct ReentrantEvents : VQ::EBusTraits
+    {
+        using MutexType = std::recursive_mutex;
+        virtual ~ReentrantEvents() = default;
+        virtual void Run(int depth, std::vector<bool>& reentrant) = 0;
+    };
+    using ReentrantBus = VQ::EBus<ReentrantEvents>;
+    struct ReentrantHandler : ReentrantBus::Handler
+    {
+        void Run(int depth, std::vector<bool>& reentrant) override
+        {
+            reentrant.push_back(ReentrantBus::HasReentrantEBusUseThisThread());
+            EXPECT_TRUE(ReentrantBus::IsInDispatchThisThread());
+            if (depth > 0)
+            {
+                ReentrantBus::Broadcast(&ReentrantEvents::Run, depth - 1, reentrant);
+            }
+        }
+    };
+
+    TEST_F(EBusFixture, RecursiveLockAllowsDispatchFromInsideAHandler)
+    {
+        ReentrantHandler handler;
+        handler.BusConnect();
+        std::vector<bool> reentrant;
+        ReentrantBus::Broadcast(&ReentrantEvents::Run, 1, reentrant);
+        EXPECT_EQ(reentrant, (std::vector<bool>{ false, true }));
+        EXPECT_FALSE(ReentrantBus::IsInDispatch());
+        handler.BusDisconnect();
+    }
+
+    // Queued calls.
+    struct QueuedEvents : VQ::EBusTraits
+    {
+        static constexpr bool QueueingEnabled = true;
+        using QueueMutexType = std::recursive_mutex;
+        virtual ~QueuedEvents() = default;
+        virtual void Add(int value) = 0;
+    };
+    using QueuedBus = VQ::EBus<QueuedEvents>;
+    struct Summer : QueuedBus::Handler
+    {
+        void Add(int value) override { m_values.push_back(value); }
+        std::vector<int> m_values;
+    };
+
+    TEST_F(EBusFixture, QueuedCallsRunAtTheNextExecuteInOrder)
+    {
+        Summer summer;
+        summer.BusConnect();
+        int value = 1;
+        QueuedBus::QueueBroadcast(&QueuedEvents::Add, value);
+        value = 99; // the queued call holds a copy
+        QueuedBus::QueueFunction([&] {
+            summer.m_values.push_back(2);
+            QueuedBus::QueueFunction([&] { summer.m_values.push_back(4); });
+        });
+        QueuedBus::QueueBroadcast(&QueuedEvents::Add, 3);
+        EXPECT_TRUE(summer.m_values.empty());
+        QueuedBus::ExecuteQueuedEvents();
+        EXPECT_EQ(summer.m_values, (std::vector<int>{ 1, 2, 3 }));
+        QueuedBus::ExecuteQueuedEvents();
+        EXPECT_EQ(summer.m_values, (std::vector<int>{ 1, 2, 3, 4 }));
+        summer.BusDisconnect();
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    TEST_F(EBusFixture, DisabledQueueDropsCallsWithAWarning)
+    {
+        int runs = 0;
+        QueuedBus::QueueFunction([&] { ++runs; });
+        QueuedBus::AllowFunctionQueuing(false); // drops what was queued
+        QueuedBus::QueueFunction([&] { ++runs; });
+        QueuedBus::ExecuteQueuedEvents();
+        EXPECT_EQ(runs, 0);
+        const auto warnings = m_trace.Warnings();
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_EQ(warnings[0].rfind("EBus: Unable to queue function onto EBus.", 0), 0u) << warnings[0];
+        EXPECT_EQ(warnings[1].rfind("System: You are calling execute queued functions on a bus which has not activated", 0), 0u)
+            << warnings[1];
+        QueuedBus::AllowFunctionQueuing(true);
+        QueuedBus::QueueFunction([&] { ++runs; });
+        QueuedBus::ExecuteQueuedEvents();
+        EXPECT_EQ(runs, 1);
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(EBusFixture, BoundAddressIsReachedDirectlyAndLivesWhileBoundOrServed)
+    {
+        HashedIdBus::BusPtr ptr;
+        HashedIdBus::Event(ptr, &HashedIdEvents::Run, m_log); // unbound: nothing
+        HashedIdBus::Bind(ptr, 8);
+        EXPECT_FALSE(HashedIdBus::HasHandlers(ptr));
+
+        IdHandler<HashedIdBus> handler;
+        handler.BusConnect(8);
+        EXPECT_TRUE(HashedIdBus::HasHandlers(ptr));
+        EXPECT_EQ(HashedIdBus::FindFirstHandler(ptr), &handler);
+        HashedIdBus::Event(ptr, &HashedIdEvents::Run, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "8" }));
+
+        // The handler leaves: the bound address stays, and a new handler joins the same address.
+        handler.BusDisconnect();
+        EXPECT_FALSE(HashedIdBus::HasHandlers(ptr));
+        HashedIdBus::BusPtr copy = ptr;
+        ptr.reset();
+        handler.BusConnect(8);
+        EXPECT_EQ(HashedIdBus::FindFirstHandler(copy), &handler);
+        copy.reset();
+        EXPECT_TRUE(HashedIdBus::HasHandlers(8));
+        handler.BusDisconnect();
+        EXPECT_EQ(HashedIdBus::GetContext(false)->m_addresses.size(), 0u) << "the address outlived its last handle";
+    }
+} // namespace
+
+namespace
+{
+    // Shares its name with a bus of internal linkage in another test file.
+    struct SameNameEvents : VQ::EBusTraits
+    {
+        virtual ~SameNameEvents() = default;
+        virtual void Count(int& calls) = 0;
+    };
+    using SameNameBus = VQ::EBus<SameNameEvents>;
+    struct SameNameCounter : SameNameBus::Handler
+    {
+        void Count(int& calls) override { ++calls; }
+    };
+} // namespace
+
+int VqTestCountSameNameBusHandlersOfDispatchTests()
+{
+    SameNameCounter counter;
+    counter.BusConnect();
+    int calls = 0;
+    SameNameBus::Broadcast(&SameNameEvents::Count, calls);
+    counter.BusDisconnect();
+    return calls;
+}
+
+namespace
+{
+    struct MultiAtIds : HashedIdBus::MultiHandler
+    {
+        void Run(std::vector<std::string>& log) override { log.push_back("multi@" + std::to_string(*HashedIdBus::GetCurrentBusId())); }
+    };
+
+    TEST_F(EBusFixture, LeavingOneAddressDoesNotSkipTheSameHandlerAtTheAddressBeingDispatched)
+    {
+        MultiAtIds multi;
+        IdHandler<HashedIdBus> first;
+        first.BusConnect(1);
+        multi.BusConnect(1);
+        multi.BusConnect(2);
+        first.m_action = [&] { multi.BusDisconnect(2); };
+        HashedIdBus::Event(1, &HashedIdEvents::Run, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "1", "multi@1" }));
+        EXPECT_FALSE(HashedIdBus::HasHandlers(2));
+        first.BusDisconnect();
+        multi.BusDisconnect();
+    }
+} // namespace

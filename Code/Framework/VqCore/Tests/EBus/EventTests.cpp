@@ -1,0 +1,191 @@
+#include <VqCore/EBus/Event.h>
+
+#include "RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using IntEvent = VQ::Event<int>;
+    using IntHandler = VQ::EventHandler<int>;
+
+    // Handlers that log "name:value" into one shared call log.
+    struct EventFixture : ::testing::Test
+    {
+        IntHandler::Callback Logger(const std::string& name)
+        {
+            return [this, name](int value) { m_log.push_back(name + ":" + std::to_string(value)); };
+        }
+        VqTest::RecordingTrace m_trace;
+        std::vector<std::string> m_log;
+    };
+
+    TEST_F(EventFixture, SignalCallsHandlersInConnectionOrderWithArguments)
+    {
+        IntEvent event;
+        IntHandler a(Logger("a")), b(Logger("b"));
+        a.Connect(event);
+        b.Connect(event);
+        event.Signal(7);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a:7", "b:7" }));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(EventFixture, DisconnectingALaterHandlerDuringSignalSkipsItAndFreesItsSlot)
+    {
+        IntEvent event;
+        IntHandler b(Logger("b"));
+        IntHandler a([&](int value) { m_log.push_back("a:" + std::to_string(value)); b.Disconnect(); });
+        IntHandler c(Logger("c")), d(Logger("d"));
+        a.Connect(event);
+        b.Connect(event);
+        c.Connect(event);
+        event.Signal(1);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a:1", "c:1" }));
+        EXPECT_FALSE(b.IsConnected());
+
+        // The freed slot (b's, the second) is reused: d is called second.
+        a.Disconnect();
+        a = IntHandler(Logger("a"));
+        a.Connect(event); // takes a's freed slot, the first
+        d.Connect(event); // takes b's slot
+        m_log.clear();
+        event.Signal(2);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a:2", "d:2", "c:2" }));
+    }
+
+    TEST_F(EventFixture, HandlerConnectedDuringSignalJoinsTheNextSignal)
+    {
+        IntEvent event;
+        IntHandler late(Logger("late"));
+        IntHandler a([&](int value) {
+            m_log.push_back("a:" + std::to_string(value));
+            if (!late.IsConnected())
+            {
+                late.Connect(event);
+            }
+        });
+        a.Connect(event);
+        event.Signal(1);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a:1" }));
+        EXPECT_TRUE(late.IsConnected());
+        event.Signal(2);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a:1", "a:2", "late:2" }));
+    }
+
+    TEST_F(EventFixture, HandlerConnectedAndDisconnectedDuringSignalIsNeverCalled)
+    {
+        IntEvent event;
+        IntHandler late(Logger("late"));
+        IntHandler a([&](int) {
+            late.Connect(event);
+            late.Disconnect();
+        });
+        a.Connect(event);
+        event.Signal(1);
+        event.Signal(2);
+        EXPECT_TRUE(m_log.empty());
+        EXPECT_FALSE(late.IsConnected());
+    }
+
+    TEST_F(EventFixture, SlotOfDisconnectedMiddleHandlerIsTakenByTheNextConnection)
+    {
+        IntEvent event;
+        IntHandler a(Logger("a")), b(Logger("b")), c(Logger("c")), d(Logger("d"));
+        a.Connect(event);
+        b.Connect(event);
+        c.Connect(event);
+        b.Disconnect();
+        d.Connect(event);
+        event.Signal(3);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a:3", "d:3", "c:3" }));
+    }
+
+    TEST_F(EventFixture, MisuseIsReportedAndLeavesAConsistentState)
+    {
+        IntEvent first, second;
+        IntHandler empty;
+        empty.Connect(first);
+        EXPECT_FALSE(empty.IsConnected());
+        EXPECT_TRUE(m_trace.HasAssert("Handler callback is null"));
+
+        IntHandler a(Logger("a"));
+        a.Connect(first);
+        a.Connect(second);
+        EXPECT_TRUE(m_trace.HasAssert("Handler is already registered to an event"));
+        // The handler ends in exactly one event, so its destruction leaves no dangling slot.
+        first.Signal(1);
+        second.Signal(2);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a:2" }));
+        EXPECT_FALSE(first.HasHandlerConnected());
+    }
+
+    TEST_F(EventFixture, MovedHandlerIsCalledInPlaceOfItsSource)
+    {
+        IntEvent event;
+        IntHandler source(Logger("moved"));
+        source.Connect(event);
+        auto target = std::make_unique<IntHandler>(std::move(source));
+        EXPECT_FALSE(source.IsConnected());
+        EXPECT_TRUE(target->IsConnected());
+        event.Signal(4);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "moved:4" }));
+        target.reset();
+        EXPECT_FALSE(event.HasHandlerConnected());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(EventFixture, MovedEventKeepsItsHandlersAndTheirBackPointers)
+    {
+        IntHandler a(Logger("a"));
+        auto target = std::make_unique<IntEvent>();
+        {
+            IntEvent source;
+            a.Connect(source);
+            *target = std::move(source);
+            EXPECT_FALSE(source.HasHandlerConnected());
+        }
+        target->Signal(5);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a:5" }));
+        a.Disconnect();
+        EXPECT_FALSE(target->HasHandlerConnected());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(EventFixture, DestroyingEitherSideDisconnects)
+    {
+        auto event = std::make_unique<IntEvent>();
+        IntHandler survivor(Logger("s"));
+        {
+            IntHandler shortLived(Logger("x"));
+            shortLived.Connect(*event);
+            survivor.Connect(*event);
+        }
+        event->Signal(6);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "s:6" }));
+        event.reset();
+        EXPECT_FALSE(survivor.IsConnected());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(EventFixture, HandlerDisconnectingAllHandlersDuringSignalEndsTheWalk)
+    {
+        IntEvent event;
+        IntHandler b(Logger("b"));
+        IntHandler a([&](int) { event.DisconnectAllHandlers(); });
+        a.Connect(event);
+        b.Connect(event);
+        event.Signal(1);
+        EXPECT_TRUE(m_log.empty());
+        EXPECT_FALSE(a.IsConnected());
+        EXPECT_FALSE(b.IsConnected());
+        IntHandler c(Logger("c"));
+        c.Connect(event);
+        event.Signal(2);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "c:2" }));
+    }
+} // namespace

@@ -1,0 +1,345 @@
+#pragma once
+// The handler and router classes of a bus (included by EBus.h). A handler
+// derives from the bus interface, so the interface pointer stored in its node
+// is the handler itself. Copying a handler connects the copy where the source
+// is connected; moving hands the connection over.
+
+#include <VqCore/EBus/EBus.h>
+
+#include <memory>
+
+namespace VQ::Internal
+{
+    //! Reports a handler destroyed while connected on a bus with a lock.
+    template<class Bus>
+    void EBusCheckDisconnectedBeforeDestruction(bool connected)
+    {
+        if constexpr (Bus::HasLock)
+        {
+            VQ_Assert(!connected, "EBus handlers must be disconnected prior to destruction on multi-threaded buses with virtual functions");
+        }
+        else
+        {
+            VQ_UNUSED(connected);
+        }
+    }
+
+    //! The handler of a single-address bus.
+    template<class Bus>
+    class NonIdHandler : public Bus::InterfaceType
+    {
+        using Interface = typename Bus::InterfaceType;
+
+    public:
+        NonIdHandler() = default;
+        NonIdHandler(const NonIdHandler& rhs)
+            : Interface(rhs)
+        {
+            if (rhs.BusIsConnected())
+            {
+                BusConnect();
+            }
+        }
+        NonIdHandler(NonIdHandler&& rhs)
+            : Interface(static_cast<Interface&&>(rhs))
+        {
+            if (rhs.BusIsConnected())
+            {
+                rhs.BusDisconnect();
+                BusConnect();
+            }
+        }
+        NonIdHandler& operator=(const NonIdHandler& rhs)
+        {
+            if (this != &rhs)
+            {
+                BusDisconnect();
+                if (rhs.BusIsConnected())
+                {
+                    BusConnect();
+                }
+            }
+            return *this;
+        }
+        NonIdHandler& operator=(NonIdHandler&& rhs)
+        {
+            if (this != &rhs)
+            {
+                BusDisconnect();
+                if (rhs.BusIsConnected())
+                {
+                    rhs.BusDisconnect();
+                    BusConnect();
+                }
+            }
+            return *this;
+        }
+        ~NonIdHandler()
+        {
+            EBusCheckDisconnectedBeforeDestruction<Bus>(BusIsConnected());
+            BusDisconnect();
+        }
+
+        void BusConnect() { Bus::Connect(m_node, this, typename Bus::BusIdType{}); }
+        void BusDisconnect()
+        {
+            if (BusIsConnected())
+            {
+                Bus::Disconnect(m_node);
+            }
+        }
+        bool BusIsConnected() const { return m_node.m_interface != nullptr; }
+
+    private:
+        typename Bus::HandlerNode m_node;
+    };
+
+    //! The handler of an addressed bus: connected to one id at a time.
+    template<class Bus>
+    class IdHandler : public Bus::InterfaceType
+    {
+        using Interface = typename Bus::InterfaceType;
+        using BusIdType = typename Bus::BusIdType;
+
+    public:
+        IdHandler() = default;
+        IdHandler(const IdHandler& rhs)
+            : Interface(rhs)
+        {
+            if (const BusIdType* id = rhs.ConnectedId())
+            {
+                BusConnect(*id);
+            }
+        }
+        IdHandler(IdHandler&& rhs)
+            : Interface(static_cast<Interface&&>(rhs))
+        {
+            TakeOver(rhs);
+        }
+        IdHandler& operator=(const IdHandler& rhs)
+        {
+            if (this != &rhs)
+            {
+                BusDisconnect();
+                if (const BusIdType* id = rhs.ConnectedId())
+                {
+                    BusConnect(*id);
+                }
+            }
+            return *this;
+        }
+        IdHandler& operator=(IdHandler&& rhs)
+        {
+            if (this != &rhs)
+            {
+                BusDisconnect();
+                TakeOver(rhs);
+            }
+            return *this;
+        }
+        ~IdHandler()
+        {
+            EBusCheckDisconnectedBeforeDestruction<Bus>(BusIsConnected());
+            BusDisconnect();
+        }
+
+        void BusConnect(const BusIdType& id)
+        {
+            if (const BusIdType* current = ConnectedId())
+            {
+                if (*current == id)
+                {
+                    return;
+                }
+                VQ_Assert(false, "Connecting to a different id on this bus without disconnecting first! Please ensure you call BusDisconnect before calling BusConnect again, or if multiple connections are desired you must use a MultiHandler instead.");
+                BusDisconnect();
+            }
+            Bus::Connect(m_node, this, id);
+        }
+        void BusDisconnect()
+        {
+            if (BusIsConnected())
+            {
+                Bus::Disconnect(m_node);
+            }
+        }
+        void BusDisconnect(const BusIdType& id)
+        {
+            if (BusIsConnectedId(id))
+            {
+                Bus::Disconnect(m_node);
+            }
+        }
+        bool BusIsConnected() const { return m_node.m_interface != nullptr; }
+        bool BusIsConnectedId(const BusIdType& id) const
+        {
+            const BusIdType* current = ConnectedId();
+            return current && *current == id;
+        }
+
+    private:
+        const BusIdType* ConnectedId() const
+        {
+            return (m_node.m_interface && m_node.m_holder) ? &m_node.m_holder->m_busId : nullptr;
+        }
+        void TakeOver(IdHandler& rhs)
+        {
+            if (const BusIdType* id = rhs.ConnectedId())
+            {
+                const BusIdType copy = *id;
+                rhs.BusDisconnect();
+                BusConnect(copy);
+            }
+        }
+
+        typename Bus::HandlerNode m_node;
+    };
+
+    //! A handler of an addressed bus that one object connects at many ids.
+    template<class Bus>
+    class MultiHandler : public Bus::InterfaceType
+    {
+        using Interface = typename Bus::InterfaceType;
+        using BusIdType = typename Bus::BusIdType;
+        using Node = typename Bus::HandlerNode;
+        using NodeMap = std::conditional_t<Bus::AddressPolicy == EBusAddressPolicy::ById,
+            std::unordered_map<BusIdType, std::unique_ptr<Node>>,
+            std::map<BusIdType, std::unique_ptr<Node>, typename Bus::AddressOrderCompare>>;
+
+        static_assert(Bus::HasId, "MultiHandler needs an addressed bus");
+
+    public:
+        MultiHandler() = default;
+        MultiHandler(const MultiHandler& rhs)
+            : Interface(rhs)
+        {
+            ConnectLike(rhs);
+        }
+        MultiHandler(MultiHandler&& rhs)
+            : Interface(static_cast<Interface&&>(rhs))
+        {
+            ConnectLike(rhs);
+            rhs.BusDisconnect();
+        }
+        MultiHandler& operator=(const MultiHandler& rhs)
+        {
+            if (this != &rhs)
+            {
+                BusDisconnect();
+                ConnectLike(rhs);
+            }
+            return *this;
+        }
+        MultiHandler& operator=(MultiHandler&& rhs)
+        {
+            if (this != &rhs)
+            {
+                BusDisconnect();
+                ConnectLike(rhs);
+                rhs.BusDisconnect();
+            }
+            return *this;
+        }
+        ~MultiHandler()
+        {
+            EBusCheckDisconnectedBeforeDestruction<Bus>(BusIsConnected());
+            BusDisconnect();
+        }
+
+        void BusConnect(const BusIdType& id)
+        {
+            auto found = m_nodes.find(id);
+            if (found != m_nodes.end() && found->second->m_interface)
+            {
+                return;
+            }
+            if (found == m_nodes.end())
+            {
+                found = m_nodes.emplace(id, std::make_unique<Node>()).first;
+            }
+            Bus::Connect(*found->second, this, id);
+        }
+        void BusDisconnect(const BusIdType& id)
+        {
+            auto found = m_nodes.find(id);
+            if (found == m_nodes.end())
+            {
+                return;
+            }
+            std::unique_ptr<Node> node = std::move(found->second);
+            m_nodes.erase(found);
+            Bus::Disconnect(*node);
+        }
+        void BusDisconnect()
+        {
+            NodeMap nodes;
+            nodes.swap(m_nodes);
+            for (auto& entry : nodes)
+            {
+                Bus::Disconnect(*entry.second);
+            }
+        }
+        bool BusIsConnected() const
+        {
+            for (const auto& entry : m_nodes)
+            {
+                if (entry.second->m_interface)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+        bool BusIsConnectedId(const BusIdType& id) const
+        {
+            auto found = m_nodes.find(id);
+            return found != m_nodes.end() && found->second->m_interface;
+        }
+
+    private:
+        void ConnectLike(const MultiHandler& rhs)
+        {
+            for (const auto& entry : rhs.m_nodes)
+            {
+                if (entry.second->m_interface)
+                {
+                    BusConnect(entry.first);
+                }
+            }
+        }
+
+        NodeMap m_nodes;
+    };
+
+    //! A router: sees every call of the bus before the handlers, in ascending order value.
+    template<class Bus>
+    class EBusRouter : public Bus::InterfaceType
+    {
+    public:
+        EBusRouter() = default;
+        EBusRouter(const EBusRouter&) = delete;
+        EBusRouter& operator=(const EBusRouter&) = delete;
+        ~EBusRouter() { BusRouterDisconnect(); }
+
+        void BusRouterConnect(int order = 0)
+        {
+            if (BusRouterIsConnected())
+            {
+                return;
+            }
+            m_routerNode.m_order = order;
+            Bus::RouterConnect(m_routerNode, this);
+        }
+        void BusRouterDisconnect()
+        {
+            if (BusRouterIsConnected())
+            {
+                Bus::RouterDisconnect(m_routerNode);
+            }
+        }
+        bool BusRouterIsConnected() const { return m_routerNode.m_interface != nullptr; }
+
+    private:
+        EBusRouterNode m_routerNode;
+    };
+} // namespace VQ::Internal
