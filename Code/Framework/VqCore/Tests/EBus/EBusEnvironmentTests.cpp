@@ -1,7 +1,7 @@
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/EBus/EBusEnvironment.h>
 
-#include "RecordingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <VqCore/EBus/EBus.h>
 
-#include "RecordingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <VqCore/EBus/Event.h>
 
-#include "RecordingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

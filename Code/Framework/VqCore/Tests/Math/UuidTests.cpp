@@ -1,6 +1,6 @@
 #include <VqCore/Math/Uuid.h>
 
-#include "../Identity/CapturingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace
 
     TEST(Uuid, TextFormsRoundTripAndPrintUpperCase)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         const Uuid id = Uuid::CreateString("{e152c105-a133-4d03-bbf8-3d4b2fba3e2a}");
         EXPECT_EQ(id.ToString<std::string>(), UuidTypeId);
         EXPECT_EQ(id.m_data[0], 0xE1);
@@ -27,7 +27,7 @@ namespace
         {
             EXPECT_EQ(Uuid::CreateString(form), id) << form;
         }
-        EXPECT_TRUE(trace.m_warnings.empty());
+        EXPECT_TRUE(trace.Warnings().empty());
         EXPECT_EQ(Uuid::CreateNull().ToString<std::string>(), "{00000000-0000-0000-0000-000000000000}");
     }
 
@@ -49,27 +49,27 @@ namespace
         {
             for (bool skip : { false, true })
             {
-                VqTests::CapturingTrace trace;
+                VqTest::RecordingTrace trace;
                 const Uuid id = Uuid::CreateStringSkipWarnings(c.text, skip);
                 EXPECT_EQ(id.IsNull(), c.expectNull) << c.text;
-                ASSERT_EQ(trace.m_warnings.size(), skip ? 0u : 1u) << c.text;
+                ASSERT_EQ(trace.Warnings().size(), skip ? 0u : 1u) << c.text;
                 if (!skip)
                 {
-                    EXPECT_EQ(trace.m_warnings[0],
+                    EXPECT_EQ(trace.Warnings()[0],
                         "Math: Invalid UUID format " + c.text +
                             " (must be) {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx} (or without dashes and braces)");
                 }
             }
         }
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         EXPECT_TRUE(Uuid::CreateString("").IsNull());
-        EXPECT_TRUE(trace.m_warnings.empty());
+        EXPECT_TRUE(trace.Warnings().empty());
         EXPECT_EQ(Uuid::CreateString("{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A)").ToString<std::string>(), UuidTypeId);
     }
 
     TEST(Uuid, ParserQuirksThatStoredTextRelyOn)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         // Trailing characters after 36 dashed ones are ignored.
         EXPECT_EQ(Uuid::CreateString("E152C105-A133-4D03-BBF8-3D4B2FBA3E2Azz").ToString<std::string>(), UuidTypeId);
         // A non-hex high digit gives 0xF0 | low, a non-hex low digit gives 0xFF.
@@ -80,7 +80,7 @@ namespace
         // In undashed form a dash is read as a (bad) digit.
         const Uuid undashed = Uuid::CreateString("0000000000-0" + std::string(20, '0'));
         EXPECT_EQ(undashed.m_data[5], 0xF0);
-        EXPECT_TRUE(trace.m_warnings.empty());
+        EXPECT_TRUE(trace.Warnings().empty());
     }
 
     TEST(Uuid, NameAndDataIdsAreSha1Version5)

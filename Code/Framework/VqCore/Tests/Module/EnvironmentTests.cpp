@@ -1,7 +1,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Module/Environment.h>
 
-#include "../Identity/CapturingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ namespace
 
     TEST_F(EnvironmentTest, OwnerThatCannotTransferRemovesTheVariableOnItsLastRelease)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         const u32 id = Internal::EnvironmentVariableNameToId("EnvironmentTest.Owned");
         EnvironmentVariable<Probe> owner = Environment::CreateVariableEx<Probe>(id, true, false, 4);
         auto* holder = static_cast<Internal::EnvironmentVariableHolder<Probe>*>(Internal::GetVariable(id).m_variable);
@@ -105,8 +105,8 @@ namespace
             EXPECT_TRUE(stale.IsValid());
             EXPECT_FALSE(stale.IsConstructed());
             stale.Get();
-            ASSERT_EQ(trace.m_asserts.size(), 1u);
-            EXPECT_EQ(trace.m_asserts[0], "You are using an invalid variable, the owner has removed it!");
+            ASSERT_EQ(trace.Asserts().size(), 1u);
+            EXPECT_EQ(trace.Asserts()[0], "You are using an invalid variable, the owner has removed it!");
         }
         EXPECT_EQ(holder->m_useCount, 1);
 
@@ -114,7 +114,7 @@ namespace
         holder->m_mutex.lock();
         holder->UnregisterAndDestroy(&Internal::EnvironmentVariableHolder<Probe>::DestructDispatchNoLock, false);
         EXPECT_EQ(Probe::s_destroyed, 1);
-        EXPECT_EQ(trace.m_asserts.size(), 1u);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
     }
 
     TEST_F(EnvironmentTest, TransferableValueOutlivesItsCreatorsLastHandle)

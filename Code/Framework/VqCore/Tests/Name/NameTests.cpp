@@ -1,7 +1,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Name/NameDictionary.h>
 
-#include "../Identity/CapturingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -91,24 +91,24 @@ namespace
 
     TEST(NameDictionary, DestroyingWithLiveNamesReportsEachLeakOnce)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         Name survivor;
         {
             NameDictionary dictionary;
             survivor = dictionary.MakeName("survivor");
             Name released = dictionary.MakeName("released");
         }
-        ASSERT_EQ(trace.m_printfs.size(), 1u);
+        ASSERT_EQ(trace.Printfs().size(), 1u);
         char expected[128];
         std::snprintf(expected, sizeof(expected), "NameDictionary: \tLeaked Name [  1 reference(s)]: hash 0x%08X, 'survivor'\n",
             survivor.GetHash());
-        EXPECT_EQ(trace.m_printfs[0], expected);
-        ASSERT_EQ(trace.m_asserts.size(), 1u);
-        EXPECT_EQ(trace.m_asserts[0], "VQ::NameDictionary still has active name references. See debug output for the list of leaked names.");
+        EXPECT_EQ(trace.Printfs()[0], expected);
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_EQ(trace.Asserts()[0], "VQ::NameDictionary still has active name references. See debug output for the list of leaked names.");
         // The record outlives its dictionary and reads back; releasing it later does not call back.
         EXPECT_EQ(survivor.GetStringView(), "survivor");
         survivor = Name();
-        EXPECT_EQ(trace.m_asserts.size(), 1u);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
     }
 
     TEST(NameDictionary, ConcurrentMakeAndReleaseAgree)
@@ -152,7 +152,7 @@ namespace
 
     TEST(Name, GlobalDictionaryLifecycleLoadsAndUnloadsLiterals)
     {
-        VqTests::CapturingTrace trace;
+        VqTest::RecordingTrace trace;
         ASSERT_FALSE(NameDictionary::IsReady());
         EXPECT_EQ(s_staticLiteral.GetHash(), 0u);
         EXPECT_EQ(s_staticLiteral.GetStringView(), "NameTests.StaticLiteral");
@@ -162,9 +162,9 @@ namespace
         EXPECT_TRUE(early.IsEmpty());
         Name byHash(Name::Hash(5));
         EXPECT_TRUE(byHash.IsEmpty());
-        ASSERT_EQ(trace.m_asserts.size(), 2u);
-        EXPECT_EQ(trace.m_asserts[0].rfind("Attempted to initialize Name 'early' using the global NameDictionary before it is ready.\n", 0), 0u);
-        EXPECT_EQ(trace.m_asserts[1].rfind("hash value 5 cannot be looked up before the global before the NameDictionary is ready.\n", 0), 0u);
+        ASSERT_EQ(trace.Asserts().size(), 2u);
+        EXPECT_EQ(trace.Asserts()[0].rfind("Attempted to initialize Name 'early' using the global NameDictionary before it is ready.\n", 0), 0u);
+        EXPECT_EQ(trace.Asserts()[1].rfind("hash value 5 cannot be looked up before the global before the NameDictionary is ready.\n", 0), 0u);
 
         NameDictionary::Create();
         ASSERT_TRUE(NameDictionary::IsReady());
@@ -173,8 +173,8 @@ namespace
         EXPECT_EQ(s_staticLiteral.GetHash(), dictionary.CalcHash("NameTests.StaticLiteral"));
 
         NameDictionary::Create();
-        ASSERT_EQ(trace.m_warnings.size(), 1u);
-        EXPECT_EQ(trace.m_warnings[0],
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(trace.Warnings()[0],
             "NameDictionary: NameDictionary already registered! Must unregister existing instance to register another one");
         EXPECT_EQ(&NameDictionary::Instance(), &dictionary);
 
@@ -206,7 +206,7 @@ namespace
         EXPECT_EQ(VQ::Interface<NameDictionary>::Get(), nullptr);
         EXPECT_EQ(s_staticLiteral.GetHash(), 0u);
         EXPECT_EQ(s_staticLiteral.GetStringView(), "NameTests.StaticLiteral");
-        EXPECT_EQ(trace.m_asserts.size(), 2u) << "no leaks expected";
+        EXPECT_EQ(trace.Asserts().size(), 2u) << "no leaks expected";
         NameDictionary::Destroy(); // nothing to destroy
 
         // A second dictionary loads the waiting literal again.
@@ -214,7 +214,7 @@ namespace
         EXPECT_EQ(s_staticLiteral.GetHash(), NameDictionary::Instance().CalcHash("NameTests.StaticLiteral"));
         NameDictionary::Destroy();
         EXPECT_EQ(s_staticLiteral.GetHash(), 0u);
-        EXPECT_EQ(trace.m_asserts.size(), 2u);
+        EXPECT_EQ(trace.Asserts().size(), 2u);
     }
 
     TEST(Name, UnloadedLiteralCopiesStayLiteralsAndLoadLater)

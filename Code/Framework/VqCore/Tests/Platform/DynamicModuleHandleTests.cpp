@@ -1,7 +1,7 @@
 #include <VqCore/Module/DynamicModuleHandle_UnixLike.h>
 #include <VqCore/Utils/ExecutablePath.h>
 
-#include <Platform/RecordingTrace.h>
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

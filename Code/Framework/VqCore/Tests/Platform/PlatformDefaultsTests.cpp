@@ -1,7 +1,7 @@
 #include <VqCore/PlatformId/PlatformDefaults.h>
 #include <VqCore/PlatformId/PlatformId.h>
 
-#include <Platform/RecordingTrace.h>
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

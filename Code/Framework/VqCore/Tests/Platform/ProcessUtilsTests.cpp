@@ -7,7 +7,7 @@
 #include <VqCore/Utils/EnvUtils.h>
 #include <VqCore/Utils/ExecutablePath.h>
 
-#include <Platform/RecordingTrace.h>
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

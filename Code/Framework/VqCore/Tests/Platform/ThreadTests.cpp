@@ -1,7 +1,7 @@
 #include <VqCore/std/parallel/semaphore.h>
 #include <VqCore/std/parallel/thread.h>
 
-#include <Platform/RecordingTrace.h>
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

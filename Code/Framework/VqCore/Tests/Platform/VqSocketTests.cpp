@@ -1,6 +1,6 @@
 #include <VqCore/Socket/VqSocket.h>
 
-#include <Platform/RecordingTrace.h>
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

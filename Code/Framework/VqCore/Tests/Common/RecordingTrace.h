@@ -17,7 +17,7 @@ namespace VqTest
     public:
         struct Report
         {
-            std::string m_kind; //!< "assert", "error", "warning" or "printf"
+            std::string m_kind; //!< "assert", "error", "warning", "printf" or "output"
             std::string m_window;
             std::string m_message;
         };
@@ -58,7 +58,7 @@ namespace VqTest
             return m_reports;
         }
 
-        //! Reports of one kind, in order.
+        //! Messages of one kind, in order, without their window.
         std::vector<std::string> Messages(const std::string& kind) const
         {
             std::vector<std::string> messages;
@@ -72,7 +72,44 @@ namespace VqTest
             return messages;
         }
 
+        std::vector<std::string> Asserts() const { return Messages("assert"); }
+        //! Errors, warnings and printf lines as "window: message".
+        std::vector<std::string> Errors() const { return WithWindow("error"); }
+        std::vector<std::string> Warnings() const { return WithWindow("warning"); }
+        std::vector<std::string> Printfs() const { return WithWindow("printf"); }
+
+        bool HasAssert(const std::string& text) const
+        {
+            for (const std::string& message : Asserts())
+            {
+                if (message.find(text) != std::string::npos)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        void Clear()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_reports.clear();
+        }
+
     private:
+        std::vector<std::string> WithWindow(const std::string& kind) const
+        {
+            std::vector<std::string> lines;
+            for (const Report& report : Reports())
+            {
+                if (report.m_kind == kind)
+                {
+                    lines.push_back(report.m_window + ": " + report.m_message);
+                }
+            }
+            return lines;
+        }
+
         void Record(const char* kind, const char* window, const char* format, va_list args)
         {
             char text[MaxMessageLength];

@@ -1,0 +1,309 @@
+#include <VqCore/Console/ConsoleDataWrapper.h>
+
+#include "ConsoleFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqTests::ConsoleFixture;
+    using Flags = VQ::ConsoleFunctorFlags;
+
+    //! A command that records every call, registered directly with a console.
+    struct RecordingCommand
+    {
+        RecordingCommand(VQ::IConsole& console, const char* name, Flags flags = Flags::Null,
+            const VQ::Uuid& typeId = VQ::Uuid())
+            : m_functor(console, name, "records its calls", flags, typeId, *this, &RecordingCommand::Run)
+        {
+        }
+        void Run(const VQ::ConsoleCommandContainer& arguments)
+        {
+            m_calls.emplace_back(arguments.begin(), arguments.end());
+            s_order.push_back(this);
+        }
+
+        std::vector<std::vector<std::string>> m_calls;
+        VQ::ConsoleFunctor<RecordingCommand, false> m_functor;
+        static inline std::vector<RecordingCommand*> s_order;
+    };
+
+    int s_freeCalls = 0;
+    void FreeCommand(const VQ::ConsoleCommandContainer&) { ++s_freeCalls; }
+
+    class ConsoleTest : public ConsoleFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            ConsoleFixture::SetUp();
+            RecordingCommand::s_order.clear();
+        }
+    };
+
+    TEST_F(ConsoleTest, NamesMatchWithoutCaseAndEchoAsDeclared)
+    {
+        RecordingCommand command(*m_console, "sys_PakPriority");
+        for (const char* typed : { "sys_PakPriority 1", "SYS_PAKPRIORITY 2", "sys_pakpriority 3" })
+        {
+            EXPECT_TRUE(m_console->PerformCommand(typed).IsSuccess()) << typed;
+        }
+        EXPECT_EQ(command.m_calls, (std::vector<std::vector<std::string>>{ { "1" }, { "2" }, { "3" } }));
+        EXPECT_EQ(LoggedMessages(),
+            (std::vector<std::string>{ "> sys_PakPriority : 1", "> sys_PakPriority : 2", "> sys_PakPriority : 3" }));
+        EXPECT_EQ(m_logged[0].m_function, "DispatchCommand");
+    }
+
+    TEST_F(ConsoleTest, TextIsSplitAtBlanksTabsAndLineBreaks)
+    {
+        RecordingCommand command(*m_console, "cmd");
+        EXPECT_TRUE(m_console->PerformCommand("  cmd   first\tsecond  \r\n").IsSuccess());
+        EXPECT_EQ(command.m_calls, (std::vector<std::vector<std::string>>{ { "first", "second" } }));
+
+        m_console->PerformCommand("cmd", VQ::ConsoleSilentMode::Silent);
+        EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{ "> cmd : first second" }));
+
+        const auto empty = m_console->PerformCommand(VQ::ConsoleCommandContainer{});
+        ASSERT_FALSE(empty.IsSuccess());
+        EXPECT_EQ(empty.GetError(), "CommandAndArgs is empty.");
+
+        const auto blank = m_console->PerformCommand("   ");
+        ASSERT_FALSE(blank.IsSuccess());
+        EXPECT_EQ(blank.GetError(), "Command \"\" is not yet registered. Deferring to attempt execution later.");
+    }
+
+    TEST_F(ConsoleTest, EveryFunctorOfANameRunsInOrderWithOneEcho)
+    {
+        RecordingCommand first(*m_console, "twice");
+        RecordingCommand second(*m_console, "Twice");
+        EXPECT_TRUE(m_console->PerformCommand("twice go").IsSuccess());
+        EXPECT_EQ(RecordingCommand::s_order, (std::vector<RecordingCommand*>{ &first, &second }));
+        EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{ "> twice : go" }));
+        EXPECT_EQ(m_console->FindCommand("TWICE"), &first.m_functor);
+    }
+
+    TEST_F(ConsoleTest, RegistrationRefusals)
+    {
+        RecordingCommand first(*m_console, "unique", Flags::DontDuplicate);
+        RecordingCommand duplicate(*m_console, "unique", Flags::DontDuplicate);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_EQ(duplicate.m_functor.GetConsole(), nullptr);
+        m_console->PerformCommand("unique");
+        EXPECT_EQ(first.m_calls.size(), 1u);
+        EXPECT_TRUE(duplicate.m_calls.empty());
+
+        RecordingCommand otherFlags(*m_console, "unique", Flags::DontDuplicate | Flags::IsCheat);
+        RecordingCommand otherType(*m_console, "unique", Flags::DontDuplicate, VQ::Uuid::CreateName("other"));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>(2, "Mismatched console functor types registered under the same name")));
+
+        m_trace.Clear();
+        m_console->RegisterFunctor(&first.m_functor);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Duplicate functor registered to the console" });
+
+        VQ::Console other;
+        m_trace.Clear();
+        other.RegisterFunctor(&first.m_functor);
+        other.UnregisterFunctor(&first.m_functor);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Functor is already registered to a console",
+                                         "Unregistering a functor bound to a different console" }));
+        EXPECT_FALSE(other.HasCommand("unique"));
+        EXPECT_TRUE(m_console->HasCommand("unique"));
+    }
+
+    TEST_F(ConsoleTest, RequiredFlagChecksAndFlagWarnings)
+    {
+        RecordingCommand command(*m_console, "Flagged", Flags::IsCheat | Flags::IsDeprecated | Flags::NeedsReload);
+
+        const auto missingSet = m_console->PerformCommand("flagged", VQ::ConsoleSilentMode::NotSilent, VQ::ConsoleInvokedFrom::Default,
+            Flags::IsReadOnly, Flags::Null);
+        ASSERT_FALSE(missingSet.IsSuccess());
+        EXPECT_EQ(missingSet.GetError(), "Command \"flagged\" is not yet registered. Deferring to attempt execution later.");
+        const auto presentClear = m_console->PerformCommand("FLAGGED", VQ::ConsoleSilentMode::NotSilent,
+            VQ::ConsoleInvokedFrom::Default, Flags::Null, Flags::IsCheat);
+        EXPECT_FALSE(presentClear.IsSuccess());
+        EXPECT_TRUE(command.m_calls.empty());
+
+        EXPECT_TRUE(m_console->PerformCommand("flagged").IsSuccess());
+        EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{ "Flagged failed required set flag check",
+                                        "Flagged failed required clear flag check", "Flagged is marked as a cheat",
+                                        "Flagged is marked as deprecated",
+                                        "Changes to Flagged will only take effect after level reload", "> Flagged : <no-args>" }));
+        // Level-5 messages reach the trace as warnings.
+        EXPECT_EQ(m_trace.Warnings().size(), 5u);
+
+        // Below the logger's level nothing is logged.
+        m_logged.clear();
+        m_logger->SetLogLevel(VQ::LogLevel::Error);
+        m_console->PerformCommand("flagged");
+        EXPECT_TRUE(m_logged.empty());
+        EXPECT_EQ(command.m_calls.size(), 2u);
+    }
+
+    TEST_F(ConsoleTest, InvisibleFunctorsAreNotEchoedFoundOrCompleted)
+    {
+        RecordingCommand hidden(*m_console, "hidden_cmd", Flags::IsInvisible);
+        EXPECT_TRUE(m_console->PerformCommand("hidden_cmd 1").IsSuccess());
+        EXPECT_EQ(hidden.m_calls.size(), 1u);
+        EXPECT_TRUE(m_logged.empty());
+        EXPECT_EQ(m_console->FindCommand("hidden_cmd"), nullptr);
+        EXPECT_EQ(m_console->FindCommand("hidden_cmd", Flags::Null), &hidden.m_functor);
+        EXPECT_EQ(m_console->AutoCompleteCommand("hidden"), "hidden");
+    }
+
+    TEST_F(ConsoleTest, DeferredCommandsRunOnceTheirFunctorExists)
+    {
+        const VQ::ConsoleCommandContainer arguments{ "a", "b" };
+        EXPECT_FALSE(m_console->PerformCommand("Later", arguments).IsSuccess());
+        EXPECT_FALSE(m_console->PerformCommand("never").IsSuccess());
+        EXPECT_FALSE(m_console->ExecuteDeferredConsoleCommands());
+
+        RecordingCommand later(*m_console, "later");
+        EXPECT_TRUE(later.m_calls.empty()); // registering runs nothing
+        EXPECT_TRUE(m_console->ExecuteDeferredConsoleCommands());
+        EXPECT_EQ(later.m_calls, (std::vector<std::vector<std::string>>{ { "a", "b" } }));
+        EXPECT_FALSE(m_console->ExecuteDeferredConsoleCommands()); // it ran and left the queue
+
+        RecordingCommand never(*m_console, "never");
+        m_console->ClearDeferredConsoleCommands();
+        EXPECT_FALSE(m_console->ExecuteDeferredConsoleCommands());
+        EXPECT_TRUE(never.m_calls.empty());
+    }
+
+    TEST_F(ConsoleTest, EventsReportWhatRanAndWhatWasNotFound)
+    {
+        RecordingCommand command(*m_console, "evented", Flags::IsCheat);
+        std::vector<std::string> invoked;
+        std::vector<std::string> notFound;
+        VQ::ConsoleCommandInvokedEvent::Handler invokedHandler(
+            [&invoked](VQStd::string_view name, const VQ::ConsoleCommandContainer& args, Flags flags, VQ::ConsoleInvokedFrom)
+            { invoked.push_back(std::string(name) + ":" + std::to_string(args.size()) + ":" + std::to_string(static_cast<int>(flags))); });
+        VQ::ConsoleCommandNotFoundEvent::Handler notFoundHandler(
+            [&notFound](VQStd::string_view name, const VQ::ConsoleCommandContainer& args, VQ::ConsoleInvokedFrom)
+            { notFound.push_back(std::string(name) + ":" + std::to_string(args.size())); });
+        invokedHandler.Connect(m_console->GetConsoleCommandInvokedEvent());
+        notFoundHandler.Connect(m_console->GetConsoleCommandNotFoundEvent());
+
+        m_console->PerformCommand("EVENTED x y");
+        m_console->PerformCommand("Missing z");
+        EXPECT_EQ(invoked, std::vector<std::string>{ "EVENTED:2:8" });
+        EXPECT_EQ(notFound, std::vector<std::string>{ "Missing:1" });
+    }
+
+    TEST_F(ConsoleTest, AutoCompleteExtendsToTheCommonPrefix)
+    {
+        RecordingCommand ratio(*m_console, "cl_jobThreadsConcurrencyRatio");
+        RecordingCommand minimum(*m_console, "cl_jobThreadsMinNumber");
+        RecordingCommand reserved(*m_console, "cl_jobThreadsNumReserved");
+        struct Case
+        {
+            const char* m_typed;
+            const char* m_expected;
+            std::size_t m_matches;
+        };
+        const Case cases[] = {
+            { "cl_job", "cl_jobThreads", 3 },
+            { "CL_JOB", "CL_JOBThreads", 3 },
+            { "cl_jobthreadsmin", "cl_jobthreadsminNumber", 1 },
+            { "sv_", "sv_", 0 },
+            { "", "", 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_typed);
+            std::vector<std::string> matches;
+            EXPECT_EQ(m_console->AutoCompleteCommand(c.m_typed, &matches), c.m_expected);
+            EXPECT_EQ(matches.size(), c.m_matches);
+        }
+        // Every match is listed with its description.
+        EXPECT_EQ(m_logged.back().m_message, "- cl_jobThreadsMinNumber : records its calls");
+        EXPECT_EQ(m_logged.back().m_function, "AutoCompleteCommand");
+    }
+
+    TEST_F(ConsoleTest, FreeFunctionCommandsAndVisiting)
+    {
+        VQ::ConsoleFunctor<void, false> freeCommand(*m_console, "free_cmd", "a free function", Flags::Null, &FreeCommand);
+        RecordingCommand first(*m_console, "visit_me");
+        RecordingCommand second(*m_console, "VISIT_ME");
+        s_freeCalls = 0;
+        EXPECT_TRUE(m_console->PerformCommand("free_cmd").IsSuccess());
+        EXPECT_EQ(s_freeCalls, 1);
+        int32_t value = 0;
+        EXPECT_EQ(m_console->GetValueAs("free_cmd", value), VQ::GetValueResult::NotImplemented);
+
+        std::vector<VQ::ConsoleFunctorBase*> visited;
+        m_console->VisitRegisteredFunctors([&visited](VQ::ConsoleFunctorBase* functor) { visited.push_back(functor); });
+        EXPECT_EQ(std::count(visited.begin(), visited.end(), &first.m_functor), 1);
+        EXPECT_EQ(std::count(visited.begin(), visited.end(), &second.m_functor), 0);
+        EXPECT_EQ(std::count(visited.begin(), visited.end(), &freeCommand), 1);
+    }
+
+    TEST_F(ConsoleTest, OverlongNamesAreTheEmptyName)
+    {
+        const std::string longName(300, 'x');
+        EXPECT_EQ(m_console->FindCommand(longName), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "New string size of 300 cannot fit in a fixed_string of size 256" });
+    }
+
+    TEST_F(ConsoleTest, UnregisteringKeepsTheOthersInOrder)
+    {
+        auto first = std::make_unique<RecordingCommand>(*m_console, "shared");
+        RecordingCommand second(*m_console, "shared");
+        RecordingCommand third(*m_console, "shared");
+        first.reset();
+        m_console->PerformCommand("shared");
+        EXPECT_EQ(RecordingCommand::s_order, (std::vector<RecordingCommand*>{ &second, &third }));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // Functors that outlive a console register again with the next one,
+    // including those constructed while no console existed.
+    TEST(ConsoleLifecycle, FunctorsMoveBetweenConsoles)
+    {
+        VqTest::RecordingTrace trace;
+        auto console = VqTests::CreateRegisteredConsole();
+        VQ_CVAR(int32_t, ct_localVariable, 1, nullptr, Flags::Null, "registered directly");
+        EXPECT_EQ(ct_localVariable.GetFunctor().GetConsole(), console.get());
+
+        std::vector<VQ::ConsoleFunctorBase*> registered;
+        VQ::ConsoleFunctorRegisteredEvent::Handler handler([&registered](VQ::ConsoleFunctorBase* functor) { registered.push_back(functor); });
+        handler.Connect(console->GetConsoleFunctorRegisteredEvent());
+        VQ_CVAR(int32_t, ct_signalled, 1, nullptr, Flags::Null, "signals its registration");
+        EXPECT_EQ(registered, std::vector<VQ::ConsoleFunctorBase*>{ &ct_signalled.GetFunctor() });
+        handler.Disconnect();
+        VqTests::DestroyRegisteredConsole(console);
+
+        EXPECT_FALSE(VQ::ConsoleFunctorBase::s_deferredHeadInvoked);
+        EXPECT_EQ(ct_localVariable.GetFunctor().GetConsole(), nullptr);
+        VQ_CVAR(int32_t, ct_betweenConsoles, 1, nullptr, Flags::Null, "waits on the deferred list");
+        {
+            VQ_CVAR(int32_t, ct_shortLived, 1, nullptr, Flags::Null, "leaves the deferred list");
+        }
+
+        console = VqTests::CreateRegisteredConsole();
+        EXPECT_TRUE(console->PerformCommand("ct_localvariable 5").IsSuccess());
+        EXPECT_TRUE(console->PerformCommand("ct_betweenconsoles 6").IsSuccess());
+        EXPECT_EQ(static_cast<int32_t>(ct_localVariable), 5);
+        EXPECT_EQ(static_cast<int32_t>(ct_betweenConsoles), 6);
+        EXPECT_FALSE(console->HasCommand("ct_shortlived"));
+        EXPECT_TRUE(console->HasCommand("ct_Int")); // declared at namespace scope in another file
+        VqTests::DestroyRegisteredConsole(console);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(ConsoleLifecycle, MovedFunctorsKeepTheirPlace)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::ConsoleFunctor<void, false> waiting("ct_moved_waiting", "", Flags::Null, &FreeCommand);
+        VQ::ConsoleFunctor<void, false> movedWaiting(std::move(waiting));
+
+        auto console = VqTests::CreateRegisteredConsole();
+        VQ::ConsoleFunctor<void, false> registered(*console, "ct_moved_registered", "", Flags::Null, &FreeCommand);
+        VQ::ConsoleFunctor<void, false> movedRegistered(std::move(registered));
+        EXPECT_EQ(console->FindCommand("ct_moved_waiting"), &movedWaiting);
+        EXPECT_EQ(console->FindCommand("ct_moved_registered"), &movedRegistered);
+        EXPECT_EQ(registered.GetConsole(), nullptr);
+        VqTests::DestroyRegisteredConsole(console);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+} // namespace

@@ -1,0 +1,187 @@
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Math/Vector3.h>
+
+#include "ConsoleFixture.h"
+
+#include <string>
+#include <vector>
+
+// Declared at namespace scope as every subsystem does: constructed before any
+// console exists, they wait on the deferred list until the fixture's console
+// links them, and return to it when that console is destroyed.
+namespace
+{
+    int s_intChanges = 0;
+    void OnIntChanged(const int32_t&) { ++s_intChanges; }
+} // namespace
+
+VQ_CVAR(int32_t, ct_Int, 3, &OnIntChanged, VQ::ConsoleFunctorFlags::Null, "A test integer");
+VQ_CVAR(uint8_t, ct_Byte, 7, nullptr, VQ::ConsoleFunctorFlags::Null, "A test byte");
+VQ_CVAR(bool, ct_Bool, false, nullptr, VQ::ConsoleFunctorFlags::Null, "A test switch");
+VQ_CVAR(float, ct_Float, 1.0f, nullptr, VQ::ConsoleFunctorFlags::Null, "A test float");
+VQ_CVAR(VQ::Vector3, ct_Vector, VQ::Vector3(0.0f, 0.0f, 0.0f), nullptr, VQ::ConsoleFunctorFlags::Null, "A test vector");
+VQ_CVAR(VQ::CVarFixedString, ct_Text, "start", nullptr, VQ::ConsoleFunctorFlags::Null, "A test text");
+
+namespace
+{
+    using VqTests::ConsoleFixture;
+
+    class ConsoleVariableTest : public ConsoleFixture
+    {
+    };
+
+    TEST_F(ConsoleVariableTest, IntegerVariableParsesAndRejects)
+    {
+        struct Case
+        {
+            const char* m_argument;
+            int32_t m_expected;
+            const char* m_warning; // empty when none is expected
+        };
+        const Case cases[] = {
+            { "0x10", 16, "" },
+            { "12abc", 12, "" },
+            { "010", 8, "" },
+            { "-42", -42, "" },
+            { "word", -42, "Vq Console: stringstream failed to convert value word to int32_t type\n" },
+            { "99999999999", -42, "Vq Console: attempted to assign out of range value 99999999999\n" },
+            { "99999999999999999999999", -42, "Vq Console: attempted to assign out of range value 9223372036854775807\n" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_argument);
+            m_trace.Clear();
+            const std::string command = std::string("ct_int ") + c.m_argument;
+            EXPECT_TRUE(m_console->PerformCommand(command.c_str()).IsSuccess());
+            EXPECT_EQ(static_cast<int32_t>(ct_Int), c.m_expected);
+            if (*c.m_warning)
+            {
+                ASSERT_EQ(m_trace.Warnings().size(), 1u);
+                EXPECT_EQ(m_trace.Warnings()[0], c.m_warning);
+            }
+            else
+            {
+                EXPECT_TRUE(m_trace.Warnings().empty());
+            }
+        }
+        ct_Int = 3;
+    }
+
+    TEST_F(ConsoleVariableTest, NarrowUnsignedVariableRejectsWideValues)
+    {
+        EXPECT_TRUE(m_console->PerformCommand("ct_byte 300").IsSuccess());
+        EXPECT_EQ(static_cast<uint8_t>(ct_Byte), 7);
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_EQ(m_trace.Warnings()[0], "Vq Console: attempted to assign out of range value 300\n");
+        EXPECT_TRUE(m_console->PerformCommand("ct_byte 255").IsSuccess());
+        EXPECT_EQ(static_cast<uint8_t>(ct_Byte), 255);
+        ct_Byte = 7;
+    }
+
+    TEST_F(ConsoleVariableTest, BooleanVariableParsesAndRejects)
+    {
+        struct Case
+        {
+            const char* m_argument;
+            bool m_expected;
+            bool m_warns;
+        };
+        const Case cases[] = {
+            { "TRUE", true, false }, { "0", false, false }, { "1", true, false },
+            { "False", false, false }, { "yes", false, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_argument);
+            m_trace.Clear();
+            const std::string command = std::string("ct_bool ") + c.m_argument;
+            m_console->PerformCommand(command.c_str());
+            EXPECT_EQ(static_cast<bool>(ct_Bool), c.m_expected);
+            EXPECT_EQ(m_trace.Warnings(), c.m_warns ? std::vector<std::string>{ "Vq Console: Invalid input for boolean variable" }
+                                                    : std::vector<std::string>{});
+        }
+    }
+
+    TEST_F(ConsoleVariableTest, ChangeCallbackRunsOnlyOnChange)
+    {
+        s_intChanges = 0;
+        m_console->PerformCommand("ct_Int 3"); // the current value
+        EXPECT_EQ(s_intChanges, 0);
+        m_console->PerformCommand("ct_Int 5");
+        EXPECT_EQ(s_intChanges, 1);
+        m_console->PerformCommand("ct_Int"); // no argument: unchanged
+        EXPECT_EQ(s_intChanges, 1);
+        ct_Int = 3; // code assignment follows the same rule
+        EXPECT_EQ(s_intChanges, 2);
+    }
+
+    TEST_F(ConsoleVariableTest, FloatAndTextValuesAndTheirEcho)
+    {
+        m_console->PerformCommand("ct_float 0.5");
+        EXPECT_FLOAT_EQ(static_cast<float>(ct_Float), 0.5f);
+        m_console->PerformCommand("ct_float abc");
+        EXPECT_FLOAT_EQ(static_cast<float>(ct_Float), 0.5f);
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Vq Console: Invalid input for float variable" });
+
+        m_console->PerformCommand("ct_text  two   words ");
+        EXPECT_EQ(ct_Text.Get(), "two words");
+
+        // The echo shows the value the variable holds, not what was typed.
+        EXPECT_EQ(LoggedMessages(),
+            (std::vector<std::string>{ "> ct_Float : 0.500000", "> ct_Float : 0.500000", "> ct_Text : two words" }));
+        ct_Float = 1.0f;
+        ct_Text = VQ::CVarFixedString("start");
+    }
+
+    TEST_F(ConsoleVariableTest, VectorVariableTakesOneArgumentPerComponent)
+    {
+        m_console->PerformCommand("ct_vector 1 2");
+        EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Vq Console: Not enough arguments provided to VQ::Vector3 StringSetToValue()" });
+
+        m_console->PerformCommand("ct_vector 1 x 3.5 9");
+        EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(1.0f, 0.0f, 3.5f));
+        EXPECT_EQ(LoggedMessages().back(), "> ct_Vector : 1.000000 0.000000 3.500000");
+
+        VQ::Vector3 read(9.0f);
+        EXPECT_EQ(m_console->GetValueAs("ct_vector", read), VQ::GetValueResult::Success);
+        EXPECT_TRUE(read == VQ::Vector3(1.0f, 0.0f, 3.5f));
+        ct_Vector = VQ::Vector3(0.0f, 0.0f, 0.0f);
+    }
+
+    TEST_F(ConsoleVariableTest, GetValueAsReadsTypedValues)
+    {
+        int64_t wide = 0;
+        EXPECT_EQ(m_console->GetValueAs("CT_INT", wide), VQ::GetValueResult::Success);
+        EXPECT_EQ(wide, 3);
+        VQ::CVarFixedString text;
+        EXPECT_EQ(m_console->GetValueAs("ct_text", text), VQ::GetValueResult::Success);
+        EXPECT_EQ(text, "start");
+        bool flag = true;
+        EXPECT_EQ(m_console->GetValueAs("ct_text", flag), VQ::GetValueResult::TypeNotConvertible);
+        EXPECT_EQ(m_console->GetValueAs("ct_missing", flag), VQ::GetValueResult::ConsoleVarNotFound);
+        // A member-function command has an empty value text.
+        int32_t number = 9;
+        EXPECT_EQ(m_console->GetValueAs("LoggerSystemComponent.SetLevel", number), VQ::GetValueResult::TypeNotConvertible);
+        EXPECT_EQ(number, 9);
+    }
+
+    TEST_F(ConsoleVariableTest, NameValueStringOfVariablesAndCommands)
+    {
+        VQ::CVarFixedString text;
+        EXPECT_TRUE(ct_Bool.GetFunctor().GetNameValueString(text));
+        EXPECT_EQ(text, std::string("ct_Bool ") + (ct_Bool ? "true" : "false"));
+        VQ::ConsoleFunctorBase* command = m_console->FindCommand("loggersystemcomponent.setlevel");
+        ASSERT_NE(command, nullptr);
+        EXPECT_FALSE(command->GetNameValueString(text));
+        EXPECT_EQ(text, "LoggerSystemComponent.SetLevel");
+    }
+
+    TEST(ConsoleVariable, GetEnumStringTexts)
+    {
+        EXPECT_STREQ(VQ::GetEnumString(VQ::GetValueResult::Success), "GetValueResult::Success");
+        EXPECT_STREQ(VQ::GetEnumString(VQ::GetValueResult::ConsoleVarNotFound),
+            "GetValueResult::ConsoleVarNotFound : ConsoleFunctor command could not be found");
+        EXPECT_STREQ(VQ::GetEnumString(static_cast<VQ::GetValueResult>(7)), "");
+    }
+} // namespace

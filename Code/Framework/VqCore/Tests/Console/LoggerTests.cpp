@@ -1,0 +1,167 @@
+#include "ConsoleFixture.h"
+
+#include <VqCore/Utils/TypeHash.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqTests::ConsoleFixture;
+
+    class LoggerTest : public ConsoleFixture
+    {
+    protected:
+        static VQ::HashValue32 Hash(const std::string& tag)
+        {
+            return VQ::TypeHash32(reinterpret_cast<const VQ::u8*>(tag.data()), tag.size());
+        }
+    };
+
+    TEST_F(LoggerTest, RegistersAsTheLoggerInstance)
+    {
+        EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
+        m_logger->SetLogLevel(VQ::LogLevel::Notice);
+        VQ::LogLevel level = VQ::LogLevel::Trace;
+        VQ::ILoggerRequestBus::BroadcastResult(level, &VQ::ILogger::GetLogLevel);
+        EXPECT_EQ(level, VQ::LogLevel::Notice);
+        {
+            // A second logger is refused by the registry and by the single-handler bus.
+            VQ::LoggerSystemComponent second;
+            EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
+        }
+        ASSERT_EQ(m_trace.Asserts().size(), 3u);
+        EXPECT_EQ(m_trace.Asserts()[0].rfind("Interface 'ILogger' already registered! [Found: ", 0), 0u);
+        EXPECT_EQ(m_trace.Asserts()[1], "Bus already connected to!");
+        EXPECT_EQ(m_trace.Asserts()[2].rfind("Interface 'ILogger' is not the same instance that was registered!", 0), 0u);
+        EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
+    }
+
+    TEST_F(LoggerTest, LevelsChooseTheTraceReport)
+    {
+        struct Case
+        {
+            VQ::LogLevel m_level;
+            const char* m_kind;
+        };
+        const Case cases[] = {
+            { VQ::LogLevel::Error, "error" },
+            { VQ::LogLevel::Warn, "warning" },
+            { VQ::LogLevel::Notice, "printf" },
+            { VQ::LogLevel::Info, "printf" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(static_cast<int>(c.m_level));
+            m_trace.Clear();
+            m_logged.clear();
+            m_logger->LogFormatted(c.m_level, "value %d", "caller.cpp", "Caller", 12, 7);
+            EXPECT_EQ(m_trace.Messages(c.m_kind), std::vector<std::string>{ "value 7\n" });
+            EXPECT_EQ(m_trace.Reports().front().m_window, "System");
+            EXPECT_EQ(m_trace.Reports().size(), 1u);
+            // The handler sees the message without the line feed, and the caller's place.
+            ASSERT_EQ(m_logged.size(), 1u);
+            EXPECT_EQ(m_logged[0].m_message, "value 7");
+            EXPECT_EQ(m_logged[0].m_function, "Caller");
+            EXPECT_EQ(m_logged[0].m_level, c.m_level);
+        }
+    }
+
+    TEST_F(LoggerTest, LongMessagesAreCut)
+    {
+        const std::string longText(1500, 'a');
+        m_logger->LogFormatted(VQ::LogLevel::Info, "%s", __FILE__, "Test", __LINE__, longText.c_str());
+        ASSERT_EQ(m_logged.size(), 1u);
+        EXPECT_EQ(m_logged[0].m_message, std::string(1000, 'a'));
+    }
+
+    TEST_F(LoggerTest, SetLevelCommand)
+    {
+        struct Case
+        {
+            const char* m_command;
+            VQ::LogLevel m_expected;
+            const char* m_error; // empty when none
+        };
+        const Case cases[] = {
+            { "LoggerSystemComponent.SetLevel 0x5", VQ::LogLevel::Warn, "" },
+            { "LoggerSystemComponent.SetLevel 8", VQ::LogLevel::Warn, "Invalid log level: 8" },
+            { "LoggerSystemComponent.SetLevel 0", VQ::LogLevel::Warn, "Invalid log level: 0" },
+            { "LoggerSystemComponent.SetLevel word", VQ::LogLevel::Warn, "Invalid log level: 0" },
+            { "loggersystemcomponent.setlevel", VQ::LogLevel::Warn, "" },
+            { "LoggerSystemComponent.SetLevel 7", VQ::LogLevel::Fatal, "" },
+            // Level 7 is above the error level, so the invalid value goes unlogged.
+            { "LoggerSystemComponent.SetLevel 9", VQ::LogLevel::Fatal, "" },
+            { "LoggerSystemComponent.SetLevel 1", VQ::LogLevel::Trace, "" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_command);
+            m_logged.clear();
+            EXPECT_TRUE(m_console->PerformCommand(c.m_command, VQ::ConsoleSilentMode::Silent).IsSuccess());
+            EXPECT_EQ(m_logger->GetLogLevel(), c.m_expected);
+            if (*c.m_error)
+            {
+                ASSERT_EQ(m_logged.size(), 1u);
+                EXPECT_EQ(m_logged[0].m_message, c.m_error);
+                EXPECT_EQ(m_logged[0].m_level, VQ::LogLevel::Error);
+                EXPECT_EQ(m_logged[0].m_function, "SetLevel");
+            }
+            else
+            {
+                EXPECT_TRUE(m_logged.empty());
+            }
+        }
+    }
+
+    TEST_F(LoggerTest, TagCommandsEnableDisableAndToggle)
+    {
+        EXPECT_FALSE(m_logger->IsTagEnabled(Hash("NET_Rtt")));
+        m_console->PerformCommand("LoggerSystemComponent.EnableLog NET_Rtt Other");
+        EXPECT_TRUE(m_logger->IsTagEnabled(Hash("NET_Rtt")));
+        EXPECT_TRUE(m_logger->IsTagEnabled(Hash("Other")));
+        m_console->PerformCommand("LoggerSystemComponent.EnableLog NET_Rtt"); // already enabled
+        m_console->PerformCommand("LoggerSystemComponent.DisableLog NET_Rtt");
+        EXPECT_FALSE(m_logger->IsTagEnabled(Hash("NET_Rtt")));
+        EXPECT_TRUE(m_logger->IsTagEnabled(Hash("Other")));
+
+        m_console->PerformCommand("LoggerSystemComponent.ToggleLog NET_Rtt");
+        EXPECT_TRUE(m_logger->IsTagEnabled(Hash("NET_Rtt")));
+        m_console->PerformCommand("LoggerSystemComponent.ToggleLog NET_Rtt Other");
+        EXPECT_FALSE(m_logger->IsTagEnabled(Hash("NET_Rtt")));
+        EXPECT_FALSE(m_logger->IsTagEnabled(Hash("Other")));
+    }
+
+    TEST_F(LoggerTest, TagsSharingAFilterBitAreToldApart)
+    {
+        // Two tags whose hashes share their low ten bits.
+        std::string first;
+        std::string second;
+        std::vector<std::string> byBit(1024);
+        for (int i = 0; second.empty(); ++i)
+        {
+            const std::string tag = "tag" + std::to_string(i);
+            std::string& slot = byBit[Hash(tag) & 1023];
+            if (slot.empty())
+            {
+                slot = tag;
+            }
+            else
+            {
+                first = slot;
+                second = tag;
+            }
+        }
+        ASSERT_NE(Hash(first), Hash(second));
+
+        m_logger->EnableLog({ first, second });
+        m_logger->DisableLog({ first });
+        EXPECT_FALSE(m_logger->IsTagEnabled(Hash(first)));
+        EXPECT_TRUE(m_logger->IsTagEnabled(Hash(second))); // its bit survives the rebuild
+        m_logger->DisableLog({ second });
+        m_logger->EnableLog({ first });
+        EXPECT_TRUE(m_logger->IsTagEnabled(Hash(first)));
+        EXPECT_FALSE(m_logger->IsTagEnabled(Hash(second)));
+    }
+} // namespace

@@ -1,0 +1,110 @@
+#include <VqCore/Memory/AllocatorBase.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <malloc.h>
+
+namespace
+{
+    // The smallest allocator the interface allows: blocks straight from the C library.
+    class MallocSchema : public VQ::IAllocator
+    {
+    public:
+        VQ::AllocateAddress allocate(size_type byteSize, align_type) override { return { std::malloc(byteSize), byteSize }; }
+        size_type deallocate(pointer ptr, size_type byteSize, align_type) override
+        {
+            std::free(ptr);
+            return byteSize;
+        }
+        VQ::AllocateAddress reallocate(pointer ptr, size_type newSize, align_type) override
+        {
+            return { std::realloc(ptr, newSize), newSize };
+        }
+        size_type get_allocated_size(pointer ptr, align_type) const override { return ptr ? malloc_usable_size(ptr) : 0; }
+    };
+
+    class TestAllocator : public VQ::AllocatorBase
+    {
+    public:
+        using AllocatorBase::AllocatorBase;
+        VQ::AllocateAddress allocate(size_type byteSize, align_type alignment) override { return m_schema.allocate(byteSize, alignment); }
+        size_type deallocate(pointer ptr, size_type byteSize, align_type alignment) override
+        {
+            return m_schema.deallocate(ptr, byteSize, alignment);
+        }
+        VQ::AllocateAddress reallocate(pointer ptr, size_type newSize, align_type alignment) override
+        {
+            return m_schema.reallocate(ptr, newSize, alignment);
+        }
+        size_type get_allocated_size(pointer ptr, align_type alignment) const override { return m_schema.get_allocated_size(ptr, alignment); }
+
+    private:
+        MallocSchema m_schema;
+    };
+
+    TEST(IAllocator, DefaultsOfTheOptionalOperations)
+    {
+        MallocSchema schema;
+        VQ::IAllocator& allocator = schema;
+        EXPECT_EQ(allocator.max_size(), 0x200000000ull);
+        EXPECT_STREQ(allocator.GetName(), "IAllocator");
+        EXPECT_EQ(allocator.NumAllocatedBytes(), 0u);
+        EXPECT_TRUE(allocator.IsReady());
+        EXPECT_FALSE(allocator.IsProfilingActive());
+        allocator.SetProfilingActive(true);
+        EXPECT_FALSE(allocator.IsProfilingActive());
+        EXPECT_EQ(allocator.GetRecords(), nullptr);
+        const VQ::AllocatorDebugConfig config = allocator.GetDebugConfig();
+        EXPECT_EQ(config.m_stackRecordLevels, 0u);
+        EXPECT_FALSE(config.m_excludeFromDebugging);
+        EXPECT_FALSE(config.m_usesMemoryGuards);
+        EXPECT_FALSE(config.m_marksUnallocatedMemory);
+    }
+
+    TEST(IAllocator, AllocateAddressConvertsToTheAddress)
+    {
+        MallocSchema schema;
+        VQ::AllocateAddress result = schema.allocate(24, 8);
+        void* address = result;
+        EXPECT_EQ(address, result.GetAddress());
+        EXPECT_NE(address, nullptr);
+        EXPECT_EQ(result.GetAllocatedBytes(), 24u);
+        EXPECT_EQ(schema.deallocate(result, 24, 8), 24u);
+        const VQ::AllocateAddress failed;
+        EXPECT_EQ(static_cast<void*>(failed), nullptr);
+        EXPECT_EQ(failed.GetAllocatedBytes(), 0u);
+    }
+
+    TEST(AllocatorBase, ReadyOnlyBetweenPostCreateAndPreDestroy)
+    {
+        TestAllocator allocator;
+        EXPECT_FALSE(allocator.IsReady());
+        allocator.PostCreate();
+        EXPECT_TRUE(allocator.IsReady());
+        allocator.PreDestroy();
+        EXPECT_FALSE(allocator.IsReady());
+        allocator.PreDestroy();
+        EXPECT_FALSE(allocator.IsReady());
+        EXPECT_EQ(allocator.GetRecords(), nullptr);
+    }
+
+    TEST(AllocatorBase, ProfilingAndRegistrationSwitches)
+    {
+        TestAllocator plain;
+        EXPECT_FALSE(plain.IsProfilingActive());
+        EXPECT_TRUE(plain.IsRegistrationEnabled());
+
+        TestAllocator profiled(true);
+        EXPECT_TRUE(profiled.IsProfilingActive());
+        profiled.SetProfilingActive(false);
+        EXPECT_FALSE(profiled.IsProfilingActive());
+
+        TestAllocator unlisted;
+        unlisted.DisableRegistration();
+        unlisted.PostCreate();
+        EXPECT_FALSE(unlisted.IsRegistrationEnabled());
+        EXPECT_TRUE(unlisted.IsReady());
+        EXPECT_EQ(unlisted.GetMemoryGuardSize(), 0u);
+    }
+} // namespace

@@ -1,0 +1,258 @@
+#include "AssertRecorder.h"
+
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/ChildAllocatorSchema.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/OSAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Memory/VQStdAlloc.h>
+#include <VqCore/std/allocator.h>
+#include <VqCore/std/allocator_stateless.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <malloc.h>
+
+namespace
+{
+    VQ_CHILD_ALLOCATOR_WITH_NAME(TestChildAllocator, "TestChildAllocator", VQ::SystemAllocator)
+    VQ_CHILD_ALLOCATOR_WITH_NAME(ClassTestChildAllocator, "ClassTestChildAllocator", VQ::SystemAllocator)
+
+    constexpr VQ::u64 Unobtainable = 1ull << 62;
+
+    TEST(SystemAllocator, AllocateReturnsRequestedSizeAndCountsUsableSize)
+    {
+        VqTest::AssertRecorder trace;
+        VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        EXPECT_STREQ(allocator.GetName(), "SystemAllocator");
+        EXPECT_TRUE(allocator.IsReady());
+
+        const VQ::u64 before = allocator.NumAllocatedBytes();
+        const VQ::AllocateAddress empty = allocator.allocate(0, 16);
+        EXPECT_EQ(empty.GetAddress(), nullptr);
+        EXPECT_EQ(empty.GetAllocatedBytes(), 0u);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+
+        const VQ::AllocateAddress block = allocator.allocate(20, 8);
+        ASSERT_NE(block.GetAddress(), nullptr);
+        EXPECT_EQ(block.GetAllocatedBytes(), 20u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block.GetAddress()) % 8, 0u);
+        const VQ::u64 usable = malloc_usable_size(block.GetAddress());
+        EXPECT_EQ(allocator.get_allocated_size(block, 8), usable);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before + usable);
+
+        // Size 0 takes the usable size off, which keeps the counter exact.
+        EXPECT_EQ(allocator.deallocate(block, 0, 8), 0u);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+        EXPECT_EQ(allocator.deallocate(nullptr, 12, 8), 0u);
+        EXPECT_TRUE(trace.m_asserts.empty());
+    }
+
+    TEST(SystemAllocator, BadAlignmentIsReportedAndStillServed)
+    {
+        VqTest::AssertRecorder trace;
+        VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        const VQ::AllocateAddress block = allocator.allocate(10, 3);
+        EXPECT_TRUE(trace.Saw("Alignment must be power of 2!"));
+        EXPECT_NE(block.GetAddress(), nullptr);
+        allocator.deallocate(block);
+    }
+
+    TEST(SystemAllocator, ExhaustionIsReportedWithANullBlock)
+    {
+        VqTest::AssertRecorder trace;
+        VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        const VQ::u64 before = allocator.NumAllocatedBytes();
+        const VQ::AllocateAddress block = allocator.allocate(Unobtainable, 16);
+        EXPECT_EQ(block.GetAddress(), nullptr);
+        EXPECT_EQ(block.GetAllocatedBytes(), Unobtainable);
+        EXPECT_TRUE(trace.Saw("SystemAllocator: Failed to allocate 4611686018427387904 bytes aligned on 16!"));
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+    }
+
+    TEST(OSAllocator, CountsUsableSizesAndIgnoresNull)
+    {
+        VQ::OSAllocator& allocator = VQ::AllocatorInstance<VQ::OSAllocator>::Get();
+        EXPECT_STREQ(allocator.GetName(), "OSAllocator");
+        const VQ::AllocatorDebugConfig config = allocator.GetDebugConfig();
+        EXPECT_EQ(config.m_stackRecordLevels, 3u);
+        EXPECT_TRUE(config.m_usesMemoryGuards && config.m_marksUnallocatedMemory && !config.m_excludeFromDebugging);
+
+        const VQ::u64 before = allocator.NumAllocatedBytes();
+        EXPECT_EQ(allocator.deallocate(nullptr, 0, 0), 0u);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+
+        const VQ::AllocateAddress block = allocator.allocate(40, 32);
+        ASSERT_NE(block.GetAddress(), nullptr);
+        EXPECT_EQ(block.GetAllocatedBytes(), malloc_usable_size(block.GetAddress()));
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before + block.GetAllocatedBytes());
+        EXPECT_EQ(allocator.deallocate(block, 1, 1), block.GetAllocatedBytes());
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+    }
+
+    TEST(OSAllocator, ExhaustionPrintsTheStatusLines)
+    {
+        VqTest::AssertRecorder trace;
+        const VQ::AllocateAddress block = VQ::AllocatorInstance<VQ::OSAllocator>::Get().allocate(Unobtainable, 16);
+        EXPECT_EQ(block.GetAddress(), nullptr);
+        EXPECT_EQ(block.GetAllocatedBytes(), 0u);
+        EXPECT_EQ(trace.m_printed.rfind("======================================================\nOSAllocator run out of system memory!\n", 0), 0u);
+    }
+
+    // Each C-library-backed allocator's reallocate, as a pair of operations on one block.
+    struct ReallocCase
+    {
+        const char* m_name;
+        std::function<void*(VQ::u64)> m_allocate;
+        std::function<void*(void*, VQ::u64)> m_reallocate;
+        std::function<void(void*)> m_free;
+    };
+
+    std::vector<ReallocCase> ReallocCases()
+    {
+        static VQStd::stateless_allocator stateless;
+        VQ::OSAllocator& os = VQ::AllocatorInstance<VQ::OSAllocator>::Get();
+        VQ::SystemAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        return {
+            { "OSAllocator", [&os](VQ::u64 n) { return os.allocate(n, 8).GetAddress(); },
+                [&os](void* p, VQ::u64 n) { return os.reallocate(p, n, 8).GetAddress(); }, [&os](void* p) { os.deallocate(p); } },
+            { "SystemAllocator", [&system](VQ::u64 n) { return system.allocate(n, 8).GetAddress(); },
+                [&system](void* p, VQ::u64 n) { return system.reallocate(p, n, 8).GetAddress(); },
+                [&system](void* p) { system.deallocate(p); } },
+            { "stateless_allocator", [](VQ::u64 n) { return stateless.allocate(n, 8); },
+                [](void* p, VQ::u64 n) { return stateless.reallocate(p, n, 8); }, [](void* p) { stateless.deallocate(p); } },
+        };
+    }
+
+    TEST(AlignedReallocation, ShrinkKeepsThePrefixAndFailureKeepsTheOldBlock)
+    {
+        for (const ReallocCase& c : ReallocCases())
+        {
+            VqTest::AssertRecorder trace;
+            auto* block = static_cast<unsigned char*>(c.m_allocate(100));
+            ASSERT_NE(block, nullptr) << c.m_name;
+            for (int i = 0; i < 100; ++i)
+            {
+                block[i] = static_cast<unsigned char>(i + 1);
+            }
+            auto* shrunk = static_cast<unsigned char*>(c.m_reallocate(block, 10));
+            ASSERT_NE(shrunk, nullptr) << c.m_name;
+            for (int i = 0; i < 10; ++i)
+            {
+                EXPECT_EQ(shrunk[i], i + 1) << c.m_name;
+            }
+
+            EXPECT_EQ(c.m_reallocate(shrunk, Unobtainable), nullptr) << c.m_name;
+            EXPECT_TRUE(trace.Saw("aligned_alloc failed in realloc")) << c.m_name;
+            EXPECT_EQ(shrunk[9], 10) << c.m_name; // still owned and intact
+            c.m_free(shrunk);
+
+            void* fresh = c.m_reallocate(nullptr, 16);
+            EXPECT_NE(fresh, nullptr) << c.m_name;
+            c.m_free(fresh);
+        }
+    }
+
+    TEST(ChildAllocator, CountsWhatTheParentReturns)
+    {
+        VqTest::AssertRecorder trace;
+        TestChildAllocator child;
+        EXPECT_STREQ(child.GetName(), "TestChildAllocator");
+        EXPECT_EQ(child.GetParentAllocator(), &VQ::AllocatorInstance<VQ::SystemAllocator>::Get());
+        EXPECT_TRUE(child.IsReady());
+
+        void* big = child.allocate(64, 8);
+        void* small = child.allocate(32, 8);
+        EXPECT_EQ(child.NumAllocatedBytes(), 96u);
+        child.deallocate(big, 64, 8);
+        EXPECT_EQ(child.NumAllocatedBytes(), 32u);
+        // The system allocator returns the size it was given, so an unsized free counts nothing.
+        child.deallocate(small, 0, 8);
+        EXPECT_EQ(child.NumAllocatedBytes(), 32u);
+
+        void* grown = child.reallocate(nullptr, 48, 8);
+        EXPECT_EQ(child.NumAllocatedBytes(), 32u + malloc_usable_size(grown));
+        child.deallocate(grown, child.get_allocated_size(grown, 8), 8);
+        EXPECT_EQ(child.NumAllocatedBytes(), 32u);
+
+        void* stray = VQ::AllocatorInstance<VQ::SystemAllocator>::Get().allocate(128, 8);
+        child.deallocate(stray, 128, 8);
+        EXPECT_EQ(static_cast<VQ::s64>(child.NumAllocatedBytes()), -96);
+        EXPECT_EQ(trace.m_asserts.size(), 1u);
+        EXPECT_NE(trace.m_asserts.back().find("Child Allocator \"TestChildAllocator\": Total allocated bytes is less than zero with a value of -96."),
+            std::string::npos);
+    }
+
+    struct ClassAllocated
+    {
+        VQ_CLASS_ALLOCATOR(ClassAllocated, ClassTestChildAllocator)
+        double m_values[3] = { 1.0, 2.0, 3.0 };
+    };
+
+    TEST(ClassAllocator, NewAndDeleteUseTheNamedAllocator)
+    {
+        VqTest::AssertRecorder trace;
+        ClassTestChildAllocator& allocator = VQ::AllocatorInstance<ClassTestChildAllocator>::Get();
+        const VQ::u64 before = allocator.NumAllocatedBytes();
+        ClassAllocated* object = new ClassAllocated;
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before + sizeof(ClassAllocated));
+        EXPECT_EQ(object->m_values[2], 3.0);
+        delete object;
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+
+        void* raw = ClassAllocated::VQ_CLASS_ALLOCATOR_Allocate();
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before + sizeof(ClassAllocated));
+        ClassAllocated::VQ_CLASS_ALLOCATOR_DeAllocate(raw);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+        EXPECT_TRUE(trace.m_asserts.empty());
+    }
+
+    TEST(ClassAllocator, SizeMismatchIsReportedAndServedAndArraysAreRefused)
+    {
+        VqTest::AssertRecorder trace;
+        void* block = ClassAllocated::operator new(100);
+        ASSERT_NE(block, nullptr);
+        EXPECT_GE(malloc_usable_size(block), 100u);
+        EXPECT_TRUE(trace.Saw("Size mismatch! Did you forget to declare the macro in derived class? Size: 100 sizeof(_Class): 24"));
+        ClassAllocated::operator delete(block, 100);
+
+        void* aligned = ClassAllocated::operator new(50, std::align_val_t(64));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+        EXPECT_TRUE(trace.Saw("Size mismatch! Did you forget to declare the macro in derived class? Size: 50 sizeof(ClassAllocated): 24"));
+        ClassAllocated::operator delete(aligned, 50, std::align_val_t(64));
+
+        trace.m_asserts.clear();
+        ClassAllocated* array = new ClassAllocated[2];
+        EXPECT_EQ(array, nullptr);
+        ASSERT_EQ(trace.m_asserts.size(), 1u);
+        EXPECT_EQ(trace.m_asserts[0].rfind("We DO NOT support array operators", 0), 0u);
+    }
+
+    TEST(ContainerAllocators, ForwardToTheGlobalInstances)
+    {
+        VQ::SystemAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        const VQ::u64 before = system.NumAllocatedBytes();
+        VQStd::allocator allocator;
+        VQ::AllocateAddress block = allocator.allocate(64, 16);
+        EXPECT_EQ(block.GetAllocatedBytes(), 64u);
+        EXPECT_EQ(system.NumAllocatedBytes(), before + malloc_usable_size(block));
+        allocator.deallocate(block, 0, 16);
+        EXPECT_EQ(system.NumAllocatedBytes(), before);
+        EXPECT_TRUE(VQStd::allocator() == VQStd::allocator());
+
+        VQ::VQStdAlloc<TestChildAllocator> childAlloc;
+        TestChildAllocator& child = VQ::AllocatorInstance<TestChildAllocator>::Get();
+        const VQ::u64 childBefore = child.NumAllocatedBytes();
+        void* childBlock = childAlloc.allocate(24, 8);
+        EXPECT_EQ(child.NumAllocatedBytes(), childBefore + 24);
+        childAlloc.deallocate(childBlock, 24, 8);
+        EXPECT_EQ(child.NumAllocatedBytes(), childBefore);
+
+        VQStd::stateless_allocator stateless;
+        EXPECT_EQ(stateless.resize(nullptr, 10), 0u);
+        EXPECT_FALSE(stateless.is_lock_free() || stateless.is_stale_read_allowed() || stateless.is_delayed_recycling());
+        EXPECT_TRUE(stateless == VQStd::stateless_allocator());
+    }
+} // namespace

@@ -1,0 +1,331 @@
+#include <VqCore/Math/Crc.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+    namespace SFP = VQ::StringFunc::Path;
+    namespace SF = VQ::StringFunc;
+    using VQStd::string;
+
+    TEST(StringFuncPath, Tests)
+    {
+        EXPECT_FALSE(SFP::HasDrive("C:/x"));
+        EXPECT_FALSE(SFP::HasDrive("C:/x", true));
+        EXPECT_FALSE(SFP::HasDrive("/x"));
+        EXPECT_TRUE(SFP::HasDrive("/x", true));
+        EXPECT_TRUE(SFP::HasDrive("\\x", true));
+        EXPECT_FALSE(SFP::HasDrive(nullptr, true));
+
+        EXPECT_TRUE(SFP::HasExtension("a/b.txt"));
+        EXPECT_FALSE(SFP::HasExtension("a.d/b"));
+        EXPECT_FALSE(SFP::HasExtension("a/.profile"));
+        EXPECT_FALSE(SFP::HasExtension(""));
+
+        EXPECT_FALSE(SFP::IsExtension("x.TXT", "txt"));
+        EXPECT_TRUE(SFP::IsExtension("x.TXT", "txt", true));
+        EXPECT_TRUE(SFP::IsExtension("x.txt", ".txt"));
+        EXPECT_FALSE(SFP::IsExtension("x.txt", "tx"));
+        EXPECT_TRUE(SFP::IsExtension("x", "."));
+        EXPECT_FALSE(SFP::IsExtension("x.txt", ""));
+
+        EXPECT_TRUE(SFP::IsRelative("a/b"));
+        EXPECT_FALSE(SFP::IsRelative("/a"));
+        EXPECT_FALSE(SFP::IsRelative("\\a"));
+        EXPECT_FALSE(SFP::IsRelative(""));
+    }
+
+    TEST(StringFuncPath, ValidityNamesTheFirstBrokenRule)
+    {
+        struct Case { const char* path; bool drive; bool extension; bool valid; const char* error; };
+        const Case cases[] = {
+            {"", false, false, false, "The path is Empty."},
+            {nullptr, false, false, false, "The path is Empty."},
+            {"/a/b?.txt", false, false, false, "The path has invalid characters."},
+            {"/a\n", false, false, false, "The path has invalid characters."},
+            {"/a\\b.txt", false, false, false, "The path has wrong separator."},
+            {"C:/a.txt", true, false, false, "The path should have a drive. The path [C:/a.txt] is invalid."},
+            {"/a/b", false, true, false, "The path should have the a file extension. The path [/a/b] is invalid."},
+            {"/a/b.txt", false, true, true, ""},
+        };
+        for (const Case& c : cases)
+        {
+            string error = "stale";
+            EXPECT_EQ(SFP::IsValid(c.path, c.drive, c.extension, &error), c.valid) << (c.path ? c.path : "null");
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_TRUE(SFP::IsValid("a"));
+    }
+
+    TEST(StringFuncPath, ValidityOfTheOtherKinds)
+    {
+        EXPECT_TRUE(SF::AssetDatabasePath::IsValid("a/b.txt"));
+        EXPECT_FALSE(SF::AssetDatabasePath::IsValid("a/b/"));
+        EXPECT_FALSE(SF::AssetDatabasePath::IsValid("a\\b"));
+        EXPECT_FALSE(SF::AssetDatabasePath::IsValid(""));
+        EXPECT_FALSE(SF::AssetDatabasePath::IsValid("a|b"));
+        EXPECT_TRUE(SF::Root::IsValid("/data/"));
+        EXPECT_FALSE(SF::Root::IsValid("data/"));
+        EXPECT_FALSE(SF::Root::IsValid("/data"));
+        EXPECT_FALSE(SF::Root::IsValid(nullptr));
+        EXPECT_TRUE(SF::RelativePath::IsValid(""));
+        EXPECT_TRUE(SF::RelativePath::IsValid("a/b/"));
+        EXPECT_FALSE(SF::RelativePath::IsValid("a/b"));
+        EXPECT_FALSE(SF::RelativePath::IsValid("/a/"));
+        EXPECT_FALSE(SF::RelativePath::IsValid("a*/"));
+    }
+
+    TEST(StringFuncPath, NormalizeEachKind)
+    {
+        enum Kind { FileSystem, Database, RootFolder, Relative };
+        struct Case { Kind kind; const char* in; const char* out; bool valid; };
+        const Case cases[] = {
+            {FileSystem, "/a/./b/../c/", "/a/c/", true},
+            {FileSystem, "a\\b", "a/b", true},
+            {FileSystem, "/a/b", "/a/b", true},
+            {FileSystem, "a/..", "", false},
+            {FileSystem, "/..\\", "/", true},
+            {Database, "a/./b", "a/b", true},
+            {Database, "a\\b\\", "a/b/", false},
+            {Database, "a/../", "/", false},
+            {RootFolder, "/data", "/data/", true},
+            {RootFolder, "/", "/", true},
+            {RootFolder, "data", "data/", false},
+            {Relative, "a/./b", "a/b/", true},
+            {Relative, "/a", "/a/", false},
+        };
+        for (const Case& c : cases)
+        {
+            string text = c.in;
+            bool valid = false;
+            switch (c.kind)
+            {
+            case FileSystem: valid = SFP::Normalize(text); break;
+            case Database: valid = SF::AssetDatabasePath::Normalize(text); break;
+            case RootFolder: valid = SF::Root::Normalize(text); break;
+            case Relative: valid = SF::RelativePath::Normalize(text); break;
+            }
+            EXPECT_EQ(text, c.out) << c.in;
+            EXPECT_EQ(valid, c.valid) << c.in;
+        }
+    }
+
+    TEST(StringFuncPath, FixedFormsStayWithinTheirCapacity)
+    {
+        VqTest::RecordingTrace capture;
+        // The trailing separator is kept when the normal form leaves room for it.
+        VQ::IO::FixedMaxPath full(VQStd::string(1021, 'n') + "/./");
+        EXPECT_TRUE(VQ::StringFunc::Internal::NormalizeFixedPath(full));
+        EXPECT_EQ(full.Native(), VQStd::string(1021, 'n') + "/");
+        EXPECT_TRUE(capture.Asserts().empty());
+
+        const VQStd::string longFirst(1030, 'f');
+        VQ::IO::FixedMaxPath joined("old");
+        EXPECT_TRUE(VQ::StringFunc::Internal::JoinFixedPath(longFirst.c_str(), "x", joined, false));
+        EXPECT_EQ(joined.Native(), "x");
+        ASSERT_EQ(capture.Asserts().size(), 1u);
+        EXPECT_EQ(capture.Asserts()[0], "New string size of 1030 cannot fit in a fixed_string of size 1024");
+
+        VQ::IO::FixedMaxPathString token;
+        VQ::StringFunc::Internal::CalculateBranchTokenFixed("C:/Dev/", token);
+        EXPECT_EQ(token, "0xA96F4B93");
+    }
+
+    TEST(StringFuncPath, ConstructFullNeedsAnAbsoluteRootAndRelativeParts)
+    {
+        string out = "untouched";
+        EXPECT_TRUE(SFP::ConstructFull("/r", "a.txt", out));
+        EXPECT_EQ(out, "/r/a.txt");
+        EXPECT_TRUE(SFP::ConstructFull("/r/", "a", "png", out));
+        EXPECT_EQ(out, "/r/a.png");
+        EXPECT_TRUE(SFP::ConstructFull("/r", "a.txt", ".png", out));
+        EXPECT_EQ(out, "/r/a.png");
+        EXPECT_TRUE(SFP::ConstructFull("/r", "s/../t", "a", ".b", out, true));
+        EXPECT_EQ(out, "/r/t/a.b");
+        out = "untouched";
+        EXPECT_FALSE(SFP::ConstructFull("r", "a.txt", out));
+        EXPECT_FALSE(SFP::ConstructFull("/r", "/a.txt", out));
+        EXPECT_FALSE(SFP::ConstructFull("/r", nullptr, out));
+        EXPECT_FALSE(SFP::ConstructFull("/r", "\\s", "a", nullptr, out));
+        EXPECT_EQ(out, "untouched");
+        EXPECT_FALSE(SFP::ConstructFull("/r", "a?", out));
+    }
+
+    TEST(StringFuncPath, JoinWarnsWhenTheSecondPartIsAbsolute)
+    {
+        VqTest::RecordingTrace capture;
+        string out = "untouched";
+        EXPECT_FALSE(SFP::Join(nullptr, "b", out));
+        EXPECT_FALSE(SF::AssetDatabasePath::Join("a", nullptr, out));
+        EXPECT_EQ(out, "untouched");
+        EXPECT_TRUE(SFP::Join("/a", "b", out));
+        EXPECT_EQ(out, "/a/b");
+        EXPECT_TRUE(capture.Warnings().empty());
+        EXPECT_TRUE(SFP::Join("/a", "/b", out));
+        EXPECT_EQ(out, "/b");
+        ASSERT_EQ(capture.Warnings().size(), 1u);
+        EXPECT_EQ(capture.Warnings()[0], "StringFunc: The second join parameter /b is an absolute path, this will replace the first part of the "
+                                         "path resulting in an output of just the second part");
+        EXPECT_TRUE(SFP::Join("a/x", "../b", out, false, true));
+        EXPECT_EQ(out, "a/b");
+        EXPECT_TRUE(SF::AssetDatabasePath::Join("a/x", "../b", out, false, false));
+        EXPECT_EQ(out, "a/x/../b");
+    }
+
+    TEST(StringFuncPath, SplitIntoItsParts)
+    {
+        string drive = "d", folder, file, extension;
+        EXPECT_TRUE(SFP::Split("/a/b/c.txt", &drive, &folder, &file, &extension));
+        EXPECT_EQ(drive, "");
+        EXPECT_EQ(folder, "/a/b");
+        EXPECT_EQ(file, "c");
+        EXPECT_EQ(extension, ".txt");
+        EXPECT_TRUE(SFP::Split("a\\b\\c", nullptr, &folder, &file, &extension));
+        EXPECT_EQ(folder, "a\\b");
+        EXPECT_EQ(file, "c");
+        EXPECT_EQ(extension, "");
+        EXPECT_FALSE(SFP::Split("", &drive));
+
+        string first = "kept", root = "r", path, stem, ext;
+        EXPECT_TRUE(SF::AssetDatabasePath::Split("//a/b/c.tar.gz", &first, &root, &path, &stem, &ext));
+        EXPECT_EQ(first, "kept");
+        EXPECT_EQ(root, "");
+        EXPECT_EQ(path, "//a/b");
+        EXPECT_EQ(stem, "c.tar");
+        EXPECT_EQ(ext, ".gz");
+    }
+
+    TEST(StringFuncPath, PartsOfAPath)
+    {
+        struct Case { const char* in; const char* fullPath; const char* firstFolder; const char* folder; const char* fullName;
+            const char* name; const char* extension; };
+        const Case cases[] = {
+            {"a/b/c.txt", "a/b", "a", "b", "c.txt", "c", "txt"},
+            {"/a/c.txt", "/a", "a", "a", "c.txt", "c", "txt"},
+            {"c.txt", "", "c.txt", "", "c.txt", "c", "txt"},
+            {"/x/y/", "/x", "x", "x", "y", "y", ""},
+        };
+        for (const Case& c : cases)
+        {
+            string out;
+            EXPECT_EQ(SFP::GetFullPath(c.in, out), c.fullPath[0] != '\0') << c.in;
+            EXPECT_EQ(out, c.fullPath) << c.in;
+            SFP::GetFolderPath(c.in, out);
+            EXPECT_EQ(out, c.fullPath) << c.in;
+            SFP::GetFolder(c.in, out, true);
+            EXPECT_EQ(out, c.firstFolder) << c.in;
+            EXPECT_EQ(SFP::GetFolder(c.in, out), c.folder[0] != '\0') << c.in;
+            EXPECT_EQ(out, c.folder) << c.in;
+            SFP::GetFullFileName(c.in, out);
+            EXPECT_EQ(out, c.fullName) << c.in;
+            SFP::GetFileName(c.in, out);
+            EXPECT_EQ(out, c.name) << c.in;
+            EXPECT_EQ(SFP::GetExtension(c.in, out, false), c.extension[0] != '\0') << c.in;
+            EXPECT_EQ(out, c.extension) << c.in;
+        }
+        string out = "untouched";
+        EXPECT_FALSE(SFP::GetFullFileName("", out));
+        EXPECT_FALSE(SFP::GetExtension(nullptr, out));
+        EXPECT_EQ(out, "untouched");
+        EXPECT_FALSE(SFP::GetDrive("C:/x", out));
+        EXPECT_EQ(out, "");
+        EXPECT_TRUE(SFP::GetExtension("a.txt", out));
+        EXPECT_EQ(out, ".txt");
+
+        EXPECT_EQ(SFP::GetParentDir("a/b/c"), VQStd::optional<VQStd::string_view>("a/b"));
+        EXPECT_FALSE(SFP::GetParentDir("a").has_value());
+        EXPECT_FALSE(SFP::GetParentDir("").has_value());
+    }
+
+    TEST(StringFuncPath, EditingInPlace)
+    {
+        struct Case { const char* in; const char* stripPath; const char* stripFullName; const char* stripExtension; };
+        const Case cases[] = {
+            {"/a/b/c.txt", "c.txt", "/a/b", "/a/b/c"},
+            {"c.tar.gz", "c.tar.gz", "", "c.tar"},
+            {"/", "", "/", "/"},
+        };
+        for (const Case& c : cases)
+        {
+            string text = c.in;
+            SFP::StripPath(text);
+            EXPECT_EQ(text, c.stripPath) << c.in;
+            text = c.in;
+            SFP::StripFullName(text);
+            EXPECT_EQ(text, c.stripFullName) << c.in;
+            text = c.in;
+            SFP::StripExtension(text);
+            EXPECT_EQ(text, c.stripExtension) << c.in;
+            text = c.in;
+            EXPECT_FALSE(SFP::StripDrive(text));
+            EXPECT_EQ(text, c.in);
+        }
+
+        struct ComponentCase { const char* in; bool last; bool result; const char* out; };
+        const ComponentCase components[] = {
+            {"/a/b/c", false, true, "a/b/c"},
+            {"/a/b/c", true, true, "/a/b"},
+            {"a\\b", false, true, "b"},
+            {"a", false, false, "a"},
+            {"a", true, false, "a"},
+            {"", false, false, ""},
+        };
+        for (const ComponentCase& c : components)
+        {
+            string text = c.in;
+            EXPECT_EQ(SFP::StripComponent(text, c.last), c.result) << c.in;
+            EXPECT_EQ(text, c.out) << c.in;
+        }
+
+        string name = "/a/b.txt";
+        SFP::ReplaceFullName(name, "c", "png");
+        EXPECT_EQ(name, "/a/c.png");
+        SFP::ReplaceFullName(name, "d.x");
+        EXPECT_EQ(name, "/a/d.x");
+        SFP::ReplaceExtension(name, ".y");
+        EXPECT_EQ(name, "/a/d.y");
+        SFP::ReplaceExtension(name, nullptr);
+        EXPECT_EQ(name, "/a/d");
+
+        struct SeparatorCase { const char* in; const char* out; };
+        const SeparatorCase separators[] = {{"a\\", "a/"}, {"a/", "a/"}, {"a", "a/"}, {"", "/"}};
+        for (const SeparatorCase& c : separators)
+        {
+            string text = c.in;
+            EXPECT_EQ(SFP::AppendSeparator(text), c.out);
+        }
+    }
+
+    TEST(StringFuncPath, BranchTokenOfTheApplicationRoot)
+    {
+        auto expected = [](const char* mapped)
+        {
+            char text[16];
+            snprintf(text, sizeof(text), "0x%08X", static_cast<VQ::u32>(VQ::Crc32(mapped, strlen(mapped))));
+            return string(text);
+        };
+        string token;
+        SF::AssetPath::CalculateBranchToken("C:/Dev/", token);
+        EXPECT_EQ(token, "0xA96F4B93");
+        SF::AssetPath::CalculateBranchToken("C:/Dev", token);
+        EXPECT_EQ(token, "0xA96F4B93");
+        SF::AssetPath::CalculateBranchToken("/Home\\Me//\\", token);
+        EXPECT_EQ(token, expected("_home_me"));
+        SF::AssetPath::CalculateBranchToken("///", token);
+        EXPECT_EQ(token, "0x00000000");
+        SF::AssetPath::CalculateBranchToken("", token);
+        EXPECT_EQ(token, "0x00000000");
+
+        VqTest::RecordingTrace capture;
+        const std::string longRoot = "/" + std::string(1100, 'R');
+        SF::AssetPath::CalculateBranchToken(longRoot, token);
+        EXPECT_EQ(token, expected(("_" + std::string(1023, 'r')).c_str()));
+        EXPECT_EQ(capture.Asserts().size(), 1u);
+    }
+} // namespace

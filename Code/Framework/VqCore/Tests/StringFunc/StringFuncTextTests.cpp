@@ -1,0 +1,345 @@
+#include <VqCore/StringFunc/StringFunc.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    namespace SF = VQ::StringFunc;
+    using VQStd::string;
+    using VQStd::string_view;
+
+    TEST(StringFuncText, StripViewsFromEitherEnd)
+    {
+        EXPECT_EQ(SF::StripEnds("---x--", "-"), "x");
+        EXPECT_EQ(SF::LStrip("--x-", "-"), "x-");
+        EXPECT_EQ(SF::RStrip("--x-", "-"), "--x");
+        const string_view all = SF::StripEnds("----", "-");
+        EXPECT_TRUE(all.empty());
+        EXPECT_EQ(all.data(), nullptr);
+        const string_view text = "ab";
+        EXPECT_EQ(SF::LStrip(text, "").data(), text.data());
+    }
+
+    TEST(StringFuncText, EqualOfCStringsAndViews)
+    {
+        const char* text = "abc";
+        EXPECT_FALSE(SF::Equal(static_cast<const char*>(nullptr), nullptr));
+        EXPECT_FALSE(SF::Equal(text, nullptr));
+        EXPECT_TRUE(SF::Equal(text, text, true));
+        EXPECT_TRUE(SF::Equal("ABC", "abc", false));
+        EXPECT_FALSE(SF::Equal("ABC", "abc", true));
+        EXPECT_TRUE(SF::Equal("abcX", "abcY", true, 3));
+        EXPECT_FALSE(SF::Equal("abcX", "abcY", true, 0));
+        EXPECT_TRUE(SF::Equal(string_view("AbC"), string_view("aBc"), false));
+        EXPECT_FALSE(SF::Equal(string_view("abc"), string_view("ab"), false));
+        // A view's comparison reads only the view, not the rest of the text.
+        EXPECT_TRUE(SF::Equal(string_view("abX", 2), string_view("abY", 2), true));
+    }
+
+    TEST(StringFuncText, StartsAndEndsWith)
+    {
+        EXPECT_FALSE(SF::StartsWith("abc", ""));
+        EXPECT_TRUE(SF::StartsWith("", ""));
+        EXPECT_TRUE(SF::StartsWith("abcdef", "ABC", false));
+        EXPECT_FALSE(SF::StartsWith("abcdef", "ABC", true));
+        EXPECT_FALSE(SF::StartsWith("ab", "abc"));
+        EXPECT_FALSE(SF::StartsWith(string_view{}, string_view{}));
+        EXPECT_TRUE(SF::EndsWith("abcdef", "DEF", false));
+        EXPECT_FALSE(SF::EndsWith("abcdef", "DEF", true));
+        EXPECT_FALSE(SF::EndsWith("ef", "def"));
+        const string_view whole = "abc";
+        EXPECT_TRUE(SF::EndsWith(whole, ""));
+        EXPECT_FALSE(SF::EndsWith(whole.substr(0, 2), ""));
+    }
+
+    TEST(StringFuncText, ContainsCharactersAndTexts)
+    {
+        EXPECT_FALSE(SF::Contains("", 'a'));
+        EXPECT_TRUE(SF::Contains("xAy", 'a', false));
+        EXPECT_FALSE(SF::Contains("xAy", 'a', true));
+        EXPECT_TRUE(SF::Contains("abc", ""));
+        EXPECT_FALSE(SF::Contains("ab", "abc"));
+        EXPECT_TRUE(SF::Contains("xxBCx", "bc", false));
+        EXPECT_FALSE(SF::Contains("xxBCx", "bc", true));
+    }
+
+    TEST(StringFuncText, FindCharacterForwardAndReverse)
+    {
+        struct Case { string_view in; char ch; std::size_t pos; bool reverse; std::size_t expected; };
+        const Case cases[] = {
+            {".abc", '.', 0, true, 0},
+            {".abc", '.', 4, false, SF::NPOS},
+            {"a.b.c", '.', 2, true, 1},
+            {"a.b.c", '.', 0, true, 3},
+            {"a.b.c", '.', 2, false, 3},
+            {"a.b.c", '.', SF::NPOS, false, 1},
+            {"a.b.c", '.', SF::NPOS, true, 3},
+            {"", '.', 0, false, SF::NPOS},
+            {"abc", 'B', 0, false, 1},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(SF::Find(c.in, c.ch, c.pos, c.reverse, false), c.expected) << c.in << " " << c.pos << " " << c.reverse;
+        }
+        EXPECT_EQ(SF::Find("abc", 'B', 0, false, true), SF::NPOS);
+    }
+
+    TEST(StringFuncText, FindTextForwardAndReverse)
+    {
+        struct Case { string_view in; string_view needle; std::size_t pos; bool reverse; std::size_t expected; };
+        const Case cases[] = {
+            {"abcbc", "bc", 0, false, 1},
+            {"abcbc", "bc", 0, true, 3},
+            {"abcbc", "bc", 2, false, 3},
+            {"abcbc", "bc", 1, true, 1},
+            {"abcbc", "bc", 4, false, SF::NPOS},
+            {"abcbc", "", 2, false, 2},
+            {"abcbc", "", SF::NPOS, false, 0},
+            {"abcbc", "", SF::NPOS, true, 5},
+            {"", "", SF::NPOS, false, SF::NPOS},
+            {"", "a", 0, false, SF::NPOS},
+            {"ab", "abc", 0, false, SF::NPOS},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(SF::Find(c.in, c.needle, c.pos, c.reverse, true), c.expected)
+                << c.in << " " << c.needle << " " << c.pos << " " << c.reverse;
+        }
+        EXPECT_EQ(SF::Find("aBCbc", "bc", 0, false, false), 1u);
+    }
+
+    TEST(StringFuncText, FirstAndLastCharacter)
+    {
+        EXPECT_EQ(SF::FirstCharacter(nullptr), 0);
+        EXPECT_EQ(SF::FirstCharacter("\nabc"), 0);
+        EXPECT_EQ(SF::FirstCharacter("xyz"), 'x');
+        EXPECT_EQ(SF::LastCharacter(nullptr), 0);
+        EXPECT_EQ(SF::LastCharacter(""), 0);
+        EXPECT_EQ(SF::LastCharacter("xyz"), 'z');
+    }
+
+    TEST(StringFuncText, AppendAndPrepend)
+    {
+        string s = "b";
+        SF::Prepend(SF::Append(s, 'c'), 'a');
+        EXPECT_EQ(s, "abc");
+        SF::Append(SF::Prepend(s, ">>"), static_cast<const char*>(nullptr));
+        EXPECT_EQ(s, ">>abc");
+    }
+
+    TEST(StringFuncText, ChopStringsAndViews)
+    {
+        string s = "abcdef";
+        EXPECT_EQ(SF::LChop(s, 2), "cdef");
+        s = "abcdef";
+        EXPECT_EQ(SF::RChop(s, 2), "abcd");
+        s = "abcdef";
+        EXPECT_EQ(SF::LChop(s, 7), "");
+        EXPECT_EQ(SF::LChop(string_view("abcdef"), 2), "ab");
+        EXPECT_EQ(SF::RChop(string_view("abcdef"), 2), "ef");
+        EXPECT_EQ(SF::RChop(string_view("abcdef"), 7).data(), nullptr);
+    }
+
+    TEST(StringFuncText, KeepLeftAndRight)
+    {
+        struct Case { bool left; std::size_t pos; bool keepPos; const char* expected; };
+        const Case cases[] = {
+            {true, 2, false, "ab"}, {true, 2, true, "abc"}, {true, 6, true, "abcdef"}, {true, 10, false, "abcdef"},
+            {false, 2, false, "def"}, {false, 2, true, "cdef"}, {false, 10, false, ""}, {false, 5, false, ""},
+        };
+        for (const Case& c : cases)
+        {
+            string s = "abcdef";
+            if (c.left)
+            {
+                SF::LKeep(s, c.pos, c.keepPos);
+            }
+            else
+            {
+                SF::RKeep(s, c.pos, c.keepPos);
+            }
+            EXPECT_EQ(s, c.expected) << c.left << " " << c.pos << " " << c.keepPos;
+        }
+    }
+
+    TEST(StringFuncText, ReplaceCharactersAndTexts)
+    {
+        struct Case { const char* in; const char* a; const char* b; bool cs; bool first; bool last; const char* out; bool result; };
+        const Case cases[] = {
+            {"aXa", "a", "aa", true, false, false, "aaXaa", true},
+            {"aXaXa", "a", "b", true, true, false, "bXaXa", true},
+            {"aXaXa", "a", "b", true, false, true, "aXaXb", true},
+            {"aXaXa", "a", "b", true, true, true, "bXaXb", true},
+            {"AxA", "a", "", false, false, false, "x", true},
+            {"AxA", "a", "", true, false, false, "AxA", false},
+            {"abAB", "ab", nullptr, false, false, false, "", true},
+            {"abc", "", "z", true, false, false, "abc", false},
+        };
+        for (const Case& c : cases)
+        {
+            string s = c.in;
+            EXPECT_EQ(SF::Replace(s, c.a, c.b, c.cs, c.first, c.last), c.result) << c.in << " " << c.a;
+            EXPECT_EQ(s, c.out) << c.in << " " << c.a;
+        }
+        string s = "aAbA";
+        EXPECT_TRUE(SF::Replace(s, 'a', '_', false, false, true));
+        EXPECT_EQ(s, "aAb_");
+        EXPECT_TRUE(SF::Replace(s, 'a', '_', true));
+        EXPECT_EQ(s, "_Ab_");
+        EXPECT_FALSE(SF::Replace(s, 'z', '_', true));
+    }
+
+    TEST(StringFuncText, StripCharacterSets)
+    {
+        struct Case { const char* in; const char* set; bool cs; bool begin; bool end; const char* out; bool result; };
+        const Case cases[] = {
+            {"AbaB", "a", false, false, false, "bB", true},
+            {"AbaB", "a", true, false, false, "AbB", true},
+            {"xxaxx", "x", true, true, false, "axx", true},
+            {"xxaxx", "x", true, false, true, "xxa", true},
+            {"xxaxx", "x", true, true, true, "a", true},
+            {"abc", "", true, false, false, "abc", false},
+            {"abc", nullptr, true, false, false, "abc", false},
+            {"abc", "z", true, false, false, "abc", false},
+        };
+        for (const Case& c : cases)
+        {
+            string s = c.in;
+            EXPECT_EQ(SF::Strip(s, c.set, c.cs, c.begin, c.end), c.result) << c.in;
+            EXPECT_EQ(s, c.out) << c.in;
+        }
+        string s = "-a-";
+        EXPECT_TRUE(SF::Strip(s, '-'));
+        EXPECT_EQ(s, "a");
+    }
+
+    TEST(StringFuncText, TrimWhiteSpace)
+    {
+        string s = " \t\r\nx y\n ";
+        EXPECT_EQ(SF::TrimWhiteSpace(s, true, false), "x y\n ");
+        EXPECT_EQ(SF::TrimWhiteSpace(s, false, true), "x y");
+        string blank = " \t ";
+        EXPECT_EQ(SF::TrimWhiteSpace(blank, true, true), "");
+    }
+
+    TEST(StringFuncText, TokenizeNextAndLast)
+    {
+        string_view in = "a,b;c";
+        EXPECT_EQ(SF::TokenizeNext(in, ",;"), string_view("a"));
+        EXPECT_EQ(in, "b;c");
+        EXPECT_EQ(SF::TokenizeLast(in, ','), string_view("b;c"));
+        EXPECT_TRUE(in.empty());
+        EXPECT_FALSE(SF::TokenizeNext(in, ",").has_value());
+        string_view other = "x/y/z";
+        EXPECT_FALSE(SF::TokenizeNext(other, "").has_value());
+        EXPECT_EQ(SF::TokenizeLast(other, '/'), string_view("z"));
+        EXPECT_EQ(other, "x/y");
+    }
+
+    TEST(StringFuncText, TokenizeVisitorKeepsEmptyAndSpaceTokensOnRequest)
+    {
+        struct Case { string_view in; bool keepEmpty; bool keepSpace; bool reverse; VQStd::vector<string> expected; };
+        const Case cases[] = {
+            {"a,,b,", false, false, false, {"a", "b"}},
+            {"a,,b,", true, false, false, {"a", "", "b"}},
+            {",a", true, false, false, {"", "a"}},
+            {"a, ,\t", false, false, false, {"a", "\t"}},
+            {"a, ,b", false, true, false, {"a", " ", "b"}},
+            {" a ,b", false, false, false, {" a ", "b"}},
+            {"a,,b,", true, false, true, {"", "b", "", "a"}},
+            {",a,b", true, false, true, {"b", "a"}},
+            {"", true, true, false, {}},
+        };
+        for (const Case& c : cases)
+        {
+            VQStd::vector<string> seen;
+            auto visitor = [&seen](string_view token) { seen.emplace_back(token); };
+            if (c.reverse)
+            {
+                SF::TokenizeVisitorReverse(c.in, visitor, ',', c.keepEmpty, c.keepSpace);
+            }
+            else
+            {
+                SF::TokenizeVisitor(c.in, visitor, ',', c.keepEmpty, c.keepSpace);
+            }
+            EXPECT_EQ(seen, c.expected) << c.in << " " << c.keepEmpty << " " << c.keepSpace << " " << c.reverse;
+        }
+    }
+
+    TEST(StringFuncText, TokenizeAppendsToTheVector)
+    {
+        VQStd::vector<string> tokens = {"old"};
+        SF::Tokenize("a;b c", tokens, "; ");
+        EXPECT_EQ(tokens, (VQStd::vector<string>{"old", "a", "b", "c"}));
+    }
+
+    TEST(StringFuncText, TokenizeByDelimiterTexts)
+    {
+        struct Case { string_view in; VQStd::vector<string_view> delimiters; bool keepEmpty; VQStd::vector<string> expected; };
+        const Case cases[] = {
+            {"a::b::", {"::"}, false, {"a", "b", ""}},
+            {"::a", {"::"}, false, {"a"}},
+            {"::a", {"::"}, true, {"", "a"}},
+            {"a-->b", {"-", "-->"}, false, {"a", ">b"}},
+            {"a-->b", {"-->", "-"}, false, {"a", "b"}},
+            {"abc", {""}, false, {"abc"}},
+            {"", {"::"}, true, {}},
+        };
+        for (const Case& c : cases)
+        {
+            VQStd::vector<string> tokens;
+            SF::Tokenize(c.in, tokens, c.delimiters, c.keepEmpty, false);
+            EXPECT_EQ(tokens, c.expected) << c.in;
+        }
+    }
+
+    TEST(StringFuncText, ConversionsToNumbersAndBooleans)
+    {
+        EXPECT_EQ(SF::ToInt(nullptr), 0);
+        EXPECT_EQ(SF::ToInt("-42x"), -42);
+        EXPECT_DOUBLE_EQ(SF::ToDouble("2.5"), 2.5);
+        EXPECT_FLOAT_EQ(SF::ToFloat("0.25"), 0.25f);
+        EXPECT_EQ(SF::ToDouble(nullptr), 0.0);
+        EXPECT_TRUE(SF::ToBool("TRUE"));
+        EXPECT_TRUE(SF::ToBool("1"));
+        EXPECT_FALSE(SF::ToBool("yes"));
+        EXPECT_FALSE(SF::ToBool(nullptr));
+    }
+
+    TEST(StringFuncText, LooksLikeIntAndBool)
+    {
+        int value = 7;
+        EXPECT_TRUE(SF::LooksLikeInt("-12", &value));
+        EXPECT_EQ(value, -12);
+        EXPECT_FALSE(SF::LooksLikeInt("1-2-", &value));
+        EXPECT_FALSE(SF::LooksLikeInt("1.0", &value));
+        EXPECT_FALSE(SF::LooksLikeInt("", &value));
+        EXPECT_EQ(value, -12);
+
+        bool flag = false;
+        EXPECT_TRUE(SF::LooksLikeBool("True", &flag));
+        EXPECT_TRUE(flag);
+        EXPECT_TRUE(SF::LooksLikeBool("0", &flag));
+        EXPECT_FALSE(flag);
+        EXPECT_FALSE(SF::LooksLikeBool("no", &flag));
+        EXPECT_FALSE(SF::LooksLikeBool(nullptr, &flag));
+    }
+
+    TEST(StringFuncText, LooksLikeFloatAndDouble)
+    {
+        struct Case { const char* in; bool accepted; double value; };
+        const Case cases[] = {
+            {"-1.5", true, -1.5}, {".5", true, 0.5}, {"12.", true, 12.0},
+            {"5", false, 0}, {"1.2.3", false, 0}, {"-1-.5", false, 0}, {"1e5", false, 0}, {"", false, 0}, {nullptr, false, 0},
+        };
+        for (const Case& c : cases)
+        {
+            float f = 9.0f;
+            EXPECT_EQ(SF::LooksLikeFloat(c.in, &f), c.accepted) << (c.in ? c.in : "null");
+            EXPECT_FLOAT_EQ(f, static_cast<float>(c.value)) << (c.in ? c.in : "null");
+            double d = 9.0;
+            EXPECT_EQ(SF::LooksLikeDouble(c.in, &d), c.accepted) << (c.in ? c.in : "null");
+            EXPECT_DOUBLE_EQ(d, c.accepted ? c.value : 9.0) << (c.in ? c.in : "null");
+        }
+    }
+} // namespace

@@ -1,0 +1,440 @@
+#include <VqCore/Console/Console.h>
+
+#include <VqCore/Console/ILogger.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/StringFunc/StringFunc.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace VQ
+{
+    namespace
+    {
+        constexpr const char* CommandDelimiters = " \t\n\r";
+
+        //! The lookup key of a name: lower-cased; a name too long for the key is the empty name.
+        CVarFixedString MakeKey(VQStd::string_view name)
+        {
+            if (name.size() > MaxCVarStringLength)
+            {
+                VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", name.size(), MaxCVarStringLength);
+                return {};
+            }
+            CVarFixedString key(name);
+            for (char& c : key)
+            {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return key;
+        }
+
+        VQStd::string Join(const ConsoleCommandContainer& parts)
+        {
+            VQStd::string joined;
+            for (const VQStd::string_view part : parts)
+            {
+                if (!joined.empty())
+                {
+                    joined += ' ';
+                }
+                joined.append(part);
+            }
+            return joined;
+        }
+
+        //! The logger when it takes messages of this level.
+        ILogger* LoggerFor(LogLevel level)
+        {
+            ILogger* logger = ILogger::Find();
+            return logger && logger->GetLogLevel() <= level ? logger : nullptr;
+        }
+    } // namespace
+
+    Console::Console()
+    {
+        m_commands.max_load_factor(4.0f);
+    }
+
+    Console::~Console()
+    {
+        ConsoleFunctorBase::s_deferredHeadInvoked = true;
+        MoveFunctorsToDeferredHead(ConsoleFunctorBase::s_deferredHead);
+        m_deferredCommands.clear();
+    }
+
+    PerformCommandResult Console::PerformCommand(const char* command, ConsoleSilentMode silentMode, ConsoleInvokedFrom invokedFrom,
+        ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear)
+    {
+        ConsoleCommandContainer commandAndArgs;
+        StringFunc::TokenizeVisitor(
+            command ? command : "",
+            [&commandAndArgs](VQStd::string_view token)
+            {
+                if (commandAndArgs.size() <= MaxConsoleCommandPlusArgs)
+                {
+                    commandAndArgs.push_back(token);
+                }
+            },
+            CommandDelimiters);
+
+        const VQStd::string_view commandName = commandAndArgs.empty() ? VQStd::string_view() : commandAndArgs.front();
+        const ConsoleCommandContainer arguments(
+            commandAndArgs.empty() ? commandAndArgs.end() : commandAndArgs.begin() + 1, commandAndArgs.end());
+        return PerformCommand(commandName, arguments, silentMode, invokedFrom, requiredSet, requiredClear);
+    }
+
+    PerformCommandResult Console::PerformCommand(const ConsoleCommandContainer& commandAndArgs, ConsoleSilentMode silentMode,
+        ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear)
+    {
+        if (commandAndArgs.empty())
+        {
+            return PerformCommandResult::Failure("CommandAndArgs is empty.");
+        }
+        const ConsoleCommandContainer arguments(commandAndArgs.begin() + 1, commandAndArgs.end());
+        return PerformCommand(commandAndArgs.front(), arguments, silentMode, invokedFrom, requiredSet, requiredClear);
+    }
+
+    PerformCommandResult Console::PerformCommand(VQStd::string_view command, const ConsoleCommandContainer& arguments,
+        ConsoleSilentMode silentMode, ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet,
+        ConsoleFunctorFlags requiredClear)
+    {
+        // The argument list is capped at the container's capacity.
+        const std::size_t argumentCount = std::min(arguments.size(), MaxConsoleCommandPlusArgs);
+        const ConsoleCommandContainer cappedArguments(arguments.begin(), arguments.begin() + argumentCount);
+        if (DispatchCommand(command, cappedArguments, silentMode, invokedFrom, requiredSet, requiredClear))
+        {
+            return PerformCommandResult::Success();
+        }
+
+        DeferredCommand deferred{ VQStd::string(command), {}, silentMode, invokedFrom, requiredSet, requiredClear };
+        deferred.m_arguments.reserve(cappedArguments.size());
+        for (const VQStd::string_view argument : cappedArguments)
+        {
+            deferred.m_arguments.emplace_back(argument);
+        }
+        m_deferredCommands.push_back(std::move(deferred));
+
+        const CVarFixedString key = MakeKey(command);
+        VQStd::string error = "Command \"";
+        error += key;
+        error += "\" is not yet registered. Deferring to attempt execution later.";
+        return PerformCommandResult::Failure(std::move(error));
+    }
+
+    bool Console::DispatchCommand(VQStd::string_view command, const ConsoleCommandContainer& arguments, ConsoleSilentMode silentMode,
+        ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear)
+    {
+        bool anyRan = false;
+        ConsoleFunctorFlags firstFlags = ConsoleFunctorFlags::Null;
+
+        const auto entry = m_commands.find(MakeKey(command));
+        if (entry != m_commands.end())
+        {
+            // A functor may unregister others while it runs; walk a copy.
+            const FunctorList functors = entry->second;
+            for (ConsoleFunctorBase* functor : functors)
+            {
+                const ConsoleFunctorFlags flags = functor->GetFlags();
+                if (!HasAllFlags(flags, requiredSet))
+                {
+                    if (ILogger* logger = LoggerFor(LogLevel::Warn))
+                    {
+                        logger->LogFormatted(LogLevel::Warn, "%s failed required set flag check", __FILE__, "DispatchCommand", __LINE__,
+                            functor->GetName());
+                    }
+                    continue;
+                }
+                if (HasAnyFlag(flags, requiredClear))
+                {
+                    if (ILogger* logger = LoggerFor(LogLevel::Warn))
+                    {
+                        logger->LogFormatted(LogLevel::Warn, "%s failed required clear flag check", __FILE__, "DispatchCommand",
+                            __LINE__, functor->GetName());
+                    }
+                    continue;
+                }
+                if (ILogger* logger = LoggerFor(LogLevel::Warn))
+                {
+                    if (HasAnyFlag(flags, ConsoleFunctorFlags::IsCheat))
+                    {
+                        logger->LogFormatted(LogLevel::Warn, "%s is marked as a cheat", __FILE__, "DispatchCommand", __LINE__,
+                            functor->GetName());
+                    }
+                    if (HasAnyFlag(flags, ConsoleFunctorFlags::IsDeprecated))
+                    {
+                        logger->LogFormatted(LogLevel::Warn, "%s is marked as deprecated", __FILE__, "DispatchCommand", __LINE__,
+                            functor->GetName());
+                    }
+                    if (HasAnyFlag(flags, ConsoleFunctorFlags::NeedsReload))
+                    {
+                        logger->LogFormatted(LogLevel::Warn, "Changes to %s will only take effect after level reload", __FILE__,
+                            "DispatchCommand", __LINE__, functor->GetName());
+                    }
+                }
+
+                functor->Invoke(arguments);
+
+                if (anyRan)
+                {
+                    continue;
+                }
+                anyRan = true;
+                firstFlags = flags;
+                if (silentMode == ConsoleSilentMode::NotSilent && !HasAnyFlag(flags, ConsoleFunctorFlags::IsInvisible))
+                {
+                    VQStd::string echo;
+                    CVarFixedString valueText;
+                    if (functor->GetValueAsString(valueText) == GetValueResult::Success)
+                    {
+                        ConsoleCommandContainer tokens;
+                        StringFunc::TokenizeVisitor(valueText, [&tokens](VQStd::string_view token) { tokens.push_back(token); }, " ");
+                        echo = Join(tokens);
+                    }
+                    if (echo.empty())
+                    {
+                        echo = Join(arguments);
+                    }
+                    if (ILogger* logger = LoggerFor(LogLevel::Info))
+                    {
+                        logger->LogFormatted(LogLevel::Info, "> %s : %s", __FILE__, "DispatchCommand", __LINE__, functor->GetName(),
+                            echo.empty() ? "<no-args>" : echo.c_str());
+                    }
+                }
+            }
+        }
+
+        if (anyRan)
+        {
+            m_consoleCommandInvokedEvent.Signal(command, arguments, firstFlags, invokedFrom);
+            return true;
+        }
+        m_consoleCommandNotFoundEvent.Signal(command, arguments, invokedFrom);
+        return false;
+    }
+
+    bool Console::ExecuteDeferredConsoleCommands()
+    {
+        bool anyRan = false;
+        // Commands run from here may defer new ones; only the queue as it was is walked.
+        const std::size_t count = m_deferredCommands.size();
+        std::deque<DeferredCommand> remaining;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            DeferredCommand deferred = std::move(m_deferredCommands.front());
+            m_deferredCommands.pop_front();
+            const ConsoleCommandContainer arguments(deferred.m_arguments.begin(), deferred.m_arguments.end());
+            if (DispatchCommand(deferred.m_command, arguments, deferred.m_silentMode, deferred.m_invokedFrom, deferred.m_requiredSet,
+                    deferred.m_requiredClear))
+            {
+                anyRan = true;
+            }
+            else
+            {
+                remaining.push_back(std::move(deferred));
+            }
+        }
+        // Kept commands stay ahead of any deferred while running.
+        for (auto it = remaining.rbegin(); it != remaining.rend(); ++it)
+        {
+            m_deferredCommands.push_front(std::move(*it));
+        }
+        return anyRan;
+    }
+
+    void Console::ClearDeferredConsoleCommands() { m_deferredCommands.clear(); }
+
+    bool Console::HasCommand(VQStd::string_view command, ConsoleFunctorFlags ignoreAnyFlags)
+    {
+        return FindCommand(command, ignoreAnyFlags) != nullptr;
+    }
+
+    ConsoleFunctorBase* Console::FindCommand(VQStd::string_view command, ConsoleFunctorFlags ignoreAnyFlags)
+    {
+        const auto entry = m_commands.find(MakeKey(command));
+        if (entry == m_commands.end())
+        {
+            return nullptr;
+        }
+        for (ConsoleFunctorBase* functor : entry->second)
+        {
+            if (!HasAnyFlag(functor->GetFlags(), ignoreAnyFlags))
+            {
+                return functor;
+            }
+        }
+        return nullptr;
+    }
+
+    VQStd::string Console::AutoCompleteCommand(VQStd::string_view command, VQStd::vector<VQStd::string>* matches)
+    {
+        if (command.empty())
+        {
+            return {};
+        }
+
+        VQStd::vector<VQStd::string_view> candidates;
+        for (const auto& [key, functors] : m_commands)
+        {
+            if (functors.empty())
+            {
+                continue;
+            }
+            const ConsoleFunctorBase* functor = functors.front();
+            if (HasAnyFlag(functor->GetFlags(), ConsoleFunctorFlags::IsInvisible) ||
+                !StringFunc::StartsWith(functor->GetName(), command, false))
+            {
+                continue;
+            }
+            if (ILogger* logger = LoggerFor(LogLevel::Info))
+            {
+                logger->LogFormatted(LogLevel::Info, "- %s : %s", __FILE__, "AutoCompleteCommand", __LINE__, functor->GetName(),
+                    functor->GetDesc() ? functor->GetDesc() : "");
+            }
+            if (candidates.size() < MaxConsoleCommandPlusArgs)
+            {
+                candidates.push_back(functor->GetName());
+            }
+            if (matches)
+            {
+                matches->emplace_back(functor->GetName());
+            }
+        }
+
+        VQStd::string result(command);
+        if (candidates.empty())
+        {
+            return result;
+        }
+        const auto countStartingWith = [&candidates](VQStd::string_view prefix)
+        {
+            return std::count_if(candidates.begin(), candidates.end(),
+                [prefix](VQStd::string_view candidate) { return StringFunc::StartsWith(candidate, prefix, false); });
+        };
+        const auto required = countStartingWith(result);
+        const VQStd::string_view first = candidates.front();
+        for (std::size_t position = result.size(); position < first.size(); ++position)
+        {
+            VQStd::string extended = result + first[position];
+            if (countStartingWith(extended) < required)
+            {
+                break;
+            }
+            result = std::move(extended);
+        }
+        return result;
+    }
+
+    void Console::VisitRegisteredFunctors(const FunctorVisitor& visitor)
+    {
+        for (const auto& [key, functors] : m_commands)
+        {
+            if (!functors.empty())
+            {
+                visitor(functors.front());
+            }
+        }
+    }
+
+    void Console::RegisterFunctor(ConsoleFunctorBase* functor)
+    {
+        if (functor->m_console && functor->m_console != this)
+        {
+            VQ_Assert(false, "Functor is already registered to a console");
+            return;
+        }
+
+        const CVarFixedString key = MakeKey(functor->GetName());
+        const auto entry = m_commands.find(key);
+        if (entry != m_commands.end() && !entry->second.empty())
+        {
+            FunctorList& functors = entry->second;
+            if (std::find(functors.begin(), functors.end(), functor) != functors.end())
+            {
+                VQ_Assert(false, "Duplicate functor registered to the console");
+                return;
+            }
+            const ConsoleFunctorBase* first = functors.front();
+            // A functor bound ahead of registration is unbound again when refused.
+            if (first->GetFlags() != functor->GetFlags() || first->GetTypeId() != functor->GetTypeId())
+            {
+                VQ_Assert(false, "Mismatched console functor types registered under the same name");
+                functor->m_console = nullptr;
+                return;
+            }
+            if (HasAnyFlag(functor->GetFlags(), ConsoleFunctorFlags::DontDuplicate))
+            {
+                functor->m_console = nullptr;
+                return;
+            }
+        }
+
+        m_commands[key].push_back(functor);
+        functor->Link(m_head);
+        functor->m_console = this;
+    }
+
+    void Console::UnregisterFunctor(ConsoleFunctorBase* functor)
+    {
+        if (functor->m_console != this)
+        {
+            VQ_Assert(false, "Unregistering a functor bound to a different console");
+            return;
+        }
+
+        const auto entry = m_commands.find(MakeKey(functor->GetName()));
+        if (entry != m_commands.end())
+        {
+            FunctorList& functors = entry->second;
+            functors.erase(std::remove(functors.begin(), functors.end(), functor), functors.end());
+            if (functors.empty())
+            {
+                m_commands.erase(entry);
+            }
+        }
+        functor->Unlink(m_head);
+        functor->m_console = nullptr;
+    }
+
+    void Console::LinkDeferredFunctors(ConsoleFunctorBase*& deferredHead)
+    {
+        while (ConsoleFunctorBase* functor = deferredHead)
+        {
+            functor->Unlink(deferredHead);
+            RegisterFunctor(functor);
+            functor->m_isDeferred = false;
+        }
+        deferredHead = nullptr;
+    }
+
+    void Console::MoveFunctorsToDeferredHead(ConsoleFunctorBase*& deferredHead)
+    {
+        m_commands.clear();
+
+        for (ConsoleFunctorBase* functor = m_head; functor; functor = functor->m_next)
+        {
+            functor->m_console = nullptr;
+            functor->m_isDeferred = true;
+        }
+
+        if (m_head)
+        {
+            if (!deferredHead)
+            {
+                deferredHead = m_head;
+            }
+            else
+            {
+                ConsoleFunctorBase* tail = deferredHead;
+                while (tail->m_next)
+                {
+                    tail = tail->m_next;
+                }
+                tail->m_next = m_head;
+                m_head->m_prev = tail;
+            }
+        }
+        ConsoleFunctorBase::s_deferredHeadInvoked = false;
+        m_head = nullptr;
+    }
+} // namespace VQ

@@ -1,0 +1,256 @@
+#include <VqCore/Console/ConsoleTypeHelpers.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Quaternion.h>
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/Vector4.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace VQ::ConsoleTypeHelpers
+{
+    namespace
+    {
+        constexpr const char* ConsoleWindow = "Vq Console";
+
+        //! A terminated copy of the first argument, cut to the fixed-string size.
+        CVarFixedString FirstArgument(const ConsoleCommandContainer& arguments)
+        {
+            const VQStd::string_view first = arguments.front();
+            return CVarFixedString(first.substr(0, MaxCVarStringLength));
+        }
+
+        template<class Float>
+        bool ParseFloating(Float& outValue, const ConsoleCommandContainer& arguments, const char* failureMessage)
+        {
+            if (arguments.empty())
+            {
+                return false;
+            }
+            const CVarFixedString text = FirstArgument(arguments);
+            char* end = nullptr;
+            const double parsed = std::strtod(text.c_str(), &end);
+            if (end == text.c_str())
+            {
+                VQ_Warning(ConsoleWindow, false, "%s", failureMessage);
+                return false;
+            }
+            outValue = static_cast<Float>(parsed);
+            return true;
+        }
+    } // namespace
+
+    bool StringSetToValue(bool& outValue, const ConsoleCommandContainer& arguments)
+    {
+        if (arguments.empty())
+        {
+            return false;
+        }
+        CVarFixedString text = FirstArgument(arguments);
+        for (char& c : text)
+        {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (text == "false" || text == "0")
+        {
+            outValue = false;
+            return true;
+        }
+        if (text == "true" || text == "1")
+        {
+            outValue = true;
+            return true;
+        }
+        VQ_Warning(ConsoleWindow, false, "Invalid input for boolean variable");
+        return false;
+    }
+
+    bool StringSetToValue(float& outValue, const ConsoleCommandContainer& arguments)
+    {
+        return ParseFloating(outValue, arguments, "Invalid input for float variable");
+    }
+
+    bool StringSetToValue(double& outValue, const ConsoleCommandContainer& arguments)
+    {
+        return ParseFloating(outValue, arguments, "Invalid input for double variable");
+    }
+
+    bool StringSetToValue(CVarFixedString& outValue, const ConsoleCommandContainer& arguments)
+    {
+        if (arguments.empty())
+        {
+            return false;
+        }
+        CVarFixedString joined;
+        for (const VQStd::string_view argument : arguments)
+        {
+            if (!joined.empty())
+            {
+                joined += ' ';
+            }
+            const std::size_t room = MaxCVarStringLength - joined.size();
+            joined.append(argument.substr(0, room));
+            if (joined.size() >= MaxCVarStringLength)
+            {
+                break;
+            }
+        }
+        outValue = joined;
+        return true;
+    }
+
+    namespace
+    {
+        //! The first `count` arguments as floats; a text that is not a number reads as 0.
+        bool StringSetToVectorValue(float* outComponents, std::size_t count, const ConsoleCommandContainer& arguments, const char* typeName)
+        {
+            if (arguments.size() < count)
+            {
+                VQ_Warning(ConsoleWindow, false, "Not enough arguments provided to %s StringSetToValue()", typeName);
+                return false;
+            }
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const CVarFixedString text(arguments[i].substr(0, MaxCVarStringLength));
+                outComponents[i] = static_cast<float>(std::strtod(text.c_str(), nullptr));
+            }
+            return true;
+        }
+    } // namespace
+
+    bool StringSetToValue(Vector2& outValue, const ConsoleCommandContainer& arguments)
+    {
+        float c[2];
+        if (!StringSetToVectorValue(c, 2, arguments, "VQ::Vector2"))
+        {
+            return false;
+        }
+        outValue = Vector2(c[0], c[1]);
+        return true;
+    }
+
+    bool StringSetToValue(Vector3& outValue, const ConsoleCommandContainer& arguments)
+    {
+        float c[3];
+        if (!StringSetToVectorValue(c, 3, arguments, "VQ::Vector3"))
+        {
+            return false;
+        }
+        outValue = Vector3(c[0], c[1], c[2]);
+        return true;
+    }
+
+    bool StringSetToValue(Vector4& outValue, const ConsoleCommandContainer& arguments)
+    {
+        float c[4];
+        if (!StringSetToVectorValue(c, 4, arguments, "VQ::Vector4"))
+        {
+            return false;
+        }
+        outValue = Vector4(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+
+    bool StringSetToValue(Quaternion& outValue, const ConsoleCommandContainer& arguments)
+    {
+        float c[4];
+        if (!StringSetToVectorValue(c, 4, arguments, "VQ::Quaternion"))
+        {
+            return false;
+        }
+        outValue = Quaternion(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+
+    namespace Internal
+    {
+        template<class Integer, class Parser>
+        static bool ParseInteger(Integer& outValue, const ConsoleCommandContainer& arguments, const char* typeName, Parser parser,
+            const char* outOfRangeMessage)
+        {
+            if (arguments.empty())
+            {
+                return false;
+            }
+            const CVarFixedString text = FirstArgument(arguments);
+            char* end = nullptr;
+            errno = 0;
+            const Integer parsed = parser(text.c_str(), &end, 0);
+            if (end == text.c_str())
+            {
+                VQ_Warning(ConsoleWindow, false, "stringstream failed to convert value %s to %s type\n", text.c_str(), typeName);
+                return false;
+            }
+            // A number beyond the widest type is clamped by the parser; such a
+            // value is out of range for every target.
+            if (errno == ERANGE)
+            {
+                WarnOutOfRange(outOfRangeMessage, parsed);
+                return false;
+            }
+            outValue = parsed;
+            return true;
+        }
+
+        bool ParseSigned(long long& outValue, const ConsoleCommandContainer& arguments, const char* typeName)
+        {
+            return ParseInteger(outValue, arguments, typeName, &std::strtoll, "attempted to assign out of range value %lld\n");
+        }
+
+        bool ParseUnsigned(unsigned long long& outValue, const ConsoleCommandContainer& arguments, const char* typeName)
+        {
+            return ParseInteger(outValue, arguments, typeName, &std::strtoull, "attempted to assign out of range value %llu\n");
+        }
+
+        void WarnOutOfRange(const char* outOfRangeMessage, long long value)
+        {
+            VQ_Warning(ConsoleWindow, false, outOfRangeMessage, value);
+        }
+
+        void WarnOutOfRange(const char* outOfRangeMessage, unsigned long long value)
+        {
+            VQ_Warning(ConsoleWindow, false, outOfRangeMessage, value);
+        }
+    } // namespace Internal
+
+    void ValueToString(bool value, CVarFixedString& outText) { outText = value ? "true" : "false"; }
+
+    namespace
+    {
+        template<class... Args>
+        void Format(CVarFixedString& outText, const char* format, Args... args)
+        {
+            char buffer[MaxCVarStringLength];
+            std::snprintf(buffer, sizeof(buffer), format, args...);
+            outText = buffer;
+        }
+    } // namespace
+
+    void ValueToString(float value, CVarFixedString& outText) { Format(outText, "%f", static_cast<double>(value)); }
+    void ValueToString(double value, CVarFixedString& outText) { Format(outText, "%f", value); }
+    void ValueToString(long long value, CVarFixedString& outText) { Format(outText, "%lld", value); }
+    void ValueToString(unsigned long long value, CVarFixedString& outText) { Format(outText, "%llu", value); }
+    void ValueToString(const CVarFixedString& value, CVarFixedString& outText) { outText = value; }
+
+    void ValueToString(const Vector2& value, CVarFixedString& outText)
+    {
+        Format(outText, "%f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()));
+    }
+    void ValueToString(const Vector3& value, CVarFixedString& outText)
+    {
+        Format(outText, "%f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()), static_cast<double>(value.GetZ()));
+    }
+    void ValueToString(const Vector4& value, CVarFixedString& outText)
+    {
+        Format(outText, "%f %f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()),
+            static_cast<double>(value.GetZ()), static_cast<double>(value.GetW()));
+    }
+    void ValueToString(const Quaternion& value, CVarFixedString& outText)
+    {
+        Format(outText, "%f %f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()),
+            static_cast<double>(value.GetZ()), static_cast<double>(value.GetW()));
+    }
+} // namespace VQ::ConsoleTypeHelpers

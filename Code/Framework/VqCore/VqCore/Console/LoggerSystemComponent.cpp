@@ -1,0 +1,195 @@
+#include <VqCore/Console/LoggerSystemComponent.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/std/string/fixed_string.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace VQ
+{
+    namespace
+    {
+        //! The trace's window for framework messages without a window of their own.
+        constexpr const char* SystemWindow = "System";
+        constexpr std::size_t MaxLogMessageLength = 1000;
+
+        constexpr std::size_t FilterWord(HashValue32 hash) { return (hash >> 5) & 31; }
+        constexpr u32 FilterBit(HashValue32 hash) { return 1u << (hash & 31); }
+    } // namespace
+
+    ILogger* ILogger::Find() { return Interface<ILogger>::Get(); }
+
+    LoggerSystemComponent::LoggerSystemComponent()
+        : m_setLevelCommand("LoggerSystemComponent.SetLevel", "Sets the Logger log level", ConsoleFunctorFlags::Null, Uuid(), *this,
+              &LoggerSystemComponent::SetLevel)
+        , m_enableLogCommand("LoggerSystemComponent.EnableLog", "Enables conditional logs with the provided tag", ConsoleFunctorFlags::Null,
+              Uuid(), *this, &LoggerSystemComponent::EnableLog)
+        , m_disableLogCommand("LoggerSystemComponent.DisableLog", "Disables conditional logs with the provided tag",
+              ConsoleFunctorFlags::Null, Uuid(), *this, &LoggerSystemComponent::DisableLog)
+        , m_toggleLogCommand("LoggerSystemComponent.ToggleLog", "Toggles conditional logs with the provided tag", ConsoleFunctorFlags::Null,
+              Uuid(), *this, &LoggerSystemComponent::ToggleLog)
+    {
+        const auto registered = VQ::Interface<ILogger>::Register(this);
+        VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());
+        BusConnect();
+    }
+
+    LoggerSystemComponent::~LoggerSystemComponent()
+    {
+        BusDisconnect();
+        const auto unregistered = VQ::Interface<ILogger>::Unregister(this);
+        VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
+    }
+
+    void LoggerSystemComponent::SetLogName(const char* name) { m_logName = name ? name : ""; }
+    const char* LoggerSystemComponent::GetLogName() const { return m_logName.c_str(); }
+    void LoggerSystemComponent::SetLogLevel(LogLevel level) { m_logLevel.store(level); }
+    LogLevel LoggerSystemComponent::GetLogLevel() const { return m_logLevel.load(); }
+    void LoggerSystemComponent::BindLogHandler(LogEvent::Handler& handler) { handler.Connect(m_logEvent); }
+    void LoggerSystemComponent::Flush() {}
+
+    bool LoggerSystemComponent::IsTagEnabled(HashValue32 hash)
+    {
+        if ((m_tagFilter[FilterWord(hash)].load(std::memory_order_relaxed) & FilterBit(hash)) == 0)
+        {
+            return false;
+        }
+        return IsTagEnabledHelper(hash);
+    }
+
+    void LoggerSystemComponent::LogInternalV(
+        LogLevel level, const char* format, const char* file, const char* function, int32_t line, va_list args)
+    {
+        char message[MaxLogMessageLength + 2];
+        int length = std::vsnprintf(message, MaxLogMessageLength + 1, format, args);
+        length = std::clamp(length, 0, static_cast<int>(MaxLogMessageLength));
+        message[length] = '\0';
+
+        m_logEvent.Signal(level, message, file, function, line);
+
+        message[length] = '\n';
+        message[length + 1] = '\0';
+        Debug::ITrace& trace = Debug::ITrace::Instance();
+        switch (level)
+        {
+        case LogLevel::Error:
+            trace.Error(__FILE__, __LINE__, "LogInternalV", SystemWindow, "%s", message);
+            break;
+        case LogLevel::Warn:
+            trace.Warning(__FILE__, __LINE__, "LogInternalV", SystemWindow, "%s", message);
+            break;
+        default:
+            trace.Printf(SystemWindow, "%s", message);
+            break;
+        }
+    }
+
+    void LoggerSystemComponent::SetLevel(const ConsoleCommandContainer& arguments)
+    {
+        if (arguments.empty())
+        {
+            return;
+        }
+        const VQStd::fixed_string<MaxCVarStringLength> text(arguments.front().substr(0, MaxCVarStringLength));
+        const long long value = std::strtoll(text.c_str(), nullptr, 0);
+        if (value >= static_cast<long long>(LogLevel::Trace) && value <= static_cast<long long>(LogLevel::Fatal))
+        {
+            SetLogLevel(static_cast<LogLevel>(value));
+            return;
+        }
+        if (GetLogLevel() <= LogLevel::Error)
+        {
+            LogFormatted(LogLevel::Error, "Invalid log level: %d", __FILE__, "SetLevel", __LINE__, static_cast<int>(value));
+        }
+    }
+
+    HashValue32 LoggerSystemComponent::TagHash(VQStd::string_view tag)
+    {
+        const VQStd::string_view cut = tag.substr(0, MaxCVarStringLength);
+        return TypeHash32(reinterpret_cast<const u8*>(cut.data()), cut.size());
+    }
+
+    void LoggerSystemComponent::SetFilterBit(HashValue32 hash)
+    {
+        m_tagFilter[FilterWord(hash)].fetch_or(FilterBit(hash));
+    }
+
+    void LoggerSystemComponent::RebuildFilter()
+    {
+        for (std::atomic<u32>& word : m_tagFilter)
+        {
+            word.store(0);
+        }
+        for (const HashValue32 tag : m_enabledTags)
+        {
+            SetFilterBit(tag);
+        }
+    }
+
+    void LoggerSystemComponent::EnableLog(const ConsoleCommandContainer& arguments)
+    {
+        for (const VQStd::string_view argument : arguments)
+        {
+            const HashValue32 hash = TagHash(argument);
+            if (!IsTagEnabledHelper(hash))
+            {
+                EnableLogHelper(hash);
+            }
+        }
+    }
+
+    void LoggerSystemComponent::DisableLog(const ConsoleCommandContainer& arguments)
+    {
+        for (const VQStd::string_view argument : arguments)
+        {
+            const HashValue32 hash = TagHash(argument);
+            if (IsTagEnabledHelper(hash))
+            {
+                DisableLogHelper(hash);
+            }
+        }
+    }
+
+    void LoggerSystemComponent::ToggleLog(const ConsoleCommandContainer& arguments)
+    {
+        for (const VQStd::string_view argument : arguments)
+        {
+            const HashValue32 hash = TagHash(argument);
+            if (IsTagEnabledHelper(hash))
+            {
+                DisableLogHelper(hash);
+            }
+            else
+            {
+                EnableLogHelper(hash);
+            }
+        }
+    }
+
+    void LoggerSystemComponent::EnableLogHelper(HashValue32 hash)
+    {
+        SetFilterBit(hash);
+        std::scoped_lock lock(m_tagMutex);
+        m_enabledTags.push_back(hash);
+    }
+
+    void LoggerSystemComponent::DisableLogHelper(HashValue32 hash)
+    {
+        std::scoped_lock lock(m_tagMutex);
+        const auto found = std::find(m_enabledTags.begin(), m_enabledTags.end(), hash);
+        if (found != m_enabledTags.end())
+        {
+            m_enabledTags.erase(found);
+            RebuildFilter();
+        }
+    }
+
+    bool LoggerSystemComponent::IsTagEnabledHelper(HashValue32 hash)
+    {
+        std::scoped_lock lock(m_tagMutex);
+        return std::find(m_enabledTags.begin(), m_enabledTags.end(), hash) != m_enabledTags.end();
+    }
+} // namespace VQ

@@ -1,0 +1,71 @@
+#pragma once
+// The process logger: formats leveled messages, hands them to bound handlers
+// and writes them to the trace (level 6 as errors, 5 as warnings, the rest as
+// plain output). Tagged ("conditional") messages are logged only while their
+// tag is enabled; a 1024-bit filter of the tags' low hash bits answers most
+// disabled tags without taking the lock. Registered as the ILogger instance
+// and connected to the logger bus for its lifetime.
+
+#include <VqCore/Console/ConsoleFunctor.h>
+#include <VqCore/Console/ILogger.h>
+#include <VqCore/Console/ILoggerRequestBus.h>
+#include <VqCore/std/string/string.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace VQ
+{
+    class LoggerSystemComponent final : public ILoggerRequestBus::Handler
+    {
+    public:
+        VQ_TYPE_INFO(LoggerSystemComponent, "{C9A4E217-5B3D-4F86-9E0A-1D7B63F2A845}")
+
+        LoggerSystemComponent();
+        ~LoggerSystemComponent() override;
+
+        LoggerSystemComponent(const LoggerSystemComponent&) = delete;
+        LoggerSystemComponent& operator=(const LoggerSystemComponent&) = delete;
+
+        // ILogger
+        void SetLogName(const char* name) override;
+        const char* GetLogName() const override;
+        void SetLogLevel(LogLevel level) override;
+        LogLevel GetLogLevel() const override;
+        void BindLogHandler(LogEvent::Handler& handler) override;
+        bool IsTagEnabled(HashValue32 hash) override;
+        void Flush() override;
+        void LogInternalV(LogLevel level, const char* format, const char* file, const char* function, int32_t line, va_list args) override;
+
+        // Console commands
+        void SetLevel(const ConsoleCommandContainer& arguments);
+        void EnableLog(const ConsoleCommandContainer& arguments);
+        void DisableLog(const ConsoleCommandContainer& arguments);
+        void ToggleLog(const ConsoleCommandContainer& arguments);
+
+        void EnableLogHelper(HashValue32 hash);
+        void DisableLogHelper(HashValue32 hash);
+        bool IsTagEnabledHelper(HashValue32 hash);
+
+    private:
+        using Command = ConsoleFunctor<LoggerSystemComponent, false>;
+        static constexpr std::size_t FilterWordCount = 32;
+
+        static HashValue32 TagHash(VQStd::string_view tag);
+        void SetFilterBit(HashValue32 hash);
+        //! Clears the filter and sets the bits of the enabled tags again; call under the mutex.
+        void RebuildFilter();
+
+        Command m_setLevelCommand;
+        Command m_enableLogCommand;
+        Command m_disableLogCommand;
+        Command m_toggleLogCommand;
+
+        VQStd::string m_logName;
+        std::atomic<LogLevel> m_logLevel{ LogLevel::Info };
+        LogEvent m_logEvent;
+        std::atomic<u32> m_tagFilter[FilterWordCount] = {};
+        std::mutex m_tagMutex;
+        VQStd::vector<HashValue32> m_enabledTags;
+    };
+} // namespace VQ

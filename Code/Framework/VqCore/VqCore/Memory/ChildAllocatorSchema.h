@@ -1,0 +1,88 @@
+#pragma once
+// An allocator with its own name and byte count whose blocks come from a
+// parent allocator's global instance. Named children are declared with
+// VQ_CHILD_ALLOCATOR_WITH_NAME.
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Memory/AllocatorBase.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+
+#include <atomic>
+#include <cstddef>
+
+namespace VQ
+{
+    class ChildAllocatorSchemaBase : public AllocatorBase
+    {
+    public:
+        virtual IAllocator* GetParentAllocator() const = 0;
+    };
+
+    template<class ParentAllocator>
+    class ChildAllocatorSchema : public ChildAllocatorSchemaBase
+    {
+    public:
+        using Parent = ParentAllocator;
+
+        // PostCreate runs in the named child's constructor, once GetName answers
+        // with the child's own name.
+        ~ChildAllocatorSchema() override { PreDestroy(); }
+
+        IAllocator* GetParentAllocator() const override { return &AllocatorInstance<ParentAllocator>::Get(); }
+
+        AllocateAddress allocate(size_type byteSize, align_type alignment) override
+        {
+            AllocateAddress result = GetParentAllocator()->allocate(byteSize, alignment);
+            m_numAllocatedBytes += static_cast<difference_type>(result.GetAllocatedBytes());
+            return result;
+        }
+
+        size_type deallocate(pointer ptr, size_type byteSize = 0, align_type alignment = 0) override
+        {
+            const size_type released = GetParentAllocator()->deallocate(ptr, byteSize, alignment);
+            m_numAllocatedBytes -= static_cast<difference_type>(released);
+            return released;
+        }
+
+        AllocateAddress reallocate(pointer ptr, size_type newSize, align_type alignment) override
+        {
+            IAllocator* parent = GetParentAllocator();
+            const size_type oldSize = parent->get_allocated_size(ptr, alignment);
+            AllocateAddress result = parent->reallocate(ptr, newSize, alignment);
+            if (result.GetAddress())
+            {
+                m_numAllocatedBytes += static_cast<difference_type>(result.GetAllocatedBytes()) - static_cast<difference_type>(oldSize);
+            }
+            return result;
+        }
+
+        size_type get_allocated_size(pointer ptr, align_type alignment = 1) const override
+        {
+            return GetParentAllocator()->get_allocated_size(ptr, alignment);
+        }
+
+        void GarbageCollect() override { GetParentAllocator()->GarbageCollect(); }
+
+        size_type NumAllocatedBytes() const override
+        {
+            const difference_type count = m_numAllocatedBytes.load();
+            VQ_Assert(count >= 0,
+                "Child Allocator \"%s\": Total allocated bytes is less than zero with a value of %td. Was deallocate() invoked with an "
+                "address that is not associated with this allocator? This should never occur",
+                GetName(), static_cast<std::ptrdiff_t>(count));
+            return static_cast<size_type>(count);
+        }
+
+    private:
+        std::atomic<difference_type> m_numAllocatedBytes{ 0 };
+    };
+} // namespace VQ
+
+//! Declares a child allocator class named _Name over the allocator type _Parent.
+#define VQ_CHILD_ALLOCATOR_WITH_NAME(_Class, _Name, _Parent)                  \
+    class _Class : public ::VQ::ChildAllocatorSchema<_Parent>                 \
+    {                                                                         \
+    public:                                                                   \
+        _Class() { PostCreate(); }                                            \
+        const char* GetName() const override { return _Name; }               \
+    };

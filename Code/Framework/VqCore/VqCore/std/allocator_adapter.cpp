@@ -1,0 +1,14 @@
+#include <VqCore/std/allocator_adapter.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <cstdlib>
+
+namespace VQStd::Internal
+{
+    void ReportContainerAllocationFailure(std::size_t byteSize)
+    {
+        VQ_Assert(false, "Container allocation of %zu bytes failed!", byteSize);
+        std::abort();
+    }
+} // namespace VQStd::Internal
