@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -20,6 +18,7 @@ namespace
     using VqJobsTest::Deadline;
     using VqJobsTest::MakeDesc;
     using VqJobsTest::ManagerWithContext;
+    using VqJobsTest::ThreadCountSettlesAt;
 
     void WaitUntil(const std::atomic<int>& value, int expected)
     {
@@ -171,34 +170,6 @@ namespace
             EXPECT_EQ(workerId, 0);
             EXPECT_EQ(manager.GetWorkerThreadId(), -1);
         }
-    }
-
-    //! Threads of this process whose name starts with the prefix.
-    std::size_t CountThreadsNamed(const std::string& prefix)
-    {
-        std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        {
-            std::ifstream comm(entry.path() / "comm");
-            std::string name;
-            std::getline(comm, name);
-            count += name.rfind(prefix, 0) == 0 ? 1 : 0;
-        }
-        return count;
-    }
-
-    //! Joined threads may linger in the task list for a moment after their join returned.
-    bool ThreadCountSettlesAt(const std::string& prefix, std::size_t expected)
-    {
-        for (int attempt = 0; attempt < 200; ++attempt)
-        {
-            if (CountThreadsNamed(prefix) == expected)
-            {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
     }
 
     TEST(JobManager, DestroyingWakesAndJoinsSleepingWorkers)
