@@ -12,6 +12,12 @@ namespace VQ
         TaskGraph& graph = *m_parent;
         VQ_Assert(!graph.m_submitted.load(std::memory_order_acquire), "Cannot mutate a TaskGraph %s that was previously submitted.",
             graph.m_name.c_str());
+        if (other.m_parent != m_parent || m_index >= graph.m_tasks.size() || other.m_index >= graph.m_tasks.size())
+        {
+            // The tasks were compiled or reset away, or belong to another graph: there is nothing to link.
+            VQ_Assert(false, "Task tokens do not name two tasks of TaskGraph %s under construction", graph.m_name.c_str());
+            return;
+        }
         ++graph.m_tasks[m_index].m_outboundLinkCount;
         ++graph.m_tasks[other.m_index].m_inboundLinkCount;
         graph.m_links[m_index].push_back(other.m_index);
