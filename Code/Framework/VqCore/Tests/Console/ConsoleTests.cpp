@@ -211,7 +211,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_typed);
-            std::vector<std::string> matches;
+            VQStd::vector<VQStd::string> matches;
             EXPECT_EQ(m_console->AutoCompleteCommand(c.m_typed, &matches), c.m_expected);
             EXPECT_EQ(matches.size(), c.m_matches);
         }

@@ -52,6 +52,14 @@ namespace
         }
     }
 
+    TEST(SymbolStorage, NamesFunctionsThatAreNotExported)
+    {
+        CallsRecordThreeWays();
+        SymbolStorage::StackLine lines[1];
+        SymbolStorage::DecodeFrames(g_suppress0, 1, lines);
+        EXPECT_EQ(std::string(lines[0]).rfind("(anonymous namespace)::CallsRecordThreeWays() (+0x", 0), 0u) << lines[0];
+    }
+
     TEST(StackRecorder, ZeroMaximumWritesNothing)
     {
         StackFrame frames[2]{ StackFrame(11), StackFrame(22) };

@@ -389,7 +389,7 @@ namespace
         VQ::IO::PathIterator<const PathView> singular;
         ++singular;
         --singular;
-        EXPECT_EQ(capture.Asserts(), (std::vector<VQStd::string>{
+        EXPECT_EQ(capture.Asserts(), (std::vector<std::string>{
             "attempting to increment the path end iterator is not allowed",
             "attempting to decrement the path begin iterator is not allowed",
             "attempting to increment a singular iterator (i.e a default constructed iterator)",

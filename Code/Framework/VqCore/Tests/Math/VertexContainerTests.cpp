@@ -58,7 +58,7 @@ namespace
         EXPECT_TRUE(container.RemoveVertex(2));
         container.AddVertex(Vector3(7.0f));
         EXPECT_EQ(recorder.calls, (std::vector<std::string>{ "update 0", "add 1", "remove 2", "add 3" }));
-        const std::vector<Vector3> expected{ Vector3(9.0f), Vector3(5.0f), Vector3(3.0f), Vector3(7.0f) };
+        const VQStd::vector<Vector3> expected{ Vector3(9.0f), Vector3(5.0f), Vector3(3.0f), Vector3(7.0f) };
         EXPECT_EQ(container.GetVertices(), expected);
         EXPECT_EQ(container.IndexRead(1), Vector3(5.0f));
 

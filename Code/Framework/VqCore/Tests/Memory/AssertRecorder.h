@@ -1,6 +1,6 @@
 #pragma once
 // Installs itself as the trace for its lifetime and keeps the formatted text
-// of every assert and printf, so tests can check what was reported.
+// of every assert, error and printf, so tests can check what was reported.
 
 #include <VqCore/Debug/ITrace.h>
 
@@ -19,6 +19,13 @@ namespace VqTest
             va_list args;
             va_start(args, format);
             m_asserts.push_back(Format(format, args));
+            va_end(args);
+        }
+        void Error(const char*, int, const char*, const char*, const char* format, ...) override
+        {
+            va_list args;
+            va_start(args, format);
+            m_errors.push_back(Format(format, args));
             va_end(args);
         }
         void Printf(const char*, const char* format, ...) override
@@ -42,6 +49,7 @@ namespace VqTest
         }
 
         std::vector<std::string> m_asserts;
+        std::vector<std::string> m_errors;
         std::string m_printed;
 
     private:

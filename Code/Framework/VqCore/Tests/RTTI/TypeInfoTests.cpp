@@ -69,13 +69,13 @@ namespace
         };
         for (const Case& c : cases)
         {
-            const Uuid id = VQ::Internal::TemplateInstanceTypeId(VQ::Internal::FixedStringTemplateId(),
-                { VqTypeInfo<char>::Uuid(), VQ::Internal::NonTypeArgumentId(c.capacity), VqTypeInfo<std::char_traits<char>>::Uuid() });
-            EXPECT_EQ(Text(id), c.id) << c.capacity;
+            EXPECT_EQ(Text(VQ::Internal::FixedStringTypeId(c.capacity)), c.id) << c.capacity;
         }
-        const VQ::TypeNameString name = VQ::Internal::TemplateInstanceTypeName("VQStd::fixed_string<",
-            { VqTypeInfo<char>::Name(), VQ::Internal::NonTypeArgumentName(1024), VqTypeInfo<std::char_traits<char>>::Name() });
-        EXPECT_EQ(name, "VQStd::fixed_string<char, 1024, VQStd::char_traits<char>>");
+        EXPECT_EQ(Text(VqTypeInfo<VQStd::fixed_string<1024>>::Uuid()), cases[0].id);
+        EXPECT_EQ(Text(VqTypeInfo<VQStd::fixed_string<512>>::Uuid()), cases[1].id);
+        EXPECT_EQ(Text(VqTypeInfo<VQStd::fixed_string<256>>::Uuid()), cases[2].id);
+        EXPECT_EQ(VqTypeInfo<VQStd::fixed_string<256>>::GetTemplateId(), VQ::Internal::FixedStringTemplateId());
+        EXPECT_STREQ(VqTypeInfo<VQStd::fixed_string<1024>>::Name(), "VQStd::fixed_string<char, 1024, VQStd::char_traits<char>>");
     }
 
     TEST(TypeInfo, PointersAndSignatures)

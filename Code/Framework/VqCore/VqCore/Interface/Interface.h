@@ -104,8 +104,12 @@ namespace VQ
         template<class... Args>
         static ErrorString Format(const char* format, Args... args)
         {
+            // Messages longer than the error string are cut on purpose.
             char buffer[256];
-            std::snprintf(buffer, sizeof(buffer), format, args...);
+            if (std::snprintf(buffer, sizeof(buffer), format, args...) < 0)
+            {
+                buffer[0] = '\0';
+            }
             return ErrorString(buffer);
         }
 

@@ -9,9 +9,24 @@
 
 namespace VQ::Internal
 {
+    namespace
+    {
+        // The C library rounds other alignments up to the next power of two;
+        // doing it here keeps the call within its documented contract.
+        u64 PowerOfTwoAlignment(u64 alignment)
+        {
+            u64 result = 1;
+            while (result < alignment && result != (u64(1) << 63))
+            {
+                result <<= 1;
+            }
+            return result;
+        }
+    } // namespace
+
     void* AlignedAlloc(u64 byteSize, u64 alignment)
     {
-        return memalign(alignment, byteSize);
+        return memalign(PowerOfTwoAlignment(alignment), byteSize);
     }
 
     void AlignedFree(void* address)
@@ -26,7 +41,7 @@ namespace VQ::Internal
 
     void* AlignedRealloc(void* address, u64 newSize, u64 alignment)
     {
-        void* newAddress = memalign(alignment, newSize);
+        void* newAddress = memalign(PowerOfTwoAlignment(alignment), newSize);
         if (!newAddress)
         {
             VQ_Assert(false, "aligned_alloc failed in realloc");

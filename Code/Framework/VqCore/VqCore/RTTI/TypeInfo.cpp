@@ -192,4 +192,16 @@ namespace VQ
         return Internal::TemplateInstanceTypeName(
             "VQStd::basic_string<", { VqTypeInfo<char>::Name(), VqTypeInfo<CharTraits>::Name(), "allocator" });
     }
+
+    Uuid Internal::FixedStringTypeId(std::size_t capacity)
+    {
+        return TemplateInstanceTypeId(FixedStringTemplateId(),
+            { VqTypeInfo<char>::Uuid(), NonTypeArgumentId(capacity), VqTypeInfo<CharTraits>::Uuid() });
+    }
+
+    TypeNameString Internal::FixedStringTypeName(std::size_t capacity)
+    {
+        return TemplateInstanceTypeName(
+            "VQStd::fixed_string<", { VqTypeInfo<char>::Name(), NonTypeArgumentName(capacity), VqTypeInfo<CharTraits>::Name() });
+    }
 } // namespace VQ

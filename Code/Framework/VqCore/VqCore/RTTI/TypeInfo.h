@@ -42,6 +42,10 @@ namespace VQ
 
     namespace Internal
     {
+        //! Id and name of the fixed string of char holding at most capacity characters.
+        Uuid FixedStringTypeId(std::size_t capacity);
+        TypeNameString FixedStringTypeName(std::size_t capacity);
+
         //! Template ids and name prefixes of the container layer's string templates.
         Uuid CharTraitsTemplateId();
         Uuid BasicStringViewTemplateId();
@@ -57,6 +61,25 @@ namespace VQ
         template<class Instance, class Argument>
         const char* TemplateInstanceCachedName(std::string_view prefix);
     } // namespace Internal
+
+    template<std::size_t Capacity>
+    Uuid GetZenoClassTemplateId(Adl, VQStd::type_identity<VQStd::basic_fixed_string<char, Capacity>>)
+    {
+        return Internal::FixedStringTemplateId();
+    }
+
+    template<std::size_t Capacity>
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<VQStd::basic_fixed_string<char, Capacity>>)
+    {
+        static const Uuid s_id = Internal::FixedStringTypeId(Capacity);
+        return s_id;
+    }
+
+    template<std::size_t Capacity>
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<VQStd::basic_fixed_string<char, Capacity>>)
+    {
+        return Internal::FixedStringTypeName(Capacity);
+    }
 
     //! Class templates over one type that declare their template id.
     template<class T>

@@ -150,6 +150,12 @@ namespace VQ::IO
         BasicPath(string_type&& path, char preferredSeparator = PosixPathSeparator);
         BasicPath(VQStd::string_view path, char preferredSeparator = PosixPathSeparator);
         BasicPath(const char* path, char preferredSeparator = PosixPathSeparator);
+        //! A growing string reaches a fixed path as its text, not as a view of a path.
+        BasicPath(const VQStd::string& path, char preferredSeparator = PosixPathSeparator)
+            requires(!std::is_same_v<StringType, VQStd::string>)
+            : BasicPath(VQStd::string_view(path), preferredSeparator)
+        {
+        }
         //! An empty path with the given separator.
         explicit BasicPath(char preferredSeparator);
 
@@ -159,6 +165,11 @@ namespace VQ::IO
         BasicPath& operator=(string_type&& other);
         BasicPath& operator=(VQStd::string_view other);
         BasicPath& operator=(const char* other);
+        BasicPath& operator=(const VQStd::string& other)
+            requires(!std::is_same_v<StringType, VQStd::string>)
+        {
+            return *this = VQStd::string_view(other);
+        }
         //! Appends the character to the text, without a separator.
         BasicPath& operator=(char ch);
 
@@ -181,6 +192,8 @@ namespace VQ::IO
         BasicPath& Append(VQStd::string_view other) { return *this /= other; }
         BasicPath& Append(const char* other) { return *this /= other; }
         BasicPath& Append(char ch) { return *this /= ch; }
+        //! Joins the text [first, last) by the append rule, as Append does.
+        BasicPath& AppendRange(const char* first, const char* last);
 
         void clear() { m_path.clear(); }
         BasicPath& MakePreferred();
@@ -239,6 +252,8 @@ namespace VQ::IO
 
         BasicPath NormalizedCopy() const;
         BasicPath RelativeToBase(const PathView& base) const;
+        //! The same as RelativeToBase: empty when there is no relative form.
+        BasicPath LexicallyRelative(const PathView& base) const;
         BasicPath LexicallyProximate(const PathView& base) const;
         bool StartsWithPathParts(const PathView& base) const { return View().StartsWithPathParts(base); }
 

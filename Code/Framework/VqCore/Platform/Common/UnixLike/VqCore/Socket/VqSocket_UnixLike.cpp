@@ -157,7 +157,7 @@ namespace VQ::VqSock
 
     VQStd::string VqSocketAddress::GetAddress() const
     {
-        char text[INET_ADDRSTRLEN + 8];
+        char text[64];
         snprintf(text, sizeof(text), "%s:%d", GetIP().c_str(), static_cast<int>(GetAddrPort()));
         return VQStd::string(text);
     }

@@ -1,0 +1,231 @@
+#include "HphaTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+    using VqTest::Address;
+    using VqTest::DebugHeap;
+    using VqTest::HphaExpression;
+
+    constexpr unsigned char Pattern[4] = { 0xFF, 0xC0, 0xC0, 0xFF };
+
+    bool HoldsPattern(const void* ptr, size_t from, size_t to)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(ptr);
+        for (size_t k = from; k < to; ++k)
+        {
+            if (bytes[k] != Pattern[k % 4])
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    struct HphaDebug : testing::Test
+    {
+        VqTest::HeapTrace m_trace;
+        std::unique_ptr<DebugHeap> m_heap = std::make_unique<DebugHeap>();
+
+        void ExpectQuiet() const { EXPECT_TRUE(m_trace.m_asserts.empty()) << m_trace.m_asserts.front(); }
+    };
+
+    TEST_F(HphaDebug, EveryRequestCarriesASixteenByteGuard)
+    {
+        struct Case
+        {
+            size_t m_size;
+            bool m_inBucket;
+            size_t m_provided;
+        };
+        for (const Case& c : { Case{ 8, true, 24 }, Case{ 1, true, 24 }, Case{ 496, true, 512 }, Case{ 497, false, 528 } })
+        {
+            const VQ::AllocateAddress a = m_heap->allocate(c.m_size, 8);
+            EXPECT_EQ(m_heap->ptr_in_bucket(a), c.m_inBucket) << c.m_size;
+            EXPECT_EQ(a.m_size, c.m_provided) << c.m_size;
+            EXPECT_EQ(m_heap->size(a), c.m_provided - 16) << c.m_size;
+            EXPECT_EQ(m_heap->requested_bytes(c.m_inBucket ? DebugHeap::DEBUG_SOURCE_BUCKETS : DebugHeap::DEBUG_SOURCE_TREE),
+                c.m_size + 16);
+            m_heap->deallocate(a, c.m_size, 8);
+            EXPECT_EQ(m_heap->requested_bytes(DebugHeap::DEBUG_SOURCE_BUCKETS) + m_heap->requested_bytes(DebugHeap::DEBUG_SOURCE_TREE), 0u);
+        }
+        ExpectQuiet();
+    }
+
+    TEST_F(HphaDebug, NewAndReleasedMemoryIsFilledWithThePattern)
+    {
+        void* a = m_heap->allocate(40, 8);
+        EXPECT_TRUE(HoldsPattern(a, 0, 40));
+        const auto* guard = static_cast<const unsigned char*>(a) + 40;
+        for (int i = 1; i < 16; ++i)
+        {
+            EXPECT_EQ(static_cast<unsigned char>(guard[i] - guard[0]), i) << "guard bytes count up from the seed";
+        }
+        void* keep = m_heap->allocate(40, 8); // keeps the page alive after the release
+        m_heap->deallocate(a);
+        EXPECT_TRUE(HoldsPattern(a, 8, 40)) << "past the free link the released element holds the pattern";
+        m_heap->deallocate(keep);
+        ExpectQuiet();
+    }
+
+    TEST_F(HphaDebug, OverflowIntoTheGuardIsReportedWithTheAllocationStack)
+    {
+        for (size_t size : { 30u, 3000u })
+        {
+            m_trace.m_asserts.clear();
+            m_trace.m_output.clear();
+            auto* a = static_cast<unsigned char*>(m_heap->allocate(size, 8).m_value);
+            a[size] ^= 0x5A;
+            m_heap->deallocate(a);
+            EXPECT_TRUE(m_trace.Saw(HphaExpression("it->check_guard()", "overflow"))) << size;
+            EXPECT_NE(m_trace.m_output.find("HpAllocator|"), std::string::npos) << "the allocation stack is printed";
+        }
+        EXPECT_EQ(m_heap->allocated(), 0u) << "the blocks were still released";
+    }
+
+    TEST_F(HphaDebug, DoubleReleaseIsReportedAndSkipped)
+    {
+        void* a = m_heap->allocate(64, 8);
+        void* b = m_heap->allocate(64, 8);
+        m_heap->deallocate(a);
+        const size_t before = m_heap->allocated();
+        EXPECT_EQ(m_heap->deallocate(a), 0u);
+        EXPECT_TRUE(m_trace.Saw(HphaExpression("false", "double delete or pointer not in this allocator")));
+        EXPECT_EQ(m_heap->allocated(), before);
+        // The element went back to its page once only: two new blocks are distinct.
+        void* c = m_heap->allocate(64, 8);
+        void* d = m_heap->allocate(64, 8);
+        EXPECT_NE(c, d);
+        for (void* p : { b, c, d })
+        {
+            m_heap->deallocate(p);
+        }
+    }
+
+    TEST_F(HphaDebug, ReleaseWithASmallerSizeThanRequestedIsReported)
+    {
+        void* a = m_heap->allocate(100, 8);
+        m_heap->deallocate(a, 90, 8);
+        EXPECT_TRUE(m_trace.Saw(HphaExpression("(debugInfo.size <= size)")));
+    }
+
+    TEST_F(HphaDebug, ReportShowsTotalsAtLevelThreeAndOnlyStacksBelow)
+    {
+        void* a = m_heap->allocate(100, 8);
+        m_trace.SetTraceLogLevel(2);
+        m_heap->report();
+        EXPECT_EQ(m_trace.m_printed, "");
+        EXPECT_NE(m_trace.m_output.find("HpAllocator|"), std::string::npos);
+
+        m_trace.SetTraceLogLevel(3);
+        m_trace.m_output.clear();
+        m_heap->report();
+        char expected[256];
+        snprintf(expected, sizeof(expected),
+            "REPORT =================================================\nTotal requested size=116 bytes\n"
+            "Total allocated size=120 bytes\nCurrently allocated blocks:\nptr=%zX, size=100\n"
+            "===========================================================\n",
+            static_cast<size_t>(Address(a)));
+        EXPECT_EQ(m_trace.m_printed, expected);
+        EXPECT_NE(m_trace.m_output.find("HpAllocator|"), std::string::npos);
+        m_heap->deallocate(a);
+        ExpectQuiet();
+    }
+
+    TEST_F(HphaDebug, DestructionListsLeaksAndReportsTheLeakingBucket)
+    {
+        void* a = m_heap->allocate(100, 8);
+        char expected[64];
+        snprintf(expected, sizeof(expected), "ptr=%zX, size=100\n", static_cast<size_t>(Address(a)));
+        m_heap.reset();
+        EXPECT_NE(m_trace.m_printed.find(expected), std::string::npos) << m_trace.m_printed;
+        EXPECT_TRUE(m_trace.Saw(HphaExpression("mBuckets[i].page_list_empty()", "small object leak")));
+        EXPECT_EQ(m_trace.m_asserts.size(), 1u) << "only the 120-byte bucket leaks";
+    }
+
+    TEST_F(HphaDebug, DestructionWithALeakedTreeBlockListsTheFreeBlocksOfItsChunk)
+    {
+        void* a = m_heap->allocate(1000, 8);
+        char expected[96];
+        snprintf(expected, sizeof(expected), "Block in free tree: %p, size=%zi bytes",
+            static_cast<void*>(static_cast<unsigned char*>(a) + 1024), static_cast<ssize_t>(65536 - 48 - 1024 - 16));
+        m_heap.reset();
+        EXPECT_NE(m_trace.m_printed.find(expected), std::string::npos) << m_trace.m_printed;
+        EXPECT_TRUE(m_trace.Saw(HphaExpression("mFreeTree.empty()")));
+    }
+
+    TEST_F(HphaDebug, ResizeLetsTheRecordCoverTheWholeUsableSize)
+    {
+        auto* a = static_cast<unsigned char*>(m_heap->allocate(1000, 8).m_value);
+        EXPECT_EQ(m_heap->resize(a, 600), 608u);
+        std::memset(a, 1, 608);
+        EXPECT_EQ(m_heap->size(a), 608u);
+        auto* b = static_cast<unsigned char*>(m_heap->allocate(20, 8).m_value);
+        EXPECT_EQ(m_heap->resize(b, 4), 24u);
+        std::memset(b, 1, 24);
+        m_heap->deallocate(a);
+        m_heap->deallocate(b);
+        ExpectQuiet();
+    }
+
+    TEST_F(HphaDebug, MixedWorkloadKeepsRecordsConsistent)
+    {
+        std::mt19937 random(99);
+        struct Live
+        {
+            unsigned char* m_ptr;
+            size_t m_size;
+            size_t m_alignment;
+        };
+        std::vector<Live> live;
+        for (int step = 0; step < 3000; ++step)
+        {
+            if (live.empty() || random() % 3 == 0)
+            {
+                const size_t size = random() % 2 ? 1 + random() % 600 : 1 + random() % 9000;
+                const size_t alignment = size_t(1) << (random() % 11);
+                auto* p = static_cast<unsigned char*>(m_heap->allocate(size, alignment).m_value);
+                ASSERT_NE(p, nullptr);
+                std::memset(p, 0x11, size);
+                live.push_back({ p, size, alignment });
+                continue;
+            }
+            const size_t index = random() % live.size();
+            Live& l = live[index];
+            if (random() % 2)
+            {
+                const size_t size = 1 + random() % 5000;
+                const size_t alignment = random() % 2 ? l.m_alignment : 8;
+                auto* q = static_cast<unsigned char*>(m_heap->reallocate(l.m_ptr, size, alignment).m_value);
+                ASSERT_NE(q, nullptr);
+                for (size_t i = 0; i < std::min(size, l.m_size); ++i)
+                {
+                    ASSERT_EQ(q[i], 0x11) << step;
+                }
+                std::memset(q, 0x11, size);
+                l = { q, size, alignment };
+            }
+            else
+            {
+                m_heap->deallocate(l.m_ptr, l.m_size, l.m_alignment);
+                live[index] = live.back();
+                live.pop_back();
+            }
+        }
+        m_heap->check();
+        for (const Live& l : live)
+        {
+            m_heap->deallocate(l.m_ptr);
+        }
+        EXPECT_EQ(m_heap->requested_bytes(DebugHeap::DEBUG_SOURCE_BUCKETS), 0u);
+        EXPECT_EQ(m_heap->requested_bytes(DebugHeap::DEBUG_SOURCE_TREE), 0u);
+        EXPECT_EQ(m_heap->allocated(), 0u);
+        ExpectQuiet();
+    }
+} // namespace

@@ -1,0 +1,240 @@
+#include "AssertRecorder.h"
+
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/PoolAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    uintptr_t PageStart(const void* address)
+    {
+        return reinterpret_cast<uintptr_t>(address) & ~uintptr_t(4095);
+    }
+
+    VQ::u64 SystemBytes()
+    {
+        return VQ::AllocatorInstance<VQ::SystemAllocator>::Get().NumAllocatedBytes();
+    }
+
+    TEST(PoolSchema, RequestsRoundUpToTheirBucketsElementSize)
+    {
+        VqTest::AssertRecorder trace;
+        VQ::PoolSchema pool;
+        ASSERT_TRUE(pool.Create());
+        struct Case
+        {
+            VQ::u64 m_size;
+            VQ::u64 m_alignment;
+            VQ::u64 m_elementSize;
+        };
+        const Case cases[] = { { 1, 1, 8 }, { 8, 8, 8 }, { 9, 1, 16 }, { 20, 4, 24 }, { 100, 64, 128 }, { 512, 8, 512 } };
+        for (const Case& c : cases)
+        {
+            const VQ::AllocateAddress block = pool.allocate(c.m_size, c.m_alignment);
+            ASSERT_NE(block.GetAddress(), nullptr) << c.m_size;
+            EXPECT_EQ(block.GetAllocatedBytes(), c.m_elementSize) << c.m_size;
+            EXPECT_EQ(pool.get_allocated_size(block, c.m_alignment), c.m_elementSize) << c.m_size;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block.GetAddress()) % c.m_alignment, 0u) << c.m_size;
+            EXPECT_EQ(pool.deallocate(block), c.m_elementSize) << c.m_size;
+        }
+        EXPECT_TRUE(trace.m_asserts.empty());
+
+        const VQ::AllocateAddress tooBig = pool.allocate(513, 1);
+        EXPECT_EQ(tooBig.GetAddress(), nullptr);
+        EXPECT_EQ(tooBig.GetAllocatedBytes(), 0u);
+        EXPECT_EQ(trace.m_asserts, std::vector<std::string>{ "Allocation size (520) is too big (max: 512) for pools!" });
+        EXPECT_EQ(pool.NumAllocatedBytes(), 0u);
+    }
+
+    TEST(PoolSchema, PagesAreCarvedFromTheirStartAndHold505Elements)
+    {
+        VQ::PoolSchema pool;
+        pool.Create();
+        std::vector<void*> blocks;
+        for (int i = 0; i < 506; ++i)
+        {
+            blocks.push_back(pool.allocate(8, 8));
+        }
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[0]) % 4096, 0u);
+        EXPECT_EQ(static_cast<char*>(blocks[1]), static_cast<char*>(blocks[0]) + 8);
+        EXPECT_EQ(PageStart(blocks[504]), PageStart(blocks[0]));
+        EXPECT_NE(PageStart(blocks[505]), PageStart(blocks[0]));
+        EXPECT_EQ(pool.NumAllocatedBytes(), 506u * 8);
+
+        // A freed element is the next one handed out.
+        void* reused = blocks[200];
+        pool.deallocate(reused);
+        EXPECT_EQ(pool.allocate(3, 1).GetAddress(), reused);
+        for (void* block : blocks)
+        {
+            pool.deallocate(block);
+        }
+        EXPECT_EQ(pool.NumAllocatedBytes(), 0u);
+    }
+
+    TEST(PoolSchema, GarbageCollectionReturnsUnusedPages)
+    {
+        VQ::PoolSchema pool;
+        pool.Create();
+        void* first = pool.allocate(16, 8); // the bucket array is in place from here on
+        const VQ::u64 before = SystemBytes();
+        std::vector<void*> blocks;
+        for (int i = 0; i < 2000; ++i)
+        {
+            blocks.push_back(pool.allocate(24, 8));
+        }
+        EXPECT_GE(SystemBytes(), before + 4 * 4096);
+        for (void* block : blocks)
+        {
+            EXPECT_EQ(pool.deallocate(block), 24u);
+        }
+        pool.GarbageCollect();
+        EXPECT_EQ(SystemBytes(), before);
+        pool.deallocate(first);
+    }
+
+    TEST(PoolSchema, ForeignAddressesAndBadParametersAreReported)
+    {
+        VqTest::AssertRecorder trace;
+        VQ::PoolSchema pool;
+        pool.Create();
+        void* foreign = memalign(4096, 4096);
+        std::memset(foreign, 0, 4096);
+        EXPECT_EQ(pool.deallocate(foreign), 0u);
+        EXPECT_EQ(pool.get_allocated_size(foreign), 0u);
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "Address 0x%08x is not in the ThreadPool!", static_cast<unsigned>(reinterpret_cast<uintptr_t>(foreign)));
+        EXPECT_EQ(trace.m_errors, std::vector<std::string>{ expected });
+        free(foreign);
+
+        void* block = pool.allocate(16, 8);
+        const VQ::AllocateAddress same = pool.reallocate(block, 64, 8);
+        EXPECT_EQ(same.GetAddress(), block);
+        EXPECT_EQ(same.GetAllocatedBytes(), 16u);
+        EXPECT_EQ(trace.m_asserts.back(), "unsupported");
+        pool.deallocate(block);
+
+        trace.m_asserts.clear();
+        VQ::PoolSchema small;
+        small.Create(1024, 8, 512);
+        EXPECT_EQ(trace.m_asserts, std::vector<std::string>{ "We need to fit at least 4 objects in a pool! Increase your page size! Page 1024 MaxAllocationSize 512" });
+
+        trace.m_asserts.clear();
+        VQ::PoolSchema odd;
+        odd.Create(4096, 24, 96);
+        EXPECT_EQ(trace.m_asserts.front(), "Min allocation should be either equal to max allocation size or power of two");
+    }
+
+    TEST(PoolAllocator, CountsWhatItsSchemaHandsOut)
+    {
+        VqTest::AssertRecorder trace;
+        VQ::PoolAllocator allocator;
+        EXPECT_STREQ(allocator.GetName(), "PoolAllocator");
+        EXPECT_TRUE(allocator.IsReady());
+        EXPECT_TRUE(allocator.IsProfilingActive());
+        EXPECT_EQ(allocator.GetDebugConfig().m_stackRecordLevels, 3u);
+        EXPECT_FALSE(allocator.GetDebugConfig().m_usesMemoryGuards);
+
+        void* a = allocator.allocate(20, 4);
+        void* b = allocator.allocate(100, 8);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), 24u + 104u);
+        EXPECT_EQ(allocator.get_allocated_size(a, 4), 24u);
+        EXPECT_EQ(allocator.deallocate(a, 20, 4), 24u);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), 104u);
+        EXPECT_EQ(allocator.GetSchema()->NumAllocatedBytes(), 104u);
+
+        const VQ::AllocateAddress moved = allocator.reallocate(b, 200, 8);
+        EXPECT_EQ(moved.GetAddress(), nullptr);
+        EXPECT_EQ(trace.m_asserts, std::vector<std::string>{ "Not supported!" });
+        allocator.deallocate(b);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), 0u);
+    }
+
+    TEST(ThreadPoolAllocator, OtherThreadsFreesReachTheOwnerWhenItAllocatesAgain)
+    {
+        VQ::ThreadPoolAllocator allocator;
+        EXPECT_STREQ(allocator.GetName(), "ThreadPoolAllocator");
+
+        std::vector<void*> blocks;
+        for (int i = 0; i < 504; ++i)
+        {
+            blocks.push_back(allocator.allocate(8, 8));
+        }
+        // 72-byte headers leave room for 503 elements.
+        EXPECT_EQ(PageStart(blocks[502]), PageStart(blocks[0]));
+        EXPECT_NE(PageStart(blocks[503]), PageStart(blocks[0]));
+        VQ::IAllocator* schema = allocator.GetSchema();
+        EXPECT_EQ(schema->NumAllocatedBytes(), 504u * 8);
+
+        VQ::u64 releasedRemotely = 0;
+        std::thread other([&] {
+            releasedRemotely = allocator.deallocate(blocks[10]);
+            void* own = allocator.allocate(40, 8); // a pool of its own
+            EXPECT_EQ(allocator.deallocate(own), 40u);
+        });
+        other.join();
+        EXPECT_EQ(releasedRemotely, 8u);
+        EXPECT_EQ(schema->NumAllocatedBytes(), 504u * 8);
+
+        void* next = allocator.allocate(8, 8);
+        EXPECT_EQ(schema->NumAllocatedBytes(), 504u * 8);
+        EXPECT_EQ(next, blocks[10]); // drained first, then handed out again
+        blocks[10] = next;
+        for (void* block : blocks)
+        {
+            allocator.deallocate(block);
+        }
+        EXPECT_EQ(schema->NumAllocatedBytes(), 0u);
+        // The allocator itself counts a remote free at once.
+        EXPECT_EQ(allocator.NumAllocatedBytes(), 0u);
+    }
+
+    TEST(ThreadPoolSchema, ManyThreadsFreeingEachOthersBlocksBalanceOut)
+    {
+        VQ::ThreadPoolAllocator allocator;
+        constexpr int ThreadCount = 4;
+        constexpr int BlocksPerThread = 2000;
+        std::vector<std::vector<void*>> handedOut(ThreadCount);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < ThreadCount; ++t)
+        {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < BlocksPerThread; ++i)
+                {
+                    handedOut[t].push_back(allocator.allocate(8 + (i % 8) * 8, 8));
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        threads.clear();
+        for (int t = 0; t < ThreadCount; ++t)
+        {
+            // Each thread frees the blocks of its neighbour.
+            threads.emplace_back([&, t] {
+                for (void* block : handedOut[(t + 1) % ThreadCount])
+                {
+                    allocator.deallocate(block);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(allocator.NumAllocatedBytes(), 0u);
+        EXPECT_GT(allocator.GetSchema()->NumAllocatedBytes(), 0u); // waiting in the owners' stacks
+    }
+} // namespace

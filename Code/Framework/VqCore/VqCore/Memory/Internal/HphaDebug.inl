@@ -1,0 +1,313 @@
+// Debug records of the HPHA heap: a guard behind every allocation, the
+// allocating stack, pattern fills, the report and the leak check. Every
+// function here does nothing in the plain heap. Included by HphaSchema.cpp only.
+
+namespace VQ
+{
+    namespace HphaDebugDetail
+    {
+        constexpr unsigned char FillPattern[4] = { 0xFF, 0xC0, 0xC0, 0xFF };
+        constexpr size_t GuardSize = 16;
+    } // namespace HphaDebugDetail
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::memory_fill(void* ptr, size_t size)
+    {
+        if constexpr (D)
+        {
+            auto* bytes = static_cast<unsigned char*>(ptr);
+            for (size_t k = 0; k < size; ++k)
+            {
+                bytes[k] = HphaDebugDetail::FillPattern[k & 3];
+            }
+        }
+        else
+        {
+            VQ_UNUSED(ptr);
+            VQ_UNUSED(size);
+        }
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::debug_record::write_guard()
+    {
+        if constexpr (D)
+        {
+            mGuardSeed = static_cast<unsigned char>(rand() & 0xFF);
+            auto* guard = static_cast<unsigned char*>(mPtr) + mSize;
+            for (size_t i = 0; i < HphaDebugDetail::GuardSize; ++i)
+            {
+                guard[i] = static_cast<unsigned char>(mGuardSeed + i);
+            }
+        }
+    }
+
+    template<bool D>
+    bool HphaSchemaBase<D>::HpAllocator::debug_record::check_guard() const
+    {
+        if constexpr (D)
+        {
+            const auto* guard = static_cast<const unsigned char*>(mPtr) + mSize;
+            for (size_t i = 0; i < HphaDebugDetail::GuardSize; ++i)
+            {
+                if (guard[i] != static_cast<unsigned char>(mGuardSeed + i))
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::debug_record::record_stack()
+    {
+        if constexpr (D)
+        {
+            Debug::StackRecorder::Record(mStack, DEBUG_STACK_DEPTH, DEBUG_STACK_SKIP);
+        }
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::debug_record::print_stack() const
+    {
+        if constexpr (D)
+        {
+            Debug::SymbolStorage::StackLine lines[DEBUG_STACK_DEPTH];
+            Debug::SymbolStorage::DecodeFrames(mStack, DEBUG_STACK_DEPTH, lines);
+            for (auto& line : lines)
+            {
+                const size_t length = std::strlen(line);
+                if (length == 0)
+                {
+                    continue;
+                }
+                if (length + 1 <= 255)
+                {
+                    line[length] = '\n';
+                    line[length + 1] = '\0';
+                }
+                Debug::ITrace::Instance().Output("HpAllocator", line);
+            }
+        }
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::debug_record_map::add(void* ptr, size_t size, debug_source source, unsigned flags)
+    {
+        if constexpr (D)
+        {
+            HPHA_ASSERT(size != DEBUG_UNKNOWN_SIZE, "size != DEBUG_UNKNOWN_SIZE");
+            if (size == DEBUG_UNKNOWN_SIZE)
+            {
+                return; // no guard can be written at that offset
+            }
+            auto inserted = this->insert(debug_record(ptr, size, source));
+            if (!inserted.second)
+            {
+                inserted.first->print_stack();
+                HPHA_ASSERT(inserted.second, "it.second");
+            }
+            // The address, which orders the set, is not changed.
+            auto& record = const_cast<debug_record&>(*inserted.first);
+            record.write_guard();
+            record.record_stack();
+            if (record.size() != 0 && (flags & DEBUG_FLAGS_FILL))
+            {
+                memory_fill(ptr, record.size());
+            }
+        }
+        else
+        {
+            VQ_UNUSED(ptr);
+            VQ_UNUSED(size);
+            VQ_UNUSED(source);
+            VQ_UNUSED(flags);
+        }
+    }
+
+    template<bool D>
+    typename HphaSchemaBase<D>::HpAllocator::debug_info HphaSchemaBase<D>::HpAllocator::debug_record_map::remove(
+        void* ptr, size_t size, debug_source source, unsigned flags)
+    {
+        if constexpr (D)
+        {
+            auto it = this->find(debug_record(ptr));
+            if (it == this->end())
+            {
+                HPHA_ASSERT_REASON(false, "false", "double delete or pointer not in this allocator");
+                return { 0, DEBUG_SOURCE_UNKNOWN };
+            }
+            if (it->source() != source)
+            {
+                it->print_stack();
+                HPHA_ASSERT(it->source() == source, "it->source() == source");
+            }
+            const debug_info debugInfo{ it->size(), it->source() };
+            if (size != DEBUG_UNKNOWN_SIZE && size < debugInfo.size)
+            {
+                it->print_stack();
+                HPHA_ASSERT(debugInfo.size <= size, "(debugInfo.size <= size)");
+            }
+            if ((flags & DEBUG_FLAGS_GUARD_CHECK) && !it->check_guard())
+            {
+                it->print_stack();
+                HPHA_ASSERT_REASON(false, "it->check_guard()", "overflow");
+            }
+            if (flags & DEBUG_FLAGS_FILL)
+            {
+                memory_fill(ptr, debugInfo.size);
+            }
+            this->erase(it);
+            return debugInfo;
+        }
+        else
+        {
+            VQ_UNUSED(ptr);
+            VQ_UNUSED(size);
+            VQ_UNUSED(source);
+            VQ_UNUSED(flags);
+            return { 0, DEBUG_SOURCE_UNKNOWN };
+        }
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::debug_record_map::check(void* ptr) const
+    {
+        if constexpr (D)
+        {
+            auto it = this->find(debug_record(ptr));
+            if (it == this->end())
+            {
+                HPHA_ASSERT(false, "it != this->end()");
+                return;
+            }
+            if (!it->check_guard())
+            {
+                it->print_stack();
+                HPHA_ASSERT_REASON(false, "it->check_guard()", "overflow");
+            }
+        }
+        else
+        {
+            VQ_UNUSED(ptr);
+        }
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::debug_add(void* ptr, size_t size, debug_source source, unsigned flags)
+    {
+        if constexpr (D)
+        {
+            if (!ptr)
+            {
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mDebugMutex);
+                mDebugMap.add(ptr, size, source, flags);
+                if (size != DEBUG_UNKNOWN_SIZE)
+                {
+                    mRequestedBytes[source] += size + MEMORY_GUARD_SIZE;
+                }
+            }
+            HPHA_ASSERT(size <= this->size(ptr), "size <= this->size(ptr)");
+        }
+        else
+        {
+            VQ_UNUSED(ptr);
+            VQ_UNUSED(size);
+            VQ_UNUSED(source);
+            VQ_UNUSED(flags);
+        }
+    }
+
+    template<bool D>
+    typename HphaSchemaBase<D>::HpAllocator::debug_info HphaSchemaBase<D>::HpAllocator::debug_remove(
+        void* ptr, size_t size, debug_source source, unsigned flags)
+    {
+        if constexpr (D)
+        {
+            std::lock_guard<std::mutex> lock(mDebugMutex);
+            const debug_info info = mDebugMap.remove(ptr, size, source, flags);
+            if (info.source != DEBUG_SOURCE_UNKNOWN)
+            {
+                mRequestedBytes[info.source] -= info.size + MEMORY_GUARD_SIZE;
+            }
+            return info;
+        }
+        else
+        {
+            VQ_UNUSED(ptr);
+            VQ_UNUSED(size);
+            VQ_UNUSED(source);
+            VQ_UNUSED(flags);
+            return { 0, DEBUG_SOURCE_UNKNOWN };
+        }
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::debug_check(void* ptr) const
+    {
+        if constexpr (D)
+        {
+            std::lock_guard<std::mutex> lock(mDebugMutex);
+            mDebugMap.check(ptr);
+        }
+        else
+        {
+            VQ_UNUSED(ptr);
+        }
+    }
+
+    template<bool D>
+    size_t HphaSchemaBase<D>::HpAllocator::requested_bytes(debug_source source) const
+    {
+        std::lock_guard<std::mutex> lock(mDebugMutex);
+        return source < DEBUG_SOURCE_UNKNOWN ? mRequestedBytes[source] : 0;
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::report()
+    {
+        if constexpr (D)
+        {
+            std::lock_guard<std::mutex> lock(mDebugMutex);
+            const bool verbose = Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
+            if (verbose)
+            {
+                VQ_Printf("HPHA", "REPORT =================================================\n");
+                VQ_Printf("HPHA", "Total requested size=%zi bytes\n",
+                    static_cast<ssize_t>(mRequestedBytes[DEBUG_SOURCE_BUCKETS] + mRequestedBytes[DEBUG_SOURCE_TREE]));
+                VQ_Printf("HPHA", "Total allocated size=%zi bytes\n", static_cast<ssize_t>(allocated()));
+                VQ_Printf("HPHA", "Currently allocated blocks:\n");
+            }
+            for (const debug_record& record : mDebugMap)
+            {
+                if (verbose)
+                {
+                    VQ_Printf("HPHA", "ptr=%zX, size=%zi\n", reinterpret_cast<size_t>(record.ptr()), static_cast<ssize_t>(record.size()));
+                }
+                record.print_stack();
+            }
+            if (verbose)
+            {
+                VQ_Printf("HPHA", "===========================================================\n");
+            }
+        }
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::check()
+    {
+        if constexpr (D)
+        {
+            std::lock_guard<std::mutex> lock(mDebugMutex);
+            for (const debug_record& record : mDebugMap)
+            {
+                HPHA_ASSERT(record.size() <= usable_size(record.ptr()), "it->size() <= size(it)");
+                HPHA_ASSERT_REASON(record.check_guard(), "it->check_guard()", "leaky overflow");
+            }
+        }
+    }
+} // namespace VQ
