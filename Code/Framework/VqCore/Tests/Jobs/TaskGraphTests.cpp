@@ -118,9 +118,17 @@ namespace
         Deadline deadline;
         VQ::TaskExecutor executor(2);
         std::atomic<int> finished{ 0 };
+        std::atomic<bool> bothSubmitted{ false };
         VQ::TaskGraph quick("Quick");
         VQ::TaskGraph slow("Slow");
-        quick.AddTask(Descriptor, [&finished]() { finished++; });
+        // Held until both submissions counted: a signalled event takes no further submission.
+        quick.AddTask(Descriptor, [&]() {
+            while (!bothSubmitted.load())
+            {
+                std::this_thread::yield();
+            }
+            finished++;
+        });
         slow.AddTask(Descriptor, [&finished]() {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             finished++;
@@ -128,6 +136,7 @@ namespace
         VQ::TaskGraphEvent both("Both");
         quick.SubmitOnExecutor(executor, &both);
         slow.SubmitOnExecutor(executor, &both);
+        bothSubmitted.store(true);
         both.Wait();
         EXPECT_EQ(finished.load(), 2);
     }
