@@ -8,7 +8,8 @@
 //                    plugins: plug-ins whose libraries the importer found; the
 //                    WebAssembly build cannot load them, so the validator takes
 //                    their instances out of the model (see MjcfRewrite.mjs)
-//   answer out:      {"compiled":true} or {"compiled":false,"message":"MuJoCo's text"}
+//   answer out:      {"compiled":true,"mujocoMs":1.8} or {"compiled":false,"message":"MuJoCo's text"}
+//                    mujocoMs: the time MuJoCo spent parsing and compiling
 // The process serves requests until its input ends. After a fault that leaves
 // the module in an unknown state it answers once more and exits, so that the
 // caller starts a fresh one.
@@ -257,6 +258,7 @@ function validate(modelPath, plugins) {
             mirror.root = null;
         }
         let model = null;
+        const started = performance.now();
         try {
             model = mj.MjModel.loadFromXML(absolute);
         } catch (error) {
@@ -271,9 +273,10 @@ function validate(modelPath, plugins) {
         if (!model) {
             return { compiled: false, message: loaderText() || 'MuJoCo could not load the model' };
         }
+        const mujocoMs = performance.now() - started;
         model.delete();
         printed.length = 0;
-        return { compiled: true };
+        return { compiled: true, mujocoMs };
     } finally {
         closeMirror();
     }

@@ -291,6 +291,11 @@ namespace mujoco
             return result;
         }
         result.m_compiled = BoolMember(answer, "compiled");
+        const auto mujocoMs = answer.FindMember("mujocoMs");
+        if (mujocoMs != answer.MemberEnd() && mujocoMs->value.IsNumber())
+        {
+            result.m_mujocoMilliseconds = mujocoMs->value.GetDouble();
+        }
         if (!result.m_compiled)
         {
             result.m_message = StringMember(answer, "message");

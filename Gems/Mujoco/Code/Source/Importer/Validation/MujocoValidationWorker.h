@@ -34,6 +34,8 @@ namespace mujoco
             bool m_compiled = false;
             //! MuJoCo's text when the model did not compile, or why it could not be validated.
             std::string m_message;
+            //! Time MuJoCo itself spent parsing and compiling a model that compiled.
+            double m_mujocoMilliseconds = 0.0;
         };
 
         MujocoValidationWorker();
