@@ -4,6 +4,7 @@
 
 #include <VqCore/Utils/ExecutablePath.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -101,34 +102,108 @@ namespace
         EXPECT_TRUE(worker.Validate(model).m_compiled);
     }
 
-    TEST(MujocoValidationWorker, PluginInstanceCompilesOnceItsPluginIsRegistered)
+    TEST(MujocoValidationWorker, ValidatorAskingToRetireIsReplacedForTheNextModel)
     {
         MujocoTest::TempFolder folder;
-        const std::string model = folder.Write("pid.xml", R"(<mujoco>
+        const std::string model = folder.Write("model.xml", "<mujoco/>");
+        // Names its process in every answer; asks to retire when told to.
+        MujocoValidationWorker::Options options;
+        options.m_script = folder.Write(
+            "validator.mjs",
+            "import readline from 'node:readline';\n"
+            "console.log(JSON.stringify({ready: true, version: 'test', plugins: []}));\n"
+            "readline.createInterface({input: process.stdin}).on('line', () => {\n"
+            "  console.log(JSON.stringify({compiled: false, message: String(process.pid), retire: process.env.RETIRE === '1'}));\n"
+            "});\n");
+        for (const bool retire : {false, true})
+        {
+            SCOPED_TRACE(retire ? "retiring" : "staying");
+            ::setenv("RETIRE", retire ? "1" : "0", 1);
+            MujocoValidationWorker worker(options);
+            const std::string first = worker.Validate(model).m_message;
+            const std::string second = worker.Validate(model).m_message;
+            EXPECT_FALSE(first.empty());
+            EXPECT_EQ(first != second, retire) << first << " then " << second;
+        }
+        ::unsetenv("RETIRE");
+    }
+
+    TEST(MujocoValidationWorker, PluginInstancesCompileOnceTheirPluginIsRegistered)
+    {
+        struct Case
+        {
+            const char* m_plugin;
+            const char* m_model;
+        };
+        const Case cases[] = {
+            {"mujoco.pid", R"(<mujoco>
   <extension>
     <plugin plugin="mujoco.pid">
       <instance name="pid1"><config key="kp" value="40"/></instance>
     </plugin>
   </extension>
-  <worldbody>
-    <body><joint name="hinge"/><geom size=".1"/></body>
-  </worldbody>
+  <worldbody><body><joint name="hinge"/><geom size=".1"/></body></worldbody>
   <actuator>
     <plugin joint="hinge" plugin="mujoco.pid" instance="pid1" ctrlrange="-1 1"/>
   </actuator>
   <keyframe><key ctrl="0.5"/></keyframe>
+</mujoco>)"},
+            {"mujoco.elasticity.cable", R"(<mujoco>
+  <extension><plugin plugin="mujoco.elasticity.cable"/></extension>
+  <worldbody>
+    <composite type="cable" curve="s" count="8 1 1" size="1" initial="none">
+      <plugin plugin="mujoco.elasticity.cable">
+        <config key="twist" value="1e6"/><config key="bend" value="1e9"/>
+      </plugin>
+      <joint kind="main" damping="2"/>
+      <geom type="capsule" size=".005" density="1"/>
+    </composite>
+  </worldbody>
+</mujoco>)"},
+            {"mujoco.sensor.touch_grid", R"(<mujoco>
+  <extension><plugin plugin="mujoco.sensor.touch_grid"/></extension>
+  <worldbody><body><geom size=".1"/><site name="pad" size=".1"/></body></worldbody>
+  <sensor>
+    <plugin name="touch" plugin="mujoco.sensor.touch_grid" objtype="site" objname="pad">
+      <config key="size" value="7 7"/><config key="fov" value="45 45"/>
+    </plugin>
+  </sensor>
+</mujoco>)"},
+        };
+        MujocoTest::TempFolder folder;
+        MujocoValidationWorker worker;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_plugin);
+            const std::string model = folder.Write("model.xml", c.m_model);
+            const MujocoValidationWorker::Result unknown = worker.Validate(model);
+            EXPECT_FALSE(unknown.m_compiled);
+            EXPECT_NE(unknown.m_message.find(std::string("plugin ") + c.m_plugin + " not found"), std::string::npos) << unknown.m_message;
+            EXPECT_FALSE(worker.IsPluginRegistered(c.m_plugin));
+
+            worker.RegisterPlugin(c.m_plugin);
+            EXPECT_TRUE(worker.IsPluginRegistered(c.m_plugin));
+            const MujocoValidationWorker::Result registered = worker.Validate(model);
+            EXPECT_TRUE(registered.m_compiled) << registered.m_message;
+        }
+        EXPECT_EQ(worker.Version(), "3.3.8");
+    }
+
+    TEST(MujocoValidationWorker, StandInKeepsLineNumbersOfLaterErrors)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string model = folder.Write("model.xml", R"(<mujoco>
+  <extension><plugin plugin="mujoco.pid"><instance name="p"/></plugin></extension>
+  <asset><mesh file="usd:arm.usd"/></asset>
+  <worldbody><body><joint name="j"/><geom type="mesh" mesh="usd:arm"/></body></worldbody>
+  <actuator><plugin joint="j" instance="p"/></actuator>
+  <worldbody><gem/></worldbody>
 </mujoco>)");
         MujocoValidationWorker worker;
-        const MujocoValidationWorker::Result unknown = worker.Validate(model);
-        EXPECT_FALSE(unknown.m_compiled);
-        EXPECT_NE(unknown.m_message.find("plugin mujoco.pid not found"), std::string::npos) << unknown.m_message;
-        EXPECT_FALSE(worker.IsPluginRegistered("mujoco.pid"));
-
         worker.RegisterPlugin("mujoco.pid");
-        EXPECT_TRUE(worker.IsPluginRegistered("mujoco.pid"));
-        const MujocoValidationWorker::Result registered = worker.Validate(model);
-        EXPECT_TRUE(registered.m_compiled) << registered.m_message;
-        EXPECT_EQ(worker.Version(), "3.3.8");
+        const MujocoValidationWorker::Result result = worker.Validate(model);
+        EXPECT_FALSE(result.m_compiled);
+        EXPECT_NE(result.m_message.find("Element 'gem', line 6"), std::string::npos) << result.m_message;
     }
 
     TEST(MujocoValidationWorker, FindOnPathTakesTheFirstExecutableOfThatName)

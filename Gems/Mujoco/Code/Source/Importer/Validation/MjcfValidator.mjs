@@ -9,7 +9,9 @@
 //                    WebAssembly build cannot load them, so the validator takes
 //                    their instances out of the model (see MjcfRewrite.mjs)
 //   answer out:      {"compiled":true,"mujocoMs":1.8} or {"compiled":false,"message":"MuJoCo's text"}
-//                    mujocoMs: the time MuJoCo spent parsing and compiling
+//                    mujocoMs: the time MuJoCo spent parsing and compiling;
+//                    "retire":true asks the caller to end this process and use
+//                    a fresh one from the next model on
 // The process serves requests until its input ends. After a fault that leaves
 // the module in an unknown state it answers once more and exits, so that the
 // caller starts a fresh one.
@@ -69,12 +71,10 @@ function cString(address) {
     return new TextDecoder().decode(bytes.subarray(address, end));
 }
 
-// A C++ exception that reaches the caller is left with no reference and is
-// never freed; taking one and dropping it again frees it.
-function releaseException(address) {
-    mj.incrementExceptionRefcount(address);
-    mj.decrementExceptionRefcount(address);
-}
+// A model that MuJoCo rejects with an exception leaves some 100 kB of the
+// module's memory behind (what was built before the throw is never freed).
+// Past this size the validator asks to be replaced by a fresh one.
+const RETIRE_BYTES = 768 * 1024 * 1024;
 
 // ---- the mirror of the model's folder -------------------------------------
 
@@ -264,7 +264,6 @@ function validate(modelPath, plugins) {
         } catch (error) {
             if (error && typeof error.excPtr === 'number' && /^mj[XC]Error$/.test(error.name ?? '')) {
                 const message = cString(error.excPtr).replace(/\n+$/, '');
-                releaseException(error.excPtr);
                 printed.length = 0;
                 return { compiled: false, message };
             }
@@ -294,7 +293,6 @@ function builtinPlugins() {
         } catch (error) {
             if (error?.excPtr) {
                 const message = cString(error.excPtr);
-                releaseException(error.excPtr);
                 if (!message.includes('not found')) {
                     known.push(name);
                 }
@@ -325,7 +323,11 @@ input.on('line', (line) => {
         return;
     }
     try {
-        send(validate(request.model, Array.isArray(request.plugins) ? request.plugins : []));
+        const answer = validate(request.model, Array.isArray(request.plugins) ? request.plugins : []);
+        if (wasmMemory.buffer.byteLength > RETIRE_BYTES) {
+            answer.retire = true;
+        }
+        send(answer);
     } catch (error) {
         // A trap or an error of the module itself: its state is unknown now.
         send({ compiled: false, message: `MuJoCo failed: ${error?.message ?? error}`, fatal: true });

@@ -305,6 +305,10 @@ namespace mujoco
             // The module is in an unknown state; the next validation starts a fresh one.
             m_child.Kill();
         }
+        else if (BoolMember(answer, "retire"))
+        {
+            Stop();
+        }
         return result;
     }
 } // namespace mujoco
