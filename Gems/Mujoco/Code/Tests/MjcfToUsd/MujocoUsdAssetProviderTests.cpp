@@ -2,7 +2,10 @@
 
 #include <Common/TempFolder.h>
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -126,5 +129,49 @@ namespace
 
         EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good));
         EXPECT_EQ(MujocoUsdAssetProvider::GetLastValidationMessage(), "");
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, LinkLeadingOutOfTheModelsFolderIsNotFollowed)
+    {
+        const std::string outside = m_folder.Write("outside/tet.obj", Tetrahedron);
+        const std::string model = m_folder.Write("model/m.xml", R"(<mujoco><asset><mesh name="m" file="linked/tet.obj"/></asset>
+<worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)");
+        std::filesystem::create_directory_symlink(m_folder.Path() / "outside", m_folder.Path() / "model" / "linked");
+
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
+        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("linked/tet.obj': No such file or directory"), std::string::npos)
+            << MujocoUsdAssetProvider::GetLastValidationMessage();
+
+        // A link that stays inside the folder is followed.
+        std::filesystem::copy_file(outside, m_folder.Path() / "model" / "tet.obj");
+        std::filesystem::remove(m_folder.Path() / "model" / "linked");
+        std::filesystem::create_directory_symlink(".", m_folder.Path() / "model" / "linked");
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model)) << MujocoUsdAssetProvider::GetLastValidationMessage();
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, ValidationsFromManyThreadsRunOneAtATime)
+    {
+        std::vector<std::string> models;
+        for (int i = 0; i < 4; ++i)
+        {
+            models.push_back(m_folder.Write(
+                "m" + std::to_string(i) + ".xml",
+                "<mujoco><worldbody><body name=\"b" + std::to_string(i) + "\"><geom size=\"1\"/></body></worldbody></mujoco>"));
+        }
+        std::vector<int> compiled(models.size() * 3, 0);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < compiled.size(); ++t)
+        {
+            threads.emplace_back(
+                [&, t]
+                {
+                    compiled[t] = MujocoUsdAssetProvider::CheckXML(models[t % models.size()]) ? 1 : 0;
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(compiled, std::vector<int>(compiled.size(), 1));
     }
 } // namespace

@@ -111,7 +111,12 @@ namespace mujoco
         m_input = input[1];
         m_output = output[0];
         m_errors = errors[0];
-        ::fcntl(m_input, F_SETFL, ::fcntl(m_input, F_GETFL) | O_NONBLOCK);
+        // No read or write may block past its deadline, even when poll's
+        // answer is stale by the time the call is made.
+        for (const int fd : {m_input, m_output, m_errors})
+        {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
         return true;
     }
 
@@ -209,7 +214,7 @@ namespace mujoco
                         m_errorOutput.erase(0, m_errorOutput.size() - MaxErrorOutput);
                     }
                 }
-                else if (got == 0 || errno != EINTR)
+                else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
                 {
                     CloseFd(m_errors);
                 }
@@ -226,7 +231,7 @@ namespace mujoco
                 {
                     return Status::Closed;
                 }
-                if (errno != EINTR)
+                if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
                 {
                     m_error = SystemError("read", errno);
                     return Status::Failed;
