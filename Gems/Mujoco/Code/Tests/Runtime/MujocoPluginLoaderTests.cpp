@@ -1,5 +1,7 @@
 #include <Runtime/MujocoPluginLoader.h>
 
+#include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
+
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 
@@ -39,10 +41,14 @@ namespace
                 "MujocoPluginLoader: MuJoCo plugin not found: libelasticity.so (searched 1 directory starting from '" + root + "')"});
     }
 
-    TEST(MujocoPluginLoader, LaterCallsDoNothing)
+    TEST(MujocoPluginLoader, LaterValidationsPrintNothingAboutPlugins)
     {
-        Mujoco::EnsureMujocoPluginsLoaded();
+        MujocoTest::TempFolder folder;
+        const std::string model = folder.Write("m.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        EXPECT_TRUE(mujoco::MujocoUsdAssetProvider::CheckXML(model)) << mujoco::MujocoUsdAssetProvider::GetLastValidationMessage();
+
         VqTest::RecordingTrace trace;
+        EXPECT_TRUE(mujoco::MujocoUsdAssetProvider::CheckXML(model));
         Mujoco::EnsureMujocoPluginsLoaded();
         EXPECT_TRUE(trace.Reports().empty());
     }

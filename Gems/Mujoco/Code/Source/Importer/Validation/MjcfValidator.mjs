@@ -9,7 +9,8 @@
 //                    WebAssembly build cannot load them, so the validator takes
 //                    their instances out of the model (see MjcfRewrite.mjs)
 //   answer out:      {"compiled":true,"mujocoMs":1.8} or {"compiled":false,"message":"MuJoCo's text"}
-//                    mujocoMs: the time MuJoCo spent parsing and compiling;
+//                    mujocoMs: the time MuJoCo spent parsing and compiling,
+//                    without the time of copying the files it asked for;
 //                    "retire":true asks the caller to end this process and use
 //                    a fresh one from the next model on
 // The process serves requests until its input ends. After a fault that leaves
@@ -83,6 +84,7 @@ const mirror = {
     realRoot: null, // the folder with its symbolic links resolved
     created: [], // folders made above the root, removed again afterwards
     placeholders: 0, // placeholder files made for "usd:" resources
+    copyMs: 0, // time spent copying files while MuJoCo loads, not MuJoCo's own
     plugins: new Set(), // plug-ins the validator stands in for
     rewriteState: { instances: new Map() },
 };
@@ -152,11 +154,13 @@ mj.FS.lookupNode = (parent, name) => {
         }
         const memPath = path.posix.join(mj.FS.getPath(parent), name);
         copying = true;
+        const started = performance.now();
         let copied;
         try {
             copied = copyFromHost(memPath);
         } finally {
             copying = false;
+            mirror.copyMs += performance.now() - started;
         }
         if (!copied) {
             throw error;
@@ -258,6 +262,7 @@ function validate(modelPath, plugins) {
             mirror.root = null;
         }
         let model = null;
+        mirror.copyMs = 0;
         const started = performance.now();
         try {
             model = mj.MjModel.loadFromXML(absolute);
@@ -272,7 +277,7 @@ function validate(modelPath, plugins) {
         if (!model) {
             return { compiled: false, message: loaderText() || 'MuJoCo could not load the model' };
         }
-        const mujocoMs = performance.now() - started;
+        const mujocoMs = performance.now() - started - mirror.copyMs;
         model.delete();
         printed.length = 0;
         return { compiled: true, mujocoMs };
