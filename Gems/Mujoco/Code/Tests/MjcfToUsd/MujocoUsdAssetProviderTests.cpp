@@ -149,6 +149,26 @@ namespace
         EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model)) << MujocoUsdAssetProvider::GetLastValidationMessage();
     }
 
+    TEST_F(MujocoUsdAssetProviderTest, EachValidationSeesTheFilesAsTheyAreThen)
+    {
+        const std::string model = m_folder.Write("m.xml", R"(<mujoco><include file="parts.xml"/>
+<worldbody><geom type="mesh" mesh="tet"/></worldbody></mujoco>)");
+        m_folder.Write("parts.xml", R"(<mujoco><asset><mesh name="tet" file="tet.obj"/></asset></mujoco>)");
+        m_folder.Write("tet.obj", Tetrahedron);
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model)) << MujocoUsdAssetProvider::GetLastValidationMessage();
+
+        m_folder.Write("tet.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
+        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("at least 4 vertices"), std::string::npos)
+            << MujocoUsdAssetProvider::GetLastValidationMessage();
+
+        m_folder.Write("tet.obj", Tetrahedron);
+        m_folder.Write("parts.xml", R"(<mujoco><asset><mesh name="other" file="tet.obj"/></asset></mujoco>)");
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
+        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("mesh 'tet' not found"), std::string::npos)
+            << MujocoUsdAssetProvider::GetLastValidationMessage();
+    }
+
     TEST_F(MujocoUsdAssetProviderTest, ValidationsFromManyThreadsRunOneAtATime)
     {
         std::vector<std::string> models;

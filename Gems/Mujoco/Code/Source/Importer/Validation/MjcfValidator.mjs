@@ -82,9 +82,11 @@ const RETIRE_BYTES = 768 * 1024 * 1024;
 const mirror = {
     root: null, // absolute path of the model's folder, mirrored at the same path
     realRoot: null, // the folder with its symbolic links resolved
-    created: [], // folders made above the root, removed again afterwards
+    created: [], // the root and the folders above it that had to be made
+    copied: [], // what was copied from the host, in order
     placeholders: 0, // placeholder files made for "usd:" resources
     copyMs: 0, // time spent copying files while MuJoCo loads, not MuJoCo's own
+    stamp: 0, // the modification time, in seconds, of this validation's copies
     plugins: new Set(), // plug-ins the validator stands in for
     rewriteState: { instances: new Map() },
 };
@@ -117,6 +119,16 @@ function hostContent(hostPath) {
     return bytes;
 }
 
+// MuJoCo keeps meshes, height fields and textures between compilations, keyed
+// by file name and modification time to the second. Every validation stamps
+// its copies with a time of its own, so that none of them is mistaken for a
+// file read by an earlier validation, however recently the host's file changed.
+function writeCopy(memPath, bytes) {
+    mj.FS.writeFile(memPath, bytes);
+    const stamp = mirror.stamp * 1000;
+    mj.FS.utime(memPath, stamp, stamp);
+}
+
 // Copies one entry of the host's folder into the module's file system; false
 // when the host has nothing there that may be copied.
 function copyFromHost(memPath) {
@@ -136,10 +148,11 @@ function copyFromHost(memPath) {
     if (stat.isDirectory()) {
         mj.FS.mkdir(memPath);
     } else if (stat.isFile()) {
-        mj.FS.writeFile(memPath, hostContent(real));
+        writeCopy(memPath, hostContent(real));
     } else {
         return false;
     }
+    mirror.copied.push(memPath);
     return true;
 }
 
@@ -191,49 +204,46 @@ function openMirror(modelPath, plugins) {
     const root = path.dirname(modelPath);
     mirror.root = null;
     mirror.created = [];
+    mirror.copied = [];
+    mirror.placeholders = 0;
+    mirror.stamp++;
+    mirror.plugins = new Set(plugins);
+    mirror.rewriteState = { instances: new Map() };
     // Folders above the model's folder stay empty: only the root is mirrored.
-    const parts = root.split('/').filter(Boolean);
     let current = '';
-    for (const part of parts) {
+    for (const part of root.split('/').filter(Boolean)) {
         current += '/' + part;
         if (!exists(current)) {
             mj.FS.mkdir(current);
             mirror.created.push(current);
         }
     }
-    mirror.root = root;
     mirror.realRoot = fs.realpathSync(root);
-    mirror.placeholders = 0;
-    mirror.plugins = new Set(plugins);
-    mirror.rewriteState = { instances: new Map() };
     // The model file itself is named by the caller, so it is taken even when
     // it is a link to a file elsewhere.
     const real = fs.realpathSync(modelPath);
     if (fs.statSync(real).isFile()) {
-        mj.FS.writeFile(modelPath, rewrite(fs.readFileSync(real)));
+        writeCopy(modelPath, rewrite(fs.readFileSync(real)));
+        mirror.copied.push(modelPath);
     }
+    mirror.root = root;
 }
 
+// Takes out everything the validation put into the module's file system, so
+// that the next one sees the host's files as they are then.
 function closeMirror() {
-    const root = mirror.root;
     mirror.root = null;
-    if (root && exists(root) && root !== '/') {
-        const keep = ['/tmp', '/home', '/home/web_user', '/dev', '/proc'];
-        if (keep.includes(root)) {
-            for (const name of mj.FS.readdir(root)) {
-                if (name !== '.' && name !== '..') {
-                    removeTree(path.posix.join(root, name));
-                }
-            }
-        } else {
-            removeTree(root);
+    for (const entry of mirror.copied.reverse()) {
+        if (exists(entry)) {
+            removeTree(entry);
         }
     }
     for (const folder of mirror.created.reverse()) {
         if (exists(folder)) {
-            mj.FS.rmdir(folder);
+            removeTree(folder);
         }
     }
+    mirror.copied = [];
     mirror.created = [];
     if (exists(USD_PLACEHOLDER_DIR)) {
         removeTree(USD_PLACEHOLDER_DIR);
