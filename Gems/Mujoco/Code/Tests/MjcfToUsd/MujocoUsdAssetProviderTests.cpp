@@ -2,7 +2,9 @@
 
 #include <Common/TempFolder.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -17,8 +19,24 @@ namespace
     struct File
     {
         const char* m_path;
-        const char* m_text;
+        std::string m_text;
     };
+
+    // MuJoCo's own binary forms: a 2 by 2 height field and a 2 by 2 RGB texture.
+    std::string BinaryFile(std::initializer_list<std::int32_t> header, const void* data, std::size_t size)
+    {
+        std::string bytes;
+        for (const std::int32_t value : header)
+        {
+            bytes.append(reinterpret_cast<const char*>(&value), sizeof(value));
+        }
+        bytes.append(static_cast<const char*>(data), size);
+        return bytes;
+    }
+    const float Heights[] = {0.0f, 0.5f, 1.0f, 0.2f};
+    const unsigned char Pixels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    const std::string HeightField = BinaryFile({2, 2}, Heights, sizeof(Heights));
+    const std::string Texture = BinaryFile({2, 2}, Pixels, sizeof(Pixels));
 
     struct Case
     {
@@ -59,6 +77,17 @@ namespace
 <worldbody><geom type="mesh" mesh="tet"/></worldbody></mujoco>)"},
                 {"parts/asset.xml", R"(<mujoco><asset><mesh name="tet" file="tet.obj"/></asset></mujoco>)"},
                 {"assets/meshes/tet.obj", Tetrahedron}}, ""},
+            {"height field and texture under assetdir", {
+                {"m.xml", R"(<mujoco><compiler assetdir="assets"/>
+<asset><hfield name="ground" file="ground.bin" size="1 1 .1 .1"/><texture name="skin" type="2d" file="skin.bin"/>
+<material name="painted" texture="skin"/></asset>
+<worldbody><geom type="hfield" hfield="ground"/><geom size=".1" material="painted"/></worldbody></mujoco>)"},
+                {"assets/ground.bin", HeightField},
+                {"assets/skin.bin", Texture}}, ""},
+            {"missing texture", {
+                {"m.xml", R"(<mujoco><compiler texturedir="textures"/><asset><texture name="skin" type="2d" file="skin.bin"/>
+<material name="painted" texture="skin"/></asset><worldbody><geom size=".1" material="painted"/></worldbody></mujoco>)"}},
+             "/textures/skin.bin': No such file or directory"},
             {"syntax error", {{"m.xml", "<mujoco><worldbody><geom size=\"1\"></worldbody></mujoco>"}},
              "XML parse error 14:\nError=XML_ERROR_MISMATCHED_ELEMENT ErrorID=14 (0xe) Line number=1: XMLElement name=geom"},
             {"schema violation", {{"m.xml", "<mujoco>\n<worldbody>\n<gem size=\"1\"/>\n</worldbody></mujoco>"}},
