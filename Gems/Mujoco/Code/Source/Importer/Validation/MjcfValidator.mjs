@@ -52,7 +52,8 @@ let loadMujoco;
 try {
     ({ default: loadMujoco } = await import(`${PACKAGE}/dist/mujoco_wasm.js`));
 } catch (error) {
-    send({ ready: false, missing: PACKAGE, message: String(error?.message ?? error) });
+    const missing = error?.code === 'ERR_MODULE_NOT_FOUND' && String(error?.message).includes(PACKAGE);
+    send({ ready: false, ...(missing ? { missing: PACKAGE } : {}), message: String(error?.message ?? error) });
     process.exit(1);
 }
 
