@@ -198,6 +198,22 @@ namespace
             << MujocoUsdAssetProvider::GetLastValidationMessage();
     }
 
+    TEST_F(MujocoUsdAssetProviderTest, RelativePathMeansTheWorkingFolderOfTheCall)
+    {
+        const std::filesystem::path previous = std::filesystem::current_path();
+        // The validator is running already, started from another folder.
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(m_folder.Write("a/m.xml", "<mujoco/>")));
+        m_folder.Write("b/m.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
+
+        for (const char* folder : {"a", "b"})
+        {
+            std::filesystem::current_path(m_folder.Path() / folder);
+            const bool compiled = MujocoUsdAssetProvider::CheckXML("m.xml");
+            std::filesystem::current_path(previous);
+            EXPECT_EQ(compiled, std::string(folder) == "a") << folder << ": " << MujocoUsdAssetProvider::GetLastValidationMessage();
+        }
+    }
+
     TEST_F(MujocoUsdAssetProviderTest, ValidationsFromManyThreadsRunOneAtATime)
     {
         std::vector<std::string> models;

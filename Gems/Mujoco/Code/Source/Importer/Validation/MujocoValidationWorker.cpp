@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -251,11 +252,24 @@ namespace mujoco
             return result;
         }
 
+        // The worker keeps the working folder it started in; a relative path
+        // means the caller's working folder of now.
+        std::string path = modelPath;
+        if (!path.empty() && path[0] != '/')
+        {
+            std::error_code error;
+            const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+            if (!error)
+            {
+                path = absolute.string();
+            }
+        }
+
         rapidjson::StringBuffer request;
         rapidjson::Writer<rapidjson::StringBuffer> writer(request);
         writer.StartObject();
         writer.Key("model");
-        writer.String(modelPath.c_str(), static_cast<rapidjson::SizeType>(modelPath.size()));
+        writer.String(path.c_str(), static_cast<rapidjson::SizeType>(path.size()));
         writer.Key("plugins");
         writer.StartArray();
         for (const std::string& plugin : m_loadedPlugins)
