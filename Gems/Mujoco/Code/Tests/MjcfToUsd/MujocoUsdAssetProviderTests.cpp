@@ -102,8 +102,9 @@ namespace
                 {"tet.obj", Tetrahedron}}, "/model/../tet.obj': No such file or directory"},
             {"USD file and usd resource", {
                 {"m.xml", R"(<mujoco><compiler meshdir="meshes"/>
-<asset><mesh file="arm.usd"/><mesh file="usd:robot/hand.usda"/><mesh name="tet" file="tet.obj"/></asset>
-<worldbody><geom type="mesh" mesh="arm"/><geom type="mesh" mesh="hand"/><geom type="mesh" mesh="tet"/></worldbody></mujoco>)"},
+<asset><mesh file="arm.usd"/><mesh file="usd:robot/hand.usda"/><mesh file="usd:finger.obj"/><mesh name="tet" file="tet.obj"/></asset>
+<worldbody><geom type="mesh" mesh="arm"/><geom type="mesh" mesh="hand"/><geom type="mesh" mesh="usd:finger"/><geom type="mesh" mesh="tet"/>
+</worldbody></mujoco>)"},
                 {"meshes/arm.usd", "#usda 1.0\n"},
                 {"meshes/tet.obj", Tetrahedron}}, ""},
             {"missing USD file", {{"m.xml", R"(<mujoco><asset><mesh file="gone.usdc"/></asset>

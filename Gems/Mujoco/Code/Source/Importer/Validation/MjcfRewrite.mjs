@@ -16,8 +16,24 @@ export function isUsdResource(name) {
     return name.length >= 4 && name.startsWith('usd:');
 }
 
-// A Wavefront OBJ cube of 1025 bytes: an empty line, the object line, then
-// eight vertices, fourteen texture coordinates, six normals and twelve
+// The cube that stands for a USD mesh: eight vertices and twelve triangles,
+// written as OBJ text (1-based) so that MuJoCo's own OBJ reader builds it.
+export const placeholderCubeObj = (() => {
+    const vertices = [
+        [-1, -1, -1], [1, -1, -1], [1, 1, -1], [-1, 1, -1],
+        [-1, -1, 1], [1, -1, 1], [1, 1, 1], [-1, 1, 1],
+    ];
+    const triangles = [
+        [0, 1, 2], [0, 2, 3], [4, 6, 5], [4, 7, 6], [0, 4, 5], [0, 5, 1],
+        [1, 5, 6], [1, 6, 2], [2, 6, 7], [2, 7, 3], [3, 7, 4], [3, 4, 0],
+    ];
+    return vertices.map((v) => `v ${v.join(' ')}\n`).join('') +
+        triangles.map((t) => `f ${t.map((i) => i + 1).join(' ')}\n`).join('');
+})();
+
+// What a "usd:" resource that is not a USD file reads as: a Wavefront OBJ cube
+// of 1025 bytes: an empty line, the object line, then
+// then eight vertices, fourteen texture coordinates, six normals and twelve
 // triangles, every line ending in a blank before its newline.
 export const placeholderObjText = (() => {
     const vertices = [
@@ -130,8 +146,9 @@ function blank(text) {
 // plug-in's actuator becomes a general actuator on the same transmission, every
 // other use of it goes. A "usd:" resource names no file: it points at a
 // placeholder file of the same base name, so that a mesh without a name of its
-// own is named as MuJoCo would name it; placeholderFor(value) gives that
-// file's path. state.instances carries the declared plug-in instances from one
+// own is named as MuJoCo would name it; placeholderFor(value, content) makes
+// that file and gives its path. A USD file reads as the placeholder cube, any
+// other "usd:" resource as the placeholder OBJ text. state.instances carries the declared plug-in instances from one
 // file of the model to the next.
 export function rewriteModelText(text, placeholderFor, plugins = new Set(), state = { instances: new Map() }) {
     const edits = [];
@@ -189,10 +206,13 @@ function meshEdits(text, tag, placeholderFor, edits) {
     if (!file) return;
     const value = unescapeAttribute(text.slice(file.valueStart, file.valueEnd));
     const resource = isUsdResource(value);
-    if (!resource && !isUsdFileName(value)) return;
+    const usdFile = isUsdFileName(value);
     if (resource) {
-        edits.push({ start: file.valueStart, end: file.valueEnd, text: escapeAttribute(placeholderFor(value)) });
+        const placeholder = placeholderFor(value, usdFile ? placeholderCubeObj : placeholderObjText);
+        edits.push({ start: file.valueStart, end: file.valueEnd, text: escapeAttribute(placeholder) });
     }
+    if (!usdFile) return;
+    // MuJoCo chooses its reader by the file's extension unless told the type.
     const contentType = tag.attributes.find((a) => a.name === 'content_type');
     if (contentType) {
         edits.push({ start: contentType.valueStart, end: contentType.valueEnd, text: 'model/obj' });

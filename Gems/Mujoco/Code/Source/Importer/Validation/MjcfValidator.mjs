@@ -28,7 +28,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
 
-import { placeholderObjText, rewriteModelText, isUsdFileName, USD_PLACEHOLDER_DIR } from './MjcfRewrite.mjs';
+import { placeholderCubeObj, rewriteModelText, isUsdFileName, USD_PLACEHOLDER_DIR } from './MjcfRewrite.mjs';
 
 const PACKAGE = 'mujoco-js';
 const KNOWN_PLUGINS = ['mujoco.sensor.touch_grid', 'mujoco.elasticity.cable', 'mujoco.pid'];
@@ -95,11 +95,11 @@ const mirror = {
 // The text is handled as Latin-1 so that every byte comes back unchanged; the
 // module's file system names files by their UTF-8 text.
 function rewrite(bytes) {
-    const text = rewriteModelText(bytes.toString('latin1'), (resource) => {
+    const text = rewriteModelText(bytes.toString('latin1'), (resource, content) => {
         const base = Buffer.from(resource, 'latin1').toString('utf8').split('/').pop();
         const folder = path.posix.join(USD_PLACEHOLDER_DIR, String(mirror.placeholders++));
         mj.FS.mkdirTree(folder);
-        mj.FS.writeFile(path.posix.join(folder, base), placeholderObjText);
+        mj.FS.writeFile(path.posix.join(folder, base), content);
         return Buffer.from(path.posix.join(folder, base), 'utf8').toString('latin1');
     }, mirror.plugins, mirror.rewriteState);
     return Buffer.from(text, 'latin1');
@@ -111,7 +111,7 @@ function isInside(child, parent) {
 
 function hostContent(hostPath) {
     if (isUsdFileName(hostPath)) {
-        return Buffer.from(placeholderObjText, 'latin1');
+        return Buffer.from(placeholderCubeObj, 'latin1');
     }
     const bytes = fs.readFileSync(hostPath);
     if (hostPath.toLowerCase().endsWith('.xml')) {
