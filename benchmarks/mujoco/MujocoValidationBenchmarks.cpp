@@ -31,8 +31,25 @@ namespace
         return true;
     }
 
-    void Report(benchmark::State& state, double totalMs, double mujocoMs)
+    //! Times validate() once per iteration; reports the mean validation time,
+    //! MuJoCo's own mean time and their ratio.
+    template<class Validate>
+    void Measure(benchmark::State& state, Validate&& validate)
     {
+        double totalMs = 0.0;
+        double mujocoMs = 0.0;
+        for (auto _ : state)
+        {
+            const auto started = std::chrono::steady_clock::now();
+            const MujocoValidationWorker::Result result = validate();
+            totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            mujocoMs += result.m_mujocoMilliseconds;
+            if (!result.m_compiled)
+            {
+                state.SkipWithError(result.m_message.c_str());
+                return;
+            }
+        }
         const double iterations = static_cast<double>(state.iterations());
         state.counters["validation_ms"] = totalMs / iterations;
         state.counters["mujoco_ms"] = mujocoMs / iterations;
@@ -53,21 +70,7 @@ namespace
             state.SkipWithError(reason.c_str());
             return;
         }
-        double totalMs = 0.0;
-        double mujocoMs = 0.0;
-        for (auto _ : state)
-        {
-            const auto started = std::chrono::steady_clock::now();
-            const MujocoValidationWorker::Result result = worker.Validate(model);
-            totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            mujocoMs += result.m_mujocoMilliseconds;
-            if (!result.m_compiled)
-            {
-                state.SkipWithError(result.m_message.c_str());
-                return;
-            }
-        }
-        Report(state, totalMs, mujocoMs);
+        Measure(state, [&] { return worker.Validate(model); });
     }
     BENCHMARK(WorkerValidation)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
@@ -78,25 +81,7 @@ namespace
         {
             return;
         }
-        double totalMs = 0.0;
-        double mujocoMs = 0.0;
-        for (auto _ : state)
-        {
-            const auto started = std::chrono::steady_clock::now();
-            MujocoValidationWorker::Result result;
-            {
-                MujocoValidationWorker worker;
-                result = worker.Validate(model);
-            }
-            totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            mujocoMs += result.m_mujocoMilliseconds;
-            if (!result.m_compiled)
-            {
-                state.SkipWithError(result.m_message.c_str());
-                return;
-            }
-        }
-        Report(state, totalMs, mujocoMs);
+        Measure(state, [&] { return MujocoValidationWorker().Validate(model); });
     }
     BENCHMARK(FreshProcessValidation)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

@@ -19,6 +19,20 @@ namespace
         return std::string(VQ::Utils::GetExecutableDirectory().c_str()) + "/MjcfValidator.mjs";
     }
 
+    //! Options of a worker whose validator is a small script: it reports ready,
+    //! then runs the handler body for every request line (`line`).
+    MujocoValidationWorker::Options ScriptedValidator(const MujocoTest::TempFolder& folder, const std::string& handler)
+    {
+        MujocoValidationWorker::Options options;
+        options.m_script = folder.Write(
+            "validator.mjs",
+            "import readline from 'node:readline';\n"
+            "console.log(JSON.stringify({ready: true, version: 'test', plugins: []}));\n"
+            "readline.createInterface({input: process.stdin}).on('line', (line) => {\n" +
+                handler + "\n});\n");
+        return options;
+    }
+
     struct StartFailure
     {
         const char* m_name;
@@ -86,17 +100,11 @@ namespace
         MujocoTest::TempFolder folder;
         const std::string model = folder.Write("model.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
         const std::string crash = folder.Write("crash.xml", "<mujoco/>");
-        // Answers once, then stops on the crash model as a module fault would.
-        MujocoValidationWorker::Options options;
-        options.m_script = folder.Write(
-            "validator.mjs",
-            "import readline from 'node:readline';\n"
-            "console.log(JSON.stringify({ready: true, version: 'test', plugins: []}));\n"
-            "readline.createInterface({input: process.stdin}).on('line', (line) => {\n"
-            "  if (JSON.parse(line).model.endsWith('crash.xml')) process.exit(1);\n"
-            "  console.log(JSON.stringify({compiled: true}));\n"
-            "});\n");
-        MujocoValidationWorker worker(options);
+        // Stops on the crash model as a module fault would.
+        MujocoValidationWorker worker(ScriptedValidator(
+            folder,
+            "if (JSON.parse(line).model.endsWith('crash.xml')) process.exit(1);\n"
+            "console.log(JSON.stringify({compiled: true}));"));
 
         EXPECT_TRUE(worker.Validate(model).m_compiled);
         const MujocoValidationWorker::Result crashed = worker.Validate(crash);
@@ -110,14 +118,8 @@ namespace
         MujocoTest::TempFolder folder;
         const std::string model = folder.Write("model.xml", "<mujoco/>");
         // Names its process in every answer; asks to retire when told to.
-        MujocoValidationWorker::Options options;
-        options.m_script = folder.Write(
-            "validator.mjs",
-            "import readline from 'node:readline';\n"
-            "console.log(JSON.stringify({ready: true, version: 'test', plugins: []}));\n"
-            "readline.createInterface({input: process.stdin}).on('line', () => {\n"
-            "  console.log(JSON.stringify({compiled: false, message: String(process.pid), retire: process.env.RETIRE === '1'}));\n"
-            "});\n");
+        const MujocoValidationWorker::Options options = ScriptedValidator(
+            folder, "console.log(JSON.stringify({compiled: false, message: String(process.pid), retire: process.env.RETIRE === '1'}));");
         for (const bool retire : {false, true})
         {
             SCOPED_TRACE(retire ? "retiring" : "staying");
