@@ -107,6 +107,10 @@ namespace
 </worldbody></mujoco>)"},
                 {"meshes/arm.usd", "#usda 1.0\n"},
                 {"meshes/tet.obj", Tetrahedron}}, ""},
+            {"USD mesh in an included file named otherwise", {
+                {"m.xml", R"(<mujoco><include file="robot.mjcf"/><worldbody><geom type="mesh" mesh="arm"/></worldbody></mujoco>)"},
+                {"robot.mjcf", "\n  <mujoco><asset><mesh file=\"arm.usdc\"/></asset></mujoco>"},
+                {"arm.usdc", "PXR-USDC"}}, ""},
             {"missing USD file", {{"m.xml", R"(<mujoco><asset><mesh file="gone.usdc"/></asset>
 <worldbody><geom type="mesh" mesh="gone"/></worldbody></mujoco>)"}}, "/gone.usdc': No such file or directory"},
             {"spaces, quotes and non-ASCII names", {

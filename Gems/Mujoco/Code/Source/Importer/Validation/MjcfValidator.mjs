@@ -109,15 +109,22 @@ function isInside(child, parent) {
     return child === parent || child.startsWith(parent.endsWith('/') ? parent : parent + '/');
 }
 
+// Included files need not end in ".xml"; meshes, images and height fields
+// never begin with '<'.
+function looksLikeXml(hostPath, bytes) {
+    if (hostPath.toLowerCase().endsWith('.xml')) {
+        return true;
+    }
+    const head = bytes.subarray(0, 256).toString('latin1').replace(/^\xEF\xBB\xBF/, '').trimStart();
+    return head.startsWith('<');
+}
+
 function hostContent(hostPath) {
     if (isUsdFileName(hostPath)) {
         return Buffer.from(placeholderCubeObj, 'latin1');
     }
     const bytes = fs.readFileSync(hostPath);
-    if (hostPath.toLowerCase().endsWith('.xml')) {
-        return rewrite(bytes);
-    }
-    return bytes;
+    return looksLikeXml(hostPath, bytes) ? rewrite(bytes) : bytes;
 }
 
 // MuJoCo keeps meshes, height fields and textures between compilations, keyed
