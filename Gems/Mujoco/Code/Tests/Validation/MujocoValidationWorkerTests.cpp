@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -111,6 +112,20 @@ namespace
         EXPECT_FALSE(crashed.m_compiled);
         EXPECT_EQ(crashed.m_message, "MuJoCo validation failed: the validator stopped");
         EXPECT_TRUE(worker.Validate(model).m_compiled);
+    }
+
+    TEST(MujocoValidationWorker, ValidatorThatEndedWhileIdleIsReplacedWithoutFailingTheModel)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string model = folder.Write("model.xml", "<mujoco/>");
+        // Answers, then ends as if killed while waiting for the next model.
+        MujocoValidationWorker worker(ScriptedValidator(
+            folder, "console.log(JSON.stringify({compiled: true})); setTimeout(() => process.exit(0), 10);"));
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(worker.Validate(model).m_compiled) << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
     }
 
     TEST(MujocoValidationWorker, ValidatorAskingToRetireIsReplacedForTheNextModel)

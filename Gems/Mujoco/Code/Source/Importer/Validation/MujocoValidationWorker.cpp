@@ -281,12 +281,26 @@ namespace mujoco
         std::string text(request.GetString(), request.GetSize());
         text += '\n';
 
+        // A validator that ended while idle (killed, out of memory) is replaced
+        // and asked again once; one that ends on this model twice is reported.
         const auto deadline = ChildProcess::Clock::now() + m_options.m_validationLimit;
-        ChildProcess::Status status = m_child.Write(text, deadline);
+        ChildProcess::Status status = ChildProcess::Status::Closed;
         std::string line;
-        if (status == ChildProcess::Status::Ok)
+        for (int attempt = 0; attempt < 2 && status == ChildProcess::Status::Closed; ++attempt)
         {
-            status = m_child.ReadLine(line, deadline);
+            if (attempt > 0)
+            {
+                m_child.Kill();
+                if (!EnsureStarted(result.m_message))
+                {
+                    return result;
+                }
+            }
+            status = m_child.Write(text, deadline);
+            if (status == ChildProcess::Status::Ok)
+            {
+                status = m_child.ReadLine(line, deadline);
+            }
         }
         if (status == ChildProcess::Status::TimedOut)
         {
