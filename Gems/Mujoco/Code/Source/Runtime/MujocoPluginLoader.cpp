@@ -65,7 +65,7 @@ namespace Mujoco
         }
         loaded = true;
 
-        const VQ::Utils::FixedPathString folder = VQ::Utils::GetExecutableDirectory();
+        const VQ::IO::FixedMaxPath folder = VQ::Utils::GetExecutableDirectory();
         mujoco::MujocoValidationWorker& worker = mujoco::MujocoValidationWorker::Shared();
         // Which plug-ins MuJoCo has by itself is known once it runs; when it
         // cannot start, validation reports why.
