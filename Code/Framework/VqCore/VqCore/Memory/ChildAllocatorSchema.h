@@ -15,6 +15,9 @@ namespace VQ
     class ChildAllocatorSchemaBase : public AllocatorBase
     {
     public:
+        VQ_RTTI(ChildAllocatorSchemaBase, "{AF5C2C64-EED4-4BF7-BBD9-3328A81BBC00}", AllocatorBase);
+
+        //! The parent allocator's global instance.
         virtual IAllocator* GetParentAllocator() const = 0;
     };
 
@@ -83,6 +86,7 @@ namespace VQ
     class _Class : public ::VQ::ChildAllocatorSchema<_Parent>                 \
     {                                                                         \
     public:                                                                   \
+        static const char* ChildAllocatorName() { return _Name; }             \
         _Class() { PostCreate(); }                                            \
         const char* GetName() const override { return _Name; }               \
     };
