@@ -1,5 +1,7 @@
 #include <VqCore/Memory/AllocatorManager.h>
 
+#include <VqCore/Console/ConsoleFunctor.h>
+#include <VqCore/Console/ConsoleTypeHelpers.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/ChildAllocatorSchema.h>
@@ -15,6 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VQ
 {
@@ -553,4 +560,168 @@ namespace VQ
                 allocator->GetName(), static_cast<const char*>(rate));
         }
     }
+} // namespace VQ
+
+namespace VQ
+{
+    namespace
+    {
+        constexpr std::size_t MaxRecordsFilePathLength = 1024;
+        const char* const DumpToFileCommand = "sys_DumpAllocationRecordsToFile";
+
+        void WriteToDescriptor(int descriptor, const char* text, std::size_t size)
+        {
+            while (size > 0)
+            {
+                const ssize_t written = ::write(descriptor, text, size);
+                if (written < 0 && errno == EINTR)
+                {
+                    continue;
+                }
+                if (written <= 0)
+                {
+                    return;
+                }
+                text += written;
+                size -= static_cast<std::size_t>(written);
+            }
+        }
+
+        //! A records file stays under the working directory: an absolute path
+        //! or a ".." part would let a command argument write anywhere.
+        bool IsPathInsideWorkingDirectory(VQStd::string_view path)
+        {
+            if (path.empty() || path.front() == '/')
+            {
+                return false;
+            }
+            std::size_t partStart = 0;
+            while (partStart <= path.size())
+            {
+                const std::size_t partEnd = std::min(path.find('/', partStart), path.size());
+                if (path.substr(partStart, partEnd - partStart) == "..")
+                {
+                    return false;
+                }
+                partStart = partEnd + 1;
+            }
+            return true;
+        }
+
+        //! Opens the file for writing with its missing folders created; -1 on failure.
+        int OpenRecordsFile(const char* path)
+        {
+            if (!IsPathInsideWorkingDirectory(path))
+            {
+                return -1;
+            }
+            char folders[MaxRecordsFilePathLength + 1];
+            std::snprintf(folders, sizeof(folders), "%s", path);
+            for (char* separator = std::strchr(folders, '/'); separator != nullptr; separator = std::strchr(separator + 1, '/'))
+            {
+                *separator = '\0';
+                if (folders[0] != '\0')
+                {
+                    ::mkdir(folders, 0755);
+                }
+                *separator = '/';
+            }
+            return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        }
+
+        std::vector<VQStd::string_view> NamesFrom(const ConsoleCommandContainer& arguments, std::size_t first)
+        {
+            std::vector<VQStd::string_view> names;
+            for (std::size_t i = first; i < arguments.size(); ++i)
+            {
+                names.push_back(arguments[i]);
+            }
+            return names;
+        }
+
+        void DumpToStdout(const std::vector<VQStd::string_view>& names, std::size_t minIndex, std::size_t maxIndex)
+        {
+            AllocatorManager::Instance().DumpAllocationRecords(
+                names, [](const char* text, std::size_t size) { WriteToDescriptor(STDOUT_FILENO, text, size); }, minIndex, maxIndex);
+        }
+
+        void sys_DumpAllocators(const ConsoleCommandContainer&)
+        {
+            AllocatorManager::Instance().DumpAllocators();
+        }
+
+        void sys_DumpAllocationRecordsToStdout(const ConsoleCommandContainer& arguments)
+        {
+            DumpToStdout(NamesFrom(arguments, 0), 0, std::size_t(-1));
+        }
+
+        void sys_DumpAllocationRecordsToFile(const ConsoleCommandContainer& arguments)
+        {
+            if (arguments.empty())
+            {
+                VQ_Error("mem", false,
+                    "\"%s\" command requires the first argument to specify the file path where the allocation records will be written.\n",
+                    DumpToFileCommand);
+                return;
+            }
+            if (arguments[0] == "-")
+            {
+                DumpToStdout(NamesFrom(arguments, 1), 0, std::size_t(-1));
+                return;
+            }
+            // An overlong path is refused by the fixed string and the open fails.
+            VQStd::fixed_string<MaxRecordsFilePathLength> path;
+            path = arguments[0];
+            const int descriptor = path.empty() ? -1 : OpenRecordsFile(path.c_str());
+            if (descriptor < 0)
+            {
+                VQ_Error("mem", false, "\"%s\" command could not open file path of \"%s\".\n", DumpToFileCommand, path.c_str());
+                return;
+            }
+            AllocatorManager::Instance().DumpAllocationRecords(NamesFrom(arguments, 1),
+                [descriptor](const char* text, std::size_t size) { WriteToDescriptor(descriptor, text, size); });
+            ::close(descriptor);
+        }
+
+        void sys_DumpAllocationRecordsInRange(const ConsoleCommandContainer& arguments)
+        {
+            if (arguments.size() < 2)
+            {
+                VQ_Error("mem", false,
+                    "\"sys_DumpAllocationRecordsInRange\" command requires the first two arguments to specify a range of allocation records to dump.\n");
+                return;
+            }
+            u64 minIndex = 0;
+            if (!ConsoleTypeHelpers::StringSetToValue(minIndex, ConsoleCommandContainer{ arguments[0] }))
+            {
+                VQ_Error("mem", false, "Unable to convert the min argument of \"%.*s\" to an integer .\n", static_cast<int>(arguments[0].size()),
+                    arguments[0].data());
+                return;
+            }
+            u64 maxIndex = 0;
+            if (!ConsoleTypeHelpers::StringSetToValue(maxIndex, ConsoleCommandContainer{ arguments[1] }))
+            {
+                VQ_Error("mem", false, "Unable to convert the max argument of \"%.*s\" to an integer .\n", static_cast<int>(arguments[1].size()),
+                    arguments[1].data());
+                return;
+            }
+            DumpToStdout(NamesFrom(arguments, 2), static_cast<std::size_t>(minIndex), static_cast<std::size_t>(maxIndex));
+        }
+
+        VQ_CONSOLEFREEFUNC(sys_DumpAllocators, ConsoleFunctorFlags::DontDuplicate, "Print memory allocator statistics.");
+        VQ_CONSOLEFREEFUNC(sys_DumpAllocationRecordsToStdout, ConsoleFunctorFlags::DontDuplicate,
+            "Print ALL individual allocations for the specified allocator to stdout.\n"
+            "If no allocator is specified, then all allocations are dumped\n"
+            "NOTE: This can be slow depending on the number of active allocations\n"
+            "usage: sys_DumpAllocationRecordsToStdout [<allocator name...>]");
+        VQ_CONSOLEFREEFUNC(sys_DumpAllocationRecordsToFile, ConsoleFunctorFlags::DontDuplicate,
+            "Write ALL individual allocations for the specified allocator to the user specified file path.\n"
+            "If no allocator is specified, then all allocations are dumped\n"
+            "The path is relative to the working directory and may not leave it; \"-\" writes to stdout\n"
+            "usage: sys_DumpAllocationRecordsToFile <file-path> [<allocator name...>]");
+        VQ_CONSOLEFREEFUNC(sys_DumpAllocationRecordsInRange, ConsoleFunctorFlags::DontDuplicate,
+            "Print allocations records in the specified index range of min to max for any allocations.\n"
+            "The max index is exclusive\n"
+            "usage: sys_DumpAllocationRecordsInRange <min> <max> [<allocator name...>]");
+    } // namespace
 } // namespace VQ
