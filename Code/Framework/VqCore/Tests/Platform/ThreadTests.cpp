@@ -102,17 +102,21 @@ namespace
             int m_requested;
             size_t m_expected;
         } cases[] = {{-1, 2u * 1024 * 1024}, {65536, 65536}};
+        // The C library may hand a new thread a cached stack of an earlier one,
+        // at most four times the size asked for, so only that range is seen.
         for (const auto& c : cases)
         {
             VQStd::thread_desc desc;
             desc.m_stackSize = c.m_requested;
-            EXPECT_EQ(RunWith(desc).m_stackSize, c.m_expected) << c.m_requested;
+            const size_t seen = RunWith(desc).m_stackSize;
+            EXPECT_GE(seen, c.m_expected) << c.m_requested;
+            EXPECT_LE(seen, 4 * c.m_expected) << c.m_requested;
         }
 
         ThreadView view;
         VQStd::thread plain([&view]() { LookAtSelf(view); });
         plain.join();
-        EXPECT_EQ(view.m_stackSize, 2u * 1024 * 1024);
+        EXPECT_GE(view.m_stackSize, 2u * 1024 * 1024);
         EXPECT_EQ(view.m_name, "VQStd thread");
     }
 

@@ -1,33 +1,10 @@
 #include <VqCore/EBus/EBusSharedDispatchMutex.h>
 
-#include <thread>
+#include <VqCore/std/parallel/spin_backoff.h>
 
 namespace VQ
 {
-    namespace
-    {
-        // Yields 1, 2, 4 ... 32 times between attempts, then once per attempt.
-        class Backoff
-        {
-        public:
-            void Wait()
-            {
-                if (m_count > 32)
-                {
-                    std::this_thread::yield();
-                    return;
-                }
-                for (int i = 0; i < m_count; ++i)
-                {
-                    std::this_thread::yield();
-                }
-                m_count *= 2;
-            }
-
-        private:
-            int m_count = 1;
-        };
-    } // namespace
+    using Backoff = VQStd::Internal::spin_backoff;
 
     void EBusSharedDispatchMutex::lock()
     {
@@ -36,7 +13,7 @@ namespace VQ
         while (!m_word.compare_exchange_weak(expected, ExclusiveBit, std::memory_order_acquire, std::memory_order_relaxed))
         {
             expected = 0;
-            backoff.Wait();
+            backoff.pause();
         }
     }
 
@@ -54,7 +31,7 @@ namespace VQ
         Backoff backoff;
         while (m_word.load(std::memory_order_acquire) < 0)
         {
-            backoff.Wait();
+            backoff.pause();
         }
     }
 

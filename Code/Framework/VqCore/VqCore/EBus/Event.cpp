@@ -55,6 +55,35 @@ namespace VQ::Internal
         }
     }
 
+    void EventBase::ClaimHandlers(EventBase& other)
+    {
+        if (&other == this)
+        {
+            return;
+        }
+        VQStd::vector<EventHandlerBase*> claimed;
+        for (EventHandlerBase* handler : other.m_handlers)
+        {
+            if (handler)
+            {
+                claimed.push_back(handler);
+            }
+        }
+        for (EventHandlerBase* handler : other.m_addList)
+        {
+            if (handler)
+            {
+                claimed.push_back(handler);
+            }
+        }
+        for (EventHandlerBase* handler : claimed)
+        {
+            other.Disconnect(*handler);
+            handler->m_event = this;
+            Connect(*handler);
+        }
+    }
+
     bool EventBase::HasHandlerConnected() const
     {
         for (const EventHandlerBase* handler : m_handlers)

@@ -29,6 +29,8 @@ namespace VQ
 
             bool HasHandlerConnected() const;
             void DisconnectAllHandlers();
+            //! Moves every handler of other to this event, after this event's own, in other's order.
+            void ClaimHandlers(EventBase& other);
 
             void Connect(EventHandlerBase& handler);
             void Disconnect(EventHandlerBase& handler);

@@ -146,137 +146,6 @@ namespace VQ::IO
                 return separatorA == PosixPathSeparator || separatorB == PosixPathSeparator;
             }
 
-            void CollectNormalParts(const PathView& path, PathView::PathIterable& parts)
-            {
-                const char separator = path.PreferredSeparator();
-                const VQStd::string_view text = path.Native();
-                parts.clear();
-                std::size_t start = 0;
-                bool restart = true;
-                while (restart)
-                {
-                    restart = false;
-                    const VQStd::string_view rest = text.substr(start);
-                    for (PathParser parser = PathParser::CreateBegin(rest, separator); parser; parser.Increment())
-                    {
-                        const PathPartKind kind = parser.Kind();
-                        if (kind == PathPartKind::RootName)
-                        {
-                            if (parts.empty() || parts[0].m_kind != PathPartKind::RootName || parts[0].m_part != *parser)
-                            {
-                                parts.clear();
-                                parts.emplace_back(*parser, PathPartKind::RootName);
-                            }
-                        }
-                        else if (kind == PathPartKind::RootDirectory)
-                        {
-                            const bool keepRootName = !parts.empty() && parts[0].m_kind == PathPartKind::RootName;
-                            const VQStd::string_view rootName = keepRootName ? parts[0].m_part : VQStd::string_view{};
-                            parts.clear();
-                            if (keepRootName)
-                            {
-                                parts.emplace_back(rootName, PathPartKind::RootName);
-                            }
-                            parts.emplace_back(*parser, PathPartKind::RootDirectory);
-                        }
-                        else if (kind == PathPartKind::DotDot)
-                        {
-                            if (!parts.empty() && parts.back().m_kind == PathPartKind::RootDirectory)
-                            {
-                                continue;
-                            }
-                            if (!parts.empty() && parts.back().m_kind == PathPartKind::Name)
-                            {
-                                parts.pop_back();
-                                continue;
-                            }
-                            parts.emplace_back(s_dotDot, PathPartKind::DotDot);
-                        }
-                        else if (kind == PathPartKind::Name)
-                        {
-                            if (RootNameLength(*parser, separator) > 0)
-                            {
-                                // A drive inside the path starts the collection again from there.
-                                start += static_cast<std::size_t>(parser.RawEntry().data() - rest.data());
-                                restart = true;
-                                break;
-                            }
-                            parts.emplace_back(*parser, PathPartKind::Name);
-                        }
-                    }
-                }
-            }
-
-            bool CollectRelativeParts(const PathView& path, const PathView& base, PathView::PathIterable& parts)
-            {
-                parts.clear();
-                const bool exact = IsExact(path.PreferredSeparator(), base.PreferredSeparator());
-                PathParser self = PathParser::CreateBegin(path.Native(), path.PreferredSeparator());
-                PathParser other = PathParser::CreateBegin(base.Native(), base.PreferredSeparator());
-
-                if (self.InRootName() && other.InRootName() && !PartsEqual(*self, *other, exact))
-                {
-                    return false;
-                }
-                const bool selfRooted = self.InRootName() || self.InRootDirectory();
-                const bool otherRooted = other.InRootName() || other.InRootDirectory();
-                if (self.State() != other.State() && (selfRooted || otherRooted))
-                {
-                    return false;
-                }
-                if (path.HasRootDirectory() != base.HasRootDirectory())
-                {
-                    return false;
-                }
-
-                while (self && other && self.State() == other.State() &&
-                    ((self.InRootDirectory() && other.InRootDirectory()) || PartsEqual(*self, *other, exact)))
-                {
-                    self.Increment();
-                    other.Increment();
-                }
-                if (!self && !other)
-                {
-                    parts.emplace_back(s_dot, PathPartKind::Dot);
-                    return true;
-                }
-
-                int remaining = 0;
-                for (; other; other.Increment())
-                {
-                    const PathPartKind kind = other.Kind();
-                    if (kind == PathPartKind::Name || kind == PathPartKind::RootDirectory)
-                    {
-                        ++remaining;
-                    }
-                    else if (kind == PathPartKind::DotDot)
-                    {
-                        --remaining;
-                    }
-                }
-                if (remaining < 0)
-                {
-                    return false;
-                }
-                for (int i = 0; i < remaining; ++i)
-                {
-                    parts.emplace_back(s_dotDot, PathPartKind::DotDot);
-                }
-                if (!self)
-                {
-                    if (remaining == 0)
-                    {
-                        parts.emplace_back(s_dot, PathPartKind::Dot);
-                    }
-                    return true;
-                }
-                for (; self; self.Increment())
-                {
-                    parts.emplace_back(*self, self.Kind());
-                }
-                return true;
-            }
-
             // Unreserved characters of RFC 3986 and the slash stay; every other byte is escaped.
             struct PercentEncodingTable
             {
@@ -416,12 +285,158 @@ namespace VQ::IO
         return m_parts[m_size - 1];
     }
 
+    const PathView::PathIterable::PartKindPair& PathView::PathIterable::front() const
+    {
+        static const PartKindPair s_emptyPart{};
+        if (m_size == 0)
+        {
+            VQ_Assert(false, "front() was invoked on PathIterable with 0 parts");
+            return s_emptyPart;
+        }
+        return m_parts[0];
+    }
+
     void PathView::PathIterable::pop_back()
     {
-        if (m_size > 0)
+        if (m_size == 0)
         {
-            --m_size;
+            VQ_Assert(false, "Cannot pop_back() from a PathIterable with 0 parts");
+            return;
         }
+        --m_size;
+    }
+
+    void PathView::PathIterable::AppendNormalized(const PathView& path)
+    {
+        using namespace Internal;
+        PathIterable& parts = *this;
+        const char separator = path.PreferredSeparator();
+        const VQStd::string_view text = path.Native();
+        std::size_t start = 0;
+        bool restart = true;
+        while (restart)
+        {
+            restart = false;
+            const VQStd::string_view rest = text.substr(start);
+            for (PathParser parser = PathParser::CreateBegin(rest, separator); parser; parser.Increment())
+            {
+                const PathPartKind kind = parser.Kind();
+                if (kind == PathPartKind::RootName)
+                {
+                    if (parts.empty() || parts[0].m_kind != PathPartKind::RootName || parts[0].m_part != *parser)
+                    {
+                        parts.clear();
+                        parts.emplace_back(*parser, PathPartKind::RootName);
+                    }
+                }
+                else if (kind == PathPartKind::RootDirectory)
+                {
+                    const bool keepRootName = !parts.empty() && parts[0].m_kind == PathPartKind::RootName;
+                    const VQStd::string_view rootName = keepRootName ? parts[0].m_part : VQStd::string_view{};
+                    parts.clear();
+                    if (keepRootName)
+                    {
+                        parts.emplace_back(rootName, PathPartKind::RootName);
+                    }
+                    parts.emplace_back(*parser, PathPartKind::RootDirectory);
+                }
+                else if (kind == PathPartKind::DotDot)
+                {
+                    if (!parts.empty() && parts.back().m_kind == PathPartKind::RootDirectory)
+                    {
+                        continue;
+                    }
+                    if (!parts.empty() && parts.back().m_kind == PathPartKind::Filename)
+                    {
+                        parts.pop_back();
+                        continue;
+                    }
+                    parts.emplace_back(s_dotDot, PathPartKind::DotDot);
+                }
+                else if (kind == PathPartKind::Filename)
+                {
+                    if (RootNameLength(*parser, separator) > 0)
+                    {
+                        // A drive inside the path starts the collection again from there.
+                        start += static_cast<std::size_t>(parser.RawEntry().data() - rest.data());
+                        restart = true;
+                        break;
+                    }
+                    parts.emplace_back(*parser, PathPartKind::Filename);
+                }
+            }
+        }
+    }
+
+    void PathView::PathIterable::AppendRelative(const PathView& path, const PathView& base)
+    {
+        using namespace Internal;
+        PathIterable& parts = *this;
+        const bool exact = IsExact(path.PreferredSeparator(), base.PreferredSeparator());
+        PathParser self = PathParser::CreateBegin(path.Native(), path.PreferredSeparator());
+        PathParser other = PathParser::CreateBegin(base.Native(), base.PreferredSeparator());
+
+        if (self.InRootName() && other.InRootName() && !PartsEqual(*self, *other, exact))
+        {
+            return;
+        }
+        const bool selfRooted = self.InRootName() || self.InRootDirectory();
+        const bool otherRooted = other.InRootName() || other.InRootDirectory();
+        if (self.State() != other.State() && (selfRooted || otherRooted))
+        {
+            return;
+        }
+        if (path.HasRootDirectory() != base.HasRootDirectory())
+        {
+            return;
+        }
+
+        while (self && other && self.State() == other.State() &&
+            ((self.InRootDirectory() && other.InRootDirectory()) || PartsEqual(*self, *other, exact)))
+        {
+            self.Increment();
+            other.Increment();
+        }
+        if (!self && !other)
+        {
+            parts.emplace_back(s_dot, PathPartKind::Dot);
+            return;
+        }
+
+        int remaining = 0;
+        for (; other; other.Increment())
+        {
+            const PathPartKind kind = other.Kind();
+            if (kind == PathPartKind::Filename || kind == PathPartKind::RootDirectory)
+            {
+                ++remaining;
+            }
+            else if (kind == PathPartKind::DotDot)
+            {
+                --remaining;
+            }
+        }
+        if (remaining < 0)
+        {
+            return;
+        }
+        for (int i = 0; i < remaining; ++i)
+        {
+            parts.emplace_back(s_dotDot, PathPartKind::DotDot);
+        }
+        if (!self)
+        {
+            if (remaining == 0)
+            {
+                parts.emplace_back(s_dot, PathPartKind::Dot);
+            }
+            return;
+        }
+        for (; self; self.Increment())
+        {
+            parts.emplace_back(*self, self.Kind());
+        }
+        return;
     }
 
     // PathView
@@ -648,7 +663,7 @@ namespace VQ::IO
     IO::FixedMaxPath PathView::NormalizedCopy() const
     {
         PathIterable parts;
-        Internal::CollectNormalParts(*this, parts);
+        parts.AppendNormalized(*this);
         IO::FixedMaxPath result(m_preferredSeparator);
         Internal::JoinParts<MaxPathLength>(parts, result.Native(), m_preferredSeparator);
         return result;
@@ -658,10 +673,8 @@ namespace VQ::IO
     {
         IO::FixedMaxPath result(m_preferredSeparator);
         PathIterable parts;
-        if (Internal::CollectRelativeParts(*this, base, parts))
-        {
-            Internal::JoinParts<MaxPathLength>(parts, result.Native(), m_preferredSeparator);
-        }
+        parts.AppendRelative(*this, base);
+        Internal::JoinParts<MaxPathLength>(parts, result.Native(), m_preferredSeparator);
         return result;
     }
 
@@ -675,8 +688,8 @@ namespace VQ::IO
     {
         PathIterable parts;
         PathIterable baseParts;
-        Internal::CollectNormalParts(*this, parts);
-        Internal::CollectNormalParts(base, baseParts);
+        parts.AppendNormalized(*this);
+        baseParts.AppendNormalized(base);
         if (parts.IsOverflowed() || baseParts.IsOverflowed())
         {
             return false;
@@ -999,7 +1012,7 @@ namespace VQ::IO
     auto BasicPath<StringType, MaxLength>::NormalizedCopy() const -> BasicPath
     {
         PathView::PathIterable parts;
-        Internal::CollectNormalParts(View(), parts);
+        parts.AppendNormalized(View());
         BasicPath result(m_preferredSeparator);
         Internal::JoinParts<MaxLength>(parts, result.m_path, m_preferredSeparator);
         return result;
@@ -1010,11 +1023,25 @@ namespace VQ::IO
     {
         BasicPath result(m_preferredSeparator);
         PathView::PathIterable parts;
-        if (Internal::CollectRelativeParts(View(), base, parts))
-        {
-            Internal::JoinParts<MaxLength>(parts, result.m_path, m_preferredSeparator);
-        }
+        parts.AppendRelative(View(), base);
+        Internal::JoinParts<MaxLength>(parts, result.m_path, m_preferredSeparator);
         return result;
+    }
+
+    template<class StringType, std::size_t MaxLength>
+    auto BasicPath<StringType, MaxLength>::LexicallyRelative(const PathView& base) const -> BasicPath
+    {
+        return RelativeToBase(base);
+    }
+
+    template<class StringType, std::size_t MaxLength>
+    auto BasicPath<StringType, MaxLength>::AppendRange(const char* first, const char* last) -> BasicPath&
+    {
+        if (first && last > first)
+        {
+            Internal::JoinPath<MaxLength>(m_path, m_preferredSeparator, VQStd::string_view(first, static_cast<std::size_t>(last - first)));
+        }
+        return *this;
     }
 
     template<class StringType, std::size_t MaxLength>

@@ -192,6 +192,8 @@ namespace VQ::IO
         BasicPath& Append(VQStd::string_view other) { return *this /= other; }
         BasicPath& Append(const char* other) { return *this /= other; }
         BasicPath& Append(char ch) { return *this /= ch; }
+        //! Joins the text [first, last) by the append rule, as Append does.
+        BasicPath& AppendRange(const char* first, const char* last);
 
         void clear() { m_path.clear(); }
         BasicPath& MakePreferred();
@@ -250,6 +252,8 @@ namespace VQ::IO
 
         BasicPath NormalizedCopy() const;
         BasicPath RelativeToBase(const PathView& base) const;
+        //! The same as RelativeToBase: empty when there is no relative form.
+        BasicPath LexicallyRelative(const PathView& base) const;
         BasicPath LexicallyProximate(const PathView& base) const;
         bool StartsWithPathParts(const PathView& base) const { return View().StartsWithPathParts(base); }
 

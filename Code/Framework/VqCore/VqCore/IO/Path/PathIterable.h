@@ -17,13 +17,21 @@ namespace VQ::IO
         struct PartKindPair
         {
             VQStd::string_view m_part;
-            parser::PathPartKind m_kind = parser::PathPartKind::Name;
+            parser::PathPartKind m_kind = parser::PathPartKind::Filename;
         };
 
         //! A part beyond the 64th is reported and not kept; the list then counts as overflowed.
         void emplace_back(VQStd::string_view part, parser::PathPartKind kind);
+        const PartKindPair& front() const;
         const PartKindPair& back() const;
         void pop_back();
+
+        //! Appends the normal form's parts of the path: dots dropped, ".." folded into
+        //! the part before it, a root name inside a path starting the list again.
+        void AppendNormalized(const PathView& path);
+        //! Appends the parts of path relative to base; adds nothing when there is no
+        //! relative form (different roots, or a base that climbs above its start).
+        void AppendRelative(const PathView& path, const PathView& base);
         void clear() { m_size = 0; }
 
         bool empty() const { return m_size == 0; }

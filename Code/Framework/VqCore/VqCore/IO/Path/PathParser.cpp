@@ -54,6 +54,15 @@ namespace VQ::IO
             return 0;
         }
 
+        const char* FindRootNameEnd(const char* first, const char* last, char preferredSeparator)
+        {
+            if (!first || last <= first)
+            {
+                return first;
+            }
+            return first + RootNameLength(VQStd::string_view(first, static_cast<std::size_t>(last - first)), preferredSeparator);
+        }
+
         bool IsDriveRootName(VQStd::string_view rootName)
         {
             return rootName.size() == 2 && IsAsciiLetter(rootName[0]) && rootName[1] == ':';
@@ -349,7 +358,7 @@ namespace VQ::IO
             {
                 return PathPartKind::DotDot;
             }
-            return PathPartKind::Name;
+            return PathPartKind::Filename;
         }
     } // namespace parser
 } // namespace VQ::IO

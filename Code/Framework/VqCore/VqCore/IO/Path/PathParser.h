@@ -21,6 +21,8 @@ namespace VQ::IO
 
         //! Length of the root name at the start of text, 0 for none.
         std::size_t RootNameLength(VQStd::string_view text, char preferredSeparator);
+        //! Where the root name of [first, last) ends; first when there is none.
+        const char* FindRootNameEnd(const char* first, const char* last, char preferredSeparator);
         //! True when the root name is a drive letter and colon.
         bool IsDriveRootName(VQStd::string_view rootName);
 
@@ -43,7 +45,7 @@ namespace VQ::IO
         {
             RootName = 1,
             RootDirectory = 2,
-            Name = 3,
+            Filename = 3, //!< any relative part but "." and ".."
             Dot = 4,
             DotDot = 5,
         };

@@ -1,0 +1,427 @@
+#include <VqCore/IO/SystemFile.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Path/Path.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VQ::IO
+{
+    namespace
+    {
+        constexpr mode_t CreatedFilePermissions = 0744;
+        constexpr mode_t CreatedDirectoryPermissions = 0775;
+        constexpr unsigned char DirectoryEntryType = 4;
+
+        // '*' matches any run (also none), '?' any one character, the rest
+        // compare without case. An empty pattern matches only an empty name.
+        bool WildcardMatch(const char* pattern, const char* name)
+        {
+            const char* starPattern = nullptr;
+            const char* starName = nullptr;
+            while (*name)
+            {
+                if (*pattern == '*')
+                {
+                    starPattern = ++pattern;
+                    starName = name;
+                }
+                else if (*pattern == '?' ||
+                    (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) == std::tolower(static_cast<unsigned char>(*name))))
+                {
+                    ++pattern;
+                    ++name;
+                }
+                else if (starPattern)
+                {
+                    pattern = starPattern;
+                    name = ++starName;
+                }
+                else
+                {
+                    return false;
+                }
+            }
+            while (*pattern == '*')
+            {
+                ++pattern;
+            }
+            return *pattern == '\0';
+        }
+
+        bool IsExistingDirectory(const char* path)
+        {
+            struct stat info;
+            return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+        }
+
+        bool CreateDirRecursive(char* path, std::size_t length)
+        {
+            if (mkdir(path, CreatedDirectoryPermissions) == 0)
+            {
+                return true;
+            }
+            const int error = errno;
+            if (error == ENOENT || error == ENOTDIR)
+            {
+                std::size_t separator = length;
+                while (separator > 1 && path[separator - 1] != '/' && path[separator - 1] != '\\')
+                {
+                    --separator;
+                }
+                if (separator <= 1)
+                {
+                    return false;
+                }
+                const std::size_t cut = separator - 1;
+                const char saved = path[cut];
+                path[cut] = '\0';
+                const bool parentCreated = CreateDirRecursive(path, cut);
+                path[cut] = saved;
+                if (!parentCreated)
+                {
+                    return false;
+                }
+                // A trailing separator names the parent just created: that is success too.
+                return mkdir(path, CreatedDirectoryPermissions) == 0 || (errno == EEXIST && IsExistingDirectory(path));
+            }
+            if (error == EEXIST)
+            {
+                return IsExistingDirectory(path);
+            }
+            return false;
+        }
+    } // namespace
+
+    bool SystemFile::PlatformOpen(int mode, int platformFlags)
+    {
+        VQ_UNUSED(platformFlags);
+        int flags = 0;
+        if (mode & OpenReadWrite)
+        {
+            flags = O_RDWR;
+        }
+        else if (mode & OpenReadOnly)
+        {
+            flags = O_RDONLY;
+        }
+        else if (mode & (OpenWriteOnly | OpenAppend))
+        {
+            flags = O_WRONLY;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (mode & OpenCreateNew)
+        {
+            flags |= O_CREAT | O_EXCL;
+        }
+        else if (mode & OpenCreate)
+        {
+            flags |= O_CREAT | O_TRUNC;
+        }
+        else if (mode & OpenTruncate)
+        {
+            flags |= O_TRUNC;
+        }
+        if ((mode & (OpenCreateNew | OpenCreate)) && (mode & OpenCreatePath))
+        {
+            CreatePath(m_fileName.c_str());
+        }
+
+        m_handle = open(m_fileName.c_str(), flags, CreatedFilePermissions);
+        if (m_handle == -1)
+        {
+            return false;
+        }
+        if (mode & OpenAppend)
+        {
+            lseek(m_handle, 0, SEEK_END);
+        }
+        return true;
+    }
+
+    int SystemFile::PlatformClose()
+    {
+        int result = 0;
+        if (m_handle != -1)
+        {
+            result = close(m_handle);
+            m_handle = -1;
+        }
+        return result;
+    }
+
+    void SystemFile::Seek(s64 offset, SeekMode mode)
+    {
+        if (IsOpen())
+        {
+            lseek(m_handle, static_cast<off_t>(offset), static_cast<int>(mode));
+        }
+    }
+
+    u64 SystemFile::Tell() const
+    {
+        if (!IsOpen())
+        {
+            return 0;
+        }
+        const off_t position = lseek(m_handle, 0, SEEK_CUR);
+        return position < 0 ? 0 : static_cast<u64>(position);
+    }
+
+    bool SystemFile::Eof() const
+    {
+        if (!IsOpen())
+        {
+            return false;
+        }
+        const off_t current = lseek(m_handle, 0, SEEK_CUR);
+        if (current < 0)
+        {
+            return false;
+        }
+        const off_t end = lseek(m_handle, 0, SEEK_END);
+        if (end < 0 || lseek(m_handle, current, SEEK_SET) < 0)
+        {
+            return false;
+        }
+        return current == end;
+    }
+
+    u64 SystemFile::Read(u64 byteSize, void* buffer)
+    {
+        if (!IsOpen())
+        {
+            return 0;
+        }
+        const ssize_t count = read(m_handle, buffer, static_cast<std::size_t>(byteSize));
+        return count < 0 ? 0 : static_cast<u64>(count);
+    }
+
+    u64 SystemFile::Write(const void* buffer, u64 byteSize)
+    {
+        if (!IsOpen())
+        {
+            return 0;
+        }
+        const ssize_t count = write(m_handle, buffer, static_cast<std::size_t>(byteSize));
+        return count < 0 ? 0 : static_cast<u64>(count);
+    }
+
+    void SystemFile::Flush()
+    {
+        if (IsOpen())
+        {
+            fsync(m_handle);
+        }
+    }
+
+    u64 SystemFile::Length() const
+    {
+        struct stat info;
+        if (!IsOpen() || fstat(m_handle, &info) != 0)
+        {
+            return 0;
+        }
+        return static_cast<u64>(info.st_size);
+    }
+
+    u64 SystemFile::ModificationTime() const
+    {
+        struct stat info;
+        if (!IsOpen() || fstat(m_handle, &info) != 0)
+        {
+            return 0;
+        }
+        return static_cast<u64>(info.st_mtime);
+    }
+
+    SystemFile SystemFile::GetStdin()
+    {
+        SystemFile file;
+        file.m_handle = STDIN_FILENO;
+        file.m_fileName = "/dev/stdin";
+        // Standard input belongs to the process, not to this object.
+        file.m_closeOnDestruction = false;
+        return file;
+    }
+
+    const char* SystemFile::GetNullFilename()
+    {
+        return "/dev/null";
+    }
+
+    bool SystemFile::Exists(const char* path)
+    {
+        return path && access(path, F_OK) == 0;
+    }
+
+    bool SystemFile::IsDirectory(const char* path)
+    {
+        struct stat info;
+        return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    u64 SystemFile::ModificationTime(const char* path)
+    {
+        struct stat info;
+        if (!path || stat(path, &info) != 0)
+        {
+            return 0;
+        }
+        return static_cast<u64>(info.st_mtime);
+    }
+
+    u64 SystemFile::Length(const char* path)
+    {
+        SystemFile file;
+        if (!path || !file.Open(path, OpenReadOnly))
+        {
+            return 0;
+        }
+        return file.Length();
+    }
+
+    u64 SystemFile::Read(const char* path, void* buffer, u64 size, u64 offset)
+    {
+        SystemFile file;
+        if (!path || !file.Open(path, OpenReadOnly))
+        {
+            return 0;
+        }
+        if (size == 0)
+        {
+            size = file.Length();
+        }
+        if (offset != 0)
+        {
+            file.Seek(static_cast<s64>(offset), SeekMode::SeekFromStart);
+        }
+        return file.Read(size, buffer);
+    }
+
+    bool SystemFile::Delete(const char* path)
+    {
+        return Exists(path) && remove(path) == 0;
+    }
+
+    bool SystemFile::Rename(const char* sourcePath, const char* targetPath, bool overwrite)
+    {
+        VQ_UNUSED(overwrite);
+        return Exists(sourcePath) && targetPath && rename(sourcePath, targetPath) == 0;
+    }
+
+    bool SystemFile::IsWritable(const char* path)
+    {
+        return path && access(path, W_OK) == 0;
+    }
+
+    bool SystemFile::SetWritable(const char* path, bool writable)
+    {
+        struct stat info;
+        if (!path || stat(path, &info) != 0)
+        {
+            return false;
+        }
+        const bool isWritable = (info.st_mode & S_IWUSR) != 0;
+        if (isWritable == writable)
+        {
+            return true;
+        }
+        const mode_t permissions = (info.st_mode & 0577) | (writable ? S_IWUSR : 0);
+        return chmod(path, permissions) == 0;
+    }
+
+    bool SystemFile::CreateDir(const char* path)
+    {
+        if (!path)
+        {
+            return false;
+        }
+        const std::size_t length = std::strlen(path);
+        if (length >= MaxNameLength)
+        {
+            return false;
+        }
+        char buffer[MaxNameLength];
+        std::memcpy(buffer, path, length + 1);
+        return CreateDirRecursive(buffer, length);
+    }
+
+    void SystemFile::CreatePath(const char* path)
+    {
+        if (!path)
+        {
+            return;
+        }
+        const char* lastSeparator = nullptr;
+        for (const char* p = path; *p; ++p)
+        {
+            if (*p == '/' || *p == '\\')
+            {
+                lastSeparator = p;
+            }
+        }
+        if (!lastSeparator || lastSeparator == path)
+        {
+            return;
+        }
+        const std::size_t length = static_cast<std::size_t>(lastSeparator - path);
+        // A cut copy would create some other folder: refuse what does not fit.
+        if (length >= MaxNameLength)
+        {
+            return;
+        }
+        char directory[MaxNameLength];
+        std::memcpy(directory, path, length);
+        directory[length] = '\0';
+        if (!Exists(directory))
+        {
+            CreateDir(directory);
+        }
+    }
+
+    bool SystemFile::DeleteDir(const char* path)
+    {
+        return path && rmdir(path) == 0;
+    }
+
+    void SystemFile::FindFiles(const char* filter, FindFileCB callback)
+    {
+        if (!filter || !callback)
+        {
+            return;
+        }
+        const PathView filterPath(filter, PosixPathSeparator);
+        const VQStd::string_view parent = filterPath.ParentPath().Native();
+        const VQStd::string pattern(filterPath.Filename().Native());
+        if (parent.size() > MaxNameLength)
+        {
+            Internal::ReportFixedStringCapacity(parent.size(), MaxNameLength);
+            return;
+        }
+        const FileName directory(parent.data(), parent.size());
+        DIR* dir = opendir(directory.c_str());
+        if (!dir)
+        {
+            return;
+        }
+        while (const dirent* entry = readdir(dir))
+        {
+            if (WildcardMatch(pattern.c_str(), entry->d_name))
+            {
+                callback(entry->d_name, (entry->d_type & DirectoryEntryType) == 0);
+            }
+        }
+        closedir(dir);
+    }
+} // namespace VQ::IO

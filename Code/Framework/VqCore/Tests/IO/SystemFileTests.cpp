@@ -1,0 +1,273 @@
+#include <VqCore/IO/SystemFile.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using VQ::IO::SystemFile;
+
+    class SystemFileTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/VqSystemFileTest.XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            m_root = pattern;
+        }
+        void TearDown() override { std::filesystem::remove_all(m_root); }
+
+        std::string PathOf(const std::string& name) const { return m_root + "/" + name; }
+        void WriteText(const std::string& name, const std::string& text) const { std::ofstream(PathOf(name), std::ios::binary) << text; }
+        std::string ReadText(const std::string& name) const
+        {
+            std::ifstream in(PathOf(name), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+
+        std::string m_root;
+    };
+
+    TEST_F(SystemFileTest, OpenModesDecideAccessCreationAndTruncation)
+    {
+        const std::string path = PathOf("f.txt");
+        SystemFile noAccess;
+        EXPECT_FALSE(noAccess.Open(path.c_str(), SystemFile::OpenCreate));
+        EXPECT_FALSE(SystemFile::Exists(path.c_str()));
+
+        SystemFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), SystemFile::OpenCreate | SystemFile::OpenWriteOnly));
+        EXPECT_EQ(file.Write("hello", 5), 5u);
+        file.Close();
+        EXPECT_FALSE(file.IsOpen());
+
+        EXPECT_FALSE(file.Open(path.c_str(), SystemFile::OpenCreateNew | SystemFile::OpenWriteOnly));
+        EXPECT_EQ(ReadText("f.txt"), "hello");
+
+        ASSERT_TRUE(file.Open(path.c_str(), SystemFile::OpenAppend));
+        EXPECT_EQ(file.Tell(), 5u);
+        EXPECT_EQ(file.Write("!", 1), 1u);
+        file.Close();
+        EXPECT_EQ(ReadText("f.txt"), "hello!");
+
+        ASSERT_TRUE(file.Open(path.c_str(), SystemFile::OpenCreate | SystemFile::OpenReadWrite));
+        EXPECT_EQ(file.Length(), 0u);
+        file.Close();
+
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777 & ~0022u, 0744u & ~0022u);
+    }
+
+    TEST_F(SystemFileTest, ReadSeekTellAndEof)
+    {
+        WriteText("r.bin", "0123456789");
+        SystemFile file(PathOf("r.bin").c_str(), SystemFile::OpenReadOnly);
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_EQ(file.Length(), 10u);
+        EXPECT_GT(file.ModificationTime(), 0u);
+        file.Seek(-3, SystemFile::SeekMode::SeekFromEnd);
+        EXPECT_EQ(file.Tell(), 7u);
+        char buffer[8] = {};
+        EXPECT_FALSE(file.Eof());
+        EXPECT_EQ(file.Read(8, buffer), 3u);
+        EXPECT_EQ(std::string(buffer, 3), "789");
+        EXPECT_TRUE(file.Eof());
+        EXPECT_EQ(file.Tell(), 10u);
+        EXPECT_EQ(file.Write("x", 1), 0u);
+
+        char whole[16] = {};
+        EXPECT_EQ(SystemFile::Read(PathOf("r.bin").c_str(), whole), 10u);
+        EXPECT_EQ(std::string(whole, 10), "0123456789");
+        char part[4] = {};
+        EXPECT_EQ(SystemFile::Read(PathOf("r.bin").c_str(), part, 2, 4), 2u);
+        EXPECT_EQ(std::string(part, 2), "45");
+        EXPECT_EQ(SystemFile::Read(PathOf("missing").c_str(), part), 0u);
+        EXPECT_EQ(SystemFile::Length(PathOf("r.bin").c_str()), 10u);
+        EXPECT_EQ(SystemFile::Length(PathOf("missing").c_str()), 0u);
+    }
+
+    TEST_F(SystemFileTest, ClosedFileAnswersNothing)
+    {
+        SystemFile file;
+        char buffer[1];
+        EXPECT_EQ(file.Read(1, buffer), 0u);
+        EXPECT_EQ(file.Tell(), 0u);
+        EXPECT_EQ(file.Length(), 0u);
+        EXPECT_FALSE(file.Eof());
+    }
+
+    TEST_F(SystemFileTest, OverlongNameFailsAndKeepsTheStoredName)
+    {
+        SystemFile file;
+        EXPECT_FALSE(file.Open(PathOf("absent").c_str(), SystemFile::OpenReadOnly));
+        const std::string tooLong(1025, 'a');
+        EXPECT_FALSE(file.Open(tooLong.c_str(), SystemFile::OpenReadOnly));
+        EXPECT_EQ(std::string(file.Name()), PathOf("absent"));
+    }
+
+    TEST_F(SystemFileTest, ReopenReportsMisuseAndClosesTheEarlierDescriptor)
+    {
+        VqTest::RecordingTrace trace;
+        SystemFile unnamed;
+        EXPECT_FALSE(unnamed.ReOpen(SystemFile::OpenReadOnly));
+        WriteText("a", "a");
+        const auto openDescriptors = []
+        {
+            return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+        };
+        const auto before = openDescriptors();
+        SystemFile file(PathOf("a").c_str(), SystemFile::OpenReadOnly);
+        EXPECT_TRUE(file.ReOpen(SystemFile::OpenReadWrite));
+        EXPECT_TRUE(file.ReOpen(SystemFile::OpenReadOnly));
+        EXPECT_EQ(openDescriptors(), before + 1);
+        ASSERT_EQ(trace.Asserts().size(), 3u);
+        EXPECT_EQ(trace.Asserts()[0], "Missing filename. You must call open first!");
+        EXPECT_EQ(trace.Asserts()[1], "This file (" + PathOf("a") + ") is already open!");
+    }
+
+    TEST_F(SystemFileTest, DestructionAndMovesOwnTheDescriptor)
+    {
+        WriteText("a", "a");
+        int kept = -1;
+        {
+            SystemFile skip(PathOf("a").c_str(), SystemFile::OpenReadOnly | SystemFile::SkipCloseOnDestruction);
+            kept = skip.NativeHandle();
+        }
+        EXPECT_NE(fcntl(kept, F_GETFD), -1);
+        close(kept);
+
+        int moved = -1;
+        {
+            SystemFile source(PathOf("a").c_str(), SystemFile::OpenReadOnly);
+            moved = source.NativeHandle();
+            SystemFile target(std::move(source));
+            EXPECT_FALSE(source.IsOpen());
+            EXPECT_STREQ(source.Name(), "");
+            EXPECT_EQ(target.NativeHandle(), moved);
+
+            SystemFile other(PathOf("a").c_str(), SystemFile::OpenReadOnly);
+            const int overwritten = other.NativeHandle();
+            other = std::move(target);
+            EXPECT_EQ(fcntl(overwritten, F_GETFD), -1);
+            EXPECT_EQ(other.NativeHandle(), moved);
+        }
+        EXPECT_EQ(fcntl(moved, F_GETFD), -1);
+    }
+
+    TEST_F(SystemFileTest, StdinIsDescriptorZeroAndStaysOpen)
+    {
+        {
+            SystemFile in = SystemFile::GetStdin();
+            EXPECT_EQ(in.NativeHandle(), 0);
+            EXPECT_STREQ(in.Name(), "/dev/stdin");
+        }
+        EXPECT_NE(fcntl(0, F_GETFD), -1);
+        EXPECT_STREQ(SystemFile::GetNullFilename(), "/dev/null");
+    }
+
+    TEST_F(SystemFileTest, PathQueriesDeleteAndRename)
+    {
+        WriteText("a", "a");
+        std::filesystem::create_directory(PathOf("d"));
+        EXPECT_TRUE(SystemFile::Exists(PathOf("a").c_str()));
+        EXPECT_FALSE(SystemFile::IsDirectory(PathOf("a").c_str()));
+        EXPECT_TRUE(SystemFile::IsDirectory(PathOf("d").c_str()));
+        EXPECT_GT(SystemFile::ModificationTime(PathOf("a").c_str()), 0u);
+        EXPECT_EQ(SystemFile::ModificationTime(PathOf("missing").c_str()), 0u);
+
+        EXPECT_FALSE(SystemFile::Rename(PathOf("missing").c_str(), PathOf("b").c_str()));
+        WriteText("b", "old");
+        EXPECT_TRUE(SystemFile::Rename(PathOf("a").c_str(), PathOf("b").c_str(), false));
+        EXPECT_EQ(ReadText("b"), "a");
+
+        EXPECT_FALSE(SystemFile::Delete(PathOf("missing").c_str()));
+        EXPECT_TRUE(SystemFile::Delete(PathOf("b").c_str()));
+        EXPECT_TRUE(SystemFile::Delete(PathOf("d").c_str()));
+        EXPECT_FALSE(SystemFile::Exists(PathOf("d").c_str()));
+    }
+
+    TEST_F(SystemFileTest, SetWritableTogglesOnlyOwnerWrite)
+    {
+        WriteText("w", "");
+        const std::string path = PathOf("w");
+        ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+        EXPECT_TRUE(SystemFile::SetWritable(path.c_str(), false));
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0555u);
+        EXPECT_TRUE(SystemFile::SetWritable(path.c_str(), true));
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0755u);
+        EXPECT_TRUE(SystemFile::IsWritable(path.c_str()));
+        EXPECT_FALSE(SystemFile::SetWritable(PathOf("missing").c_str(), true));
+    }
+
+    TEST_F(SystemFileTest, CreateDirAndCreatePath)
+    {
+        EXPECT_TRUE(SystemFile::CreateDir(PathOf("x/y/z").c_str()));
+        EXPECT_TRUE(SystemFile::IsDirectory(PathOf("x/y/z").c_str()));
+        EXPECT_TRUE(SystemFile::CreateDir(PathOf("x/y").c_str()));
+        EXPECT_TRUE(SystemFile::CreateDir(PathOf("p/q/").c_str()));
+        EXPECT_TRUE(SystemFile::IsDirectory(PathOf("p/q").c_str()));
+        WriteText("file", "");
+        EXPECT_FALSE(SystemFile::CreateDir(PathOf("file").c_str()));
+        EXPECT_FALSE(SystemFile::CreateDir(PathOf("file/sub").c_str()));
+        EXPECT_FALSE(SystemFile::CreateDir(nullptr));
+        EXPECT_FALSE(SystemFile::CreateDir(std::string(1024, 'a').c_str()));
+
+        SystemFile::CreatePath(PathOf("m/n/file.txt").c_str());
+        EXPECT_TRUE(SystemFile::IsDirectory(PathOf("m/n").c_str()));
+        EXPECT_FALSE(SystemFile::Exists(PathOf("m/n/file.txt").c_str()));
+
+        SystemFile created;
+        EXPECT_TRUE(created.Open(PathOf("k/l/f").c_str(), SystemFile::OpenCreate | SystemFile::OpenCreatePath | SystemFile::OpenWriteOnly));
+        SystemFile notCreated;
+        EXPECT_FALSE(notCreated.Open(PathOf("u/v/f").c_str(), SystemFile::OpenTruncate | SystemFile::OpenCreatePath | SystemFile::OpenWriteOnly));
+        EXPECT_FALSE(SystemFile::Exists(PathOf("u").c_str()));
+
+        EXPECT_TRUE(SystemFile::DeleteDir(PathOf("x/y/z").c_str()));
+        EXPECT_FALSE(SystemFile::DeleteDir(PathOf("x").c_str()));
+    }
+
+    TEST_F(SystemFileTest, FindFilesMatchesWildcardsWithoutCase)
+    {
+        WriteText("a.txt", "");
+        WriteText("b.TXT", "");
+        WriteText("c.dat", "");
+        std::filesystem::create_directory(PathOf("sub.txt"));
+        using Found = std::vector<std::pair<std::string, bool>>;
+        const auto find = [](const std::string& filter)
+        {
+            Found found;
+            SystemFile::FindFiles(filter.c_str(), [&found](const char* name, bool isFile)
+            {
+                found.emplace_back(name, isFile);
+                return false; // does not end the walk
+            });
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        EXPECT_EQ(find(PathOf("*.TXT")), (Found{{"a.txt", true}, {"b.TXT", true}, {"sub.txt", false}}));
+        EXPECT_EQ(find(PathOf("?.d*")), (Found{{"c.dat", true}}));
+        const Found all = find(PathOf("*"));
+        EXPECT_EQ(all.size(), 6u);
+        EXPECT_EQ(all[0], (std::pair<std::string, bool>{".", false}));
+        EXPECT_EQ(all[1], (std::pair<std::string, bool>{"..", false}));
+        EXPECT_TRUE(find("*.txt").empty());
+        EXPECT_TRUE(find(PathOf("missing/*")).empty());
+    }
+} // namespace

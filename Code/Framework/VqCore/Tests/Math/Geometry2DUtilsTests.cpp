@@ -1,0 +1,106 @@
+#include <VqCore/Math/Geometry2DUtils.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    using namespace VQ;
+    using namespace VQ::Geometry2DUtils;
+
+    TEST(Geometry2DUtils, PointSegmentDistance)
+    {
+        struct Case
+        {
+            Vector2 point, start, end;
+            float distanceSq;
+        };
+        const Case cases[] = {
+            { Vector2(0.0f, 1.0f), Vector2(0.0f, 0.0f), Vector2(2.0f, 0.0f), 1.0f },
+            { Vector2(1.0f, -3.0f), Vector2(0.0f, 0.0f), Vector2(2.0f, 0.0f), 9.0f },
+            { Vector2(3.0f, 0.0f), Vector2(0.0f, 0.0f), Vector2(2.0f, 0.0f), 1.0f },
+            { Vector2(-1.0f, 1.0f), Vector2(0.0f, 0.0f), Vector2(2.0f, 0.0f), 2.0f },
+            { Vector2(1.0f, 1.0f), Vector2(0.0f, 0.0f), Vector2(2.0f, 2.0f), 0.0f },
+            // Shorter than epsilon: the start point stands for the segment.
+            { Vector2(0.00005f, 1.0f), Vector2(0.0f, 0.0f), Vector2(0.00005f, 0.0f), 1.0f + 0.00005f * 0.00005f },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_FLOAT_EQ(ShortestDistanceSqPointSegment(c.point, c.start, c.end, 0.0001f), c.distanceSq) << c.point.GetX() << "," << c.point.GetY();
+        }
+    }
+
+    TEST(Geometry2DUtils, SignedAreaAndSegmentDistance)
+    {
+        EXPECT_FLOAT_EQ(Signed2DTriangleArea(Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(0.0f, 1.0f)), 0.5f);
+        EXPECT_FLOAT_EQ(Signed2DTriangleArea(Vector2(0.0f, 0.0f), Vector2(0.0f, 1.0f), Vector2(1.0f, 0.0f)), -0.5f);
+        EXPECT_FLOAT_EQ(Signed2DTriangleArea(Vector2(1.0f, 1.0f), Vector2(5.0f, 1.0f), Vector2(1.0f, 4.0f)), 6.0f);
+
+        struct Case
+        {
+            Vector2 a, b, c, d;
+            float distanceSq;
+        };
+        const Case cases[] = {
+            { Vector2(0.0f, 0.0f), Vector2(2.0f, 2.0f), Vector2(0.0f, 2.0f), Vector2(2.0f, 0.0f), 0.0f },
+            { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(0.0f, 1.0f), Vector2(1.0f, 1.0f), 1.0f },
+            { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(3.0f, 1.0f), Vector2(3.0f, -1.0f), 4.0f },
+            { Vector2(0.0f, 0.0f), Vector2(4.0f, 0.0f), Vector2(2.0f, 3.0f), Vector2(2.0f, 1.0f), 1.0f },
+            // Crossing far from every end point: only the crossing test gives 0.
+            { Vector2(-10.0f, 0.0f), Vector2(10.0f, 0.0f), Vector2(0.0f, -10.0f), Vector2(0.0f, 10.0f), 0.0f },
+            { Vector2(0.0f, 0.0f), Vector2(2.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(1.0f, 5.0f), 0.0f },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_FLOAT_EQ(ShortestDistanceSqSegmentSegment(c.a, c.b, c.c, c.d), c.distanceSq) << c.c.GetX() << "," << c.c.GetY();
+            EXPECT_FLOAT_EQ(ShortestDistanceSqSegmentSegment(c.c, c.d, c.a, c.b), c.distanceSq) << c.c.GetX() << "," << c.c.GetY();
+        }
+    }
+
+    TEST(Geometry2DUtils, SimpleAndConvexPolygons)
+    {
+        const std::vector<Vector2> square = { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(1.0f, 1.0f), Vector2(0.0f, 1.0f) };
+        const std::vector<Vector2> clockwise(square.rbegin(), square.rend());
+        const std::vector<Vector2> bowTie = { Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f), Vector2(1.0f, 0.0f), Vector2(0.0f, 1.0f) };
+        // A thin notch: the edges 1-2 and 3-4 come within 0.01 of each other.
+        const std::vector<Vector2> notch = { Vector2(0.0f, 0.0f), Vector2(2.0f, 0.0f), Vector2(2.0f, 1.0f), Vector2(1.0f, 1.0f), Vector2(1.0f, 0.01f),
+                                             Vector2(0.99f, 0.01f), Vector2(0.99f, 1.0f), Vector2(0.0f, 1.0f) };
+        const std::vector<Vector2> pentagram = { Vector2(0.0f, 1.0f), Vector2(-0.588f, -0.809f), Vector2(0.951f, 0.309f), Vector2(-0.951f, 0.309f),
+                                                 Vector2(0.588f, -0.809f) };
+        const std::vector<Vector2> collinearRun = { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(2.0f, 0.0f), Vector2(2.0f, 1.0f), Vector2(0.0f, 1.0f) };
+        const std::vector<Vector2> degenerateTriangle = { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(2.0f, 0.0f) };
+        const std::vector<Vector2> twoPoints = { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f) };
+
+        struct Case
+        {
+            const char* what;
+            const std::vector<Vector2>& vertices;
+            float epsilon;
+            bool simple;
+            bool convex;
+        };
+        const Case cases[] = {
+            { "square", square, 0.0001f, true, true },
+            { "clockwise square", clockwise, 0.0001f, true, false },
+            { "bow tie", bowTie, 1e-6f, false, false },
+            { "notch, small epsilon", notch, 0.005f, true, false },
+            { "notch, large epsilon", notch, 0.02f, false, false },
+            { "pentagram", pentagram, 0.0001f, false, true },
+            { "collinear run", collinearRun, 0.0001f, true, true },
+            { "degenerate triangle", degenerateTriangle, 0.0001f, true, true },
+            { "two points", twoPoints, 0.0001f, false, false },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(IsSimplePolygon(c.vertices, c.epsilon), c.simple) << c.what;
+            EXPECT_EQ(IsConvex(c.vertices), c.convex) << c.what;
+        }
+
+        // A gap exactly equal to epsilon still counts as simple.
+        const std::vector<Vector2> gapOfOne = { Vector2(0.0f, 0.0f), Vector2(4.0f, 0.0f), Vector2(4.0f, 4.0f), Vector2(3.0f, 4.0f), Vector2(3.0f, 1.0f),
+                                                Vector2(2.0f, 1.0f), Vector2(2.0f, 4.0f), Vector2(0.0f, 4.0f) };
+        EXPECT_TRUE(IsSimplePolygon(gapOfOne, 1.0f));
+        EXPECT_FALSE(IsSimplePolygon(gapOfOne, 1.001f));
+    }
+} // namespace

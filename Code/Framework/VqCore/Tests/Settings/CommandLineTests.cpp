@@ -1,0 +1,213 @@
+#include <VqCore/Settings/CommandLine.h>
+#include <VqCore/Settings/CommandLineParser.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    using Tokens = std::vector<VQStd::string_view>;
+
+    Entries EntriesOf(const VQ::CommandLine& commandLine)
+    {
+        Entries entries;
+        for (const auto& entry : commandLine)
+        {
+            entries.emplace_back(entry.m_option, entry.m_value);
+        }
+        return entries;
+    }
+
+    TEST(CommandLine, TokensBecomeSwitchesAndPositionalValues)
+    {
+        struct Case { Tokens tokens; Entries expected; };
+        const Case cases[] = {
+            {{"a", "--x", "1", "b"}, {{"", "a"}, {"x", "1"}, {"", "b"}}},
+            {{"--x", "--y"}, {{"x", ""}, {"y", ""}}},
+            {{"--local", "cfg.xml"}, {{"local", "cfg.xml"}}},
+            {{"cfg.xml", "--Local"}, {{"", "cfg.xml"}, {"local", ""}}},
+            {{"--x=1", "--x=2"}, {{"x", "1"}, {"x", "2"}}},
+            {{"--x", "=", "1"}, {{"x", "="}, {"", "1"}}},
+            {{"--", "--x"}, {{"", "--x"}}},
+            {{"--x", "--", "y"}, {{"", "y"}}},
+            {{"--", "--"}, {{"", "--"}}},
+            {{"--x", ""}, {}},
+            {{"--x", "", "y"}, {{"x", "y"}}},
+            {{"---x", "v"}, {{"-x", "v"}}},
+            {{"a", "-", "b"}, {{"", "a"}, {"", "b"}}},
+            {{"a", "-"}, {{"", "a"}, {"", ""}}},
+            {{"--=v"}, {{"", "v"}}},
+            {{"--x=", "y"}, {{"x", ""}, {"", "y"}}},
+            {{"  --x  ", "v"}, {{"x", "v"}}},
+            {{"--files=a,b;c"}, {{"files", "a"}, {"files", "b"}, {"files", "c"}}},
+            {{"--files= a , ;b"}, {{"files", "a"}, {"files", "b"}}},
+            {{"--list=,;"}, {}},
+            {{"--list=\" a,b; \""}, {{"list", " a,b; "}}},
+            {{"\"quoted\""}, {{"", "quoted"}}},
+        };
+        for (const Case& c : cases)
+        {
+            VQ::CommandLine commandLine;
+            commandLine.Parse(c.tokens);
+            EXPECT_EQ(EntriesOf(commandLine), c.expected) << "first token: " << c.tokens.front();
+        }
+    }
+
+    TEST(CommandLine, ArgvParseSkipsProgramPathAndClearsEarlierEntries)
+    {
+        char prog[] = "prog", a[] = "a", x[] = "--x", one[] = "1";
+        char* argv[] = {prog, a, x, one, nullptr};
+        VQ::CommandLine commandLine;
+        commandLine.Parse(VQStd::vector<VQStd::string>{"--old"});
+        commandLine.Parse(5, argv);
+        EXPECT_EQ(EntriesOf(commandLine), (Entries{{"", "a"}, {"x", "1"}}));
+    }
+
+    TEST(CommandLine, QueriesLowerCaseNamesAndCountValues)
+    {
+        VQ::CommandLine commandLine;
+        commandLine.Parse(Tokens{"--X=1", "pos", "--x=2"});
+        EXPECT_TRUE(commandLine.HasSwitch("X"));
+        EXPECT_FALSE(commandLine.HasSwitch("--x"));
+        EXPECT_EQ(commandLine.GetNumSwitchValues("x"), 2u);
+        EXPECT_EQ(commandLine.GetSwitchValue("x"), "2");
+        EXPECT_EQ(commandLine.GetSwitchValue("x", 0), "1");
+        EXPECT_EQ(commandLine.GetSwitchValue("absent"), "");
+        EXPECT_TRUE(commandLine.HasSwitch(""));
+        EXPECT_EQ(commandLine.GetNumMiscValues(), 1u);
+        EXPECT_EQ(commandLine.GetMiscValue(0), "pos");
+
+        VQ::CommandLine noPositional;
+        noPositional.Parse(Tokens{"--x"});
+        EXPECT_FALSE(noPositional.HasSwitch(""));
+    }
+
+    TEST(CommandLine, OutOfRangeLookupsReportAndGiveEmpty)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::CommandLine commandLine;
+        commandLine.Parse(Tokens{"--x=1", "pos"});
+        EXPECT_EQ(commandLine.GetSwitchValue("x", 1), "");
+        EXPECT_EQ(commandLine.GetMiscValue(1), "");
+        ASSERT_EQ(trace.Asserts().size(), 2u);
+        EXPECT_EQ(trace.Asserts()[0], "Invalid Command line optional argument lookup of \"x\" at index 1");
+        EXPECT_EQ(trace.Asserts()[1], "Invalid Command line positional argument lookup at index 1");
+    }
+
+    TEST(CommandLine, DumpQuotesValuesAfterFirstPrefix)
+    {
+        VQ::CommandLine commandLine;
+        commandLine.Parse(Tokens{"cfg.xml", "--local"});
+        commandLine.Parse(Tokens{"--local", "--x", "1", "--", "cfg.xml"});
+        VQ::CommandLine::ParamContainer dump;
+        commandLine.Dump(dump);
+        EXPECT_EQ(dump, (VQ::CommandLine::ParamContainer{"--local", "--x", "\"1\"", "\"cfg.xml\""}));
+
+        const VQ::CommandLine::OptionPrefix slash[] = {"/"};
+        VQ::CommandLine custom(slash);
+        custom.Parse(Tokens{"/y", "v", "--z"});
+        dump.clear();
+        custom.Dump(dump);
+        EXPECT_EQ(dump, (VQ::CommandLine::ParamContainer{"/y", "\"v\"", "\"--z\""}));
+    }
+
+    TEST(CommandLine, DumpWithoutPrefixesReportsError)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::CommandLine commandLine(std::span<const VQ::CommandLine::OptionPrefix>{});
+        commandLine.Parse(Tokens{"a"});
+        VQ::CommandLine::ParamContainer dump;
+        commandLine.Dump(dump);
+        EXPECT_TRUE(dump.empty());
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0], "CommandLine: Cannot dump command line switches from a command line with an empty option prefix");
+    }
+
+    TEST(CommandLineParser, OptionActionsDecideWhatTheNextTokenIs)
+    {
+        using Action = VQ::Settings::CommandLineParserSettings::OptionAction;
+        struct Case { Action action; Tokens tokens; Entries expected; };
+        const Case cases[] = {
+            {Action::ValueFromNextNonOption, {"--a", "--b", "v"}, {{"a", ""}, {"b", "v"}}},
+            {Action::NoValue, {"--a", "v"}, {{"a", ""}, {"", "v"}}},
+            {static_cast<Action>(7), {"--a", "v"}, {{"a", ""}, {"", "v"}}},
+            {Action::ValueFromNextToken, {"--a", "--b"}, {{"a", "b"}}},
+        };
+        for (const Case& c : cases)
+        {
+            Entries reported;
+            VQ::Settings::CommandLineParserSettings settings;
+            settings.m_optionAction = [&c](VQStd::string_view) { return c.action; };
+            settings.m_parseEntryFunc = [&reported](const VQ::Settings::CommandLineArgument& argument)
+            {
+                reported.emplace_back(argument.m_option, argument.m_value);
+                return true;
+            };
+            EXPECT_TRUE(VQ::Settings::ParseCommandLine(c.tokens, settings));
+            EXPECT_EQ(reported, c.expected) << static_cast<int>(c.action);
+        }
+    }
+
+    TEST(CommandLineParser, RejectedEntriesAccumulateOneLineEachAndParsingGoesOn)
+    {
+        Entries reported;
+        VQ::Settings::CommandLineParserSettings settings;
+        settings.m_parseEntryFunc = [&reported](const VQ::Settings::CommandLineArgument& argument)
+        {
+            reported.emplace_back(argument.m_option, argument.m_value);
+            return argument.m_value != "ok";
+        };
+        char prog[] = "prog", x[] = "--x=ok", y[] = "--y", ok[] = "ok", z[] = "--z";
+        char* argv[] = {prog, x, nullptr, y, ok, z};
+        const auto result = VQ::Settings::ParseCommandLine(6, argv, settings);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.GetError(),
+                  "The Parse Command Line Entry callback returned false for option argument name=\"x\", value=\"ok\"\n"
+                  "The Parse Command Line Entry callback returned false for option argument name=\"y\", value=\"ok\"\n");
+        EXPECT_EQ(reported, (Entries{{"", "prog"}, {"x", "ok"}, {"y", "ok"}, {"z", ""}}));
+
+        settings.m_parseEntryFunc = [](const VQ::Settings::CommandLineArgument&) { return false; };
+        const auto positional = VQ::Settings::ParseCommandLine(Tokens{"p"}, settings);
+        ASSERT_FALSE(positional);
+        EXPECT_EQ(positional.GetError(), "The Parse Command Line Entry callback returned false for positional argument value=\"p\"\n");
+    }
+
+    TEST(CommandLineParser, ErrorTextStaysWithinItsCapacity)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::Settings::CommandLineParserSettings settings;
+        settings.m_parseEntryFunc = [](const VQ::Settings::CommandLineArgument&) { return false; };
+        const Tokens tokens(20, "positional");
+        const auto result = VQ::Settings::ParseCommandLine(tokens, settings);
+        ASSERT_FALSE(result);
+        EXPECT_LE(result.GetError().size(), VQ::Settings::MaxCommandLineErrorLength);
+        EXPECT_FALSE(trace.Asserts().empty());
+    }
+
+    TEST(CommandLineParser, MissingCallbackRefusesAndCountZeroSucceeds)
+    {
+        VQ::Settings::CommandLineParserSettings settings;
+        const auto result = VQ::Settings::ParseCommandLine(Tokens{"a"}, settings);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.GetError(), "A Parse Command Line Entry function needs to be supplied to parse a command line argument");
+
+        bool called = false;
+        settings.m_parseEntryFunc = [&called](const VQ::Settings::CommandLineArgument&) { return called = true; };
+        EXPECT_TRUE(VQ::Settings::ParseCommandLine(0, nullptr, settings));
+        EXPECT_FALSE(called);
+    }
+
+    TEST(CommandLineParser, UnquoteNeedsBothQuotes)
+    {
+        EXPECT_EQ(VQ::Settings::UnquoteArgument("\"a b\""), "a b");
+        EXPECT_EQ(VQ::Settings::UnquoteArgument("\"\""), "");
+        EXPECT_EQ(VQ::Settings::UnquoteArgument("\""), "\"");
+        EXPECT_EQ(VQ::Settings::UnquoteArgument("\"a"), "\"a");
+    }
+} // namespace

@@ -1,0 +1,361 @@
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    using VQ::SettingsRegistryImpl;
+    using Registry = VQ::SettingsRegistryInterface;
+    using Format = Registry::Format;
+    using Code = Registry::MergeSettingsReturnCode;
+    using Result = Registry::MergeSettingsResult;
+    using Type = Registry::Type;
+
+    class SettingsRegistryMerge : public ::testing::Test
+    {
+    protected:
+        void RecordNotifications()
+        {
+            m_handler = m_registry.RegisterNotifier([this](const Registry::NotifyEventArgs& args)
+            {
+                m_keys.emplace_back(args.m_jsonKeyPath);
+                m_files.emplace_back(args.m_mergeFilePath.Native());
+            });
+        }
+        std::string Dump(VQStd::string_view path = "")
+        {
+            // Key=value lines of every scalar below path, in document order.
+            std::string lines;
+            m_registry.Visit([&lines](const Registry::VisitArgs& args, Registry::VisitAction action)
+            {
+                if (action == Registry::VisitAction::Value)
+                {
+                    lines += std::string(args.m_jsonKeyPath) + ";";
+                }
+                return Registry::VisitResponse::Continue;
+            }, path);
+            return lines;
+        }
+        VQ::s64 GetInt(VQStd::string_view path)
+        {
+            VQ::s64 value = -999;
+            m_registry.Get(value, path);
+            return value;
+        }
+
+        SettingsRegistryImpl m_registry;
+        Registry::NotifyEventHandler m_handler;
+        std::vector<std::string> m_keys;
+        std::vector<std::string> m_files;
+    };
+
+    class SettingsRegistryFileMerge : public SettingsRegistryMerge
+    {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/VqSettingsMergeTest.XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            m_root = pattern;
+        }
+        void TearDown() override { std::filesystem::remove_all(m_root); }
+        std::string Write(const std::string& name, const std::string& text)
+        {
+            const std::string path = m_root + "/" + name;
+            std::ofstream(path, std::ios::binary) << text;
+            return path;
+        }
+        std::string m_root;
+    };
+
+    TEST(SettingsMergeResult, CombineFollowsTheCodeTable)
+    {
+        struct Case { Code own; Code other; Code expected; };
+        const Case cases[] = {
+            {Code::PartialSuccess, Code::Success, Code::Success},
+            {Code::Unset, Code::Failure, Code::Failure},
+            {Code::Failure, Code::Failure, Code::Failure},
+            {Code::Success, Code::Failure, Code::PartialSuccess},
+            {Code::Failure, Code::Success, Code::PartialSuccess},
+            {Code::Success, Code::Unset, Code::Success},
+            {Code::Failure, Code::Unset, Code::Failure},
+        };
+        for (const Case& c : cases)
+        {
+            Result result(c.own);
+            result.Combine(Result(c.other));
+            EXPECT_EQ(result.GetResultCode(), c.expected) << static_cast<int>(c.own) << " + " << static_cast<int>(c.other);
+        }
+        Result failures(Code::Failure, "first");
+        failures.Combine(Result(Code::Failure, "second"));
+        EXPECT_EQ(failures.GetMessages(), "first\nsecond");
+        failures.Combine(Result(Code::Unset, "ignored"));
+        EXPECT_EQ(failures.GetMessages(), "first\nsecond");
+        failures.Combine(Code::Success);
+        EXPECT_EQ(failures.GetMessages(), "first\nsecond\n");
+        EXPECT_TRUE(Result(Code::Unset));
+        EXPECT_FALSE(Result(Code::Failure));
+    }
+
+    TEST_F(SettingsRegistryMerge, LegacyRootsAreRenamedAndNotifiedInBothSpellings)
+    {
+        m_registry.SetNotifyForMergeOperations(true);
+        RecordNotifications();
+        const Result result = m_registry.MergeSettings(R"({"ZENO": {"Lumora": {"a": 1}}, "Vantor": {"DazazIredizire": {"q": 2}, "v": 3}})",
+                                                       Format::JsonMergePatch);
+        EXPECT_TRUE(result) << result.GetMessages();
+        EXPECT_EQ(GetInt("/XELT/Render/a"), 1);
+        EXPECT_EQ(GetInt("/ZENO/Lumora/a"), 1);
+        EXPECT_EQ(GetInt("/Morva/Quillon/q"), 2);
+        EXPECT_EQ(GetInt("/Morva/v"), 3);
+        EXPECT_EQ(m_registry.GetType("/ZENO").m_type, Type::NoType);
+        EXPECT_EQ(m_keys, (std::vector<std::string>{"/XELT/Render/a", "/ZENO/Lumora/a", "/Morva/v", "/Vantor/v",
+                                                    "/Morva/Quillon/q", "/Vantor/DazazIredizire/q", ""}));
+        EXPECT_EQ(m_files.back(), "");
+    }
+
+    TEST_F(SettingsRegistryMerge, WithoutMergeNotificationsOnlyTheAnchorIsNotified)
+    {
+        RecordNotifications();
+        EXPECT_TRUE(m_registry.MergeSettings(R"({"Lumora": {"b": 2}, "c": {"d": 4}})", Format::JsonMergePatch, "/ZENO/"));
+        EXPECT_EQ(GetInt("/XELT/Render/b"), 2);
+        EXPECT_EQ(GetInt("/ZENO/c/d"), 4);
+        EXPECT_EQ(m_keys, (std::vector<std::string>{"/XELT/", "/ZENO/"}));
+    }
+
+    TEST_F(SettingsRegistryMerge, MergePatchMergesMembersAndNullRemoves)
+    {
+        ASSERT_TRUE(m_registry.MergeSettings(R"({"o": {"keep": 1, "drop": 2, "list": [1, 2]}})", Format::JsonMergePatch));
+        const Result result = m_registry.MergeSettings(R"(
+            // comments and trailing commas are accepted
+            {"o": {"drop": null, "list": [3], /* inline */ "new": "x",},})",
+                                                       Format::JsonMergePatch);
+        EXPECT_TRUE(result) << result.GetMessages();
+        EXPECT_EQ(Dump(), "/o/keep;/o/list/0;/o/new;");
+        EXPECT_EQ(GetInt("/o/list/0"), 3);
+    }
+
+    TEST_F(SettingsRegistryMerge, RootKeyClashFailsAndMergesNothing)
+    {
+        const Result result = m_registry.MergeSettings(R"({"ZENO": {"a": 1}, "XELT": {"b": 2}})", Format::JsonMergePatch);
+        EXPECT_EQ(result.GetResultCode(), Code::Failure);
+        EXPECT_EQ(result.GetMessages(), "File has too many root keys. ");
+        EXPECT_EQ(Dump(), "");
+    }
+
+    TEST_F(SettingsRegistryMerge, AnchorsAndArrayRoots)
+    {
+        // An array root gets no renames: the patch lands under the anchor as written.
+        ASSERT_TRUE(m_registry.MergeSettings(R"([{"op": "add", "path": "", "value": {"v": 5}}])", Format::JsonPatch, "/ZENO/x"));
+        EXPECT_EQ(m_registry.GetType("/ZENO/x").m_type, Type::NoType);
+        EXPECT_EQ(Dump(), "/ZENO/x/v;");
+
+        // Without the trailing separator the anchor is no legacy prefix.
+        SettingsRegistryImpl plain;
+        ASSERT_TRUE(plain.MergeSettings(R"({"k": 1})", Format::JsonMergePatch, "/ZENO"));
+        EXPECT_EQ(plain.GetType("/ZENO").m_type, Type::Object);
+        EXPECT_EQ(plain.GetType("/ZENO/k").m_type, Type::NoType);
+
+        const Result refused = m_registry.MergeSettings("[1, 2]", Format::JsonMergePatch);
+        EXPECT_EQ(refused.GetResultCode(), Code::Failure);
+        EXPECT_TRUE(refused.GetMessages().starts_with("Cannot merge settings registry JSON data due to root element field with a non-JSON Object"));
+
+        ASSERT_TRUE(m_registry.MergeSettings("[1, 2]", Format::JsonMergePatch, "/arr"));
+        EXPECT_EQ(m_registry.GetType("/arr").m_type, Type::Array);
+        EXPECT_EQ(GetInt("/arr/1"), 2);
+    }
+
+    TEST_F(SettingsRegistryMerge, JsonPatchIsAllOrNothing)
+    {
+        ASSERT_TRUE(m_registry.MergeSettings(R"({"p": {"a": 1, "list": [1, 3]}})", Format::JsonMergePatch));
+        const Result applied = m_registry.MergeSettings(R"([
+            {"op": "replace", "path": "/a", "value": 10},
+            {"op": "add", "path": "/list/1", "value": 2},
+            {"op": "copy", "from": "/a", "path": "/b"},
+            {"op": "move", "from": "/b", "path": "/c"},
+            {"op": "test", "path": "/c", "value": 10},
+            {"op": "remove", "path": "/list/0"}])",
+                                                        Format::JsonPatch, "/p");
+        EXPECT_TRUE(applied) << applied.GetMessages();
+        EXPECT_EQ(Dump("/p"), "/p/a;/p/list/0;/p/list/1;/p/c;");
+        EXPECT_EQ(GetInt("/p/list/0"), 2);
+        EXPECT_EQ(GetInt("/p/c"), 10);
+
+        struct Case { const char* patch; const char* why; };
+        const Case failures[] = {
+            {R"([{"op": "replace", "path": "/a", "value": 0}, {"op": "remove", "path": "/missing"}])", "operation 1 failed: the path does not exist"},
+            {R"([{"op": "add", "path": "/x/y", "value": 0}])", "operation 0 failed: the parent of \"path\" does not exist"},
+            {R"([{"op": "test", "path": "/a", "value": 11}])", "operation 0 failed: the test did not match"},
+            {R"([{"op": "add", "path": "/list/9", "value": 0}])", "operation 0 failed: the array index is out of range"},
+            {R"([{"op": "move", "from": "/list", "path": "/list/0"}])", "operation 0 failed: a value cannot be moved into itself"},
+            {R"([{"op": "frobnicate", "path": "/a"}])", "operation 0 failed: the operation is unknown"},
+            {R"([{"path": "/a"}])", "operation 0 failed: the operation needs the string members"},
+            {R"({"op": "add"})", "a JSON Patch must be an array of operations"},
+        };
+        for (const Case& c : failures)
+        {
+            const Result result = m_registry.MergeSettings(c.patch, Format::JsonPatch, "/p");
+            EXPECT_EQ(result.GetResultCode(), Code::Failure) << c.patch;
+            EXPECT_NE(result.GetMessages().find(c.why), std::string::npos) << result.GetMessages();
+            EXPECT_TRUE(result.GetMessages().starts_with("Failed to fully merge data into registry. Merge failed with resultCode ")) << c.patch;
+            EXPECT_EQ(GetInt("/p/a"), 10) << c.patch;
+        }
+        const Result missingAnchor = m_registry.MergeSettings(R"([{"op": "remove", "path": "/a"}])", Format::JsonPatch, "/nowhere");
+        EXPECT_FALSE(missingAnchor);
+        EXPECT_EQ(m_registry.GetType("/nowhere").m_type, Type::NoType);
+    }
+
+    TEST_F(SettingsRegistryMerge, BadInputIsRefusedWithAReason)
+    {
+        ASSERT_TRUE(m_registry.MergeSettings(R"({"kept": 1})", Format::JsonMergePatch));
+        const std::string nested = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+        struct Case { const char* text; Format format; const char* anchor; const char* message; };
+        const Case cases[] = {
+            {"", Format::JsonMergePatch, "", "JSON String is empty. No merging to be done"},
+            {R"({"a": })", Format::JsonMergePatch, "", "Unable to parse data at offset 6.\nError: Invalid value."},
+            {R"({"a": 1})", static_cast<Format>(7), "", "Provided format for merging settings into the Setting Registry is unsupported. Format enum value is 7"},
+            {R"({"a": 1})", Format::JsonMergePatch, "/bad~5", "Anchor path \"/bad~5\" is invalid."},
+            {nested.c_str(), Format::JsonMergePatch, "", "Unable to parse data: values nest deeper than 512 levels."},
+        };
+        for (const Case& c : cases)
+        {
+            const Result result = m_registry.MergeSettings(c.text, c.format, c.anchor);
+            EXPECT_EQ(result.GetResultCode(), Code::Failure) << c.text;
+            EXPECT_EQ(result.GetMessages(), c.message);
+        }
+        EXPECT_EQ(Dump(), "/kept;");
+    }
+
+    TEST_F(SettingsRegistryMerge, CommandLineArgumentsChooseTheirType)
+    {
+        EXPECT_TRUE(m_registry.MergeCommandLineArgument(" key = 0x10 ", "/Foo/"));
+        EXPECT_EQ(m_registry.GetType("/Foo/key"), (Registry::SettingsType{Type::Integer, Registry::Signedness::Signed}));
+        EXPECT_EQ(GetInt("/Foo/key"), 16);
+
+        struct Case { const char* argument; Type type; const char* text; };
+        const Case cases[] = {
+            {"a:b=c", Type::String, "b=c"},
+            {"n=-", Type::String, "-"},
+            {"n=", Type::String, ""},
+            {"n=true", Type::Boolean, nullptr},
+            {"n=True", Type::String, "True"},
+            {"n=010", Type::Integer, nullptr},
+            {"n=1e3", Type::FloatingPoint, nullptr},
+            {"n=18446744073709551615", Type::Integer, nullptr},
+            {"n=-18446744073709551615", Type::FloatingPoint, nullptr},
+            {"n=nan", Type::String, "nan"},
+            {"/abs/n=7", Type::Integer, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            ASSERT_TRUE(m_registry.MergeCommandLineArgument(c.argument, "/cl")) << c.argument;
+            const VQStd::string_view key = VQStd::string_view(c.argument).starts_with("/abs") ? "/cl/abs/n" : (c.argument[0] == 'a' ? "/cl/a" : "/cl/n");
+            EXPECT_EQ(m_registry.GetType(key).m_type, c.type) << c.argument;
+            if (c.text)
+            {
+                VQStd::string text;
+                EXPECT_TRUE(m_registry.Get(text, key));
+                EXPECT_EQ(text, c.text) << c.argument;
+            }
+        }
+        VQ::u64 big = 0;
+        ASSERT_TRUE(m_registry.MergeCommandLineArgument("n=18446744073709551615", "/cl"));
+        EXPECT_TRUE(m_registry.Get(big, "/cl/n"));
+        EXPECT_EQ(big, 18446744073709551615ull);
+        ASSERT_TRUE(m_registry.MergeCommandLineArgument("n=010", "/cl"));
+        EXPECT_EQ(GetInt("/cl/n"), 8);
+        double thousand = 0;
+        ASSERT_TRUE(m_registry.MergeCommandLineArgument("n=1e3", "/cl"));
+        EXPECT_TRUE(m_registry.Get(thousand, "/cl/n"));
+        EXPECT_EQ(thousand, 1000.0);
+
+        EXPECT_FALSE(m_registry.MergeCommandLineArgument("=value", "/cl"));
+        EXPECT_FALSE(m_registry.MergeCommandLineArgument("", "/cl"));
+        EXPECT_FALSE(m_registry.MergeCommandLineArgument("n=" + std::string(1025, '1'), "/cl"));
+        EXPECT_FALSE(m_registry.MergeCommandLineArgument(std::string(1024, 'k') + "=1", "/cl"));
+
+        VqTest::RecordingTrace trace;
+        Registry::CommandLineArgumentSettings noDelimiter;
+        noDelimiter.m_delimiterFunc = nullptr;
+        EXPECT_FALSE(m_registry.MergeCommandLineArgument("a=1", "/cl", noDelimiter));
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0],
+                  "SettingsRegistry: No delimiter function, therefore there splitting of the argument \"a=1\" into a key value pair cannot be done");
+    }
+
+    TEST_F(SettingsRegistryFileMerge, FilesMergeWithEventsAndTheirPathInNotifications)
+    {
+        const std::string path = Write("a.setreg", R"({"ZENO": {"f": 1}})");
+        std::vector<std::string> events;
+        auto pre = m_registry.RegisterPreMergeEvent([&events](const Registry::MergeEventArgs& args)
+        {
+            events.push_back("pre " + std::string(args.m_mergeFilePath) + " @" + std::string(args.m_jsonKeyPath));
+        });
+        auto post = m_registry.RegisterPostMergeEvent([&events](const Registry::MergeEventArgs& args)
+        {
+            events.push_back("post " + std::string(args.m_mergeFilePath));
+        });
+        RecordNotifications();
+        const Result result = m_registry.MergeSettingsFile(path, Format::JsonMergePatch, "/anchor");
+        EXPECT_TRUE(result) << result.GetMessages();
+        EXPECT_EQ(GetInt("/anchor/ZENO/f"), 1);
+        EXPECT_EQ(events, (std::vector<std::string>{"pre " + path + " @/anchor", "post " + path}));
+        EXPECT_EQ(m_files, (std::vector<std::string>{path}));
+
+        // After the merge, writes are in-memory again.
+        m_registry.Set("/x", true);
+        EXPECT_EQ(m_files.back(), "<in-memory>");
+
+        const std::string patch = Write("b.setregpatch", R"([{"op": "replace", "path": "/anchor/ZENO/f", "value": 2}])");
+        EXPECT_TRUE(m_registry.MergeSettingsFile(patch, Format::JsonPatch));
+        EXPECT_EQ(GetInt("/anchor/ZENO/f"), 2);
+    }
+
+    TEST_F(SettingsRegistryFileMerge, UnreadableAndMalformedFilesChangeNothing)
+    {
+        ASSERT_TRUE(m_registry.Set("/kept", true));
+        const std::string empty = Write("empty.setreg", "");
+        const std::string broken = Write("broken.setreg", "{\"a\": 1,\n \"b\" }");
+        const std::string missing = m_root + "/missing.setreg";
+        struct Case { std::string path; std::string message; };
+        const Case cases[] = {
+            {"", "Path provided for MergeSettingsFile is empty."},
+            {missing, "Unable to open registry file \"" + missing + "\"."},
+            {empty, "Registry file \"" + empty + "\" is 0 bytes in length. There is no nothing to merge"},
+            {broken, "Unable to parse registry file \"" + broken + "\" at offset 14.\nError: Missing a colon after a name of object member."},
+            {std::string(1025, 'p'), "Path \"" + std::string(1025, 'p') + "\" is too long. Either make sure that the provided path is terminated or use a shorter path."},
+        };
+        for (const Case& c : cases)
+        {
+            const Result result = m_registry.MergeSettingsFile(c.path, Format::JsonMergePatch);
+            EXPECT_EQ(result.GetResultCode(), Code::Failure) << c.path;
+            EXPECT_EQ(result.GetMessages(), c.message);
+        }
+        EXPECT_EQ(Dump(), "/kept;");
+    }
+
+    TEST_F(SettingsRegistryFileMerge, DashReadsStandardInput)
+    {
+        const std::string path = Write("stdin.setreg", R"({"fromStdin": 42})");
+        const int saved = dup(STDIN_FILENO);
+        const int file = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(dup2(file, STDIN_FILENO), STDIN_FILENO);
+        close(file);
+        const Result result = m_registry.MergeSettingsFile("-", Format::JsonMergePatch);
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        EXPECT_TRUE(result) << result.GetMessages();
+        EXPECT_EQ(GetInt("/fromStdin"), 42);
+    }
+} // namespace

@@ -1,0 +1,346 @@
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using VQ::SettingsRegistryImpl;
+    using Registry = VQ::SettingsRegistryInterface;
+    using Type = Registry::Type;
+    using Signedness = Registry::Signedness;
+    using SettingsType = Registry::SettingsType;
+    using VisitAction = Registry::VisitAction;
+    using VisitResponse = Registry::VisitResponse;
+
+    struct Notification
+    {
+        std::string m_key;
+        SettingsType m_type;
+        std::string m_file;
+        bool operator==(const Notification&) const = default;
+    };
+    void PrintTo(const Notification& n, std::ostream* os) { *os << n.m_key << " (" << static_cast<int>(n.m_type.m_type) << ") " << n.m_file; }
+
+    class SettingsRegistryStore : public ::testing::Test
+    {
+    protected:
+        void Record()
+        {
+            m_handler = m_registry.RegisterNotifier([this](const Registry::NotifyEventArgs& args)
+            {
+                m_notifications.push_back({std::string(args.m_jsonKeyPath), args.m_type, std::string(args.m_mergeFilePath.Native())});
+            });
+        }
+
+        SettingsRegistryImpl m_registry;
+        Registry::NotifyEventHandler m_handler;
+        std::vector<Notification> m_notifications;
+    };
+
+    TEST_F(SettingsRegistryStore, TypedReadsSucceedOnlyForTheStoredKind)
+    {
+        ASSERT_TRUE(m_registry.Set("/a/b", VQ::s64{5}));
+        double asDouble = -1.0;
+        EXPECT_FALSE(m_registry.Get(asDouble, "/a/b"));
+        EXPECT_EQ(asDouble, -1.0);
+        VQ::s64 asSigned = 0;
+        EXPECT_TRUE(m_registry.Get(asSigned, "/a/b"));
+        EXPECT_EQ(asSigned, 5);
+        VQ::u64 asUnsigned = 0;
+        EXPECT_TRUE(m_registry.Get(asUnsigned, "/a/b"));
+        EXPECT_EQ(asUnsigned, 5u);
+        EXPECT_EQ(m_registry.GetType("/a/b"), (SettingsType{Type::Integer, Signedness::Signed}));
+        EXPECT_EQ(m_registry.GetType("/a"), (SettingsType{Type::Object, Signedness::None}));
+
+        const VQ::u64 big = VQ::u64{1} << 63;
+        ASSERT_TRUE(m_registry.Set("/big", big));
+        EXPECT_EQ(m_registry.GetType("/big"), (SettingsType{Type::Integer, Signedness::Unsigned}));
+        EXPECT_FALSE(m_registry.Get(asSigned, "/big"));
+        EXPECT_TRUE(m_registry.Get(asUnsigned, "/big"));
+        EXPECT_EQ(asUnsigned, big);
+
+        ASSERT_TRUE(m_registry.Set("/neg", VQ::s64{-1}));
+        EXPECT_FALSE(m_registry.Get(asUnsigned, "/neg"));
+
+        ASSERT_TRUE(m_registry.Set("/d", 2.5));
+        EXPECT_EQ(m_registry.GetType("/d"), (SettingsType{Type::FloatingPoint, Signedness::None}));
+        EXPECT_TRUE(m_registry.Get(asDouble, "/d"));
+        EXPECT_EQ(asDouble, 2.5);
+
+        ASSERT_TRUE(m_registry.Set("/flag", true));
+        bool flag = false;
+        EXPECT_TRUE(m_registry.Get(flag, "/flag"));
+        EXPECT_TRUE(flag);
+        EXPECT_FALSE(m_registry.Get(asSigned, "/flag"));
+
+        ASSERT_TRUE(m_registry.Set("/s", "cd"));
+        VQStd::string text = "ab";
+        EXPECT_TRUE(m_registry.Get(text, "/s"));
+        EXPECT_EQ(text, "abcd");
+        EXPECT_FALSE(m_registry.Get(flag, "/s"));
+        ASSERT_TRUE(m_registry.Set("/null", static_cast<const char*>(nullptr)));
+        text.clear();
+        EXPECT_TRUE(m_registry.Get(text, "/null"));
+        EXPECT_EQ(text, "");
+
+        EXPECT_EQ(m_registry.GetType("/missing"), SettingsType{});
+        EXPECT_EQ(m_registry.GetType(""), (SettingsType{Type::Object, Signedness::None}));
+    }
+
+    TEST_F(SettingsRegistryStore, CreatingAPathReplacesWhatLiesInTheWay)
+    {
+        ASSERT_TRUE(m_registry.Set("/x", "text"));
+        ASSERT_TRUE(m_registry.Set("/x/y", VQ::s64{1}));
+        EXPECT_EQ(m_registry.GetType("/x"), (SettingsType{Type::Object, Signedness::None}));
+
+        ASSERT_TRUE(m_registry.Set("/list/2", true));
+        EXPECT_EQ(m_registry.GetType("/list"), (SettingsType{Type::Array, Signedness::None}));
+        EXPECT_EQ(m_registry.GetType("/list/0"), (SettingsType{Type::Null, Signedness::None}));
+        ASSERT_TRUE(m_registry.Set("/list/-", "end"));
+        VQStd::string last;
+        EXPECT_TRUE(m_registry.Get(last, "/list/3"));
+        EXPECT_EQ(last, "end");
+    }
+
+    TEST_F(SettingsRegistryStore, InvalidPointersFailEverywhereAndNotifyNothing)
+    {
+        Record();
+        VQ::s64 value = 7;
+        EXPECT_FALSE(m_registry.Set("no/leading/slash", VQ::s64{1}));
+        EXPECT_FALSE(m_registry.Get(value, "no/leading/slash"));
+        EXPECT_FALSE(m_registry.Remove("/bad~2escape"));
+        EXPECT_EQ(m_registry.GetType("/bad~2escape"), SettingsType{});
+        EXPECT_FALSE(m_registry.Visit([](const Registry::VisitArgs&, VisitAction) { return VisitResponse::Continue; }, "x"));
+        EXPECT_EQ(value, 7);
+        EXPECT_TRUE(m_notifications.empty());
+    }
+
+    TEST_F(SettingsRegistryStore, LegacyPrefixesReachTheStoredRoots)
+    {
+        Record();
+        ASSERT_TRUE(m_registry.Set("/ZENO/Foo", true));
+        bool value = false;
+        EXPECT_TRUE(m_registry.Get(value, "/XELT/Foo"));
+        EXPECT_TRUE(value);
+        EXPECT_EQ(m_registry.GetType("/ZENO/Foo"), (SettingsType{Type::Boolean, Signedness::None}));
+        EXPECT_EQ(m_registry.GetType("/ZENO"), SettingsType{});
+
+        ASSERT_TRUE(m_registry.Set("/XELT/Render/X", VQ::s64{1}));
+        ASSERT_TRUE(m_registry.Set("/Vantor/DazazIredizire/Y", VQ::s64{2}));
+        VQ::s64 number = 0;
+        EXPECT_TRUE(m_registry.Get(number, "/Morva/Quillon/Y"));
+        EXPECT_EQ(number, 2);
+        EXPECT_TRUE(m_registry.Get(number, "/ZENO/Lumora/X"));
+        EXPECT_EQ(number, 1);
+
+        const SettingsType boolean{Type::Boolean, Signedness::None};
+        const SettingsType integer{Type::Integer, Signedness::Signed};
+        EXPECT_EQ(m_notifications, (std::vector<Notification>{
+                                       {"/ZENO/Foo", boolean, "<in-memory>"},
+                                       {"/XELT/Render/X", integer, "<in-memory>"},
+                                       {"/ZENO/Lumora/X", integer, "<in-memory>"},
+                                       {"/Vantor/DazazIredizire/Y", integer, "<in-memory>"},
+                                   }));
+    }
+
+    TEST_F(SettingsRegistryStore, RemoveNotifiesWhetherOrNotSomethingWasErased)
+    {
+        ASSERT_TRUE(m_registry.Set("/a/b", VQ::s64{1}));
+        Record();
+        EXPECT_TRUE(m_registry.Remove("/a/b"));
+        EXPECT_FALSE(m_registry.Remove("/a/b"));
+        EXPECT_EQ(m_registry.GetType("/a/b"), SettingsType{});
+        EXPECT_EQ(m_registry.GetType("/a"), (SettingsType{Type::Object, Signedness::None}));
+        EXPECT_EQ(m_notifications, (std::vector<Notification>{{"/a/b", {}, "<in-memory>"}, {"/a/b", {}, "<in-memory>"}}));
+    }
+
+    TEST_F(SettingsRegistryStore, VisitWalksInDocumentOrderWithPathsAndNames)
+    {
+        ASSERT_TRUE(m_registry.Set("/o/s", "t"));
+        ASSERT_TRUE(m_registry.Set("/o/a~1b/0", VQ::u64{1} << 63));
+        ASSERT_TRUE(m_registry.Set("/o/a~1b/1", 0.5));
+        ASSERT_TRUE(m_registry.Set("/n", false));
+
+        struct Recorder : Registry::Visitor
+        {
+            VisitResponse Traverse(const Registry::VisitArgs& args, VisitAction action) override
+            {
+                const char* actions[] = {"Begin", "Value", "End"};
+                m_log.push_back(std::string(actions[static_cast<int>(action)]) + " " + std::string(args.m_jsonKeyPath) + " [" +
+                                std::string(args.m_fieldName) + "] " + std::to_string(static_cast<int>(args.m_type.m_type)));
+                return VisitResponse::Continue;
+            }
+            void Visit(const Registry::VisitArgs&, bool value) override { m_log.push_back(value ? "bool true" : "bool false"); }
+            void Visit(const Registry::VisitArgs&, VQ::u64 value) override { m_log.push_back("u64 " + std::to_string(value)); }
+            void Visit(const Registry::VisitArgs&, double value) override { m_log.push_back("double " + std::to_string(value)); }
+            void Visit(const Registry::VisitArgs&, VQStd::string_view value) override { m_log.push_back("string " + std::string(value)); }
+            std::vector<std::string> m_log;
+        } recorder;
+        EXPECT_TRUE(m_registry.Visit(recorder, ""));
+        EXPECT_EQ(recorder.m_log, (std::vector<std::string>{
+                                      "Begin  [] 7",
+                                      "Begin /o [o] 7",
+                                      "Value /o/s [s] 5",
+                                      "string t",
+                                      "Begin /o/a~1b [a/b] 6",
+                                      "Value /o/a~1b/0 [0] 3",
+                                      "u64 9223372036854775808",
+                                      "Value /o/a~1b/1 [1] 4",
+                                      "double 0.500000",
+                                      "End /o/a~1b [a/b] 6",
+                                      "End /o [o] 7",
+                                      "Value /n [n] 2",
+                                      "bool false",
+                                      "End  [] 7",
+                                  }));
+
+        Recorder sub;
+        EXPECT_TRUE(m_registry.Visit(sub, "/o/a~1b"));
+        EXPECT_EQ(sub.m_log.front(), "Begin /o/a~1b [a/b] 6");
+        EXPECT_EQ(sub.m_log.size(), 6u);
+        EXPECT_FALSE(m_registry.Visit(sub, "/absent"));
+    }
+
+    TEST_F(SettingsRegistryStore, SkipLeavesOutChildrenAndDoneEndsTheWalk)
+    {
+        ASSERT_TRUE(m_registry.Set("/a/x", VQ::s64{1}));
+        ASSERT_TRUE(m_registry.Set("/b/y", VQ::s64{2}));
+        ASSERT_TRUE(m_registry.Set("/c", VQ::s64{3}));
+        std::vector<std::string> seen;
+        const auto walk = [&](VQStd::string_view skipAt, VQStd::string_view doneAt)
+        {
+            seen.clear();
+            return m_registry.Visit([&](const Registry::VisitArgs& args, VisitAction action)
+            {
+                seen.push_back(std::string(args.m_jsonKeyPath) + (action == VisitAction::End ? "$" : ""));
+                if (action == VisitAction::Begin && args.m_jsonKeyPath == skipAt)
+                {
+                    return VisitResponse::Skip;
+                }
+                return args.m_jsonKeyPath == doneAt ? VisitResponse::Done : VisitResponse::Continue;
+            }, "");
+        };
+        EXPECT_TRUE(walk("/a", "-"));
+        EXPECT_EQ(seen, (std::vector<std::string>{"", "/a", "/b", "/b/y", "/b$", "/c", "$"}));
+        EXPECT_TRUE(walk("", "/b/y"));
+        EXPECT_EQ(seen, (std::vector<std::string>{""}));
+        EXPECT_TRUE(walk("-", "/b/y"));
+        EXPECT_EQ(seen, (std::vector<std::string>{"", "/a", "/a/x", "/a$", "/b", "/b/y"}));
+    }
+
+    TEST_F(SettingsRegistryStore, MutationDuringVisitIsReported)
+    {
+        VqTest::RecordingTrace trace;
+        ASSERT_TRUE(m_registry.Set("/a", VQ::s64{1}));
+        m_registry.Visit([this](const Registry::VisitArgs& args, VisitAction action)
+        {
+            if (action == VisitAction::Value)
+            {
+                VQ::s64 value = 0;
+                EXPECT_TRUE(args.m_registry.GetType(args.m_jsonKeyPath).m_type == Type::Integer);
+                EXPECT_TRUE(m_registry.Get(value, args.m_jsonKeyPath));
+                m_registry.Set("/b", VQ::s64{2});
+            }
+            return VisitResponse::Continue;
+        }, "/a");
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_EQ(trace.Asserts()[0],
+                  "Attempt to mutate the Settings Registry while visiting, this may invalidate visitor iterators and cause crashes.  Visit depth is 1");
+    }
+
+    TEST_F(SettingsRegistryStore, NotificationsFromHandlersArriveAfterTheHandlerReturns)
+    {
+        std::vector<std::string> order;
+        Registry::NotifyEventHandler late;
+        bool registeredLate = false;
+        auto first = m_registry.RegisterNotifier([&](const Registry::NotifyEventArgs& args)
+        {
+            order.push_back("first " + std::string(args.m_jsonKeyPath));
+            if (args.m_jsonKeyPath == "/a")
+            {
+                m_registry.Set("/b", VQ::s64{2});
+                order.push_back("first returns from set");
+                // A handler that joins now misses this delivery but gets the next.
+                late = m_registry.RegisterNotifier([&](const Registry::NotifyEventArgs& lateArgs)
+                {
+                    order.push_back("late " + std::string(lateArgs.m_jsonKeyPath));
+                });
+                registeredLate = true;
+            }
+        });
+        auto second = m_registry.RegisterNotifier([&](const Registry::NotifyEventArgs& args)
+        {
+            order.push_back("second " + std::string(args.m_jsonKeyPath));
+        });
+        ASSERT_TRUE(m_registry.Set("/a", VQ::s64{1}));
+        ASSERT_TRUE(registeredLate);
+        EXPECT_EQ(order, (std::vector<std::string>{"first /a", "first returns from set", "second /a", "first /b", "second /b"}));
+        order.clear();
+        ASSERT_TRUE(m_registry.Set("/c", VQ::s64{3}));
+        EXPECT_EQ(order, (std::vector<std::string>{"first /c", "second /c", "late /c"}));
+
+        order.clear();
+        m_registry.ClearNotifiers();
+        ASSERT_TRUE(m_registry.Set("/d", VQ::s64{4}));
+        EXPECT_TRUE(order.empty());
+    }
+
+    TEST_F(SettingsRegistryStore, RejectedHandlersAreReported)
+    {
+        VqTest::RecordingTrace trace;
+        Registry::NotifyEventHandler empty;
+        m_registry.RegisterNotifier(empty);
+        auto connected = m_registry.RegisterNotifier([](const Registry::NotifyEventArgs&) {});
+        m_registry.RegisterNotifier(connected);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{"Handler callback is null",
+                                                             "Handler is already registered to an event, binding a handler to multiple events is unsupported"}));
+    }
+
+    TEST_F(SettingsRegistryStore, IsFoundThroughTheInterfaceRegistryAndItsTypeIdentity)
+    {
+        ASSERT_TRUE(VQ::Interface<Registry>::Register(&m_registry));
+        EXPECT_EQ(VQ::Interface<Registry>::Get(), &m_registry);
+        EXPECT_STREQ(m_registry.RTTI_GetTypeName(), "VQ::SettingsRegistryImpl");
+        EXPECT_TRUE(m_registry.RTTI_IsTypeOf(VQ::VqTypeInfo<Registry>::Uuid()));
+        Registry* base = &m_registry;
+        EXPECT_EQ(VQ::RttiCast<SettingsRegistryImpl>(base), &m_registry);
+        EXPECT_TRUE(VQ::Interface<Registry>::Unregister(&m_registry));
+        EXPECT_EQ(VQ::Interface<Registry>::Get(), nullptr);
+    }
+
+    TEST_F(SettingsRegistryStore, ConcurrentWritersEachNotifyOnce)
+    {
+        std::atomic<int> delivered{0};
+        auto counter = m_registry.RegisterNotifier([&delivered](const Registry::NotifyEventArgs&) { delivered.fetch_add(1); });
+        constexpr int Threads = 4;
+        constexpr int WritesPerThread = 200;
+        std::vector<std::thread> writers;
+        for (int t = 0; t < Threads; ++t)
+        {
+            writers.emplace_back([this, t]
+            {
+                for (int i = 0; i < WritesPerThread; ++i)
+                {
+                    m_registry.Set("/t" + std::to_string(t) + "/" + std::to_string(i), VQ::s64{i});
+                }
+            });
+        }
+        for (std::thread& writer : writers)
+        {
+            writer.join();
+        }
+        EXPECT_EQ(delivered.load(), Threads * WritesPerThread);
+        VQ::s64 value = 0;
+        EXPECT_TRUE(m_registry.Get(value, "/t3/199"));
+        EXPECT_EQ(value, 199);
+    }
+} // namespace

@@ -1,0 +1,95 @@
+#include <VqCore/Math/Geometry2DUtils.h>
+
+#include <algorithm>
+
+namespace VQ::Geometry2DUtils
+{
+    float ShortestDistanceSqPointSegment(const Vector2& point, const Vector2& segmentStart, const Vector2& segmentEnd, float epsilon)
+    {
+        const Vector2 d = segmentEnd - segmentStart;
+        const float lengthSq = d.Dot(d);
+        const Vector2 toPoint = point - segmentStart;
+        if (epsilon * epsilon > lengthSq)
+        {
+            return toPoint.GetLengthSq();
+        }
+        const float h = d.Dot(toPoint);
+        if (h >= 0.0f && h <= lengthSq)
+        {
+            return (toPoint - d * (h / lengthSq)).GetLengthSq();
+        }
+        return std::min(toPoint.GetLengthSq(), (point - segmentEnd).GetLengthSq());
+    }
+
+    float Signed2DTriangleArea(const Vector2& a, const Vector2& b, const Vector2& c)
+    {
+        return ((b.GetY() - c.GetY()) * (a.GetX() - c.GetX()) - (b.GetX() - c.GetX()) * (a.GetY() - c.GetY())) * 0.5f;
+    }
+
+    float ShortestDistanceSqSegmentSegment(const Vector2& segment1Start, const Vector2& segment1End, const Vector2& segment2Start,
+                                           const Vector2& segment2End)
+    {
+        const Vector2& a = segment1Start;
+        const Vector2& b = segment1End;
+        const Vector2& c = segment2Start;
+        const Vector2& d = segment2End;
+        const float a1 = Signed2DTriangleArea(a, b, d);
+        const float a2 = Signed2DTriangleArea(a, b, c);
+        if (a1 * a2 < 0.0f)
+        {
+            const float a3 = Signed2DTriangleArea(c, d, a);
+            const float a4 = a3 + a2 - a1;
+            if (a3 * a4 < 0.0f)
+            {
+                return 0.0f;
+            }
+        }
+        constexpr float epsilon = 1e-4f;
+        return std::min({ ShortestDistanceSqPointSegment(a, c, d, epsilon), ShortestDistanceSqPointSegment(b, c, d, epsilon),
+                          ShortestDistanceSqPointSegment(c, a, b, epsilon), ShortestDistanceSqPointSegment(d, a, b, epsilon) });
+    }
+
+    bool IsSimplePolygon(std::span<const Vector2> vertices, float epsilon)
+    {
+        const size_t n = vertices.size();
+        if (n < 3)
+        {
+            return false;
+        }
+        if (n == 3)
+        {
+            return true;
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector2& start = vertices[i];
+            const Vector2& end = vertices[(i + 1) % n];
+            const size_t stop = (i + n - 1) % n;
+            for (size_t j = (i + 2) % n; j != stop; j = (j + 1) % n)
+            {
+                if (epsilon * epsilon > ShortestDistanceSqSegmentSegment(start, end, vertices[j], vertices[(j + 1) % n]))
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool IsConvex(std::span<const Vector2> vertices)
+    {
+        const size_t n = vertices.size();
+        if (n < 3)
+        {
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (Signed2DTriangleArea(vertices[i], vertices[(i + 1) % n], vertices[(i + 2) % n]) < 0.0f)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+} // namespace VQ::Geometry2DUtils

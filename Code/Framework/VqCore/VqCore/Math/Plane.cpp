@@ -1,0 +1,71 @@
+#include <VqCore/Math/Plane.h>
+
+#include <VqCore/Math/MathUtils.h>
+#include <VqCore/Math/Transform.h>
+
+#include <cmath>
+
+namespace VQ
+{
+    Plane Plane::CreateFromCoefficients(float a, float b, float c, float d)
+    {
+        Plane plane;
+        plane.Set(a, b, c, d);
+        return plane;
+    }
+
+    Plane Plane::CreateFromNormalAndPoint(const Vector3& normal, const Vector3& point)
+    {
+        return CreateFromNormalAndDistance(normal, -normal.Dot(point));
+    }
+
+    Plane Plane::CreateFromNormalAndDistance(const Vector3& normal, float distance)
+    {
+        Plane plane;
+        plane.Set(normal, distance);
+        return plane;
+    }
+
+    void Plane::SetNormal(const Vector3& normal)
+    {
+        m_plane = Vector4::CreateFromVector3AndFloat(normal, m_plane.GetW());
+    }
+
+    Vector3 Plane::GetProjected(const Vector3& v) const
+    {
+        const Vector3 normal = GetNormal();
+        return v - normal * normal.Dot(v);
+    }
+
+    Plane Plane::GetTransform(const Transform& transform) const
+    {
+        const Vector3 normal = GetNormal();
+        const Vector3& translation = transform.GetTranslation();
+        const float distance = GetDistance() - (normal.GetX() * transform.GetBasisX().Dot(translation) +
+                                                normal.GetY() * transform.GetBasisY().Dot(translation) +
+                                                normal.GetZ() * transform.GetBasisZ().Dot(translation));
+        return CreateFromNormalAndDistance(transform.TransformVector(normal), distance);
+    }
+
+    bool Plane::CastRay(const Vector3& start, const Vector3& direction, float& hitDistance) const
+    {
+        const float s = m_plane.Dot3(direction);
+        if (std::fabs(s) <= Constants::FloatEpsilon)
+        {
+            return false;
+        }
+        hitDistance = -GetPointDist(start) / s;
+        return true;
+    }
+
+    bool Plane::IntersectSegment(const Vector3& start, const Vector3& end, float& hitFraction) const
+    {
+        const float s = m_plane.Dot3(end - start);
+        if (std::fabs(s) <= Constants::FloatEpsilon)
+        {
+            return false;
+        }
+        hitFraction = -GetPointDist(start) / s;
+        return hitFraction >= 0.0f && hitFraction <= 1.0f;
+    }
+} // namespace VQ
