@@ -3,6 +3,7 @@
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Console/ConsoleTypeHelpers.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/SystemFile.h>
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/ChildAllocatorSchema.h>
 #include <VqCore/Memory/OSAllocator.h>
@@ -19,8 +20,6 @@
 #include <new>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VQ
@@ -608,27 +607,6 @@ namespace VQ
             return true;
         }
 
-        //! Opens the file for writing with its missing folders created; -1 on failure.
-        int OpenRecordsFile(const char* path)
-        {
-            if (!IsPathInsideWorkingDirectory(path))
-            {
-                return -1;
-            }
-            char folders[MaxRecordsFilePathLength + 1];
-            std::snprintf(folders, sizeof(folders), "%s", path);
-            for (char* separator = std::strchr(folders, '/'); separator != nullptr; separator = std::strchr(separator + 1, '/'))
-            {
-                *separator = '\0';
-                if (folders[0] != '\0')
-                {
-                    ::mkdir(folders, 0755);
-                }
-                *separator = '/';
-            }
-            return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        }
-
         std::vector<VQStd::string_view> NamesFrom(const ConsoleCommandContainer& arguments, std::size_t first)
         {
             std::vector<VQStd::string_view> names;
@@ -672,15 +650,18 @@ namespace VQ
             // An overlong path is refused by the fixed string and the open fails.
             VQStd::fixed_string<MaxRecordsFilePathLength> path;
             path = arguments[0];
-            const int descriptor = path.empty() ? -1 : OpenRecordsFile(path.c_str());
-            if (descriptor < 0)
+            IO::SystemFile file;
+            if (IsPathInsideWorkingDirectory(path))
+            {
+                file.Open(path.c_str(), IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath);
+            }
+            if (!file.IsOpen())
             {
                 VQ_Error("mem", false, "\"%s\" command could not open file path of \"%s\".\n", DumpToFileCommand, path.c_str());
                 return;
             }
-            AllocatorManager::Instance().DumpAllocationRecords(NamesFrom(arguments, 1),
-                [descriptor](const char* text, std::size_t size) { WriteToDescriptor(descriptor, text, size); });
-            ::close(descriptor);
+            AllocatorManager::Instance().DumpAllocationRecords(
+                NamesFrom(arguments, 1), [&file](const char* text, std::size_t size) { file.Write(text, size); });
         }
 
         void sys_DumpAllocationRecordsInRange(const ConsoleCommandContainer& arguments)
