@@ -55,8 +55,9 @@ namespace VQ
 
     bool SystemAllocator::Create()
     {
-        DestroySchema(m_schema);
+        HphaSchema* previous = m_schema;
         m_schema = CreateSchema();
+        DestroySchema(previous);
         return true;
     }
 
