@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +344,34 @@ namespace
         EXPECT_EQ(find("ManagerTestChildAllocator").m_parentName, "SystemAllocator");
     }
 
+    TEST(AllocatorManager, LockHandleHoldsTheMutexUntilItsLastCopyGoes)
+    {
+        VQ::OSAllocator& os = VQ::AllocatorInstance<VQ::OSAllocator>::Get();
+        const VQ::u64 osBefore = os.NumAllocatedBytes();
+        auto lock = Manager().LockAllocators();
+        auto copy = lock;
+        EXPECT_GT(os.NumAllocatedBytes(), osBefore);
+
+        std::atomic<bool> done{ false };
+        std::thread waiter(
+            [&done]
+            {
+                std::size_t allocated = 0;
+                std::size_t capacity = 0;
+                Manager().GetAllocatorStats(allocated, capacity);
+                done = true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(done);
+        lock.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(done);
+        copy.reset();
+        waiter.join();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(os.NumAllocatedBytes(), osBefore);
+    }
+
     TEST(AllocatorManager, AllocatorTableRowsTotalsAndCount)
     {
         VqTest::RecordingTrace trace;
@@ -529,6 +560,23 @@ namespace
         EXPECT_EQ(Dump(0, 9, { "SomeOtherAllocator" }), "");
         // No names: every allocator with records, this one among them.
         EXPECT_EQ(CountOf(Dump(0, 9, {}), "for allocator DumpTestAllocator."), 1u);
+    }
+
+    TEST_F(RecordsDumpFixture, RecordsWithStacksListTheirFrames)
+    {
+        NamedAllocator stacked("StackedDumpAllocator", VQ::AllocatorDebugConfig().StackRecordLevels(3));
+        stacked.GetRecords()->SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        stacked.SetProfilingActive(true);
+        stacked.ProfileAllocation(m_memory, 16, 8, 0);
+        const std::string text = Dump(0, 9, { "StackedDumpAllocator" });
+        EXPECT_EQ(CountOf(text, " \"\" (0)\n"), 0u);
+        // The address line is followed by at least one decoded frame line.
+        const std::size_t address = text.find("Allocation Addr: 0");
+        ASSERT_NE(address, std::string::npos);
+        const std::size_t frame = text.find('\n', address) + 1;
+        EXPECT_EQ(text[frame], ' ');
+        EXPECT_NE(text[frame + 1], ' ');
+        EXPECT_EQ(text.find("Printed 1 allocations"), text.find("Printed "));
     }
 
     class AllocatorConsoleCommands : public VqTests::ConsoleFixture
