@@ -618,6 +618,25 @@ namespace
         EXPECT_TRUE(trace.Errors().empty());
     }
 
+    TEST_F(AllocatorConsoleCommands, FileCommandWithOnlyAPathDumpsEveryAllocatorWithRecords)
+    {
+        VqTest::RecordingTrace trace;
+        ASSERT_TRUE(Run("sys_DumpAllocationRecordsToFile AllocatorRecordsTest/all.txt"));
+        std::ifstream file(m_folder / "all.txt");
+        std::stringstream content;
+        content << file.rdbuf();
+        for (int i = 0; i < Manager().GetNumAllocators(); ++i)
+        {
+            VQ::IAllocator* allocator = Manager().GetAllocator(i);
+            if (allocator->GetRecords())
+            {
+                EXPECT_NE(content.str().find(std::string("for allocator ") + allocator->GetName() + "."), std::string::npos)
+                    << allocator->GetName();
+            }
+        }
+        EXPECT_NE(content.str().find("for allocator CommandTestAllocator."), std::string::npos);
+    }
+
     TEST_F(AllocatorConsoleCommands, ArgumentErrorsAreReportedAndNothingIsDumped)
     {
         VqTest::RecordingTrace trace;

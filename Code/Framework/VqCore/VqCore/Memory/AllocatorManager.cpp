@@ -7,6 +7,7 @@
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/ChildAllocatorSchema.h>
 #include <VqCore/Memory/OSAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Memory/VQStdAlloc.h>
 #include <VqCore/Module/Environment.h>
 #include <VqCore/StringFunc/StringFunc.h>
@@ -294,6 +295,12 @@ namespace VQ
     {
         allocatedBytes = 0;
         capacityBytes = 0;
+        if (outStats)
+        {
+            // The statistics' strings come from the system allocator; creating
+            // it under the lock would register it under the lock.
+            AllocatorInstance<SystemAllocator>::Get();
+        }
         std::lock_guard<std::mutex> lock(m_allocatorListMutex);
         for (int i = 0; i < m_numAllocators; ++i)
         {

@@ -27,8 +27,11 @@ namespace VQ
     public:
         using Parent = ParentAllocator;
 
-        // PostCreate runs in the named child's constructor, once GetName answers
-        // with the child's own name.
+        // The parent exists before the child registers, so no later call made
+        // under the manager's lock ever has to create it. PostCreate runs in
+        // the named child's constructor, once GetName answers with the child's
+        // own name.
+        ChildAllocatorSchema() { AllocatorInstance<ParentAllocator>::Get(); }
         ~ChildAllocatorSchema() override { PreDestroy(); }
 
         IAllocator* GetParentAllocator() const override { return &AllocatorInstance<ParentAllocator>::Get(); }
