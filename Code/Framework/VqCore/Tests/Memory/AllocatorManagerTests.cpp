@@ -281,6 +281,35 @@ namespace
         system.SetProfilingActive(profiling);
     }
 
+    TEST(AllocatorManager, TrackedPoolAllocatorsRecordTheirBlocks)
+    {
+        Manager().SetTrackingForAllocator("PoolAllocator", Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        {
+            VQ::PoolAllocator pool;
+            ASSERT_TRUE(pool.IsProfilingActive());
+            void* block = pool.allocate(20, 8);
+            VQ::Debug::AllocationRecords* records = pool.GetRecords();
+            EXPECT_EQ(records->GetRequestedBytes(), 20u);
+            std::size_t frames = 0;
+            records->EnumerateAllocations(
+                [&](void* address, const VQ::Debug::AllocationInfo& info, unsigned char, std::size_t)
+                {
+                    EXPECT_EQ(address, block);
+                    frames = info.m_stackFramesCount;
+                    return true;
+                });
+            EXPECT_EQ(frames, 3u);
+            pool.deallocate(block, 20, 8);
+            EXPECT_EQ(records->GetRequestedBytes(), 0u);
+        }
+        Manager().RemoveTrackingForAllocator("PoolAllocator");
+        VQ::PoolAllocator untracked;
+        EXPECT_FALSE(untracked.IsProfilingActive());
+        untracked.deallocate(untracked.allocate(8, 8));
+        EXPECT_EQ(untracked.GetRecords()->GetRequestedBytes(), 0u);
+        EXPECT_EQ(untracked.GetRecords()->GetMaxNumAllocations(), 0u);
+    }
+
     TEST(AllocatorManager, OverlongTrackingNamesAreStoredEmpty)
     {
         VqTest::RecordingTrace trace;
