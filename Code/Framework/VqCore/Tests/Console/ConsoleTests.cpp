@@ -192,9 +192,9 @@ namespace
 
     TEST_F(ConsoleTest, AutoCompleteExtendsToTheCommonPrefix)
     {
-        RecordingCommand ratio(*m_console, "cl_jobThreadsConcurrencyRatio");
-        RecordingCommand minimum(*m_console, "cl_jobThreadsMinNumber");
-        RecordingCommand reserved(*m_console, "cl_jobThreadsNumReserved");
+        RecordingCommand ratio(*m_console, "ct_jobThreadsConcurrencyRatio");
+        RecordingCommand minimum(*m_console, "ct_jobThreadsMinNumber");
+        RecordingCommand reserved(*m_console, "ct_jobThreadsNumReserved");
         struct Case
         {
             const char* m_typed;
@@ -202,9 +202,9 @@ namespace
             std::size_t m_matches;
         };
         const Case cases[] = {
-            { "cl_job", "cl_jobThreads", 3 },
-            { "CL_JOB", "CL_JOBThreads", 3 },
-            { "cl_jobthreadsmin", "cl_jobthreadsminNumber", 1 },
+            { "ct_job", "ct_jobThreads", 3 },
+            { "CT_JOB", "CT_JOBThreads", 3 },
+            { "ct_jobthreadsmin", "ct_jobthreadsminNumber", 1 },
             { "sv_", "sv_", 0 },
             { "", "", 0 },
         };
@@ -216,7 +216,7 @@ namespace
             EXPECT_EQ(matches.size(), c.m_matches);
         }
         // Every match is listed with its description.
-        EXPECT_EQ(m_logged.back().m_message, "- cl_jobThreadsMinNumber : records its calls");
+        EXPECT_EQ(m_logged.back().m_message, "- ct_jobThreadsMinNumber : records its calls");
         EXPECT_EQ(m_logged.back().m_function, "AutoCompleteCommand");
     }
 

@@ -1,4 +1,4 @@
-#include "../Common/RecordingTrace.h"
+#include "Common/RecordingTrace.h"
 
 #include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Matrix3x4.h>

@@ -113,8 +113,14 @@ namespace
             EXPECT_LE(seen, 4 * c.m_expected) << c.m_requested;
         }
 
+        // Without a descriptor: wait until the constructor has named the thread.
         ThreadView view;
-        VQStd::thread plain([&view]() { LookAtSelf(view); });
+        VQStd::semaphore named(0, 32767);
+        VQStd::thread plain([&view, &named]() {
+            named.acquire();
+            LookAtSelf(view);
+        });
+        named.release(1);
         plain.join();
         EXPECT_GE(view.m_stackSize, 2u * 1024 * 1024);
         EXPECT_EQ(view.m_name, "VQStd thread");

@@ -1,0 +1,161 @@
+#include "Common/RecordingTrace.h"
+#include "Jobs/JobTestHelpers.h"
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobFunction.h>
+#include <VqCore/Jobs/JobManager.h>
+#include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Task/TaskGraphSystemComponent.h>
+#include <VqCore/std/parallel/thread.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <pthread.h>
+
+VQ_CVAR_EXTERNED(float, cl_jobThreadsConcurrencyRatio);
+VQ_CVAR_EXTERNED(VQ::u32, cl_jobThreadsNumReserved);
+VQ_CVAR_EXTERNED(VQ::u32, cl_jobThreadsMinNumber);
+
+namespace
+{
+    using VqJobsTest::Deadline;
+    using VqJobsTest::ThreadCountSettlesAt;
+
+    // Names of "Default JobManager worker thread %d" as the platform shortens them.
+    constexpr const char* DefaultWorkerPrefix = "Default.hread ";
+
+    TEST(CalcNumWorkerThreads, ScalesTheHardwareOrTheMaximumAndKeepsTheMinimum)
+    {
+        struct Case
+        {
+            VQ::u32 m_hardware;
+            float m_ratio;
+            VQ::u32 m_minimum;
+            VQ::u32 m_maximum;
+            VQ::u32 m_reserved;
+            VQ::u32 m_expected;
+        };
+        const Case cases[] = {
+            { 8, 0.6f, 3, 0, 2, 4 }, // 6 x 0.6 = 3.6 rounds up
+            { 2, 0.6f, 3, 0, 2, 3 }, // nothing left after the reserve: the minimum
+            { 2, 0.6f, 0, 0, 2, 0 },
+            { 7, 0.5f, 2, 0, 2, 3 }, // 2.5 rounds away from zero
+            { 16, 1.0f, 2, 1, 2, 2 }, // the maximum replaces the hardware count
+            { 1, 1.0f, 0, 5, 2, 5 }, // ... and caps nothing
+            { 1, 1.0f, 0, 0, 2, 0 }, // fewer hardware threads than reserved
+            { 8, -1.0f, 0, 0, 2, 0 },
+            { 8, 3.0f, 0, 0, 2, 6 },
+            { 8, std::nanf(""), 1, 0, 0, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(VQ::Threading::Internal::CalcNumWorkerThreads(c.m_hardware, c.m_ratio, c.m_minimum, c.m_maximum, c.m_reserved), c.m_expected)
+                << c.m_hardware << " hw, ratio " << c.m_ratio << ", min " << c.m_minimum << ", max " << c.m_maximum;
+        }
+        EXPECT_EQ(VQ::Threading::CalcNumWorkerThreads(0.6f, 3, 0, 2),
+            VQ::Threading::Internal::CalcNumWorkerThreads(VQStd::thread::hardware_concurrency(), 0.6f, 3, 0, 2));
+    }
+
+    //! Restores the job console variables a test changes.
+    struct JobVariablesGuard
+    {
+        ~JobVariablesGuard()
+        {
+            cl_jobThreadsConcurrencyRatio = m_ratio;
+            cl_jobThreadsNumReserved = m_reserved;
+            cl_jobThreadsMinNumber = m_minimum;
+        }
+        float m_ratio = cl_jobThreadsConcurrencyRatio;
+        VQ::u32 m_reserved = cl_jobThreadsNumReserved;
+        VQ::u32 m_minimum = cl_jobThreadsMinNumber;
+    };
+
+    VQ::JobManager* BusJobManager()
+    {
+        VQ::JobManager* manager = nullptr;
+        VQ::JobManagerBus::BroadcastResult(manager, &VQ::JobManagerEvents::GetJobManager);
+        return manager;
+    }
+
+    VQ::JobContext* BusGlobalContext()
+    {
+        VQ::JobContext* context = nullptr;
+        VQ::JobManagerBus::BroadcastResult(context, &VQ::JobManagerEvents::GetGlobalJobContext);
+        return context;
+    }
+
+    TEST(JobManagerComponent, ActivePublishesItsManagerAndContextAndDeactivationTakesThemBack)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::JobManagerComponent component;
+        component.SetNumberOfWorkerThreads(5);
+        component.Activate();
+
+        EXPECT_TRUE(ThreadCountSettlesAt(DefaultWorkerPrefix, 5));
+        VQ::JobContext* global = VQ::JobContext::GetGlobalContext();
+        ASSERT_NE(global, nullptr);
+        EXPECT_EQ(BusGlobalContext(), global);
+        EXPECT_EQ(BusJobManager(), &global->GetJobManager());
+
+        // Started without assisting, a job without a context runs on one of the five workers.
+        std::atomic<int> workerId{ -2 };
+        VQ::JobFunction job([&]() { workerId.store(global->GetJobManager().GetWorkerThreadId()); }, false, nullptr);
+        EXPECT_EQ(job.GetContext(), global);
+        job.Start();
+        while (workerId.load() == -2)
+        {
+            std::this_thread::yield();
+        }
+        EXPECT_GE(workerId.load(), 0);
+        EXPECT_LT(workerId.load(), 5);
+
+        component.Deactivate();
+        EXPECT_EQ(VQ::JobContext::GetGlobalContext(), nullptr);
+        EXPECT_EQ(BusJobManager(), nullptr);
+        EXPECT_EQ(BusGlobalContext(), nullptr);
+        EXPECT_TRUE(ThreadCountSettlesAt(DefaultWorkerPrefix, 0));
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(trace.Errors().empty());
+
+        // Activating again after a deactivation is a fresh start.
+        component.Activate();
+        EXPECT_TRUE(ThreadCountSettlesAt(DefaultWorkerPrefix, 5));
+        component.Deactivate();
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    TEST(JobManagerComponent, WithoutAWorkerCountTheConsoleVariablesDecide)
+    {
+        Deadline deadline;
+        JobVariablesGuard guard;
+        VQ::JobManagerComponent component;
+
+        component.Activate();
+        const VQ::u32 expected = std::min<VQ::u32>(64, VQ::Threading::CalcNumWorkerThreads(0.6f, 3, 0, 2));
+        EXPECT_TRUE(ThreadCountSettlesAt(DefaultWorkerPrefix, expected)) << expected;
+        component.Deactivate();
+
+        cl_jobThreadsMinNumber = 7;
+        cl_jobThreadsConcurrencyRatio = 0.0f;
+        component.Activate();
+        EXPECT_TRUE(ThreadCountSettlesAt(DefaultWorkerPrefix, 7));
+        component.Deactivate();
+
+        // No worker at all: a synchronous manager runs each job on the thread that starts it.
+        cl_jobThreadsMinNumber = 0;
+        component.Activate();
+        EXPECT_TRUE(ThreadCountSettlesAt(DefaultWorkerPrefix, 0));
+        const pthread_t self = pthread_self();
+        bool ranHere = false;
+        VQ::JobFunction job([&]() { ranHere = pthread_equal(pthread_self(), self) != 0; }, false, nullptr);
+        job.Start();
+        EXPECT_TRUE(ranHere);
+        component.Deactivate();
+    }
+} // namespace

@@ -1,0 +1,281 @@
+#include "Common/RecordingTrace.h"
+#include "Jobs/JobTestHelpers.h"
+
+#include <VqCore/Jobs/Job.h>
+#include <VqCore/Jobs/JobFunction.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using VqJobsTest::Deadline;
+    using VqJobsTest::MakeDesc;
+    using VqJobsTest::ManagerWithContext;
+    using VqJobsTest::ThreadCountSettlesAt;
+
+    void WaitUntil(const std::atomic<int>& value, int expected)
+    {
+        while (value.load() != expected)
+        {
+            std::this_thread::yield();
+        }
+    }
+
+    TEST(JobManager, WithoutWorkersTheQueueingThreadRunsEveryQueuedJobBeforeGoingOn)
+    {
+        ManagerWithContext jobs(0);
+        const pthread_t self = pthread_self();
+        std::atomic<int> onThisThread{ 0 };
+        auto count = [&onThisThread, self]() {
+            if (pthread_equal(pthread_self(), self))
+            {
+                onThisThread.fetch_add(1);
+            }
+        };
+        auto* outer = new VQ::JobFunction(
+            [&]() {
+                count();
+                (new VQ::JobFunction(count, true, &jobs.m_context))->Start();
+                (new VQ::JobFunction(count, true, &jobs.m_context))->Start();
+                // Queued behind this job, not run inside it.
+                EXPECT_EQ(onThisThread.load(), 1);
+            },
+            true, &jobs.m_context);
+        outer->Start();
+        EXPECT_EQ(onThisThread.load(), 3);
+        EXPECT_EQ(jobs.m_manager.GetWorkerThreadId(), -1);
+        EXPECT_EQ(jobs.m_manager.GetCurrentJob(), nullptr);
+    }
+
+    class JobManagerWorkers : public ::testing::TestWithParam<unsigned>
+    {
+    };
+
+    // Queued by a job, so that they wait in one queue: the global one without
+    // workers, the worker's own queue with a single worker.
+    TEST_P(JobManagerWorkers, HigherPriorityRunsFirstAndEqualPrioritiesKeepTheirOrder)
+    {
+        Deadline deadline;
+        ManagerWithContext jobs(GetParam());
+        std::mutex mutex;
+        std::vector<std::string> order;
+        std::atomic<int> finished{ 0 };
+        auto make = [&](const char* name, VQ::s8 priority) {
+            return new VQ::JobFunction(
+                [&, name]() {
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        order.push_back(name);
+                    }
+                    finished.fetch_add(1);
+                },
+                true, &jobs.m_context, priority);
+        };
+        auto* producer = new VQ::JobFunction(
+            [&]() {
+                make("5a", 5)->Start();
+                make("5b", 5)->Start();
+                make("7", 7)->Start();
+                make("-1", -1)->Start();
+                make("5c", 5)->Start();
+            },
+            true, &jobs.m_context);
+        producer->Start();
+        WaitUntil(finished, 5);
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(order, (std::vector<std::string>{ "7", "5a", "5b", "5c", "-1" }));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(QueueKinds, JobManagerWorkers, ::testing::Values(0u, 1u));
+
+    TEST(JobManager, CompletionJobRunsAtOnceOnTheWorkerThatMadeItReady)
+    {
+        Deadline deadline;
+        ManagerWithContext jobs(4);
+        class Completion : public VQ::Job
+        {
+        public:
+            explicit Completion(VQ::JobContext* context)
+                : Job(false, context, true)
+            {
+            }
+            std::atomic<bool> m_ran{ false };
+            pthread_t m_thread{};
+
+        protected:
+            void Process() override
+            {
+                m_thread = pthread_self();
+                m_ran.store(true);
+            }
+        } completion(&jobs.m_context);
+
+        std::atomic<int> checks{ 0 };
+        std::atomic<int> done{ 0 };
+        VQ::JobFunction releaser(
+            [&]() {
+                completion.Start();
+                if (completion.m_ran.load() && pthread_equal(completion.m_thread, pthread_self()) &&
+                    jobs.m_manager.GetWorkerThreadId() >= 0)
+                {
+                    checks.fetch_add(1);
+                }
+                done.fetch_add(1);
+            },
+            false, &jobs.m_context);
+        releaser.Start();
+        WaitUntil(done, 1);
+        EXPECT_EQ(checks.load(), 1);
+    }
+
+    TEST(JobManager, WorkerThreadsAreNamedAfterTheManagerAndNumberedFromZero)
+    {
+        Deadline deadline;
+        struct Case
+        {
+            const char* m_managerName;
+            std::string m_threadName; //!< as the platform shortens names beyond 15 characters
+        };
+        const Case cases[] = {
+            { "", "VQ JobM.hread 0" },
+            { "Default JobManager", "Default.hread 0" },
+            { "J", "J worke.hread 0" },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::JobManager manager(MakeDesc(1, c.m_managerName));
+            VQ::JobContext context(manager);
+            std::string name;
+            VQ::s32 workerId = -2;
+            std::atomic<int> done{ 0 };
+            VQ::JobFunction look(
+                [&]() {
+                    char buffer[32] = {};
+                    pthread_getname_np(pthread_self(), buffer, sizeof(buffer));
+                    name = buffer;
+                    workerId = manager.GetWorkerThreadId();
+                    done.store(1);
+                },
+                false, &context);
+            look.Start();
+            WaitUntil(done, 1);
+            EXPECT_EQ(name, c.m_threadName);
+            EXPECT_EQ(workerId, 0);
+            EXPECT_EQ(manager.GetWorkerThreadId(), -1);
+        }
+    }
+
+    TEST(JobManager, DestroyingWakesAndJoinsSleepingWorkers)
+    {
+        Deadline deadline;
+        for (int round = 0; round < 5; ++round)
+        {
+            VQ::JobManager manager(MakeDesc(8, "Sleepers"));
+            EXPECT_TRUE(ThreadCountSettlesAt("Sleeper.", 8));
+            std::this_thread::sleep_for(std::chrono::milliseconds(round * 5));
+        }
+        EXPECT_TRUE(ThreadCountSettlesAt("Sleeper.", 0));
+    }
+
+    TEST(JobManager, JobsFromManyThreadsWithNestedChildrenAllRunOnce)
+    {
+        Deadline deadline(std::chrono::seconds(60));
+        ManagerWithContext jobs(4);
+        constexpr int Producers = 4;
+        constexpr int JobsPerProducer = 500;
+        constexpr int Children = 4;
+        std::atomic<int> leafRuns{ 0 };
+        std::atomic<int> parentsFinished{ 0 };
+        std::atomic<int> incompleteWaits{ 0 };
+
+        class Parent : public VQ::Job
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(Parent, VQ::SystemAllocator)
+            Parent(VQ::JobContext* context, std::atomic<int>& leaves, std::atomic<int>& finished, std::atomic<int>& incomplete)
+                : Job(true, context)
+                , m_leaves(leaves)
+                , m_finished(finished)
+                , m_incomplete(incomplete)
+            {
+            }
+
+        protected:
+            void Process() override
+            {
+                std::atomic<int> mine{ 0 };
+                for (int i = 0; i < Children; ++i)
+                {
+                    std::atomic<int>* leaves = &m_leaves;
+                    std::atomic<int>* own = &mine;
+                    StartAsChild(new VQ::JobFunction(
+                        [leaves, own]() {
+                            leaves->fetch_add(1);
+                            own->fetch_add(1);
+                        },
+                        true, GetContext()));
+                }
+                WaitForChildren();
+                if (mine.load() != Children)
+                {
+                    m_incomplete.fetch_add(1);
+                }
+                m_finished.fetch_add(1);
+            }
+
+        private:
+            std::atomic<int>& m_leaves;
+            std::atomic<int>& m_finished;
+            std::atomic<int>& m_incomplete;
+        };
+
+        std::vector<std::thread> producers;
+        for (int p = 0; p < Producers; ++p)
+        {
+            producers.emplace_back([&]() {
+                for (int i = 0; i < JobsPerProducer; ++i)
+                {
+                    (new Parent(&jobs.m_context, leafRuns, parentsFinished, incompleteWaits))->Start();
+                }
+            });
+        }
+        for (std::thread& producer : producers)
+        {
+            producer.join();
+        }
+        WaitUntil(parentsFinished, Producers * JobsPerProducer);
+        EXPECT_EQ(leafRuns.load(), Producers * JobsPerProducer * Children);
+        EXPECT_EQ(incompleteWaits.load(), 0);
+    }
+
+    TEST(JobManager, AssistingFromInsideAJobIsReportedButStillRunsTheJob)
+    {
+        VqTest::RecordingTrace trace;
+        ManagerWithContext jobs(0);
+        std::atomic<int> runs{ 0 };
+        VQ::JobFunction first([&runs]() { runs.fetch_add(1); }, false, &jobs.m_context);
+        first.StartAndAssistUntilComplete();
+        first.Reset(true);
+        first.StartAndAssistUntilComplete();
+        EXPECT_EQ(runs.load(), 2);
+        EXPECT_TRUE(trace.Asserts().empty());
+
+        VQ::JobFunction outer(
+            [&]() {
+                VQ::JobFunction inner([&runs]() { runs.fetch_add(1); }, false, &jobs.m_context);
+                inner.StartAndAssistUntilComplete();
+            },
+            false, &jobs.m_context);
+        outer.StartAndAssistUntilComplete();
+        EXPECT_EQ(runs.load(), 3);
+        EXPECT_TRUE(trace.HasAssert("This thread is already assisting, you should use regular child jobs instead"));
+        EXPECT_TRUE(trace.HasAssert("Can't assist when a job is already processing on this thread"));
+    }
+} // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// Shared pieces of the job and task tests: a deadline that ends a hung run
+// instead of letting it block the suite, and a manager with its context.
+
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobManager.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace VqJobsTest
+{
+    //! Aborts the process when still armed after the limit: a deadlock fails loudly and fast.
+    class Deadline
+    {
+    public:
+        explicit Deadline(std::chrono::seconds limit = std::chrono::seconds(20))
+            : m_watcher([this, limit]() {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (!m_condition.wait_for(lock, limit, [this]() { return m_disarmed; }))
+                {
+                    std::fprintf(stderr, "Deadline passed: the jobs under test did not finish\n");
+                    std::abort();
+                }
+            })
+        {
+        }
+        ~Deadline()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_disarmed = true;
+            }
+            m_condition.notify_one();
+            m_watcher.join();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_condition;
+        bool m_disarmed = false;
+        std::thread m_watcher;
+    };
+
+    inline VQ::JobManagerDesc MakeDesc(unsigned workers, const char* name = "Test JobManager")
+    {
+        VQ::JobManagerDesc desc;
+        desc.m_jobManagerName = name;
+        desc.m_workerThreads.resize(workers);
+        return desc;
+    }
+
+    //! A manager with 'workers' threads and a context on it.
+    struct ManagerWithContext
+    {
+        explicit ManagerWithContext(unsigned workers, VQ::JobCancellation* cancellation = nullptr)
+            : m_manager(MakeDesc(workers))
+            , m_context(m_manager, cancellation)
+        {
+        }
+        VQ::JobManager m_manager;
+        VQ::JobContext m_context;
+    };
+
+    //! Threads of this process whose name starts with the prefix.
+    inline std::size_t CountThreadsNamed(const std::string& prefix)
+    {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        {
+            std::ifstream comm(entry.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            count += name.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+
+    //! Joined threads may linger in the task list for a moment after their join returned.
+    inline bool ThreadCountSettlesAt(const std::string& prefix, std::size_t expected)
+    {
+        for (int attempt = 0; attempt < 200; ++attempt)
+        {
+            if (CountThreadsNamed(prefix) == expected)
+            {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+} // namespace VqJobsTest

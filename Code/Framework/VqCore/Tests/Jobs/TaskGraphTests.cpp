@@ -1,0 +1,318 @@
+#include "Common/RecordingTrace.h"
+#include "Jobs/JobTestHelpers.h"
+
+#include <VqCore/Task/TaskExecutor.h>
+#include <VqCore/Task/TaskGraph.h>
+#include <VqCore/Task/TaskGraphEvent.h>
+#include <VqCore/std/parallel/thread.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using VqJobsTest::Deadline;
+    using VqJobsTest::ThreadCountSettlesAt;
+
+    const VQ::TaskDescriptor Descriptor{ "Test task", "Tests" };
+
+    VQ::TaskDescriptor WithPriority(VQ::u8 priority)
+    {
+        VQ::TaskDescriptor descriptor = Descriptor;
+        descriptor.m_priority = priority;
+        return descriptor;
+    }
+
+    //! Order of the task runs, as ticks of one counter.
+    struct Ticks
+    {
+        int Next() { return m_clock.fetch_add(1) + 1; }
+        std::atomic<int> m_clock{ 0 };
+    };
+
+    TEST(TaskGraph, EmptyGraphCompletesAtOnce)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::TaskGraph graph("Empty");
+        VQ::TaskGraphEvent done("Empty done");
+        graph.Submit(&done);
+        done.Wait();
+        VQ::TaskExecutor executor(1);
+        VQ::TaskGraphEvent onExecutor("Empty on executor");
+        graph.SubmitOnExecutor(executor, &onExecutor);
+        onExecutor.Wait();
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    class TaskGraphDiamond : public ::testing::TestWithParam<bool>
+    {
+    };
+
+    //! What one submission of the diamond saw.
+    struct DiamondRound
+    {
+        Ticks m_ticks;
+        std::atomic<int> m_tick[4] = {};
+        std::atomic<int> m_runs[4] = {};
+    };
+
+    void BuildDiamond(VQ::TaskGraph& graph, DiamondRound* const* current)
+    {
+        VQ::TaskToken tokens[4] = {
+            graph.AddTask(Descriptor, [current]() { (*current)->m_runs[0]++; (*current)->m_tick[0] = (*current)->m_ticks.Next(); }),
+            graph.AddTask(Descriptor, [current]() { std::this_thread::yield(); (*current)->m_runs[1]++; (*current)->m_tick[1] = (*current)->m_ticks.Next(); }),
+            graph.AddTask(Descriptor, [current]() { (*current)->m_runs[2]++; (*current)->m_tick[2] = (*current)->m_ticks.Next(); }),
+            graph.AddTask(Descriptor, [current]() { (*current)->m_runs[3]++; (*current)->m_tick[3] = (*current)->m_ticks.Next(); }),
+        };
+        tokens[0].Precedes(tokens[1], tokens[2]);
+        tokens[3].Follows(tokens[1], tokens[2]);
+    }
+
+    // Retained: one graph submitted again every round. Not retained: a new graph each round.
+    TEST_P(TaskGraphDiamond, JoinRunsOnceAfterBothBranchesAndBeforeTheEvent)
+    {
+        Deadline deadline(std::chrono::seconds(60));
+        VqTest::RecordingTrace trace;
+        const bool retained = GetParam();
+        VQ::TaskExecutor executor(4);
+        DiamondRound* current = nullptr;
+        VQ::TaskGraph graph("Diamond");
+        graph.SetRetained(retained);
+        for (int round = 0; round < 300; ++round)
+        {
+            DiamondRound seen;
+            current = &seen;
+            if (round == 0 || !retained)
+            {
+                BuildDiamond(graph, &current);
+            }
+            VQ::TaskGraphEvent done("Diamond done");
+            graph.SubmitOnExecutor(executor, &done);
+            done.Wait();
+            for (int task = 0; task < 4; ++task)
+            {
+                ASSERT_EQ(seen.m_runs[task].load(), 1) << "task " << task << ", round " << round;
+            }
+            EXPECT_LT(seen.m_tick[0].load(), seen.m_tick[1].load());
+            EXPECT_LT(seen.m_tick[0].load(), seen.m_tick[2].load());
+            EXPECT_GT(seen.m_tick[3].load(), seen.m_tick[1].load());
+            EXPECT_GT(seen.m_tick[3].load(), seen.m_tick[2].load());
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Retained, TaskGraphDiamond, ::testing::Bool());
+} // namespace
+
+namespace
+{
+    TEST(TaskGraph, OneEventWaitsForEveryGraphSubmittedWithIt)
+    {
+        Deadline deadline;
+        VQ::TaskExecutor executor(2);
+        std::atomic<int> finished{ 0 };
+        std::atomic<bool> bothSubmitted{ false };
+        VQ::TaskGraph quick("Quick");
+        VQ::TaskGraph slow("Slow");
+        // Held until both submissions counted: a signalled event takes no further submission.
+        quick.AddTask(Descriptor, [&]() {
+            while (!bothSubmitted.load())
+            {
+                std::this_thread::yield();
+            }
+            finished++;
+        });
+        slow.AddTask(Descriptor, [&finished]() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            finished++;
+        });
+        VQ::TaskGraphEvent both("Both");
+        quick.SubmitOnExecutor(executor, &both);
+        slow.SubmitOnExecutor(executor, &both);
+        bothSubmitted.store(true);
+        both.Wait();
+        EXPECT_EQ(finished.load(), 2);
+    }
+
+    TEST(TaskGraph, RetainedGraphRefusesChangesAndResetsOnlyWhileInFlight)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(2);
+        std::atomic<bool> release{ false };
+        std::atomic<int> runs{ 0 };
+        VQ::TaskGraph graph("Held");
+        auto first = graph.AddTask(Descriptor, [&]() {
+            while (!release.load())
+            {
+                std::this_thread::yield();
+            }
+            runs++;
+        });
+        auto second = graph.AddTask(Descriptor, [&runs]() { runs++; });
+        first.Precedes(second);
+        VQ::TaskGraphEvent done("Held done");
+        graph.SubmitOnExecutor(executor, &done);
+
+        graph.AddTask(Descriptor, []() {});
+        graph.Reset();
+        graph.SubmitOnExecutor(executor);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{
+            "Cannot mutate a TaskGraph that was previously submitted or in flight.",
+            "Cannot reset task graph Held while it is in flight",
+            "Cannot submit TaskGraph Held while it is in flight",
+        }));
+
+        // The refused reset left the running submission intact.
+        release.store(true);
+        done.Wait();
+        EXPECT_EQ(runs.load(), 2);
+
+        trace.Clear();
+        graph.AddTask(Descriptor, []() {});
+        graph.Reset();
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(TaskGraph, GraphThatIsNotRetainedTakesNewTasksWhileTheOldOnesRun)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(2);
+        std::atomic<bool> release{ false };
+        std::atomic<int> runs{ 0 };
+        VQ::TaskGraph graph("Streaming");
+        graph.SetRetained(false);
+        graph.AddTask(Descriptor, [&]() {
+            while (!release.load())
+            {
+                std::this_thread::yield();
+            }
+            runs++;
+        });
+        VQ::TaskGraphEvent firstDone("First");
+        graph.SubmitOnExecutor(executor, &firstDone);
+
+        auto a = graph.AddTask(Descriptor, [&runs]() { runs++; });
+        auto b = graph.AddTask(Descriptor, [&runs]() { runs++; });
+        a.Precedes(b);
+        VQ::TaskGraphEvent secondDone("Second");
+        graph.SubmitOnExecutor(executor, &secondDone);
+        // Both submissions were made while the first task was still held.
+        EXPECT_EQ(runs.load(), 0);
+        release.store(true);
+        firstDone.Wait();
+        secondDone.Wait();
+        EXPECT_EQ(runs.load(), 3);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(TaskGraph, TokensOfCompiledTasksAreRefused)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(1);
+        VQ::TaskGraph graph("Compiled");
+        auto a = graph.AddTask(Descriptor, []() {});
+        auto b = graph.AddTask(Descriptor, []() {});
+        VQ::TaskGraphEvent done("Compiled done");
+        graph.SubmitOnExecutor(executor, &done);
+        done.Wait();
+        a.Precedes(b);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Task tokens do not name two tasks of TaskGraph Compiled under construction" });
+    }
+
+    TEST(TaskGraphEvent, MisuseIsReported)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::TaskGraphEvent unused("Unused");
+        unused.Signal();
+        unused.IncWaitCount();
+        unused.Signal();
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{
+            "Called Unused TaskGraphEvent::Signal when event is either signaled or unused",
+            "Called TaskGraphEvent::IncWaitCount on a signalled event Unused",
+            "Called Unused TaskGraphEvent::Signal when event is either signaled or unused",
+        }));
+    }
+
+    TEST(TaskGraphEvent, WaitingInsideATaskOfTheSameExecutorIsReported)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(2);
+        VQ::TaskGraph first("First");
+        first.AddTask(Descriptor, []() {});
+        VQ::TaskGraphEvent firstDone("FirstDone");
+        first.SubmitOnExecutor(executor, &firstDone);
+
+        // The first graph completes on the other worker, so the wait inside the task returns; the report is what matters.
+        std::atomic<bool> waited{ false };
+        VQ::TaskGraph second("Second");
+        second.AddTask(Descriptor, [&]() {
+            firstDone.Wait();
+            waited.store(true);
+        });
+        VQ::TaskGraphEvent secondDone("SecondDone");
+        second.SubmitOnExecutor(executor, &secondDone);
+        secondDone.Wait();
+        EXPECT_TRUE(waited.load());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Event FirstDone waiting in a task is unsupported" });
+    }
+
+    TEST(TaskExecutor, ZeroThreadsMeansOneWorkerPerHardwareThread)
+    {
+        Deadline deadline;
+        {
+            VQ::TaskExecutor executor(0);
+            EXPECT_TRUE(ThreadCountSettlesAt("TaskWorker ", VQStd::thread::hardware_concurrency()));
+        }
+        EXPECT_TRUE(ThreadCountSettlesAt("TaskWorker ", 0));
+    }
+
+    TEST(TaskExecutor, HigherPriorityLevelsOfAWorkerRunFirst)
+    {
+        Deadline deadline;
+        VQ::TaskExecutor executor(1);
+        std::atomic<bool> release{ false };
+        std::atomic<bool> blocking{ false };
+        VQ::TaskGraph blocker("Blocker");
+        blocker.AddTask(Descriptor, [&]() {
+            blocking.store(true);
+            while (!release.load())
+            {
+                std::this_thread::yield();
+            }
+        });
+        VQ::TaskGraphEvent blockerDone("Blocker done");
+        blocker.SubmitOnExecutor(executor, &blockerDone);
+        while (!blocking.load())
+        {
+            std::this_thread::yield();
+        }
+
+        std::mutex mutex;
+        std::vector<int> order;
+        VQ::TaskGraph graph("Levels");
+        const VQ::u8 priorities[] = { 3, 3, 2, 1, 0, 0, 3 };
+        for (VQ::u8 priority : priorities)
+        {
+            graph.AddTask(WithPriority(priority), [&mutex, &order, priority]() {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(priority);
+            });
+        }
+        VQ::TaskGraphEvent done("Levels done");
+        graph.SubmitOnExecutor(executor, &done);
+        release.store(true);
+        done.Wait();
+        blockerDone.Wait();
+        EXPECT_EQ(order, (std::vector<int>{ 0, 0, 1, 2, 3, 3, 3 }));
+    }
+} // namespace

@@ -1,0 +1,330 @@
+#include <VqCore/Component/EventSchedulerSystemComponent.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Name/NameDictionary.h>
+#include <VqCore/Time/TimeSystem.h>
+
+#include "../Console/ConsoleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::ScheduledEvent;
+    using VQ::TimeMs;
+
+    VQ::s64 s_clockUs = 0;
+    VQ::s64 TestClock() { return s_clockUs; }
+
+    //! A scheduler on a time system whose clock the test sets in milliseconds,
+    //! with a console, a logger at info level and a name dictionary.
+    class EventSchedulerFixture : public VqTests::ConsoleFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            ConsoleFixture::SetUp();
+            m_logger->SetLogLevel(VQ::LogLevel::Info);
+            VQ::NameDictionary::Create();
+            s_clockUs = 0;
+            m_time = std::make_unique<VQ::TimeSystem>(&TestClock);
+            m_scheduler = std::make_unique<VQ::EventSchedulerSystemComponent>();
+            m_scheduler->Activate();
+        }
+        void TearDown() override
+        {
+            m_scheduler.reset();
+            m_time.reset();
+            VQ::NameDictionary::Destroy();
+            m_console->PerformCommand("bg_maxScheduledEventProcessTimeMs 0");
+            ConsoleFixture::TearDown();
+        }
+
+        static void SetNowMs(VQ::s64 ms) { s_clockUs = ms * 1000; }
+        static void Tick() { VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.016f, VQ::ScriptTimePoint()); }
+        void TickAt(VQ::s64 ms)
+        {
+            SetNowMs(ms);
+            Tick();
+        }
+
+        //! An event that records its name in the run log.
+        std::unique_ptr<ScheduledEvent> MakeEvent(const std::string& name)
+        {
+            return std::make_unique<ScheduledEvent>([this, name] { m_runs.push_back(name); }, VQ::Name(name));
+        }
+
+        //! The logged lines of the stats command (the console also logs its echo).
+        std::vector<std::string> StatsLines() const
+        {
+            std::vector<std::string> lines;
+            for (const std::string& message : LoggedMessages())
+            {
+                if (message.rfind("EventSchedulerSystemComponent::", 0) == 0)
+                {
+                    lines.push_back(message);
+                }
+            }
+            return lines;
+        }
+
+        std::unique_ptr<VQ::TimeSystem> m_time;
+        std::unique_ptr<VQ::EventSchedulerSystemComponent> m_scheduler;
+        std::vector<std::string> m_runs;
+    };
+
+    TEST_F(EventSchedulerFixture, DueEventsRunEarliestDeadlineFirst)
+    {
+        auto a = MakeEvent("A");
+        auto b = MakeEvent("B");
+        a->Enqueue(TimeMs{ 100 });
+        SetNowMs(90);
+        b->Enqueue(TimeMs{ 10 });
+        EXPECT_EQ(b->GetEventName().GetStringView(), "B");
+        EXPECT_TRUE(a->IsScheduled());
+        EXPECT_EQ(m_scheduler->GetQueueSize(), 2u);
+
+        TickAt(99);
+        EXPECT_TRUE(m_runs.empty());
+        TickAt(100); // both due; B's deadline 110 is before A's 200
+        EXPECT_EQ(m_runs, (std::vector<std::string>{ "B", "A" }));
+        EXPECT_FALSE(a->IsScheduled());
+        EXPECT_FALSE(b->IsScheduled());
+        EXPECT_EQ(m_scheduler->GetFreeHandleCount(), 2u);
+
+        TickAt(500);
+        EXPECT_EQ(m_runs.size(), 2u) << "a one-shot event runs once";
+    }
+
+    TEST_F(EventSchedulerFixture, DelaysBelowOneRunOnTheNextTick)
+    {
+        for (VQ::s64 delay : { 0, -25 })
+        {
+            m_runs.clear();
+            auto event = MakeEvent("now");
+            event->Enqueue(TimeMs{ delay });
+            EXPECT_TRUE(m_runs.empty());
+            Tick();
+            EXPECT_EQ(m_runs.size(), 1u) << delay;
+        }
+    }
+
+    TEST_F(EventSchedulerFixture, AutoRequeueKeepsTheGridOfItsInterval)
+    {
+        struct Case
+        {
+            VQ::s64 m_firedAt;
+            VQ::s64 m_nextDue;
+        };
+        // Interval 100 enqueued at 0: 30 late gives a delay of 70, 250 late a delay of 0.
+        for (const Case& c : { Case{ 130, 200 }, Case{ 350, 350 } })
+        {
+            SetNowMs(0);
+            m_runs.clear();
+            auto event = MakeEvent("repeat");
+            event->Enqueue(TimeMs{ 100 }, true);
+            const std::size_t handles = m_scheduler->GetHandleCount();
+            TickAt(c.m_firedAt);
+            ASSERT_EQ(m_runs.size(), 1u);
+            EXPECT_TRUE(event->IsScheduled());
+            EXPECT_EQ(static_cast<VQ::s64>(event->GetIntervalMs()), 100);
+            if (c.m_nextDue > c.m_firedAt)
+            {
+                TickAt(c.m_nextDue - 1);
+                EXPECT_EQ(m_runs.size(), 1u) << c.m_firedAt;
+            }
+            TickAt(c.m_nextDue);
+            EXPECT_EQ(m_runs.size(), 2u) << c.m_firedAt;
+            EXPECT_EQ(m_scheduler->GetHandleCount(), handles) << "the requeued event keeps its handle";
+            event->RemoveFromQueue();
+            EXPECT_FALSE(event->GetAutoRequeue());
+        }
+    }
+
+    TEST_F(EventSchedulerFixture, TimeInQueueAndRemainingTime)
+    {
+        auto event = MakeEvent("timed");
+        EXPECT_EQ(static_cast<VQ::s64>(event->RemainingTimeInQueueMs()), 0);
+        SetNowMs(10);
+        event->Enqueue(TimeMs{ 100 });
+        SetNowMs(40);
+        EXPECT_EQ(static_cast<VQ::s64>(event->TimeInQueueMs()), 30);
+        EXPECT_EQ(static_cast<VQ::s64>(event->RemainingTimeInQueueMs()), 70);
+        SetNowMs(109);
+        EXPECT_EQ(static_cast<VQ::s64>(event->RemainingTimeInQueueMs()), 1);
+        SetNowMs(110);
+        EXPECT_EQ(static_cast<VQ::s64>(event->RemainingTimeInQueueMs()), 0);
+    }
+
+    TEST_F(EventSchedulerFixture, RemovedOrDestroyedEventsNeverRunAndTheirHandlesAreRecycled)
+    {
+        for (bool destroy : { false, true })
+        {
+            m_runs.clear();
+            SetNowMs(0);
+            auto event = MakeEvent("gone");
+            event->Enqueue(TimeMs{ 50 }, true);
+            const std::size_t freeBefore = m_scheduler->GetFreeHandleCount();
+            if (destroy)
+            {
+                event.reset();
+            }
+            else
+            {
+                event->RemoveFromQueue();
+                EXPECT_FALSE(event->IsScheduled());
+            }
+            EXPECT_EQ(m_scheduler->GetQueueSize(), 1u) << "the orphaned handle waits for its time";
+            TickAt(50);
+            EXPECT_TRUE(m_runs.empty()) << destroy;
+            EXPECT_EQ(m_scheduler->GetQueueSize(), 0u);
+            EXPECT_EQ(m_scheduler->GetFreeHandleCount(), freeBefore + 1) << destroy;
+        }
+    }
+
+    TEST_F(EventSchedulerFixture, ScheduledAgainWhileWaitingOrRunningRunsOncePerSchedule)
+    {
+        // Rescheduling a waiting event moves it; the old entry is recycled, not run.
+        auto moved = MakeEvent("moved");
+        moved->Enqueue(TimeMs{ 10 });
+        moved->Requeue(TimeMs{ 30 });
+        TickAt(10);
+        EXPECT_TRUE(m_runs.empty());
+        TickAt(30);
+        EXPECT_EQ(m_runs, (std::vector<std::string>{ "moved" }));
+        TickAt(100);
+        EXPECT_EQ(m_runs.size(), 1u);
+
+        // An event that requeues itself from its callback keeps its handle in the queue.
+        m_runs.clear();
+        int runs = 0;
+        ScheduledEvent self([&] { ++runs < 3 ? self.Requeue(TimeMs{ 20 }) : void(); }, VQ::Name("self"));
+        self.Enqueue(TimeMs{ 20 });
+        const std::size_t handles = m_scheduler->GetHandleCount();
+        for (VQ::s64 t : { 120, 140, 160, 180, 200 })
+        {
+            TickAt(t);
+            EXPECT_EQ(m_scheduler->GetHandleCount(), handles);
+        }
+        EXPECT_EQ(runs, 3);
+        EXPECT_FALSE(self.IsScheduled());
+    }
+
+    TEST_F(EventSchedulerFixture, CallbacksAreOneShotAndTheirEventsAreRecycled)
+    {
+        m_scheduler->DumpStats({});
+        const std::vector<std::string> zeros = {
+            "EventSchedulerSystemComponent::HandleCount = 0", "EventSchedulerSystemComponent::FreeHandleCount = 0",
+            "EventSchedulerSystemComponent::OwnedEventCount = 0", "EventSchedulerSystemComponent::FreeEventCount = 0",
+            "EventSchedulerSystemComponent::QueueSize = 0",
+        };
+        EXPECT_EQ(StatsLines(), zeros);
+
+        int calls = 0;
+        m_scheduler->AddCallback([&] { ++calls; }, VQ::Name("first"), TimeMs{ 5 });
+        TickAt(5);
+        TickAt(10);
+        EXPECT_EQ(calls, 1);
+        m_scheduler->AddCallback([&] { calls += 10; }, VQ::Name("second"), TimeMs{ 0 });
+
+        m_logged.clear();
+        EXPECT_TRUE(m_console->PerformCommand("EventSchedulerSystemComponent.DumpStats").IsSuccess());
+        EXPECT_EQ(StatsLines(), (std::vector<std::string>{ "EventSchedulerSystemComponent::HandleCount = 1",
+                                        "EventSchedulerSystemComponent::FreeHandleCount = 0",
+                                        "EventSchedulerSystemComponent::OwnedEventCount = 1",
+                                        "EventSchedulerSystemComponent::FreeEventCount = 0", "EventSchedulerSystemComponent::QueueSize = 1" }));
+        Tick();
+        EXPECT_EQ(calls, 11);
+
+        m_logged.clear();
+        m_logger->SetLogLevel(VQ::LogLevel::Warn);
+        m_scheduler->DumpStats({});
+        EXPECT_TRUE(StatsLines().empty()) << "stats are info-level";
+    }
+
+    TEST_F(EventSchedulerFixture, TheBudgetLeavesEventsForTheNextTickWhereTheyRunFirst)
+    {
+        ASSERT_TRUE(m_console->PerformCommand("bg_maxScheduledEventProcessTimeMs 5").IsSuccess());
+        m_logged.clear();
+        std::vector<std::unique_ptr<ScheduledEvent>> events;
+        for (const char* name : { "one", "two", "three" })
+        {
+            events.push_back(std::make_unique<ScheduledEvent>(
+                [this, name]
+                {
+                    m_runs.push_back(name);
+                    s_clockUs += 3000;
+                },
+                VQ::Name(name)));
+        }
+        events[0]->Enqueue(TimeMs{ 10 });
+        events[1]->Enqueue(TimeMs{ 11 });
+        events[2]->Enqueue(TimeMs{ 12 });
+        auto late = MakeEvent("late");
+        late->Enqueue(TimeMs{ 40 });
+
+        TickAt(20);
+        EXPECT_EQ(m_runs, (std::vector<std::string>{ "one", "two" }));
+        ASSERT_EQ(m_logged.size(), 1u);
+        EXPECT_EQ(m_logged[0].m_level, VQ::LogLevel::Warn);
+        EXPECT_EQ(m_logged[0].m_message, "Failed to trigger all pending scheduled events, 1 events remain on the pending queue");
+
+        TickAt(60);
+        EXPECT_EQ(m_runs, (std::vector<std::string>{ "one", "two", "three", "late" }));
+    }
+
+    TEST_F(EventSchedulerFixture, DeactivateDropsEverythingAndDetachesCallerEvents)
+    {
+        auto event = MakeEvent("dropped");
+        event->Enqueue(TimeMs{ 10 }, true);
+        m_scheduler->AddCallback([this] { m_runs.push_back("callback"); }, VQ::Name("callback"), TimeMs{ 10 });
+        m_scheduler->Deactivate();
+        EXPECT_FALSE(event->IsScheduled());
+        EXPECT_EQ(m_scheduler->GetHandleCount(), 0u);
+        EXPECT_EQ(m_scheduler->GetQueueSize(), 0u);
+        TickAt(20);
+        event->RemoveFromQueue(); // must not touch the released pool
+
+        // Scheduled while inactive: it waits, since the tick no longer reaches the scheduler.
+        event->Enqueue(TimeMs{ 5 });
+        TickAt(30);
+        EXPECT_TRUE(m_runs.empty());
+        m_scheduler->Activate();
+        TickAt(40);
+        EXPECT_EQ(m_runs, (std::vector<std::string>{ "dropped" }));
+    }
+
+    TEST_F(EventSchedulerFixture, HandlesOfForeignOrMissingEventsDoNotRunThem)
+    {
+        auto event = MakeEvent("foreign");
+        VQ::ScheduledEventHandle orphan(TimeMs{ 0 }, TimeMs{ 0 }, nullptr, false);
+        EXPECT_FALSE(orphan.Notify());
+
+        VQ::ScheduledEventHandle stranger(TimeMs{ 0 }, TimeMs{ 0 }, event.get(), false);
+        m_logger->SetLogLevel(VQ::LogLevel::Warn);
+        EXPECT_FALSE(stranger.Notify());
+        EXPECT_TRUE(m_runs.empty());
+        EXPECT_EQ(LoggedMessages(),
+            (std::vector<std::string>{ "ScheduledEventHandle event pointer doesn't match to the pointer of handle to the event." }));
+
+        stranger.Clear();
+        EXPECT_EQ(stranger.GetScheduledEvent(), nullptr);
+    }
+
+    TEST(EventSchedulerAbsent, EventsStayUnscheduledWithoutAScheduler)
+    {
+        ASSERT_EQ(VQ::Interface<VQ::IEventScheduler>::Get(), nullptr);
+        int runs = 0;
+        ScheduledEvent event([&] { ++runs; }, VQ::Name());
+        event.Enqueue(TimeMs{ 0 });
+        event.Requeue(TimeMs{ 5 });
+        event.Requeue();
+        EXPECT_FALSE(event.IsScheduled());
+        event.Notify();
+        EXPECT_EQ(runs, 1);
+    }
+} // namespace

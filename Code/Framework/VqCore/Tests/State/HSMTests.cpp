@@ -1,0 +1,255 @@
+#include <VqCore/State/HSM.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::HSM;
+    using StateId = HSM::StateId;
+    constexpr StateId A = 0, B = 1, C = 2, D = 3;
+    constexpr StateId None = HSM::NoState;
+    constexpr VQ::s32 Poke = 7;
+
+    //! A machine whose handlers log their enters and exits; each state can be
+    //! told to handle the user event and to request a transition from it.
+    class HsmFixture : public ::testing::Test
+    {
+    public:
+        static const char* NameOf(StateId id) { return (const char*[]){ "A", "B", "C", "D", "E" }[id]; }
+
+        void Add(StateId id, StateId super, StateId sub)
+        {
+            m_hsm.SetStateHandler(
+                id, NameOf(id),
+                [this, id](HSM& machine, const HSM::Event& event)
+                {
+                    if (event.m_id == HSM::StateEnterEvent || event.m_id == HSM::StateExitEvent)
+                    {
+                        m_log.push_back(std::string(event.m_id == HSM::StateEnterEvent ? "enter " : "exit ") + NameOf(id));
+                        if (m_transitionOnEnterOrExit != None)
+                        {
+                            machine.Transition(m_transitionOnEnterOrExit);
+                        }
+                        return true;
+                    }
+                    if (m_handler != id)
+                    {
+                        return false;
+                    }
+                    if (m_target != None)
+                    {
+                        machine.Transition(m_target);
+                    }
+                    return true;
+                },
+                super, sub);
+        }
+
+        //! A (top, sub B), B (sub C), C, D (under A, no sub), started.
+        void BuildAndStart()
+        {
+            Add(A, None, B);
+            Add(B, A, C);
+            Add(C, B, None);
+            Add(D, A, None);
+            m_hsm.Start();
+        }
+
+        bool Poked() { return m_hsm.Dispatch(HSM::Event{ Poke, nullptr }); }
+
+        VqTest::RecordingTrace m_trace;
+        HSM m_hsm{ "test machine" };
+        std::vector<std::string> m_log;
+        StateId m_handler = None;
+        StateId m_target = None;
+        StateId m_transitionOnEnterOrExit = None;
+    };
+
+    TEST_F(HsmFixture, StartEntersTheTopStateAndItsDefaultSubStates)
+    {
+        BuildAndStart();
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "enter A", "enter B", "enter C" }));
+        for (StateId in : { A, B, C })
+        {
+            EXPECT_TRUE(m_hsm.IsInState(in)) << NameOf(in);
+        }
+        EXPECT_FALSE(m_hsm.IsInState(D));
+        EXPECT_FALSE(m_hsm.IsInState(None));
+        EXPECT_STREQ(m_hsm.GetName(), "test machine");
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(HsmFixture, StepsToCommonRoot)
+    {
+        BuildAndStart();
+        struct Case
+        {
+            StateId m_from, m_to;
+            int m_steps;
+        };
+        for (const Case& c : { Case{ C, C, 1 }, Case{ C, B, 1 }, Case{ C, D, 2 }, Case{ B, D, 1 }, Case{ A, D, 0 }, Case{ B, C, 0 },
+                 Case{ D, C, 1 }, Case{ C, None, -1 }, Case{ None, C, -1 }, Case{ 9, C, -1 } })
+        {
+            EXPECT_EQ(m_hsm.StepsToCommonRoot(c.m_from, c.m_to), c.m_steps) << int(c.m_from) << " to " << int(c.m_to);
+        }
+    }
+
+    TEST_F(HsmFixture, EventsBubbleUpAndTransitionsExitAndEnterBelowTheCommonRoot)
+    {
+        struct Case
+        {
+            StateId m_handler;
+            StateId m_target;
+            bool m_handled;
+            std::vector<std::string> m_log;
+            StateId m_leaf;
+        };
+        const Case cases[] = {
+            { C, None, true, {}, C },
+            { B, None, true, {}, C },
+            { None, None, false, {}, C },
+            { C, C, true, { "exit C", "enter C" }, C },
+            { C, B, true, { "exit C", "enter C" }, C },
+            { C, D, true, { "exit C", "exit B", "enter D" }, D },
+            { B, D, true, { "exit C", "exit B", "enter D" }, D },
+            { A, B, true, { "exit C", "exit B", "enter B", "enter C" }, C },
+            { A, A, true, { "exit C", "exit B", "exit A", "enter A", "enter B", "enter C" }, C },
+        };
+        for (const Case& c : cases)
+        {
+            HSM fresh("fresh");
+            m_hsm = fresh;
+            BuildAndStart();
+            m_log.clear();
+            m_handler = c.m_handler;
+            m_target = c.m_target;
+            EXPECT_EQ(Poked(), c.m_handled);
+            EXPECT_EQ(m_log, c.m_log) << "handler " << int(c.m_handler) << " target " << int(c.m_target);
+            EXPECT_TRUE(m_hsm.IsInState(c.m_leaf));
+            EXPECT_EQ(m_hsm.IsInState(B), c.m_leaf == C);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(HsmFixture, MisuseIsReportedAndChangesNothing)
+    {
+        struct Case
+        {
+            const char* m_expected;
+            void (*m_misuse)(HsmFixture&);
+        };
+        const Case cases[] = {
+            { "You are NOT allowed to execute state transition in the Enter/Exit events",
+                [](HsmFixture& f)
+                {
+                    f.m_handler = C;
+                    f.m_target = C;
+                    f.m_transitionOnEnterOrExit = D;
+                    EXPECT_TRUE(f.Poked());
+                } },
+            { "You can call Transition only from a session event!", [](HsmFixture& f) { f.m_hsm.Transition(D); } },
+            { "Invalid state",
+                [](HsmFixture& f)
+                {
+                    f.m_handler = C;
+                    f.m_target = 254;
+                    EXPECT_TRUE(f.Poked());
+                } },
+            { "Cannot find common root between 2 and 9 state!",
+                [](HsmFixture& f)
+                {
+                    f.m_hsm.SetStateHandler(9, "island", [](HSM&, const HSM::Event&) { return true; }, 8);
+                    f.m_handler = C;
+                    f.m_target = 9;
+                    EXPECT_TRUE(f.Poked());
+                } },
+            { "Events <0 are reserved for internal oprations!",
+                [](HsmFixture& f) { EXPECT_FALSE(f.m_hsm.Dispatch(HSM::Event{ -5, nullptr })); } },
+        };
+        for (const Case& c : cases)
+        {
+            HSM fresh("fresh");
+            m_hsm = fresh;
+            m_handler = m_target = m_transitionOnEnterOrExit = None;
+            BuildAndStart();
+            m_trace.Clear();
+            m_log.clear();
+            c.m_misuse(*this);
+            ASSERT_FALSE(m_trace.Asserts().empty()) << c.m_expected;
+            EXPECT_EQ(m_trace.Asserts().front(), c.m_expected);
+            EXPECT_TRUE(m_hsm.IsInState(C)) << c.m_expected;
+            for (const std::string& line : m_log)
+            {
+                EXPECT_TRUE(line == "exit C" || line == "enter C") << c.m_expected << ": " << line;
+            }
+        }
+    }
+
+    TEST_F(HsmFixture, SetUpMistakesAreReported)
+    {
+        m_hsm.Start();
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "You must provide a valid top state (state without super state) to start a HSM!" }));
+        EXPECT_FALSE(m_hsm.IsInState(A));
+
+        BuildAndStart();
+        m_trace.Clear();
+        m_hsm.SetStateHandler(5, "second top", nullptr);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "A state without super state (top state) has been already set!" }));
+        Add(4, D, None);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "HSM: The super state doesn't have defaule subId! It must have one if he has "
+                                                                "sub states. This is ok if set the super state sub Id later!" }));
+        m_trace.Clear();
+        m_hsm.SetStateHandler(254, "out of range", nullptr);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Invalid state" }));
+
+        // A cleared state no longer handles events, and dispatching to it is safe.
+        m_hsm.ClearStateHandler(C);
+        m_handler = C;
+        EXPECT_FALSE(Poked());
+    }
+
+    TEST_F(HsmFixture, EntryPathsDeeperThanTenStatesAreRefused)
+    {
+        // T (top, sub X), X, and a chain S1 .. S12 under T.
+        constexpr StateId T = 20, X = 21, S1 = 30;
+        auto logging = [this](StateId id)
+        {
+            return [this, id](HSM&, const HSM::Event& event)
+            {
+                if (event.m_id == HSM::StateEnterEvent)
+                {
+                    m_log.push_back("enter " + std::to_string(id));
+                }
+                return event.m_id < 0 || m_handler == id;
+            };
+        };
+        m_hsm.SetStateHandler(T, "T", logging(T), None, X);
+        m_hsm.SetStateHandler(X, "X", 
+            [](HSM& machine, const HSM::Event& event)
+            {
+                if (event.m_id == Poke)
+                {
+                    machine.Transition(S1 + 11);
+                }
+                return true;
+            },
+            T);
+        for (StateId level = 0; level < 12; ++level)
+        {
+            m_hsm.SetStateHandler(S1 + level, "S", logging(S1 + level), level == 0 ? T : S1 + level - 1, level < 11 ? S1 + level + 1 : None);
+        }
+        m_hsm.Start();
+        m_log.clear();
+        EXPECT_TRUE(Poked());
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "New size cannot be larger than capacity" }));
+        EXPECT_TRUE(m_log.empty());
+        EXPECT_TRUE(m_hsm.IsInState(T));
+        EXPECT_FALSE(m_hsm.IsInState(X));
+    }
+} // namespace

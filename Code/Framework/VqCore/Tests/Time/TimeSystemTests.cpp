@@ -1,0 +1,203 @@
+#include <VqCore/Time/TimeSystem.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include "../Console/ConsoleFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VQ::TimeMs;
+    using VQ::TimeUs;
+
+    VQ::s64 s_clockUs = 0;
+    VQ::s64 TestClock() { return s_clockUs; }
+
+    constexpr VQ::s64 Us(TimeUs time) { return static_cast<VQ::s64>(time); }
+    constexpr VQ::s64 Ms(TimeMs time) { return static_cast<VQ::s64>(time); }
+
+    //! A time system on a clock the test moves; the console variables it
+    //! steers are global, so each test puts them back.
+    class TimeSystemFixture : public VqTests::ConsoleFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            ConsoleFixture::SetUp();
+            s_clockUs = 1000000;
+            m_time = std::make_unique<VQ::TimeSystem>(&TestClock);
+        }
+        void TearDown() override
+        {
+            m_time->SetSimulationTickScale(1.0f);
+            m_time->SetSimulationTickDeltaOverride(TimeMs{ 0 });
+            m_time.reset();
+            ConsoleFixture::TearDown();
+        }
+
+        std::string ValueText(const char* name)
+        {
+            VQ::ConsoleFunctorBase* functor = m_console->FindCommand(name);
+            EXPECT_NE(functor, nullptr) << name;
+            VQ::CVarFixedString text;
+            if (functor)
+            {
+                functor->GetValueAsString(text);
+            }
+            return text.c_str();
+        }
+
+        std::unique_ptr<VQ::TimeSystem> m_time;
+    };
+
+    TEST_F(TimeSystemFixture, ElapsedTimeFollowsTheScaleAndAdvancesAtLeastOneMicrosecond)
+    {
+        struct Case
+        {
+            float m_scale;
+            VQ::s64 m_stepUs;
+            VQ::s64 m_expectedUs;
+        };
+        const Case cases[] = {
+            { 1.0f, 1000, 1000 }, { 0.5f, 1000, 500 }, { 2.0f, 1500, 3000 }, { 0.0001f, 1000, 1 }, { 0.5f, 0, 1 }, { 1.0f, 0, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            m_time->SetSimulationTickScale(c.m_scale);
+            const VQ::s64 before = Us(m_time->GetElapsedTimeUs());
+            const VQ::s64 realBefore = Us(m_time->GetRealElapsedTimeUs());
+            s_clockUs += c.m_stepUs;
+            EXPECT_EQ(Us(m_time->GetElapsedTimeUs()) - before, c.m_expectedUs) << "scale " << c.m_scale;
+            EXPECT_EQ(Us(m_time->GetRealElapsedTimeUs()) - realBefore, c.m_stepUs) << "scale " << c.m_scale;
+        }
+    }
+
+    TEST_F(TimeSystemFixture, MillisecondsAreMicrosecondsDividedAndTheDebugSettersChangeNothing)
+    {
+        s_clockUs += 2999;
+        EXPECT_EQ(Ms(m_time->GetElapsedTimeMs()), 2);
+        EXPECT_EQ(Ms(m_time->GetRealElapsedTimeMs()), 2);
+        m_time->SetElapsedTimeMsDebug(TimeMs{ 5000 });
+        m_time->SetElapsedTimeUsDebug(TimeUs{ 5000000 });
+        EXPECT_EQ(Us(m_time->GetElapsedTimeUs()), 2999);
+        s_clockUs += 1;
+        EXPECT_EQ(Ms(m_time->GetElapsedTimeMs()), 3);
+    }
+
+    TEST_F(TimeSystemFixture, TickDeltasMeasureFromTheLastTickWithOverrideAndScale)
+    {
+        s_clockUs += 700; // the first tick measures from construction
+        EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), 700);
+        EXPECT_EQ(Us(m_time->GetRealTickDeltaTimeUs()), 700);
+        EXPECT_EQ(Us(m_time->GetLastSimulationTickTime()), s_clockUs);
+
+        m_time->SetSimulationTickScale(2.0f);
+        s_clockUs += 1000;
+        EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), 2000);
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaTimeUs()), 2000);
+        EXPECT_EQ(Us(m_time->GetRealTickDeltaTimeUs()), 1000);
+
+        m_time->SetSimulationTickScale(0.0001f);
+        s_clockUs += 100;
+        EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), 1);
+
+        m_time->SetSimulationTickDeltaOverride(TimeMs{ 16 });
+        for (VQ::s64 step : { 1, 50000 })
+        {
+            s_clockUs += step;
+            EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), 16000);
+            EXPECT_EQ(Us(m_time->GetRealTickDeltaTimeUs()), step);
+        }
+
+        m_time->SetSimulationTickDeltaOverride(TimeUs{ 250 });
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), 250);
+        s_clockUs += 9;
+        EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), 250);
+        m_time->ApplyTickRateLimiterIfNeeded();
+        EXPECT_EQ(s_clockUs, Us(m_time->GetLastSimulationTickTime()));
+    }
+
+    TEST_F(TimeSystemFixture, ScaleChangesWithinOneThousandthAreIgnored)
+    {
+        m_time->SetSimulationTickScale(1.0005f);
+        EXPECT_EQ(m_time->GetSimulationTickScale(), 1.0f);
+        EXPECT_EQ(ValueText("t_simulationTickScale"), "1.000000");
+        s_clockUs += 1000;
+        EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), 1000);
+
+        m_time->SetSimulationTickScale(0.25f);
+        EXPECT_EQ(m_time->GetSimulationTickScale(), 0.25f);
+        EXPECT_EQ(ValueText("t_simulationTickScale"), "0.250000");
+    }
+
+    TEST_F(TimeSystemFixture, TickRateKeepsTheMagnitudeAndItsPeriod)
+    {
+        struct Case
+        {
+            int m_rate;
+            int m_expectedRate;
+            VQ::s64 m_expectedPeriodUs;
+        };
+        for (const Case& c : { Case{ 30, 30, 33333 }, Case{ -60, 60, 16666 }, Case{ 1, 1, 1000000 }, Case{ 0, 0, 0 } })
+        {
+            m_time->SetSimulationTickRate(c.m_rate);
+            EXPECT_EQ(m_time->GetSimulationTickRate(), c.m_expectedRate);
+            EXPECT_EQ(Us(m_time->GetMinimumSimulationTickPeriodUs()), c.m_expectedPeriodUs) << c.m_rate;
+        }
+    }
+
+    TEST_F(TimeSystemFixture, ConsoleVariablesSteerTheRegisteredTimeSystem)
+    {
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickDeltaOverride 16").IsSuccess());
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), 16000);
+        m_console->PerformCommand("t_simulationTickDeltaOverride sixteen");
+        EXPECT_EQ(ValueText("t_simulationTickDeltaOverride"), "16");
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), 16000);
+
+        VQ::CVarFixedString replication;
+        EXPECT_TRUE(m_console->FindCommand("t_simulationTickDeltaOverride")->GetNameValueString(replication));
+        EXPECT_STREQ(replication.c_str(), "t_simulationTickDeltaOverride 16");
+
+        // Setting through the interface writes the variable back.
+        m_time->SetSimulationTickDeltaOverride(TimeMs{ 20 });
+        EXPECT_EQ(ValueText("t_simulationTickDeltaOverride"), "20");
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), 20000);
+
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickScale 0.5").IsSuccess());
+        EXPECT_EQ(m_time->GetSimulationTickScale(), 0.5f);
+
+        m_trace.Clear();
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate -30").IsSuccess());
+        EXPECT_EQ(m_time->GetSimulationTickRate(), 30);
+        EXPECT_EQ(Us(m_time->GetMinimumSimulationTickPeriodUs()), 33333);
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_EQ(m_trace.Warnings()[0], "tick: Simulation tick rate limiting is currently disabled. Setting will not be applied.");
+        EXPECT_TRUE(m_console->PerformCommand("t_simulationTickRate 0").IsSuccess());
+    }
+
+    TEST_F(TimeSystemFixture, OneInstanceIsRegisteredAndReachableOnItsBus)
+    {
+        EXPECT_EQ(VQ::Interface<VQ::ITime>::Get(), m_time.get());
+        EXPECT_EQ(VQ::ITimeRequestBus::FindFirstHandler(), m_time.get());
+        s_clockUs += 5000;
+        TimeMs viaBus{ -1 };
+        VQ::ITimeRequestBus::BroadcastResult(viaBus, &VQ::ITime::GetRealElapsedTimeMs);
+        EXPECT_EQ(Ms(viaBus), 5);
+
+        EXPECT_TRUE(m_time->RTTI_IsTypeOf(VQ::ITime::RTTI_Type()));
+        EXPECT_STREQ(m_time->RTTI_GetTypeName(), "VQ::TimeSystem");
+        EXPECT_EQ(VQ::VqTypeInfo<TimeMs>::GetTypeTraits(), 0x5u);
+
+        {
+            const size_t assertsBefore = m_trace.Asserts().size();
+            VQ::TimeSystem second(&TestClock);
+            // The registry refuses the second instance, which then leaves the bus to the first.
+            ASSERT_EQ(m_trace.Asserts().size(), assertsBefore + 1);
+            EXPECT_EQ(m_trace.Asserts()[assertsBefore].rfind("Interface 'ITime' already registered!", 0), 0u);
+            EXPECT_EQ(VQ::ITimeRequestBus::FindFirstHandler(), m_time.get());
+        }
+        EXPECT_EQ(VQ::Interface<VQ::ITime>::Get(), m_time.get());
+        EXPECT_EQ(VQ::ITimeRequestBus::FindFirstHandler(), m_time.get());
+    }
+} // namespace

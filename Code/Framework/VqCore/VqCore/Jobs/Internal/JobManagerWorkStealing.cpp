@@ -1,0 +1,452 @@
+#include <VqCore/Jobs/Internal/JobManagerWorkStealing.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Jobs/Internal/JobNotify.h>
+#include <VqCore/Jobs/Job.h>
+#include <VqCore/Jobs/JobContext.h>
+
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+namespace VQ::Internal
+{
+    thread_local JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::m_currentThreadInfo = nullptr;
+
+    namespace
+    {
+        bool IsCallingThread(const JobManagerWorkStealing::ThreadInfo* info)
+        {
+            return info->m_threadId != 0 && pthread_equal(info->m_threadId, pthread_self()) != 0;
+        }
+
+        bool IsWaitOver(const Job* suspendedJob, const std::atomic<bool>* notifyFlag)
+        {
+            return (suspendedJob != nullptr && suspendedJob->GetDependentCount() == 0) ||
+                (notifyFlag != nullptr && notifyFlag->load(std::memory_order_acquire));
+        }
+    } // namespace
+
+    JobManagerWorkStealing::JobManagerWorkStealing(const JobManagerDesc& desc)
+        : m_isAsynchronous(!desc.m_workerThreads.empty())
+    {
+        m_workerThreads = CreateWorkerThreads(desc);
+        if (!m_workerThreads.empty())
+        {
+            m_startSemaphore.release(static_cast<unsigned int>(m_workerThreads.size()));
+        }
+    }
+
+    JobManagerWorkStealing::~JobManagerWorkStealing()
+    {
+        if (!m_workerThreads.empty())
+        {
+            m_quitRequest.store(true, std::memory_order_release);
+            for (ThreadInfo* info : m_workerThreads)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(info->m_wakeMutex);
+                    info->m_wakeFlag = true;
+                    info->m_wakeCondition.notify_one();
+                }
+                if (info->m_thread.joinable())
+                {
+                    info->m_thread.join();
+                }
+            }
+        }
+        for (ThreadInfo* info : m_threads)
+        {
+            delete info;
+        }
+        m_threads.clear();
+        m_workerThreads.clear();
+        m_globalJobQueue.clear();
+    }
+
+    JobManagerWorkStealing::ThreadList JobManagerWorkStealing::CreateWorkerThreads(const JobManagerDesc& desc)
+    {
+        ThreadList workers;
+        const char* managerName = (desc.m_jobManagerName != nullptr && desc.m_jobManagerName[0] != '\0') ? desc.m_jobManagerName : "VQ JobManager";
+        for (std::size_t index = 0; index < desc.m_workerThreads.size(); ++index)
+        {
+            const JobManagerThreadDesc& threadDesc = desc.m_workerThreads[index];
+            ThreadInfo* info = new ThreadInfo;
+            info->m_isWorker = true;
+            info->m_owningManager = this;
+            info->m_workerId = static_cast<s32>(index);
+
+            char name[128];
+            std::snprintf(name, sizeof(name), "%s worker thread %d", managerName, static_cast<int>(index));
+            VQStd::thread_desc threadOptions;
+            threadOptions.m_name = name;
+            threadOptions.m_stackSize = (threadDesc.m_stackSize == 0 || threadDesc.m_stackSize == 0xFFFFFFFF) ? -1 : static_cast<int>(threadDesc.m_stackSize);
+            threadOptions.m_priority = threadDesc.m_priority;
+            threadOptions.m_cpuId = threadDesc.m_cpuId;
+            threadOptions.m_isJoinable = true;
+            info->m_thread = VQStd::thread(threadOptions, [this, info]() { ProcessJobsWorker(info); });
+            info->m_threadId = info->m_thread.native_handle();
+
+            workers.push_back(info);
+            std::lock_guard<std::mutex> lock(m_threadsMutex);
+            m_threads.push_back(info);
+        }
+        return workers;
+    }
+
+    void JobManagerWorkStealing::ProcessJobsWorker(ThreadInfo* info)
+    {
+        m_startSemaphore.acquire();
+        m_currentThreadInfo = info;
+        ProcessJobsInternal(info, nullptr, nullptr);
+        m_currentThreadInfo = nullptr;
+    }
+
+    void JobManagerWorkStealing::WakeOneWorker()
+    {
+        while (m_numAvailableWorkers.load(std::memory_order_acquire) != 0)
+        {
+            for (ThreadInfo* info : m_workerThreads)
+            {
+                if (info->m_isAvailable.exchange(false, std::memory_order_acq_rel))
+                {
+                    m_numAvailableWorkers.fetch_sub(1, std::memory_order_acq_rel);
+                    std::lock_guard<std::mutex> lock(info->m_wakeMutex);
+                    info->m_wakeFlag = true;
+                    info->m_wakeCondition.notify_one();
+                    return;
+                }
+            }
+            // A worker has counted itself but not raised its flag yet: look again.
+        }
+    }
+
+    void JobManagerWorkStealing::AddPendingJob(Job* job)
+    {
+        VQ_Assert(job->GetDependentCount() == 0, "Job has a non-zero ready count, it should not be being added yet");
+
+        ThreadInfo* info = m_currentThreadInfo;
+        if (info == nullptr)
+        {
+            info = CrossModuleFindAndSetWorkerThreadInfo();
+        }
+
+        if (job->IsCompletion())
+        {
+            Job* previous = info ? info->m_currentJob : nullptr;
+            if (info)
+            {
+                info->m_currentJob = job;
+            }
+            Process(job);
+            if (info)
+            {
+                info->m_currentJob = previous;
+            }
+            return;
+        }
+
+        if (info != nullptr && info->m_isWorker && info->m_owningManager == this)
+        {
+            info->m_pendingJobs.LocalInsert(job);
+            WakeOneWorker();
+            return;
+        }
+
+        std::unique_lock<std::mutex> lock(m_globalJobQueueMutex);
+        InsertJobByPriority(m_globalJobQueue, job);
+        if (m_isAsynchronous)
+        {
+            WakeOneWorker();
+            return;
+        }
+        lock.unlock();
+        // A caller already inside the synchronous loop only queues; that loop runs the job.
+        if (info == nullptr)
+        {
+            ProcessJobsSynchronous(GetCurrentOrCreateThreadInfo(), nullptr, nullptr);
+        }
+    }
+
+    Job* JobManagerWorkStealing::PopGlobalJob()
+    {
+        std::lock_guard<std::mutex> lock(m_globalJobQueueMutex);
+        if (m_globalJobQueue.empty())
+        {
+            return nullptr;
+        }
+        Job* job = m_globalJobQueue.front();
+        m_globalJobQueue.pop_front();
+        return job;
+    }
+
+    bool JobManagerWorkStealing::RunJobs(ThreadInfo* info, Job* job, Job* suspendedJob, std::atomic<bool>* notifyFlag)
+    {
+        while (job != nullptr)
+        {
+            info->m_currentJob = job;
+            Process(job);
+            info->m_currentJob = nullptr;
+            if (IsWaitOver(suspendedJob, notifyFlag))
+            {
+                return true;
+            }
+            if (!info->m_isWorker)
+            {
+                return false;
+            }
+            job = info->m_pendingJobs.LocalPopFront();
+            if (job != nullptr && m_numAvailableWorkers.load(std::memory_order_acquire) != 0)
+            {
+                // More work is queued here than this worker is doing: let a sleeper steal it.
+                WakeOneWorker();
+            }
+        }
+        return false;
+    }
+
+    void JobManagerWorkStealing::ProcessJobsInternal(ThreadInfo* info, Job* suspendedJob, std::atomic<bool>* notifyFlag)
+    {
+        VQ_Assert(m_isAsynchronous, "ProcessJobs is only to be used when we have worker threads (can be called on non-workers too though)");
+        const u32 numWorkers = static_cast<u32>(m_workerThreads.size());
+        u32 stealIndex = (numWorkers >= 2 && m_workerThreads[0] == info) ? 1 : 0;
+        const bool isPlainWorker = suspendedJob == nullptr && info->m_isWorker;
+
+        for (;;)
+        {
+            if (IsWaitOver(suspendedJob, notifyFlag))
+            {
+                return;
+            }
+
+            if (isPlainWorker)
+            {
+                if (m_quitRequest.load(std::memory_order_acquire))
+                {
+                    return;
+                }
+                std::unique_lock<std::mutex> globalLock(m_globalJobQueueMutex);
+                if (m_globalJobQueue.empty())
+                {
+                    // Announced under the global mutex, so a thread queueing a job either
+                    // sees this worker available or queued before the check above.
+                    const u32 available = m_numAvailableWorkers.fetch_add(1, std::memory_order_acq_rel);
+                    VQ_Assert(available < numWorkers, "invalid number of availible job workers");
+                    const bool wasAvailable = info->m_isAvailable.exchange(true, std::memory_order_acq_rel);
+                    VQ_Assert(!wasAvailable, "available flag should have been false as we are processing jobs!");
+                    globalLock.unlock();
+
+                    std::unique_lock<std::mutex> wakeLock(info->m_wakeMutex);
+                    info->m_wakeCondition.wait(wakeLock, [info]() { return info->m_wakeFlag; });
+                    info->m_wakeFlag = false;
+                    wakeLock.unlock();
+                    if (m_quitRequest.load(std::memory_order_acquire))
+                    {
+                        return;
+                    }
+                }
+            }
+
+            if (IsWaitOver(suspendedJob, notifyFlag))
+            {
+                return;
+            }
+
+            Job* job = PopGlobalJob();
+            if (job == nullptr && info->m_isWorker)
+            {
+                job = info->m_pendingJobs.LocalPopFront();
+            }
+            if (job != nullptr && RunJobs(info, job, suspendedJob, notifyFlag))
+            {
+                return;
+            }
+
+            bool foundWork = job != nullptr;
+            while (numWorkers >= 2)
+            {
+                Job* stolen = nullptr;
+                const u32 attempts = 3 * numWorkers + 1;
+                for (u32 attempt = 0; attempt < attempts && stolen == nullptr; ++attempt)
+                {
+                    if (IsWaitOver(suspendedJob, notifyFlag))
+                    {
+                        return;
+                    }
+                    stolen = m_workerThreads[stealIndex]->m_pendingJobs.TryStealFront();
+                    if (stolen == nullptr)
+                    {
+                        stealIndex = (stealIndex + 1) % numWorkers;
+                        if (m_workerThreads[stealIndex] == info)
+                        {
+                            stealIndex = (stealIndex + 1) % numWorkers;
+                        }
+                    }
+                }
+                if (stolen == nullptr)
+                {
+                    break;
+                }
+                foundWork = true;
+                if (RunJobs(info, stolen, suspendedJob, notifyFlag))
+                {
+                    return;
+                }
+            }
+
+            if (!foundWork && !isPlainWorker)
+            {
+                // A waiting thread never sleeps, but it leaves the processor to the threads it waits for.
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    void JobManagerWorkStealing::ProcessJobsSynchronous(ThreadInfo* info, Job* suspendedJob, std::atomic<bool>* notifyFlag)
+    {
+        VQ_Assert(!m_isAsynchronous, "ProcessJobsSynchronous should not be used when we have worker threads");
+        ThreadInfo* saved = m_currentThreadInfo;
+        m_currentThreadInfo = info;
+        while (Job* job = PopGlobalJob())
+        {
+            info->m_currentJob = job;
+            Process(job);
+            info->m_currentJob = nullptr;
+            if (IsWaitOver(suspendedJob, notifyFlag))
+            {
+                break;
+            }
+        }
+        m_currentThreadInfo = saved;
+    }
+
+    void JobManagerWorkStealing::ProcessJobsAssist(ThreadInfo* info, Job* suspendedJob, std::atomic<bool>* notifyFlag)
+    {
+        ThreadInfo* saved = m_currentThreadInfo;
+        m_currentThreadInfo = info;
+        ProcessJobsInternal(info, suspendedJob, notifyFlag);
+        m_currentThreadInfo = saved;
+    }
+
+    void JobManagerWorkStealing::SuspendJobUntilReady(Job* job)
+    {
+        ThreadInfo* info = GetCurrentOrCreateThreadInfo();
+        VQ_Assert(info->m_currentJob == job, "Can't suspend a job which isn't currently running");
+        info->m_currentJob = nullptr;
+        if (m_isAsynchronous)
+        {
+            ProcessJobsAssist(info, job, nullptr);
+        }
+        else
+        {
+            ProcessJobsSynchronous(info, job, nullptr);
+        }
+        info->m_currentJob = job;
+    }
+
+    void JobManagerWorkStealing::StartJobAndAssistUntilComplete(Job* job)
+    {
+        VQ_Assert(m_currentThreadInfo == nullptr, "This thread is already assisting, you should use regular child jobs instead");
+        ThreadInfo* info = GetCurrentOrCreateThreadInfo();
+        VQ_Assert(!info->m_isWorker, "Can't assist using a worker thread");
+        VQ_Assert(info->m_currentJob == nullptr, "Can't assist when a job is already processing on this thread");
+
+        std::atomic<bool> notifyFlag{ false };
+        // The notify job runs on the job's manager but never in its cancellation
+        // group: a cancelled notify job would leave this thread waiting for ever.
+        JobContext* jobContext = job->GetContext() ? job->GetContext() : JobContext::GetParentContext();
+        JobContext notifyContext(jobContext->GetJobManager());
+        JobNotify notifyJob(&notifyFlag, &notifyContext);
+        job->SetDependent(&notifyJob);
+        notifyJob.Start();
+        job->Start();
+
+        if (m_isAsynchronous)
+        {
+            ProcessJobsAssist(info, nullptr, &notifyFlag);
+        }
+        else
+        {
+            ProcessJobsSynchronous(info, nullptr, &notifyFlag);
+        }
+        VQ_Assert(m_currentThreadInfo == nullptr, "%s", "");
+        VQ_Assert(notifyFlag.load(std::memory_order_acquire), "%s", "");
+    }
+
+    JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::CrossModuleFindAndSetWorkerThreadInfo() const
+    {
+        VQ_Assert(m_currentThreadInfo == nullptr, "m_currentThreadInfo != nullptr, but this method should be used as a lookup in the TLS-miss case");
+        for (ThreadInfo* info : m_workerThreads)
+        {
+            if (IsCallingThread(info))
+            {
+                m_currentThreadInfo = info;
+                return info;
+            }
+        }
+        return nullptr;
+    }
+
+    JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::FindUserThreadInfo() const
+    {
+        std::lock_guard<std::mutex> lock(m_threadsMutex);
+        VQ_Assert(m_threads.size() >= m_workerThreads.size(), "m_threads must contain all workers first");
+        for (std::size_t index = m_workerThreads.size(); index < m_threads.size(); ++index)
+        {
+            ThreadInfo* info = m_threads[index];
+            if (IsCallingThread(info))
+            {
+                VQ_Assert(!info->m_isWorker, "Worker thread in user thread range");
+                return info;
+            }
+        }
+        return nullptr;
+    }
+
+    JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::FindCurrentThreadInfo() const
+    {
+        VQ_Assert(m_currentThreadInfo == nullptr, "m_currentThreadInfo != nullptr, but this method should be used as a lookup in the TLS-miss case");
+        if (ThreadInfo* worker = CrossModuleFindAndSetWorkerThreadInfo())
+        {
+            return worker;
+        }
+        return FindUserThreadInfo();
+    }
+
+    JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::GetCurrentOrCreateThreadInfo()
+    {
+        if (m_currentThreadInfo != nullptr)
+        {
+            return m_currentThreadInfo;
+        }
+        if (ThreadInfo* found = FindCurrentThreadInfo())
+        {
+            return found;
+        }
+        ThreadInfo* info = new ThreadInfo;
+        info->m_threadId = pthread_self();
+        std::lock_guard<std::mutex> lock(m_threadsMutex);
+        m_threads.push_back(info);
+        return info;
+    }
+
+    s32 JobManagerWorkStealing::GetWorkerThreadId() const
+    {
+        ThreadInfo* info = m_currentThreadInfo;
+        if (info == nullptr)
+        {
+            info = CrossModuleFindAndSetWorkerThreadInfo();
+        }
+        return (info != nullptr && info->m_isWorker) ? info->m_workerId : -1;
+    }
+
+    Job* JobManagerWorkStealing::GetCurrentJob() const
+    {
+        if (m_currentThreadInfo != nullptr)
+        {
+            return m_currentThreadInfo->m_currentJob;
+        }
+        const ThreadInfo* info = FindCurrentThreadInfo();
+        return info ? info->m_currentJob : nullptr;
+    }
+} // namespace VQ::Internal

@@ -1,0 +1,69 @@
+#include <VqCore/Jobs/JobManagerComponent.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobManager.h>
+#include <VqCore/Task/TaskGraphSystemComponent.h>
+
+#include <algorithm>
+
+VQ_CVAR(float, cl_jobThreadsConcurrencyRatio, 0.6f, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "Legacy Job system multiplier on the number of hw threads the machine creates at initialization");
+VQ_CVAR(VQ::u32, cl_jobThreadsNumReserved, 2, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "Legacy Job system number of hardware threads that are reserved for ZENO system threads");
+VQ_CVAR(VQ::u32, cl_jobThreadsMinNumber, 3, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "Legacy Job system minimum number of worker threads to create after scaling the number of hw threads");
+
+namespace VQ
+{
+    JobManagerComponent::~JobManagerComponent()
+    {
+        // A component destroyed while active still stops its workers.
+        if (m_jobManager != nullptr)
+        {
+            Deactivate();
+        }
+    }
+
+    void JobManagerComponent::Activate()
+    {
+        VQ_Assert(m_jobManager == nullptr, "Job manager should not exists at this time!");
+        BusConnect();
+
+        JobManagerDesc desc;
+        desc.m_jobManagerName = "Default JobManager";
+        JobManagerThreadDesc threadDesc;
+        threadDesc.m_cpuId = -1;
+        threadDesc.m_priority = 0;
+        threadDesc.m_stackSize = 0xFFFFFFFF;
+
+        u32 numWorkers = 0;
+        if (m_numberOfWorkerThreads > 0)
+        {
+            numWorkers = static_cast<u32>(m_numberOfWorkerThreads);
+        }
+        else
+        {
+            numWorkers = Threading::CalcNumWorkerThreads(cl_jobThreadsConcurrencyRatio, cl_jobThreadsMinNumber, 0, cl_jobThreadsNumReserved);
+        }
+        // The description holds at most this many workers, whichever way the count was chosen.
+        numWorkers = std::min<u32>(numWorkers, static_cast<u32>(JobManagerDesc::MaxWorkerThreads));
+        desc.m_workerThreads.assign(numWorkers, threadDesc);
+
+        m_jobManager = new JobManager(desc);
+        m_jobGlobalContext = new JobContext(*m_jobManager);
+        JobContext::SetGlobalContext(m_jobGlobalContext);
+        VQ_Assert(JobContext::GetGlobalContext() != nullptr, "Global context must be created");
+    }
+
+    void JobManagerComponent::Deactivate()
+    {
+        BusDisconnect();
+        JobContext::SetGlobalContext(nullptr);
+        delete m_jobGlobalContext;
+        m_jobGlobalContext = nullptr;
+        delete m_jobManager;
+        m_jobManager = nullptr;
+    }
+} // namespace VQ

@@ -1,0 +1,343 @@
+#include <VqCore/Math/Spline.h>
+
+#include <VqCore/Math/Aabb.h>
+#include <VqCore/Math/Intersect.h>
+#include <VqCore/Math/Transform.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace VQ
+{
+    namespace
+    {
+        constexpr float LargestFloat = std::numeric_limits<float>::max();
+        //! The ray of a ray query is searched as a segment this many directions long.
+        constexpr float RayLength = 1000.0f;
+        constexpr float RayEpsilon = 0.0001f;
+
+        float SampleFraction(float sample, u16 granularity)
+        {
+            return sample / static_cast<float>(granularity);
+        }
+    } // namespace
+
+    Spline::Spline()
+    {
+        BindContainerCallbacks();
+    }
+
+    Spline::Spline(const Spline& spline)
+        : m_closed(spline.m_closed)
+    {
+        BindContainerCallbacks();
+        m_vertexContainer.m_vertices = spline.m_vertexContainer.m_vertices;
+        // The container's set callback, bound above to this spline; during the
+        // base construction it reaches only the base's handler.
+        OnVerticesSet();
+    }
+
+    Spline& Spline::operator=(const Spline& spline)
+    {
+        if (this != &spline)
+        {
+            m_vertexContainer.m_vertices = spline.m_vertexContainer.m_vertices;
+            m_closed = spline.m_closed;
+            m_onOpenCloseCallback = spline.m_onOpenCloseCallback;
+        }
+        return *this;
+    }
+
+    void Spline::BindContainerCallbacks()
+    {
+        m_vertexContainer.SetCallbacks(
+            [this](std::size_t index) { OnVertexAdded(index); },
+            [this](std::size_t index) { OnVertexRemoved(index); },
+            [this](std::size_t) { OnSplineChanged(); },
+            [this]() { OnVerticesSet(); },
+            [this]() { OnVerticesCleared(); });
+    }
+
+    void Spline::SetCallbacks(const VoidFunction& onChangeElement, const VoidFunction& onChangeContainer, const BoolFunction& onOpenClose)
+    {
+        const auto ignoreIndex = [](const VoidFunction& function)
+        { return function ? IndexFunction([function](std::size_t) { function(); }) : IndexFunction(); };
+        const IndexFunction containerChanged = ignoreIndex(onChangeContainer);
+        SetCallbacks(containerChanged, containerChanged, ignoreIndex(onChangeElement), onChangeContainer, onChangeContainer, onOpenClose);
+    }
+
+    void Spline::SetCallbacks(const IndexFunction& onAddVertex, const IndexFunction& onRemoveVertex, const IndexFunction& onUpdateVertex,
+        const VoidFunction& onSetVertices, const VoidFunction& onClearVertices, const BoolFunction& onOpenClose)
+    {
+        m_vertexContainer.SetCallbacks(
+            [this, onAddVertex](std::size_t index)
+            {
+                OnVertexAdded(index);
+                if (onAddVertex)
+                {
+                    onAddVertex(index);
+                }
+            },
+            [this, onRemoveVertex](std::size_t index)
+            {
+                OnVertexRemoved(index);
+                if (onRemoveVertex)
+                {
+                    onRemoveVertex(index);
+                }
+            },
+            [this, onUpdateVertex](std::size_t index)
+            {
+                OnSplineChanged();
+                if (onUpdateVertex)
+                {
+                    onUpdateVertex(index);
+                }
+            },
+            [this, onSetVertices]()
+            {
+                OnVerticesSet();
+                if (onSetVertices)
+                {
+                    onSetVertices();
+                }
+            },
+            [this, onClearVertices]()
+            {
+                OnVerticesCleared();
+                if (onClearVertices)
+                {
+                    onClearVertices();
+                }
+            });
+        m_onOpenCloseCallback = onOpenClose;
+    }
+
+    void Spline::SetClosed(bool closed)
+    {
+        if (closed == m_closed)
+        {
+            return;
+        }
+        m_closed = closed;
+        if (m_onOpenCloseCallback)
+        {
+            m_onOpenCloseCallback(m_closed);
+        }
+    }
+
+    void Spline::OnOpenCloseChanged()
+    {
+        if (m_onOpenCloseCallback)
+        {
+            m_onOpenCloseCallback(m_closed);
+        }
+        OnSplineChanged();
+    }
+
+    Spline::SegmentRange Spline::GetVertexChainRange() const
+    {
+        SegmentRange range;
+        range.m_minVertices = 2;
+        const std::size_t count = GetVertexCount();
+        if (count >= range.m_minVertices)
+        {
+            range.m_end = count - 1 + (m_closed ? 1 : 0);
+        }
+        return range;
+    }
+
+    RaySplineQueryResult Spline::NearestAddressRay(const Vector3& localRaySrc, const Vector3& localRayDir, const SegmentRange& range) const
+    {
+        if (GetVertexCount() < range.m_minVertices)
+        {
+            return RaySplineQueryResult(SplineAddress(), LargestFloat, LargestFloat);
+        }
+
+        const Vector3 rayEnd = localRaySrc + localRayDir * RayLength;
+        const u16 granularity = GetSegmentGranularity();
+        float bestDistanceSq = LargestFloat;
+        float bestRayDistance = LargestFloat;
+        RaySplineQueryResult result;
+        for (u64 segment = range.m_first; segment < range.m_end; ++segment)
+        {
+            Vector3 previous = GetPosition(SplineAddress(segment, 0.0f));
+            for (u32 piece = 0; piece < granularity; ++piece)
+            {
+                const Vector3 current = GetPosition(SplineAddress(segment, SampleFraction(static_cast<float>(piece + 1), granularity)));
+                float rayProportion = 0.0f;
+                float pieceProportion = 0.0f;
+                Vector3 closestOnRay;
+                Vector3 closestOnPiece;
+                Intersect::ClosestSegmentSegment(localRaySrc, rayEnd, previous, current, rayProportion, pieceProportion, closestOnRay,
+                    closestOnPiece, RayEpsilon);
+                const float distanceSq = (closestOnRay - closestOnPiece).GetLengthSq();
+                const float rayDistance = rayProportion * RayLength;
+                const float difference = std::fabs(distanceSq - bestDistanceSq);
+                // Pieces about as near as the best one are decided by the nearer ray point.
+                const bool asNear = difference <= RayEpsilon * std::max(1.0f, difference);
+                if (distanceSq < bestDistanceSq || (asNear && rayDistance < bestRayDistance))
+                {
+                    result = RaySplineQueryResult(SplineAddress(segment, SampleFraction(static_cast<float>(piece) + pieceProportion, granularity)), distanceSq,
+                        rayDistance);
+                    bestDistanceSq = distanceSq;
+                    bestRayDistance = rayDistance;
+                }
+                previous = current;
+            }
+        }
+        return result;
+    }
+
+    PositionSplineQueryResult Spline::NearestAddressPosition(const Vector3& localPos, const SegmentRange& range) const
+    {
+        if (GetVertexCount() < range.m_minVertices)
+        {
+            return PositionSplineQueryResult(SplineAddress(), LargestFloat);
+        }
+
+        const u16 granularity = GetSegmentGranularity();
+        float bestDistanceSq = LargestFloat;
+        PositionSplineQueryResult result;
+        for (u64 segment = range.m_first; segment < range.m_end; ++segment)
+        {
+            Vector3 previous = GetPosition(SplineAddress(segment, 0.0f));
+            for (u32 piece = 0; piece < granularity; ++piece)
+            {
+                const Vector3 current = GetPosition(SplineAddress(segment, SampleFraction(static_cast<float>(piece + 1), granularity)));
+                float proportion = 0.0f;
+                Vector3 closest;
+                Intersect::ClosestPointSegment(localPos, previous, current, proportion, closest);
+                const float distanceSq = (localPos - closest).GetLengthSq();
+                if (distanceSq < bestDistanceSq)
+                {
+                    bestDistanceSq = distanceSq;
+                    result = PositionSplineQueryResult(SplineAddress(segment, SampleFraction(static_cast<float>(piece) + proportion, granularity)), distanceSq);
+                }
+                previous = current;
+            }
+        }
+        return result;
+    }
+
+    SplineAddress Spline::AddressByDistance(float distance, const SegmentRange& range) const
+    {
+        if (GetVertexCount() < range.m_minVertices)
+        {
+            return SplineAddress();
+        }
+        if (distance < 0.0f)
+        {
+            return SplineAddress(range.m_first, 0.0f);
+        }
+
+        float accumulated = 0.0f;
+        for (u64 segment = range.m_first; segment < range.m_end; ++segment)
+        {
+            const float length = GetSegmentLength(segment);
+            if (distance < accumulated + length)
+            {
+                return SplineAddress(segment, length > 0.0f ? (distance - accumulated) / length : 0.0f);
+            }
+            accumulated += length;
+        }
+        return SplineAddress(range.m_end - 1, 1.0f);
+    }
+
+    SplineAddress Spline::AddressByFraction(float fraction, const SegmentRange& range) const
+    {
+        if (GetVertexCount() < range.m_minVertices)
+        {
+            return SplineAddress();
+        }
+        if (fraction <= 0.0f || GetSegmentCount() == 0)
+        {
+            return SplineAddress(range.m_first, 0.0f);
+        }
+        if (fraction >= 1.0f)
+        {
+            return SplineAddress(range.m_end - 1, 1.0f);
+        }
+        return AddressByDistance(GetSplineLength() * fraction, range);
+    }
+
+    float Spline::SplineLength(const SegmentRange& range) const
+    {
+        if (GetVertexCount() < range.m_minVertices)
+        {
+            return 0.0f;
+        }
+        float length = 0.0f;
+        for (u64 segment = range.m_first; segment < range.m_end; ++segment)
+        {
+            length += GetSegmentLength(segment);
+        }
+        return length;
+    }
+
+    float Spline::LengthToAddress(const SplineAddress& address, const SegmentRange& range) const
+    {
+        if (GetVertexCount() < range.m_minVertices)
+        {
+            return 0.0f;
+        }
+        // Segments at or beyond the end have no length, so the walk stops there
+        // however large the address's index is.
+        const u64 last = std::min(address.m_segmentIndex, range.m_end);
+        float length = 0.0f;
+        for (u64 segment = range.m_first; segment < last; ++segment)
+        {
+            length += GetSegmentLength(segment);
+        }
+        return length + GetSegmentLength(address.m_segmentIndex) * address.m_segmentFraction;
+    }
+
+    float Spline::SampledSegmentLength(u64 index, const SegmentRange& range) const
+    {
+        if (GetVertexCount() < range.m_minVertices || index < range.m_first || index >= range.m_end)
+        {
+            return 0.0f;
+        }
+        const u16 granularity = GetSegmentGranularity();
+        float length = 0.0f;
+        Vector3 previous = GetPosition(SplineAddress(index, 0.0f));
+        for (u32 sample = 1; sample <= granularity; ++sample)
+        {
+            const Vector3 current = GetPosition(SplineAddress(index, SampleFraction(static_cast<float>(sample), granularity)));
+            length += (current - previous).GetLength();
+            previous = current;
+        }
+        return length;
+    }
+
+    void Spline::SampledAabb(Aabb& aabb, const Transform& transform, const SegmentRange& range) const
+    {
+        aabb.SetNull();
+        if (GetVertexCount() < range.m_minVertices)
+        {
+            return;
+        }
+        const u16 granularity = GetSegmentGranularity();
+        for (u64 segment = range.m_first; segment < range.m_end; ++segment)
+        {
+            // Without samples between them a segment still contributes its start.
+            for (u32 sample = 0; sample <= granularity; ++sample)
+            {
+                const float fraction = granularity > 0 ? SampleFraction(static_cast<float>(sample), granularity) : 0.0f;
+                aabb.AddPoint(transform.TransformPoint(GetPosition(SplineAddress(segment, fraction))));
+            }
+        }
+    }
+
+    Vector3 Spline::NormalizeSafe(const Vector3& v)
+    {
+        const float lengthSq = v.GetLengthSq();
+        return lengthSq < 1e-10f ? Vector3::CreateZero() : v / std::sqrt(lengthSq);
+    }
+
+    Vector3 Spline::HorizontalNormal(const Vector3& tangent)
+    {
+        return NormalizeSafe(Vector3(-tangent.GetY(), tangent.GetX(), 0.0f));
+    }
+} // namespace VQ

@@ -1,0 +1,241 @@
+#include <VqCore/State/HSM.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ
+{
+    namespace
+    {
+        //! The deepest entry path one transition may take.
+        constexpr int MaxEntryPathLength = 10;
+    } // namespace
+
+    HSM::HSM(const char* name)
+        : m_name(name)
+    {
+    }
+
+    HSM::StateId HSM::SuperOf(StateId id) const { return id < MaxStates ? m_states[id].m_superState : NoState; }
+
+    bool HSM::IsSelfOrAncestor(StateId ancestor, StateId id) const
+    {
+        if (ancestor >= MaxStates)
+        {
+            return false;
+        }
+        // Bounded, so that a misconfigured cycle of super states cannot hang the machine.
+        for (int level = 0; id < MaxStates && level <= MaxStates; ++level, id = SuperOf(id))
+        {
+            if (id == ancestor)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool HSM::CallHandler(StateId id, const Event& event)
+    {
+        if (id >= MaxStates || !m_states[id].m_handler)
+        {
+            return false;
+        }
+        return m_states[id].m_handler(*this, event);
+    }
+
+    bool HSM::CallHandler(StateId id, s32 eventId)
+    {
+        Event event;
+        event.m_id = eventId;
+        return CallHandler(id, event);
+    }
+
+    void HSM::SetStateHandler(StateId id, const char* name, const StateHandler& handler, StateId superId, StateId subId)
+    {
+        if (id >= MaxStates || superId == MaxStates || subId == MaxStates)
+        {
+            VQ_Assert(false, "Invalid state");
+            return;
+        }
+        if (superId == NoState)
+        {
+            VQ_Assert(m_topState == NoState, "A state without super state (top state) has been already set!");
+            m_topState = id;
+        }
+
+        State& state = m_states[id];
+        state.m_handler = handler;
+        state.m_superState = superId;
+        state.m_subState = subId;
+        state.m_name = name;
+
+        VQ_Error("HSM", superId == NoState || m_states[superId].m_subState != NoState,
+            "The super state doesn't have defaule subId! It must have one if he has sub states. This is ok if set the super state sub Id later!");
+    }
+
+    void HSM::ClearStateHandler(StateId id)
+    {
+        if (id >= MaxStates)
+        {
+            VQ_Assert(false, "Invalid state");
+            return;
+        }
+        State& state = m_states[id];
+        state.m_handler = nullptr;
+        state.m_name = nullptr;
+        state.m_superState = NoState;
+    }
+
+    void HSM::Start()
+    {
+        if (m_topState == NoState)
+        {
+            VQ_Assert(false, "You must provide a valid top state (state without super state) to start a HSM!");
+            return;
+        }
+        m_curState = m_topState;
+        m_nextState = NoState;
+        m_inTransition = true;
+        CallHandler(m_topState, StateEnterEvent);
+        m_inTransition = false;
+
+        while (m_states[m_curState].m_subState != NoState)
+        {
+            m_nextState = m_states[m_curState].m_subState;
+            if (!OnEnterSubState())
+            {
+                break;
+            }
+        }
+    }
+
+    bool HSM::OnEnterSubState()
+    {
+        if (m_nextState == NoState)
+        {
+            VQ_Assert(false, "You must has set a valid transition state id!");
+            return false;
+        }
+
+        StateId path[MaxEntryPathLength];
+        int pathLength = 0;
+        for (StateId id = m_nextState; id != m_curState; id = SuperOf(id))
+        {
+            if (id >= MaxStates)
+            {
+                VQ_Assert(false, "Next state is not a sub/child state of the current state!");
+                m_nextState = NoState;
+                return false;
+            }
+            VQ_Assert(m_states[id].m_handler, "State id points to an invalid state!");
+            if (pathLength == MaxEntryPathLength)
+            {
+                // Entering only the lower part of the path would leave the machine
+                // inside states whose super states were never entered.
+                VQ_Assert(false, "New size cannot be larger than capacity");
+                m_nextState = NoState;
+                return false;
+            }
+            path[pathLength++] = id;
+        }
+
+        for (int index = pathLength - 1; index >= 0; --index)
+        {
+            m_inTransition = true;
+            CallHandler(path[index], StateEnterEvent);
+            m_inTransition = false;
+        }
+        m_curState = m_nextState;
+        m_nextState = NoState;
+        return true;
+    }
+
+    bool HSM::Dispatch(const Event& event)
+    {
+        VQ_Assert(event.m_id >= 0, "Events <0 are reserved for internal oprations!");
+        VQ_Assert(m_dispatchingState == NoState,
+            "You can't dispatch an event from within dispatch (make the machine really complicated), make sure you quque the events");
+
+        bool handled = false;
+        StateId id = m_curState;
+        for (int level = 0; id < MaxStates && level <= MaxStates; ++level, id = SuperOf(id))
+        {
+            m_dispatchingState = id;
+            if (!CallHandler(id, event))
+            {
+                continue;
+            }
+            handled = true;
+            while (m_nextState != NoState)
+            {
+                if (!OnEnterSubState())
+                {
+                    break;
+                }
+                m_nextState = m_states[m_curState].m_subState;
+            }
+            break;
+        }
+        m_dispatchingState = NoState;
+        return handled;
+    }
+
+    void HSM::Transition(StateId target)
+    {
+        const bool validTarget = target < MaxStates;
+        VQ_Assert(validTarget, "Invalid state");
+        VQ_Assert(!m_inTransition, "You are NOT allowed to execute state transition in the Enter/Exit events");
+        VQ_Assert(m_dispatchingState != NoState, "You can call Transition only from a session event!");
+        if (m_inTransition || !validTarget)
+        {
+            return;
+        }
+        if (m_dispatchingState != NoState)
+        {
+            m_transitionSource = m_dispatchingState;
+        }
+        const StateId source = m_transitionSource;
+
+        // Known before anything is exited, so that a refused transition changes nothing.
+        const int exitsFromSource = StepsToCommonRoot(source, target);
+        if (exitsFromSource < 0)
+        {
+            VQ_Assert(false, "Cannot find common root between %d and %d state!", static_cast<int>(source), static_cast<int>(target));
+            return;
+        }
+
+        m_inTransition = true;
+        StateId id = m_curState;
+        for (int level = 0; id < MaxStates && id != source && level <= MaxStates; ++level, id = SuperOf(id))
+        {
+            CallHandler(id, StateExitEvent);
+        }
+        id = source;
+        for (int exits = 0; exits < exitsFromSource && id < MaxStates; ++exits, id = SuperOf(id))
+        {
+            CallHandler(id, StateExitEvent);
+        }
+        m_inTransition = false;
+        m_curState = id;
+        m_nextState = target;
+    }
+
+    bool HSM::IsInState(StateId id) const { return IsSelfOrAncestor(id, m_curState); }
+
+    int HSM::StepsToCommonRoot(StateId from, StateId to) const
+    {
+        if (from == to)
+        {
+            return 1;
+        }
+        int steps = 0;
+        for (StateId id = from; id < MaxStates && steps <= MaxStates; id = SuperOf(id), ++steps)
+        {
+            if (IsSelfOrAncestor(id, to))
+            {
+                return steps;
+            }
+        }
+        return -1;
+    }
+} // namespace VQ

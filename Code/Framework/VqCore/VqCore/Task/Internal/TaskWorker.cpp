@@ -1,0 +1,156 @@
+#include <VqCore/Task/Internal/TaskWorker.h>
+
+#include <VqCore/Task/Internal/CompiledTaskGraph.h>
+#include <VqCore/Task/Internal/Task.h>
+#include <VqCore/Task/TaskExecutor.h>
+#include <VqCore/std/parallel/spin_backoff.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace VQ::Internal
+{
+    namespace
+    {
+        thread_local TaskWorker* t_currentWorker = nullptr;
+    }
+
+    TaskWorker* TaskWorker::Current()
+    {
+        return t_currentWorker;
+    }
+
+    void TaskWorker::Spawn(TaskExecutor& executor, u32 id, VQStd::semaphore& initSemaphore, bool affinitize)
+    {
+        m_executor = &executor;
+        char name[32];
+        std::snprintf(name, sizeof(name), "TaskWorker %u", id);
+        m_name = name;
+        m_active.store(true, std::memory_order_release);
+
+        VQStd::thread_desc desc;
+        desc.m_name = m_name.c_str();
+        desc.m_stackSize = -1;
+        desc.m_priority = -100000;
+        // Pinning workers is not used by the executor; every worker may run anywhere.
+        desc.m_cpuId = affinitize ? static_cast<int>(id) : -1;
+        desc.m_isJoinable = true;
+        m_thread = VQStd::thread(desc, [this, &initSemaphore]() {
+            t_currentWorker = this;
+            initSemaphore.release(1);
+            Run();
+            t_currentWorker = nullptr;
+        });
+    }
+
+    void TaskWorker::Join()
+    {
+        m_active.store(false, std::memory_order_release);
+        Wake();
+        if (m_thread.joinable())
+        {
+            m_thread.join();
+        }
+    }
+
+    void TaskWorker::Wake()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wakeFlag = true;
+        m_condition.notify_one();
+    }
+
+    void TaskWorker::Enqueue(Task* task)
+    {
+        Ring& ring = m_rings[std::min<u32>(task->GetPriorityNumber(), PriorityLevels - 1)];
+        VQStd::Internal::spin_backoff backoff;
+        u16 reserved = ring.m_reserve.load(std::memory_order_acquire);
+        for (;;)
+        {
+            if (static_cast<u16>(reserved + 1) == ring.m_head.load(std::memory_order_acquire))
+            {
+                // Full: the worker frees slots as it takes tasks.
+                backoff.pause();
+                reserved = ring.m_reserve.load(std::memory_order_acquire);
+                continue;
+            }
+            if (ring.m_reserve.compare_exchange_weak(reserved, static_cast<u16>(reserved + 1), std::memory_order_acq_rel, std::memory_order_acquire))
+            {
+                break;
+            }
+        }
+        ring.m_slots[reserved].store(task, std::memory_order_release);
+        // Earlier reservations publish first.
+        for (;;)
+        {
+            u16 expected = reserved;
+            if (ring.m_commit.compare_exchange_weak(expected, static_cast<u16>(reserved + 1), std::memory_order_acq_rel, std::memory_order_relaxed))
+            {
+                break;
+            }
+        }
+        Wake();
+    }
+
+    Task* TaskWorker::TryDequeue()
+    {
+        for (Ring& ring : m_rings)
+        {
+            u16 head = ring.m_head.load(std::memory_order_acquire);
+            for (;;)
+            {
+                if (head == ring.m_commit.load(std::memory_order_acquire))
+                {
+                    break;
+                }
+                Task* task = ring.m_slots[head].load(std::memory_order_acquire);
+                if (ring.m_head.compare_exchange_weak(head, static_cast<u16>(head + 1), std::memory_order_acq_rel, std::memory_order_acquire))
+                {
+                    return task;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    void TaskWorker::Execute(Task& task)
+    {
+        task.Invoke();
+        CompiledTaskGraph* graph = task.m_graph;
+        for (u32 link = 0; link < task.m_outboundLinkCount; ++link)
+        {
+            Task* successor = graph->m_links[task.m_outboundLinkOffset + link];
+            if (successor->m_inboundLinksRemaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            {
+                m_executor->Submit(*successor);
+            }
+        }
+        // The graph may be gone after its release.
+        const bool hasParent = graph->m_parent != nullptr;
+        const u32 remaining = graph->Release();
+        if ((hasParent && remaining == 1) || (!hasParent && remaining == 0))
+        {
+            m_executor->ReleaseGraph();
+        }
+    }
+
+    void TaskWorker::Run()
+    {
+        while (m_active.load(std::memory_order_acquire))
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_condition.wait(lock, [this]() { return m_wakeFlag; });
+                m_wakeFlag = false;
+            }
+            if (!m_active.load(std::memory_order_acquire))
+            {
+                break;
+            }
+            while (Task* task = TryDequeue())
+            {
+                Execute(*task);
+            }
+        }
+    }
+} // namespace VQ::Internal

@@ -1,0 +1,75 @@
+#pragma once
+// A task executor's worker thread. Each worker owns four rings of task
+// pointers, one per priority level: any thread may add (reserve a slot by
+// compare-exchange, write it, publish in reservation order), only the worker
+// takes (highest level first). The worker sleeps on its wake event between
+// batches.
+
+#include <VqCore/base.h>
+#include <VqCore/std/parallel/semaphore.h>
+#include <VqCore/std/parallel/thread.h>
+#include <VqCore/std/string/string.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace VQ
+{
+    class TaskExecutor;
+
+    namespace Internal
+    {
+        class Task;
+
+        class TaskWorker
+        {
+        public:
+            static constexpr u32 PriorityLevels = 4;
+            static constexpr u32 RingSlots = 65536;
+
+            TaskWorker() = default;
+            TaskWorker(const TaskWorker&) = delete;
+            TaskWorker& operator=(const TaskWorker&) = delete;
+
+            //! Starts the thread; it releases the semaphore once it has registered itself.
+            void Spawn(TaskExecutor& executor, u32 id, VQStd::semaphore& initSemaphore, bool affinitize);
+            //! Stops, wakes and joins the thread; queued tasks are dropped.
+            void Join();
+
+            //! Queues on the ring of the task's priority level; waits while that ring is full.
+            void Enqueue(Task* task);
+
+            bool IsEnabled() const { return m_enabled.load(std::memory_order_acquire); }
+            void Enable() { m_enabled.exchange(true, std::memory_order_acq_rel); }
+            TaskExecutor* GetExecutor() const { return m_executor; }
+
+            //! The worker the calling thread is, or null.
+            static TaskWorker* Current();
+
+        private:
+            struct Ring
+            {
+                std::atomic<u16> m_head{ 0 };
+                std::atomic<u16> m_commit{ 0 };
+                std::atomic<u16> m_reserve{ 0 };
+                std::atomic<Task*> m_slots[RingSlots] = {};
+            };
+
+            void Run();
+            Task* TryDequeue();
+            void Wake();
+            void Execute(Task& task);
+
+            VQStd::thread m_thread;
+            std::atomic<bool> m_active{ false };
+            std::atomic<bool> m_enabled{ true };
+            std::mutex m_mutex;
+            std::condition_variable m_condition;
+            bool m_wakeFlag = false; //!< set and cleared under m_mutex
+            TaskExecutor* m_executor = nullptr;
+            Ring m_rings[PriorityLevels];
+            VQStd::string m_name;
+        };
+    } // namespace Internal
+} // namespace VQ

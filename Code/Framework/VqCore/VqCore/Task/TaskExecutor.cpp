@@ -1,0 +1,184 @@
+#include <VqCore/Task/TaskExecutor.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Module/Environment.h>
+#include <VqCore/Task/Internal/CompiledTaskGraph.h>
+#include <VqCore/Task/Internal/Task.h>
+#include <VqCore/Task/Internal/TaskWorker.h>
+#include <VqCore/Task/TaskGraphEvent.h>
+#include <VqCore/std/parallel/semaphore.h>
+#include <VqCore/std/parallel/thread.h>
+
+#include <mutex>
+#include <new>
+
+namespace VQ
+{
+    namespace
+    {
+        constexpr const char* GlobalExecutorName = "GlobalTaskExecutor";
+
+        std::mutex& InstanceMutex()
+        {
+            static std::mutex s_mutex;
+            return s_mutex;
+        }
+        //! This module's hold on the shared variable, while it publishes an executor.
+        EnvironmentVariable<TaskExecutor*>& InstanceHandle()
+        {
+            static EnvironmentVariable<TaskExecutor*> s_handle;
+            return s_handle;
+        }
+    } // namespace
+
+    TaskExecutor* TaskExecutor::Instance()
+    {
+        std::lock_guard<std::mutex> lock(InstanceMutex());
+        EnvironmentVariable<TaskExecutor*>& handle = InstanceHandle();
+        if (handle.IsConstructed())
+        {
+            return *handle;
+        }
+        EnvironmentVariable<TaskExecutor*> found = Environment::FindVariable<TaskExecutor*>(GlobalExecutorName);
+        if (!found.IsValid())
+        {
+            VQ_Assert(false, "You can't dereference a null pointer");
+            return nullptr;
+        }
+        if (!found.IsConstructed())
+        {
+            VQ_Assert(false, "You are using an invalid variable, the owner has removed it!");
+            return nullptr;
+        }
+        return *found;
+    }
+
+    void TaskExecutor::SetInstance(TaskExecutor* executor)
+    {
+        std::lock_guard<std::mutex> lock(InstanceMutex());
+        EnvironmentVariable<TaskExecutor*>& handle = InstanceHandle();
+        if (executor == nullptr)
+        {
+            handle.Reset();
+        }
+        else if (!handle.IsValid())
+        {
+            handle = Environment::CreateVariable<TaskExecutor*>(GlobalExecutorName, executor);
+        }
+    }
+
+    TaskExecutor::TaskExecutor(u32 threadCount)
+    {
+        if (threadCount == 0)
+        {
+            threadCount = VQStd::thread::hardware_concurrency();
+        }
+        // A machine that reports no threads still gets a worker, or nothing would ever run.
+        m_threadCount = threadCount == 0 ? 1 : threadCount;
+        void* storage = AllocatorInstance<SystemAllocator>::Get().allocate(sizeof(Internal::TaskWorker) * m_threadCount, alignof(Internal::TaskWorker));
+        m_workers = static_cast<Internal::TaskWorker*>(storage);
+        for (u32 index = 0; index < m_threadCount; ++index)
+        {
+            new (&m_workers[index]) Internal::TaskWorker();
+        }
+
+        VQStd::semaphore initSemaphore(0, 0x7FFF);
+        for (u32 index = 0; index < m_threadCount; ++index)
+        {
+            m_workers[index].Spawn(*this, index, initSemaphore, false);
+        }
+        for (u32 index = 0; index < m_threadCount; ++index)
+        {
+            initSemaphore.acquire();
+        }
+    }
+
+    TaskExecutor::~TaskExecutor()
+    {
+        for (u32 index = 0; index < m_threadCount; ++index)
+        {
+            m_workers[index].Join();
+        }
+        for (u32 index = 0; index < m_threadCount; ++index)
+        {
+            m_workers[index].~TaskWorker();
+        }
+        AllocatorInstance<SystemAllocator>::Get().deallocate(m_workers, sizeof(Internal::TaskWorker) * m_threadCount, alignof(Internal::TaskWorker));
+    }
+
+    Internal::TaskWorker& TaskExecutor::PickWorker()
+    {
+        for (;;)
+        {
+            const u32 index = (m_lastQueueIndex.fetch_add(1, std::memory_order_acq_rel) + 1) % m_threadCount;
+            if (m_workers[index].IsEnabled())
+            {
+                return m_workers[index];
+            }
+        }
+    }
+
+    void TaskExecutor::Submit(Internal::Task& task)
+    {
+        PickWorker().Enqueue(&task);
+    }
+
+    void TaskExecutor::Submit(Internal::CompiledTaskGraph& graph, TaskGraphEvent* waitEvent)
+    {
+        if (waitEvent != nullptr)
+        {
+            waitEvent->IncWaitCount();
+            waitEvent->SetExecutor(this);
+            if (graph.m_tasks.empty())
+            {
+                waitEvent->Signal();
+                return;
+            }
+        }
+        else if (graph.m_tasks.empty())
+        {
+            return;
+        }
+        m_graphsRemaining.fetch_add(1, std::memory_order_acq_rel);
+
+        // Each root is queued only once the next one is found: a root not yet
+        // queued keeps the graph from completing (and being freed) while the
+        // task list is still being read.
+        Internal::Task* pendingRoot = nullptr;
+        for (Internal::Task& task : graph.m_tasks)
+        {
+            if (task.m_inboundLinkCount == 0)
+            {
+                if (pendingRoot != nullptr)
+                {
+                    Submit(*pendingRoot);
+                }
+                pendingRoot = &task;
+            }
+        }
+        if (pendingRoot != nullptr)
+        {
+            Submit(*pendingRoot);
+        }
+    }
+
+    Internal::TaskWorker* TaskExecutor::GetTaskWorker()
+    {
+        Internal::TaskWorker* worker = Internal::TaskWorker::Current();
+        return (worker != nullptr && worker->GetExecutor() == this) ? worker : nullptr;
+    }
+
+    void TaskExecutor::ReleaseGraph()
+    {
+        m_graphsRemaining.fetch_sub(1, std::memory_order_acq_rel);
+    }
+
+    void TaskExecutor::ReactivateTaskWorker()
+    {
+        if (Internal::TaskWorker* worker = GetTaskWorker())
+        {
+            worker->Enable();
+        }
+    }
+} // namespace VQ

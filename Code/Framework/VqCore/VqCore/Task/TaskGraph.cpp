@@ -1,0 +1,134 @@
+#include <VqCore/Task/TaskGraph.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Task/Internal/CompiledTaskGraph.h>
+#include <VqCore/Task/TaskExecutor.h>
+#include <VqCore/Task/TaskGraphEvent.h>
+
+namespace VQ
+{
+    void TaskToken::PrecedesInternal(TaskToken& other)
+    {
+        TaskGraph& graph = *m_parent;
+        VQ_Assert(!graph.m_submitted.load(std::memory_order_acquire), "Cannot mutate a TaskGraph %s that was previously submitted.",
+            graph.m_name.c_str());
+        if (other.m_parent != m_parent || m_index >= graph.m_tasks.size() || other.m_index >= graph.m_tasks.size())
+        {
+            // The tasks were compiled or reset away, or belong to another graph: there is nothing to link.
+            VQ_Assert(false, "Task tokens do not name two tasks of TaskGraph %s under construction", graph.m_name.c_str());
+            return;
+        }
+        ++graph.m_tasks[m_index].m_outboundLinkCount;
+        ++graph.m_tasks[other.m_index].m_inboundLinkCount;
+        graph.m_links[m_index].push_back(other.m_index);
+        ++graph.m_linkCount;
+    }
+
+    TaskGraph::TaskGraph(const char* name)
+        : m_name(name ? name : "")
+    {
+    }
+
+    TaskGraph::~TaskGraph()
+    {
+        if (m_retained && m_compiledTaskGraph != nullptr)
+        {
+            if (m_compiledTaskGraph->Release() == 0)
+            {
+                delete m_compiledTaskGraph;
+            }
+            m_compiledTaskGraph = nullptr;
+        }
+    }
+
+    TaskToken TaskGraph::AddTaskInternal(Internal::Task&& task)
+    {
+        VQ_Assert(!m_submitted.load(std::memory_order_acquire), "Cannot mutate a TaskGraph that was previously submitted or in flight.");
+        m_tasks.emplace_back(std::move(task));
+        return TaskToken(*this, static_cast<u32>(m_tasks.size() - 1));
+    }
+
+    void TaskGraph::CompileGraph()
+    {
+        m_compiledTaskGraph = new Internal::CompiledTaskGraph(std::move(m_tasks), m_links, m_linkCount, m_retained ? this : nullptr, m_name);
+        m_tasks.clear();
+    }
+
+    void TaskGraph::FreeCompiledGraph()
+    {
+        delete m_compiledTaskGraph;
+        m_compiledTaskGraph = nullptr;
+    }
+
+    void TaskGraph::Submit(TaskGraphEvent* waitEvent)
+    {
+        if (m_tasks.empty() && m_compiledTaskGraph == nullptr)
+        {
+            if (waitEvent != nullptr)
+            {
+                waitEvent->IncWaitCount();
+                waitEvent->Signal();
+            }
+            return;
+        }
+        TaskExecutor* executor = TaskExecutor::Instance();
+        if (executor != nullptr)
+        {
+            SubmitOnExecutor(*executor, waitEvent);
+        }
+    }
+
+    void TaskGraph::SubmitOnExecutor(TaskExecutor& executor, TaskGraphEvent* waitEvent)
+    {
+        if (m_submitted.load(std::memory_order_acquire))
+        {
+            // Restarting the counters now would corrupt the submission that runs.
+            VQ_Assert(false, "Cannot submit TaskGraph %s while it is in flight", m_name.c_str());
+            return;
+        }
+        if (m_tasks.empty() && m_compiledTaskGraph == nullptr)
+        {
+            // Nothing would ever run to complete it.
+            Submit(waitEvent);
+            return;
+        }
+        if (m_compiledTaskGraph == nullptr)
+        {
+            CompileGraph();
+        }
+        Internal::CompiledTaskGraph& compiled = *m_compiledTaskGraph;
+        compiled.m_waitEvent = waitEvent;
+        compiled.m_remaining.exchange(static_cast<s32>(compiled.m_tasks.size()) + (m_retained ? 1 : 0), std::memory_order_acq_rel);
+        for (Internal::Task& task : compiled.m_tasks)
+        {
+            task.m_inboundLinksRemaining.exchange(static_cast<s32>(task.m_inboundLinkCount), std::memory_order_acq_rel);
+        }
+        if (m_retained)
+        {
+            m_submitted.exchange(true, std::memory_order_acq_rel);
+        }
+
+        executor.Submit(compiled, waitEvent);
+
+        if (!m_retained)
+        {
+            // The executor frees the compiled graph after its last task.
+            m_compiledTaskGraph = nullptr;
+            Reset();
+        }
+    }
+
+    void TaskGraph::Reset()
+    {
+        if (m_submitted.load(std::memory_order_acquire))
+        {
+            // The running tasks still use the compiled graph.
+            VQ_Assert(false, "Cannot reset task graph %s while it is in flight", m_name.c_str());
+            return;
+        }
+        FreeCompiledGraph();
+        m_tasks.clear();
+        m_links.clear();
+        m_linkCount = 0;
+    }
+} // namespace VQ

@@ -1,0 +1,68 @@
+#include <VqCore/Task/TaskGraphEvent.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Task/TaskExecutor.h>
+
+namespace VQ
+{
+    TaskGraphEvent::TaskGraphEvent(const char* label)
+        : m_label(label ? label : "")
+    {
+    }
+
+    void TaskGraphEvent::IncWaitCount()
+    {
+        s32 count = m_waitCount.load(std::memory_order_acquire);
+        do
+        {
+            if (count < 0)
+            {
+                VQ_Assert(false, "Called TaskGraphEvent::IncWaitCount on a signalled event %s", m_label.c_str());
+                return;
+            }
+        } while (!m_waitCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_acquire));
+    }
+
+    void TaskGraphEvent::Signal()
+    {
+        s32 count = m_waitCount.load(std::memory_order_acquire);
+        for (;;)
+        {
+            if (count < 1)
+            {
+                VQ_Assert(false, "Called %s TaskGraphEvent::Signal when event is either signaled or unused", m_label.c_str());
+                if (count == 0)
+                {
+                    // An unused event becomes signalled, but nobody waits for it yet.
+                    m_waitCount.compare_exchange_strong(count, -1, std::memory_order_acq_rel, std::memory_order_acquire);
+                }
+                return;
+            }
+            if (m_waitCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            {
+                break;
+            }
+        }
+        if (count != 1)
+        {
+            return;
+        }
+        // A submission counted in between makes this exchange fail; its completion signals instead.
+        s32 expected = 0;
+        if (m_waitCount.compare_exchange_strong(expected, -1, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_signalled = true;
+            m_condition.notify_all();
+        }
+    }
+
+    void TaskGraphEvent::Wait()
+    {
+        TaskExecutor* executor = m_executor.load(std::memory_order_acquire);
+        VQ_Assert(executor == nullptr || executor->GetTaskWorker() == nullptr, "Event %s waiting in a task is unsupported", m_label.c_str());
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_condition.wait(lock, [this]() { return m_signalled; });
+        m_signalled = false;
+    }
+} // namespace VQ

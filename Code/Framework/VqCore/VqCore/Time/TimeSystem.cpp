@@ -1,0 +1,189 @@
+#include <VqCore/Time/TimeSystem.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/std/time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace VQ
+{
+    namespace
+    {
+        void OnSimulationTickScaleChanged(const float& scale)
+        {
+            if (ITime* time = Interface<ITime>::Get())
+            {
+                time->SetSimulationTickScale(scale);
+            }
+        }
+
+        void OnSimulationTickDeltaOverrideChanged(const TimeMs& timeMs)
+        {
+            if (ITime* time = Interface<ITime>::Get())
+            {
+                time->SetSimulationTickDeltaOverride(timeMs);
+            }
+        }
+
+        void OnSimulationTickRateChanged(const int& rate)
+        {
+            VQ_Warning("tick", false, "Simulation tick rate limiting is currently disabled. Setting will not be applied.");
+            if (ITime* time = Interface<ITime>::Get())
+            {
+                time->SetSimulationTickRate(rate);
+            }
+        }
+
+        ConsoleDataWrapper<float, ThreadSafety::UseStdAtomic> t_simulationTickScale(1.0f, &OnSimulationTickScaleChanged,
+            "t_simulationTickScale",
+            "A scalar amount to adjust time passage by, 1.0 == realtime, 0.5 == half realtime, 2.0 == doubletime",
+            ConsoleFunctorFlags::Null);
+
+        ConsoleDataWrapper<TimeMs, ThreadSafety::UseStdAtomic> t_simulationTickDeltaOverride(TimeMs{ 0 },
+            &OnSimulationTickDeltaOverrideChanged, "t_simulationTickDeltaOverride",
+            "If > 0, overrides the simulation tick delta time with the provided value (Milliseconds) and ignores any "
+            "t_simulationTickScale value.",
+            ConsoleFunctorFlags::Null);
+
+        ConsoleDataWrapper<int, ThreadSafety::UseStdAtomic> t_simulationTickRate(0, &OnSimulationTickRateChanged,
+            "t_simulationTickRate",
+            "The minimum rate to force the game simulation tick to run. 0 for as fast as possible. 30 = ~33ms, 60 = ~16ms",
+            ConsoleFunctorFlags::Null);
+    } // namespace
+
+    TimeSystem::TimeSystem(ClockFunction clock)
+        : m_clock(clock ? clock : &VQStd::GetTimeNowMicroSecond)
+    {
+        const s64 now = Now();
+        m_lastElapsedTimeReadingUs = now;
+        m_lastRealTimeReadingUs = now;
+        m_lastSimulationTickTimeUs = now;
+
+        const auto registered = ::VQ::Interface<ITime>::Register(this);
+        VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());
+        m_registered = registered.IsSuccess();
+        // A refused second instance must not take the single-handler bus from the registered one.
+        if (m_registered)
+        {
+            BusConnect();
+        }
+    }
+
+    TimeSystem::~TimeSystem()
+    {
+        BusDisconnect();
+        if (m_registered)
+        {
+            const auto unregistered = ::VQ::Interface<ITime>::Unregister(this);
+            VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
+        }
+    }
+
+    s64 TimeSystem::Now() const { return m_clock(); }
+
+    TimeMs TimeSystem::GetElapsedTimeMs() { return TimeMs{ static_cast<s64>(GetElapsedTimeUs()) / 1000 }; }
+
+    TimeUs TimeSystem::GetElapsedTimeUs()
+    {
+        const s64 now = Now();
+        s64 delta = now - m_lastElapsedTimeReadingUs;
+        const float scale = t_simulationTickScale.Get();
+        if (scale != 1.0f)
+        {
+            // A slowed clock still moves by at least one microsecond per reading.
+            delta = static_cast<s64>(std::max(scale * static_cast<float>(delta), 1.0f));
+        }
+        m_accumulatedElapsedTimeUs += delta;
+        m_lastElapsedTimeReadingUs = now;
+        return TimeUs{ m_accumulatedElapsedTimeUs };
+    }
+
+    TimeMs TimeSystem::GetRealElapsedTimeMs() { return TimeMs{ static_cast<s64>(GetRealElapsedTimeUs()) / 1000 }; }
+
+    TimeUs TimeSystem::GetRealElapsedTimeUs()
+    {
+        const s64 now = Now();
+        m_accumulatedRealTimeUs += now - m_lastRealTimeReadingUs;
+        m_lastRealTimeReadingUs = now;
+        return TimeUs{ m_accumulatedRealTimeUs };
+    }
+
+    void TimeSystem::SetElapsedTimeMsDebug(TimeMs) {}
+    void TimeSystem::SetElapsedTimeUsDebug(TimeUs) {}
+
+    TimeUs TimeSystem::GetSimulationTickDeltaTimeUs() const { return m_simulationTickDeltaTimeUs; }
+    TimeUs TimeSystem::GetRealTickDeltaTimeUs() const { return m_realTickDeltaTimeUs; }
+    TimeUs TimeSystem::GetLastSimulationTickTime() const { return TimeUs{ m_lastSimulationTickTimeUs }; }
+
+    void TimeSystem::SetSimulationTickDeltaOverride(TimeMs timeMs)
+    {
+        const TimeUs overrideUs{ static_cast<s64>(timeMs) * 1000 };
+        if (overrideUs == m_simulationTickDeltaOverrideUs)
+        {
+            return;
+        }
+        m_simulationTickDeltaOverrideUs = overrideUs;
+        // A change runs the variable's callback, which comes back here with nothing left to do.
+        t_simulationTickDeltaOverride = timeMs;
+    }
+
+    void TimeSystem::SetSimulationTickDeltaOverride(TimeUs timeUs) { m_simulationTickDeltaOverrideUs = timeUs; }
+    TimeUs TimeSystem::GetSimulationTickDeltaOverride() const { return m_simulationTickDeltaOverrideUs; }
+
+    void TimeSystem::SetSimulationTickScale(float scale)
+    {
+        if (std::fabs(scale - t_simulationTickScale.Get()) <= 0.001f)
+        {
+            return;
+        }
+        t_simulationTickScale = scale;
+    }
+
+    float TimeSystem::GetSimulationTickScale() const { return t_simulationTickScale.Get(); }
+
+    void TimeSystem::SetSimulationTickRate(int rate)
+    {
+        const int magnitude = std::abs(rate);
+        m_simulationTickRate = static_cast<u32>(magnitude);
+        if (magnitude == 0)
+        {
+            m_simulationTickLimitTimeUs = TimeUs{ 0 };
+            return;
+        }
+        const double period = static_cast<double>(1.0f / static_cast<float>(magnitude));
+        m_simulationTickLimitTimeUs = TimeUs{ static_cast<s64>(period * 1000000.0) };
+    }
+
+    int TimeSystem::GetSimulationTickRate() const { return static_cast<int>(m_simulationTickRate); }
+
+    TimeUs TimeSystem::AdvanceTickDeltaTimes()
+    {
+        const s64 now = Now();
+        const s64 realDelta = now - m_lastSimulationTickTimeUs;
+        m_realTickDeltaTimeUs = TimeUs{ realDelta };
+
+        if (static_cast<s64>(m_simulationTickDeltaOverrideUs) > 0)
+        {
+            m_simulationTickDeltaTimeUs = m_simulationTickDeltaOverrideUs;
+        }
+        else
+        {
+            s64 simulationDelta = realDelta;
+            const float scale = t_simulationTickScale.Get();
+            if (std::fabs(scale - 1.0f) > 0.001f)
+            {
+                simulationDelta = static_cast<s64>(std::max(static_cast<double>(scale) * static_cast<double>(realDelta), 1.0));
+            }
+            m_simulationTickDeltaTimeUs = TimeUs{ simulationDelta };
+        }
+
+        m_lastSimulationTickTimeUs = now;
+        return m_simulationTickDeltaTimeUs;
+    }
+
+    void TimeSystem::ApplyTickRateLimiterIfNeeded() {}
+} // namespace VQ

@@ -1,0 +1,72 @@
+#pragma once
+// The time system: the owner (the component application) keeps one for the
+// life of the application and calls AdvanceTickDeltaTimes before each tick's
+// broadcast and ApplyTickRateLimiterIfNeeded after it. The console variables
+// t_simulationTickScale, t_simulationTickDeltaOverride and
+// t_simulationTickRate steer it; the scale lives only in its variable.
+//
+// The accumulators are changed by the tick and by the elapsed-time queries
+// without a lock: use them from the main thread.
+
+#include <VqCore/Time/ITime.h>
+
+namespace VQ
+{
+    class TimeSystem : public ITimeRequestBus::Handler
+    {
+    public:
+        VQ_RTTI(VQ::TimeSystem, "{CE1C5E4F-7DC1-4248-B10C-AC55E8924A48}", ITime)
+
+        //! A microsecond clock; the platform's steady clock by default.
+        using ClockFunction = s64 (*)();
+
+        //! Starts the clock, registers as ITime and connects to the ITime bus.
+        explicit TimeSystem(ClockFunction clock = nullptr);
+        ~TimeSystem() override;
+
+        TimeSystem(const TimeSystem&) = delete;
+        TimeSystem& operator=(const TimeSystem&) = delete;
+
+        TimeMs GetElapsedTimeMs() override;
+        TimeUs GetElapsedTimeUs() override;
+        TimeMs GetRealElapsedTimeMs() override;
+        TimeUs GetRealElapsedTimeUs() override;
+        //! Kept for callers of the interface; the elapsed time cannot be set.
+        void SetElapsedTimeMsDebug(TimeMs time) override;
+        void SetElapsedTimeUsDebug(TimeUs time) override;
+        TimeUs GetSimulationTickDeltaTimeUs() const override;
+        TimeUs GetRealTickDeltaTimeUs() const override;
+        TimeUs GetLastSimulationTickTime() const override;
+        void SetSimulationTickDeltaOverride(TimeMs timeMs) override;
+        void SetSimulationTickDeltaOverride(TimeUs timeUs) override;
+        TimeUs GetSimulationTickDeltaOverride() const override;
+        void SetSimulationTickScale(float scale) override;
+        float GetSimulationTickScale() const override;
+        void SetSimulationTickRate(int rate) override;
+        int GetSimulationTickRate() const override;
+
+        //! Measures this tick and returns its simulation delta.
+        TimeUs AdvanceTickDeltaTimes();
+        //! No tick-rate limiter is applied in this build.
+        void ApplyTickRateLimiterIfNeeded();
+
+        //! The shortest tick the tick rate asks for (0: no limit).
+        TimeUs GetMinimumSimulationTickPeriodUs() const { return m_simulationTickLimitTimeUs; }
+
+    private:
+        s64 Now() const;
+
+        ClockFunction m_clock;
+        s64 m_lastElapsedTimeReadingUs;
+        s64 m_accumulatedElapsedTimeUs = 0;
+        s64 m_lastRealTimeReadingUs;
+        s64 m_accumulatedRealTimeUs = 0;
+        TimeUs m_simulationTickDeltaTimeUs{ 0 };
+        TimeUs m_realTickDeltaTimeUs{ 0 };
+        s64 m_lastSimulationTickTimeUs;
+        TimeUs m_simulationTickDeltaOverrideUs{ 0 };
+        TimeUs m_simulationTickLimitTimeUs{ 0 };
+        u32 m_simulationTickRate = 0;
+        bool m_registered = false;
+    };
+} // namespace VQ
