@@ -15,26 +15,26 @@ namespace VQ::Debug
     {
         constexpr unsigned int DecodeBatchSize = 40;
         constexpr unsigned char UnallocatedMemoryMark = 0xCD;
+    } // namespace
 
-        //! Decodes the frames in batches and hands each non-empty line to 'sink'.
-        template<class Sink>
-        void DecodeStack(const StackFrame* frames, unsigned int numFrames, Sink&& sink)
+    void ForEachDecodedFrame(
+        const StackFrame* frames, unsigned int numFrames, unsigned int batchSize, const std::function<void(const char* line)>& sink)
+    {
+        SymbolStorage::StackLine lines[DecodeBatchSize];
+        batchSize = std::clamp(batchSize, 1u, DecodeBatchSize);
+        for (unsigned int first = 0; first < numFrames; first += batchSize)
         {
-            SymbolStorage::StackLine lines[DecodeBatchSize];
-            for (unsigned int first = 0; first < numFrames; first += DecodeBatchSize)
+            const unsigned int count = std::min(batchSize, numFrames - first);
+            SymbolStorage::DecodeFrames(frames + first, count, lines);
+            for (unsigned int i = 0; i < count; ++i)
             {
-                const unsigned int count = std::min(DecodeBatchSize, numFrames - first);
-                SymbolStorage::DecodeFrames(frames + first, count, lines);
-                for (unsigned int i = 0; i < count; ++i)
+                if (lines[i][0] != '\0')
                 {
-                    if (lines[i][0] != '\0')
-                    {
-                        sink(lines[i]);
-                    }
+                    sink(lines[i]);
                 }
             }
         }
-    } // namespace
+    }
 
     bool PrintAllocationsCB::operator()(void* address, const AllocationInfo& info, unsigned char numStackLevels, std::size_t numRecords) const
     {
@@ -54,7 +54,7 @@ namespace VQ::Debug
             if (info.m_stackFrames)
             {
                 const unsigned int numFrames = std::min<unsigned int>(numStackLevels, info.m_stackFramesCount);
-                DecodeStack(info.m_stackFrames, numFrames, [](const char* line) { VQ_Printf("Memory", " %s\n", line); });
+                ForEachDecodedFrame(info.m_stackFrames, numFrames, DecodeBatchSize, [](const char* line) { VQ_Printf("Memory", " %s\n", line); });
             }
             else
             {
@@ -96,7 +96,7 @@ namespace VQ::Debug
         if (m_decodeImmediately)
         {
             // Only proves the frames decode; the text is not kept.
-            DecodeStack(info.m_stackFrames, m_numStackLevels, [](const char*) {});
+            ForEachDecodedFrame(info.m_stackFrames, m_numStackLevels, DecodeBatchSize, [](const char*) {});
         }
     }
 

@@ -46,6 +46,11 @@ namespace VQ::Debug
         u64 m_timeStamp = 0; //!< microseconds
     };
 
+    //! Decodes the frames at most 'batchSize' (up to 40) at a time and hands
+    //! each non-empty line to 'sink'.
+    void ForEachDecodedFrame(
+        const StackFrame* frames, unsigned int numFrames, unsigned int batchSize, const std::function<void(const char* line)>& sink);
+
     //! (address, info, number of stack levels, total number of entries); false stops.
     using AllocationInfoCBType = std::function<bool(void*, const AllocationInfo&, unsigned char, std::size_t)>;
 

@@ -524,21 +524,8 @@ namespace VQ
                     }
                     if (info.m_stackFrames)
                     {
-                        constexpr unsigned int BatchSize = 30;
-                        Debug::SymbolStorage::StackLine lines[BatchSize];
                         const unsigned int numFrames = std::min<unsigned int>(numStackLevels, info.m_stackFramesCount);
-                        for (unsigned int first = 0; first < numFrames; first += BatchSize)
-                        {
-                            const unsigned int count = std::min(BatchSize, numFrames - first);
-                            Debug::SymbolStorage::DecodeFrames(info.m_stackFrames + first, count, lines);
-                            for (unsigned int i = 0; i < count; ++i)
-                            {
-                                if (lines[i][0] != '\0')
-                                {
-                                    WriteLine(write, " %s\n", lines[i]);
-                                }
-                            }
-                        }
+                        Debug::ForEachDecodedFrame(info.m_stackFrames, numFrames, 30, [&write](const char* line) { WriteLine(write, " %s\n", line); });
                     }
                     else
                     {
