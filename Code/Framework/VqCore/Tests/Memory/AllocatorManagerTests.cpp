@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -567,8 +568,13 @@ namespace
         EXPECT_EQ(text.rfind("Printing allocation records for allocator DumpTestAllocator. Estimated time to print all records is 1 seconds\n", 0), 0u);
         EXPECT_EQ(CountOf(text, "Allocation Addr: 0"), 2u);
         EXPECT_EQ(CountOf(text, " Size: 24 Alignment: 8\n \"\" (0)\n"), 1u);
-        const std::string last = "Printed 2 allocations in 0 seconds for allocator \"DumpTestAllocator\" (\xE2\x88\x9E records per seconds)\n";
-        EXPECT_EQ(text.substr(text.size() - last.size()), last);
+        // Any part of a millisecond past the whole seconds counts as one more
+        // second; with no whole second the rate is the infinity sign.
+        std::smatch summary;
+        ASSERT_TRUE(std::regex_search(text, summary,
+            std::regex("Printed 2 allocations in ([0-9]+) seconds for allocator \"DumpTestAllocator\" \\(([^ ]+) records per seconds\\)\n$")));
+        const long long seconds = std::stoll(summary[1].str());
+        EXPECT_EQ(summary[2].str(), seconds == 0 ? std::string("\xE2\x88\x9E") : std::to_string(2 / seconds));
         EXPECT_EQ(m_trace.Messages("output").size(), 2u);
     }
 
