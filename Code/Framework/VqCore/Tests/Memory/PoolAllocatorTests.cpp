@@ -141,7 +141,8 @@ namespace
         VQ::PoolAllocator allocator;
         EXPECT_STREQ(allocator.GetName(), "PoolAllocator");
         EXPECT_TRUE(allocator.IsReady());
-        EXPECT_TRUE(allocator.IsProfilingActive());
+        // Starts with profiling on; registering hands it the manager's default.
+        EXPECT_FALSE(allocator.IsProfilingActive());
         EXPECT_EQ(allocator.GetDebugConfig().m_stackRecordLevels, 3u);
         EXPECT_FALSE(allocator.GetDebugConfig().m_usesMemoryGuards);
 

@@ -1,5 +1,10 @@
 #include <VqCore/Memory/AllocatorBase.h>
 
+#include <VqCore/Debug/AllocationRecords.h>
+#include <VqCore/Memory/AllocatorManager.h>
+
+#include <new>
+
 namespace VQ
 {
     AllocatorBase::AllocatorBase(bool enableProfiling)
@@ -9,35 +14,87 @@ namespace VQ
 
     AllocatorBase::~AllocatorBase()
     {
-        // An allocator destroyed without an explicit PreDestroy still drops its
-        // debugging state; the derived part is gone, so no virtual call here.
-        ReleaseDebugState();
+        PreDestroy();
     }
 
     void AllocatorBase::SetRecords(Debug::AllocationRecords* records)
     {
         m_records = records;
-        // Guard sizes come from the records; with no records there is no guard.
-        if (!records)
-        {
-            m_memoryGuardSize = 0;
-        }
+        m_memoryGuardSize = records ? records->MemoryGuardSize() : 0;
     }
 
     void AllocatorBase::PostCreate()
     {
+        const AllocatorDebugConfig config = GetDebugConfig();
+        if (!config.m_excludeFromDebugging)
+        {
+            // The records' memory bypasses every allocator they could observe.
+            void* storage = VQStd::stateless_allocator().allocate(sizeof(Debug::AllocationRecords), alignof(Debug::AllocationRecords));
+            SetRecords(new (storage) Debug::AllocationRecords(static_cast<unsigned char>(config.m_stackRecordLevels & 0xFF),
+                config.m_usesMemoryGuards, config.m_marksUnallocatedMemory, GetName()));
+        }
+        if (m_registrationEnabled)
+        {
+            AllocatorManager::Instance().RegisterAllocator(this);
+        }
         m_isReady = true;
     }
 
     void AllocatorBase::PreDestroy()
     {
-        ReleaseDebugState();
+        if (m_registrationEnabled && AllocatorManager::IsReady())
+        {
+            AllocatorManager& manager = AllocatorManager::Instance();
+            std::lock_guard<std::mutex> lock(manager.m_allocatorListMutex);
+            manager.RemoveFromList(this);
+        }
+        if (Debug::AllocationRecords* records = m_records)
+        {
+            SetRecords(nullptr);
+            records->~AllocationRecords();
+            VQStd::stateless_allocator().deallocate(records);
+        }
+        m_isReady = false;
     }
 
-    void AllocatorBase::ReleaseDebugState()
+    void AllocatorBase::ProfileAllocation(void* address, size_type byteSize, align_type alignment, int suppressStackRecord)
     {
-        m_records = nullptr;
-        m_memoryGuardSize = 0;
-        m_isReady = false;
+        if (m_isProfilingActive && m_records)
+        {
+            m_records->RegisterAllocation(address, byteSize, alignment, static_cast<unsigned int>(suppressStackRecord + 1));
+        }
+    }
+
+    void AllocatorBase::ProfileDeallocation(void* address, size_type byteSize, align_type alignment, Debug::AllocationInfo* info)
+    {
+        if (m_isProfilingActive && m_records)
+        {
+            m_records->UnregisterAllocation(address, byteSize, alignment, info);
+        }
+    }
+
+    void AllocatorBase::ProfileReallocation(void* address, void* newAddress, size_type newByteSize, align_type newAlignment)
+    {
+        if (m_isProfilingActive && m_records && newByteSize != 0)
+        {
+            m_records->RegisterReallocation(address, newAddress, newByteSize, newAlignment, 1);
+        }
+    }
+
+    void AllocatorBase::ProfileResize(void* address, size_type newSize)
+    {
+        if (m_isProfilingActive && m_records && newSize != 0)
+        {
+            m_records->ResizeAllocation(address, newSize);
+        }
+    }
+
+    bool AllocatorBase::OnOutOfMemory(size_type byteSize, align_type alignment)
+    {
+        if (!AllocatorManager::IsReady())
+        {
+            return false;
+        }
+        return AllocatorManager::Instance().NotifyOutOfMemory(this, byteSize, alignment);
     }
 } // namespace VQ

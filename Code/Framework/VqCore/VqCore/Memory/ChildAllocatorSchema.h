@@ -15,6 +15,9 @@ namespace VQ
     class ChildAllocatorSchemaBase : public AllocatorBase
     {
     public:
+        VQ_RTTI(ChildAllocatorSchemaBase, "{AF5C2C64-EED4-4BF7-BBD9-3328A81BBC00}", AllocatorBase);
+
+        //! The parent allocator's global instance.
         virtual IAllocator* GetParentAllocator() const = 0;
     };
 
@@ -24,8 +27,11 @@ namespace VQ
     public:
         using Parent = ParentAllocator;
 
-        // PostCreate runs in the named child's constructor, once GetName answers
-        // with the child's own name.
+        // The parent exists before the child registers, so no later call made
+        // under the manager's lock ever has to create it. PostCreate runs in
+        // the named child's constructor, once GetName answers with the child's
+        // own name.
+        ChildAllocatorSchema() { AllocatorInstance<ParentAllocator>::Get(); }
         ~ChildAllocatorSchema() override { PreDestroy(); }
 
         IAllocator* GetParentAllocator() const override { return &AllocatorInstance<ParentAllocator>::Get(); }
@@ -83,6 +89,7 @@ namespace VQ
     class _Class : public ::VQ::ChildAllocatorSchema<_Parent>                 \
     {                                                                         \
     public:                                                                   \
+        static const char* ChildAllocatorName() { return _Name; }             \
         _Class() { PostCreate(); }                                            \
         const char* GetName() const override { return _Name; }               \
     };

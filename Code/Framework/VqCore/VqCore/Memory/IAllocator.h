@@ -8,7 +8,8 @@
 // deallocate accepts 0 for an unknown size or alignment and returns the bytes
 // it released. Nothing here throws.
 
-#include <VqCore/base.h>
+#include <VqCore/Memory/AllocateAddress.h>
+#include <VqCore/RTTI/RTTI.h>
 
 namespace VQ
 {
@@ -16,24 +17,6 @@ namespace VQ
     {
         class AllocationRecords;
     } // namespace Debug
-
-    //! Result of allocate and reallocate; usable wherever the address is wanted.
-    struct AllocateAddress
-    {
-        AllocateAddress() = default;
-        AllocateAddress(void* address, u64 byteSize)
-            : m_value(address)
-            , m_size(byteSize)
-        {
-        }
-
-        operator void*() const { return m_value; }
-        void* GetAddress() const { return m_value; }
-        u64 GetAllocatedBytes() const { return m_size; }
-
-        void* m_value = nullptr;
-        u64 m_size = 0;
-    };
 
     //! How the allocation records of an allocator are set up. All zero means
     //! records without stack frames, no guards and no marking.
@@ -69,6 +52,9 @@ namespace VQ
     class IAllocator
     {
     public:
+        // Type identity comes first so its six operations take the first slots.
+        VQ_RTTI(IAllocator, "{0A3C59AE-169C-45F6-9423-3B8C89245E2E}");
+
         using pointer = void*;
         using size_type = u64;
         using align_type = u64;
@@ -94,7 +80,7 @@ namespace VQ
         //! Releases cached, unused memory.
         virtual void GarbageCollect() {}
         //! The name that identifies the allocator in dumps, statistics and tracking.
-        virtual const char* GetName() const { return "IAllocator"; }
+        virtual const char* GetName() const { return RTTI_GetTypeName(); }
         virtual size_type NumAllocatedBytes() const { return 0; }
         virtual AllocatorDebugConfig GetDebugConfig() { return {}; }
         virtual Debug::AllocationRecords* GetRecords() { return nullptr; }

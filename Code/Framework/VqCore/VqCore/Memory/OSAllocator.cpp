@@ -31,6 +31,7 @@ namespace VQ
             VQ_Printf("Memory",
                 "OSAllocator run out of system memory!\nWe can't track the debug allocator, since it's used for tracking and pipes "
                 "trought the OS... here are the other allocator status:\n");
+            OnOutOfMemory(byteSize, alignment);
         }
         const size_type usable = Internal::UsableSize(address);
         m_numAllocatedBytes += usable;

@@ -11,6 +11,8 @@ namespace VQ
     class OSAllocator : public AllocatorBase
     {
     public:
+        VQ_RTTI(OSAllocator, "{9F835EE3-F23C-454E-B4E3-011E2F3C8118}", AllocatorBase);
+
         OSAllocator();
         ~OSAllocator() override;
 

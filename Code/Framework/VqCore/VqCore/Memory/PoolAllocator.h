@@ -43,6 +43,8 @@ namespace VQ
     class PoolAllocator : public Internal::PoolAllocatorHelper<PoolSchema>
     {
     public:
+        VQ_RTTI(PoolAllocator, "{D3DC61AF-0949-4BFA-87E0-62FA03A4C025}", AllocatorBase);
+
         explicit PoolAllocator(size_type pageSize = PoolSchema::DefaultPageSize, size_type minAllocationSize = PoolSchema::DefaultMinAllocationSize,
             size_type maxAllocationSize = PoolSchema::DefaultMaxAllocationSize)
             : PoolAllocatorHelper(pageSize, minAllocationSize, maxAllocationSize)
@@ -55,6 +57,8 @@ namespace VQ
     class ThreadPoolAllocator : public Internal::PoolAllocatorHelper<ThreadPoolSchema>
     {
     public:
+        VQ_RTTI(ThreadPoolAllocator, "{05B4857F-CD06-4942-99FD-CA6A7BAE855A}", AllocatorBase);
+
         explicit ThreadPoolAllocator(size_type pageSize = PoolSchema::DefaultPageSize,
             size_type minAllocationSize = PoolSchema::DefaultMinAllocationSize, size_type maxAllocationSize = PoolSchema::DefaultMaxAllocationSize)
             : PoolAllocatorHelper(pageSize, minAllocationSize, maxAllocationSize, &ThreadPoolSchemaHelper<ThreadPoolAllocator>::GetThreadPoolData,

@@ -1,6 +1,7 @@
 #pragma once
 // A registered allocator wrapped around one allocation schema: it counts the
-// bytes the schema hands out and adds the memory guard size to every request.
+// bytes the schema hands out, adds the memory guard size to every request and
+// feeds its allocation records while profiling is on.
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Memory/AllocatorBase.h>
@@ -37,11 +38,16 @@ namespace VQ
         {
             AllocateAddress result = m_schema.allocate(byteSize ? byteSize + GetMemoryGuardSize() : 0, alignment);
             m_numAllocatedBytes += static_cast<difference_type>(result.GetAllocatedBytes());
+            if (result.GetAddress())
+            {
+                ProfileAllocation(result.GetAddress(), byteSize, alignment, 1);
+            }
             return result;
         }
 
         size_type deallocate(pointer ptr, size_type byteSize = 0, align_type alignment = 0) override
         {
+            ProfileDeallocation(ptr, byteSize, alignment);
             const size_type released = m_schema.deallocate(ptr, byteSize ? byteSize + GetMemoryGuardSize() : 0, alignment);
             m_numAllocatedBytes -= static_cast<difference_type>(released);
             return released;

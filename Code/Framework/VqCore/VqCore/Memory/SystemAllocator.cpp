@@ -3,9 +3,11 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Memory/AlignedBlock.h>
 #include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/HphaSchema.h>
 #include <VqCore/Memory/OSAllocator.h>
 
 #include <atomic>
+#include <new>
 
 namespace VQ
 {
@@ -23,6 +25,7 @@ namespace VQ
     {
         // The OS allocator must exist before this one.
         AllocatorInstance<OSAllocator>::Get();
+        m_schema = CreateSchema();
         PostCreate();
     }
 
@@ -30,6 +33,40 @@ namespace VQ
     {
         PreDestroy();
         Destroy();
+        DestroySchema(m_schema);
+        m_schema = nullptr;
+    }
+
+    HphaSchema* SystemAllocator::CreateSchema()
+    {
+        void* storage = AllocatorInstance<OSAllocator>::Get().allocate(sizeof(HphaSchema), alignof(HphaSchema));
+        VQ_Assert(storage != nullptr, "SystemAllocator: Failed to allocate %zu bytes aligned on %zu!", sizeof(HphaSchema), alignof(HphaSchema));
+        return storage ? new (storage) HphaSchema() : nullptr;
+    }
+
+    void SystemAllocator::DestroySchema(HphaSchema* schema)
+    {
+        if (schema)
+        {
+            schema->~HphaSchema();
+            AllocatorInstance<OSAllocator>::Get().deallocate(schema, sizeof(HphaSchema), alignof(HphaSchema));
+        }
+    }
+
+    bool SystemAllocator::Create()
+    {
+        HphaSchema* previous = m_schema;
+        m_schema = CreateSchema();
+        DestroySchema(previous);
+        return true;
+    }
+
+    void SystemAllocator::GarbageCollect()
+    {
+        if (m_schema)
+        {
+            m_schema->GarbageCollect();
+        }
     }
 
     AllocateAddress SystemAllocator::allocate(size_type byteSize, align_type alignment)

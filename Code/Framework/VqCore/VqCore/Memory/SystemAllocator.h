@@ -2,18 +2,24 @@
 // The default allocator of everything outside the memory system's own
 // bookkeeping; every container of the container layer ends up here. Blocks
 // come from the C library; one byte counter is shared by all objects of the class.
+// The HPHA heap it owns only receives garbage collection and destruction.
 
 #include <VqCore/Memory/AllocatorBase.h>
 
 namespace VQ
 {
+    class HphaSchema;
+
     class SystemAllocator : public AllocatorBase
     {
     public:
+        VQ_RTTI(SystemAllocator, "{607C9CDF-B81F-4C5F-B493-2AD9C49023B7}", AllocatorBase);
+
         SystemAllocator();
         ~SystemAllocator() override;
 
-        bool Create() { return true; }
+        //! Replaces the owned heap schema with a fresh one.
+        bool Create();
 
         //! Returns the requested size; the counter grows by the usable size.
         AllocateAddress allocate(size_type byteSize, align_type alignment) override;
@@ -29,6 +35,11 @@ namespace VQ
             return AllocatorDebugConfig().StackRecordLevels(3).UsesMemoryGuards().MarksUnallocatedMemory();
         }
 
+        //! Forwards to the owned heap schema, which serves none of this
+        //! allocator's blocks; this is the only call it receives from here.
+        void GarbageCollect() override;
+        HphaSchema* GetSchema() const { return m_schema; }
+
         // This allocator keeps no records of its own.
         void AddRecord(void* address, size_type byteSize, align_type alignment);
         void RemoveRecord(void* address, size_type byteSize, align_type alignment);
@@ -36,5 +47,9 @@ namespace VQ
 
     private:
         void SubtractFromCounter(size_type byteSize);
+        static HphaSchema* CreateSchema();
+        static void DestroySchema(HphaSchema* schema);
+
+        HphaSchema* m_schema = nullptr;
     };
 } // namespace VQ

@@ -2,6 +2,8 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/OSAllocator.h>
 #include <VqCore/Module/Environment.h>
 
 #include <memory>
@@ -52,6 +54,22 @@ namespace VQ
         if (m_nameData != nullptr && m_nameData->m_nameDictionary == m_nameDictionary)
         {
             m_nameData->m_nameDictionary = nullptr;
+        }
+    }
+
+    void* NameDictionary::operator new(std::size_t size)
+    {
+        VQ_Assert(size == sizeof(NameDictionary),
+            "Size mismatch! Did you forget to declare the macro in derived class? Size: %d sizeof(_Class): %d", static_cast<int>(size),
+            static_cast<int>(sizeof(NameDictionary)));
+        return AllocatorInstance<OSAllocator>::Get().allocate(size, alignof(NameDictionary));
+    }
+
+    void NameDictionary::operator delete(void* address, std::size_t size)
+    {
+        if (address)
+        {
+            AllocatorInstance<OSAllocator>::Get().deallocate(address, size, alignof(NameDictionary));
         }
     }
 

@@ -20,6 +20,10 @@ namespace VQ
         // Keys the interface registry within the process only; never stored.
         VQ_TYPE_INFO(NameDictionary, "{8B3F0E6A-51C4-4D7B-9E2A-6C0D1F9A7B35}")
 
+        // The dictionary object comes from the OS allocator.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* address, std::size_t size);
+
         static constexpr u64 DefaultMaxHash = 0x100000000ull;
 
         //! Creates, registers and publishes the global dictionary and interns

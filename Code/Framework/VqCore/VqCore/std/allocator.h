@@ -2,7 +2,7 @@
 // The container layer's default allocator: stateless, forwards to the system
 // allocator's global instance. All instances compare equal.
 
-#include <VqCore/Memory/IAllocator.h>
+#include <VqCore/Memory/AllocateAddress.h>
 
 namespace VQStd
 {

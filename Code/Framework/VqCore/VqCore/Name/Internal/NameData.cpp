@@ -1,10 +1,27 @@
 #include <VqCore/Name/Internal/NameData.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Name/NameDictionary.h>
 
 namespace VQ::Internal
 {
+    void* NameData::operator new(std::size_t size)
+    {
+        VQ_Assert(size == sizeof(NameData), "Size mismatch! Did you forget to declare the macro in derived class? Size: %d sizeof(_Class): %d",
+            static_cast<int>(size), static_cast<int>(sizeof(NameData)));
+        return AllocatorInstance<SystemAllocator>::Get().allocate(size, alignof(NameData));
+    }
+
+    void NameData::operator delete(void* address, std::size_t size)
+    {
+        if (address)
+        {
+            AllocatorInstance<SystemAllocator>::Get().deallocate(address, size, alignof(NameData));
+        }
+    }
+
     void NameData::add_ref()
     {
         const s32 previous = m_useCount.fetch_add(1, std::memory_order_acq_rel);

@@ -7,6 +7,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <atomic>
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -28,6 +29,10 @@ namespace VQ
             }
             NameData(const NameData&) = delete;
             NameData& operator=(const NameData&) = delete;
+
+            // Records come from the system allocator.
+            static void* operator new(std::size_t size);
+            static void operator delete(void* address, std::size_t size);
 
             std::string_view GetName() const { return m_name; }
             Hash GetHash() const { return m_hash; }

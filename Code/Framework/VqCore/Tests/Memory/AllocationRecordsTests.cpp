@@ -1,0 +1,210 @@
+#include <VqCore/Debug/AllocationRecords.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace
+{
+    using VQ::Debug::AllocationInfo;
+    using VQ::Debug::AllocationRecords;
+    using Mode = VQ::Debug::AllocationRecordMode;
+
+    // Addresses only serve as keys unless memory is marked, so a small array
+    // gives distinct, writable ones.
+    struct RecordsFixture : ::testing::Test
+    {
+        AllocationRecords m_records{ 4, false, false, "RecordsTest" };
+        alignas(16) std::array<unsigned char, 256> m_memory{};
+        void* At(std::size_t offset) { return m_memory.data() + offset; }
+
+        std::size_t Count()
+        {
+            std::size_t count = 0;
+            m_records.EnumerateAllocations([&count](void*, const AllocationInfo&, unsigned char, std::size_t) { return ++count, true; });
+            return count;
+        }
+        AllocationInfo Find(void* address)
+        {
+            AllocationInfo found;
+            m_records.EnumerateAllocations(
+                [&](void* entry, const AllocationInfo& info, unsigned char, std::size_t)
+                {
+                    if (entry == address)
+                    {
+                        found = info;
+                    }
+                    return true;
+                });
+            return found;
+        }
+    };
+
+    TEST_F(RecordsFixture, StartsInTheManagersDefaultModeAndRecordsNothingThere)
+    {
+        EXPECT_EQ(m_records.GetMode(), Mode::RECORD_NO_RECORDS);
+        EXPECT_STREQ(m_records.GetName(), "RecordsTest");
+        EXPECT_EQ(m_records.MemoryGuardSize(), 0u);
+        EXPECT_EQ(m_records.RegisterAllocation(At(0), 16, 8, 0), nullptr);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        EXPECT_EQ(m_records.GetMaxNumAllocations(), 0u);
+        EXPECT_EQ(Count(), 0u);
+    }
+
+    TEST_F(RecordsFixture, ModeChangesKeepOrDiscardTheEntries)
+    {
+        m_records.SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        const AllocationInfo* info = m_records.RegisterAllocation(At(0), 16, 8, 0);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->m_byteSize, 16u);
+        EXPECT_EQ(info->m_alignment, 8u);
+        EXPECT_NE(info->m_stackFrames, nullptr);
+        EXPECT_EQ(info->m_stackFramesCount, 4u);
+        EXPECT_TRUE(info->m_stackFrames[0].IsValid());
+        m_records.RegisterAllocation(At(32), 48, 16, 0);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 64u);
+        EXPECT_EQ(m_records.GetRequestedBytesPeak(), 64u);
+
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        EXPECT_EQ(Count(), 2u);
+        EXPECT_NE(Find(At(0)).m_stackFrames, nullptr);
+        // Without stack frames in mode 1.
+        EXPECT_EQ(m_records.RegisterAllocation(At(96), 8, 8, 0)->m_stackFrames, nullptr);
+
+        m_records.SetMode(Mode::RECORD_NO_RECORDS);
+        EXPECT_EQ(Count(), 0u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+        EXPECT_EQ(m_records.GetRequestedBytesPeak(), 0u);
+        EXPECT_EQ(m_records.GetMaxNumAllocations(), 0u);
+    }
+
+    TEST_F(RecordsFixture, UnregisteringChecksWhatTheCallerSupplies)
+    {
+        VqTest::RecordingTrace trace;
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterAllocation(At(0), 16, 8, 0);
+        m_records.RegisterAllocation(At(32), 16, 8, 0);
+
+        m_records.UnregisterAllocation(At(128), 16, 8, nullptr);
+        EXPECT_TRUE(trace.Reports().empty());
+        EXPECT_EQ(Count(), 2u);
+
+        AllocationInfo removed;
+        m_records.UnregisterAllocation(At(0), 24, 4, &removed);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Mismatched byteSize at deallocation! You supplied an invalid value!",
+                                       "Mismatched alignment at deallocation! You supplied an invalid value!" }));
+        EXPECT_EQ(removed.m_byteSize, 16u);
+        EXPECT_EQ(removed.m_stackFrames, nullptr);
+        EXPECT_EQ(Count(), 1u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 16u);
+        EXPECT_EQ(m_records.GetMaxNumAllocations(), 2u);
+    }
+
+    TEST(AllocationRecords, MarksFreedMemoryOnlyForTheSuppliedSize)
+    {
+        AllocationRecords records(0, true, true, "Marking");
+        records.SetMode(Mode::RECORD_STACK_NEVER);
+        std::array<unsigned char, 32> memory{};
+        records.RegisterAllocation(memory.data(), 16, 1, 0);
+        records.UnregisterAllocation(memory.data(), 16, 0, nullptr);
+        EXPECT_EQ(std::count(memory.begin(), memory.begin() + 16, 0xCD), 16);
+        EXPECT_EQ(memory[16], 0);
+
+        memory.fill(0);
+        records.RegisterAllocation(memory.data(), 16, 1, 0);
+        records.UnregisterAllocation(memory.data(), 0, 0, nullptr);
+        EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), 32);
+    }
+
+    TEST_F(RecordsFixture, ASecondRegistrationReportsAndReplacesTheEntry)
+    {
+        VqTest::RecordingTrace trace;
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterAllocation(At(0), 16, 8, 0);
+        m_records.RegisterAllocation(At(0), 40, 8, 0);
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_NE(trace.Asserts()[0].find("is already allocated and in the records!"), std::string::npos);
+        // The old entry was printed before it was replaced.
+        EXPECT_NE(trace.Printfs()[0].find("Size: 16 Alignment: 8"), std::string::npos);
+        EXPECT_EQ(Count(), 1u);
+        EXPECT_EQ(Find(At(0)).m_byteSize, 40u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 40u);
+    }
+
+    TEST_F(RecordsFixture, ReallocationMovesTheEntryOrRegistersAFreshOne)
+    {
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterReallocation(nullptr, At(0), 16, 8, 0);
+        EXPECT_EQ(Find(At(0)).m_byteSize, 16u);
+        EXPECT_EQ(m_records.GetMaxNumAllocations(), 1u);
+
+        m_records.RegisterReallocation(At(0), At(64), 48, 16, 0);
+        EXPECT_EQ(Count(), 1u);
+        EXPECT_EQ(Find(At(64)).m_byteSize, 48u);
+        EXPECT_EQ(Find(At(64)).m_alignment, 16u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 48u);
+        EXPECT_EQ(m_records.GetRequestedBytesPeak(), 48u);
+        EXPECT_EQ(m_records.GetMaxNumAllocations(), 1u);
+
+        m_records.ResizeAllocation(At(64), 8);
+        EXPECT_EQ(Find(At(64)).m_byteSize, 8u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 8u);
+        EXPECT_EQ(m_records.GetRequestedBytesPeak(), 48u);
+
+        VqTest::RecordingTrace trace;
+        m_records.ResizeAllocation(At(0), 8);
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_NE(trace.Asserts()[0].find("Could not find address"), std::string::npos);
+    }
+
+    TEST_F(RecordsFixture, EnumerationStopsAtTheFirstFalse)
+    {
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        for (std::size_t i = 0; i < 5; ++i)
+        {
+            m_records.RegisterAllocation(At(i * 16), 16, 8, 0);
+        }
+        int calls = 0;
+        std::size_t total = 0;
+        m_records.EnumerateAllocations(
+            [&](void*, const AllocationInfo&, unsigned char levels, std::size_t numRecords)
+            {
+                ++calls;
+                total = numRecords;
+                EXPECT_EQ(levels, 4);
+                return false;
+            });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(total, 5u);
+
+        VqTest::RecordingTrace trace;
+        m_records.EnumerateAllocations(nullptr);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Bad function call!" });
+    }
+
+    TEST(PrintAllocationsCB, DetailedFormShowsFileLineAndTotal)
+    {
+        VqTest::RecordingTrace trace;
+        AllocationInfo info;
+        info.m_byteSize = 24;
+        info.m_alignment = 8;
+        info.m_name = "block";
+        info.m_fileName = "file.cpp";
+        info.m_lineNum = 12;
+        EXPECT_TRUE(VQ::Debug::PrintAllocationsCB(true, true)(nullptr, info, 0, 7));
+        const std::vector<std::string> lines = trace.Printfs();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].rfind("Memory: Allocation Name: \"block\" Addr: 0", 0), 0u);
+        EXPECT_EQ(lines[1], "Memory:  file.cpp (12)\n");
+        EXPECT_EQ(lines[2], "Memory: Total number of allocation records 7\n");
+
+        trace.Clear();
+        VQ::Debug::PrintAllocationsCB(false, false)(nullptr, info, 0, 7);
+        ASSERT_EQ(trace.Printfs().size(), 1u);
+        EXPECT_NE(trace.Printfs()[0].find("Allocation Addr: 0"), std::string::npos);
+    }
+} // namespace

@@ -1,0 +1,727 @@
+#include <VqCore/Console/Console.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/AllocatorManager.h>
+#include <VqCore/Memory/ChildAllocatorSchema.h>
+#include <VqCore/Memory/OSAllocator.h>
+#include <VqCore/Memory/PoolAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+
+#include "Common/RecordingTrace.h"
+#include "Console/ConsoleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using Mode = VQ::Debug::AllocationRecordMode;
+
+    //! A registered allocator with a name of its own that hands out nothing;
+    //! tests feed its records through the profiling hooks.
+    class NamedAllocator : public VQ::AllocatorBase
+    {
+    public:
+        explicit NamedAllocator(const char* name, VQ::AllocatorDebugConfig config = {}, bool registered = true,
+            std::vector<const char*>* collected = nullptr)
+            : m_name(name)
+            , m_config(config)
+            , m_collected(collected)
+        {
+            if (!registered)
+            {
+                DisableRegistration();
+            }
+            PostCreate();
+        }
+        VQ::AllocateAddress allocate(size_type, align_type) override { return {}; }
+        size_type deallocate(pointer, size_type, align_type) override { return 0; }
+        VQ::AllocateAddress reallocate(pointer, size_type, align_type) override { return {}; }
+        size_type get_allocated_size(pointer, align_type) const override { return 0; }
+        const char* GetName() const override { return m_name; }
+        VQ::AllocatorDebugConfig GetDebugConfig() override { return m_config; }
+        size_type NumAllocatedBytes() const override { return 2048; }
+        size_type max_size() const override { return 4096; }
+        void GarbageCollect() override
+        {
+            if (m_collected)
+            {
+                m_collected->push_back(m_name);
+            }
+        }
+
+    private:
+        const char* m_name;
+        VQ::AllocatorDebugConfig m_config;
+        std::vector<const char*>* m_collected;
+    };
+
+    VQ_CHILD_ALLOCATOR_WITH_NAME(ManagerTestChildAllocator, "ManagerTestChildAllocator", VQ::SystemAllocator)
+
+    VQ::AllocatorManager& Manager()
+    {
+        return VQ::AllocatorManager::Instance();
+    }
+
+    //! Index of the allocator in the manager's list, -1 when absent.
+    int IndexOf(const VQ::IAllocator* allocator)
+    {
+        for (int i = 0; i < Manager().GetNumAllocators(); ++i)
+        {
+            if (Manager().GetAllocator(i) == allocator)
+            {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    TEST(AllocatorIdentity, EveryAllocatorClassAnswersWithItsOwnTypeOrItsNearestBase)
+    {
+        VQ::PoolAllocator pool;
+        VQ::ThreadPoolAllocator threadPool;
+        NamedAllocator plain("Plain");
+        struct Case
+        {
+            VQ::IAllocator* m_allocator;
+            const char* m_id;
+            const char* m_typeName;
+        };
+        const Case cases[] = {
+            { &VQ::AllocatorInstance<VQ::OSAllocator>::Get(), "{9F835EE3-F23C-454E-B4E3-011E2F3C8118}", "OSAllocator" },
+            { &VQ::AllocatorInstance<VQ::SystemAllocator>::Get(), "{607C9CDF-B81F-4C5F-B493-2AD9C49023B7}", "SystemAllocator" },
+            { &pool, "{D3DC61AF-0949-4BFA-87E0-62FA03A4C025}", "PoolAllocator" },
+            { &threadPool, "{05B4857F-CD06-4942-99FD-CA6A7BAE855A}", "ThreadPoolAllocator" },
+            { &plain, "{E89B953E-FAB2-4BD0-A754-74AD5F8902F5}", "AllocatorBase" },
+            { pool.GetSchema(), "{0A3C59AE-169C-45F6-9423-3B8C89245E2E}", "IAllocator" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_typeName);
+            EXPECT_EQ(c.m_allocator->RTTI_GetType(), VQ::Uuid::CreateString(c.m_id));
+            EXPECT_STREQ(c.m_allocator->RTTI_GetTypeName(), c.m_typeName);
+            EXPECT_TRUE(c.m_allocator->RTTI_IsTypeOf(VQ::IAllocator::RTTI_Type()));
+        }
+        EXPECT_STREQ(pool.GetSchema()->GetName(), "IAllocator");
+        EXPECT_TRUE(pool.RTTI_IsTypeOf(VQ::AllocatorBase::RTTI_Type()));
+        EXPECT_EQ(VQ::RttiCast<VQ::ChildAllocatorSchemaBase>(&pool), nullptr);
+        VQ::IAllocator* child = &VQ::AllocatorInstance<ManagerTestChildAllocator>::Get();
+        ASSERT_NE(VQ::RttiCast<VQ::ChildAllocatorSchemaBase>(child), nullptr);
+        EXPECT_EQ(VQ::RttiCast<VQ::ChildAllocatorSchemaBase>(child)->GetParentAllocator(), &VQ::AllocatorInstance<VQ::SystemAllocator>::Get());
+    }
+
+    TEST(AllocatorInstance, LivesInAnEnvironmentVariableNamedAfterTheType)
+    {
+        struct Case
+        {
+            const char* m_name;
+            VQ::IAllocator* m_instance;
+        };
+        const Case cases[] = {
+            { "SystemAllocator", &VQ::AllocatorInstance<VQ::SystemAllocator>::Get() },
+            { "osallocator", &VQ::AllocatorInstance<VQ::OSAllocator>::Get() },
+            { "ManagerTestChildAllocator", &VQ::AllocatorInstance<ManagerTestChildAllocator>::Get() },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto variable = VQ::Environment::FindVariable<VQ::IAllocator*>(c.m_name);
+            ASSERT_TRUE(variable.IsConstructed());
+            // The holder's value is the allocator object itself.
+            EXPECT_EQ(static_cast<void*>(&variable.Get()), static_cast<void*>(c.m_instance));
+            EXPECT_GE(IndexOf(c.m_instance), 0);
+        }
+        auto manager = VQ::Environment::FindVariable<VQ::AllocatorManager>(VQ::AllocatorManager::EnvironmentVariableId);
+        ASSERT_TRUE(manager.IsConstructed());
+        EXPECT_EQ(&manager.Get(), &Manager());
+        EXPECT_TRUE(VQ::AllocatorManager::IsReady());
+    }
+
+    TEST(AllocatorBase, PostCreateBuildsRecordsFromTheDebugConfiguration)
+    {
+        NamedAllocator recorded("Recorded", VQ::AllocatorDebugConfig().StackRecordLevels(0x105).MarksUnallocatedMemory());
+        ASSERT_NE(recorded.GetRecords(), nullptr);
+        EXPECT_EQ(recorded.GetRecords()->GetNumStackLevels(), 5);
+        EXPECT_TRUE(recorded.GetRecords()->IsMarkUnallocatedMemory());
+        EXPECT_STREQ(recorded.GetRecords()->GetName(), "Recorded");
+        EXPECT_EQ(recorded.GetMemoryGuardSize(), 0u);
+        EXPECT_TRUE(recorded.IsReady());
+
+        NamedAllocator excluded("Excluded", VQ::AllocatorDebugConfig().ExcludeFromDebugging());
+        EXPECT_EQ(excluded.GetRecords(), nullptr);
+        excluded.SetProfilingActive(true);
+        int dummy = 0;
+        excluded.ProfileAllocation(&dummy, 4, 4, 0); // must not crash or record anywhere
+        EXPECT_EQ(excluded.GetRecords(), nullptr);
+    }
+
+    TEST(AllocatorBase, ProfilingHooksFeedTheRecordsOnlyWhileProfiling)
+    {
+        NamedAllocator allocator("Hooked");
+        VQ::Debug::AllocationRecords* records = allocator.GetRecords();
+        records->SetMode(Mode::RECORD_STACK_NEVER);
+        alignas(16) unsigned char memory[64];
+
+        allocator.ProfileAllocation(memory, 16, 8, 0);
+        EXPECT_EQ(records->GetRequestedBytes(), 0u);
+
+        allocator.SetProfilingActive(true);
+        allocator.ProfileAllocation(memory, 16, 8, 0);
+        allocator.ProfileResize(memory, 0);
+        allocator.ProfileReallocation(memory, memory + 32, 0, 8);
+        EXPECT_EQ(records->GetRequestedBytes(), 16u);
+        allocator.ProfileResize(memory, 24);
+        EXPECT_EQ(records->GetRequestedBytes(), 24u);
+        allocator.ProfileReallocation(memory, memory + 32, 8, 8);
+        EXPECT_EQ(records->GetRequestedBytes(), 8u);
+        VQ::Debug::AllocationInfo removed;
+        allocator.ProfileDeallocation(memory + 32, 8, 8, &removed);
+        EXPECT_EQ(removed.m_byteSize, 8u);
+        EXPECT_EQ(records->GetRequestedBytes(), 0u);
+    }
+
+    TEST(AllocatorBase, RegistrationFollowsTheTwoPhases)
+    {
+        auto allocator = std::make_unique<NamedAllocator>("Phased");
+        EXPECT_GE(IndexOf(allocator.get()), 0);
+        allocator->PreDestroy();
+        EXPECT_EQ(IndexOf(allocator.get()), -1);
+        EXPECT_EQ(allocator->GetRecords(), nullptr);
+        EXPECT_FALSE(allocator->IsReady());
+        allocator->PreDestroy(); // harmless twice
+
+        NamedAllocator unregistered("Unregistered", {}, false);
+        EXPECT_TRUE(unregistered.IsReady());
+        EXPECT_EQ(IndexOf(&unregistered), -1);
+
+        auto destroyed = std::make_unique<NamedAllocator>("Destroyed");
+        const int count = Manager().GetNumAllocators();
+        destroyed.reset();
+        EXPECT_EQ(Manager().GetNumAllocators(), count - 1);
+        for (int i = 0; i < Manager().GetNumAllocators(); ++i)
+        {
+            EXPECT_STRNE(Manager().GetAllocator(i)->GetName(), "Destroyed");
+        }
+    }
+
+    TEST(AllocatorManager, RegisteringTwiceOrBeyondTheLimitIsRefused)
+    {
+        VqTest::RecordingTrace trace;
+        NamedAllocator allocator("Twice");
+        const int count = Manager().GetNumAllocators();
+        Manager().RegisterAllocator(&allocator);
+        EXPECT_EQ(Manager().GetNumAllocators(), count);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Allocator Twice (AllocatorBase) registered twice!" });
+
+        trace.Clear();
+        std::vector<std::unique_ptr<NamedAllocator>> many;
+        while (Manager().GetNumAllocators() < VQ::AllocatorManager::MaxNumAllocators)
+        {
+            many.push_back(std::make_unique<NamedAllocator>("Filler"));
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+        NamedAllocator overflow("Overflow");
+        EXPECT_EQ(Manager().GetNumAllocators(), VQ::AllocatorManager::MaxNumAllocators);
+        EXPECT_EQ(IndexOf(&overflow), -1);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Too many allocators 100! Max is 100" });
+    }
+
+    TEST(AllocatorManager, UnregisteringMovesTheLastEntryIntoThePlace)
+    {
+        NamedAllocator first("First");
+        NamedAllocator second("Second");
+        NamedAllocator third("Third");
+        const int firstIndex = IndexOf(&first);
+        ASSERT_EQ(IndexOf(&third), Manager().GetNumAllocators() - 1);
+        Manager().UnRegisterAllocator(&first);
+        EXPECT_EQ(IndexOf(&third), firstIndex);
+        EXPECT_EQ(IndexOf(&second), firstIndex + 1);
+        EXPECT_EQ(IndexOf(&first), -1);
+        Manager().UnRegisterAllocator(&first); // absent: ignored
+        EXPECT_EQ(IndexOf(&second), firstIndex + 1);
+    }
+
+    TEST(AllocatorManager, TrackingConfigurationsApplyByNameRegardlessOfCase)
+    {
+        Manager().SetTrackingForAllocator("trackedlater", Mode::RECORD_STACK_NEVER);
+        {
+            NamedAllocator tracked("TrackedLater");
+            EXPECT_EQ(tracked.GetRecords()->GetMode(), Mode::RECORD_STACK_NEVER);
+            EXPECT_TRUE(tracked.IsProfilingActive());
+
+            Manager().SetTrackingForAllocator("TRACKEDLATER", Mode::RECORD_FULL);
+            EXPECT_EQ(tracked.GetRecords()->GetMode(), Mode::RECORD_FULL);
+            Manager().SetTrackingForAllocator("TrackedLater", Mode::RECORD_NO_RECORDS);
+            EXPECT_EQ(tracked.GetRecords()->GetMode(), Mode::RECORD_NO_RECORDS);
+            EXPECT_TRUE(tracked.IsProfilingActive());
+        }
+        EXPECT_TRUE(Manager().RemoveTrackingForAllocator("TrackedLater"));
+        EXPECT_FALSE(Manager().RemoveTrackingForAllocator("TrackedLater"));
+        NamedAllocator untracked("TrackedLater");
+        EXPECT_EQ(untracked.GetRecords()->GetMode(), Mode::RECORD_NO_RECORDS);
+        EXPECT_FALSE(untracked.IsProfilingActive());
+
+        VQ::SystemAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        const bool profiling = system.IsProfilingActive();
+        Manager().SetTrackingForAllocator("systemallocator", Mode::RECORD_STACK_NEVER);
+        EXPECT_EQ(system.GetRecords()->GetMode(), Mode::RECORD_STACK_NEVER);
+        EXPECT_TRUE(system.IsProfilingActive());
+        Manager().SetTrackingForAllocator("systemallocator", Mode::RECORD_NO_RECORDS);
+        Manager().RemoveTrackingForAllocator("systemallocator");
+        system.SetProfilingActive(profiling);
+    }
+
+    TEST(AllocatorManager, TrackedPoolAllocatorsRecordTheirBlocks)
+    {
+        Manager().SetTrackingForAllocator("PoolAllocator", Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        {
+            VQ::PoolAllocator pool;
+            ASSERT_TRUE(pool.IsProfilingActive());
+            void* block = pool.allocate(20, 8);
+            VQ::Debug::AllocationRecords* records = pool.GetRecords();
+            EXPECT_EQ(records->GetRequestedBytes(), 20u);
+            std::size_t frames = 0;
+            records->EnumerateAllocations(
+                [&](void* address, const VQ::Debug::AllocationInfo& info, unsigned char, std::size_t)
+                {
+                    EXPECT_EQ(address, block);
+                    frames = info.m_stackFramesCount;
+                    return true;
+                });
+            EXPECT_EQ(frames, 3u);
+            pool.deallocate(block, 20, 8);
+            EXPECT_EQ(records->GetRequestedBytes(), 0u);
+        }
+        Manager().RemoveTrackingForAllocator("PoolAllocator");
+        VQ::PoolAllocator untracked;
+        EXPECT_FALSE(untracked.IsProfilingActive());
+        untracked.deallocate(untracked.allocate(8, 8));
+        EXPECT_EQ(untracked.GetRecords()->GetRequestedBytes(), 0u);
+        EXPECT_EQ(untracked.GetRecords()->GetMaxNumAllocations(), 0u);
+    }
+
+    TEST(AllocatorManager, OverlongTrackingNamesAreStoredEmpty)
+    {
+        VqTest::RecordingTrace trace;
+        const std::string longName(129, 'x');
+        Manager().SetTrackingForAllocator(longName, Mode::RECORD_STACK_NEVER);
+        EXPECT_TRUE(trace.HasAssert("cannot fit in a fixed_string of size 128"));
+        EXPECT_TRUE(Manager().RemoveTrackingForAllocator(""));
+    }
+
+    TEST(AllocatorManager, TrackingModeAndProfilingSwitchesReachEveryAllocator)
+    {
+        NamedAllocator a("SwitchA");
+        NamedAllocator b("SwitchB", VQ::AllocatorDebugConfig().ExcludeFromDebugging());
+        const bool systemProfiling = VQ::AllocatorInstance<VQ::SystemAllocator>::Get().IsProfilingActive();
+        Manager().EnterProfilingMode();
+        EXPECT_TRUE(a.IsProfilingActive());
+        EXPECT_TRUE(b.IsProfilingActive());
+        Manager().ExitProfilingMode();
+        EXPECT_FALSE(a.IsProfilingActive());
+        VQ::AllocatorInstance<VQ::SystemAllocator>::Get().SetProfilingActive(systemProfiling);
+
+        Manager().SetTrackingMode(Mode::RECORD_STACK_NEVER);
+        EXPECT_EQ(a.GetRecords()->GetMode(), Mode::RECORD_STACK_NEVER);
+        EXPECT_FALSE(a.IsProfilingActive());
+        Manager().SetTrackingMode(Mode::RECORD_NO_RECORDS);
+        EXPECT_EQ(a.GetRecords()->GetMode(), Mode::RECORD_NO_RECORDS);
+    }
+
+    TEST(AllocatorManager, GarbageCollectionRunsFromTheLastRegistered)
+    {
+        std::vector<const char*> collected;
+        NamedAllocator older("Older", {}, true, &collected);
+        NamedAllocator newer("Newer", {}, true, &collected);
+        Manager().GarbageCollect();
+        EXPECT_EQ(collected, (std::vector<const char*>{ "Newer", "Older" }));
+    }
+
+    TEST(AllocatorManager, StatisticsSumEveryAllocatorAndNameChildParents)
+    {
+        NamedAllocator counted("Counted");
+        VQ::AllocatorInstance<ManagerTestChildAllocator>::Get();
+        std::vector<VQ::AllocatorManager::AllocatorStats> stats;
+        std::size_t allocated = 1;
+        std::size_t capacity = 1;
+        Manager().GetAllocatorStats(allocated, capacity, &stats);
+        ASSERT_EQ(stats.size(), static_cast<std::size_t>(Manager().GetNumAllocators()));
+        std::size_t allocatedSum = 0;
+        std::size_t capacitySum = 0;
+        for (const auto& entry : stats)
+        {
+            allocatedSum += entry.m_allocatedBytes;
+            capacitySum += entry.m_capacityBytes;
+        }
+        EXPECT_EQ(allocated, allocatedSum);
+        EXPECT_EQ(capacity, capacitySum);
+        const auto find = [&stats](const char* name)
+        { return *std::find_if(stats.begin(), stats.end(), [name](const auto& entry) { return entry.m_name == name; }); };
+        EXPECT_EQ(find("Counted").m_allocatedBytes, 2048u);
+        EXPECT_EQ(find("Counted").m_capacityBytes, 4096u);
+        EXPECT_EQ(find("Counted").m_parentName, "");
+        EXPECT_EQ(find("ManagerTestChildAllocator").m_parentName, "SystemAllocator");
+    }
+
+    TEST(AllocatorManager, LockHandleHoldsTheMutexUntilItsLastCopyGoes)
+    {
+        VQ::OSAllocator& os = VQ::AllocatorInstance<VQ::OSAllocator>::Get();
+        const VQ::u64 osBefore = os.NumAllocatedBytes();
+        auto lock = Manager().LockAllocators();
+        auto copy = lock;
+        EXPECT_GT(os.NumAllocatedBytes(), osBefore);
+
+        std::atomic<bool> done{ false };
+        std::thread waiter(
+            [&done]
+            {
+                std::size_t allocated = 0;
+                std::size_t capacity = 0;
+                Manager().GetAllocatorStats(allocated, capacity);
+                done = true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(done);
+        lock.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(done);
+        copy.reset();
+        waiter.join();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(os.NumAllocatedBytes(), osBefore);
+    }
+
+    TEST(AllocatorManager, AllocatorTableRowsTotalsAndCount)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::AllocatorManager empty;
+        empty.DumpAllocators();
+        EXPECT_EQ(trace.Printfs(), (std::vector<std::string>{ ": Index,Name,Used KiB,Reserved KiB,Consumed KiB,Parent Allocator\n",
+                                       ": -,Totals,0.00,0.00,0.00,\n", ": 0 allocators active\n" }));
+
+        trace.Clear();
+        VQ::AllocatorManager local;
+        NamedAllocator row("Row", {}, false);
+        local.RegisterAllocator(&row);
+        local.RegisterAllocator(&VQ::AllocatorInstance<ManagerTestChildAllocator>::Get());
+        local.DumpAllocators();
+        const std::vector<std::string> lines = trace.Printfs();
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[1], ": 0,Row,2.00,4.00,4.00,\n");
+        EXPECT_EQ(lines[2].rfind(": 1,ManagerTestChildAllocator,", 0), 0u);
+        EXPECT_NE(lines[2].find(",8388608.00,8388608.00,SystemAllocator\n"), std::string::npos);
+        EXPECT_EQ(lines[4], ": 2 allocators active\n");
+        EXPECT_STREQ(local.GetDumpInfo(0).m_name, "Row");
+        EXPECT_EQ(local.GetDumpInfo(0).m_used, 2048u);
+        EXPECT_EQ(local.GetDumpInfo(0).m_consumed, 4096u);
+        local.UnRegisterAllocator(&VQ::AllocatorInstance<ManagerTestChildAllocator>::Get());
+        local.UnRegisterAllocator(&row);
+    }
+
+    TEST(AllocatorManager, OutOfMemoryListenerIsInstalledOnce)
+    {
+        VqTest::RecordingTrace trace;
+        std::vector<std::size_t> calls;
+        VQ::AllocatorManager local;
+        EXPECT_FALSE(local.NotifyOutOfMemory(nullptr, 1, 1));
+        EXPECT_TRUE(local.AddOutOfMemoryListener([&calls](VQ::IAllocator*, std::size_t size, std::size_t) { calls.push_back(size); }));
+        EXPECT_FALSE(local.AddOutOfMemoryListener([&calls](VQ::IAllocator*, std::size_t, std::size_t) { calls.push_back(0); }));
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "Memory: Out of memory listener was already installed!" });
+        EXPECT_TRUE(local.NotifyOutOfMemory(nullptr, 7, 8));
+        EXPECT_EQ(calls, std::vector<std::size_t>{ 7 });
+        local.RemoveOutOfMemoryListener();
+        EXPECT_FALSE(local.NotifyOutOfMemory(nullptr, 7, 8));
+    }
+
+    TEST(AllocatorManager, OSAllocatorTellsTheListenerWhenMemoryRunsOut)
+    {
+        VqTest::RecordingTrace trace;
+        NamedAllocator allocator("NoListener");
+        EXPECT_FALSE(allocator.OnOutOfMemory(16, 8));
+
+        VQ::OSAllocator& os = VQ::AllocatorInstance<VQ::OSAllocator>::Get();
+        VQ::IAllocator* told = nullptr;
+        std::size_t toldSize = 0;
+        ASSERT_TRUE(Manager().AddOutOfMemoryListener([&](VQ::IAllocator* who, std::size_t size, std::size_t) { told = who, toldSize = size; }));
+        const std::size_t unobtainable = std::size_t(1) << 62;
+        EXPECT_EQ(os.allocate(unobtainable, 16).GetAddress(), nullptr);
+        EXPECT_TRUE(allocator.OnOutOfMemory(16, 8));
+        Manager().RemoveOutOfMemoryListener();
+        EXPECT_EQ(told, &allocator);
+        EXPECT_EQ(trace.Printfs().size(), 2u);
+        // The OS allocator's report came first.
+        EXPECT_EQ(trace.Printfs()[1].rfind("Memory: OSAllocator run out of system memory!", 0), 0u);
+        EXPECT_EQ(toldSize, 16u);
+    }
+
+    TEST(AllocatorManager, MemoryBreaksFireOnMatchingAllocations)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::AllocatorManager local;
+        alignas(16) static unsigned char memory[256];
+        VQ::Debug::AllocationInfo info;
+        info.m_byteSize = 32;
+        info.m_alignment = 16;
+
+        local.SetMemoryBreak(5, {});
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Invalid slot index" });
+        local.DebugBreak(memory, info);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+
+        struct Case
+        {
+            VQ::AllocatorManager::MemoryBreak m_break;
+            std::vector<std::string> m_fired; //!< prefixes of the asserts
+        };
+        VQ::AllocatorManager::MemoryBreak bySize;
+        bySize.byteSize = 32;
+        VQ::AllocatorManager::MemoryBreak byAlignment;
+        byAlignment.alignment = 16;
+        VQ::AllocatorManager::MemoryBreak inside;
+        inside.addressStart = memory + 8;
+        inside.addressEnd = memory + 16;
+        VQ::AllocatorManager::MemoryBreak elsewhere;
+        elsewhere.addressStart = memory + 64;
+        elsewhere.addressEnd = memory + 128;
+        const Case cases[] = {
+            { {}, {} },
+            { bySize, { "User triggered breakpoint - allocation size (32)" } },
+            { byAlignment, { "User triggered breakpoint - alignment (16)" } },
+            { inside, { "User triggered breakpoint - address overlap" } },
+            { elsewhere, {} },
+        };
+        for (const Case& c : cases)
+        {
+            trace.Clear();
+            local.SetMemoryBreak(2, c.m_break);
+            local.DebugBreak(memory, info);
+            const std::vector<std::string> asserts = trace.Asserts();
+            ASSERT_EQ(asserts.size(), c.m_fired.size());
+            for (std::size_t i = 0; i < asserts.size(); ++i)
+            {
+                EXPECT_EQ(asserts[i].rfind(c.m_fired[i], 0), 0u) << asserts[i];
+            }
+        }
+
+        trace.Clear();
+        info.m_byteSize = 0;
+        local.SetMemoryBreak(2, {});
+        local.DebugBreak(memory, info);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "User triggered breakpoint - allocation size (0)" });
+
+        trace.Clear();
+        local.SetMemoryBreak(0, bySize);
+        local.ResetMemoryBreak(-1);
+        info.m_byteSize = 32;
+        local.DebugBreak(memory, info);
+        local.ResetMemoryBreak(9);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Invalid slot index" });
+    }
+
+    struct RecordsDumpFixture : ::testing::Test
+    {
+        void SetUp() override
+        {
+            m_allocator = std::make_unique<NamedAllocator>("DumpTestAllocator");
+            m_allocator->GetRecords()->SetMode(Mode::RECORD_STACK_NEVER);
+            m_allocator->SetProfilingActive(true);
+            m_allocator->ProfileAllocation(m_memory, 16, 8, 0);
+            m_allocator->ProfileAllocation(m_memory + 32, 24, 8, 0);
+        }
+
+        std::string Dump(std::size_t minIndex = 0, std::size_t maxIndex = std::size_t(-1), std::vector<VQStd::string_view> names = { "dumptestallocator" })
+        {
+            std::string text;
+            Manager().DumpAllocationRecords(names, [&text](const char* line, std::size_t size) { text.append(line, size); }, minIndex, maxIndex);
+            return text;
+        }
+
+        static std::size_t CountOf(const std::string& text, const std::string& part)
+        {
+            std::size_t count = 0;
+            for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            {
+                ++count;
+            }
+            return count;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        std::unique_ptr<NamedAllocator> m_allocator;
+        alignas(16) unsigned char m_memory[64]{};
+    };
+
+    TEST_F(RecordsDumpFixture, WritesEveryRecordBetweenTheTwoSummaries)
+    {
+        const std::string text = Dump();
+        EXPECT_EQ(text.rfind("Printing allocation records for allocator DumpTestAllocator. Estimated time to print all records is 1 seconds\n", 0), 0u);
+        EXPECT_EQ(CountOf(text, "Allocation Addr: 0"), 2u);
+        EXPECT_EQ(CountOf(text, " Size: 24 Alignment: 8\n \"\" (0)\n"), 1u);
+        // Any part of a millisecond past the whole seconds counts as one more
+        // second; with no whole second the rate is the infinity sign.
+        std::smatch summary;
+        ASSERT_TRUE(std::regex_search(text, summary,
+            std::regex("Printed 2 allocations in ([0-9]+) seconds for allocator \"DumpTestAllocator\" \\(([^ ]+) records per seconds\\)\n$")));
+        const long long seconds = std::stoll(summary[1].str());
+        EXPECT_EQ(summary[2].str(), seconds == 0 ? std::string("\xE2\x88\x9E") : std::to_string(2 / seconds));
+        EXPECT_EQ(m_trace.Messages("output").size(), 2u);
+    }
+
+    TEST_F(RecordsDumpFixture, RangeAndNamesSelectWhatIsWritten)
+    {
+        struct Case
+        {
+            std::size_t m_min;
+            std::size_t m_max;
+            std::size_t m_records;
+        };
+        for (const Case& c : { Case{ 0, 0, 0 }, Case{ 1, 2, 1 }, Case{ 0, 5, 2 }, Case{ 2, 9, 0 } })
+        {
+            const std::string text = Dump(c.m_min, c.m_max);
+            EXPECT_EQ(CountOf(text, "Allocation Addr:"), c.m_records) << c.m_min << ".." << c.m_max;
+            EXPECT_EQ(CountOf(text, "Print"), 2u);
+        }
+        EXPECT_EQ(Dump(0, 9, { "SomeOtherAllocator" }), "");
+        // No names: every allocator with records, this one among them.
+        EXPECT_EQ(CountOf(Dump(0, 9, {}), "for allocator DumpTestAllocator."), 1u);
+    }
+
+    TEST_F(RecordsDumpFixture, RecordsWithStacksListTheirFrames)
+    {
+        NamedAllocator stacked("StackedDumpAllocator", VQ::AllocatorDebugConfig().StackRecordLevels(3));
+        stacked.GetRecords()->SetMode(Mode::RECORD_STACK_IF_NO_FILE_LINE);
+        stacked.SetProfilingActive(true);
+        stacked.ProfileAllocation(m_memory, 16, 8, 0);
+        const std::string text = Dump(0, 9, { "StackedDumpAllocator" });
+        EXPECT_EQ(CountOf(text, " \"\" (0)\n"), 0u);
+        // The address line is followed by at least one decoded frame line.
+        const std::size_t address = text.find("Allocation Addr: 0");
+        ASSERT_NE(address, std::string::npos);
+        const std::size_t frame = text.find('\n', address) + 1;
+        EXPECT_EQ(text[frame], ' ');
+        EXPECT_NE(text[frame + 1], ' ');
+        EXPECT_EQ(text.find("Printed 1 allocations"), text.find("Printed "));
+    }
+
+    class AllocatorConsoleCommands : public VqTests::ConsoleFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            VqTests::ConsoleFixture::SetUp();
+            m_folder = std::filesystem::current_path() / "AllocatorRecordsTest";
+            std::filesystem::remove_all(m_folder);
+            m_allocator = std::make_unique<NamedAllocator>("CommandTestAllocator");
+            m_allocator->GetRecords()->SetMode(Mode::RECORD_STACK_NEVER);
+            m_allocator->SetProfilingActive(true);
+            m_allocator->ProfileAllocation(m_memory, 16, 8, 0);
+        }
+        void TearDown() override
+        {
+            m_allocator.reset();
+            std::filesystem::remove_all(m_folder);
+            VqTests::ConsoleFixture::TearDown();
+        }
+
+        bool Run(const char* command) { return m_console->PerformCommand(command).IsSuccess(); }
+
+        std::filesystem::path m_folder;
+        std::unique_ptr<NamedAllocator> m_allocator;
+        alignas(16) unsigned char m_memory[16]{};
+    };
+
+    TEST_F(AllocatorConsoleCommands, FileCommandWritesTheRecordsUnderTheWorkingDirectory)
+    {
+        VqTest::RecordingTrace trace;
+        ASSERT_TRUE(Run("sys_DumpAllocationRecordsToFile AllocatorRecordsTest/nested/records.txt CommandTestAllocator"));
+        std::ifstream file(m_folder / "nested" / "records.txt");
+        std::stringstream content;
+        content << file.rdbuf();
+        EXPECT_EQ(content.str().rfind("Printing allocation records for allocator CommandTestAllocator.", 0), 0u);
+        EXPECT_NE(content.str().find(" Size: 16 Alignment: 8\n"), std::string::npos);
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    TEST_F(AllocatorConsoleCommands, FileCommandWithOnlyAPathDumpsEveryAllocatorWithRecords)
+    {
+        VqTest::RecordingTrace trace;
+        ASSERT_TRUE(Run("sys_DumpAllocationRecordsToFile AllocatorRecordsTest/all.txt"));
+        std::ifstream file(m_folder / "all.txt");
+        std::stringstream content;
+        content << file.rdbuf();
+        for (int i = 0; i < Manager().GetNumAllocators(); ++i)
+        {
+            VQ::IAllocator* allocator = Manager().GetAllocator(i);
+            if (allocator->GetRecords())
+            {
+                EXPECT_NE(content.str().find(std::string("for allocator ") + allocator->GetName() + "."), std::string::npos)
+                    << allocator->GetName();
+            }
+        }
+        EXPECT_NE(content.str().find("for allocator CommandTestAllocator."), std::string::npos);
+    }
+
+    TEST_F(AllocatorConsoleCommands, ArgumentErrorsAreReportedAndNothingIsDumped)
+    {
+        VqTest::RecordingTrace trace;
+        struct Case
+        {
+            const char* m_command;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { "sys_DumpAllocationRecordsToFile",
+                "mem: \"sys_DumpAllocationRecordsToFile\" command requires the first argument to specify the file path where the allocation "
+                "records will be written.\n" },
+            { "sys_DumpAllocationRecordsToFile ../AllocatorRecordsTest.txt",
+                "mem: \"sys_DumpAllocationRecordsToFile\" command could not open file path of \"../AllocatorRecordsTest.txt\".\n" },
+            { "sys_DumpAllocationRecordsToFile /tmp/AllocatorRecordsTest.txt",
+                "mem: \"sys_DumpAllocationRecordsToFile\" command could not open file path of \"/tmp/AllocatorRecordsTest.txt\".\n" },
+            { "sys_DumpAllocationRecordsToFile AllocatorRecordsTest/../../AllocatorRecordsTest.txt",
+                "mem: \"sys_DumpAllocationRecordsToFile\" command could not open file path of "
+                "\"AllocatorRecordsTest/../../AllocatorRecordsTest.txt\".\n" },
+            { "sys_DumpAllocationRecordsInRange 1",
+                "mem: \"sys_DumpAllocationRecordsInRange\" command requires the first two arguments to specify a range of allocation records "
+                "to dump.\n" },
+            { "sys_DumpAllocationRecordsInRange abc 2", "mem: Unable to convert the min argument of \"abc\" to an integer .\n" },
+            { "sys_DumpAllocationRecordsInRange 0 x", "mem: Unable to convert the max argument of \"x\" to an integer .\n" },
+        };
+        for (const Case& c : cases)
+        {
+            trace.Clear();
+            Run(c.m_command);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ c.m_error }) << c.m_command;
+            EXPECT_TRUE(trace.Messages("output").empty()) << c.m_command;
+        }
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path().parent_path() / "AllocatorRecordsTest.txt"));
+        EXPECT_FALSE(std::filesystem::exists("/tmp/AllocatorRecordsTest.txt"));
+    }
+
+    TEST_F(AllocatorConsoleCommands, TableAndRangeCommandsReport)
+    {
+        VqTest::RecordingTrace trace;
+        ASSERT_TRUE(Run("sys_DumpAllocators"));
+        const std::vector<std::string> lines = trace.Printfs();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), ": Index,Name,Used KiB,Reserved KiB,Consumed KiB,Parent Allocator\n");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), ": " + std::to_string(Manager().GetNumAllocators()) + " allocators active\n"),
+            lines.end());
+
+        trace.Clear();
+        ASSERT_TRUE(Run("sys_DumpAllocationRecordsInRange 0 0 CommandTestAllocator"));
+        const std::vector<std::string> summaries = trace.Messages("output");
+        ASSERT_EQ(summaries.size(), 2u);
+        EXPECT_EQ(summaries[1].rfind("Printed 1 allocations in ", 0), 0u);
+    }
+} // namespace
