@@ -90,6 +90,30 @@ namespace VqTest
             return false;
         }
 
+        //! Whether an assert with exactly this text was reported.
+        bool Saw(const std::string& message) const
+        {
+            for (const std::string& text : Asserts())
+            {
+                if (text == message)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        //! Every printf message, one after another.
+        std::string Printed() const
+        {
+            std::string printed;
+            for (const std::string& message : Messages("printf"))
+            {
+                printed += message;
+            }
+            return printed;
+        }
+
         void Clear()
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -620,7 +620,9 @@ namespace
         void SetUp() override
         {
             VqTests::ConsoleFixture::SetUp();
-            m_folder = std::filesystem::current_path() / "AllocatorRecordsTest";
+            // One folder per test: ctest runs the tests of this fixture side by side.
+            m_name = std::string("AllocatorRecordsTest_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+            m_folder = std::filesystem::current_path() / m_name;
             std::filesystem::remove_all(m_folder);
             m_allocator = std::make_unique<NamedAllocator>("CommandTestAllocator");
             m_allocator->GetRecords()->SetMode(Mode::RECORD_STACK_NEVER);
@@ -636,6 +638,7 @@ namespace
 
         bool Run(const char* command) { return m_console->PerformCommand(command).IsSuccess(); }
 
+        std::string m_name;
         std::filesystem::path m_folder;
         std::unique_ptr<NamedAllocator> m_allocator;
         alignas(16) unsigned char m_memory[16]{};
@@ -644,7 +647,7 @@ namespace
     TEST_F(AllocatorConsoleCommands, FileCommandWritesTheRecordsUnderTheWorkingDirectory)
     {
         VqTest::RecordingTrace trace;
-        ASSERT_TRUE(Run("sys_DumpAllocationRecordsToFile AllocatorRecordsTest/nested/records.txt CommandTestAllocator"));
+        ASSERT_TRUE(Run(("sys_DumpAllocationRecordsToFile " + m_name + "/nested/records.txt CommandTestAllocator").c_str()));
         std::ifstream file(m_folder / "nested" / "records.txt");
         std::stringstream content;
         content << file.rdbuf();
@@ -656,7 +659,7 @@ namespace
     TEST_F(AllocatorConsoleCommands, FileCommandWithOnlyAPathDumpsEveryAllocatorWithRecords)
     {
         VqTest::RecordingTrace trace;
-        ASSERT_TRUE(Run("sys_DumpAllocationRecordsToFile AllocatorRecordsTest/all.txt"));
+        ASSERT_TRUE(Run(("sys_DumpAllocationRecordsToFile " + m_name + "/all.txt").c_str()));
         std::ifstream file(m_folder / "all.txt");
         std::stringstream content;
         content << file.rdbuf();

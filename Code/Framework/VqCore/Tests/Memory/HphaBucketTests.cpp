@@ -42,7 +42,7 @@ namespace
         }
         EXPECT_TRUE(PlainHeap::is_small_allocation(512));
         EXPECT_FALSE(PlainHeap::is_small_allocation(513));
-        EXPECT_TRUE(m_trace.m_asserts.empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(HphaBuckets, ElementsAreAlignedToTheLargestPowerOfTwoOfTheirSize)
@@ -179,11 +179,11 @@ namespace
         void* small = m_heap->bucket_alloc(8);
         void* large = m_heap->bucket_alloc(200);
         EXPECT_EQ(m_heap->bucket_get_max_allocation(), 200u);
-        m_trace.m_printed.clear();
+        m_trace.Clear();
         const size_t unused = m_heap->bucket_get_unused_memory(true);
         EXPECT_EQ(unused, (PageSize - PageHeader - 8) + (PageSize - PageHeader - 200));
-        EXPECT_NE(m_trace.m_printed.find("Unused Bucket 24 page "), std::string::npos) << m_trace.m_printed;
-        EXPECT_NE(m_trace.m_printed.find("elementSize: 200 available: 326 elements\n"), std::string::npos) << m_trace.m_printed;
+        EXPECT_NE(m_trace.Printed().find("Unused Bucket 24 page "), std::string::npos) << m_trace.Printed();
+        EXPECT_NE(m_trace.Printed().find("elementSize: 200 available: 326 elements\n"), std::string::npos) << m_trace.Printed();
         m_heap->bucket_free(small);
         m_heap->bucket_free(large);
     }

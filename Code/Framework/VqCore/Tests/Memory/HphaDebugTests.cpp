@@ -33,7 +33,7 @@ namespace
         VqTest::HeapTrace m_trace;
         std::unique_ptr<DebugHeap> m_heap = std::make_unique<DebugHeap>();
 
-        void ExpectQuiet() const { EXPECT_TRUE(m_trace.m_asserts.empty()) << m_trace.m_asserts.front(); }
+        void ExpectQuiet() const { EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front(); }
     };
 
     TEST_F(HphaDebug, EveryRequestCarriesASixteenByteGuard)
@@ -78,13 +78,13 @@ namespace
     {
         for (size_t size : { 30u, 3000u })
         {
-            m_trace.m_asserts.clear();
-            m_trace.m_output.clear();
+            m_trace.Clear();
+            m_trace.Clear();
             auto* a = static_cast<unsigned char*>(m_heap->allocate(size, 8).m_value);
             a[size] ^= 0x5A;
             m_heap->deallocate(a);
             EXPECT_TRUE(m_trace.Saw(HphaExpression("it->check_guard()", "overflow"))) << size;
-            EXPECT_NE(m_trace.m_output.find("HpAllocator|"), std::string::npos) << "the allocation stack is printed";
+            EXPECT_NE(m_trace.OutputText().find("HpAllocator|"), std::string::npos) << "the allocation stack is printed";
         }
         EXPECT_EQ(m_heap->allocated(), 0u) << "the blocks were still released";
     }
@@ -120,11 +120,11 @@ namespace
         void* a = m_heap->allocate(100, 8);
         m_trace.SetTraceLogLevel(2);
         m_heap->report();
-        EXPECT_EQ(m_trace.m_printed, "");
-        EXPECT_NE(m_trace.m_output.find("HpAllocator|"), std::string::npos);
+        EXPECT_EQ(m_trace.Printed(), "");
+        EXPECT_NE(m_trace.OutputText().find("HpAllocator|"), std::string::npos);
 
         m_trace.SetTraceLogLevel(3);
-        m_trace.m_output.clear();
+        m_trace.Clear();
         m_heap->report();
         char expected[256];
         snprintf(expected, sizeof(expected),
@@ -132,8 +132,8 @@ namespace
             "Total allocated size=120 bytes\nCurrently allocated blocks:\nptr=%zX, size=100\n"
             "===========================================================\n",
             static_cast<size_t>(Address(a)));
-        EXPECT_EQ(m_trace.m_printed, expected);
-        EXPECT_NE(m_trace.m_output.find("HpAllocator|"), std::string::npos);
+        EXPECT_EQ(m_trace.Printed(), expected);
+        EXPECT_NE(m_trace.OutputText().find("HpAllocator|"), std::string::npos);
         m_heap->deallocate(a);
         ExpectQuiet();
     }
@@ -144,9 +144,9 @@ namespace
         char expected[64];
         snprintf(expected, sizeof(expected), "ptr=%zX, size=100\n", static_cast<size_t>(Address(a)));
         m_heap.reset();
-        EXPECT_NE(m_trace.m_printed.find(expected), std::string::npos) << m_trace.m_printed;
+        EXPECT_NE(m_trace.Printed().find(expected), std::string::npos) << m_trace.Printed();
         EXPECT_TRUE(m_trace.Saw(HphaExpression("mBuckets[i].page_list_empty()", "small object leak")));
-        EXPECT_EQ(m_trace.m_asserts.size(), 1u) << "only the 120-byte bucket leaks";
+        EXPECT_EQ(m_trace.Asserts().size(), 1u) << "only the 120-byte bucket leaks";
     }
 
     TEST_F(HphaDebug, DestructionWithALeakedTreeBlockListsTheFreeBlocksOfItsChunk)
@@ -156,7 +156,7 @@ namespace
         snprintf(expected, sizeof(expected), "Block in free tree: %p, size=%zi bytes",
             static_cast<void*>(static_cast<unsigned char*>(a) + 1024), static_cast<ssize_t>(65536 - 48 - 1024 - 16));
         m_heap.reset();
-        EXPECT_NE(m_trace.m_printed.find(expected), std::string::npos) << m_trace.m_printed;
+        EXPECT_NE(m_trace.Printed().find(expected), std::string::npos) << m_trace.Printed();
         EXPECT_TRUE(m_trace.Saw(HphaExpression("mFreeTree.empty()")));
     }
 

@@ -45,7 +45,7 @@ namespace
             EXPECT_EQ(m_heap->deallocate(a, c.m_size, c.m_alignment), c.m_provided);
         }
         EXPECT_EQ(m_heap->allocated(), 0u);
-        EXPECT_TRUE(m_trace.m_asserts.empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(HphaRouting, ZeroSizeAllocationPurgesButZeroSizeReallocationDoesNot)
@@ -115,7 +115,7 @@ namespace
         EXPECT_EQ(m_heap->reallocate(nullptr, 0, 0).m_value, nullptr);
         m_heap->deallocate(alignedBucket);
         EXPECT_EQ(m_heap->allocated(), 0u);
-        EXPECT_TRUE(m_trace.m_asserts.empty()) << m_trace.m_asserts.front();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST_F(HphaRouting, MovingASmallTreeBlockIntoABucketCopiesOnlyWhatTheBlockHolds)
@@ -126,7 +126,7 @@ namespace
         };
         for (const Case& c : { Case{ 0 }, Case{ 16 } })
         {
-            m_trace.m_asserts.clear();
+            m_trace.Clear();
             VQ::AllocateAddress small = m_heap->allocate(8, 1024); // a 48-byte tree block
             ASSERT_FALSE(m_heap->ptr_in_bucket(small));
             ASSERT_EQ(small.m_size, 48u);
@@ -202,7 +202,7 @@ namespace
         EXPECT_EQ(schema.deallocate(c), c.m_size);
         EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
         schema.GarbageCollect();
-        EXPECT_TRUE(trace.m_asserts.empty());
+        EXPECT_TRUE(trace.Asserts().empty());
         VQ::HphaSchemaBase<true> debugSchema;
         EXPECT_EQ(debugSchema.GetMemoryGuardSize(), 16u);
     }
@@ -291,6 +291,6 @@ namespace
             EXPECT_TRUE(intact);
         }
         EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
-        EXPECT_TRUE(trace.m_asserts.empty()) << trace.m_asserts.front();
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
     }
 } // namespace

@@ -2,7 +2,7 @@
 // Shared pieces of the heap tests: direct access to the heap objects and a
 // trace that also keeps the raw output lines (stack lines go out that way).
 
-#include "AssertRecorder.h"
+#include "Common/RecordingTrace.h"
 
 #include <VqCore/Memory/Internal/HpAllocator.h>
 
@@ -15,17 +15,26 @@ namespace VqTest
     using PlainHeap = VQ::HphaSchemaBase<false>::HpAllocator;
     using DebugHeap = VQ::HphaSchemaBase<true>::HpAllocator;
 
-    class HeapTrace : public AssertRecorder
+    class HeapTrace : public RecordingTrace
     {
     public:
-        void Output(const char* window, const char* text) override
+        //! Every raw output line as "window|text", one after another.
+        std::string OutputText() const
         {
-            m_output += std::string(window) + "|" + text;
+            std::string output;
+            for (const Report& report : Reports())
+            {
+                if (report.m_kind == "output")
+                {
+                    output += report.m_window + "|" + report.m_message;
+                }
+            }
+            return output;
         }
 
         bool SawPrefix(const std::string& prefix) const
         {
-            for (const std::string& text : m_asserts)
+            for (const std::string& text : Asserts())
             {
                 if (text.rfind(prefix, 0) == 0)
                 {
@@ -34,8 +43,6 @@ namespace VqTest
             }
             return false;
         }
-
-        std::string m_output;
     };
 
     inline std::string HphaExpression(const char* expression)

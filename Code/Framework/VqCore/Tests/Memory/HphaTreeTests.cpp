@@ -21,7 +21,7 @@ namespace
         void* Alloc(size_t size) { return m_heap->tree_alloc(size).m_value; }
         size_t Payload(void* ptr) const { return PlainHeap::ptr_get_block_header(ptr)->size(); }
 
-        void TearDown() override { EXPECT_TRUE(m_trace.m_asserts.empty()) << m_trace.m_asserts.front(); }
+        void TearDown() override { EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front(); }
     };
 
     TEST_F(HphaTree, RequestsRoundToSixteenBytes)
@@ -49,7 +49,7 @@ namespace
         EXPECT_EQ(m_heap->tree_get_unused_memory(true), 64464u);
         char expected[64];
         snprintf(expected, sizeof(expected), "Unused Treenode %p size: 64464\n", static_cast<void*>(static_cast<char*>(a) + 1024));
-        EXPECT_EQ(m_trace.m_printed, expected);
+        EXPECT_EQ(m_trace.Printed(), expected);
         EXPECT_EQ(m_heap->tree_get_max_allocation(), 64464u);
         EXPECT_EQ(m_heap->tree_allocated_bytes(), 1008u);
         m_heap->tree_free(a);
@@ -321,7 +321,7 @@ namespace
         EXPECT_EQ(m_heap->tree_free(a), 0u);
         EXPECT_TRUE(m_trace.Saw(VqTest::HphaExpression("bl->used()")));
         EXPECT_EQ(m_heap->tree_block_count(), blocks);
-        m_trace.m_asserts.clear();
+        m_trace.Clear();
         m_heap->tree_free(b);
     }
 } // namespace

@@ -1,4 +1,4 @@
-#include "AssertRecorder.h"
+#include "Common/RecordingTrace.h"
 
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/PoolAllocator.h>
@@ -28,7 +28,7 @@ namespace
 
     TEST(PoolSchema, RequestsRoundUpToTheirBucketsElementSize)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         VQ::PoolSchema pool;
         ASSERT_TRUE(pool.Create());
         struct Case
@@ -47,12 +47,12 @@ namespace
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block.GetAddress()) % c.m_alignment, 0u) << c.m_size;
             EXPECT_EQ(pool.deallocate(block), c.m_elementSize) << c.m_size;
         }
-        EXPECT_TRUE(trace.m_asserts.empty());
+        EXPECT_TRUE(trace.Asserts().empty());
 
         const VQ::AllocateAddress tooBig = pool.allocate(513, 1);
         EXPECT_EQ(tooBig.GetAddress(), nullptr);
         EXPECT_EQ(tooBig.GetAllocatedBytes(), 0u);
-        EXPECT_EQ(trace.m_asserts, std::vector<std::string>{ "Allocation size (520) is too big (max: 512) for pools!" });
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Allocation size (520) is too big (max: 512) for pools!" });
         EXPECT_EQ(pool.NumAllocatedBytes(), 0u);
     }
 
@@ -105,7 +105,7 @@ namespace
 
     TEST(PoolSchema, ForeignAddressesAndBadParametersAreReported)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         VQ::PoolSchema pool;
         pool.Create();
         void* foreign = memalign(4096, 4096);
@@ -114,30 +114,30 @@ namespace
         EXPECT_EQ(pool.get_allocated_size(foreign), 0u);
         char expected[64];
         std::snprintf(expected, sizeof(expected), "Address 0x%08x is not in the ThreadPool!", static_cast<unsigned>(reinterpret_cast<uintptr_t>(foreign)));
-        EXPECT_EQ(trace.m_errors, std::vector<std::string>{ expected });
+        EXPECT_EQ(trace.Messages("error"), std::vector<std::string>{ expected });
         free(foreign);
 
         void* block = pool.allocate(16, 8);
         const VQ::AllocateAddress same = pool.reallocate(block, 64, 8);
         EXPECT_EQ(same.GetAddress(), block);
         EXPECT_EQ(same.GetAllocatedBytes(), 16u);
-        EXPECT_EQ(trace.m_asserts.back(), "unsupported");
+        EXPECT_EQ(trace.Asserts().back(), "unsupported");
         pool.deallocate(block);
 
-        trace.m_asserts.clear();
+        trace.Clear();
         VQ::PoolSchema small;
         small.Create(1024, 8, 512);
-        EXPECT_EQ(trace.m_asserts, std::vector<std::string>{ "We need to fit at least 4 objects in a pool! Increase your page size! Page 1024 MaxAllocationSize 512" });
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "We need to fit at least 4 objects in a pool! Increase your page size! Page 1024 MaxAllocationSize 512" });
 
-        trace.m_asserts.clear();
+        trace.Clear();
         VQ::PoolSchema odd;
         odd.Create(4096, 24, 96);
-        EXPECT_EQ(trace.m_asserts.front(), "Min allocation should be either equal to max allocation size or power of two");
+        EXPECT_EQ(trace.Asserts().front(), "Min allocation should be either equal to max allocation size or power of two");
     }
 
     TEST(PoolAllocator, CountsWhatItsSchemaHandsOut)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         VQ::PoolAllocator allocator;
         EXPECT_STREQ(allocator.GetName(), "PoolAllocator");
         EXPECT_TRUE(allocator.IsReady());
@@ -156,7 +156,7 @@ namespace
 
         const VQ::AllocateAddress moved = allocator.reallocate(b, 200, 8);
         EXPECT_EQ(moved.GetAddress(), nullptr);
-        EXPECT_EQ(trace.m_asserts, std::vector<std::string>{ "Not supported!" });
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Not supported!" });
         allocator.deallocate(b);
         EXPECT_EQ(allocator.NumAllocatedBytes(), 0u);
     }

@@ -1,4 +1,4 @@
-#include "AssertRecorder.h"
+#include "Common/RecordingTrace.h"
 
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/ChildAllocatorSchema.h>
@@ -24,7 +24,7 @@ namespace
 
     TEST(SystemAllocator, AllocateReturnsRequestedSizeAndCountsUsableSize)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
         EXPECT_STREQ(allocator.GetName(), "SystemAllocator");
         EXPECT_TRUE(allocator.IsReady());
@@ -47,12 +47,12 @@ namespace
         EXPECT_EQ(allocator.deallocate(block, 0, 8), 0u);
         EXPECT_EQ(allocator.NumAllocatedBytes(), before);
         EXPECT_EQ(allocator.deallocate(nullptr, 12, 8), 0u);
-        EXPECT_TRUE(trace.m_asserts.empty());
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST(SystemAllocator, BadAlignmentIsReportedAndStillServed)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
         const VQ::AllocateAddress block = allocator.allocate(10, 3);
         EXPECT_TRUE(trace.Saw("Alignment must be power of 2!"));
@@ -62,7 +62,7 @@ namespace
 
     TEST(SystemAllocator, ExhaustionIsReportedWithANullBlock)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
         const VQ::u64 before = allocator.NumAllocatedBytes();
         const VQ::AllocateAddress block = allocator.allocate(Unobtainable, 16);
@@ -94,11 +94,11 @@ namespace
 
     TEST(OSAllocator, ExhaustionPrintsTheStatusLines)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         const VQ::AllocateAddress block = VQ::AllocatorInstance<VQ::OSAllocator>::Get().allocate(Unobtainable, 16);
         EXPECT_EQ(block.GetAddress(), nullptr);
         EXPECT_EQ(block.GetAllocatedBytes(), 0u);
-        EXPECT_EQ(trace.m_printed.rfind("======================================================\nOSAllocator run out of system memory!\n", 0), 0u);
+        EXPECT_EQ(trace.Printed().rfind("======================================================\nOSAllocator run out of system memory!\n", 0), 0u);
     }
 
     // Each C-library-backed allocator's reallocate, as a pair of operations on one block.
@@ -130,7 +130,7 @@ namespace
     {
         for (const ReallocCase& c : ReallocCases())
         {
-            VqTest::AssertRecorder trace;
+            VqTest::RecordingTrace trace;
             auto* block = static_cast<unsigned char*>(c.m_allocate(100));
             ASSERT_NE(block, nullptr) << c.m_name;
             for (int i = 0; i < 100; ++i)
@@ -157,7 +157,7 @@ namespace
 
     TEST(ChildAllocator, CountsWhatTheParentReturns)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         TestChildAllocator child;
         EXPECT_STREQ(child.GetName(), "TestChildAllocator");
         EXPECT_EQ(child.GetParentAllocator(), &VQ::AllocatorInstance<VQ::SystemAllocator>::Get());
@@ -180,8 +180,8 @@ namespace
         void* stray = VQ::AllocatorInstance<VQ::SystemAllocator>::Get().allocate(128, 8);
         child.deallocate(stray, 128, 8);
         EXPECT_EQ(static_cast<VQ::s64>(child.NumAllocatedBytes()), -96);
-        EXPECT_EQ(trace.m_asserts.size(), 1u);
-        EXPECT_NE(trace.m_asserts.back().find("Child Allocator \"TestChildAllocator\": Total allocated bytes is less than zero with a value of -96."),
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_NE(trace.Asserts().back().find("Child Allocator \"TestChildAllocator\": Total allocated bytes is less than zero with a value of -96."),
             std::string::npos);
     }
 
@@ -193,7 +193,7 @@ namespace
 
     TEST(ClassAllocator, NewAndDeleteUseTheNamedAllocator)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         ClassTestChildAllocator& allocator = VQ::AllocatorInstance<ClassTestChildAllocator>::Get();
         const VQ::u64 before = allocator.NumAllocatedBytes();
         ClassAllocated* object = new ClassAllocated;
@@ -206,12 +206,12 @@ namespace
         EXPECT_EQ(allocator.NumAllocatedBytes(), before + sizeof(ClassAllocated));
         ClassAllocated::VQ_CLASS_ALLOCATOR_DeAllocate(raw);
         EXPECT_EQ(allocator.NumAllocatedBytes(), before);
-        EXPECT_TRUE(trace.m_asserts.empty());
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST(ClassAllocator, SizeMismatchIsReportedAndServedAndArraysAreRefused)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         void* block = ClassAllocated::operator new(100);
         ASSERT_NE(block, nullptr);
         EXPECT_GE(malloc_usable_size(block), 100u);
@@ -223,11 +223,11 @@ namespace
         EXPECT_TRUE(trace.Saw("Size mismatch! Did you forget to declare the macro in derived class? Size: 50 sizeof(ClassAllocated): 24"));
         ClassAllocated::operator delete(aligned, 50, std::align_val_t(64));
 
-        trace.m_asserts.clear();
+        trace.Clear();
         ClassAllocated* array = new ClassAllocated[2];
         EXPECT_EQ(array, nullptr);
-        ASSERT_EQ(trace.m_asserts.size(), 1u);
-        EXPECT_EQ(trace.m_asserts[0].rfind("We DO NOT support array operators", 0), 0u);
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_EQ(trace.Asserts()[0].rfind("We DO NOT support array operators", 0), 0u);
     }
 
     TEST(ContainerAllocators, ForwardToTheGlobalInstances)

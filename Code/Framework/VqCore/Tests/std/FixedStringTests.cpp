@@ -1,4 +1,4 @@
-#include "../Memory/AssertRecorder.h"
+#include "Common/RecordingTrace.h"
 
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -53,16 +53,16 @@ namespace
 
     TEST(FixedString, AppendBeyondCapacityReportsBothMessagesAndKeepsTheText)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         Fixed text(1000, 'a');
         text.append(std::string(30, 'b').c_str());
-        EXPECT_EQ(trace.m_asserts, (std::vector<std::string>{ SizeTypeMessage, CapacityMessage(1030) }));
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ SizeTypeMessage, CapacityMessage(1030) }));
         EXPECT_EQ(text, Fixed(1000, 'a'));
 
-        trace.m_asserts.clear();
+        trace.Clear();
         Fixed full(1024, 'x');
         full.push_back('y');
-        EXPECT_EQ(trace.m_asserts, std::vector<std::string>{ CapacityMessage(1025) });
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ CapacityMessage(1025) });
         EXPECT_EQ(full.size(), 1024u);
         EXPECT_EQ(full.back(), 'x');
     }
@@ -89,19 +89,19 @@ namespace
         };
         for (const Case& c : cases)
         {
-            VqTest::AssertRecorder trace;
+            VqTest::RecordingTrace trace;
             Small text("abcde");
             c.m_call(text);
-            EXPECT_EQ(trace.m_asserts, std::vector<std::string>{ CapacityMessage(c.m_reportedSize, 8) }) << c.m_name;
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ CapacityMessage(c.m_reportedSize, 8) }) << c.m_name;
             EXPECT_EQ(text, "abcde") << c.m_name;
         }
 
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         const Small tooLong("123456789");
         EXPECT_TRUE(tooLong.empty());
         Small text("abc");
         text.append(70000, 'z');
-        EXPECT_EQ(trace.m_asserts.back(), "result is too long");
+        EXPECT_EQ(trace.Asserts().back(), "result is too long");
         EXPECT_EQ(text, "abc");
     }
 
@@ -173,7 +173,7 @@ namespace
 
     TEST(FixedString, OffsetAndEmptyReports)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         Fixed text("abc");
         text.erase(4);
         text.insert(5, "x");
@@ -183,7 +183,7 @@ namespace
         Fixed empty;
         (void)empty.front();
         (void)empty.back();
-        EXPECT_EQ(trace.m_asserts, (std::vector<std::string>{ "Invalid offset", "Invalid offset", "Invalid offset", "Invalid offset!",
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Invalid offset", "Invalid offset", "Invalid offset", "Invalid offset!",
                                        "Invalid offset(s)", "VQStd::fixed_string::front - string is empty!",
                                        "VQStd::fixed_string::back - string is empty!" }));
         EXPECT_EQ(text, "abc");
@@ -191,20 +191,20 @@ namespace
 
     TEST(FixedString, FormatFitsOrGivesAnEmptyString)
     {
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         EXPECT_EQ(Fixed::format("%s=%d", "answer", 42), "answer=42");
         EXPECT_TRUE(Fixed::format("").empty());
-        EXPECT_TRUE(trace.m_asserts.empty());
+        EXPECT_TRUE(trace.Asserts().empty());
 
         const Fixed tooLong = Fixed::format("%01500d", 1);
         EXPECT_TRUE(tooLong.empty());
-        ASSERT_EQ(trace.m_asserts.size(), 2u);
-        EXPECT_EQ(trace.m_asserts[0], CapacityMessage(1500));
-        EXPECT_EQ(trace.m_asserts[1], "vqvsnprintf failed to print all bytes! Format string: \"%01500d\", bytesPrinted=1500/1500");
+        ASSERT_EQ(trace.Asserts().size(), 2u);
+        EXPECT_EQ(trace.Asserts()[0], CapacityMessage(1500));
+        EXPECT_EQ(trace.Asserts()[1], "vqvsnprintf failed to print all bytes! Format string: \"%01500d\", bytesPrinted=1500/1500");
 
         EXPECT_EQ(VQStd::fixed_wstring<1024>::format(L"%d-%ls", 3, L"w"), VQStd::fixed_wstring<1024>(L"3-w"));
-        trace.m_asserts.clear();
+        trace.Clear();
         EXPECT_TRUE(VQStd::fixed_wstring<4>::format(L"%ls", L"toolong").empty());
-        EXPECT_EQ(trace.m_asserts, (std::vector<std::string>{ SizeTypeMessage, CapacityMessage(7, 4) }));
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ SizeTypeMessage, CapacityMessage(7, 4) }));
     }
 } // namespace

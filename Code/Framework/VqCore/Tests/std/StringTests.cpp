@@ -1,4 +1,4 @@
-#include "../Memory/AssertRecorder.h"
+#include "Common/RecordingTrace.h"
 
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -310,22 +310,22 @@ namespace
         };
         for (const ErrorCase& c : cases)
         {
-            VqTest::AssertRecorder trace;
+            VqTest::RecordingTrace trace;
             string text("12345");
             c.m_call(text);
-            EXPECT_EQ(trace.m_asserts, std::vector<std::string>{ c.m_message }) << c.m_message;
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ c.m_message }) << c.m_message;
             EXPECT_EQ(text, "12345") << c.m_message;
         }
 
-        VqTest::AssertRecorder trace;
+        VqTest::RecordingTrace trace;
         string empty;
         (void)empty.front();
         (void)empty.back();
-        EXPECT_EQ(trace.m_asserts,
+        EXPECT_EQ(trace.Asserts(),
             (std::vector<std::string>{ "VQStd::string::front - string is empty!", "VQStd::string::back - string is empty!" }));
         const string fromView(std::string_view("abc"), 4, 1);
         EXPECT_TRUE(fromView.empty());
-        EXPECT_EQ(trace.m_asserts.back(), "Cannot create substring where position is larger than size");
+        EXPECT_EQ(trace.Asserts().back(), "Cannot create substring where position is larger than size");
     }
 
     TEST(String, IteratorValidationAndLeaking)
