@@ -2,6 +2,8 @@
 // Helpers that feed the settings registry from outside sources and write it
 // back out: registry dumps to streams, folder merges and the start-up steps.
 
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/Outcome/Outcome.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
 namespace VQ::IO
@@ -24,3 +26,15 @@ namespace VQ::SettingsRegistryMergeUtils
     bool DumpSettingsRegistryToStream(SettingsRegistryInterface& registry, VQStd::string_view key, IO::GenericStream& stream,
                                       const DumperSettings& dumperSettings);
 } // namespace VQ::SettingsRegistryMergeUtils
+
+namespace VQ::Internal
+{
+    //! Checks that engineFile's engine satisfies the engine field of projectFile (with userProjectFile merged over it);
+    //! the manifests are left under "/ZENO/Runtime/Manifest/Engine" and ".../Project". Fails with an explanation.
+    Outcome<void, VQStd::string> CheckEngineCompatibility(SettingsRegistryInterface& registry, const IO::FixedMaxPath& engineFile,
+                                                          const IO::FixedMaxPath& projectFile, const IO::FixedMaxPath& userProjectFile);
+    //! The "engine_path" of the project's user copy of project.json, checked; empty when none is named.
+    Outcome<IO::FixedMaxPath, VQStd::string> FindUserProjectEngineRoot(SettingsRegistryInterface& registry, const IO::FixedMaxPath& projectRoot);
+    //! The highest compatible engine of the user's manifest, or empty with "/ZENO/Runtime/FilePaths/ErrorText" saying why.
+    IO::FixedMaxPath ReconcileEngineRootFromProjectPath(SettingsRegistryInterface& registry, const IO::FixedMaxPath& projectRoot);
+} // namespace VQ::Internal
