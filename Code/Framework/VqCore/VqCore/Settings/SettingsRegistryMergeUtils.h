@@ -25,6 +25,21 @@ namespace VQ::SettingsRegistryMergeUtils
     //! Writes the value at key (the whole registry for an empty key) as JSON text; false when nothing could be written.
     bool DumpSettingsRegistryToStream(SettingsRegistryInterface& registry, VQStd::string_view key, IO::GenericStream& stream,
                                       const DumperSettings& dumperSettings);
+
+    //! The project root from the command line, a scan up from the executable or the bootstrap key; not normalised.
+    IO::FixedMaxPath FindProjectRoot(SettingsRegistryInterface& registry);
+    //! Empty when no engine root is known; "/ZENO/Runtime/FilePaths/ErrorText" may then say why.
+    IO::FixedMaxPath FindEngineRoot(SettingsRegistryInterface& registry);
+    //! Writes every "/ZENO/Runtime/FilePaths" key; safe to run again on the same registry.
+    void MergeSettingsToRegistry_AddRuntimeFilePaths(SettingsRegistryInterface& registry);
+    //! HOME/Morva/MorvaStudio/<project id>, or empty when HOME is not set.
+    IO::FixedMaxPath GetMorvaDataDirectory(SettingsRegistryInterface& registry);
+    bool IsDistributionLayout(SettingsRegistryInterface& registry);
+
+    //! True when candidate is empty, lies inside inputPath or equals it, or contains it; parts are split at "/".
+    bool IsPathAncestorDescendantOrEqual(VQStd::string_view candidatePath, VQStd::string_view inputPath);
+    //! True when candidatePath lies inside inputPath or equals it.
+    bool IsPathDescendantOrEqual(VQStd::string_view inputPath, VQStd::string_view candidatePath);
 } // namespace VQ::SettingsRegistryMergeUtils
 
 namespace VQ::Internal
