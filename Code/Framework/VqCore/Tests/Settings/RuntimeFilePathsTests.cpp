@@ -75,7 +75,7 @@ namespace
 
     TEST_F(RuntimeFilePaths, ProjectFromTheCommandLineDrivesEveryFolder)
     {
-        Write("proj/project.json", R"({"engine": "foo", "project_id": "{PID}"})");
+        Write("proj/project.json", R"({"engine": "foo", "project_id": "{PID}", "project_name": "named"})");
         StoreCommandLine(R"({"Option": "project-path", "Value": "/nowhere"}, {"Option": "other", "Value": "x"},
                             {"Option": "project-path", "Value": "rel/../proj"})");
         EXPECT_EQ(std::string(MergeUtils::FindProjectRoot(m_registry).Native()), m_root + "/rel/../proj");
@@ -85,7 +85,7 @@ namespace
         const std::string project = m_root + "/proj";
         const std::string data = m_root + "/home/Morva/MorvaStudio/{PID}";
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectPath"), project);
-        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Project/project_name"), "proj");
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Project/project_name"), "named");
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectUserPath"), data + "/user");
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheProjectRootFolder"), data + "/Cache");
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheRootFolder"), data + "/Cache/linux");
@@ -103,7 +103,7 @@ namespace
     TEST_F(RuntimeFilePaths, WithoutHomeFoldersFallBackToTheProject)
     {
         unsetenv("HOME");
-        Write("proj/project.json", R"({"engine": "foo"})");
+        Write("proj/project.json", R"({"engine": "foo", "project_name": "p"})");
         Write("eng/engine.json", R"({"engine_name": "foo"})");
         StoreCommandLine(R"({"Option": "project-path", "Value": ")" + m_root + R"(/proj"},
                             {"Option": "engine-path", "Value": ")" + m_root + R"(/eng/."})");

@@ -40,6 +40,44 @@ namespace VQ::SettingsRegistryMergeUtils
     bool IsPathAncestorDescendantOrEqual(VQStd::string_view candidatePath, VQStd::string_view inputPath);
     //! True when candidatePath lies inside inputPath or equals it.
     bool IsPathDescendantOrEqual(VQStd::string_view inputPath, VQStd::string_view candidatePath);
+
+    using MergeSettingsResult = SettingsRegistryInterface::MergeSettingsResult;
+    using Specializations = SettingsRegistryInterface::Specializations;
+
+    //! The start-up folder steps; each merges the "Registry" folders it names and combines their results.
+    MergeSettingsResult MergeSettingsToRegistry_ZenoUserRegistry(SettingsRegistryInterface& registry, VQStd::string_view platform,
+                                                                 const Specializations& specializations, VQStd::vector<char>* scratchBuffer = nullptr);
+    MergeSettingsResult MergeSettingsToRegistry_ProjectUserRegistry(SettingsRegistryInterface& registry, VQStd::string_view platform,
+                                                                    const Specializations& specializations, VQStd::vector<char>* scratchBuffer = nullptr);
+    MergeSettingsResult MergeSettingsToRegistry_TargetBuildDependencyRegistry(SettingsRegistryInterface& registry, VQStd::string_view platform,
+                                                                              const Specializations& specializations,
+                                                                              VQStd::vector<char>* scratchBuffer = nullptr);
+    MergeSettingsResult MergeSettingsToRegistry_EngineRegistry(SettingsRegistryInterface& registry, VQStd::string_view platform,
+                                                               const Specializations& specializations, VQStd::vector<char>* scratchBuffer = nullptr);
+    MergeSettingsResult MergeSettingsToRegistry_GemRegistries(SettingsRegistryInterface& registry, VQStd::string_view platform,
+                                                              const Specializations& specializations, VQStd::vector<char>* scratchBuffer = nullptr);
+    MergeSettingsResult MergeSettingsToRegistry_ProjectRegistry(SettingsRegistryInterface& registry, VQStd::string_view platform,
+                                                                const Specializations& specializations, VQStd::vector<char>* scratchBuffer = nullptr);
+
+    //! Appends every member of "/ZENO/Settings/Specializations" that is true.
+    bool QuerySpecializationsFromRegistry(SettingsRegistryInterface& registry, Specializations& specializations);
+    bool MergeSettingsToRegistry_AddSpecialization(SettingsRegistryInterface& registry, VQStd::string_view tag);
+    bool MergeSettingsToRegistry_AddBuildSystemTargetSpecialization(SettingsRegistryInterface& registry, VQStd::string_view targetName);
+
+    //! Called with the key that named a manifest, its name and the manifest's folder.
+    using GemManifestCallback = VQStd::function<void(VQStd::string_view manifestKey, VQStd::string_view manifestName, VQStd::string_view manifestFolder)>;
+    using ActiveGemCallback = VQStd::function<void(VQStd::string_view gemName, VQStd::string_view gemPath)>;
+
+    //! Reports the manifest, then depth first the gem.json of each "external_subdirectories" entry.
+    bool VisitManifestJson(const GemManifestCallback& callback, VQStd::string_view manifestFilePath, VQStd::string_view manifestKey);
+    bool VisitZenoManifestGems(SettingsRegistryInterface& registry, const GemManifestCallback& callback);
+    bool VisitEngineGems(SettingsRegistryInterface& registry, const GemManifestCallback& callback);
+    bool VisitProjectGems(SettingsRegistryInterface& registry, const GemManifestCallback& callback);
+    bool VisitAllManifestGems(SettingsRegistryInterface& registry, const GemManifestCallback& callback);
+    //! Writes "/ZENO/Runtime/Manifest/Gems/<name>/Path" for every gem the manifests name; later manifests win.
+    void MergeSettingsToRegistry_ManifestGemsPaths(SettingsRegistryInterface& registry);
+    //! Each member of "/ZENO/Gems" whose path is known.
+    void VisitActiveGems(SettingsRegistryInterface& registry, const ActiveGemCallback& callback);
 } // namespace VQ::SettingsRegistryMergeUtils
 
 namespace VQ::Internal

@@ -336,5 +336,7 @@ namespace VQ::SettingsRegistryMergeUtils
                 }
             }
         }
+
+        MergeSettingsToRegistry_ManifestGemsPaths(registry);
     }
 } // namespace VQ::SettingsRegistryMergeUtils

@@ -1,5 +1,6 @@
 #include <VqCore/Settings/Internal/SettingsPathUtils.h>
 
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/Utils/ExecutablePath.h>
 
@@ -51,24 +52,28 @@ namespace VQ::SettingsInternal
         return absolute ? *absolute : path;
     }
 
+    IO::FixedMaxPath GetZenoManifestDirectory(const SettingsRegistryInterface* registry)
+    {
+        if (!registry)
+        {
+            registry = Interface<SettingsRegistryInterface>::Get();
+        }
+        VQStd::string folder;
+        if (registry && registry->Get(folder, "/ZENO/Runtime/FilePaths/ZenoManifestRootFolder"))
+        {
+            return IO::FixedMaxPath(folder, IO::PosixPathSeparator);
+        }
+        const Utils::FixedPathString home = Utils::GetHomeDirectory();
+        if (home.empty())
+        {
+            return {};
+        }
+        return IO::FixedMaxPath(VQStd::string_view(home), IO::PosixPathSeparator) / ".morva";
+    }
+
     IO::FixedMaxPath GetZenoManifestPath(const SettingsRegistryInterface& registry)
     {
-        VQStd::string folder;
-        IO::FixedMaxPath manifest;
-        if (registry.Get(folder, "/ZENO/Runtime/FilePaths/ZenoManifestRootFolder"))
-        {
-            manifest = IO::FixedMaxPath(folder, IO::PosixPathSeparator);
-        }
-        else
-        {
-            const Utils::FixedPathString home = Utils::GetHomeDirectory();
-            if (home.empty())
-            {
-                return {};
-            }
-            manifest = IO::FixedMaxPath(VQStd::string_view(home), IO::PosixPathSeparator);
-            manifest /= ".morva";
-        }
+        IO::FixedMaxPath manifest = GetZenoManifestDirectory(&registry);
         if (manifest.empty())
         {
             return {};
