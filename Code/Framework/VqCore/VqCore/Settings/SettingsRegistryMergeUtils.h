@@ -4,6 +4,7 @@
 
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Outcome/Outcome.h>
+#include <VqCore/Settings/CommandLine.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
 namespace VQ::IO
@@ -21,6 +22,23 @@ namespace VQ::SettingsRegistryMergeUtils
         //! When not empty, the dumped value is nested under this JSON pointer.
         VQStd::string_view m_outputPrefix;
     };
+
+    struct CommandsToParse
+    {
+        bool m_parseDumpCommands = false; //!< regdump and regdumpall
+        bool m_parseSetCommands = true; //!< regset
+        bool m_parseRemoveCommands = true; //!< regremove
+        bool m_parseSetFileCommands = false; //!< regset-file
+    };
+
+    //! Turns the bootstrap path switches into regset entries appended at the end of the command line.
+    void ParseCommandLine(CommandLine& commandLine);
+    //! Replaces "/ZENO/Runtime/CommandLine" with one {Option, Value} object per entry.
+    void StoreCommandLineToRegistry(SettingsRegistryInterface& registry, const CommandLine& commandLine);
+    //! False, leaving the command line as it was, when no command line is stored.
+    bool GetCommandLineFromRegistry(SettingsRegistryInterface& registry, CommandLine& commandLine);
+    //! Applies the selected registry switches in command-line order, then the dumps; failures are warnings.
+    void MergeSettingsToRegistry_CommandLine(SettingsRegistryInterface& registry, CommandLine commandLine, const CommandsToParse& commandsToParse);
 
     //! Writes the value at key (the whole registry for an empty key) as JSON text; false when nothing could be written.
     bool DumpSettingsRegistryToStream(SettingsRegistryInterface& registry, VQStd::string_view key, IO::GenericStream& stream,
