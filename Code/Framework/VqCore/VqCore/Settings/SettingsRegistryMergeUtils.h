@@ -40,6 +40,30 @@ namespace VQ::SettingsRegistryMergeUtils
     //! Applies the selected registry switches in command-line order, then the dumps; failures are warnings.
     void MergeSettingsToRegistry_CommandLine(SettingsRegistryInterface& registry, CommandLine commandLine, const CommandsToParse& commandsToParse);
 
+    struct ConfigParserSettings
+    {
+        enum class FileReaderClass : u32
+        {
+            FileIOThenSystemFile = 0,
+            SystemFileOnly = 1,
+            FileIOOnly = 2,
+        };
+
+        static VQStd::string_view DefaultCommentPrefixFilter(VQStd::string_view line);
+        static VQStd::string_view DefaultSectionHeaderFilter(VQStd::string_view line);
+
+        VQStd::string_view m_registryAnchorPath;
+        VQStd::function<VQStd::string_view(VQStd::string_view)> m_commentPrefixFunc = &DefaultCommentPrefixFilter;
+        VQStd::function<VQStd::string_view(VQStd::string_view)> m_sectionHeaderFunc = &DefaultSectionHeaderFilter;
+        SettingsRegistryInterface::CommandLineArgumentSettings m_argumentSettings;
+        FileReaderClass m_fileReaderClass = FileReaderClass::FileIOThenSystemFile;
+    };
+
+    //! Merges each section/key=value entry of an INI-style file below the anchor; a relative path is below the project root.
+    //! False when the file is missing (configuration files are optional) or an entry could not be merged.
+    bool MergeSettingsToRegistry_ConfigFile(SettingsRegistryInterface& registry, VQStd::string_view filePath,
+                                            const ConfigParserSettings& configParserSettings);
+
     //! Writes the value at key (the whole registry for an empty key) as JSON text; false when nothing could be written.
     bool DumpSettingsRegistryToStream(SettingsRegistryInterface& registry, VQStd::string_view key, IO::GenericStream& stream,
                                       const DumperSettings& dumperSettings);
