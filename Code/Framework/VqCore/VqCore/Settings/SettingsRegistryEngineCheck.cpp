@@ -7,11 +7,11 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Settings/Internal/SettingsPathUtils.h>
+#include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/Settings/VersionConstraint.h>
 
-#include <cstdio>
 
 namespace VQ::Internal
 {
@@ -34,13 +34,7 @@ namespace VQ::Internal
             return value;
         }
 
-        template<class... Args>
-        VQStd::string Format(const char* format, Args... args)
-        {
-            char buffer[8192];
-            std::snprintf(buffer, sizeof(buffer), format, args...);
-            return buffer;
-        }
+        using SettingsInternal::FormatText;
 
         Registry::MergeSettingsResult MergeFile(Registry& registry, const IO::FixedMaxPath& file, const char* anchor)
         {
@@ -90,7 +84,7 @@ namespace VQ::Internal
         const VQStd::string engineName = GetString(registry, VQStd::string(EngineManifestKey) + "/engine_name");
         if (engineName.empty())
         {
-            return CheckOutcome::Failure(Format("Could not find an 'engine_name' key in '%s'.\n"
+            return CheckOutcome::Failure(FormatText("Could not find an 'engine_name' key in '%s'.\n"
                                                 "Please verify the 'engine.json' file is not corrupt and that the engine is installed and registered.",
                 engine.c_str()));
         }
@@ -110,7 +104,7 @@ namespace VQ::Internal
         }
         if (name != engineName)
         {
-            return CheckOutcome::Failure(Format("Engine name '%s' in project.json does not match the engine_name '%s' found in '%s'.\n"
+            return CheckOutcome::Failure(FormatText("Engine name '%s' in project.json does not match the engine_name '%s' found in '%s'.\n"
                                                 "Please verify the project has been registered to the correct engine.",
                 name.c_str(), engineName.c_str(), engine.c_str()));
         }
@@ -132,7 +126,7 @@ namespace VQ::Internal
         {
             return CheckOutcome::Success();
         }
-        return CheckOutcome::Failure(Format("Engine version '%s' in '%s' does not satisfy the project.json engine constraints '%s'.\n"
+        return CheckOutcome::Failure(FormatText("Engine version '%s' in '%s' does not satisfy the project.json engine constraints '%s'.\n"
                                             "Please verify you have a compatible engine installed and that the project is registered   to the correct engine.",
             versionText.c_str(), engine.c_str(), engineField.c_str()));
     }
@@ -248,9 +242,9 @@ namespace VQ::Internal
             VQStd::string locations;
             for (const IO::FixedMaxPath& location : projectsWithoutFile)
             {
-                locations += Format("  %s\n", location.c_str());
+                locations += FormatText("  %s\n", location.c_str());
             }
-            errorText = Format("No valid project was found (missing 'project.json') at these locations:\n%s"
+            errorText = FormatText("No valid project was found (missing 'project.json') at these locations:\n%s"
                                "Please supply a valid --project-path to the application.",
                 locations.c_str());
         }
@@ -264,9 +258,9 @@ namespace VQ::Internal
             VQStd::string checked;
             for (const EngineRecord& record : engines)
             {
-                checked += Format("  %s (%s %s)\n", record.m_path.c_str(), record.m_name.c_str(), record.m_version.ToString().c_str());
+                checked += FormatText("  %s (%s %s)\n", record.m_path.c_str(), record.m_name.c_str(), record.m_version.ToString().c_str());
             }
-            errorText = Format("No engine was found in morva_manifest.json that is compatible with the one set in the project.json '%s'\n"
+            errorText = FormatText("No engine was found in morva_manifest.json that is compatible with the one set in the project.json '%s'\n"
                                "If that's not the engine qualifier you expected, please check if the engine field is being overridden in "
                                "'user/project.json'.\n\nEngines that were checked:\n%s\n"
                                "Please check that your engine and project have both been registered with scripts/morva.py.",

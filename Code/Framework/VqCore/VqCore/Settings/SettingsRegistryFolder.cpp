@@ -6,10 +6,9 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
+#include <VqCore/Settings/Internal/SettingsText.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <locale>
 
 namespace VQ
@@ -22,20 +21,9 @@ namespace VQ
     {
         constexpr const char* Window = "Settings Registry";
 
-        int Length(VQStd::string_view text)
-        {
-            return static_cast<int>(text.size());
-        }
+        constexpr auto Length = &SettingsInternal::TextLength;
 
-        VQ_PRINTF_FORMAT(1, 2) VQStd::string FormatText(const char* format, ...)
-        {
-            char buffer[4096];
-            va_list args;
-            va_start(args, format);
-            std::vsnprintf(buffer, sizeof(buffer), format, args);
-            va_end(args);
-            return buffer;
-        }
+        using SettingsInternal::FormatText;
 
         //! The last component of a name, split at '/' or '\'.
         VQStd::string_view LastComponent(VQStd::string_view name)

@@ -1,5 +1,7 @@
 #include <VqCore/Settings/VersionConstraint.h>
 
+#include <VqCore/Settings/Internal/SettingsText.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -21,13 +23,6 @@ namespace VQ
             return result;
         }
 
-        VQStd::string Format(const char* format, const std::string& text)
-        {
-            char buffer[1024];
-            std::snprintf(buffer, sizeof(buffer), format, text.c_str());
-            return buffer;
-        }
-
         bool IsSpace(char c)
         {
             return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -40,17 +35,15 @@ namespace VQ
         using Result = Outcome<Version<N>, VQStd::string>;
         const std::string terminated(text);
         const std::size_t partCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.')) + 1;
-        char buffer[1536];
         if (partCount != N)
         {
-            std::snprintf(buffer, sizeof(buffer),
+            return Result::Failure(SettingsInternal::FormatText(
                 "Failed to parse invalid version string \"%s\". Number of parts in the string doesn't match the size. Expected: %zu, got: %zu",
-                terminated.c_str(), N, partCount);
-            return Result::Failure(buffer);
+                terminated.c_str(), N, partCount));
         }
         const auto invalid = [&terminated]
         {
-            return Result::Failure(Format("Failed to parse invalid version string \"%s\". ", terminated));
+            return Result::Failure(SettingsInternal::FormatText("Failed to parse invalid version string \"%s\". ", terminated.c_str()));
         };
         Version version;
         const char* position = terminated.c_str();
@@ -65,10 +58,9 @@ namespace VQ
                 }
                 if (position == end || *position != '.')
                 {
-                    std::snprintf(buffer, sizeof(buffer),
+                    return Result::Failure(SettingsInternal::FormatText(
                         "Failed to parse invalid version string \"%s\". Unexpected separator character encountered. Expected: \"%d\", got: \"%d\"",
-                        terminated.c_str(), '.', position == end ? 0 : static_cast<int>(*position));
-                    return Result::Failure(buffer);
+                        terminated.c_str(), '.', position == end ? 0 : static_cast<int>(*position)));
                 }
                 ++position;
             }
@@ -155,7 +147,7 @@ namespace VQ
             }
             const auto invalid = [&text]
             {
-                return Result::Failure(Format("Failed to parse dependency version string \"%s\": invalid format.", text));
+                return Result::Failure(SettingsInternal::FormatText("Failed to parse dependency version string \"%s\": invalid format.", text.c_str()));
             };
             std::string rest = text;
             std::smatch named;
