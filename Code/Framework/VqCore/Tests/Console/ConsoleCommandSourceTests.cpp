@@ -4,6 +4,8 @@
 
 #include "Common/RecordingTrace.h"
 
+#include "Settings/SettingsTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -107,9 +109,8 @@ namespace
 
     TEST_F(ConsoleCommandSources, ConfigFileLinesBecomeCommands)
     {
-        char pattern[] = "/tmp/vqconsolecfgXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const std::string folder = pattern;
+        const VqTest::SettingsTempFolder temp;
+        const std::string& folder = temp.Path();
         std::ofstream(folder + "/user.cfg") << "r_x 1.5\nr_y = 1\nr_z a b\nr_w\n=skipped\n[Graphics]\nwidth 800\n";
         std::ofstream(folder + "/auto.setreg") << R"({"ZENO": {"Autoexec": {"ConsoleCommands": {"r_x": "fromfile"}}}})";
         for (const char* name : {"r_x", "r_y", "r_z", "r_w", "Graphics/width"})
@@ -120,7 +121,6 @@ namespace
         EXPECT_TRUE(m_console->ExecuteConfigFile(folder + "/auto.setreg"));
         EXPECT_FALSE(m_console->ExecuteConfigFile(folder + "/absent.cfg"));
         EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_x:1.500000", "r_y:1", "r_z:a,b", "r_w:", "Graphics/width:800", "r_x:fromfile"}));
-        std::filesystem::remove_all(folder);
     }
 
     TEST(ConsoleCommandKeyValue, DelimiterSplitsCommandAndArguments)

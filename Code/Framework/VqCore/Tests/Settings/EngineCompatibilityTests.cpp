@@ -3,6 +3,7 @@
 #include <VqCore/Settings/VersionConstraint.h>
 
 #include "Common/RecordingTrace.h"
+#include "Settings/SettingsTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,19 +109,7 @@ namespace
     class EngineCompatibility : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            char pattern[] = "/tmp/vqenginecheckXXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            m_root = pattern;
-        }
-        void TearDown() override { std::filesystem::remove_all(m_root); }
-        void Write(const std::string& relative, const std::string& text)
-        {
-            const std::filesystem::path path = std::filesystem::path(m_root) / relative;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path) << text;
-        }
+        void Write(const std::string& relative, const std::string& text) { m_temp.Write(relative, text); }
         VQ::IO::FixedMaxPath Path(const std::string& relative) const { return VQ::IO::FixedMaxPath((m_root + "/" + relative).c_str()); }
         std::string Check(const std::string& engineField, const std::string& engineJson)
         {
@@ -131,7 +120,8 @@ namespace
             const auto result = VQ::Internal::CheckEngineCompatibility(registry, Path("engine/engine.json"), Path("project/project.json"), {});
             return result ? "ok" : std::string(result.GetError());
         }
-        std::string m_root;
+        VqTest::SettingsTempFolder m_temp;
+        const std::string m_root = m_temp.Path();
     };
 
     TEST_F(EngineCompatibility, EngineFieldAgainstEngineManifest)

@@ -3,6 +3,8 @@
 
 #include "Common/RecordingTrace.h"
 
+#include "Settings/SettingsTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,9 +25,6 @@ namespace
     protected:
         void SetUp() override
         {
-            char pattern[] = "/tmp/vqruntimepathsXXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            m_root = std::filesystem::canonical(pattern).string();
             m_oldCwd = std::filesystem::current_path();
             std::filesystem::current_path(m_root);
             if (const char* home = std::getenv("HOME"))
@@ -49,14 +48,8 @@ namespace
             {
                 unsetenv("HOME");
             }
-            std::filesystem::remove_all(m_root);
         }
-        void Write(const std::string& relative, const std::string& text)
-        {
-            const std::filesystem::path path = std::filesystem::path(m_root) / relative;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path) << text;
-        }
+        void Write(const std::string& relative, const std::string& text) { m_temp.Write(relative, text); }
         void StoreCommandLine(const std::string& entries)
         {
             ASSERT_TRUE(m_registry.MergeSettings(R"({"ZENO": {"Runtime": {"CommandLine": [)" + entries + "]}}}", Registry::Format::JsonMergePatch));
@@ -67,8 +60,9 @@ namespace
             return m_registry.Get(value, key) ? std::string(value) : std::string("<absent>");
         }
 
+        VqTest::SettingsTempFolder m_temp;
+        const std::string m_root = m_temp.Path();
         VQ::SettingsRegistryImpl m_registry;
-        std::string m_root;
         std::filesystem::path m_oldCwd;
         std::optional<std::string> m_oldHome;
     };

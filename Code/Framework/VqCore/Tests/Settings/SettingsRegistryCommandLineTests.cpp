@@ -3,6 +3,8 @@
 
 #include "Common/RecordingTrace.h"
 
+#include "Settings/SettingsTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -93,9 +95,8 @@ namespace
 
     TEST(SettingsRegistryCommandLine, SetFileMergesUnderTheAnchor)
     {
-        char pattern[] = "/tmp/vqregsetfileXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const std::string folder = pattern;
+        const VqTest::SettingsTempFolder temp;
+        const std::string& folder = temp.Path();
         std::ofstream(folder + "/p.setregpatch") << R"([{"op": "add", "path": "", "value": {"v": 7}}])";
         std::ofstream(folder + "/m.setreg") << R"({"w": 8})";
         VqTest::RecordingTrace trace;
@@ -116,7 +117,6 @@ namespace
         VQ::SettingsRegistryImpl other;
         MergeUtils::MergeSettingsToRegistry_CommandLine(other, Parse({VQStd::string("--regset-file=" + folder + "/m.setreg")}), {false, true, true, false});
         EXPECT_EQ(other.GetType("/w").m_type, Registry::Type::NoType);
-        std::filesystem::remove_all(folder);
     }
 
     TEST(SettingsRegistryCommandLine, DumpsGoToStandardOutput)

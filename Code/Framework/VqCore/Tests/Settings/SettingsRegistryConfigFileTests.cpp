@@ -3,6 +3,8 @@
 
 #include "Common/RecordingTrace.h"
 
+#include "Settings/SettingsTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,21 +23,18 @@ namespace
     protected:
         void SetUp() override
         {
-            char pattern[] = "/tmp/vqconfigfileXXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            m_root = pattern;
             m_registry.Set("/ZENO/Runtime/Internal/project_root_scan_up_path", "");
             m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root));
         }
-        void TearDown() override { std::filesystem::remove_all(m_root); }
         VQ::s64 GetInt(const char* key)
         {
             VQ::s64 value = -1;
             m_registry.Get(value, key);
             return value;
         }
+        VqTest::SettingsTempFolder m_temp;
+        const std::string m_root = m_temp.Path();
         VQ::SettingsRegistryImpl m_registry;
-        std::string m_root;
     };
 
     TEST_F(SettingsRegistryConfigFile, EntriesMergeBelowTheAnchorBySection)

@@ -1,6 +1,7 @@
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
 #include "Common/RecordingTrace.h"
+#include "Settings/SettingsTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@ namespace
     class SettingsRegistryFolder : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            char pattern[] = "/tmp/vqsettingsfolderXXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            m_folder = pattern;
-        }
-        void TearDown() override { std::filesystem::remove_all(m_folder); }
 
         //! Each file appends its own name to /order, so the merge order can be read back.
         void AddOrderFile(const std::string& relativePath)
@@ -36,12 +30,7 @@ namespace
             const std::string name = relativePath;
             std::ofstream(path) << R"([{"op": "add", "path": "/order/-", "value": ")" + name + R"("}])";
         }
-        void AddFile(const std::string& relativePath, const std::string& text)
-        {
-            const std::filesystem::path path = std::filesystem::path(m_folder) / relativePath;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path) << text;
-        }
+        void AddFile(const std::string& relative, const std::string& text) { m_temp.Write(relative, text); }
         //! Order files are patches: give them ".setregpatch" names and start the list first.
         std::vector<std::string> Order()
         {
@@ -59,7 +48,8 @@ namespace
             return order;
         }
 
-        std::string m_folder;
+        VqTest::SettingsTempFolder m_temp;
+        const std::string m_folder = m_temp.Path();
         SettingsRegistryImpl m_registry;
     };
 

@@ -2,6 +2,7 @@
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include "Common/RecordingTrace.h"
+#include "Settings/SettingsTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,7 @@ namespace
     class SettingsRegistryMergeOrder : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            char pattern[] = "/tmp/vqmergeorderXXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            m_root = pattern;
-        }
-        void TearDown() override { std::filesystem::remove_all(m_root); }
-        void Write(const std::string& relative, const std::string& text)
-        {
-            const std::filesystem::path path = std::filesystem::path(m_root) / relative;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path) << text;
-        }
+        void Write(const std::string& relative, const std::string& text) { m_temp.Write(relative, text); }
         void SetPath(const char* key, const std::string& relative) { m_registry.Set(key, VQStd::string_view(m_root + "/" + relative)); }
         std::string Get(const std::string& key)
         {
@@ -39,7 +28,8 @@ namespace
             return m_registry.Get(value, key) ? std::string(value) : std::string("<absent>");
         }
         VQ::SettingsRegistryImpl m_registry;
-        std::string m_root;
+        VqTest::SettingsTempFolder m_temp;
+        const std::string m_root = m_temp.Path();
     };
 
     TEST_F(SettingsRegistryMergeOrder, ManifestsNameGemsDepthFirstAndLaterManifestsWin)
