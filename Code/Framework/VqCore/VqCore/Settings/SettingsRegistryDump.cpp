@@ -65,54 +65,46 @@ namespace VQ::SettingsRegistryMergeUtils
                 }
                 else if (args.m_type.m_type == Registry::Type::Null)
                 {
-                    if (m_result && WriteName(args))
-                    {
-                        m_result = m_writer.Null();
-                    }
+                    WriteMember(args, [this] { return m_writer.Null(); });
                 }
                 return m_result ? Registry::VisitResponse::Continue : Registry::VisitResponse::Done;
             }
 
             void Visit(const Registry::VisitArgs& args, bool value) override
             {
-                if (m_result && WriteName(args))
-                {
-                    m_result = m_writer.Bool(value);
-                }
+                WriteMember(args, [this, value] { return m_writer.Bool(value); });
             }
             void Visit(const Registry::VisitArgs& args, s64 value) override
             {
-                if (m_result && WriteName(args))
-                {
-                    m_result = m_writer.Int64(value);
-                }
+                WriteMember(args, [this, value] { return m_writer.Int64(value); });
             }
             void Visit(const Registry::VisitArgs& args, u64 value) override
             {
-                if (m_result && WriteName(args))
-                {
-                    m_result = m_writer.Uint64(value);
-                }
+                WriteMember(args, [this, value] { return m_writer.Uint64(value); });
             }
             void Visit(const Registry::VisitArgs& args, double value) override
             {
-                if (m_result && WriteName(args))
-                {
-                    m_result = m_writer.Double(value);
-                }
+                WriteMember(args, [this, value] { return m_writer.Double(value); });
             }
             void Visit(const Registry::VisitArgs& args, VQStd::string_view value) override
             {
-                if (m_result && WriteName(args))
-                {
-                    m_result = m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()), true);
-                }
+                WriteMember(args, [this, value] { return m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()), true); });
             }
 
             bool IsBalanced() const { return m_includeNameStack.empty(); }
             const rapidjson::StringBuffer& Buffer() const { return m_buffer; }
 
         private:
+            //! Writes the name when inside an object, then the value; the first failure stops all writing.
+            template<class WriteValue>
+            void WriteMember(const Registry::VisitArgs& args, WriteValue writeValue)
+            {
+                if (m_result && WriteName(args))
+                {
+                    m_result = writeValue();
+                }
+            }
+
             //! Members of an object need their name written first.
             bool WriteName(const Registry::VisitArgs& args)
             {
