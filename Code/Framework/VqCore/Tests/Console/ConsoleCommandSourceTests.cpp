@@ -123,6 +123,23 @@ namespace
         EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_x:1.500000", "r_y:1", "r_z:a,b", "r_w:", "Graphics/width:800", "r_x:fromfile"}));
     }
 
+    TEST_F(ConsoleCommandSources, ArgumentListHoldsAtMostSixtyFour)
+    {
+        AddCommand("r_many");
+        std::string text = "r_many";
+        for (int index = 0; index < 64; ++index)
+        {
+            text += " a" + std::to_string(index);
+        }
+        m_console->PerformCommand(text.c_str());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        m_console->PerformCommand((text + " extra").c_str());
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{"emplace_back cannot be invoked on full storage"}));
+        ASSERT_EQ(m_recorder.m_calls.size(), 2u);
+        EXPECT_EQ(m_recorder.m_calls[0], m_recorder.m_calls[1]);
+        EXPECT_EQ(m_recorder.m_calls[0].substr(m_recorder.m_calls[0].size() - 4), ",a63");
+    }
+
     TEST(ConsoleCommandKeyValue, DelimiterSplitsCommandAndArguments)
     {
         struct Case
