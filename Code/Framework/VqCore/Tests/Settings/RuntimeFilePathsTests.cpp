@@ -109,6 +109,33 @@ namespace
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/EngineRootFolder"), m_root + "/eng");
     }
 
+    TEST_F(RuntimeFilePaths, UserProjectNamesItsEngineWhichIsChecked)
+    {
+        struct Case
+        {
+            const char* m_version;
+            bool m_accepted;
+        };
+        for (const Case& c : {Case{"2.1.0", true}, Case{"1.0.0", false}})
+        {
+            VQ::SettingsRegistryImpl registry;
+            registry.Set("/ZENO/Runtime/Internal/project_root_scan_up_path", "");
+            registry.Set("/ZENO/Runtime/Internal/engine_root_scan_up_path", "");
+            registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/proj"));
+            registry.Set("/Vantor/VqCore/Bootstrap/project_user_path", VQStd::string_view(m_root + "/proj/user"));
+            Write("proj/project.json", R"({"engine": "foo>=2.0", "project_name": "p"})");
+            Write("proj/user/project.json", R"({"engine_path": ")" + m_root + R"(/eng"})");
+            Write("eng/engine.json", std::string(R"({"engine_name": "foo", "version": ")") + c.m_version + R"("})");
+            MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(registry);
+            VQStd::string engineRoot;
+            VQStd::string error;
+            registry.Get(engineRoot, "/ZENO/Runtime/FilePaths/EngineRootFolder");
+            registry.Get(error, "/ZENO/Runtime/FilePaths/ErrorText");
+            EXPECT_EQ(std::string(engineRoot), m_root + (c.m_accepted ? "/eng" : "/proj")) << c.m_version;
+            EXPECT_EQ(std::string(error).rfind("Engine version '1.0.0' in '", 0), c.m_accepted ? std::string::npos : 0u) << error;
+        }
+    }
+
     TEST_F(RuntimeFilePaths, MissingProjectIsWarnedAndStillUsed)
     {
         VqTest::RecordingTrace trace;
