@@ -96,6 +96,12 @@ namespace
         EXPECT_EQ(std::string(data), "0123456789");
         EXPECT_EQ(stream.ReadAtOffset(2, out, 4), 2u);
         EXPECT_EQ(std::string(out, 2), "45");
+
+        // Without memory the stream is closed and moves no bytes, whatever sizes it was given.
+        MemoryStream closed(nullptr, 16, 8);
+        EXPECT_FALSE(closed.IsOpen());
+        EXPECT_EQ(closed.Read(4, out), 0u);
+        EXPECT_EQ(closed.Write(4, "abcd"), 0u);
     }
 
     TEST(GenericStreamCopy, BaseCopyMakesOnePassPerStarted256Bytes)

@@ -193,7 +193,8 @@ namespace VQ::IO
 
     SizeType MemoryStream::Read(SizeType bytes, void* buffer)
     {
-        if (m_offset >= m_length)
+        // A stream without memory is closed: nothing to read.
+        if (!m_buffer || m_offset >= m_length)
         {
             return 0;
         }
@@ -205,7 +206,7 @@ namespace VQ::IO
 
     SizeType MemoryStream::PrepareForWrite(SizeType bytes) const
     {
-        return m_offset >= m_capacity ? 0 : std::min(m_capacity - m_offset, bytes);
+        return !m_buffer || m_offset >= m_capacity ? 0 : std::min(m_capacity - m_offset, bytes);
     }
 
     bool MemoryStream::CheckWritable() const
