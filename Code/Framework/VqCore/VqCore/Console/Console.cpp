@@ -72,9 +72,14 @@ namespace VQ
             command ? command : "",
             [&commandAndArgs](VQStd::string_view token)
             {
+                // The name plus at most MaxConsoleCommandPlusArgs arguments; later tokens are dropped.
                 if (commandAndArgs.size() <= MaxConsoleCommandPlusArgs)
                 {
                     commandAndArgs.push_back(token);
+                }
+                else
+                {
+                    VQ_Assert(false, "emplace_back cannot be invoked on full storage");
                 }
             },
             CommandDelimiters);

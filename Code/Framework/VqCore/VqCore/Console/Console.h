@@ -4,16 +4,30 @@
 // them all back to the deferred list when it is destroyed.
 
 #include <VqCore/Console/IConsole.h>
+#include <VqCore/Settings/SettingsRegistry.h>
 
 #include <deque>
 
 namespace VQ
 {
+    class CommandLine;
+
+    //! A console built over a registry must be destroyed before that registry.
     class Console final : public IConsole
     {
     public:
         Console();
+        //! Also turns keys below the console-command roots of the registry into commands.
+        explicit Console(SettingsRegistryInterface& settingsRegistry);
         ~Console() override;
+
+        //! Performs every command-line entry as a command named by its option with its value as the one argument.
+        void ExecuteCommandLine(const CommandLine& commandLine);
+        //! ".setreg" and ".setregpatch" files merge into the registry; any other file's lines become console-command keys.
+        SettingsRegistryInterface::MergeSettingsResult ExecuteConfigFile(VQStd::string_view configFile);
+        void RegisterCommandInvokerWithSettingsRegistry(SettingsRegistryInterface& settingsRegistry);
+        //! Splits a configuration assignment; without a value, the key splits at its first blank into command and arguments.
+        static SettingsRegistryInterface::CommandLineArgumentSettings::JsonPathValue ConsoleCommandKeyValueDelimiter(VQStd::string_view argument);
 
         PerformCommandResult PerformCommand(const char* command, ConsoleSilentMode silentMode = ConsoleSilentMode::NotSilent,
             ConsoleInvokedFrom invokedFrom = ConsoleInvokedFrom::Default,
@@ -63,6 +77,11 @@ namespace VQ
         using FunctorList = VQStd::vector<ConsoleFunctorBase*>;
         using CommandMap = VQStd::unordered_map<CVarFixedString, FunctorList>;
 
+        //! Performs the command a changed key below a console-command root names.
+        void InvokeSettingsKeyCommand(SettingsRegistryInterface& settingsRegistry, const SettingsRegistryInterface::NotifyEventArgs& args);
+
+        SettingsRegistryInterface* m_settingsRegistry = nullptr;
+        SettingsRegistryInterface::NotifyEventHandler m_commandInvokerHandler;
         ConsoleFunctorBase* m_head = nullptr;
         CommandMap m_commands;
         std::deque<DeferredCommand> m_deferredCommands;

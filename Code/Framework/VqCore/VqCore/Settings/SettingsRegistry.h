@@ -16,6 +16,8 @@
 #include <VqCore/std/string/fixed_string.h>
 #include <VqCore/std/string/string.h>
 
+#include <initializer_list>
+
 namespace VQ
 {
     class SettingsRegistryInterface
@@ -154,6 +156,39 @@ namespace VQ
             VQStd::function<JsonPathValue(VQStd::string_view)> m_delimiterFunc;
         };
 
+        //! The active specialisation tags in priority order, lowest first, stored lower-cased with their hashes.
+        class Specializations
+        {
+        public:
+            static constexpr std::size_t MaxCount = 15;
+            static constexpr std::size_t MaxTagNameSize = 64;
+            static constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
+            using TagName = VQStd::fixed_string<MaxTagNameSize>;
+
+            Specializations() = default;
+            Specializations(std::initializer_list<VQStd::string_view> specializations);
+            //! Appends; the tags already present stay.
+            Specializations& operator=(std::initializer_list<VQStd::string_view> specializations);
+
+            //! Lower-cased with the global locale, then 64-bit FNV-1a over sign-extended bytes.
+            static u64 Hash(VQStd::string_view name);
+
+            //! False with an error when 15 tags are present or the tag is longer than 64 characters.
+            bool Append(VQStd::string_view specialization);
+            bool Contains(VQStd::string_view specialization) const;
+            bool Contains(u64 hash) const;
+            //! The tag's position, or NotFound.
+            std::size_t GetPriority(VQStd::string_view specialization) const;
+            std::size_t GetPriority(u64 hash) const;
+            std::size_t GetCount() const { return m_count; }
+            VQStd::string_view GetSpecialization(std::size_t index) const;
+
+        private:
+            VQStd::array<TagName, MaxCount> m_names;
+            VQStd::array<u64, MaxCount> m_hashes{};
+            std::size_t m_count = 0;
+        };
+
         virtual ~SettingsRegistryInterface() = default;
 
         virtual SettingsType GetType(VQStd::string_view path) const = 0;
@@ -190,6 +225,10 @@ namespace VQ
         virtual MergeSettingsResult MergeSettings(VQStd::string_view data, Format format, VQStd::string_view anchorKey = "") = 0;
         virtual MergeSettingsResult MergeSettingsFile(VQStd::string_view path, Format format, VQStd::string_view anchorKey = "",
                                                       VQStd::vector<char>* scratchBuffer = nullptr) = 0;
+        //! Merges the settings files of a folder and of its "Platform/<platform>" sub-folder in specialisation order.
+        virtual MergeSettingsResult MergeSettingsFolder(VQStd::string_view path, const Specializations& specializations,
+                                                        VQStd::string_view platform = {}, VQStd::string_view anchorKey = "",
+                                                        VQStd::vector<char>* scratchBuffer = nullptr) = 0;
 
         virtual void SetNotifyForMergeOperations(bool notify) = 0;
         virtual bool GetNotifyForMergeOperations() const = 0;

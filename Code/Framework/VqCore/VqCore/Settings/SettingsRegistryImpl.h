@@ -79,6 +79,28 @@ namespace VQ
         MergeSettingsResult MergeSettingsJsonDocument(rapidjson::Document& document, Format format, VQStd::string_view anchorKey,
                                                       IO::PathView filePath);
 
+        MergeSettingsResult MergeSettingsFolder(VQStd::string_view path, const Specializations& specializations,
+                                                VQStd::string_view platform = {}, VQStd::string_view anchorKey = "",
+                                                VQStd::vector<char>* scratchBuffer = nullptr) override;
+
+        //! One settings file of a folder: its name, its tag hashes (the name tag first) and its kind.
+        struct RegistryFile
+        {
+            static constexpr std::size_t MaxTags = 16;
+            IO::FixedMaxPath m_relativePath;
+            VQStd::array<u64, MaxTags> m_tags{};
+            std::size_t m_tagCount = 0;
+            bool m_isPatch = false;
+            bool m_isPlatformFile = false;
+        };
+        static constexpr std::size_t MaxRegistryFolderEntries = 128;
+
+        //! Whether a file of this name takes part in a merge with these specialisations.
+        static bool ExtractFileDescription(RegistryFile& output, VQStd::string_view filename, const Specializations& specializations);
+        //! The merge order; two files for the same specialisation record a failure in result.
+        static bool IsLessThan(MergeSettingsResult& result, const RegistryFile& lhs, const RegistryFile& rhs,
+                               const Specializations& specializations, VQStd::string_view folderPath);
+
         void SetNotifyForMergeOperations(bool notify) override { m_notifyForMergeOperations = notify; }
         bool GetNotifyForMergeOperations() const override { return m_notifyForMergeOperations; }
         void SetUseFileIO(bool useFileIo) override { m_useFileIo = useFileIo; }

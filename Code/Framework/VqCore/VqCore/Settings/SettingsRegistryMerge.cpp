@@ -6,6 +6,7 @@
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Settings/Internal/JsonPatch.h>
+#include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
 #include <rapidjson/error/en.h>
@@ -23,15 +24,7 @@ namespace VQ
 
     namespace
     {
-        VQ_PRINTF_FORMAT(1, 2) VQStd::string FormatText(const char* format, ...)
-        {
-            char buffer[4096];
-            va_list args;
-            va_start(args, format);
-            std::vsnprintf(buffer, sizeof(buffer), format, args);
-            va_end(args);
-            return buffer;
-        }
+        using SettingsInternal::FormatText;
 
         MergeSettingsResult Failure(VQStd::string message)
         {

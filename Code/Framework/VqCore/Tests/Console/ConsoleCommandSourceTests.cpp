@@ -1,0 +1,168 @@
+#include <VqCore/Console/Console.h>
+#include <VqCore/Settings/CommandLine.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include "Common/RecordingTrace.h"
+
+#include "Settings/SettingsTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using Registry = VQ::SettingsRegistryInterface;
+
+    //! Records every invocation of the commands it registers as "name:arg,arg".
+    struct Recorder
+    {
+        void Record(const VQ::ConsoleCommandContainer& arguments) { Record(m_current, arguments); }
+        void Record(const std::string& name, const VQ::ConsoleCommandContainer& arguments)
+        {
+            std::string line = name + ":";
+            for (std::size_t index = 0; index < arguments.size(); ++index)
+            {
+                line += (index ? "," : "") + std::string(arguments[index]);
+            }
+            m_calls.push_back(line);
+        }
+        std::string m_current;
+        std::vector<std::string> m_calls;
+    };
+
+    struct NamedCommand
+    {
+        Recorder* m_recorder;
+        std::string m_name;
+        void Run(const VQ::ConsoleCommandContainer& arguments) { m_recorder->Record(m_name, arguments); }
+    };
+
+    class ConsoleCommandSources : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { m_console = std::make_unique<VQ::Console>(m_registry); }
+        void TearDown() override
+        {
+            m_functors.clear();
+            m_console.reset();
+        }
+        void AddCommand(const std::string& name)
+        {
+            m_commands.push_back(std::make_unique<NamedCommand>(NamedCommand{&m_recorder, name}));
+            m_functors.push_back(std::make_unique<VQ::ConsoleFunctor<NamedCommand, false>>(*m_console, m_commands.back()->m_name.c_str(), "",
+                VQ::ConsoleFunctorFlags::Null, VQ::Uuid(), *m_commands.back(), &NamedCommand::Run));
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::SettingsRegistryImpl m_registry;
+        std::unique_ptr<VQ::Console> m_console;
+        Recorder m_recorder;
+        std::vector<std::unique_ptr<NamedCommand>> m_commands;
+        std::vector<std::unique_ptr<VQ::ConsoleFunctor<NamedCommand, false>>> m_functors;
+    };
+
+    TEST_F(ConsoleCommandSources, KeysBelowTheRootsBecomeCommands)
+    {
+        for (const char* name : {"r_vsync", "group/r_x", "r_run"})
+        {
+            AddCommand(name);
+        }
+        const std::string root = "/ZENO/Autoexec/ConsoleCommands";
+        m_registry.Set(root + "/r_vsync", true);
+        m_registry.Set(root + "/r_vsync", 1.5);
+        m_registry.Set(root + "/r_vsync", VQ::s64(-3));
+        m_registry.Set(root + "/r_vsync", VQ::u64(18446744073709551615ull));
+        m_registry.Set(root + "/r_vsync", "two  words");
+        // A key merged under its stored root is notified in its legacy form as well.
+        const auto merged = m_registry.MergeSettings(R"([{"op": "add", "path": "/r_vsync", "value": null}])", Registry::Format::JsonPatch,
+            "/XELT/Autoexec/ConsoleCommands");
+        EXPECT_TRUE(merged) << merged.GetMessages();
+        m_registry.Set(root + "/group/r_x", "a");
+        m_registry.Set("/Vantor/VqCore/Runtime/ConsoleCommands/r_run", VQ::s64(7));
+        // The root itself, a removal and a sibling of a root perform nothing.
+        m_registry.Set(root, "x");
+        m_registry.Remove("/Vantor/VqCore/Runtime/ConsoleCommands/r_run");
+        m_registry.Set("/ZENO/Autoexec/ConsoleCommandsX/r_run", VQ::s64(1));
+        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_vsync:true", "r_vsync:1.500000", "r_vsync:-3", "r_vsync:18446744073709551615",
+                                          "r_vsync:two,words", "r_vsync:", "group/r_x:a", "r_run:7"}));
+    }
+
+    TEST_F(ConsoleCommandSources, UnknownCommandsWaitForTheirFunctors)
+    {
+        VQ::CommandLine commandLine;
+        commandLine.Parse(VQStd::vector<VQStd::string>{"--r_a=1", "--r_b", "x y"});
+        m_console->ExecuteCommandLine(commandLine);
+        EXPECT_TRUE(m_recorder.m_calls.empty());
+        AddCommand("r_b");
+        EXPECT_TRUE(m_console->ExecuteDeferredConsoleCommands());
+        EXPECT_FALSE(m_console->ExecuteDeferredConsoleCommands());
+        AddCommand("r_a");
+        EXPECT_TRUE(m_console->ExecuteDeferredConsoleCommands());
+        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_b:x y", "r_a:1"}));
+    }
+
+    TEST_F(ConsoleCommandSources, ConfigFileLinesBecomeCommands)
+    {
+        const VqTest::SettingsTempFolder temp;
+        const std::string& folder = temp.Path();
+        std::ofstream(folder + "/user.cfg") << "r_x 1.5\nr_y = 1\nr_z a b\nr_w\n=skipped\n[Graphics]\nwidth 800\n";
+        std::ofstream(folder + "/auto.setreg") << R"({"ZENO": {"Autoexec": {"ConsoleCommands": {"r_x": "fromfile"}}}})";
+        for (const char* name : {"r_x", "r_y", "r_z", "r_w", "Graphics/width"})
+        {
+            AddCommand(name);
+        }
+        EXPECT_TRUE(m_console->ExecuteConfigFile(folder + "/user.cfg"));
+        EXPECT_TRUE(m_console->ExecuteConfigFile(folder + "/auto.setreg"));
+        EXPECT_FALSE(m_console->ExecuteConfigFile(folder + "/absent.cfg"));
+        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_x:1.500000", "r_y:1", "r_z:a,b", "r_w:", "Graphics/width:800", "r_x:fromfile"}));
+    }
+
+    TEST_F(ConsoleCommandSources, ArgumentListHoldsAtMostSixtyFour)
+    {
+        AddCommand("r_many");
+        std::string text = "r_many";
+        for (int index = 0; index < 64; ++index)
+        {
+            text += " a" + std::to_string(index);
+        }
+        m_console->PerformCommand(text.c_str());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        m_console->PerformCommand((text + " extra").c_str());
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{"emplace_back cannot be invoked on full storage"}));
+        ASSERT_EQ(m_recorder.m_calls.size(), 2u);
+        EXPECT_EQ(m_recorder.m_calls[0], m_recorder.m_calls[1]);
+        EXPECT_EQ(m_recorder.m_calls[0].substr(m_recorder.m_calls[0].size() - 4), ",a63");
+    }
+
+    TEST(ConsoleCommandKeyValue, DelimiterSplitsCommandAndArguments)
+    {
+        struct Case
+        {
+            const char* m_text;
+            const char* m_key;
+            const char* m_value;
+        };
+        const Case cases[] = {
+            {"r_x = 1", "r_x", "1"},
+            {"r_x : 1", "r_x", "1"},
+            {"r_x 1 2=", "r_x", "1 2"},
+            {"r_x\t1=", "r_x", "1"},
+            {"r_x=", "r_x", ""},
+            {"two words=third", "two words", "third"},
+            {"=x", "", "x"},
+            {"", "", ""},
+        };
+        for (const Case& c : cases)
+        {
+            const auto result = VQ::Console::ConsoleCommandKeyValueDelimiter(c.m_text);
+            EXPECT_EQ(result.m_path, c.m_key) << c.m_text;
+            EXPECT_EQ(result.m_value, c.m_value) << c.m_text;
+        }
+    }
+} // namespace

@@ -1,0 +1,108 @@
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Settings/ConfigParser.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::Settings::ConfigParserSettings;
+    using VQ::Settings::TextParserSettings;
+
+    struct ParsedConfig
+    {
+        std::vector<std::string> m_entries; //!< "section|key|value"
+        bool m_ok = false;
+        std::string m_error;
+    };
+
+    ParsedConfig ParseConfig(const std::string& text, std::vector<std::string> refusedKeys = {})
+    {
+        ParsedConfig parsed;
+        VQ::IO::MemoryStream stream(text.data(), text.size());
+        ConfigParserSettings settings;
+        settings.m_parseConfigEntryFunc = [&](const ConfigParserSettings::ConfigEntry& entry)
+        {
+            parsed.m_entries.push_back(std::string(entry.m_sectionHeader) + "|" + std::string(entry.m_key) + "|" + std::string(entry.m_value));
+            return std::find(refusedKeys.begin(), refusedKeys.end(), std::string(entry.m_key)) == refusedKeys.end();
+        };
+        const auto result = VQ::Settings::ParseConfigFile(stream, settings);
+        parsed.m_ok = static_cast<bool>(result);
+        if (!result)
+        {
+            parsed.m_error = std::string(VQStd::string_view(result.GetError()));
+        }
+        return parsed;
+    }
+
+    TEST(ConfigParser, LinesSectionsAndComments)
+    {
+        const ParsedConfig parsed = ParseConfig("key = value\r\n  a=b=c\na:b\nvalue only\n=x\n; comment\n# comment\n\n\nkey=a;b\n"
+                                                "[ Section ]\n[]\n[sec] ; note\nlast=1");
+        EXPECT_TRUE(parsed.m_ok) << parsed.m_error;
+        EXPECT_EQ(parsed.m_entries, (std::vector<std::string>{"|key|value", "|a|b=c", "|a|b", "|value only|", "|key|a", "Section|[]|",
+                                        "Section|[sec]|", "Section|last|1"}));
+    }
+
+    TEST(ConfigParser, FailuresKeepParsingOrStop)
+    {
+        const ParsedConfig refused = ParseConfig("a=1\nb=2\nc=3\n", {"a", "c"});
+        EXPECT_EQ(refused.m_entries.size(), 3u);
+        EXPECT_EQ(refused.m_error,
+            "The ParseConfigEntry callback returned false indicating that the parsing of config entry (key=\"c\", value=\"3\" with section header \"\" has failed)");
+
+        // A line as long as the buffer fits when it is the last; with more data behind it, it does not.
+        const std::string longLine(4096, 'k');
+        EXPECT_TRUE(ParseConfig(longLine).m_ok);
+        const ParsedConfig tooLong = ParseConfig("a=1\n" + longLine + "\nb=2\n");
+        EXPECT_FALSE(tooLong.m_ok);
+        EXPECT_EQ(tooLong.m_error.rfind("The config stream \"\" contains a line which is longer than the max line length of 4096.", 0), 0u);
+        EXPECT_EQ(tooLong.m_entries, (std::vector<std::string>{"|a|1"}));
+
+        EXPECT_EQ(ParseConfig("").m_error, "Config stream \"\" is empty, nothing to merge\n");
+        VQ::IO::MemoryStream stream("a=1", 3);
+        EXPECT_FALSE(VQ::Settings::ParseConfigFile(stream, ConfigParserSettings{}));
+    }
+
+    TEST(ConfigParser, EntriesSpanningBufferRefills)
+    {
+        std::string text;
+        std::vector<std::string> expected;
+        for (int index = 0; index < 600; ++index)
+        {
+            text += "key" + std::to_string(index) + "=" + std::string(static_cast<std::size_t>(index % 37), 'v') + "\n";
+            expected.push_back("|key" + std::to_string(index) + "|" + std::string(static_cast<std::size_t>(index % 37), 'v'));
+        }
+        const ParsedConfig parsed = ParseConfig(text);
+        EXPECT_TRUE(parsed.m_ok);
+        EXPECT_EQ(parsed.m_entries, expected);
+    }
+
+    TEST(TextParser, SplitsAtTheDelimiterWithoutTrimmingTheEnd)
+    {
+        const std::string text = "a\r\nb\n\n  c";
+        std::vector<std::string> entries;
+        TextParserSettings settings;
+        settings.m_parseTextEntryFunc = [&entries](VQStd::string_view entry)
+        {
+            entries.emplace_back(entry);
+            return entry != "b";
+        };
+        VQ::IO::MemoryStream stream(text.data(), text.size());
+        const auto result = VQ::Settings::ParseTextFile(stream, settings);
+        EXPECT_EQ(entries, (std::vector<std::string>{"a\r", "b", "c"}));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(std::string(VQStd::string_view(result.GetError())),
+            "The ParseTextEntry callback returned false indicating that the parsing of text entry (value=\"b\") has failed");
+
+        entries.clear();
+        settings.m_tokenDelimiterFunc = [](char c) { return c == ','; };
+        settings.m_reportEmptyEntries = true;
+        const std::string csv = "x,,y";
+        VQ::IO::MemoryStream csvStream(csv.data(), csv.size());
+        EXPECT_TRUE(VQ::Settings::ParseTextFile(csvStream, settings));
+        EXPECT_EQ(entries, (std::vector<std::string>{"x", "", "y"}));
+    }
+} // namespace

@@ -1,0 +1,197 @@
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+
+#include "Common/RecordingTrace.h"
+
+#include "Settings/SettingsTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    using Registry = VQ::SettingsRegistryInterface;
+    namespace MergeUtils = VQ::SettingsRegistryMergeUtils;
+
+    class RuntimeFilePaths : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_oldCwd = std::filesystem::current_path();
+            std::filesystem::current_path(m_root);
+            if (const char* home = std::getenv("HOME"))
+            {
+                m_oldHome = home;
+            }
+            setenv("HOME", (m_root + "/home").c_str(), 1);
+            // No scan up from the test executable, no user manifest.
+            m_registry.Set("/ZENO/Runtime/Internal/project_root_scan_up_path", "");
+            m_registry.Set("/ZENO/Runtime/Internal/engine_root_scan_up_path", "");
+            m_registry.Set("/Vantor/VqCore/Bootstrap/zeno_manifest_path", VQStd::string_view(m_root + "/nomanifest"));
+        }
+        void TearDown() override
+        {
+            std::filesystem::current_path(m_oldCwd);
+            if (m_oldHome)
+            {
+                setenv("HOME", m_oldHome->c_str(), 1);
+            }
+            else
+            {
+                unsetenv("HOME");
+            }
+        }
+        void Write(const std::string& relative, const std::string& text) { m_temp.Write(relative, text); }
+        void StoreCommandLine(const std::string& entries)
+        {
+            ASSERT_TRUE(m_registry.MergeSettings(R"({"ZENO": {"Runtime": {"CommandLine": [)" + entries + "]}}}", Registry::Format::JsonMergePatch));
+        }
+        std::string Get(const std::string& key)
+        {
+            VQStd::string value;
+            return m_registry.Get(value, key) ? std::string(value) : std::string("<absent>");
+        }
+
+        VqTest::SettingsTempFolder m_temp;
+        const std::string m_root = m_temp.Path();
+        VQ::SettingsRegistryImpl m_registry;
+        std::filesystem::path m_oldCwd;
+        std::optional<std::string> m_oldHome;
+    };
+
+    TEST_F(RuntimeFilePaths, ProjectFromTheCommandLineDrivesEveryFolder)
+    {
+        Write("proj/project.json", R"({"engine": "foo", "project_id": "{PID}", "project_name": "named"})");
+        StoreCommandLine(R"({"Option": "project-path", "Value": "/nowhere"}, {"Option": "other", "Value": "x"},
+                            {"Option": "project-path", "Value": "rel/../proj"})");
+        EXPECT_EQ(std::string(MergeUtils::FindProjectRoot(m_registry).Native()), m_root + "/rel/../proj");
+
+        VqTest::RecordingTrace trace;
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        const std::string project = m_root + "/proj";
+        const std::string data = m_root + "/home/Morva/MorvaStudio/{PID}";
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectPath"), project);
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Project/project_name"), "named");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectUserPath"), data + "/user");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheProjectRootFolder"), data + "/Cache");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheRootFolder"), data + "/Cache/linux");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectLogPath"), data + "/user/log");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/DevWriteStorage"), data + "/user");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder"), m_root + "/nomanifest");
+        // No engine anywhere: the project stands in and the reason is kept.
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/EngineRootFolder"), project);
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ErrorText").rfind(
+                      "No engine was found in morva_manifest.json that is compatible with the one set in the project.json 'foo'", 0),
+            0u);
+        EXPECT_TRUE(trace.Warnings().empty());
+    }
+
+    TEST_F(RuntimeFilePaths, WithoutHomeFoldersFallBackToTheProject)
+    {
+        unsetenv("HOME");
+        Write("proj/project.json", R"({"engine": "foo", "project_name": "p"})");
+        Write("eng/engine.json", R"({"engine_name": "foo"})");
+        StoreCommandLine(R"({"Option": "project-path", "Value": ")" + m_root + R"(/proj"},
+                            {"Option": "engine-path", "Value": ")" + m_root + R"(/eng/."})");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        const std::string project = m_root + "/proj";
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectUserPath"), project + "/user");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheProjectRootFolder"), project + "/Cache");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectLogPath"), project + "/user/log");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/EngineRootFolder"), m_root + "/eng");
+    }
+
+    TEST_F(RuntimeFilePaths, UserProjectNamesItsEngineWhichIsChecked)
+    {
+        struct Case
+        {
+            const char* m_version;
+            bool m_accepted;
+        };
+        for (const Case& c : {Case{"2.1.0", true}, Case{"1.0.0", false}})
+        {
+            VQ::SettingsRegistryImpl registry;
+            registry.Set("/ZENO/Runtime/Internal/project_root_scan_up_path", "");
+            registry.Set("/ZENO/Runtime/Internal/engine_root_scan_up_path", "");
+            registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/proj"));
+            registry.Set("/Vantor/VqCore/Bootstrap/project_user_path", VQStd::string_view(m_root + "/proj/user"));
+            Write("proj/project.json", R"({"engine": "foo>=2.0", "project_name": "p"})");
+            Write("proj/user/project.json", R"({"engine_path": ")" + m_root + R"(/eng"})");
+            Write("eng/engine.json", std::string(R"({"engine_name": "foo", "version": ")") + c.m_version + R"("})");
+            MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(registry);
+            VQStd::string engineRoot;
+            VQStd::string error;
+            registry.Get(engineRoot, "/ZENO/Runtime/FilePaths/EngineRootFolder");
+            registry.Get(error, "/ZENO/Runtime/FilePaths/ErrorText");
+            EXPECT_EQ(std::string(engineRoot), m_root + (c.m_accepted ? "/eng" : "/proj")) << c.m_version;
+            EXPECT_EQ(std::string(error).rfind("Engine version '1.0.0' in '", 0), c.m_accepted ? std::string::npos : 0u) << error;
+        }
+    }
+
+    TEST_F(RuntimeFilePaths, MissingProjectIsWarnedAndStillUsed)
+    {
+        VqTest::RecordingTrace trace;
+        m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/absent"));
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectPath"), m_root + "/absent");
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Project/project_name"), "absent");
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_NE(trace.Warnings()[0].find("does not exist. Is the \"/Vantor/VqCore/Bootstrap/project_path\" registry setting"), std::string::npos);
+    }
+
+    TEST_F(RuntimeFilePaths, BuildKeysAreRecomputedOnEveryRun)
+    {
+        std::filesystem::create_directories(m_root + "/proj/build/bin/Linux/release");
+        m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/proj"));
+        m_registry.Set("/Vantor/Project/Settings/Build/project_build_path", "build");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectBuildPath"), m_root + "/proj/build");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath"), m_root + "/proj/build/bin/Linux/release");
+
+        m_registry.Set("/Vantor/Project/Settings/Build/project_build_path", "nobuild");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectBuildPath"), "<absent>");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath"), "<absent>");
+    }
+
+    TEST_F(RuntimeFilePaths, ScanUpRunsOncePerRegistry)
+    {
+        VQ::SettingsRegistryImpl registry;
+        MergeUtils::FindProjectRoot(registry);
+        EXPECT_NE(registry.GetType("/ZENO/Runtime/Internal/project_root_scan_up_path").m_type, Registry::Type::NoType);
+        registry.Set("/ZENO/Runtime/Internal/project_root_scan_up_path", VQStd::string_view(m_root + "/marked"));
+        EXPECT_EQ(std::string(MergeUtils::FindProjectRoot(registry).Native()), m_root + "/marked");
+    }
+
+    TEST(RuntimeFilePathRelations, AncestorDescendantOrEqual)
+    {
+        struct Case
+        {
+            const char* m_candidate;
+            const char* m_input;
+            bool m_expected;
+        };
+        const Case cases[] = {
+            {"/Vantor/VqCore/Bootstrap/project_path", "", true},
+            {"/Vantor/VqCore/Bootstrap/project_path", "/Vantor/VqCore/Bootstrap/project_path", true},
+            {"/Vantor/VqCore/Bootstrap", "/Vantor/VqCore/Bootstrap/project_path", true},
+            {"/Vantor/VqCore/Bootstrap/project_path/x", "/Vantor/VqCore/Bootstrap/project_path", true},
+            {"/Vantor/VqCore/Bootstrap/project_pathx", "/Vantor/VqCore/Bootstrap/project_path", false},
+            {"/Vantor/Other", "/Vantor/VqCore/Bootstrap/project_path", false},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(MergeUtils::IsPathAncestorDescendantOrEqual(c.m_candidate, c.m_input), c.m_expected) << c.m_candidate;
+        }
+        EXPECT_TRUE(MergeUtils::IsPathDescendantOrEqual("/a", "/a/b"));
+        EXPECT_FALSE(MergeUtils::IsPathDescendantOrEqual("/a/b", "/a"));
+    }
+} // namespace

@@ -1,0 +1,133 @@
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+
+#include "Common/RecordingTrace.h"
+
+#include "Settings/SettingsTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using Registry = VQ::SettingsRegistryInterface;
+    namespace MergeUtils = VQ::SettingsRegistryMergeUtils;
+
+    VQ::CommandLine Parse(const VQStd::vector<VQStd::string>& tokens)
+    {
+        VQ::CommandLine commandLine;
+        commandLine.Parse(tokens);
+        return commandLine;
+    }
+
+    std::vector<std::string> Entries(const VQ::CommandLine& commandLine)
+    {
+        std::vector<std::string> entries;
+        for (const auto& entry : commandLine)
+        {
+            entries.push_back(std::string(entry.m_option) + "=" + std::string(entry.m_value));
+        }
+        return entries;
+    }
+
+    const MergeUtils::CommandsToParse AllCommands{true, true, true, true};
+
+    TEST(SettingsRegistryCommandLine, BootstrapSwitchesBecomeTrailingRegsets)
+    {
+        VQ::CommandLine commandLine = Parse({"--project-user-path=/u1", "pos", "--project-user-path=/u,2", "--engine-path", "/e"});
+        MergeUtils::ParseCommandLine(commandLine);
+        EXPECT_EQ(Entries(commandLine), (std::vector<std::string>{"project-user-path=/u1", "=pos", "project-user-path=/u", "project-user-path=2",
+                                            "engine-path=/e", "regset=/Vantor/VqCore/Bootstrap/engine_path=/e",
+                                            "regset=/Vantor/VqCore/Bootstrap/project_user_path=2"}));
+
+        VQ::CommandLine untouched = Parse({"--a=1,2", "x"});
+        const auto before = Entries(untouched);
+        MergeUtils::ParseCommandLine(untouched);
+        EXPECT_EQ(Entries(untouched), before);
+    }
+
+    TEST(SettingsRegistryCommandLine, StoredCommandLineReadsBack)
+    {
+        VQ::SettingsRegistryImpl registry;
+        MergeUtils::StoreCommandLineToRegistry(registry, Parse({"--local", "config.xml", "--name=\"a,b\"", "pos"}));
+        bool changed = false;
+        EXPECT_TRUE(registry.Get(changed, "/ZENO/Runtime/CommandLineChanged") && changed);
+        VQStd::string option;
+        EXPECT_TRUE(registry.Get(option, "/ZENO/Runtime/CommandLine/1/Option"));
+        EXPECT_EQ(option, "name");
+
+        // A second store replaces the first entirely.
+        VQ::CommandLine shorter = Parse({"--local", "--x", "y"});
+        MergeUtils::StoreCommandLineToRegistry(registry, shorter);
+        VQ::CommandLine readBack = Parse({"--stale"});
+        ASSERT_TRUE(MergeUtils::GetCommandLineFromRegistry(registry, readBack));
+        EXPECT_EQ(Entries(readBack), (std::vector<std::string>{"local=", "x=y"}));
+
+        VQ::SettingsRegistryImpl empty;
+        EXPECT_FALSE(MergeUtils::GetCommandLineFromRegistry(empty, readBack));
+        EXPECT_EQ(Entries(readBack), (std::vector<std::string>{"local=", "x=y"}));
+    }
+
+    TEST(SettingsRegistryCommandLine, SetAndRemoveApplyInOrder)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SettingsRegistryImpl registry;
+        MergeUtils::MergeSettingsToRegistry_CommandLine(registry, Parse({"--regset=/a/b=1", "--regremove=/a/b", "--regremove=/c/d,/a/b",
+            "--regset=/x/y=2", "--regset=noequals"}), AllCommands);
+        EXPECT_EQ(registry.GetType("/a/b").m_type, Registry::Type::NoType);
+        VQ::s64 value = 0;
+        EXPECT_TRUE(registry.Get(value, "/x/y"));
+        EXPECT_EQ(value, 2);
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{
+                                        "SettingsRegistryMergeUtils: Unable to remove value at JSON Pointer /c/d for --regremove.",
+                                        "SettingsRegistryMergeUtils: Unable to remove value at JSON Pointer /a/b for --regremove.",
+                                    }));
+
+        MergeUtils::MergeSettingsToRegistry_CommandLine(registry, Parse({"--regremove=/x/y", "--regset=/x/y=3"}), {false, true, false, false});
+        EXPECT_TRUE(registry.Get(value, "/x/y"));
+        EXPECT_EQ(value, 3);
+    }
+
+    TEST(SettingsRegistryCommandLine, SetFileMergesUnderTheAnchor)
+    {
+        const VqTest::SettingsTempFolder temp;
+        const std::string& folder = temp.Path();
+        std::ofstream(folder + "/p.setregpatch") << R"([{"op": "add", "path": "", "value": {"v": 7}}])";
+        std::ofstream(folder + "/m.setreg") << R"({"w": 8})";
+        VqTest::RecordingTrace trace;
+        VQ::SettingsRegistryImpl registry;
+        MergeUtils::MergeSettingsToRegistry_CommandLine(registry,
+            Parse({VQStd::string("--regset-file=" + folder + "/p.setregpatch::/Some/Anchor"), VQStd::string("--regset-file=" + folder + "/m.setreg"),
+                "--regset-file=::/x", VQStd::string("--regset-file=" + folder + "/missing.setreg")}),
+            AllCommands);
+        VQ::s64 value = 0;
+        EXPECT_TRUE(registry.Get(value, "/Some/Anchor/v"));
+        EXPECT_EQ(value, 7);
+        EXPECT_TRUE(registry.Get(value, "/w"));
+        EXPECT_EQ(registry.GetType("/x").m_type, Registry::Type::NoType);
+        ASSERT_EQ(trace.Warnings().size(), 1u) << trace.Warnings()[0];
+        EXPECT_NE(trace.Warnings()[0].find("missing.setreg\" to the Settings Registry has failed at anchor \"\".\nError message is Unable to open"),
+            std::string::npos);
+        // Without the file group, nothing is merged.
+        VQ::SettingsRegistryImpl other;
+        MergeUtils::MergeSettingsToRegistry_CommandLine(other, Parse({VQStd::string("--regset-file=" + folder + "/m.setreg")}), {false, true, true, false});
+        EXPECT_EQ(other.GetType("/w").m_type, Registry::Type::NoType);
+    }
+
+    TEST(SettingsRegistryCommandLine, DumpsGoToStandardOutput)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SettingsRegistryImpl registry;
+        registry.Set("/a", VQ::s64(1));
+        testing::internal::CaptureStdout();
+        MergeUtils::MergeSettingsToRegistry_CommandLine(registry, Parse({"--regdump=/a", "--regdump=", "--regdumpall"}), AllCommands);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output, "1{\n    \"a\": 1\n}");
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{"SettingsRegistryMergeUtils: Unable to parse argument for --regdump with value of ."}));
+    }
+} // namespace

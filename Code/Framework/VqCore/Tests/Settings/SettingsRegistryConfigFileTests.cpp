@@ -1,0 +1,98 @@
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+
+#include "Common/RecordingTrace.h"
+
+#include "Settings/SettingsTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+    using Registry = VQ::SettingsRegistryInterface;
+    namespace MergeUtils = VQ::SettingsRegistryMergeUtils;
+    using ReaderClass = MergeUtils::ConfigParserSettings::FileReaderClass;
+
+    class SettingsRegistryConfigFile : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_registry.Set("/ZENO/Runtime/Internal/project_root_scan_up_path", "");
+            m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root));
+        }
+        VQ::s64 GetInt(const char* key)
+        {
+            VQ::s64 value = -1;
+            m_registry.Get(value, key);
+            return value;
+        }
+        VqTest::SettingsTempFolder m_temp;
+        const std::string m_root = m_temp.Path();
+        VQ::SettingsRegistryImpl m_registry;
+    };
+
+    TEST_F(SettingsRegistryConfigFile, EntriesMergeBelowTheAnchorBySection)
+    {
+        std::ofstream(m_root + "/game.cfg") << "top=1\n[Graphics]\nwidth = 800 ; comment\ndepth=24\n";
+        MergeUtils::ConfigParserSettings settings;
+        settings.m_registryAnchorPath = "/Settings";
+        // A relative path is found below the project root.
+        EXPECT_TRUE(MergeUtils::MergeSettingsToRegistry_ConfigFile(m_registry, "game.cfg", settings));
+        EXPECT_EQ(GetInt("/Settings/top"), 1);
+        EXPECT_EQ(GetInt("/Settings/Graphics/width"), 800);
+        EXPECT_EQ(GetInt("/Settings/Graphics/depth"), 24);
+
+        // An absolute path is used as it stands.
+        std::filesystem::create_directories(m_root + "/elsewhere");
+        std::ofstream(m_root + "/elsewhere/other.cfg") << "x=5\n";
+        settings.m_fileReaderClass = ReaderClass::SystemFileOnly;
+        EXPECT_TRUE(MergeUtils::MergeSettingsToRegistry_ConfigFile(m_registry, m_root + "/elsewhere/other.cfg", settings));
+        EXPECT_EQ(GetInt("/Settings/x"), 5);
+    }
+
+    TEST_F(SettingsRegistryConfigFile, MissingFilesAndBadSettingsFail)
+    {
+        VqTest::RecordingTrace trace;
+        std::ofstream(m_root + "/game.cfg") << "a=1\n";
+        MergeUtils::ConfigParserSettings settings;
+        EXPECT_FALSE(MergeUtils::MergeSettingsToRegistry_ConfigFile(m_registry, "absent.cfg", settings));
+        trace.SetTraceLogLevel(5);
+        EXPECT_FALSE(MergeUtils::MergeSettingsToRegistry_ConfigFile(m_registry, "absent.cfg", settings));
+        EXPECT_EQ(trace.Printfs(), (std::vector<std::string>{"SettingsRegistryMergeUtils: Optional config file \"" + m_root + "/absent.cfg\" not found.\n"}));
+
+        settings.m_fileReaderClass = ReaderClass::FileIOOnly;
+        EXPECT_FALSE(MergeUtils::MergeSettingsToRegistry_ConfigFile(m_registry, "game.cfg", settings));
+        settings.m_fileReaderClass = static_cast<ReaderClass>(7);
+        EXPECT_FALSE(MergeUtils::MergeSettingsToRegistry_ConfigFile(m_registry, "game.cfg", settings));
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{"SettingsRegistryMergeUtils: An Invalid FileReaderClass enum value has been supplied"}));
+        EXPECT_EQ(m_registry.GetType("/a").m_type, Registry::Type::NoType);
+    }
+
+    TEST_F(SettingsRegistryConfigFile, RefusedEntryFailsButOthersStay)
+    {
+        std::ofstream(m_root + "/mixed.cfg") << "good=1\n[s]\n=novalue\nlater=2\n";
+        MergeUtils::ConfigParserSettings settings;
+        // An argument delimiter that yields no key refuses the entry.
+        settings.m_argumentSettings.m_delimiterFunc = [](VQStd::string_view argument)
+        {
+            Registry::CommandLineArgumentSettings::JsonPathValue pathValue;
+            const auto split = argument.find('=');
+            pathValue.m_path = argument.substr(0, split);
+            pathValue.m_value = argument.substr(split + 1);
+            if (pathValue.m_path == "s/later")
+            {
+                pathValue.m_path = {};
+            }
+            return pathValue;
+        };
+        EXPECT_FALSE(MergeUtils::MergeSettingsToRegistry_ConfigFile(m_registry, "mixed.cfg", settings));
+        EXPECT_EQ(GetInt("/good"), 1);
+        EXPECT_EQ(m_registry.GetType("/s/later").m_type, Registry::Type::NoType);
+    }
+} // namespace

@@ -1,0 +1,131 @@
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+
+#include "Common/RecordingTrace.h"
+#include "Settings/SettingsTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using Registry = VQ::SettingsRegistryInterface;
+    namespace MergeUtils = VQ::SettingsRegistryMergeUtils;
+
+    class SettingsRegistryMergeOrder : public ::testing::Test
+    {
+    protected:
+        void Write(const std::string& relative, const std::string& text) { m_temp.Write(relative, text); }
+        void SetPath(const char* key, const std::string& relative) { m_registry.Set(key, VQStd::string_view(m_root + "/" + relative)); }
+        std::string Get(const std::string& key)
+        {
+            VQStd::string value;
+            return m_registry.Get(value, key) ? std::string(value) : std::string("<absent>");
+        }
+        VQ::SettingsRegistryImpl m_registry;
+        VqTest::SettingsTempFolder m_temp;
+        const std::string m_root = m_temp.Path();
+    };
+
+    TEST_F(SettingsRegistryMergeOrder, ManifestsNameGemsDepthFirstAndLaterManifestsWin)
+    {
+        Write("manifest/morva_manifest.json", R"({"morva_manifest_name": "user", "external_subdirectories": ["../gems/a"]})");
+        Write("engine/engine.json", R"({"engine_name": "eng", "external_subdirectories": ["../gems/b", "../gems/a"]})");
+        Write("project/project.json", R"({"project_name": "proj", "external_subdirectories": ["local/a"]})");
+        // b names c, which names b again: the cycle is not followed.
+        Write("gems/a/gem.json", R"({"gem_name": "A"})");
+        Write("gems/b/gem.json", R"({"gem_name": "B", "external_subdirectories": ["../c"]})");
+        Write("gems/c/gem.json", R"({"gem_name": "C", "external_subdirectories": ["../b"]})");
+        Write("project/local/a/gem.json", R"({"gem_name": "A"})");
+        SetPath("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", "manifest");
+        SetPath("/ZENO/Runtime/FilePaths/EngineRootFolder", "engine");
+        SetPath("/ZENO/Runtime/FilePaths/SourceProjectPath", "project");
+
+        std::vector<std::string> visited;
+        EXPECT_TRUE(MergeUtils::VisitAllManifestGems(m_registry, [&visited](VQStd::string_view key, VQStd::string_view name, VQStd::string_view)
+        {
+            visited.push_back(std::string(key) + "=" + std::string(name));
+        }));
+        EXPECT_EQ(visited, (std::vector<std::string>{"/morva_manifest_name=user", "/gem_name=A", "/engine_name=eng", "/gem_name=B",
+                               "/gem_name=C", "/gem_name=A", "/project_name=proj", "/gem_name=A"}));
+
+        MergeUtils::MergeSettingsToRegistry_ManifestGemsPaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Gems/A/Path"), m_root + "/project/local/a");
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Gems/C/Path"), m_root + "/gems/c");
+    }
+
+    TEST_F(SettingsRegistryMergeOrder, BrokenManifestIsWarnedAndNotFollowed)
+    {
+        VqTest::RecordingTrace trace;
+        Write("engine/engine.json", R"({"external_subdirectories": ["../gems/a"]})");
+        Write("gems/a/gem.json", R"({"gem_name": "A"})");
+        Write("project/project.json", "{ broken");
+        SetPath("/ZENO/Runtime/FilePaths/EngineRootFolder", "engine");
+        SetPath("/ZENO/Runtime/FilePaths/SourceProjectPath", "project");
+        std::size_t calls = 0;
+        const auto count = [&calls](VQStd::string_view, VQStd::string_view, VQStd::string_view) { ++calls; };
+        EXPECT_FALSE(MergeUtils::VisitEngineGems(m_registry, count));
+        EXPECT_FALSE(MergeUtils::VisitProjectGems(m_registry, count));
+        EXPECT_EQ(calls, 0u);
+        const auto warnings = trace.Warnings();
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_EQ(warnings[0].rfind("SettingsRegistryMergeUtils: Failed to read manifest key of \"/engine_name\" from manifest file of ", 0), 0u);
+        EXPECT_EQ(warnings[1].rfind("SettingsRegistryMergeUtils: Failed to merge manifest file of ", 0), 0u);
+    }
+
+    TEST_F(SettingsRegistryMergeOrder, OnlyActiveGemsWithKnownPathsMerge)
+    {
+        Write("gems/a/Registry/a.setreg", R"({"fromA": 1})");
+        Write("gems/b/Registry/b.setreg", R"({"fromB": 1})");
+        ASSERT_TRUE(m_registry.MergeSettings(R"({"ZENO": {"Gems": {"A": {}, "B": true}}})", Registry::Format::JsonMergePatch));
+        SetPath("/ZENO/Runtime/Manifest/Gems/A/Path", "gems/a");
+        EXPECT_TRUE(MergeUtils::MergeSettingsToRegistry_GemRegistries(m_registry, "Linux", {}));
+        EXPECT_EQ(m_registry.GetType("/fromA").m_type, Registry::Type::Integer);
+        EXPECT_EQ(m_registry.GetType("/fromB").m_type, Registry::Type::NoType);
+    }
+
+    TEST_F(SettingsRegistryMergeOrder, FolderStepsReadTheirRootsFromTheRegistry)
+    {
+        Write("cache/registry/c.setreg", R"({"cache": "lower"})");
+        Write("cache/Registry/c.setreg", R"({"cacheUpper": 1})");
+        Write("bin/Registry/b.setreg", R"({"bin": 1})");
+        Write("engine/Registry/e.setreg", R"({"order": "engine"})");
+        Write("project/Registry/p.setreg", R"({"order": "project"})");
+        Write("project/user/Registry/u.setreg", R"({"user": 1})");
+        Write("project/Registry/Platform/Linux/p.setreg", R"({"platform": 1})");
+        SetPath("/ZENO/Runtime/FilePaths/CacheRootFolder", "cache");
+        SetPath("/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath", "bin");
+        SetPath("/ZENO/Runtime/FilePaths/EngineRootFolder", "engine");
+        SetPath("/ZENO/Runtime/FilePaths/SourceProjectPath", "project");
+
+        EXPECT_TRUE(MergeUtils::MergeSettingsToRegistry_TargetBuildDependencyRegistry(m_registry, "Linux", {}));
+        EXPECT_EQ(Get("/cache"), "lower");
+        EXPECT_EQ(m_registry.GetType("/cacheUpper").m_type, Registry::Type::NoType);
+        EXPECT_EQ(m_registry.GetType("/bin").m_type, Registry::Type::Integer);
+        MergeUtils::MergeSettingsToRegistry_EngineRegistry(m_registry, "Linux", {});
+        MergeUtils::MergeSettingsToRegistry_ProjectRegistry(m_registry, "Linux", {});
+        EXPECT_EQ(Get("/order"), "project");
+        EXPECT_EQ(m_registry.GetType("/platform").m_type, Registry::Type::Integer);
+        MergeUtils::MergeSettingsToRegistry_ProjectUserRegistry(m_registry, "Linux", {});
+        EXPECT_EQ(m_registry.GetType("/user").m_type, Registry::Type::Integer);
+    }
+
+    TEST_F(SettingsRegistryMergeOrder, SpecializationsFromTheRegistry)
+    {
+        ASSERT_TRUE(m_registry.MergeSettings(R"({"ZENO": {"Settings": {"Specializations": {"editor": true, "debug": false, "x": 1}}}})",
+            Registry::Format::JsonMergePatch));
+        EXPECT_TRUE(MergeUtils::MergeSettingsToRegistry_AddBuildSystemTargetSpecialization(m_registry, "Batch/Tool"));
+        EXPECT_EQ(Get("/ZENO/Settings/BuildTargetName"), "Batch/Tool");
+        Registry::Specializations tags{"release"};
+        EXPECT_TRUE(MergeUtils::QuerySpecializationsFromRegistry(m_registry, tags));
+        ASSERT_EQ(tags.GetCount(), 3u);
+        EXPECT_EQ(tags.GetSpecialization(1), "editor");
+        // The target name is one member, not a nested key.
+        EXPECT_EQ(tags.GetSpecialization(2), "batch/tool");
+    }
+} // namespace

@@ -1,0 +1,86 @@
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using Registry = VQ::SettingsRegistryInterface;
+    using Type = Registry::Type;
+    namespace VisitorUtils = VQ::SettingsRegistryVisitorUtils;
+
+    class SettingsRegistryFieldVisit : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE(m_registry.MergeSettings(R"({"list": [1, {"a": 2}, [3]], "map": {"x": "s", "y": {"z": 1}}, "scalar": 4})",
+                Registry::Format::JsonMergePatch));
+        }
+        using Visit = bool (*)(Registry&, const VisitorUtils::VisitorCallback&, VQStd::string_view);
+        std::string Fields(Visit visit, VQStd::string_view path, std::size_t stopAfter = 100)
+        {
+            std::string fields;
+            std::size_t count = 0;
+            visit(m_registry, [&](const Registry::VisitArgs& args)
+            {
+                fields += std::string(args.m_fieldName) + ":" + std::to_string(static_cast<int>(args.m_type.m_type)) + "@" +
+                    std::string(args.m_jsonKeyPath) + ";";
+                return ++count >= stopAfter ? Registry::VisitResponse::Done : Registry::VisitResponse::Continue;
+            }, path);
+            return fields;
+        }
+        VQ::SettingsRegistryImpl m_registry;
+    };
+
+    TEST_F(SettingsRegistryFieldVisit, ReportsDirectChildrenOfTheRequiredKind)
+    {
+        const std::string listFields = "0:3@/list/0;1:7@/list/1;2:6@/list/2;";
+        const std::string mapFields = "x:5@/map/x;y:7@/map/y;";
+        struct Case
+        {
+            Visit m_visit;
+            const char* m_path;
+            std::string m_expected;
+        };
+        const Case cases[] = {
+            {&VisitorUtils::VisitArray, "/list", listFields},
+            {&VisitorUtils::VisitField, "/list", listFields},
+            {&VisitorUtils::VisitObject, "/list", ""},
+            {&VisitorUtils::VisitObject, "/map", mapFields},
+            {&VisitorUtils::VisitArray, "/map", ""},
+            {&VisitorUtils::VisitField, "/scalar", ""},
+            {&VisitorUtils::VisitField, "/missing", ""},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Fields(c.m_visit, c.m_path), c.m_expected) << c.m_path;
+        }
+    }
+
+    TEST_F(SettingsRegistryFieldVisit, DoneEndsTheVisit)
+    {
+        EXPECT_EQ(Fields(&VisitorUtils::VisitArray, "/list", 1), "0:3@/list/0;");
+        EXPECT_EQ(Fields(&VisitorUtils::VisitObject, "/map", 1), "x:5@/map/x;");
+    }
+
+    TEST_F(SettingsRegistryFieldVisit, DerivedVisitorCanBeReused)
+    {
+        struct Collector : VisitorUtils::ObjectVisitor
+        {
+            using ObjectVisitor::Visit;
+            Registry::VisitResponse Visit(const Registry::VisitArgs& args) override
+            {
+                m_names.emplace_back(args.m_fieldName);
+                return Registry::VisitResponse::Continue;
+            }
+            std::vector<std::string> m_names;
+        } collector;
+        EXPECT_TRUE(m_registry.Visit(collector, "/map"));
+        EXPECT_TRUE(m_registry.Visit(collector, "/map/y"));
+        EXPECT_EQ(collector.m_names, (std::vector<std::string>{"x", "y", "z"}));
+    }
+} // namespace

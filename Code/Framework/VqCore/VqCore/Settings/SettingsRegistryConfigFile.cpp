@@ -1,0 +1,83 @@
+// INI-style configuration files merged into the registry: every entry becomes
+// a section/key=value assignment below an anchor, as a regset switch would.
+
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Settings/ConfigParser.h>
+
+namespace VQ::SettingsRegistryMergeUtils
+{
+    VQStd::string_view ConfigParserSettings::DefaultCommentPrefixFilter(VQStd::string_view line)
+    {
+        return Settings::ConfigParserSettings::DefaultCommentPrefixFilter(line);
+    }
+
+    VQStd::string_view ConfigParserSettings::DefaultSectionHeaderFilter(VQStd::string_view line)
+    {
+        return Settings::ConfigParserSettings::DefaultSectionHeaderFilter(line);
+    }
+
+    bool MergeSettingsToRegistry_ConfigFile(SettingsRegistryInterface& registry, VQStd::string_view filePath,
+                                            const ConfigParserSettings& configParserSettings)
+    {
+        using ReaderClass = ConfigParserSettings::FileReaderClass;
+        const IO::FixedMaxPath path = FindProjectRoot(registry) / filePath;
+
+        // No global file IO exists in this program: both file-IO routes find nothing there, and the first falls back
+        // to the local file.
+        IO::SystemFileStream stream;
+        switch (configParserSettings.m_fileReaderClass)
+        {
+        case ReaderClass::FileIOThenSystemFile:
+        case ReaderClass::SystemFileOnly:
+            if (filePath == "-")
+            {
+                stream = IO::SystemFileStream(IO::SystemFile::GetStdin());
+            }
+            else
+            {
+                stream.Open(path.c_str(), IO::OpenMode::Read | IO::OpenMode::Binary);
+            }
+            break;
+        case ReaderClass::FileIOOnly:
+            break;
+        default:
+            VQ_Error("SettingsRegistryMergeUtils", false, "An Invalid FileReaderClass enum value has been supplied");
+            return false;
+        }
+        if (!stream.IsOpen())
+        {
+            if (Debug::ITrace::Instance().GetTraceLogLevel() > 4)
+            {
+                VQ_Printf("SettingsRegistryMergeUtils", "Optional config file \"%s\" not found.\n", path.c_str());
+            }
+            return false;
+        }
+
+        Settings::ConfigParserSettings parserSettings;
+        parserSettings.m_commentPrefixFunc = configParserSettings.m_commentPrefixFunc;
+        parserSettings.m_sectionHeaderFunc = configParserSettings.m_sectionHeaderFunc;
+        parserSettings.m_parseConfigEntryFunc = [&](const Settings::ConfigParserSettings::ConfigEntry& entry)
+        {
+            VQStd::string assignment;
+            if (!entry.m_sectionHeader.empty())
+            {
+                assignment.append(entry.m_sectionHeader);
+                assignment.push_back('/');
+            }
+            assignment.append(entry.m_key);
+            assignment.push_back('=');
+            assignment.append(entry.m_value);
+            constexpr std::size_t MaxAssignment = SettingsRegistryInterface::MaxKeyPathLength;
+            if (assignment.size() > MaxAssignment)
+            {
+                VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", assignment.size(), MaxAssignment);
+                assignment.resize(MaxAssignment);
+            }
+            return registry.MergeCommandLineArgument(assignment, configParserSettings.m_registryAnchorPath, configParserSettings.m_argumentSettings);
+        };
+        return static_cast<bool>(Settings::ParseConfigFile(stream, parserSettings));
+    }
+} // namespace VQ::SettingsRegistryMergeUtils

@@ -1,0 +1,96 @@
+#include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::SettingsRegistryVisitorUtils
+{
+    using Type = SettingsRegistryInterface::Type;
+
+    VisitResponse FieldVisitor::Traverse(const VisitArgs& visitArgs, VisitAction action)
+    {
+        const auto reportField = [this, &visitArgs]
+        {
+            return Visit(visitArgs) == VisitResponse::Done ? VisitResponse::Done : VisitResponse::Skip;
+        };
+        switch (action)
+        {
+        case VisitAction::Begin:
+        {
+            if (m_rootPath)
+            {
+                return reportField();
+            }
+            const Type type = visitArgs.m_type.m_type;
+            bool accepted = false;
+            switch (m_visitFieldType)
+            {
+            case VisitFieldType::ArrayFields: accepted = type == Type::Array; break;
+            case VisitFieldType::ObjectFields: accepted = type == Type::Object; break;
+            case VisitFieldType::ArrayOrObjectFields: accepted = type == Type::Array || type == Type::Object; break;
+            default: VQ_Error("FieldVisitor", false, "The field visitation type value is invalid"); break;
+            }
+            if (!accepted)
+            {
+                return VisitResponse::Skip;
+            }
+            m_rootPath.emplace(visitArgs.m_jsonKeyPath);
+            return VisitResponse::Continue;
+        }
+        case VisitAction::Value:
+            return m_rootPath ? reportField() : VisitResponse::Skip;
+        case VisitAction::End:
+            if (m_rootPath && VQStd::string_view(*m_rootPath) == visitArgs.m_jsonKeyPath)
+            {
+                m_rootPath.reset();
+            }
+            return VisitResponse::Skip;
+        }
+        return VisitResponse::Skip;
+    }
+
+    namespace
+    {
+        template<class VisitorType>
+        bool VisitFieldCallback(SettingsRegistryInterface& settingsRegistry, const VisitorCallback& visitCallback, VQStd::string_view path)
+        {
+            class VisitFieldVisitor : public VisitorType
+            {
+            public:
+                explicit VisitFieldVisitor(const VisitorCallback& callback)
+                    : m_callback(callback)
+                {
+                }
+                using VisitorType::Visit;
+                VisitResponse Visit(const VisitArgs& visitArgs) override
+                {
+                    if (!m_callback)
+                    {
+                        VQ_Assert(false, "Bad function call!");
+                        return VisitResponse::Done;
+                    }
+                    return m_callback(visitArgs);
+                }
+
+            private:
+                const VisitorCallback& m_callback;
+            };
+            VisitFieldVisitor visitor(visitCallback);
+            return settingsRegistry.Visit(visitor, path);
+        }
+    } // namespace
+
+    bool VisitField(SettingsRegistryInterface& settingsRegistry, const VisitorCallback& visitCallback, VQStd::string_view path)
+    {
+        return VisitFieldCallback<FieldVisitor>(settingsRegistry, visitCallback, path);
+    }
+
+    bool VisitArray(SettingsRegistryInterface& settingsRegistry, const VisitorCallback& visitCallback, VQStd::string_view path)
+    {
+        return VisitFieldCallback<ArrayVisitor>(settingsRegistry, visitCallback, path);
+    }
+
+    bool VisitObject(SettingsRegistryInterface& settingsRegistry, const VisitorCallback& visitCallback, VQStd::string_view path)
+    {
+        return VisitFieldCallback<ObjectVisitor>(settingsRegistry, visitCallback, path);
+    }
+} // namespace VQ::SettingsRegistryVisitorUtils
