@@ -72,7 +72,8 @@ namespace
         Write("proj/project.json", R"({"engine": "foo", "project_id": "{PID}", "project_name": "named"})");
         StoreCommandLine(R"({"Option": "project-path", "Value": "/nowhere"}, {"Option": "other", "Value": "x"},
                             {"Option": "project-path", "Value": "rel/../proj"})");
-        EXPECT_EQ(std::string(MergeUtils::FindProjectRoot(m_registry).Native()), m_root + "/rel/../proj");
+        // "rel" does not exist, so the path is folded lexically onto the current folder.
+        EXPECT_EQ(std::string(MergeUtils::FindProjectRoot(m_registry).Native()), m_root + "/proj");
 
         VqTest::RecordingTrace trace;
         MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);

@@ -145,10 +145,10 @@ namespace VQ::SettingsRegistryMergeUtils
                                                                               VQStd::vector<char>* scratchBuffer)
     {
         MergeSettingsResult result(ReturnCode::Success);
-        const Utils::FixedPathString executableFolder = Utils::GetExecutableDirectory();
+        const IO::FixedMaxPath executableFolder = Utils::GetExecutableDirectory();
         if (!executableFolder.empty())
         {
-            MergeFolder(result, registry, IO::FixedMaxPath(VQStd::string_view(executableFolder), IO::PosixPathSeparator) / "Registry", platform,
+            MergeFolder(result, registry, executableFolder / "Registry", platform,
                 specializations, scratchBuffer);
         }
         if (const auto cacheRoot = ReadPath(registry, "/ZENO/Runtime/FilePaths/CacheRootFolder"))

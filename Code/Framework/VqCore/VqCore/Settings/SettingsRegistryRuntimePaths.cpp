@@ -60,8 +60,7 @@ namespace VQ::SettingsRegistryMergeUtils
 
         IO::FixedMaxPath ExecutableFolder()
         {
-            const Utils::FixedPathString folder = Utils::GetExecutableDirectory();
-            return ToPath(VQStd::string_view(folder));
+            return Utils::GetExecutableDirectory();
         }
 
         //! Runs once per registry: an empty string at the key marks a scan that found nothing.
@@ -208,10 +207,10 @@ namespace VQ::SettingsRegistryMergeUtils
         }
         else
         {
-            const Utils::FixedPathString home = Utils::GetHomeDirectory();
+            const IO::FixedMaxPath home = Utils::GetHomeDirectory(&registry);
             if (!home.empty())
             {
-                manifestFolder = ToPath(VQStd::string_view(home)) / ".morva";
+                manifestFolder = home / ".morva";
             }
         }
         manifestFolder = MakeAbsolute(manifestFolder);
@@ -307,8 +306,8 @@ namespace VQ::SettingsRegistryMergeUtils
         {
             SetPath(registry, Key(FilePathsKey, "SourceProjectLogPath"), logFolder.NormalizedCopy());
         }
-        const VQStd::optional<Utils::FixedPathString> platformStorage = Utils::GetDefaultDevWriteStoragePath();
-        IO::FixedMaxPath writeStorage = platformStorage ? ToPath(VQStd::string_view(*platformStorage)) : userFolder;
+        const VQStd::optional<IO::FixedMaxPath> platformStorage = Utils::GetDefaultDevWriteStoragePath();
+        IO::FixedMaxPath writeStorage = platformStorage ? *platformStorage : userFolder;
         writeStorage = MakeAbsolute(writeStorage);
         if (!writeStorage.empty())
         {

@@ -39,7 +39,7 @@ namespace VQ::Utils
     //! The path under "/Vantor/Settings/override_home_dir" of the given registry (the
     //! process-wide one when null), else the real user's home folder (password
     //! database, then "HOME"); empty when none is known.
-    IO::FixedMaxPath GetHomeDirectory(SettingsRegistryInterface* settingsRegistry = nullptr);
+    IO::FixedMaxPath GetHomeDirectory(const SettingsRegistryInterface* settingsRegistry = nullptr);
 
     //! This platform has no default application root or writable storage folder.
     VQStd::optional<IO::FixedMaxPath> GetDefaultAppRootPath();

@@ -2,45 +2,12 @@
 
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/Utils/AbsolutePath.h>
 #include <VqCore/Utils/ExecutablePath.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace VQ::SettingsInternal
 {
-    VQStd::optional<IO::FixedMaxPath> ConvertToAbsolutePath(VQStd::string_view path)
-    {
-        if (!path.empty() && (path.front() == '/' || path.front() == '\\'))
-        {
-            return IO::FixedMaxPath(path, IO::PosixPathSeparator);
-        }
-        if (path.size() >= PATH_MAX)
-        {
-            return {};
-        }
-        const VQStd::string terminated(path);
-        char resolved[PATH_MAX];
-        if (realpath(terminated.c_str(), resolved))
-        {
-            return IO::FixedMaxPath(resolved, IO::PosixPathSeparator);
-        }
-        if (errno != ENOENT)
-        {
-            return {};
-        }
-        char current[PATH_MAX];
-        if (!getcwd(current, sizeof(current)))
-        {
-            return {};
-        }
-        IO::FixedMaxPath result(current, IO::PosixPathSeparator);
-        result /= path;
-        return result;
-    }
-
     IO::FixedMaxPath MakeAbsolute(const IO::FixedMaxPath& path)
     {
         const VQStd::string_view text = path.Native();
@@ -48,7 +15,7 @@ namespace VQ::SettingsInternal
         {
             return path;
         }
-        VQStd::optional<IO::FixedMaxPath> absolute = ConvertToAbsolutePath(path.Native());
+        VQStd::optional<IO::FixedMaxPath> absolute = Utils::ConvertToAbsolutePath(IO::PathView(path.Native()));
         return absolute ? *absolute : path;
     }
 
@@ -63,12 +30,13 @@ namespace VQ::SettingsInternal
         {
             return IO::FixedMaxPath(folder, IO::PosixPathSeparator);
         }
-        const Utils::FixedPathString home = Utils::GetHomeDirectory();
+        IO::FixedMaxPath home = Utils::GetHomeDirectory(registry);
         if (home.empty())
         {
             return {};
         }
-        return IO::FixedMaxPath(VQStd::string_view(home), IO::PosixPathSeparator) / ".morva";
+        home /= ".morva";
+        return home;
     }
 
     IO::FixedMaxPath GetZenoManifestPath(const SettingsRegistryInterface& registry)

@@ -1,6 +1,6 @@
 #pragma once
 // Path steps shared by the root searches and runtime file paths: making a
-// path absolute against the current directory and the user manifest's place.
+// path absolute and the user manifest's place.
 
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/std/containers.h>
@@ -12,9 +12,6 @@ namespace VQ
 
 namespace VQ::SettingsInternal
 {
-    //! Unchanged when already absolute; real-path resolution, or the current directory joined with the path
-    //! when it does not exist; nothing on other failures.
-    VQStd::optional<IO::FixedMaxPath> ConvertToAbsolutePath(VQStd::string_view path);
     //! An empty or absolute path stays; a relative one is resolved when that succeeds.
     IO::FixedMaxPath MakeAbsolute(const IO::FixedMaxPath& path);
     //! "/ZENO/Runtime/FilePaths/ZenoManifestRootFolder" of the registry (the process-wide one when null), else the home folder's ".morva".

@@ -143,7 +143,7 @@ namespace VQ::Utils
         return IO::FixedMaxPath(buffer, IO::PosixPathSeparator);
     }
 
-    IO::FixedMaxPath GetHomeDirectory(SettingsRegistryInterface* settingsRegistry)
+    IO::FixedMaxPath GetHomeDirectory(const SettingsRegistryInterface* settingsRegistry)
     {
         if (!settingsRegistry)
         {
