@@ -1,6 +1,7 @@
 #include <VqCore/Serialization/DataElementNode.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
 
@@ -20,76 +21,14 @@ namespace
         VQ_TYPE_INFO(Inner, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C01}")
         int m_count = 0;
     };
+    using VqTest::PairOfInts;
+
     struct Outer
     {
         VQ_TYPE_INFO(Outer, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C02}")
         float m_scale = 0.0f;
         Inner m_inner;
         bool m_flag = false;
-    };
-
-    //! Two int slots filled in order; a third element is refused.
-    struct PairOfInts
-    {
-        VQ_TYPE_INFO(PairOfInts, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C03}")
-        int m_values[2] = {};
-        int m_used = 0;
-    };
-
-    class PairContainer : public VQ::Serialize::IDataContainer
-    {
-    public:
-        PairContainer()
-        {
-            m_element.m_name = "element";
-            m_element.m_nameCrc = NameCrc("element");
-            m_element.m_typeId = VQ::VqTypeInfo<int>::Uuid();
-            m_element.m_dataSize = sizeof(int);
-        }
-        const ClassElement* GetElementByNameCrc(VQ::u32 nameCrc) const override { return nameCrc == m_element.m_nameCrc ? &m_element : nullptr; }
-        bool GetElementFromDataElement(const DataElement& dataElement, ClassElement& classElement) const override
-        {
-            if (dataElement.m_nameCrc != m_element.m_nameCrc)
-            {
-                return false;
-            }
-            classElement = m_element;
-            return true;
-        }
-        void EnumElements(void* instance, const ElementCB& callback) override
-        {
-            auto* pair = static_cast<PairOfInts*>(instance);
-            for (int i = 0; i < pair->m_used; ++i)
-            {
-                if (!callback(&pair->m_values[i], m_element.m_typeId, nullptr, &m_element))
-                {
-                    return;
-                }
-            }
-        }
-        void EnumTypes(const ElementTypeCB& callback) override { callback(m_element.m_typeId, &m_element); }
-        std::size_t Size(void* instance) const override { return static_cast<std::size_t>(static_cast<PairOfInts*>(instance)->m_used); }
-        std::size_t Capacity(void*) const override { return 2; }
-        bool IsStableElements() const override { return true; }
-        bool IsFixedSize() const override { return false; }
-        bool IsFixedCapacity() const override { return true; }
-        bool IsSmartPointer() const override { return false; }
-        bool CanAccessElementsByIndex() const override { return false; }
-        void* ReserveElement(void* instance, const ClassElement*) override
-        {
-            auto* pair = static_cast<PairOfInts*>(instance);
-            return pair->m_used < 2 ? &pair->m_values[pair->m_used] : nullptr;
-        }
-        void* GetElementByIndex(void* instance, const ClassElement*, std::size_t index) override
-        {
-            return &static_cast<PairOfInts*>(instance)->m_values[index];
-        }
-        void StoreElement(void* instance, void*) override { ++static_cast<PairOfInts*>(instance)->m_used; }
-        bool RemoveElement(void*, const void*, SerializeContext*) override { return false; }
-        std::size_t RemoveElements(void*, const void**, std::size_t, SerializeContext*) override { return 0; }
-        void ClearElements(void* instance, SerializeContext*) override { static_cast<PairOfInts*>(instance)->m_used = 0; }
-
-        ClassElement m_element;
     };
 
     class DataElementNodeTest : public ::testing::Test
@@ -114,7 +53,7 @@ namespace
 
         VqTest::RecordingTrace m_trace;
         SerializeContext m_context{ true, false };
-        PairContainer m_pairContainer;
+        VqTest::PairContainer m_pairContainer;
         SerializeContext::ErrorHandler m_errors;
     };
 

@@ -174,3 +174,46 @@ namespace
         EXPECT_EQ(value, 5);
     }
 } // namespace
+
+namespace
+{
+    enum class SignedLevel : short
+    {
+        Low = -3,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<SignedLevel>) { return VQ::Uuid::CreateString("{3F0E1D2C-4B5A-4968-8776-A5B4C3D2E1F0}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<SignedLevel>) { return VQ::TypeNameString("SignedLevel"); }
+
+    TEST(EnumSerializerTest, StoresTheUnderlyingIntegerInItsOwnWidth)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context(true, false);
+        context.Enum<SignedLevel>()->Value("Low", SignedLevel::Low);
+        auto& serializer = *context.FindClassData(VQ::VqTypeInfo<SignedLevel>::Uuid())->m_serializer;
+
+        ByteContainerStream::Container bytes;
+        ByteContainerStream stream(&bytes);
+        const SignedLevel low = SignedLevel::Low;
+        EXPECT_EQ(serializer.Save(&low, stream, true), sizeof(short));
+        EXPECT_EQ(bytes, (ByteContainerStream::Container{ 0xFF, 0xFD }));
+
+        stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        ByteContainerStream::Container text;
+        ByteContainerStream textStream(&text);
+        serializer.DataToText(stream, textStream, true);
+        EXPECT_EQ(std::string(text.begin(), text.end()), "-3");
+
+        ByteContainerStream::Container parsed;
+        ByteContainerStream parsedStream(&parsed);
+        serializer.TextToData("-3", 0, parsedStream, false);
+        parsedStream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        SignedLevel loaded{};
+        EXPECT_TRUE(serializer.Load(&loaded, parsedStream, 0, false));
+        EXPECT_EQ(loaded, SignedLevel::Low);
+        EXPECT_TRUE(serializer.CompareValueData(&loaded, &low));
+        EXPECT_TRUE(trace.Asserts().empty());
+
+        serializer.TextToData("1", 2, parsedStream, false);
+        EXPECT_TRUE(trace.HasAssert("Unknown enum version!"));
+    }
+} // namespace

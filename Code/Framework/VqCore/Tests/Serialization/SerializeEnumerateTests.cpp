@@ -2,6 +2,7 @@
 #include <VqCore/Serialization/VQStdArrayEvents.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,33 @@ namespace
         std::size_t all = 0;
         m_context.EnumerateAll([&](const ClassData*, const VQ::Uuid&) { return ++all < 3; });
         EXPECT_EQ(all, 3u); // stopped by the callback
+    }
+
+    TEST(CloneIntoContainerTest, DestinationContainerIsClearedOrFilledByIndex)
+    {
+        VqTest::RecordingTrace trace;
+        for (bool byIndex : { false, true })
+        {
+            SCOPED_TRACE(byIndex ? "by index" : "reserved");
+            SerializeContext context(true, false);
+            VqTest::PairContainer container(byIndex);
+            context.Class<VqTest::PairOfInts>()->DataContainer(&container);
+            VqTest::PairOfInts source;
+            source.m_values[0] = 5;
+            source.m_values[1] = 6;
+            source.m_used = 2;
+            VqTest::PairOfInts destination;
+            destination.m_values[0] = 1;
+            destination.m_values[1] = 2;
+            destination.m_used = 2;
+
+            context.CloneObjectInplace(&destination, &source, VQ::VqTypeInfo<VqTest::PairOfInts>::Uuid());
+            EXPECT_EQ(destination.m_values[0], 5);
+            EXPECT_EQ(destination.m_values[1], 6);
+            EXPECT_EQ(destination.m_used, 2);
+            EXPECT_EQ(container.m_reserved, byIndex ? 0 : 2);
+        }
+        EXPECT_TRUE(trace.Messages("error").empty());
     }
 
     TEST(VQStdArrayEventsTest, NestedWritesStackTheirIndices)
