@@ -62,7 +62,7 @@ namespace VQ::Serialize
         return *this;
     }
 
-    void DataElement::CopyFrom(const DataElement& other)
+    void DataElement::CopyHeaderAndStream(const DataElement& other)
     {
         m_name = other.m_name;
         m_nameCrc = other.m_nameCrc;
@@ -70,7 +70,6 @@ namespace VQ::Serialize
         m_id = other.m_id;
         m_version = other.m_version;
         m_dataSize = other.m_dataSize;
-        m_buffer = other.m_buffer;
         m_byteStream.Seek(static_cast<IO::OffsetType>(other.m_byteStream.GetCurPos()), IO::GenericStream::SeekMode::Begin);
         if (other.m_stream == &other.m_byteStream)
         {
@@ -83,26 +82,17 @@ namespace VQ::Serialize
         }
     }
 
+    void DataElement::CopyFrom(const DataElement& other)
+    {
+        CopyHeaderAndStream(other);
+        m_buffer = other.m_buffer;
+    }
+
     void DataElement::MoveFrom(DataElement& other)
     {
         const bool readsOwnStream = other.m_stream == &other.m_byteStream;
-        m_name = other.m_name;
-        m_nameCrc = other.m_nameCrc;
-        m_dataType = other.m_dataType;
-        m_id = other.m_id;
-        m_version = other.m_version;
-        m_dataSize = other.m_dataSize;
+        CopyHeaderAndStream(other);
         m_buffer = std::move(other.m_buffer);
-        m_byteStream.Seek(static_cast<IO::OffsetType>(other.m_byteStream.GetCurPos()), IO::GenericStream::SeekMode::Begin);
-        if (readsOwnStream)
-        {
-            VQ_Assert(m_dataSize == m_buffer.size(), "Temp buffer must contain only the data for current element!");
-            m_stream = &m_byteStream;
-        }
-        else
-        {
-            m_stream = other.m_stream;
-        }
 
         other.m_buffer.clear();
         other.m_name = nullptr;

@@ -40,6 +40,7 @@ namespace VQ::Serialize
         IO::GenericStream* m_stream = nullptr;
 
     private:
+        void CopyHeaderAndStream(const DataElement& other);
         void CopyFrom(const DataElement& other);
         void MoveFrom(DataElement& other);
     };

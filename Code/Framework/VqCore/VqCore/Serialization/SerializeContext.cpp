@@ -426,22 +426,91 @@ namespace VQ
         return EnumBuilder(this, nullptr);
     }
 
-    // ClassBuilder
+    // Builders
 
-    SerializeContext::ClassBuilder::ClassBuilder(SerializeContext* context, ClassData* classData)
+    SerializeContext::BuilderBase::BuilderBase(SerializeContext* context, ClassData* classData)
         : m_context(context)
         , m_classData(classData)
         , m_currentAttributes(classData && !context->IsRemovingReflection() ? &classData->m_attributes : nullptr)
     {
     }
 
-    SerializeContext::ClassBuilder::ClassBuilder(ClassBuilder&& other) noexcept
+    SerializeContext::BuilderBase::BuilderBase(BuilderBase&& other) noexcept
         : m_context(other.m_context)
         , m_classData(other.m_classData)
         , m_currentAttributes(other.m_currentAttributes)
     {
         other.m_classData = nullptr;
         other.m_currentAttributes = nullptr;
+    }
+
+    void SerializeContext::BuilderBase::SetVersion(unsigned int version, VersionConverter converter)
+    {
+        if (!IsActive())
+        {
+            return;
+        }
+        VQ_Assert(version != ClassData::VersionClassDeprecated, "You cannot use %u as the version, it is reserved by the system!", version);
+        m_classData->m_version = version;
+        m_classData->m_converter = converter;
+    }
+
+    void SerializeContext::BuilderBase::SetSerializer(IDataSerializerPtr serializer, bool isEnum)
+    {
+        if (!IsActive())
+        {
+            return;
+        }
+        if (!m_classData->m_elements.empty())
+        {
+            if (isEnum)
+            {
+                VQ_Assert(false, "Enum %s has a custom serializer and can not have additional fields. Enum can either have a custom serializer or values.",
+                    NameOrUnknown(m_classData->m_name, ""));
+            }
+            else
+            {
+                VQ_Assert(false,
+                    "Class %s has a custom serializer, and can not have additional fields. Classes can either have a custom serializer or child fields.",
+                    NameOrUnknown(m_classData->m_name, ""));
+            }
+        }
+        m_classData->m_serializer = std::move(serializer);
+    }
+
+    void SerializeContext::BuilderBase::SetEventHandler(IEventHandler* eventHandler)
+    {
+        if (IsActive())
+        {
+            m_classData->m_eventHandler = eventHandler;
+        }
+    }
+
+    void SerializeContext::BuilderBase::SetDataContainer(IDataContainer* dataContainer)
+    {
+        if (IsActive())
+        {
+            m_classData->m_container = dataContainer;
+        }
+    }
+
+    void SerializeContext::BuilderBase::SetPersistentId(Serialize::PersistentIdFunction persistentId)
+    {
+        if (IsActive())
+        {
+            m_classData->m_persistentId = persistentId;
+        }
+    }
+
+    void SerializeContext::BuilderBase::AppendAttribute(AttributeId attributeId, ::VQ::Attribute* attribute)
+    {
+        if (!m_currentAttributes)
+        {
+            VQ_Assert(false, "Current data type doesn't support attributes!");
+            delete attribute;
+            return;
+        }
+        m_currentAttributes->emplace_back(attributeId, VQStd::shared_ptr<::VQ::Attribute>(attribute));
     }
 
     SerializeContext::ClassBuilder::~ClassBuilder()
@@ -520,48 +589,6 @@ namespace VQ
         return this;
     }
 
-    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::AttributeImpl(AttributeId attributeId, ::VQ::Attribute* attribute)
-    {
-        if (!m_classData)
-        {
-            delete attribute;
-            return this;
-        }
-        if (!m_currentAttributes)
-        {
-            VQ_Assert(false, "Current data type doesn't support attributes!");
-            delete attribute;
-            return this;
-        }
-        m_currentAttributes->emplace_back(attributeId, VQStd::shared_ptr<::VQ::Attribute>(attribute));
-        return this;
-    }
-
-    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::Version(unsigned int version, VersionConverter converter)
-    {
-        if (!IsActive())
-        {
-            return this;
-        }
-        VQ_Assert(version != ClassData::VersionClassDeprecated, "You cannot use %u as the version, it is reserved by the system!", version);
-        m_classData->m_version = version;
-        m_classData->m_converter = converter;
-        return this;
-    }
-
-    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::Serializer(IDataSerializerPtr serializer)
-    {
-        if (!IsActive())
-        {
-            return this;
-        }
-        VQ_Assert(m_classData->m_elements.empty(),
-            "Class %s has a custom serializer, and can not have additional fields. Classes can either have a custom serializer or child fields.",
-            NameOrUnknown(m_classData->m_name, ""));
-        m_classData->m_serializer = std::move(serializer);
-        return this;
-    }
-
     SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::Serializer(IDataSerializer* serializer)
     {
         return Serializer(IDataSerializerPtr(serializer, IDataSerializer::CreateNoDeleteDeleter()));
@@ -575,33 +602,6 @@ namespace VQ
         }
         // Only the destructor reports a class whose base classes bring fields.
         m_classData->m_serializer = IDataSerializerPtr(&Serialize::EmptySerializer::GetInstance(), IDataSerializer::CreateNoDeleteDeleter());
-        return this;
-    }
-
-    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::EventHandler(IEventHandler* eventHandler)
-    {
-        if (IsActive())
-        {
-            m_classData->m_eventHandler = eventHandler;
-        }
-        return this;
-    }
-
-    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::DataContainer(IDataContainer* dataContainer)
-    {
-        if (IsActive())
-        {
-            m_classData->m_container = dataContainer;
-        }
-        return this;
-    }
-
-    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::PersistentId(Serialize::PersistentIdFunction persistentId)
-    {
-        if (IsActive())
-        {
-            m_classData->m_persistentId = persistentId;
-        }
         return this;
     }
 
@@ -635,26 +635,6 @@ namespace VQ
         return this;
     }
 
-    // EnumBuilder
-
-    SerializeContext::EnumBuilder::EnumBuilder(SerializeContext* context, ClassData* classData)
-        : m_context(context)
-        , m_classData(classData)
-        , m_currentAttributes(classData && !context->IsRemovingReflection() ? &classData->m_attributes : nullptr)
-    {
-    }
-
-    SerializeContext::EnumBuilder::EnumBuilder(EnumBuilder&& other) noexcept
-        : m_context(other.m_context)
-        , m_classData(other.m_classData)
-        , m_currentAttributes(other.m_currentAttributes)
-    {
-        other.m_classData = nullptr;
-        other.m_currentAttributes = nullptr;
-    }
-
-    SerializeContext::EnumBuilder::~EnumBuilder() = default;
-
     SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::ValueImpl(
         const char* name, u64 value, const Uuid& enumTypeId, const char* enumTypeName)
     {
@@ -667,70 +647,7 @@ namespace VQ
         Serialize::EnumConstant constant;
         constant.m_value = value;
         constant.m_description = name ? name : "";
-        return AttributeImpl(AttributeId(Serialize::EnumValueKeyAttributeId), Internal::CreateAttribute(std::move(constant)));
-    }
-
-    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::AttributeImpl(AttributeId attributeId, ::VQ::Attribute* attribute)
-    {
-        if (!m_currentAttributes)
-        {
-            VQ_Assert(false, "Current data type doesn't support attributes!");
-            delete attribute;
-            return this;
-        }
-        m_currentAttributes->emplace_back(attributeId, VQStd::shared_ptr<::VQ::Attribute>(attribute));
-        return this;
-    }
-
-    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::Version(unsigned int version, VersionConverter converter)
-    {
-        if (!IsActive())
-        {
-            return this;
-        }
-        VQ_Assert(version != ClassData::VersionClassDeprecated, "You cannot use %u as the version, it is reserved by the system!", version);
-        m_classData->m_version = version;
-        m_classData->m_converter = converter;
-        return this;
-    }
-
-    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::Serializer(IDataSerializerPtr serializer)
-    {
-        if (!IsActive())
-        {
-            return this;
-        }
-        VQ_Assert(m_classData->m_elements.empty(),
-            "Enum %s has a custom serializer and can not have additional fields. Enum can either have a custom serializer or values.",
-            NameOrUnknown(m_classData->m_name, ""));
-        m_classData->m_serializer = std::move(serializer);
-        return this;
-    }
-
-    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::EventHandler(IEventHandler* eventHandler)
-    {
-        if (IsActive())
-        {
-            m_classData->m_eventHandler = eventHandler;
-        }
-        return this;
-    }
-
-    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::DataContainer(IDataContainer* dataContainer)
-    {
-        if (IsActive())
-        {
-            m_classData->m_container = dataContainer;
-        }
-        return this;
-    }
-
-    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::PersistentId(Serialize::PersistentIdFunction persistentId)
-    {
-        if (IsActive())
-        {
-            m_classData->m_persistentId = persistentId;
-        }
+        AppendAttribute(AttributeId(Serialize::EnumValueKeyAttributeId), Internal::CreateAttribute(std::move(constant)));
         return this;
     }
 

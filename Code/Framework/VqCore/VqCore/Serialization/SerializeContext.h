@@ -142,6 +142,7 @@ namespace VQ
         using ErrorHandler = Serialize::ErrorHandler;
         using DbgStackEntry = Serialize::DbgStackEntry;
 
+        class BuilderBase;
         class ClassBuilder;
         class EnumBuilder;
 
@@ -256,6 +257,7 @@ namespace VQ
 
     private:
         friend class Serialize::GlobalGenericClassInfo;
+        friend class BuilderBase;
         friend class ClassBuilder;
         friend class EnumBuilder;
 
@@ -288,13 +290,42 @@ namespace VQ
         VQStd::unordered_set<Serialize::GlobalGenericClassInfo*> m_perModuleSet;
     };
 
-    class SerializeContext::ClassBuilder
+    //! What the class and enum builders share: the class being built and the attribute target.
+    class SerializeContext::BuilderBase
     {
     public:
-        ClassBuilder(SerializeContext* context, ClassData* classData);
-        ClassBuilder(const ClassBuilder&) = delete;
-        ClassBuilder& operator=(const ClassBuilder&) = delete;
-        ClassBuilder(ClassBuilder&& other) noexcept;
+        //! The class data being built; null for a builder that changes nothing.
+        ClassData* GetClassData() const { return m_classData; }
+
+    protected:
+        BuilderBase(SerializeContext* context, ClassData* classData);
+        BuilderBase(const BuilderBase&) = delete;
+        BuilderBase& operator=(const BuilderBase&) = delete;
+        BuilderBase(BuilderBase&& other) noexcept;
+        ~BuilderBase() = default;
+
+        bool IsActive() const { return m_classData && !m_context->IsRemovingReflection(); }
+        void SetVersion(unsigned int version, VersionConverter converter);
+        void SetSerializer(IDataSerializerPtr serializer, bool isEnum);
+        void SetEventHandler(IEventHandler* eventHandler);
+        void SetDataContainer(IDataContainer* dataContainer);
+        void SetPersistentId(Serialize::PersistentIdFunction persistentId);
+        //! Takes the attribute over; asserts when there is no target.
+        void AppendAttribute(AttributeId attributeId, ::VQ::Attribute* attribute);
+
+        SerializeContext* m_context;
+        ClassData* m_classData;
+        Serialize::AttributeArray* m_currentAttributes;
+    };
+
+    class SerializeContext::ClassBuilder : public BuilderBase
+    {
+    public:
+        ClassBuilder(SerializeContext* context, ClassData* classData)
+            : BuilderBase(context, classData)
+        {
+        }
+        ClassBuilder(ClassBuilder&& other) noexcept = default;
         //! Reports a class that ends up with both a serializer and elements.
         ~ClassBuilder();
 
@@ -310,36 +341,45 @@ namespace VQ
         template<class V>
         ClassBuilder* Attribute(AttributeId attributeId, V&& value)
         {
-            if (m_context->IsRemovingReflection())
+            if (IsActive())
             {
-                return this;
+                AppendAttribute(attributeId, m_currentAttributes ? Internal::CreateAttribute(std::forward<V>(value)) : nullptr);
             }
-            return AttributeImpl(attributeId, m_context && m_currentAttributes ? Internal::CreateAttribute(std::forward<V>(value)) : nullptr);
+            return this;
         }
 
-        ClassBuilder* Version(unsigned int version, VersionConverter converter = nullptr);
-        ClassBuilder* Serializer(IDataSerializerPtr serializer);
+        ClassBuilder* Version(unsigned int version, VersionConverter converter = nullptr)
+        {
+            SetVersion(version, converter);
+            return this;
+        }
+        ClassBuilder* Serializer(IDataSerializerPtr serializer)
+        {
+            SetSerializer(std::move(serializer), false);
+            return this;
+        }
         //! The caller keeps ownership.
         ClassBuilder* Serializer(IDataSerializer* serializer);
         //! Stored as an element without any data.
         ClassBuilder* SerializeWithNoData();
-        ClassBuilder* EventHandler(IEventHandler* eventHandler);
-        ClassBuilder* DataContainer(IDataContainer* dataContainer);
-        ClassBuilder* PersistentId(Serialize::PersistentIdFunction persistentId);
+        ClassBuilder* EventHandler(IEventHandler* eventHandler)
+        {
+            SetEventHandler(eventHandler);
+            return this;
+        }
+        ClassBuilder* DataContainer(IDataContainer* dataContainer)
+        {
+            SetDataContainer(dataContainer);
+            return this;
+        }
+        ClassBuilder* PersistentId(Serialize::PersistentIdFunction persistentId)
+        {
+            SetPersistentId(persistentId);
+            return this;
+        }
         ClassBuilder* SerializerDoSave(Serialize::SerializerDoSaveFunction doSave);
         ClassBuilder* NameChange(unsigned int fromVersion, unsigned int toVersion, std::string_view oldFieldName,
             std::string_view newFieldName);
-
-        //! The class data being built; null for a builder that changes nothing.
-        ClassData* GetClassData() const { return m_classData; }
-
-    private:
-        ClassBuilder* AttributeImpl(AttributeId attributeId, ::VQ::Attribute* attribute);
-        bool IsActive() const { return m_classData && !m_context->IsRemovingReflection(); }
-
-        SerializeContext* m_context;
-        ClassData* m_classData;
-        Serialize::AttributeArray* m_currentAttributes;
     };
 
     template<class T, class... Bases>

@@ -43,14 +43,14 @@ namespace VQ
         inline constexpr u32 EnumTypeAttributeId = 0xB177E1B5; //!< "EnumType"
     } // namespace Serialize
 
-    class SerializeContext::EnumBuilder
+    class SerializeContext::EnumBuilder : public BuilderBase
     {
     public:
-        EnumBuilder(SerializeContext* context, ClassData* classData);
-        EnumBuilder(const EnumBuilder&) = delete;
-        EnumBuilder& operator=(const EnumBuilder&) = delete;
-        EnumBuilder(EnumBuilder&& other) noexcept;
-        ~EnumBuilder();
+        EnumBuilder(SerializeContext* context, ClassData* classData)
+            : BuilderBase(context, classData)
+        {
+        }
+        EnumBuilder(EnumBuilder&& other) noexcept = default;
 
         EnumBuilder* operator->() { return this; }
 
@@ -62,32 +62,44 @@ namespace VQ
             return ValueImpl(name, static_cast<u64>(static_cast<Underlying>(value)), VqTypeInfo<E>::Uuid(), VqTypeInfo<E>::Name());
         }
 
-        EnumBuilder* Version(unsigned int version, VersionConverter converter = nullptr);
-        EnumBuilder* Serializer(IDataSerializerPtr serializer);
-        EnumBuilder* EventHandler(IEventHandler* eventHandler);
-        EnumBuilder* DataContainer(IDataContainer* dataContainer);
-        EnumBuilder* PersistentId(Serialize::PersistentIdFunction persistentId);
+        EnumBuilder* Version(unsigned int version, VersionConverter converter = nullptr)
+        {
+            SetVersion(version, converter);
+            return this;
+        }
+        EnumBuilder* Serializer(IDataSerializerPtr serializer)
+        {
+            SetSerializer(std::move(serializer), true);
+            return this;
+        }
+        EnumBuilder* EventHandler(IEventHandler* eventHandler)
+        {
+            SetEventHandler(eventHandler);
+            return this;
+        }
+        EnumBuilder* DataContainer(IDataContainer* dataContainer)
+        {
+            SetDataContainer(dataContainer);
+            return this;
+        }
+        EnumBuilder* PersistentId(Serialize::PersistentIdFunction persistentId)
+        {
+            SetPersistentId(persistentId);
+            return this;
+        }
 
         template<class V>
         EnumBuilder* Attribute(AttributeId attributeId, V&& value)
         {
-            if (!IsActive())
+            if (IsActive())
             {
-                return this;
+                AppendAttribute(attributeId, m_currentAttributes ? Internal::CreateAttribute(std::forward<V>(value)) : nullptr);
             }
-            return AttributeImpl(attributeId, m_currentAttributes ? Internal::CreateAttribute(std::forward<V>(value)) : nullptr);
+            return this;
         }
-
-        ClassData* GetClassData() const { return m_classData; }
 
     private:
         EnumBuilder* ValueImpl(const char* name, u64 value, const Uuid& enumTypeId, const char* enumTypeName);
-        EnumBuilder* AttributeImpl(AttributeId attributeId, ::VQ::Attribute* attribute);
-        bool IsActive() const { return m_classData && !m_context->IsRemovingReflection(); }
-
-        SerializeContext* m_context;
-        ClassData* m_classData;
-        Serialize::AttributeArray* m_currentAttributes;
     };
 
     template<class E>
