@@ -1,3 +1,4 @@
+#include <VqCore/RTTI/ReflectionManager.h>
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -367,6 +368,22 @@ namespace
         EXPECT_EQ(destroyed, 1);
         EXPECT_EQ(context.FindGenericClassInfo(id), nullptr);
         EXPECT_EQ(module.FindGenericClassInfo(id), nullptr);
+    }
+
+    TEST(SerializeContextManagerTest, EntryPointsReflectAndUnreflectThroughTheManager)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::ReflectionManager manager;
+        manager.AddReflectContext(std::make_unique<SerializeContext>(false, false));
+        manager.Reflect(&ReflectDerived);
+        auto* context = manager.GetReflectContext<SerializeContext>();
+        ASSERT_NE(context, nullptr);
+        EXPECT_TRUE(context->IsTypeReflected(VQ::VqTypeInfo<Derived>::Uuid()));
+        manager.Unreflect(&ReflectDerived);
+        EXPECT_FALSE(context->IsTypeReflected(VQ::VqTypeInfo<Derived>::Uuid()));
+        EXPECT_FALSE(context->IsTypeReflected(VQ::VqTypeInfo<Base>::Uuid()));
+        EXPECT_TRUE(context->FindClassId(NameCrc("OldDerived")).empty());
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST_F(SerializeContextRegistryTest, BuildersChangeNothingWhileRemoving)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <variant>
 
 namespace VQ
 {
@@ -288,6 +289,7 @@ namespace VQ
             ReflectBuiltIn<float, BinaryValueSerializer<float, FloatFamily>>(context);
             ReflectBuiltIn<double, BinaryValueSerializer<double, FloatFamily>>(context);
             ReflectBuiltIn<bool, BoolSerializer>(context);
+            context.Class<std::monostate>(&Serialize::InstanceFactory<std::monostate>::GetInstance());
         }
     } // namespace Serialize
 } // namespace VQ

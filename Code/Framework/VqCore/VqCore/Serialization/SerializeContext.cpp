@@ -66,6 +66,7 @@ namespace VQ
 
     void SerializeContext::RemoveClassData(ClassData* classData)
     {
+        // No edit context exists in this program yet, and without one there is nothing to remove.
         (void)classData;
     }
 

@@ -251,6 +251,9 @@ namespace VQ
         void EnumerateAll(const TypeInfoCB& callback, bool includeGenerics = false) const;
         static void EnumerateBaseRTTIEnumCallback(const Uuid& typeId, void* userData);
 
+        //! Hands the class data to the edit context, when there is one, so that its edit data goes too.
+        void RemoveClassData(ClassData* classData);
+
         //! Drops this context's registration with the process-wide generic class info module.
         void CleanupModuleGenericClassInfo();
 
@@ -276,8 +279,6 @@ namespace VQ
             IDataSerializer* enumSerializer, AnyCreator anyCreator);
         EnumBuilder UnreflectEnumInternal(const char* name, const Uuid& typeId);
         void EraseNameIndexEntry(NameIndex& index, u32 nameCrc, const Uuid& typeId);
-        //! Edit data goes with the class; there is no edit context in this program yet.
-        void RemoveClassData(ClassData* classData);
 
         ClassTable m_uuidMap;
         NameIndex m_classNameToUuid;
