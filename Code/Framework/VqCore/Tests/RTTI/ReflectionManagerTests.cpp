@@ -1,5 +1,7 @@
 #include <VqCore/RTTI/ReflectionManager.h>
 
+#include <Tests/Common/RecordingTrace.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -201,6 +203,30 @@ namespace
         owner.reset();
         EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false, true }));
         EXPECT_TRUE(m_context.IsRemovingReflection());
+    }
+
+    VQ::OnDemandReflectionOwner* g_ownerAddingDuringRemoval = nullptr;
+    void ReflectMentioningItselfOnRemoval(VQ::ReflectContext* context)
+    {
+        if (context->IsRemovingReflection() && g_ownerAddingDuringRemoval)
+        {
+            g_ownerAddingDuringRemoval->AddReflectFunction(kOnDemandType, &ReflectMentioningItselfOnRemoval);
+        }
+    }
+
+    TEST_F(OnDemandReflectionTest, MentionWhileTheLastShareIsReleasedAssertsAndAddsNothing)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::OnDemandReflectionOwner late(m_context);
+        g_ownerAddingDuringRemoval = &late;
+        {
+            VQ::OnDemandReflectionOwner owner(m_context);
+            owner.AddReflectFunction(kOnDemandType, &ReflectMentioningItselfOnRemoval);
+            m_context.ExecuteQueuedOnDemandReflections();
+        }
+        g_ownerAddingDuringRemoval = nullptr;
+        EXPECT_TRUE(trace.HasAssert("is missing, despite being present in the reflect context"));
+        EXPECT_FALSE(m_context.IsOnDemandTypeReflected(kOnDemandType));
     }
 
     TEST_F(OnDemandReflectionTest, TypeMentionedAgainAfterRemovalIsQueuedAnew)
