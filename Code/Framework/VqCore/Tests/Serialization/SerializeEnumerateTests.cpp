@@ -216,6 +216,58 @@ namespace
         EXPECT_EQ(all, 3u); // stopped by the callback
     }
 
+    TEST_F(SerializeEnumerateTest, DowncastsFollowBaseElementsAndRtti)
+    {
+        Square square;
+        const VQ::Uuid squareId = VQ::VqTypeInfo<Square>::Uuid();
+        const VQ::Uuid shapeId = VQ::VqTypeInfo<Shape>::Uuid();
+        EXPECT_TRUE(m_context.CanDowncast(squareId, shapeId));
+        EXPECT_FALSE(m_context.CanDowncast(shapeId, squareId));
+        EXPECT_EQ(m_context.DownCast(&square, squareId, shapeId), static_cast<Shape*>(&square));
+        EXPECT_EQ(m_context.DownCast(&square, squareId, VQ::VqTypeInfo<Leaf>::Uuid()), nullptr);
+        // Unreflected types still cast through their RTTI helpers.
+        const VQ::IRttiHelper* squareHelper = VQ::GetRttiHelper<Square>();
+        const VQ::IRttiHelper* shapeHelper = VQ::GetRttiHelper<Shape>();
+        EXPECT_TRUE(m_context.CanDowncast(VQ::Uuid::CreateName("a"), VQ::Uuid::CreateName("b"), squareHelper, shapeHelper));
+    }
+
+    struct CountingLeafFactory : VQ::Serialize::IObjectFactory
+    {
+        void* Create(const char*) override { return new Leaf; }
+        void Destroy(void* instance) override
+        {
+            ++m_destroyed;
+            delete static_cast<Leaf*>(instance);
+        }
+        int m_destroyed = 0;
+    };
+
+    TEST(DeletePointerDataTest, DestroysThroughTheFactoryOrWarns)
+    {
+        VqTest::RecordingTrace trace;
+        SerializeContext context(true, false);
+        CountingLeafFactory factory;
+        context.Class<Leaf>(&factory)->Field("value", &Leaf::m_value);
+        context.Class<Holder>()->Field("leafPointer", &Holder::m_leafPointer);
+        const ClassElement& leafPointer = context.FindClassData(VQ::VqTypeInfo<Holder>::Uuid())->m_elements[0];
+
+        Leaf* slot = static_cast<Leaf*>(factory.Create("Leaf"));
+        VQ::Serialize::IDataContainer::DeletePointerData(&context, &leafPointer, &slot);
+        EXPECT_EQ(factory.m_destroyed, 1);
+
+        VQ::Serialize::IDataContainer::DeletePointerData(&context, nullptr, &slot);
+        EXPECT_TRUE(trace.HasAssert("Invalid input"));
+        EXPECT_EQ(factory.m_destroyed, 1);
+
+        ClassElement unknown = leafPointer;
+        unknown.m_typeId = VQ::Uuid::CreateName("unknown");
+        int dummy = 0;
+        int* unknownSlot = &dummy;
+        VQ::Serialize::IDataContainer::DeletePointerData(&context, &unknown, &unknownSlot);
+        ASSERT_EQ(trace.Messages("warning").size(), 1u);
+        EXPECT_NE(trace.Messages("warning")[0].find("Memory could leak."), std::string::npos);
+    }
+
     TEST(CloneIntoContainerTest, DestinationContainerIsClearedOrFilledByIndex)
     {
         VqTest::RecordingTrace trace;
