@@ -153,6 +153,11 @@ namespace VQ
 
 #define VQ_RTTI(ClassName, UuidString, ...)                                                                         \
     VQ_TYPE_INFO(ClassName, UuidString)                                                                              \
+    VQ_RTTI_NO_TYPE_INFO_DECL(ClassName __VA_OPT__(, ) __VA_ARGS__)
+
+//! The run-time type operations of a class that declares its TYPEINFO statics
+//! itself (class templates whose id combines the template's and its arguments').
+#define VQ_RTTI_NO_TYPE_INFO_DECL(ClassName, ...)                                                                    \
     static ::VQ::Uuid RTTI_Type() { return TYPEINFO_Uuid(); }                                                        \
     static const char* RTTI_TypeName() { return ::VQ::Internal::RttiCachedTypeName<ClassName>(); }                   \
     static bool RTTI_IsContainType(const ::VQ::Uuid& id)                                                             \

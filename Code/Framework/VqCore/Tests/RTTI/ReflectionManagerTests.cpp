@@ -1,0 +1,244 @@
+#include <VqCore/RTTI/ReflectionManager.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    //! What each entry point saw: "<entry>:<context>" or "<entry>:<context>-" when removing.
+    std::vector<std::string> g_calls;
+
+    class NamedContext : public VQ::ReflectContext
+    {
+    public:
+        VQ_RTTI(NamedContext, "{5E1A0E4D-0A47-4B39-8C0B-7E6F0B3C1A01}", VQ::ReflectContext)
+        explicit NamedContext(std::string name)
+            : m_name(std::move(name))
+        {
+        }
+        std::string m_name;
+    };
+    class ContextB : public NamedContext
+    {
+    public:
+        VQ_RTTI(ContextB, "{5E1A0E4D-0A47-4B39-8C0B-7E6F0B3C1A02}", NamedContext)
+        using NamedContext::NamedContext;
+    };
+    class ContextC : public NamedContext
+    {
+    public:
+        VQ_RTTI(ContextC, "{5E1A0E4D-0A47-4B39-8C0B-7E6F0B3C1A03}", NamedContext)
+        using NamedContext::NamedContext;
+    };
+
+    void Record(const char* entry, VQ::ReflectContext* context)
+    {
+        auto* named = static_cast<NamedContext*>(context);
+        g_calls.push_back(std::string(entry) + ":" + named->m_name + (context->IsRemovingReflection() ? "-" : ""));
+    }
+    void EntryOne(VQ::ReflectContext* context) { Record("e1", context); }
+    void EntryTwo(VQ::ReflectContext* context) { Record("e2", context); }
+
+    class ReflectionManagerTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { g_calls.clear(); }
+        void AddThreeContexts()
+        {
+            m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+            m_manager.AddReflectContext(std::make_unique<ContextB>("B"));
+            m_manager.AddReflectContext(std::make_unique<ContextC>("C"));
+        }
+        VQ::ReflectionManager m_manager;
+    };
+
+    TEST_F(ReflectionManagerTest, EntryPointsRunOnContextsAddedLaterInRegistrationOrder)
+    {
+        m_manager.Reflect(&EntryOne);
+        m_manager.Reflect(VQ::Uuid::CreateName("typed"), [](VQ::ReflectContext* c) { Record("t", c); });
+        EXPECT_TRUE(g_calls.empty());
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "e1:A", "t:A" }));
+        ASSERT_NE(m_manager.GetReflectContext<NamedContext>(), nullptr);
+        EXPECT_EQ(m_manager.GetReflectContext<NamedContext>()->m_name, "A");
+        EXPECT_EQ(m_manager.GetReflectContext<ContextB>(), nullptr);
+    }
+
+    TEST_F(ReflectionManagerTest, UnreflectRunsFromLastContextToFirstWithRemovingFlag)
+    {
+        AddThreeContexts();
+        m_manager.Reflect(&EntryOne);
+        m_manager.Reflect(&EntryTwo);
+        g_calls.clear();
+        m_manager.Unreflect(&EntryOne);
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "e1:C-", "e1:B-", "e1:A-" }));
+        EXPECT_FALSE(m_manager.GetReflectContext<NamedContext>()->IsRemovingReflection());
+        g_calls.clear();
+        m_manager.Unreflect(&EntryOne); // no longer registered
+        EXPECT_TRUE(g_calls.empty());
+    }
+
+    TEST_F(ReflectionManagerTest, ClearUnreflectsEveryContextInReverseAndForgetsEntryPoints)
+    {
+        AddThreeContexts();
+        m_manager.Reflect(&EntryOne);
+        m_manager.Reflect(&EntryTwo);
+        g_calls.clear();
+        m_manager.Clear();
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "e2:C-", "e1:C-", "e2:B-", "e1:B-", "e2:A-", "e1:A-" }));
+        EXPECT_EQ(m_manager.GetReflectContext<NamedContext>(), nullptr);
+
+        g_calls.clear();
+        m_manager.Reflect(&EntryOne);
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "e1:A" }));
+    }
+
+    TEST_F(ReflectionManagerTest, DuplicatesAreIgnored)
+    {
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+        auto second = std::make_unique<NamedContext>("A2");
+        NamedContext* secondRaw = second.get();
+        VQStd::unique_ptr<VQ::ReflectContext> secondBase(std::move(second));
+        m_manager.AddReflectContext(std::move(secondBase));
+        EXPECT_EQ(secondBase.get(), secondRaw); // still owned by the caller
+        EXPECT_EQ(m_manager.GetReflectContext<NamedContext>()->m_name, "A");
+
+        m_manager.Reflect(&EntryOne);
+        m_manager.Reflect(&EntryOne);
+        const VQ::Uuid typed = VQ::Uuid::CreateName("typed");
+        m_manager.Reflect(typed, [](VQ::ReflectContext* c) { Record("first", c); });
+        m_manager.Reflect(typed, [](VQ::ReflectContext* c) { Record("second", c); });
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "e1:A", "first:A" }));
+
+        g_calls.clear();
+        m_manager.RemoveReflectContext(ContextB::RTTI_Type()); // not present
+        EXPECT_TRUE(g_calls.empty());
+        m_manager.Unreflect(typed);
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "first:A-" }));
+    }
+
+    TEST_F(ReflectionManagerTest, RemoveReflectContextUnreflectsOnlyThatContext)
+    {
+        AddThreeContexts();
+        m_manager.Reflect(&EntryOne);
+        m_manager.Reflect(&EntryTwo);
+        g_calls.clear();
+        m_manager.RemoveReflectContext(ContextB::RTTI_Type());
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "e2:B-", "e1:B-" }));
+        EXPECT_EQ(m_manager.GetReflectContext<ContextB>(), nullptr);
+        EXPECT_NE(m_manager.GetReflectContext<ContextC>(), nullptr);
+    }
+
+    // On-demand reflection: each call of the reflection function is recorded with the flag.
+    std::vector<bool> g_onDemandCalls;
+    VQ::OnDemandReflectionOwner* g_ownerAddingDuringReflection = nullptr;
+    const VQ::Uuid kOnDemandType = VQ::Uuid::CreateName("OnDemandType");
+
+    void ReflectOnDemandType(VQ::ReflectContext* context)
+    {
+        g_onDemandCalls.push_back(context->IsRemovingReflection());
+        if (g_ownerAddingDuringReflection && !context->IsRemovingReflection())
+        {
+            g_ownerAddingDuringReflection->AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        }
+    }
+
+    class OnDemandReflectionTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            g_onDemandCalls.clear();
+            g_ownerAddingDuringReflection = nullptr;
+        }
+        VQ::ReflectContext m_context;
+    };
+
+    TEST_F(OnDemandReflectionTest, SharedHolderRunsOnceAndIsUndoneByTheLastOwner)
+    {
+        auto first = std::make_unique<VQ::OnDemandReflectionOwner>(m_context);
+        auto second = std::make_unique<VQ::OnDemandReflectionOwner>(m_context);
+        first->AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        second->AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        EXPECT_TRUE(m_context.IsOnDemandTypeReflected(kOnDemandType)); // queued only
+        EXPECT_TRUE(g_onDemandCalls.empty());
+
+        m_context.ExecuteQueuedOnDemandReflections();
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false }));
+
+        first.reset();
+        EXPECT_EQ(g_onDemandCalls.size(), 1u);
+        second.reset();
+        EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false, true }));
+        EXPECT_FALSE(m_context.IsRemovingReflection());
+        EXPECT_FALSE(m_context.IsOnDemandTypeReflected(kOnDemandType));
+    }
+
+    TEST_F(OnDemandReflectionTest, OwnerAddingTheTypeBeingReflectedGetsNoShare)
+    {
+        auto owner = std::make_unique<VQ::OnDemandReflectionOwner>(m_context);
+        auto selfMentioning = std::make_unique<VQ::OnDemandReflectionOwner>(m_context);
+        owner->AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        g_ownerAddingDuringReflection = selfMentioning.get();
+        m_context.ExecuteQueuedOnDemandReflections();
+        selfMentioning.reset();
+        EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false }));
+        EXPECT_TRUE(m_context.IsOnDemandTypeReflected(kOnDemandType));
+        owner.reset();
+        EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false, true }));
+    }
+
+    TEST_F(OnDemandReflectionTest, DeleterKeepsARemovingFlagThatWasAlreadySet)
+    {
+        auto owner = std::make_unique<VQ::OnDemandReflectionOwner>(m_context);
+        owner->AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        m_context.ExecuteQueuedOnDemandReflections();
+        m_context.EnableRemoveReflection();
+        owner.reset();
+        EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false, true }));
+        EXPECT_TRUE(m_context.IsRemovingReflection());
+    }
+
+    VQ::OnDemandReflectionOwner* g_ownerAddingDuringRemoval = nullptr;
+    void ReflectMentioningItselfOnRemoval(VQ::ReflectContext* context)
+    {
+        if (context->IsRemovingReflection() && g_ownerAddingDuringRemoval)
+        {
+            g_ownerAddingDuringRemoval->AddReflectFunction(kOnDemandType, &ReflectMentioningItselfOnRemoval);
+        }
+    }
+
+    TEST_F(OnDemandReflectionTest, MentionWhileTheLastShareIsReleasedAssertsAndAddsNothing)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::OnDemandReflectionOwner late(m_context);
+        g_ownerAddingDuringRemoval = &late;
+        {
+            VQ::OnDemandReflectionOwner owner(m_context);
+            owner.AddReflectFunction(kOnDemandType, &ReflectMentioningItselfOnRemoval);
+            m_context.ExecuteQueuedOnDemandReflections();
+        }
+        g_ownerAddingDuringRemoval = nullptr;
+        EXPECT_TRUE(trace.HasAssert("is missing, despite being present in the reflect context"));
+        EXPECT_FALSE(m_context.IsOnDemandTypeReflected(kOnDemandType));
+    }
+
+    TEST_F(OnDemandReflectionTest, TypeMentionedAgainAfterRemovalIsQueuedAnew)
+    {
+        {
+            VQ::OnDemandReflectionOwner owner(m_context);
+            owner.AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+            m_context.ExecuteQueuedOnDemandReflections();
+        }
+        VQ::OnDemandReflectionOwner again(m_context);
+        again.AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false, true, false }));
+    }
+} // namespace
