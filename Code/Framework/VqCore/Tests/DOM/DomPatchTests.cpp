@@ -87,6 +87,14 @@ namespace
         EXPECT_EQ(Text(target), R"({"c":2})");
     }
 
+    TEST_F(DomPatch, FailedAddThroughAnInnerEndOfArrayLeavesTheTarget)
+    {
+        Value target = Json(R"({"list":[{"k":1}]})");
+        auto result = PatchOperation::AddOperation(Path("/list/-/k"), Value(2)).ApplyInPlace(target);
+        EXPECT_EQ(std::string(result.GetError().c_str()), "Key specified for a value that is not an object or node");
+        EXPECT_EQ(Text(target), R"({"list":[{"k":1}]})");
+    }
+
     TEST_F(DomPatch, DenormalizingRewritesTheEndOfArrayEntry)
     {
         Value target = Json(R"({"list":[1,2,3,4]})");

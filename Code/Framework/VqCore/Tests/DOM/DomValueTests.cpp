@@ -115,6 +115,7 @@ namespace
         EXPECT_EQ(copy, source);
         copy["inner"]["x"] = Value(1); // the same content, through mutable access
         EXPECT_NE(copy, source);
+        EXPECT_EQ(copy.MemberCapacity(), copy.MemberCount()) << "a detached copy holds exactly its members";
         copy["inner"]["x"] = Value(2);
         EXPECT_EQ(source["inner"]["x"].GetInt64(), 1);
         EXPECT_EQ(static_cast<const Value&>(copy)["inner"]["x"].GetInt64(), 2);

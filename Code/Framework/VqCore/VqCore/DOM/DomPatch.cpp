@@ -227,7 +227,16 @@ namespace VQ::Dom
 
         PathEntry last = target.Back();
         target.Pop();
-        Value* container = rootElement.FindMutableChild(target);
+        // The mutable lookup resolves an inner end-of-array entry by appending a
+        // null element, on which the next step always fails; such a path is
+        // resolved on a copy so that the failed edit leaves the target unchanged.
+        Value probe;
+        const bool innerEndOfArray = target.ContainsNormalizedEntries();
+        if (innerEndOfArray)
+        {
+            probe = rootElement;
+        }
+        Value* container = (innerEndOfArray ? probe : rootElement).FindMutableChild(target);
         if (!container)
         {
             return LookupOutcome::Failure(WithPath("Path not found: ", target));
@@ -259,6 +268,10 @@ namespace VQ::Dom
             {
                 return LookupOutcome::Failure("Key not found in container");
             }
+        }
+        if (innerEndOfArray)
+        {
+            return LookupOutcome::Failure(WithPath("Path not found: ", target));
         }
         return LookupOutcome::Success(PathContext{ *container, std::move(last), nullptr });
     }
