@@ -55,6 +55,8 @@ namespace
             { R"({"list":[1,2]})", R"({"op":"add","path":"/list/0","value":0})", R"({"list":[0,1,2]})" },
             { R"({"list":[1,2]})", R"({"op":"add","path":"/list/-","value":3})", R"({"list":[1,2,3]})" },
             { R"({"list":[1,2]})", R"({"op":"add","path":"/list/3","value":3})", "Array index out of bounds" },
+            { R"({"list":[1,2]})", R"({"op":"remove","path":"/list/99999999999999999999999"})", "Array index out of bounds" },
+            { R"({"a":1})", R"({"op":"replace","path":"/a/b/c","value":3})", "Path not found: /a/b" },
             { R"({"obj":{}})", R"({"op":"add","path":"/obj/0","value":3})", "Array index specified for a value that is not an array or node" },
             { R"({"list":[]})", R"({"op":"add","path":"/list/k","value":3})", "Key specified for a value that is not an object or node" },
             { R"({})", R"({"op":"add","path":"/missing/x","value":1})", "Path not found: /missing" },
@@ -78,6 +80,7 @@ namespace
             EXPECT_EQ(actual, c.m_result) << c.m_operation << " on " << c.m_target;
             EXPECT_EQ(Text(target), c.m_target) << "Apply works on its own copy";
         }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "paths through scalars are reported as not found, not asserted";
     }
 
     TEST_F(DomPatch, FailedMoveIntoItselfHasRemovedTheSource)
@@ -155,6 +158,9 @@ namespace
         EXPECT_EQ(moveBack.GetValue()[0], PatchOperation::MoveOperation(Path("/a"), Path("/b")));
         auto missing = Op(R"({"op":"remove","path":"/zz"})").GetInverse(Json(target));
         EXPECT_EQ(std::string(missing.GetError().c_str()), "Unable to invert DOM remove patch, source path not found: /zz");
+        auto throughScalar = Op(R"({"op":"replace","path":"/a/x","value":1})").GetInverse(Json(target));
+        EXPECT_EQ(std::string(throughScalar.GetError().c_str()), "Unable to invert DOM replace patch, source path not found: /a/x");
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(DomPatch, DomFormWritesAndReadsOperations)

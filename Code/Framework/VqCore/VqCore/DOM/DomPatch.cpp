@@ -91,6 +91,32 @@ namespace VQ::Dom
             }
         }
 
+        //! The mutable child lookup, step by step; a step into a value of the wrong
+        //! kind finds nothing instead of raising the containers' mismatch assertion,
+        //! since patch paths often come from outside.
+        template<class V>
+        V* FindContainer(V& root, const Path& path)
+        {
+            V* current = &root;
+            for (const PathEntry& entry : path)
+            {
+                const bool fits = entry.IsKey() ? (current->IsObject() || current->IsNode()) : (current->IsArray() || current->IsNode());
+                if constexpr (std::is_const_v<V>)
+                {
+                    current = fits ? current->FindChild(entry) : nullptr;
+                }
+                else
+                {
+                    current = fits ? current->FindMutableChild(entry) : nullptr;
+                }
+                if (!current)
+                {
+                    return nullptr;
+                }
+            }
+            return current;
+        }
+
         VQ::Outcome<Value, VQStd::string> ToValueOutcome(PatchOutcome&& outcome, Value&& value)
         {
             if (!outcome.IsSuccess())
@@ -236,7 +262,7 @@ namespace VQ::Dom
         {
             probe = rootElement;
         }
-        Value* container = (innerEndOfArray ? probe : rootElement).FindMutableChild(target);
+        Value* container = FindContainer(innerEndOfArray ? probe : rootElement, target);
         if (!container)
         {
             return LookupOutcome::Failure(WithPath("Path not found: ", target));
@@ -404,7 +430,7 @@ namespace VQ::Dom
         }
         Path parent = path;
         parent.Pop();
-        const Value* container = rootElement.FindChild(parent);
+        const Value* container = FindContainer(rootElement, parent);
         if (!container || (!container->IsArray() && !container->IsNode()))
         {
             return false;
@@ -563,7 +589,7 @@ namespace VQ::Dom
     {
         using Result = VQ::Outcome<InverseOperationList, VQStd::string>;
         const Value& state = stateBeforeApplication;
-        const Value* atDestination = state.FindChild(m_destinationPath);
+        const Value* atDestination = FindContainer(state, m_destinationPath);
         switch (m_type)
         {
         case Type::Add:
@@ -592,7 +618,7 @@ namespace VQ::Dom
             return Result::Success({ ReplaceOperation(m_destinationPath, *atDestination) });
         case Type::Move:
             {
-                const Value* atSource = state.FindChild(GetSourcePath());
+                const Value* atSource = FindContainer(state, GetSourcePath());
                 if (!atSource)
                 {
                     return Result::Failure(WithPath("Unable to invert DOM copy patch, source path not found: ", m_destinationPath));

@@ -23,25 +23,25 @@ namespace VQ::Dom
         // storage of another kind. The mutable ones are emptied on every use.
         ObjectContainer& ScratchObject()
         {
-            static ObjectContainer s_scratch;
+            thread_local ObjectContainer s_scratch;
             s_scratch.clear();
             return s_scratch;
         }
         ArrayContainer& ScratchArray()
         {
-            static ArrayContainer s_scratch;
+            thread_local ArrayContainer s_scratch;
             s_scratch.clear();
             return s_scratch;
         }
         Node& ScratchNode()
         {
-            static Node s_scratch;
+            thread_local Node s_scratch;
             s_scratch = Node();
             return s_scratch;
         }
         Value& ScratchValue()
         {
-            static Value s_scratch;
+            thread_local Value s_scratch;
             s_scratch.SetNull();
             return s_scratch;
         }
