@@ -219,6 +219,19 @@ namespace
         EXPECT_EQ(calls, 3);
     }
 
+    TEST_F(DomPatch, EmptyStrategyOrWriteCallbackIsReportedNotThrown)
+    {
+        const Patch patch = { PatchOperation::AddOperation(Path("/a"), Value(1)) };
+        auto result = patch.Apply(Json("{}"), VQ::Dom::PatchStrategyFunction());
+        ASSERT_TRUE(result.IsSuccess());
+        EXPECT_EQ(Text(result.GetValue()), R"({"a":1})");
+        EXPECT_TRUE(m_trace.HasAssert("Bad function call!"));
+
+        m_trace.Clear();
+        EXPECT_FALSE(VQ::Dom::Utils::WriteToValue(VQ::Dom::WriteCallback()).IsSuccess());
+        EXPECT_TRUE(m_trace.HasAssert("Bad function call!"));
+    }
+
     TEST_F(DomPatch, PatchListOperationsAndDomForm)
     {
         const PatchOperation x = PatchOperation::RemoveOperation(Path("/x"));

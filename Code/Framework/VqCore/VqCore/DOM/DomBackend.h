@@ -14,6 +14,9 @@ namespace VQ::Dom
     //! Receives a visitor and feeds it a document.
     using WriteCallback = VQStd::function<Visitor::Result(Visitor&)>;
 
+    //! Runs the callback; an empty one is reported ("Bad function call!") and fails.
+    Visitor::Result InvokeWriteCallback(const WriteCallback& callback, Visitor& visitor);
+
     class Backend
     {
     public:

@@ -653,6 +653,21 @@ namespace VQ::Dom
         }
     } // namespace PatchApplicationStrategy
 
+    namespace
+    {
+        // An empty strategy is reported as the function wrapper of the container
+        // layer reports it, and the application goes on as if it did nothing.
+        void CallStrategy(const PatchStrategyFunction& strategy, PatchApplicationState& state)
+        {
+            if (!strategy)
+            {
+                VQ_Assert(false, "Bad function call!");
+                return;
+            }
+            strategy(state);
+        }
+    } // namespace
+
     void CombinePatchOutcomes(PatchOutcome& existing, PatchOutcome&& next)
     {
         if (next.IsSuccess())
@@ -727,7 +742,7 @@ namespace VQ::Dom
         {
             state.m_operation = &operation;
             CombinePatchOutcomes(state.m_outcome, operation.ApplyInPlace(target));
-            strategy(state);
+            CallStrategy(strategy, state);
             if (!state.m_shouldContinue)
             {
                 break;
@@ -745,7 +760,7 @@ namespace VQ::Dom
         {
             state.m_operation = &operation;
             CombinePatchOutcomes(state.m_outcome, operation.ApplyInPlaceAndDenormalize(target));
-            strategy(state);
+            CallStrategy(strategy, state);
             if (!state.m_shouldContinue)
             {
                 break;

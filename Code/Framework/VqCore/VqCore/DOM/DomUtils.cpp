@@ -21,7 +21,7 @@ namespace VQ::Dom::Utils
     {
         Value value;
         ValueWriter writer(value);
-        Visitor::Result result = writeCallback(writer);
+        Visitor::Result result = InvokeWriteCallback(writeCallback, writer);
         if (!result.IsSuccess())
         {
             return VQ::Outcome<Value, VQStd::string>::Failure(result.GetError().FormatVisitorErrorMessage());

@@ -381,7 +381,7 @@ namespace VQ::Dom::Json
     Visitor::Result WriteToRapidJsonValue(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, WriteCallback callback)
     {
         RapidJsonValueWriter writer(value, allocator);
-        return callback(writer);
+        return InvokeWriteCallback(callback, writer);
     }
 
     VQ::Outcome<rapidjson::Document, VQStd::string> WriteToRapidJsonDocument(WriteCallback callback)
@@ -470,10 +470,10 @@ namespace VQ::Dom::Json
         if (format == OutputFormatting::Compact)
         {
             StreamWriter<rapidjson::Writer<StringOutputStream>> writer(buffer);
-            return callback(writer);
+            return InvokeWriteCallback(callback, writer);
         }
         StreamWriter<rapidjson::PrettyWriter<StringOutputStream>> writer(buffer);
-        return callback(writer);
+        return InvokeWriteCallback(callback, writer);
     }
 } // namespace VQ::Dom::Json
 
