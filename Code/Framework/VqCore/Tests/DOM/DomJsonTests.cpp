@@ -1,0 +1,215 @@
+#include "DomTestFixture.h"
+
+#include <VqCore/DOM/Backends/JSON/JsonBackend.h>
+#include <VqCore/DOM/Backends/JSON/JsonSerializationUtils.h>
+#include <VqCore/DOM/DomUtils.h>
+#include <VqCore/DOM/DomValueWriter.h>
+
+#include <limits>
+
+namespace
+{
+    using VQ::Dom::Lifetime;
+    using VQ::Dom::Type;
+    using VQ::Dom::Value;
+    using VQ::Dom::Visitor;
+    using VQ::Dom::VisitorErrorCode;
+    using namespace VQ::Dom::Json;
+    using DomJson = VqTest::DomFixture;
+    using CommentBackend = VQ::Dom::JsonBackend<rapidjson::kParseCommentsFlag>;
+
+    std::string ErrorText(const Visitor::Result& result)
+    {
+        return result.IsSuccess() ? std::string("success") : std::string(result.GetError().GetAdditionalInfo().c_str());
+    }
+
+    class CallRecorder : public Visitor
+    {
+    public:
+        explicit CallRecorder(bool rawKeys) : m_rawKeys(rawKeys) {}
+        std::vector<std::string> m_calls;
+        std::string m_failOn;
+        bool m_rawKeys;
+
+        VQ::Dom::VisitorFlags GetVisitorFlags() const override
+        {
+            return m_rawKeys ? Visitor::GetVisitorFlags() : VQ::Dom::VisitorFlags::SupportsObjects | VQ::Dom::VisitorFlags::SupportsArrays;
+        }
+        Result Record(std::string call)
+        {
+            m_calls.push_back(call);
+            return call == m_failOn ? VisitorFailure(VisitorErrorCode::InvalidData, "refused") : VisitorSuccess();
+        }
+        Result Int64(int64_t v) override { return Record("Int64(" + std::to_string(v) + ")"); }
+        Result Uint64(uint64_t v) override { return Record("Uint64(" + std::to_string(v) + ")"); }
+        Result StartObject() override { return Record("StartObject"); }
+        Result EndObject(VQ::u64 n) override { return Record("EndObject(" + std::to_string(n) + ")"); }
+        Result Key(VQ::Name key) override { return Record("Key(" + std::string(key.GetStringView()) + ")"); }
+        Result RawKey(VQStd::string_view key, Lifetime) override { return Record("RawKey(" + std::string(key) + ")"); }
+        Result StartArray() override { return Record("StartArray"); }
+        Result EndArray(VQ::u64 n) override { return Record("EndArray(" + std::to_string(n) + ")"); }
+    };
+
+    TEST_F(DomJson, TextReadsIntoValuesWithReaderNumberKinds)
+    {
+        CommentBackend backend;
+        auto value = VQ::Dom::Utils::SerializedStringToValue(backend, R"({"a": [1, -1, 2.5, "x"] /* note */})", Lifetime::Temporary);
+        ASSERT_TRUE(value.IsSuccess()) << value.GetError().c_str();
+        const Value& a = value.GetValue()["a"];
+        ASSERT_EQ(a.ArraySize(), 4u);
+        EXPECT_TRUE(a[0].IsUint());
+        EXPECT_EQ(a[1].GetInt64(), -1);
+        EXPECT_TRUE(a[1].IsInt());
+        EXPECT_EQ(a[2].GetDouble(), 2.5);
+        EXPECT_EQ(Str(a[3].GetString()), "x");
+    }
+
+    TEST_F(DomJson, MalformedOrTooDeepTextIsAFailure)
+    {
+        const std::string tooDeep = std::string(MaxReadDepth + 1, '[') + std::string(MaxReadDepth + 1, ']');
+        const std::string deepEnough = std::string(MaxReadDepth, '[') + std::string(MaxReadDepth, ']');
+        const std::string huge(200000, '[');
+        struct Case
+        {
+            std::string m_text;
+            std::string m_error; // empty: success
+        };
+        const Case cases[] = {
+            { R"({"a": 1, )", "JSON parse error at offset" },
+            { "1 xyz", "JSON parse error at offset 2" },
+            { "", "JSON parse error at offset 0" },
+            { "[1,]", "JSON parse error" },
+            { tooDeep, "JSON nesting is deeper than 512 levels" },
+            { huge, "JSON nesting is deeper than 512 levels" },
+            { deepEnough, "" },
+        };
+        CommentBackend backend;
+        for (const Case& c : cases)
+        {
+            auto value = VQ::Dom::Utils::SerializedStringToValue(backend, c.m_text, Lifetime::Temporary);
+            if (c.m_error.empty())
+            {
+                EXPECT_TRUE(value.IsSuccess()) << c.m_text.substr(0, 20);
+            }
+            else
+            {
+                ASSERT_FALSE(value.IsSuccess()) << c.m_text.substr(0, 20);
+                EXPECT_NE(std::string(value.GetError().c_str()).find(c.m_error), std::string::npos) << value.GetError().c_str();
+            }
+        }
+    }
+
+    TEST_F(DomJson, ReadingStopsAtTheSizeNotAtANul)
+    {
+        const char text[] = "[1]]";
+        Value value;
+        VQ::Dom::ValueWriter writer(value);
+        CommentBackend backend;
+        EXPECT_TRUE(backend.ReadFromBuffer(text, 3, Lifetime::Temporary, writer).IsSuccess());
+        EXPECT_EQ(value.ArraySize(), 1u);
+    }
+
+    TEST_F(DomJson, InPlaceReadingViewsTheBuffer)
+    {
+        VQStd::string text(R"({"key": "a string longer than fourteen"})");
+        Value value;
+        VQ::Dom::ValueWriter writer(value);
+        CommentBackend backend;
+        ASSERT_TRUE(VQ::Dom::Utils::ReadFromStringInPlace(backend, text, writer).IsSuccess());
+        const VQStd::string_view read = value["key"].GetString();
+        EXPECT_EQ(Str(read), "a string longer than fourteen");
+        EXPECT_GE(read.data(), text.data());
+        EXPECT_LT(read.data(), text.data() + text.size());
+    }
+
+    TEST_F(DomJson, RapidJsonWalkDeliversSignedFirstAndKeysByCapability)
+    {
+        rapidjson::Document document;
+        document.Parse(R"([1, 18446744073709551615])");
+        CallRecorder numbers(true);
+        EXPECT_TRUE(VisitRapidJsonValue(document, numbers, Lifetime::Persistent).IsSuccess());
+        EXPECT_EQ(numbers.m_calls, (std::vector<std::string>{ "StartArray", "Int64(1)", "Uint64(18446744073709551615)", "EndArray(2)" }));
+
+        document.Parse(R"({"a": 1, "b": {}})");
+        CallRecorder raw(true);
+        VisitRapidJsonValue(document, raw, Lifetime::Persistent);
+        EXPECT_EQ(raw.m_calls, (std::vector<std::string>{ "StartObject", "RawKey(a)", "Int64(1)", "RawKey(b)", "StartObject", "EndObject(0)", "EndObject(2)" }));
+        CallRecorder named(false);
+        VisitRapidJsonValue(document, named, Lifetime::Persistent);
+        EXPECT_EQ(named.m_calls[1], "Key(a)");
+
+        CallRecorder failing(false);
+        failing.m_failOn = "Key(a)";
+        EXPECT_EQ(ErrorText(VisitRapidJsonValue(document, failing, Lifetime::Persistent)), "refused");
+        EXPECT_EQ(failing.m_calls.size(), 2u);
+    }
+
+    TEST_F(DomJson, RapidJsonValueWriterChecksItsContainers)
+    {
+        struct Case
+        {
+            std::function<Visitor::Result(Visitor&)> m_calls;
+            std::string m_message;
+        };
+        const Case cases[] = {
+            { [](Visitor& w) { w.StartArray(); w.Null(); return w.EndObject(0); }, "Expected EndArray and received EndObject instead" },
+            { [](Visitor& w) { w.StartObject(); w.Key(VQ::Name("a")); w.Null(); return w.EndObject(2); },
+              "EndObject: Expected 2 attributes but received 1 attributes instead" },
+            { [](Visitor& w) { return w.EndArray(0); }, "EndArray called without a matching BeginArray call" },
+            { [](Visitor& w) { w.StartObject(); return w.EndArray(0); }, "Expected EndObject and received EndArray instead" },
+        };
+        for (const Case& c : cases)
+        {
+            rapidjson::Document document;
+            EXPECT_EQ(ErrorText(WriteToRapidJsonValue(document, document.GetAllocator(), c.m_calls)), c.m_message);
+        }
+
+        auto seven = WriteToRapidJsonDocument([](Visitor& w) { return w.Int64(7); });
+        ASSERT_TRUE(seven.IsSuccess());
+        EXPECT_EQ(seven.GetValue().GetInt64(), 7);
+        auto failed = WriteToRapidJsonDocument([](Visitor& w) { return w.EndArray(0); });
+        ASSERT_FALSE(failed.IsSuccess());
+        EXPECT_EQ(std::string(failed.GetError().c_str()), "VisitorError: internal error. EndArray called without a matching BeginArray call.");
+    }
+
+    TEST_F(DomJson, RapidJsonStringsAreReferencedOrCopiedByLifetime)
+    {
+        const std::string text = "persistent";
+        rapidjson::Document document;
+        WriteToRapidJsonValue(document, document.GetAllocator(), [&](Visitor& w) { return w.String(text, Lifetime::Persistent); });
+        EXPECT_EQ(document.GetString(), text.data());
+        WriteToRapidJsonValue(document, document.GetAllocator(), [&](Visitor& w) { return w.String(text, Lifetime::Temporary); });
+        EXPECT_NE(document.GetString(), text.data());
+        EXPECT_STREQ(document.GetString(), "persistent");
+    }
+
+    TEST_F(DomJson, TextWritingCompactAndPretty)
+    {
+        auto write = [](Visitor& w)
+        {
+            w.StartObject();
+            w.Key(VQ::Name("a"));
+            w.Int64(1);
+            return w.EndObject(1);
+        };
+        VQStd::string buffer("stale contents that must go");
+        ASSERT_TRUE(WriteToString(buffer, OutputFormatting::Compact, write).IsSuccess());
+        EXPECT_EQ(Str(buffer), R"({"a":1})");
+        ASSERT_TRUE(WriteToString(buffer, OutputFormatting::Pretty, write).IsSuccess());
+        EXPECT_EQ(Str(buffer), "{\n    \"a\": 1\n}");
+
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_EQ(ErrorText(WriteToString(buffer, OutputFormatting::Compact, [nan](Visitor& w) { return w.Double(nan); })), "Failed to write JSON");
+    }
+
+    TEST_F(DomJson, ValuesRoundTripThroughText)
+    {
+        CommentBackend backend;
+        const char* text = R"({"name":"a longer string value","list":[true,null,-3,1.5],"nested":{"k":"v"}})";
+        auto value = VQ::Dom::Utils::SerializedStringToValue(backend, text, Lifetime::Temporary);
+        ASSERT_TRUE(value.IsSuccess());
+        VQStd::string written;
+        ASSERT_TRUE(VQ::Dom::Utils::ValueToSerializedString(backend, value.GetValue(), written).IsSuccess());
+        EXPECT_EQ(Str(written), text);
+    }
+} // namespace

@@ -1,0 +1,112 @@
+#include "DomTestFixture.h"
+
+#include <VqCore/DOM/DomPath.h>
+
+#include <cstring>
+
+namespace
+{
+    using VQ::u64;
+    using VQ::Dom::Path;
+    using VQ::Dom::PathEntry;
+    using DomPath = VqTest::DomFixture;
+
+    TEST_F(DomPath, TextIsReadSegmentBySegment)
+    {
+        struct Case
+        {
+            const char* m_text;
+            std::vector<PathEntry> m_entries;
+        };
+        const Case cases[] = {
+            { "", {} },
+            { "/", { PathEntry("") } },
+            { "//", { PathEntry(""), PathEntry("") } },
+            { "/a/", { PathEntry("a"), PathEntry("") } },
+            { "a/b", { PathEntry("a"), PathEntry("b") } },
+            { "/0/00/007", { PathEntry(u64(0)), PathEntry(u64(0)), PathEntry(u64(7)) } },
+            { "/-", { PathEntry(PathEntry::EndOfArrayIndex) } },
+            { "/-1/1a/ 1", { PathEntry("-1"), PathEntry("1a"), PathEntry(" 1") } },
+            { "/a~1b/a~0b/a~2b/a~", { PathEntry("a/b"), PathEntry("a~b"), PathEntry("a~b"), PathEntry("a~") } },
+        };
+        for (const Case& c : cases)
+        {
+            Path path(c.m_text);
+            ASSERT_EQ(path.Size(), c.m_entries.size()) << c.m_text;
+            for (std::size_t i = 0; i < c.m_entries.size(); ++i)
+            {
+                EXPECT_EQ(path[i], c.m_entries[i]) << c.m_text << " entry " << i;
+            }
+        }
+        EXPECT_TRUE(Path("/-")[0].IsEndOfArray());
+        EXPECT_FALSE(Path("/-")[0].IsIndex());
+    }
+
+    TEST_F(DomPath, TextIsWrittenWithEscapesAndExactLength)
+    {
+        struct Case
+        {
+            Path m_path;
+            const char* m_text;
+        };
+        const Case cases[] = {
+            { Path(), "" },
+            { Path{ PathEntry("") }, "/" },
+            { Path("a/b"), "/a/b" },
+            { Path{ PathEntry("a/b~c") }, "/a~1b~0c" },
+            { Path{ PathEntry("a/b"), PathEntry(u64(0)), PathEntry(PathEntry::EndOfArrayIndex) }, "/a~1b/0/-" },
+            { Path{ PathEntry(u64(10000000000000000ull)) }, "/10000000000000000" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Str(c.m_path.ToString()), c.m_text);
+            EXPECT_EQ(c.m_path.GetStringLength(), std::strlen(c.m_text)) << c.m_text;
+            VQStd::string prefixed("x");
+            c.m_path.AppendToString(prefixed);
+            EXPECT_EQ(Str(prefixed), std::string("x") + c.m_text);
+        }
+    }
+
+    TEST_F(DomPath, FormatStringNeverWritesPastTheBuffer)
+    {
+        const Path path("/abc/12");
+        char buffer[8];
+        std::memset(buffer, '#', sizeof(buffer));
+        EXPECT_EQ(path.FormatString(buffer, 5), 5u);
+        EXPECT_EQ(std::string(buffer, 5), "/abc/");
+        EXPECT_EQ(buffer[5], '#');
+        EXPECT_EQ(path.FormatString(buffer, 8), 7u);
+        EXPECT_STREQ(buffer, "/abc/12");
+    }
+
+    TEST_F(DomPath, BuildingAndComparing)
+    {
+        Path path;
+        path /= "a";
+        path.Push(u64(0));
+        EXPECT_EQ(path, Path("/a/0"));
+        EXPECT_NE(path, Path("/a/1"));
+        EXPECT_NE(Path("/a"), path);
+        EXPECT_TRUE((Path() / VQStd::string_view("0"))[0].IsKey()) << "appended text is never parsed";
+        EXPECT_TRUE(Path("/0")[0].IsIndex());
+        EXPECT_EQ(Path("/a") / Path("/b/-"), Path("/a/b/-"));
+        EXPECT_EQ(path.At(9), PathEntry(u64(0)));
+        EXPECT_TRUE(Path("/a/-/b").ContainsNormalizedEntries());
+        EXPECT_FALSE(Path("/a/0/b").ContainsNormalizedEntries());
+        path.Pop();
+        EXPECT_EQ(path.Back(), PathEntry("a"));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DomPath, EntryMisuseAsserts)
+    {
+        const PathEntry key("k");
+        EXPECT_EQ(key.GetIndex(), 0u);
+        EXPECT_TRUE(m_trace.HasAssert("GetIndex called on PathEntry that is not an index"));
+        EXPECT_TRUE(PathEntry(u64(3)).GetKey().IsEmpty());
+        EXPECT_TRUE(m_trace.HasAssert("Key called on PathEntry that is not a key"));
+        Path empty;
+        empty.Pop();
+        EXPECT_EQ(m_trace.Asserts().size(), 3u);
+    }
+} // namespace

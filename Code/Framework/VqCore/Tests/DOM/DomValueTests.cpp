@@ -1,0 +1,143 @@
+#include "DomTestFixture.h"
+
+#include <VqCore/DOM/DomValue.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    using VQ::Dom::Type;
+    using VQ::Dom::Value;
+    using DomValue = VqTest::DomFixture;
+
+    TEST_F(DomValue, ConstructorsPickTheKind)
+    {
+        EXPECT_EQ(Value().GetType(), Type::Null);
+        EXPECT_EQ(Value(short(-3)).GetInt64(), -3);
+        EXPECT_EQ(Value(static_cast<unsigned char>(200)).GetType(), Type::Uint64);
+        EXPECT_EQ(Value(2.5f).GetType(), Type::Double);
+        EXPECT_TRUE(Value(true).IsTrue());
+        EXPECT_TRUE(Value(false).IsFalse());
+        EXPECT_FALSE(Value(1).IsBool());
+
+        const Type defaults[] = { Type::Null, Type::Bool, Type::Object, Type::Array, Type::String, Type::Int64, Type::Uint64, Type::Double, Type::Node };
+        for (Type type : defaults)
+        {
+            EXPECT_EQ(Value(type).GetType(), type) << static_cast<int>(type);
+        }
+        Value emptyString(Type::String);
+        EXPECT_TRUE(emptyString.IsString());
+        EXPECT_EQ(emptyString.GetStringLength(), 0u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DomValue, OpaqueKindCannotBeDefaultConstructed)
+    {
+        Value value(Type::Opaque);
+        EXPECT_TRUE(value.IsNull());
+        EXPECT_TRUE(m_trace.HasAssert("VQ::Dom::Value may not be constructed with an empty opaque type"));
+    }
+
+    TEST_F(DomValue, NumbersConvertByBitsOrTruncation)
+    {
+        EXPECT_EQ(Value(int64_t(-1)).GetUint64(), 18446744073709551615ull);
+        EXPECT_EQ(Value(uint64_t(18446744073709551615ull)).GetInt64(), -1);
+        EXPECT_EQ(Value(2.9).GetInt64(), 2);
+        EXPECT_EQ(Value(-2.9).GetInt64(), -2);
+        EXPECT_EQ(Value(uint64_t(7)).GetDouble(), 7.0);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        Value text("x", false);
+        EXPECT_EQ(text.GetInt64(), 0);
+        EXPECT_EQ(text.GetDouble(), 0.0);
+        EXPECT_FALSE(text.GetBool());
+        EXPECT_EQ(Value(1).GetString().size(), 0u);
+        EXPECT_TRUE(m_trace.HasAssert("Called GetInt on a non-numeric type"));
+        EXPECT_TRUE(m_trace.HasAssert("Called GetBool on a non-bool type"));
+        EXPECT_TRUE(m_trace.HasAssert("Called GetString on a non-string type"));
+    }
+
+    TEST_F(DomValue, CopyFromStringStoresInlineUpTo14Characters)
+    {
+        struct Case
+        {
+            std::string m_text;
+            std::size_t m_tag;
+        };
+        const Case cases[] = { { "", 7 }, { "abcdefghijklmn", 7 }, { "abcdefghijklmno", 6 } };
+        for (const Case& c : cases)
+        {
+            Value value;
+            value.CopyFromString(c.m_text);
+            EXPECT_EQ(value.GetInternalValue().index(), c.m_tag) << c.m_text;
+            EXPECT_EQ(Str(value.GetString()), c.m_text);
+            EXPECT_EQ(value, Value(VQStd::string_view(c.m_text), false));
+        }
+    }
+
+    TEST_F(DomValue, CopyFromStringOfItsOwnTextKeepsIt)
+    {
+        for (const char* text : { "short", "a text longer than fourteen" })
+        {
+            Value value;
+            value.CopyFromString(text);
+            value.CopyFromString(value.GetString());
+            EXPECT_EQ(Str(value.GetString()), text);
+            value.CopyFromString(value.GetString().substr(1));
+            EXPECT_EQ(Str(value.GetString()), std::string(text).substr(1));
+        }
+    }
+
+    TEST_F(DomValue, EqualityIsShallowAndKindStrict)
+    {
+        EXPECT_NE(Value(5), Value(5u));
+        EXPECT_NE(Value(1.0), Value(1));
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_NE(Value(nan), Value(nan));
+        EXPECT_EQ(Value(0.0), Value(-0.0));
+        EXPECT_EQ(Value(), Value());
+
+        Value a(Type::Object);
+        Value b(Type::Object);
+        EXPECT_NE(a, b) << "separately built objects compare by identity";
+        Value copy = a;
+        EXPECT_EQ(copy, a);
+    }
+
+    TEST_F(DomValue, CopiesShareUntilMutated)
+    {
+        Value source(Type::Object);
+        source.AddMember("inner", Value(Type::Object));
+        source["inner"].AddMember("x", Value(1));
+
+        Value copy = source;
+        EXPECT_EQ(copy, source);
+        copy["inner"]["x"] = Value(1); // the same content, through mutable access
+        EXPECT_NE(copy, source);
+        EXPECT_EQ(copy.MemberCapacity(), copy.MemberCount()) << "a detached copy holds exactly its members";
+        copy["inner"]["x"] = Value(2);
+        EXPECT_EQ(source["inner"]["x"].GetInt64(), 1);
+        EXPECT_EQ(static_cast<const Value&>(copy)["inner"]["x"].GetInt64(), 2);
+    }
+
+    TEST_F(DomValue, SetObjectReplacesASharedObject)
+    {
+        Value first(Type::Object);
+        first.AddMember("a", Value(1));
+        Value second = first;
+        second.SetObject();
+        EXPECT_EQ(second.MemberCount(), 0u);
+        EXPECT_EQ(first.MemberCount(), 1u);
+    }
+
+    TEST_F(DomValue, OpaqueValuesAreBoxed)
+    {
+        Value value(VQ::Dom::OpaqueType(42));
+        ASSERT_TRUE(value.IsOpaqueValue());
+        EXPECT_EQ(std::any_cast<int>(value.GetOpaqueValue()), 42);
+        Value copy = Value::FromOpaqueValue(value.GetOpaqueValue());
+        EXPECT_NE(copy, value) << "a new box";
+        EXPECT_FALSE(Value(1).GetOpaqueValue().has_value());
+    }
+} // namespace

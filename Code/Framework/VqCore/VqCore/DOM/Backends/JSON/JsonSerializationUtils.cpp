@@ -1,0 +1,496 @@
+#include <VqCore/DOM/Backends/JSON/JsonSerializationUtils.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/writer.h>
+
+#include <vector>
+
+namespace VQ::Dom::Json
+{
+    // ---- Reading SAX events ----
+
+    RapidJsonReadHandler::RapidJsonReadHandler(Visitor* visitor, Lifetime stringLifetime)
+        : m_outcome(Visitor::VisitorSuccess())
+        , m_visitor(visitor)
+        , m_stringLifetime(stringLifetime)
+    {
+    }
+
+    Lifetime RapidJsonReadHandler::GetLifetime(bool copy) const
+    {
+        return copy ? Lifetime::Temporary : m_stringLifetime;
+    }
+
+    bool RapidJsonReadHandler::CheckResult(Visitor::Result result)
+    {
+        if (!result.IsSuccess())
+        {
+            m_outcome = std::move(result);
+            return false;
+        }
+        return true;
+    }
+
+    Visitor::Result RapidJsonReadHandler::TakeOutcome()
+    {
+        return std::move(m_outcome);
+    }
+
+    bool RapidJsonReadHandler::Open()
+    {
+        if (++m_depth > MaxReadDepth)
+        {
+            return CheckResult(Visitor::VisitorFailure(
+                VisitorErrorCode::InvalidData, VQStd::string::format("JSON nesting is deeper than %llu levels", static_cast<unsigned long long>(MaxReadDepth))));
+        }
+        return true;
+    }
+
+    bool RapidJsonReadHandler::Null() { return CheckResult(m_visitor->Null()); }
+    bool RapidJsonReadHandler::Bool(bool b) { return CheckResult(m_visitor->Bool(b)); }
+    bool RapidJsonReadHandler::Int(int i) { return CheckResult(m_visitor->Int64(i)); }
+    bool RapidJsonReadHandler::Uint(unsigned u) { return CheckResult(m_visitor->Uint64(u)); }
+    bool RapidJsonReadHandler::Int64(int64_t i) { return CheckResult(m_visitor->Int64(i)); }
+    bool RapidJsonReadHandler::Uint64(uint64_t u) { return CheckResult(m_visitor->Uint64(u)); }
+    bool RapidJsonReadHandler::Double(double d) { return CheckResult(m_visitor->Double(d)); }
+
+    bool RapidJsonReadHandler::RawNumber(const char*, rapidjson::SizeType, bool)
+    {
+        VQ_Assert(false, "Raw numbers are unsupported in the rapidjson DOM backend");
+        return false;
+    }
+
+    bool RapidJsonReadHandler::String(const char* str, rapidjson::SizeType length, bool copy)
+    {
+        return CheckResult(m_visitor->String(VQStd::string_view(str, length), GetLifetime(copy)));
+    }
+
+    bool RapidJsonReadHandler::Key(const char* str, rapidjson::SizeType length, bool copy)
+    {
+        return CheckResult(m_visitor->RawKey(VQStd::string_view(str, length), GetLifetime(copy)));
+    }
+
+    bool RapidJsonReadHandler::StartObject() { return Open() && CheckResult(m_visitor->StartObject()); }
+
+    bool RapidJsonReadHandler::EndObject(rapidjson::SizeType memberCount)
+    {
+        --m_depth;
+        return CheckResult(m_visitor->EndObject(memberCount));
+    }
+
+    bool RapidJsonReadHandler::StartArray() { return Open() && CheckResult(m_visitor->StartArray()); }
+
+    bool RapidJsonReadHandler::EndArray(rapidjson::SizeType elementCount)
+    {
+        --m_depth;
+        return CheckResult(m_visitor->EndArray(elementCount));
+    }
+
+    // ---- Walking an in-memory value ----
+
+    Visitor::Result VisitRapidJsonValue(const rapidjson::Value& value, Visitor& visitor, Lifetime lifetime)
+    {
+        struct WorkItem
+        {
+            enum class Kind
+            {
+                Visit,
+                CloseArray,
+                CloseObject,
+                Key,
+            };
+            Kind m_kind;
+            const rapidjson::Value* m_value = nullptr;
+        };
+
+        std::vector<WorkItem> work;
+        std::vector<u64> counts;
+        work.push_back({ WorkItem::Kind::Visit, &value });
+        Visitor::Result result = Visitor::VisitorSuccess();
+
+        while (result.IsSuccess() && !work.empty())
+        {
+            const WorkItem item = work.back();
+            work.pop_back();
+            switch (item.m_kind)
+            {
+            case WorkItem::Kind::Visit:
+                {
+                    if (!counts.empty())
+                    {
+                        ++counts.back();
+                    }
+                    const rapidjson::Value& current = *item.m_value;
+                    switch (current.GetType())
+                    {
+                    case rapidjson::kNullType:
+                        result = visitor.Null();
+                        break;
+                    case rapidjson::kFalseType:
+                        result = visitor.Bool(false);
+                        break;
+                    case rapidjson::kTrueType:
+                        result = visitor.Bool(true);
+                        break;
+                    case rapidjson::kObjectType:
+                        work.push_back({ WorkItem::Kind::CloseObject });
+                        counts.push_back(0);
+                        result = visitor.StartObject();
+                        for (auto member = current.MemberEnd(); member != current.MemberBegin();)
+                        {
+                            --member;
+                            work.push_back({ WorkItem::Kind::Visit, &member->value });
+                            work.push_back({ WorkItem::Kind::Key, &member->name });
+                        }
+                        break;
+                    case rapidjson::kArrayType:
+                        work.push_back({ WorkItem::Kind::CloseArray });
+                        counts.push_back(0);
+                        result = visitor.StartArray();
+                        for (auto element = current.End(); element != current.Begin();)
+                        {
+                            --element;
+                            work.push_back({ WorkItem::Kind::Visit, element });
+                        }
+                        break;
+                    case rapidjson::kStringType:
+                        result = visitor.String(VQStd::string_view(current.GetString(), current.GetStringLength()), lifetime);
+                        break;
+                    case rapidjson::kNumberType:
+                        if (current.IsDouble())
+                        {
+                            result = visitor.Double(current.GetDouble());
+                        }
+                        else if (current.IsInt64())
+                        {
+                            result = visitor.Int64(current.GetInt64());
+                        }
+                        else
+                        {
+                            result = visitor.Uint64(current.GetUint64());
+                        }
+                        break;
+                    default:
+                        result = Visitor::VisitorFailure(VisitorErrorCode::InvalidData, "Value with invalid type specified");
+                        break;
+                    }
+                    break;
+                }
+            case WorkItem::Kind::CloseArray:
+                result = visitor.EndArray(counts.back());
+                counts.pop_back();
+                break;
+            case WorkItem::Kind::CloseObject:
+                result = visitor.EndObject(counts.back());
+                counts.pop_back();
+                break;
+            case WorkItem::Kind::Key:
+                {
+                    const VQStd::string_view key(item.m_value->GetString(), item.m_value->GetStringLength());
+                    result = visitor.SupportsRawKeys() ? visitor.RawKey(key, lifetime) : visitor.Key(VQ::Name(key));
+                    break;
+                }
+            }
+        }
+        return result;
+    }
+
+    // ---- Building an in-memory value ----
+
+    RapidJsonValueWriter::ValueInfo::ValueInfo(rapidjson::Value& container, bool isObject)
+        : m_container(container)
+        , m_isObject(isObject)
+    {
+    }
+
+    RapidJsonValueWriter::RapidJsonValueWriter(rapidjson::Value& outputValue, rapidjson::Document::AllocatorType& allocator)
+        : m_result(outputValue)
+        , m_allocator(allocator)
+    {
+    }
+
+    VisitorFlags RapidJsonValueWriter::GetVisitorFlags() const
+    {
+        return VisitorFlags::SupportsRawKeys | VisitorFlags::SupportsObjects | VisitorFlags::SupportsArrays;
+    }
+
+    rapidjson::Value& RapidJsonValueWriter::CurrentValue()
+    {
+        return m_entryStack.empty() ? m_result : m_entryStack.back().m_value;
+    }
+
+    Visitor::Result RapidJsonValueWriter::FinishWrite()
+    {
+        if (m_entryStack.empty())
+        {
+            return VisitorSuccess();
+        }
+        ValueInfo& entry = m_entryStack.back();
+        rapidjson::Value value(rapidjson::kNullType);
+        value.Swap(entry.m_value);
+        ++entry.m_entryCount;
+        if (!entry.m_key.IsNull())
+        {
+            entry.m_container.AddMember(entry.m_key, value, m_allocator);
+            entry.m_key.SetNull();
+        }
+        else
+        {
+            entry.m_container.PushBack(value, m_allocator);
+        }
+        return VisitorSuccess();
+    }
+
+    Visitor::Result RapidJsonValueWriter::Null()
+    {
+        CurrentValue().SetNull();
+        return FinishWrite();
+    }
+
+    Visitor::Result RapidJsonValueWriter::Bool(bool value)
+    {
+        CurrentValue().SetBool(value);
+        return FinishWrite();
+    }
+
+    Visitor::Result RapidJsonValueWriter::Int64(int64_t value)
+    {
+        CurrentValue().SetInt64(value);
+        return FinishWrite();
+    }
+
+    Visitor::Result RapidJsonValueWriter::Uint64(uint64_t value)
+    {
+        CurrentValue().SetUint64(value);
+        return FinishWrite();
+    }
+
+    Visitor::Result RapidJsonValueWriter::Double(double value)
+    {
+        CurrentValue().SetDouble(value);
+        return FinishWrite();
+    }
+
+    Visitor::Result RapidJsonValueWriter::String(VQStd::string_view value, Lifetime lifetime)
+    {
+        const auto length = static_cast<rapidjson::SizeType>(value.size());
+        if (lifetime == Lifetime::Persistent)
+        {
+            CurrentValue().SetString(rapidjson::StringRef(value.data(), length));
+        }
+        else
+        {
+            CurrentValue().SetString(value.data(), length, m_allocator);
+        }
+        return FinishWrite();
+    }
+
+    Visitor::Result RapidJsonValueWriter::StartObject()
+    {
+        CurrentValue().SetObject();
+        m_entryStack.emplace_back(CurrentValue(), true);
+        return VisitorSuccess();
+    }
+
+    Visitor::Result RapidJsonValueWriter::StartArray()
+    {
+        CurrentValue().SetArray();
+        m_entryStack.emplace_back(CurrentValue(), false);
+        return VisitorSuccess();
+    }
+
+    Visitor::Result RapidJsonValueWriter::Key(VQ::Name key)
+    {
+        return RawKey(key.GetStringView(), Lifetime::Persistent);
+    }
+
+    Visitor::Result RapidJsonValueWriter::RawKey(VQStd::string_view key, Lifetime lifetime)
+    {
+        if (m_entryStack.empty())
+        {
+            VQ_Assert(false, "Attempmted to push a key with no object");
+            return VisitorFailure(VisitorErrorCode::InternalError, "Key received without an open object");
+        }
+        ValueInfo& entry = m_entryStack.back();
+        if (!entry.m_isObject)
+        {
+            // An array cannot take a member; the key is dropped.
+            VQ_Assert(false, "Attempted to push a key to an array");
+            return VisitorFailure(VisitorErrorCode::InternalError, "Key received inside an array");
+        }
+        const auto length = static_cast<rapidjson::SizeType>(key.size());
+        if (lifetime == Lifetime::Persistent)
+        {
+            entry.m_key.SetString(rapidjson::StringRef(key.data(), length));
+        }
+        else
+        {
+            entry.m_key.SetString(key.data(), length, m_allocator);
+        }
+        return VisitorSuccess();
+    }
+
+    Visitor::Result RapidJsonValueWriter::EndObject(u64 attributeCount)
+    {
+        if (m_entryStack.empty())
+        {
+            return VisitorFailure(VisitorErrorCode::InternalError, "EndObject called without a matching BeginObject call");
+        }
+        const ValueInfo& entry = m_entryStack.back();
+        if (!entry.m_isObject)
+        {
+            return VisitorFailure(VisitorErrorCode::InternalError, "Expected EndArray and received EndObject instead");
+        }
+        if (entry.m_entryCount != attributeCount)
+        {
+            return VisitorFailure(
+                VisitorErrorCode::InternalError,
+                VQStd::string::format(
+                    "EndObject: Expected %llu attributes but received %llu attributes instead", static_cast<unsigned long long>(attributeCount),
+                    static_cast<unsigned long long>(entry.m_entryCount)));
+        }
+        m_entryStack.pop_back();
+        return FinishWrite();
+    }
+
+    Visitor::Result RapidJsonValueWriter::EndArray(u64 elementCount)
+    {
+        if (m_entryStack.empty())
+        {
+            return VisitorFailure(VisitorErrorCode::InternalError, "EndArray called without a matching BeginArray call");
+        }
+        const ValueInfo& entry = m_entryStack.back();
+        if (entry.m_isObject)
+        {
+            return VisitorFailure(VisitorErrorCode::InternalError, "Expected EndObject and received EndArray instead");
+        }
+        if (entry.m_entryCount != elementCount)
+        {
+            return VisitorFailure(
+                VisitorErrorCode::InternalError,
+                VQStd::string::format(
+                    "EndArray: Expected %llu elements but received %llu elements instead", static_cast<unsigned long long>(elementCount),
+                    static_cast<unsigned long long>(entry.m_entryCount)));
+        }
+        m_entryStack.pop_back();
+        return FinishWrite();
+    }
+
+    Visitor::Result WriteToRapidJsonValue(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, WriteCallback callback)
+    {
+        RapidJsonValueWriter writer(value, allocator);
+        return InvokeWriteCallback(callback, writer);
+    }
+
+    VQ::Outcome<rapidjson::Document, VQStd::string> WriteToRapidJsonDocument(WriteCallback callback)
+    {
+        rapidjson::Document document;
+        Visitor::Result result = WriteToRapidJsonValue(document, document.GetAllocator(), std::move(callback));
+        if (!result.IsSuccess())
+        {
+            return VQ::Outcome<rapidjson::Document, VQStd::string>::Failure(result.GetError().FormatVisitorErrorMessage());
+        }
+        return VQ::Outcome<rapidjson::Document, VQStd::string>::Success(std::move(document));
+    }
+
+    // ---- Writing text ----
+
+    namespace
+    {
+        //! RapidJSON output stream appending to a string.
+        class StringOutputStream
+        {
+        public:
+            using Ch = char;
+            explicit StringOutputStream(VQStd::string& buffer)
+                : m_buffer(buffer)
+            {
+            }
+            void Put(char c) { m_buffer.push_back(c); }
+            void Flush() {}
+
+        private:
+            VQStd::string& m_buffer;
+        };
+
+        //! Writes each call at once through the RapidJSON writer W.
+        template<class W>
+        class StreamWriter : public Visitor
+        {
+        public:
+            explicit StreamWriter(VQStd::string& buffer)
+                : m_stream(buffer)
+                , m_writer(m_stream)
+            {
+                if constexpr (std::is_same_v<W, rapidjson::PrettyWriter<StringOutputStream>>)
+                {
+                    m_writer.SetIndent(' ', 4);
+                }
+            }
+
+            VisitorFlags GetVisitorFlags() const override
+            {
+                return VisitorFlags::SupportsRawKeys | VisitorFlags::SupportsObjects | VisitorFlags::SupportsArrays;
+            }
+            Result Null() override { return Check(m_writer.Null()); }
+            Result Bool(bool value) override { return Check(m_writer.Bool(value)); }
+            Result Int64(int64_t value) override { return Check(m_writer.Int64(value)); }
+            Result Uint64(uint64_t value) override { return Check(m_writer.Uint64(value)); }
+            Result Double(double value) override { return Check(m_writer.Double(value)); }
+            Result String(VQStd::string_view value, Lifetime) override
+            {
+                return Check(m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size())));
+            }
+            Result StartObject() override { return Check(m_writer.StartObject()); }
+            Result EndObject(u64) override { return Check(m_writer.EndObject()); }
+            Result Key(VQ::Name key) override { return RawKey(key.GetStringView(), Lifetime::Persistent); }
+            Result RawKey(VQStd::string_view key, Lifetime) override
+            {
+                return Check(m_writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+            }
+            Result StartArray() override { return Check(m_writer.StartArray()); }
+            Result EndArray(u64) override { return Check(m_writer.EndArray()); }
+
+        private:
+            static Result Check(bool written)
+            {
+                return written ? VisitorSuccess() : VisitorFailure(VisitorErrorCode::InternalError, "Failed to write JSON");
+            }
+
+            StringOutputStream m_stream;
+            W m_writer;
+        };
+    } // namespace
+
+    Visitor::Result WriteToString(VQStd::string& buffer, OutputFormatting format, WriteCallback callback)
+    {
+        buffer.clear();
+        if (format == OutputFormatting::Compact)
+        {
+            StreamWriter<rapidjson::Writer<StringOutputStream>> writer(buffer);
+            return InvokeWriteCallback(callback, writer);
+        }
+        StreamWriter<rapidjson::PrettyWriter<StringOutputStream>> writer(buffer);
+        return InvokeWriteCallback(callback, writer);
+    }
+} // namespace VQ::Dom::Json
+
+#include <VqCore/DOM/Backends/JSON/JsonBackend.h>
+
+namespace VQ::Dom::Json
+{
+    Visitor::Result ParseOutcome(RapidJsonReadHandler& handler, const rapidjson::ParseResult& parseResult)
+    {
+        Visitor::Result outcome = handler.TakeOutcome();
+        if (!outcome.IsSuccess() || !parseResult.IsError())
+        {
+            return outcome;
+        }
+        return Visitor::VisitorFailure(
+            VisitorErrorCode::InvalidData,
+            VQStd::string::format(
+                "JSON parse error at offset %zu: %s", parseResult.Offset(), rapidjson::GetParseError_En(parseResult.Code())));
+    }
+} // namespace VQ::Dom::Json

@@ -1,0 +1,109 @@
+#pragma once
+// The bridge between document call streams and RapidJSON: SAX events and
+// in-memory RapidJSON values become visitor calls, and visitor calls build
+// RapidJSON values or JSON text.
+
+#include <VqCore/DOM/DomBackend.h>
+#include <VqCore/DOM/DomVisitor.h>
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <deque>
+
+namespace VQ::Dom::Json
+{
+    enum class OutputFormatting
+    {
+        Compact = 0,
+        Pretty = 1,
+    };
+
+    //! Text nested deeper than this is refused, so that no later walk of the
+    //! document can run out of stack.
+    constexpr u64 MaxReadDepth = 512;
+
+    //! Turns the events of RapidJSON's reader into visitor calls.
+    class RapidJsonReadHandler
+    {
+    public:
+        RapidJsonReadHandler(Visitor* visitor, Lifetime stringLifetime);
+
+        bool Null();
+        bool Bool(bool b);
+        bool Int(int i);
+        bool Uint(unsigned u);
+        bool Int64(int64_t i);
+        bool Uint64(uint64_t u);
+        bool Double(double d);
+        bool RawNumber(const char* str, rapidjson::SizeType length, bool copy);
+        bool String(const char* str, rapidjson::SizeType length, bool copy);
+        bool StartObject();
+        bool Key(const char* str, rapidjson::SizeType length, bool copy);
+        bool EndObject(rapidjson::SizeType memberCount);
+        bool StartArray();
+        bool EndArray(rapidjson::SizeType elementCount);
+
+        //! Records a failure and says whether the parse may go on.
+        bool CheckResult(Visitor::Result result);
+        Visitor::Result TakeOutcome();
+
+    private:
+        Lifetime GetLifetime(bool copy) const;
+        bool Open();
+
+        Visitor::Result m_outcome;
+        Visitor* m_visitor;
+        Lifetime m_stringLifetime;
+        u64 m_depth = 0;
+    };
+
+    //! Walks the value with explicit stacks, so deep documents use no thread stack.
+    Visitor::Result VisitRapidJsonValue(const rapidjson::Value& value, Visitor& visitor, Lifetime lifetime);
+
+    //! Builds a RapidJSON value; Persistent text and keys are referenced, not copied.
+    class RapidJsonValueWriter : public Visitor
+    {
+    public:
+        RapidJsonValueWriter(rapidjson::Value& outputValue, rapidjson::Document::AllocatorType& allocator);
+
+        VisitorFlags GetVisitorFlags() const override;
+        Result Null() override;
+        Result Bool(bool value) override;
+        Result Int64(int64_t value) override;
+        Result Uint64(uint64_t value) override;
+        Result Double(double value) override;
+        Result String(VQStd::string_view value, Lifetime lifetime) override;
+        Result StartObject() override;
+        Result EndObject(u64 attributeCount) override;
+        Result Key(VQ::Name key) override;
+        Result RawKey(VQStd::string_view key, Lifetime lifetime) override;
+        Result StartArray() override;
+        Result EndArray(u64 elementCount) override;
+
+    private:
+        struct ValueInfo
+        {
+            ValueInfo(rapidjson::Value& container, bool isObject);
+
+            rapidjson::Value m_key;
+            rapidjson::Value m_value;
+            rapidjson::Value& m_container;
+            u64 m_entryCount = 0;
+            bool m_isObject = false;
+        };
+
+        rapidjson::Value& CurrentValue();
+        Result FinishWrite();
+
+        rapidjson::Value& m_result;
+        rapidjson::Document::AllocatorType& m_allocator;
+        std::deque<ValueInfo> m_entryStack;
+    };
+
+    Visitor::Result WriteToRapidJsonValue(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, WriteCallback callback);
+    VQ::Outcome<rapidjson::Document, VQStd::string> WriteToRapidJsonDocument(WriteCallback callback);
+
+    //! Writes the call stream as JSON text, replacing the buffer's contents.
+    Visitor::Result WriteToString(VQStd::string& buffer, OutputFormatting format, WriteCallback callback);
+} // namespace VQ::Dom::Json

@@ -1,0 +1,678 @@
+// The object, array and node operations of a value, and the lookup of
+// children by path entry and path.
+
+#include <VqCore/DOM/DomArray.h>
+#include <VqCore/DOM/DomNode.h>
+#include <VqCore/DOM/DomObject.h>
+#include <VqCore/DOM/DomPath.h>
+#include <VqCore/DOM/DomValue.h>
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VQ::Dom
+{
+    namespace
+    {
+        constexpr const char* ObjectMismatch = "VQ::Dom::Value: attempted to retrieve an object from a value that isn't an object or a node";
+        constexpr const char* ConstArrayMismatch = "VQ::Dom::Value: attempted to retrieve an array from a value that isn't an array or a node";
+        constexpr const char* MutableArrayMismatch = "VQ::Dom::Value: attempted to retrieve an array from a value that isn't an array or node";
+        constexpr const char* NodeMismatch = "VQ::Dom::Value: attempted to retrieve a node from a non-node value";
+
+        // Handed back after a reported mismatch, so that callers never touch
+        // storage of another kind. The mutable ones are emptied on every use.
+        ObjectContainer& ScratchObject()
+        {
+            thread_local ObjectContainer s_scratch;
+            s_scratch.clear();
+            return s_scratch;
+        }
+        ArrayContainer& ScratchArray()
+        {
+            thread_local ArrayContainer s_scratch;
+            s_scratch.clear();
+            return s_scratch;
+        }
+        Node& ScratchNode()
+        {
+            thread_local Node s_scratch;
+            s_scratch = Node();
+            return s_scratch;
+        }
+        Value& ScratchValue()
+        {
+            thread_local Value s_scratch;
+            s_scratch.SetNull();
+            return s_scratch;
+        }
+
+        //! Gives the holder its own copy of a shared container (copy on write).
+        template<class T>
+        T* Detach(std::shared_ptr<T>& held)
+        {
+            if (!held)
+            {
+                return nullptr;
+            }
+            if (held.use_count() != 1)
+            {
+                held = MakeDomShared<T>(*held);
+            }
+            return held.get();
+        }
+
+        //! Room for `needed` elements: the larger of that and one and a half times the old capacity.
+        template<class Container>
+        void GrowFor(Container& container, std::size_t needed)
+        {
+            const std::size_t capacity = container.capacity();
+            if (needed > capacity)
+            {
+                container.reserve(std::max({ needed, capacity + capacity / 2, capacity + 1 }));
+            }
+        }
+
+        template<class Container>
+        auto ToMutable(Container& container, typename Container::const_iterator pos)
+        {
+            return container.begin() + (pos - container.cbegin());
+        }
+
+        template<class Container>
+        bool Owns(const Container& container, typename Container::const_iterator pos)
+        {
+            return pos >= container.cbegin() && pos <= container.cend();
+        }
+
+        auto FindIn(const ObjectContainer& members, const VQ::Name& name)
+        {
+            return std::find_if(members.begin(), members.end(), [&name](const auto& member) { return member.first == name; });
+        }
+        auto FindIn(ObjectContainer& members, const VQ::Name& name)
+        {
+            return std::find_if(members.begin(), members.end(), [&name](const auto& member) { return member.first == name; });
+        }
+    } // namespace
+
+    const Object& Value::GetObjectInternal() const { return *std::get<std::shared_ptr<Object>>(m_value); }
+    Object& Value::GetObjectInternal() { return *Detach(std::get<std::shared_ptr<Object>>(m_value)); }
+    const Array& Value::GetArrayInternal() const { return *std::get<std::shared_ptr<Array>>(m_value); }
+    Array& Value::GetArrayInternal() { return *Detach(std::get<std::shared_ptr<Array>>(m_value)); }
+    const Node& Value::GetNodeInternal() const { return *std::get<std::shared_ptr<Node>>(m_value); }
+    Node& Value::GetNodeInternal() { return *Detach(std::get<std::shared_ptr<Node>>(m_value)); }
+
+    const ObjectContainer* Value::GetObjectContainer() const
+    {
+        if (const auto* object = std::get_if<std::shared_ptr<Object>>(&m_value); object && *object)
+        {
+            return &(*object)->m_values;
+        }
+        if (const auto* node = std::get_if<std::shared_ptr<Node>>(&m_value); node && *node)
+        {
+            return &(*node)->GetProperties();
+        }
+        VQ_Assert(false, "%s", ObjectMismatch);
+        return nullptr;
+    }
+
+    ObjectContainer* Value::GetMutableObjectContainer()
+    {
+        if (auto* object = std::get_if<std::shared_ptr<Object>>(&m_value); object && *object)
+        {
+            return &Detach(*object)->m_values;
+        }
+        if (auto* node = std::get_if<std::shared_ptr<Node>>(&m_value); node && *node)
+        {
+            return &Detach(*node)->GetProperties();
+        }
+        VQ_Assert(false, "%s", ObjectMismatch);
+        return nullptr;
+    }
+
+    const ArrayContainer* Value::GetArrayContainer() const
+    {
+        if (const auto* array = std::get_if<std::shared_ptr<Array>>(&m_value); array && *array)
+        {
+            return &(*array)->m_values;
+        }
+        if (const auto* node = std::get_if<std::shared_ptr<Node>>(&m_value); node && *node)
+        {
+            return &(*node)->GetChildren();
+        }
+        VQ_Assert(false, "%s", ConstArrayMismatch);
+        return nullptr;
+    }
+
+    ArrayContainer* Value::GetMutableArrayContainer(const char* mismatchText)
+    {
+        if (auto* array = std::get_if<std::shared_ptr<Array>>(&m_value); array && *array)
+        {
+            return &Detach(*array)->m_values;
+        }
+        if (auto* node = std::get_if<std::shared_ptr<Node>>(&m_value); node && *node)
+        {
+            return &Detach(*node)->GetChildren();
+        }
+        VQ_Assert(false, "%s", mismatchText ? mismatchText : MutableArrayMismatch);
+        return nullptr;
+    }
+
+    // ---- Object ----
+
+    const ObjectContainer& Value::GetObject() const
+    {
+        static const ObjectContainer s_empty;
+        const ObjectContainer* members = GetObjectContainer();
+        return members ? *members : s_empty;
+    }
+
+    ObjectContainer& Value::GetMutableObject()
+    {
+        ObjectContainer* members = GetMutableObjectContainer();
+        return members ? *members : ScratchObject();
+    }
+
+    std::size_t Value::MemberCount() const { return GetObject().size(); }
+    std::size_t Value::MemberCapacity() const { return GetObject().capacity(); }
+    bool Value::ObjectEmpty() const { return GetObject().empty(); }
+    ObjectContainer::const_iterator Value::MemberBegin() const { return GetObject().begin(); }
+    ObjectContainer::const_iterator Value::MemberEnd() const { return GetObject().end(); }
+    ObjectContainer::iterator Value::MutableMemberBegin() { return GetMutableObject().begin(); }
+    ObjectContainer::iterator Value::MutableMemberEnd() { return GetMutableObject().end(); }
+
+    ObjectContainer::const_iterator Value::FindMember(VQ::Name name) const
+    {
+        const ObjectContainer& members = GetObject();
+        return FindIn(members, name);
+    }
+    ObjectContainer::const_iterator Value::FindMember(VQStd::string_view name) const { return FindMember(VQ::Name(name)); }
+
+    ObjectContainer::iterator Value::FindMutableMember(VQ::Name name)
+    {
+        ObjectContainer& members = GetMutableObject();
+        return FindIn(members, name);
+    }
+    ObjectContainer::iterator Value::FindMutableMember(VQStd::string_view name) { return FindMutableMember(VQ::Name(name)); }
+
+    bool Value::HasMember(VQ::Name name) const
+    {
+        const ObjectContainer& members = GetObject();
+        return FindIn(members, name) != members.end();
+    }
+    bool Value::HasMember(VQStd::string_view name) const { return HasMember(VQ::Name(name)); }
+
+    Value& Value::operator[](VQ::Name name)
+    {
+        ObjectContainer* members = GetMutableObjectContainer();
+        if (!members)
+        {
+            return ScratchValue();
+        }
+        auto found = FindIn(*members, name);
+        if (found != members->end())
+        {
+            return found->second;
+        }
+        GrowFor(*members, members->size() + 1);
+        members->emplace_back(std::move(name), Value());
+        return members->back().second;
+    }
+    Value& Value::operator[](VQStd::string_view name) { return (*this)[VQ::Name(name)]; }
+
+    const Value& Value::operator[](VQ::Name name) const
+    {
+        static const Value s_null;
+        const ObjectContainer& members = GetObject();
+        auto found = FindIn(members, name);
+        return found != members.end() ? found->second : s_null;
+    }
+    const Value& Value::operator[](VQStd::string_view name) const { return (*this)[VQ::Name(name)]; }
+
+    Value& Value::AddMember(VQ::Name name, Value&& value)
+    {
+        ObjectContainer* members = GetMutableObjectContainer();
+        if (!members)
+        {
+            return *this;
+        }
+        members->reserve((members->size() / 8 + 1) * 8);
+        auto found = FindIn(*members, name);
+        if (found != members->end())
+        {
+            found->second = std::move(value);
+        }
+        else
+        {
+            members->emplace_back(std::move(name), std::move(value));
+        }
+        return *this;
+    }
+    Value& Value::AddMember(VQ::Name name, const Value& value) { return AddMember(std::move(name), Value(value)); }
+    Value& Value::AddMember(VQStd::string_view name, const Value& value) { return AddMember(VQ::Name(name), Value(value)); }
+    Value& Value::AddMember(VQStd::string_view name, Value&& value) { return AddMember(VQ::Name(name), std::move(value)); }
+
+    Value& Value::MemberReserve(std::size_t count)
+    {
+        if (ObjectContainer* members = GetMutableObjectContainer())
+        {
+            members->reserve(count);
+        }
+        return *this;
+    }
+
+    void Value::RemoveAllMembers()
+    {
+        if (ObjectContainer* members = GetMutableObjectContainer())
+        {
+            members->clear();
+        }
+    }
+
+    void Value::RemoveMember(VQ::Name name)
+    {
+        if (ObjectContainer* members = GetMutableObjectContainer())
+        {
+            members->erase(
+                std::remove_if(members->begin(), members->end(), [&name](const auto& member) { return member.first == name; }),
+                members->end());
+        }
+    }
+    void Value::RemoveMember(VQStd::string_view name) { RemoveMember(VQ::Name(name)); }
+
+    ObjectContainer::iterator Value::RemoveMember(ObjectContainer::const_iterator pos)
+    {
+        ObjectContainer& members = GetMutableObject();
+        if (members.empty() || !Owns(members, pos) || pos == members.cend())
+        {
+            return members.begin();
+        }
+        auto target = ToMutable(members, pos);
+        auto last = members.end() - 1;
+        if (target != last)
+        {
+            *target = std::move(*last);
+        }
+        members.pop_back();
+        return members.end();
+    }
+
+    ObjectContainer::iterator Value::EraseMember(ObjectContainer::const_iterator pos)
+    {
+        ObjectContainer& members = GetMutableObject();
+        if (!Owns(members, pos) || pos == members.cend())
+        {
+            return members.end();
+        }
+        return members.erase(pos);
+    }
+
+    ObjectContainer::iterator Value::EraseMember(ObjectContainer::const_iterator first, ObjectContainer::const_iterator last)
+    {
+        ObjectContainer& members = GetMutableObject();
+        if (!Owns(members, first) || !Owns(members, last) || last < first)
+        {
+            return members.end();
+        }
+        return members.erase(first, last);
+    }
+
+    ObjectContainer::iterator Value::EraseMember(VQ::Name name)
+    {
+        ObjectContainer& members = GetMutableObject();
+        auto found = FindIn(members, name);
+        return found != members.end() ? members.erase(found) : members.end();
+    }
+    ObjectContainer::iterator Value::EraseMember(VQStd::string_view name) { return EraseMember(VQ::Name(name)); }
+
+    // ---- Array ----
+
+    const ArrayContainer& Value::GetArray() const
+    {
+        static const ArrayContainer s_empty;
+        const ArrayContainer* elements = GetArrayContainer();
+        return elements ? *elements : s_empty;
+    }
+
+    ArrayContainer& Value::GetMutableArray()
+    {
+        ArrayContainer* elements = GetMutableArrayContainer(nullptr);
+        return elements ? *elements : ScratchArray();
+    }
+
+    std::size_t Value::ArraySize() const { return GetArray().size(); }
+    std::size_t Value::ArrayCapacity() const { return GetArray().capacity(); }
+    bool Value::IsArrayEmpty() const { return GetArray().empty(); }
+    ArrayContainer::const_iterator Value::ArrayBegin() const { return GetArray().begin(); }
+    ArrayContainer::const_iterator Value::ArrayEnd() const { return GetArray().end(); }
+    ArrayContainer::iterator Value::MutableArrayBegin() { return GetMutableArray().begin(); }
+    ArrayContainer::iterator Value::MutableArrayEnd() { return GetMutableArray().end(); }
+
+    const Value& Value::ArrayAt(std::size_t index) const
+    {
+        static const Value s_null;
+        const ArrayContainer* elements = GetArrayContainer();
+        if (!elements)
+        {
+            return s_null;
+        }
+        if (index >= elements->size())
+        {
+            VQ_Assert(false, "VQStd::vector<>::at - position is out of range");
+            return s_null;
+        }
+        return (*elements)[index];
+    }
+
+    Value& Value::MutableArrayAt(std::size_t index)
+    {
+        ArrayContainer* elements = GetMutableArrayContainer(nullptr);
+        if (!elements)
+        {
+            return ScratchValue();
+        }
+        if (index >= elements->size())
+        {
+            VQ_Assert(false, "VQStd::vector<>::at - position is out of range");
+            return ScratchValue();
+        }
+        return (*elements)[index];
+    }
+
+    Value& Value::operator[](std::size_t index) { return MutableArrayAt(index); }
+    const Value& Value::operator[](std::size_t index) const { return ArrayAt(index); }
+
+    Value& Value::ArrayReserve(std::size_t count)
+    {
+        if (ArrayContainer* elements = GetMutableArrayContainer(nullptr))
+        {
+            elements->reserve(count);
+        }
+        return *this;
+    }
+
+    Value& Value::ArrayPushBack(Value value)
+    {
+        if (ArrayContainer* elements = GetMutableArrayContainer(nullptr))
+        {
+            elements->reserve((elements->size() / 4 + 1) * 4);
+            elements->push_back(std::move(value));
+        }
+        return *this;
+    }
+
+    Value& Value::ArrayPopBack()
+    {
+        if (ArrayContainer* elements = GetMutableArrayContainer(nullptr))
+        {
+            if (elements->empty())
+            {
+                VQ_Assert(false, "VQStd::vector<>::pop_back - no element to pop!");
+            }
+            else
+            {
+                elements->pop_back();
+            }
+        }
+        return *this;
+    }
+
+    ArrayContainer::iterator Value::ArrayInsert(ArrayContainer::const_iterator insertPos, Value value)
+    {
+        ArrayContainer& elements = GetMutableArray();
+        if (!Owns(elements, insertPos))
+        {
+            return elements.end();
+        }
+        const std::ptrdiff_t offset = insertPos - elements.cbegin();
+        GrowFor(elements, elements.size() + 1);
+        return elements.insert(elements.cbegin() + offset, std::move(value));
+    }
+
+    ArrayContainer::iterator Value::ArrayInsert(
+        ArrayContainer::const_iterator insertPos, ArrayContainer::const_iterator first, ArrayContainer::const_iterator last)
+    {
+        return ArrayInsertRange(insertPos, std::span<const Value>(std::to_address(first), static_cast<std::size_t>(last - first)));
+    }
+
+    ArrayContainer::iterator Value::ArrayInsert(ArrayContainer::const_iterator insertPos, std::initializer_list<Value> values)
+    {
+        return ArrayInsertRange(insertPos, std::span<const Value>(values.begin(), values.size()));
+    }
+
+    ArrayContainer::iterator Value::ArrayInsertRange(ArrayContainer::const_iterator insertPos, std::span<const Value> values)
+    {
+        ArrayContainer& elements = GetMutableArray();
+        if (!Owns(elements, insertPos))
+        {
+            return elements.end();
+        }
+        const std::ptrdiff_t offset = insertPos - elements.cbegin();
+        // Copied first: the range may come from this very array.
+        ArrayContainer copies(values.begin(), values.end());
+        GrowFor(elements, elements.size() + copies.size());
+        return elements.insert(elements.cbegin() + offset, std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
+    }
+
+    ArrayContainer::iterator Value::ArrayErase(ArrayContainer::const_iterator pos)
+    {
+        ArrayContainer& elements = GetMutableArray();
+        if (!Owns(elements, pos) || pos == elements.cend())
+        {
+            return elements.end();
+        }
+        return elements.erase(pos);
+    }
+
+    ArrayContainer::iterator Value::ArrayErase(ArrayContainer::const_iterator first, ArrayContainer::const_iterator last)
+    {
+        ArrayContainer& elements = GetMutableArray();
+        if (!Owns(elements, first) || !Owns(elements, last) || last < first)
+        {
+            return elements.end();
+        }
+        return elements.erase(first, last);
+    }
+
+    void Value::ClearArray()
+    {
+        if (ArrayContainer* elements = GetMutableArrayContainer(nullptr))
+        {
+            elements->clear();
+        }
+    }
+
+    // ---- Node ----
+
+    const Node& Value::GetNode() const
+    {
+        static const Node s_empty;
+        const auto* node = std::get_if<std::shared_ptr<Node>>(&m_value);
+        if (!node || !*node)
+        {
+            VQ_Assert(false, "%s", NodeMismatch);
+            return s_empty;
+        }
+        return **node;
+    }
+
+    Node& Value::GetMutableNode()
+    {
+        auto* node = std::get_if<std::shared_ptr<Node>>(&m_value);
+        if (!node || !*node)
+        {
+            VQ_Assert(false, "%s", NodeMismatch);
+            return ScratchNode();
+        }
+        return *Detach(*node);
+    }
+
+    VQ::Name Value::GetNodeName() const { return GetNode().GetName(); }
+    void Value::SetNodeName(VQ::Name name) { GetMutableNode().SetName(std::move(name)); }
+    void Value::SetNodeName(VQStd::string_view name) { SetNodeName(VQ::Name(name)); }
+
+    Value Value::GetNodeValue() const
+    {
+        if (!IsNode())
+        {
+            VQ_Assert(false, "VQ::Dom::Value: Attempted to get value for non-node type");
+            return Value();
+        }
+        for (const Value& child : GetNodeInternal().GetChildren())
+        {
+            if (!child.IsNode())
+            {
+                return child;
+            }
+        }
+        return Value();
+    }
+
+    void Value::SetNodeValue(Value value)
+    {
+        if (!IsNode())
+        {
+            VQ_Assert(false, "VQ::Dom::Value: Attempted to set value for non-node type");
+            return;
+        }
+        ArrayContainer& children = GetNodeInternal().GetChildren();
+        for (Value& child : children)
+        {
+            if (!child.IsNode())
+            {
+                child = std::move(value);
+                return;
+            }
+        }
+        GrowFor(children, children.size() + 1);
+        children.push_back(std::move(value));
+    }
+
+    // ---- Children by path ----
+
+    Value& Value::operator[](const PathEntry& entry)
+    {
+        if (entry.IsEndOfArray())
+        {
+            ArrayContainer* elements = GetMutableArrayContainer(nullptr);
+            if (!elements)
+            {
+                return ScratchValue();
+            }
+            GrowFor(*elements, elements->size() + 1);
+            elements->emplace_back();
+            return elements->back();
+        }
+        if (entry.IsIndex())
+        {
+            return MutableArrayAt(static_cast<std::size_t>(entry.GetIndex()));
+        }
+        return (*this)[entry.GetKey()];
+    }
+
+    const Value& Value::operator[](const PathEntry& entry) const
+    {
+        if (entry.IsIndex())
+        {
+            return ArrayAt(static_cast<std::size_t>(entry.GetIndex()));
+        }
+        // An end-of-array entry asserts in the key accessor and finds the empty name.
+        return (*this)[entry.GetKey()];
+    }
+
+    Value& Value::operator[](const Path& path)
+    {
+        Value* current = this;
+        for (const PathEntry& entry : path)
+        {
+            current = &(*current)[entry];
+        }
+        return *current;
+    }
+
+    const Value& Value::operator[](const Path& path) const
+    {
+        const Value* current = this;
+        for (const PathEntry& entry : path)
+        {
+            current = &(*current)[entry];
+        }
+        return *current;
+    }
+
+    const Value* Value::FindChild(const PathEntry& entry) const
+    {
+        if (entry.IsEndOfArray())
+        {
+            return nullptr;
+        }
+        if (entry.IsIndex())
+        {
+            const ArrayContainer* elements = GetArrayContainer();
+            const u64 index = entry.GetIndex();
+            return elements && index < elements->size() ? &(*elements)[static_cast<std::size_t>(index)] : nullptr;
+        }
+        const ObjectContainer* members = GetObjectContainer();
+        if (!members)
+        {
+            return nullptr;
+        }
+        auto found = FindIn(*members, entry.GetKey());
+        return found != members->end() ? &found->second : nullptr;
+    }
+
+    Value* Value::FindMutableChild(const PathEntry& entry)
+    {
+        if (entry.IsEndOfArray())
+        {
+            ArrayContainer* elements = GetMutableArrayContainer(nullptr);
+            if (!elements)
+            {
+                return nullptr;
+            }
+            GrowFor(*elements, elements->size() + 1);
+            elements->emplace_back();
+            return &elements->back();
+        }
+        if (entry.IsIndex())
+        {
+            ArrayContainer* elements = GetMutableArrayContainer(nullptr);
+            const u64 index = entry.GetIndex();
+            return elements && index < elements->size() ? &(*elements)[static_cast<std::size_t>(index)] : nullptr;
+        }
+        ObjectContainer* members = GetMutableObjectContainer();
+        if (!members)
+        {
+            return nullptr;
+        }
+        auto found = FindIn(*members, entry.GetKey());
+        return found != members->end() ? &found->second : nullptr;
+    }
+
+    const Value* Value::FindChild(const Path& path) const
+    {
+        const Value* current = this;
+        for (const PathEntry& entry : path)
+        {
+            current = current->FindChild(entry);
+            if (!current)
+            {
+                return nullptr;
+            }
+        }
+        return current;
+    }
+
+    Value* Value::FindMutableChild(const Path& path)
+    {
+        Value* current = this;
+        for (const PathEntry& entry : path)
+        {
+            current = current->FindMutableChild(entry);
+            if (!current)
+            {
+                return nullptr;
+            }
+        }
+        return current;
+    }
+} // namespace VQ::Dom
