@@ -1,0 +1,22 @@
+#pragma once
+// Lets MuJoCo 3 parse and compile an MJCF file before it is imported. Meshes
+// that are USD files or "usd:" resources, which MuJoCo cannot read, take the
+// shape of a small placeholder cube for the check.
+
+#include <string>
+
+namespace mujoco
+{
+    class MujocoUsdAssetProvider
+    {
+    public:
+        //! True when MuJoCo parsed and compiled the model. Validations of the
+        //! whole process run one at a time under one lock; after false the
+        //! last validation message says why.
+        static bool CheckXML(const std::string& path);
+
+        //! MuJoCo's text of the last failed validation; empty after a success.
+        //! Read it after CheckXML has returned: it is shared by the process.
+        static std::string GetLastValidationMessage();
+    };
+} // namespace mujoco

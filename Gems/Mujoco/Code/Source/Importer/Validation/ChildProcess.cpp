@@ -1,0 +1,323 @@
+#include <Importer/Validation/ChildProcess.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mujoco
+{
+    namespace
+    {
+        constexpr std::size_t MaxErrorOutput = 8192;
+
+        int MillisecondsUntil(ChildProcess::Clock::time_point deadline)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ChildProcess::Clock::now()).count();
+            return left <= 0 ? 0 : static_cast<int>(left > 60000 ? 60000 : left);
+        }
+
+        std::string SystemError(const char* what, int error)
+        {
+            return std::string(what) + ": " + std::strerror(error);
+        }
+
+        void CloseFd(int& fd)
+        {
+            if (fd >= 0)
+            {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+    } // namespace
+
+    ChildProcess::~ChildProcess()
+    {
+        Kill();
+    }
+
+    bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments)
+    {
+        Kill();
+        m_buffer.clear();
+        m_errorOutput.clear();
+        m_error.clear();
+
+        int input[2] = {-1, -1};
+        int output[2] = {-1, -1};
+        int errors[2] = {-1, -1};
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0)
+        {
+            m_error = SystemError("pipe", errno);
+            for (int* pair : {input, output, errors})
+            {
+                CloseFd(pair[0]);
+                CloseFd(pair[1]);
+            }
+            return false;
+        }
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+
+        // The child starts with default signal handling whatever the caller set.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+        std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
+        for (const std::string& argument : arguments)
+        {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+
+        pid_t pid = -1;
+        const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+
+        CloseFd(input[0]);
+        CloseFd(output[1]);
+        CloseFd(errors[1]);
+        if (result != 0)
+        {
+            m_error = SystemError(program.c_str(), result);
+            CloseFd(input[1]);
+            CloseFd(output[0]);
+            CloseFd(errors[0]);
+            return false;
+        }
+        m_pid = pid;
+        m_input = input[1];
+        m_output = output[0];
+        m_errors = errors[0];
+        // No read or write may block past its deadline, even when poll's
+        // answer is stale by the time the call is made.
+        for (const int fd : {m_input, m_output, m_errors})
+        {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        return true;
+    }
+
+    ChildProcess::Status ChildProcess::Write(const std::string& text, Clock::time_point deadline)
+    {
+        if (m_input < 0)
+        {
+            return Status::Closed;
+        }
+        // A child that has gone makes the write raise SIGPIPE, which would end
+        // the caller: hold the signal back on this thread and swallow it.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        sigset_t previous;
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+
+        Status status = Status::Ok;
+        std::size_t written = 0;
+        while (written < text.size())
+        {
+            const ssize_t count = ::write(m_input, text.data() + written, text.size() - written);
+            if (count > 0)
+            {
+                written += static_cast<std::size_t>(count);
+                continue;
+            }
+            if (count < 0 && errno == EINTR)
+            {
+                continue;
+            }
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            {
+                pollfd ready{m_input, POLLOUT, 0};
+                const int waited = ::poll(&ready, 1, MillisecondsUntil(deadline));
+                if (waited == 0 && Clock::now() >= deadline)
+                {
+                    status = Status::TimedOut;
+                    break;
+                }
+                continue;
+            }
+            status = (count < 0 && errno == EPIPE) ? Status::Closed : Status::Failed;
+            if (status == Status::Failed)
+            {
+                m_error = SystemError("write", errno);
+            }
+            break;
+        }
+
+        if (status == Status::Closed)
+        {
+            timespec now{0, 0};
+            while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE)
+            {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return status;
+    }
+
+    ChildProcess::Status ChildProcess::Pump(Clock::time_point deadline)
+    {
+        for (;;)
+        {
+            pollfd fds[2] = {{m_output, POLLIN, 0}, {m_errors, POLLIN, 0}};
+            const nfds_t count = m_errors >= 0 ? 2 : 1;
+            const int ready = ::poll(fds, count, MillisecondsUntil(deadline));
+            if (ready < 0)
+            {
+                if (errno == EINTR)
+                {
+                    continue;
+                }
+                m_error = SystemError("poll", errno);
+                return Status::Failed;
+            }
+            if (ready == 0)
+            {
+                if (Clock::now() >= deadline)
+                {
+                    return Status::TimedOut;
+                }
+                continue;
+            }
+            char chunk[4096];
+            if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            {
+                const ssize_t got = ::read(m_errors, chunk, sizeof(chunk));
+                if (got > 0)
+                {
+                    m_errorOutput.append(chunk, static_cast<std::size_t>(got));
+                    if (m_errorOutput.size() > MaxErrorOutput)
+                    {
+                        m_errorOutput.erase(0, m_errorOutput.size() - MaxErrorOutput);
+                    }
+                }
+                else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+                {
+                    CloseFd(m_errors);
+                }
+            }
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
+            {
+                const ssize_t got = ::read(m_output, chunk, sizeof(chunk));
+                if (got > 0)
+                {
+                    m_buffer.append(chunk, static_cast<std::size_t>(got));
+                    return Status::Ok;
+                }
+                if (got == 0)
+                {
+                    return Status::Closed;
+                }
+                if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                {
+                    m_error = SystemError("read", errno);
+                    return Status::Failed;
+                }
+            }
+        }
+    }
+
+    ChildProcess::Status ChildProcess::ReadLine(std::string& line, Clock::time_point deadline)
+    {
+        if (m_output < 0)
+        {
+            return Status::Closed;
+        }
+        for (;;)
+        {
+            const std::size_t end = m_buffer.find('\n');
+            if (end != std::string::npos)
+            {
+                line.assign(m_buffer, 0, end);
+                m_buffer.erase(0, end + 1);
+                return Status::Ok;
+            }
+            const Status status = Pump(deadline);
+            if (status != Status::Ok)
+            {
+                return status;
+            }
+        }
+    }
+
+    void ChildProcess::CloseInput()
+    {
+        CloseFd(m_input);
+    }
+
+    void ChildProcess::CloseAll()
+    {
+        CloseFd(m_input);
+        CloseFd(m_output);
+        CloseFd(m_errors);
+    }
+
+    void ChildProcess::Kill()
+    {
+        if (m_pid > 0)
+        {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            m_pid = -1;
+        }
+        CloseAll();
+    }
+
+    int ChildProcess::Finish(Clock::time_point deadline)
+    {
+        if (m_pid <= 0)
+        {
+            CloseAll();
+            return -1;
+        }
+        CloseInput();
+        int status = 0;
+        for (;;)
+        {
+            const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid)
+            {
+                m_pid = -1;
+                CloseAll();
+                return status;
+            }
+            if (done < 0 && errno != EINTR)
+            {
+                break;
+            }
+            if (Clock::now() >= deadline)
+            {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        Kill();
+        return -1;
+    }
+} // namespace mujoco

@@ -1,0 +1,68 @@
+#pragma once
+// A program started without a shell, its arguments passed as a vector, with
+// its standard input, output and error on pipes. Reads and writes take a
+// deadline, so that a child that stops answering never stalls the caller; the
+// child is killed and reaped when the object goes.
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace mujoco
+{
+    class ChildProcess
+    {
+    public:
+        using Clock = std::chrono::steady_clock;
+
+        enum class Status
+        {
+            Ok,
+            TimedOut,
+            Closed, //!< the child closed its end (it exited or is exiting)
+            Failed, //!< a system call failed; see Error()
+        };
+
+        ChildProcess() = default;
+        ~ChildProcess();
+        ChildProcess(const ChildProcess&) = delete;
+        ChildProcess& operator=(const ChildProcess&) = delete;
+
+        //! Starts the program at this path (no search along PATH) with these
+        //! arguments; arguments[0] is the program's own name. False with
+        //! Error() set when it cannot be started.
+        bool Start(const std::string& program, const std::vector<std::string>& arguments);
+        bool IsRunning() const { return m_pid > 0; }
+
+        //! Writes all of the text to the child's standard input.
+        Status Write(const std::string& text, Clock::time_point deadline);
+        //! Reads one line of standard output, without its newline.
+        Status ReadLine(std::string& line, Clock::time_point deadline);
+        //! Closes the child's standard input: a filter then ends by itself.
+        void CloseInput();
+
+        //! Kills the child and reaps it.
+        void Kill();
+        //! Closes the input and waits until the deadline for the child to end,
+        //! then kills it. Returns the exit status as waitpid gives it, or -1.
+        int Finish(Clock::time_point deadline);
+
+        //! What the child wrote to standard error so far (its last few kilobytes).
+        const std::string& ErrorOutput() const { return m_errorOutput; }
+        const std::string& Error() const { return m_error; }
+
+    private:
+        void CloseAll();
+        //! Waits for output or error data until the deadline; drains standard error.
+        Status Pump(Clock::time_point deadline);
+
+        pid_t m_pid = -1;
+        int m_input = -1;
+        int m_output = -1;
+        int m_errors = -1;
+        std::string m_buffer;
+        std::string m_errorOutput;
+        std::string m_error;
+    };
+} // namespace mujoco

@@ -1,0 +1,328 @@
+#include <Importer/Validation/MujocoValidationWorker.h>
+
+#include <VqCore/Utils/ExecutablePath.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace mujoco
+{
+    namespace
+    {
+        constexpr const char* PackageName = "mujoco-js@0.0.7";
+        constexpr const char* ScriptName = "MjcfValidator.mjs";
+
+        bool IsExecutableFile(const std::string& path)
+        {
+            struct stat info;
+            return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+        }
+
+        bool IsFile(const std::string& path)
+        {
+            struct stat info;
+            return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        }
+
+        std::string FolderOf(const std::string& path)
+        {
+            const std::size_t slash = path.rfind('/');
+            return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+        }
+
+        std::string Seconds(std::chrono::milliseconds limit)
+        {
+            const auto tenths = (limit.count() + 50) / 100;
+            return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : std::string()) + " s";
+        }
+
+        //! The last line node wrote to standard error, which names what went wrong.
+        std::string LastErrorLine(const std::string& errorOutput)
+        {
+            std::size_t end = errorOutput.find_last_not_of("\r\n \t");
+            if (end == std::string::npos)
+            {
+                return {};
+            }
+            const std::size_t start = errorOutput.rfind('\n', end);
+            return errorOutput.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+        }
+
+        bool ParseLine(const std::string& line, rapidjson::Document& document)
+        {
+            document.Parse(line.c_str(), line.size());
+            return !document.HasParseError() && document.IsObject();
+        }
+
+        std::string StringMember(const rapidjson::Document& document, const char* name)
+        {
+            const auto member = document.FindMember(name);
+            return member != document.MemberEnd() && member->value.IsString()
+                ? std::string(member->value.GetString(), member->value.GetStringLength())
+                : std::string();
+        }
+
+        bool BoolMember(const rapidjson::Document& document, const char* name)
+        {
+            const auto member = document.FindMember(name);
+            return member != document.MemberEnd() && member->value.IsBool() && member->value.GetBool();
+        }
+    } // namespace
+
+    MujocoValidationWorker::MujocoValidationWorker()
+        : MujocoValidationWorker(Options{})
+    {
+    }
+
+    MujocoValidationWorker::MujocoValidationWorker(Options options)
+        : m_options(std::move(options))
+    {
+    }
+
+    MujocoValidationWorker::~MujocoValidationWorker()
+    {
+        Stop();
+    }
+
+    MujocoValidationWorker& MujocoValidationWorker::Shared()
+    {
+        static MujocoValidationWorker worker;
+        return worker;
+    }
+
+    std::string MujocoValidationWorker::FindOnPath(const std::string& name, const std::string& searchPath)
+    {
+        std::size_t start = 0;
+        while (start <= searchPath.size())
+        {
+            std::size_t end = searchPath.find(':', start);
+            if (end == std::string::npos)
+            {
+                end = searchPath.size();
+            }
+            // An empty entry means the current folder, as for the shell.
+            const std::string folder = end == start ? std::string(".") : searchPath.substr(start, end - start);
+            const std::string candidate = folder + "/" + name;
+            if (IsExecutableFile(candidate))
+            {
+                return candidate;
+            }
+            start = end + 1;
+        }
+        return {};
+    }
+
+    void MujocoValidationWorker::Stop()
+    {
+        m_child.Finish(ChildProcess::Clock::now() + std::chrono::milliseconds(500));
+    }
+
+    std::string MujocoValidationWorker::ChildFailure(const char* what, ChildProcess::Status status)
+    {
+        std::string message = std::string("MuJoCo validation ") + what;
+        switch (status)
+        {
+        case ChildProcess::Status::Closed:
+            message += ": the validator stopped";
+            break;
+        case ChildProcess::Status::Failed:
+            message += ": " + m_child.Error();
+            break;
+        default:
+            break;
+        }
+        const std::string detail = LastErrorLine(m_child.ErrorOutput());
+        if (!detail.empty())
+        {
+            message += " (" + detail + ")";
+        }
+        m_child.Kill();
+        return message;
+    }
+
+    bool MujocoValidationWorker::EnsureStarted(std::string& reason)
+    {
+        if (m_child.IsRunning())
+        {
+            return true;
+        }
+        std::string node = m_options.m_node;
+        if (node.empty())
+        {
+            const char* searchPath = std::getenv("PATH");
+            node = FindOnPath("node", searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin");
+        }
+        if (node.empty() || !IsExecutableFile(node))
+        {
+            reason = "MuJoCo validation needs Node.js, which was not found" + (node.empty() ? std::string(" on PATH") : ": " + node) +
+                "; install it (Debian package nodejs)";
+            return false;
+        }
+        std::string script = m_options.m_script;
+        if (script.empty())
+        {
+            script = std::string(VQ::Utils::GetExecutableDirectory().c_str()) + "/" + ScriptName;
+        }
+        if (!IsFile(script))
+        {
+            reason = "MuJoCo validation program not found: " + script + "; build or install the importer again";
+            return false;
+        }
+
+        if (!m_child.Start(node, {node, "--no-warnings", script}))
+        {
+            reason = "MuJoCo validation cannot start node: " + m_child.Error();
+            return false;
+        }
+        std::string line;
+        const ChildProcess::Status status = m_child.ReadLine(line, ChildProcess::Clock::now() + m_options.m_startLimit);
+        if (status == ChildProcess::Status::TimedOut)
+        {
+            reason = ChildFailure(("did not start within " + Seconds(m_options.m_startLimit)).c_str(), status);
+            return false;
+        }
+        if (status != ChildProcess::Status::Ok)
+        {
+            reason = ChildFailure("could not start", status);
+            return false;
+        }
+        rapidjson::Document answer;
+        if (!ParseLine(line, answer))
+        {
+            reason = ChildFailure("could not start: unexpected answer", ChildProcess::Status::Ok);
+            return false;
+        }
+        if (!BoolMember(answer, "ready"))
+        {
+            if (!StringMember(answer, "missing").empty())
+            {
+                reason = std::string("MuJoCo validation needs the npm package ") + PackageName + ", which node cannot find from " +
+                    FolderOf(script) + "; run scripts/setup, or 'npm install " + PackageName + "' in that folder";
+            }
+            else
+            {
+                reason = "MuJoCo validation could not start: " + StringMember(answer, "message");
+            }
+            m_child.Kill();
+            return false;
+        }
+        m_version = StringMember(answer, "version");
+        m_builtinPlugins.clear();
+        const auto plugins = answer.FindMember("plugins");
+        if (plugins != answer.MemberEnd() && plugins->value.IsArray())
+        {
+            for (const auto& name : plugins->value.GetArray())
+            {
+                if (name.IsString())
+                {
+                    m_builtinPlugins.emplace_back(name.GetString(), name.GetStringLength());
+                }
+            }
+        }
+        return true;
+    }
+
+    bool MujocoValidationWorker::IsPluginRegistered(const std::string& plugin) const
+    {
+        return std::find(m_builtinPlugins.begin(), m_builtinPlugins.end(), plugin) != m_builtinPlugins.end() ||
+            std::find(m_loadedPlugins.begin(), m_loadedPlugins.end(), plugin) != m_loadedPlugins.end();
+    }
+
+    void MujocoValidationWorker::RegisterPlugin(const std::string& plugin)
+    {
+        if (!IsPluginRegistered(plugin))
+        {
+            m_loadedPlugins.push_back(plugin);
+        }
+    }
+
+    MujocoValidationWorker::Result MujocoValidationWorker::Validate(const std::string& modelPath)
+    {
+        Result result;
+        if (!EnsureStarted(result.m_message))
+        {
+            return result;
+        }
+
+        // The worker keeps the working folder it started in; a relative path
+        // means the caller's working folder of now.
+        std::string path = modelPath;
+        if (!path.empty() && path[0] != '/')
+        {
+            std::error_code error;
+            const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+            if (!error)
+            {
+                path = absolute.string();
+            }
+        }
+
+        rapidjson::StringBuffer request;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(request);
+        writer.StartObject();
+        writer.Key("model");
+        writer.String(path.c_str(), static_cast<rapidjson::SizeType>(path.size()));
+        writer.Key("plugins");
+        writer.StartArray();
+        for (const std::string& plugin : m_loadedPlugins)
+        {
+            writer.String(plugin.c_str(), static_cast<rapidjson::SizeType>(plugin.size()));
+        }
+        writer.EndArray();
+        writer.EndObject();
+        std::string text(request.GetString(), request.GetSize());
+        text += '\n';
+
+        const auto deadline = ChildProcess::Clock::now() + m_options.m_validationLimit;
+        ChildProcess::Status status = m_child.Write(text, deadline);
+        std::string line;
+        if (status == ChildProcess::Status::Ok)
+        {
+            status = m_child.ReadLine(line, deadline);
+        }
+        if (status == ChildProcess::Status::TimedOut)
+        {
+            result.m_message = ChildFailure(("of " + modelPath + " did not finish within " + Seconds(m_options.m_validationLimit)).c_str(), status);
+            return result;
+        }
+        if (status != ChildProcess::Status::Ok)
+        {
+            result.m_message = ChildFailure("failed", status);
+            return result;
+        }
+        rapidjson::Document answer;
+        if (!ParseLine(line, answer))
+        {
+            result.m_message = ChildFailure("failed: unexpected answer", ChildProcess::Status::Ok);
+            return result;
+        }
+        result.m_compiled = BoolMember(answer, "compiled");
+        const auto mujocoMs = answer.FindMember("mujocoMs");
+        if (mujocoMs != answer.MemberEnd() && mujocoMs->value.IsNumber())
+        {
+            result.m_mujocoMilliseconds = mujocoMs->value.GetDouble();
+        }
+        if (!result.m_compiled)
+        {
+            result.m_message = StringMember(answer, "message");
+        }
+        if (BoolMember(answer, "fatal"))
+        {
+            // The module is in an unknown state; the next validation starts a fresh one.
+            m_child.Kill();
+        }
+        else if (BoolMember(answer, "retire"))
+        {
+            Stop();
+        }
+        return result;
+    }
+} // namespace mujoco

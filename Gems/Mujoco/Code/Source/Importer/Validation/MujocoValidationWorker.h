@@ -1,0 +1,78 @@
+#pragma once
+// MuJoCo 3 parses and compiles models in a node process that runs MuJoCo's
+// WebAssembly build (MjcfValidator.mjs beside the executable, the npm package
+// mujoco-js beside it). Starting node and the module takes most of a second and
+// a validation a few milliseconds, so one worker process serves every
+// validation of the program and is started again only after it failed.
+// Not thread-safe: the caller serialises validations.
+
+#include <Importer/Validation/ChildProcess.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace mujoco
+{
+    class MujocoValidationWorker
+    {
+    public:
+        struct Options
+        {
+            //! node's path; empty: the first "node" along PATH.
+            std::string m_node;
+            //! The validator script; empty: MjcfValidator.mjs in the executable's folder.
+            std::string m_script;
+            //! Time for node to start and load MuJoCo.
+            std::chrono::milliseconds m_startLimit{30000};
+            //! Time for one model to be parsed and compiled.
+            std::chrono::milliseconds m_validationLimit{60000};
+        };
+
+        struct Result
+        {
+            bool m_compiled = false;
+            //! MuJoCo's text when the model did not compile, or why it could not be validated.
+            std::string m_message;
+            //! Time MuJoCo itself spent parsing and compiling a model that compiled.
+            double m_mujocoMilliseconds = 0.0;
+        };
+
+        MujocoValidationWorker();
+        explicit MujocoValidationWorker(Options options);
+        ~MujocoValidationWorker();
+
+        Result Validate(const std::string& modelPath);
+
+        //! Starts the worker unless it runs; false with the reason when it cannot.
+        bool EnsureStarted(std::string& reason);
+        //! Plug-ins this MuJoCo build has registered by itself (known once started).
+        const std::vector<std::string>& BuiltinPlugins() const { return m_builtinPlugins; }
+        //! True when MuJoCo has the plug-in, by itself or from a library loaded here.
+        bool IsPluginRegistered(const std::string& plugin) const;
+        //! Makes a plug-in whose library was found known to MuJoCo. The
+        //! WebAssembly build cannot load native libraries: the validator takes
+        //! the plug-in's place and accepts its instances without the plug-in's
+        //! own checks.
+        void RegisterPlugin(const std::string& plugin);
+
+        //! MuJoCo's version string (known once started).
+        const std::string& Version() const { return m_version; }
+
+        //! The worker of the program, shared by every validation.
+        static MujocoValidationWorker& Shared();
+
+        //! The first executable of this name in a PATH-like list of folders; empty when none.
+        static std::string FindOnPath(const std::string& name, const std::string& searchPath);
+
+    private:
+        void Stop();
+        std::string ChildFailure(const char* what, ChildProcess::Status status);
+
+        Options m_options;
+        ChildProcess m_child;
+        std::vector<std::string> m_builtinPlugins;
+        std::vector<std::string> m_loadedPlugins;
+        std::string m_version;
+    };
+} // namespace mujoco

@@ -1,0 +1,85 @@
+#include <Runtime/MujocoPluginLoader.h>
+
+#include <Importer/Validation/MujocoValidationWorker.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/ExecutablePath.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace Mujoco
+{
+    namespace Internal
+    {
+        const PluginLibrary PluginLibraries[3] = {
+            {"libsensor.so", "mujoco.sensor.touch_grid"},
+            {"libelasticity.so", "mujoco.elasticity.cable"},
+            {"libactuator.so", "mujoco.pid"},
+        };
+
+        namespace
+        {
+            bool FileExists(const std::string& path)
+            {
+                struct stat info;
+                return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+            }
+        } // namespace
+
+        void LoadMujocoPlugins(
+            const std::string& folder,
+            const std::function<bool(const char* plugin)>& isRegistered,
+            const std::function<void(const PluginLibrary& library, const std::string& libraryPath)>& load)
+        {
+            for (const PluginLibrary& library : PluginLibraries)
+            {
+                if (isRegistered(library.m_plugin))
+                {
+                    VQ_Printf("MujocoPluginLoader", "Plugin '%s' already registered, skipping %s", library.m_plugin, library.m_file);
+                    continue;
+                }
+                const std::string path = folder + "/" + library.m_file;
+                if (FileExists(path))
+                {
+                    VQ_Printf("MujocoPluginLoader", "Loading MuJoCo plugin: %s", path.c_str());
+                    load(library, path);
+                    continue;
+                }
+                // Only the executable's folder is searched.
+                const std::size_t searched = 1;
+                VQ_Warning(
+                    "MujocoPluginLoader", false, "MuJoCo plugin not found: %s (searched %zu director%s starting from '%s')",
+                    library.m_file, searched, searched == 1 ? "y" : "ies", folder.c_str());
+            }
+        }
+    } // namespace Internal
+
+    void EnsureMujocoPluginsLoaded()
+    {
+        // Set before loading and never cleared: a failed load is not retried.
+        static bool loaded = false;
+        if (loaded)
+        {
+            return;
+        }
+        loaded = true;
+
+        const VQ::Utils::FixedPathString folder = VQ::Utils::GetExecutableDirectory();
+        mujoco::MujocoValidationWorker& worker = mujoco::MujocoValidationWorker::Shared();
+        // Which plug-ins MuJoCo has by itself is known once it runs; when it
+        // cannot start, validation reports why.
+        std::string reason;
+        worker.EnsureStarted(reason);
+        Internal::LoadMujocoPlugins(
+            std::string(folder.c_str()),
+            [&worker](const char* plugin)
+            {
+                return worker.IsPluginRegistered(plugin);
+            },
+            [&worker](const Internal::PluginLibrary& library, const std::string&)
+            {
+                worker.RegisterPlugin(library.m_plugin);
+            });
+    }
+} // namespace Mujoco

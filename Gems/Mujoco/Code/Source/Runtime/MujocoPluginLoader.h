@@ -1,0 +1,30 @@
+#pragma once
+// MuJoCo's plug-ins, loaded once per process from the executable's folder.
+
+#include <functional>
+#include <string>
+
+namespace Mujoco
+{
+    //! Loads the plug-ins on its first call and does nothing afterwards. Runs
+    //! under the validation lock only.
+    void EnsureMujocoPluginsLoaded();
+
+    namespace Internal
+    {
+        struct PluginLibrary
+        {
+            const char* m_file;
+            const char* m_plugin;
+        };
+        //! The plug-ins, in the order they are tried.
+        extern const PluginLibrary PluginLibraries[3];
+
+        //! One pass over the plug-ins: those MuJoCo knows are skipped, those
+        //! whose library lies in the folder are loaded, the others warned about.
+        void LoadMujocoPlugins(
+            const std::string& folder,
+            const std::function<bool(const char* plugin)>& isRegistered,
+            const std::function<void(const PluginLibrary& library, const std::string& libraryPath)>& load);
+    } // namespace Internal
+} // namespace Mujoco

@@ -1,0 +1,47 @@
+#pragma once
+// A fresh folder under the system's temporary directory, removed with
+// everything in it when the object goes; tests write their models into it.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace MujocoTest
+{
+    class TempFolder
+    {
+    public:
+        TempFolder()
+        {
+            std::string pattern = (std::filesystem::temp_directory_path() / "mujoco-test-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) != nullptr)
+            {
+                m_path = pattern;
+            }
+            EXPECT_FALSE(m_path.empty()) << "cannot create a temporary folder";
+        }
+        ~TempFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+        TempFolder(const TempFolder&) = delete;
+        TempFolder& operator=(const TempFolder&) = delete;
+
+        const std::filesystem::path& Path() const { return m_path; }
+
+        //! Writes the text to the path below the folder, creating its folders; returns the full path.
+        std::string Write(const std::string& relative, const std::string& text) const
+        {
+            const std::filesystem::path path = m_path / relative;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << text;
+            return path.string();
+        }
+
+    private:
+        std::filesystem::path m_path;
+    };
+} // namespace MujocoTest

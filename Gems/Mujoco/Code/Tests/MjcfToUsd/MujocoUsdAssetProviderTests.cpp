@@ -1,0 +1,242 @@
+#include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
+
+#include <Common/TempFolder.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using mujoco::MujocoUsdAssetProvider;
+
+    // A tetrahedron, the smallest mesh MuJoCo compiles.
+    constexpr const char* Tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+
+    struct File
+    {
+        const char* m_path;
+        std::string m_text;
+    };
+
+    // MuJoCo's own binary forms: a 2 by 2 height field and a 2 by 2 RGB texture.
+    std::string BinaryFile(std::initializer_list<std::int32_t> header, const void* data, std::size_t size)
+    {
+        std::string bytes;
+        for (const std::int32_t value : header)
+        {
+            bytes.append(reinterpret_cast<const char*>(&value), sizeof(value));
+        }
+        bytes.append(static_cast<const char*>(data), size);
+        return bytes;
+    }
+    const float Heights[] = {0.0f, 0.5f, 1.0f, 0.2f};
+    const unsigned char Pixels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    const std::string HeightField = BinaryFile({2, 2}, Heights, sizeof(Heights));
+    const std::string Texture = BinaryFile({2, 2}, Pixels, sizeof(Pixels));
+
+    struct Case
+    {
+        const char* m_name;
+        std::vector<File> m_files; //!< the first is the model
+        const char* m_message; //!< empty: the model compiles; otherwise a part of MuJoCo's message
+    };
+
+    class MujocoUsdAssetProviderTest : public ::testing::Test
+    {
+    protected:
+        std::string WriteAll(const std::vector<File>& files)
+        {
+            std::string model;
+            for (const File& file : files)
+            {
+                const std::string path = m_folder.Write(file.m_path, file.m_text);
+                model = model.empty() ? path : model;
+            }
+            return model;
+        }
+
+        MujocoTest::TempFolder m_folder;
+    };
+
+    TEST_F(MujocoUsdAssetProviderTest, ModelsOfMujoco3CompileAndBrokenOnesCarryMujocosMessage)
+    {
+        const Case cases[] = {
+            {"flexcomp", {{"m.xml", R"(<mujoco><worldbody>
+  <flexcomp name="cloth" type="grid" count="4 4 1" spacing=".1 .1 .1" dim="2"/>
+</worldbody></mujoco>)"}}, ""},
+            {"replicate", {{"m.xml", R"(<mujoco><worldbody>
+  <replicate count="3" offset=".5 0 0"><body><freejoint/><geom size=".1"/></body></replicate>
+</worldbody></mujoco>)"}}, ""},
+            {"size memory", {{"m.xml", R"(<mujoco><size memory="2M"/><worldbody><geom size="1"/></worldbody></mujoco>)"}}, ""},
+            {"include, meshdir and mesh file", {
+                {"m.xml", R"(<mujoco><compiler meshdir="assets/meshes"/><include file="parts/asset.xml"/>
+<worldbody><geom type="mesh" mesh="tet"/></worldbody></mujoco>)"},
+                {"parts/asset.xml", R"(<mujoco><asset><mesh name="tet" file="tet.obj"/></asset></mujoco>)"},
+                {"assets/meshes/tet.obj", Tetrahedron}}, ""},
+            {"height field and texture under assetdir", {
+                {"m.xml", R"(<mujoco><compiler assetdir="assets"/>
+<asset><hfield name="ground" file="ground.bin" size="1 1 .1 .1"/><texture name="skin" type="2d" file="skin.bin"/>
+<material name="painted" texture="skin"/></asset>
+<worldbody><geom type="hfield" hfield="ground"/><geom size=".1" material="painted"/></worldbody></mujoco>)"},
+                {"assets/ground.bin", HeightField},
+                {"assets/skin.bin", Texture}}, ""},
+            {"missing texture", {
+                {"m.xml", R"(<mujoco><compiler texturedir="textures"/><asset><texture name="skin" type="2d" file="skin.bin"/>
+<material name="painted" texture="skin"/></asset><worldbody><geom size=".1" material="painted"/></worldbody></mujoco>)"}},
+             "/textures/skin.bin': No such file or directory"},
+            {"syntax error", {{"m.xml", "<mujoco><worldbody><geom size=\"1\"></worldbody></mujoco>"}},
+             "XML parse error 14:\nError=XML_ERROR_MISMATCHED_ELEMENT ErrorID=14 (0xe) Line number=1: XMLElement name=geom"},
+            {"schema violation", {{"m.xml", "<mujoco>\n<worldbody>\n<gem size=\"1\"/>\n</worldbody></mujoco>"}},
+             "XML Error: Schema violation: unrecognized element\nElement 'gem', line 3"},
+            {"missing mesh file", {{"m.xml", R"(<mujoco><asset><mesh name="m" file="absent.stl"/></asset>
+<worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)"}}, "/absent.stl': No such file or directory"},
+            {"too few vertices", {{"m.xml", R"(<mujoco><asset><mesh name="flat" vertex="0 0 0  1 0 0  0 1 0"/></asset>
+<worldbody><geom type="mesh" mesh="flat"/></worldbody></mujoco>)"}}, "Error: at least 4 vertices required\nElement name 'flat', id 0, line 1"},
+            {"file outside the model's folder", {
+                {"model/m.xml", R"(<mujoco><asset><mesh name="m" file="../tet.obj"/></asset>
+<worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)"},
+                {"tet.obj", Tetrahedron}}, "/model/../tet.obj': No such file or directory"},
+            {"USD file and usd resource", {
+                {"m.xml", R"(<mujoco><compiler meshdir="meshes"/>
+<asset><mesh file="arm.usd"/><mesh file="usd:robot/hand.usda"/><mesh name="tet" file="tet.obj"/></asset>
+<worldbody><geom type="mesh" mesh="arm"/><geom type="mesh" mesh="hand"/><geom type="mesh" mesh="tet"/></worldbody></mujoco>)"},
+                {"meshes/arm.usd", "#usda 1.0\n"},
+                {"meshes/tet.obj", Tetrahedron}}, ""},
+            {"missing USD file", {{"m.xml", R"(<mujoco><asset><mesh file="gone.usdc"/></asset>
+<worldbody><geom type="mesh" mesh="gone"/></worldbody></mujoco>)"}}, "/gone.usdc': No such file or directory"},
+            {"spaces, quotes and non-ASCII names", {
+                {"mo dèl 'q' \"d\".xml", R"(<mujoco><include file="sub dir/ünïcode 'part'.xml"/>
+<worldbody><geom type="mesh" mesh="tet"/></worldbody></mujoco>)"},
+                {"sub dir/ünïcode 'part'.xml", R"(<mujoco><asset><mesh name="tet" file="mesh &amp; &quot;more&quot; é.obj"/></asset></mujoco>)"},
+                {"mesh & \"more\" é.obj", Tetrahedron}}, ""},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string model = WriteAll(c.m_files);
+            const bool compiled = MujocoUsdAssetProvider::CheckXML(model);
+            const std::string message = MujocoUsdAssetProvider::GetLastValidationMessage();
+            if (*c.m_message == '\0')
+            {
+                EXPECT_TRUE(compiled) << message;
+                EXPECT_EQ(message, "");
+            }
+            else
+            {
+                EXPECT_FALSE(compiled);
+                EXPECT_NE(message.find(c.m_message), std::string::npos) << message;
+            }
+        }
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, MessageNamesTheModelByItsFullPath)
+    {
+        const std::string model = m_folder.Write("fold er/ë \"x\" 'y'.xml", "<mujoco><include file=\"none.xml\"/></mujoco>");
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
+        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find(m_folder.Path().string() + "/fold er/none.xml"), std::string::npos)
+            << MujocoUsdAssetProvider::GetLastValidationMessage();
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, EachValidationStartsWithAnEmptyMessage)
+    {
+        const std::string broken = m_folder.Write("broken.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
+        const std::string other = m_folder.Write("other.xml", "<mujoco><worldbody><geom type=\"nothing\"/></worldbody></mujoco>");
+        const std::string good = m_folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(broken));
+        const std::string first = MujocoUsdAssetProvider::GetLastValidationMessage();
+        EXPECT_NE(first.find("'gem'"), std::string::npos) << first;
+
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(other));
+        const std::string second = MujocoUsdAssetProvider::GetLastValidationMessage();
+        EXPECT_FALSE(second.empty());
+        EXPECT_EQ(second.find("'gem'"), std::string::npos) << second;
+
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good));
+        EXPECT_EQ(MujocoUsdAssetProvider::GetLastValidationMessage(), "");
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, LinkLeadingOutOfTheModelsFolderIsNotFollowed)
+    {
+        const std::string outside = m_folder.Write("outside/tet.obj", Tetrahedron);
+        const std::string model = m_folder.Write("model/m.xml", R"(<mujoco><asset><mesh name="m" file="linked/tet.obj"/></asset>
+<worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)");
+        std::filesystem::create_directory_symlink(m_folder.Path() / "outside", m_folder.Path() / "model" / "linked");
+
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
+        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("linked/tet.obj': No such file or directory"), std::string::npos)
+            << MujocoUsdAssetProvider::GetLastValidationMessage();
+
+        // A link that stays inside the folder is followed.
+        std::filesystem::copy_file(outside, m_folder.Path() / "model" / "tet.obj");
+        std::filesystem::remove(m_folder.Path() / "model" / "linked");
+        std::filesystem::create_directory_symlink(".", m_folder.Path() / "model" / "linked");
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model)) << MujocoUsdAssetProvider::GetLastValidationMessage();
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, EachValidationSeesTheFilesAsTheyAreThen)
+    {
+        const std::string model = m_folder.Write("m.xml", R"(<mujoco><include file="parts.xml"/>
+<worldbody><geom type="mesh" mesh="tet"/></worldbody></mujoco>)");
+        m_folder.Write("parts.xml", R"(<mujoco><asset><mesh name="tet" file="tet.obj"/></asset></mujoco>)");
+        m_folder.Write("tet.obj", Tetrahedron);
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model)) << MujocoUsdAssetProvider::GetLastValidationMessage();
+
+        m_folder.Write("tet.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
+        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("at least 4 vertices"), std::string::npos)
+            << MujocoUsdAssetProvider::GetLastValidationMessage();
+
+        m_folder.Write("tet.obj", Tetrahedron);
+        m_folder.Write("parts.xml", R"(<mujoco><asset><mesh name="other" file="tet.obj"/></asset></mujoco>)");
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
+        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("mesh 'tet' not found"), std::string::npos)
+            << MujocoUsdAssetProvider::GetLastValidationMessage();
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, RelativePathMeansTheWorkingFolderOfTheCall)
+    {
+        const std::filesystem::path previous = std::filesystem::current_path();
+        // The validator is running already, started from another folder.
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(m_folder.Write("a/m.xml", "<mujoco/>")));
+        m_folder.Write("b/m.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
+
+        for (const char* folder : {"a", "b"})
+        {
+            std::filesystem::current_path(m_folder.Path() / folder);
+            const bool compiled = MujocoUsdAssetProvider::CheckXML("m.xml");
+            std::filesystem::current_path(previous);
+            EXPECT_EQ(compiled, std::string(folder) == "a") << folder << ": " << MujocoUsdAssetProvider::GetLastValidationMessage();
+        }
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, ValidationsFromManyThreadsRunOneAtATime)
+    {
+        std::vector<std::string> models;
+        for (int i = 0; i < 4; ++i)
+        {
+            models.push_back(m_folder.Write(
+                "m" + std::to_string(i) + ".xml",
+                "<mujoco><worldbody><body name=\"b" + std::to_string(i) + "\"><geom size=\"1\"/></body></worldbody></mujoco>"));
+        }
+        std::vector<int> compiled(models.size() * 3, 0);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < compiled.size(); ++t)
+        {
+            threads.emplace_back(
+                [&, t]
+                {
+                    compiled[t] = MujocoUsdAssetProvider::CheckXML(models[t % models.size()]) ? 1 : 0;
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(compiled, std::vector<int>(compiled.size(), 1));
+    }
+} // namespace
