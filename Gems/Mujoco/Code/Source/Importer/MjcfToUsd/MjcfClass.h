@@ -1,0 +1,19 @@
+#pragma once
+// One MJCF default class: the records each element family starts from.
+
+#include <Importer/MjcfToUsd/MjcfBody.h>
+#include <Importer/MjcfToUsd/MjcfGeom.h>
+
+#include <map>
+#include <string>
+
+namespace mujoco
+{
+    struct MJCFClass
+    {
+        MJCFJoint joint;
+        MJCFGeom geom;
+    };
+
+    using MJCFClassMap = std::map<std::string, MJCFClass>;
+} // namespace mujoco
