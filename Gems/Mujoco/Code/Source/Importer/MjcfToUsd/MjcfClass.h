@@ -1,6 +1,7 @@
 #pragma once
 // One MJCF default class: the records each element family starts from.
 
+#include <Importer/MjcfToUsd/MjcfAsset.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 
@@ -13,6 +14,7 @@ namespace mujoco
     {
         MJCFJoint joint;
         MJCFGeom geom;
+        MJCFMesh mesh;
     };
 
     using MJCFClassMap = std::map<std::string, MJCFClass>;

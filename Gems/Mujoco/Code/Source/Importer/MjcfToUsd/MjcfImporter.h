@@ -4,6 +4,7 @@
 // passes after reading index the bodies and their collision geoms for the
 // conversion. One object serves exactly one file.
 
+#include <Importer/MjcfToUsd/MjcfAsset.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
 #include <Importer/MjcfToUsd/MjcfClass.h>
 #include <Importer/MjcfToUsd/MjcfCompiler.h>
@@ -37,6 +38,11 @@ namespace mujoco
         std::string baseDir;
         MJCFBody worldBody;
         std::vector<std::unique_ptr<MJCFBody>> bodies;
+        AssetFileMap assetFiles;
+        MeshMap meshes;
+        MaterialMap materials;
+        TextureMap textures;
+        HFieldMap hfields;
         MJCFCompiler compiler;
         MJCFClassMap classes;
         std::vector<MJCFSphConnector> sphConnectors;

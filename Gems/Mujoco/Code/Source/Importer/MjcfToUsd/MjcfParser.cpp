@@ -123,6 +123,20 @@ namespace mujoco
             lookupClass(importer.classes, importer.defaultClassName);
         }
 
+        if (const tinyxml2::XMLElement* asset = root->FirstChildElement("asset"))
+        {
+            auto loadAssets = [&](const tinyxml2::XMLElement* node) {
+                LoadAssets(node, importer.baseDir, importer.compiler, importer.meshes, importer.assetFiles, importer.materials, importer.textures,
+                           importer.hfields, importer.defaultClassName, importer.classes, config);
+            };
+            tinyxml2::XMLDocument includeDocument(true, tinyxml2::PRESERVE_WHITESPACE);
+            if (const tinyxml2::XMLElement* included = LoadInclude(includeDocument, asset->FirstChildElement("include"), importer.baseDir))
+            {
+                loadAssets(included);
+            }
+            loadAssets(asset);
+        }
+
         if (const tinyxml2::XMLElement* worldbody = root->FirstChildElement("worldbody"))
         {
             LoadWorldBody(worldbody, config, importer);

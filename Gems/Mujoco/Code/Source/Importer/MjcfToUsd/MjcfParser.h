@@ -4,6 +4,7 @@
 // classes takes the class name in effect by value, so a change it makes stays
 // with its own element and subtree.
 
+#include <Importer/MjcfToUsd/MjcfAsset.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
 #include <Importer/MjcfToUsd/MjcfClass.h>
 #include <Importer/MjcfToUsd/MjcfCompiler.h>
@@ -44,6 +45,17 @@ namespace mujoco
     //! that does not load. Throws std::runtime_error for a file outside baseDir's tree.
     tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
+
+    //! Reads the mesh, hfield, material and texture children of node. A file an
+    //! asset names must lie in the model's folder tree or its declared asset
+    //! folders; otherwise std::runtime_error. A number list that does not
+    //! convert throws the standard conversion's error ("stof").
+    void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
+                    AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
+                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& config);
+    void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, std::string className, MJCFClassMap& classes);
+    void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture);
+    void loadHfieldFile(MJCFHField& hfield, const std::string& path);
 
     void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer);
     void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial);

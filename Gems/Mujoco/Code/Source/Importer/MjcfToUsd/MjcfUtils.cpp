@@ -338,6 +338,35 @@ namespace mujoco
         return Vec3{ d[0][0], d[1][1], d[2][2] };
     }
 
+    std::vector<std::string> splitNumberList(const std::string& text)
+    {
+        constexpr const char* Separators = " \t\r\n";
+        std::vector<std::string> pieces;
+        const std::size_t first = text.find_first_not_of(Separators);
+        if (first == std::string::npos)
+        {
+            pieces.emplace_back();
+            return pieces;
+        }
+        const std::size_t last = text.find_last_not_of(Separators);
+        std::size_t start = first;
+        while (start <= last)
+        {
+            std::size_t end = text.find_first_of(Separators, start);
+            if (end == std::string::npos || end > last)
+            {
+                end = last + 1;
+            }
+            pieces.push_back(text.substr(start, end - start));
+            start = text.find_first_not_of(Separators, end);
+            if (start == std::string::npos)
+            {
+                break;
+            }
+        }
+        return pieces;
+    }
+
     bool isPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder)
     {
         std::error_code error;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tinyxml2
 {
@@ -58,6 +59,11 @@ namespace mujoco
     //! axis x y z and angle (degrees unless radians); the axis is normalised.
     bool readAxisAngleAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, bool radians,
                                 std::array<float, 4>* asWritten = nullptr);
+
+    //! The pieces of the text between runs of space, tab, carriage return and
+    //! line feed, after trimming them from both ends; text of separators only
+    //! gives one empty piece.
+    std::vector<std::string> splitNumberList(const std::string& text);
 
     //! True when the path, with symbolic links and ".." resolved, lies in the folder's tree.
     //! Model files come from users: a file they name must not reach outside the model.
