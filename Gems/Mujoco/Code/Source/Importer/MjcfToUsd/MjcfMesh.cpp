@@ -1,5 +1,8 @@
 #include <Importer/MjcfToUsd/MjcfMesh.h>
 
+#include <Importer/MjcfToUsd/MjcfConvexHull.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
 #include <VqCore/Debug/Report.h>
 
 #include <OpenMesh/Core/IO/MeshIO.hh>
@@ -130,6 +133,29 @@ namespace mujoco
             return mesh;
         }
         return nullptr;
+    }
+
+    void CreateMeshFromPointCloud(Mesh& mesh, const std::string& vertexText)
+    {
+        const std::vector<std::string> pieces = splitNumberList(vertexText);
+        if (pieces.empty() || pieces.size() % 3 != 0)
+        {
+            return;
+        }
+        std::vector<std::array<float, 3>> points(pieces.size() / 3);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+        {
+            points[i / 3][i % 3] = std::stof(pieces[i]);
+        }
+        const HullMesh hull = BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
+        mesh.vertices = hull.vertices;
+        mesh.normals.resize(hull.normals.size() * 3);
+        for (std::size_t t = 0; t < hull.normals.size(); ++t)
+        {
+            mesh.normals[3 * t] = mesh.normals[3 * t + 1] = mesh.normals[3 * t + 2] = hull.normals[t];
+        }
+        mesh.indices = hull.indices;
+        VQ_Assert(mesh.vertices.size() == mesh.normals.size(), "size should be same");
     }
 
     bool WriteBinaryStl(const std::filesystem::path& path, const Mesh* mesh)

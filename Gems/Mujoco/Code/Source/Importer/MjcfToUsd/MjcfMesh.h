@@ -29,6 +29,12 @@ namespace mujoco
     //! empty for any other extension or a file that cannot be read.
     std::shared_ptr<Mesh> LoadMeshFile(const std::filesystem::path& path);
 
+    //! Replaces the mesh's vertices, normals and indices by the convex hull of the
+    //! points of an MJCF "vertex" text; a piece count that is not a multiple of
+    //! three leaves the mesh unchanged. A piece that is no number throws the
+    //! standard conversion's error ("stof").
+    void CreateMeshFromPointCloud(Mesh& mesh, const std::string& vertexText);
+
     //! Writes the mesh as binary STL. False for a null mesh, fewer than three
     //! indices, or a file that cannot be opened. An index outside the lists
     //! throws std::out_of_range.

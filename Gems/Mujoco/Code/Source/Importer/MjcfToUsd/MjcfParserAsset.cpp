@@ -86,8 +86,13 @@ namespace mujoco
                 const std::string path = baseDir + "/" + dir + "/" + name + "_gen.stl";
                 RequireInside("point cloud mesh", name + "_gen.stl", path, baseDir,
                               dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + "/" + dir));
-                // Point clouds need the convex hull builder, which this reader does not have yet.
-                throw std::runtime_error("point cloud meshes are not supported yet: '" + name + "'");
+                loaded = std::make_shared<Mesh>();
+                CreateMeshFromPointCloud(*loaded, mesh.vertex);
+                if (!WriteBinaryStl(path, loaded.get()))
+                {
+                    VQ_Assert(false, "failed to write point cloud mesh to stl file %s", path.c_str());
+                }
+                assetFiles.emplace(name, path);
             }
             else
             {
