@@ -4,6 +4,7 @@
 
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfMath.h>
+#include <Importer/MjcfToUsd/MjcfSite.h>
 
 #include <array>
 #include <cstdint>
@@ -56,5 +57,6 @@ namespace mujoco
         std::vector<std::unique_ptr<MJCFGeom>> geoms;
         std::vector<std::unique_ptr<MJCFJoint>> joints;
         std::vector<std::unique_ptr<MJCFBody>> children;
+        std::vector<std::unique_ptr<MJCFSite>> sites;
     };
 } // namespace mujoco

@@ -4,6 +4,7 @@
 #include <Importer/MjcfToUsd/MjcfAsset.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
+#include <Importer/MjcfToUsd/MjcfSite.h>
 
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@ namespace mujoco
         MJCFJoint joint;
         MJCFGeom geom;
         MJCFMesh mesh;
+        MJCFSite site;
     };
 
     using MJCFClassMap = std::map<std::string, MJCFClass>;

@@ -99,6 +99,13 @@ namespace mujoco
                     worldGeoms.pop_back();
                 }
             }
+            auto& worldSites = importer.worldBody.sites;
+            for (const tinyxml2::XMLElement* site = worldbody->FirstChildElement("site"); site != nullptr;
+                 site = site->NextSiblingElement("site"))
+            {
+                worldSites.push_back(std::make_unique<MJCFSite>());
+                LoadSite(site, *worldSites.back(), importer.defaultClassName, importer.compiler, importer.classes, true);
+            }
         }
     } // namespace
 

@@ -46,6 +46,10 @@ namespace mujoco
     tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
 
+    //! noNameGeneration is set for class defaults and world-body sites.
+    void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, std::string className, const MJCFCompiler& compiler,
+                  MJCFClassMap& classes, bool noNameGeneration);
+
     //! Reads the mesh, hfield, material and texture children of node. A file an
     //! asset names must lie in the model's folder tree or its declared asset
     //! folders; otherwise std::runtime_error. A number list that does not

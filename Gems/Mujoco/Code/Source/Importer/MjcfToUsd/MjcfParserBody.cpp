@@ -45,6 +45,11 @@ namespace mujoco
             body.geoms.push_back(std::make_unique<MJCFGeom>());
             LoadGeom(geom, *body.geoms.back(), className, compiler, importer.classes, false, &importer, body.name);
         }
+        for (const tinyxml2::XMLElement* site = element->FirstChildElement("site"); site != nullptr; site = site->NextSiblingElement("site"))
+        {
+            body.sites.push_back(std::make_unique<MJCFSite>());
+            LoadSite(site, *body.sites.back(), className, compiler, importer.classes, false);
+        }
         for (const tinyxml2::XMLElement* joint = element->FirstChildElement("joint"); joint != nullptr; joint = joint->NextSiblingElement("joint"))
         {
             body.joints.push_back(std::make_unique<MJCFJoint>());
