@@ -10,6 +10,7 @@
 #include <Importer/MjcfToUsd/MjcfCompiler.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/MjcfOption.h>
 
 #include <cstdint>
 #include <map>
@@ -44,7 +45,10 @@ namespace mujoco
         TextureMap textures;
         HFieldMap hfields;
         MJCFCompiler compiler;
+        MJCFOption option;
         MJCFClassMap classes;
+        std::vector<MJCFKeyframe> keyframes;
+        std::vector<MJCFSensor> sensors;
         std::vector<MJCFSphConnector> sphConnectors;
         std::weak_ptr<void> stage;
         ImportConfig& config;

@@ -112,6 +112,9 @@ namespace mujoco
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer)
     {
         LoadCompiler(root->FirstChildElement("compiler"), importer.compiler);
+        LoadOption(root->FirstChildElement("option"), importer.option);
+        LoadKeyframes(root->FirstChildElement("keyframe"), importer.keyframes);
+        LoadSensors(root->FirstChildElement("sensor"), importer.sensors);
 
         unnamedCounters() = UnnamedCounters{};
 

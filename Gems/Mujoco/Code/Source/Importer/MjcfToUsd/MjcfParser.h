@@ -10,9 +10,11 @@
 #include <Importer/MjcfToUsd/MjcfCompiler.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/MjcfOption.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tinyxml2
 {
@@ -45,6 +47,10 @@ namespace mujoco
     //! that does not load. Throws std::runtime_error for a file outside baseDir's tree.
     tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
+
+    void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option);
+    void LoadKeyframes(const tinyxml2::XMLElement* element, std::vector<MJCFKeyframe>& keyframes);
+    void LoadSensors(const tinyxml2::XMLElement* element, std::vector<MJCFSensor>& sensors);
 
     //! noNameGeneration is set for class defaults and world-body sites.
     void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, std::string className, const MJCFCompiler& compiler,
