@@ -103,6 +103,8 @@ namespace
             { R"(euler="90 0 0" quat="0 1 0 0")", { 1, 0, 0, 0 } },
             { R"(axisangle="0 0 1 90" zaxis="1 0 0")", { 0, 0.7071068f, 0, 0.7071068f } },
             { R"(euler="90 0 0")", { 0.7071068f, 0, 0, 0.7071068f } },
+            // Numbers not given keep the components the euler angles gave.
+            { R"(euler="90 0 0" quat="0.7071068")", { 0.7071068f, 0, 0, 0.7071068f } },
         };
         for (const Case& c : cases)
         {

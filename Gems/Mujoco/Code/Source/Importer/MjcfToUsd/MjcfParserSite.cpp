@@ -29,13 +29,7 @@ namespace mujoco
         readEulerAttribute(element, "euler", site.quat, compiler.eulerseq, compiler.angle);
         readAxisAngleAttribute(element, "axisangle", site.quat, compiler.angle);
         readZAxisAttribute(element, "zaxis", site.quat);
-        if (element->Attribute("quat") != nullptr)
-        {
-            // Numbers not given keep the components the quaternion had.
-            std::array<float, 4> wxyz{ site.quat.w, site.quat.x, site.quat.y, site.quat.z };
-            readFloatsAttribute(element, "quat", wxyz);
-            site.quat = QuatNormalized(Quat{ wxyz[1], wxyz[2], wxyz[3], wxyz[0] });
-        }
+        readQuatAttribute(element, "quat", site.quat);
         readIntAttribute(element, "group", site.group);
 
         if (!noNameGeneration && site.name.empty())

@@ -144,7 +144,8 @@ namespace mujoco
 
     bool readQuatAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
     {
-        std::array<float, 4> wxyz{};
+        // Numbers not given keep the components the quaternion had.
+        std::array<float, 4> wxyz{ quat.w, quat.x, quat.y, quat.z };
         if (!readFloatsAttribute(element, name, wxyz))
         {
             return false;
