@@ -207,15 +207,13 @@ namespace mujoco
                 }
             }
             const std::size_t h = horizon.size();
-            bool flag = false;
-            if (h >= 3)
-            {
-                const V3& p0 = m_points[m_edges[horizon[0]].target];
-                const V3& p1 = m_points[m_edges[horizon[1]].target];
-                const V3& p2 = m_points[m_edges[horizon[2]].target];
-                flag = Dot(Sub(p0, eyePoint), Cross(Sub(p0, p1), Sub(p2, p1))) < 0.0f;
-            }
-
+            // The fan must run along the horizon's edges: when the chain came out
+            // backwards (each entry ends where the one before it starts), the
+            // faces are wound the other way. The chain itself says which way it
+            // runs; the winding of its first three corners as seen from the eye
+            // says the same for a sound horizon but is noise when those corners
+            // lie on one line, as they do on the flat sides of boxes and grids.
+            const bool flag = h >= 2 && m_edges[horizon[1]].target == Start(horizon[0]) && m_edges[horizon[0]].target != Start(horizon[1]);
             // A fan of new faces from the horizon to the eye.
             std::vector<std::int64_t> newFaces;
             for (std::size_t i = 0; i < h; ++i)
