@@ -51,6 +51,23 @@ namespace
         EXPECT_FALSE(meshes.at("base").mesh->usdPath.empty());
     }
 
+    TEST(MjcfReaderAsset, AModelNamedWithoutFolderFindsItsMeshesInTheWorkingFolder)
+    {
+        MujocoTest::TempFolder folder;
+        folder.Write("tri.obj", Triangle);
+        folder.Write("model.xml", WithAssets(R"(<mesh file="tri.obj"/>)"));
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        ImportConfig config;
+        mujoco::MJCFImporter importer(std::weak_ptr<void>(), config);
+        importer.parse("model.xml");
+        std::filesystem::current_path(previous);
+        ASSERT_TRUE(importer.parsed);
+        ASSERT_EQ(1u, importer.meshes.count("tri"));
+        EXPECT_EQ(3u, importer.meshes.at("tri").mesh->vertices.size());
+        EXPECT_EQ(".//tri.obj", importer.assetFiles.at("tri"));
+    }
+
     TEST(MjcfReaderAsset, MeshDirAndClassDefaults)
     {
         ParsedModel model;

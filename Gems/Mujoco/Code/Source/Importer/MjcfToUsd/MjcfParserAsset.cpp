@@ -275,6 +275,12 @@ namespace mujoco
         {
             return;
         }
+        // A model path without a folder means the working folder; joined as it
+        // stands, an empty folder would put every asset at the file system's root.
+        if (baseDir.empty())
+        {
+            baseDir = "./";
+        }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
         {
             ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes);
