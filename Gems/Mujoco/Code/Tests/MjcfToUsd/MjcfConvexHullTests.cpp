@@ -108,7 +108,7 @@ namespace
     {
         // Points on the faces and edges of a box are pushed out along face
         // normals one by one; the hull must still close and hold every point.
-        for (int size : { 3, 4, 6 })
+        for (int size : { 3, 4, 6, 10 })
         {
             std::vector<P> points;
             for (int x = 0; x < size; ++x)

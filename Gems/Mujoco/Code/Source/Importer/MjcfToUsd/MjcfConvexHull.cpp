@@ -71,6 +71,9 @@ namespace mujoco
                 return false;
             }
             void Expand(std::int64_t f);
+            void ChainHorizon(std::vector<std::int64_t>& horizon) const;
+            bool IsOneCycle(const std::vector<std::int64_t>& horizon) const;
+            void AbsorbEnclosedFaces(std::vector<std::int64_t>& removed, const V3& eye);
 
             std::vector<V3> m_points;
             std::vector<HullFace> m_faces;
@@ -133,6 +136,84 @@ namespace mujoco
             return false;
         }
 
+        void HullBuilder::ChainHorizon(std::vector<std::int64_t>& horizon) const
+        {
+            // Each entry is followed by one that continues it, at either end.
+            for (std::size_t k = 0; k + 2 < horizon.size(); ++k)
+            {
+                const std::int64_t target = m_edges[horizon[k]].target;
+                const std::int64_t start = Start(horizon[k]);
+                for (std::size_t m = k + 2; m < horizon.size(); ++m)
+                {
+                    if (Start(horizon[m]) == target || m_edges[horizon[m]].target == start)
+                    {
+                        std::swap(horizon[m], horizon[k + 1]);
+                        break;
+                    }
+                }
+            }
+        }
+
+        bool HullBuilder::IsOneCycle(const std::vector<std::int64_t>& horizon) const
+        {
+            const std::size_t h = horizon.size();
+            bool forward = true;
+            bool backward = true;
+            for (std::size_t k = 0; k < h; ++k)
+            {
+                const std::int64_t next = horizon[(k + 1) % h];
+                forward = forward && m_edges[horizon[k]].target == Start(next);
+                backward = backward && Start(horizon[k]) == m_edges[next].target;
+            }
+            return h >= 3 && (forward || backward);
+        }
+
+        void HullBuilder::AbsorbEnclosedFaces(std::vector<std::int64_t>& removed, const V3& eye)
+        {
+            // Valid faces reachable from the face that faces farthest away from
+            // the eye stay; every other valid face is enclosed.
+            std::int64_t seed = -1;
+            float lowest = 1e37f;
+            for (const HullFace& face : m_faces)
+            {
+                const float facing = Dot(face.normal, Sub(eye, face.centroid));
+                if (m_valid[face.index] && facing < lowest)
+                {
+                    lowest = facing;
+                    seed = face.index;
+                }
+            }
+            if (seed < 0)
+            {
+                return;
+            }
+            std::vector<std::uint8_t> reached(m_faces.size(), 0);
+            std::vector<std::int64_t> pending{ seed };
+            reached[seed] = 1;
+            while (!pending.empty())
+            {
+                const std::int64_t face = pending.back();
+                pending.pop_back();
+                for (const std::int64_t e : m_faces[face].edges)
+                {
+                    const std::int64_t g = m_edges[m_edges[e].opposite].face;
+                    if (m_valid[g] && !reached[g])
+                    {
+                        reached[g] = 1;
+                        pending.push_back(g);
+                    }
+                }
+            }
+            for (const HullFace& face : m_faces)
+            {
+                if (m_valid[face.index] && !reached[face.index])
+                {
+                    m_valid[face.index] = 0;
+                    removed.push_back(face.index);
+                }
+            }
+        }
+
         void HullBuilder::Expand(std::int64_t f)
         {
             // The eye: the outside point farthest from the face's plane.
@@ -159,10 +240,15 @@ namespace mujoco
             }
             std::vector<std::int64_t> visible;
             std::vector<std::int64_t> horizon;
+            std::vector<std::int64_t> removed;
             std::int64_t current = f;
             while (true)
             {
                 HullFace& face = m_faces[current];
+                if (face.edgeCounter == 0)
+                {
+                    removed.push_back(current);
+                }
                 while (face.edgeCounter < 3)
                 {
                     const std::int64_t e = face.edges[face.edgeCounter++];
@@ -192,19 +278,25 @@ namespace mujoco
                 visible.pop_back();
             }
 
-            // Chain the horizon edges end to start.
-            for (std::size_t k = 0; k + 2 < horizon.size(); ++k)
+            ChainHorizon(horizon);
+            if (!IsOneCycle(horizon))
             {
-                const std::int64_t target = m_edges[horizon[k]].target;
-                const std::int64_t start = Start(horizon[k]);
-                for (std::size_t m = k + 2; m < horizon.size(); ++m)
+                // Near-flat neighbourhoods can leave faces the eye does not see
+                // enclosed by faces it sees; a fan over such a horizon would not
+                // close. The enclosed faces go with the seen ones.
+                AbsorbEnclosedFaces(removed, eyePoint);
+                horizon.clear();
+                for (const std::int64_t face : removed)
                 {
-                    if (Start(horizon[m]) == target || m_edges[horizon[m]].target == start)
+                    for (const std::int64_t e : m_faces[face].edges)
                     {
-                        std::swap(horizon[m], horizon[k + 1]);
-                        break;
+                        if (m_valid[m_edges[m_edges[e].opposite].face])
+                        {
+                            horizon.push_back(e);
+                        }
                     }
                 }
+                ChainHorizon(horizon);
             }
             const std::size_t h = horizon.size();
             // The fan must run along the horizon's edges: when the chain came out
