@@ -1,0 +1,85 @@
+#pragma once
+// The asset records of an MJCF model: meshes, height fields, materials and
+// textures, each kept in a name-keyed map of the model object.
+
+#include <Importer/MjcfToUsd/MjcfMath.h>
+#include <Importer/MjcfToUsd/MjcfMesh.h>
+
+#include <any>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mujoco
+{
+    //! One mesh element, and the mesh defaults of a class.
+    struct MJCFMesh
+    {
+        std::string name;
+        std::string file;
+        std::string vertex;
+        Vec3 scale{ 1.0f, 1.0f, 1.0f };
+    };
+
+    struct MeshInfo
+    {
+        std::shared_ptr<Mesh> mesh;
+        //! The mesh prim once the conversion has written it; empty until then.
+        //! Held loosely until the stage library's prim type is available here.
+        std::any prim;
+        std::string usdFilePath;
+        Vec3 scale{ 1.0f, 1.0f, 1.0f };
+    };
+
+    struct MJCFHField
+    {
+        std::string name;
+        std::string file;
+        std::string content_type;
+        std::int32_t nrow = 0;
+        std::int32_t ncol = 0;
+        //! Row-major samples, normalised to 0..1.
+        std::vector<float> elevation;
+        std::array<float, 4> size{ 1.0f, 1.0f, 1.0f, 0.1f };
+    };
+
+    struct MJCFMaterial
+    {
+        std::string name;
+        std::string texture;
+        float emission = 0.0f;
+        float specular = 0.5f;
+        float shininess = 0.5f;
+        float reflectance = 0.0f;
+        float metallic = 0.0f;
+        float roughness = 1.0f;
+        std::array<float, 4> rgba{ 1.0f, 1.0f, 1.0f, 1.0f };
+        std::string layerRgb;
+        std::string layerNormal;
+        std::string layerOcclusion;
+        std::string layerRoughness;
+        std::string layerMetallic;
+        std::string layerOpacity;
+        std::string layerEmissive;
+        std::string layerOrm;
+        std::string layerRgba;
+    };
+
+    struct MJCFTexture
+    {
+        std::string name;
+        std::string file; //!< resolved and normalised
+        std::string gridsize;
+        std::string gridlayout;
+        std::string type = "cube";
+    };
+
+    using MeshMap = std::map<std::string, MeshInfo>;
+    using AssetFileMap = std::map<std::string, std::string>;
+    using MaterialMap = std::map<std::string, MJCFMaterial>;
+    using TextureMap = std::map<std::string, MJCFTexture>;
+    using HFieldMap = std::map<std::string, MJCFHField>;
+} // namespace mujoco

@@ -1,0 +1,29 @@
+#pragma once
+// The options of one MJCF import and the paths it works with. The caller
+// builds it on its stack; the reader and the converter keep a reference to
+// it, so it must outlive them.
+
+#include <cstdint>
+#include <string>
+
+struct ImportConfig
+{
+    bool use_inertial = true;
+    bool anchor_root_bodies = false;
+    float default_density = 1000.0f;
+    float units_per_meter = 1.0f;
+    bool add_physics_scene = true;
+    bool root_as_default_prim = true;
+    bool omit_center_of_mass = false;
+    bool omit_diagonal_inertia = false;
+    bool write_sites = true;
+    bool split_usd = false;
+    bool smooth_mesh = false;
+    std::int32_t smooth_ratio = 1;
+    bool generate_lod = false;
+    bool generate_global_config = false;
+    std::string mjcf_path;
+    std::string output_dir;
+    std::string model_name;
+    std::string root_prim_path;
+};

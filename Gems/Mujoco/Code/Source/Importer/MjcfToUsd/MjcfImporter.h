@@ -1,0 +1,62 @@
+#pragma once
+// The in-memory model of one MJCF file. parse reads the file, its includes
+// and the sections the readers know into records the object owns; the two
+// passes after reading index the bodies and their collision geoms for the
+// conversion. One object serves exactly one file.
+
+#include <Importer/MjcfToUsd/MjcfAsset.h>
+#include <Importer/MjcfToUsd/MjcfBody.h>
+#include <Importer/MjcfToUsd/MjcfClass.h>
+#include <Importer/MjcfToUsd/MjcfCompiler.h>
+#include <Importer/MjcfToUsd/MjcfGeom.h>
+#include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/MjcfOption.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mujoco
+{
+    class MJCFImporter
+    {
+    public:
+        //! The stage is only kept for the conversion; reading never touches it.
+        MJCFImporter(std::weak_ptr<void> stage, ImportConfig& config);
+        MJCFImporter(const MJCFImporter&) = delete;
+        MJCFImporter& operator=(const MJCFImporter&) = delete;
+
+        //! Reads the model file; success shows in parsed. Throws std::runtime_error
+        //! when the model names a file outside its folder.
+        void parse(std::string path);
+
+        void indexBody(MJCFBody* body);
+
+        // Reading side.
+        std::string defaultClassName;
+        std::string baseDir;
+        MJCFBody worldBody;
+        std::vector<std::unique_ptr<MJCFBody>> bodies;
+        AssetFileMap assetFiles;
+        MeshMap meshes;
+        MaterialMap materials;
+        TextureMap textures;
+        HFieldMap hfields;
+        MJCFCompiler compiler;
+        MJCFOption option;
+        MJCFClassMap classes;
+        std::vector<MJCFKeyframe> keyframes;
+        std::vector<MJCFSensor> sensors;
+        std::vector<MJCFSphConnector> sphConnectors;
+        std::weak_ptr<void> stage;
+        ImportConfig& config;
+
+        // Filled by the passes after reading.
+        std::vector<MJCFGeom*> collisionGeoms;
+        std::map<std::string, MJCFBody*> bodyByName;
+        std::map<std::string, std::int32_t> collisionGeomIndex;
+        bool parsed = false;
+    };
+} // namespace mujoco

@@ -1,0 +1,197 @@
+#include <Importer/MjcfToUsd/MjcfMesh.h>
+
+#include <Importer/MjcfToUsd/MjcfConvexHull.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <OpenMesh/Core/IO/MeshIO.hh>
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include <tiny_obj_loader.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace mujoco
+{
+    namespace
+    {
+        struct DoubleTraits : public OpenMesh::DefaultTraits
+        {
+            typedef OpenMesh::Vec3d Point;
+        };
+        using StlMesh = OpenMesh::TriMesh_ArrayKernelT<DoubleTraits>;
+
+        std::shared_ptr<Mesh> LoadObj(const std::filesystem::path& path)
+        {
+            tinyobj::ObjReader reader;
+            if (!reader.ParseFromFile(path.string()))
+            {
+                return nullptr;
+            }
+            if (!reader.Warning().empty())
+            {
+                VQ_Printf("MeshImporter", "tinyobjloader warning: %s\n", reader.Warning().c_str());
+            }
+            if (!reader.Error().empty())
+            {
+                VQ_Printf("MeshImporter", "tinyobjloader error: %s\n", reader.Error().c_str());
+                return nullptr;
+            }
+            const tinyobj::attrib_t& attrib = reader.GetAttrib();
+            auto mesh = std::make_shared<Mesh>();
+            for (std::size_t i = 0; i + 2 < attrib.vertices.size(); i += 3)
+            {
+                mesh->vertices.push_back({ attrib.vertices[i], attrib.vertices[i + 1], attrib.vertices[i + 2] });
+            }
+            std::size_t corners = 0;
+            for (const tinyobj::shape_t& shape : reader.GetShapes())
+            {
+                for (const tinyobj::index_t& corner : shape.mesh.indices)
+                {
+                    ++corners;
+                    mesh->indices.push_back(static_cast<std::uint32_t>(corner.vertex_index));
+                    if (corner.normal_index >= 0)
+                    {
+                        const std::size_t n = 3 * static_cast<std::size_t>(corner.normal_index);
+                        if (n + 2 < attrib.normals.size())
+                        {
+                            mesh->normals.push_back({ attrib.normals[n], attrib.normals[n + 1], attrib.normals[n + 2] });
+                        }
+                    }
+                    if (corner.texcoord_index >= 0)
+                    {
+                        const std::size_t t = 2 * static_cast<std::size_t>(corner.texcoord_index);
+                        if (t + 1 < attrib.texcoords.size())
+                        {
+                            mesh->uvs.push_back({ attrib.texcoords[t], attrib.texcoords[t + 1] });
+                        }
+                    }
+                }
+            }
+            // Per-corner attributes only when every corner has them.
+            if (mesh->normals.size() != corners)
+            {
+                mesh->normals.clear();
+            }
+            if (mesh->uvs.size() != corners)
+            {
+                mesh->uvs.clear();
+            }
+            return mesh;
+        }
+
+        std::shared_ptr<Mesh> LoadStl(const std::filesystem::path& path)
+        {
+            StlMesh stl;
+            if (!OpenMesh::IO::read_mesh(stl, path.string()))
+            {
+                return nullptr;
+            }
+            auto mesh = std::make_shared<Mesh>();
+            for (const auto vertex : stl.vertices())
+            {
+                const OpenMesh::Vec3d& p = stl.point(vertex);
+                mesh->vertices.push_back({ static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]) });
+            }
+            for (const auto face : stl.faces())
+            {
+                for (const auto halfedge : stl.fh_range(face))
+                {
+                    mesh->indices.push_back(static_cast<std::uint32_t>(stl.to_vertex_handle(halfedge).idx()));
+                }
+            }
+            return mesh;
+        }
+
+        void AppendFloats(std::string& bytes, const std::array<float, 3>& v)
+        {
+            // The build targets are little-endian, as binary STL is.
+            char raw[12];
+            std::memcpy(raw, v.data(), sizeof raw);
+            bytes.append(raw, sizeof raw);
+        }
+    } // namespace
+
+    std::shared_ptr<Mesh> LoadMeshFile(const std::filesystem::path& path)
+    {
+        const std::string extension = path.extension().string();
+        if (extension == ".obj")
+        {
+            return LoadObj(path);
+        }
+        if (extension == ".stl" || extension == ".STL")
+        {
+            return LoadStl(path);
+        }
+        if (extension == ".usd" || extension == ".usda" || extension == ".usdc")
+        {
+            auto mesh = std::make_shared<Mesh>();
+            mesh->usdPath = path.lexically_normal();
+            return mesh;
+        }
+        return nullptr;
+    }
+
+    void CreateMeshFromPointCloud(Mesh& mesh, const std::string& vertexText)
+    {
+        const std::vector<std::string> pieces = splitNumberList(vertexText);
+        if (pieces.empty() || pieces.size() % 3 != 0)
+        {
+            return;
+        }
+        std::vector<std::array<float, 3>> points(pieces.size() / 3);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+        {
+            points[i / 3][i % 3] = std::stof(pieces[i]);
+        }
+        const HullMesh hull = BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
+        mesh.vertices = hull.vertices;
+        mesh.normals.resize(hull.normals.size() * 3);
+        for (std::size_t t = 0; t < hull.normals.size(); ++t)
+        {
+            mesh.normals[3 * t] = mesh.normals[3 * t + 1] = mesh.normals[3 * t + 2] = hull.normals[t];
+        }
+        mesh.indices = hull.indices;
+        VQ_Assert(mesh.vertices.size() == mesh.normals.size(), "size should be same");
+    }
+
+    bool WriteBinaryStl(const std::filesystem::path& path, const Mesh* mesh)
+    {
+        if (mesh == nullptr || mesh->indices.size() < 3)
+        {
+            return false;
+        }
+        const auto count = static_cast<std::uint32_t>(mesh->indices.size() / 3);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file.is_open())
+        {
+            return false;
+        }
+        std::string bytes(80, '\x7f');
+        char countBytes[4];
+        std::memcpy(countBytes, &count, sizeof countBytes);
+        bytes.append(countBytes, sizeof countBytes);
+        for (std::uint32_t t = 0; t < count; ++t)
+        {
+            const auto& a = mesh->vertices.at(mesh->indices.at(3 * t));
+            const auto& b = mesh->vertices.at(mesh->indices.at(3 * t + 1));
+            const auto& c = mesh->vertices.at(mesh->indices.at(3 * t + 2));
+            const std::array<float, 3> u{ b[0] - a[0], b[1] - a[1], b[2] - a[2] };
+            const std::array<float, 3> v{ c[0] - a[0], c[1] - a[1], c[2] - a[2] };
+            std::array<float, 3> n{ u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0] };
+            const float length = std::max(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1e-9f);
+            n = { n[0] / length, n[1] / length, n[2] / length };
+            AppendFloats(bytes, n);
+            AppendFloats(bytes, a);
+            AppendFloats(bytes, b);
+            AppendFloats(bytes, c);
+            bytes.append(2, '\0');
+        }
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        file.flush();
+        return true;
+    }
+} // namespace mujoco

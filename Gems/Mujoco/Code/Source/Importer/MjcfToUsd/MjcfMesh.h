@@ -1,0 +1,42 @@
+#pragma once
+// The in-memory triangle mesh of the importer, and the readers and writer of
+// mesh files. Meshes are shared between records by shared ownership.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mujoco
+{
+    struct Mesh
+    {
+        std::string name;
+        std::vector<std::array<float, 3>> vertices;
+        //! Empty, or one per entry of indices (face-corner normals).
+        std::vector<std::array<float, 3>> normals;
+        //! Empty, or one per entry of indices.
+        std::vector<std::array<float, 2>> uvs;
+        //! Three per triangle, in face-corner order.
+        std::vector<std::uint32_t> indices;
+        //! A USD file referenced by path, in lexically normal form; the lists stay empty.
+        std::filesystem::path usdPath;
+    };
+
+    //! Reads ".obj", ".stl"/".STL" and references ".usd", ".usda", ".usdc" files;
+    //! empty for any other extension or a file that cannot be read.
+    std::shared_ptr<Mesh> LoadMeshFile(const std::filesystem::path& path);
+
+    //! Replaces the mesh's vertices, normals and indices by the convex hull of the
+    //! points of an MJCF "vertex" text; a piece count that is not a multiple of
+    //! three leaves the mesh unchanged. A piece that is no number throws the
+    //! standard conversion's error ("stof").
+    void CreateMeshFromPointCloud(Mesh& mesh, const std::string& vertexText);
+
+    //! Writes the mesh as binary STL. False for a null mesh, fewer than three
+    //! indices, or a file that cannot be opened. An index outside the lists
+    //! throws std::out_of_range.
+    bool WriteBinaryStl(const std::filesystem::path& path, const Mesh* mesh);
+} // namespace mujoco

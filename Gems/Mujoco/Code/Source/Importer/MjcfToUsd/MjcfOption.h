@@ -1,0 +1,33 @@
+#pragma once
+// The model-wide records that reach the stage as settings: simulation options,
+// keyframes and sensors. Keyframe vectors and sensor attributes stay raw text.
+
+#include <map>
+#include <string>
+
+namespace mujoco
+{
+    struct MJCFOption
+    {
+        float timestep = 0.001f;
+        float density = 0.0f;
+        float viscosity = 0.0f;
+        std::string integrator = "Euler";
+    };
+
+    struct MJCFKeyframe
+    {
+        std::string name;
+        float time = 0.0f;
+        std::string qpos;
+        std::string qvel;
+        std::string act;
+        std::string ctrl;
+        std::string mpos;
+        std::string mquat;
+    };
+
+    //! Every attribute under its own name, "sensorType" with the element's tag,
+    //! and "config:<key>" with the value of each config child.
+    using MJCFSensor = std::map<std::string, std::string>;
+} // namespace mujoco

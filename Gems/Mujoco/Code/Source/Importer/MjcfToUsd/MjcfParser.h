@@ -1,0 +1,81 @@
+#pragma once
+// The readers of the MJCF document: one free function per element or section,
+// each filling the record it is given. Every reader that applies default
+// classes takes the class name in effect by value, so a change it makes stays
+// with its own element and subtree.
+
+#include <Importer/MjcfToUsd/MjcfAsset.h>
+#include <Importer/MjcfToUsd/MjcfBody.h>
+#include <Importer/MjcfToUsd/MjcfClass.h>
+#include <Importer/MjcfToUsd/MjcfCompiler.h>
+#include <Importer/MjcfToUsd/MjcfGeom.h>
+#include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/MjcfOption.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tinyxml2
+{
+    class XMLDocument;
+    class XMLElement;
+}
+
+namespace mujoco
+{
+    class MJCFImporter;
+
+    //! Numbers for unnamed elements. Each document walk restarts them at 0;
+    //! they are per thread, so imports on different threads number their
+    //! elements independently.
+    struct UnnamedCounters
+    {
+        std::int32_t bodies = 0;
+        std::int32_t geoms = 0;
+        std::int32_t sites = 0;
+        std::int32_t joints = 0;
+    };
+    UnnamedCounters& unnamedCounters();
+
+    //! The class of that name, created with built-in defaults when missing.
+    MJCFClass& lookupClass(MJCFClassMap& classes, const std::string& name);
+
+    void LoadCompiler(const tinyxml2::XMLElement* element, MJCFCompiler& compiler);
+    //! Loads the include's file, named relative to baseDir, into the document and
+    //! returns its first element; null for a missing file attribute or a file
+    //! that does not load. Throws std::runtime_error for a file outside baseDir's tree.
+    tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
+    void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
+
+    void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option);
+    void LoadKeyframes(const tinyxml2::XMLElement* element, std::vector<MJCFKeyframe>& keyframes);
+    void LoadSensors(const tinyxml2::XMLElement* element, std::vector<MJCFSensor>& sensors);
+
+    //! noNameGeneration is set for class defaults and world-body sites.
+    void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, std::string className, const MJCFCompiler& compiler,
+                  MJCFClassMap& classes, bool noNameGeneration);
+
+    //! Reads the mesh, hfield, material and texture children of node. A file an
+    //! asset names must lie in the model's folder tree or its declared asset
+    //! folders; otherwise std::runtime_error. A number list that does not
+    //! convert throws the standard conversion's error ("stof").
+    void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
+                    AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
+                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& config);
+    void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, std::string className, MJCFClassMap& classes);
+    void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture);
+    void loadHfieldFile(MJCFHField& hfield, const std::string& path);
+
+    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer);
+    void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial);
+    void LoadJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, const MJCFCompiler& compiler,
+                   MJCFClassMap& classes, bool defaultsMode);
+    void LoadFreeJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, MJCFClassMap& classes, bool defaultsMode);
+
+    //! classDefaultsMode is true for a class's geom default and for world-body
+    //! geoms: they get no generated name and make no SPH connector; importer may
+    //! then be null and bodyName empty.
+    void LoadGeom(const tinyxml2::XMLElement* element, MJCFGeom& geom, std::string className, const MJCFCompiler& compiler,
+                  MJCFClassMap& classes, bool classDefaultsMode, MJCFImporter* importer, const std::string& bodyName);
+} // namespace mujoco

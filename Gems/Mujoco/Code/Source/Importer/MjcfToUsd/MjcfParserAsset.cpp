@@ -1,0 +1,301 @@
+#include <Importer/MjcfToUsd/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <QImage>
+#include <QString>
+
+#include <tinyxml2.h>
+
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+
+namespace mujoco
+{
+    namespace
+    {
+        //! The model's folder: the folder part of the model path, or the working folder.
+        std::filesystem::path ModelFolder(const std::string& baseDir)
+        {
+            return baseDir.empty() ? std::filesystem::path(".") : std::filesystem::path(baseDir);
+        }
+
+        //! Model files come from users: whatever a file attribute says, the file it
+        //! reaches must stay in the model's folder tree or in the declared asset folder.
+        void RequireInside(const std::string& kind, const std::string& file, const std::filesystem::path& path,
+                           const std::string& baseDir, const std::filesystem::path& assetFolder)
+        {
+            if (isPathInsideFolder(path, ModelFolder(baseDir)) || (!assetFolder.empty() && isPathInsideFolder(path, assetFolder)))
+            {
+                return;
+            }
+            throw std::runtime_error(kind + " file '" + file + "' lies outside the model's folder and its asset folders");
+        }
+
+        const std::string& MeshDir(const MJCFCompiler& compiler)
+        {
+            return compiler.meshdir.empty() ? compiler.assetdir : compiler.meshdir;
+        }
+
+        void PrintScale(const Vec3& scale)
+        {
+            std::cout << scale[0] << ", " << scale[1] << ", " << scale[2] << ")";
+        }
+
+        void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
+                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes)
+        {
+            MJCFMesh mesh;
+            LoadMesh(element, mesh, defaultClassName, classes);
+            std::cout << "[MeshScale Debug] LoadAssets - Processing mesh: '" << mesh.file << "'" << std::endl;
+            std::cout << "[MeshScale Debug] LoadAssets - Extracted scale: (";
+            PrintScale(mesh.scale);
+            std::cout << std::endl;
+
+            std::string file = mesh.file;
+            if (file.size() > 3 && file.compare(0, 4, "usd:") == 0)
+            {
+                file.erase(0, 4);
+            }
+            std::string name = mesh.name;
+            if (name.empty() && !file.empty())
+            {
+                const std::size_t slash = file.rfind('/');
+                const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+                name = file.substr(start);
+                const std::size_t dot = file.rfind('.');
+                if (dot != std::string::npos && dot >= start)
+                {
+                    name = file.substr(start, dot - start);
+                }
+            }
+            if (meshes.count(name) != 0)
+            {
+                return;
+            }
+
+            const std::string& dir = MeshDir(compiler);
+            const std::filesystem::path assetFolder = dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir);
+            std::shared_ptr<Mesh> loaded;
+            if (!mesh.vertex.empty())
+            {
+                const std::string path = baseDir + "/" + dir + "/" + name + "_gen.stl";
+                RequireInside("point cloud mesh", name + "_gen.stl", path, baseDir,
+                              dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + "/" + dir));
+                loaded = std::make_shared<Mesh>();
+                CreateMeshFromPointCloud(*loaded, mesh.vertex);
+                if (!WriteBinaryStl(path, loaded.get()))
+                {
+                    VQ_Assert(false, "failed to write point cloud mesh to stl file %s", path.c_str());
+                }
+                assetFiles.emplace(name, path);
+            }
+            else
+            {
+                const std::string path = baseDir + dir + "/" + file;
+                RequireInside("mesh", file, path, baseDir, assetFolder);
+                loaded = LoadMeshFile(path);
+                if (!loaded)
+                {
+                    // The conversion expects every stored entry to carry a mesh.
+                    return;
+                }
+                assetFiles.emplace(name, path);
+            }
+            loaded->name = name;
+            MeshInfo info;
+            info.mesh = loaded;
+            info.scale = mesh.scale;
+            meshes.emplace(name, std::move(info));
+            std::cout << "[MeshScale Debug] Cache stored - MeshName: '" << name << "', Scale: (";
+            PrintScale(mesh.scale);
+            std::cout << std::endl;
+        }
+
+        void ReadHFieldElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler,
+                               AssetFileMap& assetFiles, HFieldMap& hfields)
+        {
+            MJCFHField hfield;
+            readStringAttribute(element, "name", hfield.name);
+            readStringAttribute(element, "file", hfield.file);
+            readFloatsAttribute(element, "size", hfield.size);
+            readStringAttribute(element, "content_type", hfield.content_type);
+            readIntAttribute(element, "nrow", hfield.nrow);
+            readIntAttribute(element, "ncol", hfield.ncol);
+            if (const char* elevation = element->Attribute("elevation"); elevation != nullptr && *elevation != '\0')
+            {
+                for (const std::string& piece : splitNumberList(elevation))
+                {
+                    hfield.elevation.push_back(std::stof(piece));
+                }
+            }
+            std::string name = hfield.name;
+            if (name.empty() && !hfield.file.empty())
+            {
+                name = hfield.file.substr(0, hfield.file.find('.'));
+            }
+            if (!hfield.file.empty())
+            {
+                const std::string& dir = MeshDir(compiler);
+                const std::string path = baseDir + dir + "/" + hfield.file;
+                RequireInside("height field", hfield.file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir));
+                assetFiles.emplace(name, path);
+                loadHfieldFile(hfield, path);
+            }
+            if (!hfield.elevation.empty())
+            {
+                float minimum = std::numeric_limits<float>::max();
+                float maximum = std::numeric_limits<float>::lowest();
+                for (const float value : hfield.elevation)
+                {
+                    minimum = value < minimum ? value : minimum;
+                    maximum = value > maximum ? value : maximum;
+                }
+                const float range = maximum - minimum;
+                for (float& value : hfield.elevation)
+                {
+                    // A flat field stays flat instead of turning into NaNs.
+                    value = range > 0.0f ? (value - minimum) / range : 0.0f;
+                }
+            }
+            hfields.emplace(name, std::move(hfield));
+        }
+
+        void ReadMaterialElement(const tinyxml2::XMLElement* element, MaterialMap& materials)
+        {
+            MJCFMaterial material;
+            readStringAttribute(element, "name", material.name);
+            readStringAttribute(element, "texture", material.texture);
+            readFloatAttribute(element, "emission", material.emission);
+            readFloatAttribute(element, "specular", material.specular);
+            readFloatAttribute(element, "shininess", material.shininess);
+            readFloatAttribute(element, "reflectance", material.reflectance);
+            readFloatAttribute(element, "metallic", material.metallic);
+            readFloatAttribute(element, "roughness", material.roughness);
+            readFloatsAttribute(element, "rgba", material.rgba);
+            GetMaterialLayerTexture(element, "rgb", material.layerRgb);
+            GetMaterialLayerTexture(element, "normal", material.layerNormal);
+            GetMaterialLayerTexture(element, "occlusion", material.layerOcclusion);
+            GetMaterialLayerTexture(element, "roughness", material.layerRoughness);
+            GetMaterialLayerTexture(element, "metallic", material.layerMetallic);
+            GetMaterialLayerTexture(element, "opacity", material.layerOpacity);
+            GetMaterialLayerTexture(element, "emissive", material.layerEmissive);
+            GetMaterialLayerTexture(element, "orm", material.layerOrm);
+            GetMaterialLayerTexture(element, "rgba", material.layerRgba);
+            const std::string name = material.name;
+            materials[name] = std::move(material);
+        }
+
+        void ReadTextureElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, TextureMap& textures)
+        {
+            MJCFTexture texture;
+            readStringAttribute(element, "name", texture.name);
+            readStringAttribute(element, "file", texture.file);
+            readStringAttribute(element, "gridsize", texture.gridsize);
+            readStringAttribute(element, "gridlayout", texture.gridlayout);
+            readStringAttribute(element, "type", texture.type);
+            if (texture.name.empty() && !texture.file.empty())
+            {
+                texture.name = texture.file.substr(0, texture.file.find('.'));
+            }
+            if (!texture.file.empty())
+            {
+                const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
+                const std::filesystem::path file(texture.file);
+                const std::filesystem::path folder = std::filesystem::path(baseDir) / dir;
+                const std::filesystem::path path = (file.has_root_directory() ? file : folder / file).lexically_normal();
+                RequireInside("texture", texture.file, path, baseDir, dir.empty() ? std::filesystem::path() : folder);
+                texture.file = path.string();
+            }
+            const std::string name = texture.name;
+            textures[name] = std::move(texture);
+        }
+    } // namespace
+
+    void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, std::string className, MJCFClassMap& classes)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        readStringAttribute(element, "class", className);
+        out = lookupClass(classes, className).mesh;
+        readStringAttribute(element, "name", out.name);
+        readStringAttribute(element, "file", out.file);
+        readStringAttribute(element, "vertex", out.vertex);
+        readFloatsAttribute(element, "scale", out.scale);
+    }
+
+    void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture)
+    {
+        for (const tinyxml2::XMLElement* layer = material->FirstChildElement("layer"); layer != nullptr; layer = layer->NextSiblingElement("layer"))
+        {
+            const char* layerRole = layer->Attribute("role");
+            if (std::string_view(layerRole ? layerRole : "") == role)
+            {
+                readStringAttribute(layer, "texture", texture);
+                return;
+            }
+        }
+    }
+
+    void loadHfieldFile(MJCFHField& hfield, const std::string& path)
+    {
+        QImage image(QString::fromLatin1(path.c_str()));
+        if (image.isNull())
+        {
+            VQ_Error("Mujoco Import", false, "Failed to load hfield image file %s", path.c_str());
+            return;
+        }
+        if (image.format() != QImage::Format_Grayscale8)
+        {
+            image = image.convertToFormat(QImage::Format_Grayscale8);
+        }
+        hfield.nrow = image.height();
+        hfield.ncol = image.width();
+        for (int row = 0; row < image.height(); ++row)
+        {
+            const uchar* line = image.constScanLine(row);
+            for (int column = 0; column < image.width(); ++column)
+            {
+                hfield.elevation.push_back(static_cast<float>(line[column]));
+            }
+        }
+    }
+
+    void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
+                    AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
+                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& /*config*/)
+    {
+        if (node == nullptr)
+        {
+            return;
+        }
+        // A model path without a folder means the working folder; joined as it
+        // stands, an empty folder would put every asset at the file system's root.
+        if (baseDir.empty())
+        {
+            baseDir = "./";
+        }
+        for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
+        {
+            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes);
+        }
+        for (const tinyxml2::XMLElement* e = node->FirstChildElement("hfield"); e != nullptr; e = e->NextSiblingElement("hfield"))
+        {
+            ReadHFieldElement(e, baseDir, compiler, assetFiles, hfields);
+        }
+        for (const tinyxml2::XMLElement* e = node->FirstChildElement("material"); e != nullptr; e = e->NextSiblingElement("material"))
+        {
+            ReadMaterialElement(e, materials);
+        }
+        for (const tinyxml2::XMLElement* e = node->FirstChildElement("texture"); e != nullptr; e = e->NextSiblingElement("texture"))
+        {
+            ReadTextureElement(e, baseDir, compiler, textures);
+        }
+    }
+} // namespace mujoco

@@ -1,0 +1,164 @@
+#include <Importer/MjcfToUsd/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <tinyxml2.h>
+
+#include <iostream>
+#include <string_view>
+
+namespace mujoco
+{
+    namespace
+    {
+        constexpr float Pi = 3.1415927f;
+    }
+
+    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer)
+    {
+        // The class handed down replaces the one in effect for this whole subtree.
+        readStringAttribute(element, "childclass", className);
+        readBoolAttribute(element, "mocap", body.mocap);
+        readStringAttribute(element, "name", body.name);
+        readFloatsAttribute(element, "pos", body.pos);
+
+        const MJCFCompiler& compiler = importer.compiler;
+        readEulerAttribute(element, "euler", body.quat, compiler.eulerseq, compiler.angle);
+        readAxisAngleAttribute(element, "axisangle", body.quat, compiler.angle);
+        readZAxisAttribute(element, "zaxis", body.quat);
+        readQuatAttribute(element, "quat", body.quat);
+
+        UnnamedCounters& counters = unnamedCounters();
+        if (body.name.empty())
+        {
+            body.name = "_body_" + std::to_string(counters.bodies++);
+        }
+
+        if (const tinyxml2::XMLElement* inertial = element->FirstChildElement("inertial"))
+        {
+            body.inertial = std::make_unique<MJCFInertial>();
+            LoadInertial(inertial, *body.inertial);
+        }
+        for (const tinyxml2::XMLElement* geom = element->FirstChildElement("geom"); geom != nullptr; geom = geom->NextSiblingElement("geom"))
+        {
+            body.geoms.push_back(std::make_unique<MJCFGeom>());
+            LoadGeom(geom, *body.geoms.back(), className, compiler, importer.classes, false, &importer, body.name);
+        }
+        for (const tinyxml2::XMLElement* site = element->FirstChildElement("site"); site != nullptr; site = site->NextSiblingElement("site"))
+        {
+            body.sites.push_back(std::make_unique<MJCFSite>());
+            LoadSite(site, *body.sites.back(), className, compiler, importer.classes, false);
+        }
+        for (const tinyxml2::XMLElement* joint = element->FirstChildElement("joint"); joint != nullptr; joint = joint->NextSiblingElement("joint"))
+        {
+            body.joints.push_back(std::make_unique<MJCFJoint>());
+            LoadJoint(joint, *body.joints.back(), className, compiler, importer.classes, false);
+        }
+        if (const tinyxml2::XMLElement* freeJoint = element->FirstChildElement("freejoint"))
+        {
+            body.joints.push_back(std::make_unique<MJCFJoint>());
+            LoadFreeJoint(freeJoint, *body.joints.back(), className, importer.classes, false);
+        }
+        for (const tinyxml2::XMLElement* include = element->FirstChildElement("include"); include != nullptr;
+             include = include->NextSiblingElement("include"))
+        {
+            tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+            const tinyxml2::XMLElement* included = LoadInclude(document, include, importer.baseDir);
+            if (included == nullptr)
+            {
+                continue;
+            }
+            for (const tinyxml2::XMLElement* child = included->FirstChildElement("body"); child != nullptr; child = child->NextSiblingElement("body"))
+            {
+                body.children.push_back(std::make_unique<MJCFBody>());
+                LoadBody(child, *body.children.back(), className, config, importer);
+            }
+        }
+        for (const tinyxml2::XMLElement* child = element->FirstChildElement("body"); child != nullptr; child = child->NextSiblingElement("body"))
+        {
+            body.children.push_back(std::make_unique<MJCFBody>());
+            LoadBody(child, *body.children.back(), className, config, importer);
+        }
+    }
+
+    void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial)
+    {
+        readFloatAttribute(element, "mass", inertial.mass);
+        readFloatsAttribute(element, "pos", inertial.pos);
+        readFloatsAttribute(element, "diaginertia", inertial.diaginertia);
+        readQuatAttribute(element, "quat", inertial.quat);
+
+        std::array<float, 6> full{};
+        if (readFloatsAttribute(element, "fullinertia", full))
+        {
+            inertial.hasFullInertia = true;
+            const std::array<std::array<float, 3>, 3> matrix{ { { full[0], full[3], full[4] },
+                                                                { full[3], full[1], full[5] },
+                                                                { full[4], full[5], full[2] } } };
+            inertial.diaginertia = diagonalizeInertia(matrix, inertial.quat);
+        }
+    }
+
+    void LoadJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, const MJCFCompiler& compiler,
+                   MJCFClassMap& classes, bool defaultsMode)
+    {
+        readStringAttribute(element, "class", className);
+        joint = lookupClass(classes, className).joint;
+
+        if (const char* type = element->Attribute("type"); type != nullptr && *type != '\0')
+        {
+            const std::string_view text(type);
+            if (text == "hinge")
+                joint.type = JointHinge;
+            else if (text == "slide")
+                joint.type = JointSlide;
+            else if (text == "ball")
+                joint.type = JointBall;
+            else if (text == "free")
+                joint.type = JointFree;
+            else
+                std::cout << "JointSpec type " << text << " not yet supported!" << std::endl;
+        }
+
+        readFloatAttribute(element, "ref", joint.ref);
+        readFloatAttribute(element, "armature", joint.armature);
+        readFloatAttribute(element, "damping", joint.damping);
+        readBoolAttribute(element, "limited", joint.limited);
+        readFloatsAttribute(element, "axis", joint.axis);
+        readStringAttribute(element, "name", joint.name);
+        readFloatsAttribute(element, "pos", joint.pos);
+        const bool hasRange = readFloatsAttribute(element, "range", joint.range);
+        readFloatAttribute(element, "frictionloss", joint.frictionloss);
+
+        // A range makes the joint limited, which is also what autolimits asks for;
+        // the flag adds nothing for joints without a range.
+        if (hasRange)
+        {
+            joint.limited = true;
+            if (joint.type != JointSlide && !compiler.angle)
+            {
+                joint.range[0] = joint.range[0] * Pi / 180.0f;
+                joint.range[1] = joint.range[1] * Pi / 180.0f;
+            }
+        }
+        readFloatAttribute(element, "stiffness", joint.stiffness);
+
+        if (joint.name.empty() && !defaultsMode)
+        {
+            joint.name = "_joint_" + std::to_string(unnamedCounters().joints++);
+        }
+    }
+
+    void LoadFreeJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, MJCFClassMap& classes, bool defaultsMode)
+    {
+        readStringAttribute(element, "class", className);
+        joint = lookupClass(classes, className).joint;
+        joint.type = JointFree;
+        readStringAttribute(element, "name", joint.name);
+        if (joint.name.empty() && !defaultsMode)
+        {
+            joint.name = "_joint_" + std::to_string(unnamedCounters().joints++);
+        }
+    }
+} // namespace mujoco

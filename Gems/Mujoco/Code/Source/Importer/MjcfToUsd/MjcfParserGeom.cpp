@@ -1,0 +1,113 @@
+#include <Importer/MjcfToUsd/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <tinyxml2.h>
+
+#include <iostream>
+#include <string_view>
+
+namespace mujoco
+{
+    namespace
+    {
+        struct GeomTypeName
+        {
+            std::string_view text;
+            std::int32_t type;
+        };
+        constexpr GeomTypeName GeomTypeNames[] = {
+            { "box", GeomBox },         { "sphere", GeomSphere }, { "capsule", GeomCapsule }, { "cylinder", GeomCylinder },
+            { "ellipsoid", GeomEllipsoid }, { "mesh", GeomMesh },   { "plane", GeomPlane },     { "hfield", GeomHField },
+        };
+    } // namespace
+
+    void LoadGeom(const tinyxml2::XMLElement* element, MJCFGeom& geom, std::string className, const MJCFCompiler& compiler,
+                  MJCFClassMap& classes, bool classDefaultsMode, MJCFImporter* importer, const std::string& bodyName)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        readStringAttribute(element, "class", className);
+
+        if (className == "SPH_MULTI_POINT_CONNECTOR" && !classDefaultsMode && !bodyName.empty() && importer != nullptr)
+        {
+            MJCFSphConnector connector;
+            connector.body = bodyName;
+            readStringAttribute(element, "mesh", connector.mesh);
+            if (const char* user = element->Attribute("user"))
+            {
+                // Throws std::invalid_argument or std::out_of_range ("stof"): the import ends with that text.
+                connector.radius = std::stof(user);
+            }
+            importer->sphConnectors.push_back(connector);
+        }
+
+        geom = lookupClass(classes, className).geom;
+
+        readIntAttribute(element, "conaffinity", geom.conaffinity);
+        readIntAttribute(element, "condim", geom.condim);
+        readIntAttribute(element, "contype", geom.contype);
+        readFloatAttribute(element, "margin", geom.margin);
+        readFloatsAttribute(element, "friction", geom.friction);
+        readStringAttribute(element, "material", geom.material);
+        readFloatsAttribute(element, "rgba", geom.rgba);
+        readFloatsAttribute(element, "solimp", geom.solimp);
+        readFloatsAttribute(element, "solref", geom.solref);
+        readIntAttribute(element, "priority", geom.priority);
+        if (readFloatsAttribute(element, "fromto", geom.fromto))
+        {
+            geom.hasFromto = true;
+        }
+        readFloatsAttribute(element, "size", geom.size);
+        readStringAttribute(element, "name", geom.name);
+        readFloatsAttribute(element, "pos", geom.pos);
+
+        readEulerAttribute(element, "euler", geom.quat, compiler.eulerseq, compiler.angle);
+        readAxisAngleAttribute(element, "axisangle", geom.quat, compiler.angle, &geom.axisangle);
+        if (readFloatsAttribute(element, "zaxis", geom.zaxis))
+        {
+            readZAxisAttribute(element, "zaxis", geom.quat);
+        }
+        readQuatAttribute(element, "quat", geom.quat);
+
+        readFloatAttribute(element, "density", geom.density);
+        readStringAttribute(element, "mesh", geom.mesh);
+        const bool hasMass = readFloatAttribute(element, "mass", geom.mass);
+        readIntAttribute(element, "group", geom.group);
+        readStringAttribute(element, "hfield", geom.hfield);
+
+        if (geom.name.empty() && !classDefaultsMode)
+        {
+            geom.name = "_geom_" + std::to_string(unnamedCounters().geoms++);
+        }
+        if (hasMass)
+        {
+            geom.hasMass = true;
+        }
+
+        if (const char* type = element->Attribute("type"); type != nullptr && *type != '\0')
+        {
+            const std::string_view text(type);
+            geom.type = GeomUnsupported;
+            for (const GeomTypeName& known : GeomTypeNames)
+            {
+                if (known.text == text)
+                {
+                    geom.type = known.type;
+                }
+            }
+            if (geom.type == GeomUnsupported)
+            {
+                std::cout << "Geom type " << text << " not yet supported!" << std::endl;
+            }
+        }
+
+        if (element->Attribute("fromto") != nullptr)
+        {
+            applyFromTo(geom);
+        }
+    }
+} // namespace mujoco

@@ -1,0 +1,399 @@
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <Importer/MjcfToUsd/MjcfGeom.h>
+
+#include <tinyxml2.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace mujoco
+{
+    namespace
+    {
+        constexpr float Pi = 3.1415927f;
+
+        // Never reset: prim names made from empty names stay distinct across
+        // the models of one run.
+        std::atomic<std::int32_t> s_emptyNameCounter{ 0 };
+
+        bool IsAsciiAlnum(unsigned char c)
+        {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        }
+
+        using Matrix3 = std::array<std::array<float, 3>, 3>;
+
+        Matrix3 RotationMatrix(const Quat& q)
+        {
+            const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+            const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+            const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+            return Matrix3{ { { 1.0f - 2.0f * (yy + zz), 2.0f * (xy - wz), 2.0f * (xz + wy) },
+                              { 2.0f * (xy + wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz - wx) },
+                              { 2.0f * (xz - wy), 2.0f * (yz + wx), 1.0f - 2.0f * (xx + yy) } } };
+        }
+
+        float& Component(Quat& q, int index)
+        {
+            return index == 0 ? q.x : (index == 1 ? q.y : q.z);
+        }
+    } // namespace
+
+    std::string makeValidUsdName(const std::string& name)
+    {
+        if (name.empty())
+        {
+            return "_" + std::to_string(s_emptyNameCounter.fetch_add(1));
+        }
+        std::string result;
+        result.reserve(name.size() + 1);
+        if (name[0] >= '0' && name[0] <= '9')
+        {
+            result += '_';
+        }
+        for (const char c : name)
+        {
+            result += (c == '_' || IsAsciiAlnum(static_cast<unsigned char>(c))) ? c : '_';
+        }
+        return result;
+    }
+
+    void makeValidUsdNameInMap(std::map<std::string, std::string>& attributes, const std::string& key)
+    {
+        const auto found = attributes.find(key);
+        if (found != attributes.end())
+        {
+            found->second = makeValidUsdName(found->second);
+        }
+    }
+
+    void readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value)
+    {
+        const char* text = element ? element->Attribute(name) : nullptr;
+        if (text == nullptr)
+        {
+            return;
+        }
+        const std::string_view view(text);
+        if (view == "true" || view == "1")
+        {
+            value = true;
+        }
+        else if (view == "false" || view == "0")
+        {
+            value = false;
+        }
+    }
+
+    bool readFloatsAttribute(const tinyxml2::XMLElement* element, const char* name, float* values, std::size_t count)
+    {
+        const char* text = element ? element->Attribute(name) : nullptr;
+        if (text == nullptr)
+        {
+            return false;
+        }
+        // The same as scanning "%f %f ...": each number may follow any white space,
+        // and the first text that is not a number ends the list.
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            float value = 0.0f;
+            int consumed = 0;
+            if (std::sscanf(text, "%f%n", &value, &consumed) != 1)
+            {
+                break;
+            }
+            values[i] = value;
+            text += consumed;
+        }
+        return true;
+    }
+
+    bool readFloatAttribute(const tinyxml2::XMLElement* element, const char* name, float& value)
+    {
+        return readFloatsAttribute(element, name, &value, 1);
+    }
+
+    bool readIntAttribute(const tinyxml2::XMLElement* element, const char* name, std::int32_t& value)
+    {
+        const char* text = element ? element->Attribute(name) : nullptr;
+        if (text == nullptr)
+        {
+            return false;
+        }
+        int scanned = 0;
+        if (std::sscanf(text, "%d", &scanned) == 1)
+        {
+            value = scanned;
+        }
+        return true;
+    }
+
+    bool readStringAttribute(const tinyxml2::XMLElement* element, const char* name, std::string& value)
+    {
+        const char* text = element ? element->Attribute(name) : nullptr;
+        if (text == nullptr)
+        {
+            return false;
+        }
+        value = text;
+        return true;
+    }
+
+    bool readQuatAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
+    {
+        // Numbers not given keep the components the quaternion had.
+        std::array<float, 4> wxyz{ quat.w, quat.x, quat.y, quat.z };
+        if (!readFloatsAttribute(element, name, wxyz))
+        {
+            return false;
+        }
+        quat = QuatNormalized(Quat{ wxyz[1], wxyz[2], wxyz[3], wxyz[0] });
+        return true;
+    }
+
+    bool readAxisAngleAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, bool radians,
+                                std::array<float, 4>* asWritten)
+    {
+        std::array<float, 4> values{};
+        if (!readFloatsAttribute(element, name, values))
+        {
+            return false;
+        }
+        if (asWritten != nullptr)
+        {
+            *asWritten = values;
+        }
+        const float length = std::sqrt(values[0] * values[0] + values[1] * values[1] + values[2] * values[2]);
+        float angle = values[3];
+        if (!radians)
+        {
+            angle = angle * Pi / 180.0f;
+        }
+        const float s = std::sin(angle / 2.0f);
+        quat = Quat{ values[0] / length * s, values[1] / length * s, values[2] / length * s, std::cos(angle / 2.0f) };
+        return true;
+    }
+
+    void readEulerAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, const std::string& eulerseq, bool radians)
+    {
+        // Angles not given are 0.
+        std::array<float, 3> angles{};
+        if (!readFloatsAttribute(element, name, angles))
+        {
+            return;
+        }
+        if (!radians)
+        {
+            for (float& angle : angles)
+            {
+                angle = angle * Pi / 180.0f;
+            }
+        }
+        Quat result;
+        // Only three angles exist: later letters of a longer sequence add no turn.
+        const std::size_t letters = eulerseq.size() < angles.size() ? eulerseq.size() : angles.size();
+        for (std::size_t k = letters; k-- > 0;)
+        {
+            const float half = angles[k] * 0.5f;
+            const float s = std::sin(half);
+            Quat step{ 0.0f, 0.0f, 0.0f, std::cos(half) };
+            switch (eulerseq[k])
+            {
+            case 'x': step.x = s; break;
+            case 'y': step.y = s; break;
+            case 'z': step.z = s; break;
+            default:
+                // An unknown letter adds no turn, which keeps the result a unit quaternion.
+                std::cout << "The MJCF importer currently only supports euler sequences consisting of {x, y, z}" << std::endl;
+                continue;
+            }
+            result = QuatMultiply(step, result);
+        }
+        quat = result;
+    }
+
+    void readZAxisAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
+    {
+        Vec3 v{};
+        if (!readFloatsAttribute(element, name, v))
+        {
+            return;
+        }
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (!(length > 0.0f))
+        {
+            // A zero vector has no direction: the orientation stays as it was.
+            return;
+        }
+        const Vec3 n{ v[0] / length, v[1] / length, v[2] / length };
+        Vec3 axis{ -n[1], n[0], 0.0f };
+        const float axisLength = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1]);
+        if (static_cast<double>(axisLength) < 1e-5)
+        {
+            // Parallel to Z. Opposite to +Z the turn is half a turn about X, which
+            // does take +Z onto -Z (a turn about Z would not).
+            axis = n[2] < 0.0f ? Vec3{ 1.0f, 0.0f, 0.0f } : Vec3{ 0.0f, 0.0f, 1.0f };
+        }
+        else
+        {
+            axis = Vec3{ axis[0] / axisLength, axis[1] / axisLength, 0.0f };
+        }
+        const float cosine = n[2] > 1.0f ? 1.0f : (n[2] < -1.0f ? -1.0f : n[2]);
+        const float angle = std::acos(cosine);
+        const float s = std::sin(angle / 2.0f);
+        quat = Quat{ axis[0] * s, axis[1] * s, axis[2] * s, std::cos(angle / 2.0f) };
+    }
+
+    void applyFromTo(MJCFGeom& geom)
+    {
+        const auto& f = geom.fromto;
+        const Vec3 d{ f[3] - f[0], f[4] - f[1], f[5] - f[2] };
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        geom.pos = Vec3{ (f[0] + f[3]) * 0.5f, (f[1] + f[4]) * 0.5f, (f[2] + f[5]) * 0.5f };
+        if (!(length > 0.0f))
+        {
+            // A segment of no length has no direction: it keeps the identity
+            // instead of a quaternion of NaNs.
+            geom.quat = Quat{};
+        }
+        else
+        {
+            Vec3 u{ d[0] / length, d[1] / length, d[2] / length };
+            const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+            u = Vec3{ u[0] / ul, u[1] / ul, u[2] / ul };
+            if (u[2] > 0.999999f)
+            {
+                geom.quat = Quat{};
+            }
+            else if (u[2] < -0.999999f)
+            {
+                geom.quat = Quat{ 0.0f, -1.0f, 0.0f, -4.371139e-8f };
+            }
+            else
+            {
+                const float s = std::sqrt((1.0f + u[2]) * 2.0f);
+                geom.quat = QuatNormalized(Quat{ -u[1] / s, u[0] / s, 0.0f, s / 2.0f });
+            }
+        }
+        const float halfLength = length / 2.0f;
+        switch (geom.type)
+        {
+        case GeomCapsule:
+        case GeomCylinder:
+            geom.size[1] = halfLength;
+            break;
+        case GeomEllipsoid:
+        case GeomBox:
+            geom.size[1] = geom.size[0];
+            geom.size[2] = halfLength;
+            break;
+        default:
+            break;
+        }
+    }
+
+    Vec3 diagonalizeInertia(const Matrix3& m, Quat& quat)
+    {
+        Quat q;
+        Matrix3 d{};
+        for (int iteration = 0; iteration < 24; ++iteration)
+        {
+            const Matrix3 a = RotationMatrix(q);
+            // d = a^T m a
+            Matrix3 ma{};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    ma[i][j] = m[i][0] * a[0][j] + m[i][1] * a[1][j] + m[i][2] * a[2][j];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    d[i][j] = a[0][i] * ma[0][j] + a[1][i] * ma[1][j] + a[2][i] * ma[2][j];
+
+            const float d12 = std::fabs(d[1][2]), d02 = std::fabs(d[0][2]), d01 = std::fabs(d[0][1]);
+            const int k = (d12 > d02 && d12 > d01) ? 0 : (d02 > d01 ? 1 : 2);
+            const int b = (k + 1) % 3;
+            const int c = (k + 2) % 3;
+            if (d[b][c] == 0.0f || std::fabs(d[b][b] - d[c][c]) > 2000000.0f * std::fabs(2.0f * d[b][c]))
+            {
+                break;
+            }
+            const float w = (d[b][b] - d[c][c]) / (2.0f * d[b][c]);
+            Quat r{ 0.0f, 0.0f, 0.0f, 1.0f };
+            if (std::fabs(w) > 1000.0f)
+            {
+                Component(r, k) = 1.0f / (4.0f * w);
+            }
+            else
+            {
+                const float t = 1.0f / (std::fabs(w) + std::sqrt(w * w + 1.0f));
+                const float h = 1.0f / std::sqrt(t * t + 1.0f);
+                const float magnitude = std::sqrt((1.0f - h) / 2.0f);
+                Component(r, k) = w < 0.0f ? -magnitude : magnitude;
+                r.w = std::sqrt((1.0f + h) / 2.0f);
+            }
+            q = QuatNormalized(QuatMultiply(q, r));
+        }
+        quat = q;
+        return Vec3{ d[0][0], d[1][1], d[2][2] };
+    }
+
+    std::vector<std::string> splitNumberList(const std::string& text)
+    {
+        constexpr const char* Separators = " \t\r\n";
+        std::vector<std::string> pieces;
+        const std::size_t first = text.find_first_not_of(Separators);
+        if (first == std::string::npos)
+        {
+            pieces.emplace_back();
+            return pieces;
+        }
+        const std::size_t last = text.find_last_not_of(Separators);
+        std::size_t start = first;
+        while (start <= last)
+        {
+            std::size_t end = text.find_first_of(Separators, start);
+            if (end == std::string::npos || end > last)
+            {
+                end = last + 1;
+            }
+            pieces.push_back(text.substr(start, end - start));
+            start = text.find_first_not_of(Separators, end);
+            if (start == std::string::npos)
+            {
+                break;
+            }
+        }
+        return pieces;
+    }
+
+    bool isPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder)
+    {
+        std::error_code error;
+        const std::filesystem::path resolvedFolder = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+        if (error)
+        {
+            return false;
+        }
+        const std::filesystem::path resolvedPath = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+        if (error)
+        {
+            return false;
+        }
+        auto p = resolvedPath.begin();
+        for (auto f = resolvedFolder.begin(); f != resolvedFolder.end(); ++f, ++p)
+        {
+            // A folder path that ends in a separator has an empty last element.
+            if (f->empty() && std::next(f) == resolvedFolder.end())
+            {
+                break;
+            }
+            if (p == resolvedPath.end() || *p != *f)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+} // namespace mujoco

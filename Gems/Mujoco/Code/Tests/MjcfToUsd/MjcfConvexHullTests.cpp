@@ -1,0 +1,164 @@
+#include <Importer/MjcfToUsd/MjcfConvexHull.h>
+#include <Importer/MjcfToUsd/MjcfMesh.h>
+
+#include "MjcfTestModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace
+{
+    using P = std::array<float, 3>;
+
+    P Sub(const P& a, const P& b) { return { a[0] - b[0], a[1] - b[1], a[2] - b[2] }; }
+    float Dot(const P& a, const P& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+    P Cross(const P& a, const P& b) { return { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] }; }
+
+    //! Every point lies behind every triangle's plane, each normal is the unit
+    //! normal of its triangle's winding, and the triangles close a sphere-like surface.
+    void ExpectClosedConvexHull(const mujoco::HullMesh& hull, const std::vector<P>& points, bool closed = true)
+    {
+        const std::size_t triangles = hull.normals.size();
+        ASSERT_GE(triangles, 4u);
+        ASSERT_EQ(3 * triangles, hull.vertices.size());
+        ASSERT_EQ(3 * triangles, hull.indices.size());
+        std::set<P> corners;
+        std::map<std::pair<P, P>, int> edges;
+        for (std::size_t t = 0; t < triangles; ++t)
+        {
+            const P& a = hull.vertices[3 * t];
+            const P& b = hull.vertices[3 * t + 1];
+            const P& c = hull.vertices[3 * t + 2];
+            const P& n = hull.normals[t];
+            EXPECT_NEAR(1.0f, std::sqrt(Dot(n, n)), 1e-4f);
+            EXPECT_GT(Dot(Cross(Sub(b, a), Sub(c, a)), n), 0.0f) << "triangle " << t;
+            for (const P& p : points)
+            {
+                EXPECT_LE(Dot(n, Sub(p, a)), 1e-3f) << "triangle " << t;
+            }
+            corners.insert({ a, b, c });
+            ++edges[{ a, b }];
+            ++edges[{ b, c }];
+            ++edges[{ c, a }];
+        }
+        for (const auto& [edge, uses] : edges)
+        {
+            if (!closed)
+                break;
+            EXPECT_EQ(1, uses);
+            EXPECT_EQ(1u, edges.count({ edge.second, edge.first })) << "open edge";
+        }
+        // Euler characteristic of a closed surface of genus 0.
+        if (closed)
+        {
+            EXPECT_EQ(2, static_cast<int>(corners.size()) - static_cast<int>(edges.size() / 2) + static_cast<int>(triangles));
+        }
+        for (std::size_t i = 0; i < hull.indices.size(); ++i)
+        {
+            EXPECT_EQ(i, hull.indices[i]);
+        }
+    }
+
+    TEST(MjcfConvexHull, Tetrahedron)
+    {
+        const std::vector<P> points{ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+        const mujoco::HullMesh hull = mujoco::BuildConvexHull(points.data(), 4);
+        EXPECT_EQ(4u, hull.normals.size());
+        ExpectClosedConvexHull(hull, points);
+        for (const P& p : points)
+        {
+            EXPECT_NE(hull.vertices.end(), std::find(hull.vertices.begin(), hull.vertices.end(), p));
+        }
+    }
+
+    TEST(MjcfConvexHull, InnerAndRepeatedPointsAreNoCorners)
+    {
+        std::vector<P> points{ { 1, 1, 1 }, { 1, 1, 1 }, { 1, 1, 1 }, { 0.5f, 0.5f, 0.5f } };
+        for (float x : { 0.0f, 1.0f })
+            for (float y : { 0.0f, 1.0f })
+                for (float z : { 0.0f, 1.0f })
+                    points.push_back({ x, y, z });
+        const mujoco::HullMesh hull = mujoco::BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
+        EXPECT_EQ(12u, hull.normals.size());
+        ExpectClosedConvexHull(hull, points);
+        EXPECT_EQ(hull.vertices.end(), std::find(hull.vertices.begin(), hull.vertices.end(), P{ 0.5f, 0.5f, 0.5f }));
+    }
+
+    TEST(MjcfConvexHull, PointsOnASphere)
+    {
+        std::vector<P> points;
+        for (int i = 0; i < 200; ++i)
+        {
+            // A spiral of points over the sphere, with some inside it.
+            const float z = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / 200.0f;
+            const float r = std::sqrt(1.0f - z * z) * (i % 7 == 0 ? 0.5f : 1.0f);
+            const float angle = 2.39996f * static_cast<float>(i);
+            points.push_back({ r * std::cos(angle) * 3.0f, r * std::sin(angle) * 3.0f, z * 3.0f });
+        }
+        const mujoco::HullMesh hull = mujoco::BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
+        ExpectClosedConvexHull(hull, points);
+    }
+
+    TEST(MjcfConvexHull, GridsWithManyPointsInOnePlaneOrLine)
+    {
+        // Points on the faces and edges of a box are pushed out along face
+        // normals one by one; the hull must still close and hold every point.
+        for (int size : { 3, 4, 6, 10 })
+        {
+            std::vector<P> points;
+            for (int x = 0; x < size; ++x)
+                for (int y = 0; y < size; ++y)
+                    for (int z = 0; z < size; ++z)
+                        points.push_back({ static_cast<float>(x), static_cast<float>(y), static_cast<float>(z) });
+            const mujoco::HullMesh hull = mujoco::BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
+            SCOPED_TRACE(size);
+            ExpectClosedConvexHull(hull, points);
+        }
+    }
+
+    TEST(MjcfConvexHull, FlatOrTooFewPointsSpanNoSolid)
+    {
+        const std::vector<P> flat{ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } };
+        EXPECT_TRUE(mujoco::BuildConvexHull(flat.data(), 4).normals.empty());
+        EXPECT_TRUE(mujoco::BuildConvexHull(flat.data(), 1).normals.empty());
+        EXPECT_TRUE(mujoco::BuildConvexHull(flat.data(), 3).normals.empty());
+    }
+
+    TEST(MjcfConvexHull, PointCloudText)
+    {
+        struct Case
+        {
+            const char* text;
+            std::size_t vertices;
+        };
+        const Case cases[] = { { "0 0 0 1 0 0 0 1 0 0 0", 0 }, { "\n 0 0 0  1 0 0\t0 1 0 0 0 1 \n", 12 } };
+        for (const Case& c : cases)
+        {
+            mujoco::Mesh mesh;
+            mujoco::CreateMeshFromPointCloud(mesh, c.text);
+            EXPECT_EQ(c.vertices, mesh.vertices.size()) << c.text;
+            EXPECT_EQ(c.vertices, mesh.normals.size()) << c.text;
+            EXPECT_EQ(c.vertices, mesh.indices.size()) << c.text;
+        }
+        mujoco::Mesh mesh;
+        EXPECT_THROW(mujoco::CreateMeshFromPointCloud(mesh, "0 0 0 1 0 0 0 1 0 0 0 x"), std::invalid_argument);
+    }
+
+    TEST(MjcfConvexHull, PointCloudMeshAssetsAreWrittenAsStl)
+    {
+        MujocoTest::ParsedModel model;
+        std::filesystem::create_directories(model.folder.Path() / "meshes");
+        model.Parse(R"(<mujoco><compiler meshdir="meshes"/><asset>
+            <mesh name="pc" file="ignored.obj" vertex="0 0 0 1 0 0 0 1 0 0 0 1"/></asset></mujoco>)");
+        ASSERT_TRUE(model.importer.parsed);
+        const std::string path = model.importer.assetFiles.at("pc");
+        EXPECT_EQ(model.importer.baseDir + "/meshes/pc_gen.stl", path);
+        EXPECT_EQ(84u + 4 * 50u, std::filesystem::file_size(path));
+        EXPECT_EQ(12u, model.importer.meshes.at("pc").mesh->vertices.size());
+    }
+} // namespace

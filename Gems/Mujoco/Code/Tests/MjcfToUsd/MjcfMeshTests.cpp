@@ -1,0 +1,135 @@
+#include <Importer/MjcfToUsd/MjcfMesh.h>
+
+#include <Common/TempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace
+{
+    using MujocoTest::TempFolder;
+
+    std::string ReadBytes(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    float FloatAt(const std::string& bytes, std::size_t offset)
+    {
+        float value = 0;
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+        return value;
+    }
+
+    constexpr const char* Quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 5 5 5\nvn 0 0 1\nvt 0 0\n";
+
+    TEST(MjcfMesh, ObjFiles)
+    {
+        struct Case
+        {
+            const char* faces;
+            std::size_t indices;
+            std::size_t normals;
+            std::size_t uvs;
+        };
+        const Case cases[] = {
+            { "f 1 2 3 4\n", 6, 0, 0 },
+            { "f 1/1/1 2/1/1 3/1/1 4/1/1\n", 6, 6, 6 },
+            // Every corner has a normal, only some a texture coordinate.
+            { "f 1//1 2//1 3//1\nf 1/1/1 3/1/1 4/1/1\n", 6, 6, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            TempFolder folder;
+            const auto mesh = mujoco::LoadMeshFile(folder.Write("part.obj", std::string(Quad) + c.faces));
+            ASSERT_NE(nullptr, mesh) << c.faces;
+            EXPECT_EQ(5u, mesh->vertices.size()) << c.faces; // unused positions too
+            EXPECT_EQ(c.indices, mesh->indices.size()) << c.faces;
+            EXPECT_EQ(c.normals, mesh->normals.size()) << c.faces;
+            EXPECT_EQ(c.uvs, mesh->uvs.size()) << c.faces;
+        }
+    }
+
+    TEST(MjcfMesh, ExtensionsAreComparedExactly)
+    {
+        TempFolder folder;
+        mujoco::Mesh triangle;
+        triangle.vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+        triangle.indices = { 0, 1, 2 };
+        struct Case
+        {
+            const char* name;
+            bool read;
+        };
+        const Case cases[] = { { "a.stl", true }, { "b.STL", true }, { "c.Stl", false }, { "d.OBJ", false }, { "e", false } };
+        for (const Case& c : cases)
+        {
+            const auto path = folder.Path() / c.name;
+            ASSERT_TRUE(mujoco::WriteBinaryStl(path, &triangle));
+            const auto mesh = mujoco::LoadMeshFile(path);
+            EXPECT_EQ(c.read, mesh != nullptr) << c.name;
+            if (mesh)
+            {
+                EXPECT_EQ(3u, mesh->vertices.size());
+                EXPECT_EQ((std::vector<std::uint32_t>{ 0, 1, 2 }), mesh->indices);
+                EXPECT_FLOAT_EQ(1.0f, mesh->vertices[mesh->indices[1]][0]);
+            }
+        }
+    }
+
+    TEST(MjcfMesh, UnreadableFilesGiveNoMesh)
+    {
+        TempFolder folder;
+        EXPECT_EQ(nullptr, mujoco::LoadMeshFile(folder.Path() / "missing.obj"));
+        EXPECT_EQ(nullptr, mujoco::LoadMeshFile(folder.Path() / "missing.stl"));
+    }
+
+    TEST(MjcfMesh, UsdFilesAreReferencedByPath)
+    {
+        const auto mesh = mujoco::LoadMeshFile("/models/./parts/../base.usd");
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(std::filesystem::path("/models/base.usd"), mesh->usdPath);
+        EXPECT_TRUE(mesh->vertices.empty());
+    }
+
+    TEST(MjcfMesh, BinaryStlLayout)
+    {
+        TempFolder folder;
+        mujoco::Mesh mesh;
+        mesh.vertices = { { 0, 0, 0 }, { 2, 0, 0 }, { 0, 2, 0 }, { 1, 1, 1 } };
+        // Seven indices: two triangles, the seventh is ignored; the second triangle is degenerate.
+        mesh.indices = { 0, 1, 2, 3, 3, 3, 1 };
+        const std::string path = (folder.Path() / "out.stl").string();
+        ASSERT_TRUE(mujoco::WriteBinaryStl(path, &mesh));
+        const std::string bytes = ReadBytes(path);
+        ASSERT_EQ(84u + 2 * 50u, bytes.size());
+        EXPECT_EQ(std::string(80, '\x7f'), bytes.substr(0, 80));
+        std::uint32_t count = 0;
+        std::memcpy(&count, bytes.data() + 80, 4);
+        EXPECT_EQ(2u, count);
+        EXPECT_FLOAT_EQ(1.0f, FloatAt(bytes, 84 + 8));  // unit normal +Z
+        EXPECT_FLOAT_EQ(2.0f, FloatAt(bytes, 84 + 24)); // second corner x
+        EXPECT_EQ(std::string(2, '\0'), bytes.substr(84 + 48, 2));
+        EXPECT_FLOAT_EQ(0.0f, FloatAt(bytes, 134 + 8)); // degenerate: zero normal
+        EXPECT_FLOAT_EQ(1.0f, FloatAt(bytes, 134 + 12));
+    }
+
+    TEST(MjcfMesh, BinaryStlRefusals)
+    {
+        TempFolder folder;
+        mujoco::Mesh tooFew;
+        tooFew.vertices = { { 0, 0, 0 } };
+        tooFew.indices = { 0, 0 };
+        EXPECT_FALSE(mujoco::WriteBinaryStl(folder.Path() / "a.stl", nullptr));
+        EXPECT_FALSE(mujoco::WriteBinaryStl(folder.Path() / "b.stl", &tooFew));
+        tooFew.indices = { 0, 0, 0 };
+        EXPECT_FALSE(mujoco::WriteBinaryStl(folder.Path() / "no/such/folder/c.stl", &tooFew));
+        tooFew.indices = { 0, 0, 1 };
+        EXPECT_THROW(mujoco::WriteBinaryStl(folder.Path() / "d.stl", &tooFew), std::out_of_range);
+    }
+} // namespace

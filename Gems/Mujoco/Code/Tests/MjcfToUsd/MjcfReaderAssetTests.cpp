@@ -1,0 +1,200 @@
+#include "MjcfTestModel.h"
+
+#include <QImage>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace
+{
+    using MujocoTest::ParsedModel;
+
+    constexpr const char* Triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+    std::string WithAssets(const std::string& assets, const std::string& compiler = "")
+    {
+        return "<mujoco>" + compiler + "<asset>" + assets + "</asset></mujoco>";
+    }
+
+    //! Parses the model and returns the text of the error it was refused with.
+    std::string RefusalOf(ParsedModel& model, const std::string& mjcf, const std::string& name = "model.xml")
+    {
+        try
+        {
+            model.Parse(mjcf, name);
+        }
+        catch (const std::exception& error)
+        {
+            return error.what();
+        }
+        return "";
+    }
+
+    TEST(MjcfReaderAsset, MeshNamesPathsAndScales)
+    {
+        ParsedModel model;
+        model.folder.Write("meshes/arm.link.obj", Triangle);
+        model.folder.Write("parts/base.usd", "#usda 1.0\n");
+        model.Parse(WithAssets(R"(<mesh file="meshes/arm.link.obj" scale="2"/><mesh file="usd:parts/base.usd"/>
+            <mesh name="arm.link" file="parts/base.usd" scale="9 9 9"/>)"));
+        const auto& meshes = model.importer.meshes;
+        ASSERT_EQ(2u, meshes.size());
+        const mujoco::MeshInfo& arm = meshes.at("arm.link");
+        EXPECT_EQ((mujoco::Vec3{ 2, 1, 1 }), arm.scale);
+        EXPECT_EQ(3u, arm.mesh->vertices.size());
+        EXPECT_EQ("arm.link", arm.mesh->name);
+        const std::string baseDir = model.importer.baseDir;
+        EXPECT_EQ(baseDir + "/meshes/arm.link.obj", model.importer.assetFiles.at("arm.link"));
+        EXPECT_EQ(baseDir + "/parts/base.usd", model.importer.assetFiles.at("base"));
+        EXPECT_FALSE(meshes.at("base").mesh->usdPath.empty());
+    }
+
+    TEST(MjcfReaderAsset, AModelNamedWithoutFolderFindsItsMeshesInTheWorkingFolder)
+    {
+        MujocoTest::TempFolder folder;
+        folder.Write("tri.obj", Triangle);
+        folder.Write("model.xml", WithAssets(R"(<mesh file="tri.obj"/>)"));
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        ImportConfig config;
+        mujoco::MJCFImporter importer(std::weak_ptr<void>(), config);
+        importer.parse("model.xml");
+        std::filesystem::current_path(previous);
+        ASSERT_TRUE(importer.parsed);
+        ASSERT_EQ(1u, importer.meshes.count("tri"));
+        EXPECT_EQ(3u, importer.meshes.at("tri").mesh->vertices.size());
+        EXPECT_EQ(".//tri.obj", importer.assetFiles.at("tri"));
+    }
+
+    TEST(MjcfReaderAsset, MeshDirAndClassDefaults)
+    {
+        ParsedModel model;
+        model.folder.Write("shared/tri.obj", Triangle);
+        model.importer.classes["big"].mesh.scale = { 3, 3, 3 };
+        model.Parse(WithAssets(R"(<mesh class="big" file="tri.obj"/>)", R"(<compiler meshdir="../shared"/>)"), "model/model.xml");
+        ASSERT_EQ(1u, model.importer.meshes.size());
+        EXPECT_EQ((mujoco::Vec3{ 3, 3, 3 }), model.importer.meshes.at("tri").scale);
+    }
+
+    TEST(MjcfReaderAsset, FilesOutsideTheModelAreRefused)
+    {
+        struct Case
+        {
+            const char* assets;
+            const char* compiler;
+            const char* kind;
+        };
+        const Case cases[] = {
+            { R"(<mesh file="../outside.obj"/>)", "", "mesh" },
+            { R"(<mesh file="../../outside.obj"/>)", R"(<compiler meshdir="meshes"/>)", "mesh" },
+            { R"(<mesh file="../outside.obj"/>)", R"(<compiler assetdir="../"/>)", "mesh" }, // only its declared folder
+            { R"(<hfield file="../outside.png"/>)", "", "height field" },
+            { R"(<texture file="../outside.png"/>)", "", "texture" },
+            { R"(<texture file="/etc/passwd"/>)", "", "texture" },
+            { R"(<mesh name="../../escape" vertex="0 0 0 1 0 0 0 1 0 0 0 1"/>)", "", "point cloud mesh" },
+        };
+        for (const Case& c : cases)
+        {
+            ParsedModel model;
+            model.folder.Write("outside.obj", Triangle);
+            const std::string error = RefusalOf(model, WithAssets(c.assets, c.compiler), "model/model.xml");
+            EXPECT_THAT(error, testing::HasSubstr(std::string(c.kind) + " file")) << c.assets;
+            EXPECT_THAT(error, testing::HasSubstr("outside the model's folder")) << c.assets;
+            EXPECT_FALSE(model.importer.parsed);
+        }
+    }
+
+    TEST(MjcfReaderAsset, ElevationsAreNormalised)
+    {
+        struct Case
+        {
+            const char* elevation;
+            std::vector<float> expected;
+        };
+        const Case cases[] = {
+            { "0 5 10", { 0, 0.5f, 1 } },
+            { " \t -1 \r\n\t  3 \n", { 0, 1 } },
+            { "-4 -2", { 0, 1 } },
+            { "2 2", { 0, 0 } }, // flat stays flat
+        };
+        for (const Case& c : cases)
+        {
+            ParsedModel model(WithAssets(std::string(R"(<hfield name="h" size="1 2 3 4" nrow="1" ncol="2" elevation=")") + c.elevation + "\"/>"));
+            const mujoco::MJCFHField& h = model.importer.hfields.at("h");
+            EXPECT_EQ(c.expected, h.elevation) << c.elevation;
+            EXPECT_EQ((std::array<float, 4>{ 1, 2, 3, 4 }), h.size);
+            EXPECT_EQ(2, h.ncol);
+        }
+    }
+
+    TEST(MjcfReaderAsset, ElevationsThatAreNoNumbersEndTheImport)
+    {
+        for (const char* elevation : { "1 x", "   ", "1e99" })
+        {
+            ParsedModel model;
+            EXPECT_EQ("stof", RefusalOf(model, WithAssets(std::string(R"(<hfield name="h" elevation=")") + elevation + "\"/>"))) << elevation;
+        }
+    }
+
+    TEST(MjcfReaderAsset, HeightFieldImagesFollowTheListedValues)
+    {
+        ParsedModel model;
+        std::filesystem::create_directories(model.folder.Path() / "terrain");
+        QImage image(2, 1, QImage::Format_Grayscale8);
+        image.setPixel(0, 0, qRgb(51, 51, 51));
+        image.setPixel(1, 0, qRgb(255, 255, 255));
+        ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "terrain/height.png").string())));
+        model.Parse(WithAssets(R"(<hfield file="terrain/height.png" elevation="0"/><hfield name="terrain/height" elevation="7"/>
+            <hfield name="broken" file="missing.png" elevation="1 3"/>)"));
+        const mujoco::MJCFHField& h = model.importer.hfields.at("terrain/height");
+        EXPECT_EQ(1, h.nrow);
+        EXPECT_EQ(2, h.ncol);
+        ASSERT_EQ(3u, h.elevation.size());
+        EXPECT_FLOAT_EQ(0.2f, h.elevation[1]);
+        EXPECT_FLOAT_EQ(1.0f, h.elevation[2]);
+        EXPECT_EQ((std::vector<float>{ 0, 1 }), model.importer.hfields.at("broken").elevation);
+    }
+
+    TEST(MjcfReaderAsset, Materials)
+    {
+        ParsedModel model(WithAssets(R"(<material name="m" rgba="1 0 0 1" specular="0.9"/>
+            <material name="m" texture="wood" roughness="0.3">
+              <layer role="rgb"/><layer role="rgb" texture="late"/><layer role="normal" texture="bumps"/><layer texture="none"/>
+            </material>)"));
+        ASSERT_EQ(1u, model.importer.materials.size());
+        const mujoco::MJCFMaterial& m = model.importer.materials.at("m");
+        EXPECT_EQ("wood", m.texture);
+        EXPECT_FLOAT_EQ(0.3f, m.roughness);
+        EXPECT_FLOAT_EQ(0.5f, m.specular); // the later element replaced the first
+        EXPECT_EQ("", m.layerRgb);
+        EXPECT_EQ("bumps", m.layerNormal);
+        EXPECT_EQ((std::array<float, 4>{ 1, 1, 1, 1 }), m.rgba);
+    }
+
+    TEST(MjcfReaderAsset, Textures)
+    {
+        ParsedModel model;
+        const std::string textureDir = (model.folder.Path() / "tex").string() + "/";
+        const std::string inside = (model.folder.Path() / "abs.png").string();
+        model.Parse(WithAssets(R"(<texture file="tex/wood.png" type="2d"/><texture name="b" file="a/../b.png"/>
+            <texture name="abs" file=")" + inside + R"("/><texture name="grid" gridsize="3 4" gridlayout=".U..LFRB.D.."/>)",
+                               R"(<compiler texturedir=")" + textureDir + R"("/>)"));
+        const auto& textures = model.importer.textures;
+        EXPECT_EQ("2d", textures.at("tex/wood").type);
+        EXPECT_EQ(textureDir + "b.png", textures.at("b").file);
+        EXPECT_EQ(inside, textures.at("abs").file);
+        EXPECT_EQ("cube", textures.at("grid").type);
+        EXPECT_EQ("3 4", textures.at("grid").gridsize);
+    }
+
+    TEST(MjcfReaderAsset, AnIncludedAssetFileIsReadBeforeTheSection)
+    {
+        ParsedModel model;
+        model.folder.Write("assets.xml", R"(<mujoco><material name="m" emission="1"/></mujoco>)");
+        model.Parse(WithAssets(R"(<include file="assets.xml"/><material name="n"/>)"));
+        EXPECT_EQ(2u, model.importer.materials.size());
+        EXPECT_FLOAT_EQ(1.0f, model.importer.materials.at("m").emission);
+    }
+} // namespace

@@ -1,0 +1,198 @@
+#include "MjcfTestModel.h"
+#include <Importer/MjcfToUsd/MjcfParser.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+    using mujoco::Quat;
+    using MujocoTest::ParsedModel;
+
+    std::string InWorld(const std::string& bodies, const std::string& compiler = "")
+    {
+        return "<mujoco>" + compiler + "<worldbody>" + bodies + "</worldbody></mujoco>";
+    }
+
+    void ExpectQuat(const Quat& expected, const Quat& actual)
+    {
+        EXPECT_NEAR(expected.x, actual.x, 2e-6f);
+        EXPECT_NEAR(expected.y, actual.y, 2e-6f);
+        EXPECT_NEAR(expected.z, actual.z, 2e-6f);
+        EXPECT_NEAR(expected.w, actual.w, 2e-6f);
+    }
+
+    TEST(MjcfReaderBody, Orientation)
+    {
+        struct Case
+        {
+            const char* attributes;
+            Quat expected;
+        };
+        const Case cases[] = {
+            { R"(quat="1 1 0 0")", { 0.7071068f, 0, 0, 0.7071068f } },
+            { R"(quat="0 0 0 0")", {} },
+            { R"(euler="90 0 0" quat="0 0 0 1")", { 0, 0, 1, 0 } },
+            { R"(axisangle="0 0 1 90")", { 0, 0, 0.7071068f, 0.7071068f } },
+            { R"(axisangle="0 0 1 90" zaxis="1 0 0")", { 0, 0.7071068f, 0, 0.7071068f } },
+            { R"(euler="90 0 0")", { 0.7071068f, 0, 0, 0.7071068f } },
+        };
+        for (const Case& c : cases)
+        {
+            ParsedModel model(InWorld(std::string("<body ") + c.attributes + "/>"));
+            ASSERT_EQ(1u, model.importer.bodies.size());
+            SCOPED_TRACE(c.attributes);
+            ExpectQuat(c.expected, model.importer.bodies[0]->quat);
+        }
+    }
+
+    TEST(MjcfReaderBody, AttributesAndChildrenInOrder)
+    {
+        ParsedModel model(InWorld(R"(<body name="root" pos="1 2 3" mocap="true">
+            <body name="c1"/><body><body name="grand"/></body></body>)"));
+        ASSERT_EQ(1u, model.importer.bodies.size());
+        const mujoco::MJCFBody& root = *model.importer.bodies[0];
+        EXPECT_TRUE(root.mocap);
+        EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), root.pos);
+        ASSERT_EQ(2u, root.children.size());
+        EXPECT_EQ("c1", root.children[0]->name);
+        EXPECT_EQ("_body_0", root.children[1]->name);
+        EXPECT_EQ("grand", root.children[1]->children[0]->name);
+        EXPECT_EQ(nullptr, root.inertial);
+    }
+
+    TEST(MjcfReaderBody, JointsAreNamedInOrderWithTheFreeJointLast)
+    {
+        ParsedModel model(InWorld(R"(<body><freejoint/><joint/><joint name="j"/><joint/><freejoint name="second"/></body>)"));
+        std::vector<std::string> names;
+        for (const auto& joint : model.importer.bodies[0]->joints)
+        {
+            names.push_back(joint->name);
+        }
+        EXPECT_THAT(names, testing::ElementsAre("_joint_0", "j", "_joint_1", "_joint_2"));
+        EXPECT_EQ(mujoco::JointFree, model.importer.bodies[0]->joints.back()->type);
+    }
+
+    TEST(MjcfReaderBody, JointRangesAndLimits)
+    {
+        struct Case
+        {
+            const char* joint;
+            const char* compiler;
+            std::int32_t type;
+            bool limited;
+            float lower;
+            float upper;
+        };
+        const Case cases[] = {
+            { R"(<joint range="-90 90"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
+            { R"(<joint type="slide" range="-90 90"/>)", "", mujoco::JointSlide, true, -90, 90 },
+            { R"(<joint type="ball" range="0 1" limited="false"/>)", R"(<compiler angle="radian"/>)", mujoco::JointBall, true, 0, 1 },
+            { R"(<joint limited="true"/>)", "", mujoco::JointHinge, true, 0, 0 },
+            { R"(<joint type="Hinge" range="oops"/>)", "", mujoco::JointHinge, true, 0, 0 },
+            { R"(<joint/>)", R"(<compiler autolimits="true"/>)", mujoco::JointHinge, false, 0, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            ParsedModel model(InWorld(std::string("<body>") + c.joint + "</body>", c.compiler));
+            ASSERT_EQ(1u, model.importer.bodies.size());
+            const mujoco::MJCFJoint& joint = *model.importer.bodies[0]->joints[0];
+            SCOPED_TRACE(c.joint);
+            EXPECT_EQ(c.type, joint.type);
+            EXPECT_EQ(c.limited, joint.limited);
+            EXPECT_FLOAT_EQ(c.lower, joint.range[0]);
+            EXPECT_FLOAT_EQ(c.upper, joint.range[1]);
+        }
+    }
+
+    TEST(MjcfReaderBody, JointNumbers)
+    {
+        ParsedModel model(InWorld(R"(<body><joint axis="1 0 0" pos="1 2 3" ref="0.5" armature="0.1" damping="2"
+            stiffness="3" frictionloss="0.4"/></body>)"));
+        const mujoco::MJCFJoint& joint = *model.importer.bodies[0]->joints[0];
+        EXPECT_EQ((mujoco::Vec3{ 1, 0, 0 }), joint.axis);
+        EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), joint.pos);
+        EXPECT_FLOAT_EQ(0.5f, joint.ref);
+        EXPECT_FLOAT_EQ(0.1f, joint.armature);
+        EXPECT_FLOAT_EQ(2.0f, joint.damping);
+        EXPECT_FLOAT_EQ(3.0f, joint.stiffness);
+        EXPECT_FLOAT_EQ(0.4f, joint.frictionloss);
+    }
+
+    TEST(MjcfReaderBody, Inertial)
+    {
+        ParsedModel model(InWorld(R"(<body name="full"><inertial pos="1 2 3" fullinertia="2 2 1 1 0 0" quat="0 1 0 0" diaginertia="7 7 7"/></body>
+            <body name="diag"><inertial mass="2.5" diaginertia="1 2 3" quat="0 0 0 2"/></body>
+            <body name="none"><inertial/></body>)"));
+        ASSERT_EQ(3u, model.importer.bodies.size());
+        const mujoco::MJCFInertial& full = *model.importer.bodies[0]->inertial;
+        EXPECT_TRUE(full.hasFullInertia);
+        EXPECT_NEAR(3.0f, full.diaginertia[0], 1e-5f);
+        EXPECT_NEAR(1.0f, full.diaginertia[1], 1e-5f);
+        EXPECT_NEAR(1.0f, full.diaginertia[2], 1e-5f);
+        ExpectQuat(Quat{ 0, 0, 0.3826834f, 0.9238795f }, full.quat);
+        EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), full.pos);
+
+        const mujoco::MJCFInertial& diag = *model.importer.bodies[1]->inertial;
+        EXPECT_FALSE(diag.hasFullInertia);
+        EXPECT_FLOAT_EQ(2.5f, diag.mass);
+        EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), diag.diaginertia);
+        ExpectQuat(Quat{ 0, 0, 1, 0 }, diag.quat);
+
+        EXPECT_FLOAT_EQ(-1.0f, model.importer.bodies[2]->inertial->mass);
+    }
+
+    TEST(MjcfReaderBody, ChildClassReachesTheSubtreeOnly)
+    {
+        // Classes set up before reading stand in for default elements.
+        ParsedModel model;
+        auto& classes = model.importer.classes;
+        classes["main"].joint.damping = 1.0f;
+        classes["wide"].joint.damping = 5.0f;
+        classes["wide"].geom.density = 50.0f;
+        classes["own"].joint.damping = 7.0f;
+        model.Parse(InWorld(R"(<body childclass="wide"><joint/><geom/><body><joint/><joint class="own"/></body></body>
+            <body><joint/></body>)"));
+        ASSERT_EQ(2u, model.importer.bodies.size());
+        const mujoco::MJCFBody& wide = *model.importer.bodies[0];
+        EXPECT_FLOAT_EQ(5.0f, wide.joints[0]->damping);
+        EXPECT_FLOAT_EQ(50.0f, wide.geoms[0]->density);
+        EXPECT_FLOAT_EQ(5.0f, wide.children[0]->joints[0]->damping);
+        EXPECT_FLOAT_EQ(7.0f, wide.children[0]->joints[1]->damping);
+        EXPECT_FLOAT_EQ(1.0f, model.importer.bodies[1]->joints[0]->damping);
+    }
+
+    TEST(MjcfReaderBody, JointsInDefaultsModeGetNoName)
+    {
+        ImportConfig config;
+        mujoco::MJCFImporter importer(std::weak_ptr<void>(), config);
+        MujocoTest::XmlElement element("<joint/>");
+        mujoco::MJCFJoint joint;
+        mujoco::LoadJoint(element.Get(), joint, "main", importer.compiler, importer.classes, true);
+        EXPECT_EQ("", joint.name);
+        mujoco::LoadFreeJoint(element.Get(), joint, "main", importer.classes, true);
+        EXPECT_EQ("", joint.name);
+        EXPECT_EQ(mujoco::JointFree, joint.type);
+    }
+
+    TEST(MjcfReaderBody, BodyIncludesAddChildrenAndSkipMissingFiles)
+    {
+        ParsedModel model;
+        model.folder.Write("parts/hand.xml", R"(<mujoco><body name="hand"/></mujoco>)");
+        model.Parse(InWorld(R"(<body name="arm"><include file="missing.xml"/><include file="parts/hand.xml"/><body name="elbow"/></body>)"));
+        const mujoco::MJCFBody& arm = *model.importer.bodies[0];
+        ASSERT_EQ(2u, arm.children.size());
+        EXPECT_EQ("hand", arm.children[0]->name);
+        EXPECT_EQ("elbow", arm.children[1]->name);
+    }
+
+    TEST(MjcfReaderBody, CountersRestartInTheNextModel)
+    {
+        for (int run = 0; run < 2; ++run)
+        {
+            ParsedModel model(InWorld("<body><joint/></body>"));
+            EXPECT_EQ("_body_0", model.importer.bodies[0]->name);
+            EXPECT_EQ("_joint_0", model.importer.bodies[0]->joints[0]->name);
+        }
+    }
+} // namespace

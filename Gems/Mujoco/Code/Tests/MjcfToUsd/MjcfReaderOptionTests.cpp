@@ -1,0 +1,75 @@
+#include "MjcfTestModel.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+    using MujocoTest::ParsedModel;
+    using testing::ElementsAre;
+    using testing::Pair;
+
+    TEST(MjcfReaderOption, Options)
+    {
+        struct Case
+        {
+            const char* model;
+            float timestep;
+            float density;
+            const char* integrator;
+        };
+        const Case cases[] = {
+            { "<mujoco/>", 0.001f, 0, "Euler" },
+            { R"(<mujoco><option timestep="0.002" integrator="RK4"/></mujoco>)", 0.002f, 0, "RK4" },
+            { R"(<mujoco><option timestep="fast" density="1.2" integrator=""/></mujoco>)", 0.001f, 1.2f, "" },
+            { R"(<mujoco><option density="2"/><option density="3"/></mujoco>)", 0.001f, 2, "Euler" },
+        };
+        for (const Case& c : cases)
+        {
+            ParsedModel model(c.model);
+            SCOPED_TRACE(c.model);
+            EXPECT_FLOAT_EQ(c.timestep, model.importer.option.timestep);
+            EXPECT_FLOAT_EQ(c.density, model.importer.option.density);
+            EXPECT_EQ(c.integrator, model.importer.option.integrator);
+            EXPECT_FLOAT_EQ(0.0f, model.importer.option.viscosity);
+        }
+    }
+
+    TEST(MjcfReaderOption, IncludedOptionsAreOverriddenPerAttribute)
+    {
+        ParsedModel model;
+        model.folder.Write("inc.xml", R"(<mujoco><option timestep="0.005" viscosity="0.1"/><keyframe><key name="first"/></keyframe></mujoco>)");
+        model.Parse(R"(<mujoco><include file="inc.xml"/><option timestep="0.01"/><keyframe><key name="second"/></keyframe></mujoco>)");
+        EXPECT_FLOAT_EQ(0.01f, model.importer.option.timestep);
+        EXPECT_FLOAT_EQ(0.1f, model.importer.option.viscosity);
+        ASSERT_EQ(2u, model.importer.keyframes.size());
+        EXPECT_EQ("first", model.importer.keyframes[0].name);
+    }
+
+    TEST(MjcfReaderOption, Keyframes)
+    {
+        ParsedModel model(R"(<mujoco><keyframe><key qpos=" 0 0 1 " ctrl="1" time="2.5" mquat="1 0 0 0"/><other/><key/></keyframe>
+            <keyframe><key name="ignored"/></keyframe></mujoco>)");
+        const auto& keys = model.importer.keyframes;
+        ASSERT_EQ(2u, keys.size());
+        EXPECT_EQ(" 0 0 1 ", keys[0].qpos);
+        EXPECT_EQ("1", keys[0].ctrl);
+        EXPECT_EQ("1 0 0 0", keys[0].mquat);
+        EXPECT_FLOAT_EQ(2.5f, keys[0].time);
+        EXPECT_FLOAT_EQ(0.0f, keys[1].time);
+        EXPECT_EQ("", keys[1].qpos);
+    }
+
+    TEST(MjcfReaderOption, Sensors)
+    {
+        ParsedModel model(R"(<mujoco><sensor>
+            <touch name="t" site="s"/>
+            <user sensorType="fake"><config key="a" value="1"/><config key="b"/><config value="3"/><config key="a" value="2"/></user>
+            <accelerometer/></sensor></mujoco>)");
+        const auto& sensors = model.importer.sensors;
+        ASSERT_EQ(3u, sensors.size());
+        EXPECT_THAT(sensors[0], ElementsAre(Pair("name", "t"), Pair("sensorType", "touch"), Pair("site", "s")));
+        EXPECT_THAT(sensors[1], ElementsAre(Pair("config:a", "2"), Pair("sensorType", "user")));
+        EXPECT_THAT(sensors[2], ElementsAre(Pair("sensorType", "accelerometer")));
+    }
+} // namespace

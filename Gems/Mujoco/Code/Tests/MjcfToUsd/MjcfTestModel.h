@@ -1,0 +1,36 @@
+#pragma once
+// Reads a few lines of inline MJCF through the model object, from a model
+// file written into a fresh temporary folder.
+
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+
+#include <Common/TempFolder.h>
+
+#include <memory>
+#include <string>
+
+#include <tinyxml2.h>
+
+namespace MujocoTest
+{
+    struct ParsedModel
+    {
+        TempFolder folder;
+        ImportConfig config;
+        mujoco::MJCFImporter importer{ std::weak_ptr<void>(), config };
+
+        //! Writes the text as model.xml (and any further files first) and parses it.
+        explicit ParsedModel(const std::string& mjcf) { Parse(mjcf); }
+        ParsedModel() = default;
+
+        void Parse(const std::string& mjcf, const std::string& name = "model.xml") { importer.parse(folder.Write(name, mjcf)); }
+    };
+
+    //! One element parsed from text, for the attribute helpers.
+    struct XmlElement
+    {
+        tinyxml2::XMLDocument document;
+        explicit XmlElement(const std::string& text) { document.Parse(text.c_str()); }
+        const tinyxml2::XMLElement* Get() const { return document.FirstChildElement(); }
+    };
+} // namespace MujocoTest
