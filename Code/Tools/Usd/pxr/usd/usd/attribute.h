@@ -1,0 +1,69 @@
+#pragma once
+// UsdAttribute: a typed property on a stage. Get reads the value of the
+// strongest layer with an opinion at the time asked; Set authors it in the
+// stage's root layer and refuses a value of another type than the attribute's.
+
+#include <pxr/usd/sdf/attributeSpec.h>
+#include <pxr/usd/sdf/valueTypeName.h>
+#include <pxr/usd/usd/property.h>
+#include <pxr/usd/usd/timeCode.h>
+
+namespace pxr
+{
+    class UsdAttribute : public UsdProperty
+    {
+    public:
+        using UsdProperty::UsdProperty;
+
+        bool IsValid() const;
+        explicit operator bool() const { return IsValid(); }
+
+        SdfValueTypeName GetTypeName() const;
+        SdfVariability GetVariability() const;
+
+        bool Get(VtValue* value, UsdTimeCode time = UsdTimeCode::Default()) const;
+        template <class T>
+        bool Get(T* value, UsdTimeCode time = UsdTimeCode::Default()) const
+        {
+            VtValue v;
+            if (!Get(&v, time) || !v.IsHolding<T>())
+            {
+                return false;
+            }
+            *value = v.Get<T>();
+            return true;
+        }
+
+        bool Set(const VtValue& value, UsdTimeCode time = UsdTimeCode::Default()) const;
+        template <class T>
+        bool Set(const T& value, UsdTimeCode time = UsdTimeCode::Default()) const
+        {
+            return Set(VtValue(value), time);
+        }
+        bool Set(const char* value, UsdTimeCode time = UsdTimeCode::Default()) const
+        {
+            return Set(VtValue(std::string(value)), time);
+        }
+
+        // True when some layer authors a value that is not blocked.
+        bool HasAuthoredValue() const;
+        bool HasValue() const { return HasAuthoredValue(); }
+        // Authors None: weaker values no longer count.
+        bool Block() const;
+        // Removes the root layer's default value and time samples.
+        bool Clear() const;
+        bool GetTimeSamples(std::vector<double>* times) const;
+
+        bool AddConnection(const SdfPath& source) const;
+        bool SetConnections(const SdfPathVector& sources) const;
+        bool ClearConnections() const;
+        // The composed connection paths, absolute.
+        bool GetConnections(SdfPathVector* sources) const;
+        bool HasAuthoredConnections() const;
+
+    private:
+        SdfAttributeSpecHandle _EditSpec() const;
+    };
+
+    using UsdAttributeVector = std::vector<UsdAttribute>;
+} // namespace pxr

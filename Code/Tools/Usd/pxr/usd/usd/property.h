@@ -1,0 +1,32 @@
+#pragma once
+// UsdProperty: a named property of a prim on a stage (attribute or relationship).
+
+#include <pxr/usd/sdf/propertySpec.h>
+#include <pxr/usd/usd/object.h>
+
+#include <vector>
+
+namespace pxr
+{
+    class UsdPrim;
+
+    class UsdProperty : public UsdObject
+    {
+    public:
+        using UsdObject::UsdObject;
+
+        // The last element of the namespaced name ("surface" of "outputs:surface").
+        TfToken GetBaseName() const;
+        // The name without its last element ("outputs" of "outputs:surface").
+        TfToken GetNamespace() const;
+        UsdPrim GetPrim() const;
+        bool IsCustom() const;
+        // The metadata field of the strongest spec with an opinion.
+        bool GetMetadata(const TfToken& key, VtValue* value) const;
+        bool SetMetadata(const TfToken& key, const VtValue& value) const;
+        bool HasAuthoredMetadata(const TfToken& key) const;
+
+    protected:
+        std::vector<SdfPropertySpecHandle> _GetSpecs() const;
+    };
+} // namespace pxr

@@ -1,0 +1,33 @@
+#include <pxr/usd/usd/schemaBase.h>
+
+#include <pxr/base/tf/diagnostic.h>
+
+namespace pxr
+{
+    UsdAttribute UsdSchemaBase::_CreateAttr(const TfToken& name, const SdfValueTypeName& type, SdfVariability variability,
+                                            const VtValue& defaultValue, bool) const
+    {
+        UsdAttribute attr = _prim.CreateAttribute(name, type, false, variability);
+        if (attr && !defaultValue.IsEmpty())
+        {
+            attr.Set(defaultValue);
+        }
+        return attr;
+    }
+
+    bool UsdAPISchemaBase::_ApplyAPI(const UsdPrim& prim, const TfToken& schemaName, const TfToken& instanceName)
+    {
+        if (!prim.IsValid())
+        {
+            TfPostError("Cannot apply " + schemaName.GetString() + " to an invalid prim");
+            return false;
+        }
+        return prim.ApplyAPI(instanceName.IsEmpty() ? schemaName
+                                                    : TfToken(schemaName.GetString() + ":" + instanceName.GetString()));
+    }
+
+    TfToken UsdAPISchemaBase::_InstanceProperty(const char* prefix, const char* baseName) const
+    {
+        return TfToken(std::string(prefix) + ":" + _instanceName.GetString() + ":" + baseName);
+    }
+} // namespace pxr
