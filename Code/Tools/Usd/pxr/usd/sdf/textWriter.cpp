@@ -7,80 +7,93 @@ namespace pxr
 {
     namespace
     {
+        // The text of a non-finite value, or null for a finite one.
         template <class F>
-        void AppendFloating(std::string& out, F v)
+        const char* NonFinite(F v)
         {
             if (std::isnan(v))
             {
-                out.append("nan");
-                return;
+                return "nan";
             }
             if (std::isinf(v))
             {
-                out.append(v < 0 ? "-inf" : "inf");
-                return;
+                return v < 0 ? "-inf" : "inf";
             }
-            char buf[32];
-            const auto r = std::to_chars(buf, buf + sizeof buf, v);
-            out.append(buf, r.ptr);
+            return nullptr;
         }
     } // namespace
 
-    void Sdf_TextWriter::Float(float v) { AppendFloating(_out, v); }
+    void Sdf_TextWriter::Float(float v)
+    {
+        if (const char* t = NonFinite(v))
+        {
+            Raw(t);
+            return;
+        }
+        char buf[32];
+        _Append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    }
 
-    void Sdf_TextWriter::Double(double v) { AppendFloating(_out, v); }
+    void Sdf_TextWriter::Double(double v)
+    {
+        if (const char* t = NonFinite(v))
+        {
+            Raw(t);
+            return;
+        }
+        char buf[32];
+        _Append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    }
 
     void Sdf_TextWriter::Int(int64_t v)
     {
         char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        _out.append(buf, r.ptr);
+        _Append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     }
 
     void Sdf_TextWriter::UInt(uint64_t v)
     {
         char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        _out.append(buf, r.ptr);
+        _Append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     }
 
     void Sdf_TextWriter::String(std::string_view s)
     {
         static const char hex[] = "0123456789abcdef";
-        _out.push_back('"');
+        Char('"');
         for (char c : s)
         {
             switch (c)
             {
             case '"':
-                _out.append("\\\"");
+                Raw("\\\"");
                 break;
             case '\\':
-                _out.append("\\\\");
+                Raw("\\\\");
                 break;
             case '\n':
-                _out.append("\\n");
+                Raw("\\n");
                 break;
             case '\r':
-                _out.append("\\r");
+                Raw("\\r");
                 break;
             case '\t':
-                _out.append("\\t");
+                Raw("\\t");
                 break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
                 {
-                    _out.append("\\x");
-                    _out.push_back(hex[(static_cast<unsigned char>(c) >> 4) & 0xf]);
-                    _out.push_back(hex[static_cast<unsigned char>(c) & 0xf]);
+                    Raw("\\x");
+                    Char(hex[(static_cast<unsigned char>(c) >> 4) & 0xf]);
+                    Char(hex[static_cast<unsigned char>(c) & 0xf]);
                 }
                 else
                 {
-                    _out.push_back(c);
+                    Char(c);
                 }
             }
         }
-        _out.push_back('"');
+        Char('"');
     }
 
     void Sdf_TextWriter::AssetPath(std::string_view s)
@@ -88,20 +101,20 @@ namespace pxr
         // A path holding '@' needs the triple-@ form.
         if (s.find('@') != std::string_view::npos)
         {
-            _out.append("@@@");
-            _out.append(s);
-            _out.append("@@@");
+            Raw("@@@");
+            Raw(s);
+            Raw("@@@");
             return;
         }
-        _out.push_back('@');
-        _out.append(s);
-        _out.push_back('@');
+        Char('@');
+        Raw(s);
+        Char('@');
     }
 
     void Sdf_TextWriter::Path(const SdfPath& p)
     {
-        _out.push_back('<');
-        _out.append(p.GetString());
-        _out.push_back('>');
+        Char('<');
+        Raw(p.GetString());
+        Char('>');
     }
 } // namespace pxr
