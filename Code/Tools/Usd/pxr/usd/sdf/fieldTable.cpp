@@ -19,6 +19,7 @@ namespace pxr
                 { TfToken("active"), K::Value, t.Bool, P },
                 { TfToken("apiSchemas"), K::TokenListOp, {}, P },
                 { TfToken("assetInfo"), K::Dictionary, {}, P },
+                { TfToken("bindMaterialAs"), K::Value, t.Token, R },
                 { TfToken("colorSpace"), K::Value, t.Token, R },
                 { TfToken("customData"), K::Dictionary, {}, P | R },
                 { TfToken("customLayerData"), K::Dictionary, {}, L },
