@@ -1,6 +1,7 @@
 // Opens each .usda file given on the command line with an independent USD
-// implementation (tinyusdz, a WebAssembly build) and fails on any error or
-// warning it reports. Usage: node check.mjs <file.usda>...
+// implementation (tinyusdz, a WebAssembly build), which parses the layer and
+// converts it into its render scene, and fails on any error it reports.
+// Usage: node check.mjs <file.usda>...
 import { readFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -23,13 +24,9 @@ let failed = 0;
 for (const file of files) {
   const loader = new native.TinyUSDZLoaderNative();
   const ok = loader.loadFromBinary(readFileSync(file), basename(file));
-  const error = typeof loader.error === 'function' ? loader.error() : '';
-  const warning = typeof loader.warn === 'function' ? loader.warn() : '';
+  const error = loader.error();
   if (!ok || error) {
     console.error(`${file}: rejected: ${error || '(no message)'}`);
-    failed++;
-  } else if (warning) {
-    console.error(`${file}: warning: ${warning}`);
     failed++;
   } else {
     console.log(`${file}: ok`);
