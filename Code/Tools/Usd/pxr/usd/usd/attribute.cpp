@@ -232,20 +232,14 @@ namespace pxr
 
     bool UsdAttribute::GetConnections(SdfPathVector* sources) const
     {
-        SdfPathVector out;
-        const std::vector<SdfPropertySpecHandle> specs = _GetSpecs();
-        for (auto it = specs.rbegin(); it != specs.rend(); ++it)
+        UsdStageRefPtr stage = GetStage();
+        if (!stage)
         {
-            if (const SdfAttributeSpec* a = AsAttribute(*it))
-            {
-                out = a->GetConnectionPathList().ApplyOperations(out);
-            }
+            return false;
         }
-        for (SdfPath& p : out)
-        {
-            p = p.MakeAbsolutePath(GetPath().GetPrimPath());
-        }
-        *sources = out;
+        *sources = Usd_ComposePaths(stage->_GetPropertyOpinions(GetPath()), [](const SdfPropertySpec& s) {
+            return s.IsAttribute() ? &static_cast<const SdfAttributeSpec&>(s).GetConnectionPathList() : nullptr;
+        });
         return true;
     }
 

@@ -116,20 +116,14 @@ namespace pxr
 
     bool UsdRelationship::GetTargets(SdfPathVector* targets) const
     {
-        SdfPathVector out;
-        const std::vector<SdfPropertySpecHandle> specs = _GetSpecs();
-        for (auto it = specs.rbegin(); it != specs.rend(); ++it)
+        UsdStageRefPtr stage = GetStage();
+        if (!stage)
         {
-            if (!(*it)->IsAttribute())
-            {
-                out = static_cast<const SdfRelationshipSpec&>(**it).GetTargetPathList().ApplyOperations(out);
-            }
+            return false;
         }
-        for (SdfPath& p : out)
-        {
-            p = p.MakeAbsolutePath(GetPath().GetPrimPath());
-        }
-        *targets = out;
+        *targets = Usd_ComposePaths(stage->_GetPropertyOpinions(GetPath()), [](const SdfPropertySpec& s) {
+            return s.IsAttribute() ? nullptr : &static_cast<const SdfRelationshipSpec&>(s).GetTargetPathList();
+        });
         return true;
     }
 

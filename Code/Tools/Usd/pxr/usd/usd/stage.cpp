@@ -3,56 +3,269 @@
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
 
-#include <filesystem>
-#include <set>
+#include <algorithm>
 
 namespace pxr
 {
-    namespace
-    {
-        // Resolves a sublayer or arc asset path against the layer that authors it.
-        std::string AnchorPath(const SdfLayerHandle& anchor, const std::string& assetPath)
-        {
-            std::filesystem::path p(assetPath);
-            if (p.is_absolute() || anchor->IsAnonymous())
-            {
-                return assetPath;
-            }
-            return (std::filesystem::path(anchor->GetRealPath()).parent_path() / p).lexically_normal().string();
-        }
-    } // namespace
-
     UsdStage::UsdStage(const SdfLayerHandle& rootLayer, InitialLoadSet load)
         : _rootLayer(rootLayer)
         , _loadSet(load)
     {
-        _ComposeLayerStack();
+        _layerStack = _GetLayerStack(rootLayer)->layers;
     }
 
-    void UsdStage::_ComposeLayerStack()
+    Usd_LayerStackPtr UsdStage::_GetLayerStack(const SdfLayerHandle& root) const
     {
-        _layerStack.clear();
-        std::set<SdfLayer*> seen;
-        // Depth-first: a sublayer's own sublayers are weaker than it and
-        // stronger than its next sibling.
-        auto visit = [&](auto&& self, const SdfLayerHandle& layer) -> void {
-            if (!seen.insert(layer.get()).second)
+        {
+            std::lock_guard lock(_mutex);
+            auto it = _layerStacks.find(root.get());
+            if (it != _layerStacks.end())
             {
-                return; // a cycle or a repeated sublayer
+                return it->second;
             }
-            _layerStack.push_back(layer);
-            for (const std::string& sub : layer->GetSubLayerPaths())
+        }
+        Usd_LayerStackPtr stack = Usd_ComputeLayerStack(root);
+        std::lock_guard lock(_mutex);
+        // The stage keeps the stacks, and so the layers, it composed from.
+        return _layerStacks.emplace(root.get(), stack).first->second;
+    }
+
+    void UsdStage::_ReportOnce(const std::string& message) const
+    {
+        {
+            std::lock_guard lock(_mutex);
+            if (!_reported.insert(message).second)
             {
-                SdfLayerHandle subLayer = SdfLayer::FindOrOpen(AnchorPath(layer, sub));
-                if (!subLayer)
+                return;
+            }
+        }
+        TfPostError(message);
+    }
+
+    void UsdStage::Load(const SdfPath& path)
+    {
+        for (auto it = _unloadRules.begin(); it != _unloadRules.end();)
+        {
+            it = it->HasPrefix(path) ? _unloadRules.erase(it) : std::next(it);
+        }
+        for (auto it = _loadRules.begin(); it != _loadRules.end();)
+        {
+            it = it->HasPrefix(path) ? _loadRules.erase(it) : std::next(it);
+        }
+        _loadRules.insert(path);
+    }
+
+    void UsdStage::Unload(const SdfPath& path)
+    {
+        for (auto it = _loadRules.begin(); it != _loadRules.end();)
+        {
+            it = it->HasPrefix(path) ? _loadRules.erase(it) : std::next(it);
+        }
+        for (auto it = _unloadRules.begin(); it != _unloadRules.end();)
+        {
+            it = it->HasPrefix(path) ? _unloadRules.erase(it) : std::next(it);
+        }
+        _unloadRules.insert(path);
+    }
+
+    bool UsdStage::IsLoaded(const SdfPath& path) const
+    {
+        // The deepest rule on the path decides; without one, the initial load set.
+        for (SdfPath p = path; !p.IsEmpty(); p = p.GetParentPath())
+        {
+            if (_loadRules.count(p))
+            {
+                return true;
+            }
+            if (_unloadRules.count(p))
+            {
+                return false;
+            }
+        }
+        return _loadSet == LoadAll;
+    }
+
+    namespace
+    {
+        // The composed items of a list-edited arc field over a node's specs,
+        // each with the layer whose opinion brought it in.
+        template <class T>
+        std::vector<std::pair<T, SdfLayerHandle>> ComposeArcs(const std::vector<SdfPrimSpecHandle>& specs,
+                                                              const std::vector<SdfLayerHandle>& layers, const char* field)
+        {
+            const TfToken key(field);
+            std::vector<T> items;
+            for (std::size_t i = specs.size(); i-- > 0;)
+            {
+                const VtValue& v = specs[i]->GetField(key);
+                if (v.IsHolding<SdfListOp<T>>())
                 {
-                    TfPostError("Could not open sublayer '" + sub + "' of layer '" + layer->GetIdentifier() + "'");
-                    continue;
+                    items = v.Get<SdfListOp<T>>().ApplyOperations(items);
                 }
-                self(self, subLayer);
+            }
+            std::vector<std::pair<T, SdfLayerHandle>> out;
+            for (const T& item : items)
+            {
+                SdfLayerHandle from = layers.front();
+                for (std::size_t i = 0; i < specs.size(); ++i)
+                {
+                    const SdfListOp<T> op = specs[i]->GetFieldAs<SdfListOp<T>>(key);
+                    auto has = [&](const std::vector<T>& v) { return std::find(v.begin(), v.end(), item) != v.end(); };
+                    if (has(op.GetExplicitItems()) || has(op.GetPrependedItems()) || has(op.GetAppendedItems()) ||
+                        has(op.GetAddedItems()))
+                    {
+                        from = layers[i];
+                        break;
+                    }
+                }
+                out.emplace_back(item, from);
+            }
+            return out;
+        }
+    } // namespace
+
+    void UsdStage::_AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
+                            std::vector<std::pair<SdfLayer*, SdfPath>>& visiting) const
+    {
+        std::vector<SdfPrimSpecHandle> specs;
+        std::vector<SdfLayerHandle> specLayers;
+        for (const SdfLayerHandle& layer : node.layerStack->layers)
+        {
+            if (SdfPrimSpecHandle spec = layer->GetPrimAtPath(node.path))
+            {
+                specs.push_back(spec);
+                specLayers.push_back(layer);
+            }
+        }
+        node.hasSpecs = !specs.empty();
+        const std::size_t nodeIndex = index.nodes.size();
+        index.nodes.push_back(node);
+        for (const SdfPrimSpecHandle& spec : specs)
+        {
+            index.specs.emplace_back(spec, nodeIndex);
+        }
+        if (specs.empty())
+        {
+            return;
+        }
+        const std::pair<SdfLayer*, SdfPath> key(node.layerStack->root.get(), node.path);
+        if (std::find(visiting.begin(), visiting.end(), key) != visiting.end())
+        {
+            _ReportOnce("Cycle in the composition arcs of " + stagePath.GetString() + " at @" +
+                        node.layerStack->root->GetIdentifier() + "@<" + node.path.GetString() + ">");
+            return;
+        }
+        visiting.push_back(key);
+
+        // Resolves one arc into a node; false when its target cannot be found.
+        auto addArc = [&](const std::string& assetPath, const SdfPath& primPath, const SdfLayerHandle& from,
+                          Usd_ArcType type) {
+            Usd_LayerStackPtr targetStack = node.layerStack;
+            if (!assetPath.empty())
+            {
+                const std::string resolved = Usd_AnchorAssetPath(from, assetPath);
+                {
+                    std::lock_guard lock(_mutex);
+                    if (_failedLayers.count(resolved))
+                    {
+                        return;
+                    }
+                }
+                SdfLayerHandle layer;
+                std::string reason;
+                {
+                    // The layer's own error becomes part of the composition error.
+                    TfErrorMark mark;
+                    layer = SdfLayer::FindOrOpen(resolved);
+                    for (const std::string& e : mark.GetErrors())
+                    {
+                        reason += (reason.empty() ? ": " : "; ") + e;
+                    }
+                    mark.Clear();
+                }
+                if (!layer)
+                {
+                    {
+                        std::lock_guard lock(_mutex);
+                        _failedLayers.insert(resolved);
+                    }
+                    _ReportOnce("Could not open layer @" + assetPath + "@ of the arc on " + stagePath.GetString() + reason);
+                    return;
+                }
+                targetStack = _GetLayerStack(layer);
+            }
+            SdfPath target = primPath;
+            if (target.IsEmpty())
+            {
+                const TfToken defaultPrim = targetStack->root->GetDefaultPrim();
+                target = defaultPrim.IsEmpty() ? SdfPath() : SdfPath::AbsoluteRootPath().AppendChild(defaultPrim);
+                if (target.IsEmpty())
+                {
+                    _ReportOnce("The arc on " + stagePath.GetString() + " names no prim and @" +
+                                targetStack->root->GetIdentifier() + "@ has no default prim");
+                    return;
+                }
+            }
+            Usd_PrimIndexNode child;
+            child.layerStack = targetStack;
+            child.path = target;
+            child.arcType = type;
+            child.introducingLayer = from;
+            child.introducingPath = node.path;
+            child.mapSource = target;
+            child.mapTarget = stagePath;
+            const std::size_t before = index.nodes.size();
+            _AddNode(index, child, stagePath, visiting);
+            if (before < index.nodes.size() && !index.nodes[before].hasSpecs)
+            {
+                _ReportOnce("Unresolved target <" + target.GetString() + "> in @" + targetStack->root->GetIdentifier() +
+                            "@ of the arc on " + stagePath.GetString());
             }
         };
-        visit(visit, _rootLayer);
+
+        for (const auto& [ref, from] : ComposeArcs<SdfReference>(specs, specLayers, "references"))
+        {
+            addArc(ref.GetAssetPath(), ref.GetPrimPath(), from, Usd_ArcType::Reference);
+        }
+        if (IsLoaded(stagePath))
+        {
+            for (const auto& [payload, from] : ComposeArcs<SdfPayload>(specs, specLayers, "payload"))
+            {
+                addArc(payload.GetAssetPath(), payload.GetPrimPath(), from, Usd_ArcType::Payload);
+            }
+        }
+        visiting.pop_back();
+    }
+
+    Usd_PrimIndex UsdStage::_ComputePrimIndex(const SdfPath& path) const
+    {
+        Usd_PrimIndex index;
+        std::vector<std::pair<SdfLayer*, SdfPath>> visiting;
+        if (path.IsAbsoluteRootPath())
+        {
+            Usd_PrimIndexNode root;
+            root.layerStack = _GetLayerStack(_rootLayer);
+            root.path = path;
+            _AddNode(index, root, path, visiting);
+            return index;
+        }
+        if (!path.IsAbsolutePath() || !path.IsPrimPath())
+        {
+            return index;
+        }
+        const Usd_PrimIndex parent = _ComputePrimIndex(path.GetParentPath());
+        for (const Usd_PrimIndexNode& p : parent.nodes)
+        {
+            if (!p.hasSpecs)
+            {
+                continue;
+            }
+            Usd_PrimIndexNode child = p;
+            child.path = p.path.AppendChild(path.GetNameToken());
+            child.ancestral = p.arcType != Usd_ArcType::Root;
+            _AddNode(index, child, path, visiting);
+        }
+        return index;
     }
 
     UsdStageRefPtr UsdStage::CreateNew(const std::string& identifier, InitialLoadSet load)
@@ -92,12 +305,9 @@ namespace pxr
     std::vector<SdfPrimSpecHandle> UsdStage::_GetPrimSpecs(const SdfPath& path) const
     {
         std::vector<SdfPrimSpecHandle> specs;
-        for (const SdfLayerHandle& layer : _layerStack)
+        for (const auto& [spec, node] : _ComputePrimIndex(path).specs)
         {
-            if (SdfPrimSpecHandle spec = layer->GetPrimAtPath(path))
-            {
-                specs.push_back(spec);
-            }
+            specs.push_back(spec);
         }
         return specs;
     }
@@ -105,14 +315,25 @@ namespace pxr
     std::vector<SdfPropertySpecHandle> UsdStage::_GetPropertySpecs(const SdfPath& path) const
     {
         std::vector<SdfPropertySpecHandle> specs;
-        for (const SdfPrimSpecHandle& prim : _GetPrimSpecs(path.GetPrimPath()))
+        for (const auto& [spec, node] : _GetPropertyOpinions(path))
+        {
+            specs.push_back(spec);
+        }
+        return specs;
+    }
+
+    std::vector<std::pair<SdfPropertySpecHandle, Usd_PrimIndexNode>> UsdStage::_GetPropertyOpinions(const SdfPath& path) const
+    {
+        std::vector<std::pair<SdfPropertySpecHandle, Usd_PrimIndexNode>> out;
+        const Usd_PrimIndex index = _ComputePrimIndex(path.GetPrimPath());
+        for (const auto& [prim, node] : index.specs)
         {
             if (SdfPropertySpecHandle p = prim->GetProperty(path.GetNameToken()))
             {
-                specs.push_back(p);
+                out.emplace_back(p, index.nodes[node]);
             }
         }
-        return specs;
+        return out;
     }
 
     SdfPrimSpecHandle UsdStage::_GetOrCreateEditSpec(const SdfPath& path) const

@@ -6,8 +6,12 @@
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/common.h>
 #include <pxr/usd/usd/prim.h>
+#include <pxr/usd/usd/primIndex.h>
 #include <pxr/usd/usd/primRange.h>
 
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,11 @@ namespace pxr
         bool SetMetadata(const TfToken& key, const VtValue& value) const;
         bool HasAuthoredMetadata(const TfToken& key) const;
 
+        // Payloads below the path are composed (Load) or not (Unload).
+        void Load(const SdfPath& path = SdfPath::AbsoluteRootPath());
+        void Unload(const SdfPath& path = SdfPath::AbsoluteRootPath());
+        bool IsLoaded(const SdfPath& path) const;
+
         UsdPrimRange Traverse() const;
         UsdPrimRange TraverseAll() const;
 
@@ -64,18 +73,32 @@ namespace pxr
         // The composed stage as one layer, every prim and property resolved.
         SdfLayerRefPtr Flatten(bool addSourceFileComment = true) const;
 
+        // The composition of the prim at the path.
+        Usd_PrimIndex _ComputePrimIndex(const SdfPath& path) const;
         // The specs of the prim at the path, strongest first.
         std::vector<SdfPrimSpecHandle> _GetPrimSpecs(const SdfPath& path) const;
         std::vector<SdfPropertySpecHandle> _GetPropertySpecs(const SdfPath& path) const;
+        // The same with the node each spec comes from, for mapping authored paths.
+        std::vector<std::pair<SdfPropertySpecHandle, Usd_PrimIndexNode>> _GetPropertyOpinions(const SdfPath& path) const;
         // The root layer's spec of the prim, created as an "over" when missing.
         SdfPrimSpecHandle _GetOrCreateEditSpec(const SdfPath& path) const;
 
     private:
         UsdStage(const SdfLayerHandle& rootLayer, InitialLoadSet load);
-        void _ComposeLayerStack();
+        Usd_LayerStackPtr _GetLayerStack(const SdfLayerHandle& root) const;
+        void _AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
+                      std::vector<std::pair<SdfLayer*, SdfPath>>& visiting) const;
+        // Posts a composition error once per stage.
+        void _ReportOnce(const std::string& message) const;
 
         SdfLayerHandle _rootLayer;
         std::vector<SdfLayerHandle> _layerStack;
         InitialLoadSet _loadSet;
+        std::set<SdfPath> _loadRules;   // paths explicitly loaded
+        std::set<SdfPath> _unloadRules; // paths explicitly unloaded
+        mutable std::mutex _mutex;
+        mutable std::map<SdfLayer*, Usd_LayerStackPtr> _layerStacks;
+        mutable std::set<std::string> _reported;
+        mutable std::set<std::string> _failedLayers;
     };
 } // namespace pxr
