@@ -1,7 +1,9 @@
 #include <pxr/usd/sdf/layer.h>
 
 #include <pxr/base/tf/diagnostic.h>
+#include <pxr/usd/ar/packageUtils.h>
 #include <pxr/usd/sdf/textFormat.h>
+#include <pxr/usd/sdf/zipFile.h>
 
 #include <atomic>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <tuple>
 
 namespace pxr
 {
@@ -75,17 +78,81 @@ namespace pxr
         }
 
         // Checks that a file's bytes are a text layer; fills error otherwise.
-        bool CheckTextLayer(const std::string& path, const std::string& bytes, std::string& error)
+        bool CheckTextLayer(const std::string& path, const std::string_view bytes, std::string& error)
         {
-            if (bytes.compare(0, 8, "PXR-USDC") == 0 || ExtensionOf(path) == ".usdc")
+            const std::string name = ArIsPackageRelativePath(path) ? ArSplitPackageRelativePathInner(path).second : path;
+            if (bytes.substr(0, 8) == "PXR-USDC" || ExtensionOf(name) == ".usdc")
             {
                 error = path + ": binary .usdc layers cannot be read (only .usda text layers are supported)";
                 return false;
             }
-            if (bytes.compare(0, 4, std::string("PK\x03\x04", 4)) == 0 || ExtensionOf(path) == ".usdz")
+            if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4))
             {
-                error = path + ": .usdz packages cannot be opened as layers";
+                error = path + ": a zip archive is not a text layer";
                 return false;
+            }
+            return true;
+        }
+
+        // The real path of a layer: the absolute file path, or for a layer in
+        // a .usdz package the package's absolute path with the packaged file
+        // ("/a/robot.usdz[robot.usda]"); a package alone names its first file.
+        // Fills bytes with the layer's text when asked to.
+        bool ResolveLayer(const std::string& identifier, std::string& realPath, std::string* bytes, std::string& error)
+        {
+            std::string package = identifier;
+            std::string packaged;
+            if (ArIsPackageRelativePath(identifier))
+            {
+                std::tie(package, packaged) = ArSplitPackageRelativePathOuter(identifier);
+                if (ArIsPackageRelativePath(packaged))
+                {
+                    error = identifier + ": packages nested in packages cannot be read";
+                    return false;
+                }
+            }
+            else if (ExtensionOf(identifier) != ".usdz")
+            {
+                realPath = RealPathOf(identifier);
+                if (realPath.empty())
+                {
+                    error = "Cannot open layer '" + identifier + "': the path cannot be made absolute";
+                    return false;
+                }
+                if (bytes && !ReadFile(realPath, *bytes))
+                {
+                    error = "Cannot open layer '" + identifier + "': the file cannot be read";
+                    return false;
+                }
+                return true;
+            }
+            const std::string realPackage = RealPathOf(package);
+            SdfZipFile zip = SdfZipFile::Open(realPackage);
+            if (!zip.IsValid())
+            {
+                error = "Cannot open layer '" + identifier + "': " + zip.GetError();
+                return false;
+            }
+            if (packaged.empty())
+            {
+                const std::vector<std::string> names = zip.GetFileNames();
+                if (names.empty())
+                {
+                    error = "Cannot open layer '" + identifier + "': the package holds no files";
+                    return false;
+                }
+                packaged = names.front();
+            }
+            std::string_view data;
+            if (!zip.GetFile(packaged, &data))
+            {
+                error = "Cannot open layer '" + identifier + "': the package holds no file '" + packaged + "'";
+                return false;
+            }
+            realPath = ArJoinPackageRelativePath(realPackage, packaged);
+            if (bytes)
+            {
+                bytes->assign(data);
             }
             return true;
         }
@@ -142,7 +209,12 @@ namespace pxr
 
     SdfLayerRefPtr SdfLayer::Find(const std::string& identifier)
     {
-        const std::string realPath = RealPathOf(identifier);
+        std::string realPath;
+        std::string error;
+        if (!ResolveLayer(identifier, realPath, nullptr, error))
+        {
+            return nullptr;
+        }
         LayerRegistry& r = GetLayerRegistry();
         std::lock_guard lock(r.mutex);
         auto it = r.byRealPath.find(realPath);
@@ -155,15 +227,10 @@ namespace pxr
         {
             return open;
         }
-        const std::string realPath = RealPathOf(identifier);
+        std::string realPath;
         std::string bytes;
-        if (realPath.empty() || !ReadFile(realPath, bytes))
-        {
-            TfPostError("Cannot open layer '" + identifier + "': the file cannot be read");
-            return nullptr;
-        }
         std::string error;
-        if (!CheckTextLayer(identifier, bytes, error))
+        if (!ResolveLayer(identifier, realPath, &bytes, error) || !CheckTextLayer(realPath, bytes, error))
         {
             TfPostError(error);
             return nullptr;
@@ -241,6 +308,11 @@ namespace pxr
         if (IsAnonymous())
         {
             TfPostError("Cannot save anonymous layer '" + _identifier + "'");
+            return false;
+        }
+        if (ArIsPackageRelativePath(_realPath))
+        {
+            TfPostError("Cannot save layer '" + _identifier + "': layers inside .usdz packages are read-only");
             return false;
         }
         return Export(_realPath);

@@ -1,6 +1,7 @@
 #include <pxr/usd/usd/primIndex.h>
 
 #include <pxr/base/tf/diagnostic.h>
+#include <pxr/usd/ar/packageUtils.h>
 
 #include <filesystem>
 #include <set>
@@ -10,11 +11,19 @@ namespace pxr
     std::string Usd_AnchorAssetPath(const SdfLayerHandle& anchor, const std::string& assetPath)
     {
         std::filesystem::path p(assetPath);
-        if (p.is_absolute() || !anchor || anchor->IsAnonymous())
+        if (p.is_absolute() || !anchor || anchor->IsAnonymous() || ArIsPackageRelativePath(assetPath))
         {
             return assetPath;
         }
-        return (std::filesystem::path(anchor->GetRealPath()).parent_path() / p).lexically_normal().string();
+        const std::string& real = anchor->GetRealPath();
+        if (ArIsPackageRelativePath(real))
+        {
+            // A relative path inside a package names another file of that package.
+            const auto [package, packaged] = ArSplitPackageRelativePathOuter(real);
+            const std::string inner = (std::filesystem::path(packaged).parent_path() / p).lexically_normal().string();
+            return ArJoinPackageRelativePath(package, inner);
+        }
+        return (std::filesystem::path(real).parent_path() / p).lexically_normal().string();
     }
 
     Usd_LayerStackPtr Usd_ComputeLayerStack(const SdfLayerHandle& root)

@@ -454,16 +454,9 @@ namespace pxr
 
     bool UsdStage::Save() const
     {
-        bool ok = true;
-        for (const SdfLayerHandle& layer : _layerStack)
-        {
-            // Sublayers opened from files are saved with the root; anonymous ones cannot be.
-            if (!layer->IsAnonymous())
-            {
-                ok = layer->Save() && ok;
-            }
-        }
-        return ok;
+        // Edits through the stage go to the root layer only, so that is the
+        // one layer to write; sublayers and referenced files stay as they are.
+        return _rootLayer->Save();
     }
 
     namespace

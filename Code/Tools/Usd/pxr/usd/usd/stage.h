@@ -66,7 +66,7 @@ namespace pxr
         UsdPrimRange Traverse() const;
         UsdPrimRange TraverseAll() const;
 
-        // Writes the root layer (and every dirty layer it owns) to its file.
+        // Writes the root layer, the one layer stage edits go to, to its file.
         bool Save() const;
         bool Export(const std::string& filename, bool addSourceFileComment = true) const;
         bool ExportToString(std::string* result, bool addSourceFileComment = true) const;
