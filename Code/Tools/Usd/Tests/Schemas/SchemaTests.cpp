@@ -120,6 +120,29 @@ namespace
         EXPECT_NE(text.find("float physics:lowerLimit = -90"), std::string::npos);
     }
 
+    TEST(Schemas, SchemaAttributesCanBeSetBeforeTheyAreAuthored)
+    {
+        UsdStageRefPtr stage = UsdStage::CreateInMemory();
+        UsdGeomMesh mesh = UsdGeomMesh::Define(stage, SdfPath("/m"));
+        UsdAttribute points = mesh.GetPointsAttr();
+        ASSERT_TRUE(points);
+        EXPECT_FALSE(points.HasAuthoredValue());
+        EXPECT_EQ(points.GetTypeName(), SdfValueTypeNames->Point3fArray);
+        EXPECT_TRUE(points.Set(VtVec3fArray{ GfVec3f(1, 2, 3) }));
+        EXPECT_TRUE(mesh.GetDoubleSidedAttr().Set(true));
+        EXPECT_TRUE(mesh.GetExtentAttr().Set(VtVec3fArray{ GfVec3f(0, 0, 0), GfVec3f(1, 2, 3) }));
+        {
+            TfErrorMark mark;
+            EXPECT_FALSE(mesh.GetFaceVertexCountsAttr().Set(VtFloatArray{ 3 })); // the schema type is int[]
+        }
+        const std::string text = Text(stage);
+        EXPECT_NE(text.find("    point3f[] points = [(1, 2, 3)]\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("    uniform bool doubleSided = 1\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("custom"), std::string::npos) << text;
+        EXPECT_EQ(text.find("faceVertexCounts"), std::string::npos) << text;
+        EXPECT_FALSE(UsdGeomMesh().GetPointsAttr());
+    }
+
     TEST(Schemas, TransformOpsAreOrderedAndNotAddedTwice)
     {
         UsdStageRefPtr stage = UsdStage::CreateInMemory();

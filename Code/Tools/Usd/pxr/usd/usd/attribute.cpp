@@ -1,6 +1,7 @@
 #include <pxr/usd/usd/attribute.h>
 
 #include <pxr/base/tf/diagnostic.h>
+#include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/stage.h>
 
 #include <algorithm>
@@ -27,14 +28,27 @@ namespace pxr
         }
     } // namespace
 
+    bool UsdAttribute::_IsDefinedUnauthored() const
+    {
+        return _definedType && _GetSpecs().empty() && GetPrim().IsValid() && !GetPrim().IsPseudoRoot();
+    }
+
     bool UsdAttribute::IsValid() const
     {
         const std::vector<SdfPropertySpecHandle> specs = _GetSpecs();
-        return !specs.empty() && specs.front()->IsAttribute();
+        if (specs.empty())
+        {
+            return _IsDefinedUnauthored();
+        }
+        return specs.front()->IsAttribute();
     }
 
     SdfValueTypeName UsdAttribute::GetTypeName() const
     {
+        if (_IsDefinedUnauthored())
+        {
+            return _definedType;
+        }
         for (const SdfPropertySpecHandle& s : _GetSpecs())
         {
             if (const SdfAttributeSpec* a = AsAttribute(s))
@@ -48,7 +62,7 @@ namespace pxr
     SdfVariability UsdAttribute::GetVariability() const
     {
         const std::vector<SdfPropertySpecHandle> specs = _GetSpecs();
-        return specs.empty() ? SdfVariabilityVarying : specs.back()->GetVariability();
+        return specs.empty() ? _definedVariability : specs.back()->GetVariability();
     }
 
     bool UsdAttribute::Get(VtValue* value, UsdTimeCode time) const
@@ -98,11 +112,31 @@ namespace pxr
         {
             return a;
         }
-        return SdfAttributeSpec::New(prim, GetName().GetString(), GetTypeName(), GetVariability(), IsCustom());
+        const bool custom = _IsDefinedUnauthored() ? false : IsCustom();
+        return SdfAttributeSpec::New(prim, GetName().GetString(), GetTypeName(), GetVariability(), custom);
+    }
+
+    bool UsdAttribute::SetMetadata(const TfToken& key, const VtValue& value) const
+    {
+        SdfAttributeSpecHandle spec = _EditSpec();
+        if (!spec)
+        {
+            return false;
+        }
+        spec->SetField(key, value);
+        return true;
     }
 
     bool UsdAttribute::Set(const VtValue& value, UsdTimeCode time) const
     {
+        // Checked before any spec is created, so that a refused value leaves no trace.
+        const SdfValueTypeName type = GetTypeName();
+        if (type && !value.IsHolding<SdfValueBlock>() && value.GetType() != type.GetType())
+        {
+            TfPostError("Type mismatch for attribute " + GetPath().GetString() + ": expected a value of type " +
+                        type.GetAsToken().GetString());
+            return false;
+        }
         SdfAttributeSpecHandle spec = _EditSpec();
         if (!spec)
         {

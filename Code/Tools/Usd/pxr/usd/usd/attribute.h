@@ -14,11 +14,24 @@ namespace pxr
     {
     public:
         using UsdProperty::UsdProperty;
+        // An attribute that a schema defines: valid on a valid prim even
+        // before any layer authors it, and created with this type and
+        // variability (not custom) when first set.
+        UsdAttribute(const UsdStageWeakPtr& stage, const SdfPath& path, const SdfValueTypeName& definedType,
+                     SdfVariability definedVariability)
+            : UsdProperty(stage, path)
+            , _definedType(definedType)
+            , _definedVariability(definedVariability)
+        {
+        }
 
         bool IsValid() const;
         explicit operator bool() const { return IsValid(); }
 
         SdfValueTypeName GetTypeName() const;
+        // Authors the metadata field in the root layer, creating the
+        // attribute's spec there first when needed.
+        bool SetMetadata(const TfToken& key, const VtValue& value) const;
         SdfVariability GetVariability() const;
 
         bool Get(VtValue* value, UsdTimeCode time = UsdTimeCode::Default()) const;
@@ -63,6 +76,10 @@ namespace pxr
 
     private:
         SdfAttributeSpecHandle _EditSpec() const;
+        bool _IsDefinedUnauthored() const;
+
+        SdfValueTypeName _definedType;
+        SdfVariability _definedVariability = SdfVariabilityVarying;
     };
 
     using UsdAttributeVector = std::vector<UsdAttribute>;

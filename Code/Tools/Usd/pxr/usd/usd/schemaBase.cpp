@@ -15,6 +15,17 @@ namespace pxr
         return attr;
     }
 
+    UsdAttribute UsdSchemaBase::_GetAttr(const TfToken& name, const SdfValueTypeName& type,
+                                         SdfVariability variability) const
+    {
+        if (!_prim.IsValid() || _prim.IsPseudoRoot())
+        {
+            return UsdAttribute();
+        }
+        UsdAttribute attr(_prim.GetStage(), _prim.GetPath().AppendProperty(name), type, variability);
+        return attr.IsValid() ? attr : UsdAttribute();
+    }
+
     bool UsdAPISchemaBase::_ApplyAPI(const UsdPrim& prim, const TfToken& schemaName, const TfToken& instanceName)
     {
         if (!prim.IsValid())

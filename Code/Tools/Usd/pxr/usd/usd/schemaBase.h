@@ -28,6 +28,8 @@ namespace pxr
         // empty, authors it as the default value.
         UsdAttribute _CreateAttr(const TfToken& name, const SdfValueTypeName& type, SdfVariability variability,
                                  const VtValue& defaultValue, bool writeSparsely = false) const;
+        // The schema attribute, valid on a valid prim whether or not it is authored.
+        UsdAttribute _GetAttr(const TfToken& name, const SdfValueTypeName& type, SdfVariability variability) const;
 
         UsdPrim _prim;
     };

@@ -111,7 +111,10 @@ public:
     }
 
 #define PXR_SCHEMA_ATTR_IMPL(Class, Name, propertyName, valueType, variability)                                            \
-    pxr::UsdAttribute Class::Get##Name##Attr() const { return _prim.GetAttribute(pxr::TfToken(propertyName)); }            \
+    pxr::UsdAttribute Class::Get##Name##Attr() const                                                                       \
+    {                                                                                                                      \
+        return _GetAttr(pxr::TfToken(propertyName), pxr::SdfValueTypeNames->valueType, variability);                      \
+    }                                                                                                                      \
     pxr::UsdAttribute Class::Create##Name##Attr(const pxr::VtValue& defaultValue, bool writeSparsely) const                \
     {                                                                                                                      \
         return _CreateAttr(pxr::TfToken(propertyName), pxr::SdfValueTypeNames->valueType, variability, defaultValue,       \
@@ -120,7 +123,10 @@ public:
 
 // For multiple-apply schemas: the property name is prefix:<instance>:base.
 #define PXR_MULTI_SCHEMA_ATTR_IMPL(Class, Name, prefix, baseName, valueType, variability)                                  \
-    pxr::UsdAttribute Class::Get##Name##Attr() const { return _prim.GetAttribute(_InstanceProperty(prefix, baseName)); }   \
+    pxr::UsdAttribute Class::Get##Name##Attr() const                                                                       \
+    {                                                                                                                      \
+        return _GetAttr(_InstanceProperty(prefix, baseName), pxr::SdfValueTypeNames->valueType, variability);              \
+    }                                                                                                                      \
     pxr::UsdAttribute Class::Create##Name##Attr(const pxr::VtValue& defaultValue, bool writeSparsely) const                \
     {                                                                                                                      \
         return _CreateAttr(_InstanceProperty(prefix, baseName), pxr::SdfValueTypeNames->valueType, variability,            \
