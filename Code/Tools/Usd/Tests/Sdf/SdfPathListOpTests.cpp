@@ -89,6 +89,23 @@ namespace
         {
             EXPECT_EQ(k.op.ApplyOperations(k.weaker), k.expected);
         }
+        Op edits;
+        edits.AddItem(a);
+        edits.AddItem(b, true, true);
+        edits.AddItem(a);
+        EXPECT_EQ(edits.GetPrependedItems(), (std::vector<TfToken>{ b, a }));
+        edits.RemoveItem(b);
+        EXPECT_EQ(edits.GetPrependedItems(), std::vector<TfToken>{ a });
+        EXPECT_EQ(edits.GetDeletedItems(), std::vector<TfToken>{ b });
+        edits.AddItem(b, false);
+        EXPECT_EQ(edits.GetAppendedItems(), std::vector<TfToken>{ b });
+        EXPECT_TRUE(edits.GetDeletedItems().empty());
+        Op fixed = Op::CreateExplicit({ a });
+        fixed.AddItem(c);
+        fixed.RemoveItem(a);
+        EXPECT_EQ(fixed.GetExplicitItems(), std::vector<TfToken>{ c });
+        EXPECT_TRUE(fixed.GetDeletedItems().empty());
+
         Op op = Op::Create({ a });
         op.SetExplicitItems({ b });
         EXPECT_TRUE(op.IsExplicit());

@@ -111,6 +111,37 @@ namespace pxr
         void SetDeletedItems(const ItemVector& items) { SetItems(SdfListOpType::Deleted, items); }
         void SetOrderedItems(const ItemVector& items) { SetItems(SdfListOpType::Ordered, items); }
         void ClearAndMakeExplicit() { SetExplicitItems(ItemVector()); }
+
+        // Adds the item as authoring tools do: to the explicit list when the op
+        // is explicit, else to the prepended (or appended) items, at their
+        // front or back; an earlier occurrence there moves, a deletion of it goes.
+        void AddItem(const T& item, bool prepend = true, bool front = false)
+        {
+            const SdfListOpType type =
+                _isExplicit ? SdfListOpType::Explicit : prepend ? SdfListOpType::Prepended : SdfListOpType::Appended;
+            ItemVector items = _Without(GetItems(type), item);
+            items.insert(front ? items.begin() : items.end(), item);
+            if (!_isExplicit)
+            {
+                _deleted = _Without(_deleted, item);
+            }
+            SetItems(type, items);
+        }
+        // Removes the item from every list; a non-explicit op also deletes it
+        // from weaker opinions.
+        void RemoveItem(const T& item)
+        {
+            if (_isExplicit)
+            {
+                _explicit = _Without(_explicit, item);
+                return;
+            }
+            _added = _Without(_added, item);
+            _prepended = _Without(_prepended, item);
+            _appended = _Without(_appended, item);
+            _deleted = _Without(_deleted, item);
+            _deleted.push_back(item);
+        }
         void Clear() { *this = SdfListOp(); }
 
         // Applies this op over the items of weaker opinions.
@@ -177,6 +208,11 @@ namespace pxr
             return const_cast<ItemVector&>(GetItems(type));
         }
         static bool _Contains(const ItemVector& v, const T& item) { return std::find(v.begin(), v.end(), item) != v.end(); }
+        static ItemVector _Without(ItemVector v, const T& item)
+        {
+            v.erase(std::remove(v.begin(), v.end(), item), v.end());
+            return v;
+        }
         static ItemVector _Unique(const ItemVector& v)
         {
             ItemVector out;

@@ -222,23 +222,7 @@ namespace pxr
         {
             return false;
         }
-        SdfPathListOp& op = spec->GetConnectionPathList();
-        if (op.IsExplicit())
-        {
-            SdfPathVector items = op.GetExplicitItems();
-            if (std::find(items.begin(), items.end(), source) == items.end())
-            {
-                items.push_back(source);
-            }
-            op.SetExplicitItems(items);
-            return true;
-        }
-        SdfPathVector items = op.GetPrependedItems();
-        if (std::find(items.begin(), items.end(), source) == items.end())
-        {
-            items.push_back(source);
-        }
-        op.SetPrependedItems(items);
+        spec->GetConnectionPathList().AddItem(source);
         return true;
     }
 

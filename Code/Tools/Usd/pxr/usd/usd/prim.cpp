@@ -374,20 +374,11 @@ namespace pxr
             return false;
         }
         SdfTokenListOp op = spec->GetFieldAs<SdfTokenListOp>(ApiSchemasKey());
-        if (op.IsExplicit())
+        // Applying again leaves the list as it is.
+        const TfTokenVector& listed = op.IsExplicit() ? op.GetExplicitItems() : op.GetPrependedItems();
+        if (std::find(listed.begin(), listed.end(), schemaName) == listed.end())
         {
-            TfTokenVector items = op.GetExplicitItems();
-            AddUnique(items, schemaName);
-            op.SetExplicitItems(items);
-        }
-        else
-        {
-            TfTokenVector items = op.GetPrependedItems();
-            AddUnique(items, schemaName);
-            op.SetPrependedItems(items);
-            TfTokenVector deleted = op.GetDeletedItems();
-            deleted.erase(std::remove(deleted.begin(), deleted.end(), schemaName), deleted.end());
-            op.SetDeletedItems(deleted);
+            op.AddItem(schemaName);
         }
         spec->SetField(ApiSchemasKey(), VtValue(op));
         return true;
@@ -401,22 +392,7 @@ namespace pxr
             return false;
         }
         SdfTokenListOp op = spec->GetFieldAs<SdfTokenListOp>(ApiSchemasKey());
-        auto drop = [&](TfTokenVector items) {
-            items.erase(std::remove(items.begin(), items.end(), schemaName), items.end());
-            return items;
-        };
-        if (op.IsExplicit())
-        {
-            op.SetExplicitItems(drop(op.GetExplicitItems()));
-        }
-        else
-        {
-            op.SetPrependedItems(drop(op.GetPrependedItems()));
-            op.SetAppendedItems(drop(op.GetAppendedItems()));
-            TfTokenVector deleted = op.GetDeletedItems();
-            AddUnique(deleted, schemaName);
-            op.SetDeletedItems(deleted);
-        }
+        op.RemoveItem(schemaName);
         spec->SetField(ApiSchemasKey(), VtValue(op));
         return true;
     }

@@ -27,15 +27,8 @@ namespace pxr
             }
             const TfToken key(field);
             SdfListOp<T> op = spec->GetFieldAs<SdfListOp<T>>(key);
-            const bool prepend = position == UsdListPositionFrontOfPrependList || position == UsdListPositionBackOfPrependList;
-            const bool front = position == UsdListPositionFrontOfPrependList || position == UsdListPositionFrontOfAppendList;
-            const SdfListOpType type = op.IsExplicit() ? SdfListOpType::Explicit
-                                       : prepend       ? SdfListOpType::Prepended
-                                                       : SdfListOpType::Appended;
-            std::vector<T> items = op.GetItems(type);
-            items.erase(std::remove(items.begin(), items.end(), item), items.end());
-            items.insert(front ? items.begin() : items.end(), item);
-            op.SetItems(type, items);
+            op.AddItem(item, position == UsdListPositionFrontOfPrependList || position == UsdListPositionBackOfPrependList,
+                       position == UsdListPositionFrontOfPrependList || position == UsdListPositionFrontOfAppendList);
             spec->SetField(key, VtValue(op));
             return true;
         }
@@ -49,22 +42,7 @@ namespace pxr
             }
             const TfToken key(field);
             SdfListOp<T> op = spec->GetFieldAs<SdfListOp<T>>(key);
-            auto drop = [&](std::vector<T> items) {
-                items.erase(std::remove(items.begin(), items.end(), item), items.end());
-                return items;
-            };
-            if (op.IsExplicit())
-            {
-                op.SetExplicitItems(drop(op.GetExplicitItems()));
-            }
-            else
-            {
-                op.SetPrependedItems(drop(op.GetPrependedItems()));
-                op.SetAppendedItems(drop(op.GetAppendedItems()));
-                std::vector<T> deleted = drop(op.GetDeletedItems());
-                deleted.push_back(item);
-                op.SetDeletedItems(deleted);
-            }
+            op.RemoveItem(item);
             spec->SetField(key, VtValue(op));
             return true;
         }

@@ -40,14 +40,7 @@ namespace pxr
             TfPostError("Cannot add target <" + target.GetString() + "> to relationship " + GetPath().GetString());
             return false;
         }
-        SdfPathListOp& op = spec->GetTargetPathList();
-        const SdfListOpType type = op.IsExplicit() ? SdfListOpType::Explicit : SdfListOpType::Prepended;
-        SdfPathVector items = op.GetItems(type);
-        if (std::find(items.begin(), items.end(), target) == items.end())
-        {
-            items.push_back(target);
-        }
-        op.SetItems(type, items);
+        spec->GetTargetPathList().AddItem(target);
         return true;
     }
 
@@ -58,21 +51,7 @@ namespace pxr
         {
             return false;
         }
-        SdfPathListOp& op = spec->GetTargetPathList();
-        auto drop = [&](SdfPathVector items) {
-            items.erase(std::remove(items.begin(), items.end(), target), items.end());
-            return items;
-        };
-        if (op.IsExplicit())
-        {
-            op.SetExplicitItems(drop(op.GetExplicitItems()));
-            return true;
-        }
-        op.SetPrependedItems(drop(op.GetPrependedItems()));
-        op.SetAppendedItems(drop(op.GetAppendedItems()));
-        SdfPathVector deleted = drop(op.GetDeletedItems());
-        deleted.push_back(target);
-        op.SetDeletedItems(deleted);
+        spec->GetTargetPathList().RemoveItem(target);
         return true;
     }
 
