@@ -143,6 +143,38 @@ namespace
         EXPECT_FALSE(UsdGeomMesh().GetPointsAttr());
     }
 
+    TEST(Schemas, UnauthoredSchemaAttributesReadTheirFallbacks)
+    {
+        UsdStageRefPtr stage = UsdStage::CreateInMemory();
+        UsdGeomSphere sphere = UsdGeomSphere::Define(stage, SdfPath("/s"));
+        UsdPhysicsRevoluteJoint joint = UsdPhysicsRevoluteJoint::Define(stage, SdfPath("/j"));
+        UsdPhysicsDriveAPI drive = UsdPhysicsDriveAPI::Apply(joint.GetPrim(), TfToken("angular"));
+        double radius = 0;
+        EXPECT_TRUE(sphere.GetRadiusAttr().Get(&radius));
+        EXPECT_EQ(radius, 1.0);
+        EXPECT_FALSE(sphere.GetRadiusAttr().HasAuthoredValue());
+        EXPECT_TRUE(sphere.GetRadiusAttr().HasValue());
+        bool doubleSided = true;
+        EXPECT_TRUE(sphere.GetDoubleSidedAttr().Get(&doubleSided));
+        EXPECT_FALSE(doubleSided);
+        TfToken axis, type;
+        EXPECT_TRUE(joint.GetAxisAttr().Get(&axis));
+        EXPECT_EQ(axis, TfToken("X"));
+        EXPECT_TRUE(drive.GetTypeAttr().Get(&type));
+        EXPECT_EQ(type, TfToken("force"));
+        sphere.GetRadiusAttr().Set(2.5);
+        EXPECT_TRUE(sphere.GetRadiusAttr().Get(&radius));
+        EXPECT_EQ(radius, 2.5);
+        sphere.GetRadiusAttr().Block();
+        EXPECT_FALSE(sphere.GetRadiusAttr().HasAuthoredValue());
+        EXPECT_TRUE(sphere.GetRadiusAttr().Get(&radius));
+        EXPECT_EQ(radius, 1.0);
+        // Attributes that are not the schema's have no fallback.
+        UsdAttribute custom = sphere.GetPrim().CreateAttribute(TfToken("radius2"), SdfValueTypeNames->Double);
+        EXPECT_FALSE(custom.Get(&radius));
+        EXPECT_EQ(Text(stage).find("angular:physics:type"), std::string::npos);
+    }
+
     TEST(Schemas, TransformOpsAreOrderedAndNotAddedTwice)
     {
         UsdStageRefPtr stage = UsdStage::CreateInMemory();

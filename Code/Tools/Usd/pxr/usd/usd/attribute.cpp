@@ -85,13 +85,19 @@ namespace pxr
             }
             if (found)
             {
+                // A block hides weaker values but not the schema's fallback.
                 if (found->IsHolding<SdfValueBlock>())
                 {
-                    return false;
+                    break;
                 }
                 *value = *found;
                 return true;
             }
+        }
+        if (!_fallback.IsEmpty())
+        {
+            *value = _fallback;
+            return true;
         }
         return false;
     }
@@ -154,17 +160,21 @@ namespace pxr
 
     bool UsdAttribute::HasAuthoredValue() const
     {
-        VtValue v;
-        if (Get(&v))
-        {
-            return true;
-        }
         for (const SdfPropertySpecHandle& s : _GetSpecs())
         {
             const SdfAttributeSpec* a = AsAttribute(s);
-            if (a && !a->GetTimeSampleMap().empty())
+            if (!a)
+            {
+                continue;
+            }
+            if (!a->GetTimeSampleMap().empty())
             {
                 return true;
+            }
+            if (a->HasDefaultValue())
+            {
+                // The strongest default decides; a block means no value.
+                return !a->GetDefaultValue().IsHolding<SdfValueBlock>();
             }
         }
         return false;

@@ -17,11 +17,13 @@ namespace pxr
         // An attribute that a schema defines: valid on a valid prim even
         // before any layer authors it, and created with this type and
         // variability (not custom) when first set.
+        // Get gives the fallback when no layer authors a value.
         UsdAttribute(const UsdStageWeakPtr& stage, const SdfPath& path, const SdfValueTypeName& definedType,
-                     SdfVariability definedVariability)
+                     SdfVariability definedVariability, const VtValue& fallback = VtValue())
             : UsdProperty(stage, path)
             , _definedType(definedType)
             , _definedVariability(definedVariability)
+            , _fallback(fallback)
         {
         }
 
@@ -60,7 +62,9 @@ namespace pxr
 
         // True when some layer authors a value that is not blocked.
         bool HasAuthoredValue() const;
-        bool HasValue() const { return HasAuthoredValue(); }
+        // An authored value or a schema fallback.
+        bool HasValue() const { return HasAuthoredValue() || !_fallback.IsEmpty(); }
+        bool HasFallbackValue() const { return !_fallback.IsEmpty(); }
         // Authors None: weaker values no longer count.
         bool Block() const;
         // Removes the root layer's default value and time samples.
@@ -80,6 +84,7 @@ namespace pxr
 
         SdfValueTypeName _definedType;
         SdfVariability _definedVariability = SdfVariabilityVarying;
+        VtValue _fallback;
     };
 
     using UsdAttributeVector = std::vector<UsdAttribute>;

@@ -16,13 +16,13 @@ namespace pxr
     }
 
     UsdAttribute UsdSchemaBase::_GetAttr(const TfToken& name, const SdfValueTypeName& type,
-                                         SdfVariability variability) const
+                                         SdfVariability variability, const VtValue& fallback) const
     {
         if (!_prim.IsValid() || _prim.IsPseudoRoot())
         {
             return UsdAttribute();
         }
-        UsdAttribute attr(_prim.GetStage(), _prim.GetPath().AppendProperty(name), type, variability);
+        UsdAttribute attr(_prim.GetStage(), _prim.GetPath().AppendProperty(name), type, variability, fallback);
         return attr.IsValid() ? attr : UsdAttribute();
     }
 

@@ -29,7 +29,8 @@ namespace pxr
         UsdAttribute _CreateAttr(const TfToken& name, const SdfValueTypeName& type, SdfVariability variability,
                                  const VtValue& defaultValue, bool writeSparsely = false) const;
         // The schema attribute, valid on a valid prim whether or not it is authored.
-        UsdAttribute _GetAttr(const TfToken& name, const SdfValueTypeName& type, SdfVariability variability) const;
+        UsdAttribute _GetAttr(const TfToken& name, const SdfValueTypeName& type, SdfVariability variability,
+                              const VtValue& fallback = VtValue()) const;
 
         UsdPrim _prim;
     };

@@ -3,6 +3,7 @@
 // Define and Get, applied API schemas have Apply and Get, and each schema
 // attribute has a Get...Attr and a Create...Attr.
 
+#include <pxr/base/vt/types.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
 #include <pxr/usd/usd/schemaBase.h>
 #include <pxr/usd/usd/stage.h>
@@ -126,6 +127,31 @@ public:
     pxr::UsdAttribute Class::Get##Name##Attr() const                                                                       \
     {                                                                                                                      \
         return _GetAttr(_InstanceProperty(prefix, baseName), pxr::SdfValueTypeNames->valueType, variability);              \
+    }                                                                                                                      \
+    pxr::UsdAttribute Class::Create##Name##Attr(const pxr::VtValue& defaultValue, bool writeSparsely) const                \
+    {                                                                                                                      \
+        return _CreateAttr(_InstanceProperty(prefix, baseName), pxr::SdfValueTypeNames->valueType, variability,            \
+                           defaultValue, writeSparsely);                                                                   \
+    }
+
+// The same for an attribute with a schema fallback value.
+#define PXR_SCHEMA_ATTR_FALLBACK_IMPL(Class, Name, propertyName, valueType, variability, fallback)                         \
+    pxr::UsdAttribute Class::Get##Name##Attr() const                                                                       \
+    {                                                                                                                      \
+        return _GetAttr(pxr::TfToken(propertyName), pxr::SdfValueTypeNames->valueType, variability,                       \
+                        pxr::VtValue(fallback));                                                                           \
+    }                                                                                                                      \
+    pxr::UsdAttribute Class::Create##Name##Attr(const pxr::VtValue& defaultValue, bool writeSparsely) const                \
+    {                                                                                                                      \
+        return _CreateAttr(pxr::TfToken(propertyName), pxr::SdfValueTypeNames->valueType, variability, defaultValue,       \
+                           writeSparsely);                                                                                 \
+    }
+
+#define PXR_MULTI_SCHEMA_ATTR_FALLBACK_IMPL(Class, Name, prefix, baseName, valueType, variability, fallback)                \
+    pxr::UsdAttribute Class::Get##Name##Attr() const                                                                       \
+    {                                                                                                                      \
+        return _GetAttr(_InstanceProperty(prefix, baseName), pxr::SdfValueTypeNames->valueType, variability,              \
+                        pxr::VtValue(fallback));                                                                           \
     }                                                                                                                      \
     pxr::UsdAttribute Class::Create##Name##Attr(const pxr::VtValue& defaultValue, bool writeSparsely) const                \
     {                                                                                                                      \

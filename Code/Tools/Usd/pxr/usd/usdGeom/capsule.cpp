@@ -5,9 +5,9 @@
 namespace pxr
 {
     PXR_SCHEMA_TYPE_NAME(UsdGeomCapsule, "Capsule", UsdGeom_RegisterSchemaTypes)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomCapsule, Radius, "radius", Double, pxr::SdfVariabilityVarying)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomCapsule, Height, "height", Double, pxr::SdfVariabilityVarying)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomCapsule, Axis, "axis", Token, pxr::SdfVariabilityUniform)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomCapsule, Radius, "radius", Double, pxr::SdfVariabilityVarying, 0.5)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomCapsule, Height, "height", Double, pxr::SdfVariabilityVarying, 1.0)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomCapsule, Axis, "axis", Token, pxr::SdfVariabilityUniform, pxr::TfToken("Z"))
 } // namespace pxr
 
 #include <pxr/usd/usdGeom/axisExtent.h>

@@ -5,9 +5,9 @@
 namespace pxr
 {
     PXR_SCHEMA_TYPE_NAME(UsdGeomCone, "Cone", UsdGeom_RegisterSchemaTypes)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomCone, Radius, "radius", Double, pxr::SdfVariabilityVarying)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomCone, Height, "height", Double, pxr::SdfVariabilityVarying)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomCone, Axis, "axis", Token, pxr::SdfVariabilityUniform)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomCone, Radius, "radius", Double, pxr::SdfVariabilityVarying, 1.0)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomCone, Height, "height", Double, pxr::SdfVariabilityVarying, 2.0)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomCone, Axis, "axis", Token, pxr::SdfVariabilityUniform, pxr::TfToken("Z"))
 } // namespace pxr
 
 #include <pxr/usd/usdGeom/axisExtent.h>

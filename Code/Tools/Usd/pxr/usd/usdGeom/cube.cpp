@@ -5,7 +5,7 @@
 namespace pxr
 {
     PXR_SCHEMA_TYPE_NAME(UsdGeomCube, "Cube", UsdGeom_RegisterSchemaTypes)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomCube, Size, "size", Double, pxr::SdfVariabilityVarying)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomCube, Size, "size", Double, pxr::SdfVariabilityVarying, 2.0)
 } // namespace pxr
 
 namespace pxr

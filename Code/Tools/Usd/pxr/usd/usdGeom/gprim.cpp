@@ -7,6 +7,6 @@ namespace pxr
     PXR_SCHEMA_TYPE_NAME(UsdGeomGprim, "Gprim", UsdGeom_RegisterSchemaTypes)
     PXR_SCHEMA_ATTR_IMPL(UsdGeomGprim, DisplayColor, "primvars:displayColor", Color3fArray, pxr::SdfVariabilityVarying)
     PXR_SCHEMA_ATTR_IMPL(UsdGeomGprim, DisplayOpacity, "primvars:displayOpacity", FloatArray, pxr::SdfVariabilityVarying)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomGprim, DoubleSided, "doubleSided", Bool, pxr::SdfVariabilityUniform)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomGprim, Orientation, "orientation", Token, pxr::SdfVariabilityUniform)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomGprim, DoubleSided, "doubleSided", Bool, pxr::SdfVariabilityUniform, false)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomGprim, Orientation, "orientation", Token, pxr::SdfVariabilityUniform, pxr::TfToken("rightHanded"))
 } // namespace pxr

@@ -7,5 +7,5 @@ namespace pxr
     PXR_SCHEMA_TYPE_NAME(UsdGeomMesh, "Mesh", UsdGeom_RegisterSchemaTypes)
     PXR_SCHEMA_ATTR_IMPL(UsdGeomMesh, FaceVertexIndices, "faceVertexIndices", IntArray, SdfVariabilityVarying)
     PXR_SCHEMA_ATTR_IMPL(UsdGeomMesh, FaceVertexCounts, "faceVertexCounts", IntArray, SdfVariabilityVarying)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomMesh, SubdivisionScheme, "subdivisionScheme", Token, SdfVariabilityUniform)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomMesh, SubdivisionScheme, "subdivisionScheme", Token, SdfVariabilityUniform, pxr::TfToken("catmullClark"))
 } // namespace pxr

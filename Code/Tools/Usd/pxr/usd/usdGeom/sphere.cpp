@@ -5,7 +5,7 @@
 namespace pxr
 {
     PXR_SCHEMA_TYPE_NAME(UsdGeomSphere, "Sphere", UsdGeom_RegisterSchemaTypes)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomSphere, Radius, "radius", Double, pxr::SdfVariabilityVarying)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomSphere, Radius, "radius", Double, pxr::SdfVariabilityVarying, 1.0)
 } // namespace pxr
 
 namespace pxr

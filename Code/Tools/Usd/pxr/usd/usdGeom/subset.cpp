@@ -7,9 +7,9 @@
 namespace pxr
 {
     PXR_SCHEMA_TYPE_NAME(UsdGeomSubset, "GeomSubset", UsdGeom_RegisterSchemaTypes)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomSubset, ElementType, "elementType", Token, SdfVariabilityUniform)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomSubset, ElementType, "elementType", Token, SdfVariabilityUniform, pxr::TfToken("face"))
     PXR_SCHEMA_ATTR_IMPL(UsdGeomSubset, Indices, "indices", IntArray, SdfVariabilityVarying)
-    PXR_SCHEMA_ATTR_IMPL(UsdGeomSubset, FamilyName, "familyName", Token, SdfVariabilityUniform)
+    PXR_SCHEMA_ATTR_FALLBACK_IMPL(UsdGeomSubset, FamilyName, "familyName", Token, SdfVariabilityUniform, pxr::TfToken())
 
     UsdGeomSubset UsdGeomSubset::CreateGeomSubset(const UsdGeomImageable& geom, const TfToken& subsetName,
                                                   const TfToken& elementType, const VtIntArray& indices,
