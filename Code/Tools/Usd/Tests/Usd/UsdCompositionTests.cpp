@@ -163,6 +163,28 @@ namespace
         EXPECT_TRUE(UsdPrimCompositionQuery(stage->GetPrimAtPath(SdfPath("/World/proto")), filter).GetCompositionArcs().empty());
     }
 
+    TEST_F(UsdComposition, CyclicArcsAreReportedAndCut)
+    {
+        Write("self.usda", "#usda 1.0\ndef \"A\"\n{\n    def \"B\" (\n        references = </A>\n    )\n    {\n    }\n"
+                           "    def \"C\" (\n        references = @./self.usda@</A/C>\n    )\n    {\n    }\n}\n"
+                           "def \"X\" (\n    references = </Y>\n)\n{\n}\ndef \"Y\" (\n    references = </X>\n)\n{\n}\n");
+        TfErrorMark mark;
+        UsdStageRefPtr stage = UsdStage::Open(File("self.usda"));
+        ASSERT_TRUE(stage);
+        std::size_t count = 0;
+        for (const UsdPrim& p : stage->Traverse())
+        {
+            (void)p;
+            ++count;
+        }
+        EXPECT_EQ(count, 5u); // A, B, C, X, Y: nothing nests in itself
+        const std::vector<std::string> errors = mark.GetErrors();
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [](const std::string& e) { return e.find("Cycle") != std::string::npos; }),
+                  4)
+            << ::testing::PrintToString(errors);
+    }
+
     TEST_F(UsdComposition, ExportWritesTheComposedStageAsOneLayer)
     {
         TfErrorMark mark;

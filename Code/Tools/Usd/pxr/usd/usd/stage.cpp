@@ -206,6 +206,13 @@ namespace pxr
                     return;
                 }
             }
+            if (targetStack == node.layerStack && node.path.HasPrefix(target))
+            {
+                // An arc to the prim itself or an ancestor would nest it in itself without end.
+                _ReportOnce("Cycle: the arc on " + stagePath.GetString() + " targets its own namespace <" +
+                            target.GetString() + ">");
+                return;
+            }
             Usd_PrimIndexNode child;
             child.layerStack = targetStack;
             child.path = target;
