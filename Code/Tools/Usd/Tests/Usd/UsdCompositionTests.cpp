@@ -90,6 +90,12 @@ namespace
         stage->GetPrimAtPath(SdfPath("/World/ref")).GetRelationship(TfToken("body")).GetTargets(&targets);
         EXPECT_EQ(targets, SdfPathVector{ SdfPath("/World/ref/link") }); // mapped into the stage's namespace
         EXPECT_EQ(stage->GetPrimAtPath(SdfPath("/World/ref")).GetTypeName(), TfToken("Xform"));
+        // The property stack names the layer of every opinion, strongest first.
+        const auto stack = stage->GetPrimAtPath(SdfPath("/World/ref")).GetAttribute(TfToken("mass")).GetPropertyStack();
+        ASSERT_EQ(stack.size(), 2u);
+        EXPECT_EQ(stack[0]->GetLayer()->GetRealPath(), File("main.usda"));
+        EXPECT_EQ(stack[1]->GetLayer()->GetRealPath(), File("robot.usda"));
+        EXPECT_EQ(stack[1]->GetPath(), SdfPath("/Robot.mass"));
         EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/World/missing")));
         for (int i = 0; i < 3; ++i)
         {

@@ -1,9 +1,21 @@
 #include <pxr/usd/sdf/primSpec.h>
 
-#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/sdf/layer.h>
 
 namespace pxr
 {
+    namespace
+    {
+        std::shared_ptr<SdfLayer> HandleOf(SdfLayer* layer)
+        {
+            return layer ? layer->weak_from_this().lock() : nullptr;
+        }
+    } // namespace
+
+    std::shared_ptr<SdfLayer> SdfPrimSpec::GetLayer() const { return HandleOf(_layer); }
+
+    std::shared_ptr<SdfLayer> SdfPropertySpec::GetLayer() const { return HandleOf(_layer); }
+
     SdfPrimSpecHandle SdfPrimSpec::New(const SdfPrimSpecHandle& parent, const std::string& name, SdfSpecifier specifier,
                                        const std::string& typeName)
     {
@@ -90,6 +102,7 @@ namespace pxr
         {
             return false;
         }
+        property->_SetLayer(_layer);
         _properties.push_back(property);
         return true;
     }

@@ -32,7 +32,8 @@ namespace pxr
         static SdfPrimSpecHandle New(const SdfPrimSpecHandle& parent, const std::string& name, SdfSpecifier specifier,
                                      const std::string& typeName = std::string());
 
-        SdfLayer* GetLayer() const { return _layer; }
+        // The layer that holds the spec; null once that layer is gone.
+        std::shared_ptr<SdfLayer> GetLayer() const;
         const SdfPath& GetPath() const { return _path; }
         std::string GetName() const { return _path.GetName(); }
         TfToken GetNameToken() const { return _path.GetNameToken(); }

@@ -10,6 +10,8 @@
 
 namespace pxr
 {
+    class SdfLayer;
+
     class SdfPropertySpec : public SdfSpec
     {
     public:
@@ -22,6 +24,11 @@ namespace pxr
 
         virtual bool IsAttribute() const = 0;
 
+        // The layer that holds the spec; null once that layer is gone.
+        std::shared_ptr<SdfLayer> GetLayer() const;
+        // Set when the spec joins a prim spec.
+        void _SetLayer(SdfLayer* layer) { _layer = layer; }
+
         const SdfPath& GetPath() const { return _path; }
         std::string GetName() const { return _path.GetName(); }
         TfToken GetNameToken() const { return _path.GetNameToken(); }
@@ -31,6 +38,7 @@ namespace pxr
         void SetVariability(SdfVariability v) { _variability = v; }
 
     private:
+        SdfLayer* _layer = nullptr;
         SdfPath _path;
         bool _custom;
         SdfVariability _variability;

@@ -15,6 +15,8 @@ namespace pxr
         return stage->_GetPropertySpecs(GetPath());
     }
 
+    std::vector<SdfPropertySpecHandle> UsdProperty::GetPropertyStack(UsdTimeCode) const { return _GetSpecs(); }
+
     TfToken UsdProperty::GetBaseName() const
     {
         const std::string name = GetPath().GetName();

@@ -3,6 +3,7 @@
 
 #include <pxr/usd/sdf/propertySpec.h>
 #include <pxr/usd/usd/object.h>
+#include <pxr/usd/usd/timeCode.h>
 
 #include <vector>
 
@@ -25,6 +26,8 @@ namespace pxr
         bool GetMetadata(const TfToken& key, VtValue* value) const;
         bool SetMetadata(const TfToken& key, const VtValue& value) const;
         bool HasAuthoredMetadata(const TfToken& key) const;
+        // The property's specs, strongest first.
+        std::vector<SdfPropertySpecHandle> GetPropertyStack(UsdTimeCode time = UsdTimeCode::Default()) const;
 
     protected:
         std::vector<SdfPropertySpecHandle> _GetSpecs() const;
