@@ -324,6 +324,31 @@ namespace
         EXPECT_TRUE(props->GetRelationshipAtPath(SdfPath("/M.none"))->GetTargetPathList().IsExplicit());
     }
 
+    TEST(SdfTextFormat, WritingRefusesWhatTheTextCannotHold)
+    {
+        SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
+        SdfPrimSpecHandle prim = SdfPrimSpec::New(layer->GetPseudoRoot(), "P", SdfSpecifierDef, "Not A Type");
+        ASSERT_TRUE(prim);
+        std::string out;
+        {
+            TfErrorMark mark;
+            EXPECT_FALSE(layer->ExportToString(&out));
+            ASSERT_FALSE(mark.IsClean());
+            EXPECT_NE(mark.GetErrors()[0].find("type name 'Not A Type' is not an identifier"), std::string::npos);
+        }
+        prim->SetTypeName("Mesh");
+        prim->SetField(TfToken("kind"), VtValue(3)); // kind holds a token
+        {
+            TfErrorMark mark;
+            EXPECT_FALSE(layer->ExportToString(&out));
+            ASSERT_FALSE(mark.IsClean());
+            EXPECT_NE(mark.GetErrors()[0].find("field 'kind': the value is not of type token"), std::string::npos)
+                << mark.GetErrors()[0];
+        }
+        prim->SetField(TfToken("kind"), VtValue(TfToken("component")));
+        EXPECT_TRUE(layer->ExportToString(&out));
+    }
+
     TEST(SdfTextFormat, ReadsTheFormsOtherWritersUse)
     {
         const std::string text = "#usda 1.0\r\n"

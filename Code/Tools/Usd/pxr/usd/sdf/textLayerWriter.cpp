@@ -485,6 +485,11 @@ namespace pxr
             }
             if (!prim.GetTypeName().IsEmpty())
             {
+                if (!SdfPath::IsValidIdentifier(prim.GetTypeName().GetString()))
+                {
+                    Fail("prim " + prim.GetPath().GetString() + ": type name '" + prim.GetTypeName().GetString() +
+                         "' is not an identifier");
+                }
                 _w.Raw(prim.GetTypeName().GetString());
                 _w.Char(' ');
             }
