@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <set>
@@ -345,8 +347,22 @@ namespace
             EXPECT_NE(mark.GetErrors()[0].find("field 'kind': the value is not of type token"), std::string::npos)
                 << mark.GetErrors()[0];
         }
+        // A failed export leaves the file it would have replaced as it was.
+        const std::filesystem::path file = std::filesystem::temp_directory_path() / "usd_failed_export.usda";
+        std::ofstream(file) << "#usda 1.0\n";
+        {
+            TfErrorMark mark;
+            EXPECT_FALSE(layer->Export(file.string()));
+        }
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "#usda 1.0\n");
+        EXPECT_FALSE(std::filesystem::exists(file.string() + ".partial"));
         prim->SetField(TfToken("kind"), VtValue(TfToken("component")));
         EXPECT_TRUE(layer->ExportToString(&out));
+        EXPECT_TRUE(layer->Export(file.string()));
+        std::ifstream again(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), out);
+        std::filesystem::remove(file);
     }
 
     TEST(SdfTextFormat, ReadsTheFormsOtherWritersUse)

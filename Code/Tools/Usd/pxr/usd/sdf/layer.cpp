@@ -65,18 +65,6 @@ namespace pxr
             return !in.bad();
         }
 
-        bool WriteFile(const std::string& path, const std::string& text)
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            if (!out)
-            {
-                return false;
-            }
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.close();
-            return !out.fail();
-        }
-
         // Checks that a file's bytes are a text layer; fills error otherwise.
         bool CheckTextLayer(const std::string& path, const std::string_view bytes, std::string& error)
         {
@@ -272,7 +260,7 @@ namespace pxr
     {
         std::string text;
         std::string error;
-        if (!Sdf_WriteTextLayer(*this, text, nullptr, error))
+        if (!Sdf_WriteTextLayer(*this, [&](std::string_view piece) { text.append(piece); }, nullptr, error))
         {
             TfPostError("Cannot write layer '" + _identifier + "': " + error);
             return false;
@@ -288,19 +276,45 @@ namespace pxr
             TfPostError("Cannot export to '" + filename + "': only .usda and .usd text layers can be written");
             return false;
         }
-        std::string text;
+        // Written beside the target and renamed over it once complete, so a
+        // failed write never leaves a damaged file in place of a good one.
+        const std::string partial = filename + ".partial";
         std::string error;
-        if (!Sdf_WriteTextLayer(*this, text, comment.empty() ? nullptr : &comment, error))
+        bool written = false;
         {
-            TfPostError("Cannot write layer '" + filename + "': " + error);
-            return false;
+            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+            if (!out)
+            {
+                TfPostError("Cannot write file '" + filename + "'");
+                return false;
+            }
+            const bool ok = Sdf_WriteTextLayer(
+                *this, [&](std::string_view piece) { out.write(piece.data(), static_cast<std::streamsize>(piece.size())); },
+                comment.empty() ? nullptr : &comment, error);
+            out.close();
+            written = ok && !out.fail();
+            if (!ok)
+            {
+                error = "Cannot write layer '" + filename + "': " + error;
+            }
+            else if (!written)
+            {
+                error = "Cannot write file '" + filename + "'";
+            }
         }
-        if (!WriteFile(filename, text))
+        std::error_code ec;
+        if (written)
         {
-            TfPostError("Cannot write file '" + filename + "'");
-            return false;
+            std::filesystem::rename(partial, filename, ec);
+            if (!ec)
+            {
+                return true;
+            }
+            error = "Cannot write file '" + filename + "': " + ec.message();
         }
-        return true;
+        std::filesystem::remove(partial, ec);
+        TfPostError(error);
+        return false;
     }
 
     bool SdfLayer::Save() const

@@ -11,8 +11,8 @@ namespace pxr
     class Sdf_TextLayerWriter
     {
     public:
-        Sdf_TextLayerWriter(std::string& out, std::string& error)
-            : _w(out)
+        Sdf_TextLayerWriter(const std::function<void(std::string_view)>& sink, std::string& error)
+            : _w(sink)
             , _error(error)
         {
         }
@@ -527,10 +527,11 @@ namespace pxr
         std::string& _error;
     };
 
-    bool Sdf_WriteTextLayer(const SdfLayer& layer, std::string& out, const std::string* comment, std::string& error)
+    bool Sdf_WriteTextLayer(const SdfLayer& layer, const std::function<void(std::string_view)>& sink,
+                            const std::string* comment, std::string& error)
     {
         error.clear();
-        Sdf_TextLayerWriter writer(out, error);
+        Sdf_TextLayerWriter writer(sink, error);
         return writer.WriteLayer(layer, comment);
     }
 } // namespace pxr

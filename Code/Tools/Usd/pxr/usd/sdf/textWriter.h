@@ -1,5 +1,5 @@
 #pragma once
-// Sdf_TextWriter: appends .usda tokens to a text buffer. Numbers use the
+// Sdf_TextWriter: produces .usda tokens into a sink. Numbers use the
 // shortest text that reads back to the same value; strings and paths are
 // quoted so that any text survives a round trip.
 
@@ -8,49 +8,65 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pxr
 {
     class Sdf_TextWriter
     {
     public:
-        // Appends to out from its current end; out holds exactly the written
-        // text once the writer is destroyed.
-        explicit Sdf_TextWriter(std::string& out)
-            : _out(out)
-            , _pos(out.size())
+        // Receives the text in pieces, in order.
+        using Sink = std::function<void(std::string_view)>;
+
+        explicit Sdf_TextWriter(Sink sink)
+            : _sink(std::move(sink))
+            , _buffer(kChunk)
         {
         }
-        ~Sdf_TextWriter() { _out.resize(_pos); }
+        // Hands the rest of the text to the sink.
+        ~Sdf_TextWriter() { Flush(); }
         Sdf_TextWriter(const Sdf_TextWriter&) = delete;
         Sdf_TextWriter& operator=(const Sdf_TextWriter&) = delete;
 
-        // Makes room for n more bytes, so that large arrays grow the text once.
+        void Flush()
+        {
+            if (_pos)
+            {
+                _sink(std::string_view(_buffer.data(), _pos));
+                _pos = 0;
+            }
+        }
+        // Makes room for n more contiguous bytes.
         void Reserve(std::size_t n)
         {
-            if (_pos + n > _out.size())
+            if (_pos + n > _buffer.size())
             {
-                _out.resize(std::max(_pos + n, _out.size() * 3 / 2 + 4096));
+                Flush();
+                if (n > _buffer.size())
+                {
+                    _buffer.resize(n);
+                }
             }
         }
         void Raw(std::string_view s)
         {
             Reserve(s.size());
-            _out.replace(_pos, s.size(), s.data(), s.size());
+            std::memcpy(_buffer.data() + _pos, s.data(), s.size());
             _pos += s.size();
         }
         void Char(char c)
         {
             Reserve(1);
-            _out[_pos++] = c;
+            _buffer[_pos++] = c;
         }
         void Indent(int depth)
         {
             const std::size_t n = static_cast<std::size_t>(depth) * 4;
             Reserve(n);
-            _out.replace(_pos, n, n, ' ');
+            std::memset(_buffer.data() + _pos, ' ', n);
             _pos += n;
         }
 
@@ -65,15 +81,12 @@ namespace pxr
 
     private:
         // Writes the characters [begin, end) of a small scratch buffer.
-        void _Append(const char* begin, const char* end)
-        {
-            const std::size_t n = static_cast<std::size_t>(end - begin);
-            Reserve(n);
-            std::memcpy(&_out[_pos], begin, n);
-            _pos += n;
-        }
+        void _Append(const char* begin, const char* end) { Raw(std::string_view(begin, static_cast<std::size_t>(end - begin))); }
 
-        std::string& _out;
-        std::size_t _pos;
+        // Text goes to the sink in chunks, so a layer is never held twice.
+        static constexpr std::size_t kChunk = 1 << 20;
+        Sink _sink;
+        std::vector<char> _buffer;
+        std::size_t _pos = 0;
     };
 } // namespace pxr

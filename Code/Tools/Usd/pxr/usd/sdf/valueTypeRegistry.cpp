@@ -81,24 +81,8 @@ namespace pxr
         }
         void WriteElem(Sdf_TextWriter& w, const GfMatrix4d& m) { WriteElem(w, static_cast<const GfMatrixNd<4>&>(m)); }
         template <class T>
-        constexpr std::size_t TextSizeHint()
-        {
-            // About 12 bytes per number; growing the buffer once per large
-            // array keeps writing from copying the text over and over.
-            if constexpr (std::is_arithmetic_v<T>)
-            {
-                return 12;
-            }
-            else
-            {
-                return sizeof(T) / 4 * 12 + 4;
-            }
-        }
-
-        template <class T>
         void WriteElem(Sdf_TextWriter& w, const VtArray<T>& a)
         {
-            w.Reserve(a.size() * TextSizeHint<T>());
             w.Char('[');
             bool first = true;
             for (const auto& e : a)
