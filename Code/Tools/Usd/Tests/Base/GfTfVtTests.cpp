@@ -1,0 +1,92 @@
+#include <pxr/base/gf/matrix.h>
+#include <pxr/base/tf/stringUtils.h>
+#include <pxr/base/tf/token.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/base/vt/value.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using namespace pxr;
+
+    TEST(GfMatrix4d, SetRotateOnlyKeepsTranslationAndUsesRowVectors)
+    {
+        const double h = std::sqrt(0.5);
+        GfMatrix4d m;
+        m.SetTranslateOnly(GfVec3d(1, 2, 3));
+        m.SetRotateOnly(GfQuatd(h, 0, 0, h)); // 90 degrees about +Z
+        const GfVec3d x = m.Transform(GfVec3d(1, 0, 0));
+        EXPECT_NEAR(x[0], 1.0, 1e-12);
+        EXPECT_NEAR(x[1], 3.0, 1e-12);
+        EXPECT_NEAR(x[2], 3.0, 1e-12);
+        EXPECT_EQ(m.ExtractTranslation(), GfVec3d(1, 2, 3));
+        // Not normalised: a scaled quaternion scales the rotation block.
+        GfMatrix4d s;
+        s.SetRotateOnly(GfQuatd(2, 0, 0, 0));
+        EXPECT_EQ(s[0][0], 1.0);
+        EXPECT_EQ(s[1][1], 1.0);
+    }
+
+    TEST(TfToken, EqualTextsAreOneTokenAndOrderIsByText)
+    {
+        EXPECT_EQ(TfToken("abc"), TfToken(std::string("abc")));
+        EXPECT_NE(TfToken("abc"), TfToken("abd"));
+        EXPECT_TRUE(TfToken("abc") < TfToken("abd"));
+        EXPECT_FALSE(TfToken("abd") < TfToken("abc"));
+        EXPECT_TRUE(TfToken("").IsEmpty());
+        EXPECT_EQ(TfToken("x").GetString(), "x");
+    }
+
+    TEST(TfMakeValidIdentifier, ReplacesEveryInvalidByte)
+    {
+        struct Case
+        {
+            const char* in;
+            const char* out;
+        };
+        const Case cases[] = {
+            { "", "_" },
+            { "abc", "abc" },
+            { "9lives", "_lives" },
+            { "a.b c", "a_b_c" },
+            { "\xc3\xbc", "__" },
+            { "_ok_1", "_ok_1" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(TfMakeValidIdentifier(c.in), c.out) << c.in;
+            EXPECT_TRUE(TfIsValidIdentifier(TfMakeValidIdentifier(c.in)));
+        }
+    }
+
+    TEST(VtArray, CopiesShareUntilWritten)
+    {
+        VtIntArray a = { 1, 2, 3 };
+        VtIntArray b = a;
+        EXPECT_TRUE(a.IsIdentical(b));
+        b[0] = 9;
+        EXPECT_FALSE(a.IsIdentical(b));
+        EXPECT_EQ(a[0], 1);
+        EXPECT_EQ(b[0], 9);
+        EXPECT_NE(a, b);
+        b[0] = 1;
+        EXPECT_EQ(a, b);
+    }
+
+    TEST(VtValue, HoldsTypeAndComparesByValue)
+    {
+        VtValue v(GfVec3f(1, 2, 3));
+        EXPECT_TRUE(v.IsHolding<GfVec3f>());
+        EXPECT_FALSE(v.IsHolding<GfVec3d>());
+        EXPECT_EQ(v.Get<GfVec3f>(), GfVec3f(1, 2, 3));
+        EXPECT_EQ(v.Get<GfVec3d>(), GfVec3d()); // wrong type gives the default
+        EXPECT_EQ(v, VtValue(GfVec3f(1, 2, 3)));
+        EXPECT_NE(v, VtValue(GfVec3f(1, 2, 4)));
+        EXPECT_NE(VtValue(1), VtValue(1.0));
+        EXPECT_TRUE(VtValue("text").IsHolding<std::string>());
+        EXPECT_TRUE(VtValue().IsEmpty());
+    }
+} // namespace

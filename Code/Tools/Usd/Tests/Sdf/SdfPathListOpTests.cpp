@@ -1,0 +1,117 @@
+#include <pxr/usd/sdf/listOp.h>
+#include <pxr/usd/sdf/path.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace pxr;
+
+    TEST(SdfPath, ParsesValidAndRejectsInvalidTexts)
+    {
+        struct Case
+        {
+            const char* text;
+            bool valid;
+            bool prim;
+            bool property;
+            const char* name;
+            const char* parent;
+        };
+        const Case cases[] = {
+            { "/", true, false, false, "", "" },
+            { "/World", true, true, false, "World", "/" },
+            { "/World/body_1", true, true, false, "body_1", "/World" },
+            { "/World/body.physics:mass", true, false, true, "physics:mass", "/World/body" },
+            { "body/child", true, true, false, "child", "body" },
+            { "../sibling", true, true, false, "sibling", ".." },
+            { ".outputs:surface", true, false, true, "outputs:surface", "." },
+            { "/World//x", false, false, false, "", "" },
+            { "/World/", false, false, false, "", "" },
+            { "/9x", false, false, false, "", "" },
+            { "/a.b.c", false, false, false, "", "" },
+            { "/a.b:", false, false, false, "", "" },
+            { "/a/../b", false, false, false, "", "" },
+            { "/.x", false, false, false, "", "" },
+            { "/a b", false, false, false, "", "" },
+        };
+        for (const Case& c : cases)
+        {
+            const SdfPath p(c.text);
+            EXPECT_EQ(!p.IsEmpty(), c.valid) << c.text;
+            if (!c.valid)
+            {
+                continue;
+            }
+            EXPECT_EQ(p.GetString(), c.text);
+            EXPECT_EQ(p.IsPrimPath(), c.prim) << c.text;
+            EXPECT_EQ(p.IsPropertyPath(), c.property) << c.text;
+            EXPECT_EQ(p.GetName(), c.name) << c.text;
+            EXPECT_EQ(p.GetParentPath().GetString(), c.parent) << c.text;
+        }
+    }
+
+    TEST(SdfPath, AppendsAndResolvesRelativePaths)
+    {
+        const SdfPath world("/World");
+        EXPECT_EQ(SdfPath::AbsoluteRootPath().AppendChild(TfToken("World")), world);
+        EXPECT_EQ(world.AppendChild(TfToken("a")).AppendProperty(TfToken("x:y")), SdfPath("/World/a.x:y"));
+        EXPECT_TRUE(world.AppendChild(TfToken("1a")).IsEmpty());
+        EXPECT_TRUE(world.AppendProperty(TfToken("a")).AppendChild(TfToken("b")).IsEmpty());
+        EXPECT_EQ(SdfPath("../b.c").MakeAbsolutePath(SdfPath("/A/a")), SdfPath("/A/b.c"));
+        EXPECT_EQ(SdfPath("x/y").MakeAbsolutePath(world), SdfPath("/World/x/y"));
+        EXPECT_TRUE(SdfPath("../../..").MakeAbsolutePath(world).IsEmpty());
+        EXPECT_TRUE(SdfPath("/World/a").HasPrefix(world));
+        EXPECT_FALSE(SdfPath("/Worldly").HasPrefix(world));
+        EXPECT_EQ(SdfPath("/World/a.b").ReplacePrefix(world, SdfPath("/Other")), SdfPath("/Other/a.b"));
+        EXPECT_EQ(SdfPath("/World/a.b").GetPathElementCount(), 3u);
+    }
+
+    TEST(SdfListOp, AppliesEditsOverWeakerItems)
+    {
+        using Op = SdfTokenListOp;
+        const TfToken a("a"), b("b"), c("c"), d("d");
+        struct Case
+        {
+            Op op;
+            std::vector<TfToken> weaker;
+            std::vector<TfToken> expected;
+        };
+        const Case cases[] = {
+            { Op::CreateExplicit({ b, a, b }), { c }, { b, a } },
+            { Op::Create({ c }, {}, {}), { a, b }, { c, a, b } },
+            { Op::Create({ b }, {}, {}), { a, b }, { b, a } },
+            { Op::Create({}, { a }, {}), { a, b }, { b, a } },
+            { Op::Create({}, {}, { a }), { a, b }, { b } },
+            { Op::Create({ d }, { c }, { a }), { a, b }, { d, b, c } },
+        };
+        for (const Case& k : cases)
+        {
+            EXPECT_EQ(k.op.ApplyOperations(k.weaker), k.expected);
+        }
+        Op edits;
+        edits.AddItem(a);
+        edits.AddItem(b, true, true);
+        edits.AddItem(a);
+        EXPECT_EQ(edits.GetPrependedItems(), (std::vector<TfToken>{ b, a }));
+        edits.RemoveItem(b);
+        EXPECT_EQ(edits.GetPrependedItems(), std::vector<TfToken>{ a });
+        EXPECT_EQ(edits.GetDeletedItems(), std::vector<TfToken>{ b });
+        edits.AddItem(b, false);
+        EXPECT_EQ(edits.GetAppendedItems(), std::vector<TfToken>{ b });
+        EXPECT_TRUE(edits.GetDeletedItems().empty());
+        Op fixed = Op::CreateExplicit({ a });
+        fixed.AddItem(c);
+        fixed.RemoveItem(a);
+        EXPECT_EQ(fixed.GetExplicitItems(), std::vector<TfToken>{ c });
+        EXPECT_TRUE(fixed.GetDeletedItems().empty());
+
+        Op op = Op::Create({ a });
+        op.SetExplicitItems({ b });
+        EXPECT_TRUE(op.IsExplicit());
+        EXPECT_TRUE(op.GetPrependedItems().empty());
+        op.SetAppendedItems({ c });
+        EXPECT_FALSE(op.IsExplicit());
+        EXPECT_TRUE(op.GetExplicitItems().empty());
+    }
+} // namespace

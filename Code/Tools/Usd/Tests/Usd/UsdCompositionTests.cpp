@@ -1,0 +1,220 @@
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/usd/usd/primCompositionQuery.h>
+#include <pxr/usd/usd/stage.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+    using namespace pxr;
+    namespace fs = std::filesystem;
+
+    class UsdComposition : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            dir = fs::temp_directory_path() /
+                  ("usd_composition_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            Write("robot.usda", "#usda 1.0\n(\n    defaultPrim = \"Robot\"\n)\n"
+                                "def Xform \"Robot\"\n{\n    float mass = 2\n    float size = 1\n"
+                                "    rel body = </Robot/link>\n    def \"link\" (\n        references = </Robot/Shape>\n    )\n"
+                                "    {\n        int id = 1\n    }\n    class \"Shape\"\n    {\n        int sides = 4\n    }\n}\n");
+            Write("mesh.usda", "#usda 1.0\n(\n    defaultPrim = \"box\"\n)\ndef Mesh \"box\"\n{\n    int n = 5\n}\n");
+            Write("sub.usda", "#usda 1.0\nover \"World\"\n{\n    def \"fromSub\"\n    {\n        int s = 1\n    }\n}\n");
+            Write("main.usda",
+                  "#usda 1.0\n(\n    subLayers = [@./sub.usda@]\n)\n"
+                  "def \"World\"\n{\n"
+                  "    def \"ref\" (\n        prepend references = @./robot.usda@\n    )\n    {\n        float mass = 3\n    }\n"
+                  "    def \"refPath\" (\n        references = @./robot.usda@</Robot/link>\n    )\n    {\n    }\n"
+                  "    def \"internal\" (\n        references = </World/proto>\n    )\n    {\n    }\n"
+                  "    def \"proto\"\n    {\n        int p = 7\n    }\n"
+                  "    def \"pay\" (\n        payload = @./mesh.usda@\n    )\n    {\n    }\n"
+                  "    def \"missing\" (\n        references = @./robot.usda@</Nope>\n    )\n    {\n    }\n"
+                  "    def \"missingFile\" (\n        references = @./none.usda@\n    )\n    {\n    }\n"
+                  "}\n");
+        }
+        void TearDown() override { fs::remove_all(dir); }
+        void Write(const char* name, const std::string& text) { std::ofstream(dir / name) << text; }
+        std::string File(const char* name) const { return (dir / name).string(); }
+        fs::path dir;
+    };
+
+    template <class T>
+    bool GetValue(const UsdStageRefPtr& stage, const char* path, T* out)
+    {
+        const SdfPath p(path);
+        UsdPrim prim = stage->GetPrimAtPath(p.GetPrimPath());
+        return prim && prim.GetAttribute(p.GetNameToken()).Get(out);
+    }
+
+    TEST_F(UsdComposition, ReferencesPayloadsAndSublayersComposeIntoThePrims)
+    {
+        TfErrorMark mark;
+        UsdStageRefPtr stage = UsdStage::Open(File("main.usda"));
+        ASSERT_TRUE(stage);
+        struct Case
+        {
+            const char* attribute;
+            bool found;
+            float value;
+        };
+        const Case cases[] = {
+            { "/World/ref.mass", true, 3 },           // the local opinion is stronger
+            { "/World/ref.size", true, 1 },           // from the referenced default prim
+            { "/World/refPath.id", true, 1 },         // reference with a target prim path
+            { "/World/ref/link.id", true, 1 },        // children come with the reference
+            { "/World/ref/link.sides", true, 4 },     // nested internal reference inside robot.usda
+            { "/World/internal.p", true, 7 },         // internal reference
+            { "/World/pay.n", true, 5 },              // payload, loaded
+            { "/World/fromSub.s", true, 1 },          // sublayer
+            { "/World/missing.mass", false, 0 },      // missing target prim
+        };
+        for (const Case& c : cases)
+        {
+            float f = 0;
+            int i = 0;
+            const bool found = GetValue(stage, c.attribute, &f) || GetValue(stage, c.attribute, &i);
+            EXPECT_EQ(found, c.found) << c.attribute;
+            if (found)
+            {
+                EXPECT_EQ(f != 0 ? f : static_cast<float>(i), c.value) << c.attribute;
+            }
+        }
+        SdfPathVector targets;
+        stage->GetPrimAtPath(SdfPath("/World/ref")).GetRelationship(TfToken("body")).GetTargets(&targets);
+        EXPECT_EQ(targets, SdfPathVector{ SdfPath("/World/ref/link") }); // mapped into the stage's namespace
+        EXPECT_EQ(stage->GetPrimAtPath(SdfPath("/World/ref")).GetTypeName(), TfToken("Xform"));
+        // The property stack names the layer of every opinion, strongest first.
+        const auto stack = stage->GetPrimAtPath(SdfPath("/World/ref")).GetAttribute(TfToken("mass")).GetPropertyStack();
+        ASSERT_EQ(stack.size(), 2u);
+        EXPECT_EQ(stack[0]->GetLayer()->GetRealPath(), File("main.usda"));
+        EXPECT_EQ(stack[1]->GetLayer()->GetRealPath(), File("robot.usda"));
+        EXPECT_EQ(stack[1]->GetPath(), SdfPath("/Robot.mass"));
+        EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/World/missing")));
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/World/missingFile")).GetAttributes().empty());
+        }
+
+        // The missing prim and the missing file are each reported once, naming what is missing.
+        const std::vector<std::string> errors = mark.GetErrors();
+        auto count = [&](const std::string& text) {
+            return std::count_if(errors.begin(), errors.end(),
+                                 [&](const std::string& e) { return e.find(text) != std::string::npos; });
+        };
+        EXPECT_EQ(count("Unresolved target </Nope>"), 1) << ::testing::PrintToString(errors);
+        EXPECT_EQ(count("Could not open layer @./none.usda@ of the arc on /World/missingFile: "), 1)
+            << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+    }
+
+    TEST_F(UsdComposition, PayloadsLoadAtOpenOrOnRequest)
+    {
+        UsdStageRefPtr stage = UsdStage::Open(File("main.usda"), UsdStage::LoadNone);
+        ASSERT_TRUE(stage);
+        int n = 0;
+        EXPECT_FALSE(GetValue(stage, "/World/pay.n", &n));
+        EXPECT_TRUE(GetValue(stage, "/World/ref/link.id", &n)); // references compose regardless
+        stage->Load(SdfPath("/World/pay"));
+        EXPECT_TRUE(GetValue(stage, "/World/pay.n", &n));
+        EXPECT_EQ(n, 5);
+        stage->Unload(SdfPath("/World"));
+        EXPECT_FALSE(GetValue(stage, "/World/pay.n", &n));
+    }
+
+    TEST_F(UsdComposition, QueryListsEachArcWithItsTargetLayerAndPrim)
+    {
+        TfErrorMark mark;
+        UsdStageRefPtr stage = UsdStage::Open(File("main.usda"));
+        ASSERT_TRUE(stage);
+        UsdPrimCompositionQuery::Filter filter;
+        filter.arcTypeFilter = UsdPrimCompositionQuery::ArcTypeFilter::ReferenceOrPayload;
+        struct Case
+        {
+            const char* prim;
+            PcpArcType type;
+            const char* layer;
+            const char* target;
+            bool hasSpecs;
+        };
+        const Case cases[] = {
+            { "/World/ref", PcpArcTypeReference, "robot.usda", "/Robot", true },
+            { "/World/refPath", PcpArcTypeReference, "robot.usda", "/Robot/link", true },
+            { "/World/internal", PcpArcTypeReference, "main.usda", "/World/proto", true },
+            { "/World/pay", PcpArcTypePayload, "mesh.usda", "/box", true },
+            { "/World/missing", PcpArcTypeReference, "robot.usda", "/Nope", false },
+        };
+        for (const Case& c : cases)
+        {
+            const auto arcs = UsdPrimCompositionQuery(stage->GetPrimAtPath(SdfPath(c.prim)), filter).GetCompositionArcs();
+            ASSERT_FALSE(arcs.empty()) << c.prim;
+            EXPECT_EQ(arcs[0].GetArcType(), c.type) << c.prim;
+            EXPECT_EQ(arcs[0].GetTargetLayer()->GetRealPath(), File(c.layer)) << c.prim;
+            EXPECT_EQ(arcs[0].GetTargetPrimPath(), SdfPath(c.target)) << c.prim;
+            EXPECT_EQ(arcs[0].HasSpecs(), c.hasSpecs) << c.prim;
+        }
+        // Nested and ancestral arcs are listed too: link's own reference and the one of /World/ref.
+        const auto linkArcs =
+            UsdPrimCompositionQuery(stage->GetPrimAtPath(SdfPath("/World/ref/link")), filter).GetCompositionArcs();
+        ASSERT_EQ(linkArcs.size(), 2u);
+        EXPECT_TRUE(linkArcs[0].IsAncestral());
+        EXPECT_EQ(linkArcs[0].GetTargetPrimPath(), SdfPath("/Robot/link"));
+        EXPECT_EQ(linkArcs[1].GetTargetPrimPath(), SdfPath("/Robot/Shape"));
+        EXPECT_TRUE(UsdPrimCompositionQuery(stage->GetPrimAtPath(SdfPath("/World/proto")), filter).GetCompositionArcs().empty());
+    }
+
+    TEST_F(UsdComposition, CyclicArcsAreReportedAndCut)
+    {
+        Write("self.usda", "#usda 1.0\ndef \"A\"\n{\n    def \"B\" (\n        references = </A>\n    )\n    {\n    }\n"
+                           "    def \"C\" (\n        references = @./self.usda@</A/C>\n    )\n    {\n    }\n}\n"
+                           "def \"X\" (\n    references = </Y>\n)\n{\n}\ndef \"Y\" (\n    references = </X>\n)\n{\n}\n");
+        TfErrorMark mark;
+        UsdStageRefPtr stage = UsdStage::Open(File("self.usda"));
+        ASSERT_TRUE(stage);
+        std::size_t count = 0;
+        for (const UsdPrim& p : stage->Traverse())
+        {
+            (void)p;
+            ++count;
+        }
+        EXPECT_EQ(count, 5u); // A, B, C, X, Y: nothing nests in itself
+        const std::vector<std::string> errors = mark.GetErrors();
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [](const std::string& e) { return e.find("Cycle") != std::string::npos; }),
+                  4)
+            << ::testing::PrintToString(errors);
+    }
+
+    TEST_F(UsdComposition, ExportWritesTheComposedStageAsOneLayer)
+    {
+        TfErrorMark mark;
+        UsdStageRefPtr stage = UsdStage::Open(File("main.usda"));
+        ASSERT_TRUE(stage);
+        ASSERT_TRUE(stage->Export(File("flat.usda")));
+        std::ifstream in(File("flat.usda"));
+        const std::string flat((std::istreambuf_iterator<char>(in)), {});
+        for (const char* absent : { "references", "payload", "subLayers", "@" })
+        {
+            EXPECT_EQ(flat.find(absent), std::string::npos) << absent << "\n" << flat;
+        }
+        UsdStageRefPtr reopened = UsdStage::Open(File("flat.usda"));
+        ASSERT_TRUE(reopened);
+        float mass = 0;
+        int n = 0, sides = 0, s = 0;
+        EXPECT_TRUE(GetValue(reopened, "/World/ref.mass", &mass));
+        EXPECT_EQ(mass, 3);
+        EXPECT_TRUE(GetValue(reopened, "/World/pay.n", &n));
+        EXPECT_TRUE(GetValue(reopened, "/World/ref/link.sides", &sides));
+        EXPECT_TRUE(GetValue(reopened, "/World/fromSub.s", &s));
+        SdfPathVector targets;
+        reopened->GetPrimAtPath(SdfPath("/World/ref")).GetRelationship(TfToken("body")).GetTargets(&targets);
+        EXPECT_EQ(targets, SdfPathVector{ SdfPath("/World/ref/link") });
+        EXPECT_EQ(reopened->GetPrimAtPath(SdfPath("/World/pay")).GetTypeName(), TfToken("Mesh"));
+    }
+} // namespace

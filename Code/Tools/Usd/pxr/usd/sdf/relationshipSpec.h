@@ -1,0 +1,33 @@
+#pragma once
+// SdfRelationshipSpec: a property whose value is a list of target paths.
+
+#include <pxr/usd/sdf/listOp.h>
+#include <pxr/usd/sdf/propertySpec.h>
+
+namespace pxr
+{
+    class SdfPrimSpec;
+
+    class SdfRelationshipSpec : public SdfPropertySpec
+    {
+    public:
+        SdfRelationshipSpec(const SdfPath& path, bool custom, SdfVariability variability)
+            : SdfPropertySpec(path, custom, variability)
+        {
+        }
+
+        static std::shared_ptr<SdfRelationshipSpec> New(const std::shared_ptr<SdfPrimSpec>& owner, const std::string& name,
+                                                        bool custom = true, SdfVariability variability = SdfVariabilityUniform);
+
+        bool IsAttribute() const override { return false; }
+
+        const SdfPathListOp& GetTargetPathList() const { return _targets; }
+        SdfPathListOp& GetTargetPathList() { return _targets; }
+        bool HasTargetPaths() const { return _targets.HasKeys(); }
+
+    private:
+        SdfPathListOp _targets;
+    };
+
+    using SdfRelationshipSpecHandle = std::shared_ptr<SdfRelationshipSpec>;
+} // namespace pxr

@@ -1,0 +1,604 @@
+#include <pxr/usd/usd/stage.h>
+
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/usd/sdf/valueTypeNames.h>
+
+#include <algorithm>
+
+namespace pxr
+{
+    UsdStage::UsdStage(const SdfLayerHandle& rootLayer, InitialLoadSet load)
+        : _rootLayer(rootLayer)
+        , _loadSet(load)
+    {
+        _layerStack = _GetLayerStack(rootLayer)->layers;
+    }
+
+    Usd_LayerStackPtr UsdStage::_GetLayerStack(const SdfLayerHandle& root) const
+    {
+        {
+            std::lock_guard lock(_mutex);
+            auto it = _layerStacks.find(root.get());
+            if (it != _layerStacks.end())
+            {
+                return it->second;
+            }
+        }
+        Usd_LayerStackPtr stack = Usd_ComputeLayerStack(root);
+        std::lock_guard lock(_mutex);
+        // The stage keeps the stacks, and so the layers, it composed from.
+        return _layerStacks.emplace(root.get(), stack).first->second;
+    }
+
+    void UsdStage::_ReportOnce(const std::string& message) const
+    {
+        {
+            std::lock_guard lock(_mutex);
+            if (!_reported.insert(message).second)
+            {
+                return;
+            }
+        }
+        TfPostError(message);
+    }
+
+    void UsdStage::Load(const SdfPath& path)
+    {
+        for (auto it = _unloadRules.begin(); it != _unloadRules.end();)
+        {
+            it = it->HasPrefix(path) ? _unloadRules.erase(it) : std::next(it);
+        }
+        for (auto it = _loadRules.begin(); it != _loadRules.end();)
+        {
+            it = it->HasPrefix(path) ? _loadRules.erase(it) : std::next(it);
+        }
+        _loadRules.insert(path);
+    }
+
+    void UsdStage::Unload(const SdfPath& path)
+    {
+        for (auto it = _loadRules.begin(); it != _loadRules.end();)
+        {
+            it = it->HasPrefix(path) ? _loadRules.erase(it) : std::next(it);
+        }
+        for (auto it = _unloadRules.begin(); it != _unloadRules.end();)
+        {
+            it = it->HasPrefix(path) ? _unloadRules.erase(it) : std::next(it);
+        }
+        _unloadRules.insert(path);
+    }
+
+    bool UsdStage::IsLoaded(const SdfPath& path) const
+    {
+        // The deepest rule on the path decides; without one, the initial load set.
+        for (SdfPath p = path; !p.IsEmpty(); p = p.GetParentPath())
+        {
+            if (_loadRules.count(p))
+            {
+                return true;
+            }
+            if (_unloadRules.count(p))
+            {
+                return false;
+            }
+        }
+        return _loadSet == LoadAll;
+    }
+
+    namespace
+    {
+        // The composed items of a list-edited arc field over a node's specs,
+        // each with the layer whose opinion brought it in.
+        template <class T>
+        std::vector<std::pair<T, SdfLayerHandle>> ComposeArcs(const std::vector<SdfPrimSpecHandle>& specs,
+                                                              const std::vector<SdfLayerHandle>& layers, const char* field)
+        {
+            const TfToken key(field);
+            std::vector<T> items;
+            for (std::size_t i = specs.size(); i-- > 0;)
+            {
+                const VtValue& v = specs[i]->GetField(key);
+                if (v.IsHolding<SdfListOp<T>>())
+                {
+                    items = v.Get<SdfListOp<T>>().ApplyOperations(items);
+                }
+            }
+            std::vector<std::pair<T, SdfLayerHandle>> out;
+            for (const T& item : items)
+            {
+                SdfLayerHandle from = layers.front();
+                for (std::size_t i = 0; i < specs.size(); ++i)
+                {
+                    const SdfListOp<T> op = specs[i]->GetFieldAs<SdfListOp<T>>(key);
+                    auto has = [&](const std::vector<T>& v) { return std::find(v.begin(), v.end(), item) != v.end(); };
+                    if (has(op.GetExplicitItems()) || has(op.GetPrependedItems()) || has(op.GetAppendedItems()) ||
+                        has(op.GetAddedItems()))
+                    {
+                        from = layers[i];
+                        break;
+                    }
+                }
+                out.emplace_back(item, from);
+            }
+            return out;
+        }
+    } // namespace
+
+    void UsdStage::_AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
+                            std::vector<std::pair<SdfLayer*, SdfPath>>& visiting) const
+    {
+        std::vector<SdfPrimSpecHandle> specs;
+        std::vector<SdfLayerHandle> specLayers;
+        for (const SdfLayerHandle& layer : node.layerStack->layers)
+        {
+            if (SdfPrimSpecHandle spec = layer->GetPrimAtPath(node.path))
+            {
+                specs.push_back(spec);
+                specLayers.push_back(layer);
+            }
+        }
+        node.hasSpecs = !specs.empty();
+        const std::size_t nodeIndex = index.nodes.size();
+        index.nodes.push_back(node);
+        for (const SdfPrimSpecHandle& spec : specs)
+        {
+            index.specs.emplace_back(spec, nodeIndex);
+        }
+        if (specs.empty())
+        {
+            return;
+        }
+        const std::pair<SdfLayer*, SdfPath> key(node.layerStack->root.get(), node.path);
+        if (std::find(visiting.begin(), visiting.end(), key) != visiting.end())
+        {
+            _ReportOnce("Cycle in the composition arcs of " + stagePath.GetString() + " at @" +
+                        node.layerStack->root->GetIdentifier() + "@<" + node.path.GetString() + ">");
+            return;
+        }
+        visiting.push_back(key);
+
+        // Resolves one arc into a node; false when its target cannot be found.
+        auto addArc = [&](const std::string& assetPath, const SdfPath& primPath, const SdfLayerHandle& from,
+                          Usd_ArcType type) {
+            Usd_LayerStackPtr targetStack = node.layerStack;
+            if (!assetPath.empty())
+            {
+                const std::string resolved = Usd_AnchorAssetPath(from, assetPath);
+                {
+                    std::lock_guard lock(_mutex);
+                    if (_failedLayers.count(resolved))
+                    {
+                        return;
+                    }
+                }
+                SdfLayerHandle layer;
+                std::string reason;
+                {
+                    // The layer's own error becomes part of the composition error.
+                    TfErrorMark mark;
+                    layer = SdfLayer::FindOrOpen(resolved);
+                    for (const std::string& e : mark.GetErrors())
+                    {
+                        reason += (reason.empty() ? ": " : "; ") + e;
+                    }
+                    mark.Clear();
+                }
+                if (!layer)
+                {
+                    {
+                        std::lock_guard lock(_mutex);
+                        _failedLayers.insert(resolved);
+                    }
+                    _ReportOnce("Could not open layer @" + assetPath + "@ of the arc on " + stagePath.GetString() + reason);
+                    return;
+                }
+                targetStack = _GetLayerStack(layer);
+            }
+            SdfPath target = primPath;
+            if (target.IsEmpty())
+            {
+                const TfToken defaultPrim = targetStack->root->GetDefaultPrim();
+                target = defaultPrim.IsEmpty() ? SdfPath() : SdfPath::AbsoluteRootPath().AppendChild(defaultPrim);
+                if (target.IsEmpty())
+                {
+                    _ReportOnce("The arc on " + stagePath.GetString() + " names no prim and @" +
+                                targetStack->root->GetIdentifier() + "@ has no default prim");
+                    return;
+                }
+            }
+            if (targetStack == node.layerStack && node.path.HasPrefix(target))
+            {
+                // An arc to the prim itself or an ancestor would nest it in itself without end.
+                _ReportOnce("Cycle: the arc on " + stagePath.GetString() + " targets its own namespace <" +
+                            target.GetString() + ">");
+                return;
+            }
+            Usd_PrimIndexNode child;
+            child.layerStack = targetStack;
+            child.path = target;
+            child.arcType = type;
+            child.introducingLayer = from;
+            child.introducingPath = node.path;
+            child.mapSource = target;
+            child.mapTarget = stagePath;
+            const std::size_t before = index.nodes.size();
+            _AddNode(index, child, stagePath, visiting);
+            if (before < index.nodes.size() && !index.nodes[before].hasSpecs)
+            {
+                _ReportOnce("Unresolved target <" + target.GetString() + "> in @" + targetStack->root->GetIdentifier() +
+                            "@ of the arc on " + stagePath.GetString());
+            }
+        };
+
+        for (const auto& [ref, from] : ComposeArcs<SdfReference>(specs, specLayers, "references"))
+        {
+            addArc(ref.GetAssetPath(), ref.GetPrimPath(), from, Usd_ArcType::Reference);
+        }
+        if (IsLoaded(stagePath))
+        {
+            for (const auto& [payload, from] : ComposeArcs<SdfPayload>(specs, specLayers, "payload"))
+            {
+                addArc(payload.GetAssetPath(), payload.GetPrimPath(), from, Usd_ArcType::Payload);
+            }
+        }
+        visiting.pop_back();
+    }
+
+    Usd_PrimIndex UsdStage::_ComputePrimIndex(const SdfPath& path) const
+    {
+        Usd_PrimIndex index;
+        std::vector<std::pair<SdfLayer*, SdfPath>> visiting;
+        if (path.IsAbsoluteRootPath())
+        {
+            Usd_PrimIndexNode root;
+            root.layerStack = _GetLayerStack(_rootLayer);
+            root.path = path;
+            _AddNode(index, root, path, visiting);
+            return index;
+        }
+        if (!path.IsAbsolutePath() || !path.IsPrimPath())
+        {
+            return index;
+        }
+        const Usd_PrimIndex parent = _ComputePrimIndex(path.GetParentPath());
+        for (const Usd_PrimIndexNode& p : parent.nodes)
+        {
+            if (!p.hasSpecs)
+            {
+                continue;
+            }
+            Usd_PrimIndexNode child = p;
+            child.path = p.path.AppendChild(path.GetNameToken());
+            child.ancestral = p.arcType != Usd_ArcType::Root;
+            _AddNode(index, child, path, visiting);
+        }
+        return index;
+    }
+
+    UsdStageRefPtr UsdStage::CreateNew(const std::string& identifier, InitialLoadSet load)
+    {
+        SdfLayerRefPtr layer = SdfLayer::CreateNew(identifier);
+        if (!layer)
+        {
+            return nullptr;
+        }
+        return UsdStageRefPtr(new UsdStage(layer, load));
+    }
+
+    UsdStageRefPtr UsdStage::CreateInMemory(const std::string& identifier, InitialLoadSet load)
+    {
+        return UsdStageRefPtr(new UsdStage(SdfLayer::CreateAnonymous(identifier), load));
+    }
+
+    UsdStageRefPtr UsdStage::Open(const std::string& filePath, InitialLoadSet load)
+    {
+        SdfLayerRefPtr layer = SdfLayer::FindOrOpen(filePath);
+        if (!layer)
+        {
+            return nullptr;
+        }
+        return UsdStageRefPtr(new UsdStage(layer, load));
+    }
+
+    UsdStageRefPtr UsdStage::Open(const SdfLayerHandle& rootLayer, InitialLoadSet load)
+    {
+        if (!rootLayer)
+        {
+            return nullptr;
+        }
+        return UsdStageRefPtr(new UsdStage(rootLayer, load));
+    }
+
+    std::vector<SdfPrimSpecHandle> UsdStage::_GetPrimSpecs(const SdfPath& path) const
+    {
+        std::vector<SdfPrimSpecHandle> specs;
+        for (const auto& [spec, node] : _ComputePrimIndex(path).specs)
+        {
+            specs.push_back(spec);
+        }
+        return specs;
+    }
+
+    std::vector<SdfPropertySpecHandle> UsdStage::_GetPropertySpecs(const SdfPath& path) const
+    {
+        std::vector<SdfPropertySpecHandle> specs;
+        for (const auto& [spec, node] : _GetPropertyOpinions(path))
+        {
+            specs.push_back(spec);
+        }
+        return specs;
+    }
+
+    std::vector<std::pair<SdfPropertySpecHandle, Usd_PrimIndexNode>> UsdStage::_GetPropertyOpinions(const SdfPath& path) const
+    {
+        std::vector<std::pair<SdfPropertySpecHandle, Usd_PrimIndexNode>> out;
+        const Usd_PrimIndex index = _ComputePrimIndex(path.GetPrimPath());
+        for (const auto& [prim, node] : index.specs)
+        {
+            if (SdfPropertySpecHandle p = prim->GetProperty(path.GetNameToken()))
+            {
+                out.emplace_back(p, index.nodes[node]);
+            }
+        }
+        return out;
+    }
+
+    SdfPrimSpecHandle UsdStage::_GetOrCreateEditSpec(const SdfPath& path) const
+    {
+        if (path.IsAbsoluteRootPath())
+        {
+            return _rootLayer->GetPseudoRoot();
+        }
+        return SdfCreatePrimInLayer(_rootLayer, path);
+    }
+
+    UsdPrim UsdStage::GetPseudoRoot() const
+    {
+        return UsdPrim(std::const_pointer_cast<UsdStage>(shared_from_this()), SdfPath::AbsoluteRootPath());
+    }
+
+    UsdPrim UsdStage::GetPrimAtPath(const SdfPath& path) const
+    {
+        UsdPrim prim(std::const_pointer_cast<UsdStage>(shared_from_this()), path);
+        return prim.IsValid() ? prim : UsdPrim();
+    }
+
+    UsdPrim UsdStage::DefinePrim(const SdfPath& path, const TfToken& typeName)
+    {
+        if (!path.IsAbsolutePath() || !path.IsPrimPath())
+        {
+            TfPostError("Cannot define a prim at '" + path.GetString() + "': not an absolute prim path");
+            return UsdPrim();
+        }
+        // The prim and any ancestor that no layer defines become defs; the
+        // ancestors stay typeless.
+        for (const SdfPath& prefix : path.GetPrefixes())
+        {
+            const bool defined = UsdPrim(shared_from_this(), prefix).IsDefined();
+            SdfPrimSpecHandle spec = _GetOrCreateEditSpec(prefix);
+            if (!spec)
+            {
+                return UsdPrim();
+            }
+            if (!defined)
+            {
+                spec->SetSpecifier(SdfSpecifierDef);
+            }
+        }
+        SdfPrimSpecHandle spec = _GetOrCreateEditSpec(path);
+        if (!typeName.IsEmpty())
+        {
+            spec->SetTypeName(typeName.GetString());
+        }
+        return UsdPrim(shared_from_this(), path);
+    }
+
+    UsdPrim UsdStage::OverridePrim(const SdfPath& path)
+    {
+        if (!path.IsAbsolutePath() || !path.IsPrimPath() || !_GetOrCreateEditSpec(path))
+        {
+            return UsdPrim();
+        }
+        return UsdPrim(shared_from_this(), path);
+    }
+
+    bool UsdStage::RemovePrim(const SdfPath& path)
+    {
+        SdfPrimSpecHandle spec = _rootLayer->GetPrimAtPath(path);
+        if (!spec)
+        {
+            return false;
+        }
+        SdfPrimSpecHandle parent = _rootLayer->GetPrimAtPath(path.GetParentPath());
+        return parent && parent->RemoveNameChild(path.GetNameToken());
+    }
+
+    UsdPrim UsdStage::GetDefaultPrim() const
+    {
+        for (const SdfLayerHandle& layer : _layerStack)
+        {
+            const TfToken name = layer->GetDefaultPrim();
+            if (!name.IsEmpty())
+            {
+                const SdfPath path = SdfPath::AbsoluteRootPath().AppendChild(name);
+                return path.IsEmpty() ? UsdPrim() : GetPrimAtPath(path);
+            }
+        }
+        return UsdPrim();
+    }
+
+    void UsdStage::SetDefaultPrim(const UsdPrim& prim)
+    {
+        _rootLayer->SetDefaultPrim(prim.GetPath().IsRootPrimPath() ? prim.GetName() : TfToken());
+    }
+
+    bool UsdStage::HasDefaultPrim() const { return !_rootLayer->GetDefaultPrim().IsEmpty(); }
+
+    void UsdStage::ClearDefaultPrim() { _rootLayer->SetDefaultPrim(TfToken()); }
+
+    bool UsdStage::GetMetadata(const TfToken& key, VtValue* value) const
+    {
+        // Stage metadata comes from the root layer only.
+        if (!_rootLayer->HasField(key))
+        {
+            return false;
+        }
+        *value = _rootLayer->GetField(key);
+        return true;
+    }
+
+    bool UsdStage::SetMetadata(const TfToken& key, const VtValue& value) const
+    {
+        _rootLayer->SetField(key, value);
+        return true;
+    }
+
+    bool UsdStage::HasAuthoredMetadata(const TfToken& key) const { return _rootLayer->HasField(key); }
+
+    UsdPrimRange UsdStage::Traverse() const { return UsdPrimRange::Stage(std::const_pointer_cast<UsdStage>(shared_from_this())); }
+
+    UsdPrimRange UsdStage::TraverseAll() const { return UsdPrimRange::AllPrims(GetPseudoRoot()); }
+
+    bool UsdStage::Save() const
+    {
+        // Edits through the stage go to the root layer only, so that is the
+        // one layer to write; sublayers and referenced files stay as they are.
+        return _rootLayer->Save();
+    }
+
+    namespace
+    {
+        void FlattenPrim(const UsdPrim& prim, const SdfPrimSpecHandle& parentSpec);
+
+        void FlattenProperties(const UsdPrim& prim, const SdfPrimSpecHandle& spec)
+        {
+            for (const UsdAttribute& attr : prim.GetAttributes())
+            {
+                SdfAttributeSpecHandle out =
+                    SdfAttributeSpec::New(spec, attr.GetName().GetString(), attr.GetTypeName(), attr.GetVariability(),
+                                          attr.IsCustom());
+                if (!out)
+                {
+                    continue;
+                }
+                std::vector<SdfPropertySpecHandle> specs = prim.GetStage()->_GetPropertySpecs(attr.GetPath());
+                // Metadata: strongest opinion per field.
+                for (auto it = specs.rbegin(); it != specs.rend(); ++it)
+                {
+                    for (const auto& [key, value] : (*it)->GetFields())
+                    {
+                        out->SetField(key, value);
+                    }
+                }
+                for (const SdfPropertySpecHandle& s : specs)
+                {
+                    const auto& a = static_cast<const SdfAttributeSpec&>(*s);
+                    if (!a.IsAttribute())
+                    {
+                        continue;
+                    }
+                    if (!out->HasDefaultValue() && a.HasDefaultValue())
+                    {
+                        out->SetDefaultValue(a.GetDefaultValue());
+                    }
+                    if (out->GetTimeSampleMap().empty())
+                    {
+                        for (const auto& [t, v] : a.GetTimeSampleMap())
+                        {
+                            out->SetTimeSample(t, v);
+                        }
+                    }
+                }
+                SdfPathVector sources;
+                if (attr.GetConnections(&sources) && !sources.empty())
+                {
+                    out->GetConnectionPathList().SetExplicitItems(sources);
+                }
+            }
+            for (const UsdRelationship& rel : prim.GetRelationships())
+            {
+                SdfRelationshipSpecHandle out = SdfRelationshipSpec::New(spec, rel.GetName().GetString(), rel.IsCustom());
+                if (!out)
+                {
+                    continue;
+                }
+                std::vector<SdfPropertySpecHandle> specs = prim.GetStage()->_GetPropertySpecs(rel.GetPath());
+                for (auto it = specs.rbegin(); it != specs.rend(); ++it)
+                {
+                    for (const auto& [key, value] : (*it)->GetFields())
+                    {
+                        out->SetField(key, value);
+                    }
+                    out->SetVariability((*it)->GetVariability());
+                }
+                SdfPathVector targets;
+                if (rel.HasAuthoredTargets() && rel.GetTargets(&targets))
+                {
+                    out->GetTargetPathList().SetExplicitItems(targets);
+                }
+            }
+        }
+
+        void FlattenPrim(const UsdPrim& prim, const SdfPrimSpecHandle& parentSpec)
+        {
+            SdfPrimSpecHandle spec =
+                SdfPrimSpec::New(parentSpec, prim.GetName().GetString(), prim.GetSpecifier(), prim.GetTypeName().GetString());
+            if (!spec)
+            {
+                return;
+            }
+            const std::vector<SdfPrimSpecHandle> stack = prim.GetPrimStack();
+            for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+            {
+                for (const auto& [key, value] : (*it)->GetFields())
+                {
+                    spec->SetField(key, value);
+                }
+            }
+            // The flattened layer holds the composed arcs' results, not the arcs.
+            spec->ClearField(TfToken("references"));
+            spec->ClearField(TfToken("payload"));
+            spec->ClearField(TfToken("inherits"));
+            spec->ClearField(TfToken("specializes"));
+            const TfTokenVector schemas = prim.GetAppliedSchemas();
+            spec->SetField(TfToken("apiSchemas"),
+                           schemas.empty() ? VtValue() : VtValue(SdfTokenListOp::Create(schemas)));
+            FlattenProperties(prim, spec);
+            for (const UsdPrim& child : prim.GetAllChildren())
+            {
+                FlattenPrim(child, spec);
+            }
+        }
+    } // namespace
+
+    SdfLayerRefPtr UsdStage::Flatten(bool addSourceFileComment) const
+    {
+        SdfLayerRefPtr out = SdfLayer::CreateAnonymous("flattened.usda");
+        SdfPrimSpecHandle root = out->GetPseudoRoot();
+        for (const auto& [key, value] : _rootLayer->GetPseudoRoot()->GetFields())
+        {
+            root->SetField(key, value);
+        }
+        if (addSourceFileComment)
+        {
+            const std::string doc = _rootLayer->GetDocumentation();
+            const std::string note = "Generated from Composed Stage of root layer " + _rootLayer->GetIdentifier();
+            out->SetDocumentation(doc.empty() ? note : doc + "\n" + note);
+        }
+        for (const UsdPrim& child : GetPseudoRoot().GetAllChildren())
+        {
+            FlattenPrim(child, root);
+        }
+        return out;
+    }
+
+    bool UsdStage::Export(const std::string& filename, bool addSourceFileComment) const
+    {
+        return Flatten(addSourceFileComment)->Export(filename);
+    }
+
+    bool UsdStage::ExportToString(std::string* result, bool addSourceFileComment) const
+    {
+        return Flatten(addSourceFileComment)->ExportToString(result);
+    }
+} // namespace pxr

@@ -1,0 +1,48 @@
+#include <pxr/usd/usdGeom/metrics.h>
+
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/tokens.h>
+
+namespace pxr
+{
+    TfToken UsdGeomGetStageUpAxis(const UsdStageRefPtr& stage)
+    {
+        VtValue v;
+        if (stage && stage->GetMetadata(UsdGeomTokens->upAxis, &v) && v.IsHolding<TfToken>())
+        {
+            return v.Get<TfToken>();
+        }
+        return UsdGeomTokens->y;
+    }
+
+    bool UsdGeomSetStageUpAxis(const UsdStageRefPtr& stage, const TfToken& axis)
+    {
+        if (!stage || (axis != UsdGeomTokens->y && axis != UsdGeomTokens->z))
+        {
+            TfPostError("Cannot set the stage up axis to '" + axis.GetString() + "': it must be Y or Z");
+            return false;
+        }
+        return stage->SetMetadata(UsdGeomTokens->upAxis, VtValue(axis));
+    }
+
+    double UsdGeomGetStageMetersPerUnit(const UsdStageRefPtr& stage)
+    {
+        VtValue v;
+        if (stage && stage->GetMetadata(UsdGeomTokens->metersPerUnit, &v) && v.IsHolding<double>())
+        {
+            return v.Get<double>();
+        }
+        return 0.01;
+    }
+
+    bool UsdGeomSetStageMetersPerUnit(const UsdStageRefPtr& stage, double metersPerUnit)
+    {
+        if (!stage || !(metersPerUnit > 0.0))
+        {
+            TfPostError("Cannot set metersPerUnit to " + std::to_string(metersPerUnit));
+            return false;
+        }
+        return stage->SetMetadata(UsdGeomTokens->metersPerUnit, VtValue(metersPerUnit));
+    }
+} // namespace pxr

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the derivation of the physics schema types once.
+
+namespace pxr
+{
+    void UsdPhysics_RegisterSchemaTypes();
+} // namespace pxr

@@ -1,0 +1,10 @@
+#include <pxr/usd/usdShade/tokens.h>
+
+namespace pxr
+{
+    const UsdShadeTokensType& UsdShade_GetTokens()
+    {
+        static const UsdShadeTokensType* tokens = new UsdShadeTokensType;
+        return *tokens;
+    }
+} // namespace pxr
