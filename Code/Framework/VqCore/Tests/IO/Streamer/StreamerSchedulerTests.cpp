@@ -192,6 +192,18 @@ namespace
         EXPECT_EQ(m_streamer->GetRequestStatus(kept), Status::Completed);
         EXPECT_EQ(m_streamer->GetRequestStatus(cancel), Status::Completed);
         EXPECT_EQ(second[0], ExpectedByte(64));
+
+        VqTest::RecordingTrace trace;
+        void* buffer = &second;
+        VQ::u64 size = 99;
+        EXPECT_FALSE(m_streamer->GetReadRequestResult(cancel, buffer, size, VQ::IO::IStreamerTypes::ClaimMemory::No));
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(size, 0u);
+        EXPECT_TRUE(trace.Saw("Provided file request did not contain read information"));
+
+        // A reschedule never reaches the stack; it completes when the scheduler takes it.
+        FileRequestPtr reschedule = m_streamer->RescheduleRequest(kept, VQ::IO::IStreamerTypes::Deadline(1000), 5);
+        EXPECT_EQ(QueueAndWait(reschedule), Status::Completed);
     }
 
     TEST_F(StreamerTest, FlushesReportsAndStatisticsReachTheDrive)
