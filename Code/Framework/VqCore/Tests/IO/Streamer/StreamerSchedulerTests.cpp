@@ -368,3 +368,34 @@ namespace
         VQ::TaskExecutor::SetInstance(nullptr);
     }
 } // namespace
+
+namespace
+{
+    TEST(StreamerScheduler, MisuseBeforeStartIsReportedAndQueueingStillTakesTheRequests)
+    {
+        VQ::TaskExecutor executor(1);
+        VQ::TaskExecutor::SetInstance(&executor);
+        {
+            VqTest::RecordingTrace trace;
+            VQ::IO::Scheduler scheduler(VQStd::make_shared<VQ::IO::StreamStackEntry>("Stack"), 3, 6, 1024);
+            EXPECT_TRUE(trace.Saw("Memory alignment provided to VQ::IO::Scheduler isn't a power of two."));
+            EXPECT_TRUE(trace.Saw("Size alignment provided to VQ::IO::Scheduler isn't a power of two."));
+            VQ::IO::IStreamerTypes::Recommendations recommendations;
+            scheduler.GetRecommendations(recommendations);
+            EXPECT_EQ(recommendations.m_memoryAlignment, 3u);
+            EXPECT_EQ(recommendations.m_granularity, 1024u);
+            EXPECT_EQ(recommendations.m_maxConcurrentRequests, 65535);
+
+            VQStd::vector<VQ::IO::FileRequestPtr> batch;
+            scheduler.CreateRequestBatch(batch, 2);
+            ASSERT_EQ(batch.size(), 2u);
+            batch[0]->m_request.CreateFlushAll();
+            batch[1]->m_request.CreateFlushAll();
+            scheduler.QueueRequestBatch(std::move(batch));
+            EXPECT_TRUE(trace.Saw("Trying to queue a batch of requests when Streamer's scheduler isn't running."));
+            EXPECT_FALSE(batch[0]);
+            EXPECT_FALSE(batch[1]);
+        }
+        VQ::TaskExecutor::SetInstance(nullptr);
+    }
+} // namespace
