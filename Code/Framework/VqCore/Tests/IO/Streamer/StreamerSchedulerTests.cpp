@@ -1,0 +1,401 @@
+#include "Common/RecordingTrace.h"
+#include "IO/Streamer/StreamerTestHelpers.h"
+
+#include <VqCore/IO/Streamer/Scheduler.h>
+#include <VqCore/IO/Streamer/StorageDrive.h>
+#include <VqCore/IO/Streamer/Streamer.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+    using VQ::IO::FileRequest;
+    using VQ::IO::FileRequestHandle;
+    using VQ::IO::FileRequestPtr;
+    using VQ::IO::Scheduler;
+    using Status = VQ::IO::IStreamerTypes::RequestStatus;
+    using TimePoint = VQ::IO::IStreamerTypes::TimePoint;
+    using VqStreamerTest::WaitFor;
+
+    class StreamerTest : public VqStreamerTest::StreamerFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            StreamerFixture::SetUp();
+            auto drive = VQStd::make_shared<VQ::IO::StorageDrive>(4);
+            m_streamer = VQStd::make_unique<VQ::IO::Streamer>(VQStd::thread_desc{}, VQStd::make_unique<Scheduler>(drive, 8, 16, 1024 * 1024));
+        }
+        void TearDown() override
+        {
+            m_streamer.reset();
+            StreamerFixture::TearDown();
+        }
+
+        //! Queues the request with a callback and waits for the callback; answers the status it saw.
+        Status QueueAndWait(FileRequestPtr& request)
+        {
+            std::atomic<bool> done{ false };
+            std::atomic<Status> seen{ Status::Pending };
+            m_streamer->SetRequestCompleteCallback(request,
+                [&](FileRequestHandle handle)
+                {
+                    seen = m_streamer->GetRequestStatus(handle);
+                    done = true;
+                });
+            m_streamer->QueueRequest(request);
+            EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+            return seen;
+        }
+
+        VQStd::unique_ptr<VQ::IO::IStreamer> m_streamer;
+    };
+
+    //! Hands out malloc'ed buffers, optionally too small; counts what is outstanding.
+    class CountingAllocator : public VQ::IO::IStreamerTypes::RequestMemoryAllocator
+    {
+    public:
+        explicit CountingAllocator(VQ::u64 shortBy = 0)
+            : m_shortBy(shortBy)
+        {
+        }
+        void LockAllocator() override { ++m_locks; }
+        void UnlockAllocator() override { --m_locks; }
+        VQ::IO::IStreamerTypes::RequestMemoryAllocatorResult Allocate(VQ::u64 minimalSize, VQ::u64 recommendedSize, VQ::u64) override
+        {
+            m_lastMinimal = minimalSize;
+            m_lastRecommended = recommendedSize;
+            ++m_allocations;
+            const VQ::u64 size = recommendedSize - m_shortBy;
+            return { std::malloc(recommendedSize), size, 3 };
+        }
+        void Release(void* address) override
+        {
+            --m_allocations;
+            std::free(address);
+        }
+
+        std::atomic<int> m_locks{ 0 };
+        std::atomic<int> m_allocations{ 0 };
+        VQ::u64 m_lastMinimal = 0;
+        VQ::u64 m_lastRecommended = 0;
+        VQ::u64 m_shortBy;
+    };
+
+    TEST_F(StreamerTest, ReadsRealFilesIntoCallerBuffers)
+    {
+        const std::string path = MakeFile("data.bin", 4096, 3);
+        struct Case
+        {
+            VQ::u64 m_offset;
+            VQ::u64 m_size;
+            Status m_status;
+        };
+        const Case cases[] = { { 0, 4096, Status::Completed }, { 1000, 100, Status::Completed }, { 4000, 200, Status::Failed } };
+        for (const Case& c : cases)
+        {
+            std::vector<unsigned char> buffer(c.m_size, 0);
+            FileRequestPtr read = m_streamer->Read(path, buffer.data(), buffer.size(), c.m_size, VQ::IO::IStreamerTypes::s_noDeadline, 0, c.m_offset);
+            EXPECT_EQ(QueueAndWait(read), c.m_status);
+            ASSERT_TRUE(WaitFor([&] { return m_streamer->HasRequestCompleted(read); }));
+            EXPECT_EQ(m_streamer->GetRequestStatus(read), c.m_status);
+            const VQ::u64 valid = std::min<VQ::u64>(c.m_size, 4096 - c.m_offset);
+            for (VQ::u64 i = 0; i < valid; ++i)
+            {
+                ASSERT_EQ(buffer[i], ExpectedByte(c.m_offset + i, 3)) << i;
+            }
+            void* result = nullptr;
+            VQ::u64 size = 0;
+            EXPECT_TRUE(m_streamer->GetReadRequestResult(read, result, size, VQ::IO::IStreamerTypes::ClaimMemory::No));
+            EXPECT_EQ(result, buffer.data());
+            EXPECT_EQ(size, c.m_size);
+        }
+
+        std::vector<unsigned char> buffer(16);
+        FileRequestPtr missing = m_streamer->Read((m_folder / "missing.bin").string(), buffer.data(), 16, 16);
+        EXPECT_EQ(QueueAndWait(missing), Status::Failed);
+    }
+
+    TEST_F(StreamerTest, AllocatorBackedReadsOwnOrHandBackTheirMemory)
+    {
+        const std::string path = MakeFile("alloc.bin", 1000, 1);
+        CountingAllocator allocator;
+        {
+            FileRequestPtr read = m_streamer->Read(path, allocator, 100, VQ::IO::IStreamerTypes::s_noDeadline, 0, 10);
+            EXPECT_EQ(QueueAndWait(read), Status::Completed);
+            EXPECT_EQ(allocator.m_lastMinimal, 100u);
+            EXPECT_EQ(allocator.m_lastRecommended, 112u); // 100 + 10 % 16, rounded up to 16
+            void* buffer = nullptr;
+            VQ::u64 size = 0;
+            ASSERT_TRUE(m_streamer->GetReadRequestResult(read, buffer, size, VQ::IO::IStreamerTypes::ClaimMemory::No));
+            EXPECT_EQ(size, 100u);
+            EXPECT_EQ(static_cast<unsigned char*>(buffer)[0], ExpectedByte(10, 1));
+        }
+        // Unclaimed memory goes back when the request is recycled.
+        ASSERT_TRUE(WaitFor([&] { return allocator.m_allocations == 0 && allocator.m_locks == 0; }));
+
+        void* claimed = nullptr;
+        {
+            FileRequestPtr read = m_streamer->Read(path, allocator, 50, VQ::IO::IStreamerTypes::s_noDeadline, 0, 900);
+            EXPECT_EQ(QueueAndWait(read), Status::Completed);
+            ASSERT_TRUE(WaitFor([&] { return m_streamer->HasRequestCompleted(read); }));
+            VQ::u64 size = 0;
+            ASSERT_TRUE(m_streamer->GetReadRequestResult(read, claimed, size, VQ::IO::IStreamerTypes::ClaimMemory::Yes));
+        }
+        ASSERT_TRUE(WaitFor([&] { return allocator.m_locks == 0; }));
+        EXPECT_EQ(allocator.m_allocations, 1);
+        EXPECT_EQ(static_cast<unsigned char*>(claimed)[49], ExpectedByte(949, 1));
+        allocator.Release(claimed);
+
+        CountingAllocator shortAllocator(40);
+        FileRequestPtr read = m_streamer->Read(path, shortAllocator, 100);
+        EXPECT_EQ(QueueAndWait(read), Status::Failed);
+        EXPECT_EQ(shortAllocator.m_allocations, 0);
+    }
+
+    TEST_F(StreamerTest, SuspendedStreamerHoldsRequestsAndCancelRunsFirst)
+    {
+        const std::string path = MakeFile("cancel.bin", 256);
+        EXPECT_FALSE(m_streamer->IsSuspended());
+        m_streamer->SuspendProcessing();
+        ASSERT_TRUE(WaitFor([&] { return m_streamer->IsSuspended(); }));
+
+        std::vector<unsigned char> first(64), second(64);
+        FileRequestPtr doomed = m_streamer->Read(path, first.data(), 64, 64);
+        FileRequestPtr kept = m_streamer->Read(path, second.data(), 64, 64, VQ::IO::IStreamerTypes::s_noDeadline, 0, 64);
+        FileRequestPtr cancel = m_streamer->Cancel(doomed);
+        std::atomic<int> callbacks{ 0 };
+        std::atomic<Status> doomedStatus{ Status::Pending };
+        m_streamer->SetRequestCompleteCallback(doomed,
+            [&](FileRequestHandle handle)
+            {
+                doomedStatus = m_streamer->GetRequestStatus(handle);
+                ++callbacks;
+            });
+        m_streamer->SetRequestCompleteCallback(kept, [&](FileRequestHandle) { ++callbacks; });
+        m_streamer->SetRequestCompleteCallback(cancel, [&](FileRequestHandle) { ++callbacks; });
+        m_streamer->QueueRequestBatch(VQStd::vector<FileRequestPtr>{ doomed, kept, cancel });
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(m_streamer->GetRequestStatus(doomed), Status::Pending);
+        EXPECT_EQ(callbacks, 0);
+
+        m_streamer->ResumeProcessing();
+        ASSERT_TRUE(WaitFor([&] { return callbacks == 3; }));
+        EXPECT_EQ(doomedStatus, Status::Canceled);
+        EXPECT_EQ(m_streamer->GetRequestStatus(kept), Status::Completed);
+        EXPECT_EQ(m_streamer->GetRequestStatus(cancel), Status::Completed);
+        EXPECT_EQ(second[0], ExpectedByte(64));
+
+        VqTest::RecordingTrace trace;
+        void* buffer = &second;
+        VQ::u64 size = 99;
+        EXPECT_FALSE(m_streamer->GetReadRequestResult(cancel, buffer, size, VQ::IO::IStreamerTypes::ClaimMemory::No));
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(size, 0u);
+        EXPECT_TRUE(trace.Saw("Provided file request did not contain read information"));
+
+        // A reschedule never reaches the stack; it completes when the scheduler takes it.
+        FileRequestPtr reschedule = m_streamer->RescheduleRequest(kept, VQ::IO::IStreamerTypes::Deadline(1000), 5);
+        EXPECT_EQ(QueueAndWait(reschedule), Status::Completed);
+    }
+
+    TEST_F(StreamerTest, FlushesReportsAndStatisticsReachTheDrive)
+    {
+        const std::string a = MakeFile("a.bin", 32);
+        const std::string b = MakeFile("b.bin", 32);
+        std::vector<unsigned char> buffer(32);
+        for (const std::string& path : { a, b, a })
+        {
+            FileRequestPtr read = m_streamer->Read(path, buffer.data(), 32, 32);
+            ASSERT_EQ(QueueAndWait(read), Status::Completed);
+        }
+
+        VQStd::vector<VQ::IO::Statistic> locks;
+        FileRequestPtr report = m_streamer->Report(locks, VQ::IO::IStreamerTypes::ReportType::FileLocks);
+        ASSERT_EQ(QueueAndWait(report), Status::Completed);
+        std::vector<std::string> lockedFiles;
+        for (const VQ::IO::Statistic& statistic : locks)
+        {
+            EXPECT_EQ(statistic.GetName(), "File lock");
+            lockedFiles.push_back(std::get<VQStd::string>(statistic.GetValue()).c_str());
+        }
+        EXPECT_EQ(lockedFiles, (std::vector<std::string>{ a, b }));
+
+        FileRequestPtr flush = m_streamer->FlushCache(a);
+        ASSERT_EQ(QueueAndWait(flush), Status::Completed);
+        locks.clear();
+        report = m_streamer->Report(locks, VQ::IO::IStreamerTypes::ReportType::FileLocks);
+        ASSERT_EQ(QueueAndWait(report), Status::Completed);
+        ASSERT_EQ(locks.size(), 1u);
+        EXPECT_EQ(std::get<VQStd::string>(locks[0].GetValue()), b.c_str());
+
+        FileRequestPtr flushAll = m_streamer->FlushCaches();
+        ASSERT_EQ(QueueAndWait(flushAll), Status::Completed);
+        locks.clear();
+        report = m_streamer->Report(locks, VQ::IO::IStreamerTypes::ReportType::FileLocks);
+        ASSERT_EQ(QueueAndWait(report), Status::Completed);
+        EXPECT_TRUE(locks.empty());
+
+        FileRequestPtr custom = m_streamer->Custom(std::any(5));
+        EXPECT_EQ(QueueAndWait(custom), Status::Failed);
+
+        VQStd::vector<VQ::IO::Statistic> statistics;
+        m_streamer->CollectStatistics(statistics);
+        std::vector<std::string> names;
+        for (const VQ::IO::Statistic& statistic : statistics)
+        {
+            names.push_back(std::string(statistic.GetOwner()) + "/" + std::string(statistic.GetName()));
+        }
+        const std::vector<std::string> expected = { "Scheduler/Is suspended", "Context/Pending requests", "Context/Total requests",
+            "Context/Outstanding tasks", "Context/Internal bucket size", "Context/External bucket size", "Storage drive (generic)/Read Speed",
+            "Storage drive (generic)/File Open & Close", "Storage drive (generic)/Get file exists", "Storage drive (generic)/Get file meta data",
+            "Storage drive (generic)/Available slots" };
+        EXPECT_EQ(names, expected);
+        EXPECT_FALSE(std::get<bool>(statistics[0].GetValue()));
+        EXPECT_GE(std::get<VQ::s64>(statistics[2].GetValue()), 9);
+    }
+
+    TEST_F(StreamerTest, ManyClientsFromManyThreadsAllComplete)
+    {
+        const std::string path = MakeFile("many.bin", 8192, 5);
+        constexpr int Threads = 4;
+        constexpr int ReadsPerThread = 40;
+        std::atomic<int> completed{ 0 };
+        std::atomic<int> wrong{ 0 };
+        std::vector<std::thread> clients;
+        for (int t = 0; t < Threads; ++t)
+        {
+            clients.emplace_back(
+                [&, t]
+                {
+                    std::vector<std::vector<unsigned char>> buffers(ReadsPerThread, std::vector<unsigned char>(64));
+                    std::vector<FileRequestPtr> requests;
+                    for (int i = 0; i < ReadsPerThread; ++i)
+                    {
+                        const VQ::u64 offset = static_cast<VQ::u64>((t * ReadsPerThread + i) * 37 % 8000);
+                        FileRequestPtr read = m_streamer->Read(path, buffers[i].data(), 64, 64, VQ::IO::IStreamerTypes::s_noDeadline, 0, offset);
+                        unsigned char* data = buffers[i].data();
+                        m_streamer->SetRequestCompleteCallback(read,
+                            [&, data, offset](FileRequestHandle handle)
+                            {
+                                if (m_streamer->GetRequestStatus(handle) != Status::Completed || data[0] != ExpectedByte(offset, 5) ||
+                                    data[63] != ExpectedByte(offset + 63, 5))
+                                {
+                                    ++wrong;
+                                }
+                                ++completed;
+                            });
+                        m_streamer->QueueRequest(read);
+                        requests.push_back(read);
+                    }
+                    // The buffers must outlive the reads.
+                    WaitFor([&] { return completed.load() == Threads * ReadsPerThread; });
+                });
+        }
+        for (std::thread& client : clients)
+        {
+            client.join();
+        }
+        EXPECT_EQ(completed, Threads * ReadsPerThread);
+        EXPECT_EQ(wrong, 0);
+    }
+
+    TEST(StreamerScheduler, PrioritizeRequestsByRankLatenessPriorityAndDeadline)
+    {
+        VQ::TaskExecutor executor(1);
+        VQ::TaskExecutor::SetInstance(&executor);
+        {
+            Scheduler scheduler(VQStd::make_shared<VQ::IO::StreamStackEntry>("Stack"), 4096, 4096, 1024);
+            VQ::IO::StreamerContext context;
+            const VQ::IO::RequestPath path(VQ::IO::PathView("/file"));
+            const TimePoint now(std::chrono::seconds(100));
+            const TimePoint early = now - std::chrono::seconds(10);
+            const TimePoint late = now + std::chrono::seconds(10);
+
+            // A client read with its estimate, then an internal read under it.
+            auto makeRead = [&](TimePoint deadline, VQ::u8 priority, TimePoint estimate)
+            {
+                FileRequest* client = context.GetNewInternalRequest();
+                client->CreateReadRequest(path, nullptr, 0, 0, 1, deadline, priority);
+                FileRequest* read = context.GetNewInternalRequest();
+                read->CreateRead(client, nullptr, 0, std::get<VQ::IO::Requests::ReadRequestData>(client->GetCommand()).m_path, 0, 1);
+                read->SetEstimatedCompletion(estimate);
+                return read;
+            };
+            FileRequest* cancel = context.GetNewInternalRequest();
+            cancel->CreateCancel(FileRequestPtr());
+            VQStd::vector<VQ::IO::Statistic> output;
+            FileRequest* report = context.GetNewInternalRequest();
+            report->CreateReport(output, VQ::IO::IStreamerTypes::ReportType::Config);
+
+            FileRequest* onTime = makeRead(late, 0, now);
+            FileRequest* lateLowValue = makeRead(early, 10, now);
+            FileRequest* lateHighValue = makeRead(early, 200, now);
+            FileRequest* lateEarlierDeadline = makeRead(early - std::chrono::seconds(1), 200, now);
+            FileRequest* noDeadline = makeRead(VQ::IO::Requests::NoDeadline, 0, TimePoint::max() - std::chrono::seconds(1));
+
+            struct Case
+            {
+                FileRequest* m_first;
+                FileRequest* m_second;
+                Scheduler::Order m_order;
+            };
+            const Case cases[] = {
+                { cancel, onTime, Scheduler::Order::FirstRequest },
+                { onTime, cancel, Scheduler::Order::SecondRequest },
+                { report, onTime, Scheduler::Order::SecondRequest },
+                { onTime, onTime, Scheduler::Order::Equal },
+                { lateHighValue, onTime, Scheduler::Order::FirstRequest },
+                { onTime, lateHighValue, Scheduler::Order::SecondRequest },
+                { lateLowValue, lateHighValue, Scheduler::Order::FirstRequest },
+                { lateHighValue, lateLowValue, Scheduler::Order::SecondRequest },
+                { lateEarlierDeadline, lateHighValue, Scheduler::Order::FirstRequest },
+                { lateHighValue, lateEarlierDeadline, Scheduler::Order::SecondRequest },
+                { noDeadline, onTime, Scheduler::Order::Equal },
+            };
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(scheduler.Thread_PrioritizeRequests(c.m_first, c.m_second), c.m_order);
+            }
+        }
+        VQ::TaskExecutor::SetInstance(nullptr);
+    }
+} // namespace
+
+namespace
+{
+    TEST(StreamerScheduler, MisuseBeforeStartIsReportedAndQueueingStillTakesTheRequests)
+    {
+        VQ::TaskExecutor executor(1);
+        VQ::TaskExecutor::SetInstance(&executor);
+        {
+            VqTest::RecordingTrace trace;
+            VQ::IO::Scheduler scheduler(VQStd::make_shared<VQ::IO::StreamStackEntry>("Stack"), 3, 6, 1024);
+            EXPECT_TRUE(trace.Saw("Memory alignment provided to VQ::IO::Scheduler isn't a power of two."));
+            EXPECT_TRUE(trace.Saw("Size alignment provided to VQ::IO::Scheduler isn't a power of two."));
+            VQ::IO::IStreamerTypes::Recommendations recommendations;
+            scheduler.GetRecommendations(recommendations);
+            EXPECT_EQ(recommendations.m_memoryAlignment, 3u);
+            EXPECT_EQ(recommendations.m_granularity, 1024u);
+            EXPECT_EQ(recommendations.m_maxConcurrentRequests, 65535);
+
+            VQStd::vector<VQ::IO::FileRequestPtr> batch;
+            scheduler.CreateRequestBatch(batch, 2);
+            ASSERT_EQ(batch.size(), 2u);
+            batch[0]->m_request.CreateFlushAll();
+            batch[1]->m_request.CreateFlushAll();
+            scheduler.QueueRequestBatch(std::move(batch));
+            EXPECT_TRUE(trace.Saw("Trying to queue a batch of requests when Streamer's scheduler isn't running."));
+            EXPECT_FALSE(batch[0]);
+            EXPECT_FALSE(batch[1]);
+        }
+        VQ::TaskExecutor::SetInstance(nullptr);
+    }
+} // namespace

@@ -1,0 +1,58 @@
+#include <VqCore/IO/Streamer/FileRange.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::IO
+{
+    namespace
+    {
+        constexpr u64 Largest63BitValue = (u64(1) << 63) - 1;
+    }
+
+    FileRange::FileRange(u64 offset, u64 endPoint, bool entireFile, bool sizeKnown)
+        : m_offsetWord((offset << 1) | (entireFile ? 1 : 0))
+        , m_endWord((endPoint << 1) | (sizeKnown ? 1 : 0))
+    {
+    }
+
+    FileRange FileRange::CreateRange(u64 offset, u64 size)
+    {
+        return FileRange(offset, offset + size, false, true);
+    }
+
+    FileRange FileRange::CreateRangeForEntireFile()
+    {
+        return FileRange(0, Largest63BitValue, true, false);
+    }
+
+    FileRange FileRange::CreateRangeForEntireFile(u64 fileSize)
+    {
+        return FileRange(0, fileSize, true, true);
+    }
+
+    u64 FileRange::GetSize() const
+    {
+        VQ_Assert(IsSizeKnown(), "Calling GetSize on a FileRange that doesn't have a size specified.");
+        return EndPointBits() - GetOffset();
+    }
+
+    u64 FileRange::GetEndPoint() const
+    {
+        VQ_Assert(IsSizeKnown(), "Calling GetEndPoint on a FileRange that doesn't have an end offset specified.");
+        return EndPointBits();
+    }
+
+    bool FileRange::IsInRange(u64 position) const
+    {
+        return GetOffset() <= position && position < EndPointBits();
+    }
+
+    bool FileRange::operator==(const FileRange& rhs) const
+    {
+        if (IsEntireFile())
+        {
+            return rhs.IsEntireFile() && GetOffset() == rhs.GetOffset();
+        }
+        return GetOffset() == rhs.GetOffset() && EndPointBits() == rhs.EndPointBits();
+    }
+} // namespace VQ::IO

@@ -1,0 +1,65 @@
+#pragma once
+// The bottom stage of the stream stack: executes reads, existence checks and
+// size queries on local files, one per ExecuteRequests call, keeping a fixed
+// number of files open with least-recently-used replacement. Its timing
+// windows drive the completion estimates the scheduler orders requests by.
+
+#include <VqCore/IO/Streamer/MovingWindow.h>
+#include <VqCore/IO/Streamer/RecentlyUsedIndex.h>
+#include <VqCore/IO/Streamer/RequestPath.h>
+#include <VqCore/IO/Streamer/StreamStackEntry.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/std/containers.h>
+
+#include <atomic>
+#include <deque>
+
+namespace VQ::IO
+{
+    class StorageDrive : public StreamStackEntry
+    {
+    public:
+        //! A seek or a switch to another file.
+        static constexpr s64 SeekCostNs = 12'000'000;
+
+        explicit StorageDrive(u32 maxFileHandles);
+        ~StorageDrive() override;
+
+        void SetNext(VQStd::shared_ptr<StreamStackEntry> next) override;
+        void PrepareRequest(FileRequest* request) override;
+        void QueueRequest(FileRequest* request) override;
+        bool ExecuteRequests() override;
+        void UpdateStatus(Status& status) const override;
+        void UpdateCompletionEstimates(IStreamerTypes::TimePoint now, VQStd::vector<FileRequest*>& internalPending,
+            RequestQueue::iterator pendingBegin, RequestQueue::iterator pendingEnd) override;
+        void CollectStatistics(VQStd::vector<Statistic>& statistics) const override;
+
+        //! The slot holding the path, or all ones.
+        u32 FindFileInCache(const RequestPath& filePath) const;
+
+    private:
+        void EstimateCompletionTimeForRequest(
+            FileRequest* request, IStreamerTypes::TimePoint& startTime, const RequestPath*& activeFile, u64& activeOffset) const;
+        void ReadFile(FileRequest* request);
+        void FileExistsRequest(FileRequest* request);
+        void FileMetaDataRetrievalRequest(FileRequest* request);
+        void CancelRequest(FileRequest* cancelRequest, FileRequestPtr& target);
+        void FlushCache(const RequestPath& filePath);
+        void FlushEntireCache();
+        void Report(const Requests::ReportData& data) const;
+        s32 AvailableSlots() const { return 1 - static_cast<s32>(m_numPending.load(std::memory_order_relaxed)); }
+
+        MovingWindow<s64> m_fileOpenCloseTimeAverage;
+        MovingWindow<s64> m_getFileExistsTimeAverage;
+        MovingWindow<s64> m_getFileMetaDataTimeAverage;
+        MovingWindow<s64> m_readTimeAverage;
+        MovingWindow<u64> m_readSizeAverage;
+        std::deque<FileRequest*, VQStd::allocator_adapter<FileRequest*>> m_pendingRequests;
+        RecentlyUsedIndex m_fileLastUsedIndex;
+        VQStd::vector<RequestPath> m_filePaths;
+        VQStd::vector<VQStd::unique_ptr<SystemFile>> m_fileHandles;
+        u64 m_activeOffset = 0;
+        u32 m_activeCacheSlot = RecentlyUsedIndex::None;
+        std::atomic<std::size_t> m_numPending{ 0 };
+    };
+} // namespace VQ::IO

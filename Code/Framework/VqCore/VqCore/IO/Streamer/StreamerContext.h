@@ -1,0 +1,90 @@
+#pragma once
+// The state the scheduler and every stage share: the recycle bins of internal
+// and client requests, the prepared queue, the completed queue with its
+// finalization and the synchronizer the scheduler thread sleeps on. Everything
+// but the external bin, the completed queue and the synchronizer belongs to
+// the scheduler thread.
+
+#include <VqCore/IO/Streamer/FileRequest.h>
+#include <VqCore/IO/Streamer/StreamStackEntry.h>
+#include <VqCore/IO/Streamer/StreamerContextThreadSync.h>
+#include <VqCore/Task/TaskDescriptor.h>
+#include <VqCore/std/containers.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace VQ
+{
+    class TaskExecutor;
+}
+
+namespace VQ::IO
+{
+    class StreamerContext
+    {
+    public:
+        using PreparedQueue = RequestQueue;
+
+        StreamerContext();
+        ~StreamerContext();
+        StreamerContext(const StreamerContext&) = delete;
+        StreamerContext& operator=(const StreamerContext&) = delete;
+
+        FileRequest* GetNewInternalRequest();
+        //! The caller holds the external lock.
+        FileRequestPtr GetNewExternalRequestUnguarded();
+        FileRequestPtr GetNewExternalRequest();
+        void GetNewExternalRequestBatch(VQStd::vector<FileRequestPtr>& requests, std::size_t count);
+        std::mutex& GetExternalRequestLock() { return m_externalRequestsLock; }
+
+        void RecycleRequest(FileRequest* request);
+        void RecycleRequest(ExternalFileRequest* request);
+        //! Gives up a request that never ran; answers its parent (or null).
+        FileRequest* RejectRequest(FileRequest* request);
+
+        void PushPreparedRequest(FileRequest* request);
+        FileRequest* PopPreparedRequest();
+        PreparedQueue& GetPreparedRequests() { return m_preparedRequests; }
+        const PreparedQueue& GetPreparedRequests() const { return m_preparedRequests; }
+        std::size_t GetNumPreparedRequests() const { return m_preparedRequests.size(); }
+
+        void MarkRequestAsCompleted(FileRequest* request);
+        bool FinalizeCompletedRequests();
+        u64 GetOutstandingTaskCount() const { return m_outstandingTasks.load(); }
+
+        void WakeUpSchedulingThread();
+        void SuspendSchedulingThread();
+        Platform::StreamerContextThreadSync& GetStreamerThreadSynchronizer() { return m_threadSync; }
+
+        void CollectStatistics(VQStd::vector<Statistic>& statistics) const;
+
+        // Bin sizes, for watching that steady streaming does not allocate.
+        std::size_t GetInternalRecycleBinSize() const { return m_internalRecycleBinSize.load(std::memory_order_relaxed); }
+        std::size_t GetExternalRecycleBinSize() const { return m_externalRecycleBinSize.load(std::memory_order_relaxed); }
+
+    private:
+        static constexpr std::size_t BatchSize = 64;
+
+        //! Hands the finished child's status to its parent; answers whether the parent is now complete.
+        static bool CompleteParentOf(FileRequest& child);
+        static FileRequest* NewInternalRequest();
+        static void DeleteInternalRequest(FileRequest* request);
+        ExternalFileRequest* NewExternalRequest();
+        static void DeleteExternalRequest(ExternalFileRequest* request);
+
+        std::mutex m_externalRequestsLock;
+        VQStd::vector<ExternalFileRequest*> m_externalRecycleBin;
+        VQStd::vector<FileRequest*> m_internalRecycleBin;
+        std::recursive_mutex m_completedLock;
+        RequestQueue m_completed;
+        PreparedQueue m_preparedRequests;
+        Platform::StreamerContextThreadSync m_threadSync;
+        std::atomic<u64> m_outstandingTasks{ 0 };
+        TaskExecutor* m_taskExecutor = nullptr;
+        TaskDescriptor m_taskDescriptor{ "Completion callback", "VQ::IO:Streamer", 2 };
+        std::atomic<u64> m_totalRequests{ 0 };
+        std::atomic<std::size_t> m_internalRecycleBinSize{ 0 };
+        std::atomic<std::size_t> m_externalRecycleBinSize{ 0 };
+    };
+} // namespace VQ::IO

@@ -1,0 +1,85 @@
+#pragma once
+// A counted pointer over a class that keeps its own count: copying calls the
+// object's add_ref, dropping calls its release, and the object decides what
+// release does when the count reaches zero.
+
+#include <VqCore/Debug/Report.h>
+
+#include <cstddef>
+#include <utility>
+
+namespace VQStd
+{
+    template<class T>
+    class intrusive_ptr
+    {
+    public:
+        intrusive_ptr() = default;
+        intrusive_ptr(std::nullptr_t) {}
+        //! Takes a new share unless addRef is false (the caller hands its share over).
+        intrusive_ptr(T* pointer, bool addRef = true)
+            : m_pointer(pointer)
+        {
+            if (m_pointer != nullptr && addRef)
+            {
+                m_pointer->add_ref();
+            }
+        }
+        intrusive_ptr(const intrusive_ptr& rhs)
+            : intrusive_ptr(rhs.m_pointer)
+        {
+        }
+        intrusive_ptr(intrusive_ptr&& rhs) noexcept
+            : m_pointer(rhs.m_pointer)
+        {
+            rhs.m_pointer = nullptr;
+        }
+        ~intrusive_ptr() { reset(); }
+
+        intrusive_ptr& operator=(const intrusive_ptr& rhs)
+        {
+            intrusive_ptr(rhs).swap(*this);
+            return *this;
+        }
+        intrusive_ptr& operator=(intrusive_ptr&& rhs) noexcept
+        {
+            intrusive_ptr(std::move(rhs)).swap(*this);
+            return *this;
+        }
+        intrusive_ptr& operator=(std::nullptr_t)
+        {
+            reset();
+            return *this;
+        }
+
+        void reset()
+        {
+            T* pointer = m_pointer;
+            m_pointer = nullptr;
+            if (pointer != nullptr)
+            {
+                pointer->release();
+            }
+        }
+        void swap(intrusive_ptr& rhs) noexcept { std::swap(m_pointer, rhs.m_pointer); }
+
+        T* get() const { return m_pointer; }
+        T& operator*() const
+        {
+            VQ_Assert(m_pointer != nullptr, "You can't dereference a null pointer");
+            return *m_pointer;
+        }
+        T* operator->() const
+        {
+            VQ_Assert(m_pointer != nullptr, "You can't dereference a null pointer");
+            return m_pointer;
+        }
+        explicit operator bool() const { return m_pointer != nullptr; }
+
+        friend bool operator==(const intrusive_ptr& lhs, const intrusive_ptr& rhs) { return lhs.m_pointer == rhs.m_pointer; }
+        friend bool operator==(const intrusive_ptr& lhs, std::nullptr_t) { return lhs.m_pointer == nullptr; }
+
+    private:
+        T* m_pointer = nullptr;
+    };
+} // namespace VQStd
