@@ -219,16 +219,22 @@ namespace VQ
             return ScopedBehaviorObject();
         }
         BehaviorObject object(address, m_rttiHelper);
-        VQStd::fixed_vector<BehaviorArgument, 64> callArguments;
-        callArguments.emplace_back(&object);
-        for (const BehaviorArgument& argument : arguments)
+        // Conversions change the arguments they check, so every check and
+        // every call gets a fresh list.
+        auto makeList = [&](VQStd::fixed_vector<BehaviorArgument, 64>& list)
         {
-            callArguments.emplace_back(argument);
-        }
-        const VQStd::span<BehaviorArgument> list(callArguments.data(), callArguments.size());
+            list.clear();
+            list.emplace_back(&object);
+            for (const BehaviorArgument& argument : arguments)
+            {
+                list.emplace_back(argument);
+            }
+            return VQStd::span<BehaviorArgument>(list.data(), list.size());
+        };
+        VQStd::fixed_vector<BehaviorArgument, 64> callArguments;
         for (BehaviorMethod* constructor : m_constructors)
         {
-            if (constructor->IsCallable(list, nullptr) && constructor->Call(list, nullptr))
+            if (constructor->IsCallable(makeList(callArguments), nullptr) && constructor->Call(makeList(callArguments), nullptr))
             {
                 if (ownsStorage)
                 {
