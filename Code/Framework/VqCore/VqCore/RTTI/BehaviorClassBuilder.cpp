@@ -152,6 +152,117 @@ namespace VQ
             return true;
         }
 
+        bool CanAttachBehaviorAttribute(BehaviorContext* context, BehaviorAttributeList* attributes)
+        {
+            if (context->IsRemovingReflection())
+            {
+                return false;
+            }
+            if (!attributes)
+            {
+                VQ_Assert(false, "You can attach attributes to Methods, Properties, Classes, EBuses and EBus Events!");
+                return false;
+            }
+            return true;
+        }
+
+        void AddBehaviorBaseClasses(BehaviorClass* behaviorClass, const IRttiHelper* rttiHelper)
+        {
+            if (!rttiHelper)
+            {
+                return;
+            }
+            rttiHelper->EnumHierarchy(
+                [](const Uuid& typeId, void* userData)
+                {
+                    auto* target = static_cast<BehaviorClass*>(userData);
+                    if (!target)
+                    {
+                        VQ_Assert(false, "behavior class is invalid for typeId: %s", typeId.ToFixedString().c_str());
+                        return;
+                    }
+                    if (typeId != target->m_typeId)
+                    {
+                        target->m_baseClasses.push_back(typeId);
+                    }
+                },
+                behaviorClass);
+        }
+
+        void ReportConstructorWithoutClass(BehaviorContext* context)
+        {
+            VQ_Error("BehaviorContext", context->IsRemovingReflection(), "You can set constructors only on valid classes!");
+        }
+
+        BehaviorProperty* AddClassProperty(BehaviorClass* behaviorClass, BehaviorProperty* property, bool accepted)
+        {
+            if (accepted)
+            {
+                auto inserted = behaviorClass->m_properties.emplace(property->m_name, property);
+                if (inserted.second)
+                {
+                    return property;
+                }
+            }
+            // Refused, or a property of that name exists and stays.
+            delete property;
+            return nullptr;
+        }
+
+        BehaviorProperty* AddGlobalProperty(BehaviorContext* context, BehaviorProperty* property, bool accepted)
+        {
+            if (accepted)
+            {
+                auto inserted = context->m_globalProperties.emplace(property->m_name, property);
+                if (inserted.second)
+                {
+                    return property;
+                }
+            }
+            delete property;
+            return nullptr;
+        }
+
+        void RemoveGlobalProperty(BehaviorContext* context, const char* name)
+        {
+            auto it = context->m_globalProperties.find(VQStd::string(name));
+            if (it == context->m_globalProperties.end())
+            {
+                return;
+            }
+            BehaviorProperty* property = it->second;
+            BehaviorContextBus::Event(context, &BehaviorContextEvents::OnRemoveGlobalProperty, name, property);
+            delete property;
+            context->m_globalProperties.erase(it);
+        }
+
+        void RemoveGlobalMethod(BehaviorContext* context, const char* name)
+        {
+            auto it = context->m_globalMethods.find(VQStd::string(name));
+            if (it == context->m_globalMethods.end())
+            {
+                return;
+            }
+            BehaviorMethod* method = it->second;
+            BehaviorContextBus::Event(context, &BehaviorContextEvents::OnRemoveGlobalMethod, name, method);
+            context->m_safetyChecks.erase(method);
+            delete method;
+            context->m_globalMethods.erase(it);
+        }
+
+        VQStd::string BehaviorAccessorName(const BehaviorClass* behaviorClass, const VQStd::string& name, const char* suffix)
+        {
+            VQStd::string accessorName;
+            if (behaviorClass && !behaviorClass->m_name.empty())
+            {
+                accessorName = behaviorClass->m_name;
+                accessorName += "::";
+            }
+            accessorName += name;
+            accessorName += suffix;
+            return accessorName;
+        }
+
         void ClassBuilderBase::ApplyOverride(BehaviorMethod* method, std::size_t index, const BehaviorParameterOverrides& overrides)
         {
             method->SetArgumentName(index, overrides.m_name);

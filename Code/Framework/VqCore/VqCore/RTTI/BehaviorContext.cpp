@@ -177,6 +177,15 @@ namespace VQ
                 m_classesByName.erase(VQStd::string(name));
             }
             BehaviorContextBus::Event(this, &BehaviorContextEvents::OnRemoveClass, name, behaviorClass);
+            // Bookkeeping that names the class's methods must not outlive them:
+            // a later method at a reused address would inherit a stale entry.
+            std::erase_if(m_safetyChecks, [behaviorClass](const auto& entry) { return entry.second.second == behaviorClass; });
+            for (auto it = m_explicitOverloads.begin(); it != m_explicitOverloads.end();)
+            {
+                auto& overloads = const_cast<ExplicitOverloadInfo&>(*it).m_overloads;
+                std::erase_if(overloads, [behaviorClass](const auto& pair) { return pair.second == behaviorClass; });
+                it = overloads.empty() ? m_explicitOverloads.erase(it) : std::next(it);
+            }
             delete behaviorClass;
             m_classesByTypeId.erase(typeId);
             return nullptr;

@@ -79,6 +79,16 @@ namespace VQ
             ClassBuilderBase* Method(const char* name, Function function, const BehaviorParameterOverrides& classMetadata,
                 const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides, const char* debugDescription = nullptr);
 
+            //! Constructors, properties, enumeration constants and attributes (BehaviorClassBuilder.h).
+            template<class C, class... Params>
+            ClassBuilderBase* ConstructorWithClass();
+            template<class Getter, class Setter>
+            ClassBuilderBase* Property(const char* name, Getter getter, Setter setter);
+            template<auto Value>
+            ClassBuilderBase* Enum(const char* name);
+            template<class V>
+            ClassBuilderBase* Attribute(Crc32 id, V&& value);
+
             BehaviorAttributeList* m_currentAttributes = nullptr;
             BehaviorContext* m_context = nullptr;
             BehaviorClass* m_class = nullptr;
@@ -107,6 +117,8 @@ namespace VQ
             ~GlobalMethodBuilder();
 
             GlobalMethodBuilder* operator->() { return this; }
+            template<class V>
+            GlobalMethodBuilder* Attribute(Crc32 id, V&& value);
 
             BehaviorAttributeList* m_currentAttributes = nullptr;
             BehaviorContext* m_context = nullptr;
@@ -124,14 +136,33 @@ namespace VQ
             ~GlobalPropertyBuilder();
 
             GlobalPropertyBuilder* operator->() { return this; }
+            template<class V>
+            GlobalPropertyBuilder* Attribute(Crc32 id, V&& value);
 
             BehaviorAttributeList* m_currentAttributes = nullptr;
             BehaviorContext* m_context = nullptr;
             BehaviorProperty* m_property = nullptr;
         };
 
+        template<class C>
+        class ClassBuilder;
+
         BehaviorContext();
         ~BehaviorContext() override;
+
+        // Registration templates (BehaviorClassBuilder.h).
+        template<class T>
+        ClassBuilder<T> Class(const char* name = nullptr);
+        template<class Function>
+        GlobalMethodBuilder Method(const char* name, Function function, const char* deprecatedName = nullptr,
+            BehaviorValues* defaultValues = nullptr, const char* debugDescription = nullptr);
+        template<class Function, std::size_t N>
+        GlobalMethodBuilder Method(const char* name, Function function, const char* deprecatedName,
+            const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides, const char* debugDescription = nullptr);
+        template<class Getter, class Setter>
+        GlobalPropertyBuilder Property(const char* name, Getter getter, Setter setter);
+        template<auto Value>
+        GlobalPropertyBuilder Enum(const char* name);
 
         bool IsTypeReflected(Uuid typeId) const override;
 
