@@ -42,6 +42,11 @@ namespace
         new (address) Widget(value);
     }
 
+    void ConstructWidgetFromBase(Widget* address, BaseB* base)
+    {
+        new (address) Widget(base ? base->m_b : -1);
+    }
+
     struct StorageCount
     {
         static inline int s_allocated = 0;
@@ -180,6 +185,19 @@ TEST_F(BehaviorRecordTest, ScopedObjectsRunConstructorsAndDestroyers)
     EXPECT_EQ(StorageCount::s_allocated, 1);
     EXPECT_EQ(StorageCount::s_released, 1);
     EXPECT_EQ(Widget::s_destroyed, 1);
+
+    // An argument converted to a base at an offset while checked is converted once for the call.
+    m_class->m_constructors.push_back(new BehaviorMethodImpl(&ConstructWidgetFromBase, &m_context, "Widget::Constructor"));
+    Derived derived;
+    VQ::BehaviorObject derivedObject(&derived, VQ::GetRttiHelper<Derived>());
+    {
+        VQ::BehaviorArgument arguments[] = { VQ::BehaviorArgument(&derivedObject) };
+        VQ::BehaviorClass::ScopedBehaviorObject scoped = m_class->CreateWithScope(VQStd::span<VQ::BehaviorArgument>(arguments));
+        ASSERT_TRUE(scoped.IsValid());
+        EXPECT_EQ(static_cast<Widget*>(scoped.m_behaviorObject.m_address)->m_value, 2);
+    }
+    StorageCount::s_allocated = StorageCount::s_released = 1;
+    Widget::s_destroyed = 1;
 
     // No constructor takes a float: nothing is kept.
     float other = 1.0f;

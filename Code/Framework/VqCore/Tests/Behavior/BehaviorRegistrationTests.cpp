@@ -213,3 +213,57 @@ TEST_F(BehaviorRegistrationTest, DurationsAreReflectedWhileAMethodUsesThem)
     EXPECT_TRUE(m_trace.Asserts().empty());
     EXPECT_TRUE(m_trace.Errors().empty());
 }
+
+namespace
+{
+    struct Handle
+    {
+        VQ_RTTI(Handle, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345602}")
+        virtual ~Handle() = default;
+        Gauge* Get() const { return m_target; }
+        Handle* Self() const { return nullptr; }
+        int First() { return 1; }
+        int Second() { return 2; }
+        Gauge* m_target = nullptr;
+    };
+} // namespace
+
+TEST_F(BehaviorRegistrationTest, WrappingMembersUnwrapToTheWrappedObject)
+{
+    m_context.Class<Handle>()->WrappingMember<Gauge>(&Handle::Get);
+    VQ::BehaviorClass* handleClass = m_context.FindClassByReflectedName("Handle");
+    ASSERT_NE(handleClass, nullptr);
+    EXPECT_EQ(handleClass->m_wrappedTypeId, Gauge::RTTI_Type());
+    ASSERT_NE(handleClass->m_unwrapper, nullptr);
+    Gauge gauge;
+    Handle handle;
+    handle.m_target = &gauge;
+    VQ::BehaviorObject unwrapped;
+    handleClass->m_unwrapper(&handle, unwrapped, handleClass->m_unwrapperUserData);
+    EXPECT_EQ(unwrapped.m_address, &gauge);
+    EXPECT_EQ(unwrapped.m_typeId, Gauge::RTTI_Type());
+    EXPECT_EQ(unwrapped.m_rttiHelper, VQ::GetRttiHelper<Gauge>());
+
+    // Unwrapping to itself would loop in the script binding: asserted, and the wrapping stays as it was.
+    VQ::Internal::ClassBuilderBase again(&m_context, handleClass);
+    again.WrappingMember<Handle>(&Handle::Self);
+    EXPECT_TRUE(m_trace.HasAssert("A Wrapping member cannot unwrap to the same type as itself."));
+    EXPECT_EQ(handleClass->m_wrappedTypeId, Gauge::RTTI_Type());
+
+    VQ::Internal::ClassBuilderBase empty(&m_context, nullptr);
+    empty.WrappingMember<Gauge>(&Handle::Get);
+    EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "BehaviorContext: You can wrap only valid classes!" });
+}
+
+TEST_F(BehaviorRegistrationTest, ClassMethodsKeepOneDeprecatedNameEach)
+{
+    m_context.Class<Handle>()
+        ->Method("First", &Handle::First, "OldFirst")
+        ->Method("Second", &Handle::Second, "OldFirst");
+    VQ::BehaviorClass* handleClass = m_context.FindClassByReflectedName("Handle");
+    ASSERT_NE(handleClass, nullptr);
+    EXPECT_EQ(handleClass->FindMethodByReflectedName("First")->GetDeprecatedName(), "OldFirst");
+    EXPECT_TRUE(handleClass->FindMethodByReflectedName("Second")->GetDeprecatedName().empty());
+    EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
+                                      "BehaviorContext: Method Second is attempting to use a deprecated name of OldFirst which is already in use for method First! Deprecated name is ignored!" });
+}
