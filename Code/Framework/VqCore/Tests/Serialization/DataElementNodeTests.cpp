@@ -1,0 +1,240 @@
+#include <VqCore/Serialization/DataElementNode.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/Serialization/PairOfIntsContainer.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+    using VQ::SerializeContext;
+    using VQ::Serialize::ClassData;
+    using VQ::Serialize::ClassElement;
+    using VQ::Serialize::DataElement;
+    using VQ::Serialize::DataElementNode;
+    using VQ::Serialize::NameCrc;
+
+    struct Inner
+    {
+        VQ_TYPE_INFO(Inner, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C01}")
+        int m_count = 0;
+    };
+    using VqTest::PairOfInts;
+
+    struct Outer
+    {
+        VQ_TYPE_INFO(Outer, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C02}")
+        float m_scale = 0.0f;
+        Inner m_inner;
+        bool m_flag = false;
+    };
+
+    class DataElementNodeTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_context.Class<Inner>()->Version(2)->Field("count", &Inner::m_count);
+            m_context.Class<Outer>()->Version(3)->Field("scale", &Outer::m_scale)->Field("inner", &Outer::m_inner)->Field("flag", &Outer::m_flag);
+            m_context.Class<PairOfInts>()->DataContainer(&m_pairContainer);
+        }
+
+        //! A root node of type T as an object stream would hand it over.
+        template<class T>
+        DataElementNode RootOf()
+        {
+            DataElementNode root;
+            root.SetName("root");
+            root.Convert<T>(m_context);
+            return root;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        SerializeContext m_context{ true, false };
+        VqTest::PairContainer m_pairContainer;
+        SerializeContext::ErrorHandler m_errors;
+    };
+
+    TEST_F(DataElementNodeTest, SetDataHierarchyAndGetDataHierarchyRoundTrip)
+    {
+        Outer source;
+        source.m_scale = 2.5f;
+        source.m_inner.m_count = 17;
+        source.m_flag = true;
+        DataElementNode root = RootOf<Outer>();
+        ASSERT_TRUE(root.SetData(m_context, source, &m_errors));
+
+        ASSERT_EQ(root.GetNumSubElements(), 3);
+        DataElementNode* inner = root.FindSubElement(NameCrc("inner"));
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->GetVersion(), 2u);
+        ASSERT_EQ(inner->GetNumSubElements(), 1);
+        int count = 0;
+        EXPECT_TRUE(inner->GetSubElement(0).GetData(count));
+        EXPECT_EQ(count, 17);
+
+        Outer loaded;
+        EXPECT_TRUE(root.GetData(loaded, &m_errors));
+        EXPECT_EQ(loaded.m_scale, 2.5f);
+        EXPECT_EQ(loaded.m_inner.m_count, 17);
+        EXPECT_TRUE(loaded.m_flag);
+        EXPECT_EQ(m_errors.GetErrorCount(), 0u);
+    }
+
+    TEST_F(DataElementNodeTest, LookupsOfAbsentNames)
+    {
+        DataElementNode root = RootOf<Outer>();
+        EXPECT_EQ(root.FindElement(NameCrc("missing")), -1);
+        EXPECT_EQ(root.FindSubElement(NameCrc("missing")), nullptr);
+        EXPECT_FALSE(root.RemoveElementByName(NameCrc("missing")));
+        root.RemoveElement(3);
+        EXPECT_TRUE(m_trace.HasAssert("Invalid index passed to RemoveElement"));
+    }
+
+    TEST_F(DataElementNodeTest, DuplicateNamesAreRefusedOnlyOutsideContainers)
+    {
+        DataElementNode root = RootOf<Outer>();
+        const ClassData& intData = *m_context.FindClassData(VQ::VqTypeInfo<int>::Uuid());
+        EXPECT_EQ(root.AddElement(m_context, "x", intData), 0);
+        EXPECT_EQ(root.AddElement(m_context, "x", intData), -1);
+        EXPECT_EQ(m_trace.Messages("error").size(), 1u);
+
+        DataElementNode pair = RootOf<PairOfInts>();
+        EXPECT_EQ(pair.AddElement(m_context, "element", intData), 0);
+        EXPECT_EQ(pair.AddElement(m_context, "element", intData), 1);
+
+        EXPECT_EQ(root.AddElement(m_context, "y", VQ::Uuid::CreateName("not registered")), -1);
+        EXPECT_TRUE(m_trace.HasAssert("You are adding element to an unregistered class!"));
+    }
+
+    TEST_F(DataElementNodeTest, ConvertEmptiesTheNodeUnlessTheNameIsTaken)
+    {
+        DataElementNode root = RootOf<Outer>();
+        root.SetVersion(1);
+        ASSERT_TRUE(root.SetData(m_context, Outer{}, nullptr));
+        ASSERT_EQ(root.GetNumSubElements(), 3);
+        EXPECT_TRUE(root.Convert<Outer>(m_context));
+        EXPECT_EQ(root.GetNumSubElements(), 0);
+        EXPECT_EQ(root.GetVersion(), 3u);
+        EXPECT_STREQ(root.GetNameString(), "root");
+
+        DataElementNode node = RootOf<Outer>();
+        node.AddElement<int>(m_context, "taken");
+        EXPECT_FALSE(node.Convert(m_context, "taken", VQ::VqTypeInfo<Inner>::Uuid()));
+        EXPECT_EQ(node.GetId(), VQ::VqTypeInfo<Outer>::Uuid());
+        EXPECT_EQ(node.GetNumSubElements(), 1);
+    }
+
+    TEST_F(DataElementNodeTest, GetDataOfSerializedValues)
+    {
+        DataElementNode node = RootOf<int>();
+        int untouched = 5;
+        EXPECT_TRUE(node.GetData(untouched)); // no payload
+        EXPECT_EQ(untouched, 5);
+
+        // A text payload, as XML and JSON streams store it, becomes binary once.
+        DataElement& element = node.GetRawDataElement();
+        const char text[] = "123";
+        element.m_byteStream.Write(3, text);
+        element.m_byteStream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        element.m_dataSize = 3;
+        element.m_dataType = DataElement::DT_TEXT;
+        int value = 0;
+        EXPECT_TRUE(node.GetData(value));
+        EXPECT_EQ(value, 123);
+        EXPECT_EQ(element.m_dataType, DataElement::DT_BINARY);
+        EXPECT_EQ(element.m_dataSize, sizeof(int));
+        value = 0;
+        EXPECT_TRUE(node.GetData(value));
+        EXPECT_EQ(value, 123);
+
+        float wrongType = 0.0f;
+        EXPECT_FALSE(node.GetData(wrongType, &m_errors));
+        EXPECT_FALSE(node.SetData(m_context, wrongType, &m_errors));
+        EXPECT_EQ(m_errors.GetErrorCount(), 2u);
+    }
+
+    TEST_F(DataElementNodeTest, StaleStoredFieldIsSkippedWithAWarning)
+    {
+        DataElementNode root = RootOf<Outer>();
+        root.AddElement<int>(m_context, "removedField");
+        const int scaleIndex = root.AddElement<float>(m_context, "scale");
+        ASSERT_TRUE(root.GetSubElement(scaleIndex).SetData(m_context, 4.0f));
+        Outer loaded;
+        EXPECT_TRUE(root.GetDataHierarchy(&loaded, VQ::VqTypeInfo<Outer>::Uuid(), &m_errors));
+        EXPECT_EQ(loaded.m_scale, 4.0f);
+        EXPECT_EQ(m_trace.Messages("warning").size(), 1u);
+    }
+
+    TEST_F(DataElementNodeTest, FullContainerReportsTheElementAndSkipsIt)
+    {
+        DataElementNode root = RootOf<PairOfInts>();
+        for (int value : { 10, 20, 30 })
+        {
+            const int index = root.AddElement<int>(m_context, "element");
+            root.GetSubElement(index).SetData(m_context, value);
+        }
+        PairOfInts loaded;
+        EXPECT_TRUE(root.GetDataHierarchy(&loaded, VQ::VqTypeInfo<PairOfInts>::Uuid(), &m_errors));
+        EXPECT_EQ(loaded.m_used, 2);
+        EXPECT_EQ(loaded.m_values[0], 10);
+        EXPECT_EQ(loaded.m_values[1], 20);
+        EXPECT_EQ(m_errors.GetErrorCount(), 1u);
+        EXPECT_TRUE(m_trace.Messages("error").at(0).find("Element 2 will not be added to container.") != std::string::npos);
+    }
+
+    TEST_F(DataElementNodeTest, CopyOfAnElementReadsItsOwnBuffer)
+    {
+        DataElementNode node = RootOf<int>();
+        ASSERT_TRUE(node.SetData(m_context, 77));
+        DataElementNode copy = node;
+        node.SetData(m_context, 1);
+        int value = 0;
+        EXPECT_TRUE(copy.GetData(value));
+        EXPECT_EQ(value, 77);
+        EXPECT_EQ(copy.GetRawDataElement().m_stream, &copy.GetRawDataElement().m_byteStream);
+
+        DataElement moved(std::move(copy.GetRawDataElement()));
+        EXPECT_EQ(moved.m_dataSize, sizeof(int));
+        EXPECT_EQ(copy.GetRawDataElement().m_dataSize, 0u);
+        EXPECT_TRUE(copy.GetRawDataElement().m_id.IsNull());
+    }
+
+    TEST(DataPatchUpgradeTest, OrderingAndDuplicates)
+    {
+        using VQ::Serialize::DataPatchUpgrade;
+        EXPECT_TRUE(DataPatchUpgrade("a", 1, 3) < DataPatchUpgrade("a", 1, 2));
+        EXPECT_TRUE(DataPatchUpgrade("a", 0, 5) < DataPatchUpgrade("a", 1, 3));
+        EXPECT_FALSE(DataPatchUpgrade("a", 1, 2) < DataPatchUpgrade("a", 1, 3));
+
+        VqTest::RecordingTrace trace;
+        VQ::Serialize::DataPatchUpgradeHandler handler;
+        handler.AddFieldUpgrade(new VQ::Serialize::DataPatchNameUpgrade(1, 2, "old", "new"));
+        handler.AddFieldUpgrade(new VQ::Serialize::DataPatchNameUpgrade(1, 2, "old", "newer"));
+        handler.AddFieldUpgrade(new DataPatchUpgrade("old", 1, 2)); // a retype at the same versions is kept
+        EXPECT_TRUE(trace.HasAssert("Duplicate upgrade to field old from version 1 to version 2"));
+        const auto& upgrades = handler.GetUpgrades().at(NameCrc("old")).at(1);
+        ASSERT_EQ(upgrades.size(), 2u);
+        EXPECT_EQ((*upgrades.begin())->GetUpgradeType(), VQ::Serialize::NAME_UPGRADE);
+        EXPECT_EQ((*upgrades.begin())->GetNewName(), "new");
+    }
+
+    TEST_F(DataElementNodeTest, NameChangeRecordsAnUpgradeThatRenamesTheStoredField)
+    {
+        m_context.Class<Inner>()->NameChange(1, 2, "oldCount", "count"); // duplicate class: appended to Inner
+        m_context.Class<int>()->NameChange(1, 2, "a", "b");
+        EXPECT_TRUE(m_trace.HasAssert("Class has a custom serializer, and can not have per-node version upgrades."));
+
+        const ClassData* inner = m_context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid());
+        const auto& upgrades = inner->m_dataPatchUpgrader.GetUpgrades().at(NameCrc("oldCount")).at(1);
+        ASSERT_EQ(upgrades.size(), 1u);
+
+        DataElementNode node = RootOf<Inner>();
+        node.AddElement<int>(m_context, "oldCount");
+        (*upgrades.begin())->Apply(m_context, node);
+        EXPECT_EQ(node.FindElement(NameCrc("count")), 0);
+        EXPECT_EQ(node.FindElement(NameCrc("oldCount")), -1);
+    }
+} // namespace

@@ -1,0 +1,219 @@
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/PrimitiveSerializers.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::IO::ByteContainerStream;
+
+    class PrimitiveSerializerTest : public ::testing::Test
+    {
+    protected:
+        template<class T>
+        VQ::Serialize::IDataSerializer& SerializerOf()
+        {
+            const auto* data = m_context.FindClassData(VQ::VqTypeInfo<T>::Uuid());
+            EXPECT_NE(data, nullptr);
+            return *data->m_serializer;
+        }
+
+        template<class T>
+        std::string ToText(T value, bool bigEndian = false)
+        {
+            ByteContainerStream::Container bytes;
+            ByteContainerStream binary(&bytes);
+            SerializerOf<T>().Save(&value, binary, bigEndian);
+            binary.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+            ByteContainerStream::Container textBytes;
+            ByteContainerStream text(&textBytes);
+            SerializerOf<T>().DataToText(binary, text, bigEndian);
+            return std::string(textBytes.begin(), textBytes.end());
+        }
+
+        template<class T>
+        ByteContainerStream::Container FromText(const char* text, bool bigEndian = false, unsigned version = 0)
+        {
+            ByteContainerStream::Container bytes;
+            ByteContainerStream stream(&bytes);
+            SerializerOf<T>().TextToData(text, version, stream, bigEndian);
+            return bytes;
+        }
+
+        template<class T>
+        T ValueOf(const ByteContainerStream::Container& bytes)
+        {
+            T value{};
+            EXPECT_EQ(bytes.size(), sizeof(T));
+            std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof(T)));
+            return value;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::SerializeContext m_context{ true, false };
+    };
+
+    TEST_F(PrimitiveSerializerTest, BuiltInTypesAreRegisteredWithTheirNamesAndIds)
+    {
+        struct Case
+        {
+            VQ::Uuid m_id;
+            const char* m_name;
+        };
+        const Case cases[] = {
+            { VQ::VqTypeInfo<char>::Uuid(), "char" },
+            { VQ::VqTypeInfo<signed char>::Uuid(), "VQ::s8" },
+            { VQ::VqTypeInfo<long>::Uuid(), "long" },
+            { VQ::VqTypeInfo<long long>::Uuid(), "VQ::s64" },
+            { VQ::VqTypeInfo<unsigned long long>::Uuid(), "VQ::u64" },
+            { VQ::Uuid::CreateString("{A0CA880C-AFE4-43CB-926C-59AC48496112}"), "bool" },
+            { VQ::Uuid::CreateString("{110C4B14-11A8-4E9D-8638-5051013A56AC}"), "double" },
+        };
+        for (const Case& c : cases)
+        {
+            const auto* data = m_context.FindClassData(c.m_id);
+            ASSERT_NE(data, nullptr) << c.m_name;
+            EXPECT_STREQ(data->m_name, c.m_name);
+            EXPECT_NE(data->m_serializer, nullptr);
+            ASSERT_NE(data->m_factory, nullptr);
+            void* instance = data->m_factory->Create(data->m_name);
+            EXPECT_NE(instance, nullptr);
+            data->m_factory->Destroy(instance);
+        }
+    }
+
+    TEST_F(PrimitiveSerializerTest, TextFormsOfValues)
+    {
+        EXPECT_EQ(ToText<char>(static_cast<char>(0xFF)), "-1");
+        EXPECT_EQ(ToText<unsigned char>(0xFF), "255");
+        EXPECT_EQ(ToText<short>(-1234), "-1234");
+        EXPECT_EQ(ToText<long>(-5000000000L), "-5000000000");
+        EXPECT_EQ(ToText<unsigned long long>(18446744073709551615ull), "18446744073709551615");
+        EXPECT_EQ(ToText<double>(1e-9), "0.0000000");
+        EXPECT_EQ(ToText<float>(0.5f), "0.5000000");
+        EXPECT_EQ(ToText<bool>(true), "true");
+        EXPECT_EQ(ToText<bool>(false), "false");
+        EXPECT_EQ(ToText<int>(-7, true), "-7"); // the big-endian bytes are swapped back
+    }
+
+    TEST_F(PrimitiveSerializerTest, TextParsesNarrowsAndMatchesSave)
+    {
+        EXPECT_EQ(ValueOf<char>(FromText<char>("300")), 44);
+        EXPECT_EQ(ValueOf<unsigned char>(FromText<unsigned char>("300")), 44);
+        EXPECT_EQ(ValueOf<double>(FromText<double>("0.0000000")), 0.0);
+        EXPECT_EQ(ValueOf<float>(FromText<float>("0.25")), 0.25f);
+        EXPECT_EQ(ValueOf<long long>(FromText<long long>("-9000000000")), -9000000000LL);
+        EXPECT_EQ(ValueOf<bool>(FromText<bool>("true")), true);
+        EXPECT_EQ(ValueOf<bool>(FromText<bool>("True")), false);
+        EXPECT_EQ(ValueOf<bool>(FromText<bool>("1")), false);
+        EXPECT_EQ(FromText<int>("1", true), (ByteContainerStream::Container{ 0, 0, 0, 1 }));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        FromText<int>("1", false, 1);
+        FromText<unsigned int>("1", false, 1);
+        FromText<float>("1", false, 1);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Unknown char, short, int version!",
+                                         "Unknown unsigned char, short, int version!", "Unknown float/double version!" }));
+    }
+
+    TEST_F(PrimitiveSerializerTest, BigEndianRoundTripAndShortStreams)
+    {
+        ByteContainerStream::Container bytes;
+        ByteContainerStream stream(&bytes);
+        int one = 1;
+        EXPECT_EQ(SerializerOf<int>().Save(&one, stream, true), 4u);
+        EXPECT_EQ(bytes, (ByteContainerStream::Container{ 0, 0, 0, 1 }));
+        stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        int loaded = 0;
+        EXPECT_TRUE(SerializerOf<int>().Load(&loaded, stream, 0, true));
+        EXPECT_EQ(loaded, 1);
+
+        ByteContainerStream::Container three{ 1, 2, 3 };
+        ByteContainerStream shortStream(&three);
+        int untouched = 99;
+        EXPECT_FALSE(SerializerOf<int>().Load(&untouched, shortStream, 0, false));
+        EXPECT_EQ(untouched, 99);
+
+        ByteContainerStream::Container wrong{ 1, 2 };
+        ByteContainerStream wrongStream(&wrong);
+        ByteContainerStream::Container out;
+        ByteContainerStream outStream(&out);
+        SerializerOf<int>().DataToText(wrongStream, outStream, false);
+        EXPECT_TRUE(m_trace.HasAssert("Invalid data size"));
+    }
+
+    TEST_F(PrimitiveSerializerTest, CompareValueData)
+    {
+        const float a = 1.0f, b = 1.0000001f, c = 1.000001f;
+        EXPECT_TRUE(SerializerOf<float>().CompareValueData(&a, &b));
+        EXPECT_FALSE(SerializerOf<float>().CompareValueData(&a, &c));
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_FALSE(SerializerOf<double>().CompareValueData(&nan, &nan));
+        const int x = 3, y = 4;
+        EXPECT_FALSE(SerializerOf<int>().CompareValueData(&x, &y));
+        EXPECT_TRUE(SerializerOf<int>().CompareValueData(&x, &x));
+    }
+
+    TEST_F(PrimitiveSerializerTest, EmptySerializerWritesAndReadsNothing)
+    {
+        auto& empty = VQ::Serialize::EmptySerializer::GetInstance();
+        ByteContainerStream::Container bytes;
+        ByteContainerStream stream(&bytes);
+        int value = 5;
+        EXPECT_EQ(empty.Save(&value, stream, false), 0u);
+        EXPECT_EQ(empty.TextToData("anything", 0, stream, false), 0u);
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_TRUE(empty.Load(&value, stream, 0, false));
+        EXPECT_EQ(value, 5);
+    }
+} // namespace
+
+namespace
+{
+    enum class SignedLevel : short
+    {
+        Low = -3,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<SignedLevel>) { return VQ::Uuid::CreateString("{3F0E1D2C-4B5A-4968-8776-A5B4C3D2E1F0}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<SignedLevel>) { return VQ::TypeNameString("SignedLevel"); }
+
+    TEST(EnumSerializerTest, StoresTheUnderlyingIntegerInItsOwnWidth)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context(true, false);
+        context.Enum<SignedLevel>()->Value("Low", SignedLevel::Low);
+        auto& serializer = *context.FindClassData(VQ::VqTypeInfo<SignedLevel>::Uuid())->m_serializer;
+
+        ByteContainerStream::Container bytes;
+        ByteContainerStream stream(&bytes);
+        const SignedLevel low = SignedLevel::Low;
+        EXPECT_EQ(serializer.Save(&low, stream, true), sizeof(short));
+        EXPECT_EQ(bytes, (ByteContainerStream::Container{ 0xFF, 0xFD }));
+
+        stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        ByteContainerStream::Container text;
+        ByteContainerStream textStream(&text);
+        serializer.DataToText(stream, textStream, true);
+        EXPECT_EQ(std::string(text.begin(), text.end()), "-3");
+
+        ByteContainerStream::Container parsed;
+        ByteContainerStream parsedStream(&parsed);
+        serializer.TextToData("-3", 0, parsedStream, false);
+        parsedStream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        SignedLevel loaded{};
+        EXPECT_TRUE(serializer.Load(&loaded, parsedStream, 0, false));
+        EXPECT_EQ(loaded, SignedLevel::Low);
+        EXPECT_TRUE(serializer.CompareValueData(&loaded, &low));
+        EXPECT_TRUE(trace.Asserts().empty());
+
+        serializer.TextToData("1", 2, parsedStream, false);
+        EXPECT_TRUE(trace.HasAssert("Unknown enum version!"));
+    }
+} // namespace

@@ -1,0 +1,382 @@
+#include <VqCore/Serialization/GlobalGenericClassInfo.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace
+{
+    using VQ::SerializeContext;
+    using VQ::Serialize::ClassData;
+    using VQ::Serialize::ClassElement;
+    using VQ::Serialize::NameCrc;
+
+    struct Base
+    {
+        VQ_TYPE_INFO(Base, "{0C39F3B2-5C1A-4E5A-9F3A-1B2C3D4E5F01}")
+        int m_baseValue = 1;
+    };
+    struct Other
+    {
+        VQ_TYPE_INFO(Other, "{0C39F3B2-5C1A-4E5A-9F3A-1B2C3D4E5F02}")
+        double m_other = 2.0;
+    };
+    struct Derived : Base, Other
+    {
+        VQ_TYPE_INFO(Derived, "{0C39F3B2-5C1A-4E5A-9F3A-1B2C3D4E5F03}")
+        static void TYPEINFO_DeprecatedTypeNames(const VQStd::function<void(std::string_view)>& visit)
+        {
+            visit("OldDerived");
+            visit("Ancient");
+        }
+        float m_first = 3.0f;
+        int* m_pointer = nullptr;
+    };
+    enum class Colour : unsigned char
+    {
+        Red = 1,
+        Green = 2,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Colour>) { return VQ::Uuid::CreateString("{0C39F3B2-5C1A-4E5A-9F3A-1B2C3D4E5F04}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Colour>) { return VQ::TypeNameString("Colour"); }
+    enum class Unreflected : int
+    {
+        A = 5,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Unreflected>) { return VQ::Uuid::CreateString("{0C39F3B2-5C1A-4E5A-9F3A-1B2C3D4E5F05}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Unreflected>) { return VQ::TypeNameString("Unreflected"); }
+
+    struct Painted
+    {
+        VQ_TYPE_INFO(Painted, "{0C39F3B2-5C1A-4E5A-9F3A-1B2C3D4E5F06}")
+        Colour m_colour = Colour::Red;
+        Unreflected m_unreflected = Unreflected::A;
+    };
+
+    void ReflectDerived(VQ::ReflectContext* reflection)
+    {
+        auto* context = static_cast<SerializeContext*>(reflection);
+        context->Class<Base>()->Field("baseValue", &Base::m_baseValue);
+        context->Class<Other>()->Field("other", &Other::m_other);
+        context->Class<Derived, Base, Other>()
+            ->Version(4)
+            ->Field("first", &Derived::m_first)
+            ->Attribute(VQ::Crc32("Tooltip"), 42)
+            ->Field("pointer", &Derived::m_pointer);
+    }
+
+    template<class T>
+    const T* AttributeValue(const VQ::Serialize::AttributeArray& attributes, VQ::u32 id)
+    {
+        for (const auto& [attributeId, attribute] : attributes)
+        {
+            if (attributeId == id)
+            {
+                auto* data = VQ::RttiCast<VQ::AttributeData<T>>(attribute.get());
+                return data ? &data->Get(nullptr) : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    //! Offset measured on a live object, independent of the context's own computation.
+    template<class T>
+    std::size_t MemberOffset(T Derived::*member)
+    {
+        static Derived probe;
+        return static_cast<std::size_t>(reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe));
+    }
+
+    class SerializeContextRegistryTest : public ::testing::Test
+    {
+    protected:
+        VqTest::RecordingTrace m_trace;
+        SerializeContext m_context{ false, false };
+    };
+
+    TEST_F(SerializeContextRegistryTest, ClassRecordsFieldsBasesVersionAndAttributes)
+    {
+        ReflectDerived(&m_context);
+        const ClassData* data = m_context.FindClassData(VQ::VqTypeInfo<Derived>::Uuid());
+        ASSERT_NE(data, nullptr);
+        EXPECT_STREQ(data->m_name, "Derived");
+        EXPECT_EQ(data->m_version, 4u);
+        ASSERT_EQ(data->m_elements.size(), 4u);
+
+        struct Expected
+        {
+            const char* m_name;
+            VQ::Uuid m_typeId;
+            std::size_t m_offset;
+            std::size_t m_size;
+            VQ::u32 m_flags;
+        };
+        const Expected expected[] = {
+            { "BaseClass1", VQ::VqTypeInfo<Base>::Uuid(), 0, sizeof(Base), ClassElement::FLG_BASE_CLASS },
+            { "BaseClass2", VQ::VqTypeInfo<Other>::Uuid(), static_cast<std::size_t>(reinterpret_cast<char*>(static_cast<Other*>(reinterpret_cast<Derived*>(64))) - reinterpret_cast<char*>(64)), sizeof(Other), ClassElement::FLG_BASE_CLASS },
+            { "first", VQ::VqTypeInfo<float>::Uuid(), MemberOffset(&Derived::m_first), sizeof(float), 0 },
+            { "pointer", VQ::VqTypeInfo<int>::Uuid(), MemberOffset(&Derived::m_pointer), sizeof(int*), ClassElement::FLG_POINTER },
+        };
+        for (std::size_t i = 0; i < std::size(expected); ++i)
+        {
+            SCOPED_TRACE(expected[i].m_name);
+            const ClassElement& element = data->m_elements[i];
+            EXPECT_STREQ(element.m_name, expected[i].m_name);
+            EXPECT_EQ(element.m_nameCrc, NameCrc(expected[i].m_name));
+            EXPECT_EQ(element.m_typeId, expected[i].m_typeId);
+            EXPECT_EQ(element.m_offset, expected[i].m_offset);
+            EXPECT_EQ(element.m_dataSize, expected[i].m_size);
+            EXPECT_EQ(element.m_flags, expected[i].m_flags);
+        }
+        EXPECT_NE(expected[1].m_offset, 0u);
+        ASSERT_NE(AttributeValue<int>(data->m_elements[2].m_attributes, VQ::Crc32("Tooltip")), nullptr);
+        EXPECT_EQ(*AttributeValue<int>(data->m_elements[2].m_attributes, VQ::Crc32("Tooltip")), 42);
+        EXPECT_TRUE(data->m_attributes.empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(SerializeContextRegistryTest, DuplicateClassKeepsFirstDataAndAppendsFields)
+    {
+        m_context.Class<Base>()->Version(2)->Field("baseValue", &Base::m_baseValue);
+        const ClassData* first = m_context.FindClassData(VQ::VqTypeInfo<Base>::Uuid());
+        m_context.Class<Base>()->Field("again", &Base::m_baseValue);
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Base>::Uuid()), first);
+        EXPECT_EQ(first->m_version, 2u);
+        EXPECT_EQ(first->m_elements.size(), 2u);
+        EXPECT_TRUE(m_trace.HasAssert("could not be registered with duplicated Uuid"));
+    }
+
+    TEST_F(SerializeContextRegistryTest, FindClassIdListsCurrentNamesBeforeFormerOnes)
+    {
+        ReflectDerived(&m_context);
+        // Another type currently named like a former name of Derived.
+        m_context.RegisterType(VQ::Uuid::CreateName("new ancient"),
+            ClassData::CreateImpl("Ancient", VQ::Uuid::CreateName("new ancient"), nullptr, nullptr, nullptr, nullptr));
+
+        const auto ids = m_context.FindClassId(NameCrc("ancient"));
+        ASSERT_EQ(ids.size(), 2u);
+        EXPECT_EQ(ids[0], VQ::Uuid::CreateName("new ancient"));
+        EXPECT_EQ(ids[1], VQ::VqTypeInfo<Derived>::Uuid());
+        EXPECT_EQ(m_context.FindClassId(NameCrc("OldDerived")), VQStd::vector<VQ::Uuid>{ VQ::VqTypeInfo<Derived>::Uuid() });
+        EXPECT_TRUE(m_context.FindClassId(NameCrc("nothing by this name")).empty());
+        EXPECT_EQ(NameCrc(""), 0u);
+        EXPECT_EQ(NameCrc(nullptr), 0u);
+        EXPECT_EQ(NameCrc("Derived"), NameCrc("dErIvEd"));
+
+        // Removing Derived erases exactly its own entries.
+        m_context.EnableRemoveReflection();
+        ReflectDerived(&m_context);
+        m_context.DisableRemoveReflection();
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Derived>::Uuid()), nullptr);
+        EXPECT_EQ(m_context.FindClassId(NameCrc("ancient")), VQStd::vector<VQ::Uuid>{ VQ::Uuid::CreateName("new ancient") });
+        EXPECT_TRUE(m_context.FindClassId(NameCrc("OldDerived")).empty());
+        EXPECT_TRUE(m_context.FindClassId(NameCrc("Derived")).empty());
+    }
+
+    TEST_F(SerializeContextRegistryTest, ReservedVersionAssertsAndMarksTheClassDeprecated)
+    {
+        m_context.Class<Base>()->Version(0xFFFFFFFF);
+        EXPECT_TRUE(m_trace.HasAssert("You cannot use 4294967295 as the version, it is reserved by the system!"));
+        EXPECT_TRUE(m_context.FindClassData(VQ::VqTypeInfo<Base>::Uuid())->IsDeprecated());
+    }
+
+    TEST_F(SerializeContextRegistryTest, SerializerAndFieldsConflictIsReported)
+    {
+        m_context.Class<Base>()->SerializeWithNoData()->Field("baseValue", &Base::m_baseValue);
+        EXPECT_TRUE(m_trace.HasAssert("Class Base has a custom serializer, and can not have additional fields."));
+        EXPECT_TRUE(m_trace.HasAssert("Reflection error for class Base."));
+
+        m_trace.Clear();
+        m_context.Class<Other>()->Field("other", &Other::m_other);
+        m_context.Class<Derived, Other>()->SerializeWithNoData(); // fields come only through the base element
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
+        EXPECT_TRUE(m_trace.HasAssert("Reflection error for class Derived."));
+    }
+
+    TEST_F(SerializeContextRegistryTest, FieldOfAnotherClassIsReportedButKept)
+    {
+        m_context.Class<Derived>()->Field("baseValue", &Derived::m_baseValue); // &Derived::m_baseValue is an int Base::*
+        EXPECT_TRUE(m_trace.HasAssert("Field baseValue is serialized with class Derived, but belongs to class Base."));
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Derived>::Uuid())->m_elements.size(), 1u);
+    }
+
+    TEST_F(SerializeContextRegistryTest, EnumsAndEnumFields)
+    {
+        m_context.Class<int>();
+        m_context.Class<unsigned char>();
+        m_context.Enum<Colour>()->Value("Red", Colour::Red)->Value("Green", Colour::Green)->Value("Wrong", Unreflected::A);
+        EXPECT_TRUE(m_trace.HasAssert("Enum Value 'Wrong' must be a member of enum type Colour. The supplied type is Unreflected"));
+        m_context.Class<Painted>()->Field("colour", &Painted::m_colour)->Field("unreflected", &Painted::m_unreflected);
+
+        const ClassData* colour = m_context.FindClassData(VQ::VqTypeInfo<Colour>::Uuid());
+        ASSERT_NE(colour, nullptr);
+        ASSERT_NE(colour->m_serializer, nullptr);
+        EXPECT_EQ(*AttributeValue<VQ::Uuid>(colour->m_attributes, 0x8C461F93), VQ::VqTypeInfo<unsigned char>::Uuid());
+        int constants = 0;
+        for (const auto& [id, attribute] : colour->m_attributes)
+        {
+            if (id == VQ::Serialize::EnumValueKeyAttributeId)
+            {
+                const auto& constant = VQ::RttiCast<VQ::AttributeData<VQ::Serialize::EnumConstant>>(attribute.get())->Get(nullptr);
+                EXPECT_EQ(constant.m_value, constants == 0 ? 1u : (constants == 1 ? 2u : 5u));
+                ++constants;
+            }
+        }
+        EXPECT_EQ(constants, 3); // the misplaced value is attached all the same
+
+        const ClassData* painted = m_context.FindClassData(VQ::VqTypeInfo<Painted>::Uuid());
+        EXPECT_EQ(*AttributeValue<VQ::Uuid>(painted->m_elements[1].m_attributes, 0xB177E1B5), VQ::VqTypeInfo<Unreflected>::Uuid());
+        EXPECT_EQ(m_context.GetUnderlyingTypeId(VQ::VqTypeInfo<Unreflected>::Uuid()), VQ::VqTypeInfo<int>::Uuid());
+        // Never reflected as an enum: found as its underlying integer.
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Unreflected>::Uuid()), m_context.FindClassData(VQ::VqTypeInfo<int>::Uuid()));
+        // Reflected as an enum: its own class data.
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Colour>::Uuid()), colour);
+
+        m_context.Enum<Colour>();
+        EXPECT_EQ(m_trace.Messages("error").size(), 1u);
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Colour>::Uuid()), colour);
+    }
+
+    TEST_F(SerializeContextRegistryTest, DeprecationAndItsRemoval)
+    {
+        const VQ::Uuid id = VQ::Uuid::CreateName("gone");
+        m_context.ClassDeprecate("Gone", id);
+        EXPECT_TRUE(m_context.FindClassData(id)->IsDeprecated());
+        m_context.ClassDeprecate("Gone", id);
+        EXPECT_TRUE(m_trace.HasAssert("This class type Gone has already been registered"));
+
+        m_context.EnableRemoveReflection();
+        m_context.ClassDeprecate("Gone", id);
+        m_context.DisableRemoveReflection();
+        EXPECT_EQ(m_context.FindClassData(id), nullptr);
+        EXPECT_FALSE(m_context.FindClassId(NameCrc("Gone")).empty()); // the name entry stays
+    }
+
+    VQ::u64 BasePersistentId(const void*) { return 7; }
+
+    TEST_F(SerializeContextRegistryTest, PersistentIdComesFromLeadingBaseClassesOnly)
+    {
+        m_context.Class<Base>()->PersistentId(&BasePersistentId);
+        m_context.Class<Derived, Base>();
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Derived>::Uuid())->GetPersistentId(m_context), &BasePersistentId);
+
+        // A base element after a field is not leading.
+        ClassData late = ClassData::CreateImpl("Late", VQ::Uuid::CreateName("late"), nullptr, nullptr, nullptr, nullptr);
+        late.m_elements.emplace_back().m_name = "field";
+        ClassElement& base = late.m_elements.emplace_back();
+        base.m_typeId = VQ::VqTypeInfo<Base>::Uuid();
+        base.m_flags = ClassElement::FLG_BASE_CLASS;
+        EXPECT_EQ(late.GetPersistentId(m_context), nullptr);
+    }
+
+    TEST_F(SerializeContextRegistryTest, CreateAnyAndUnregisterType)
+    {
+        m_context.Class<Base>();
+        std::any value = m_context.CreateAny(VQ::VqTypeInfo<Base>::Uuid());
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(std::any_cast<Base>(value).m_baseValue, 1);
+        EXPECT_FALSE(m_context.CreateAny(VQ::Uuid::CreateName("unknown")).has_value());
+
+        EXPECT_TRUE(m_context.UnregisterType(VQ::VqTypeInfo<Base>::Uuid()));
+        EXPECT_FALSE(m_context.UnregisterType(VQ::VqTypeInfo<Base>::Uuid()));
+        EXPECT_FALSE(m_context.CreateAny(VQ::VqTypeInfo<Base>::Uuid()).has_value());
+        EXPECT_TRUE(m_context.FindClassId(NameCrc("Base")).empty());
+        EXPECT_FALSE(m_context.IsTypeReflected(VQ::VqTypeInfo<Base>::Uuid()));
+    }
+
+    //! A generic class info over a fixed class data, as template families provide.
+    class TestGenericInfo : public VQ::GenericClassInfo
+    {
+    public:
+        TestGenericInfo(const char* name, VQ::Uuid specialized, VQ::Uuid legacy, int* destroyed = nullptr)
+            : m_legacy(legacy)
+            , m_destroyed(destroyed)
+        {
+            m_classData = ClassData::CreateImpl(name, specialized, nullptr, nullptr, nullptr, nullptr);
+        }
+        ~TestGenericInfo() override
+        {
+            if (m_destroyed)
+            {
+                ++*m_destroyed;
+            }
+        }
+        ClassData* GetClassData() override { return &m_classData; }
+        std::size_t GetNumTemplatedArguments() override { return 0; }
+        VQ::Uuid GetTemplatedTypeId(std::size_t) override { return {}; }
+        VQ::Uuid GetSpecializedTypeId() const override { return m_classData.m_typeId; }
+        VQ::Uuid GetGenericTypeId() const override { return VQ::Uuid::CreateName("generic template"); }
+        VQ::Uuid GetLegacySpecializedTypeId() const override { return m_legacy; }
+        void Reflect(SerializeContext* context) override { context->RegisterGenericClassInfo(GetSpecializedTypeId(), this, {}); }
+
+        ClassData m_classData;
+        VQ::Uuid m_legacy;
+        int* m_destroyed;
+    };
+
+    TEST_F(SerializeContextRegistryTest, GenericClassInfoRegistrationAndRemoval)
+    {
+        const VQ::Uuid id = VQ::Uuid::CreateName("vector<int>");
+        const VQ::Uuid legacy = VQ::Uuid::CreateName("old vector<int>");
+        TestGenericInfo first("vector<int>", id, legacy);
+        TestGenericInfo second("vector<int>", id, legacy);
+        m_context.RegisterGenericClassInfo(id, nullptr, {});
+        m_context.RegisterGenericClassInfo(id, &first, [](SerializeContext*) { return std::any(5); });
+        m_context.RegisterGenericClassInfo(id, &first, {});
+        m_context.RegisterGenericClassInfo(id, &second, {});
+
+        EXPECT_EQ(m_context.FindGenericClassInfo(id), &first);
+        EXPECT_EQ(m_context.FindGenericClassInfo(legacy), &first);
+        EXPECT_EQ(m_context.FindClassData(legacy), &first.m_classData);
+        EXPECT_FALSE(m_context.FindClassId(NameCrc("vector<int>")).empty());
+
+        m_context.RemoveGenericClassInfo(&first);
+        EXPECT_EQ(m_context.FindGenericClassInfo(id), &second);
+        EXPECT_TRUE(m_context.CreateAny(id).has_value());
+        EXPECT_EQ(m_context.FindGenericClassInfo(legacy), &second);
+
+        m_context.RemoveGenericClassInfo(&second);
+        EXPECT_EQ(m_context.FindGenericClassInfo(id), nullptr);
+        EXPECT_EQ(m_context.FindGenericClassInfo(legacy), nullptr);
+        EXPECT_FALSE(m_context.CreateAny(id).has_value());
+        EXPECT_TRUE(m_context.FindClassId(NameCrc("vector<int>")).empty());
+    }
+
+    TEST(GlobalGenericClassInfoTest, CleanupRemovesInfosFromContextsThenDestroysThem)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::Serialize::GlobalGenericClassInfo module;
+        int destroyed = 0;
+        const VQ::Uuid id = VQ::Uuid::CreateName("list<float>");
+        auto* info = new TestGenericInfo("list<float>", id, id, &destroyed);
+        module.AddGenericClassInfo(info);
+        module.AddGenericClassInfo(nullptr);
+        module.RemoveGenericClassInfo(VQ::Uuid());
+        EXPECT_EQ(trace.Messages("error").size(), 2u);
+        EXPECT_EQ(module.FindGenericClassInfo(id), info);
+
+        SerializeContext context(false, false);
+        module.RegisterSerializeContext(&context);
+        context.RegisterGenericClassInfo(id, info, {});
+        ASSERT_EQ(context.FindGenericClassInfo(id), info);
+
+        module.Cleanup();
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(context.FindGenericClassInfo(id), nullptr);
+        EXPECT_EQ(module.FindGenericClassInfo(id), nullptr);
+    }
+
+    TEST_F(SerializeContextRegistryTest, BuildersChangeNothingWhileRemoving)
+    {
+        ReflectDerived(&m_context);
+        m_context.EnableRemoveReflection();
+        m_context.Class<Other>()->Version(9)->Field("x", &Other::m_other)->Attribute(VQ::Crc32("a"), 1); // removes Other
+        m_context.DisableRemoveReflection();
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Other>::Uuid()), nullptr);
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Base>::Uuid())->m_elements.size(), 1u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace

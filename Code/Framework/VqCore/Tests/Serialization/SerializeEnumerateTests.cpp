@@ -1,0 +1,271 @@
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/VQStdArrayEvents.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/Serialization/PairOfIntsContainer.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::SerializeContext;
+    using VQ::Serialize::ClassData;
+    using VQ::Serialize::ClassElement;
+
+    std::vector<std::string> g_events;
+
+    class RecordingEvents : public VQ::Serialize::IEventHandler
+    {
+    public:
+        void OnReadBegin(void*) override { g_events.push_back("readBegin"); }
+        void OnReadEnd(void*) override { g_events.push_back("readEnd"); }
+        void OnWriteBegin(void*) override { g_events.push_back("writeBegin"); }
+        void OnWriteEnd(void*) override { g_events.push_back("writeEnd"); }
+        void OnCloned(void*) override { g_events.push_back("cloned"); }
+    };
+
+    struct Leaf
+    {
+        VQ_TYPE_INFO(Leaf, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D01}")
+        int m_value = 0;
+    };
+    struct Shape
+    {
+        VQ_RTTI(Shape, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D02}")
+        virtual ~Shape() = default;
+        int m_sides = 0;
+    };
+    struct Square : Shape
+    {
+        VQ_RTTI(Square, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D03}", Shape)
+        float m_length = 0.0f;
+    };
+    struct Holder
+    {
+        VQ_TYPE_INFO(Holder, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D04}")
+        Leaf m_leaf;
+        Leaf* m_leafPointer = nullptr;
+        Shape* m_shape = nullptr;
+    };
+
+    class SerializeEnumerateTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            g_events.clear();
+            m_context.Class<Leaf>()->EventHandler(&m_events)->Field("value", &Leaf::m_value);
+            m_context.Class<Shape>()->Field("sides", &Shape::m_sides);
+            m_context.Class<Square, Shape>()->Field("length", &Square::m_length);
+            m_context.Class<Holder>()->Field("leaf", &Holder::m_leaf)->Field("leafPointer", &Holder::m_leafPointer)->Field("shape", &Holder::m_shape);
+        }
+
+        //! Names of the visited elements, "<root>" for the root, in visiting order.
+        std::vector<std::string> Visit(void* instance, const VQ::Uuid& typeId, unsigned flags = 0,
+            std::function<bool(const ClassElement*)> enter = nullptr)
+        {
+            std::vector<std::string> visited;
+            m_context.EnumerateInstance(
+                instance, typeId,
+                [&](void*, const ClassData* classData, const ClassElement* element)
+                {
+                    visited.push_back(std::string(element ? element->m_name : "<root>") + ":" + classData->m_name);
+                    return enter ? enter(element) : true;
+                },
+                [&]()
+                {
+                    visited.push_back("end");
+                    return true;
+                },
+                flags, nullptr, nullptr, nullptr);
+            return visited;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        SerializeContext m_context{ true, false };
+        RecordingEvents m_events;
+    };
+
+    TEST_F(SerializeEnumerateTest, WalkFollowsPointersToTheirActualTypeAndSkipsNullOnes)
+    {
+        Holder holder;
+        Square square;
+        holder.m_shape = &square;
+        const auto visited = Visit(&holder, VQ::VqTypeInfo<Holder>::Uuid());
+        const std::vector<std::string> expected = { "<root>:Holder", "leaf:Leaf", "value:int", "end", "end", "shape:Square", "BaseClass1:Shape",
+            "sides:int", "end", "end", "length:float", "end", "end", "end" };
+        EXPECT_EQ(visited, expected);
+    }
+
+    TEST_F(SerializeEnumerateTest, RefusedBeginSkipsChildrenButEndStillRuns)
+    {
+        Holder holder;
+        const auto visited = Visit(&holder, VQ::VqTypeInfo<Holder>::Uuid(), 0,
+            [](const ClassElement* element) { return !(element && std::string(element->m_name) == "leaf"); });
+        EXPECT_EQ(visited, (std::vector<std::string>{ "<root>:Holder", "leaf:Leaf", "end", "end" }));
+    }
+
+    TEST_F(SerializeEnumerateTest, AccessFlagsChooseTheEventHooks)
+    {
+        Leaf leaf;
+        struct Case
+        {
+            unsigned m_flags;
+            std::vector<std::string> m_events;
+        };
+        const Case cases[] = {
+            { 0, { "readBegin", "readEnd" } },
+            { 1, { "writeBegin", "writeEnd" } },
+            { 3, { "writeBegin" } },
+        };
+        for (const Case& c : cases)
+        {
+            g_events.clear();
+            Visit(&leaf, VQ::VqTypeInfo<Leaf>::Uuid(), c.m_flags);
+            EXPECT_EQ(g_events, c.m_events) << c.m_flags;
+        }
+        m_context.EnumerateInstanceConst(&leaf, VQ::VqTypeInfo<Leaf>::Uuid(), nullptr, nullptr, 1, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(m_trace.HasAssert("You are asking the serializer to lock the data for write but you only have a const pointer!"));
+    }
+
+    TEST_F(SerializeEnumerateTest, UnregisteredClassIsReportedWithTheStack)
+    {
+        int value = 0;
+        SerializeContext::ErrorHandler errors;
+        m_context.EnumerateInstance(&value, VQ::Uuid::CreateName("nobody"), nullptr, nullptr, 0, nullptr, nullptr, &errors);
+        EXPECT_EQ(errors.GetErrorCount(), 1u);
+        const auto messages = m_trace.Messages("error");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("is not registered with the serializer!"), std::string::npos);
+        EXPECT_NE(messages[0].find("=== Serialize stack ==="), std::string::npos);
+        EXPECT_EQ(errors.GetStackDescription(), ""); // popped again
+    }
+
+    TEST_F(SerializeEnumerateTest, CloneCopiesDeeplyThroughFactoriesAndSerializers)
+    {
+        Holder source;
+        source.m_leaf.m_value = 4;
+        Leaf pointee;
+        pointee.m_value = 9;
+        source.m_leafPointer = &pointee;
+        Square square;
+        square.m_sides = 4;
+        square.m_length = 1.5f;
+        source.m_shape = &square;
+
+        auto* clone = static_cast<Holder*>(m_context.CloneObject(&source, VQ::VqTypeInfo<Holder>::Uuid()));
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->m_leaf.m_value, 4);
+        ASSERT_NE(clone->m_leafPointer, nullptr);
+        EXPECT_NE(clone->m_leafPointer, &pointee);
+        EXPECT_EQ(clone->m_leafPointer->m_value, 9);
+        auto* shape = VQ::RttiCast<Square>(clone->m_shape);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_NE(shape, &square);
+        EXPECT_EQ(shape->m_sides, 4);
+        EXPECT_EQ(shape->m_length, 1.5f);
+        // Read hooks for the source, write hooks and the clone notice for each copy.
+        EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "cloned"), 2);
+
+        m_context.FindClassData(VQ::VqTypeInfo<Leaf>::Uuid())->m_factory->Destroy(clone->m_leafPointer);
+        m_context.FindClassData(VQ::VqTypeInfo<Square>::Uuid())->m_factory->Destroy(shape);
+        m_context.FindClassData(VQ::VqTypeInfo<Holder>::Uuid())->m_factory->Destroy(clone);
+
+        EXPECT_EQ(m_context.CloneObject(nullptr, VQ::VqTypeInfo<Holder>::Uuid()), nullptr);
+        EXPECT_TRUE(m_trace.HasAssert("SerializeContext::CloneObject - Attempt to clone a nullptr."));
+    }
+
+    TEST_F(SerializeEnumerateTest, CloneInplaceOverwritesTheDestination)
+    {
+        Leaf source;
+        source.m_value = 12;
+        Leaf destination;
+        m_context.CloneObjectInplace(&destination, &source, VQ::VqTypeInfo<Leaf>::Uuid());
+        EXPECT_EQ(destination.m_value, 12);
+    }
+
+    TEST_F(SerializeEnumerateTest, ClassQueries)
+    {
+        std::vector<std::string> derived;
+        m_context.EnumerateDerived(
+            [&](const ClassData* data, const VQ::Uuid&)
+            {
+                derived.push_back(data->m_name);
+                return true;
+            },
+            VQ::VqTypeInfo<Shape>::Uuid(), VQ::VqTypeInfo<Shape>::Uuid());
+        EXPECT_EQ(derived, std::vector<std::string>{ "Square" }); // once, though both by RTTI and by base element
+
+        std::vector<std::string> bases;
+        m_context.EnumerateBase(
+            [&](const ClassData* data, const VQ::Uuid& id)
+            {
+                bases.push_back(data ? data->m_name : id.ToString<std::string>());
+                return true;
+            },
+            VQ::VqTypeInfo<Square>::Uuid());
+        EXPECT_EQ(bases, std::vector<std::string>{ "Shape" });
+
+        std::size_t all = 0;
+        m_context.EnumerateAll([&](const ClassData*, const VQ::Uuid&) { return ++all < 3; });
+        EXPECT_EQ(all, 3u); // stopped by the callback
+    }
+
+    TEST(CloneIntoContainerTest, DestinationContainerIsClearedOrFilledByIndex)
+    {
+        VqTest::RecordingTrace trace;
+        for (bool byIndex : { false, true })
+        {
+            SCOPED_TRACE(byIndex ? "by index" : "reserved");
+            SerializeContext context(true, false);
+            VqTest::PairContainer container(byIndex);
+            context.Class<VqTest::PairOfInts>()->DataContainer(&container);
+            VqTest::PairOfInts source;
+            source.m_values[0] = 5;
+            source.m_values[1] = 6;
+            source.m_used = 2;
+            VqTest::PairOfInts destination;
+            destination.m_values[0] = 1;
+            destination.m_values[1] = 2;
+            destination.m_used = 2;
+
+            context.CloneObjectInplace(&destination, &source, VQ::VqTypeInfo<VqTest::PairOfInts>::Uuid());
+            EXPECT_EQ(destination.m_values[0], 5);
+            EXPECT_EQ(destination.m_values[1], 6);
+            EXPECT_EQ(destination.m_used, 2);
+            EXPECT_EQ(container.m_reserved, byIndex ? 0 : 2);
+        }
+        EXPECT_TRUE(trace.Messages("error").empty());
+    }
+
+    TEST(VQStdArrayEventsTest, NestedWritesStackTheirIndices)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::Internal::VQStdArrayEvents events;
+        EXPECT_TRUE(events.IsEmpty());
+        events.OnWriteEnd(nullptr);
+        EXPECT_EQ(trace.Messages("warning").size(), 1u);
+        EXPECT_TRUE(events.IsEmpty());
+
+        events.OnWriteBegin(nullptr);
+        events.Increment();
+        events.Increment();
+        EXPECT_EQ(events.GetIndex(), 2u);
+        events.OnWriteBegin(nullptr); // an array inside the array
+        EXPECT_EQ(events.GetIndex(), 0u);
+        events.Increment();
+        EXPECT_EQ(events.GetIndex(), 1u);
+        events.OnWriteEnd(nullptr);
+        EXPECT_EQ(events.GetIndex(), 2u);
+        events.Decrement();
+        EXPECT_EQ(events.GetIndex(), 1u);
+        events.OnWriteEnd(nullptr);
+        EXPECT_TRUE(events.IsEmpty());
+        EXPECT_EQ(trace.Messages("warning").size(), 1u);
+    }
+} // namespace

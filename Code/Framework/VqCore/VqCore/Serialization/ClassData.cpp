@@ -1,0 +1,133 @@
+#include <VqCore/Serialization/ClassData.h>
+
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <cstring>
+
+namespace VQ
+{
+    namespace Serialize
+    {
+        u32 NameCrc(const char* name)
+        {
+            return name && *name ? static_cast<u32>(Crc32(name, std::strlen(name), true)) : 0;
+        }
+
+        ClassElement::ClassElement(const ClassElement& other)
+        {
+            *this = other;
+        }
+
+        ClassElement& ClassElement::operator=(const ClassElement& other)
+        {
+            m_name = other.m_name;
+            m_nameCrc = other.m_nameCrc;
+            m_typeId = other.m_typeId;
+            m_dataSize = other.m_dataSize;
+            m_offset = other.m_offset;
+            m_azRtti = other.m_azRtti;
+            m_genericClassInfo = other.m_genericClassInfo;
+            m_editData = other.m_editData;
+            m_attributes = other.m_attributes;
+            m_attributeOwnership = AttributeOwnership_Self;
+            m_flags = other.m_flags;
+            return *this;
+        }
+
+        ClassElement::~ClassElement()
+        {
+            if (m_attributeOwnership == AttributeOwnership_Parent)
+            {
+                ClearAttributes();
+            }
+        }
+
+        void ClassElement::ClearAttributes()
+        {
+            m_attributes.clear();
+        }
+
+
+        ClassData::~ClassData()
+        {
+            ClearAttributes();
+            for (ClassElement& element : m_elements)
+            {
+                element.ClearAttributes();
+            }
+        }
+
+        ClassData ClassData::CreateImpl(const char* name, const Uuid& typeId, IObjectFactory* factory, IDataSerializer* serializer,
+            IDataContainer* container, const IRttiHelper* rttiHelper)
+        {
+            ClassData classData;
+            classData.m_name = name;
+            classData.m_typeId = typeId;
+            classData.m_factory = factory;
+            classData.m_serializer = IDataSerializerPtr(serializer, IDataSerializer::CreateNoDeleteDeleter());
+            classData.m_container = container;
+            classData.m_azRtti = rttiHelper;
+            return classData;
+        }
+
+        PersistentIdFunction ClassData::GetPersistentId(const SerializeContext& context) const
+        {
+            if (m_persistentId)
+            {
+                return m_persistentId;
+            }
+            for (const ClassElement& element : m_elements)
+            {
+                if ((element.m_flags & ClassElement::FLG_BASE_CLASS) == 0)
+                {
+                    break; // only the leading run of base classes counts
+                }
+                if (const ClassData* baseData = context.FindClassData(element.m_typeId))
+                {
+                    if (PersistentIdFunction function = baseData->GetPersistentId(context))
+                    {
+                        return function;
+                    }
+                }
+            }
+            return nullptr;
+        }
+
+        bool ClassData::CanConvertFromType(const Uuid& convertibleTypeId, SerializeContext& context) const
+        {
+            if (convertibleTypeId == m_typeId)
+            {
+                return true;
+            }
+            return m_dataConverter && m_dataConverter->CanConvertFromType(convertibleTypeId, *this, context);
+        }
+
+        bool ClassData::ConvertFromType(void*& convertibleTypePtr, const Uuid& classId, void* classPtr, SerializeContext& context) const
+        {
+            if (classId == m_typeId)
+            {
+                convertibleTypePtr = classPtr;
+                return true;
+            }
+            return m_dataConverter && m_dataConverter->ConvertFromType(convertibleTypePtr, classId, classPtr, *this, context);
+        }
+
+        void ClassData::ClearAttributes()
+        {
+            m_attributes.clear();
+            for (ClassElement& element : m_elements)
+            {
+                if (element.m_attributeOwnership == ClassElement::AttributeOwnership_None)
+                {
+                    element.ClearAttributes();
+                }
+            }
+        }
+
+    } // namespace Serialize
+
+    bool GenericClassInfo::CanStoreType(const Uuid& typeId) const
+    {
+        return typeId == GetSpecializedTypeId() || typeId == GetGenericTypeId() || typeId == GetLegacySpecializedTypeId();
+    }
+} // namespace VQ

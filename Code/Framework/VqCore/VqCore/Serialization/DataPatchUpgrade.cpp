@@ -1,0 +1,123 @@
+#include <VqCore/Serialization/DataPatchUpgrade.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/DataElementNode.h>
+
+namespace VQ::Serialize
+{
+    DataPatchUpgrade::DataPatchUpgrade(std::string_view fieldName, unsigned int fromVersion, unsigned int toVersion)
+        : m_targetFieldName(fieldName.data(), fieldName.size())
+        , m_targetFieldCRC(Crc32(fieldName))
+        , m_fromVersion(fromVersion)
+        , m_toVersion(toVersion)
+    {
+    }
+
+    bool DataPatchUpgrade::operator==(const DataPatchUpgrade& other) const
+    {
+        return m_targetFieldCRC == other.m_targetFieldCRC && m_fromVersion == other.m_fromVersion &&
+            m_toVersion == other.m_toVersion && m_upgradeType == other.m_upgradeType;
+    }
+
+    bool DataPatchUpgrade::operator<(const DataPatchUpgrade& other) const
+    {
+        if (m_fromVersion != other.m_fromVersion)
+        {
+            return m_fromVersion < other.m_fromVersion;
+        }
+        if (m_toVersion != other.m_toVersion)
+        {
+            return m_toVersion > other.m_toVersion;
+        }
+        return m_upgradeType < other.m_upgradeType;
+    }
+
+    void DataPatchUpgrade::Apply(SerializeContext&, DataElementNode&) const
+    {
+    }
+
+    DataPatchNameUpgrade::DataPatchNameUpgrade(
+        unsigned int fromVersion, unsigned int toVersion, std::string_view oldName, std::string_view newName)
+        : DataPatchUpgrade(oldName, fromVersion, toVersion)
+        , m_newNodeName(newName.data(), newName.size())
+    {
+        m_upgradeType = NAME_UPGRADE;
+    }
+
+    void DataPatchNameUpgrade::Apply(SerializeContext&, DataElementNode& node) const
+    {
+        const int index = node.FindElement(m_targetFieldCRC);
+        VQ_Assert(index >= 0, "Invalid node. Field %s is not a valid element of class %s (Version %u). Check your reflection function.",
+            m_targetFieldName.c_str(), node.GetNameString() ? node.GetNameString() : "", node.GetVersion());
+        if (index >= 0)
+        {
+            node.GetSubElement(index).SetName(m_newNodeName.c_str());
+        }
+    }
+
+    bool NodeUpgradeSortFunctor::operator()(const DataPatchUpgrade* lhs, const DataPatchUpgrade* rhs) const
+    {
+        if (lhs->ToVersion() != rhs->ToVersion())
+        {
+            return lhs->ToVersion() < rhs->ToVersion();
+        }
+        VQ_Assert(lhs->GetUpgradeType() != rhs->GetUpgradeType() || lhs->FromVersion() != rhs->FromVersion(),
+            "Data Patch Upgrades with the same from/to version numbers must be different types.");
+        // Renames first: a retype addresses the field by its new name.
+        return lhs->GetUpgradeType() == NAME_UPGRADE && rhs->GetUpgradeType() != NAME_UPGRADE;
+    }
+
+    DataPatchUpgradeHandler::DataPatchUpgradeHandler(DataPatchUpgradeHandler&& other) noexcept
+        : m_upgrades(std::move(other.m_upgrades))
+    {
+        other.m_upgrades.clear();
+    }
+
+    DataPatchUpgradeHandler& DataPatchUpgradeHandler::operator=(DataPatchUpgradeHandler&& other) noexcept
+    {
+        if (this != &other)
+        {
+            DeleteAll();
+            m_upgrades = std::move(other.m_upgrades);
+            other.m_upgrades.clear();
+        }
+        return *this;
+    }
+
+    DataPatchUpgradeHandler::~DataPatchUpgradeHandler()
+    {
+        DeleteAll();
+    }
+
+    void DataPatchUpgradeHandler::DeleteAll()
+    {
+        for (auto& [fieldCrc, fieldUpgrades] : m_upgrades)
+        {
+            for (auto& [fromVersion, upgrades] : fieldUpgrades)
+            {
+                for (DataPatchUpgrade* upgrade : upgrades)
+                {
+                    delete upgrade;
+                }
+            }
+        }
+        m_upgrades.clear();
+    }
+
+    void DataPatchUpgradeHandler::AddFieldUpgrade(DataPatchUpgrade* upgrade)
+    {
+        UpgradeSet& upgrades = m_upgrades[upgrade->GetFieldCRC()][upgrade->FromVersion()];
+        for (const DataPatchUpgrade* existing : upgrades)
+        {
+            if (*existing == *upgrade)
+            {
+                VQ_Assert(false, "Duplicate upgrade to field %s from version %u to version %u", upgrade->GetFieldName().c_str(),
+                    upgrade->FromVersion(), upgrade->ToVersion());
+                delete upgrade;
+                return;
+            }
+        }
+        upgrades.insert(upgrade);
+    }
+} // namespace VQ::Serialize

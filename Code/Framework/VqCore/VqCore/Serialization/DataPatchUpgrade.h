@@ -1,0 +1,111 @@
+#pragma once
+// Per-field upgrade records of data patches: a field renamed (or retyped)
+// between two class versions. A class's handler owns its records, grouped by
+// field name CRC and from-version, each group ordered by to-version with a
+// rename before a retype. Reached as SerializeContext::DataPatchUpgrade etc.
+
+#include <VqCore/Math/Uuid.h>
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/base.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+#include <any>
+#include <string_view>
+
+namespace VQ
+{
+    class SerializeContext;
+
+    namespace Serialize
+    {
+        class DataElementNode;
+
+        enum DataPatchUpgradeType : u8
+        {
+            TYPE_UPGRADE = 0,
+            NAME_UPGRADE = 1,
+        };
+
+        class DataPatchUpgrade
+        {
+        public:
+            VQ_RTTI(DataPatchUpgrade, "{FD6C4A5C-6B33-4B35-B0E7-5D5E1F4A1C0B}")
+
+            DataPatchUpgrade(std::string_view fieldName, unsigned int fromVersion, unsigned int toVersion);
+            virtual ~DataPatchUpgrade() = default;
+
+            bool operator==(const DataPatchUpgrade& other) const;
+            //! From-version ascending, then to-version descending, then upgrade type ascending.
+            bool operator<(const DataPatchUpgrade& other) const;
+
+            virtual void Apply(SerializeContext& context, DataElementNode& node) const;
+            virtual Uuid GetFromType() const { return Uuid(); }
+            virtual Uuid GetToType() const { return Uuid(); }
+            virtual std::any GetUpgradedValue(const std::any& value) const { return value; }
+            virtual VQStd::string GetNewName() const { return {}; }
+
+            unsigned int FromVersion() const { return m_fromVersion; }
+            unsigned int ToVersion() const { return m_toVersion; }
+            const VQStd::string& GetFieldName() const { return m_targetFieldName; }
+            u32 GetFieldCRC() const { return m_targetFieldCRC; }
+            DataPatchUpgradeType GetUpgradeType() const { return m_upgradeType; }
+
+        protected:
+            VQStd::string m_targetFieldName;
+            u32 m_targetFieldCRC = 0;
+            unsigned int m_fromVersion = 0;
+            unsigned int m_toVersion = 0;
+            DataPatchUpgradeType m_upgradeType = TYPE_UPGRADE;
+        };
+
+        class DataPatchNameUpgrade : public DataPatchUpgrade
+        {
+        public:
+            VQ_RTTI(DataPatchNameUpgrade, "{9A1B7E3D-2C4F-4E8A-8F61-3D7C2B5A9E10}", DataPatchUpgrade)
+
+            DataPatchNameUpgrade(unsigned int fromVersion, unsigned int toVersion, std::string_view oldName, std::string_view newName);
+            ~DataPatchNameUpgrade() override = default;
+
+            //! Renames the first sub-element named like the old field; the node points at this record's text.
+            void Apply(SerializeContext& context, DataElementNode& node) const override;
+            VQStd::string GetNewName() const override { return m_newNodeName; }
+
+            bool operator<(const DataPatchUpgrade& other) const { return DataPatchUpgrade::operator<(other); }
+            bool operator<(const DataPatchNameUpgrade& other) const { return DataPatchUpgrade::operator<(other); }
+
+        private:
+            VQStd::string m_newNodeName;
+        };
+
+        //! To-version ascending; with equal to-versions a rename sorts before a retype.
+        struct NodeUpgradeSortFunctor
+        {
+            bool operator()(const DataPatchUpgrade* lhs, const DataPatchUpgrade* rhs) const;
+        };
+
+        class DataPatchUpgradeHandler
+        {
+        public:
+            using UpgradeSet = VQStd::set<DataPatchUpgrade*, NodeUpgradeSortFunctor>;
+            using FieldUpgrades = VQStd::map<unsigned int, UpgradeSet>;
+            using UpgradeMap = VQStd::unordered_map<u32, FieldUpgrades>;
+
+            DataPatchUpgradeHandler() = default;
+            DataPatchUpgradeHandler(const DataPatchUpgradeHandler&) = delete;
+            DataPatchUpgradeHandler& operator=(const DataPatchUpgradeHandler&) = delete;
+            DataPatchUpgradeHandler(DataPatchUpgradeHandler&& other) noexcept;
+            DataPatchUpgradeHandler& operator=(DataPatchUpgradeHandler&& other) noexcept;
+            ~DataPatchUpgradeHandler();
+
+            //! Takes the upgrade over; a duplicate is refused and deleted.
+            void AddFieldUpgrade(DataPatchUpgrade* upgrade);
+            const UpgradeMap& GetUpgrades() const { return m_upgrades; }
+
+        private:
+            void DeleteAll();
+
+            UpgradeMap m_upgrades;
+        };
+    } // namespace Serialize
+} // namespace VQ

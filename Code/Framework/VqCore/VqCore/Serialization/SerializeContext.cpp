@@ -1,0 +1,816 @@
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/GlobalGenericClassInfo.h>
+#include <VqCore/Serialization/PrimitiveSerializers.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace VQ
+{
+    namespace
+    {
+        const char* NameOrUnknown(const char* name, const char* unknown)
+        {
+            return name ? name : unknown;
+        }
+    } // namespace
+
+    SerializeContext::SerializeContext(bool registerBuiltInTypes, bool createEditContext)
+    {
+        // The edit context is not part of this program yet: the flag has nothing to create.
+        (void)createEditContext;
+        if (registerBuiltInTypes)
+        {
+            Serialize::ReflectBuiltInTypes(*this);
+        }
+    }
+
+    SerializeContext::~SerializeContext()
+    {
+        auto modules = m_perModuleSet;
+        for (Serialize::GlobalGenericClassInfo* module : modules)
+        {
+            module->m_serializeContextSet.erase(this);
+            m_perModuleSet.erase(module);
+            for (auto& [typeId, info] : module->m_moduleLocalGenericClassInfos)
+            {
+                RemoveGenericClassInfo(info);
+            }
+        }
+        m_perModuleSet.clear();
+        m_dataContainers.clear();
+        m_enumTypeIdToUnderlyingTypeIdMap.clear();
+        m_uuidAnyCreationMap.clear();
+        m_legacySpecializeTypeIdToTypeIdMap.clear();
+        m_uuidGenericMap.clear();
+        m_deprecatedNameToUuid.clear();
+        m_classNameToUuid.clear();
+        m_uuidMap.clear();
+    }
+
+    bool SerializeContext::IsTypeReflected(Uuid typeId) const
+    {
+        return FindClassData(typeId) != nullptr;
+    }
+
+    void SerializeContext::EraseNameIndexEntry(NameIndex& index, u32 nameCrc, const Uuid& typeId)
+    {
+        auto range = index.equal_range(nameCrc);
+        for (auto entry = range.first; entry != range.second;)
+        {
+            entry = entry->second == typeId ? index.erase(entry) : std::next(entry);
+        }
+    }
+
+    void SerializeContext::RemoveClassData(ClassData* classData)
+    {
+        (void)classData;
+    }
+
+    SerializeContext::ClassBuilder SerializeContext::ReflectClassInternal(const char* name, const Uuid& typeId, IObjectFactory* factory,
+        const DeprecatedNameVisitor& deprecatedNameVisitor, const IRttiHelper* rttiHelper, AnyCreator anyCreator)
+    {
+        deprecatedNameVisitor([this, &typeId](std::string_view formerName)
+            { m_deprecatedNameToUuid.emplace(static_cast<u32>(Crc32(formerName.data(), formerName.size(), true)), typeId); });
+        m_classNameToUuid.emplace(Serialize::NameCrc(name), typeId);
+
+        auto [entry, inserted] = m_uuidMap.try_emplace(typeId);
+        if (inserted)
+        {
+            entry->second = ClassData::CreateImpl(name, typeId, factory, nullptr, nullptr, rttiHelper);
+        }
+        else
+        {
+            VQ_Assert(false, "This class type %s could not be registered with duplicated Uuid: %s.", NameOrUnknown(name, ""),
+                typeId.ToFixedString().c_str());
+        }
+        m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
+        return ClassBuilder(this, &entry->second);
+    }
+
+    SerializeContext::ClassBuilder SerializeContext::UnreflectClassInternal(
+        const char* name, const Uuid& typeId, const DeprecatedNameVisitor& deprecatedNameVisitor)
+    {
+        auto entry = m_uuidMap.find(typeId);
+        if (entry != m_uuidMap.end())
+        {
+            RemoveClassData(&entry->second);
+            deprecatedNameVisitor([this, &typeId](std::string_view formerName)
+                { EraseNameIndexEntry(m_deprecatedNameToUuid, static_cast<u32>(Crc32(formerName.data(), formerName.size(), true)), typeId); });
+            EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);
+            m_uuidAnyCreationMap.erase(typeId);
+            m_uuidMap.erase(entry);
+        }
+        return ClassBuilder(this, nullptr);
+    }
+
+    void SerializeContext::AddBaseClassElement(ClassData* classData, std::size_t baseIndex, const Uuid& baseTypeId, std::size_t dataSize,
+        std::size_t offset, const IRttiHelper* rttiHelper)
+    {
+        static const char* const s_baseClassNames[] = { "BaseClass1", "BaseClass2", "BaseClass3" };
+        if (!classData || baseIndex >= 3)
+        {
+            return;
+        }
+        ClassElement& element = classData->m_elements.emplace_back();
+        element.m_name = s_baseClassNames[baseIndex];
+        element.m_nameCrc = Serialize::NameCrc(element.m_name);
+        element.m_flags = ClassElement::FLG_BASE_CLASS;
+        element.m_dataSize = dataSize;
+        element.m_offset = offset;
+        element.m_typeId = baseTypeId;
+        element.m_azRtti = rttiHelper;
+    }
+
+    SerializeContext::ClassBuilder SerializeContext::RegisterType(const Uuid& typeId, ClassData&& classData, AnyCreator anyCreator)
+    {
+        auto [entry, inserted] = m_uuidMap.try_emplace(typeId, std::move(classData));
+        (void)inserted; // an id already registered keeps its data
+        m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
+        m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
+        return ClassBuilder(this, &entry->second);
+    }
+
+    bool SerializeContext::UnregisterType(const Uuid& typeId)
+    {
+        auto entry = m_uuidMap.find(typeId);
+        if (entry == m_uuidMap.end())
+        {
+            return false;
+        }
+        RemoveClassData(&entry->second);
+        EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(entry->second.m_name), typeId);
+        m_uuidAnyCreationMap.erase(typeId);
+        m_uuidMap.erase(entry);
+        return true;
+    }
+
+    void SerializeContext::ClassDeprecate(const char* name, const Uuid& typeId, VersionConverter converter)
+    {
+        if (IsRemovingReflection())
+        {
+            m_uuidMap.erase(typeId);
+            return;
+        }
+        auto [entry, inserted] = m_uuidMap.try_emplace(typeId);
+        VQ_Assert(inserted, "This class type %s has already been registered", NameOrUnknown(name, ""));
+        ClassData& classData = entry->second;
+        classData.m_name = name;
+        classData.m_typeId = typeId;
+        classData.m_version = ClassData::VersionClassDeprecated;
+        classData.m_converter = converter;
+        classData.m_serializer.reset();
+        classData.m_factory = nullptr;
+        classData.m_eventHandler = nullptr;
+        classData.m_container = nullptr;
+        classData.m_azRtti = nullptr;
+        classData.m_editData = nullptr;
+        m_classNameToUuid.emplace(Serialize::NameCrc(name), typeId);
+    }
+
+    VQStd::vector<Uuid> SerializeContext::FindClassId(u32 classNameCrc) const
+    {
+        VQStd::vector<Uuid> typeIds;
+        auto current = m_classNameToUuid.equal_range(classNameCrc);
+        for (auto entry = current.first; entry != current.second; ++entry)
+        {
+            typeIds.push_back(entry->second);
+        }
+        auto former = m_deprecatedNameToUuid.equal_range(classNameCrc);
+        for (auto entry = former.first; entry != former.second; ++entry)
+        {
+            typeIds.push_back(entry->second);
+            if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+            {
+                VQ_Printf("Serialize", "Found TypeId using deprecated class name CRC value of %u", classNameCrc);
+            }
+        }
+        return typeIds;
+    }
+
+    void SerializeContext::RegisterGenericClassInfo(const Uuid& typeId, GenericClassInfo* genericClassInfo, const AnyCreator& anyCreator)
+    {
+        if (!genericClassInfo)
+        {
+            return;
+        }
+        if (IsRemovingReflection())
+        {
+            RemoveGenericClassInfo(genericClassInfo);
+            return;
+        }
+        GetGlobalSerializeContextModule().RegisterSerializeContext(this);
+
+        auto& infos = m_uuidGenericMap[typeId];
+        if (std::find(infos.begin(), infos.end(), genericClassInfo) != infos.end())
+        {
+            return;
+        }
+        infos.push_back(genericClassInfo);
+        m_uuidAnyCreationMap.emplace(typeId, anyCreator);
+        const ClassData* classData = genericClassInfo->GetClassData();
+        m_classNameToUuid.emplace(Serialize::NameCrc(classData ? classData->m_name : nullptr), typeId);
+        m_legacySpecializeTypeIdToTypeIdMap.emplace(genericClassInfo->GetLegacySpecializedTypeId(), typeId);
+    }
+
+    void SerializeContext::RemoveGenericClassInfo(GenericClassInfo* genericClassInfo)
+    {
+        if (!genericClassInfo)
+        {
+            return;
+        }
+        const Uuid typeId = genericClassInfo->GetSpecializedTypeId();
+        ClassData* classData = genericClassInfo->GetClassData();
+        RemoveClassData(classData);
+
+        auto entry = m_uuidGenericMap.find(typeId);
+        if (entry == m_uuidGenericMap.end())
+        {
+            return;
+        }
+        auto& infos = entry->second;
+        auto found = std::find(infos.begin(), infos.end(), genericClassInfo);
+        if (found == infos.end())
+        {
+            return;
+        }
+        infos.erase(found);
+        if (!infos.empty())
+        {
+            return; // another info of the type still needs its entries
+        }
+        m_uuidGenericMap.erase(entry);
+        m_uuidAnyCreationMap.erase(typeId);
+        EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(classData ? classData->m_name : nullptr), typeId);
+        auto legacy = m_legacySpecializeTypeIdToTypeIdMap.equal_range(genericClassInfo->GetLegacySpecializedTypeId());
+        for (auto entry = legacy.first; entry != legacy.second; ++entry)
+        {
+            if (entry->second == typeId)
+            {
+                m_legacySpecializeTypeIdToTypeIdMap.erase(entry);
+                break;
+            }
+        }
+    }
+
+    GenericClassInfo* SerializeContext::FindGenericClassInfo(const Uuid& typeId) const
+    {
+        Uuid lookupId = typeId;
+        if (m_uuidGenericMap.find(lookupId) == m_uuidGenericMap.end())
+        {
+            auto legacy = m_legacySpecializeTypeIdToTypeIdMap.find(typeId);
+            if (legacy != m_legacySpecializeTypeIdToTypeIdMap.end())
+            {
+                lookupId = legacy->second;
+            }
+        }
+        auto found = m_uuidGenericMap.find(lookupId);
+        return found != m_uuidGenericMap.end() && !found->second.empty() ? found->second.front() : nullptr;
+    }
+
+    void SerializeContext::RegisterDataContainer(VQStd::unique_ptr<IDataContainer> dataContainer)
+    {
+        m_dataContainers.push_back(std::move(dataContainer));
+    }
+
+    std::any SerializeContext::CreateAny(const Uuid& typeId)
+    {
+        auto found = m_uuidAnyCreationMap.find(typeId);
+        return found != m_uuidAnyCreationMap.end() && found->second ? found->second(this) : std::any();
+    }
+
+    const SerializeContext::ClassData* SerializeContext::FindClassData(const Uuid& typeId, const ClassData* parent, u32 elementNameCrc) const
+    {
+        auto found = m_uuidMap.find(typeId);
+        if (found != m_uuidMap.end())
+        {
+            return &found->second;
+        }
+        if (parent)
+        {
+            const ClassElement* element = nullptr;
+            if (parent->m_container)
+            {
+                element = parent->m_container->GetElementByNameCrc(elementNameCrc);
+            }
+            else if (elementNameCrc != 0)
+            {
+                for (const ClassElement& candidate : parent->m_elements)
+                {
+                    if (candidate.m_nameCrc == elementNameCrc)
+                    {
+                        element = &candidate;
+                        break;
+                    }
+                }
+            }
+            if (element && element->m_genericClassInfo && element->m_genericClassInfo->CanStoreType(typeId))
+            {
+                return element->m_genericClassInfo->GetClassData();
+            }
+        }
+        if (GenericClassInfo* genericInfo = FindGenericClassInfo(typeId))
+        {
+            return genericInfo->GetClassData();
+        }
+        auto enumEntry = m_enumTypeIdToUnderlyingTypeIdMap.find(typeId);
+        if (enumEntry != m_enumTypeIdToUnderlyingTypeIdMap.end())
+        {
+            auto underlying = m_uuidMap.find(enumEntry->second);
+            if (underlying != m_uuidMap.end())
+            {
+                return &underlying->second;
+            }
+        }
+        return nullptr;
+    }
+
+    Uuid SerializeContext::GetUnderlyingTypeId(const Uuid& enumTypeId) const
+    {
+        auto found = m_enumTypeIdToUnderlyingTypeIdMap.find(enumTypeId);
+        return found != m_enumTypeIdToUnderlyingTypeIdMap.end() ? found->second : enumTypeId;
+    }
+
+    bool SerializeContext::CanDowncast(
+        const Uuid& fromClassId, const Uuid& toClassId, const IRttiHelper* fromClassHelper, const IRttiHelper* toClassHelper) const
+    {
+        if (fromClassId == toClassId || GetUnderlyingTypeId(fromClassId) == toClassId)
+        {
+            return true;
+        }
+        if (const ClassData* fromClass = FindClassData(fromClassId))
+        {
+            for (const ClassElement& element : fromClass->m_elements)
+            {
+                if ((element.m_flags & ClassElement::FLG_BASE_CLASS) && element.m_typeId == toClassId)
+                {
+                    return true;
+                }
+            }
+        }
+        return fromClassHelper && toClassHelper && fromClassHelper->IsTypeOf(toClassHelper->GetTypeId());
+    }
+
+    void* SerializeContext::DownCast(void* instance, const Uuid& fromClassId, const Uuid& toClassId, const IRttiHelper* fromClassHelper,
+        const IRttiHelper* toClassHelper) const
+    {
+        if (fromClassId == toClassId || GetUnderlyingTypeId(fromClassId) == toClassId)
+        {
+            return instance;
+        }
+        if (const ClassData* fromClass = FindClassData(fromClassId))
+        {
+            for (const ClassElement& element : fromClass->m_elements)
+            {
+                if ((element.m_flags & ClassElement::FLG_BASE_CLASS) && element.m_typeId == toClassId)
+                {
+                    return static_cast<char*>(instance) + element.m_offset;
+                }
+            }
+        }
+        if (fromClassHelper && toClassHelper)
+        {
+            return fromClassHelper->Cast(instance, toClassHelper->GetTypeId());
+        }
+        return nullptr;
+    }
+
+    void SerializeContext::CleanupModuleGenericClassInfo()
+    {
+        Serialize::GlobalGenericClassInfo& module = GetGlobalSerializeContextModule();
+        module.m_serializeContextSet.erase(this);
+        m_perModuleSet.erase(&module);
+        for (auto& [typeId, info] : module.m_moduleLocalGenericClassInfos)
+        {
+            RemoveGenericClassInfo(info);
+        }
+    }
+
+    SerializeContext::EnumBuilder SerializeContext::ReflectEnumInternal(const char* name, const Uuid& typeId, const Uuid& underlyingTypeId,
+        IObjectFactory* factory, IDataSerializer* enumSerializer, AnyCreator anyCreator)
+    {
+        VQ_Assert(!typeId.IsNull(), "Enum Type has invalid VQ::TypeId. Has it been specialized with VQ_TYPE_INFO_INTERNAL_SPECIALIZE macro?");
+        VQ_Assert(!underlyingTypeId.IsNull(),
+            "Underlying Type of enum has invalid VQ::TypeId. Has it been specialized with VQ_TYPE_INFO_INTERNAL_SPECIALIZE macro?");
+        auto existing = m_uuidMap.find(typeId);
+        if (existing != m_uuidMap.end())
+        {
+            VQ_Error("Serialization", false,
+                "Type '%s' with TypeId %s is already registered with SerializeContext. Enum type '%s' could not be registered due to a duplicate typeid.",
+                NameOrUnknown(existing->second.m_name, ""), typeId.ToFixedString().c_str(), NameOrUnknown(name, ""));
+            delete enumSerializer;
+            return EnumBuilder(this, nullptr);
+        }
+        auto entry = m_uuidMap.emplace(typeId, ClassData::CreateImpl(name, typeId, factory, nullptr, nullptr, nullptr)).first;
+        ClassData& classData = entry->second;
+        classData.m_serializer = IDataSerializerPtr(enumSerializer, IDataSerializer::CreateDefaultDeleteDeleter());
+        m_classNameToUuid.emplace(Serialize::NameCrc(name), typeId);
+        m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
+        classData.m_attributes.emplace_back(
+            AttributeId(Serialize::EnumUnderlyingTypeAttributeId), VQStd::shared_ptr<::VQ::Attribute>(Internal::CreateAttribute(underlyingTypeId)));
+        return EnumBuilder(this, &classData);
+    }
+
+    SerializeContext::EnumBuilder SerializeContext::UnreflectEnumInternal(const char* name, const Uuid& typeId)
+    {
+        auto entry = m_uuidMap.find(typeId);
+        if (entry != m_uuidMap.end())
+        {
+            RemoveClassData(&entry->second);
+            EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);
+            m_uuidAnyCreationMap.erase(typeId);
+            m_uuidMap.erase(entry);
+        }
+        return EnumBuilder(this, nullptr);
+    }
+
+    // ClassBuilder
+
+    SerializeContext::ClassBuilder::ClassBuilder(SerializeContext* context, ClassData* classData)
+        : m_context(context)
+        , m_classData(classData)
+        , m_currentAttributes(classData && !context->IsRemovingReflection() ? &classData->m_attributes : nullptr)
+    {
+    }
+
+    SerializeContext::ClassBuilder::ClassBuilder(ClassBuilder&& other) noexcept
+        : m_context(other.m_context)
+        , m_classData(other.m_classData)
+        , m_currentAttributes(other.m_currentAttributes)
+    {
+        other.m_classData = nullptr;
+        other.m_currentAttributes = nullptr;
+    }
+
+    SerializeContext::ClassBuilder::~ClassBuilder()
+    {
+        if (m_classData && m_classData->m_serializer && !m_classData->m_elements.empty())
+        {
+            VQ_Assert(false,
+                "Reflection error for class %s.\nClasses with custom serializers are not permitted to also declare serialized elements.\n"
+                "This is often caused by calling SerializeWithNoData() or specifying a custom serializer on a class which \n"
+                "is derived from a base class that has serialized elements.",
+                NameOrUnknown(m_classData->m_name, "<Unknown Class>"));
+        }
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::FieldImpl(std::initializer_list<AttributePair> attributes,
+        const char* className, const Uuid& classTypeId, const char* name, const Uuid& typeId, std::size_t offset, std::size_t dataSize,
+        bool isPointer, bool isEnum, const Uuid& underlyingTypeId, const IRttiHelper* rttiHelper, GenericClassInfo* genericClassInfo,
+        AnyCreator anyCreator)
+    {
+        if (!IsActive())
+        {
+            for (const AttributePair& attribute : attributes)
+            {
+                delete attribute.second;
+            }
+            return this;
+        }
+        VQ_Assert(!m_classData->m_serializer,
+            "Class %s has a custom serializer, and can not have additional fields. Classes can either have a custom serializer or child fields.",
+            NameOrUnknown(m_classData->m_name, ""));
+        VQ_Assert(classTypeId == m_classData->m_typeId,
+            "Field %s is serialized with class %s, but belongs to class %s. If you are trying to expose base class field use FieldFromBase",
+            NameOrUnknown(name, ""), NameOrUnknown(m_classData->m_name, ""), NameOrUnknown(className, ""));
+
+        ClassElement& element = m_classData->m_elements.emplace_back();
+        element.m_name = name;
+        element.m_nameCrc = Serialize::NameCrc(name);
+        element.m_dataSize = dataSize;
+        element.m_offset = offset;
+        element.m_flags = isPointer ? static_cast<u32>(ClassElement::FLG_POINTER) : 0u;
+        element.m_azRtti = rttiHelper;
+        element.m_genericClassInfo = genericClassInfo;
+        element.m_editData = nullptr;
+        element.m_attributeOwnership = ClassElement::AttributeOwnership_None;
+        if (typeId.IsNull())
+        {
+            element.m_typeId = underlyingTypeId;
+        }
+        else
+        {
+            element.m_typeId = typeId;
+            if (isEnum)
+            {
+                m_context->m_enumTypeIdToUnderlyingTypeIdMap.emplace(typeId, underlyingTypeId);
+                m_context->m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
+            }
+        }
+        VQ_Assert(!element.m_typeId.IsNull(), "You must provide a valid class id for field %s", NameOrUnknown(name, ""));
+        for (const AttributePair& attribute : attributes)
+        {
+            element.m_attributes.emplace_back(attribute.first, VQStd::shared_ptr<::VQ::Attribute>(attribute.second));
+        }
+        // Reflecting the template type may not touch this class's elements, but take the
+        // address afterwards anyway: the element vector is this class's alone.
+        if (genericClassInfo)
+        {
+            genericClassInfo->Reflect(m_context);
+        }
+        ClassElement& added = m_classData->m_elements.back();
+        m_currentAttributes = &added.m_attributes;
+        if (isEnum && !added.m_typeId.IsNull())
+        {
+            added.m_attributes.emplace_back(AttributeId(Serialize::EnumTypeAttributeId),
+                VQStd::shared_ptr<::VQ::Attribute>(Internal::CreateAttribute(Uuid(added.m_typeId))));
+        }
+        return this;
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::AttributeImpl(AttributeId attributeId, ::VQ::Attribute* attribute)
+    {
+        if (!m_classData)
+        {
+            delete attribute;
+            return this;
+        }
+        if (!m_currentAttributes)
+        {
+            VQ_Assert(false, "Current data type doesn't support attributes!");
+            delete attribute;
+            return this;
+        }
+        m_currentAttributes->emplace_back(attributeId, VQStd::shared_ptr<::VQ::Attribute>(attribute));
+        return this;
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::Version(unsigned int version, VersionConverter converter)
+    {
+        if (!IsActive())
+        {
+            return this;
+        }
+        VQ_Assert(version != ClassData::VersionClassDeprecated, "You cannot use %u as the version, it is reserved by the system!", version);
+        m_classData->m_version = version;
+        m_classData->m_converter = converter;
+        return this;
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::Serializer(IDataSerializerPtr serializer)
+    {
+        if (!IsActive())
+        {
+            return this;
+        }
+        VQ_Assert(m_classData->m_elements.empty(),
+            "Class %s has a custom serializer, and can not have additional fields. Classes can either have a custom serializer or child fields.",
+            NameOrUnknown(m_classData->m_name, ""));
+        m_classData->m_serializer = std::move(serializer);
+        return this;
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::Serializer(IDataSerializer* serializer)
+    {
+        return Serializer(IDataSerializerPtr(serializer, IDataSerializer::CreateNoDeleteDeleter()));
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::SerializeWithNoData()
+    {
+        if (!IsActive())
+        {
+            return this;
+        }
+        // Only the destructor reports a class whose base classes bring fields.
+        m_classData->m_serializer = IDataSerializerPtr(&Serialize::EmptySerializer::GetInstance(), IDataSerializer::CreateNoDeleteDeleter());
+        return this;
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::EventHandler(IEventHandler* eventHandler)
+    {
+        if (IsActive())
+        {
+            m_classData->m_eventHandler = eventHandler;
+        }
+        return this;
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::DataContainer(IDataContainer* dataContainer)
+    {
+        if (IsActive())
+        {
+            m_classData->m_container = dataContainer;
+        }
+        return this;
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::PersistentId(Serialize::PersistentIdFunction persistentId)
+    {
+        if (IsActive())
+        {
+            m_classData->m_persistentId = persistentId;
+        }
+        return this;
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::SerializerDoSave(Serialize::SerializerDoSaveFunction doSave)
+    {
+        if (IsActive())
+        {
+            m_classData->m_doSave = doSave;
+        }
+        return this;
+    }
+
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::NameChange(
+        unsigned int fromVersion, unsigned int toVersion, std::string_view oldFieldName, std::string_view newFieldName)
+    {
+        if (!IsActive())
+        {
+            return this;
+        }
+        if (m_classData->m_serializer)
+        {
+            VQ_Assert(false, "Class has a custom serializer, and can not have per-node version upgrades.");
+            return this;
+        }
+        if (m_classData->m_elements.empty())
+        {
+            VQ_Assert(false, "Class has no defined elements to add per-node version upgrades to.");
+            return this;
+        }
+        m_classData->m_dataPatchUpgrader.AddFieldUpgrade(new DataPatchNameUpgrade(fromVersion, toVersion, oldFieldName, newFieldName));
+        return this;
+    }
+
+    // EnumBuilder
+
+    SerializeContext::EnumBuilder::EnumBuilder(SerializeContext* context, ClassData* classData)
+        : m_context(context)
+        , m_classData(classData)
+        , m_currentAttributes(classData && !context->IsRemovingReflection() ? &classData->m_attributes : nullptr)
+    {
+    }
+
+    SerializeContext::EnumBuilder::EnumBuilder(EnumBuilder&& other) noexcept
+        : m_context(other.m_context)
+        , m_classData(other.m_classData)
+        , m_currentAttributes(other.m_currentAttributes)
+    {
+        other.m_classData = nullptr;
+        other.m_currentAttributes = nullptr;
+    }
+
+    SerializeContext::EnumBuilder::~EnumBuilder() = default;
+
+    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::ValueImpl(
+        const char* name, u64 value, const Uuid& enumTypeId, const char* enumTypeName)
+    {
+        if (!IsActive())
+        {
+            return this;
+        }
+        VQ_Assert(m_classData->m_typeId == enumTypeId, "Enum Value '%s' must be a member of enum type %s. The supplied type is %s",
+            NameOrUnknown(name, ""), NameOrUnknown(m_classData->m_name, ""), NameOrUnknown(enumTypeName, ""));
+        Serialize::EnumConstant constant;
+        constant.m_value = value;
+        constant.m_description = name ? name : "";
+        return AttributeImpl(AttributeId(Serialize::EnumValueKeyAttributeId), Internal::CreateAttribute(std::move(constant)));
+    }
+
+    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::AttributeImpl(AttributeId attributeId, ::VQ::Attribute* attribute)
+    {
+        if (!m_currentAttributes)
+        {
+            VQ_Assert(false, "Current data type doesn't support attributes!");
+            delete attribute;
+            return this;
+        }
+        m_currentAttributes->emplace_back(attributeId, VQStd::shared_ptr<::VQ::Attribute>(attribute));
+        return this;
+    }
+
+    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::Version(unsigned int version, VersionConverter converter)
+    {
+        if (!IsActive())
+        {
+            return this;
+        }
+        VQ_Assert(version != ClassData::VersionClassDeprecated, "You cannot use %u as the version, it is reserved by the system!", version);
+        m_classData->m_version = version;
+        m_classData->m_converter = converter;
+        return this;
+    }
+
+    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::Serializer(IDataSerializerPtr serializer)
+    {
+        if (!IsActive())
+        {
+            return this;
+        }
+        VQ_Assert(m_classData->m_elements.empty(),
+            "Enum %s has a custom serializer and can not have additional fields. Enum can either have a custom serializer or values.",
+            NameOrUnknown(m_classData->m_name, ""));
+        m_classData->m_serializer = std::move(serializer);
+        return this;
+    }
+
+    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::EventHandler(IEventHandler* eventHandler)
+    {
+        if (IsActive())
+        {
+            m_classData->m_eventHandler = eventHandler;
+        }
+        return this;
+    }
+
+    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::DataContainer(IDataContainer* dataContainer)
+    {
+        if (IsActive())
+        {
+            m_classData->m_container = dataContainer;
+        }
+        return this;
+    }
+
+    SerializeContext::EnumBuilder* SerializeContext::EnumBuilder::PersistentId(Serialize::PersistentIdFunction persistentId)
+    {
+        if (IsActive())
+        {
+            m_classData->m_persistentId = persistentId;
+        }
+        return this;
+    }
+
+    // Module registry of generic class infos
+
+    namespace Serialize
+    {
+        GlobalGenericClassInfo::~GlobalGenericClassInfo()
+        {
+            Cleanup();
+        }
+
+        void GlobalGenericClassInfo::AddGenericClassInfo(GenericClassInfo* genericClassInfo)
+        {
+            if (!genericClassInfo)
+            {
+                VQ_Error("SerializeContext", false,
+                    "The supplied generic class info object is nullptr. It cannot be added to the SerializeContext module structure");
+                return;
+            }
+            m_moduleLocalGenericClassInfos.emplace(genericClassInfo->GetSpecializedTypeId(), genericClassInfo);
+        }
+
+        void GlobalGenericClassInfo::RemoveGenericClassInfo(const Uuid& genericTypeId)
+        {
+            if (genericTypeId.IsNull())
+            {
+                VQ_Error("SerializeContext", false,
+                    "The supplied generic typeidis invalid. It is not stored the SerializeContext module structure ");
+                return;
+            }
+            m_moduleLocalGenericClassInfos.erase(genericTypeId);
+        }
+
+        GenericClassInfo* GlobalGenericClassInfo::FindGenericClassInfo(const Uuid& genericTypeId) const
+        {
+            auto found = m_moduleLocalGenericClassInfos.find(genericTypeId);
+            return found != m_moduleLocalGenericClassInfos.end() ? found->second : nullptr;
+        }
+
+        void GlobalGenericClassInfo::RegisterSerializeContext(SerializeContext* context)
+        {
+            m_serializeContextSet.insert(context);
+            context->m_perModuleSet.insert(this);
+        }
+
+        void GlobalGenericClassInfo::UnregisterSerializeContext(SerializeContext* context)
+        {
+            m_serializeContextSet.erase(context);
+            context->m_perModuleSet.erase(this);
+            for (auto& [typeId, info] : m_moduleLocalGenericClassInfos)
+            {
+                context->RemoveGenericClassInfo(info);
+            }
+        }
+
+        void GlobalGenericClassInfo::Cleanup()
+        {
+            auto infos = std::move(m_moduleLocalGenericClassInfos);
+            auto contexts = std::move(m_serializeContextSet);
+            m_moduleLocalGenericClassInfos.clear();
+            m_serializeContextSet.clear();
+            for (SerializeContext* context : contexts)
+            {
+                for (auto& [typeId, info] : infos)
+                {
+                    context->RemoveGenericClassInfo(info);
+                }
+                context->m_perModuleSet.erase(this);
+            }
+            for (auto& [typeId, info] : infos)
+            {
+                delete info;
+            }
+        }
+    } // namespace Serialize
+
+    Serialize::GlobalGenericClassInfo& GetGlobalSerializeContextModule()
+    {
+        static Serialize::GlobalGenericClassInfo s_module;
+        return s_module;
+    }
+} // namespace VQ

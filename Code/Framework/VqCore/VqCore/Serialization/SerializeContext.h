@@ -1,0 +1,384 @@
+#pragma once
+// The reflection context that records how every storable type is stored: its
+// class data, fields, base classes, versions and converters, factory,
+// serializer, container adapter, event hooks and attributes. Types fill it
+// from their static Reflect through Class<T, Bases...>() and Enum<E>(); with
+// the removing-reflection flag set the same calls take the records out.
+//
+// The builder templates only gather what the compiler knows about a type and
+// hand it to the non-template halves in SerializeContext.cpp.
+// No lock: reflection runs on one thread while nobody reads; lookups change
+// nothing and may then run on several threads.
+
+#include <VqCore/RTTI/ReflectContext.h>
+#include <VqCore/Serialization/ClassData.h>
+#include <VqCore/Serialization/ErrorHandler.h>
+#include <VqCore/Serialization/InstanceFactory.h>
+
+#include <any>
+#include <initializer_list>
+#include <string_view>
+#include <type_traits>
+
+namespace VQ
+{
+    namespace Serialize
+    {
+        class GlobalGenericClassInfo;
+        class EnumerateInstanceCallContext;
+    } // namespace Serialize
+
+    //! The generic class info of a template type; null for every other type.
+    //! Template families specialize it.
+    template<class T>
+    struct SerializeGenericTypeInfo
+    {
+        static GenericClassInfo* GetGenericInfo() { return nullptr; }
+        static Uuid GetClassTypeId() { return VqTypeInfo<T>::Uuid(); }
+    };
+
+    using DeprecatedNameVisitor = VQStd::function<void(const VQStd::function<void(std::string_view)>&)>;
+
+    namespace Internal
+    {
+        template<class T>
+        concept HasDeprecatedTypeNames = requires(const VQStd::function<void(std::string_view)>& visit) {
+            T::TYPEINFO_DeprecatedTypeNames(visit);
+        };
+
+        //! Calls its argument once per former name of T (classes list them in TYPEINFO_DeprecatedTypeNames).
+        template<class T>
+        DeprecatedNameVisitor GetDeprecatedNameVisitor()
+        {
+            if constexpr (HasDeprecatedTypeNames<T>)
+            {
+                return [](const VQStd::function<void(std::string_view)>& visit) { T::TYPEINFO_DeprecatedTypeNames(visit); };
+            }
+            else
+            {
+                return [](const VQStd::function<void(std::string_view)>&) {};
+            }
+        }
+
+        template<class T>
+        Serialize::AnyCreator GetAnyCreator()
+        {
+            if constexpr (std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>)
+            {
+                return [](SerializeContext*) { return std::any(T{}); };
+            }
+            else
+            {
+                return {};
+            }
+        }
+
+        template<class T>
+        Serialize::IObjectFactory* GetDefaultFactory()
+        {
+            if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>)
+            {
+                return nullptr;
+            }
+            else
+            {
+                return &Serialize::InstanceFactory<T>::GetInstance();
+            }
+        }
+
+        template<class Derived, class Base>
+        std::size_t BaseClassOffset()
+        {
+            // Any non-null address: only the adjustment the conversion makes is read.
+            alignas(Derived) static unsigned char probe[sizeof(Derived)];
+            auto* derived = reinterpret_cast<Derived*>(probe);
+            return static_cast<std::size_t>(
+                reinterpret_cast<unsigned char*>(static_cast<Base*>(derived)) - reinterpret_cast<unsigned char*>(derived));
+        }
+
+        template<class C, class T>
+        std::size_t MemberOffset(T C::*member)
+        {
+            alignas(C) static unsigned char probe[sizeof(C)];
+            auto* object = reinterpret_cast<C*>(probe);
+            return static_cast<std::size_t>(
+                reinterpret_cast<unsigned char*>(&(object->*member)) - reinterpret_cast<unsigned char*>(object));
+        }
+
+        template<class T>
+        struct UnderlyingTypeId
+        {
+            static Uuid Get() { return VqTypeInfo<T>::Uuid(); }
+        };
+        template<class T>
+            requires std::is_enum_v<T>
+        struct UnderlyingTypeId<T>
+        {
+            static Uuid Get() { return VqTypeInfo<std::underlying_type_t<T>>::Uuid(); }
+        };
+    } // namespace Internal
+
+    class SerializeContext : public ReflectContext
+    {
+    public:
+        VQ_RTTI(SerializeContext, "{83482F97-84DA-4FD4-BF9E-7FE34C8E091F}", ReflectContext)
+
+        using ClassData = Serialize::ClassData;
+        using ClassElement = Serialize::ClassElement;
+        using IObjectFactory = Serialize::IObjectFactory;
+        using IDataSerializer = Serialize::IDataSerializer;
+        using IDataSerializerPtr = Serialize::IDataSerializerPtr;
+        using IEventHandler = Serialize::IEventHandler;
+        using IDataContainer = Serialize::IDataContainer;
+        using IDataConverter = Serialize::IDataConverter;
+        using DataPatchUpgrade = Serialize::DataPatchUpgrade;
+        using DataPatchNameUpgrade = Serialize::DataPatchNameUpgrade;
+        using DataPatchUpgradeHandler = Serialize::DataPatchUpgradeHandler;
+        using NodeUpgradeSortFunctor = Serialize::NodeUpgradeSortFunctor;
+        using GlobalGenericClassInfo = Serialize::GlobalGenericClassInfo;
+        using VersionConverter = Serialize::VersionConverter;
+        using AnyCreator = Serialize::AnyCreator;
+
+        using ErrorHandler = Serialize::ErrorHandler;
+        using DbgStackEntry = Serialize::DbgStackEntry;
+
+        class ClassBuilder;
+        class EnumBuilder;
+
+        enum EnumerationAccessFlags : unsigned int
+        {
+            ENUM_ACCESS_FOR_READ = 0,
+            ENUM_ACCESS_FOR_WRITE = 1 << 0, //!< event handlers see OnWriteBegin/OnWriteEnd
+            ENUM_ACCESS_HOLD = 1 << 1, //!< the end hook is left to the caller
+        };
+
+        //! (instance, class data, class element or null for the root); false skips the instance's fields.
+        using BeginElemEnumCB = VQStd::function<bool(void*, const ClassData*, const ClassElement*)>;
+        //! Its answer becomes the visit's answer.
+        using EndElemEnumCB = VQStd::function<bool()>;
+        //! (class data or null, type id); false stops the query.
+        using TypeInfoCB = VQStd::function<bool(const ClassData*, const Uuid&)>;
+
+        //! The state of one clone walk.
+        struct ObjectCloneData
+        {
+            struct ParentInfo
+            {
+                void* m_ptr = nullptr;
+                void* m_reservePtr = nullptr;
+                const ClassData* m_classData = nullptr;
+                std::size_t m_containerIndexCounter = 0;
+            };
+
+            void* m_ptr = nullptr;
+            VQStd::vector<ParentInfo> m_parentStack;
+        };
+
+        //! With registerBuiltInTypes the fundamental types are reflected with their serializers.
+        explicit SerializeContext(bool registerBuiltInTypes = true, bool createEditContext = false);
+        ~SerializeContext() override;
+
+        bool IsTypeReflected(Uuid typeId) const override;
+
+        template<class T, class... Bases>
+        ClassBuilder Class();
+        template<class T, class... Bases>
+        ClassBuilder Class(IObjectFactory* factory);
+
+        template<class E>
+        EnumBuilder Enum();
+        template<class E>
+        EnumBuilder Enum(IObjectFactory* factory);
+
+        ClassBuilder ReflectClassInternal(const char* name, const Uuid& typeId, IObjectFactory* factory,
+            const DeprecatedNameVisitor& deprecatedNameVisitor, const IRttiHelper* rttiHelper, AnyCreator anyCreator);
+        ClassBuilder UnreflectClassInternal(const char* name, const Uuid& typeId, const DeprecatedNameVisitor& deprecatedNameVisitor);
+
+        //! Registers ready-made class data; an id already registered keeps its data.
+        ClassBuilder RegisterType(const Uuid& typeId, ClassData&& classData, AnyCreator anyCreator = {});
+        bool UnregisterType(const Uuid& typeId);
+
+        //! A type id whose stored data only the converter can turn into something current.
+        void ClassDeprecate(const char* name, const Uuid& typeId, VersionConverter converter = nullptr);
+
+        //! Current names first, then former names.
+        VQStd::vector<Uuid> FindClassId(u32 classNameCrc) const;
+
+        void RegisterGenericClassInfo(const Uuid& typeId, GenericClassInfo* genericClassInfo, const AnyCreator& anyCreator);
+        void RemoveGenericClassInfo(GenericClassInfo* genericClassInfo);
+        //! The first info under the id, the id first translated from a legacy id when absent.
+        GenericClassInfo* FindGenericClassInfo(const Uuid& typeId) const;
+
+        //! Takes over an adapter for the context's lifetime.
+        void RegisterDataContainer(VQStd::unique_ptr<IDataContainer> dataContainer);
+
+        std::any CreateAny(const Uuid& typeId);
+
+        const ClassData* FindClassData(const Uuid& typeId, const ClassData* parent = nullptr, u32 elementNameCrc = 0) const;
+        //! The underlying integer type of an enum recorded by a field, else the id itself.
+        Uuid GetUnderlyingTypeId(const Uuid& enumTypeId) const;
+
+        bool CanDowncast(const Uuid& fromClassId, const Uuid& toClassId, const IRttiHelper* fromClassHelper = nullptr,
+            const IRttiHelper* toClassHelper = nullptr) const;
+        void* DownCast(void* instance, const Uuid& fromClassId, const Uuid& toClassId, const IRttiHelper* fromClassHelper = nullptr,
+            const IRttiHelper* toClassHelper = nullptr) const;
+
+        bool EnumerateInstanceConst(Serialize::EnumerateInstanceCallContext* callContext, const void* instance, const Uuid& typeId,
+            const ClassData* classData, const ClassElement* classElement) const;
+        bool EnumerateInstance(Serialize::EnumerateInstanceCallContext* callContext, void* instance, Uuid typeId, const ClassData* classData,
+            const ClassElement* classElement) const;
+        bool EnumerateInstanceConst(const void* instance, const Uuid& typeId, const BeginElemEnumCB& beginElemCB, const EndElemEnumCB& endElemCB,
+            unsigned int accessFlags, const ClassData* classData, const ClassElement* classElement, ErrorHandler* errorHandler) const;
+        bool EnumerateInstance(void* instance, const Uuid& typeId, const BeginElemEnumCB& beginElemCB, const EndElemEnumCB& endElemCB,
+            unsigned int accessFlags, const ClassData* classData, const ClassElement* classElement, ErrorHandler* errorHandler) const;
+
+        //! A new deep copy made with the class factories, owned by the caller; null when nothing could be made.
+        void* CloneObject(const void* instance, const Uuid& typeId);
+        //! Deep-copies source into an existing object of the same type.
+        void CloneObjectInplace(void* destination, const void* source, const Uuid& typeId);
+
+        bool BeginCloneElement(void* sourceElement, const ClassData* classData, const ClassElement* classElement, ObjectCloneData* cloneData,
+            ErrorHandler* errorHandler, VQStd::vector<u8>* scratchBuffer);
+        bool BeginCloneElementInplace(void* destinationRoot, void* sourceElement, const ClassData* classData, const ClassElement* classElement,
+            ObjectCloneData* cloneData, ErrorHandler* errorHandler, VQStd::vector<u8>* scratchBuffer);
+        bool EndCloneElement(ObjectCloneData* cloneData);
+
+        //! Classes deriving from the type, by RTTI or by a declared base-class element.
+        void EnumerateDerived(const TypeInfoCB& callback, const Uuid& classId, const Uuid& typeId) const;
+        //! The type's base classes: declared ones with their class data, then RTTI-only ones by id.
+        void EnumerateBase(const TypeInfoCB& callback, const Uuid& typeId);
+        void EnumerateAll(const TypeInfoCB& callback, bool includeGenerics = false) const;
+        static void EnumerateBaseRTTIEnumCallback(const Uuid& typeId, void* userData);
+
+        //! Drops this context's registration with the process-wide generic class info module.
+        void CleanupModuleGenericClassInfo();
+
+
+    private:
+        friend class Serialize::GlobalGenericClassInfo;
+        friend class ClassBuilder;
+        friend class EnumBuilder;
+
+        using ClassTable = VQStd::unordered_map<Uuid, ClassData>;
+        using NameIndex = std::unordered_multimap<u32, Uuid, std::hash<u32>, std::equal_to<u32>,
+            VQStd::allocator_adapter<std::pair<const u32, Uuid>>>;
+        using UuidMultiMap = std::unordered_multimap<Uuid, Uuid, std::hash<Uuid>, std::equal_to<Uuid>,
+            VQStd::allocator_adapter<std::pair<const Uuid, Uuid>>>;
+        //! Infos per specialized id in order of registration, so that look-ups find the first.
+        using GenericClassTable = VQStd::unordered_map<Uuid, VQStd::vector<GenericClassInfo*>>;
+
+        //! Appends one base-class element (at most three: "BaseClass1" to "BaseClass3").
+        void AddBaseClassElement(ClassData* classData, std::size_t baseIndex, const Uuid& baseTypeId, std::size_t dataSize,
+            std::size_t offset, const IRttiHelper* rttiHelper);
+        EnumBuilder ReflectEnumInternal(const char* name, const Uuid& typeId, const Uuid& underlyingTypeId, IObjectFactory* factory,
+            IDataSerializer* enumSerializer, AnyCreator anyCreator);
+        EnumBuilder UnreflectEnumInternal(const char* name, const Uuid& typeId);
+        void EraseNameIndexEntry(NameIndex& index, u32 nameCrc, const Uuid& typeId);
+        //! Edit data goes with the class; there is no edit context in this program yet.
+        void RemoveClassData(ClassData* classData);
+
+        ClassTable m_uuidMap;
+        NameIndex m_classNameToUuid;
+        NameIndex m_deprecatedNameToUuid;
+        GenericClassTable m_uuidGenericMap;
+        UuidMultiMap m_legacySpecializeTypeIdToTypeIdMap;
+        VQStd::unordered_map<Uuid, AnyCreator> m_uuidAnyCreationMap;
+        VQStd::unordered_map<Uuid, Uuid> m_enumTypeIdToUnderlyingTypeIdMap;
+        VQStd::vector<VQStd::unique_ptr<IDataContainer>> m_dataContainers;
+        VQStd::unordered_set<Serialize::GlobalGenericClassInfo*> m_perModuleSet;
+    };
+
+    class SerializeContext::ClassBuilder
+    {
+    public:
+        ClassBuilder(SerializeContext* context, ClassData* classData);
+        ClassBuilder(const ClassBuilder&) = delete;
+        ClassBuilder& operator=(const ClassBuilder&) = delete;
+        ClassBuilder(ClassBuilder&& other) noexcept;
+        //! Reports a class that ends up with both a serializer and elements.
+        ~ClassBuilder();
+
+        ClassBuilder* operator->() { return this; }
+
+        template<class C, class T>
+        ClassBuilder* Field(const char* name, T C::*member, std::initializer_list<AttributePair> attributes = {});
+
+        ClassBuilder* FieldImpl(std::initializer_list<AttributePair> attributes, const char* className, const Uuid& classTypeId,
+            const char* name, const Uuid& typeId, std::size_t offset, std::size_t dataSize, bool isPointer, bool isEnum,
+            const Uuid& underlyingTypeId, const IRttiHelper* rttiHelper, GenericClassInfo* genericClassInfo, AnyCreator anyCreator);
+
+        template<class V>
+        ClassBuilder* Attribute(AttributeId attributeId, V&& value)
+        {
+            if (m_context->IsRemovingReflection())
+            {
+                return this;
+            }
+            return AttributeImpl(attributeId, m_context && m_currentAttributes ? Internal::CreateAttribute(std::forward<V>(value)) : nullptr);
+        }
+
+        ClassBuilder* Version(unsigned int version, VersionConverter converter = nullptr);
+        ClassBuilder* Serializer(IDataSerializerPtr serializer);
+        //! The caller keeps ownership.
+        ClassBuilder* Serializer(IDataSerializer* serializer);
+        //! Stored as an element without any data.
+        ClassBuilder* SerializeWithNoData();
+        ClassBuilder* EventHandler(IEventHandler* eventHandler);
+        ClassBuilder* DataContainer(IDataContainer* dataContainer);
+        ClassBuilder* PersistentId(Serialize::PersistentIdFunction persistentId);
+        ClassBuilder* SerializerDoSave(Serialize::SerializerDoSaveFunction doSave);
+        ClassBuilder* NameChange(unsigned int fromVersion, unsigned int toVersion, std::string_view oldFieldName,
+            std::string_view newFieldName);
+
+        //! The class data being built; null for a builder that changes nothing.
+        ClassData* GetClassData() const { return m_classData; }
+
+    private:
+        ClassBuilder* AttributeImpl(AttributeId attributeId, ::VQ::Attribute* attribute);
+        bool IsActive() const { return m_classData && !m_context->IsRemovingReflection(); }
+
+        SerializeContext* m_context;
+        ClassData* m_classData;
+        Serialize::AttributeArray* m_currentAttributes;
+    };
+
+    template<class T, class... Bases>
+    SerializeContext::ClassBuilder SerializeContext::Class()
+    {
+        return Class<T, Bases...>(Internal::GetDefaultFactory<T>());
+    }
+
+    template<class T, class... Bases>
+    SerializeContext::ClassBuilder SerializeContext::Class(IObjectFactory* factory)
+    {
+        static_assert(sizeof...(Bases) <= 3, "At most three base classes are stored");
+        const char* name = VqTypeInfo<T>::Name();
+        const Uuid typeId = VqTypeInfo<T>::Uuid();
+        if (IsRemovingReflection())
+        {
+            return UnreflectClassInternal(name, typeId, Internal::GetDeprecatedNameVisitor<T>());
+        }
+        ClassBuilder builder = ReflectClassInternal(
+            name, typeId, factory, Internal::GetDeprecatedNameVisitor<T>(), Internal::GetRttiHelperOrNull<T>(), Internal::GetAnyCreator<T>());
+        std::size_t baseIndex = 0;
+        (AddBaseClassElement(builder.GetClassData(), baseIndex++, VqTypeInfo<Bases>::Uuid(), sizeof(Bases),
+             Internal::BaseClassOffset<T, Bases>(), Internal::GetRttiHelperOrNull<Bases>()),
+            ...);
+        return builder;
+    }
+
+    template<class C, class T>
+    SerializeContext::ClassBuilder* SerializeContext::ClassBuilder::Field(
+        const char* name, T C::*member, std::initializer_list<AttributePair> attributes)
+    {
+        using ValueType = std::remove_pointer_t<T>;
+        using GenericInfo = SerializeGenericTypeInfo<ValueType>;
+        GenericClassInfo* genericInfo = GenericInfo::GetGenericInfo();
+        const Uuid typeId = genericInfo && genericInfo->GetClassData() ? genericInfo->GetClassData()->m_typeId : GenericInfo::GetClassTypeId();
+        return FieldImpl(attributes, VqTypeInfo<C>::Name(), VqTypeInfo<C>::Uuid(), name, typeId, Internal::MemberOffset(member),
+            sizeof(T), std::is_pointer_v<T>, std::is_enum_v<ValueType>, Internal::UnderlyingTypeId<ValueType>::Get(),
+            Internal::GetRttiHelperOrNull<ValueType>(), genericInfo, Internal::GetAnyCreator<ValueType>());
+    }
+} // namespace VQ
+
+#include <VqCore/Serialization/SerializeContextEnum.h>

@@ -1,0 +1,495 @@
+// Walks of live objects through their reflection, the clones built on them,
+// and the class queries.
+
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/EnumerateInstanceCallContext.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace VQ
+{
+    namespace Serialize
+    {
+        EnumerateInstanceCallContext::EnumerateInstanceCallContext(const SerializeContext::BeginElemEnumCB& beginElemCB,
+            const SerializeContext::EndElemEnumCB& endElemCB, const SerializeContext* context, unsigned int accessFlags,
+            ErrorHandler* errorHandler)
+            : m_beginElemCB(beginElemCB)
+            , m_endElemCB(endElemCB)
+            , m_accessFlags(accessFlags)
+            , m_errorHandler(errorHandler ? errorHandler : &m_defaultErrorHandler)
+            , m_context(context)
+        {
+            m_elementCallback = [this](void* instance, const Uuid& typeId, const ClassData* classData, const ClassElement* classElement)
+            { return m_context->EnumerateInstance(this, instance, typeId, classData, classElement); };
+        }
+    } // namespace Serialize
+
+    namespace
+    {
+        const char* OrText(const char* text, const char* fallback)
+        {
+            return text ? text : fallback;
+        }
+    } // namespace
+
+    bool SerializeContext::EnumerateInstanceConst(Serialize::EnumerateInstanceCallContext* callContext, const void* instance,
+        const Uuid& typeId, const ClassData* classData, const ClassElement* classElement) const
+    {
+        VQ_Assert((callContext->m_accessFlags & ENUM_ACCESS_FOR_WRITE) == 0,
+            "You are asking the serializer to lock the data for write but you only have a const pointer!");
+        return EnumerateInstance(callContext, const_cast<void*>(instance), typeId, classData, classElement);
+    }
+
+    bool SerializeContext::EnumerateInstance(Serialize::EnumerateInstanceCallContext* callContext, void* instance, Uuid typeId,
+        const ClassData* classData, const ClassElement* classElement) const
+    {
+        if (classElement && (classElement->m_flags & ClassElement::FLG_POINTER))
+        {
+            instance = *static_cast<void**>(instance);
+            if (!instance)
+            {
+                return true;
+            }
+            if (classElement->m_azRtti)
+            {
+                const Uuid actualTypeId = classElement->m_azRtti->GetInstanceTypeId(instance);
+                if (actualTypeId != typeId)
+                {
+                    const ClassData* actualClass = FindClassData(actualTypeId);
+                    if (actualClass && actualClass->m_azRtti)
+                    {
+                        void* cast = classElement->m_azRtti->Cast(instance, actualTypeId);
+                        if (!cast)
+                        {
+                            VQ_Assert(false, "Potential Data Loss: VQ_RTTI Cast to type %s Failed on element: %s",
+                                OrText(actualClass->m_name, ""), OrText(classElement->m_name, ""));
+                            char message[512];
+                            std::snprintf(message, sizeof(message), "EnumerateElements RTTI Cast Error: %s -> %s",
+                                OrText(classElement->m_azRtti->GetInstanceTypeName(nullptr), ""),
+                                OrText(actualClass->m_name, ""));
+                            callContext->m_errorHandler->ReportError(message);
+                            return true;
+                        }
+                        instance = cast;
+                        typeId = actualTypeId;
+                        classData = actualClass;
+                    }
+                }
+            }
+        }
+
+        if (!classData)
+        {
+            classData = FindClassData(typeId);
+        }
+
+        DbgStackEntry entry;
+        entry.m_dataPtr = instance;
+        entry.m_uuid = typeId;
+        entry.m_classData = classData;
+        entry.m_elementName = classElement ? classElement->m_name : nullptr;
+        entry.m_classElement = classElement;
+        callContext->m_errorHandler->Push(entry);
+
+        if (!classData)
+        {
+            char message[512];
+            if (classElement && (classElement->m_flags & ClassElement::FLG_BASE_CLASS))
+            {
+                std::snprintf(message, sizeof(message),
+                    "Element with class ID '%s' was declared as a base class of another type but is not registered with the serializer.  Either remove it from the Class<> call or reflect it.",
+                    typeId.ToFixedString().c_str());
+            }
+            else
+            {
+                std::snprintf(message, sizeof(message), "Element with class ID '%s' is not registered with the serializer!",
+                    typeId.ToFixedString().c_str());
+            }
+            callContext->m_errorHandler->ReportError(message);
+            callContext->m_errorHandler->Pop();
+            return true;
+        }
+
+        const bool forWrite = (callContext->m_accessFlags & ENUM_ACCESS_FOR_WRITE) != 0;
+        if (classData->m_eventHandler)
+        {
+            forWrite ? classData->m_eventHandler->OnWriteBegin(instance) : classData->m_eventHandler->OnReadBegin(instance);
+        }
+
+        bool result = true;
+        const bool visitFields = !callContext->m_beginElemCB || callContext->m_beginElemCB(instance, classData, classElement);
+        if (visitFields)
+        {
+            if (classData->m_container)
+            {
+                classData->m_container->EnumElements(instance, callContext->m_elementCallback);
+            }
+            else
+            {
+                for (const ClassElement& element : classData->m_elements)
+                {
+                    const ClassData* elementClass = element.m_genericClassInfo ? element.m_genericClassInfo->GetClassData()
+                                                                               : FindClassData(element.m_typeId, classData, element.m_nameCrc);
+                    void* elementAddress = static_cast<char*>(instance) + element.m_offset;
+                    if (!EnumerateInstance(callContext, elementAddress, element.m_typeId, elementClass, &element))
+                    {
+                        result = false;
+                        break;
+                    }
+                }
+            }
+        }
+
+        if (callContext->m_endElemCB)
+        {
+            result = callContext->m_endElemCB();
+        }
+
+        if (classData->m_eventHandler && (callContext->m_accessFlags & ENUM_ACCESS_HOLD) == 0)
+        {
+            forWrite ? classData->m_eventHandler->OnWriteEnd(instance) : classData->m_eventHandler->OnReadEnd(instance);
+        }
+        callContext->m_errorHandler->Pop();
+        return result;
+    }
+
+    bool SerializeContext::EnumerateInstanceConst(const void* instance, const Uuid& typeId, const BeginElemEnumCB& beginElemCB,
+        const EndElemEnumCB& endElemCB, unsigned int accessFlags, const ClassData* classData, const ClassElement* classElement,
+        ErrorHandler* errorHandler) const
+    {
+        Serialize::EnumerateInstanceCallContext callContext(beginElemCB, endElemCB, this, accessFlags, errorHandler);
+        return EnumerateInstanceConst(&callContext, instance, typeId, classData, classElement);
+    }
+
+    bool SerializeContext::EnumerateInstance(void* instance, const Uuid& typeId, const BeginElemEnumCB& beginElemCB,
+        const EndElemEnumCB& endElemCB, unsigned int accessFlags, const ClassData* classData, const ClassElement* classElement,
+        ErrorHandler* errorHandler) const
+    {
+        Serialize::EnumerateInstanceCallContext callContext(beginElemCB, endElemCB, this, accessFlags, errorHandler);
+        return EnumerateInstance(&callContext, instance, typeId, classData, classElement);
+    }
+
+    // Cloning
+
+    void* SerializeContext::CloneObject(const void* instance, const Uuid& typeId)
+    {
+        ObjectCloneData cloneData;
+        cloneData.m_parentStack.reserve(10);
+        ErrorHandler errorHandler;
+        VQStd::vector<u8> scratch;
+        if (!instance)
+        {
+            VQ_Assert(false, "SerializeContext::CloneObject - Attempt to clone a nullptr.");
+            return nullptr;
+        }
+        EnumerateInstanceConst(
+            instance, typeId,
+            [&](void* element, const ClassData* classData, const ClassElement* classElement)
+            { return BeginCloneElement(element, classData, classElement, &cloneData, &errorHandler, &scratch); },
+            [&]() { return EndCloneElement(&cloneData); }, ENUM_ACCESS_FOR_READ, nullptr, nullptr, &errorHandler);
+        return cloneData.m_ptr;
+    }
+
+    void SerializeContext::CloneObjectInplace(void* destination, const void* source, const Uuid& typeId)
+    {
+        ObjectCloneData cloneData;
+        cloneData.m_parentStack.reserve(10);
+        cloneData.m_ptr = destination;
+        ErrorHandler errorHandler;
+        VQStd::vector<u8> scratch;
+        if (!source)
+        {
+            VQ_Assert(false, "SerializeContext::CloneObjectInplace - Attempt to clone a nullptr.");
+            return;
+        }
+        EnumerateInstanceConst(
+            source, typeId,
+            [&](void* element, const ClassData* classData, const ClassElement* classElement)
+            { return BeginCloneElementInplace(destination, element, classData, classElement, &cloneData, &errorHandler, &scratch); },
+            [&]() { return EndCloneElement(&cloneData); }, ENUM_ACCESS_FOR_READ, nullptr, nullptr, &errorHandler);
+    }
+
+    bool SerializeContext::BeginCloneElement(void* sourceElement, const ClassData* classData, const ClassElement* classElement,
+        ObjectCloneData* cloneData, ErrorHandler* errorHandler, VQStd::vector<u8>* scratchBuffer)
+    {
+        if (cloneData->m_parentStack.empty())
+        {
+            VQ_Assert(classData->m_factory,
+                "We are attempting to create '%s', but no factory is provided! Either provide factory or change data member '%s' to value not pointer!",
+                OrText(classData->m_name, ""), OrText(classElement ? classElement->m_name : nullptr, ""));
+            cloneData->m_ptr = classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
+            if (!cloneData->m_ptr)
+            {
+                // Nothing to copy into: the walk of this root pushes an empty entry and skips.
+                cloneData->m_parentStack.push_back({ nullptr, nullptr, classData, 0 });
+                return false;
+            }
+        }
+        return BeginCloneElementInplace(cloneData->m_ptr, sourceElement, classData, classElement, cloneData, errorHandler, scratchBuffer);
+    }
+
+    bool SerializeContext::BeginCloneElementInplace(void* destinationRoot, void* sourceElement, const ClassData* classData,
+        const ClassElement* classElement, ObjectCloneData* cloneData, ErrorHandler* errorHandler, VQStd::vector<u8>* scratchBuffer)
+    {
+        if (classData->IsDeprecated())
+        {
+            VQ_Assert(!classData->m_converter, "A deprecated element with a data converter was passed to CloneObject, this is not supported.");
+            cloneData->m_parentStack.push_back({ nullptr, nullptr, classData, 0 });
+            return false;
+        }
+
+        void* address = nullptr;
+        ObjectCloneData::ParentInfo* parent = cloneData->m_parentStack.empty() ? nullptr : &cloneData->m_parentStack.back();
+        if (!parent)
+        {
+            address = destinationRoot;
+        }
+        else
+        {
+            if (!classElement)
+            {
+                VQ_Assert(false, "Non-root nodes need to have a valid elementData!");
+                cloneData->m_parentStack.push_back({ nullptr, nullptr, classData, 0 });
+                return false;
+            }
+            if (!parent->m_ptr)
+            {
+                // The parent was skipped; so is everything under it.
+                cloneData->m_parentStack.push_back({ nullptr, nullptr, classData, 0 });
+                return false;
+            }
+            IDataContainer* container = parent->m_classData ? parent->m_classData->m_container : nullptr;
+            if (container)
+            {
+                if (container->CanAccessElementsByIndex() && container->Size(parent->m_ptr) > parent->m_containerIndexCounter)
+                {
+                    address = container->GetElementByIndex(parent->m_ptr, classElement, parent->m_containerIndexCounter);
+                }
+                else
+                {
+                    address = container->ReserveElement(parent->m_ptr, classElement);
+                }
+                ++parent->m_containerIndexCounter;
+            }
+            else
+            {
+                address = static_cast<char*>(parent->m_ptr) + classElement->m_offset;
+            }
+        }
+
+        void* object = address;
+        if (address && classElement && (classElement->m_flags & ClassElement::FLG_POINTER))
+        {
+            VQ_Assert(classData->m_factory,
+                "We are attempting to create '%s', but no factory is provided! Either provide a factory or change data member '%s' to value not pointer!",
+                OrText(classData->m_name, ""), OrText(classElement->m_name, ""));
+            object = classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
+            *static_cast<void**>(address) =
+                object ? DownCast(object, classData->m_typeId, classElement->m_typeId, classData->m_azRtti, classElement->m_azRtti) : nullptr;
+        }
+
+        if (!object)
+        {
+            if (errorHandler && parent)
+            {
+                char message[256];
+                std::snprintf(message, sizeof(message),
+                    "Failed to reserve element in container. The container may be full. Element %u will not be added to container.",
+                    static_cast<unsigned int>(parent->m_containerIndexCounter));
+                errorHandler->ReportError(message);
+            }
+            cloneData->m_parentStack.push_back({ nullptr, address, classData, 0 });
+            return false;
+        }
+
+        // The walk hands pointees over already cast to their actual reflected type.
+        void* source = sourceElement;
+
+        if (classData->m_eventHandler)
+        {
+            classData->m_eventHandler->OnWriteBegin(object);
+        }
+        if (classData->m_serializer)
+        {
+            // Asset references have no copy of their own here yet: every serializer-backed
+            // value goes through its bytes.
+            scratchBuffer->clear();
+            IO::ByteContainerStream stream(scratchBuffer);
+            classData->m_serializer->Save(source, stream, false);
+            stream.Seek(0, IO::GenericStream::SeekMode::Begin);
+            classData->m_serializer->Load(object, stream, classData->m_version, false);
+        }
+        if (classData->m_container)
+        {
+            classData->m_container->ClearElements(object, this);
+        }
+        cloneData->m_parentStack.push_back({ object, address, classData, 0 });
+        return true;
+    }
+
+    bool SerializeContext::EndCloneElement(ObjectCloneData* cloneData)
+    {
+        if (cloneData->m_parentStack.empty())
+        {
+            return true;
+        }
+        const ObjectCloneData::ParentInfo top = cloneData->m_parentStack.back();
+        cloneData->m_parentStack.pop_back();
+        if (top.m_ptr)
+        {
+            if (top.m_classData->m_eventHandler)
+            {
+                top.m_classData->m_eventHandler->OnWriteEnd(top.m_ptr);
+                top.m_classData->m_eventHandler->OnCloned(top.m_ptr);
+            }
+            if (top.m_classData->m_serializer)
+            {
+                top.m_classData->m_serializer->PostClone(top.m_ptr);
+            }
+            if (!cloneData->m_parentStack.empty())
+            {
+                const ObjectCloneData::ParentInfo& parent = cloneData->m_parentStack.back();
+                if (parent.m_ptr && parent.m_classData && parent.m_classData->m_container)
+                {
+                    parent.m_classData->m_container->StoreElement(parent.m_ptr, top.m_reservePtr);
+                }
+            }
+        }
+        return true;
+    }
+
+    // Class queries
+
+    void SerializeContext::EnumerateDerived(const TypeInfoCB& callback, const Uuid& classId, const Uuid& typeId) const
+    {
+        for (const auto& [id, classData] : m_uuidMap)
+        {
+            if (id == classId)
+            {
+                continue;
+            }
+            if (classData.m_azRtti && !typeId.IsNull() && classData.m_azRtti->IsTypeOf(typeId))
+            {
+                if (!callback(&classData, Uuid()))
+                {
+                    return;
+                }
+            }
+            if (classId.IsNull())
+            {
+                continue;
+            }
+            for (const ClassElement& element : classData.m_elements)
+            {
+                if ((element.m_flags & ClassElement::FLG_BASE_CLASS) == 0 || element.m_typeId != classId)
+                {
+                    continue;
+                }
+                if (classData.m_azRtti && element.m_azRtti)
+                {
+                    continue; // already reported through the RTTI check
+                }
+                if (!callback(&classData, Uuid()))
+                {
+                    return;
+                }
+            }
+        }
+    }
+
+    namespace
+    {
+        struct BaseQuery
+        {
+            static constexpr std::size_t MaxVisited = 32;
+            Uuid m_visited[MaxVisited];
+            std::size_t m_count = 0;
+            const SerializeContext::TypeInfoCB* m_callback = nullptr;
+            bool m_stopped = false;
+
+            bool Contains(const Uuid& id) const { return std::find(m_visited, m_visited + m_count, id) != m_visited + m_count; }
+            void Add(const Uuid& id)
+            {
+                if (m_count < MaxVisited)
+                {
+                    m_visited[m_count++] = id;
+                }
+            }
+        };
+    } // namespace
+
+    void SerializeContext::EnumerateBaseRTTIEnumCallback(const Uuid& typeId, void* userData)
+    {
+        auto* query = static_cast<BaseQuery*>(userData);
+        if (query->m_stopped || query->Contains(typeId))
+        {
+            return;
+        }
+        query->Add(typeId);
+        if (!(*query->m_callback)(nullptr, typeId))
+        {
+            query->m_stopped = true;
+        }
+    }
+
+    void SerializeContext::EnumerateBase(const TypeInfoCB& callback, const Uuid& typeId)
+    {
+        const ClassData* classData = FindClassData(typeId);
+        if (!classData)
+        {
+            return;
+        }
+        BaseQuery query;
+        query.m_callback = &callback;
+        query.Add(typeId);
+        for (const ClassElement& element : classData->m_elements)
+        {
+            if ((element.m_flags & ClassElement::FLG_BASE_CLASS) == 0)
+            {
+                continue;
+            }
+            if (const ClassData* baseData = FindClassData(element.m_typeId))
+            {
+                query.Add(element.m_typeId);
+                if (!callback(baseData, Uuid()))
+                {
+                    return;
+                }
+            }
+        }
+        if (classData->m_azRtti)
+        {
+            classData->m_azRtti->EnumHierarchy(&EnumerateBaseRTTIEnumCallback, &query);
+        }
+    }
+
+    void SerializeContext::EnumerateAll(const TypeInfoCB& callback, bool includeGenerics) const
+    {
+        for (const auto& [id, classData] : m_uuidMap)
+        {
+            if (!callback(&classData, id))
+            {
+                return;
+            }
+        }
+        if (!includeGenerics)
+        {
+            return;
+        }
+        for (const auto& [id, infos] : m_uuidGenericMap)
+        {
+            for (GenericClassInfo* info : infos)
+            {
+                const ClassData* classData = info->GetClassData();
+                if (classData && !callback(classData, id))
+                {
+                    return;
+                }
+            }
+        }
+    }
+} // namespace VQ
