@@ -258,6 +258,27 @@ TEST_F(BehaviorContextTest, FinishedClassBuildersRecordSafetyChecksAndExplicitOv
     EXPECT_EQ(group.m_overloads[0].second, behaviorClass);
 }
 
+TEST_F(BehaviorContextTest, RemovingAClassDropsItsSafetyChecksAndOverloadPairs)
+{
+    VQ::BehaviorClass* behaviorClass = AddClass("Holder", Holder::RTTI_Type());
+    {
+        VQ::Internal::ClassBuilderBase builder(&m_context, behaviorClass);
+        builder->Method("IsSafe", &IsSafe);
+        builder->Method("Checked", &Method0);
+        builder.m_currentAttributes->emplace_back(VQ::Script::Attributes::CheckedOperation,
+            VQ::Internal::CreateAttribute(VQ::CheckedOperationInfo("IsSafe", {}, "Out", "Failed")));
+        builder.m_currentAttributes->emplace_back(
+            VQ::Script::Attributes::ExplicitOverload, VQ::Internal::CreateAttribute(VQ::ExplicitOverloadInfo("Add")));
+    }
+    ASSERT_EQ(m_context.m_safetyChecks.size(), 1u);
+    ASSERT_EQ(m_context.m_explicitOverloads.size(), 1u);
+    m_context.EnableRemoveReflection();
+    AddClass("Holder", Holder::RTTI_Type());
+    m_context.DisableRemoveReflection();
+    EXPECT_TRUE(m_context.m_safetyChecks.empty());
+    EXPECT_TRUE(m_context.m_explicitOverloads.empty());
+}
+
 TEST_F(BehaviorContextTest, MethodsReturningEventsByReferenceAreValidated)
 {
     BehaviorMethodImpl byValue(&EventByValue, &m_context, "ByValue");

@@ -194,60 +194,52 @@ namespace VQ
             VQ_Error("BehaviorContext", context->IsRemovingReflection(), "You can set constructors only on valid classes!");
         }
 
-        BehaviorProperty* AddClassProperty(BehaviorClass* behaviorClass, BehaviorProperty* property, bool accepted)
+        BehaviorProperty* EnterBehaviorProperty(
+            VQStd::unordered_map<VQStd::string, BehaviorProperty*>& properties, BehaviorProperty* property, bool accepted)
         {
-            if (accepted)
+            if (accepted && properties.emplace(property->m_name, property).second)
             {
-                auto inserted = behaviorClass->m_properties.emplace(property->m_name, property);
-                if (inserted.second)
-                {
-                    return property;
-                }
+                return property;
             }
             // Refused, or a property of that name exists and stays.
             delete property;
             return nullptr;
         }
 
-        BehaviorProperty* AddGlobalProperty(BehaviorContext* context, BehaviorProperty* property, bool accepted)
+        namespace
         {
-            if (accepted)
+            //! Announces, destroys and erases the record registered under the name.
+            template<class Record, class Notification>
+            bool RemoveNamed(BehaviorContext* context, VQStd::unordered_map<VQStd::string, Record*>& records, const char* name,
+                Notification notification)
             {
-                auto inserted = context->m_globalProperties.emplace(property->m_name, property);
-                if (inserted.second)
+                auto it = records.find(VQStd::string(name));
+                if (it == records.end())
                 {
-                    return property;
+                    return false;
                 }
+                Record* record = it->second;
+                BehaviorContextBus::Event(context, notification, name, record);
+                records.erase(it);
+                delete record;
+                return true;
             }
-            delete property;
-            return nullptr;
-        }
+        } // namespace
 
         void RemoveGlobalProperty(BehaviorContext* context, const char* name)
         {
-            auto it = context->m_globalProperties.find(VQStd::string(name));
-            if (it == context->m_globalProperties.end())
-            {
-                return;
-            }
-            BehaviorProperty* property = it->second;
-            BehaviorContextBus::Event(context, &BehaviorContextEvents::OnRemoveGlobalProperty, name, property);
-            delete property;
-            context->m_globalProperties.erase(it);
+            RemoveNamed(context, context->m_globalProperties, name, &BehaviorContextEvents::OnRemoveGlobalProperty);
         }
 
         void RemoveGlobalMethod(BehaviorContext* context, const char* name)
         {
-            auto it = context->m_globalMethods.find(VQStd::string(name));
-            if (it == context->m_globalMethods.end())
+            BehaviorMethod* method = context->FindMethodByReflectedName(name);
+            if (RemoveNamed(context, context->m_globalMethods, name, &BehaviorContextEvents::OnRemoveGlobalMethod))
             {
-                return;
+                // No entry may keep naming the destroyed method, as checked method or as check.
+                std::erase_if(context->m_safetyChecks,
+                    [method](const auto& entry) { return entry.first == method || entry.second.first == method; });
             }
-            BehaviorMethod* method = it->second;
-            BehaviorContextBus::Event(context, &BehaviorContextEvents::OnRemoveGlobalMethod, name, method);
-            context->m_safetyChecks.erase(method);
-            delete method;
-            context->m_globalMethods.erase(it);
         }
 
         VQStd::string BehaviorAccessorName(const BehaviorClass* behaviorClass, const VQStd::string& name, const char* suffix)

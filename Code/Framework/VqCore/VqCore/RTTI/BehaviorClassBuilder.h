@@ -27,9 +27,10 @@ namespace VQ
         //! The base ids of the hierarchy, without the class itself.
         void AddBehaviorBaseClasses(BehaviorClass* behaviorClass, const IRttiHelper* rttiHelper);
         void ReportConstructorWithoutClass(BehaviorContext* context);
-        //! Enters an accepted property under its name; deletes a refused one. Returns the entered property or null.
-        BehaviorProperty* AddClassProperty(BehaviorClass* behaviorClass, BehaviorProperty* property, bool accepted);
-        BehaviorProperty* AddGlobalProperty(BehaviorContext* context, BehaviorProperty* property, bool accepted);
+        //! Enters an accepted property under its name unless the name is taken;
+        //! otherwise deletes it. Returns the entered property or null.
+        BehaviorProperty* EnterBehaviorProperty(
+            VQStd::unordered_map<VQStd::string, BehaviorProperty*>& properties, BehaviorProperty* property, bool accepted);
         //! While removing: the property or method of that name is announced, destroyed and erased.
         void RemoveGlobalProperty(BehaviorContext* context, const char* name);
         void RemoveGlobalMethod(BehaviorContext* context, const char* name);
@@ -119,17 +120,7 @@ namespace VQ
     {
         constexpr std::size_t N = BehaviorFunctionTraits<Function>::NumArgs;
         VQStd::array<BehaviorParameterOverrides, N> overrides{};
-        if (defaultValues)
-        {
-            const std::size_t numValues = defaultValues->GetNumValues();
-            VQ_Assert(numValues <= N, "You can't have more default values than the number of function arguments");
-            const std::size_t used = numValues <= N ? numValues : N;
-            for (std::size_t j = 0; j < used; ++j)
-            {
-                overrides[N - used + j].m_defaultValue = defaultValues->GetDefaultValue(numValues - used + j);
-            }
-            delete defaultValues;
-        }
+        m_context->InitializeParameterOverrides(defaultValues, overrides.data(), N);
         return Method(name, function, deprecatedName, overrides, debugDescription);
     }
 
@@ -176,40 +167,40 @@ namespace VQ
         return this;
     }
 
+    namespace Internal
+    {
+        //! Creates the accessor method in its slot; a null function stores nothing.
+        template<class Function>
+        bool CreateBehaviorAccessor(Function function, BehaviorMethod*& slot, BehaviorContext* context, VQStd::string name)
+        {
+            if constexpr (std::is_null_pointer_v<Function>)
+            {
+                return false;
+            }
+            else
+            {
+                if (!function)
+                {
+                    return false;
+                }
+                slot = new BehaviorMethodImpl(function, context, std::move(name));
+                return true;
+            }
+        }
+    } // namespace Internal
+
     template<class Getter>
     bool BehaviorProperty::SetGetter(Getter getter, BehaviorClass* behaviorClass, BehaviorContext* context, bool isMember)
     {
-        if constexpr (std::is_null_pointer_v<Getter>)
-        {
-            return true;
-        }
-        else
-        {
-            if (!getter)
-            {
-                return true;
-            }
-            m_getter = new Internal::BehaviorMethodImpl(getter, context, Internal::BehaviorAccessorName(behaviorClass, m_name, "::Getter"));
-            return SetGetterImpl(isMember, behaviorClass);
-        }
+        return !Internal::CreateBehaviorAccessor(getter, m_getter, context, Internal::BehaviorAccessorName(behaviorClass, m_name, "::Getter")) ||
+            SetGetterImpl(isMember, behaviorClass);
     }
 
     template<class Setter>
     bool BehaviorProperty::SetSetter(Setter setter, BehaviorClass* behaviorClass, BehaviorContext* context, bool isMember)
     {
-        if constexpr (std::is_null_pointer_v<Setter>)
-        {
-            return true;
-        }
-        else
-        {
-            if (!setter)
-            {
-                return true;
-            }
-            m_setter = new Internal::BehaviorMethodImpl(setter, context, Internal::BehaviorAccessorName(behaviorClass, m_name, "::Setter"));
-            return SetSetterImpl(isMember, behaviorClass);
-        }
+        return !Internal::CreateBehaviorAccessor(setter, m_setter, context, Internal::BehaviorAccessorName(behaviorClass, m_name, "::Setter")) ||
+            SetSetterImpl(isMember, behaviorClass);
     }
 
     template<class Getter, class Setter>
@@ -224,7 +215,7 @@ namespace VQ
         // Both run, so a refused getter and setter are both reported.
         const bool getterAccepted = property->SetGetter(getter, m_class, m_context, IsMemberFunction<Getter>);
         const bool setterAccepted = property->SetSetter(setter, m_class, m_context, IsMemberFunction<Setter>);
-        if (BehaviorProperty* entered = AddClassProperty(m_class, property, getterAccepted && setterAccepted))
+        if (BehaviorProperty* entered = EnterBehaviorProperty(m_class->m_properties, property, getterAccepted && setterAccepted))
         {
             m_currentAttributes = &entered->m_attributes;
         }
@@ -348,7 +339,7 @@ namespace VQ
         property->m_name = name;
         const bool getterAccepted = property->SetGetter(getter, nullptr, this, false);
         const bool setterAccepted = property->SetSetter(setter, nullptr, this, false);
-        return GlobalPropertyBuilder(this, Internal::AddGlobalProperty(this, property, getterAccepted && setterAccepted));
+        return GlobalPropertyBuilder(this, Internal::EnterBehaviorProperty(m_globalProperties, property, getterAccepted && setterAccepted));
     }
 
     template<auto Value>
