@@ -304,3 +304,43 @@ TEST_F(BehaviorMethodImplTest, ClassBuilderMethodsNameOverloadAndDefault)
     EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Reflection: Overload failure, all methods must report different parameters",
                                     "BehaviorContext: Method incorrectly reflected as C++ overload" }));
 }
+
+TEST_F(BehaviorMethodImplTest, ValueResultsForPointerSlotsOutliveTheCall)
+{
+    BehaviorMethodImpl method(&Sum3, &m_context, "Sum3");
+    int a = 1, b = 2, c = 3;
+    VQ::BehaviorArgument arguments[] = { ValueArgument(a), ValueArgument(b), ValueArgument(c) };
+    int* resultPointer = nullptr;
+    VQ::BehaviorArgument pointerSlot;
+    pointerSlot.m_typeId = VQ::VqTypeInfo<int>::Uuid();
+    pointerSlot.m_traits = VQ::BehaviorParameter::Pointer;
+    pointerSlot.m_value = &resultPointer;
+    ASSERT_TRUE(method.Call(arguments, 3, &pointerSlot));
+    ASSERT_NE(resultPointer, nullptr);
+    EXPECT_EQ(*resultPointer, 123);
+    const auto* buffer = static_cast<const unsigned char*>(pointerSlot.m_conversionBuffer.data());
+    EXPECT_TRUE(reinterpret_cast<unsigned char*>(resultPointer) >= buffer && reinterpret_cast<unsigned char*>(resultPointer) < buffer + 32);
+}
+
+TEST_F(BehaviorMethodImplTest, ClassMetadataNamesTheObjectArgument)
+{
+    VQ::BehaviorClass* behaviorClass =
+        m_context.ClassImpl("Counter", Counter::RTTI_Type(), VQ::GetRttiHelper<Counter>(), alignof(Counter), sizeof(Counter));
+    {
+        VQ::Internal::ClassBuilderBase builder(&m_context, behaviorClass);
+        builder.Method("Add", &Counter::Add, VQ::BehaviorParameterOverrides("self", "the counter"),
+            VQStd::array<VQ::BehaviorParameterOverrides, 1>{ VQ::BehaviorParameterOverrides("amount", {}, new VQ::BehaviorDefaultValue(2)) });
+    }
+    VQ::BehaviorMethod* add = behaviorClass->FindMethodByReflectedName("Add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(*add->GetArgumentName(0), "self");
+    EXPECT_EQ(*add->GetArgumentToolTip(0), "the counter");
+    EXPECT_EQ(*add->GetArgumentName(1), "amount");
+    EXPECT_EQ(add->GetMinNumberOfArguments(), 1u);
+
+    Counter counter;
+    VQ::BehaviorObject object(&counter, VQ::GetRttiHelper<Counter>());
+    VQ::BehaviorArgument objectArgument(&object);
+    EXPECT_TRUE(add->Call(&objectArgument, 1, nullptr));
+    EXPECT_EQ(counter.m_total, 2);
+}

@@ -267,3 +267,24 @@ TEST_F(BehaviorRegistrationTest, ClassMethodsKeepOneDeprecatedNameEach)
     EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
                                       "BehaviorContext: Method Second is attempting to use a deprecated name of OldFirst which is already in use for method First! Deprecated name is ignored!" });
 }
+
+namespace
+{
+    bool GlobalIsSafe() { return true; }
+    int GlobalChecked() { return 1; }
+} // namespace
+
+TEST_F(BehaviorRegistrationTest, GlobalMethodsRecordTheirSafetyChecks)
+{
+    m_context.Method("GlobalIsSafe", &GlobalIsSafe);
+    m_context.Method("GlobalChecked", &GlobalChecked)
+        ->Attribute(VQ::Script::Attributes::CheckedOperation, VQ::CheckedOperationInfo("GlobalIsSafe", {}, "Out", "Failed"));
+    m_context.Method("GlobalUnchecked", &GlobalChecked)
+        ->Attribute(VQ::Script::Attributes::CheckedOperation, VQ::CheckedOperationInfo("Nowhere", {}, "Out", "Failed"));
+    VQ::BehaviorMethod* checked = m_context.FindMethodByReflectedName("GlobalChecked");
+    ASSERT_EQ(m_context.m_safetyChecks.count(checked), 1u);
+    EXPECT_EQ(m_context.m_safetyChecks[checked].first, m_context.FindMethodByReflectedName("GlobalIsSafe"));
+    EXPECT_EQ(m_context.m_safetyChecks[checked].second, nullptr);
+    EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                    "BehaviorContext: Method GlobalUnchecked declared safety check Nowhere, but it was not found in context.s" });
+}
