@@ -118,6 +118,14 @@ TEST_F(BehaviorMethodImplTest, ExtraArgumentsAndShapeMismatches)
     EXPECT_TRUE(method.Call(two, 2, &resultSlot));
     EXPECT_EQ(result, 2);
 
+    // Checking first leaves the caller's argument as it was, so the call converts it once.
+    VQ::BehaviorArgument checked[] = { VQ::BehaviorArgument(&object) };
+    EXPECT_TRUE(method.IsCallable(checked, &resultSlot).IsSuccess());
+    EXPECT_EQ(checked[0].m_value, &object.m_address);
+    result = 0;
+    EXPECT_TRUE(method.Call(checked, 1, &resultSlot));
+    EXPECT_EQ(result, 2);
+
     VQ::BehaviorArgument again[] = { VQ::BehaviorArgument(&object), ValueArgument(extra) };
     auto tooMany = method.IsCallable(again, &resultSlot);
     ASSERT_FALSE(tooMany.IsSuccess());

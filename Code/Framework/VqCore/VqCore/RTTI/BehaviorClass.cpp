@@ -219,12 +219,19 @@ namespace VQ
             return ScopedBehaviorObject();
         }
         BehaviorObject object(address, m_rttiHelper);
+        // The storage holds no object yet: the object argument carries no
+        // helper, so neither its name nor its conversion asks the instance.
+        BehaviorArgument objectArgument;
+        objectArgument.m_name = m_rttiHelper ? m_rttiHelper->GetInstanceTypeName(nullptr) : m_name.c_str();
+        objectArgument.m_typeId = object.m_typeId;
+        objectArgument.m_value = &object.m_address;
+        objectArgument.m_traits = BehaviorParameter::Pointer;
         // Conversions change the arguments they check, so every check and
         // every call gets a fresh list.
         auto makeList = [&](VQStd::fixed_vector<BehaviorArgument, 64>& list)
         {
             list.clear();
-            list.emplace_back(&object);
+            list.emplace_back(objectArgument);
             for (const BehaviorArgument& argument : arguments)
             {
                 list.emplace_back(argument);

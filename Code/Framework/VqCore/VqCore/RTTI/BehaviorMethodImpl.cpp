@@ -225,10 +225,18 @@ namespace VQ::Internal
                 arguments.size());
             return ResultOutcome::Failure(std::move(failure));
         }
+        // The checks convert copies: converting the caller's arguments here
+        // and again in Call would cast an already moved address a second time.
+        VQStd::fixed_vector<BehaviorArgument, MaxParameters> copies;
+        for (const BehaviorArgument& argument : arguments)
+        {
+            copies.emplace_back(argument);
+        }
         VQStd::fixed_vector<BehaviorArgument, MaxParameters> scratch;
         scratch.resize(arguments.size() < needed ? needed : (arguments.empty() ? 1 : 0));
         std::size_t count = 0;
-        BehaviorArgument* callArguments = PrepareArguments(arguments, scratch.data(), count, &failure);
+        BehaviorArgument* callArguments =
+            PrepareArguments(VQStd::span<BehaviorArgument>(copies.data(), copies.size()), scratch.data(), count, &failure);
         if (!callArguments || !CheckArguments(callArguments, &failure))
         {
             return ResultOutcome::Failure(std::move(failure));
