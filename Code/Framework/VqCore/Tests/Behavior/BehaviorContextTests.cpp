@@ -1,0 +1,327 @@
+#include "BehaviorTestTypes.h"
+
+#include <Common/RecordingTrace.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContextBus.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace VqBehaviorTest;
+using VQ::Internal::BehaviorMethodImpl;
+
+namespace
+{
+    //! Records every notification with whether the record was still registered.
+    struct Listener : VQ::BehaviorContextBus::Handler
+    {
+        explicit Listener(VQ::BehaviorContext& context)
+            : m_context(context)
+        {
+            BusConnect(&context);
+        }
+        ~Listener() override { BusDisconnect(); }
+
+        void OnAddGlobalMethod(const char* name, VQ::BehaviorMethod*) override { m_events.push_back(std::string("add method ") + name); }
+        void OnAddGlobalProperty(const char* name, VQ::BehaviorProperty*) override { m_events.push_back(std::string("add property ") + name); }
+        void OnAddClass(const char* name, VQ::BehaviorClass* behaviorClass) override
+        {
+            m_events.push_back(std::string("add class ") + name);
+            m_safetyChecksAtAdd = m_context.m_safetyChecks.size();
+            (void)behaviorClass;
+        }
+        void OnRemoveClass(const char* name, VQ::BehaviorClass* behaviorClass) override
+        {
+            m_events.push_back(std::string("remove class ") + name + " " + behaviorClass->m_name.c_str());
+        }
+        void OnRemoveEBus(const char* name, VQ::BehaviorEBus* bus) override
+        {
+            m_events.push_back(std::string("remove bus ") + name + " " + bus->m_name.c_str());
+        }
+
+        VQ::BehaviorContext& m_context;
+        std::vector<std::string> m_events;
+        std::size_t m_safetyChecksAtAdd = 0;
+    };
+
+    struct CountingReflector : VQ::ScopedBehaviorOnDemandReflector
+    {
+        using ScopedBehaviorOnDemandReflector::ScopedBehaviorOnDemandReflector;
+        ~CountingReflector() override { ++s_destroyed; }
+        static inline int s_destroyed = 0;
+    };
+
+    int Method0() { return 0; }
+    bool IsSafe() { return true; }
+    int Plus(int a, int b) { return a + b; }
+    int Three(int a, int b, int c) { return a + b + c; }
+
+    struct Holder
+    {
+        VQ_RTTI(Holder, "{7D1E3F52-6A4B-4C8D-9E0F-1A2B3C4D5E01}")
+        virtual ~Holder() = default;
+        int Scale(int v) { return v * m_factor; }
+        int m_factor = 2;
+    };
+
+    template<class T>
+    struct TestEvent
+    {
+        VQ_TYPE_INFO_TEMPLATE(TestEvent, "{B7388760-18BF-486A-BE96-D5765791C53C}", T)
+    };
+    TestEvent<int> s_event;
+    TestEvent<int>& EventByReference() { return s_event; }
+    TestEvent<int> EventByValue() { return {}; }
+
+    class BehaviorContextTest : public ::testing::Test
+    {
+    protected:
+        VQ::BehaviorClass* AddClass(const char* name, const VQ::Uuid& typeId)
+        {
+            return m_context.ClassImpl(name, typeId, nullptr, 8, 8);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::BehaviorContext m_context;
+    };
+} // namespace
+
+TEST_F(BehaviorContextTest, ClassRegistrationRefusesDuplicates)
+{
+    const VQ::Uuid first = Holder::RTTI_Type();
+    const VQ::Uuid second = Derived::RTTI_Type();
+    VQ::BehaviorClass* registered = AddClass("Holder", first);
+    ASSERT_NE(registered, nullptr);
+    EXPECT_EQ(AddClass("Other", first), nullptr);
+    EXPECT_EQ(AddClass("Holder", second), nullptr);
+    EXPECT_EQ(AddClass(nullptr, VQ::Uuid()), nullptr);
+    EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{
+                                    "Reflection: Class 'Other' is already registered using Uuid: " + first.ToString<std::string>() + "!",
+                                    "Reflection: A class with name 'Holder' is already registered!" }));
+    EXPECT_TRUE(m_trace.HasAssert("Type <Unknown class> has no VQ_TYPE_INFO or VQ_RTTI."));
+    EXPECT_EQ(m_context.FindClassByReflectedName("Holder"), registered);
+    EXPECT_EQ(m_context.FindClassByTypeId(first), registered);
+    EXPECT_TRUE(m_context.IsTypeReflected(first));
+    EXPECT_FALSE(m_context.IsTypeReflected(second));
+}
+
+TEST_F(BehaviorContextTest, RemovingAClassNotifiesBeforeDestroying)
+{
+    Listener listener(m_context);
+    AddClass("Holder", Holder::RTTI_Type());
+    m_context.EnableRemoveReflection();
+    EXPECT_EQ(AddClass("Holder", Holder::RTTI_Type()), nullptr);
+    EXPECT_EQ(AddClass("Derived", Derived::RTTI_Type()), nullptr); // never registered
+    {
+        VQ::Internal::ClassBuilderBase finishedWhileRemoving(&m_context, nullptr);
+    }
+    m_context.DisableRemoveReflection();
+    EXPECT_EQ(listener.m_events, std::vector<std::string>{ "remove class Holder Holder" });
+    EXPECT_EQ(m_context.FindClassByTypeId(Holder::RTTI_Type()), nullptr);
+    EXPECT_EQ(m_context.FindClassByReflectedName("Holder"), nullptr);
+    EXPECT_FALSE(m_context.IsTypeReflected(Holder::RTTI_Type()));
+}
+
+TEST_F(BehaviorContextTest, BusesWithDeprecatedNamesAreDestroyedOnce)
+{
+    CountingReflector::s_destroyed = 0;
+    auto enter = [this](VQ::BehaviorEBus* bus)
+    {
+        bus->m_handlerReflector = new CountingReflector(m_context);
+        m_context.m_eBusesByName[bus->m_name] = bus;
+        if (!bus->m_deprecatedName.empty())
+        {
+            m_context.m_eBusesByName[bus->m_deprecatedName] = bus;
+        }
+    };
+    VQ::BehaviorEBus* bus = m_context.BuildBehaviorEBus("NewBus", "OldBus", "tip");
+    ASSERT_NE(bus, nullptr);
+    EXPECT_EQ(bus->m_toolTip, "tip");
+    EXPECT_STREQ(bus->m_idParam.m_name, "BusIdType");
+    EXPECT_EQ(bus->m_idParam.m_traits, static_cast<VQ::u32>(VQ::BehaviorParameter::Reference));
+    enter(bus);
+    EXPECT_EQ(m_context.FindEBusByReflectedName("OldBus"), bus);
+
+    VQ::BehaviorEBus* empty = m_context.BuildBehaviorEBus("Second", "", nullptr);
+    VQ::BehaviorEBus* taken = m_context.BuildBehaviorEBus("Third", "NewBus", nullptr);
+    EXPECT_TRUE(empty->m_deprecatedName.empty());
+    EXPECT_TRUE(taken->m_deprecatedName.empty());
+    enter(empty);
+    enter(taken);
+    VQ::BehaviorEBus* again = m_context.BuildBehaviorEBus("Third", nullptr, nullptr);
+    EXPECT_NE(again, taken);
+    delete again; // never registered
+    EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "BehaviorContext: Deprecated name can't be a empty string!",
+                                      "BehaviorContext: EBus Third is attempting to use the deprecated name (NewBus) that is already used! Ignored!" }));
+    EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                    "BehaviorContext: You shouldn't reflect an EBus multiple times (Third), subsequent reflections will not be registered!" });
+
+    Listener listener(m_context);
+    m_context.EnableRemoveReflection();
+    EXPECT_EQ(m_context.BuildBehaviorEBus("NewBus", nullptr, nullptr), nullptr);
+    EXPECT_EQ(m_context.BuildBehaviorEBus("Unknown", nullptr, nullptr), nullptr);
+    m_context.DisableRemoveReflection();
+    EXPECT_EQ(listener.m_events, std::vector<std::string>{ "remove bus NewBus NewBus" });
+    EXPECT_EQ(CountingReflector::s_destroyed, 1);
+    EXPECT_EQ(m_context.FindEBusByReflectedName("OldBus"), nullptr);
+    EXPECT_EQ(m_context.FindEBusByReflectedName("NewBus"), nullptr);
+
+    {
+        VQ::BehaviorContext context;
+        VQ::BehaviorEBus* owned = context.BuildBehaviorEBus("Owned", "Older", nullptr);
+        owned->m_handlerReflector = new CountingReflector(context);
+        context.m_eBusesByName["Owned"] = owned;
+        context.m_eBusesByName["Older"] = owned;
+    }
+    EXPECT_EQ(CountingReflector::s_destroyed, 2);
+}
+
+TEST_F(BehaviorContextTest, GlobalMethodsTakeOverridesAndRefuseTakenNames)
+{
+    const VQ::BehaviorParameterOverrides overrides[] = { VQ::BehaviorParameterOverrides("amount", "how much") };
+    BehaviorMethodImpl* member = new BehaviorMethodImpl(&Holder::Scale, &m_context, "Scale");
+    ASSERT_TRUE(m_context.MethodImpl(member, "Scale", overrides, 1, nullptr));
+    EXPECT_EQ(*member->GetArgumentName(1), "amount");
+    EXPECT_EQ(*member->GetArgumentToolTip(1), "how much");
+    EXPECT_TRUE(member->GetArgumentName(0)->empty());
+
+    EXPECT_FALSE(m_context.MethodImpl(new BehaviorMethodImpl(&Method0, &m_context, "Scale"), "Scale", nullptr, 0, nullptr));
+    EXPECT_EQ(m_context.FindMethodByReflectedName("Scale"), member);
+
+    // A deprecated name is applied to the registered method of that name, once.
+    m_context.MethodImpl(new BehaviorMethodImpl(&Method0, &m_context, "Missing"), "Missing", nullptr, 0, "Gone");
+    EXPECT_TRUE(m_context.FindMethodByReflectedName("Missing")->GetDeprecatedName().empty());
+    m_context.MethodImpl(new BehaviorMethodImpl(&Method0, &m_context, "Scale"), "Scale", nullptr, 0, "OldScale");
+    EXPECT_EQ(member->GetDeprecatedName(), "OldScale");
+    m_context.MethodImpl(new BehaviorMethodImpl(&Method0, &m_context, "Missing"), "Missing", nullptr, 0, "OldScale");
+    EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{
+                                      "BehaviorContext: Method Missing does not exist, so the deprecated name is ignored!",
+                                      "BehaviorContext: Method Missing is attempting to use a deprecated name of OldScale which is already in use for method Scale! Deprecated name is ignored!" }));
+}
+
+TEST_F(BehaviorContextTest, DefaultValuesGoToTheLastParameters)
+{
+    VQ::BehaviorParameterOverrides overrides[3];
+    m_context.InitializeParameterOverrides(VQ::BehaviorMakeDefaultValues(1, 2), overrides, 3);
+    EXPECT_FALSE(overrides[0].m_defaultValue);
+    ASSERT_TRUE(overrides[1].m_defaultValue && overrides[2].m_defaultValue);
+    EXPECT_EQ(*static_cast<int*>(overrides[1].m_defaultValue->GetValue().m_value), 1);
+    EXPECT_EQ(*static_cast<int*>(overrides[2].m_defaultValue->GetValue().m_value), 2);
+
+    VQ::BehaviorParameterOverrides one[1];
+    m_context.InitializeParameterOverrides(VQ::BehaviorMakeDefaultValues(1, 2), one, 1);
+    EXPECT_TRUE(m_trace.HasAssert("You can't have more default values than the number of function arguments"));
+    ASSERT_TRUE(one[0].m_defaultValue);
+    EXPECT_EQ(*static_cast<int*>(one[0].m_defaultValue->GetValue().m_value), 2);
+    m_context.InitializeParameterOverrides(nullptr, one, 1);
+    EXPECT_TRUE(one[0].m_defaultValue);
+}
+
+TEST_F(BehaviorContextTest, FinishedClassBuildersRecordSafetyChecksAndExplicitOverloads)
+{
+    Listener listener(m_context);
+    VQ::BehaviorClass* behaviorClass = AddClass("Holder", Holder::RTTI_Type());
+    {
+        VQ::Internal::ClassBuilderBase builder(&m_context, behaviorClass);
+        builder->Method("IsSafe", &IsSafe);
+        builder->Method("Checked", &Method0);
+        builder.m_currentAttributes->emplace_back(VQ::Script::Attributes::CheckedOperation,
+            VQ::Internal::CreateAttribute(VQ::CheckedOperationInfo("IsSafe", {}, "Out", "Failed")));
+        builder->Method("Unchecked", &Method0);
+        builder.m_currentAttributes->emplace_back(VQ::Script::Attributes::CheckedOperation,
+            VQ::Internal::CreateAttribute(VQ::CheckedOperationInfo("Nowhere", {}, "Out", "Failed")));
+        builder->Method("PlusA", &Plus);
+        builder.m_currentAttributes->emplace_back(
+            VQ::Script::Attributes::ExplicitOverload, VQ::Internal::CreateAttribute(VQ::ExplicitOverloadInfo("Add", "Math")));
+        builder->Method("PlusB", &Three);
+        builder.m_currentAttributes->emplace_back(
+            VQ::Script::Attributes::ExplicitOverload, VQ::Internal::CreateAttribute(VQ::ExplicitOverloadInfo("Add", "Math")));
+        EXPECT_TRUE(listener.m_events.empty());
+    }
+    EXPECT_EQ(listener.m_events, std::vector<std::string>{ "add class Holder" });
+    EXPECT_EQ(listener.m_safetyChecksAtAdd, 1u);
+
+    VQ::BehaviorMethod* checked = behaviorClass->FindMethodByReflectedName("Checked");
+    ASSERT_EQ(m_context.m_safetyChecks.count(checked), 1u);
+    EXPECT_EQ(m_context.m_safetyChecks[checked].first, behaviorClass->FindMethodByReflectedName("IsSafe"));
+    EXPECT_EQ(m_context.m_safetyChecks[checked].second, behaviorClass);
+    EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                    "BehaviorContext: Method: Holder::Unchecked, declared safety check: Nowhere, but it was not found in class: Holder" });
+
+    ASSERT_EQ(m_context.m_explicitOverloads.size(), 1u);
+    const VQ::ExplicitOverloadInfo& group = *m_context.m_explicitOverloads.begin();
+    EXPECT_EQ(group.m_name, "Add");
+    EXPECT_EQ(group.m_categoryPath, "Math");
+    ASSERT_EQ(group.m_overloads.size(), 2u);
+    EXPECT_EQ(group.m_overloads[0].second, behaviorClass);
+}
+
+TEST_F(BehaviorContextTest, RemovingAClassDropsItsSafetyChecksAndOverloadPairs)
+{
+    VQ::BehaviorClass* behaviorClass = AddClass("Holder", Holder::RTTI_Type());
+    {
+        VQ::Internal::ClassBuilderBase builder(&m_context, behaviorClass);
+        builder->Method("IsSafe", &IsSafe);
+        builder->Method("Checked", &Method0);
+        builder.m_currentAttributes->emplace_back(VQ::Script::Attributes::CheckedOperation,
+            VQ::Internal::CreateAttribute(VQ::CheckedOperationInfo("IsSafe", {}, "Out", "Failed")));
+        builder.m_currentAttributes->emplace_back(
+            VQ::Script::Attributes::ExplicitOverload, VQ::Internal::CreateAttribute(VQ::ExplicitOverloadInfo("Add")));
+    }
+    ASSERT_EQ(m_context.m_safetyChecks.size(), 1u);
+    ASSERT_EQ(m_context.m_explicitOverloads.size(), 1u);
+    m_context.EnableRemoveReflection();
+    AddClass("Holder", Holder::RTTI_Type());
+    m_context.DisableRemoveReflection();
+    EXPECT_TRUE(m_context.m_safetyChecks.empty());
+    EXPECT_TRUE(m_context.m_explicitOverloads.empty());
+}
+
+TEST_F(BehaviorContextTest, MethodsReturningEventsByReferenceAreValidated)
+{
+    BehaviorMethodImpl byValue(&EventByValue, &m_context, "ByValue");
+    BehaviorMethodImpl byReference(&EventByReference, &m_context, "ByReference");
+    EXPECT_FALSE(VQ::MethodReturnsVqEventByReferenceOrPointer(&byValue));
+    EXPECT_TRUE(VQ::MethodReturnsVqEventByReferenceOrPointer(&byReference));
+    EXPECT_FALSE(VQ::ValidateVqEventDescription(&m_context, &byValue));
+    EXPECT_TRUE(m_trace.Reports().empty());
+
+    EXPECT_FALSE(VQ::ValidateVqEventDescription(&m_context, &byReference));
+    EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                    "BehaviorContext: Unable to read VqEventDescription attribute of method ByReference that returns an VQ::Event" });
+
+    // The event class lists one parameter; the description names two, one of them empty.
+    VQ::BehaviorClass* eventClass = AddClass("TestEvent", VQ::VqTypeInfo<TestEvent<int>>::Uuid());
+    VQStd::vector<VQ::BehaviorParameter> parameters(1);
+    eventClass->m_attributes.emplace_back(VQ::Script::Attributes::EventParameterTypes, VQ::Internal::CreateAttribute(parameters));
+    VQ::BehaviorVqEventDescription description;
+    description.m_eventName = "Changed";
+    description.m_parameterNames = { "value", "" };
+    byReference.m_attributes.emplace_back(VQ::BehaviorVqEventDescriptionAttributeId, VQ::Internal::CreateAttribute(description));
+    m_trace.Clear();
+    EXPECT_FALSE(VQ::ValidateVqEventDescription(&m_context, &byReference));
+    EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{
+                                    "BehaviorContext: VqEventDescription only contains names for 2 parameters, while the VQ::Event(Changed) accepts 1 parameters",
+                                    "BehaviorContext: VqEventDescription parameter 1 contains an empty name parameter for VQ::Event(Changed)" }));
+}
+
+TEST_F(BehaviorContextTest, GlobalBuildersAnnounceTheirRecords)
+{
+    Listener listener(m_context);
+    BehaviorMethodImpl* method = new BehaviorMethodImpl(&Method0, &m_context, "Zero");
+    ASSERT_TRUE(m_context.MethodImpl(method, "Zero", nullptr, 0, nullptr));
+    {
+        VQ::BehaviorContext::GlobalMethodBuilder builder(&m_context, "Zero", method);
+        EXPECT_EQ(builder->m_currentAttributes, &method->m_attributes);
+    }
+    VQ::BehaviorProperty* property = new VQ::BehaviorProperty(&m_context);
+    property->m_name = "Value";
+    m_context.m_globalProperties["Value"] = property;
+    {
+        VQ::BehaviorContext::GlobalPropertyBuilder builder(&m_context, property);
+        VQ::BehaviorContext::GlobalPropertyBuilder empty(&m_context, nullptr);
+    }
+    EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "add method Zero", "add property Value" }));
+}

@@ -1,0 +1,51 @@
+#include <VqCore/RTTI/BehaviorEBus.h>
+
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+
+namespace VQ
+{
+    ScopedBehaviorOnDemandReflector::ScopedBehaviorOnDemandReflector(BehaviorContext& context)
+        : OnDemandReflectionOwner(context)
+    {
+    }
+
+    void* BehaviorEBus::operator new(std::size_t size)
+    {
+        return AllocatorInstance<SystemAllocator>::Get().allocate(size, 16);
+    }
+
+    void BehaviorEBus::operator delete(void* address, std::size_t size)
+    {
+        if (address)
+        {
+            AllocatorInstance<SystemAllocator>::Get().deallocate(address, size, 16);
+        }
+    }
+
+    BehaviorEBus::BehaviorEBus()
+    {
+        m_idParam.m_name = "BusIdType";
+        m_idParam.m_traits = BehaviorParameter::Reference;
+    }
+
+    BehaviorEBus::~BehaviorEBus()
+    {
+        for (auto& entry : m_events)
+        {
+            BehaviorEBusEventSender& sender = entry.second;
+            delete sender.m_broadcast;
+            delete sender.m_event;
+            delete sender.m_queueBroadcast;
+            delete sender.m_queueEvent;
+            Internal::DeleteBehaviorAttributes(sender.m_attributes);
+        }
+        Internal::DeleteBehaviorAttributes(m_attributes);
+        delete m_createHandler;
+        delete m_destroyHandler;
+        delete m_queueFunction;
+        delete m_getCurrentId;
+        delete m_handlerReflector;
+    }
+} // namespace VQ
