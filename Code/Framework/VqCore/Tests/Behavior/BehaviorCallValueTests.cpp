@@ -1,6 +1,6 @@
 #include "BehaviorTestTypes.h"
 
-#include <Common/RecordingTrace.h>
+#include "Common/RecordingTrace.h"
 #include <VqCore/RTTI/BehaviorMethodImpl.h>
 
 #include <gtest/gtest.h>

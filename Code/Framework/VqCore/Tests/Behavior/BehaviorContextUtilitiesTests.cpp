@@ -1,6 +1,6 @@
 #include "BehaviorTestTypes.h"
 
-#include <Common/RecordingTrace.h>
+#include "Common/RecordingTrace.h"
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 
 #include <gtest/gtest.h>

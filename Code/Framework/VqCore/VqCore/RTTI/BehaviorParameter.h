@@ -10,7 +10,7 @@
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
-#include <VqCore/std/containers/intrusive_ptr.h>
+#include <VqCore/std/smart_ptr/intrusive_ptr.h>
 #include <VqCore/std/containers/static_buffer_allocator.h>
 #include <VqCore/std/string/string.h>
 

@@ -1,15 +1,49 @@
 #pragma once
 // A counted pointer over a class that keeps its own count: copying calls the
 // object's add_ref, dropping calls its release, and the object decides what
-// release does when the count reaches zero.
+// release does when the count reaches zero. intrusive_base is the plain count:
+// an interlocked 32-bit number whose last release deletes the object.
 
 #include <VqCore/Debug/Report.h>
 
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
 namespace VQStd
 {
+    class intrusive_base
+    {
+    public:
+        intrusive_base() = default;
+        intrusive_base(const intrusive_base&) {}
+        intrusive_base& operator=(const intrusive_base&) { return *this; }
+
+        void add_ref() { m_refCount.fetch_add(1, std::memory_order_relaxed); }
+        void release()
+        {
+            if (m_refCount.load(std::memory_order_acquire) == 0)
+            {
+                VQ_Assert(false, "Releasing an already released object");
+                return;
+            }
+            if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            {
+                delete this;
+            }
+        }
+        unsigned int use_count() const { return m_refCount.load(std::memory_order_relaxed); }
+
+    protected:
+        virtual ~intrusive_base()
+        {
+            VQ_Assert(m_refCount.load(std::memory_order_relaxed) == 0, "The destructor was called on an object with active references.");
+        }
+
+    private:
+        std::atomic<unsigned int> m_refCount{ 0 };
+    };
+
     template<class T>
     class intrusive_ptr
     {
