@@ -68,8 +68,8 @@ namespace
         info.m_profile = "Base-";
         EXPECT_TRUE(VQ::IO::CollectIoHardwareInformation(info, false, false));
         EXPECT_EQ(info.m_profile, "Base-Generic");
-        EXPECT_EQ(info.m_maxPhysicalSectorSize, 4096u);
-        EXPECT_EQ(info.m_maxLogicalSectorSize, 512u);
+        EXPECT_EQ(info.m_memoryAlignment, 4096u);
+        EXPECT_EQ(info.m_sizeAlignment, 512u);
         EXPECT_EQ(info.m_maxPageSize, 4096u);
         EXPECT_EQ(info.m_maxTransfer, 524288u);
     }

@@ -15,8 +15,8 @@ namespace VQ::IO
     struct HardwareInformation
     {
         VQStd::string m_profile;
-        u64 m_maxPhysicalSectorSize = 0; //!< memory alignment
-        u64 m_maxLogicalSectorSize = 0; //!< size alignment
+        u64 m_memoryAlignment = 0;
+        u64 m_sizeAlignment = 0;
         u64 m_maxPageSize = 0;
         u64 m_maxTransfer = 0;
     };

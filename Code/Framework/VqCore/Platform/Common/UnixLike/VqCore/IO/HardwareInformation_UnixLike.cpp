@@ -9,8 +9,8 @@ namespace VQ::IO
         constexpr u64 PageSize = 4096;
         constexpr u64 SectorSize = 512;
         constexpr u64 MaxTransfer = 512 * 1024;
-        info.m_maxPhysicalSectorSize = PageSize;
-        info.m_maxLogicalSectorSize = SectorSize;
+        info.m_memoryAlignment = PageSize;
+        info.m_sizeAlignment = SectorSize;
         info.m_maxPageSize = PageSize;
         info.m_maxTransfer = MaxTransfer;
         info.m_profile += "Generic";
