@@ -67,6 +67,8 @@ namespace VQ::IO
         int NativeHandle() const { return m_handle; }
 
         static SystemFile GetStdin();
+        static SystemFile GetStdout();
+        static SystemFile GetStderr();
         static const char* GetNullFilename();
 
         static bool Exists(const char* path);
@@ -87,6 +89,7 @@ namespace VQ::IO
         static void FindFiles(const char* filter, FindFileCB callback);
 
     private:
+        static SystemFile StandardStream(int descriptor, const char* name);
         bool PlatformOpen(int mode, int platformFlags);
         int PlatformClose();
         bool OpenStoredName(int mode, int platformFlags);

@@ -245,14 +245,29 @@ namespace VQ::IO
         return static_cast<u64>(info.st_mtime);
     }
 
-    SystemFile SystemFile::GetStdin()
+    SystemFile SystemFile::StandardStream(int descriptor, const char* name)
     {
         SystemFile file;
-        file.m_handle = STDIN_FILENO;
-        file.m_fileName = "/dev/stdin";
-        // Standard input belongs to the process, not to this object.
+        file.m_handle = descriptor;
+        file.m_fileName = name;
+        // The standard streams belong to the process, not to this object.
         file.m_closeOnDestruction = false;
         return file;
+    }
+
+    SystemFile SystemFile::GetStdin()
+    {
+        return StandardStream(STDIN_FILENO, "/dev/stdin");
+    }
+
+    SystemFile SystemFile::GetStdout()
+    {
+        return StandardStream(STDOUT_FILENO, "/dev/stdout");
+    }
+
+    SystemFile SystemFile::GetStderr()
+    {
+        return StandardStream(STDERR_FILENO, "/dev/stderr");
     }
 
     const char* SystemFile::GetNullFilename()

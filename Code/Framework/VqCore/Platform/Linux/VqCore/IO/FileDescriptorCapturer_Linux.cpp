@@ -1,0 +1,145 @@
+#include <VqCore/IO/FileDescriptorCapturer.h>
+
+#include <VqCore/IO/Posix.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+namespace VQ::IO
+{
+    namespace
+    {
+        void CloseAndClear(int& descriptor)
+        {
+            if (descriptor != -1)
+            {
+                close(descriptor);
+                descriptor = -1;
+            }
+        }
+    } // namespace
+
+    FileDescriptorCapturer::FileDescriptorCapturer(int sourceDescriptor)
+        : m_sourceDescriptor(sourceDescriptor)
+    {
+    }
+
+    FileDescriptorCapturer::~FileDescriptorCapturer()
+    {
+        Reset();
+    }
+
+    void FileDescriptorCapturer::Start(OutputRedirectCallback callback, int waitTimeMilliseconds, int pipeSize)
+    {
+        (void)pipeSize;
+        std::uint8_t expected = Idle;
+        if (!m_state.compare_exchange_strong(expected, Capturing))
+        {
+            return;
+        }
+        if (m_sourceDescriptor == -1)
+        {
+            return;
+        }
+        int pipeEnds[2];
+        if (pipe2(pipeEnds, O_NONBLOCK) != 0)
+        {
+            return;
+        }
+        m_pipeReadEnd = pipeEnds[0];
+        m_pipeWriteEnd = pipeEnds[1];
+
+        m_dupSourceDescriptor = PosixInternal::Dup(m_sourceDescriptor);
+        if (m_dupSourceDescriptor == -1 || PosixInternal::Dup2(m_pipeWriteEnd, m_sourceDescriptor) == -1)
+        {
+            CloseAndClear(m_dupSourceDescriptor);
+            CloseAndClear(m_pipeReadEnd);
+            CloseAndClear(m_pipeWriteEnd);
+            return;
+        }
+
+        m_epollDescriptor = epoll_create1(0);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = m_pipeReadEnd;
+        if (m_epollDescriptor == -1 || epoll_ctl(m_epollDescriptor, EPOLL_CTL_ADD, m_pipeReadEnd, &event) != 0)
+        {
+            Reset();
+            return;
+        }
+
+        m_callback = std::move(callback);
+        m_readerThread = VQStd::thread(VQStd::thread_desc{}, [this, waitTimeMilliseconds]() { ReaderLoop(waitTimeMilliseconds); });
+    }
+
+    void FileDescriptorCapturer::ReaderLoop(int waitTimeMilliseconds)
+    {
+        const int waitTime = waitTimeMilliseconds < 0 ? INT_MAX : waitTimeMilliseconds;
+        do
+        {
+            epoll_event event{};
+            if (epoll_wait(m_epollDescriptor, &event, 1, waitTime) != 0)
+            {
+                Flush();
+            }
+        } while ((m_state.load() & StopReader) == 0);
+    }
+
+    bool FileDescriptorCapturer::Flush()
+    {
+        constexpr std::size_t PieceSize = 65536;
+        std::byte buffer[PieceSize];
+        bool delivered = false;
+        for (;;)
+        {
+            const ssize_t count = read(m_pipeReadEnd, buffer, sizeof(buffer));
+            if (count <= 0)
+            {
+                break;
+            }
+            if (m_callback)
+            {
+                m_callback(std::span<const std::byte>(buffer, static_cast<std::size_t>(count)));
+            }
+            delivered = true;
+        }
+        return delivered;
+    }
+
+    void FileDescriptorCapturer::Reset()
+    {
+        std::uint8_t expected = Capturing;
+        if (!m_state.compare_exchange_strong(expected, Stopping))
+        {
+            return;
+        }
+        CloseAndClear(m_pipeWriteEnd);
+        m_state.store(StopReader);
+        // The captured descriptor is the pipe's last write end: giving it back
+        // hangs up the pipe, which wakes the reader at once instead of after
+        // its wait time.
+        if (m_dupSourceDescriptor != -1)
+        {
+            PosixInternal::Dup2(m_dupSourceDescriptor, m_sourceDescriptor);
+            CloseAndClear(m_dupSourceDescriptor);
+        }
+        if (m_readerThread.joinable())
+        {
+            if (m_readerThread.get_id() != VQStd::this_thread::get_id())
+            {
+                m_readerThread.join();
+            }
+            else
+            {
+                m_readerThread.detach();
+            }
+        }
+        m_readerThread = VQStd::thread();
+        CloseAndClear(m_pipeReadEnd);
+        m_callback = {};
+        CloseAndClear(m_epollDescriptor);
+        m_state.store(Idle);
+    }
+} // namespace VQ::IO

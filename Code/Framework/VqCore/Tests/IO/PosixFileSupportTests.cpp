@@ -1,0 +1,348 @@
+#include <VqCore/IO/CompressionBus.h>
+#include <VqCore/IO/FileDescriptorCapturer.h>
+#include <VqCore/IO/HardwareInformation.h>
+#include <VqCore/IO/Posix.h>
+#include <VqCore/IO/SystemFile.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    using VQ::IO::FileDescriptorCapturer;
+    using VQ::IO::SystemFile;
+
+    TEST(PosixFileSupport, StandardStreamsAreBorrowedDescriptorsWithDeviceNames)
+    {
+        struct Case
+        {
+            SystemFile (*get)();
+            int descriptor;
+            const char* name;
+        };
+        const Case cases[] = {
+            { &SystemFile::GetStdin, 0, "/dev/stdin" },
+            { &SystemFile::GetStdout, 1, "/dev/stdout" },
+            { &SystemFile::GetStderr, 2, "/dev/stderr" },
+        };
+        for (const Case& c : cases)
+        {
+            {
+                SystemFile file = c.get();
+                EXPECT_EQ(file.NativeHandle(), c.descriptor);
+                EXPECT_STREQ(file.Name(), c.name);
+            }
+            // Destroying the object must not have closed the process's stream.
+            EXPECT_NE(fcntl(c.descriptor, F_GETFD), -1) << c.name;
+        }
+        EXPECT_STREQ(SystemFile::GetNullFilename(), "/dev/null");
+    }
+
+    TEST(PosixFileSupport, DescriptorHelpersAndPlatformFigures)
+    {
+        EXPECT_EQ(VQ::IO::Posix::Fileno(stderr), 2);
+        const int copy = VQ::IO::PosixInternal::Dup(2);
+        ASSERT_GE(copy, 0);
+        EXPECT_NE(copy, 2);
+        const int target = VQ::IO::PosixInternal::Dup(2);
+        EXPECT_EQ(VQ::IO::PosixInternal::Dup2(copy, target), target);
+        close(copy);
+        close(target);
+
+        EXPECT_EQ(VQ::IO::FileTimeToMSecsSincePosixEpoch(1), 1000u);
+        EXPECT_EQ(VQ::IO::FileTimeToMSecsSincePosixEpoch(1700000000), 1700000000000u);
+
+        VQ::IO::HardwareInformation info;
+        info.m_profile = "Base-";
+        EXPECT_TRUE(VQ::IO::CollectIoHardwareInformation(info, false, false));
+        EXPECT_EQ(info.m_profile, "Base-Generic");
+        EXPECT_EQ(info.m_memoryAlignment, 4096u);
+        EXPECT_EQ(info.m_sizeAlignment, 512u);
+        EXPECT_EQ(info.m_maxPageSize, 4096u);
+        EXPECT_EQ(info.m_maxTransfer, 524288u);
+    }
+
+    // Sets TERM for one test and puts the old value back.
+    class ScopedTerm
+    {
+    public:
+        ScopedTerm()
+        {
+            if (const char* old = std::getenv("TERM"))
+            {
+                m_old = old;
+            }
+        }
+        ~ScopedTerm()
+        {
+            if (m_old)
+            {
+                setenv("TERM", m_old->c_str(), 1);
+            }
+            else
+            {
+                unsetenv("TERM");
+            }
+        }
+        void Set(const char* value) const { value ? setenv("TERM", value, 1) : unsetenv("TERM"); }
+
+    private:
+        std::optional<std::string> m_old;
+    };
+
+    TEST(PosixFileSupport, AnsiEscapesNeedATerminalAndAKnownTermName)
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        int notTerminal[2];
+        ASSERT_EQ(pipe(notTerminal), 0);
+
+        struct Case
+        {
+            const char* term;
+            bool onTerminal;
+        };
+        const Case cases[] = {
+            { "xterm-256color", true }, { "linux", true }, { "rxvt-unicode-256color", true }, { "screen", true },
+            { "XTERM", false }, { "vt100", false }, { "xterm-", false }, { "", false }, { nullptr, false },
+        };
+        ScopedTerm scoped;
+        for (const Case& c : cases)
+        {
+            scoped.Set(c.term);
+            const char* shown = c.term ? c.term : "(unset)";
+            EXPECT_EQ(VQ::IO::Posix::SupportsAnsiEscapes(terminal), c.onTerminal) << shown;
+            EXPECT_FALSE(VQ::IO::Posix::SupportsAnsiEscapes(notTerminal[1])) << shown;
+        }
+        close(notTerminal[0]);
+        close(notTerminal[1]);
+        close(terminal);
+        close(master);
+    }
+
+    // Captures a descriptor open on a temporary file, so that what is not
+    // captured lands in the file and can be told apart.
+    class CapturerTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/VqCapturerTest.XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            m_root = pattern;
+            m_descriptor = open((m_root + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(m_descriptor, 0);
+        }
+        void TearDown() override
+        {
+            close(m_descriptor);
+            std::filesystem::remove_all(m_root);
+        }
+
+        // Writes everything, waiting while the non-blocking pipe is full.
+        void WriteAll(const std::string& text) const
+        {
+            std::size_t done = 0;
+            while (done < text.size())
+            {
+                const ssize_t count = write(m_descriptor, text.data() + done, text.size() - done);
+                if (count > 0)
+                {
+                    done += static_cast<std::size_t>(count);
+                }
+                else
+                {
+                    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+                    usleep(1000);
+                }
+            }
+        }
+        std::string FileText() const
+        {
+            std::ifstream in(m_root + "/out.txt", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+
+        struct Sink
+        {
+            std::mutex m_mutex;
+            std::string m_text;
+            std::vector<std::size_t> m_pieces;
+            FileDescriptorCapturer::OutputRedirectCallback Callback()
+            {
+                return [this](std::span<const std::byte> bytes)
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_text.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                    m_pieces.push_back(bytes.size());
+                };
+            }
+        };
+
+        std::string m_root;
+        int m_descriptor = -1;
+    };
+
+    TEST_F(CapturerTest, CapturesUntilResetThenRestoresTheDescriptor)
+    {
+        WriteAll("before|");
+        Sink first, second;
+        FileDescriptorCapturer capturer(m_descriptor);
+        capturer.Start(first.Callback(), 10);
+        // A second start while capturing changes nothing: the first callback keeps receiving.
+        capturer.Start(second.Callback(), 10);
+        WriteAll("captured");
+        capturer.Flush();
+        capturer.Reset();
+        WriteAll("after|");
+        capturer.Reset();
+        WriteAll("idle");
+
+        EXPECT_EQ(first.m_text, "captured");
+        EXPECT_TRUE(second.m_text.empty());
+        EXPECT_EQ(FileText(), "before|after|idle");
+        EXPECT_FALSE(capturer.Flush()) << "nothing is left to hand on once idle";
+
+        // The capturer can start again after a reset.
+        capturer.Start(second.Callback(), 10);
+        WriteAll("again");
+        capturer.Flush();
+        capturer.Stop();
+        EXPECT_EQ(second.m_text, "again");
+    }
+
+    TEST_F(CapturerTest, LargeOutputArrivesInOrderInSeveralPieces)
+    {
+        std::string text(200000, '\0');
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            text[i] = static_cast<char>('a' + (i * 7) % 26);
+        }
+        Sink sink;
+        {
+            FileDescriptorCapturer capturer(m_descriptor);
+            capturer.Start(sink.Callback(), 5);
+            WriteAll(text);
+            capturer.Flush();
+        }
+        EXPECT_EQ(sink.m_text, text);
+        EXPECT_GE(sink.m_pieces.size(), 2u);
+        for (std::size_t piece : sink.m_pieces)
+        {
+            EXPECT_LE(piece, 65536u);
+        }
+        EXPECT_TRUE(FileText().empty());
+    }
+
+    TEST_F(CapturerTest, StopDoesNotWaitForTheReadersWaitTime)
+    {
+        Sink sink;
+        FileDescriptorCapturer capturer(m_descriptor);
+        capturer.Start(sink.Callback(), 60000);
+        const auto start = std::chrono::steady_clock::now();
+        capturer.Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        WriteAll("restored");
+        EXPECT_EQ(FileText(), "restored");
+    }
+
+    TEST(PosixFileSupport, CapturingNoDescriptorDoesNothing)
+    {
+        bool called = false;
+        FileDescriptorCapturer capturer(-1);
+        capturer.Start([&called](std::span<const std::byte>) { called = true; }, 10);
+        EXPECT_FALSE(capturer.Flush());
+        capturer.Stop();
+        EXPECT_FALSE(called);
+    }
+
+    struct ArchiveHandler : VQ::IO::CompressionBus::Handler
+    {
+        ArchiveHandler(std::string knownFile, VQ::u64 offset)
+            : m_knownFile(std::move(knownFile))
+            , m_offset(offset)
+        {
+            BusConnect();
+        }
+        ~ArchiveHandler() override { BusDisconnect(); }
+        void FindCompressionInfo(bool& found, VQ::IO::CompressionInfo& info, VQ::IO::PathView filePath) override
+        {
+            ++m_calls;
+            if (!found && filePath.Native() == m_knownFile)
+            {
+                info.m_archiveFilename = VQ::IO::FixedMaxPath("/data/archive.pak");
+                info.m_offset = m_offset;
+                found = true;
+            }
+        }
+        std::string m_knownFile;
+        VQ::u64 m_offset;
+        int m_calls = 0;
+    };
+
+    TEST(PosixFileSupport, CompressionLookupAsksEveryHandler)
+    {
+        VQ::IO::CompressionInfo info;
+        EXPECT_FALSE(VQ::IO::CompressionUtils::FindCompressionInfo(info, "a.txt")) << "no handler";
+
+        ArchiveHandler first("a.txt", 11), second("b.txt", 22);
+        struct Case
+        {
+            const char* path;
+            bool found;
+            VQ::u64 offset;
+        };
+        const Case cases[] = { { "a.txt", true, 11 }, { "b.txt", true, 22 }, { "c.txt", false, 0 } };
+        for (const Case& c : cases)
+        {
+            VQ::IO::CompressionInfo result;
+            EXPECT_EQ(VQ::IO::CompressionUtils::FindCompressionInfo(result, c.path), c.found) << c.path;
+            EXPECT_EQ(result.m_offset, c.offset) << c.path;
+        }
+        EXPECT_EQ(first.m_calls, 3);
+        EXPECT_EQ(second.m_calls, 3);
+    }
+
+    TEST(PosixFileSupport, MovingCompressionInfoEmptiesTheSourceArchiveName)
+    {
+        VQ::IO::CompressionInfo source;
+        source.m_archiveFilename = VQ::IO::FixedMaxPath("/data/archive.pak");
+        source.m_decompressor = [](const VQ::IO::CompressionInfo&, const void*, VQ::u64, void*, VQ::u64) { return true; };
+        source.m_offset = 5;
+        source.m_compressedSize = 6;
+        source.m_uncompressedSize = 7;
+        source.m_searchPriority = 0;
+        source.m_isCompressed = true;
+        source.m_isSharedPak = true;
+
+        const VQ::IO::CompressionInfo copy(source);
+        EXPECT_EQ(copy.m_archiveFilename.Native(), "/data/archive.pak");
+        EXPECT_TRUE(static_cast<bool>(copy.m_decompressor));
+
+        VQ::IO::CompressionInfo moved(std::move(source));
+        EXPECT_EQ(moved.m_archiveFilename.Native(), "/data/archive.pak");
+        EXPECT_TRUE(source.m_archiveFilename.empty());
+        EXPECT_TRUE(static_cast<bool>(moved.m_decompressor));
+        EXPECT_EQ(moved.m_offset, 5u);
+        EXPECT_EQ(moved.m_compressedSize, 6u);
+        EXPECT_EQ(moved.m_uncompressedSize, 7u);
+        EXPECT_EQ(moved.m_searchPriority, 0u);
+        EXPECT_TRUE(moved.m_isCompressed && moved.m_isSharedPak);
+    }
+} // namespace

@@ -1,0 +1,86 @@
+#include <VqCore/Statistics/StatisticsManager.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+    using VQ::Statistics::NamedRunningStatistic;
+    using VQ::Statistics::StatisticsManager;
+    using VQ::Statistics::VarianceType;
+
+    TEST(StatisticsManager, AddRefusesATakenIdUnlessAskedToReplace)
+    {
+        StatisticsManager<> manager;
+        NamedRunningStatistic* first = manager.AddStatistic("frame", "Frame", "us");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->GetName(), "Frame");
+        EXPECT_EQ(first->GetUnits(), "us");
+        first->PushSample(5.0);
+
+        EXPECT_EQ(manager.AddStatistic("frame", "Other", "ms"), nullptr);
+        EXPECT_EQ(manager.GetStatistic("frame"), first);
+        EXPECT_EQ(first->GetNumSamples(), 1u);
+
+        NamedRunningStatistic* replaced = manager.AddStatistic("frame", "Other", "ms", false);
+        ASSERT_NE(replaced, nullptr);
+        EXPECT_EQ(manager.GetStatistic("frame"), replaced);
+        EXPECT_EQ(replaced->GetName(), "Other");
+        EXPECT_EQ(replaced->GetNumSamples(), 0u);
+
+        VQStd::vector<NamedRunningStatistic*> all;
+        manager.GetAllStatistics(all);
+        EXPECT_EQ(all.size(), 1u);
+    }
+
+    TEST(StatisticsManager, LookupComparesWholeNames)
+    {
+        StatisticsManager<> manager;
+        NamedRunningStatistic* frame = manager.AddStatistic("frame", "Frame", "us");
+        NamedRunningStatistic* frames = manager.AddStatistic("frames", "Frames", "us");
+        EXPECT_EQ(manager.GetStatistic("frame"), frame);
+        EXPECT_EQ(manager.GetStatistic("frames"), frames);
+        EXPECT_EQ(manager.GetStatistic("fram"), nullptr);
+        EXPECT_EQ(manager.GetStatistic("Frame"), nullptr);
+    }
+
+    TEST(StatisticsManager, SamplesResetAndRemovalOnACrcKeyedStore)
+    {
+        StatisticsManager<VQ::Crc32> manager;
+        const VQ::Crc32 id("tick");
+        NamedRunningStatistic* tick = manager.AddStatistic(id, "Tick", "us");
+        NamedRunningStatistic* idle = manager.AddStatistic(VQ::Crc32("idle"), "Idle", "us");
+        ASSERT_NE(tick, nullptr);
+        for (double sample : { 1.0, 2.0, 3.0, 4.0 })
+        {
+            tick->PushSample(sample);
+        }
+        idle->PushSample(9.0);
+        EXPECT_DOUBLE_EQ(tick->GetAverage(), 2.5);
+        EXPECT_DOUBLE_EQ(tick->GetMinimum(), 1.0);
+        EXPECT_DOUBLE_EQ(tick->GetMaximum(), 4.0);
+        EXPECT_DOUBLE_EQ(tick->GetVariance(VarianceType::Sample), 5.0 / 3.0);
+        EXPECT_DOUBLE_EQ(tick->GetVariance(VarianceType::Population), 1.25);
+
+        manager.ResetAllStatistics();
+        for (NamedRunningStatistic* statistic : { tick, idle })
+        {
+            EXPECT_EQ(statistic->GetNumSamples(), 0u);
+            EXPECT_EQ(statistic->GetAverage(), 0.0);
+            EXPECT_EQ(statistic->GetVariance(VarianceType::Sample), 0.0);
+        }
+
+        manager.RemoveStatistic(VQ::Crc32("absent"));
+        VQStd::vector<NamedRunningStatistic*> all;
+        manager.GetAllStatistics(all);
+        EXPECT_EQ(all.size(), 2u);
+
+        manager.RemoveStatistic(id);
+        EXPECT_EQ(manager.GetStatistic(id), nullptr);
+        all.clear();
+        manager.GetAllStatistics(all);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0], idle);
+    }
+} // namespace

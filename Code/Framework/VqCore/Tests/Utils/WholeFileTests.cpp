@@ -1,0 +1,107 @@
+#include <VqCore/Utils/WholeFile.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+    class WholeFile : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/VqWholeFileTest.XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            m_root = pattern;
+        }
+        void TearDown() override { std::filesystem::remove_all(m_root); }
+
+        std::string PathOf(const std::string& name) const { return m_root + "/" + name; }
+        void WriteText(const std::string& name, const std::string& text) const { std::ofstream(PathOf(name), std::ios::binary) << text; }
+        std::string ReadText(const std::string& name) const
+        {
+            std::ifstream in(PathOf(name), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+
+        std::string m_root;
+    };
+
+    TEST_F(WholeFile, ReadsEveryContainerWithinTheLimit)
+    {
+        const std::string text("ab\0\xff" "cd", 6);
+        WriteText("data.bin", text);
+        const std::string path = PathOf("data.bin");
+
+        const auto asString = VQ::Utils::ReadFile<VQStd::string>(path.c_str(), 6);
+        ASSERT_TRUE(asString.IsSuccess()) << asString.GetError().c_str();
+        EXPECT_EQ(std::string(asString.GetValue().data(), asString.GetValue().size()), text);
+
+        const auto asBytes = VQ::Utils::ReadFile<VQStd::vector<std::byte>>(path.c_str());
+        ASSERT_TRUE(asBytes.IsSuccess());
+        ASSERT_EQ(asBytes.GetValue().size(), 6u);
+        EXPECT_EQ(asBytes.GetValue()[3], std::byte{ 0xff });
+
+        const auto asUnsigned = VQ::Utils::ReadFile<VQStd::vector<unsigned char>>(path.c_str());
+        ASSERT_TRUE(asUnsigned.IsSuccess());
+        EXPECT_EQ(asUnsigned.GetValue()[3], 0xffu);
+        const auto asSigned = VQ::Utils::ReadFile<VQStd::vector<signed char>>(path.c_str());
+        ASSERT_TRUE(asSigned.IsSuccess());
+        EXPECT_EQ(asSigned.GetValue()[3], -1);
+    }
+
+    TEST_F(WholeFile, ReadFailuresNameTheirCause)
+    {
+        WriteText("empty.txt", "");
+        WriteText("seven.txt", "1234567");
+        struct Case
+        {
+            std::string name;
+            std::size_t maxSize;
+            std::string error;
+        };
+        const Case cases[] = {
+            { "empty.txt", 0, "Failed to load '" + PathOf("empty.txt") + "'. File is empty." },
+            { "empty.txt", 100, "Failed to load '" + PathOf("empty.txt") + "'. File is empty." },
+            { "seven.txt", 6, "Data is too large." },
+            { "missing.txt", 100, "Failed to open '" + PathOf("missing.txt") + "'." },
+        };
+        for (const Case& c : cases)
+        {
+            const auto result = VQ::Utils::ReadFile<VQStd::string>(PathOf(c.name).c_str(), c.maxSize);
+            ASSERT_FALSE(result.IsSuccess()) << c.name;
+            EXPECT_EQ(std::string(result.GetError().c_str()), c.error);
+        }
+        EXPECT_TRUE(VQ::Utils::ReadFile<VQStd::string>(PathOf("seven.txt").c_str(), 7).IsSuccess());
+    }
+
+    TEST_F(WholeFile, WriteCreatesFoldersAndReplacesTheFile)
+    {
+        ASSERT_TRUE(VQ::Utils::WriteFile(VQStd::string_view("first version"), PathOf("new/deeper/out.txt").c_str()).IsSuccess());
+        EXPECT_EQ(ReadText("new/deeper/out.txt"), "first version");
+
+        const std::byte bytes[] = { std::byte{ 'x' }, std::byte{ 0 }, std::byte{ 'y' } };
+        ASSERT_TRUE(VQ::Utils::WriteFile(std::span<const std::byte>(bytes), PathOf("new/deeper/out.txt").c_str()).IsSuccess());
+        EXPECT_EQ(ReadText("new/deeper/out.txt"), std::string("x\0y", 3));
+
+        // A folder stands where the file should go.
+        const auto failed = VQ::Utils::WriteFile(VQStd::string_view("text"), PathOf("new").c_str());
+        ASSERT_FALSE(failed.IsSuccess());
+        EXPECT_EQ(std::string(failed.GetError().c_str()), "Could not write to file '" + PathOf("new") + "'");
+    }
+
+    TEST_F(WholeFile, OverlongPathsAreReportedAndFail)
+    {
+        VqTest::RecordingTrace trace;
+        const std::string longPath = m_root + "/" + std::string(1100, 'a');
+        EXPECT_FALSE(VQ::Utils::ReadFile<VQStd::string>(longPath.c_str()).IsSuccess());
+        EXPECT_FALSE(VQ::Utils::WriteFile(VQStd::string_view("x"), longPath.c_str()).IsSuccess());
+        EXPECT_GE(trace.Asserts().size(), 2u);
+    }
+} // namespace

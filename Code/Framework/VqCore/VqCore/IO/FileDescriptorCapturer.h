@@ -1,0 +1,56 @@
+#pragma once
+// Diverts everything written to a descriptor (standard output, say) through a
+// pipe into a callback. The callback runs on the capturer's reader thread, or
+// on whoever calls Flush, never assumed to be the owner's thread. Bytes still
+// in the pipe when Reset runs are dropped: call Flush first to keep them.
+
+#include <VqCore/std/containers.h>
+#include <VqCore/std/parallel/thread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace VQ::IO
+{
+    class FileDescriptorCapturer
+    {
+    public:
+        using OutputRedirectCallback = VQStd::function<void(std::span<const std::byte>)>;
+
+        explicit FileDescriptorCapturer(int sourceDescriptor);
+        ~FileDescriptorCapturer();
+        FileDescriptorCapturer(const FileDescriptorCapturer&) = delete;
+        FileDescriptorCapturer& operator=(const FileDescriptorCapturer&) = delete;
+
+        //! Starts capturing once; a second Start before Reset does nothing.
+        //! pipeSize is not used on this platform.
+        void Start(OutputRedirectCallback callback, int waitTimeMilliseconds, int pipeSize = 0);
+        //! Hands everything waiting in the pipe to the callback; true when any byte was handed on.
+        bool Flush();
+        //! Ends a capture and puts the descriptor back; nothing happens when idle.
+        void Reset();
+        void Stop() { Reset(); }
+
+    private:
+        enum State : std::uint8_t
+        {
+            Capturing = 0,
+            Stopping = 64,
+            StopReader = 128,
+            Idle = 255,
+        };
+
+        void ReaderLoop(int waitTimeMilliseconds);
+
+        int m_sourceDescriptor = -1;
+        int m_dupSourceDescriptor = -1;
+        int m_pipeReadEnd = -1;
+        int m_pipeWriteEnd = -1;
+        std::atomic<std::uint8_t> m_state{ Idle };
+        int m_epollDescriptor = -1;
+        VQStd::thread m_readerThread;
+        OutputRedirectCallback m_callback;
+    };
+} // namespace VQ::IO

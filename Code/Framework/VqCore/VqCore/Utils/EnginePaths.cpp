@@ -1,0 +1,146 @@
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/Utils/ExecutablePath.h>
+
+namespace VQ::Utils
+{
+    namespace
+    {
+        constexpr const char* GemsManifestKey = "/ZENO/Runtime/Manifest/Gems";
+        constexpr const char* ProjectNameKey = "/ZENO/Runtime/Manifest/Project/project_name";
+        constexpr const char* ProjectDisplayNameKey = "/ZENO/Runtime/Manifest/Project/display_name";
+        constexpr const char* ManifestFolderName = ".morva";
+        constexpr const char* ManifestFileName = "morva_manifest.json";
+
+        SettingsRegistryInterface* Resolve(SettingsRegistryInterface* settingsRegistry)
+        {
+            return settingsRegistry ? settingsRegistry : Interface<SettingsRegistryInterface>::Get();
+        }
+
+        bool ReadKey(SettingsText& out, SettingsRegistryInterface* settingsRegistry, VQStd::string_view key)
+        {
+            SettingsRegistryInterface* registry = Resolve(settingsRegistry);
+            if (!registry)
+            {
+                return false;
+            }
+            SettingsRegistryInterface::FixedValueString value;
+            if (!registry->Get(value, key))
+            {
+                return false;
+            }
+            out = SettingsText(value.c_str(), value.size());
+            return true;
+        }
+
+        SettingsText ReadKeyOrEmpty(SettingsRegistryInterface* settingsRegistry, VQStd::string_view key)
+        {
+            SettingsText value;
+            ReadKey(value, settingsRegistry, key);
+            return value;
+        }
+    } // namespace
+
+    SettingsText GetEnginePath(SettingsRegistryInterface* settingsRegistry)
+    {
+        return ReadKeyOrEmpty(settingsRegistry, "/ZENO/Runtime/FilePaths/EngineRootFolder");
+    }
+
+    SettingsText GetProjectPath(SettingsRegistryInterface* settingsRegistry)
+    {
+        return ReadKeyOrEmpty(settingsRegistry, "/ZENO/Runtime/FilePaths/SourceProjectPath");
+    }
+
+    SettingsText GetProjectName(SettingsRegistryInterface* settingsRegistry)
+    {
+        return ReadKeyOrEmpty(settingsRegistry, ProjectNameKey);
+    }
+
+    SettingsText GetProjectDisplayName(SettingsRegistryInterface* settingsRegistry)
+    {
+        SettingsText name;
+        if (!ReadKey(name, settingsRegistry, ProjectDisplayNameKey))
+        {
+            ReadKey(name, settingsRegistry, ProjectNameKey);
+        }
+        return name;
+    }
+
+    SettingsText GetGemPath(VQStd::string_view gemName, SettingsRegistryInterface* settingsRegistry)
+    {
+        VQStd::string key(GemsManifestKey);
+        key += '/';
+        key.append(gemName.data(), gemName.size());
+        key += "/Path";
+        return ReadKeyOrEmpty(settingsRegistry, key);
+    }
+
+    SettingsText GetProjectUserPath(SettingsRegistryInterface* settingsRegistry)
+    {
+        return ReadKeyOrEmpty(settingsRegistry, "/ZENO/Runtime/FilePaths/SourceProjectUserPath");
+    }
+
+    SettingsText GetProjectLogPath(SettingsRegistryInterface* settingsRegistry)
+    {
+        return ReadKeyOrEmpty(settingsRegistry, "/ZENO/Runtime/FilePaths/SourceProjectLogPath");
+    }
+
+    SettingsText GetDevWriteStoragePath(SettingsRegistryInterface* settingsRegistry)
+    {
+        return ReadKeyOrEmpty(settingsRegistry, "/ZENO/Runtime/FilePaths/DevWriteStorage");
+    }
+
+    SettingsText GetProjectProductPathForPlatform(SettingsRegistryInterface* settingsRegistry)
+    {
+        return ReadKeyOrEmpty(settingsRegistry, "/ZENO/Runtime/FilePaths/CacheRootFolder");
+    }
+
+    SettingsText GetProjectProjectCachePath(SettingsRegistryInterface* settingsRegistry)
+    {
+        return ReadKeyOrEmpty(settingsRegistry, "/ZENO/Runtime/FilePaths/CacheProjectRootFolder");
+    }
+
+    IO::FixedMaxPath GetZenoManifestDirectory(SettingsRegistryInterface* settingsRegistry)
+    {
+        SettingsText folder;
+        if (ReadKey(folder, settingsRegistry, "/ZENO/Runtime/FilePaths/ZenoManifestRootFolder"))
+        {
+            return IO::FixedMaxPath(folder.c_str(), IO::PosixPathSeparator);
+        }
+        IO::FixedMaxPath home = GetHomeDirectory(Resolve(settingsRegistry));
+        // Without a home folder there is no manifest folder, not a relative ".morva".
+        if (!home.empty())
+        {
+            home /= ManifestFolderName;
+        }
+        return home;
+    }
+
+    IO::FixedMaxPath GetZenoManifestPath(SettingsRegistryInterface* settingsRegistry)
+    {
+        IO::FixedMaxPath folder = GetZenoManifestDirectory(settingsRegistry);
+        if (folder.empty())
+        {
+            return folder;
+        }
+        folder /= ManifestFileName;
+        return folder;
+    }
+
+    IO::FixedMaxPath GetZenoLogsDirectory(SettingsRegistryInterface* settingsRegistry)
+    {
+        IO::FixedMaxPath folder = GetZenoManifestDirectory(settingsRegistry);
+        folder /= "Logs";
+        return folder;
+    }
+
+    IO::FixedMaxPath GetZenoPythonVenvRoot(SettingsRegistryInterface* settingsRegistry)
+    {
+        IO::FixedMaxPath folder = GetZenoManifestDirectory(settingsRegistry);
+        folder /= "Python";
+        folder /= "venv";
+        return folder;
+    }
+} // namespace VQ::Utils

@@ -1,0 +1,67 @@
+#include <VqCore/Utils/WholeFile.h>
+
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/IO/SystemFile.h>
+
+namespace VQ::Utils
+{
+    namespace
+    {
+        VQStd::string Quoted(const char* before, VQStd::string_view path, const char* after)
+        {
+            VQStd::string text(before);
+            text.append(path.data(), path.size());
+            text += after;
+            return text;
+        }
+    } // namespace
+
+    FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path)
+    {
+        // A path the fixed path refuses is reported there and then fails to open.
+        const IO::FixedMaxPath filePath(path);
+        IO::SystemFileStream stream(filePath.c_str(), IO::OpenMode::Write | IO::OpenMode::CreatePath);
+        if (stream.IsOpen() && stream.Write(bytes.size(), bytes.data()) == bytes.size())
+        {
+            return FileWriteOutcome::Success();
+        }
+        return FileWriteOutcome::Failure(Quoted("Could not write to file '", filePath.Native(), "'"));
+    }
+
+    FileWriteOutcome WriteFile(VQStd::string_view text, IO::PathView path)
+    {
+        return WriteFile(std::as_bytes(std::span<const char>(text.data(), text.size())), path);
+    }
+
+    template<class Container>
+    FileReadOutcome<Container> ReadFile(IO::PathView path, std::size_t maxFileSize)
+    {
+        using Result = FileReadOutcome<Container>;
+        const IO::FixedMaxPath filePath(path);
+        IO::SystemFile file;
+        if (filePath.empty() || !file.Open(filePath.c_str(), IO::SystemFile::OpenReadOnly))
+        {
+            return Result::Failure(Quoted("Failed to open '", path.Native(), "'."));
+        }
+        const u64 length = file.Length();
+        if (length > maxFileSize)
+        {
+            return Result::Failure("Data is too large.");
+        }
+        if (length == 0)
+        {
+            return Result::Failure(Quoted("Failed to load '", path.Native(), "'. File is empty."));
+        }
+        Container data;
+        data.resize(static_cast<std::size_t>(length));
+        const u64 read = file.Read(length, data.data());
+        file.Close();
+        data.resize(static_cast<std::size_t>(read));
+        return Result::Success(std::move(data));
+    }
+
+    template FileReadOutcome<VQStd::string> ReadFile(IO::PathView, std::size_t);
+    template FileReadOutcome<VQStd::vector<signed char>> ReadFile(IO::PathView, std::size_t);
+    template FileReadOutcome<VQStd::vector<unsigned char>> ReadFile(IO::PathView, std::size_t);
+    template FileReadOutcome<VQStd::vector<std::byte>> ReadFile(IO::PathView, std::size_t);
+} // namespace VQ::Utils

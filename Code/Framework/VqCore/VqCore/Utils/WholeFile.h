@@ -1,0 +1,33 @@
+#pragma once
+// Reading or writing a whole file in one call. Failures come back as text in
+// the outcome and are not reported otherwise. The files are reached through
+// the system file, so the names are file-system paths (no aliases).
+
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/Outcome/Outcome.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+#include <cstddef>
+#include <limits>
+#include <span>
+
+namespace VQ::Utils
+{
+    using FileWriteOutcome = Outcome<void, VQStd::string>;
+    template<class Container>
+    using FileReadOutcome = Outcome<Container, VQStd::string>;
+
+    //! Creates the file's missing folders; an existing file is replaced.
+    FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path);
+    FileWriteOutcome WriteFile(VQStd::string_view text, IO::PathView path);
+
+    //! Fails for a file that does not open, is empty or is longer than maxFileSize bytes.
+    template<class Container>
+    FileReadOutcome<Container> ReadFile(IO::PathView path, std::size_t maxFileSize = std::numeric_limits<std::size_t>::max());
+
+    extern template FileReadOutcome<VQStd::string> ReadFile(IO::PathView, std::size_t);
+    extern template FileReadOutcome<VQStd::vector<signed char>> ReadFile(IO::PathView, std::size_t);
+    extern template FileReadOutcome<VQStd::vector<unsigned char>> ReadFile(IO::PathView, std::size_t);
+    extern template FileReadOutcome<VQStd::vector<std::byte>> ReadFile(IO::PathView, std::size_t);
+} // namespace VQ::Utils
