@@ -286,7 +286,7 @@ namespace
             ++m_calls;
             if (!found && filePath.Native() == m_knownFile)
             {
-                info.m_archiveFilename = VQ::IO::FixedMaxPath("/data/archive.pak");
+                info.m_archiveFilename = VQ::IO::PathView("/data/archive.pak");
                 info.m_offset = m_offset;
                 found = true;
             }
@@ -322,7 +322,7 @@ namespace
     TEST(PosixFileSupport, MovingCompressionInfoEmptiesTheSourceArchiveName)
     {
         VQ::IO::CompressionInfo source;
-        source.m_archiveFilename = VQ::IO::FixedMaxPath("/data/archive.pak");
+        source.m_archiveFilename = VQ::IO::PathView("/data/archive.pak");
         source.m_decompressor = [](const VQ::IO::CompressionInfo&, const void*, VQ::u64, void*, VQ::u64) { return true; };
         source.m_offset = 5;
         source.m_compressedSize = 6;
@@ -332,12 +332,13 @@ namespace
         source.m_isSharedPak = true;
 
         const VQ::IO::CompressionInfo copy(source);
-        EXPECT_EQ(copy.m_archiveFilename.Native(), "/data/archive.pak");
+        EXPECT_STREQ(copy.m_archiveFilename.GetAbsolutePathCStr(), "/data/archive.pak");
         EXPECT_TRUE(static_cast<bool>(copy.m_decompressor));
 
         VQ::IO::CompressionInfo moved(std::move(source));
-        EXPECT_EQ(moved.m_archiveFilename.Native(), "/data/archive.pak");
-        EXPECT_TRUE(source.m_archiveFilename.empty());
+        EXPECT_STREQ(moved.m_archiveFilename.GetAbsolutePathCStr(), "/data/archive.pak");
+        EXPECT_FALSE(source.m_archiveFilename.IsValid());
+        EXPECT_STREQ(source.m_archiveFilename.GetAbsolutePathCStr(), "");
         EXPECT_TRUE(static_cast<bool>(moved.m_decompressor));
         EXPECT_EQ(moved.m_offset, 5u);
         EXPECT_EQ(moved.m_compressedSize, 6u);

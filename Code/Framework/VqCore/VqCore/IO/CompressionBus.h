@@ -4,6 +4,7 @@
 // every handler in turn.
 
 #include <VqCore/EBus/EBus.h>
+#include <VqCore/IO/CompressionInfo.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/std/containers.h>
 
@@ -11,31 +12,6 @@
 
 namespace VQ::IO
 {
-    struct CompressionInfo;
-
-    //! Unpacks compressedSize bytes into the output of uncompressedSize bytes; true on success.
-    using DecompressionFunc = VQStd::function<bool(const CompressionInfo& info, const void* compressed, u64 compressedSize,
-        void* uncompressed, u64 uncompressedSize)>;
-
-    struct CompressionInfo
-    {
-        CompressionInfo() = default;
-        CompressionInfo(const CompressionInfo& other) = default;
-        //! Takes the archive name (the source's becomes empty) and the decompressor; copies the rest.
-        CompressionInfo(CompressionInfo&& other) noexcept;
-        CompressionInfo& operator=(const CompressionInfo& other) = default;
-        CompressionInfo& operator=(CompressionInfo&& other) noexcept;
-
-        FixedMaxPath m_archiveFilename;
-        DecompressionFunc m_decompressor;
-        u64 m_offset = 0; //!< of the entry's data in the archive
-        u64 m_compressedSize = 0;
-        u64 m_uncompressedSize = 0;
-        u8 m_searchPriority = 2; //!< 0 searches loose files first
-        bool m_isCompressed = false;
-        bool m_isSharedPak = false;
-    };
-
     class Compression : public EBusTraits
     {
     public:

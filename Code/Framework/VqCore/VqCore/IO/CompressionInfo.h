@@ -13,12 +13,19 @@ namespace VQ::IO
 
     struct CompressionInfo
     {
+        CompressionInfo() = default;
+        CompressionInfo(const CompressionInfo& other) = default;
+        //! Takes the archive name (the source's becomes empty) and the decompressor; copies the rest.
+        CompressionInfo(CompressionInfo&& other) noexcept;
+        CompressionInfo& operator=(const CompressionInfo& other) = default;
+        CompressionInfo& operator=(CompressionInfo&& other) noexcept;
+
         RequestPath m_archiveFilename;
         DecompressionFunc m_decompressor;
         u64 m_offset = 0; //!< of the file's data in the archive
         u64 m_compressedSize = 0;
         u64 m_uncompressedSize = 0;
-        u8 m_conflictResolution = 2; //!< search priority; 0 searches loose files first
+        u8 m_searchPriority = 2; //!< 0 searches loose files first
         bool m_isCompressed = false;
         bool m_isSharedPak = false;
     };
