@@ -1,0 +1,72 @@
+#pragma once
+// Public face of the JSON serialization: static functions that compare JSON
+// values and patch them, with the settings records of those operations. Each
+// entry point supplies a default issue callback when the caller gives none.
+
+#include <VqCore/Serialization/Json/JsonSerializationResult.h>
+
+#include <rapidjson/document.h>
+
+namespace VQ
+{
+    enum class JsonMergeApproach
+    {
+        JsonPatch = 0,
+        JsonMergePatch = 1,
+    };
+
+    struct JsonApplyPatchSettings
+    {
+        JsonSerializationResult::JsonIssueCallback m_issueCallback;
+    };
+
+    struct JsonCreatePatchSettings
+    {
+        JsonSerializationResult::JsonIssueCallback m_issueCallback;
+    };
+} // namespace VQ
+
+enum class JsonSerializerCompareResult
+{
+    Less = 0,
+    Equal = 1,
+    Greater = 2,
+    Error = 3,
+};
+
+namespace VQ
+{
+    class JsonSerialization
+    {
+    public:
+        using ResultCode = JsonSerializationResult::ResultCode;
+        using Allocator = rapidjson::Document::AllocatorType;
+
+        //! Applies the patch to target in place; not transactional: a halted patch leaves earlier entries applied.
+        static ResultCode ApplyPatch(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& patch, JsonMergeApproach approach,
+                                     JsonApplyPatchSettings& settings);
+        static ResultCode ApplyPatch(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& patch, JsonMergeApproach approach,
+                                     const JsonApplyPatchSettings& settings);
+
+        //! Output becomes a copy of source with the patch applied, or an empty object when the patch halts.
+        static ResultCode ApplyPatch(rapidjson::Value& output, Allocator& allocator, const rapidjson::Value& source, const rapidjson::Value& patch,
+                                     JsonMergeApproach approach, JsonApplyPatchSettings& settings);
+        static ResultCode ApplyPatch(rapidjson::Value& output, Allocator& allocator, const rapidjson::Value& source, const rapidjson::Value& patch,
+                                     JsonMergeApproach approach, const JsonApplyPatchSettings& settings);
+
+        //! Writes into patch what turns source into target.
+        static ResultCode CreatePatch(rapidjson::Value& patch, Allocator& allocator, const rapidjson::Value& source, const rapidjson::Value& target,
+                                      JsonMergeApproach approach, JsonCreatePatchSettings& settings);
+        static ResultCode CreatePatch(rapidjson::Value& patch, Allocator& allocator, const rapidjson::Value& source, const rapidjson::Value& target,
+                                      JsonMergeApproach approach, const JsonCreatePatchSettings& settings);
+
+        //! Total order: null < false < true < object < array < string < number; objects ignore member order.
+        static JsonSerializerCompareResult Compare(const rapidjson::Value& lhs, const rapidjson::Value& rhs);
+        static JsonSerializerCompareResult CompareObject(const rapidjson::Value& lhs, const rapidjson::Value& rhs);
+        static JsonSerializerCompareResult CompareArray(const rapidjson::Value& lhs, const rapidjson::Value& rhs);
+        static JsonSerializerCompareResult CompareString(const rapidjson::Value& lhs, const rapidjson::Value& rhs);
+
+        //! The issue callback used when a caller supplies none: warns about steps that did not simply complete.
+        static ResultCode DefaultIssueReporter(VQStd::string& scratchBuffer, VQStd::string_view message, ResultCode result, VQStd::string_view path);
+    };
+} // namespace VQ
