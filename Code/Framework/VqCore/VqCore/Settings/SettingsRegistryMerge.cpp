@@ -5,7 +5,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Serialization/Locale.h>
-#include <VqCore/Settings/Internal/JsonPatch.h>
+#include <VqCore/Serialization/Json/JsonDeepCopy.h>
+#include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
@@ -448,23 +449,60 @@ namespace VQ
             }
         }
 
+        // Changed locations come from the success reports of the patch code; the first failure explains a failed patch.
         VQStd::vector<VQStd::string> changedPaths;
-        SettingsInternal::ChangedPathCallback onChanged;
-        if (m_notifyForMergeOperations)
+        const auto noteChanged = [this, &changedPaths](VQStd::string_view path)
         {
-            onChanged = [&changedPaths](VQStd::string_view path)
+            if (m_notifyForMergeOperations && std::find(changedPaths.begin(), changedPaths.end(), path) == changedPaths.end())
             {
-                if (std::find(changedPaths.begin(), changedPaths.end(), path) == changedPaths.end())
+                changedPaths.emplace_back(path);
+            }
+        };
+        VQStd::string patchError;
+        const auto isHalting = [](JsonSerializationResult::ResultCode code)
+        { return code.GetProcessing() == JsonSerializationResult::Processing::Halted; };
+        JsonApplyPatchSettings patchSettings;
+        patchSettings.m_issueCallback = [&](VQStd::string_view message, JsonSerializationResult::ResultCode code, VQStd::string_view path)
+        {
+            if (isHalting(code))
+            {
+                if (patchError.empty())
                 {
-                    changedPaths.emplace_back(path);
+                    // The failure text goes inside a sentence of its own; drop its full stop.
+                    if (message.ends_with('.'))
+                    {
+                        message.remove_suffix(1);
+                    }
+                    patchError = FormatText("%s at \"%.*s\": %.*s", code.ToString({}).c_str(), Length(path), path.data(), Length(message),
+                                            message.data());
                 }
-            };
-        }
+            }
+            else if (message.starts_with("Successfully added JSON field") || message.starts_with("Successfully updated JSON field") ||
+                     message.starts_with("Successfully removed member") || message == "Successfully applied \"add\" operation." ||
+                     message == "Successfully applied \"remove\" operation." || message == "Successfully applied \"replace\" operation.")
+            {
+                noteChanged(path);
+            }
+            else if (message == "Successfully applied patch to target using JSON Merge Patch.")
+            {
+                // A scalar, array or empty object in the patch replaces or creates the value at this level.
+                const rapidjson::Value* patched = &document;
+                if (!path.empty())
+                {
+                    const rapidjson::Pointer pointer(path.data(), path.size());
+                    patched = pointer.IsValid() ? pointer.Get(document) : nullptr;
+                }
+                if (patched && (!patched->IsObject() || patched->MemberCount() == 0))
+                {
+                    noteChanged(path);
+                }
+            }
+            return code;
+        };
 
         const ScopedMergeEvent mergeEvent(*this, MergeEventArgs{filePath.Native(), anchorKey});
         SettingsType anchorType;
         bool merged = false;
-        VQStd::string patchError;
         {
             ScopedLock lock = LockForWriting();
             rapidjson::Document::AllocatorType& allocator = m_settings.GetAllocator();
@@ -475,9 +513,8 @@ namespace VQ
             if (format == Format::JsonMergePatch)
             {
                 rapidjson::Value& target = anchorTarget();
-                SettingsInternal::ApplyMergePatch(target, document, allocator, onChanged);
+                merged = !isHalting(JsonSerialization::ApplyPatch(target, allocator, document, JsonMergeApproach::JsonMergePatch, patchSettings));
                 anchorType = GetTypeOf(target);
-                merged = true;
             }
             else
             {
@@ -486,9 +523,9 @@ namespace VQ
                 const rapidjson::Value* existing = anchorText.empty() ? &m_settings : anchorPointer.Get(m_settings);
                 if (existing)
                 {
-                    SettingsInternal::DeepCopy(working, *existing, allocator);
+                    JsonDeepCopy(working, *existing, allocator);
                 }
-                merged = SettingsInternal::ApplyJsonPatch(working, document, allocator, onChanged, patchError);
+                merged = !isHalting(JsonSerialization::ApplyPatch(working, allocator, document, JsonMergeApproach::JsonPatch, patchSettings));
                 if (merged)
                 {
                     rapidjson::Value& target = anchorTarget();
