@@ -15,6 +15,27 @@ namespace VQ
         JsonMergePatch = 1,
     };
 
+    class SerializeContext;
+    class JsonRegistrationContext;
+
+    //! Settings of one store; null contexts are filled in from the application when used.
+    struct JsonSerializerSettings
+    {
+        JsonSerializationResult::JsonIssueCallback m_issueCallback;
+        SerializeContext* m_serializeContext = nullptr;
+        JsonRegistrationContext* m_registrationContext = nullptr;
+        bool m_keepDefaults = false;
+    };
+
+    //! Settings of one load; null contexts are filled in from the application when used.
+    struct JsonDeserializerSettings
+    {
+        JsonSerializationResult::JsonIssueCallback m_issueCallback;
+        SerializeContext* m_serializeContext = nullptr;
+        JsonRegistrationContext* m_registrationContext = nullptr;
+        bool m_clearContainers = false;
+    };
+
     struct JsonApplyPatchSettings
     {
         JsonSerializationResult::JsonIssueCallback m_issueCallback;
