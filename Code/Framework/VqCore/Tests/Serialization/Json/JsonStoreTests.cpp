@@ -272,4 +272,64 @@ namespace StoreTests
         EXPECT_TRUE(Reported("Target object for Json Serialization is pointing to nothing during storing."));
         EXPECT_TRUE(Reported("Failed to retrieve serialization information for {00000000-0000-0000-0000-0000000000CD}."));
     }
+
+    TEST_F(JsonStoreTest, EntryPointStoreAndSettings)
+    {
+        const Triple object{1, 9, 3};
+        const Triple defaults{1, 2, 3};
+        m_settings.m_keepDefaults = true;
+        VQ::JsonSerializerSettings copy = m_settings;
+        rapidjson::Value output;
+        const ResultCode viaConst = VQ::JsonSerialization::Store(output, m_document.GetAllocator(), &object, &defaults,
+                                                                 VQ::VqTypeInfo<Triple>::Uuid(), static_cast<const VQ::JsonSerializerSettings&>(copy));
+        EXPECT_EQ("{\"b\":9}", Text(output));
+        EXPECT_EQ(Outcomes::PartialDefaults, viaConst.GetOutcome());
+        EXPECT_TRUE(copy.m_keepDefaults);
+        VQ::JsonSerialization::Store(output, m_document.GetAllocator(), &object, &defaults, VQ::VqTypeInfo<Triple>::Uuid(), copy);
+        EXPECT_FALSE(copy.m_keepDefaults);
+
+        EXPECT_EQ(Outcomes::Success,
+                  VQ::JsonSerialization::StoreTypeId(output, m_document.GetAllocator(), VQ::VqTypeInfo<Square>::Uuid(), "kind", copy).GetOutcome());
+        EXPECT_EQ("\"Square\"", Text(output));
+        const VQ::Uuid unknown = VQ::Uuid::CreateString("{00000000-0000-0000-0000-0000000000EF}");
+        EXPECT_EQ(Outcomes::Unknown, VQ::JsonSerialization::StoreTypeId(output, m_document.GetAllocator(), unknown, "kind", copy).GetOutcome());
+        EXPECT_EQ("{}", Text(output));
+        EXPECT_TRUE(Reported("kind: Unable to retrieve description for type {00000000-0000-0000-0000-0000000000EF}."));
+
+        EXPECT_EQ(JsonTypeSupport::Serializer, VQ::JsonSerialization::IsTypeSerializable(VQ::VqTypeInfo<int>::Uuid(), m_settings));
+        EXPECT_EQ(JsonTypeSupport::ClassData, VQ::JsonSerialization::IsTypeSerializable(VQ::VqTypeInfo<Triple>::Uuid(), m_settings));
+        EXPECT_EQ(JsonTypeSupport::None, VQ::JsonSerialization::IsTypeSerializable(unknown, m_settings));
+    }
+
+    TEST_F(JsonStoreTest, EntryPointWithoutContexts)
+    {
+        struct Case { bool serialize; bool registration; bool callback; const char* text; };
+        const Case cases[] = {
+            {false, true, true, ": Unable to retrieve context information."},
+            {true, false, true, ": Failed to retrieve json registration context for json serialization."},
+            {false, true, false, "JSON Serialization: Failed to retrieve serialize context for json serialization."},
+        };
+        for (const Case& c : cases)
+        {
+            m_reports.clear();
+            VqTest::RecordingTrace trace;
+            VQ::JsonSerializerSettings settings = m_settings;
+            settings.m_serializeContext = c.serialize ? &m_context : nullptr;
+            settings.m_registrationContext = c.registration ? &m_registration : nullptr;
+            if (!c.callback)
+            {
+                settings.m_issueCallback = nullptr;
+            }
+            const Triple object;
+            rapidjson::Value output;
+            const ResultCode code = VQ::JsonSerialization::Store(output, m_document.GetAllocator(), &object, nullptr, VQ::VqTypeInfo<Triple>::Uuid(), settings);
+            EXPECT_EQ(Tasks::RetrieveInfo, code.GetTask());
+            EXPECT_EQ(Processing::Halted, code.GetProcessing());
+            EXPECT_EQ(Outcomes::Catastrophic, code.GetOutcome());
+            EXPECT_TRUE(output.IsNull());
+            const std::vector<std::string> seen = c.callback ? m_reports : trace.Warnings();
+            ASSERT_EQ(1u, seen.size()) << c.text;
+            EXPECT_EQ(c.text, seen[0]);
+        }
+    }
 } // namespace StoreTests

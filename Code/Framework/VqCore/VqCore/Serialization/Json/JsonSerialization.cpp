@@ -2,6 +2,9 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
+#include <VqCore/Serialization/Json/JsonSerializer.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Serialization/Json/StackedString.h>
 
@@ -166,7 +169,104 @@ namespace VQ
             return [&scratch](VQStd::string_view message, ResultCode result, VQStd::string_view path)
             { return JsonSerialization::DefaultIssueReporter(scratch, message, result, path); };
         }
+
+        // No component application exists to lend its contexts, so only the contexts named in the settings count.
+        template<class Context>
+        ResultCode GetContext(Context* context, const JsonIssueCallback& callerCallback, const char* callbackMessage, const char* warning)
+        {
+            ResultCode result(Tasks::RetrieveInfo, Outcomes::Success);
+            if (context)
+            {
+                return result;
+            }
+            result.Combine(ResultCode(Tasks::RetrieveInfo, Outcomes::Catastrophic));
+            if (callerCallback)
+            {
+                callerCallback(callbackMessage, result, "");
+            }
+            else
+            {
+                VQ_Warning("JSON Serialization", false, "%s", warning);
+            }
+            return result;
+        }
+
+        ResultCode GetContexts(JsonSerializerSettings& settings, const JsonIssueCallback& callerCallback)
+        {
+            ResultCode result = GetContext(settings.m_serializeContext, callerCallback, "Unable to retrieve context information.",
+                                           "Failed to retrieve serialize context for json serialization.");
+            if (result.GetOutcome() != Outcomes::Success)
+            {
+                return result;
+            }
+            return GetContext(settings.m_registrationContext, callerCallback, "Failed to retrieve json registration context for json serialization.",
+                              "Failed to retrieve json registration context for json serialization.");
+        }
     } // namespace
+
+    ResultCode JsonSerialization::Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject,
+                                        const Uuid& objectType, JsonSerializerSettings& settings)
+    {
+        const JsonIssueCallback callerCallback = settings.m_issueCallback;
+        VQStd::string scratch;
+        const ResultCode contexts = GetContexts(settings, callerCallback);
+        if (contexts.GetOutcome() != Outcomes::Success)
+        {
+            return contexts;
+        }
+        if (defaultObject)
+        {
+            settings.m_keepDefaults = false;
+        }
+        JsonSerializerSettings local = settings;
+        local.m_issueCallback = WithDefaultReporter(settings, scratch);
+        JsonSerializerContext context(local, allocator);
+        return JsonSerializer::Store(output, object, defaultObject, objectType, JsonSerializer::UseTypeSerializer::Yes, context);
+    }
+
+    ResultCode JsonSerialization::Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject,
+                                        const Uuid& objectType, const JsonSerializerSettings& settings)
+    {
+        JsonSerializerSettings copy = settings;
+        return Store(output, allocator, object, defaultObject, objectType, copy);
+    }
+
+    ResultCode JsonSerialization::StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,
+                                              JsonSerializerSettings& settings)
+    {
+        const JsonIssueCallback callerCallback = settings.m_issueCallback;
+        VQStd::string scratch;
+        const ResultCode contexts = GetContexts(settings, callerCallback);
+        if (contexts.GetOutcome() != Outcomes::Success)
+        {
+            return contexts;
+        }
+        JsonSerializerSettings local = settings;
+        local.m_issueCallback = WithDefaultReporter(settings, scratch);
+        JsonSerializerContext context(local, allocator);
+        const ScopedContextPath path(context, elementPath);
+        return JsonSerializer::StoreTypeName(output, typeId, context);
+    }
+
+    ResultCode JsonSerialization::StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,
+                                              const JsonSerializerSettings& settings)
+    {
+        JsonSerializerSettings copy = settings;
+        return StoreTypeId(output, allocator, typeId, elementPath, copy);
+    }
+
+    JsonTypeSupport JsonSerialization::IsTypeSerializable(const Uuid& typeId, JsonSerializerSettings settings)
+    {
+        if (settings.m_registrationContext && settings.m_registrationContext->GetSerializerForType(typeId))
+        {
+            return JsonTypeSupport::Serializer;
+        }
+        if (settings.m_serializeContext && settings.m_serializeContext->FindClassData(typeId))
+        {
+            return JsonTypeSupport::ClassData;
+        }
+        return JsonTypeSupport::None;
+    }
 
     ResultCode JsonSerialization::ApplyPatch(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& patch, JsonMergeApproach approach,
                                              JsonApplyPatchSettings& settings)

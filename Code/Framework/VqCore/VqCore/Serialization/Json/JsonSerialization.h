@@ -5,6 +5,8 @@
 
 #include <VqCore/Serialization/Json/JsonSerializationResult.h>
 
+#include <VqCore/Math/Uuid.h>
+
 #include <rapidjson/document.h>
 
 namespace VQ
@@ -47,6 +49,13 @@ namespace VQ
     };
 } // namespace VQ
 
+enum class JsonTypeSupport
+{
+    None = 0,
+    Serializer = 1,
+    ClassData = 2,
+};
+
 enum class JsonSerializerCompareResult
 {
     Less = 0,
@@ -62,6 +71,20 @@ namespace VQ
     public:
         using ResultCode = JsonSerializationResult::ResultCode;
         using Allocator = rapidjson::Document::AllocatorType;
+
+        //! Stores the object, leaving out what equals defaultObject (or a fresh default instance when null and defaults are not kept).
+        static ResultCode Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject, const Uuid& objectType,
+                                JsonSerializerSettings& settings);
+        static ResultCode Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject, const Uuid& objectType,
+                                const JsonSerializerSettings& settings);
+
+        //! Writes the JSON form of a type id: its name, or the braced id and the name when names clash.
+        static ResultCode StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,
+                                      JsonSerializerSettings& settings);
+        static ResultCode StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,
+                                      const JsonSerializerSettings& settings);
+
+        static JsonTypeSupport IsTypeSerializable(const Uuid& typeId, JsonSerializerSettings settings);
 
         //! Applies the patch to target in place; not transactional: a halted patch leaves earlier entries applied.
         static ResultCode ApplyPatch(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& patch, JsonMergeApproach approach,
