@@ -110,40 +110,6 @@ namespace VQ
         //! Deeper documents are refused: patching, visiting and dumping walk values recursively.
         constexpr std::size_t MaxNestingDepth = 512;
 
-        bool NestsDeeperThan(const rapidjson::Value& root, std::size_t limit)
-        {
-            struct Pending
-            {
-                const rapidjson::Value* m_value;
-                std::size_t m_depth;
-            };
-            VQStd::vector<Pending> stack{{&root, 1}};
-            while (!stack.empty())
-            {
-                const Pending current = stack.back();
-                stack.pop_back();
-                if (current.m_depth > limit)
-                {
-                    return true;
-                }
-                if (current.m_value->IsObject())
-                {
-                    for (auto member = current.m_value->MemberBegin(); member != current.m_value->MemberEnd(); ++member)
-                    {
-                        stack.push_back({&member->value, current.m_depth + 1});
-                    }
-                }
-                else if (current.m_value->IsArray())
-                {
-                    for (const rapidjson::Value& element : current.m_value->GetArray())
-                    {
-                        stack.push_back({&element, current.m_depth + 1});
-                    }
-                }
-            }
-            return false;
-        }
-
         //! A trailing separator on an anchor names the anchor itself, not an empty-named member below it.
         VQStd::string_view AnchorPointerText(VQStd::string_view anchor)
         {
@@ -330,7 +296,8 @@ namespace VQ
             return Failure("Unable to parse " + source +
                 FormatText(" at offset %zu.\nError: %s", document.GetErrorOffset(), errorText ? errorText : "Unknown error."));
         }
-        if (NestsDeeperThan(document, MaxNestingDepth))
+        // The root counts as the first level.
+        if (!JsonMerger::IsNestingWithin(document, MaxNestingDepth - 1))
         {
             return Failure("Unable to parse " + source + FormatText(": values nest deeper than %zu levels.", MaxNestingDepth));
         }
