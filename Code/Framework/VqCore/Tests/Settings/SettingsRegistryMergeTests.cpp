@@ -193,14 +193,15 @@ namespace
 
         struct Case { const char* patch; const char* why; };
         const Case failures[] = {
-            {R"([{"op": "replace", "path": "/a", "value": 0}, {"op": "remove", "path": "/missing"}])", "operation 1 failed: the path does not exist"},
-            {R"([{"op": "add", "path": "/x/y", "value": 0}])", "operation 0 failed: the parent of \"path\" does not exist"},
-            {R"([{"op": "test", "path": "/a", "value": 11}])", "operation 0 failed: the test did not match"},
-            {R"([{"op": "add", "path": "/list/9", "value": 0}])", "operation 0 failed: the array index is out of range"},
-            {R"([{"op": "move", "from": "/list", "path": "/list/0"}])", "operation 0 failed: a value cannot be moved into itself"},
-            {R"([{"op": "frobnicate", "path": "/a"}])", "operation 0 failed: the operation is unknown"},
-            {R"([{"path": "/a"}])", "operation 0 failed: the operation needs the string members"},
-            {R"({"op": "add"})", "a JSON Patch must be an array of operations"},
+            {R"([{"op": "replace", "path": "/a", "value": 0}, {"op": "remove", "path": "/missing"}])",
+             "invalid value at \"/1\": The \"remove\" operation failed to remove member 'missing' from object at path '/missing'."},
+            {R"([{"op": "add", "path": "/x/y", "value": 0}])", "at \"/0\": The target path for \"add\" operation does not exist."},
+            {R"([{"op": "test", "path": "/a", "value": 11}])", "a test against a value failed at \"/0\": The values for the \"test\" operation are not equal."},
+            {R"([{"op": "add", "path": "/list/9", "value": 0}])", "The target path for \"add\" operation is not a valid index."},
+            {R"([{"op": "move", "from": "/list", "path": "/list/0"}])", "The target path for \"add\" operation does not exist."},
+            {R"([{"op": "frobnicate", "path": "/a"}])", "Unknown operation \"frobnicate\"."},
+            {R"([{"path": "/a"}])", "at \"/0/op\": The required field \"op\" is missing in entry of JSON Patch."},
+            {R"({"op": "add"})", "JSON Patch only supports arrays at the root."},
         };
         for (const Case& c : failures)
         {

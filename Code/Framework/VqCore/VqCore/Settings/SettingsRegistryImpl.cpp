@@ -1,7 +1,7 @@
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
 #include <VqCore/Debug/Report.h>
-#include <VqCore/Settings/Internal/JsonPatch.h>
+#include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 
 #include <charconv>

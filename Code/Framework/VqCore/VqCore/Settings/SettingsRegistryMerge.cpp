@@ -5,7 +5,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Serialization/Locale.h>
-#include <VqCore/Settings/Internal/JsonPatch.h>
+#include <VqCore/Serialization/Json/JsonDeepCopy.h>
+#include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
@@ -108,40 +109,6 @@ namespace VQ
 
         //! Deeper documents are refused: patching, visiting and dumping walk values recursively.
         constexpr std::size_t MaxNestingDepth = 512;
-
-        bool NestsDeeperThan(const rapidjson::Value& root, std::size_t limit)
-        {
-            struct Pending
-            {
-                const rapidjson::Value* m_value;
-                std::size_t m_depth;
-            };
-            VQStd::vector<Pending> stack{{&root, 1}};
-            while (!stack.empty())
-            {
-                const Pending current = stack.back();
-                stack.pop_back();
-                if (current.m_depth > limit)
-                {
-                    return true;
-                }
-                if (current.m_value->IsObject())
-                {
-                    for (auto member = current.m_value->MemberBegin(); member != current.m_value->MemberEnd(); ++member)
-                    {
-                        stack.push_back({&member->value, current.m_depth + 1});
-                    }
-                }
-                else if (current.m_value->IsArray())
-                {
-                    for (const rapidjson::Value& element : current.m_value->GetArray())
-                    {
-                        stack.push_back({&element, current.m_depth + 1});
-                    }
-                }
-            }
-            return false;
-        }
 
         //! A trailing separator on an anchor names the anchor itself, not an empty-named member below it.
         VQStd::string_view AnchorPointerText(VQStd::string_view anchor)
@@ -329,7 +296,8 @@ namespace VQ
             return Failure("Unable to parse " + source +
                 FormatText(" at offset %zu.\nError: %s", document.GetErrorOffset(), errorText ? errorText : "Unknown error."));
         }
-        if (NestsDeeperThan(document, MaxNestingDepth))
+        // The root counts as the first level.
+        if (!JsonMerger::IsNestingWithin(document, MaxNestingDepth - 1))
         {
             return Failure("Unable to parse " + source + FormatText(": values nest deeper than %zu levels.", MaxNestingDepth));
         }
@@ -448,23 +416,60 @@ namespace VQ
             }
         }
 
+        // Changed locations come from the success reports of the patch code; the first failure explains a failed patch.
         VQStd::vector<VQStd::string> changedPaths;
-        SettingsInternal::ChangedPathCallback onChanged;
-        if (m_notifyForMergeOperations)
+        const auto noteChanged = [this, &changedPaths](VQStd::string_view path)
         {
-            onChanged = [&changedPaths](VQStd::string_view path)
+            if (m_notifyForMergeOperations && std::find(changedPaths.begin(), changedPaths.end(), path) == changedPaths.end())
             {
-                if (std::find(changedPaths.begin(), changedPaths.end(), path) == changedPaths.end())
+                changedPaths.emplace_back(path);
+            }
+        };
+        VQStd::string patchError;
+        const auto isHalting = [](JsonSerializationResult::ResultCode code)
+        { return code.GetProcessing() == JsonSerializationResult::Processing::Halted; };
+        JsonApplyPatchSettings patchSettings;
+        patchSettings.m_issueCallback = [&](VQStd::string_view message, JsonSerializationResult::ResultCode code, VQStd::string_view path)
+        {
+            if (isHalting(code))
+            {
+                if (patchError.empty())
                 {
-                    changedPaths.emplace_back(path);
+                    // The failure text goes inside a sentence of its own; drop its full stop.
+                    if (message.ends_with('.'))
+                    {
+                        message.remove_suffix(1);
+                    }
+                    patchError = FormatText("%s at \"%.*s\": %.*s", code.ToString({}).c_str(), Length(path), path.data(), Length(message),
+                                            message.data());
                 }
-            };
-        }
+            }
+            else if (message.starts_with("Successfully added JSON field") || message.starts_with("Successfully updated JSON field") ||
+                     message.starts_with("Successfully removed member") || message == "Successfully applied \"add\" operation." ||
+                     message == "Successfully applied \"remove\" operation." || message == "Successfully applied \"replace\" operation.")
+            {
+                noteChanged(path);
+            }
+            else if (message == "Successfully applied patch to target using JSON Merge Patch.")
+            {
+                // A scalar, array or empty object in the patch replaces or creates the value at this level.
+                const rapidjson::Value* patched = &document;
+                if (!path.empty())
+                {
+                    const rapidjson::Pointer pointer(path.data(), path.size());
+                    patched = pointer.IsValid() ? pointer.Get(document) : nullptr;
+                }
+                if (patched && (!patched->IsObject() || patched->MemberCount() == 0))
+                {
+                    noteChanged(path);
+                }
+            }
+            return code;
+        };
 
         const ScopedMergeEvent mergeEvent(*this, MergeEventArgs{filePath.Native(), anchorKey});
         SettingsType anchorType;
         bool merged = false;
-        VQStd::string patchError;
         {
             ScopedLock lock = LockForWriting();
             rapidjson::Document::AllocatorType& allocator = m_settings.GetAllocator();
@@ -475,9 +480,8 @@ namespace VQ
             if (format == Format::JsonMergePatch)
             {
                 rapidjson::Value& target = anchorTarget();
-                SettingsInternal::ApplyMergePatch(target, document, allocator, onChanged);
+                merged = !isHalting(JsonSerialization::ApplyPatch(target, allocator, document, JsonMergeApproach::JsonMergePatch, patchSettings));
                 anchorType = GetTypeOf(target);
-                merged = true;
             }
             else
             {
@@ -486,9 +490,9 @@ namespace VQ
                 const rapidjson::Value* existing = anchorText.empty() ? &m_settings : anchorPointer.Get(m_settings);
                 if (existing)
                 {
-                    SettingsInternal::DeepCopy(working, *existing, allocator);
+                    JsonDeepCopy(working, *existing, allocator);
                 }
-                merged = SettingsInternal::ApplyJsonPatch(working, document, allocator, onChanged, patchError);
+                merged = !isHalting(JsonSerialization::ApplyPatch(working, allocator, document, JsonMergeApproach::JsonPatch, patchSettings));
                 if (merged)
                 {
                     rapidjson::Value& target = anchorTarget();

@@ -6,7 +6,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
-#include <VqCore/Settings/Internal/JsonPatch.h>
+#include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Settings/Internal/SettingsPathUtils.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>

@@ -22,4 +22,24 @@ namespace VQ::SettingsInternal
         va_end(args);
         return text;
     }
+
+    void AppendJsonPointerToken(VQStd::string& path, VQStd::string_view token)
+    {
+        path.push_back('/');
+        for (char c : token)
+        {
+            if (c == '~')
+            {
+                path.append("~0");
+            }
+            else if (c == '/')
+            {
+                path.append("~1");
+            }
+            else
+            {
+                path.push_back(c);
+            }
+        }
+    }
 } // namespace VQ::SettingsInternal

@@ -1,5 +1,5 @@
 #pragma once
-// printf-style message texts of the settings code.
+// printf-style message texts and key-path pieces of the settings code.
 
 #include <VqCore/base.h>
 #include <VqCore/std/string/string.h>
@@ -14,4 +14,7 @@ namespace VQ::SettingsInternal
     {
         return static_cast<int>(text.size());
     }
+
+    //! Appends "/" and the token with '~' and '/' escaped as "~0" and "~1".
+    void AppendJsonPointerToken(VQStd::string& path, VQStd::string_view token);
 } // namespace VQ::SettingsInternal

@@ -1,0 +1,106 @@
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/Json/JsonSerializer.h>
+#include <VqCore/Serialization/Json/JsonUtils.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/Json/StringSerializer.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace UtilsTests
+{
+    namespace Utils = VQ::JsonSerializationUtils;
+
+    struct Named
+    {
+        VQ_TYPE_INFO(Named, "{5D0D7C1E-2E46-4C47-9D2B-6E3E2F1A7B01}")
+        VQStd::string m_name = "none";
+    };
+
+    TEST(JsonUtils, ReadJsonString)
+    {
+        struct Case { std::string text; const char* error; };
+        const Case cases[] = {
+            {"", "Failed to parse JSON: input string is empty."},
+            {"\xEF\xBB\xBF{\"a\":1}", nullptr},
+            {"{\"a\":1, // note\n /* block */ \"b\":2}", nullptr},
+            {"{\"a\":1,\n\"b\":}", "JSON parse error at line 2: Invalid value."},
+            {std::string("{\"a\":1}\0garbage", 15), nullptr},
+            {std::string(100000, '[') + std::string(100000, ']'), "Failed to parse JSON: the document is nested too deeply."},
+        };
+        for (const Case& c : cases)
+        {
+            const Utils::ReadOutcome result = Utils::ReadJsonString(c.text);
+            if (c.error)
+            {
+                ASSERT_FALSE(result) << c.text.substr(0, 40);
+                EXPECT_EQ(c.error, result.GetError());
+            }
+            else
+            {
+                ASSERT_TRUE(result) << result.GetError();
+                EXPECT_EQ(1, result.GetValue()["a"].GetInt());
+            }
+        }
+    }
+
+    TEST(JsonUtils, WriteAndReadStreams)
+    {
+        rapidjson::Document document;
+        document.Parse("{\"a\":[1,2],\"b\":0.125}");
+        VQStd::string text;
+        ASSERT_TRUE(Utils::WriteJsonString(document, text));
+        EXPECT_EQ("{\n    \"a\": [\n        1,\n        2\n    ],\n    \"b\": 0.125\n}", text);
+        ASSERT_TRUE(Utils::WriteJsonString(document, text, Utils::WriteJsonSettings{1}));
+        EXPECT_NE(std::string::npos, text.find("\"b\": 0.1\n"));
+
+        VQ::IO::ByteContainerStream::Container bytes(text.begin(), text.end());
+        VQ::IO::ByteContainerStream stream(&bytes);
+        const Utils::ReadOutcome read = Utils::ReadJsonStream(stream);
+        ASSERT_TRUE(read) << read.GetError();
+        EXPECT_EQ(2, read.GetValue()["a"][1].GetInt());
+    }
+
+    TEST(JsonUtils, SaveObjectToStream)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context{true, false};
+        // The serialize context of this program does not describe strings by itself.
+        context.Class<VQStd::string>();
+        context.Class<Named>()->Field("name", &Named::m_name);
+        VQ::JsonRegistrationContext registration;
+        registration.Serializer<VQ::JsonStringSerializer>()->HandlesTypeId(VQ::VqTypeInfo<VQStd::string>::Uuid());
+        VQ::JsonSerializerSettings settings;
+        settings.m_serializeContext = &context;
+        settings.m_registrationContext = &registration;
+
+        Named named;
+        named.m_name = "robot";
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        const Utils::WriteOutcome saved = Utils::SaveObjectToStreamByType(&named, VQ::VqTypeInfo<Named>::Uuid(), stream, nullptr, &settings);
+        ASSERT_TRUE(saved) << saved.GetError();
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ("{\n    \"Type\": \"JsonSerialization\",\n    \"Version\": 1,\n    \"ClassName\": \"Named\",\n    \"ClassData\": {\n        \"name\": "
+                  "\"robot\"\n    }\n}",
+                  text);
+
+        VQ::IO::ByteContainerStream::Container other;
+        VQ::IO::ByteContainerStream otherStream(&other);
+        const Utils::WriteOutcome noContext = Utils::SaveObjectToStreamByType(&named, VQ::VqTypeInfo<Named>::Uuid(), otherStream);
+        ASSERT_FALSE(noContext);
+        EXPECT_EQ("Need SerializeContext for saving", noContext.GetError());
+
+        settings.m_registrationContext = nullptr;
+        const Utils::WriteOutcome failed = Utils::SaveObjectToStreamByType(&named, VQ::VqTypeInfo<Named>::Uuid(), otherStream, nullptr, &settings);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ("The operation has halted during a retrieve info operation because a catastrophic issue was encountered", failed.GetError());
+        EXPECT_TRUE(other.empty());
+
+        registration.EnableRemoveReflection();
+        registration.Serializer<VQ::JsonStringSerializer>()->HandlesTypeId(VQ::VqTypeInfo<VQStd::string>::Uuid());
+    }
+} // namespace UtilsTests

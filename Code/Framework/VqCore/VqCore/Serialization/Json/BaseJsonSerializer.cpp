@@ -1,0 +1,81 @@
+#include <VqCore/Serialization/Json/BaseJsonSerializer.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ
+{
+    using namespace JsonSerializationResult;
+
+    JsonBaseContext::JsonBaseContext(SerializeContext* serializeContext, JsonRegistrationContext* registrationContext, StackedString::Format pathFormat,
+                                     const JsonIssueCallback& reporter)
+        : m_path(pathFormat)
+        , m_serializeContext(serializeContext)
+        , m_registrationContext(registrationContext)
+    {
+        if (reporter)
+        {
+            m_reporters.push_back(reporter);
+        }
+    }
+
+    Result JsonBaseContext::Report(Tasks task, Outcomes outcome, VQStd::string_view message) const
+    {
+        return Report(ResultCode(task, outcome), message);
+    }
+
+    Result JsonBaseContext::Report(ResultCode result, VQStd::string_view message) const
+    {
+        VQ_Assert(!m_reporters.empty(), "A JsonBaseContext should always have at least one callback function.");
+        static const JsonIssueCallback none;
+        return Result(m_reporters.empty() ? none : m_reporters.back(), message, result, m_path.Get());
+    }
+
+    void JsonBaseContext::PushReporter(JsonIssueCallback callback)
+    {
+        m_reporters.push_back(std::move(callback));
+    }
+
+    void JsonBaseContext::PopReporter()
+    {
+        if (!m_reporters.empty())
+        {
+            m_reporters.pop_back();
+        }
+    }
+
+    const JsonIssueCallback& JsonBaseContext::GetReporter() const
+    {
+        static const JsonIssueCallback none;
+        return m_reporters.empty() ? none : m_reporters.back();
+    }
+
+    ScopedContextPath::ScopedContextPath(JsonBaseContext& context, VQStd::string_view piece)
+        : m_context(context)
+    {
+        m_context.PushPath(piece);
+    }
+
+    ScopedContextPath::ScopedContextPath(JsonBaseContext& context, size_t index)
+        : m_context(context)
+    {
+        m_context.PushPath(index);
+    }
+
+    ScopedContextPath::~ScopedContextPath()
+    {
+        m_context.PopPath();
+    }
+
+    JsonSerializerContext::JsonSerializerContext(const JsonSerializerSettings& settings, rapidjson::Document::AllocatorType& allocator)
+        : JsonBaseContext(settings.m_serializeContext, settings.m_registrationContext, StackedString::Format::DotSeparated, settings.m_issueCallback)
+        , m_allocator(allocator)
+        , m_keepDefaults(settings.m_keepDefaults)
+    {
+    }
+
+    JsonDeserializerContext::JsonDeserializerContext(const JsonDeserializerSettings& settings)
+        : JsonBaseContext(settings.m_serializeContext, settings.m_registrationContext, StackedString::Format::JsonPointer, settings.m_issueCallback)
+        , m_clearContainers(settings.m_clearContainers)
+    {
+    }
+} // namespace VQ

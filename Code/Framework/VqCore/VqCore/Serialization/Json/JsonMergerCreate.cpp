@@ -1,0 +1,250 @@
+#include <VqCore/Serialization/Json/JsonMerger.h>
+
+#include <VqCore/Serialization/Json/JsonDeepCopy.h>
+
+namespace VQ
+{
+    using namespace JsonSerializationResult;
+
+    namespace
+    {
+        ResultCode Report(JsonCreatePatchSettings& settings, VQStd::string_view message, Outcomes outcome, VQStd::string_view path)
+        {
+            return Result(settings.m_issueCallback, message, Tasks::CreatePatch, outcome, path);
+        }
+
+        ResultCode Report(JsonCreatePatchSettings& settings, VQStd::string_view message, ResultCode code, VQStd::string_view path)
+        {
+            return Result(settings.m_issueCallback, message, code, path);
+        }
+
+        rapidjson::Value PathValue(JsonMerger::Allocator& allocator, StackedString& path)
+        {
+            const VQStd::string_view text = path;
+            return rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+        }
+
+        rapidjson::Value Operation(JsonMerger::Allocator& allocator, const char* op, StackedString& path)
+        {
+            rapidjson::Value operation(rapidjson::kObjectType);
+            operation.AddMember(rapidjson::StringRef("op"), rapidjson::StringRef(op), allocator);
+            operation.AddMember(rapidjson::StringRef("path"), PathValue(allocator, path), allocator);
+            return operation;
+        }
+
+        bool IsUsableMergeOutcome(ResultCode code)
+        {
+            return code.GetOutcome() == Outcomes::Success || code.GetOutcome() == Outcomes::PartialDefaults;
+        }
+
+        bool IsAlteredOrWorse(ResultCode code)
+        {
+            return ((code.GetRaw() >> 8) & 0xFFu) >= static_cast<u32>(Processing::Altered);
+        }
+
+        bool TooDeep(const rapidjson::Value& source, const rapidjson::Value& target)
+        {
+            return !JsonMerger::IsNestingWithin(source, JsonMerger::MaxNestingDepth) || !JsonMerger::IsNestingWithin(target, JsonMerger::MaxNestingDepth);
+        }
+
+        constexpr const char* TooDeepMessage = "The JSON value is nested too deeply to create a patch.";
+    } // namespace
+
+    rapidjson::Value JsonMerger::CreatePatchInternal_Add(Allocator& allocator, StackedString& path, const rapidjson::Value& value)
+    {
+        rapidjson::Value operation = Operation(allocator, "add", path);
+        operation.AddMember(rapidjson::StringRef("value"), JsonDeepCopy(value, allocator), allocator);
+        return operation;
+    }
+
+    rapidjson::Value JsonMerger::CreatePatchInternal_Remove(Allocator& allocator, StackedString& path)
+    {
+        return Operation(allocator, "remove", path);
+    }
+
+    rapidjson::Value JsonMerger::CreatePatchInternal_Replace(Allocator& allocator, StackedString& path, const rapidjson::Value& value)
+    {
+        rapidjson::Value operation = Operation(allocator, "replace", path);
+        operation.AddMember(rapidjson::StringRef("value"), JsonDeepCopy(value, allocator), allocator);
+        return operation;
+    }
+
+    ResultCode JsonMerger::CreatePatch(rapidjson::Value& patch, Allocator& allocator, const rapidjson::Value& source, const rapidjson::Value& target,
+                                       JsonCreatePatchSettings& settings)
+    {
+        patch.SetArray();
+        StackedString path(StackedString::Format::JsonPointer);
+        if (TooDeep(source, target))
+        {
+            return Report(settings, TooDeepMessage, Outcomes::Invalid, path);
+        }
+        return CreatePatchInternal(patch, allocator, source, target, path, settings);
+    }
+
+    ResultCode JsonMerger::CreatePatchInternal(rapidjson::Value& patch, Allocator& allocator, const rapidjson::Value& source,
+                                               const rapidjson::Value& target, StackedString& path, JsonCreatePatchSettings& settings)
+    {
+        if (source.IsArray() && target.IsArray())
+        {
+            ResultCode result(Tasks::CreatePatch);
+            const rapidjson::SizeType shared = source.Size() < target.Size() ? source.Size() : target.Size();
+            for (rapidjson::SizeType i = 0; i < shared; ++i)
+            {
+                ScopedStackedString scope(path, static_cast<size_t>(i));
+                result.Combine(CreatePatchInternal(patch, allocator, source[i], target[i], path, settings));
+                if (result.GetProcessing() == Processing::Halted)
+                {
+                    return result;
+                }
+            }
+            for (rapidjson::SizeType i = shared; i < target.Size(); ++i)
+            {
+                ScopedStackedString scope(path, static_cast<size_t>(i));
+                patch.PushBack(CreatePatchInternal_Add(allocator, path, target[i]), allocator);
+                result.Combine(Report(settings, "Added entry to array in JSON Patch.", Outcomes::Success, path));
+            }
+            // Removing from the end keeps the earlier indices valid while the patch is applied.
+            for (rapidjson::SizeType i = source.Size(); i > shared; --i)
+            {
+                ScopedStackedString scope(path, static_cast<size_t>(i - 1));
+                patch.PushBack(CreatePatchInternal_Remove(allocator, path), allocator);
+                result.Combine(Report(settings, "Removed member from array in JSON Patch.", Outcomes::Success, path));
+            }
+            return result;
+        }
+        if (source.IsObject() && target.IsObject())
+        {
+            ResultCode result(Tasks::CreatePatch);
+            for (auto it = target.MemberBegin(); it != target.MemberEnd(); ++it)
+            {
+                ScopedStackedString scope(path, VQStd::string_view(it->name.GetString(), it->name.GetStringLength()));
+                auto found = source.FindMember(it->name);
+                if (found == source.MemberEnd())
+                {
+                    patch.PushBack(CreatePatchInternal_Add(allocator, path, it->value), allocator);
+                    result.Combine(Report(settings, "Successfully completed add operation for new member value in JSON Patch.", Outcomes::Success, path));
+                }
+                else
+                {
+                    result.Combine(CreatePatchInternal(patch, allocator, found->value, it->value, path, settings));
+                    if (result.GetProcessing() == Processing::Halted)
+                    {
+                        return result;
+                    }
+                }
+            }
+            for (auto it = source.MemberBegin(); it != source.MemberEnd(); ++it)
+            {
+                if (!target.HasMember(it->name))
+                {
+                    ScopedStackedString scope(path, VQStd::string_view(it->name.GetString(), it->name.GetStringLength()));
+                    patch.PushBack(CreatePatchInternal_Remove(allocator, path), allocator);
+                    result.Combine(Report(settings, "Removed member from object in JSON Patch.", Outcomes::Success, path));
+                }
+            }
+            return result;
+        }
+        if (source == target)
+        {
+            return Report(settings, "Values are identical so no operation was not added to JSON Patch.", Outcomes::DefaultsUsed, path);
+        }
+        patch.PushBack(CreatePatchInternal_Replace(allocator, path, target), allocator);
+        return Report(settings, "Successfully completed replace operation for value to JSON Patch.", Outcomes::Success, path);
+    }
+
+    ResultCode JsonMerger::CreateMergePatch(rapidjson::Value& patch, Allocator& allocator, const rapidjson::Value& source, const rapidjson::Value& target,
+                                            JsonCreatePatchSettings& settings)
+    {
+        StackedString path(StackedString::Format::JsonPointer);
+        if (TooDeep(source, target))
+        {
+            return Report(settings, TooDeepMessage, Outcomes::Invalid, path);
+        }
+        return CreateMergePatchInternal(patch, allocator, source, target, path, settings);
+    }
+
+    ResultCode JsonMerger::CreateMergePatchInternal(rapidjson::Value& patch, Allocator& allocator, const rapidjson::Value& source,
+                                                    const rapidjson::Value& target, StackedString& path, JsonCreatePatchSettings& settings)
+    {
+        if (!target.IsObject())
+        {
+            if (source == target)
+            {
+                return Report(settings, "Values are identical so value was not added to JSON Merge Patch.", Outcomes::DefaultsUsed, path);
+            }
+            if (target.IsNull())
+            {
+                return Report(settings, "JSON Merge Patch can't be used to write nulls.", Outcomes::Unsupported, path);
+            }
+            JsonDeepCopy(patch, target, allocator);
+            return Report(settings, "Value successfully added to JSON Merge Patch.", Outcomes::Success, path);
+        }
+
+        ResultCode result(Tasks::CreatePatch);
+        rapidjson::Value merged(rapidjson::kObjectType);
+        const rapidjson::Value null;
+        // Returns false when the member's code stops the whole run.
+        const auto takeMember = [&](const rapidjson::Value::Member& member, const rapidjson::Value& memberSource, ResultCode& stop)
+        {
+            rapidjson::Value memberPatch;
+            const ResultCode code = CreateMergePatchInternal(memberPatch, allocator, memberSource, member.value, path, settings);
+            if (IsUsableMergeOutcome(code))
+            {
+                merged.AddMember(JsonDeepCopy(member.name, allocator), memberPatch, allocator);
+                result.Combine(Report(settings, "Added new member to object in JSON Merge Patch.", code, path));
+                return true;
+            }
+            if (IsAlteredOrWorse(code))
+            {
+                stop = code;
+                return false;
+            }
+            result.Combine(code);
+            return true;
+        };
+
+        ResultCode stop(Tasks::CreatePatch);
+        if (source.IsObject())
+        {
+            for (auto it = target.MemberBegin(); it != target.MemberEnd(); ++it)
+            {
+                ScopedStackedString scope(path, VQStd::string_view(it->name.GetString(), it->name.GetStringLength()));
+                auto found = source.FindMember(it->name);
+                if (!takeMember(*it, found == source.MemberEnd() ? null : found->value, stop))
+                {
+                    return stop;
+                }
+            }
+            for (auto it = source.MemberBegin(); it != source.MemberEnd(); ++it)
+            {
+                if (!target.HasMember(it->name))
+                {
+                    ScopedStackedString scope(path, VQStd::string_view(it->name.GetString(), it->name.GetStringLength()));
+                    merged.AddMember(JsonDeepCopy(it->name, allocator), rapidjson::Value(), allocator);
+                    result.Combine(Report(settings, "Removed member from object in JSON Merge Patch.", Outcomes::Success, path));
+                }
+            }
+        }
+        else
+        {
+            for (auto it = target.MemberBegin(); it != target.MemberEnd(); ++it)
+            {
+                ScopedStackedString scope(path, VQStd::string_view(it->name.GetString(), it->name.GetStringLength()));
+                if (it->value.IsNull())
+                {
+                    return Report(settings, "JSON Merge Patch can't be used to write nulls.", Outcomes::Unsupported, path);
+                }
+                if (!takeMember(*it, null, stop))
+                {
+                    return stop;
+                }
+            }
+            if (target.MemberCount() == 0)
+            {
+                result.Combine(Report(settings, "Added empty object to JSON Merge Patch.", Outcomes::Success, path));
+            }
+        }
+        patch = std::move(merged);
+        return result;
+    }
+} // namespace VQ

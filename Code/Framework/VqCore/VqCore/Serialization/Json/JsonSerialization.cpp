@@ -1,0 +1,382 @@
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Json/JsonDeepCopy.h>
+#include <VqCore/Serialization/Json/JsonSerializer.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/Json/JsonMerger.h>
+#include <VqCore/Serialization/Json/StackedString.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace VQ
+{
+    using namespace JsonSerializationResult;
+
+    namespace
+    {
+        // Comparison recurses over both values; a depth limit keeps hostile documents from exhausting the stack.
+        JsonSerializerCompareResult CompareAt(const rapidjson::Value& lhs, const rapidjson::Value& rhs, size_t depth);
+
+        int TypeRank(const rapidjson::Value& value)
+        {
+            switch (value.GetType())
+            {
+            case rapidjson::kNullType: return 0;
+            case rapidjson::kFalseType: return 1;
+            case rapidjson::kTrueType: return 2;
+            case rapidjson::kObjectType: return 3;
+            case rapidjson::kArrayType: return 4;
+            case rapidjson::kStringType: return 5;
+            case rapidjson::kNumberType: return 6;
+            default: return -1;
+            }
+        }
+
+        JsonSerializerCompareResult CompareBytes(const char* lhs, size_t lhsLength, const char* rhs, size_t rhsLength)
+        {
+            const size_t shared = lhsLength < rhsLength ? lhsLength : rhsLength;
+            const int bytes = shared == 0 ? 0 : memcmp(lhs, rhs, shared);
+            if (bytes != 0)
+            {
+                return bytes < 0 ? JsonSerializerCompareResult::Less : JsonSerializerCompareResult::Greater;
+            }
+            if (lhsLength == rhsLength)
+            {
+                return JsonSerializerCompareResult::Equal;
+            }
+            return lhsLength < rhsLength ? JsonSerializerCompareResult::Less : JsonSerializerCompareResult::Greater;
+        }
+
+        JsonSerializerCompareResult CompareName(const rapidjson::Value& lhs, const rapidjson::Value& rhs)
+        {
+            return CompareBytes(lhs.GetString(), lhs.GetStringLength(), rhs.GetString(), rhs.GetStringLength());
+        }
+
+        JsonSerializerCompareResult CompareObjectAt(const rapidjson::Value& lhs, const rapidjson::Value& rhs, size_t depth)
+        {
+            if (!lhs.IsObject() || !rhs.IsObject())
+            {
+                VQ_Assert(false, "CompareObject can only compare values of type \"object\".");
+                return JsonSerializerCompareResult::Error;
+            }
+            if (lhs.MemberCount() != rhs.MemberCount())
+            {
+                return lhs.MemberCount() < rhs.MemberCount() ? JsonSerializerCompareResult::Less : JsonSerializerCompareResult::Greater;
+            }
+            using Member = const rapidjson::Value::Member*;
+            const auto sorted = [](const rapidjson::Value& object)
+            {
+                std::vector<Member> members;
+                members.reserve(object.MemberCount());
+                for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it)
+                {
+                    members.push_back(&*it);
+                }
+                std::stable_sort(members.begin(), members.end(), [](Member a, Member b)
+                                 { return CompareName(a->name, b->name) == JsonSerializerCompareResult::Less; });
+                return members;
+            };
+            const std::vector<Member> left = sorted(lhs);
+            const std::vector<Member> right = sorted(rhs);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                const JsonSerializerCompareResult names = CompareName(left[i]->name, right[i]->name);
+                if (names != JsonSerializerCompareResult::Equal)
+                {
+                    return names;
+                }
+            }
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                const JsonSerializerCompareResult values = CompareAt(left[i]->value, right[i]->value, depth + 1);
+                if (values != JsonSerializerCompareResult::Equal)
+                {
+                    return values;
+                }
+            }
+            return JsonSerializerCompareResult::Equal;
+        }
+
+        JsonSerializerCompareResult CompareArrayAt(const rapidjson::Value& lhs, const rapidjson::Value& rhs, size_t depth)
+        {
+            if (!lhs.IsArray() || !rhs.IsArray())
+            {
+                VQ_Assert(false, "CompareArray can only compare values of type \"array\".");
+                return JsonSerializerCompareResult::Error;
+            }
+            if (lhs.Size() != rhs.Size())
+            {
+                return lhs.Size() < rhs.Size() ? JsonSerializerCompareResult::Less : JsonSerializerCompareResult::Greater;
+            }
+            for (rapidjson::SizeType i = 0; i < lhs.Size(); ++i)
+            {
+                const JsonSerializerCompareResult result = CompareAt(lhs[i], rhs[i], depth + 1);
+                if (result != JsonSerializerCompareResult::Equal)
+                {
+                    return result;
+                }
+            }
+            return JsonSerializerCompareResult::Equal;
+        }
+
+        JsonSerializerCompareResult CompareAt(const rapidjson::Value& lhs, const rapidjson::Value& rhs, size_t depth)
+        {
+            if (depth > JsonMerger::MaxNestingDepth)
+            {
+                return JsonSerializerCompareResult::Error;
+            }
+            const int left = TypeRank(lhs);
+            const int right = TypeRank(rhs);
+            if (left < 0 || right < 0)
+            {
+                return JsonSerializerCompareResult::Error;
+            }
+            if (left != right)
+            {
+                return left < right ? JsonSerializerCompareResult::Less : JsonSerializerCompareResult::Greater;
+            }
+            switch (lhs.GetType())
+            {
+            case rapidjson::kObjectType: return CompareObjectAt(lhs, rhs, depth);
+            case rapidjson::kArrayType: return CompareArrayAt(lhs, rhs, depth);
+            case rapidjson::kStringType: return JsonSerialization::CompareString(lhs, rhs);
+            case rapidjson::kNumberType:
+            {
+                const double a = lhs.GetDouble();
+                const double b = rhs.GetDouble();
+                if (a < b)
+                {
+                    return JsonSerializerCompareResult::Less;
+                }
+                return a == b ? JsonSerializerCompareResult::Equal : JsonSerializerCompareResult::Greater;
+            }
+            default: return JsonSerializerCompareResult::Equal;
+            }
+        }
+
+        // Wraps the caller's settings so a missing callback reports through the default reporter for this call only.
+        template<class Settings>
+        JsonIssueCallback WithDefaultReporter(const Settings& settings, VQStd::string& scratch)
+        {
+            if (settings.m_issueCallback)
+            {
+                return settings.m_issueCallback;
+            }
+            return [&scratch](VQStd::string_view message, ResultCode result, VQStd::string_view path)
+            { return JsonSerialization::DefaultIssueReporter(scratch, message, result, path); };
+        }
+
+        // No component application exists to lend its contexts, so only the contexts named in the settings count.
+        template<class Context>
+        ResultCode GetContext(Context* context, const JsonIssueCallback& callerCallback, const char* callbackMessage, const char* warning)
+        {
+            ResultCode result(Tasks::RetrieveInfo, Outcomes::Success);
+            if (context)
+            {
+                return result;
+            }
+            result.Combine(ResultCode(Tasks::RetrieveInfo, Outcomes::Catastrophic));
+            if (callerCallback)
+            {
+                callerCallback(callbackMessage, result, "");
+            }
+            else
+            {
+                VQ_Warning("JSON Serialization", false, "%s", warning);
+            }
+            return result;
+        }
+
+        ResultCode GetContexts(JsonSerializerSettings& settings, const JsonIssueCallback& callerCallback)
+        {
+            ResultCode result = GetContext(settings.m_serializeContext, callerCallback, "Unable to retrieve context information.",
+                                           "Failed to retrieve serialize context for json serialization.");
+            if (result.GetOutcome() != Outcomes::Success)
+            {
+                return result;
+            }
+            return GetContext(settings.m_registrationContext, callerCallback, "Failed to retrieve json registration context for json serialization.",
+                              "Failed to retrieve json registration context for json serialization.");
+        }
+    } // namespace
+
+    ResultCode JsonSerialization::Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject,
+                                        const Uuid& objectType, JsonSerializerSettings& settings)
+    {
+        const JsonIssueCallback callerCallback = settings.m_issueCallback;
+        VQStd::string scratch;
+        const ResultCode contexts = GetContexts(settings, callerCallback);
+        if (contexts.GetOutcome() != Outcomes::Success)
+        {
+            return contexts;
+        }
+        if (defaultObject)
+        {
+            settings.m_keepDefaults = false;
+        }
+        JsonSerializerSettings local = settings;
+        local.m_issueCallback = WithDefaultReporter(settings, scratch);
+        JsonSerializerContext context(local, allocator);
+        return JsonSerializer::Store(output, object, defaultObject, objectType, JsonSerializer::UseTypeSerializer::Yes, context);
+    }
+
+    ResultCode JsonSerialization::Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject,
+                                        const Uuid& objectType, const JsonSerializerSettings& settings)
+    {
+        JsonSerializerSettings copy = settings;
+        return Store(output, allocator, object, defaultObject, objectType, copy);
+    }
+
+    ResultCode JsonSerialization::StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,
+                                              JsonSerializerSettings& settings)
+    {
+        const JsonIssueCallback callerCallback = settings.m_issueCallback;
+        VQStd::string scratch;
+        const ResultCode contexts = GetContexts(settings, callerCallback);
+        if (contexts.GetOutcome() != Outcomes::Success)
+        {
+            return contexts;
+        }
+        JsonSerializerSettings local = settings;
+        local.m_issueCallback = WithDefaultReporter(settings, scratch);
+        JsonSerializerContext context(local, allocator);
+        const ScopedContextPath path(context, elementPath);
+        return JsonSerializer::StoreTypeName(output, typeId, context);
+    }
+
+    ResultCode JsonSerialization::StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,
+                                              const JsonSerializerSettings& settings)
+    {
+        JsonSerializerSettings copy = settings;
+        return StoreTypeId(output, allocator, typeId, elementPath, copy);
+    }
+
+    JsonTypeSupport JsonSerialization::IsTypeSerializable(const Uuid& typeId, JsonSerializerSettings settings)
+    {
+        if (settings.m_registrationContext && settings.m_registrationContext->GetSerializerForType(typeId))
+        {
+            return JsonTypeSupport::Serializer;
+        }
+        if (settings.m_serializeContext && settings.m_serializeContext->FindClassData(typeId))
+        {
+            return JsonTypeSupport::ClassData;
+        }
+        return JsonTypeSupport::None;
+    }
+
+    ResultCode JsonSerialization::ApplyPatch(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& patch, JsonMergeApproach approach,
+                                             JsonApplyPatchSettings& settings)
+    {
+        VQStd::string scratch;
+        JsonApplyPatchSettings local{WithDefaultReporter(settings, scratch)};
+        switch (approach)
+        {
+        case JsonMergeApproach::JsonPatch:
+            return JsonMerger::ApplyPatch(target, allocator, patch, local);
+        case JsonMergeApproach::JsonMergePatch:
+            return JsonMerger::ApplyMergePatch(target, allocator, patch, local);
+        default:
+            VQ_Assert(false, "Unsupported JsonMergeApproach (%i).", static_cast<int>(approach));
+            return Result(local.m_issueCallback, "Unsupported JsonMergeApproach.", Tasks::Merge, Outcomes::Catastrophic, "");
+        }
+    }
+
+    ResultCode JsonSerialization::ApplyPatch(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& patch, JsonMergeApproach approach,
+                                             const JsonApplyPatchSettings& settings)
+    {
+        JsonApplyPatchSettings copy = settings;
+        return ApplyPatch(target, allocator, patch, approach, copy);
+    }
+
+    ResultCode JsonSerialization::ApplyPatch(rapidjson::Value& output, Allocator& allocator, const rapidjson::Value& source,
+                                             const rapidjson::Value& patch, JsonMergeApproach approach, JsonApplyPatchSettings& settings)
+    {
+        VQStd::string scratch;
+        JsonApplyPatchSettings local{WithDefaultReporter(settings, scratch)};
+        if (!JsonMerger::IsNestingWithin(source, JsonMerger::MaxNestingDepth))
+        {
+            output.SetObject();
+            return Result(local.m_issueCallback, "The JSON value is nested too deeply to be patched.", Tasks::Merge, Outcomes::Invalid, "");
+        }
+        JsonDeepCopy(output, source, allocator);
+        const ResultCode result = ApplyPatch(output, allocator, patch, approach, local);
+        if (result.GetProcessing() == Processing::Halted)
+        {
+            // A failed patch must never leave half-patched data behind.
+            output.SetObject();
+        }
+        return result;
+    }
+
+    ResultCode JsonSerialization::ApplyPatch(rapidjson::Value& output, Allocator& allocator, const rapidjson::Value& source,
+                                             const rapidjson::Value& patch, JsonMergeApproach approach, const JsonApplyPatchSettings& settings)
+    {
+        JsonApplyPatchSettings copy = settings;
+        return ApplyPatch(output, allocator, source, patch, approach, copy);
+    }
+
+    ResultCode JsonSerialization::CreatePatch(rapidjson::Value& patch, Allocator& allocator, const rapidjson::Value& source,
+                                              const rapidjson::Value& target, JsonMergeApproach approach, JsonCreatePatchSettings& settings)
+    {
+        VQStd::string scratch;
+        JsonCreatePatchSettings local{WithDefaultReporter(settings, scratch)};
+        switch (approach)
+        {
+        case JsonMergeApproach::JsonPatch:
+            return JsonMerger::CreatePatch(patch, allocator, source, target, local);
+        case JsonMergeApproach::JsonMergePatch:
+            return JsonMerger::CreateMergePatch(patch, allocator, source, target, local);
+        default:
+            VQ_Assert(false, "Unsupported JsonMergeApproach (%i).", static_cast<int>(approach));
+            return ResultCode(Tasks::CreatePatch, Outcomes::Catastrophic);
+        }
+    }
+
+    ResultCode JsonSerialization::CreatePatch(rapidjson::Value& patch, Allocator& allocator, const rapidjson::Value& source,
+                                              const rapidjson::Value& target, JsonMergeApproach approach, const JsonCreatePatchSettings& settings)
+    {
+        JsonCreatePatchSettings copy = settings;
+        return CreatePatch(patch, allocator, source, target, approach, copy);
+    }
+
+    JsonSerializerCompareResult JsonSerialization::Compare(const rapidjson::Value& lhs, const rapidjson::Value& rhs)
+    {
+        return CompareAt(lhs, rhs, 0);
+    }
+
+    JsonSerializerCompareResult JsonSerialization::CompareObject(const rapidjson::Value& lhs, const rapidjson::Value& rhs)
+    {
+        return CompareObjectAt(lhs, rhs, 0);
+    }
+
+    JsonSerializerCompareResult JsonSerialization::CompareArray(const rapidjson::Value& lhs, const rapidjson::Value& rhs)
+    {
+        return CompareArrayAt(lhs, rhs, 0);
+    }
+
+    JsonSerializerCompareResult JsonSerialization::CompareString(const rapidjson::Value& lhs, const rapidjson::Value& rhs)
+    {
+        return CompareBytes(lhs.GetString(), lhs.GetStringLength(), rhs.GetString(), rhs.GetStringLength());
+    }
+
+    ResultCode JsonSerialization::DefaultIssueReporter(VQStd::string& scratchBuffer, VQStd::string_view message, ResultCode result,
+                                                       VQStd::string_view path)
+    {
+        const u32 processing = (result.GetRaw() >> 8) & 0xFFu;
+        if (processing == 0 || processing == static_cast<u32>(Processing::Completed))
+        {
+            return result;
+        }
+        scratchBuffer.append(message.data(), message.size());
+        scratchBuffer.append("\n    Reason: ");
+        result.AppendToString(scratchBuffer, path);
+        scratchBuffer.append(".");
+        VQ_Warning("JSON Serialization", false, "%s", scratchBuffer.c_str());
+        scratchBuffer.clear();
+        return result;
+    }
+} // namespace VQ

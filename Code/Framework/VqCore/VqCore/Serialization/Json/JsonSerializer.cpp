@@ -1,0 +1,562 @@
+#include <VqCore/Serialization/Json/JsonSerializer.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/RTTI/Attribute.h>
+#include <VqCore/RTTI/TypeInfo.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContextEnum.h>
+
+#include <cstdio>
+#include <map>
+
+namespace VQ
+{
+    using namespace JsonSerializationResult;
+
+    namespace
+    {
+        // Element flag: the field has no default to compare with.
+        constexpr u32 ElementNoDefaultValue = 1u << 2;
+
+        const SerializeContext::ClassData* FindClassData(const Uuid& typeId, const JsonSerializerContext& context)
+        {
+            const SerializeContext* serializeContext = context.GetSerializeContext();
+            return serializeContext ? serializeContext->FindClassData(typeId) : nullptr;
+        }
+
+        BaseJsonSerializer* FindSerializer(const Uuid& typeId, const JsonSerializerContext& context)
+        {
+            const JsonRegistrationContext* registration = context.GetRegistrationContext();
+            return registration ? registration->GetSerializerForType(typeId) : nullptr;
+        }
+
+        bool HasEnumUnderlyingType(const SerializeContext::ClassData& classData)
+        {
+            for (const auto& entry : classData.m_attributes)
+            {
+                if (static_cast<u32>(entry.first) == Serialize::EnumUnderlyingTypeAttributeId)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        // The serialize context gives run-time type helpers only to polymorphic classes, so the traits and size of an
+        // enum's underlying integer come from its own type id when the class data has no helper.
+        template<class T>
+        bool MatchIntegral(const Uuid& typeId, u64& traits, size_t& size)
+        {
+            if (typeId != VqTypeInfo<T>::Uuid())
+            {
+                return false;
+            }
+            traits = std::is_signed_v<T> ? TypeTraits_IsSigned : TypeTraits_IsUnsigned;
+            size = sizeof(T);
+            return true;
+        }
+
+        bool IntegralTraits(const SerializeContext::ClassData& classData, u64& traits, size_t& size)
+        {
+            if (classData.m_azRtti)
+            {
+                traits = classData.m_azRtti->GetTypeTraits();
+                size = classData.m_azRtti->GetTypeSize();
+                return true;
+            }
+            const Uuid& id = classData.m_typeId;
+            return MatchIntegral<char>(id, traits, size) || MatchIntegral<signed char>(id, traits, size) || MatchIntegral<short>(id, traits, size) ||
+                   MatchIntegral<int>(id, traits, size) || MatchIntegral<long>(id, traits, size) || MatchIntegral<long long>(id, traits, size) ||
+                   MatchIntegral<unsigned char>(id, traits, size) || MatchIntegral<unsigned short>(id, traits, size) ||
+                   MatchIntegral<unsigned int>(id, traits, size) || MatchIntegral<unsigned long>(id, traits, size) ||
+                   MatchIntegral<unsigned long long>(id, traits, size);
+        }
+
+        VQStd::string Braced(const Uuid& id)
+        {
+            return id.ToString<VQStd::string>();
+        }
+
+        Result Report(JsonSerializerContext& context, Tasks task, Outcomes outcome, const char* format, const char* argument)
+        {
+            char message[1024];
+            snprintf(message, sizeof(message), format, argument);
+            return context.Report(task, outcome, message);
+        }
+
+        // After a serializer stored a value: add "$type" in front unless it halted or none is wanted.
+        ResultCode FinishSerializerStore(ResultCode result, rapidjson::Value& output, const SerializeContext::ClassData& classData,
+                                         JsonSerializer::StoreTypeId storeTypeId, JsonSerializerContext& context)
+        {
+            if (storeTypeId == JsonSerializer::StoreTypeId::No || result.GetProcessing() == Processing::Halted)
+            {
+                return result;
+            }
+            return result.Combine(JsonSerializer::InsertTypeId(output, classData, context));
+        }
+    } // namespace
+
+    bool JsonSerializer::DefaultInstance::Create(const ClassData& classData)
+    {
+        Reset();
+        if (!classData.m_factory)
+        {
+            return false;
+        }
+        m_instance = classData.m_factory->Create(classData.m_name);
+        m_factory = m_instance ? classData.m_factory : nullptr;
+        return m_instance != nullptr;
+    }
+
+    void JsonSerializer::DefaultInstance::Reset()
+    {
+        if (m_instance)
+        {
+            m_factory->Destroy(m_instance);
+        }
+        m_instance = nullptr;
+        m_factory = nullptr;
+    }
+
+    ResultCode JsonSerializer::Store(rapidjson::Value& output, const void* object, const void* defaultObject, const Uuid& typeId,
+                                     UseTypeSerializer custom, JsonSerializerContext& context)
+    {
+        if (!object)
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Target object for Json Serialization is pointing to nothing during storing.");
+        }
+        if (custom == UseTypeSerializer::Yes)
+        {
+            if (BaseJsonSerializer* serializer = FindSerializer(typeId, context))
+            {
+                output.SetObject();
+                return serializer->Store(output, object, defaultObject, typeId, context);
+            }
+        }
+        const ClassData* classData = FindClassData(typeId, context);
+        if (!classData)
+        {
+            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve serialization information for %s.", Braced(typeId).c_str());
+        }
+        if (defaultObject || context.ShouldKeepDefaults())
+        {
+            return StoreWithClassData(output, object, defaultObject, *classData, StoreTypeId::No, custom, context);
+        }
+
+        ResultCode result(Tasks::WriteValue);
+        DefaultInstance instance;
+        if (!instance.Create(*classData))
+        {
+            result = context.Report(Tasks::CreateDefault, Outcomes::Unsupported, "No factory available to create a default object for comparison.");
+        }
+        const ResultCode stored = StoreWithClassData(output, object, instance.Get(), *classData, StoreTypeId::No, UseTypeSerializer::Yes, context);
+        return ResultCode::Combine(result, stored);
+    }
+
+    ResultCode JsonSerializer::StoreFromPointer(rapidjson::Value& output, const void* object, const void* defaultObject, const Uuid& typeId,
+                                                UseTypeSerializer custom, JsonSerializerContext& context)
+    {
+        const ClassData* classData = FindClassData(typeId, context);
+        if (!classData)
+        {
+            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve serialization information for %s.", Braced(typeId).c_str());
+        }
+        if (!classData->m_azRtti)
+        {
+            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve rtti information for %s.", classData->m_name);
+        }
+        if (classData->m_azRtti->GetTypeId() != typeId)
+        {
+            VQ_Assert(false, "Type id mismatch in '%s' during serialization to a json file. (%s vs %s)", classData->m_name,
+                      Braced(classData->m_azRtti->GetTypeId()).c_str(), Braced(typeId).c_str());
+        }
+        return StoreWithClassDataFromPointer(output, object, defaultObject, *classData, custom, context);
+    }
+
+    ResultCode JsonSerializer::StoreWithClassData(rapidjson::Value& output, const void* object, const void* defaultObject, const ClassData& classData,
+                                                  StoreTypeId storeTypeId, UseTypeSerializer custom, JsonSerializerContext& context)
+    {
+        output.SetObject();
+        if (custom == UseTypeSerializer::Yes)
+        {
+            if (BaseJsonSerializer* serializer = FindSerializer(classData.m_typeId, context))
+            {
+                const ResultCode result = serializer->Store(output, object, defaultObject, classData.m_typeId, context);
+                return FinishSerializerStore(result, output, classData, storeTypeId, context);
+            }
+        }
+        const bool isEnum = classData.m_azRtti ? (classData.m_azRtti->GetTypeTraits() & TypeTraits_IsEnum) != 0 : HasEnumUnderlyingType(classData);
+        if (isEnum)
+        {
+            if (storeTypeId == StoreTypeId::No)
+            {
+                return StoreEnum(output, object, defaultObject, classData, context);
+            }
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unable to store type information in a JSON Serializer enum.");
+        }
+        if (classData.m_azRtti)
+        {
+            const Uuid genericId = classData.m_azRtti->GetTemplateTypeId();
+            if (genericId != classData.m_typeId)
+            {
+                if (BaseJsonSerializer* serializer = FindSerializer(genericId, context))
+                {
+                    const ResultCode result = serializer->Store(output, object, defaultObject, classData.m_typeId, context);
+                    return FinishSerializerStore(result, output, classData, storeTypeId, context);
+                }
+            }
+        }
+        if (classData.m_container)
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Unsupported,
+                                  "The Json Serializer uses custom serializers to store containers. If this message is encountered then a serializer "
+                                  "for the target containers is missing, isn't registered or doesn't exist.");
+        }
+        ResultCode result(Tasks::WriteValue);
+        if (storeTypeId == StoreTypeId::Yes)
+        {
+            output.AddMember(rapidjson::StringRef("$type"), StoreTypeName(classData, classData.m_typeId, context), context.GetJsonAllocator());
+            result = ResultCode(Tasks::WriteValue, Outcomes::Success);
+        }
+        return result.Combine(StoreClass(output, object, defaultObject, classData, context));
+    }
+
+    ResultCode JsonSerializer::StoreWithClassDataFromPointer(rapidjson::Value& output, const void* object, const void* defaultObject,
+                                                             const ClassData& classData, UseTypeSerializer custom, JsonSerializerContext& context)
+    {
+        ResultCode status(Tasks::RetrieveInfo);
+        StoreTypeId storeTypeId = StoreTypeId::No;
+        DefaultInstance defaultStorage;
+        const ClassData* resolvedClass = &classData;
+        if (!classData.m_azRtti)
+        {
+            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve rtti information for %s.", classData.m_name);
+        }
+        switch (ResolvePointer(status, storeTypeId, object, defaultObject, defaultStorage, resolvedClass, *classData.m_azRtti, context))
+        {
+        case PointerResolution::StoreNull:
+            output.SetNull();
+            return status;
+        case PointerResolution::Handled:
+            return status;
+        default:
+            return StoreWithClassData(output, object, defaultObject, *resolvedClass, storeTypeId, custom, context);
+        }
+    }
+
+    ResultCode JsonSerializer::StoreWithClassElement(rapidjson::Value& parentValue, const void* object, const void* defaultObject,
+                                                     const ClassElement& classElement, JsonSerializerContext& context)
+    {
+        const ScopedContextPath path(context, classElement.m_name ? VQStd::string_view(classElement.m_name) : VQStd::string_view());
+        const ClassData* classData = FindClassData(classElement.m_typeId, context);
+        if (!classData)
+        {
+            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve serialization information for type %s.",
+                          Braced(classElement.m_typeId).c_str());
+        }
+        // Only polymorphic classes carry a run-time type helper; a pointer field cannot be resolved without one.
+        if (!classData->m_azRtti && (classElement.m_flags & ClassElement::FLG_POINTER))
+        {
+            return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve rtti information for %s.", classData->m_name);
+        }
+        if (classData->m_azRtti && classData->m_azRtti->GetTypeId() != classData->m_typeId)
+        {
+            VQ_Assert(false, "Type id mismatch in '%s' during serialization to a json file. (%s vs %s)", classData->m_name,
+                      Braced(classData->m_azRtti->GetTypeId()).c_str(), Braced(classData->m_typeId).c_str());
+        }
+        if (classElement.m_flags & ElementNoDefaultValue)
+        {
+            defaultObject = nullptr;
+        }
+        if (classElement.m_flags & ClassElement::FLG_BASE_CLASS)
+        {
+            return StoreClass(parentValue, object, defaultObject, *classData, context);
+        }
+
+        rapidjson::Value value;
+        const ResultCode result = (classElement.m_flags & ClassElement::FLG_POINTER)
+            ? StoreWithClassDataFromPointer(value, object, defaultObject, *classData, UseTypeSerializer::Yes, context)
+            : StoreWithClassData(value, object, defaultObject, *classData, StoreTypeId::No, UseTypeSerializer::Yes, context);
+        if (result.GetProcessing() == Processing::Halted)
+        {
+            return result;
+        }
+        if (!parentValue.IsObject())
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic,
+                                  "StoreWithClassElement can only write to objects. Unexpected type encountered.");
+        }
+        const u32 storedOutcome = result.GetRaw() >> 16;
+        if ((storedOutcome == 0 || storedOutcome == static_cast<u32>(Outcomes::DefaultsUsed)) && !context.ShouldKeepDefaults())
+        {
+            return result;
+        }
+        parentValue.AddMember(rapidjson::StringRef(classElement.m_name ? classElement.m_name : ""), value, context.GetJsonAllocator());
+        return result;
+    }
+
+    ResultCode JsonSerializer::StoreClass(rapidjson::Value& output, const void* object, const void* defaultObject, const ClassData& classData,
+                                          JsonSerializerContext& context)
+    {
+        VQ_Assert(output.IsObject(), "Unable to write class to the json node as it's not an object.");
+        if (classData.m_elements.empty())
+        {
+            return context.Report(Tasks::WriteValue, context.ShouldKeepDefaults() ? Outcomes::Success : Outcomes::DefaultsUsed,
+                                  "Class didn't contain any elements to store.");
+        }
+        ResultCode result(Tasks::WriteValue);
+        for (const ClassElement& element : classData.m_elements)
+        {
+            const void* field = static_cast<const char*>(object) + element.m_offset;
+            const void* defaultField = defaultObject ? static_cast<const char*>(defaultObject) + element.m_offset : nullptr;
+            result.Combine(StoreWithClassElement(output, field, defaultField, element, context));
+        }
+        return result;
+    }
+
+    JsonSerializer::PointerResolution JsonSerializer::ResolvePointer(ResultCode& status, StoreTypeId& storeTypeId, const void*& object,
+                                                                     const void*& defaultObject, DefaultInstance& defaultStorage,
+                                                                     const ClassData*& classData, const IRttiHelper& rtti,
+                                                                     JsonSerializerContext& context)
+    {
+        object = *static_cast<const void* const*>(object);
+        defaultObject = defaultObject ? *static_cast<const void* const*>(defaultObject) : nullptr;
+        if (!object)
+        {
+            status = ResultCode(status.GetTask(), (context.ShouldKeepDefaults() || defaultObject) ? Outcomes::Success : Outcomes::DefaultsUsed);
+            return PointerResolution::StoreNull;
+        }
+
+        const Uuid staticType = rtti.GetTypeId();
+        const Uuid actualType = rtti.GetInstanceTypeId(object);
+        const Uuid actualDefaultType = defaultObject ? rtti.GetInstanceTypeId(defaultObject) : staticType;
+        if (actualType != staticType)
+        {
+            const ClassData* actualClass = FindClassData(actualType, context);
+            if (!actualClass)
+            {
+                status = Report(context, Tasks::RetrieveInfo, Outcomes::Unknown,
+                                "Failed to retrieve serialization information for because type '%s' is unknown.", Braced(actualType).c_str());
+                return PointerResolution::Handled;
+            }
+            classData = actualClass;
+            storeTypeId = (actualType != actualDefaultType || context.ShouldKeepDefaults()) ? StoreTypeId::Yes : StoreTypeId::No;
+            object = rtti.Cast(object, actualType);
+        }
+
+        if (actualDefaultType == actualType && defaultObject)
+        {
+            defaultObject = rtti.Cast(defaultObject, actualType);
+            return PointerResolution::StoreObject;
+        }
+        defaultObject = nullptr;
+        if (context.ShouldKeepDefaults())
+        {
+            return PointerResolution::StoreObject;
+        }
+        if (!defaultStorage.Create(*classData))
+        {
+            status = Report(context, Tasks::CreateDefault, Outcomes::Unsupported,
+                            "No factory available to create a default pointer object for comparison for type %s.", Braced(actualType).c_str());
+            return PointerResolution::Handled;
+        }
+        defaultObject = defaultStorage.Get();
+        return PointerResolution::StoreObject;
+    }
+
+    ResultCode JsonSerializer::InsertTypeId(rapidjson::Value& output, const ClassData& classData, JsonSerializerContext& context)
+    {
+        if (!output.IsObject())
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Only able to store type information in a JSON Object.");
+        }
+        rapidjson::Document::AllocatorType& allocator = context.GetJsonAllocator();
+        rapidjson::Value result(rapidjson::kObjectType);
+        result.AddMember(rapidjson::StringRef("$type"), StoreTypeName(classData, classData.m_typeId, context), allocator);
+        for (auto it = output.MemberBegin(); it != output.MemberEnd(); ++it)
+        {
+            result.AddMember(std::move(it->name), std::move(it->value), allocator);
+        }
+        output = std::move(result);
+        return ResultCode(Tasks::WriteValue, Outcomes::Success);
+    }
+
+    ResultCode JsonSerializer::StoreTypeName(rapidjson::Value& output, const Uuid& typeId, JsonSerializerContext& context)
+    {
+        if (const ClassData* classData = FindClassData(typeId, context))
+        {
+            output = StoreTypeName(*classData, typeId, context);
+            return context.Report(Tasks::WriteValue, Outcomes::Success, "Type id successfully stored to json value.");
+        }
+        output.SetObject();
+        return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Unable to retrieve description for type %s.", Braced(typeId).c_str());
+    }
+
+    rapidjson::Value JsonSerializer::StoreTypeName(const ClassData& classData, const Uuid& typeId, JsonSerializerContext& context)
+    {
+        const char* name = classData.m_name ? classData.m_name : "";
+        const VQStd::string_view nameView(name);
+        const SerializeContext* serializeContext = context.GetSerializeContext();
+        const u32 nameCrc = static_cast<u32>(Crc32(nameView.data(), nameView.size(), true));
+        if (serializeContext && serializeContext->FindClassId(nameCrc).size() > 1)
+        {
+            // Ambiguous names are written with the id in front so that loading finds the right class.
+            const VQStd::string text = Braced(typeId) + " " + VQStd::string(nameView);
+            return rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), context.GetJsonAllocator());
+        }
+        return rapidjson::Value(rapidjson::StringRef(name));
+    }
+
+    ResultCode JsonSerializer::StoreEnum(rapidjson::Value& output, const void* object, const void* defaultObject, const ClassData& classData,
+                                         JsonSerializerContext& context)
+    {
+        const AttributeData<Uuid>* underlyingAttribute = nullptr;
+        for (const auto& [id, attribute] : classData.m_attributes)
+        {
+            if (static_cast<u32>(id) == Serialize::EnumUnderlyingTypeAttributeId)
+            {
+                underlyingAttribute = dynamic_cast<const AttributeData<Uuid>*>(attribute.get());
+                break;
+            }
+        }
+        if (!underlyingAttribute)
+        {
+            return context.Report(Tasks::RetrieveInfo, Outcomes::Unknown, "Unable to find underlying type of enum in class data.");
+        }
+        const ClassData* underlying = FindClassData(underlyingAttribute->Get(nullptr), context);
+        if (!underlying)
+        {
+            return context.Report(Tasks::RetrieveInfo, Outcomes::Unknown, "Unable to retrieve information for underlying integral type of enum.");
+        }
+        u64 traits = 0;
+        size_t size = 0;
+        if (!IntegralTraits(*underlying, traits, size))
+        {
+            return Report(context, Tasks::Convert, Outcomes::Unknown,
+                          "Rtti for underlying type %s, of enum is not registered. Enum Value can not be stored", underlying->m_name);
+        }
+        const auto store = [&](auto tag) -> ResultCode
+        {
+            using T = decltype(tag);
+            return StoreUnderlyingEnumType<T>(output, *static_cast<const T*>(object), static_cast<const T*>(defaultObject), classData, context);
+        };
+        char message[256];
+        if (traits & TypeTraits_IsSigned)
+        {
+            switch (size)
+            {
+            case 2: return store(short{});
+            case 4: return store(int{});
+            case 8: return store(long{});
+            default:
+                snprintf(message, sizeof(message), "Signed Underlying type with size=%zu is not supported by Enum Serializer", size);
+                return context.Report(Tasks::Convert, Outcomes::Unknown, message);
+            }
+        }
+        if (traits & TypeTraits_IsUnsigned)
+        {
+            switch (size)
+            {
+            case 1: return store(static_cast<unsigned char>(0));
+            case 2: return store(static_cast<unsigned short>(0));
+            case 4: return store(0u);
+            case 8: return store(0ul);
+            default:
+                snprintf(message, sizeof(message), "Unsigned Underlying type with size=%zu is not supported by Enum Serializer", size);
+                return context.Report(Tasks::Convert, Outcomes::Unknown, message);
+            }
+        }
+        snprintf(message, sizeof(message), "Unsupported underlying type %s for enum %s. Enum value can not be stored.", underlying->m_name,
+                 classData.m_name);
+        return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, message);
+    }
+
+    template<class T>
+    Result JsonSerializer::StoreUnderlyingEnumType(rapidjson::Value& output, const T& value, const T* defaultValue, const ClassData& classData,
+                                                   JsonSerializerContext& context)
+    {
+        using Unsigned = std::make_unsigned_t<T>;
+        const bool isDefault = defaultValue && !context.ShouldKeepDefaults() && value == *defaultValue;
+        std::map<u64, const Serialize::EnumConstant*> flags;
+        for (const auto& [id, attribute] : classData.m_attributes)
+        {
+            if (static_cast<u32>(id) != Serialize::EnumValueKeyAttributeId)
+            {
+                continue;
+            }
+            const auto* constantAttribute = dynamic_cast<const AttributeData<Serialize::EnumConstant>*>(attribute.get());
+            if (!constantAttribute)
+            {
+                context.Report(Tasks::RetrieveInfo, Outcomes::Unknown, "EnumConstant element was unable to be read from attribute ID 'EnumValue'");
+                continue;
+            }
+            const Serialize::EnumConstant& constant = constantAttribute->Get(nullptr);
+            const Unsigned constantBits = static_cast<Unsigned>(constant.m_value);
+            if (static_cast<T>(constantBits) == value)
+            {
+                if (!isDefault)
+                {
+                    output.SetString(constant.m_description.c_str(), static_cast<rapidjson::SizeType>(constant.m_description.size()),
+                                     context.GetJsonAllocator());
+                    return context.Report(Tasks::WriteValue, Outcomes::Success, "Successfully stored Enum value as string");
+                }
+                return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, "Enum value defaulted as string");
+            }
+            if (constantBits != 0 && (static_cast<Unsigned>(value) & constantBits) == constantBits)
+            {
+                flags.emplace(static_cast<u64>(constantBits), &constant);
+            }
+        }
+        if (isDefault)
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, flags.empty() ? "Enum value defaulted as int" : "Enum value defaulted as array");
+        }
+        rapidjson::Document::AllocatorType& allocator = context.GetJsonAllocator();
+        if (!flags.empty())
+        {
+            output.SetArray();
+            Unsigned remaining = static_cast<Unsigned>(value);
+            for (const auto& [bits, constant] : flags)
+            {
+                output.PushBack(rapidjson::Value(constant->m_description.c_str(), static_cast<rapidjson::SizeType>(constant->m_description.size()),
+                                                 allocator),
+                                allocator);
+                remaining = static_cast<Unsigned>(remaining & ~static_cast<Unsigned>(bits));
+            }
+            if (remaining != 0)
+            {
+                if constexpr (std::is_signed_v<T>)
+                {
+                    output.PushBack(rapidjson::Value(static_cast<int64_t>(static_cast<T>(remaining))), allocator);
+                }
+                else
+                {
+                    output.PushBack(rapidjson::Value(static_cast<uint64_t>(remaining)), allocator);
+                }
+            }
+            return context.Report(Tasks::WriteValue, Outcomes::Success, "Enum value defaulted as array");
+        }
+        if constexpr (std::is_signed_v<T>)
+        {
+            output.SetInt64(static_cast<int64_t>(value));
+        }
+        else
+        {
+            output.SetUint64(static_cast<uint64_t>(value));
+        }
+        return context.Report(Tasks::WriteValue, Outcomes::Success, "Successfully stored Enum value as int");
+    }
+
+    template Result JsonSerializer::StoreUnderlyingEnumType<short>(rapidjson::Value&, const short&, const short*, const ClassData&, JsonSerializerContext&);
+    template Result JsonSerializer::StoreUnderlyingEnumType<int>(rapidjson::Value&, const int&, const int*, const ClassData&, JsonSerializerContext&);
+    template Result JsonSerializer::StoreUnderlyingEnumType<long>(rapidjson::Value&, const long&, const long*, const ClassData&, JsonSerializerContext&);
+    template Result JsonSerializer::StoreUnderlyingEnumType<unsigned char>(rapidjson::Value&, const unsigned char&, const unsigned char*, const ClassData&,
+                                                                          JsonSerializerContext&);
+    template Result JsonSerializer::StoreUnderlyingEnumType<unsigned short>(rapidjson::Value&, const unsigned short&, const unsigned short*,
+                                                                           const ClassData&, JsonSerializerContext&);
+    template Result JsonSerializer::StoreUnderlyingEnumType<unsigned int>(rapidjson::Value&, const unsigned int&, const unsigned int*, const ClassData&,
+                                                                         JsonSerializerContext&);
+    template Result JsonSerializer::StoreUnderlyingEnumType<unsigned long>(rapidjson::Value&, const unsigned long&, const unsigned long*,
+                                                                          const ClassData&, JsonSerializerContext&);
+} // namespace VQ
