@@ -59,24 +59,22 @@ namespace VQ
                 const Uuid actualTypeId = classElement->m_azRtti->GetInstanceTypeId(instance);
                 if (actualTypeId != typeId)
                 {
-                    const ClassData* actualClass = FindClassData(actualTypeId);
-                    if (actualClass && actualClass->m_azRtti)
+                    typeId = actualTypeId;
+                    classData = FindClassData(actualTypeId);
+                    if (classData && classData->m_azRtti)
                     {
-                        void* cast = classElement->m_azRtti->Cast(instance, actualTypeId);
+                        void* cast = classElement->m_azRtti->Cast(instance, classData->m_azRtti->GetTypeId());
                         if (!cast)
                         {
                             VQ_Assert(false, "Potential Data Loss: VQ_RTTI Cast to type %s Failed on element: %s",
-                                OrText(actualClass->m_name, ""), OrText(classElement->m_name, ""));
+                                OrText(classData->m_name, ""), OrText(classElement->m_name, ""));
                             char message[512];
                             std::snprintf(message, sizeof(message), "EnumerateElements RTTI Cast Error: %s -> %s",
-                                OrText(classElement->m_azRtti->GetInstanceTypeName(nullptr), ""),
-                                OrText(actualClass->m_name, ""));
+                                actualTypeId.ToFixedString().c_str(), classElement->m_typeId.ToFixedString().c_str());
                             callContext->m_errorHandler->ReportError(message);
                             return true;
                         }
                         instance = cast;
-                        typeId = actualTypeId;
-                        classData = actualClass;
                     }
                 }
             }
@@ -128,7 +126,7 @@ namespace VQ
             {
                 classData->m_container->EnumElements(instance, callContext->m_elementCallback);
             }
-            else
+            else if (instance)
             {
                 for (const ClassElement& element : classData->m_elements)
                 {
