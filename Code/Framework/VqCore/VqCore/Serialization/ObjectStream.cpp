@@ -13,6 +13,7 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/RapidJSONStreamWriter.h>
 #include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
 #include <VqCore/Serialization/Internal/ObjectStreamXml.h>
 #include <VqCore/Serialization/Locale.h>
@@ -1257,6 +1258,24 @@ namespace VQ
                         classElement = &madeUpElement;
                         request.m_container = parentClassData->m_container;
                     }
+                    else if (parentClassData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid() &&
+                        element->m_nameCrc == DynamicSerializableField::DataElementCrc)
+                    {
+                        // The held object; the field's earlier content was released when the field began to load.
+                        if (parentPtr)
+                        {
+                            static_cast<DynamicSerializableField*>(parentPtr)->m_typeId = classData->m_typeId;
+                        }
+                        madeUpElement.m_name = element->m_name;
+                        madeUpElement.m_nameCrc = DynamicSerializableField::DataElementCrc;
+                        madeUpElement.m_typeId = classData->m_typeId;
+                        madeUpElement.m_offset = 0;
+                        madeUpElement.m_dataSize = sizeof(void*);
+                        madeUpElement.m_flags = ClassElement::FLG_POINTER;
+                        madeUpElement.m_azRtti = classData->m_azRtti;
+                        madeUpElement.m_genericClassInfo = m_sc->FindGenericClassInfo(classData->m_typeId);
+                        classElement = &madeUpElement;
+                    }
                     else
                     {
                         for (const ClassElement& candidate : parentClassData->m_elements)
@@ -1413,6 +1432,10 @@ namespace VQ
                 if (classData->m_container && address)
                 {
                     classData->m_container->ClearElements(address, m_sc);
+                }
+                if (address && classData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+                {
+                    static_cast<DynamicSerializableField*>(address)->DestroyData(m_sc);
                 }
                 DataElementNode streamChildren;
                 const bool childResult =

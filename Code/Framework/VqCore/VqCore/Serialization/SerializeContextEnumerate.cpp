@@ -5,6 +5,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
 
 #include <algorithm>
@@ -33,6 +34,32 @@ namespace VQ
         const char* OrText(const char* text, const char* fallback)
         {
             return text ? text : fallback;
+        }
+
+        //! Walks the object a dynamic field holds as one more child, the made-up pointer element "m_data".
+        void EnumerateDynamicField(const SerializeContext& context, Serialize::EnumerateInstanceCallContext* callContext, DynamicSerializableField* field)
+        {
+            if (!field->IsValid())
+            {
+                return;
+            }
+            const Serialize::ClassData* valueClass = context.FindClassData(field->m_typeId);
+            if (!valueClass)
+            {
+                VQ_Error("Serialization", false,
+                    "Failed to find class data for 'Dynamic Serializable Field' with type=%s address=%p. Make sure this type is reflected, otherwise you will lose data during serialization!\n",
+                    field->m_typeId.ToFixedString().c_str(), field->m_data);
+                return;
+            }
+            Serialize::ClassElement element;
+            element.m_name = "m_data";
+            element.m_nameCrc = DynamicSerializableField::DataElementCrc;
+            element.m_typeId = field->m_typeId;
+            element.m_dataSize = sizeof(void*);
+            element.m_offset = 0;
+            element.m_flags = Serialize::ClassElement::FLG_POINTER | Serialize::ClassElement::FLG_DYNAMIC_FIELD;
+            element.m_genericClassInfo = context.FindGenericClassInfo(field->m_typeId);
+            context.EnumerateInstance(callContext, &field->m_data, field->m_typeId, valueClass, &element);
         }
     } // namespace
 
@@ -138,6 +165,10 @@ namespace VQ
                         result = false;
                         break;
                     }
+                }
+                if (classData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+                {
+                    EnumerateDynamicField(*this, callContext, static_cast<DynamicSerializableField*>(instance));
                 }
             }
         }
