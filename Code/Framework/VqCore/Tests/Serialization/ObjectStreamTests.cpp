@@ -551,3 +551,41 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    TEST_F(ObjectStreamTest, VersionTwoStreamsTakeTheSpecializationId)
+    {
+        const Uuid intId = VQ::VqTypeInfo<int>::Uuid();
+        const Uuid legacy = Uuid::CreateString("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+        Bytes bytes{ 0x00, 0x00, 0x00, 0x00, 0x02, 0x1C };
+        bytes.insert(bytes.end(), legacy.m_data, legacy.m_data + 16);
+        bytes.insert(bytes.end(), intId.m_data, intId.m_data + 16);
+        bytes.insert(bytes.end(), { 0x00, 0x00, 0x01, 0x00, 0x00, 0x00 });
+        const Loaded loaded = Load(m_context, bytes, ObjectStream::FilterStrict);
+        EXPECT_TRUE(loaded.m_result);
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        EXPECT_EQ(loaded.m_roots[0].second, intId);
+        EXPECT_EQ(*static_cast<int*>(loaded.m_roots[0].first), 256);
+        delete static_cast<int*>(loaded.m_roots[0].first);
+    }
+
+    TEST_F(ObjectStreamTest, WalkOfANullObjectVisitsOnlyItsOwnElement)
+    {
+        std::vector<std::string> visited;
+        m_context.EnumerateInstance(
+            nullptr, VQ::VqTypeInfo<Outer>::Uuid(),
+            [&](void*, const VQ::Serialize::ClassData* classData, const VQ::Serialize::ClassElement*)
+            {
+                visited.push_back(classData->m_name);
+                return true;
+            },
+            [&]()
+            {
+                visited.push_back("end");
+                return true;
+            },
+            0, nullptr, nullptr, nullptr);
+        EXPECT_EQ(visited, (std::vector<std::string>{ "Outer", "end" }));
+    }
+} // namespace
