@@ -1,6 +1,7 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/ObjectStream.h>
+#include <VqCore/Serialization/EnumerateInstanceCallContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -587,5 +589,78 @@ namespace
             },
             0, nullptr, nullptr, nullptr);
         EXPECT_EQ(visited, (std::vector<std::string>{ "Outer", "end" }));
+    }
+} // namespace
+
+namespace
+{
+    using VQ::ObjectStreamWriteOverrideResponse;
+
+    struct Overridden
+    {
+        VQ_TYPE_INFO(Overridden, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F09}")
+        int m_value = 0;
+    };
+    struct OverrideHolder
+    {
+        VQ_TYPE_INFO(OverrideHolder, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F0A}")
+        int m_first = 0;
+        Overridden m_overridden;
+    };
+
+    ObjectStreamWriteOverrideResponse WriteDoubled(VQ::Serialize::EnumerateInstanceCallContext& callContext, const void* object,
+        const VQ::Serialize::ClassData&, const VQ::Serialize::ClassElement* classElement)
+    {
+        // Writes a replacement value under the member's name.
+        const int doubled = static_cast<const Overridden*>(object)->m_value * 2;
+        VQ::Serialize::ClassElement element = *classElement;
+        element.m_typeId = VQ::VqTypeInfo<int>::Uuid();
+        callContext.m_context->EnumerateInstanceConst(&callContext, &doubled, element.m_typeId, nullptr, &element);
+        return ObjectStreamWriteOverrideResponse::Completed;
+    }
+
+    TEST_F(ObjectStreamTest, WriteOverridesReplaceSkipOrAbortTheElement)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(SerializeContext::ClassBuilder&)> m_attach;
+            bool m_writeResult;
+            std::string m_expectedInXml;
+            std::string m_absentFromXml;
+        };
+        const std::vector<Case> cases = {
+            { "fall back", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), ObjectStreamWriteOverrideResponse::FallBack); },
+                true, "name=\"Overridden\" field=\"overridden\"", "" },
+            { "completed", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), ObjectStreamWriteOverrideResponse::Completed); },
+                true, "field=\"first\"", "overridden" },
+            { "aborted", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), ObjectStreamWriteOverrideResponse::Aborted); },
+                false, "field=\"first\"", "overridden" },
+            { "replacement", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &WriteDoubled); },
+                true, "name=\"int\" field=\"overridden\" value=\"42\"", "Overridden" },
+        };
+        for (const Case& c : cases)
+        {
+            SerializeContext context{ true, false };
+            {
+                auto builder = context.Class<Overridden>();
+                c.m_attach(builder); // before any field, so that it belongs to the class
+                builder->Field("value", &Overridden::m_value);
+            }
+            context.Class<OverrideHolder>()->Field("first", &OverrideHolder::m_first)->Field("overridden", &OverrideHolder::m_overridden);
+            OverrideHolder holder;
+            holder.m_overridden.m_value = 21;
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            ObjectStream* objectStream = ObjectStream::Create(&stream, context, DataStream::StreamXml);
+            EXPECT_EQ(objectStream->WriteClass(&holder, VQ::VqTypeInfo<OverrideHolder>::Uuid()), c.m_writeResult) << c.m_name;
+            EXPECT_TRUE(objectStream->Finalize());
+            const std::string xml = ToText(bytes);
+            EXPECT_NE(xml.find(c.m_expectedInXml), std::string::npos) << c.m_name << "\n" << xml;
+            if (!c.m_absentFromXml.empty())
+            {
+                EXPECT_EQ(xml.find(c.m_absentFromXml), std::string::npos) << c.m_name << "\n" << xml;
+            }
+        }
     }
 } // namespace

@@ -129,6 +129,28 @@ namespace VQ
                 , m_jsonAllocator(JsonChunkSize)
                 , m_jsonDocument(&m_jsonAllocator)
             {
+                m_beginCB = [this](void* ptr, const ClassData* elementClass, const ClassElement* classElement)
+                {
+                    const bool written = WriteElement(ptr, elementClass, classElement);
+                    m_writtenStack.push_back(written);
+                    return written;
+                };
+                m_endCB = [this]()
+                {
+                    if (m_writtenStack.empty())
+                    {
+                        VQ_Error("Serialize", false,
+                            "CloseElement is attempted to be called without a corresponding WriteElement when writing class %s",
+                            m_writingClassName);
+                        return true;
+                    }
+                    if (m_writtenStack.back())
+                    {
+                        CloseElement();
+                    }
+                    m_writtenStack.pop_back();
+                    return true;
+                };
                 VQ_Assert(m_sc != nullptr, "Creating an object stream with sc = NULL is pointless!");
                 m_type = type;
                 if (!m_filterDesc.m_assetCB)
@@ -185,6 +207,9 @@ namespace VQ
             bool m_aborted = false;
 
             VQStd::vector<bool> m_writtenStack;
+            SerializeContext::BeginElemEnumCB m_beginCB;
+            SerializeContext::EndElemEnumCB m_endCB;
+            const char* m_writingClassName = "";
             IO::ByteContainerStream::Container m_valueBuffer;
             IO::ByteContainerStream m_valueStream;
             IO::ByteContainerStream::Container m_textBuffer;
@@ -244,29 +269,9 @@ namespace VQ
                     className = OrText(found->m_name, "");
                 }
             }
+            m_writingClassName = className;
             Serialize::EnumerateInstanceCallContext callContext(
-                [this](void* ptr, const ClassData* elementClass, const ClassElement* classElement)
-                {
-                    const bool written = WriteElement(ptr, elementClass, classElement);
-                    m_writtenStack.push_back(written);
-                    return written;
-                },
-                [this, className]()
-                {
-                    if (m_writtenStack.empty())
-                    {
-                        VQ_Error("Serialize", false,
-                            "CloseElement is attempted to be called without a corresponding WriteElement when writing class %s", className);
-                        return true;
-                    }
-                    if (m_writtenStack.back())
-                    {
-                        CloseElement();
-                    }
-                    m_writtenStack.pop_back();
-                    return true;
-                },
-                m_sc, SerializeContext::ENUM_ACCESS_FOR_READ, &m_errorHandler);
+                m_beginCB, m_endCB, m_sc, SerializeContext::ENUM_ACCESS_FOR_READ, &m_errorHandler);
             m_sc->EnumerateInstanceConst(&callContext, classPtr, classId, classData, nullptr);
             return m_errorHandler.GetErrorCount() == 0;
         }
@@ -281,6 +286,60 @@ namespace VQ
             if (classData->m_doSave && !classData->m_doSave(objectPtr))
             {
                 return false;
+            }
+
+            const Attribute* writeOverride = nullptr;
+            for (const AttributeSharedPair& attribute : classData->m_attributes)
+            {
+                if (static_cast<u32>(attribute.first) == SerializeContextAttributes::ObjectStreamWriteElementOverride)
+                {
+                    writeOverride = attribute.second.get();
+                    break;
+                }
+            }
+            if (writeOverride)
+            {
+                using Response = ObjectStreamWriteOverrideResponse;
+                using OverrideFunction =
+                    AttributeFunction<Response(Serialize::EnumerateInstanceCallContext&, const void*, const ClassData&, const ClassElement*)>;
+                Serialize::EnumerateInstanceCallContext callContext(
+                    m_beginCB, m_endCB, m_sc, SerializeContext::ENUM_ACCESS_FOR_READ, &m_errorHandler);
+                bool invoked = false;
+                Response response = Response::FallBack;
+                auto* attribute = const_cast<Attribute*>(writeOverride);
+                if (auto* fixed = static_cast<AttributeData<Response>*>(attribute->RTTI_AddressOf(AttributeData<Response>::TYPEINFO_Uuid())))
+                {
+                    response = fixed->Get(nullptr);
+                    invoked = true;
+                }
+                else if (auto* function = static_cast<OverrideFunction*>(attribute->RTTI_AddressOf(OverrideFunction::TYPEINFO_Uuid())))
+                {
+                    response = function->Invoke(nullptr, callContext, objectPtr, *classData, classElement);
+                    invoked = true;
+                }
+                if (invoked)
+                {
+                    switch (response)
+                    {
+                    case Response::Completed:
+                        return false;
+                    case Response::FallBack:
+                        break;
+                    case Response::Aborted:
+                        ReportError(Format("ObjectStream Write Element Override callback has aborted the write for class data %s",
+                            OrText(classData->m_name, "")));
+                        return false;
+                    default:
+                        VQ_Error("Serialize", false, "Invalid Response %d returned from the ObjectStream Write Element Override callback",
+                            static_cast<int>(response));
+                        return false;
+                    }
+                }
+                else
+                {
+                    ReportError(Format("Unable to invoke ObjectStream Write Element Override for class element %s of class data %s",
+                        classElement ? OrText(classElement->m_name, "") : "", OrText(classData->m_name, "")));
+                }
             }
 
             const char* fieldName = classElement ? classElement->m_name : nullptr;
@@ -1802,6 +1861,17 @@ namespace VQ
         }
         ObjectStreamInternal::ObjectStreamImpl objectStream(stream, &context, readyCB, filterDesc, inplaceLoadInfoCB, StreamBinary);
         return objectStream.StartRead();
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<ObjectStreamWriteOverrideResponse>)
+    {
+        static const Uuid id = Uuid::CreateString("{A3C2E2B5-5E0D-4B19-8C4F-2D7B1E9A6F30}");
+        return id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<ObjectStreamWriteOverrideResponse>)
+    {
+        return TypeNameString("ObjectStreamWriteOverrideResponse");
     }
 
     bool ObjectStream::Cancel(void*)

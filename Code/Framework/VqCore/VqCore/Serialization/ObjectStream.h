@@ -37,6 +37,23 @@ namespace VQ
         using AssetFilterCB = VQStd::function<bool(const AssetFilterInfo&)>;
     } // namespace Data
 
+    //! What a write override of a class tells the object stream writer.
+    enum class ObjectStreamWriteOverrideResponse : u8
+    {
+        Completed = 0, //!< the override wrote what it wanted
+        FallBack = 1, //!< write the element normally
+        Aborted = 2, //!< the write failed
+    };
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<ObjectStreamWriteOverrideResponse>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<ObjectStreamWriteOverrideResponse>);
+
+    namespace SerializeContextAttributes
+    {
+        //! Class attribute: a fixed ObjectStreamWriteOverrideResponse, or a function of
+        //! (call context, object, class data, class element or null) returning one.
+        static constexpr u32 ObjectStreamWriteElementOverride = 0x35eb659f;
+    } // namespace SerializeContextAttributes
+
     class DataStream
     {
     public:
