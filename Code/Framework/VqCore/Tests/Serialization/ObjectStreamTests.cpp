@@ -5,6 +5,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
 
@@ -660,6 +661,60 @@ namespace
             if (!c.m_absentFromXml.empty())
             {
                 EXPECT_EQ(xml.find(c.m_absentFromXml), std::string::npos) << c.m_name << "\n" << xml;
+            }
+        }
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ObjectStreamTest, ContainerEntriesRoundTripAndSurplusEntriesAreReported)
+    {
+        for (bool byIndex : { false, true })
+        {
+            VqTest::PairContainer container(byIndex);
+            SerializeContext context{ true, false };
+            context.Class<VqTest::PairOfInts>()->DataContainer(&container);
+            VqTest::PairOfInts source;
+            source.m_values[0] = 8;
+            source.m_values[1] = 9;
+            source.m_used = 2;
+            for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
+            {
+                const Bytes bytes = Save(context, type, { { &source, VQ::VqTypeInfo<VqTest::PairOfInts>::Uuid() } });
+                Loaded loaded = Load(context, bytes, ObjectStream::FilterStrict);
+                ASSERT_TRUE(loaded.m_result) << type;
+                ASSERT_EQ(loaded.m_roots.size(), 1u);
+                auto* back = static_cast<VqTest::PairOfInts*>(loaded.m_roots[0].first);
+                EXPECT_EQ(back->m_values[0], 8);
+                EXPECT_EQ(back->m_values[1], 9);
+                delete back;
+            }
+
+            const std::string intId = VQ::VqTypeInfo<int>::Uuid().ToFixedString().c_str();
+            std::string xml = "<ObjectStream version=\"3\"><Class name=\"PairOfInts\" type=\"" +
+                std::string(VQ::VqTypeInfo<VqTest::PairOfInts>::Uuid().ToFixedString().c_str()) + "\">";
+            for (int i = 1; i <= 3; ++i)
+            {
+                xml += "<Class name=\"int\" field=\"element\" value=\"" + std::to_string(i) + "\" type=\"" + intId + "\"/>";
+            }
+            xml += "</Class></ObjectStream>";
+            for (VQ::u32 flags : { 0u, VQ::u32(ObjectStream::FilterStrict) })
+            {
+                m_trace.Clear();
+                Loaded loaded = Load(context, FromText(xml), flags);
+                EXPECT_EQ(loaded.m_result, flags == 0) << byIndex;
+                ASSERT_EQ(loaded.m_roots.size(), 1u);
+                auto* back = static_cast<VqTest::PairOfInts*>(loaded.m_roots[0].first);
+                EXPECT_EQ(back->m_values[0], 1);
+                EXPECT_EQ(back->m_values[1], 2);
+                bool reported = false;
+                for (const std::string& error : m_trace.Errors())
+                {
+                    reported = reported || error.find("Failed to reserve element in container") != std::string::npos;
+                }
+                EXPECT_TRUE(reported) << byIndex;
+                delete back;
             }
         }
     }
