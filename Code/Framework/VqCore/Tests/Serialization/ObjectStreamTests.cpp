@@ -719,3 +719,27 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    TEST_F(ObjectStreamTest, NewerElementVersionLoadsWithAWarning)
+    {
+        SerializeContext newer{ true, false };
+        newer.Class<Renamed>()->Version(5)->Field("kept", &Renamed::m_kept);
+        SerializeContext older{ true, false };
+        older.Class<Renamed>()->Version(1)->Field("kept", &Renamed::m_kept);
+        Renamed source;
+        source.m_kept = 31;
+        const Loaded loaded = Load(older, Save(newer, DataStream::StreamJson, { { &source, VQ::VqTypeInfo<Renamed>::Uuid() } }));
+        EXPECT_TRUE(loaded.m_result);
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        EXPECT_EQ(static_cast<Renamed*>(loaded.m_roots[0].first)->m_kept, 31);
+        delete static_cast<Renamed*>(loaded.m_roots[0].first);
+        bool warned = false;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            warned = warned || warning.find("is version 5, but reflected field is version 1") != std::string::npos;
+        }
+        EXPECT_TRUE(warned);
+    }
+} // namespace
