@@ -5,6 +5,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
 
 #include <algorithm>
@@ -34,6 +35,32 @@ namespace VQ
         {
             return text ? text : fallback;
         }
+
+        //! Walks the object a dynamic field holds as one more child, the made-up pointer element "m_data".
+        void EnumerateDynamicField(const SerializeContext& context, Serialize::EnumerateInstanceCallContext* callContext, DynamicSerializableField* field)
+        {
+            if (!field->IsValid())
+            {
+                return;
+            }
+            const Serialize::ClassData* valueClass = context.FindClassData(field->m_typeId);
+            if (!valueClass)
+            {
+                VQ_Error("Serialization", false,
+                    "Failed to find class data for 'Dynamic Serializable Field' with type=%s address=%p. Make sure this type is reflected, otherwise you will lose data during serialization!\n",
+                    field->m_typeId.ToFixedString().c_str(), field->m_data);
+                return;
+            }
+            Serialize::ClassElement element;
+            element.m_name = "m_data";
+            element.m_nameCrc = DynamicSerializableField::DataElementCrc;
+            element.m_typeId = field->m_typeId;
+            element.m_dataSize = sizeof(void*);
+            element.m_offset = 0;
+            element.m_flags = Serialize::ClassElement::FLG_POINTER | Serialize::ClassElement::FLG_DYNAMIC_FIELD;
+            element.m_genericClassInfo = context.FindGenericClassInfo(field->m_typeId);
+            context.EnumerateInstance(callContext, &field->m_data, field->m_typeId, valueClass, &element);
+        }
     } // namespace
 
     bool SerializeContext::EnumerateInstanceConst(Serialize::EnumerateInstanceCallContext* callContext, const void* instance,
@@ -59,24 +86,22 @@ namespace VQ
                 const Uuid actualTypeId = classElement->m_azRtti->GetInstanceTypeId(instance);
                 if (actualTypeId != typeId)
                 {
-                    const ClassData* actualClass = FindClassData(actualTypeId);
-                    if (actualClass && actualClass->m_azRtti)
+                    typeId = actualTypeId;
+                    classData = FindClassData(actualTypeId);
+                    if (classData && classData->m_azRtti)
                     {
-                        void* cast = classElement->m_azRtti->Cast(instance, actualTypeId);
+                        void* cast = classElement->m_azRtti->Cast(instance, classData->m_azRtti->GetTypeId());
                         if (!cast)
                         {
                             VQ_Assert(false, "Potential Data Loss: VQ_RTTI Cast to type %s Failed on element: %s",
-                                OrText(actualClass->m_name, ""), OrText(classElement->m_name, ""));
+                                OrText(classData->m_name, ""), OrText(classElement->m_name, ""));
                             char message[512];
                             std::snprintf(message, sizeof(message), "EnumerateElements RTTI Cast Error: %s -> %s",
-                                OrText(classElement->m_azRtti->GetInstanceTypeName(nullptr), ""),
-                                OrText(actualClass->m_name, ""));
+                                actualTypeId.ToFixedString().c_str(), classElement->m_typeId.ToFixedString().c_str());
                             callContext->m_errorHandler->ReportError(message);
                             return true;
                         }
                         instance = cast;
-                        typeId = actualTypeId;
-                        classData = actualClass;
                     }
                 }
             }
@@ -128,7 +153,7 @@ namespace VQ
             {
                 classData->m_container->EnumElements(instance, callContext->m_elementCallback);
             }
-            else
+            else if (instance)
             {
                 for (const ClassElement& element : classData->m_elements)
                 {
@@ -140,6 +165,10 @@ namespace VQ
                         result = false;
                         break;
                     }
+                }
+                if (classData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+                {
+                    EnumerateDynamicField(*this, callContext, static_cast<DynamicSerializableField*>(instance));
                 }
             }
         }

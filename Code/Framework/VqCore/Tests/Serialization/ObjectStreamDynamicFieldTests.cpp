@@ -1,0 +1,162 @@
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DataOverlayTarget.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using VQ::DataStream;
+    using VQ::DynamicSerializableField;
+    using VQ::SerializeContext;
+    using VQ::Uuid;
+
+    struct Payload
+    {
+        VQ_TYPE_INFO(Payload, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A01}")
+        int m_number = 0;
+        float m_scale = 0.0f;
+    };
+    struct NoFactory
+    {
+        VQ_TYPE_INFO(NoFactory, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A02}")
+        int m_number = 0;
+    };
+    struct FieldHolder
+    {
+        VQ_TYPE_INFO(FieldHolder, "{6B1C7D22-3E4F-4061-9B8C-1D2E3F405A03}")
+        int m_before = 0;
+        DynamicSerializableField m_field;
+    };
+
+    class DynamicFieldTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_context.Class<Payload>()->Field("number", &Payload::m_number)->Field("scale", &Payload::m_scale);
+            m_context.Class<NoFactory>(nullptr)->Field("number", &NoFactory::m_number);
+            m_context.Class<DynamicSerializableField>();
+            m_context.Class<FieldHolder>()->Field("before", &FieldHolder::m_before)->Field("field", &FieldHolder::m_field);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        SerializeContext m_context{ true, false };
+    };
+
+    TEST_F(DynamicFieldTest, ValidityCloneDestroyAndCompare)
+    {
+        DynamicSerializableField empty;
+        EXPECT_FALSE(empty.IsValid());
+        DynamicSerializableField untyped;
+        int value = 1;
+        untyped.m_data = &value;
+        EXPECT_FALSE(untyped.IsValid());
+        EXPECT_EQ(untyped.CloneData(&m_context), nullptr);
+
+        DynamicSerializableField field;
+        auto* payload = new Payload{ 5, 0.5f };
+        field.Set(payload);
+        auto* clone = static_cast<Payload*>(field.CloneData(&m_context));
+        ASSERT_NE(clone, nullptr);
+        EXPECT_NE(clone, payload);
+        EXPECT_EQ(clone->m_number, 5);
+
+        DynamicSerializableField other;
+        other.Set(clone);
+        EXPECT_TRUE(field.IsEqualTo(other, &m_context)); // no value serializer: compared through binary streams
+        clone->m_number = 6;
+        EXPECT_FALSE(field.IsEqualTo(other, &m_context));
+        EXPECT_TRUE(empty.IsEqualTo(DynamicSerializableField(), &m_context));
+        EXPECT_FALSE(empty.IsEqualTo(other, &m_context));
+
+        DynamicSerializableField ints;
+        int a = 3;
+        int b = 3;
+        ints.Set(&a);
+        DynamicSerializableField ints2;
+        ints2.Set(&b);
+        EXPECT_TRUE(ints.IsEqualTo(ints2, &m_context));
+
+        other.DestroyData(&m_context);
+        EXPECT_FALSE(other.IsValid());
+        field.DestroyData(&m_context);
+        EXPECT_EQ(field.m_data, nullptr);
+        EXPECT_TRUE(field.m_typeId.IsNull());
+    }
+
+    TEST_F(DynamicFieldTest, DestroyWithoutFactoryOrContextKeepsTheData)
+    {
+        NoFactory object;
+        DynamicSerializableField field;
+        field.Set(&object);
+        field.DestroyData(&m_context);
+        EXPECT_EQ(field.m_data, &object);
+        field.DestroyData(nullptr);
+        EXPECT_EQ(field.m_data, &object);
+        const auto errors = m_trace.Errors();
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find("does not contain a valid destructor"), std::string::npos);
+        EXPECT_NE(errors[1].find("Can't find valid serialize context"), std::string::npos);
+    }
+
+    TEST_F(DynamicFieldTest, HeldObjectRoundTripsThroughEveryEncoding)
+    {
+        for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
+        {
+            FieldHolder source;
+            source.m_before = 2;
+            source.m_field.Set(new Payload{ 12, 1.5f });
+            VQ::IO::ByteContainerStream::Container bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &source, VQ::VqTypeInfo<FieldHolder>::Uuid(), &m_context));
+            source.m_field.DestroyData(&m_context);
+
+            FieldHolder target;
+            target.m_field.Set(new Payload{ 99, 0.0f }); // released when the field loads
+            VQ::IO::ByteContainerStream in(&bytes);
+            ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<FieldHolder>::Uuid(), &target,
+                VQ::ObjectStream::FilterDescriptor({}, VQ::ObjectStream::FilterStrict)))
+                << std::string(bytes.begin(), bytes.end());
+            EXPECT_EQ(target.m_before, 2);
+            const Payload* loaded = target.m_field.Get<Payload>();
+            ASSERT_NE(loaded, nullptr) << type;
+            EXPECT_EQ(loaded->m_number, 12);
+            EXPECT_EQ(loaded->m_scale, 1.5f);
+            target.m_field.DestroyData(&m_context);
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(DynamicFieldTest, OverlayTargetParsesObjectsIntoNodes)
+    {
+        VQ::Serialize::DataElementNode leafRoot;
+        VQ::DataOverlayTarget leafTarget(&leafRoot, &m_context, nullptr);
+        int number = 0x0A0B0C0D;
+        leafTarget.Parse(&number, m_context.FindClassData(VQ::VqTypeInfo<int>::Uuid()));
+        ASSERT_EQ(leafRoot.GetNumSubElements(), 1);
+        int back = 0;
+        EXPECT_TRUE(leafRoot.GetSubElement(0).GetData(back));
+        EXPECT_EQ(back, number);
+        EXPECT_EQ(leafRoot.GetSubElement(0).m_element.m_dataSize, sizeof(int));
+
+        VQ::Serialize::DataElementNode root;
+        VQ::DataOverlayTarget target(&root, &m_context, nullptr);
+        Payload payload{ 7, 2.0f };
+        target.Parse(&payload, m_context.FindClassData(VQ::VqTypeInfo<Payload>::Uuid()));
+        ASSERT_EQ(root.GetNumSubElements(), 1);
+        VQ::Serialize::DataElementNode& node = root.GetSubElement(0);
+        EXPECT_EQ(node.GetId(), VQ::VqTypeInfo<Payload>::Uuid());
+        ASSERT_EQ(node.GetNumSubElements(), 2);
+        EXPECT_STREQ(node.GetSubElement(0).GetNameString(), "number");
+        EXPECT_STREQ(node.GetSubElement(1).GetNameString(), "scale");
+        float scale = 0.0f;
+        EXPECT_TRUE(node.GetSubElement(1).GetData(scale));
+        EXPECT_EQ(scale, 2.0f);
+    }
+} // namespace

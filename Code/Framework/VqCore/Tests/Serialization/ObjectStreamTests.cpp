@@ -1,0 +1,745 @@
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/ObjectStream.h>
+#include <VqCore/Serialization/EnumerateInstanceCallContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/Serialization/PairOfIntsContainer.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::DataStream;
+    using VQ::ObjectStream;
+    using VQ::SerializeContext;
+    using VQ::Uuid;
+    using Bytes = VQ::IO::ByteContainerStream::Container;
+
+    int g_liveShapes = 0;
+
+    struct Inner
+    {
+        VQ_TYPE_INFO(Inner, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F01}")
+        float m_ratio = 0.0f;
+        int m_count = 0;
+    };
+    struct Shape
+    {
+        VQ_RTTI(Shape, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F02}")
+        Shape() { ++g_liveShapes; }
+        virtual ~Shape() { --g_liveShapes; }
+        int m_sides = 0;
+    };
+    struct Square : Shape
+    {
+        VQ_RTTI(Square, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F03}", Shape)
+        float m_length = 0.0f;
+    };
+    struct Outer
+    {
+        VQ_TYPE_INFO(Outer, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F04}")
+        ~Outer() { delete m_shape; }
+        Inner m_inner;
+        int m_value = 0;
+        bool m_flag = false;
+        Shape* m_shape = nullptr;
+    };
+    struct Chain
+    {
+        VQ_TYPE_INFO(Chain, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F05}")
+        ~Chain() { delete m_next; }
+        Chain* m_next = nullptr;
+        int m_depth = 0;
+    };
+    struct Renamed
+    {
+        VQ_TYPE_INFO(Renamed, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F06}")
+        int m_kept = 0;
+        int m_newName = 0;
+    };
+    struct Removed
+    {
+        VQ_TYPE_INFO(Removed, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F07}")
+        int m_gone = 0;
+    };
+    struct TwoRoots
+    {
+        VQ_TYPE_INFO(TwoRoots, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F08}")
+        int m_a = 0;
+        Removed m_removed;
+        int m_b = 0;
+    };
+
+    void ReflectShapes(SerializeContext& context)
+    {
+        context.Class<Inner>()->Field("ratio", &Inner::m_ratio)->Field("count", &Inner::m_count);
+        context.Class<Shape>()->Field("sides", &Shape::m_sides);
+        context.Class<Square, Shape>()->Field("length", &Square::m_length);
+        context.Class<Outer>()
+            ->Field("inner", &Outer::m_inner)
+            ->Field("value", &Outer::m_value)
+            ->Field("flag", &Outer::m_flag)
+            ->Field("shape", &Outer::m_shape);
+        context.Class<Chain>()->Field("next", &Chain::m_next)->Field("depth", &Chain::m_depth);
+    }
+
+    Bytes Save(SerializeContext& context, DataStream::StreamType type, const std::vector<std::pair<const void*, Uuid>>& roots)
+    {
+        Bytes bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        ObjectStream* objectStream = ObjectStream::Create(&stream, context, type);
+        EXPECT_NE(objectStream, nullptr);
+        for (const auto& [object, typeId] : roots)
+        {
+            EXPECT_TRUE(objectStream->WriteClass(object, typeId));
+        }
+        EXPECT_TRUE(objectStream->Finalize());
+        return bytes;
+    }
+
+    struct Loaded
+    {
+        bool m_result = false;
+        std::vector<std::pair<void*, Uuid>> m_roots;
+    };
+
+    Loaded Load(SerializeContext& context, const Bytes& bytes, VQ::u32 flags = 0)
+    {
+        Loaded loaded;
+        Bytes copy = bytes;
+        VQ::IO::ByteContainerStream stream(&copy);
+        loaded.m_result = ObjectStream::LoadBlocking(&stream, context,
+            [&](void* object, const Uuid& typeId, SerializeContext*) { loaded.m_roots.emplace_back(object, typeId); },
+            ObjectStream::FilterDescriptor({}, flags));
+        return loaded;
+    }
+
+    Bytes FromText(const std::string& text)
+    {
+        return Bytes(text.begin(), text.end());
+    }
+
+    std::string ToText(const Bytes& bytes)
+    {
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    class ObjectStreamTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { ReflectShapes(m_context); }
+
+        VqTest::RecordingTrace m_trace;
+        SerializeContext m_context{ true, false };
+    };
+
+    class ObjectStreamEncodingTest
+        : public ObjectStreamTest
+        , public ::testing::WithParamInterface<DataStream::StreamType>
+    {
+    };
+
+    TEST_P(ObjectStreamEncodingTest, RoundTripKeepsValuesDerivedPointersAndRootOrder)
+    {
+        {
+            Outer outer;
+            outer.m_inner.m_ratio = 2.5f;
+            outer.m_inner.m_count = -7;
+            outer.m_value = 123456;
+            outer.m_flag = true;
+            auto* square = new Square;
+            square->m_sides = 4;
+            square->m_length = 1.25f;
+            outer.m_shape = square;
+            Inner second;
+            second.m_count = 99;
+
+            const Bytes bytes = Save(m_context, GetParam(), { { &outer, VQ::VqTypeInfo<Outer>::Uuid() }, { &second, VQ::VqTypeInfo<Inner>::Uuid() } });
+            const Loaded loaded = Load(m_context, bytes, ObjectStream::FilterStrict);
+            ASSERT_TRUE(loaded.m_result) << ToText(bytes);
+            ASSERT_EQ(loaded.m_roots.size(), 2u);
+            ASSERT_EQ(loaded.m_roots[0].second, VQ::VqTypeInfo<Outer>::Uuid());
+            ASSERT_EQ(loaded.m_roots[1].second, VQ::VqTypeInfo<Inner>::Uuid());
+            auto* back = static_cast<Outer*>(loaded.m_roots[0].first);
+            EXPECT_EQ(back->m_inner.m_ratio, 2.5f);
+            EXPECT_EQ(back->m_inner.m_count, -7);
+            EXPECT_EQ(back->m_value, 123456);
+            EXPECT_TRUE(back->m_flag);
+            auto* backSquare = dynamic_cast<Square*>(back->m_shape);
+            ASSERT_NE(backSquare, nullptr);
+            EXPECT_EQ(backSquare->m_sides, 4);
+            EXPECT_EQ(backSquare->m_length, 1.25f);
+            EXPECT_EQ(static_cast<Inner*>(loaded.m_roots[1].first)->m_count, 99);
+            delete back;
+            delete static_cast<Inner*>(loaded.m_roots[1].first);
+        }
+        EXPECT_EQ(g_liveShapes, 0);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_P(ObjectStreamEncodingTest, NullPointerWritesNoElementAndLoadsAsNull)
+    {
+        Outer outer;
+        const Bytes bytes = Save(m_context, GetParam(), { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
+        const Loaded loaded = Load(m_context, bytes);
+        ASSERT_TRUE(loaded.m_result);
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        auto* back = static_cast<Outer*>(loaded.m_roots[0].first);
+        EXPECT_EQ(back->m_shape, nullptr);
+        delete back;
+        const std::string text = ToText(bytes);
+        if (GetParam() != DataStream::StreamBinary)
+        {
+            EXPECT_EQ(text.find("shape"), std::string::npos);
+            EXPECT_NE(text.find("inner"), std::string::npos);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Encodings, ObjectStreamEncodingTest,
+        ::testing::Values(DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson));
+
+    TEST_F(ObjectStreamTest, EmptyStreamsHaveTheirFixedForms)
+    {
+        EXPECT_EQ(Save(m_context, DataStream::StreamBinary, {}), (Bytes{ 0x00, 0x00, 0x00, 0x00, 0x03, 0x00 }));
+        EXPECT_EQ(ToText(Save(m_context, DataStream::StreamXml, {})), "<ObjectStream version=\"3\"/>\n");
+        EXPECT_EQ(ToText(Save(m_context, DataStream::StreamJson, {})), "{\n    \"name\": \"ObjectStream\",\n    \"version\": 3\n}");
+        for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
+        {
+            const Loaded loaded = Load(m_context, Save(m_context, type, {}));
+            EXPECT_TRUE(loaded.m_result);
+            EXPECT_TRUE(loaded.m_roots.empty());
+        }
+    }
+
+    TEST_F(ObjectStreamTest, BinaryElementLayout)
+    {
+        int value = 0x01020304;
+        const Bytes bytes = Save(m_context, DataStream::StreamBinary, { { &value, VQ::VqTypeInfo<int>::Uuid() } });
+        const Uuid intId = VQ::VqTypeInfo<int>::Uuid();
+        Bytes expected{ 0x00, 0x00, 0x00, 0x00, 0x03, 0x1C };
+        expected.insert(expected.end(), intId.m_data, intId.m_data + 16);
+        expected.insert(expected.end(), { 0x01, 0x02, 0x03, 0x04, 0x00, 0x00 });
+        EXPECT_EQ(bytes, expected);
+
+        // A named member gets the name bit and its CRC in big-endian order.
+        Inner inner;
+        const Bytes named = Save(m_context, DataStream::StreamBinary, { { &inner, VQ::VqTypeInfo<Inner>::Uuid() } });
+        const VQ::u32 crc = VQ::Serialize::NameCrc("ratio");
+        ASSERT_GT(named.size(), 28u);
+        EXPECT_EQ(named[5], 0x08); // root: no name, no version, no value
+        EXPECT_EQ(named[22], 0x08 | 0x40 | 0x10 | 4);
+        EXPECT_EQ((VQ::u32(named[23]) << 24) | (VQ::u32(named[24]) << 16) | (VQ::u32(named[25]) << 8) | named[26], crc);
+    }
+
+    TEST_F(ObjectStreamTest, XmlAttributesInAnyOrderAndClassNameAsElementName)
+    {
+        Outer outer;
+        outer.m_value = 5;
+        const std::string xml = ToText(Save(m_context, DataStream::StreamXml, { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } }));
+        EXPECT_NE(xml.find("<Class name=\"int\" field=\"value\" value=\"5\" type=\"" +
+                      std::string(VQ::VqTypeInfo<int>::Uuid().ToFixedString().c_str()) + "\"/>"),
+            std::string::npos)
+            << xml;
+
+        const std::string reordered = "<ObjectStream version=\"3\"><Class type=\"" +
+            std::string(VQ::VqTypeInfo<Inner>::Uuid().ToFixedString().c_str()) + "\" name=\"Inner\"><Class value=\"42\" type=\"" +
+            std::string(VQ::VqTypeInfo<int>::Uuid().ToFixedString().c_str()) + "\" field=\"count\" name=\"int\"/></Class></ObjectStream>";
+        const Loaded loaded = Load(m_context, FromText(reordered), ObjectStream::FilterStrict);
+        ASSERT_TRUE(loaded.m_result);
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        EXPECT_EQ(static_cast<Inner*>(loaded.m_roots[0].first)->m_count, 42);
+        delete static_cast<Inner*>(loaded.m_roots[0].first);
+    }
+
+    TEST_F(ObjectStreamTest, BinaryStreamWithoutFinalMarkerLoads)
+    {
+        Inner inner;
+        inner.m_count = 11;
+        Bytes bytes = Save(m_context, DataStream::StreamBinary, { { &inner, VQ::VqTypeInfo<Inner>::Uuid() } });
+        bytes.pop_back(); // root-level end
+        bytes.pop_back(); // the root element's end
+        const Loaded loaded = Load(m_context, bytes, ObjectStream::FilterStrict);
+        EXPECT_TRUE(loaded.m_result);
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        EXPECT_EQ(static_cast<Inner*>(loaded.m_roots[0].first)->m_count, 11);
+        delete static_cast<Inner*>(loaded.m_roots[0].first);
+    }
+
+    Bytes DeepChain(int depth)
+    {
+        Bytes bytes{ 0x00, 0x00, 0x00, 0x00, 0x03 };
+        const Uuid chainId = VQ::VqTypeInfo<Chain>::Uuid();
+        const VQ::u32 crc = VQ::Serialize::NameCrc("next");
+        for (int i = 0; i < depth; ++i)
+        {
+            bytes.push_back(i == 0 ? 0x08 : 0x48);
+            if (i != 0)
+            {
+                bytes.insert(bytes.end(), { VQ::u8(crc >> 24), VQ::u8(crc >> 16), VQ::u8(crc >> 8), VQ::u8(crc) });
+            }
+            bytes.insert(bytes.end(), chainId.m_data, chainId.m_data + 16);
+        }
+        return bytes;
+    }
+
+    TEST_F(ObjectStreamTest, MalformedInputsFailWithoutCrashing)
+    {
+        const Uuid intId = VQ::VqTypeInfo<int>::Uuid();
+        Bytes hugeValue{ 0x00, 0x00, 0x00, 0x00, 0x03, 0x3C };
+        hugeValue.insert(hugeValue.end(), intId.m_data, intId.m_data + 16);
+        hugeValue.insert(hugeValue.end(), { 0xFF, 0xFF, 0xFF, 0xF0, 0x01 });
+        Bytes badWidth{ 0x00, 0x00, 0x00, 0x00, 0x03, 0x3B };
+        badWidth.insert(badWidth.end(), intId.m_data, intId.m_data + 16);
+        badWidth.insert(badWidth.end(), { 0x01, 0x02, 0x03 });
+        Bytes cutId{ 0x00, 0x00, 0x00, 0x00, 0x03, 0x18, 0x01, 0x02 };
+        const std::string idText = VQ::VqTypeInfo<Inner>::Uuid().ToFixedString().c_str();
+        std::string deepXml = "<ObjectStream version=\"3\">";
+        for (int i = 0; i < 5000; ++i)
+        {
+            deepXml += "<Class name=\"Chain\" field=\"next\" type=\"" + idText + "\">";
+        }
+
+        struct Case
+        {
+            const char* m_name;
+            Bytes m_bytes;
+            std::string m_expected;
+        };
+        const std::vector<Case> cases = {
+            { "empty", {}, "Failed to read type tag from stream" },
+            { "unknown tag", FromText("[1,2]"), "Unknown stream tag" },
+            { "binary newer version", Bytes{ 0x00, 0x00, 0x00, 0x00, 0x04, 0x00 }, "ObjectStream binary load error: Stream is a newer version" },
+            { "binary header cut", Bytes{ 0x00, 0x00, 0x00 }, "Failed to read the binary object stream version" },
+            { "binary id cut", cutId, "ends inside an element" },
+            { "binary value larger than stream", hugeValue, "ends inside an element value" },
+            { "binary size field of width 3", badWidth, "Invalid value size field" },
+            { "binary nesting too deep", DeepChain(1000), "nest deeper than" },
+            { "json syntax", FromText("{\"name\": \"ObjectStream\", \"version\": 3, \"Objects\": [ {"), "" },
+            { "json newer version", FromText("{\"name\":\"ObjectStream\",\"version\":9,\"Objects\":[]}"), "ObjectStream JSON load error: Stream is a newer version" },
+            { "json element without typeId", FromText("{\"version\":3,\"Objects\":[{\"typeName\":\"Inner\"}]}"), "" },
+            { "json objects not an array", FromText("{\"version\":3,\"Objects\":{\"a\":1}}"), "\"Objects\" must be an array" },
+            { "json element not an object", FromText("{\"version\":3,\"Objects\":[5]}"), "every element must be an object" },
+            { "json value not a string", FromText("{\"version\":3,\"Objects\":[{\"typeId\":\"" + idText + "\",\"value\":3}]}"), "\"value\" must be a string" },
+            { "xml unterminated", FromText("<ObjectStream version=\"3\"><Class name=\"x\""), "ObjectStream XML parse error." },
+            { "xml newer version", FromText("<ObjectStream version=\"4\"/>"), "ObjectStream XML load error: Stream is a newer version" },
+            { "xml nesting too deep", FromText(deepXml), "ObjectStream XML is malformed." },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            const Loaded loaded = Load(m_context, c.m_bytes);
+            EXPECT_FALSE(loaded.m_result) << c.m_name;
+            if (!c.m_expected.empty())
+            {
+                bool seen = false;
+                for (const std::string& error : m_trace.Errors())
+                {
+                    seen = seen || error.find(c.m_expected) != std::string::npos;
+                }
+                EXPECT_TRUE(seen) << c.m_name;
+            }
+            else
+            {
+                EXPECT_FALSE(m_trace.Errors().empty()) << c.m_name;
+            }
+            for (auto& [object, typeId] : loaded.m_roots)
+            {
+                if (typeId == VQ::VqTypeInfo<Chain>::Uuid())
+                {
+                    delete static_cast<Chain*>(object);
+                }
+                else if (typeId == VQ::VqTypeInfo<Inner>::Uuid())
+                {
+                    delete static_cast<Inner*>(object);
+                }
+            }
+        }
+    }
+
+    TEST_F(ObjectStreamTest, UnknownAndForeignElementsFollowTheFilter)
+    {
+        // Written where TwoRoots has a Removed member; read where Removed is not reflected.
+        SerializeContext writer{ true, false };
+        writer.Class<Removed>()->Field("gone", &Removed::m_gone);
+        writer.Class<TwoRoots>()->Field("a", &TwoRoots::m_a)->Field("removed", &TwoRoots::m_removed)->Field("b", &TwoRoots::m_b);
+        SerializeContext reader{ true, false };
+        reader.Class<TwoRoots>()->Field("a", &TwoRoots::m_a)->Field("b", &TwoRoots::m_b);
+
+        TwoRoots source;
+        source.m_a = 1;
+        source.m_b = 2;
+        for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
+        {
+            const Bytes bytes = Save(writer, type, { { &source, VQ::VqTypeInfo<TwoRoots>::Uuid() } });
+            struct Case
+            {
+                VQ::u32 m_flags;
+                bool m_result;
+                bool m_errors;
+            };
+            for (const Case& c : { Case{ 0, true, true }, Case{ ObjectStream::FilterStrict, false, true },
+                     Case{ ObjectStream::FilterIgnoreUnknownClasses, true, false } })
+            {
+                m_trace.Clear();
+                const Loaded loaded = Load(reader, bytes, c.m_flags);
+                EXPECT_EQ(loaded.m_result, c.m_result) << type << " " << c.m_flags;
+                EXPECT_EQ(!m_trace.Errors().empty(), c.m_errors) << type << " " << c.m_flags;
+                ASSERT_EQ(loaded.m_roots.size(), 1u);
+                auto* back = static_cast<TwoRoots*>(loaded.m_roots[0].first);
+                EXPECT_EQ(back->m_a, 1);
+                EXPECT_EQ(back->m_b, 2); // the sibling after the skipped element still loads
+                delete back;
+            }
+        }
+
+        // A known class under a name the reader's class lacks: a warning, or an error in strict mode.
+        SerializeContext narrow{ true, false };
+        narrow.Class<Removed>()->Field("gone", &Removed::m_gone);
+        narrow.Class<TwoRoots>()->Field("a", &TwoRoots::m_a);
+        const Bytes bytes = Save(writer, DataStream::StreamBinary, { { &source, VQ::VqTypeInfo<TwoRoots>::Uuid() } });
+        m_trace.Clear();
+        Loaded loaded = Load(narrow, bytes);
+        EXPECT_TRUE(loaded.m_result);
+        EXPECT_FALSE(m_trace.Warnings().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+        delete static_cast<TwoRoots*>(loaded.m_roots.at(0).first);
+        m_trace.Clear();
+        loaded = Load(narrow, bytes, ObjectStream::FilterStrict);
+        EXPECT_FALSE(loaded.m_result);
+        EXPECT_FALSE(m_trace.Errors().empty());
+        delete static_cast<TwoRoots*>(loaded.m_roots.at(0).first);
+    }
+
+    bool RenameOldField(SerializeContext&, VQ::Serialize::DataElementNode& node)
+    {
+        const int index = node.FindElement(VQ::Serialize::NameCrc("oldName"));
+        if (index < 0)
+        {
+            return false;
+        }
+        node.GetSubElement(index).SetName("newName");
+        return true;
+    }
+
+    bool RefuseConversion(SerializeContext&, VQ::Serialize::DataElementNode&)
+    {
+        return false;
+    }
+
+    TEST_F(ObjectStreamTest, VersionConvertersUpgradeOldElements)
+    {
+        SerializeContext oldContext{ true, false };
+        oldContext.Class<Renamed>()->Version(1)->Field("kept", &Renamed::m_kept)->Field("oldName", &Renamed::m_newName);
+        SerializeContext newContext{ true, false };
+        newContext.Class<Renamed>()->Version(2, &RenameOldField)->Field("kept", &Renamed::m_kept)->Field("newName", &Renamed::m_newName);
+        SerializeContext refusing{ true, false };
+        refusing.Class<Renamed>()->Version(2, &RefuseConversion)->Field("kept", &Renamed::m_kept)->Field("newName", &Renamed::m_newName);
+
+        Renamed source;
+        source.m_kept = 3;
+        source.m_newName = 8;
+        for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
+        {
+            const Bytes bytes = Save(oldContext, type, { { &source, VQ::VqTypeInfo<Renamed>::Uuid() } });
+            Loaded loaded = Load(newContext, bytes, ObjectStream::FilterStrict);
+            EXPECT_TRUE(loaded.m_result) << type;
+            ASSERT_EQ(loaded.m_roots.size(), 1u);
+            EXPECT_EQ(static_cast<Renamed*>(loaded.m_roots[0].first)->m_kept, 3);
+            EXPECT_EQ(static_cast<Renamed*>(loaded.m_roots[0].first)->m_newName, 8);
+            delete static_cast<Renamed*>(loaded.m_roots[0].first);
+
+            // A refused conversion drops the element and is reported, not passed off as a success.
+            m_trace.Clear();
+            loaded = Load(refusing, bytes, ObjectStream::FilterStrict);
+            EXPECT_FALSE(loaded.m_result) << type;
+            EXPECT_TRUE(loaded.m_roots.empty());
+            EXPECT_FALSE(m_trace.Errors().empty());
+        }
+    }
+
+    TEST_F(ObjectStreamTest, DeprecatedClassWithoutConverterIsDroppedSilently)
+    {
+        SerializeContext writer{ true, false };
+        writer.Class<Removed>()->Field("gone", &Removed::m_gone);
+        writer.Class<TwoRoots>()->Field("a", &TwoRoots::m_a)->Field("removed", &TwoRoots::m_removed)->Field("b", &TwoRoots::m_b);
+        SerializeContext reader{ true, false };
+        reader.ClassDeprecate("Removed", VQ::VqTypeInfo<Removed>::Uuid());
+        reader.Class<TwoRoots>()->Field("a", &TwoRoots::m_a)->Field("b", &TwoRoots::m_b);
+        TwoRoots source;
+        source.m_a = 4;
+        source.m_b = 6;
+        for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
+        {
+            m_trace.Clear();
+            const Loaded loaded = Load(reader, Save(writer, type, { { &source, VQ::VqTypeInfo<TwoRoots>::Uuid() } }), ObjectStream::FilterStrict);
+            EXPECT_TRUE(loaded.m_result) << type;
+            EXPECT_TRUE(m_trace.Errors().empty()) << type;
+            ASSERT_EQ(loaded.m_roots.size(), 1u);
+            EXPECT_EQ(static_cast<TwoRoots*>(loaded.m_roots[0].first)->m_b, 6);
+            delete static_cast<TwoRoots*>(loaded.m_roots[0].first);
+        }
+    }
+
+    TEST_F(ObjectStreamTest, RootWithoutAddressOrReadyCallbackIsRefusedAndLaterRootsLoad)
+    {
+        Inner first;
+        Outer second;
+        second.m_value = 17;
+        Bytes bytes = Save(m_context, DataStream::StreamBinary,
+            { { &first, VQ::VqTypeInfo<Inner>::Uuid() }, { &second, VQ::VqTypeInfo<Outer>::Uuid() } });
+        Outer target;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        const bool result = ObjectStream::LoadBlocking(&stream, m_context, {}, ObjectStream::FilterDescriptor(),
+            [&](void** rootAddress, const VQ::Serialize::ClassData**, const Uuid& typeId, SerializeContext*)
+            {
+                if (rootAddress && typeId == VQ::VqTypeInfo<Outer>::Uuid())
+                {
+                    *rootAddress = &target;
+                }
+            });
+        EXPECT_TRUE(result);
+        EXPECT_EQ(target.m_value, 17);
+        EXPECT_FALSE(m_trace.Errors().empty());
+    }
+
+    TEST_F(ObjectStreamTest, PointerMemberHoldingAnObjectGetsANewOne)
+    {
+        Outer source;
+        source.m_shape = new Square;
+        const Bytes bytes = Save(m_context, DataStream::StreamJson, { { &source, VQ::VqTypeInfo<Outer>::Uuid() } });
+        {
+            Outer target;
+            target.m_shape = new Shape;
+            const int liveBefore = g_liveShapes;
+            Bytes copy = bytes;
+            VQ::IO::ByteContainerStream stream(&copy);
+            EXPECT_TRUE(ObjectStream::LoadBlocking(&stream, m_context, {}, ObjectStream::FilterDescriptor(),
+                [&](void** rootAddress, const VQ::Serialize::ClassData**, const Uuid&, SerializeContext*)
+                {
+                    if (rootAddress)
+                    {
+                        *rootAddress = &target;
+                    }
+                }));
+            EXPECT_NE(dynamic_cast<Square*>(target.m_shape), nullptr);
+            EXPECT_EQ(g_liveShapes, liveBefore); // the Shape it held was destroyed
+        }
+    }
+
+    TEST_F(ObjectStreamTest, AssetFilters)
+    {
+        const Uuid slice = Uuid::CreateString("{C62C7A87-9C09-4148-A985-12F2C99C0A45}");
+        const Uuid other = Uuid::CreateString("{11111111-2222-3333-4444-555555555555}");
+        struct Case
+        {
+            Uuid m_type;
+            VQ::u8 m_behavior;
+            bool m_default;
+            bool m_slicesOnly;
+        };
+        for (const Case& c : { Case{ slice, 0, true, true }, Case{ slice, 2, false, false }, Case{ other, 1, true, false }, Case{ other, 2, false, false } })
+        {
+            VQ::Data::AssetFilterInfo info;
+            info.m_assetType = c.m_type;
+            info.m_loadBehavior = c.m_behavior;
+            EXPECT_EQ(ObjectStream::AssetFilterDefault(info), c.m_default);
+            EXPECT_EQ(ObjectStream::AssetFilterSlicesOnly(info), c.m_slicesOnly);
+        }
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ObjectStreamTest, VersionTwoStreamsTakeTheSpecializationId)
+    {
+        const Uuid intId = VQ::VqTypeInfo<int>::Uuid();
+        const Uuid legacy = Uuid::CreateString("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+        Bytes bytes{ 0x00, 0x00, 0x00, 0x00, 0x02, 0x1C };
+        bytes.insert(bytes.end(), legacy.m_data, legacy.m_data + 16);
+        bytes.insert(bytes.end(), intId.m_data, intId.m_data + 16);
+        bytes.insert(bytes.end(), { 0x00, 0x00, 0x01, 0x00, 0x00, 0x00 });
+        const Loaded loaded = Load(m_context, bytes, ObjectStream::FilterStrict);
+        EXPECT_TRUE(loaded.m_result);
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        EXPECT_EQ(loaded.m_roots[0].second, intId);
+        EXPECT_EQ(*static_cast<int*>(loaded.m_roots[0].first), 256);
+        delete static_cast<int*>(loaded.m_roots[0].first);
+    }
+
+    TEST_F(ObjectStreamTest, WalkOfANullObjectVisitsOnlyItsOwnElement)
+    {
+        std::vector<std::string> visited;
+        m_context.EnumerateInstance(
+            nullptr, VQ::VqTypeInfo<Outer>::Uuid(),
+            [&](void*, const VQ::Serialize::ClassData* classData, const VQ::Serialize::ClassElement*)
+            {
+                visited.push_back(classData->m_name);
+                return true;
+            },
+            [&]()
+            {
+                visited.push_back("end");
+                return true;
+            },
+            0, nullptr, nullptr, nullptr);
+        EXPECT_EQ(visited, (std::vector<std::string>{ "Outer", "end" }));
+    }
+} // namespace
+
+namespace
+{
+    using VQ::ObjectStreamWriteOverrideResponse;
+
+    struct Overridden
+    {
+        VQ_TYPE_INFO(Overridden, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F09}")
+        int m_value = 0;
+    };
+    struct OverrideHolder
+    {
+        VQ_TYPE_INFO(OverrideHolder, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F0A}")
+        int m_first = 0;
+        Overridden m_overridden;
+    };
+
+    ObjectStreamWriteOverrideResponse WriteDoubled(VQ::Serialize::EnumerateInstanceCallContext& callContext, const void* object,
+        const VQ::Serialize::ClassData&, const VQ::Serialize::ClassElement* classElement)
+    {
+        // Writes a replacement value under the member's name.
+        const int doubled = static_cast<const Overridden*>(object)->m_value * 2;
+        VQ::Serialize::ClassElement element = *classElement;
+        element.m_typeId = VQ::VqTypeInfo<int>::Uuid();
+        callContext.m_context->EnumerateInstanceConst(&callContext, &doubled, element.m_typeId, nullptr, &element);
+        return ObjectStreamWriteOverrideResponse::Completed;
+    }
+
+    TEST_F(ObjectStreamTest, WriteOverridesReplaceSkipOrAbortTheElement)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(SerializeContext::ClassBuilder&)> m_attach;
+            bool m_writeResult;
+            std::string m_expectedInXml;
+            std::string m_absentFromXml;
+        };
+        const std::vector<Case> cases = {
+            { "fall back", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), ObjectStreamWriteOverrideResponse::FallBack); },
+                true, "name=\"Overridden\" field=\"overridden\"", "" },
+            { "completed", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), ObjectStreamWriteOverrideResponse::Completed); },
+                true, "field=\"first\"", "overridden" },
+            { "aborted", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), ObjectStreamWriteOverrideResponse::Aborted); },
+                false, "field=\"first\"", "overridden" },
+            { "replacement", [](auto& b) { b->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::ObjectStreamWriteElementOverride), &WriteDoubled); },
+                true, "name=\"int\" field=\"overridden\" value=\"42\"", "Overridden" },
+        };
+        for (const Case& c : cases)
+        {
+            SerializeContext context{ true, false };
+            {
+                auto builder = context.Class<Overridden>();
+                c.m_attach(builder); // before any field, so that it belongs to the class
+                builder->Field("value", &Overridden::m_value);
+            }
+            context.Class<OverrideHolder>()->Field("first", &OverrideHolder::m_first)->Field("overridden", &OverrideHolder::m_overridden);
+            OverrideHolder holder;
+            holder.m_overridden.m_value = 21;
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            ObjectStream* objectStream = ObjectStream::Create(&stream, context, DataStream::StreamXml);
+            EXPECT_EQ(objectStream->WriteClass(&holder, VQ::VqTypeInfo<OverrideHolder>::Uuid()), c.m_writeResult) << c.m_name;
+            EXPECT_TRUE(objectStream->Finalize());
+            const std::string xml = ToText(bytes);
+            EXPECT_NE(xml.find(c.m_expectedInXml), std::string::npos) << c.m_name << "\n" << xml;
+            if (!c.m_absentFromXml.empty())
+            {
+                EXPECT_EQ(xml.find(c.m_absentFromXml), std::string::npos) << c.m_name << "\n" << xml;
+            }
+        }
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ObjectStreamTest, ContainerEntriesRoundTripAndSurplusEntriesAreReported)
+    {
+        for (bool byIndex : { false, true })
+        {
+            VqTest::PairContainer container(byIndex);
+            SerializeContext context{ true, false };
+            context.Class<VqTest::PairOfInts>()->DataContainer(&container);
+            VqTest::PairOfInts source;
+            source.m_values[0] = 8;
+            source.m_values[1] = 9;
+            source.m_used = 2;
+            for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
+            {
+                const Bytes bytes = Save(context, type, { { &source, VQ::VqTypeInfo<VqTest::PairOfInts>::Uuid() } });
+                Loaded loaded = Load(context, bytes, ObjectStream::FilterStrict);
+                ASSERT_TRUE(loaded.m_result) << type;
+                ASSERT_EQ(loaded.m_roots.size(), 1u);
+                auto* back = static_cast<VqTest::PairOfInts*>(loaded.m_roots[0].first);
+                EXPECT_EQ(back->m_values[0], 8);
+                EXPECT_EQ(back->m_values[1], 9);
+                delete back;
+            }
+
+            const std::string intId = VQ::VqTypeInfo<int>::Uuid().ToFixedString().c_str();
+            std::string xml = "<ObjectStream version=\"3\"><Class name=\"PairOfInts\" type=\"" +
+                std::string(VQ::VqTypeInfo<VqTest::PairOfInts>::Uuid().ToFixedString().c_str()) + "\">";
+            for (int i = 1; i <= 3; ++i)
+            {
+                xml += "<Class name=\"int\" field=\"element\" value=\"" + std::to_string(i) + "\" type=\"" + intId + "\"/>";
+            }
+            xml += "</Class></ObjectStream>";
+            for (VQ::u32 flags : { 0u, VQ::u32(ObjectStream::FilterStrict) })
+            {
+                m_trace.Clear();
+                Loaded loaded = Load(context, FromText(xml), flags);
+                EXPECT_EQ(loaded.m_result, flags == 0) << byIndex;
+                ASSERT_EQ(loaded.m_roots.size(), 1u);
+                auto* back = static_cast<VqTest::PairOfInts*>(loaded.m_roots[0].first);
+                EXPECT_EQ(back->m_values[0], 1);
+                EXPECT_EQ(back->m_values[1], 2);
+                bool reported = false;
+                for (const std::string& error : m_trace.Errors())
+                {
+                    reported = reported || error.find("Failed to reserve element in container") != std::string::npos;
+                }
+                EXPECT_TRUE(reported) << byIndex;
+                delete back;
+            }
+        }
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ObjectStreamTest, NewerElementVersionLoadsWithAWarning)
+    {
+        SerializeContext newer{ true, false };
+        newer.Class<Renamed>()->Version(5)->Field("kept", &Renamed::m_kept);
+        SerializeContext older{ true, false };
+        older.Class<Renamed>()->Version(1)->Field("kept", &Renamed::m_kept);
+        Renamed source;
+        source.m_kept = 31;
+        const Loaded loaded = Load(older, Save(newer, DataStream::StreamJson, { { &source, VQ::VqTypeInfo<Renamed>::Uuid() } }));
+        EXPECT_TRUE(loaded.m_result);
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        EXPECT_EQ(static_cast<Renamed*>(loaded.m_roots[0].first)->m_kept, 31);
+        delete static_cast<Renamed*>(loaded.m_roots[0].first);
+        bool warned = false;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            warned = warned || warning.find("is version 5, but reflected field is version 1") != std::string::npos;
+        }
+        EXPECT_TRUE(warned);
+    }
+} // namespace

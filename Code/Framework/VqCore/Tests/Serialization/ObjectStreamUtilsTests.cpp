@@ -1,0 +1,216 @@
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/PointerObject.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace
+{
+    using VQ::DataStream;
+    using VQ::SerializeContext;
+    using VQ::Uuid;
+    using Bytes = VQ::IO::ByteContainerStream::Container;
+
+    struct Base
+    {
+        VQ_RTTI(Base, "{5A0B6E11-2C3D-4E5F-8A9B-0C1D2E3F4A01}")
+        virtual ~Base() = default;
+        int m_base = 0;
+    };
+    struct Derived : Base
+    {
+        VQ_RTTI(Derived, "{5A0B6E11-2C3D-4E5F-8A9B-0C1D2E3F4A02}", Base)
+        int m_extra = 0;
+    };
+    struct Unrelated
+    {
+        VQ_TYPE_INFO(Unrelated, "{5A0B6E11-2C3D-4E5F-8A9B-0C1D2E3F4A03}")
+        int m_value = 0;
+    };
+    struct PointerHolder
+    {
+        VQ_TYPE_INFO(PointerHolder, "{5A0B6E11-2C3D-4E5F-8A9B-0C1D2E3F4A04}")
+        Base* m_base = nullptr;
+        int m_plain = 0;
+    };
+
+    class ObjectStreamUtilsTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_context.Class<Base>()->Field("base", &Base::m_base);
+            m_context.Class<Derived, Base>()->Field("extra", &Derived::m_extra);
+            m_context.Class<Unrelated>()->Field("value", &Unrelated::m_value);
+            m_context.Class<PointerHolder>()->Field("basePtr", &PointerHolder::m_base)->Field("plain", &PointerHolder::m_plain);
+        }
+
+        Bytes SaveTwo(const void* first, const Uuid& firstId, const void* second, const Uuid& secondId)
+        {
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            VQ::ObjectStream* objectStream = VQ::ObjectStream::Create(&stream, m_context, DataStream::StreamXml);
+            EXPECT_TRUE(objectStream->WriteClass(first, firstId));
+            EXPECT_TRUE(objectStream->WriteClass(second, secondId));
+            EXPECT_TRUE(objectStream->Finalize());
+            return bytes;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        SerializeContext m_context{ true, false };
+    };
+
+    TEST_F(ObjectStreamUtilsTest, SaveAndLoadOneObjectThroughAStream)
+    {
+        for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
+        {
+            Derived source;
+            source.m_base = 3;
+            source.m_extra = 4;
+            Bytes bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &source, VQ::VqTypeInfo<Derived>::Uuid(), &m_context));
+            VQ::IO::ByteContainerStream in(&bytes);
+            Base* loaded = VQ::Utils::LoadObjectFromStream<Base>(in, &m_context);
+            ASSERT_NE(loaded, nullptr);
+            auto* derived = dynamic_cast<Derived*>(loaded);
+            ASSERT_NE(derived, nullptr);
+            EXPECT_EQ(derived->m_base, 3);
+            EXPECT_EQ(derived->m_extra, 4);
+            delete loaded;
+        }
+        Bytes unused;
+        VQ::IO::ByteContainerStream sink(&unused);
+        EXPECT_FALSE(VQ::Utils::SaveObjectToStream(sink, DataStream::StreamXml, nullptr, VQ::VqTypeInfo<Derived>::Uuid(), &m_context));
+        EXPECT_TRUE(m_trace.HasAssert("classPtr is null"));
+    }
+
+    TEST_F(ObjectStreamUtilsTest, LoadObjectChoosesAmongSeveralRoots)
+    {
+        Unrelated unrelated;
+        unrelated.m_value = 9;
+        Derived derived;
+        derived.m_extra = 5;
+        Bytes bytes = SaveTwo(&unrelated, VQ::VqTypeInfo<Unrelated>::Uuid(), &derived, VQ::VqTypeInfo<Derived>::Uuid());
+
+        VQ::IO::ByteContainerStream first(&bytes);
+        auto* any = static_cast<Unrelated*>(VQ::Utils::LoadObjectFromStream(first, &m_context));
+        ASSERT_NE(any, nullptr);
+        EXPECT_EQ(any->m_value, 9); // the first root; the second is destroyed
+        delete any;
+
+        VQ::IO::ByteContainerStream typed(&bytes);
+        Base* base = VQ::Utils::LoadObjectFromStream<Base>(typed, &m_context);
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(static_cast<Derived*>(base)->m_extra, 5);
+        delete base;
+    }
+
+    TEST_F(ObjectStreamUtilsTest, InPlaceLoadNeedsTheExpectedType)
+    {
+        Unrelated source;
+        source.m_value = 21;
+        Bytes bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, DataStream::StreamJson, &source, VQ::VqTypeInfo<Unrelated>::Uuid(), &m_context));
+
+        Unrelated target;
+        VQ::IO::ByteContainerStream in(&bytes);
+        EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<Unrelated>::Uuid(), &target));
+        EXPECT_EQ(target.m_value, 21);
+
+        Derived wrong;
+        VQ::IO::ByteContainerStream again(&bytes);
+        EXPECT_FALSE(VQ::Utils::LoadObjectFromStreamInPlace(again, &m_context, VQ::VqTypeInfo<Derived>::Uuid(), &wrong));
+        bool warned = false;
+        for (const std::string& warning : m_trace.Warnings())
+        {
+            warned = warned || warning.find("Did not find the expected type") != std::string::npos;
+        }
+        EXPECT_TRUE(warned);
+
+        VQ::IO::ByteContainerStream unknown(&bytes);
+        EXPECT_FALSE(VQ::Utils::LoadObjectFromStreamInPlace(unknown, &m_context, Uuid::CreateName("nothing"), &target));
+    }
+
+    TEST_F(ObjectStreamUtilsTest, SaveToFileCreatesMissingFolders)
+    {
+        const std::filesystem::path root = std::filesystem::temp_directory_path() / "objstream_utils_test";
+        std::filesystem::remove_all(root);
+        const std::string path = (root / "a" / "b" / "object.xml").string();
+        Unrelated source;
+        source.m_value = 77;
+        ASSERT_TRUE(VQ::Utils::SaveObjectToFile(path.c_str(), DataStream::StreamXml, &source, VQ::VqTypeInfo<Unrelated>::Uuid(), &m_context));
+        std::ifstream file(path, std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        VQ::IO::ByteContainerStream in(&bytes);
+        Unrelated target;
+        EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<Unrelated>::Uuid(), &target));
+        EXPECT_EQ(target.m_value, 77);
+        std::filesystem::remove_all(root);
+    }
+
+    TEST_F(ObjectStreamUtilsTest, ResolvePointerFindsTheActualObject)
+    {
+        const VQ::Serialize::ClassData* holderClass = m_context.FindClassData(VQ::VqTypeInfo<PointerHolder>::Uuid());
+        ASSERT_NE(holderClass, nullptr);
+        const VQ::Serialize::ClassElement& pointerElement = holderClass->m_elements[0];
+        const VQ::Serialize::ClassElement& plainElement = holderClass->m_elements[1];
+        PointerHolder holder;
+        Derived derived;
+        EXPECT_EQ(VQ::Utils::ResolvePointer(&holder.m_base, pointerElement, m_context), nullptr);
+        holder.m_base = &derived;
+        EXPECT_EQ(VQ::Utils::ResolvePointer(&holder.m_base, pointerElement, m_context), static_cast<void*>(&derived));
+        EXPECT_EQ(VQ::Utils::ResolvePointer(&holder.m_plain, plainElement, m_context), static_cast<void*>(&holder.m_plain));
+    }
+
+    TEST_F(ObjectStreamUtilsTest, FindDescendantElementsFollowsEveryMatch)
+    {
+        VQ::Serialize::DataElementNode root;
+        const VQ::u32 a = VQ::Serialize::NameCrc("a");
+        const VQ::u32 b = VQ::Serialize::NameCrc("b");
+        auto add = [](VQ::Serialize::DataElementNode& parent, const char* name) -> VQ::Serialize::DataElementNode&
+        {
+            parent.m_subElements.emplace_back();
+            parent.m_subElements.back().m_element.m_name = name;
+            parent.m_subElements.back().m_element.m_nameCrc = VQ::Serialize::NameCrc(name);
+            return parent.m_subElements.back();
+        };
+        add(root, "a");
+        add(root, "b");
+        add(root, "a");
+        add(root.m_subElements[0], "b");
+        add(root.m_subElements[0], "c");
+        add(root.m_subElements[2], "b");
+        add(root.m_subElements[2], "b");
+        const auto found = VQ::Utils::FindDescendantElements(m_context, root, { a, b });
+        ASSERT_EQ(found.size(), 3u);
+        EXPECT_EQ(found[0], &root.m_subElements[0].m_subElements[0]);
+        EXPECT_EQ(found[1], &root.m_subElements[2].m_subElements[0]);
+        EXPECT_EQ(found[2], &root.m_subElements[2].m_subElements[1]);
+        EXPECT_TRUE(VQ::Utils::FindDescendantElements(m_context, root, {}).empty());
+        EXPECT_EQ(VQ::Utils::FindDescendantElements(m_context, root, { b }).size(), 1u);
+    }
+
+    TEST(PointerObjectTest, ValidityAndEquality)
+    {
+        int value = 0;
+        const Uuid id = VQ::VqTypeInfo<int>::Uuid();
+        EXPECT_FALSE((VQ::PointerObject{}).IsValid());
+        EXPECT_FALSE((VQ::PointerObject{ &value, Uuid() }).IsValid());
+        EXPECT_TRUE((VQ::PointerObject{ &value, id }).IsValid());
+        EXPECT_EQ((VQ::PointerObject{ &value, id }), (VQ::PointerObject{ &value, id }));
+        EXPECT_NE((VQ::PointerObject{ &value, id }), (VQ::PointerObject{ nullptr, id }));
+        EXPECT_STREQ(VQ::VqTypeInfo<VQ::PointerObject>::Name(), "PointerObject");
+        EXPECT_EQ(VQ::VqTypeInfo<VQ::PointerObject>::Uuid(), Uuid::CreateString("{256581B7-8512-41FD-9A2C-6AF76B3E7BD6}"));
+    }
+} // namespace

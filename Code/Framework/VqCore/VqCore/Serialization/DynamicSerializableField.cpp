@@ -1,0 +1,109 @@
+#include <VqCore/Serialization/DynamicSerializableField.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <cstring>
+
+namespace VQ
+{
+    DynamicSerializableField::DynamicSerializableField(const DynamicSerializableField& other)
+        : m_data(other.CloneData(nullptr))
+        , m_typeId(other.m_typeId)
+    {
+    }
+
+    void* DynamicSerializableField::CloneData(SerializeContext* context) const
+    {
+        if (!IsValid())
+        {
+            return nullptr;
+        }
+        SerializeContext* sc = context; // there is no application context to fall back on
+        if (!sc)
+        {
+            VQ_Error("DynamicSerializableField", false, "Can't find valid serialize context. Dynamic data cannot be cloned without it!");
+            return nullptr;
+        }
+        return sc->CloneObject(m_data, m_typeId);
+    }
+
+    void DynamicSerializableField::DestroyData(SerializeContext* context)
+    {
+        if (!IsValid())
+        {
+            return;
+        }
+        SerializeContext* sc = context; // there is no application context to fall back on
+        if (!sc)
+        {
+            VQ_Error("DynamicSerializableField", false, "Can't find valid serialize context. Dynamic data cannot be deleted without it!");
+            return;
+        }
+        const Serialize::ClassData* classData = sc->FindClassData(m_typeId);
+        if (!classData)
+        {
+            VQ_Error("DynamicSerializableField", false, "Can't find class data for type Uuid %s. Dynamic data cannot be deleted without it!",
+                m_typeId.ToFixedString().c_str());
+            return;
+        }
+        if (!classData->m_factory)
+        {
+            VQ_Error("DynamicSerializableField", false,
+                "Class data for type Uuid %s does not contain a valid destructor. Dynamic data cannot be deleted without it!",
+                m_typeId.ToFixedString().c_str());
+            return;
+        }
+        classData->m_factory->Destroy(m_data);
+        m_data = nullptr;
+        m_typeId = Uuid();
+    }
+
+    void DynamicSerializableField::CopyDataFrom(const DynamicSerializableField& other, SerializeContext* context)
+    {
+        DestroyData(context);
+        m_typeId = other.m_typeId;
+        m_data = other.CloneData(context);
+    }
+
+    bool DynamicSerializableField::IsEqualTo(const DynamicSerializableField& other, SerializeContext* context) const
+    {
+        if (m_typeId != other.m_typeId)
+        {
+            return false;
+        }
+        SerializeContext* sc = context; // there is no application context to fall back on
+        if (!sc)
+        {
+            VQ_Error("DynamicSerializableField", false, "Can't find valid serialize context. Dynamic data cannot be compared without it!");
+            return false;
+        }
+        const Serialize::ClassData* classData = sc->FindClassData(m_typeId);
+        if (!classData)
+        {
+            if (!m_data)
+            {
+                return other.m_data == nullptr;
+            }
+            VQ_Error("DynamicSerializableField", false, "Trying to compare unknown data types(%i).", static_cast<int>(m_typeId.GetHash()));
+            return false;
+        }
+        if (!m_data || !other.m_data)
+        {
+            return m_data == other.m_data;
+        }
+        if (classData->m_serializer)
+        {
+            return classData->m_serializer->CompareValueData(m_data, other.m_data);
+        }
+        VQStd::vector<u8> mine;
+        VQStd::vector<u8> theirs;
+        IO::ByteContainerStream mineStream(&mine);
+        IO::ByteContainerStream theirStream(&theirs);
+        Utils::SaveObjectToStream(mineStream, DataStream::StreamBinary, m_data, m_typeId, sc);
+        Utils::SaveObjectToStream(theirStream, DataStream::StreamBinary, other.m_data, other.m_typeId, sc);
+        return mine.size() == theirs.size() && std::memcmp(mine.data(), theirs.data(), mine.size()) == 0;
+    }
+} // namespace VQ

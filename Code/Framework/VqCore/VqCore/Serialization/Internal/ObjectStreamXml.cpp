@@ -1,0 +1,295 @@
+#include <VqCore/Serialization/Internal/ObjectStreamXml.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <boost/property_tree/detail/rapidxml.hpp>
+
+#include <cstring>
+
+namespace VQ::ObjectStreamInternal::Internal
+{
+    namespace rx = boost::property_tree::detail::rapidxml;
+
+    struct XmlReadDocument::Impl
+    {
+        rx::xml_document<char> m_document;
+    };
+
+    XmlReadDocument::XmlReadDocument()
+        : m_impl(std::make_unique<Impl>())
+    {
+    }
+
+    XmlReadDocument::~XmlReadDocument() = default;
+
+    namespace
+    {
+        rx::xml_node<char>* Raw(XmlReadNode* node)
+        {
+            return reinterpret_cast<rx::xml_node<char>*>(node);
+        }
+
+        XmlReadNode* Wrap(rx::xml_node<char>* node)
+        {
+            return reinterpret_cast<XmlReadNode*>(node);
+        }
+
+        //! Escapes the characters markup needs, except the one that is not the quote.
+        void PutEscaped(XmlStreamWriter& out, const VQStd::string& text, char noExpand)
+        {
+            for (char c : text)
+            {
+                if (c == noExpand)
+                {
+                    out.Put(c);
+                    continue;
+                }
+                switch (c)
+                {
+                case '<':
+                    out.Put("&lt;");
+                    break;
+                case '>':
+                    out.Put("&gt;");
+                    break;
+                case '\'':
+                    out.Put("&apos;");
+                    break;
+                case '"':
+                    out.Put("&quot;");
+                    break;
+                case '&':
+                    out.Put("&amp;");
+                    break;
+                default:
+                    out.Put(c);
+                }
+            }
+        }
+
+        void PrintNode(const XmlWriteNode& node, XmlStreamWriter& out, int indent)
+        {
+            for (int i = 0; i < indent; ++i)
+            {
+                out.Put('\t');
+            }
+            out.Put('<');
+            out.Put(node.m_name);
+            for (const auto& [name, value] : node.m_attributes)
+            {
+                out.Put(' ');
+                out.Put(name.c_str());
+                out.Put('=');
+                const char quote = value.find('"') != VQStd::string::npos ? '\'' : '"';
+                out.Put(quote);
+                PutEscaped(out, value, quote == '"' ? '\'' : '"');
+                out.Put(quote);
+            }
+            if (node.m_children.empty())
+            {
+                out.Put("/>\n");
+                return;
+            }
+            out.Put(">\n");
+            for (const auto& child : node.m_children)
+            {
+                PrintNode(*child, out, indent + 1);
+            }
+            for (int i = 0; i < indent; ++i)
+            {
+                out.Put('\t');
+            }
+            out.Put("</");
+            out.Put(node.m_name);
+            out.Put(">\n");
+        }
+
+        //! Element depth of the text, counted over tags outside comments, quotes and declarations.
+        bool DepthWithin(const char* text, unsigned int maxDepth)
+        {
+            unsigned int depth = 0;
+            for (const char* p = text; *p; ++p)
+            {
+                if (*p != '<')
+                {
+                    continue;
+                }
+                if (std::strncmp(p, "<!--", 4) == 0)
+                {
+                    const char* end = std::strstr(p + 4, "-->");
+                    if (!end)
+                    {
+                        return true; // the parser reports the unterminated comment
+                    }
+                    p = end + 2;
+                    continue;
+                }
+                if (p[1] == '/')
+                {
+                    depth = depth > 0 ? depth - 1 : 0;
+                    continue;
+                }
+                if (p[1] == '?' || p[1] == '!')
+                {
+                    continue;
+                }
+                ++depth;
+                if (depth > maxDepth)
+                {
+                    return false;
+                }
+                char quote = 0;
+                for (++p; *p; ++p)
+                {
+                    if (quote)
+                    {
+                        if (*p == quote)
+                        {
+                            quote = 0;
+                        }
+                    }
+                    else if (*p == '"' || *p == '\'')
+                    {
+                        quote = *p;
+                    }
+                    else if (*p == '>')
+                    {
+                        if (p[-1] == '/')
+                        {
+                            --depth;
+                        }
+                        break;
+                    }
+                }
+                if (!*p)
+                {
+                    return true;
+                }
+            }
+            return true;
+        }
+    } // namespace
+
+    XmlStreamWriter::XmlStreamWriter(IO::GenericStream* stream)
+        : m_stream(stream)
+    {
+        m_cache.reserve(CacheSize);
+    }
+
+    void XmlStreamWriter::Put(char c)
+    {
+        if (m_cache.size() >= CacheSize)
+        {
+            Flush();
+        }
+        m_cache.push_back(c);
+    }
+
+    void XmlStreamWriter::Put(const char* text)
+    {
+        for (; *text; ++text)
+        {
+            Put(*text);
+        }
+    }
+
+    void XmlStreamWriter::Flush()
+    {
+        if (m_cache.empty())
+        {
+            return;
+        }
+        const IO::SizeType written = m_stream->Write(m_cache.size(), m_cache.data());
+        if (written < m_cache.size())
+        {
+            VQ_Error("Serializer", false, "Failed writing %zu byte(s) to stream, wrote only %llu bytes!", m_cache.size(),
+                static_cast<unsigned long long>(written));
+            ++m_failures;
+        }
+        m_cache.clear();
+    }
+
+    void PrintXml(const XmlWriteNode& root, XmlStreamWriter& out)
+    {
+        PrintNode(root, out, 0);
+    }
+
+    bool ParseXmlInPlace(XmlReadDocument& document, char* text, unsigned int maxDepth, VQStd::string& error)
+    {
+        error.clear();
+        if (!DepthWithin(text, maxDepth))
+        {
+            return false;
+        }
+        // The library reports parse errors by exception; they end here.
+        try
+        {
+            document.m_impl->m_document.parse<rx::parse_no_data_nodes>(text);
+        }
+        catch (const rx::parse_error& parseError)
+        {
+            error = parseError.what();
+            if (error.empty())
+            {
+                error = "unknown error";
+            }
+            return false;
+        }
+        catch (const std::exception& other)
+        {
+            error = other.what();
+            return false;
+        }
+        return document.m_impl->m_document.first_node() != nullptr;
+    }
+
+    XmlReadNode* XmlFirstNode(XmlReadDocument& document)
+    {
+        return Wrap(document.m_impl->m_document.first_node());
+    }
+
+    XmlReadNode* XmlFirstChild(XmlReadNode* node)
+    {
+        rx::xml_node<char>* child = Raw(node)->first_node();
+        while (child && child->type() != rx::node_element)
+        {
+            child = child->next_sibling();
+        }
+        return Wrap(child);
+    }
+
+    XmlReadNode* XmlNextSibling(XmlReadNode* node)
+    {
+        rx::xml_node<char>* sibling = Raw(node)->next_sibling();
+        while (sibling && sibling->type() != rx::node_element)
+        {
+            sibling = sibling->next_sibling();
+        }
+        return Wrap(sibling);
+    }
+
+    XmlReadNode* XmlParent(XmlReadNode* node)
+    {
+        return Wrap(Raw(node)->parent());
+    }
+
+    const char* XmlAttribute(XmlReadNode* node, const char* name)
+    {
+        for (rx::xml_attribute<char>* attribute = Raw(node)->first_attribute(); attribute; attribute = attribute->next_attribute())
+        {
+            if (std::strcmp(attribute->name(), name) == 0)
+            {
+                return attribute->value();
+            }
+        }
+        return nullptr;
+    }
+
+    void XmlForEachAttribute(XmlReadNode* node, const VQStd::function<void(const char*, const char*)>& visit)
+    {
+        for (rx::xml_attribute<char>* attribute = Raw(node)->first_attribute(); attribute; attribute = attribute->next_attribute())
+        {
+            visit(attribute->name(), attribute->value());
+        }
+    }
+} // namespace VQ::ObjectStreamInternal::Internal

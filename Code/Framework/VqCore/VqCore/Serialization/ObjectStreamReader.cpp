@@ -1,0 +1,634 @@
+// Reading an object stream: encoding detection, parsing, the format version,
+// decoding of the next element of any encoding and skipping of binary elements.
+//
+// Input is untrusted: every read is checked against the data that is there,
+// value sizes against what is left of the stream, and the element tree's depth
+// against ObjectStream::MaxElementDepth (the XML text is checked before it is
+// handed to the recursive parser). A structural fault aborts the load.
+
+#include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
+
+namespace VQ
+{
+    namespace ObjectStreamInternal
+    {
+        // Reading
+
+        void ObjectStreamImpl::Abort(const VQStd::string& message)
+        {
+            if (!m_aborted)
+            {
+                ReportError(message);
+            }
+            m_aborted = true;
+        }
+
+        bool ObjectStreamImpl::ReadBytes(void* out, std::size_t size)
+        {
+            return m_stream->Read(size, out) == size;
+        }
+
+        bool ObjectStreamImpl::StartRead()
+        {
+            m_locale.ActivatePlatform();
+            const IO::SizeType length = m_stream->GetLength();
+            char tag = 0;
+            if (!ReadBytes(&tag, 1))
+            {
+                ReportError("Failed to read type tag from stream. Load aborted!");
+                return false;
+            }
+            const char* encoding = "binary";
+            if (tag == '{' || tag == '<')
+            {
+                const IO::SizeType cur = m_stream->GetCurPos();
+                const std::size_t rest = length > cur ? static_cast<std::size_t>(length - cur) : 0;
+                m_readBuffer.assign(rest + 2, 0);
+                m_readBuffer[0] = tag;
+                const std::size_t got = m_stream->Read(rest, m_readBuffer.data() + 1);
+                m_readBuffer[got + 1] = 0;
+            }
+            if (tag == '{')
+            {
+                encoding = "JSON";
+                m_type = StreamJson;
+                m_jsonDocument.ParseInsitu<rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag>(m_readBuffer.data());
+                if (m_jsonDocument.HasParseError())
+                {
+                    VQ_Error("Serialize", false, "JSON parse error: %s (%u)", rapidjson::GetParseError_En(m_jsonDocument.GetParseError()),
+                        static_cast<unsigned int>(m_jsonDocument.GetErrorOffset()));
+                    return false;
+                }
+                VQ_Assert(m_jsonDocument.IsObject(), "We should have one root object");
+                if (!m_jsonDocument.IsObject())
+                {
+                    return false;
+                }
+                auto version = m_jsonDocument.FindMember("version");
+                if (version != m_jsonDocument.MemberEnd() && version->value.IsUint())
+                {
+                    m_version = version->value.GetUint();
+                }
+                if (!m_jsonDocument.HasMember("Objects"))
+                {
+                    return true;
+                }
+                m_jsonReadStack.push_back(JsonPosition{ nullptr, 0, &m_jsonDocument });
+            }
+            else if (tag == '<')
+            {
+                encoding = "XML";
+                m_type = StreamXml;
+                VQStd::string parseError;
+                if (!Internal::ParseXmlInPlace(m_xmlRead, m_readBuffer.data(), MaxElementDepth + 1, parseError))
+                {
+                    if (!parseError.empty())
+                    {
+                        VQ_Error("Serialize", false, "XML parse error: %s", parseError.c_str());
+                        ReportError("ObjectStream XML parse error.");
+                    }
+                    else
+                    {
+                        ReportError("ObjectStream XML is malformed.");
+                    }
+                    return false;
+                }
+                m_xmlNode = Internal::XmlFirstNode(m_xmlRead);
+                if (!m_xmlNode)
+                {
+                    ReportError("ObjectStream XML is malformed.");
+                    return false;
+                }
+                if (const char* version = Internal::XmlAttribute(m_xmlNode, "version"))
+                {
+                    unsigned int value = 0;
+                    if (std::sscanf(version, "%u", &value) == 1)
+                    {
+                        m_version = value;
+                    }
+                }
+            }
+            else if (tag == 0)
+            {
+                m_type = StreamBinary;
+                u8 version[4];
+                if (!ReadBytes(version, 4))
+                {
+                    ReportError("Failed to read the binary object stream version. Load aborted!");
+                    return false;
+                }
+                m_version = ReadBE(version, 4);
+            }
+            else
+            {
+                ReportError("Unknown stream tag (first byte): '\\0' binary, '<' xml or '{' json!");
+                return false;
+            }
+
+            if (m_version > FormatVersion)
+            {
+                ReportError(Format("ObjectStream %s load error: Stream is a newer version than object stream supports. ObjectStream version: %u, load stream version: %u",
+                    encoding, FormatVersion, m_version));
+                return false;
+            }
+            DataElementNode node;
+            const bool result = LoadClass(node, nullptr, nullptr, m_filterDesc.m_flags, 0);
+            return result && !m_aborted;
+        }
+
+        bool ObjectStreamImpl::ReadBinaryHeader(DataElement& element, u8& tag)
+        {
+            tag = 0;
+            if (m_stream->GetCurPos() >= m_stream->GetLength())
+            {
+                return false;
+            }
+            if (!ReadBytes(&tag, 1))
+            {
+                VQ_Assert(false, "Failed trying to read binary element tag!");
+                Abort("The binary object stream ends inside an element. Load aborted!");
+                return false;
+            }
+            if (tag == 0)
+            {
+                return false;
+            }
+            u8 bytes[16];
+            if (tag & BinaryFlagHasName)
+            {
+                if (!ReadBytes(bytes, 4))
+                {
+                    VQ_Assert(false, "Failed trying to read binary element nameCrc!");
+                    Abort("The binary object stream ends inside an element. Load aborted!");
+                    return false;
+                }
+                element.m_nameCrc = ReadBE(bytes, 4);
+            }
+            if (tag & BinaryFlagHasVersion)
+            {
+                if (!ReadBytes(bytes, 1))
+                {
+                    VQ_Assert(false, "Failed trying to read binary element version!");
+                    Abort("The binary object stream ends inside an element. Load aborted!");
+                    return false;
+                }
+                element.m_version = bytes[0];
+            }
+            if (!ReadBytes(element.m_id.m_data, 16))
+            {
+                VQ_Assert(false, "Failed trying to read binary element uuid!");
+                Abort("The binary object stream ends inside an element. Load aborted!");
+                return false;
+            }
+            if (m_version == 2)
+            {
+                if (!ReadBytes(element.m_id.m_data, 16))
+                {
+                    VQ_Assert(false, "Failed trying to read binary class element uuid");
+                    Abort("The binary object stream ends inside an element. Load aborted!");
+                    return false;
+                }
+            }
+            element.m_dataType = DataElement::DT_BINARY_BE;
+            return true;
+        }
+
+        bool ObjectStreamImpl::ReadXmlElement(DataElement& element, bool firstChild, const char*& valueText)
+        {
+            if (!m_xmlNode)
+            {
+                VQ_Assert(false, "There are no more nodes to read!");
+                return false;
+            }
+            if (firstChild)
+            {
+                Internal::XmlReadNode* child = Internal::XmlFirstChild(m_xmlNode);
+                if (!child)
+                {
+                    return false;
+                }
+                m_xmlNode = child;
+            }
+            else
+            {
+                Internal::XmlReadNode* sibling = Internal::XmlNextSibling(m_xmlNode);
+                if (!sibling)
+                {
+                    Internal::XmlReadNode* parent = Internal::XmlParent(m_xmlNode);
+                    VQ_Assert(parent != nullptr, "We should always have a parent!");
+                    m_xmlNode = parent;
+                    return false;
+                }
+                m_xmlNode = sibling;
+            }
+            bool named = false;
+            const char* typeText = nullptr;
+            const char* specializationText = nullptr;
+            Internal::XmlForEachAttribute(m_xmlNode,
+                [&](const char* name, const char* value)
+                {
+                    if (std::strcmp(name, "field") == 0)
+                    {
+                        element.m_name = value;
+                        named = true;
+                    }
+                    else if (std::strcmp(name, "name") == 0)
+                    {
+                        if (!named)
+                        {
+                            element.m_name = value;
+                            named = true;
+                        }
+                    }
+                    else if (std::strcmp(name, "type") == 0)
+                    {
+                        typeText = value;
+                        specializationText = nullptr;
+                    }
+                    else if (std::strcmp(name, "specializationTypeId") == 0 && m_version == 2)
+                    {
+                        specializationText = value;
+                    }
+                    else if (std::strcmp(name, "version") == 0)
+                    {
+                        unsigned int version = 0;
+                        if (std::sscanf(value, "%u", &version) == 1)
+                        {
+                            element.m_version = version;
+                        }
+                    }
+                    else if (std::strcmp(name, "value") == 0)
+                    {
+                        valueText = value;
+                    }
+                });
+            const char* idText = specializationText ? specializationText : typeText;
+            if (idText)
+            {
+                element.m_id = Uuid::CreateString(idText);
+            }
+            element.m_nameCrc = Serialize::NameCrc(element.m_name);
+            element.m_dataType = DataElement::DT_TEXT;
+            return true;
+        }
+
+        bool ObjectStreamImpl::ReadJsonElement(DataElement& element, bool firstChild, const char*& valueText, std::size_t& valueLength)
+        {
+            if (m_jsonReadStack.empty())
+            {
+                return false;
+            }
+            if (firstChild)
+            {
+                const rapidjson::Value* current = m_jsonReadStack.back().m_current;
+                if (!current || !current->IsObject())
+                {
+                    return false;
+                }
+                auto objects = current->FindMember("Objects");
+                if (objects == current->MemberEnd())
+                {
+                    return false;
+                }
+                if (!objects->value.IsArray())
+                {
+                    Abort("ObjectStream JSON load error: \"Objects\" must be an array. Load aborted!");
+                    return false;
+                }
+                if (objects->value.Empty())
+                {
+                    return false;
+                }
+                m_jsonReadStack.push_back(JsonPosition{ &objects->value, 0, &objects->value[0] });
+            }
+            else
+            {
+                JsonPosition& top = m_jsonReadStack.back();
+                if (!top.m_array || top.m_index + 1 >= top.m_array->Size())
+                {
+                    m_jsonReadStack.pop_back();
+                    return false;
+                }
+                ++top.m_index;
+                top.m_current = &(*top.m_array)[top.m_index];
+            }
+            const rapidjson::Value& object = *m_jsonReadStack.back().m_current;
+            if (!object.IsObject())
+            {
+                Abort("ObjectStream JSON load error: every element must be an object. Load aborted!");
+                return false;
+            }
+            auto typeId = object.FindMember("typeId");
+            if (typeId == object.MemberEnd() || !typeId->value.IsString())
+            {
+                VQ_Error("Serialization", false, "All objects should have a typeId, loading aborted!");
+                m_aborted = true;
+                return false;
+            }
+            element.m_id = Uuid::CreateString(std::string_view(typeId->value.GetString(), typeId->value.GetStringLength()));
+            if (m_version == 2)
+            {
+                auto specialization = object.FindMember("specializationTypeId");
+                if (specialization != object.MemberEnd() && specialization->value.IsString())
+                {
+                    element.m_id = Uuid::CreateString(
+                        std::string_view(specialization->value.GetString(), specialization->value.GetStringLength()));
+                }
+            }
+            auto field = object.FindMember("field");
+            if (field != object.MemberEnd())
+            {
+                if (!field->value.IsString())
+                {
+                    Abort("ObjectStream JSON load error: \"field\" must be a string. Load aborted!");
+                    return false;
+                }
+                element.m_name = field->value.GetString();
+                element.m_nameCrc = Serialize::NameCrc(element.m_name);
+            }
+            auto version = object.FindMember("version");
+            if (version != object.MemberEnd())
+            {
+                if (!version->value.IsUint())
+                {
+                    Abort("ObjectStream JSON load error: \"version\" must be an unsigned integer. Load aborted!");
+                    return false;
+                }
+                element.m_version = version->value.GetUint();
+            }
+            auto value = object.FindMember("value");
+            if (value != object.MemberEnd())
+            {
+                if (!value->value.IsString())
+                {
+                    Abort("ObjectStream JSON load error: \"value\" must be a string. Load aborted!");
+                    return false;
+                }
+                valueText = value->value.GetString();
+                valueLength = value->value.GetStringLength();
+            }
+            element.m_dataType = DataElement::DT_TEXT;
+            return true;
+        }
+
+        bool ObjectStreamImpl::ReadElement(
+            const ClassData*& classData, DataElement& element, const ClassData* parentClassData, bool firstChild, bool rootLevel)
+        {
+            classData = nullptr;
+            element.m_name = nullptr;
+            element.m_nameCrc = 0;
+            element.m_version = 0;
+            element.m_dataSize = 0;
+            element.m_id = Uuid();
+            element.m_buffer.clear();
+            element.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+            element.m_stream = &element.m_byteStream;
+            if (m_aborted)
+            {
+                return false;
+            }
+
+            u8 tag = 0;
+            const char* valueText = nullptr;
+            std::size_t valueLength = 0;
+            switch (m_type)
+            {
+            case StreamBinary:
+                if (!ReadBinaryHeader(element, tag))
+                {
+                    return false;
+                }
+                break;
+            case StreamXml:
+                if (!ReadXmlElement(element, firstChild, valueText))
+                {
+                    return false;
+                }
+                if (valueText)
+                {
+                    valueLength = std::strlen(valueText);
+                }
+                break;
+            case StreamJson:
+                if (!ReadJsonElement(element, firstChild, valueText, valueLength))
+                {
+                    return false;
+                }
+                break;
+            }
+
+            if (m_version == 2 && parentClassData && parentClassData->m_container)
+            {
+                const ClassElement* entry = parentClassData->m_container->GetElementByNameCrc(element.m_nameCrc);
+                if (entry && entry->m_genericClassInfo && entry->m_genericClassInfo->CanStoreType(element.m_id))
+                {
+                    element.m_id = entry->m_genericClassInfo->GetSpecializedTypeId();
+                }
+            }
+
+            classData = m_sc->FindClassData(element.m_id, parentClassData, element.m_nameCrc);
+            if (classData)
+            {
+                if (GenericClassInfo* genericInfo = m_sc->FindGenericClassInfo(classData->m_typeId))
+                {
+                    element.m_id = genericInfo->GetSpecializedTypeId();
+                }
+            }
+            else if (rootLevel && m_inplaceCB)
+            {
+                m_inplaceCB(nullptr, &classData, element.m_id, m_sc);
+            }
+
+            if (m_type == StreamBinary)
+            {
+                std::size_t size = 0;
+                if (tag & BinaryFlagHasValue)
+                {
+                    const std::size_t low = tag & BinaryValueSizeMask;
+                    if (tag & BinaryFlagExtraSizeField)
+                    {
+                        if (low != 1 && low != 2 && low != 4)
+                        {
+                            VQ_Assert(false, "Invalid number of bytes for value size field! (%llu)", static_cast<unsigned long long>(low));
+                            Abort("Invalid value size field in binary object stream. Load aborted!");
+                            return false;
+                        }
+                        u8 sizeBytes[4];
+                        if (!ReadBytes(sizeBytes, low))
+                        {
+                            VQ_Assert(false, "Failed trying to read extra size field!");
+                            Abort("The binary object stream ends inside an element. Load aborted!");
+                            return false;
+                        }
+                        size = ReadBE(sizeBytes, low);
+                    }
+                    else
+                    {
+                        size = low;
+                    }
+                }
+                if (size > 0)
+                {
+                    const IO::SizeType cur = m_stream->GetCurPos();
+                    const IO::SizeType length = m_stream->GetLength();
+                    if (cur > length || size > length - cur)
+                    {
+                        VQ_Assert(false, "Failed trying to read binary element value!");
+                        Abort("The binary object stream ends inside an element value. Load aborted!");
+                        return false;
+                    }
+                    element.m_buffer.resize(size);
+                    if (!ReadBytes(element.m_buffer.data(), size))
+                    {
+                        VQ_Assert(false, "Failed trying to read binary element value!");
+                        Abort("The binary object stream ends inside an element value. Load aborted!");
+                        return false;
+                    }
+                }
+                element.m_dataSize = size;
+            }
+            else if (valueText)
+            {
+                if (classData && !classData->IsDeprecated() && classData->m_serializer)
+                {
+                    const VQStd::string text(valueText, valueLength);
+                    element.m_dataSize = classData->m_serializer->TextToData(text.c_str(), element.m_version, element.m_byteStream, false);
+                    element.m_dataType = DataElement::DT_BINARY;
+                }
+                else
+                {
+                    element.m_byteStream.Write(valueLength, valueText);
+                    element.m_dataSize = valueLength;
+                    element.m_dataType = DataElement::DT_TEXT;
+                }
+                element.m_dataSize = std::min<std::size_t>(element.m_dataSize, element.m_buffer.size());
+                element.m_buffer.resize(element.m_dataSize);
+            }
+            element.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+            return true;
+        }
+
+        void ObjectStreamImpl::SkipElement()
+        {
+            if (m_type != StreamBinary || m_aborted)
+            {
+                return;
+            }
+            std::size_t depth = 1;
+            while (depth > 0)
+            {
+                u8 tag = 0;
+                if (!ReadBytes(&tag, 1))
+                {
+                    if (m_stream->GetCurPos() >= m_stream->GetLength())
+                    {
+                        return; // a stream may end without its closing markers
+                    }
+                    VQ_Assert(false, "Failed trying to read binary element tag!");
+                    Abort("The binary object stream ends inside an element. Load aborted!");
+                    return;
+                }
+                if (tag == 0)
+                {
+                    --depth;
+                    continue;
+                }
+                ++depth;
+                IO::SizeType skip = 16;
+                if (m_version == 2)
+                {
+                    skip += 16;
+                }
+                if (tag & BinaryFlagHasName)
+                {
+                    skip += 4;
+                }
+                if (tag & BinaryFlagHasVersion)
+                {
+                    skip += 1;
+                }
+                const IO::SizeType length = m_stream->GetLength();
+                IO::SizeType cur = m_stream->GetCurPos();
+                if (cur + skip > length)
+                {
+                    Abort("The binary object stream ends inside an element. Load aborted!");
+                    return;
+                }
+                m_stream->Seek(static_cast<IO::OffsetType>(skip), IO::GenericStream::SeekMode::Current);
+                IO::SizeType valueSize = 0;
+                if (tag & BinaryFlagHasValue)
+                {
+                    const std::size_t low = tag & BinaryValueSizeMask;
+                    if (tag & BinaryFlagExtraSizeField)
+                    {
+                        if (low != 1 && low != 2 && low != 4)
+                        {
+                            VQ_Assert(false, "Invalid number of bytes to skip! (%llu)", static_cast<unsigned long long>(low));
+                            Abort("Invalid value size field in binary object stream. Load aborted!");
+                            return;
+                        }
+                        u8 sizeBytes[4];
+                        if (!ReadBytes(sizeBytes, low))
+                        {
+                            VQ_Assert(false, "Failed trying to read extra size field!");
+                            Abort("The binary object stream ends inside an element. Load aborted!");
+                            return;
+                        }
+                        valueSize = ReadBE(sizeBytes, low);
+                    }
+                    else
+                    {
+                        valueSize = low;
+                    }
+                }
+                cur = m_stream->GetCurPos();
+                if (cur + valueSize > length)
+                {
+                    Abort("The binary object stream ends inside an element value. Load aborted!");
+                    return;
+                }
+                m_stream->Seek(static_cast<IO::OffsetType>(valueSize), IO::GenericStream::SeekMode::Current);
+            }
+        }
+    } // namespace ObjectStreamInternal
+
+    bool ObjectStream::LoadBlocking(IO::GenericStream* stream, SerializeContext& context, const ClassReadyCB& readyCB,
+        const FilterDescriptor& filterDesc, const InplaceLoadRootInfoCB& inplaceLoadInfoCB)
+    {
+        VQ_Assert(stream != nullptr, "You are trying to serialize from a NULL stream!");
+        if (!stream)
+        {
+            return false;
+        }
+        ObjectStreamInternal::ObjectStreamImpl objectStream(stream, &context, readyCB, filterDesc, inplaceLoadInfoCB, StreamBinary);
+        return objectStream.StartRead();
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<ObjectStreamWriteOverrideResponse>)
+    {
+        static const Uuid id = Uuid::CreateString("{A3C2E2B5-5E0D-4B19-8C4F-2D7B1E9A6F30}");
+        return id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<ObjectStreamWriteOverrideResponse>)
+    {
+        return TypeNameString("ObjectStreamWriteOverrideResponse");
+    }
+
+    bool ObjectStream::Cancel(void*)
+    {
+        VQ_Assert(false, "TODO: Cancel ObjectStream");
+        return false;
+    }
+
+    bool ObjectStream::AssetFilterDefault(const Data::AssetFilterInfo& info)
+    {
+        return info.m_loadBehavior != Data::AssetFilterInfo::NoLoad;
+    }
+
+    bool ObjectStream::AssetFilterSlicesOnly(const Data::AssetFilterInfo& info)
+    {
+        static const Uuid sliceAssetType = Uuid::CreateString("{C62C7A87-9C09-4148-A985-12F2C99C0A45}");
+        return info.m_assetType == sliceAssetType && info.m_loadBehavior != Data::AssetFilterInfo::NoLoad;
+    }
+} // namespace VQ

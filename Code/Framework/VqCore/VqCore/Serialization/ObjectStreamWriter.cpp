@@ -1,0 +1,379 @@
+// Writing an object stream: the header, one instance walk per root object
+// (elements, write overrides, save predicates) and the trailer of each encoding.
+
+#include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
+
+namespace VQ
+{
+    namespace ObjectStreamInternal
+    {
+        // Writing
+
+        bool ObjectStreamImpl::StartWrite()
+        {
+            m_flags |= OpenedForWrite;
+            m_locale.ActivatePlatform();
+            switch (m_type)
+            {
+            case StreamBinary:
+            {
+                u8 header[5] = { 0 };
+                WriteU32BE(header + 1, m_version);
+                return m_stream->Write(sizeof(header), header) == sizeof(header);
+            }
+            case StreamXml:
+                m_xmlRoot = std::make_unique<Internal::XmlWriteNode>("ObjectStream", nullptr);
+                m_xmlRoot->m_attributes.emplace_back("version", Format("%d", static_cast<int>(m_version)));
+                m_xmlCurrent = m_xmlRoot.get();
+                return true;
+            case StreamJson:
+                m_jsonDocument.SetObject();
+                m_jsonDocument.AddMember("name", "ObjectStream", m_jsonAllocator);
+                m_jsonDocument.AddMember("version", m_version, m_jsonAllocator);
+                m_jsonValueStack.emplace_back(rapidjson::kArrayType);
+                return true;
+            }
+            return false;
+        }
+
+        bool ObjectStreamImpl::WriteClass(const void* classPtr, const Uuid& classId, const ClassData* classData)
+        {
+            m_errorHandler.Reset();
+            const char* className = classData && classData->m_name ? classData->m_name : "";
+            if (!classData)
+            {
+                if (const ClassData* found = m_sc->FindClassData(classId))
+                {
+                    className = OrText(found->m_name, "");
+                }
+            }
+            m_writingClassName = className;
+            Serialize::EnumerateInstanceCallContext callContext(
+                m_beginCB, m_endCB, m_sc, SerializeContext::ENUM_ACCESS_FOR_READ, &m_errorHandler);
+            m_sc->EnumerateInstanceConst(&callContext, classPtr, classId, classData, nullptr);
+            return m_errorHandler.GetErrorCount() == 0;
+        }
+
+        bool ObjectStreamImpl::WriteElement(const void* objectPtr, const ClassData* classData, const ClassElement* classElement)
+        {
+            if (!classData)
+            {
+                VQ_Assert(false, "We were handed a non-serializable object. This should never happen!");
+                return false;
+            }
+            if (classData->m_doSave && !classData->m_doSave(objectPtr))
+            {
+                return false;
+            }
+
+            const Attribute* writeOverride = nullptr;
+            for (const AttributeSharedPair& attribute : classData->m_attributes)
+            {
+                if (static_cast<u32>(attribute.first) == SerializeContextAttributes::ObjectStreamWriteElementOverride)
+                {
+                    writeOverride = attribute.second.get();
+                    break;
+                }
+            }
+            if (writeOverride)
+            {
+                using Response = ObjectStreamWriteOverrideResponse;
+                using OverrideFunction =
+                    AttributeFunction<Response(Serialize::EnumerateInstanceCallContext&, const void*, const ClassData&, const ClassElement*)>;
+                Serialize::EnumerateInstanceCallContext callContext(
+                    m_beginCB, m_endCB, m_sc, SerializeContext::ENUM_ACCESS_FOR_READ, &m_errorHandler);
+                bool invoked = false;
+                Response response = Response::FallBack;
+                auto* attribute = const_cast<Attribute*>(writeOverride);
+                if (auto* fixed = static_cast<AttributeData<Response>*>(attribute->RTTI_AddressOf(AttributeData<Response>::TYPEINFO_Uuid())))
+                {
+                    response = fixed->Get(nullptr);
+                    invoked = true;
+                }
+                else if (auto* function = static_cast<OverrideFunction*>(attribute->RTTI_AddressOf(OverrideFunction::TYPEINFO_Uuid())))
+                {
+                    response = function->Invoke(nullptr, callContext, objectPtr, *classData, classElement);
+                    invoked = true;
+                }
+                if (invoked)
+                {
+                    switch (response)
+                    {
+                    case Response::Completed:
+                        return false;
+                    case Response::FallBack:
+                        break;
+                    case Response::Aborted:
+                        ReportError(Format("ObjectStream Write Element Override callback has aborted the write for class data %s",
+                            OrText(classData->m_name, "")));
+                        return false;
+                    default:
+                        VQ_Error("Serialize", false, "Invalid Response %d returned from the ObjectStream Write Element Override callback",
+                            static_cast<int>(response));
+                        return false;
+                    }
+                }
+                else
+                {
+                    ReportError(Format("Unable to invoke ObjectStream Write Element Override for class element %s of class data %s",
+                        classElement ? OrText(classElement->m_name, "") : "", OrText(classData->m_name, "")));
+                }
+            }
+
+            const char* fieldName = classElement ? classElement->m_name : nullptr;
+            if (fieldName && !*fieldName)
+            {
+                fieldName = nullptr;
+            }
+            const u32 nameCrc = classElement ? classElement->m_nameCrc : 0;
+            const unsigned int version = classData->m_version;
+            const bool hasValue = classData->m_serializer != nullptr;
+            const bool binary = m_type == StreamBinary;
+
+            std::size_t valueSize = 0;
+            if (hasValue)
+            {
+                m_valueBuffer.clear();
+                m_valueStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                valueSize = classData->m_serializer->Save(objectPtr, m_valueStream, binary);
+                if (valueSize > m_valueBuffer.size())
+                {
+                    valueSize = m_valueBuffer.size();
+                }
+            }
+
+            switch (m_type)
+            {
+            case StreamBinary:
+            {
+                if (version > 0xFF)
+                {
+                    VQ_Assert(false, "element.version is too high for the current binary format!");
+                    ReportError(Format("Element of class %s has version %u, which the binary format cannot store; it is left out.",
+                        OrText(classData->m_name, ""), version));
+                    return false;
+                }
+                if (static_cast<unsigned long long>(valueSize) > 0xFFFFFFFFull)
+                {
+                    VQ_Assert(false, "We don't have enough bits to store a value size of %llu", static_cast<unsigned long long>(valueSize));
+                    ReportError(Format("Value of class %s is too large for the binary format; it is left out.", OrText(classData->m_name, "")));
+                    return false;
+                }
+                u8 header[1 + 4 + 1 + 16 + 4];
+                std::size_t length = 1;
+                u8 tag = BinaryFlagElementHeader;
+                if (nameCrc != 0)
+                {
+                    tag |= BinaryFlagHasName;
+                    WriteU32BE(header + length, nameCrc);
+                    length += 4;
+                }
+                if (version != 0)
+                {
+                    tag |= BinaryFlagHasVersion;
+                    header[length++] = static_cast<u8>(version);
+                }
+                std::memcpy(header + length, classData->m_typeId.m_data, 16);
+                length += 16;
+                if (hasValue)
+                {
+                    tag |= BinaryFlagHasValue;
+                    if (valueSize < 8)
+                    {
+                        tag |= static_cast<u8>(valueSize);
+                    }
+                    else
+                    {
+                        tag |= BinaryFlagExtraSizeField;
+                        const u32 size = static_cast<u32>(valueSize);
+                        if (valueSize <= 0xFF)
+                        {
+                            tag |= 1;
+                            header[length++] = static_cast<u8>(size);
+                        }
+                        else if (valueSize <= 0xFFFF)
+                        {
+                            tag |= 2;
+                            header[length++] = static_cast<u8>(size >> 8);
+                            header[length++] = static_cast<u8>(size);
+                        }
+                        else
+                        {
+                            tag |= 4;
+                            WriteU32BE(header + length, size);
+                            length += 4;
+                        }
+                    }
+                }
+                header[0] = tag;
+                m_stream->Write(length, header);
+                if (valueSize > 0)
+                {
+                    m_stream->Write(valueSize, m_valueBuffer.data());
+                }
+                break;
+            }
+            case StreamXml:
+            {
+                auto node = std::make_unique<Internal::XmlWriteNode>("Class", m_xmlCurrent);
+                node->m_attributes.emplace_back("name", OrText(classData->m_name, ""));
+                if (fieldName)
+                {
+                    node->m_attributes.emplace_back("field", fieldName);
+                }
+                if (hasValue)
+                {
+                    m_valueStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                    m_textBuffer.clear();
+                    m_textStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                    classData->m_serializer->DataToText(m_valueStream, m_textStream, false);
+                    node->m_attributes.emplace_back("value", VQStd::string(m_textBuffer.begin(), m_textBuffer.end()));
+                }
+                if (version != 0)
+                {
+                    node->m_attributes.emplace_back("version", Format("%u", version));
+                }
+                node->m_attributes.emplace_back("type", IdText(classData->m_typeId));
+                Internal::XmlWriteNode* raw = node.get();
+                m_xmlCurrent->m_children.push_back(std::move(node));
+                m_xmlCurrent = raw;
+                break;
+            }
+            case StreamJson:
+            {
+                rapidjson::Value object(rapidjson::kObjectType);
+                if (fieldName)
+                {
+                    object.AddMember("field", rapidjson::Value(fieldName, m_jsonAllocator), m_jsonAllocator);
+                }
+                object.AddMember("typeName", rapidjson::Value(OrText(classData->m_name, ""), m_jsonAllocator), m_jsonAllocator);
+                const VQStd::string idText = IdText(classData->m_typeId);
+                object.AddMember("typeId", rapidjson::Value(idText.c_str(), m_jsonAllocator), m_jsonAllocator);
+                if (version != 0)
+                {
+                    object.AddMember("version", version, m_jsonAllocator);
+                }
+                if (hasValue)
+                {
+                    m_valueStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                    m_textBuffer.clear();
+                    m_textStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                    classData->m_serializer->DataToText(m_valueStream, m_textStream, false);
+                    rapidjson::Value text(reinterpret_cast<const char*>(m_textBuffer.data()),
+                        static_cast<rapidjson::SizeType>(m_textBuffer.size()), m_jsonAllocator);
+                    object.AddMember("value", text, m_jsonAllocator);
+                }
+                m_jsonValueStack.push_back(std::move(object));
+                m_jsonValueStack.emplace_back(rapidjson::kArrayType);
+                break;
+            }
+            }
+            return true;
+        }
+
+        void ObjectStreamImpl::CloseElement()
+        {
+            switch (m_type)
+            {
+            case StreamBinary:
+            {
+                const u8 end = 0;
+                m_stream->Write(1, &end);
+                break;
+            }
+            case StreamXml:
+                if (m_xmlCurrent && m_xmlCurrent->m_parent)
+                {
+                    m_xmlCurrent = m_xmlCurrent->m_parent;
+                }
+                break;
+            case StreamJson:
+            {
+                if (m_jsonValueStack.size() < 3)
+                {
+                    VQ_Assert(false, "This value should be fields array");
+                    return;
+                }
+                rapidjson::Value children(std::move(m_jsonValueStack.back()));
+                m_jsonValueStack.pop_back();
+                VQ_Assert(children.IsArray(), "This value should be fields array");
+                rapidjson::Value object(std::move(m_jsonValueStack.back()));
+                m_jsonValueStack.pop_back();
+                VQ_Assert(object.IsObject(), "This value should be class object!");
+                if (children.IsArray() && !children.Empty() && object.IsObject())
+                {
+                    object.AddMember("Objects", children, m_jsonAllocator);
+                }
+                VQ_Assert(m_jsonValueStack.back().IsArray(), "This value should be the parent fields array!");
+                if (m_jsonValueStack.back().IsArray())
+                {
+                    m_jsonValueStack.back().PushBack(object, m_jsonAllocator);
+                }
+                break;
+            }
+            }
+        }
+
+        bool ObjectStreamImpl::Finalize()
+        {
+            bool result = true;
+            if (m_flags & OpenedForWrite)
+            {
+                switch (m_type)
+                {
+                case StreamJson:
+                {
+                    VQ_Assert(m_jsonValueStack.size() == 1, "We should have only the root objects array value!");
+                    if (!m_jsonValueStack.empty() && m_jsonValueStack.front().IsArray() && !m_jsonValueStack.front().Empty())
+                    {
+                        m_jsonDocument.AddMember("Objects", m_jsonValueStack.front(), m_jsonAllocator);
+                    }
+                    m_jsonValueStack.clear();
+                    {
+                        IO::RapidJSONStreamWriter output(m_stream);
+                        rapidjson::PrettyWriter<IO::RapidJSONStreamWriter> writer(output);
+                        m_jsonDocument.Accept(writer);
+                    }
+                    m_jsonDocument.SetNull();
+                    break;
+                }
+                case StreamBinary:
+                {
+                    const u8 end = 0;
+                    m_stream->Write(1, &end);
+                    break;
+                }
+                case StreamXml:
+                {
+                    Internal::XmlStreamWriter writer(m_stream);
+                    Internal::PrintXml(*m_xmlRoot, writer);
+                    writer.Flush();
+                    result = writer.GetFailureCount() == 0;
+                    m_xmlRoot.reset();
+                    break;
+                }
+                }
+            }
+            m_locale.DeactivatePlatform();
+            delete this;
+            return result;
+        }
+    } // namespace ObjectStreamInternal
+
+    ObjectStream* ObjectStream::Create(IO::GenericStream* stream, SerializeContext& context, StreamType type)
+    {
+        VQ_Assert(stream != nullptr, "You are trying to serialize to a NULL stream!");
+        if (!stream)
+        {
+            return nullptr;
+        }
+        auto* objectStream = new ObjectStreamInternal::ObjectStreamImpl(stream, &context, {}, FilterDescriptor(), {}, type);
+        if (!objectStream->StartWrite())
+        {
+            objectStream->m_flags = 0;
+            objectStream->Finalize();
+            return nullptr;
+        }
+        return objectStream;
+    }
+} // namespace VQ
