@@ -2,13 +2,13 @@
 
 #include <VqCore/Debug/Report.h>
 
-#include <boost/property_tree/detail/rapidxml.hpp>
+#include <rapidxml/rapidxml.hpp>
 
 #include <cstring>
 
 namespace VQ::ObjectStreamInternal::Internal
 {
-    namespace rx = boost::property_tree::detail::rapidxml;
+    namespace rx = rapidxml;
 
     struct XmlReadDocument::Impl
     {
