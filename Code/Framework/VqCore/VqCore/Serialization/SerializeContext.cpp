@@ -276,10 +276,10 @@ namespace VQ
         m_dataContainers.push_back(std::move(dataContainer));
     }
 
-    std::any SerializeContext::CreateAny(const Uuid& typeId)
+    VQStd::any SerializeContext::CreateAny(const Uuid& typeId)
     {
         auto found = m_uuidAnyCreationMap.find(typeId);
-        return found != m_uuidAnyCreationMap.end() && found->second ? found->second(this) : std::any();
+        return found != m_uuidAnyCreationMap.end() && found->second ? found->second(this) : VQStd::any();
     }
 
     const SerializeContext::ClassData* SerializeContext::FindClassData(const Uuid& typeId, const ClassData* parent, u32 elementNameCrc) const

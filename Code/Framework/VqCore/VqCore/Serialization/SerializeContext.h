@@ -15,7 +15,6 @@
 #include <VqCore/Serialization/ErrorHandler.h>
 #include <VqCore/Serialization/InstanceFactory.h>
 
-#include <any>
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
@@ -65,7 +64,7 @@ namespace VQ
         {
             if constexpr (std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>)
             {
-                return [](SerializeContext*) { return std::any(T{}); };
+                return [](SerializeContext*) { return VQStd::any(T{}); };
             }
             else
             {
@@ -213,7 +212,7 @@ namespace VQ
         //! Takes over an adapter for the context's lifetime.
         void RegisterDataContainer(VQStd::unique_ptr<IDataContainer> dataContainer);
 
-        std::any CreateAny(const Uuid& typeId);
+        VQStd::any CreateAny(const Uuid& typeId);
 
         const ClassData* FindClassData(const Uuid& typeId, const ClassData* parent = nullptr, u32 elementNameCrc = 0) const;
         //! The underlying integer type of an enum recorded by a field, else the id itself.
@@ -423,3 +422,4 @@ namespace VQ
 } // namespace VQ
 
 #include <VqCore/Serialization/SerializeContextEnum.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
