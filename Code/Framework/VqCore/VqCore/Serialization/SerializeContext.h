@@ -21,6 +21,8 @@
 
 namespace VQ
 {
+    class EditContext;
+
     namespace Serialize
     {
         class GlobalGenericClassInfo;
@@ -253,6 +255,12 @@ namespace VQ
         //! Hands the class data to the edit context, when there is one, so that its edit data goes too.
         void RemoveClassData(ClassData* classData);
 
+        //! The context's edit context, made on the first call.
+        EditContext* CreateEditContext();
+        //! Null until CreateEditContext.
+        EditContext* GetEditContext() const { return m_editContext; }
+        void DestroyEditContext();
+
         //! Drops this context's registration with the process-wide generic class info module.
         void CleanupModuleGenericClassInfo();
 
@@ -288,6 +296,7 @@ namespace VQ
         VQStd::unordered_map<Uuid, Uuid> m_enumTypeIdToUnderlyingTypeIdMap;
         VQStd::vector<VQStd::unique_ptr<IDataContainer>> m_dataContainers;
         VQStd::unordered_set<Serialize::GlobalGenericClassInfo*> m_perModuleSet;
+        EditContext* m_editContext = nullptr;
     };
 
     //! What the class and enum builders share: the class being built and the attribute target.

@@ -1,0 +1,144 @@
+#include <VqCore/Serialization/EditContext.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct Lamp
+    {
+        VQ_TYPE_INFO(Lamp, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A01}")
+        int m_brightness = 0;
+        float m_hue = 0.0f;
+        int m_notSerialized = 0;
+    };
+    struct Unreflected
+    {
+        VQ_TYPE_INFO(Unreflected, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A02}")
+        int m_value = 0;
+    };
+
+    class EditContextTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_serialize.Class<Lamp>()->Field("brightness", &Lamp::m_brightness)->Field("hue", &Lamp::m_hue);
+            m_edit = m_serialize.CreateEditContext();
+        }
+
+        VQ::SerializeContext m_serialize;
+        VQ::EditContext* m_edit = nullptr;
+    };
+
+    TEST_F(EditContextTest, ElementsFollowEditOrderAndBindToFields)
+    {
+        EXPECT_EQ(m_serialize.CreateEditContext(), m_edit);
+        m_edit->Class<Lamp>("Lamp", "A light")
+            ->ClassElement(0xF44F1A1D, "")
+            ->Attribute("AutoExpand", true)
+            ->DataElement(1, &Lamp::m_hue, "Hue", "Colour")
+            ->Attribute(VQ::AttributeId(7), 3.5f)
+            ->ElementAttribute(VQ::AttributeId(8), 2)
+            ->DataElement(1, &Lamp::m_brightness, "Brightness", "How bright");
+
+        const VQ::Serialize::ClassData* classData = m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid());
+        ASSERT_NE(classData->m_editData, nullptr);
+        const VQ::Edit::ClassData& edit = *classData->m_editData;
+        EXPECT_STREQ(edit.m_name, "Lamp");
+        std::vector<std::string> names;
+        for (const VQ::Edit::ElementData& element : edit.m_elements)
+        {
+            names.push_back(element.m_name ? element.m_name : "<ui>");
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{ "<ui>", "Hue", "Brightness" }));
+        const VQ::Edit::ElementData& hue = *std::next(edit.m_elements.begin());
+        EXPECT_EQ(hue.m_serializeClassElement, &classData->m_elements[1]);
+        EXPECT_EQ(classData->m_elements[1].m_editData, &hue);
+        ASSERT_NE(hue.FindAttribute(VQ::AttributeId(8)), nullptr);
+        EXPECT_TRUE(hue.FindAttribute(VQ::AttributeId(8))->DescribesChildren());
+        EXPECT_FALSE(hue.FindAttribute(VQ::AttributeId(7))->DescribesChildren());
+        EXPECT_NE(edit.m_elements.front().FindAttribute(VQ::AttributeId(VQ::Serialize::NameCrc("AutoExpand"))), nullptr);
+    }
+
+    TEST_F(EditContextTest, RefusedStepsReportAndAddNothing)
+    {
+        struct Case
+        {
+            const char* m_step;
+            std::function<void()> m_run;
+            const char* m_message;
+        };
+        const Case cases[] = {
+            { "unreflected class",
+                [this] { m_edit->Class<Unreflected>("U", "")->DataElement(1, &Unreflected::m_value, "v", "")->Attribute(VQ::AttributeId(1), 1); },
+                "Class Unreflected is not reflected in the serializer yet! Edit context can be set after the class is reflected!" },
+            { "attribute before element", [this] { m_edit->Class<Lamp>("Lamp", "")->Attribute(VQ::AttributeId(1), 1); },
+                "You can attach attributes only to UiElements!" },
+            { "member not serialized", [this] { m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_notSerialized, "n", ""); },
+                "Class element for editor data element reflection 'n' was NOT found in the serialize context! This member MUST be serializable to be editable!" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_step);
+            VqTest::RecordingTrace trace;
+            c.m_run();
+            const auto reports = trace.Reports();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].m_message, c.m_message);
+        }
+        int classes = 0;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData& classData) {
+            ++classes;
+            EXPECT_TRUE(classData.m_elements.empty());
+            return true;
+        };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(classes, 2);
+    }
+
+    TEST_F(EditContextTest, DefaultVisitorStopsAfterTheFirstClass)
+    {
+        m_edit->Class<Lamp>("First", "");
+        m_edit->Class<Lamp>("Second", "");
+        EXPECT_STREQ(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid())->m_editData->m_name, "Second");
+        VQ::Edit::TypeVisitor visitor;
+        std::vector<std::string> seen;
+        auto stop = visitor.m_classVisitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData& classData) {
+            seen.push_back(classData.m_name);
+            return stop(classData);
+        };
+        m_edit->EnumerateAll(visitor, VQ::Edit::VisitClasses | VQ::Edit::VisitEnums);
+        EXPECT_EQ(seen, (std::vector<std::string>{ "First" }));
+    }
+
+    TEST_F(EditContextTest, RemovingTheClassClearsEditPointers)
+    {
+        m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_hue, "Hue", "");
+        VQ::Serialize::ClassData* classData = const_cast<VQ::Serialize::ClassData*>(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid()));
+        m_serialize.RemoveClassData(classData);
+        EXPECT_EQ(classData->m_editData, nullptr);
+        for (const VQ::Serialize::ClassElement& element : classData->m_elements)
+        {
+            EXPECT_EQ(element.m_editData, nullptr);
+        }
+        int classes = 0;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData&) { return ++classes > 0; };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(classes, 0);
+        m_serialize.RemoveClassData(classData);
+
+        m_edit->Class<Lamp>("Again", "")->DataElement(1, &Lamp::m_hue, "Hue", "");
+        m_serialize.DestroyEditContext();
+        EXPECT_EQ(m_serialize.GetEditContext(), nullptr);
+        EXPECT_EQ(classData->m_editData, nullptr);
+        EXPECT_EQ(classData->m_elements[1].m_editData, nullptr);
+    }
+} // namespace

@@ -1,0 +1,225 @@
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <algorithm>
+
+namespace VQ
+{
+    namespace
+    {
+        constexpr u32 EnumValueId = 0xE4F32EED;
+        constexpr u32 EnumValuesId = 0xC551A2E0;
+    } // namespace
+
+    namespace Edit
+    {
+        void ElementData::ClearAttributes()
+        {
+            for (AttributePair& pair : m_attributes)
+            {
+                delete pair.second;
+            }
+            m_attributes.clear();
+        }
+
+        Attribute* ElementData::FindAttribute(AttributeId attributeId) const
+        {
+            for (const AttributePair& pair : m_attributes)
+            {
+                if (pair.first == attributeId)
+                {
+                    return pair.second;
+                }
+            }
+            return nullptr;
+        }
+
+        const ElementData* ClassData::FindElementData(AttributeId elementId) const
+        {
+            for (const ElementData& element : m_elements)
+            {
+                if (element.m_elementId == elementId)
+                {
+                    return &element;
+                }
+            }
+            return nullptr;
+        }
+
+        void ClassData::ClearElements()
+        {
+            for (ElementData& element : m_elements)
+            {
+                if (element.m_serializeClassElement)
+                {
+                    element.m_serializeClassElement->m_editData = nullptr;
+                    element.m_serializeClassElement = nullptr;
+                }
+                element.ClearAttributes();
+            }
+            m_elements.clear();
+        }
+    } // namespace Edit
+
+    EditContext::EditContext(SerializeContext& serializeContext)
+        : m_serializeContext(serializeContext)
+    {
+    }
+
+    EditContext::~EditContext()
+    {
+        for (Edit::ClassData& classData : m_classData)
+        {
+            if (classData.m_classData)
+            {
+                classData.m_classData->m_editData = nullptr;
+                classData.m_classData = nullptr;
+            }
+            classData.ClearElements();
+        }
+        for (auto& [typeId, element] : m_enumData)
+        {
+            element.ClearAttributes();
+        }
+        m_enumData.clear();
+        m_classData.clear();
+    }
+
+    EditContext::ClassBuilder EditContext::ClassInternal(
+        const char* typeName, Serialize::ClassData* classData, const char* name, const char* description)
+    {
+        if (m_serializeContext.IsRemovingReflection())
+        {
+            return ClassBuilder(nullptr, nullptr, nullptr);
+        }
+        if (!classData)
+        {
+            VQ_Assert(false, "Class %s is not reflected in the serializer yet! Edit context can be set after the class is reflected!",
+                typeName ? typeName : "");
+            return ClassBuilder(nullptr, nullptr, nullptr);
+        }
+        Edit::ClassData& editClass = m_classData.emplace_back();
+        editClass.m_name = name;
+        editClass.m_description = description;
+        editClass.m_classData = classData;
+        classData->m_editData = &editClass;
+        return ClassBuilder(this, classData, &editClass);
+    }
+
+    void EditContext::RemoveClassData(Serialize::ClassData* classData)
+    {
+        if (!classData || !classData->m_editData)
+        {
+            return;
+        }
+        Edit::ClassData* editClass = classData->m_editData;
+        classData->m_editData = nullptr;
+        editClass->m_classData = nullptr;
+        editClass->ClearElements();
+        m_classData.remove_if([editClass](const Edit::ClassData& entry) { return &entry == editClass; });
+    }
+
+    const Edit::ElementData* EditContext::GetEnumElementData(const Uuid& enumTypeId) const
+    {
+        auto found = m_enumData.find(enumTypeId);
+        return found == m_enumData.end() ? nullptr : &found->second;
+    }
+
+    void EditContext::EnumerateAll(const Edit::TypeVisitor& visitor, u32 flags) const
+    {
+        if ((flags & Edit::VisitClasses) && visitor.m_classVisitor)
+        {
+            for (const Edit::ClassData& classData : m_classData)
+            {
+                if (!visitor.m_classVisitor(classData))
+                {
+                    break;
+                }
+            }
+        }
+        if ((flags & Edit::VisitEnums) && visitor.m_enumVisitor)
+        {
+            for (const auto& [typeId, element] : m_enumData)
+            {
+                if (!visitor.m_enumVisitor(typeId, element))
+                {
+                    break;
+                }
+            }
+        }
+    }
+
+    EditContext::ClassBuilder* EditContext::ClassBuilder::ClassElement(Crc32 elementId, const char* description)
+    {
+        if (!m_context)
+        {
+            return this;
+        }
+        Edit::ElementData& element = m_editClassData->m_elements.emplace_back();
+        element.m_elementId = elementId;
+        element.m_description = description;
+        m_editElement = &element;
+        return this;
+    }
+
+    EditContext::ClassBuilder* EditContext::ClassBuilder::DataElementInternal(Crc32 uiId, const Uuid& memberClassTypeId, std::size_t offset,
+        const char* name, const char* description, const char* deprecatedName)
+    {
+        if (!m_context)
+        {
+            return this;
+        }
+        VQ_Assert(memberClassTypeId == m_classData->m_typeId, "Data element (%s) belongs to a different class!", name ? name : "");
+        auto classElement = std::find_if(m_classData->m_elements.begin(), m_classData->m_elements.end(),
+            [offset](const Serialize::ClassElement& element) { return element.m_offset == offset; });
+        if (classElement == m_classData->m_elements.end())
+        {
+            VQ_Assert(false,
+                "Class element for editor data element reflection '%s' was NOT found in the serialize context! This member MUST be serializable to be editable!",
+                name ? name : "");
+            return this;
+        }
+        Edit::ElementData& element = m_editClassData->m_elements.emplace_back();
+        element.m_elementId = uiId;
+        element.m_description = description;
+        element.m_name = name;
+        element.m_deprecatedName = deprecatedName;
+        element.m_serializeClassElement = &*classElement;
+        classElement->m_editData = &element;
+        m_editElement = &element;
+        return this;
+    }
+
+    bool EditContext::ClassBuilder::CanAttach(const char* noElementMessage, AttributeId attributeId) const
+    {
+        if (!m_context)
+        {
+            return false;
+        }
+        if (!m_editElement)
+        {
+            VQ_Assert(false, "%s", noElementMessage);
+            return false;
+        }
+        const Serialize::ClassElement* classElement = m_editElement->m_serializeClassElement;
+        const bool globalEnum = classElement &&
+            m_editElement->m_elementId == Crc32(classElement->m_typeId.m_data, 16, false);
+        if (globalEnum && (attributeId == EnumValueId || attributeId == EnumValuesId))
+        {
+            VQ_Error("EditContext", false, "You cannot add enum values to an enum which is globally reflected");
+            return false;
+        }
+        return true;
+    }
+
+    EditContext::ClassBuilder* EditContext::ClassBuilder::AttributeInternal(AttributeId attributeId, ::VQ::Attribute* attribute, bool describesChildren)
+    {
+        if (attribute)
+        {
+            attribute->SetDescribesChildren(describesChildren);
+            m_editElement->m_attributes.emplace_back(attributeId, attribute);
+        }
+        return this;
+    }
+} // namespace VQ

@@ -1,0 +1,152 @@
+#pragma once
+// Editor metadata of reflected classes: per class a display name, a
+// description and the edit elements in edit order (data elements bound to a
+// serialized field, UI elements such as groups), each with its attributes.
+// The edit context belongs to one serialize context, which creates it,
+// destroys it and tells it when a class goes away (RemoveClassData).
+
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VQ
+{
+    namespace Edit
+    {
+        struct ElementData
+        {
+            //! Deletes every attribute and empties the list.
+            void ClearAttributes();
+            Attribute* FindAttribute(AttributeId attributeId) const;
+
+            Crc32 m_elementId = 0;
+            const char* m_description = nullptr;
+            const char* m_name = nullptr; //!< null for UI elements
+            const char* m_deprecatedName = nullptr;
+            Serialize::ClassElement* m_serializeClassElement = nullptr; //!< null for UI elements
+            VQStd::vector<AttributePair> m_attributes;
+        };
+
+        struct ClassData
+        {
+            const ElementData* FindElementData(AttributeId elementId) const;
+            //! Unbinds every element from its class element and deletes its attributes.
+            void ClearElements();
+
+            const char* m_name = nullptr;
+            const char* m_description = nullptr;
+            Serialize::ClassData* m_classData = nullptr;
+            VQStd::list<ElementData> m_elements;
+        };
+
+        struct TypeVisitor
+        {
+            VQStd::function<bool(const ClassData&)> m_classVisitor = [](const ClassData&) { return false; };
+            VQStd::function<bool(const Uuid&, const ElementData&)> m_enumVisitor = [](const Uuid&, const ElementData&) { return false; };
+        };
+
+        enum VisitFlags : u32
+        {
+            VisitClasses = 1,
+            VisitEnums = 2,
+        };
+    } // namespace Edit
+
+    class EditContext
+    {
+    public:
+        class ClassBuilder;
+
+        explicit EditContext(SerializeContext& serializeContext);
+        EditContext(const EditContext&) = delete;
+        EditContext& operator=(const EditContext&) = delete;
+        ~EditContext();
+
+        template<class T>
+        ClassBuilder Class(const char* name, const char* description);
+
+        void RemoveClassData(Serialize::ClassData* classData);
+        const Edit::ElementData* GetEnumElementData(const Uuid& enumTypeId) const;
+        SerializeContext& GetSerializeContext() { return m_serializeContext; }
+        const SerializeContext& GetSerializeContext() const { return m_serializeContext; }
+        void EnumerateAll(const Edit::TypeVisitor& visitor, u32 flags = Edit::VisitClasses | Edit::VisitEnums) const;
+
+        //! The class half of Class: a builder that does nothing when the class is not serialized.
+        ClassBuilder ClassInternal(const char* typeName, Serialize::ClassData* classData, const char* name, const char* description);
+
+    private:
+        VQStd::list<Edit::ClassData> m_classData;
+        VQStd::unordered_map<Uuid, Edit::ElementData> m_enumData;
+        SerializeContext& m_serializeContext;
+    };
+
+    class EditContext::ClassBuilder
+    {
+    public:
+        ClassBuilder(EditContext* context, Serialize::ClassData* classData, Edit::ClassData* editClassData)
+            : m_context(context)
+            , m_classData(classData)
+            , m_editClassData(editClassData)
+        {
+        }
+
+        ClassBuilder* operator->() { return this; }
+
+        ClassBuilder* ClassElement(Crc32 elementId, const char* description);
+
+        template<class C, class T>
+        ClassBuilder* DataElement(Crc32 uiId, T C::*member, const char* name, const char* description, const char* deprecatedName = nullptr)
+        {
+            return DataElementInternal(uiId, VqTypeInfo<C>::Uuid(), Internal::MemberOffset(member), name, description, deprecatedName);
+        }
+
+        template<class V>
+        ClassBuilder* Attribute(AttributeId attributeId, V&& value)
+        {
+            return AttributeInternal(attributeId, CanAttach("You can attach attributes only to UiElements!", attributeId)
+                    ? Internal::CreateAttribute(std::forward<V>(value)) : nullptr, false);
+        }
+        template<class V>
+        ClassBuilder* Attribute(const char* attributeName, V&& value)
+        {
+            return Attribute(AttributeId(Serialize::NameCrc(attributeName)), std::forward<V>(value));
+        }
+        template<class V>
+        ClassBuilder* ElementAttribute(AttributeId attributeId, V&& value)
+        {
+            return AttributeInternal(attributeId, CanAttach("You can attach ElementAttributes only to UiElements!", attributeId)
+                    ? Internal::CreateAttribute(std::forward<V>(value)) : nullptr, true);
+        }
+
+        ClassBuilder* DataElementInternal(Crc32 uiId, const Uuid& memberClassTypeId, std::size_t offset, const char* name,
+            const char* description, const char* deprecatedName);
+
+        Edit::ClassData* GetEditClassData() const { return m_editClassData; }
+
+    private:
+        //! Reports a missing element or an enum value on a globally reflected enum; false refuses.
+        bool CanAttach(const char* noElementMessage, AttributeId attributeId) const;
+        ClassBuilder* AttributeInternal(AttributeId attributeId, ::VQ::Attribute* attribute, bool describesChildren);
+
+        EditContext* m_context = nullptr;
+        Serialize::ClassData* m_classData = nullptr;
+        Edit::ClassData* m_editClassData = nullptr;
+        Edit::ElementData* m_editElement = nullptr;
+    };
+
+    template<class T>
+    EditContext::ClassBuilder EditContext::Class(const char* name, const char* description)
+    {
+        Serialize::ClassData* classData = nullptr;
+        if (!m_serializeContext.IsRemovingReflection())
+        {
+            classData = const_cast<Serialize::ClassData*>(m_serializeContext.FindClassData(VqTypeInfo<T>::Uuid()));
+            if (!classData)
+            {
+                if (GenericClassInfo* info = SerializeGenericTypeInfo<T>::GetGenericInfo())
+                {
+                    classData = info->GetClassData();
+                }
+            }
+        }
+        return ClassInternal(VqTypeInfo<T>::Name(), classData, name, description);
+    }
+} // namespace VQ
