@@ -142,3 +142,67 @@ namespace
         EXPECT_EQ(classData->m_elements[1].m_editData, nullptr);
     }
 } // namespace
+
+namespace
+{
+    struct Room
+    {
+        VQ_TYPE_INFO(Room, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A03}")
+        int m_width = 1;
+        VQStd::vector<int> m_doors{ 5, 6 };
+        int m_height = 2;
+    };
+
+    TEST(EditContextWalk, VisitsInEditOrderWithUiGroupsAndContainers)
+    {
+        VQ::SerializeContext serialize;
+        serialize.Class<Room>()->Field("width", &Room::m_width)->Field("doors", &Room::m_doors)->Field("height", &Room::m_height);
+        VQ::EditContext* edit = serialize.CreateEditContext();
+        edit->Class<Room>("Room", "")
+            ->DataElement(1, &Room::m_height, "Height", "")
+            ->ClassElement(0xF44F1A1D, "Group")
+            ->DataElement(1, &Room::m_doors, "Doors", "")
+            ->DataElement(1, &Room::m_width, "Width", "");
+
+        Room room;
+        std::vector<std::string> visits;
+        VQ::EditContext::EnumerateInstanceCallContext callContext(
+            [&](void* instance, const VQ::Serialize::ClassData*, const VQ::Serialize::ClassElement* element) {
+                if (!element)
+                {
+                    visits.push_back("root");
+                }
+                else if (element->m_editData && !element->m_editData->m_serializeClassElement)
+                {
+                    visits.push_back("group");
+                }
+                else if (element->m_typeId == VQ::VqTypeInfo<int>::Uuid())
+                {
+                    visits.push_back(std::string(element->m_name) + "=" + std::to_string(*static_cast<int*>(instance)));
+                }
+                else
+                {
+                    visits.push_back(element->m_name);
+                }
+                return true;
+            },
+            [&] {
+                visits.push_back("end");
+                return true;
+            },
+            edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr);
+        EXPECT_TRUE(edit->EnumerateInstance(&callContext, &room, VQ::VqTypeInfo<Room>::Uuid(), nullptr, nullptr));
+        ASSERT_EQ(visits.size(), 14u);
+        EXPECT_EQ(visits[0], "root");
+        EXPECT_EQ(visits[1], "height=2");
+        EXPECT_EQ(visits[2], "end");
+        EXPECT_EQ(visits[3], "group");
+        EXPECT_EQ(visits[4], "end");
+        // The vector's own visit, then each element through the adapter.
+        EXPECT_EQ(visits[5], "doors");
+        EXPECT_EQ(visits[6], "element=5");
+        EXPECT_EQ(visits[8], "element=6");
+        EXPECT_EQ(visits[11], "width=1");
+        EXPECT_EQ(visits[13], "end");
+    }
+} // namespace

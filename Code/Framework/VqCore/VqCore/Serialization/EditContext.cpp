@@ -150,6 +150,141 @@ namespace VQ
         }
     }
 
+    EditContext::EnumerateInstanceCallContext::EnumerateInstanceCallContext(const SerializeContext::BeginElemEnumCB& beginElemCB,
+        const SerializeContext::EndElemEnumCB& endElemCB, const EditContext* context, unsigned int accessFlags,
+        Serialize::ErrorHandler* errorHandler)
+        : m_beginElemCB(beginElemCB)
+        , m_endElemCB(endElemCB)
+        , m_accessFlags(accessFlags)
+        , m_errorHandler(errorHandler ? errorHandler : &m_defaultErrorHandler)
+    {
+        m_elementCallback = [this, context](void* element, const Uuid& typeId, const Serialize::ClassData* classData,
+                                const Serialize::ClassElement* classElement) {
+            return context->EnumerateInstance(this, element, typeId, classData, classElement);
+        };
+    }
+
+    bool EditContext::EnumerateInstanceConst(EnumerateInstanceCallContext* callContext, const void* instance, const Uuid& typeId,
+        const Serialize::ClassData* classData, const Serialize::ClassElement* classElement) const
+    {
+        VQ_Assert((callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_FOR_WRITE) == 0,
+            "You are asking the serializer to lock the data for write but you only have a const pointer!");
+        return EnumerateInstance(callContext, const_cast<void*>(instance), typeId, classData, classElement);
+    }
+
+    bool EditContext::EnumerateInstance(EnumerateInstanceCallContext* callContext, void* instance, Uuid typeId,
+        const Serialize::ClassData* classData, const Serialize::ClassElement* classElement) const
+    {
+        if (classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER))
+        {
+            instance = *static_cast<void**>(instance);
+            if (!instance)
+            {
+                return true;
+            }
+            if (classElement->m_azRtti)
+            {
+                const Uuid actualTypeId = classElement->m_azRtti->GetInstanceTypeId(instance);
+                if (actualTypeId != typeId)
+                {
+                    const Serialize::ClassData* actual = m_serializeContext.FindClassData(actualTypeId);
+                    if (actual && actual->m_azRtti)
+                    {
+                        void* cast = classElement->m_azRtti->Cast(instance, actualTypeId);
+                        if (!cast)
+                        {
+                            VQ_Assert(false, "Potential Data Loss: VQ_RTTI Cast to type %s Failed on element: %s",
+                                actual->m_name ? actual->m_name : "", classElement->m_name ? classElement->m_name : "");
+                            return true;
+                        }
+                        instance = cast;
+                        typeId = actualTypeId;
+                        classData = actual;
+                    }
+                }
+            }
+        }
+        if (!classData)
+        {
+            classData = m_serializeContext.FindClassData(typeId);
+            if (!classData)
+            {
+                return true;
+            }
+        }
+
+        const bool forWrite = (callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_FOR_WRITE) != 0;
+        if (classData->m_eventHandler)
+        {
+            forWrite ? classData->m_eventHandler->OnWriteBegin(instance) : classData->m_eventHandler->OnReadBegin(instance);
+        }
+
+        bool answer = true;
+        if (!callContext->m_beginElemCB || callContext->m_beginElemCB(instance, classData, classElement))
+        {
+            auto visitField = [&](const Serialize::ClassElement& field) {
+                const Serialize::ClassData* fieldClass = field.m_genericClassInfo
+                    ? field.m_genericClassInfo->GetClassData()
+                    : m_serializeContext.FindClassData(field.m_typeId, classData, field.m_nameCrc);
+                return EnumerateInstance(callContext, static_cast<char*>(instance) + field.m_offset, field.m_typeId, fieldClass, &field);
+            };
+            if (classData->m_container)
+            {
+                classData->m_container->EnumElements(instance, callContext->m_elementCallback);
+            }
+            else if (classData->m_editData)
+            {
+                for (const Edit::ElementData& element : classData->m_editData->m_elements)
+                {
+                    if (element.m_serializeClassElement)
+                    {
+                        if (!visitField(*element.m_serializeClassElement))
+                        {
+                            answer = false;
+                            break;
+                        }
+                    }
+                    else
+                    {
+                        // A UI element (a group and the like) is announced between its neighbours.
+                        Serialize::ClassElement uiElement;
+                        uiElement.m_name = "";
+                        uiElement.m_nameCrc = 0;
+                        uiElement.m_editData = const_cast<Edit::ElementData*>(&element);
+                        if (callContext->m_beginElemCB)
+                        {
+                            callContext->m_beginElemCB(instance, classData, &uiElement);
+                        }
+                        if (callContext->m_endElemCB)
+                        {
+                            callContext->m_endElemCB();
+                        }
+                    }
+                }
+            }
+            else
+            {
+                for (const Serialize::ClassElement& field : classData->m_elements)
+                {
+                    if (!visitField(field))
+                    {
+                        answer = false;
+                        break;
+                    }
+                }
+            }
+        }
+        if (callContext->m_endElemCB)
+        {
+            answer = callContext->m_endElemCB();
+        }
+        if (classData->m_eventHandler && (callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_HOLD) == 0)
+        {
+            forWrite ? classData->m_eventHandler->OnWriteEnd(instance) : classData->m_eventHandler->OnReadEnd(instance);
+        }
+        return answer;
+    }
+
     EditContext::ClassBuilder* EditContext::ClassBuilder::ClassElement(Crc32 elementId, const char* description)
     {
         if (!m_context)

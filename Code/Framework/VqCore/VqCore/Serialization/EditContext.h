@@ -55,6 +55,25 @@ namespace VQ
     public:
         class ClassBuilder;
 
+        //! The state of one walk in edit order; the element callback walks one container element.
+        class EnumerateInstanceCallContext
+        {
+        public:
+            EnumerateInstanceCallContext(const SerializeContext::BeginElemEnumCB& beginElemCB, const SerializeContext::EndElemEnumCB& endElemCB,
+                const EditContext* context, unsigned int accessFlags, Serialize::ErrorHandler* errorHandler);
+            EnumerateInstanceCallContext(const EnumerateInstanceCallContext&) = delete;
+            EnumerateInstanceCallContext& operator=(const EnumerateInstanceCallContext&) = delete;
+
+            SerializeContext::BeginElemEnumCB m_beginElemCB;
+            SerializeContext::EndElemEnumCB m_endElemCB;
+            unsigned int m_accessFlags;
+            Serialize::ErrorHandler* m_errorHandler;
+            Serialize::IDataContainer::ElementCB m_elementCallback;
+
+        private:
+            Serialize::ErrorHandler m_defaultErrorHandler;
+        };
+
         explicit EditContext(SerializeContext& serializeContext);
         EditContext(const EditContext&) = delete;
         EditContext& operator=(const EditContext&) = delete;
@@ -68,6 +87,12 @@ namespace VQ
         SerializeContext& GetSerializeContext() { return m_serializeContext; }
         const SerializeContext& GetSerializeContext() const { return m_serializeContext; }
         void EnumerateAll(const Edit::TypeVisitor& visitor, u32 flags = Edit::VisitClasses | Edit::VisitEnums) const;
+
+        //! Walks an instance in edit order: classes with an edit record by their elements, others by their fields.
+        bool EnumerateInstance(EnumerateInstanceCallContext* callContext, void* instance, Uuid typeId,
+            const Serialize::ClassData* classData, const Serialize::ClassElement* classElement) const;
+        bool EnumerateInstanceConst(EnumerateInstanceCallContext* callContext, const void* instance, const Uuid& typeId,
+            const Serialize::ClassData* classData, const Serialize::ClassElement* classElement) const;
 
         //! The class half of Class: a builder that does nothing when the class is not serialized.
         ClassBuilder ClassInternal(const char* typeName, Serialize::ClassData* classData, const char* name, const char* description);
