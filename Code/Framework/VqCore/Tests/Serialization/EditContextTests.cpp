@@ -206,3 +206,56 @@ namespace
         EXPECT_EQ(visits[13], "end");
     }
 } // namespace
+
+#include <Tests/Console/ConsoleFixture.h>
+
+namespace
+{
+    struct Shelf
+    {
+        VQ_TYPE_INFO(Shelf, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A04}")
+        VQStd::vector<int> m_books;
+        VQStd::unordered_map<int, float> m_prices;
+    };
+
+    TEST(EditContextConsole, CommandsListContainerFields)
+    {
+        auto console = VqTests::CreateRegisteredConsole();
+        {
+            VQ::SerializeContext serialize;
+            serialize.Class<Shelf>()->Field("books", &Shelf::m_books)->Field("prices", &Shelf::m_prices);
+            VQ::EditContext* edit = serialize.CreateEditContext();
+            edit->Class<Shelf>("Shelf", "")->DataElement(1, &Shelf::m_books, "Books", "")->DataElement(1, &Shelf::m_prices, "Prices", "");
+
+            struct Case
+            {
+                const char* m_command;
+                std::string m_expected;
+            };
+            const Case cases[] = {
+                { "ed_logReflectedSequenceContainerFields", "\nParent Reflected Class, Sequence Element Name, Sequence Type\n\"Shelf\", \"Books\", \"" +
+                        std::string(VQ::VqTypeInfo<VQStd::vector<int>>::Name()) + "\"\n" },
+                { "ed_logReflectedAssociativeContainerFields",
+                    "\nParent Reflected Class, Associative Element Name, Associative Type\n\"Shelf\", \"Prices\", \"" +
+                        std::string(VQ::VqTypeInfo<VQStd::unordered_map<int, float>>::Name()) + "\"\n" },
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_command);
+                VqTest::RecordingTrace trace;
+                console->PerformCommand(c.m_command);
+                std::string output;
+                for (const auto& report : trace.Reports())
+                {
+                    if (report.m_kind == "output" && report.m_window == "EditContext")
+                    {
+                        output += report.m_message;
+                    }
+                }
+                EXPECT_EQ(output, c.m_expected);
+            }
+        }
+        EXPECT_FALSE(console->HasCommand("ed_logReflectedSequenceContainerFields"));
+        VqTests::DestroyRegisteredConsole(console);
+    }
+} // namespace

@@ -1,8 +1,11 @@
+#include <VqCore/Console/IConsole.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/EditContext.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace VQ
 {
@@ -65,6 +68,52 @@ namespace VQ
     EditContext::EditContext(SerializeContext& serializeContext)
         : m_serializeContext(serializeContext)
     {
+        if (IConsole* console = Interface<IConsole>::Get())
+        {
+            const auto flags = static_cast<ConsoleFunctorFlags>(1);
+            m_consoleCommands.push_back(VQStd::make_unique<ConsoleFunctor<EditContext, false>>(*console,
+                "ed_logReflectedAssociativeContainerFields",
+                "Logs all associative container fields (map, set, unordered_map, unordered_set) that have been reflected to the Edit Context.\n"
+                "The name of the field is output along with the name of the class where the field is reflected.\n"
+                "Also output are the names of the types that were reflected.",
+                flags, Uuid(), *this, &EditContext::LogAssociativeContainerFields));
+            m_consoleCommands.push_back(VQStd::make_unique<ConsoleFunctor<EditContext, false>>(*console,
+                "ed_logReflectedSequenceContainerFields",
+                "Logs all sequence container fields (array, vector, fixed_vector, list, forward_list) that have been reflected to the Edit Context.\n"
+                "The name of the field is output along with the name of the class where the field is reflected.\n"
+                "Also output are the names of the types that were reflected.\n"
+                "NOTE: The deque container is not supported for reflection in the SerializeContext at this time.",
+                flags, Uuid(), *this, &EditContext::LogSequenceContainerFields));
+        }
+    }
+
+    void EditContext::LogReflectedContainerFields(bool associative) const
+    {
+        VQStd::string text = associative ? "\nParent Reflected Class, Associative Element Name, Associative Type\n"
+                                         : "\nParent Reflected Class, Sequence Element Name, Sequence Type\n";
+        for (const Edit::ClassData& editClass : m_classData)
+        {
+            for (const Edit::ElementData& element : editClass.m_elements)
+            {
+                const Serialize::ClassElement* field = element.m_serializeClassElement;
+                if (!field)
+                {
+                    continue;
+                }
+                const Serialize::ClassData* fieldClass =
+                    field->m_genericClassInfo ? field->m_genericClassInfo->GetClassData() : m_serializeContext.FindClassData(field->m_typeId);
+                const Serialize::IDataContainer* container = fieldClass ? fieldClass->m_container : nullptr;
+                if (!container || (associative ? container->GetAssociativeContainerInterface() == nullptr : !container->IsSequenceContainer()))
+                {
+                    continue;
+                }
+                char line[1024];
+                std::snprintf(line, sizeof(line), "\"%s\", \"%s\", \"%s\"\n", editClass.m_name ? editClass.m_name : "",
+                    element.m_name ? element.m_name : "", fieldClass->m_name ? fieldClass->m_name : "");
+                text += line;
+            }
+        }
+        Debug::ITrace::Instance().Output("EditContext", text.c_str());
     }
 
     EditContext::~EditContext()
@@ -83,6 +132,7 @@ namespace VQ
             element.ClearAttributes();
         }
         m_enumData.clear();
+        m_consoleCommands.clear();
         m_classData.clear();
     }
 

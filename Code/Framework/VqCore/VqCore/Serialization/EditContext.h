@@ -5,6 +5,7 @@
 // The edit context belongs to one serialize context, which creates it,
 // destroys it and tells it when a class goes away (RemoveClassData).
 
+#include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ
@@ -98,9 +99,15 @@ namespace VQ
         ClassBuilder ClassInternal(const char* typeName, Serialize::ClassData* classData, const char* name, const char* description);
 
     private:
+        //! Lists the data elements whose type is an associative (or a sequence) container.
+        void LogReflectedContainerFields(bool associative) const;
+        void LogAssociativeContainerFields(const ConsoleCommandContainer&) { LogReflectedContainerFields(true); }
+        void LogSequenceContainerFields(const ConsoleCommandContainer&) { LogReflectedContainerFields(false); }
+
         VQStd::list<Edit::ClassData> m_classData;
         VQStd::unordered_map<Uuid, Edit::ElementData> m_enumData;
         SerializeContext& m_serializeContext;
+        VQStd::vector<VQStd::unique_ptr<ConsoleFunctor<EditContext, false>>> m_consoleCommands;
     };
 
     class EditContext::ClassBuilder
