@@ -259,3 +259,77 @@ namespace
         VqTests::DestroyRegisteredConsole(console);
     }
 } // namespace
+
+namespace
+{
+    enum class Mode : VQ::u8
+    {
+        Off = 0,
+        On = 3,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Mode>) { return VQ::Uuid::CreateString("{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A08}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Mode>) { return VQ::TypeNameString("Mode"); }
+    struct Switch
+    {
+        VQ_TYPE_INFO(Switch, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A05}")
+        Mode m_mode = Mode::Off;
+    };
+    struct TaggedA
+    {
+        VQ_TYPE_INFO(TaggedA, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A06}")
+    };
+    struct TaggedB
+    {
+        VQ_TYPE_INFO(TaggedB, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A07}")
+    };
+
+    TEST(EditContextEnums, EnumAttributeAddsTheConstantAndItsGenericValue)
+    {
+        VQ::SerializeContext serialize;
+        serialize.Class<Switch>()->Field("mode", &Switch::m_mode);
+        VQ::EditContext* edit = serialize.CreateEditContext();
+        edit->Class<Switch>("Switch", "")->DataElement(1, &Switch::m_mode, "Mode", "")->EnumAttribute(Mode::On, "On");
+        const VQ::Edit::ElementData& element = serialize.FindClassData(VQ::VqTypeInfo<Switch>::Uuid())->m_editData->m_elements.front();
+        ASSERT_EQ(element.m_attributes.size(), 2u);
+        EXPECT_EQ(static_cast<VQ::u32>(element.m_attributes[0].first), 0xE4F32EEDu);
+        EXPECT_EQ(static_cast<VQ::u32>(element.m_attributes[1].first), 0x7A28C4BCu);
+        auto* constant = VQ::RttiCast<VQ::AttributeData<VQ::Edit::EnumConstant<Mode>>>(element.m_attributes[0].second);
+        ASSERT_NE(constant, nullptr);
+        EXPECT_EQ(constant->Get(nullptr).m_value, Mode::On);
+        EXPECT_EQ(constant->Get(nullptr).m_description, "On");
+        auto* generic = VQ::RttiCast<VQ::AttributeData<VQStd::pair<VQ::u8, const char*>>>(element.m_attributes[1].second);
+        ASSERT_NE(generic, nullptr);
+        EXPECT_EQ(generic->Get(nullptr).first, 3);
+    }
+
+    TEST(EditContextEnums, SystemComponentTagsSelectClasses)
+    {
+        VQ::SerializeContext serialize;
+        serialize.Class<TaggedA>()->Attribute(VQ::AttributeId(0x2D8BEBC9), VQ::Crc32(11u));
+        serialize.Class<TaggedB>()->Attribute(VQ::AttributeId(0x2D8BEBC9), VQStd::vector<VQ::Crc32>{ VQ::Crc32(12u), VQ::Crc32(13u) });
+        struct Case
+        {
+            VQStd::vector<VQ::Crc32> m_tags;
+            std::size_t m_count;
+            bool m_hasA, m_hasB;
+        };
+        const Case cases[] = {
+            { {}, 0, false, false },
+            { { VQ::Crc32(11u) }, 1, true, false },
+            { { VQ::Crc32(13u), VQ::Crc32(99u) }, 1, false, true },
+            { { VQ::Crc32(12u), VQ::Crc32(11u) }, 2, true, true },
+        };
+        for (const Case& c : cases)
+        {
+            VQStd::unordered_set<VQ::Uuid> found{ VQ::Uuid::CreateRandom() };
+            VQ::Edit::GetComponentUuidsWithSystemComponentTag(&serialize, c.m_tags, found);
+            EXPECT_EQ(found.size(), c.m_count);
+            EXPECT_EQ(found.count(VQ::VqTypeInfo<TaggedA>::Uuid()) == 1, c.m_hasA);
+            EXPECT_EQ(found.count(VQ::VqTypeInfo<TaggedB>::Uuid()) == 1, c.m_hasB);
+        }
+        // A class without tags answers the default.
+        const VQ::Serialize::ClassData* untagged = serialize.FindClassData(VQ::VqTypeInfo<int>::Uuid());
+        EXPECT_TRUE(VQ::Edit::SystemComponentTagsMatchesAtLeastOneTag(untagged, { VQ::Crc32(11u) }, true));
+        EXPECT_FALSE(VQ::Edit::SystemComponentTagsMatchesAtLeastOneTag(untagged, { VQ::Crc32(11u) }, false));
+    }
+} // namespace

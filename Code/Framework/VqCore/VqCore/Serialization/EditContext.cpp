@@ -65,6 +65,66 @@ namespace VQ
         }
     } // namespace Edit
 
+    namespace Edit
+    {
+        bool SystemComponentTagsMatchesAtLeastOneTag(
+            const Serialize::ClassData* classData, const VQStd::vector<Crc32>& requiredTags, bool defaultValue)
+        {
+            constexpr u32 SystemComponentTagsId = 0x2D8BEBC9;
+            Attribute* attribute = nullptr;
+            for (const auto& pair : classData->m_attributes)
+            {
+                if (pair.first == SystemComponentTagsId)
+                {
+                    attribute = pair.second.get();
+                    break;
+                }
+            }
+            if (!attribute)
+            {
+                return defaultValue;
+            }
+            if (requiredTags.empty())
+            {
+                return false;
+            }
+            VQStd::vector<Crc32> tags;
+            if (auto* one = RttiCast<AttributeData<Crc32>>(attribute))
+            {
+                tags.push_back(one->Get(nullptr));
+            }
+            else if (auto* many = RttiCast<AttributeData<VQStd::vector<Crc32>>>(attribute))
+            {
+                tags = many->Get(nullptr);
+            }
+            else
+            {
+                VQ_Assert(false, "Attribute \"VQ::Edit::Attributes::SystemComponentTags\" must be of type VQ::Crc32 or VQStd::vector<VQ::Crc32>");
+            }
+            for (const Crc32& required : requiredTags)
+            {
+                if (std::find(tags.begin(), tags.end(), required) != tags.end())
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        void GetComponentUuidsWithSystemComponentTag(
+            const SerializeContext* context, const VQStd::vector<Crc32>& requiredTags, VQStd::unordered_set<Uuid>& componentUuids)
+        {
+            componentUuids.clear();
+            context->EnumerateAll([&](const Serialize::ClassData* classData, const Uuid&) {
+                if (classData && SystemComponentTagsMatchesAtLeastOneTag(classData, requiredTags, false))
+                {
+                    componentUuids.insert(classData->m_typeId);
+                }
+                return true;
+            });
+        }
+    } // namespace Edit
+
     EditContext::EditContext(SerializeContext& serializeContext)
         : m_serializeContext(serializeContext)
     {
@@ -393,6 +453,28 @@ namespace VQ
         if (globalEnum && (attributeId == EnumValueId || attributeId == EnumValuesId))
         {
             VQ_Error("EditContext", false, "You cannot add enum values to an enum which is globally reflected");
+            return false;
+        }
+        return true;
+    }
+
+    bool EditContext::ClassBuilder::CanAttachEnumValue() const
+    {
+        if (!m_context)
+        {
+            return false;
+        }
+        if (!m_editElement)
+        {
+            VQ_Assert(false, "You can attach attributes only to UiElements!");
+            return false;
+        }
+        const Serialize::ClassElement* classElement = m_editElement->m_serializeClassElement;
+        if (classElement && m_editElement->m_elementId == Crc32(classElement->m_typeId.m_data, 16, false))
+        {
+            const Serialize::ClassData* enumClass = m_context->m_serializeContext.FindClassData(classElement->m_typeId);
+            VQ_Error("EditContext", false, "You cannot add enum values to an enum which is globally reflected (while reflecting %s %s)",
+                enumClass && enumClass->m_name ? enumClass->m_name : "", m_editElement->m_name ? m_editElement->m_name : "");
             return false;
         }
         return true;

@@ -38,6 +38,29 @@ namespace VQ
             VQStd::list<ElementData> m_elements;
         };
 
+        //! One value of an enumeration with its display text.
+        template<class E>
+        struct EnumConstant
+        {
+            VQ_TYPE_INFO_TEMPLATE(EnumConstant, "{4CDFEE70-7271-4B27-833B-F8F72AA64C40}", E)
+            EnumConstant() = default;
+            EnumConstant(E value, const char* description)
+                : m_value(value)
+                , m_description(description ? description : "")
+            {
+            }
+            E m_value{};
+            VQStd::string m_description;
+        };
+
+        //! True when the class's "SystemComponentTags" attribute holds one of the required tags;
+        //! the default when the class has no such attribute.
+        bool SystemComponentTagsMatchesAtLeastOneTag(
+            const Serialize::ClassData* classData, const VQStd::vector<Crc32>& requiredTags, bool defaultValue);
+        //! The type ids of all serialized classes whose tags match at least one required tag.
+        void GetComponentUuidsWithSystemComponentTag(
+            const SerializeContext* context, const VQStd::vector<Crc32>& requiredTags, VQStd::unordered_set<Uuid>& componentUuids);
+
         struct TypeVisitor
         {
             VQStd::function<bool(const ClassData&)> m_classVisitor = [](const ClassData&) { return false; };
@@ -148,6 +171,19 @@ namespace VQ
                     ? Internal::CreateAttribute(std::forward<V>(value)) : nullptr, true);
         }
 
+        template<class E>
+        ClassBuilder* EnumAttribute(E value, const char* description)
+        {
+            if (CanAttachEnumValue())
+            {
+                AttributeInternal(AttributeId(0xE4F32EED), Internal::CreateAttribute(Edit::EnumConstant<E>(value, description)), false);
+                using Underlying = std::underlying_type_t<E>;
+                AttributeInternal(AttributeId(0x7A28C4BC),
+                    Internal::CreateAttribute(VQStd::pair<Underlying, const char*>(static_cast<Underlying>(value), description)), false);
+            }
+            return this;
+        }
+
         ClassBuilder* DataElementInternal(Crc32 uiId, const Uuid& memberClassTypeId, std::size_t offset, const char* name,
             const char* description, const char* deprecatedName);
 
@@ -156,6 +192,7 @@ namespace VQ
     private:
         //! Reports a missing element or an enum value on a globally reflected enum; false refuses.
         bool CanAttach(const char* noElementMessage, AttributeId attributeId) const;
+        bool CanAttachEnumValue() const;
         ClassBuilder* AttributeInternal(AttributeId attributeId, ::VQ::Attribute* attribute, bool describesChildren);
 
         EditContext* m_context = nullptr;
