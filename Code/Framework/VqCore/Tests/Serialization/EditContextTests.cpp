@@ -79,6 +79,8 @@ namespace
                 "Class Unreflected is not reflected in the serializer yet! Edit context can be set after the class is reflected!" },
             { "attribute before element", [this] { m_edit->Class<Lamp>("Lamp", "")->Attribute(VQ::AttributeId(1), 1); },
                 "You can attach attributes only to UiElements!" },
+            { "change validate without a validator", [this] { m_edit->Class<Lamp>("Lamp", "")->ClassElement(1, "")->Attribute(VQ::AttributeId(0xC65D7180), 5); },
+                "Change Validate attribute can only be used with a function/functor which accepts a (void*, Uuid)" },
             { "member not serialized", [this] { m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_notSerialized, "n", ""); },
                 "Class element for editor data element reflection 'n' was NOT found in the serialize context! This member MUST be serializable to be editable!" },
         };
@@ -95,11 +97,14 @@ namespace
         VQ::Edit::TypeVisitor visitor;
         visitor.m_classVisitor = [&](const VQ::Edit::ClassData& classData) {
             ++classes;
-            EXPECT_TRUE(classData.m_elements.empty());
+            for (const VQ::Edit::ElementData& element : classData.m_elements)
+            {
+                EXPECT_TRUE(element.m_attributes.empty());
+            }
             return true;
         };
         m_edit->EnumerateAll(visitor);
-        EXPECT_EQ(classes, 2);
+        EXPECT_EQ(classes, 3);
     }
 
     TEST_F(EditContextTest, DefaultVisitorStopsAfterTheFirstClass)

@@ -458,6 +458,11 @@ namespace VQ
         return true;
     }
 
+    void EditContext::ClassBuilder::RefuseChangeValidate()
+    {
+        VQ_Assert(false, "Change Validate attribute can only be used with a function/functor which accepts a (void*, Uuid)");
+    }
+
     bool EditContext::ClassBuilder::CanAttachEnumValue() const
     {
         if (!m_context)

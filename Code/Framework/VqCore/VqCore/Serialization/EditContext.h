@@ -156,8 +156,19 @@ namespace VQ
         template<class V>
         ClassBuilder* Attribute(AttributeId attributeId, V&& value)
         {
-            return AttributeInternal(attributeId, CanAttach("You can attach attributes only to UiElements!", attributeId)
-                    ? Internal::CreateAttribute(std::forward<V>(value)) : nullptr, false);
+            if (!CanAttach("You can attach attributes only to UiElements!", attributeId))
+            {
+                return this;
+            }
+            if constexpr (!std::is_invocable_v<std::decay_t<V>, void*, const Uuid&>)
+            {
+                if (attributeId == ChangeValidateId)
+                {
+                    RefuseChangeValidate();
+                    return this;
+                }
+            }
+            return AttributeInternal(attributeId, Internal::CreateAttribute(std::forward<V>(value)), false);
         }
         template<class V>
         ClassBuilder* Attribute(const char* attributeName, V&& value)
@@ -193,6 +204,8 @@ namespace VQ
         //! Reports a missing element or an enum value on a globally reflected enum; false refuses.
         bool CanAttach(const char* noElementMessage, AttributeId attributeId) const;
         bool CanAttachEnumValue() const;
+        static void RefuseChangeValidate();
+        static constexpr u32 ChangeValidateId = 0xC65D7180;
         ClassBuilder* AttributeInternal(AttributeId attributeId, ::VQ::Attribute* attribute, bool describesChildren);
 
         EditContext* m_context = nullptr;
