@@ -44,6 +44,7 @@ namespace
             ->DataElement(1, &Lamp::m_hue, "Hue", "Colour")
             ->Attribute(VQ::AttributeId(7), 3.5f)
             ->ElementAttribute(VQ::AttributeId(8), 2)
+            ->Attribute(VQ::AttributeId(9), &Lamp::m_brightness)
             ->DataElement(1, &Lamp::m_brightness, "Brightness", "How bright");
 
         const VQ::Serialize::ClassData* classData = m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid());
@@ -62,6 +63,7 @@ namespace
         ASSERT_NE(hue.FindAttribute(VQ::AttributeId(8)), nullptr);
         EXPECT_TRUE(hue.FindAttribute(VQ::AttributeId(8))->DescribesChildren());
         EXPECT_FALSE(hue.FindAttribute(VQ::AttributeId(7))->DescribesChildren());
+        EXPECT_NE(hue.FindAttribute(VQ::AttributeId(9)), nullptr);
         EXPECT_NE(edit.m_elements.front().FindAttribute(VQ::AttributeId(VQ::Serialize::NameCrc("AutoExpand"))), nullptr);
     }
 
@@ -81,6 +83,8 @@ namespace
                 "You can attach attributes only to UiElements!" },
             { "change validate without a validator", [this] { m_edit->Class<Lamp>("Lamp", "")->ClassElement(1, "")->Attribute(VQ::AttributeId(0xC65D7180), 5); },
                 "Change Validate attribute can only be used with a function/functor which accepts a (void*, Uuid)" },
+            { "member of another class", [this] { m_edit->Class<Lamp>("Lamp", "")->ClassElement(1, "")->Attribute(VQ::AttributeId(0x10), &Unreflected::m_value); },
+                "Attribute (0x00000010) doesn't belong to 'Lamp' class! You can't reference other classes!" },
             { "member not serialized", [this] { m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_notSerialized, "n", ""); },
                 "Class element for editor data element reflection 'n' was NOT found in the serialize context! This member MUST be serializable to be editable!" },
         };
@@ -104,7 +108,7 @@ namespace
             return true;
         };
         m_edit->EnumerateAll(visitor);
-        EXPECT_EQ(classes, 3);
+        EXPECT_EQ(classes, 4);
     }
 
     TEST_F(EditContextTest, DefaultVisitorStopsAfterTheFirstClass)

@@ -489,6 +489,15 @@ namespace VQ
     {
         if (attribute)
         {
+            const Uuid instanceType = attribute->GetDataInstanceType();
+            if (!instanceType.IsNull() && instanceType != m_classData->m_typeId &&
+                !(m_classData->m_azRtti && m_classData->m_azRtti->IsTypeOf(instanceType)))
+            {
+                VQ_Assert(false, "Attribute (0x%08x) doesn't belong to '%s' class! You can't reference other classes!",
+                    static_cast<u32>(attributeId), m_classData->m_name ? m_classData->m_name : "");
+                delete attribute;
+                return this;
+            }
             attribute->SetDescribesChildren(describesChildren);
             m_editElement->m_attributes.emplace_back(attributeId, attribute);
         }
