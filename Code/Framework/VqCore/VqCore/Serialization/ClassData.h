@@ -91,7 +91,7 @@ namespace VQ
         using VersionConverter = bool (*)(SerializeContext& context, DataElementNode& node);
         using PersistentIdFunction = u64 (*)(const void* instance);
         using SerializerDoSaveFunction = bool (*)(const void* instance);
-        using AnyCreator = VQStd::function<std::any(SerializeContext*)>;
+        using AnyCreator = VQStd::function<VQStd::any(SerializeContext*)>;
 
         class ClassData
         {

@@ -10,7 +10,6 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
-#include <any>
 #include <string_view>
 
 namespace VQ
@@ -42,7 +41,7 @@ namespace VQ
             virtual void Apply(SerializeContext& context, DataElementNode& node) const;
             virtual Uuid GetFromType() const { return Uuid(); }
             virtual Uuid GetToType() const { return Uuid(); }
-            virtual std::any GetUpgradedValue(const std::any& value) const { return value; }
+            virtual VQStd::any GetUpgradedValue(const VQStd::any& value) const { return value; }
             virtual VQStd::string GetNewName() const { return {}; }
 
             unsigned int FromVersion() const { return m_fromVersion; }

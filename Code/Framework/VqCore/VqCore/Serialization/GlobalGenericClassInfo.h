@@ -4,10 +4,14 @@
 // serialize contexts they were registered with, so that unloading the module
 // (Cleanup) can take its infos out of every context before destroying them.
 
-#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/ClassData.h>
 
 namespace VQ
 {
+    class SerializeContext;
+    template<class T>
+    struct SerializeGenericTypeInfo;
+
     namespace Serialize
     {
         class GlobalGenericClassInfo
@@ -23,6 +27,21 @@ namespace VQ
             //! Forgets the info without destroying it.
             void RemoveGenericClassInfo(const Uuid& genericTypeId);
             GenericClassInfo* FindGenericClassInfo(const Uuid& genericTypeId) const;
+
+            //! The info of T in this registry, made (SerializeGenericTypeInfo<T>::ClassInfoType) when missing.
+            template<class T>
+            GenericClassInfo* CreateGenericClassInfo()
+            {
+                using InfoType = typename SerializeGenericTypeInfo<T>::ClassInfoType;
+                const Uuid typeId = VqTypeInfo<T>::Uuid();
+                if (GenericClassInfo* found = FindGenericClassInfo(typeId))
+                {
+                    return found;
+                }
+                GenericClassInfo* info = new InfoType();
+                AddGenericClassInfo(info);
+                return info;
+            }
 
             void RegisterSerializeContext(SerializeContext* context);
             void UnregisterSerializeContext(SerializeContext* context);
@@ -41,3 +60,5 @@ namespace VQ
     //! The process-wide module, created on first use and destroyed at exit.
     Serialize::GlobalGenericClassInfo& GetGlobalSerializeContextModule();
 } // namespace VQ
+
+#include <VqCore/Serialization/SerializeContext.h>

@@ -1,3 +1,4 @@
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <VqCore/Debug/Report.h>
@@ -19,8 +20,10 @@ namespace VQ
 
     SerializeContext::SerializeContext(bool registerBuiltInTypes, bool createEditContext)
     {
-        // The edit context is not part of this program yet: the flag has nothing to create.
-        (void)createEditContext;
+        if (createEditContext)
+        {
+            CreateEditContext();
+        }
         if (registerBuiltInTypes)
         {
             Serialize::ReflectBuiltInTypes(*this);
@@ -29,6 +32,7 @@ namespace VQ
 
     SerializeContext::~SerializeContext()
     {
+        DestroyEditContext();
         auto modules = m_perModuleSet;
         for (Serialize::GlobalGenericClassInfo* module : modules)
         {
@@ -66,8 +70,25 @@ namespace VQ
 
     void SerializeContext::RemoveClassData(ClassData* classData)
     {
-        // No edit context exists in this program yet, and without one there is nothing to remove.
-        (void)classData;
+        if (m_editContext)
+        {
+            m_editContext->RemoveClassData(classData);
+        }
+    }
+
+    EditContext* SerializeContext::CreateEditContext()
+    {
+        if (!m_editContext)
+        {
+            m_editContext = new EditContext(*this);
+        }
+        return m_editContext;
+    }
+
+    void SerializeContext::DestroyEditContext()
+    {
+        delete m_editContext;
+        m_editContext = nullptr;
     }
 
     SerializeContext::ClassBuilder SerializeContext::ReflectClassInternal(const char* name, const Uuid& typeId, IObjectFactory* factory,
@@ -276,10 +297,10 @@ namespace VQ
         m_dataContainers.push_back(std::move(dataContainer));
     }
 
-    std::any SerializeContext::CreateAny(const Uuid& typeId)
+    VQStd::any SerializeContext::CreateAny(const Uuid& typeId)
     {
         auto found = m_uuidAnyCreationMap.find(typeId);
-        return found != m_uuidAnyCreationMap.end() && found->second ? found->second(this) : std::any();
+        return found != m_uuidAnyCreationMap.end() && found->second ? found->second(this) : VQStd::any();
     }
 
     const SerializeContext::ClassData* SerializeContext::FindClassData(const Uuid& typeId, const ClassData* parent, u32 elementNameCrc) const

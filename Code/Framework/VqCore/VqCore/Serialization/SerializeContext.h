@@ -15,13 +15,14 @@
 #include <VqCore/Serialization/ErrorHandler.h>
 #include <VqCore/Serialization/InstanceFactory.h>
 
-#include <any>
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
 
 namespace VQ
 {
+    class EditContext;
+
     namespace Serialize
     {
         class GlobalGenericClassInfo;
@@ -65,7 +66,7 @@ namespace VQ
         {
             if constexpr (std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>)
             {
-                return [](SerializeContext*) { return std::any(T{}); };
+                return [](SerializeContext*) { return VQStd::any(T{}); };
             }
             else
             {
@@ -213,7 +214,7 @@ namespace VQ
         //! Takes over an adapter for the context's lifetime.
         void RegisterDataContainer(VQStd::unique_ptr<IDataContainer> dataContainer);
 
-        std::any CreateAny(const Uuid& typeId);
+        VQStd::any CreateAny(const Uuid& typeId);
 
         const ClassData* FindClassData(const Uuid& typeId, const ClassData* parent = nullptr, u32 elementNameCrc = 0) const;
         //! The underlying integer type of an enum recorded by a field, else the id itself.
@@ -254,6 +255,12 @@ namespace VQ
         //! Hands the class data to the edit context, when there is one, so that its edit data goes too.
         void RemoveClassData(ClassData* classData);
 
+        //! The context's edit context, made on the first call.
+        EditContext* CreateEditContext();
+        //! Null until CreateEditContext.
+        EditContext* GetEditContext() const { return m_editContext; }
+        void DestroyEditContext();
+
         //! Drops this context's registration with the process-wide generic class info module.
         void CleanupModuleGenericClassInfo();
 
@@ -289,6 +296,7 @@ namespace VQ
         VQStd::unordered_map<Uuid, Uuid> m_enumTypeIdToUnderlyingTypeIdMap;
         VQStd::vector<VQStd::unique_ptr<IDataContainer>> m_dataContainers;
         VQStd::unordered_set<Serialize::GlobalGenericClassInfo*> m_perModuleSet;
+        EditContext* m_editContext = nullptr;
     };
 
     //! What the class and enum builders share: the class being built and the attribute target.
@@ -423,3 +431,4 @@ namespace VQ
 } // namespace VQ
 
 #include <VqCore/Serialization/SerializeContextEnum.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>

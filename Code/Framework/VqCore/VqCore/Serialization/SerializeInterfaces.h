@@ -123,6 +123,44 @@ namespace VQ
             static void DeletePointerData(SerializeContext* context, const ClassElement* classElement, const void* element);
         };
 
+        //! The key operations of sets and maps, beside their element operations.
+        class IDataContainer::IAssociativeDataContainer
+        {
+        public:
+            enum class AssociativeType : u32
+            {
+                Set = 1,
+                Map = 2,
+                UnorderedSet = 3,
+                UnorderedMap = 4,
+            };
+
+            //! Hands a key made by AllocateKey back to its container.
+            struct KeyPtrDeleter
+            {
+                void operator()(void* key) const { m_container->FreeKey(key); }
+                IAssociativeDataContainer* m_container = nullptr;
+            };
+
+            //! A new default key on the heap.
+            virtual void* AllocateKey() = 0;
+            virtual void FreeKey(void* key) = 0;
+            virtual ~IAssociativeDataContainer() = default;
+            //! The stored element (the key of a set, the key and value pair of a map) or null.
+            virtual void* GetElementByKey(void* instance, const ClassElement* classElement, const void* key) = 0;
+            //! Copies the key into the key part of an element from ReserveElement.
+            virtual void SetElementKey(void* element, void* key) = 0;
+            //! The mapped value of a map, the key itself of a set, or null.
+            virtual void* GetValueByKey(void* instance, const void* key) = 0;
+            virtual AssociativeType GetAssociativeType() const = 0;
+
+            //! A new key owned by a shared pointer that gives it back through FreeKey.
+            VQStd::shared_ptr<void> CreateKey()
+            {
+                return VQStd::shared_ptr<void>(AllocateKey(), KeyPtrDeleter{ this });
+            }
+        };
+
         class IDataConverter
         {
         public:

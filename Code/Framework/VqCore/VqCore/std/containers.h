@@ -2,11 +2,13 @@
 // The container layer's containers: the standard containers with their
 // elements allocated through VQStd::allocator, which reaches the system
 // allocator. function, unique_ptr, optional and variant hold no allocator and
-// stay the standard ones; shared objects made with make_shared allocate
+// stay the standard ones, and so does any (its small values live inside it, larger
+// ones on the standard heap); shared objects made with make_shared allocate
 // through the container layer as well.
 
 #include <VqCore/std/allocator_adapter.h>
 
+#include <any>
 #include <array>
 #include <functional>
 #include <list>
@@ -48,6 +50,9 @@ namespace VQStd
     using optional = std::optional<T>;
     template<class... T>
     using variant = std::variant<T...>;
+    using any = std::any;
+    using std::any_cast;
+    using std::make_any;
     using std::make_unique;
     using std::pair;
 

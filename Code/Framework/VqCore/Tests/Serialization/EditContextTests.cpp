@@ -1,0 +1,344 @@
+#include <VqCore/Serialization/EditContext.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct Lamp
+    {
+        VQ_TYPE_INFO(Lamp, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A01}")
+        int m_brightness = 0;
+        float m_hue = 0.0f;
+        int m_notSerialized = 0;
+    };
+    struct Unreflected
+    {
+        VQ_TYPE_INFO(Unreflected, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A02}")
+        int m_value = 0;
+    };
+
+    class EditContextTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_serialize.Class<Lamp>()->Field("brightness", &Lamp::m_brightness)->Field("hue", &Lamp::m_hue);
+            m_edit = m_serialize.CreateEditContext();
+        }
+
+        VQ::SerializeContext m_serialize;
+        VQ::EditContext* m_edit = nullptr;
+    };
+
+    TEST_F(EditContextTest, ElementsFollowEditOrderAndBindToFields)
+    {
+        EXPECT_EQ(m_serialize.CreateEditContext(), m_edit);
+        m_edit->Class<Lamp>("Lamp", "A light")
+            ->ClassElement(0xF44F1A1D, "")
+            ->Attribute("AutoExpand", true)
+            ->DataElement(1, &Lamp::m_hue, "Hue", "Colour")
+            ->Attribute(VQ::AttributeId(7), 3.5f)
+            ->ElementAttribute(VQ::AttributeId(8), 2)
+            ->Attribute(VQ::AttributeId(9), &Lamp::m_brightness)
+            ->DataElement(1, &Lamp::m_brightness, "Brightness", "How bright");
+
+        const VQ::Serialize::ClassData* classData = m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid());
+        ASSERT_NE(classData->m_editData, nullptr);
+        const VQ::Edit::ClassData& edit = *classData->m_editData;
+        EXPECT_STREQ(edit.m_name, "Lamp");
+        std::vector<std::string> names;
+        for (const VQ::Edit::ElementData& element : edit.m_elements)
+        {
+            names.push_back(element.m_name ? element.m_name : "<ui>");
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{ "<ui>", "Hue", "Brightness" }));
+        const VQ::Edit::ElementData& hue = *std::next(edit.m_elements.begin());
+        EXPECT_EQ(hue.m_serializeClassElement, &classData->m_elements[1]);
+        EXPECT_EQ(classData->m_elements[1].m_editData, &hue);
+        ASSERT_NE(hue.FindAttribute(VQ::AttributeId(8)), nullptr);
+        EXPECT_TRUE(hue.FindAttribute(VQ::AttributeId(8))->DescribesChildren());
+        EXPECT_FALSE(hue.FindAttribute(VQ::AttributeId(7))->DescribesChildren());
+        EXPECT_NE(hue.FindAttribute(VQ::AttributeId(9)), nullptr);
+        EXPECT_NE(edit.m_elements.front().FindAttribute(VQ::AttributeId(VQ::Serialize::NameCrc("AutoExpand"))), nullptr);
+    }
+
+    TEST_F(EditContextTest, RefusedStepsReportAndAddNothing)
+    {
+        struct Case
+        {
+            const char* m_step;
+            std::function<void()> m_run;
+            const char* m_message;
+        };
+        const Case cases[] = {
+            { "unreflected class",
+                [this] { m_edit->Class<Unreflected>("U", "")->DataElement(1, &Unreflected::m_value, "v", "")->Attribute(VQ::AttributeId(1), 1); },
+                "Class Unreflected is not reflected in the serializer yet! Edit context can be set after the class is reflected!" },
+            { "attribute before element", [this] { m_edit->Class<Lamp>("Lamp", "")->Attribute(VQ::AttributeId(1), 1); },
+                "You can attach attributes only to UiElements!" },
+            { "change validate without a validator", [this] { m_edit->Class<Lamp>("Lamp", "")->ClassElement(1, "")->Attribute(VQ::AttributeId(0xC65D7180), 5); },
+                "Change Validate attribute can only be used with a function/functor which accepts a (void*, Uuid)" },
+            { "member of another class", [this] { m_edit->Class<Lamp>("Lamp", "")->ClassElement(1, "")->Attribute(VQ::AttributeId(0x10), &Unreflected::m_value); },
+                "Attribute (0x00000010) doesn't belong to 'Lamp' class! You can't reference other classes!" },
+            { "member not serialized", [this] { m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_notSerialized, "n", ""); },
+                "Class element for editor data element reflection 'n' was NOT found in the serialize context! This member MUST be serializable to be editable!" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_step);
+            VqTest::RecordingTrace trace;
+            c.m_run();
+            const auto reports = trace.Reports();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].m_message, c.m_message);
+        }
+        int classes = 0;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData& classData) {
+            ++classes;
+            for (const VQ::Edit::ElementData& element : classData.m_elements)
+            {
+                EXPECT_TRUE(element.m_attributes.empty());
+            }
+            return true;
+        };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(classes, 4);
+    }
+
+    TEST_F(EditContextTest, DefaultVisitorStopsAfterTheFirstClass)
+    {
+        m_edit->Class<Lamp>("First", "");
+        m_edit->Class<Lamp>("Second", "");
+        EXPECT_STREQ(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid())->m_editData->m_name, "Second");
+        VQ::Edit::TypeVisitor visitor;
+        std::vector<std::string> seen;
+        auto stop = visitor.m_classVisitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData& classData) {
+            seen.push_back(classData.m_name);
+            return stop(classData);
+        };
+        m_edit->EnumerateAll(visitor, VQ::Edit::VisitClasses | VQ::Edit::VisitEnums);
+        EXPECT_EQ(seen, (std::vector<std::string>{ "First" }));
+    }
+
+    TEST_F(EditContextTest, RemovingTheClassClearsEditPointers)
+    {
+        m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_hue, "Hue", "");
+        VQ::Serialize::ClassData* classData = const_cast<VQ::Serialize::ClassData*>(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid()));
+        m_serialize.RemoveClassData(classData);
+        EXPECT_EQ(classData->m_editData, nullptr);
+        for (const VQ::Serialize::ClassElement& element : classData->m_elements)
+        {
+            EXPECT_EQ(element.m_editData, nullptr);
+        }
+        int classes = 0;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData&) { return ++classes > 0; };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(classes, 0);
+        m_serialize.RemoveClassData(classData);
+
+        m_edit->Class<Lamp>("Again", "")->DataElement(1, &Lamp::m_hue, "Hue", "");
+        m_serialize.DestroyEditContext();
+        EXPECT_EQ(m_serialize.GetEditContext(), nullptr);
+        EXPECT_EQ(classData->m_editData, nullptr);
+        EXPECT_EQ(classData->m_elements[1].m_editData, nullptr);
+    }
+} // namespace
+
+namespace
+{
+    struct Room
+    {
+        VQ_TYPE_INFO(Room, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A03}")
+        int m_width = 1;
+        VQStd::vector<int> m_doors{ 5, 6 };
+        int m_height = 2;
+    };
+
+    TEST(EditContextWalk, VisitsInEditOrderWithUiGroupsAndContainers)
+    {
+        VQ::SerializeContext serialize;
+        serialize.Class<Room>()->Field("width", &Room::m_width)->Field("doors", &Room::m_doors)->Field("height", &Room::m_height);
+        VQ::EditContext* edit = serialize.CreateEditContext();
+        edit->Class<Room>("Room", "")
+            ->DataElement(1, &Room::m_height, "Height", "")
+            ->ClassElement(0xF44F1A1D, "Group")
+            ->DataElement(1, &Room::m_doors, "Doors", "")
+            ->DataElement(1, &Room::m_width, "Width", "");
+
+        Room room;
+        std::vector<std::string> visits;
+        VQ::EditContext::EnumerateInstanceCallContext callContext(
+            [&](void* instance, const VQ::Serialize::ClassData*, const VQ::Serialize::ClassElement* element) {
+                if (!element)
+                {
+                    visits.push_back("root");
+                }
+                else if (element->m_editData && !element->m_editData->m_serializeClassElement)
+                {
+                    visits.push_back("group");
+                }
+                else if (element->m_typeId == VQ::VqTypeInfo<int>::Uuid())
+                {
+                    visits.push_back(std::string(element->m_name) + "=" + std::to_string(*static_cast<int*>(instance)));
+                }
+                else
+                {
+                    visits.push_back(element->m_name);
+                }
+                return true;
+            },
+            [&] {
+                visits.push_back("end");
+                return true;
+            },
+            edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr);
+        EXPECT_TRUE(edit->EnumerateInstance(&callContext, &room, VQ::VqTypeInfo<Room>::Uuid(), nullptr, nullptr));
+        ASSERT_EQ(visits.size(), 14u);
+        EXPECT_EQ(visits[0], "root");
+        EXPECT_EQ(visits[1], "height=2");
+        EXPECT_EQ(visits[2], "end");
+        EXPECT_EQ(visits[3], "group");
+        EXPECT_EQ(visits[4], "end");
+        // The vector's own visit, then each element through the adapter.
+        EXPECT_EQ(visits[5], "doors");
+        EXPECT_EQ(visits[6], "element=5");
+        EXPECT_EQ(visits[8], "element=6");
+        EXPECT_EQ(visits[11], "width=1");
+        EXPECT_EQ(visits[13], "end");
+    }
+} // namespace
+
+#include <Tests/Console/ConsoleFixture.h>
+
+namespace
+{
+    struct Shelf
+    {
+        VQ_TYPE_INFO(Shelf, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A04}")
+        VQStd::vector<int> m_books;
+        VQStd::unordered_map<int, float> m_prices;
+    };
+
+    TEST(EditContextConsole, CommandsListContainerFields)
+    {
+        auto console = VqTests::CreateRegisteredConsole();
+        {
+            VQ::SerializeContext serialize;
+            serialize.Class<Shelf>()->Field("books", &Shelf::m_books)->Field("prices", &Shelf::m_prices);
+            VQ::EditContext* edit = serialize.CreateEditContext();
+            edit->Class<Shelf>("Shelf", "")->DataElement(1, &Shelf::m_books, "Books", "")->DataElement(1, &Shelf::m_prices, "Prices", "");
+
+            struct Case
+            {
+                const char* m_command;
+                std::string m_expected;
+            };
+            const Case cases[] = {
+                { "ed_logReflectedSequenceContainerFields", "\nParent Reflected Class, Sequence Element Name, Sequence Type\n\"Shelf\", \"Books\", \"" +
+                        std::string(VQ::VqTypeInfo<VQStd::vector<int>>::Name()) + "\"\n" },
+                { "ed_logReflectedAssociativeContainerFields",
+                    "\nParent Reflected Class, Associative Element Name, Associative Type\n\"Shelf\", \"Prices\", \"" +
+                        std::string(VQ::VqTypeInfo<VQStd::unordered_map<int, float>>::Name()) + "\"\n" },
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_command);
+                VqTest::RecordingTrace trace;
+                console->PerformCommand(c.m_command);
+                std::string output;
+                for (const auto& report : trace.Reports())
+                {
+                    if (report.m_kind == "output" && report.m_window == "EditContext")
+                    {
+                        output += report.m_message;
+                    }
+                }
+                EXPECT_EQ(output, c.m_expected);
+            }
+        }
+        EXPECT_FALSE(console->HasCommand("ed_logReflectedSequenceContainerFields"));
+        VqTests::DestroyRegisteredConsole(console);
+    }
+} // namespace
+
+namespace
+{
+    enum class Mode : VQ::u8
+    {
+        Off = 0,
+        On = 3,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Mode>) { return VQ::Uuid::CreateString("{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A08}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Mode>) { return VQ::TypeNameString("Mode"); }
+    struct Switch
+    {
+        VQ_TYPE_INFO(Switch, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A05}")
+        Mode m_mode = Mode::Off;
+    };
+    struct TaggedA
+    {
+        VQ_TYPE_INFO(TaggedA, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A06}")
+    };
+    struct TaggedB
+    {
+        VQ_TYPE_INFO(TaggedB, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A07}")
+    };
+
+    TEST(EditContextEnums, EnumAttributeAddsTheConstantAndItsGenericValue)
+    {
+        VQ::SerializeContext serialize;
+        serialize.Class<Switch>()->Field("mode", &Switch::m_mode);
+        VQ::EditContext* edit = serialize.CreateEditContext();
+        edit->Class<Switch>("Switch", "")->DataElement(1, &Switch::m_mode, "Mode", "")->EnumAttribute(Mode::On, "On");
+        const VQ::Edit::ElementData& element = serialize.FindClassData(VQ::VqTypeInfo<Switch>::Uuid())->m_editData->m_elements.front();
+        ASSERT_EQ(element.m_attributes.size(), 2u);
+        EXPECT_EQ(static_cast<VQ::u32>(element.m_attributes[0].first), 0xE4F32EEDu);
+        EXPECT_EQ(static_cast<VQ::u32>(element.m_attributes[1].first), 0x7A28C4BCu);
+        auto* constant = VQ::RttiCast<VQ::AttributeData<VQ::Edit::EnumConstant<Mode>>>(element.m_attributes[0].second);
+        ASSERT_NE(constant, nullptr);
+        EXPECT_EQ(constant->Get(nullptr).m_value, Mode::On);
+        EXPECT_EQ(constant->Get(nullptr).m_description, "On");
+        auto* generic = VQ::RttiCast<VQ::AttributeData<VQStd::pair<VQ::u8, const char*>>>(element.m_attributes[1].second);
+        ASSERT_NE(generic, nullptr);
+        EXPECT_EQ(generic->Get(nullptr).first, 3);
+    }
+
+    TEST(EditContextEnums, SystemComponentTagsSelectClasses)
+    {
+        VQ::SerializeContext serialize;
+        serialize.Class<TaggedA>()->Attribute(VQ::AttributeId(0x2D8BEBC9), VQ::Crc32(11u));
+        serialize.Class<TaggedB>()->Attribute(VQ::AttributeId(0x2D8BEBC9), VQStd::vector<VQ::Crc32>{ VQ::Crc32(12u), VQ::Crc32(13u) });
+        struct Case
+        {
+            VQStd::vector<VQ::Crc32> m_tags;
+            std::size_t m_count;
+            bool m_hasA, m_hasB;
+        };
+        const Case cases[] = {
+            { {}, 0, false, false },
+            { { VQ::Crc32(11u) }, 1, true, false },
+            { { VQ::Crc32(13u), VQ::Crc32(99u) }, 1, false, true },
+            { { VQ::Crc32(12u), VQ::Crc32(11u) }, 2, true, true },
+        };
+        for (const Case& c : cases)
+        {
+            VQStd::unordered_set<VQ::Uuid> found{ VQ::Uuid::CreateRandom() };
+            VQ::Edit::GetComponentUuidsWithSystemComponentTag(&serialize, c.m_tags, found);
+            EXPECT_EQ(found.size(), c.m_count);
+            EXPECT_EQ(found.count(VQ::VqTypeInfo<TaggedA>::Uuid()) == 1, c.m_hasA);
+            EXPECT_EQ(found.count(VQ::VqTypeInfo<TaggedB>::Uuid()) == 1, c.m_hasB);
+        }
+        // A class without tags answers the default.
+        const VQ::Serialize::ClassData* untagged = serialize.FindClassData(VQ::VqTypeInfo<int>::Uuid());
+        EXPECT_TRUE(VQ::Edit::SystemComponentTagsMatchesAtLeastOneTag(untagged, { VQ::Crc32(11u) }, true));
+        EXPECT_FALSE(VQ::Edit::SystemComponentTagsMatchesAtLeastOneTag(untagged, { VQ::Crc32(11u) }, false));
+    }
+} // namespace

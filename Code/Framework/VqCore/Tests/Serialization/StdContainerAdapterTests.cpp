@@ -1,0 +1,270 @@
+#include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using VQ::SerializeGenericTypeInfo;
+    using VQ::Serialize::ClassElement;
+    using VQ::Serialize::IDataContainer;
+    using Associative = IDataContainer::IAssociativeDataContainer;
+
+    template<class T>
+    IDataContainer* AdapterOf()
+    {
+        return SerializeGenericTypeInfo<T>::GetGenericInfo()->GetClassData()->m_container;
+    }
+
+    struct Counted
+    {
+        VQ_TYPE_INFO(Counted, "{3B6E1D20-8C4F-4A55-9E21-7D0C5A1B2C01}")
+        Counted() { ++s_alive; }
+        ~Counted() { --s_alive; }
+        static inline int s_alive = 0;
+        int m_value = 0;
+    };
+
+    TEST(StdContainerAdapters, PropertiesByKind)
+    {
+        struct Case
+        {
+            const char* m_kind;
+            IDataContainer* m_adapter;
+            bool m_stable, m_fixedSize, m_fixedCapacity, m_smartPointer, m_byIndex, m_sequence;
+        };
+        const Case cases[] = {
+            { "vector", AdapterOf<VQStd::vector<int>>(), false, false, false, false, true, true },
+            { "list", AdapterOf<VQStd::list<int>>(), true, false, false, false, false, true },
+            { "array", AdapterOf<VQStd::array<int, 3>>(), true, true, true, false, true, false },
+            { "map", AdapterOf<VQStd::unordered_map<int, float>>(), true, false, false, false, false, false },
+            { "shared", AdapterOf<VQStd::shared_ptr<int>>(), true, true, true, true, false, false },
+            { "pair", AdapterOf<VQStd::pair<int, float>>(), true, true, true, false, true, false },
+            { "optional", AdapterOf<VQStd::optional<int>>(), true, false, true, true, false, false },
+            { "variant", AdapterOf<VQStd::variant<int, float>>(), true, true, true, false, false, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_kind);
+            ASSERT_NE(c.m_adapter, nullptr);
+            EXPECT_EQ(c.m_adapter->IsStableElements(), c.m_stable);
+            EXPECT_EQ(c.m_adapter->IsFixedSize(), c.m_fixedSize);
+            EXPECT_EQ(c.m_adapter->IsFixedCapacity(), c.m_fixedCapacity);
+            EXPECT_EQ(c.m_adapter->IsSmartPointer(), c.m_smartPointer);
+            EXPECT_EQ(c.m_adapter->CanAccessElementsByIndex(), c.m_byIndex);
+            EXPECT_EQ(c.m_adapter->IsSequenceContainer(), c.m_sequence);
+            EXPECT_EQ(c.m_adapter->GetDefaultElementNameCrc(), 0x41405e39u);
+        }
+    }
+
+    TEST(StdContainerAdapters, VectorRemovesAscendingAddressesFromTheBack)
+    {
+        IDataContainer* adapter = AdapterOf<VQStd::vector<int>>();
+        VQStd::vector<int> values{ 1, 2, 3, 4, 5 };
+        const void* none[1] = {};
+        EXPECT_EQ(adapter->RemoveElements(&values, none, 0, nullptr), 0u);
+        EXPECT_EQ(values.size(), 5u);
+
+        const void* middle[] = { &values[1], &values[2], &values[3] };
+        EXPECT_EQ(adapter->RemoveElements(&values, middle, 3, nullptr), 3u);
+        EXPECT_EQ(values, (VQStd::vector<int>{ 1, 5 }));
+
+        const void* one[] = { &values[0] };
+        EXPECT_EQ(adapter->RemoveElements(&values, one, 1, nullptr), 1u);
+        EXPECT_EQ(values, (VQStd::vector<int>{ 5 }));
+        int outside = 0;
+        EXPECT_FALSE(adapter->RemoveElement(&values, &outside, nullptr));
+    }
+
+    TEST(StdContainerAdapters, VectorReservesValueInitialisedElementsAndSwaps)
+    {
+        IDataContainer* adapter = AdapterOf<VQStd::vector<int*>>();
+        VQStd::vector<int*> pointers;
+        void* slot = adapter->ReserveElement(&pointers, nullptr);
+        ASSERT_EQ(pointers.size(), 1u);
+        EXPECT_EQ(slot, &pointers[0]);
+        EXPECT_EQ(pointers[0], nullptr);
+        EXPECT_NE(adapter->GetElementByNameCrc(0x41405e39)->m_flags & ClassElement::FLG_POINTER, 0u);
+
+        IDataContainer* ints = AdapterOf<VQStd::vector<int>>();
+        VQStd::vector<int> values{ 7, 8 };
+        EXPECT_TRUE(ints->SwapElements(&values, 0, 1));
+        EXPECT_EQ(values, (VQStd::vector<int>{ 8, 7 }));
+        EXPECT_FALSE(ints->SwapElements(&values, 0, 2));
+        EXPECT_EQ(ints->GetElementByIndex(&values, nullptr, 2), nullptr);
+    }
+
+    TEST(StdContainerAdapters, ArrayWriteIndexFillsSlotsInOrder)
+    {
+        using Array = VQStd::array<int, 5>;
+        IDataContainer* adapter = AdapterOf<Array>();
+        VQ::Serialize::IEventHandler* events = SerializeGenericTypeInfo<Array>::GetGenericInfo()->GetClassData()->m_eventHandler;
+        ASSERT_NE(events, nullptr);
+        Array values{};
+        VqTest::RecordingTrace trace;
+        events->OnWriteBegin(&values);
+        for (std::size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(adapter->ReserveElement(&values, nullptr), &values[i]);
+        }
+        EXPECT_EQ(adapter->ReserveElement(&values, nullptr), nullptr);
+        ASSERT_EQ(trace.Reports().size(), 1u);
+        EXPECT_EQ(trace.Reports()[0].m_message, "Unable to reserve an element for VQStd::array because all 5 slots are in use.");
+
+        adapter->FreeReservedElement(&values, &values[4], nullptr);
+        EXPECT_EQ(adapter->ReserveElement(&values, nullptr), &values[4]);
+        EXPECT_FALSE(adapter->RemoveElement(&values, &values[4], nullptr));
+
+        int outside = 0;
+        EXPECT_FALSE(adapter->RemoveElement(&values, &outside, nullptr));
+        EXPECT_EQ(trace.Reports().back().m_kind, "error");
+        events->OnWriteEnd(&values);
+    }
+
+    TEST(StdContainerAdapters, SharedPointerSlotGetsOneOwner)
+    {
+        using Pointer = VQStd::shared_ptr<Counted>;
+        IDataContainer* adapter = AdapterOf<Pointer>();
+        Pointer pointer;
+        EXPECT_EQ(adapter->Size(&pointer), 1u);
+        int visits = 0;
+        adapter->EnumElements(&pointer, [&](void* slot, const VQ::Uuid&, const VQ::Serialize::ClassData*, const ClassElement*) {
+            EXPECT_EQ(slot, &pointer);
+            return ++visits > 0;
+        });
+        EXPECT_EQ(visits, 1);
+
+        void* slot = adapter->ReserveElement(&pointer, nullptr);
+        *static_cast<Counted**>(slot) = new Counted;
+        adapter->StoreElement(&pointer, slot);
+        ASSERT_NE(pointer.get(), nullptr);
+        EXPECT_EQ(pointer.use_count(), 1);
+        EXPECT_EQ(Counted::s_alive, 1);
+
+        slot = adapter->ReserveElement(&pointer, nullptr);
+        EXPECT_EQ(Counted::s_alive, 0);
+        *static_cast<Counted**>(slot) = new Counted;
+        adapter->FreeReservedElement(&pointer, slot, nullptr);
+        EXPECT_EQ(Counted::s_alive, 0);
+        EXPECT_EQ(pointer.get(), nullptr);
+    }
+
+    TEST(StdContainerAdapters, OptionalPairAndVariantReserveByDescription)
+    {
+        IDataContainer* optional = AdapterOf<VQStd::optional<int>>();
+        VQStd::optional<int> maybe;
+        EXPECT_EQ(optional->Size(&maybe), 0u);
+        EXPECT_EQ(optional->ReserveElement(&maybe, nullptr), &*maybe);
+        EXPECT_EQ(optional->Size(&maybe), 1u);
+
+        IDataContainer* pair = AdapterOf<VQStd::pair<int, float>>();
+        VQStd::pair<int, float> both{};
+        const ClassElement* first = pair->GetElementByNameCrc(0xa2756c5a);
+        const ClassElement* second = pair->GetElementByNameCrc(0x3b7c3de0);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(pair->ReserveElement(&both, first), &both.first);
+        EXPECT_EQ(pair->ReserveElement(&both, second), &both.second);
+        ClassElement other;
+        other.m_nameCrc = VQ::Serialize::NameCrc("value3");
+        EXPECT_EQ(pair->ReserveElement(&both, &other), nullptr);
+
+        using Variant = VQStd::variant<int, float>;
+        IDataContainer* variant = AdapterOf<Variant>();
+        Variant held;
+        ClassElement wanted;
+        wanted.m_typeId = VQ::VqTypeInfo<float>::Uuid();
+        void* alternative = variant->ReserveElement(&held, &wanted);
+        ASSERT_EQ(held.index(), 1u);
+        EXPECT_EQ(alternative, &std::get<float>(held));
+        wanted.m_flags = ClassElement::FLG_POINTER;
+        EXPECT_EQ(variant->ReserveElement(&held, &wanted), nullptr);
+        std::vector<VQ::Uuid> visited;
+        variant->EnumElements(&held, [&](void*, const VQ::Uuid& typeId, const VQ::Serialize::ClassData*, const ClassElement*) {
+            visited.push_back(typeId);
+            return true;
+        });
+        EXPECT_EQ(visited, (std::vector<VQ::Uuid>{ VQ::VqTypeInfo<float>::Uuid() }));
+    }
+
+    TEST(StdContainerAdapters, AssociativeTypesAndDetachedElements)
+    {
+        struct Case
+        {
+            IDataContainer* m_adapter;
+            Associative::AssociativeType m_type;
+        };
+        const Case cases[] = {
+            { AdapterOf<VQStd::set<int>>(), Associative::AssociativeType::Set },
+            { AdapterOf<VQStd::map<int, int>>(), Associative::AssociativeType::Map },
+            { AdapterOf<VQStd::unordered_set<int>>(), Associative::AssociativeType::UnorderedSet },
+            { AdapterOf<VQStd::unordered_map<int, int>>(), Associative::AssociativeType::UnorderedMap },
+        };
+        for (const Case& c : cases)
+        {
+            ASSERT_NE(c.m_adapter->GetAssociativeContainerInterface(), nullptr);
+            EXPECT_EQ(c.m_adapter->GetAssociativeContainerInterface()->GetAssociativeType(), c.m_type);
+        }
+
+        using Map = VQStd::unordered_map<int, int>;
+        IDataContainer* adapter = AdapterOf<Map>();
+        Associative* keys = adapter->GetAssociativeContainerInterface();
+        Map map;
+        auto* element = static_cast<std::pair<int, int>*>(adapter->ReserveElement(&map, nullptr));
+        element->first = 3;
+        element->second = 30;
+        EXPECT_TRUE(map.empty());
+        adapter->StoreElement(&map, element);
+        ASSERT_EQ(map.size(), 1u);
+        EXPECT_EQ(map.at(3), 30);
+        adapter->FreeReservedElement(&map, adapter->ReserveElement(&map, nullptr), nullptr);
+        EXPECT_EQ(map.size(), 1u);
+
+        // A key changed in place is found again after the container is rebuilt.
+        const_cast<int&>(map.begin()->first) = 9;
+        adapter->ElementsUpdated(&map);
+        VQStd::shared_ptr<void> key = keys->CreateKey();
+        *static_cast<int*>(key.get()) = 9;
+        ASSERT_NE(keys->GetValueByKey(&map, key.get()), nullptr);
+        EXPECT_EQ(*static_cast<int*>(keys->GetValueByKey(&map, key.get())), 30);
+
+        void* stored = keys->GetElementByKey(&map, nullptr, key.get());
+        int elsewhere = 9;
+        EXPECT_FALSE(adapter->RemoveElement(&map, &elsewhere, nullptr));
+        EXPECT_TRUE(adapter->RemoveElement(&map, stored, nullptr));
+        EXPECT_TRUE(map.empty());
+    }
+
+    struct Holder
+    {
+        VQ_TYPE_INFO(Holder, "{3B6E1D20-8C4F-4A55-9E21-7D0C5A1B2C02}")
+        VQStd::vector<int> m_numbers;
+        VQStd::unordered_map<int, VQStd::vector<float>> m_table;
+        VQStd::shared_ptr<Counted> m_shared;
+    };
+
+    TEST(StdContainerAdapters, CloneCopiesContainersDeeply)
+    {
+        VQ::SerializeContext context;
+        context.Class<Counted>()->Field("value", &Counted::m_value);
+        context.Class<Holder>()->Field("numbers", &Holder::m_numbers)->Field("table", &Holder::m_table)->Field("shared", &Holder::m_shared);
+        Holder source;
+        source.m_numbers = { 4, 5, 6 };
+        source.m_table[2] = { 1.5f, 2.5f };
+        source.m_shared = VQStd::make_shared<Counted>();
+        source.m_shared->m_value = 11;
+
+        Holder copy;
+        context.CloneObjectInplace(&copy, &source, VQ::VqTypeInfo<Holder>::Uuid());
+        EXPECT_EQ(copy.m_numbers, source.m_numbers);
+        ASSERT_EQ(copy.m_table.count(2), 1u);
+        EXPECT_EQ(copy.m_table[2], (VQStd::vector<float>{ 1.5f, 2.5f }));
+        ASSERT_NE(copy.m_shared, nullptr);
+        EXPECT_NE(copy.m_shared, source.m_shared);
+        EXPECT_EQ(copy.m_shared->m_value, 11);
+        EXPECT_EQ(copy.m_shared.use_count(), 1);
+    }
+} // namespace

@@ -1,0 +1,506 @@
+#include <VqCore/Console/IConsole.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace VQ
+{
+    namespace
+    {
+        constexpr u32 EnumValueId = 0xE4F32EED;
+        constexpr u32 EnumValuesId = 0xC551A2E0;
+    } // namespace
+
+    namespace Edit
+    {
+        void ElementData::ClearAttributes()
+        {
+            for (AttributePair& pair : m_attributes)
+            {
+                delete pair.second;
+            }
+            m_attributes.clear();
+        }
+
+        Attribute* ElementData::FindAttribute(AttributeId attributeId) const
+        {
+            for (const AttributePair& pair : m_attributes)
+            {
+                if (pair.first == attributeId)
+                {
+                    return pair.second;
+                }
+            }
+            return nullptr;
+        }
+
+        const ElementData* ClassData::FindElementData(AttributeId elementId) const
+        {
+            for (const ElementData& element : m_elements)
+            {
+                if (element.m_elementId == elementId)
+                {
+                    return &element;
+                }
+            }
+            return nullptr;
+        }
+
+        void ClassData::ClearElements()
+        {
+            for (ElementData& element : m_elements)
+            {
+                if (element.m_serializeClassElement)
+                {
+                    element.m_serializeClassElement->m_editData = nullptr;
+                    element.m_serializeClassElement = nullptr;
+                }
+                element.ClearAttributes();
+            }
+            m_elements.clear();
+        }
+    } // namespace Edit
+
+    namespace Edit
+    {
+        bool SystemComponentTagsMatchesAtLeastOneTag(
+            const Serialize::ClassData* classData, const VQStd::vector<Crc32>& requiredTags, bool defaultValue)
+        {
+            constexpr u32 SystemComponentTagsId = 0x2D8BEBC9;
+            Attribute* attribute = nullptr;
+            for (const auto& pair : classData->m_attributes)
+            {
+                if (pair.first == SystemComponentTagsId)
+                {
+                    attribute = pair.second.get();
+                    break;
+                }
+            }
+            if (!attribute)
+            {
+                return defaultValue;
+            }
+            if (requiredTags.empty())
+            {
+                return false;
+            }
+            VQStd::vector<Crc32> tags;
+            if (auto* one = RttiCast<AttributeData<Crc32>>(attribute))
+            {
+                tags.push_back(one->Get(nullptr));
+            }
+            else if (auto* many = RttiCast<AttributeData<VQStd::vector<Crc32>>>(attribute))
+            {
+                tags = many->Get(nullptr);
+            }
+            else
+            {
+                VQ_Assert(false, "Attribute \"VQ::Edit::Attributes::SystemComponentTags\" must be of type VQ::Crc32 or VQStd::vector<VQ::Crc32>");
+            }
+            for (const Crc32& required : requiredTags)
+            {
+                if (std::find(tags.begin(), tags.end(), required) != tags.end())
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        void GetComponentUuidsWithSystemComponentTag(
+            const SerializeContext* context, const VQStd::vector<Crc32>& requiredTags, VQStd::unordered_set<Uuid>& componentUuids)
+        {
+            componentUuids.clear();
+            context->EnumerateAll([&](const Serialize::ClassData* classData, const Uuid&) {
+                if (classData && SystemComponentTagsMatchesAtLeastOneTag(classData, requiredTags, false))
+                {
+                    componentUuids.insert(classData->m_typeId);
+                }
+                return true;
+            });
+        }
+    } // namespace Edit
+
+    EditContext::EditContext(SerializeContext& serializeContext)
+        : m_serializeContext(serializeContext)
+    {
+        if (IConsole* console = Interface<IConsole>::Get())
+        {
+            const auto flags = static_cast<ConsoleFunctorFlags>(1);
+            m_consoleCommands.push_back(VQStd::make_unique<ConsoleFunctor<EditContext, false>>(*console,
+                "ed_logReflectedAssociativeContainerFields",
+                "Logs all associative container fields (map, set, unordered_map, unordered_set) that have been reflected to the Edit Context.\n"
+                "The name of the field is output along with the name of the class where the field is reflected.\n"
+                "Also output are the names of the types that were reflected.",
+                flags, Uuid(), *this, &EditContext::LogAssociativeContainerFields));
+            m_consoleCommands.push_back(VQStd::make_unique<ConsoleFunctor<EditContext, false>>(*console,
+                "ed_logReflectedSequenceContainerFields",
+                "Logs all sequence container fields (array, vector, fixed_vector, list, forward_list) that have been reflected to the Edit Context.\n"
+                "The name of the field is output along with the name of the class where the field is reflected.\n"
+                "Also output are the names of the types that were reflected.\n"
+                "NOTE: The deque container is not supported for reflection in the SerializeContext at this time.",
+                flags, Uuid(), *this, &EditContext::LogSequenceContainerFields));
+        }
+    }
+
+    void EditContext::LogReflectedContainerFields(bool associative) const
+    {
+        VQStd::string text = associative ? "\nParent Reflected Class, Associative Element Name, Associative Type\n"
+                                         : "\nParent Reflected Class, Sequence Element Name, Sequence Type\n";
+        for (const Edit::ClassData& editClass : m_classData)
+        {
+            for (const Edit::ElementData& element : editClass.m_elements)
+            {
+                const Serialize::ClassElement* field = element.m_serializeClassElement;
+                if (!field)
+                {
+                    continue;
+                }
+                const Serialize::ClassData* fieldClass =
+                    field->m_genericClassInfo ? field->m_genericClassInfo->GetClassData() : m_serializeContext.FindClassData(field->m_typeId);
+                const Serialize::IDataContainer* container = fieldClass ? fieldClass->m_container : nullptr;
+                if (!container || (associative ? container->GetAssociativeContainerInterface() == nullptr : !container->IsSequenceContainer()))
+                {
+                    continue;
+                }
+                char line[1024];
+                std::snprintf(line, sizeof(line), "\"%s\", \"%s\", \"%s\"\n", editClass.m_name ? editClass.m_name : "",
+                    element.m_name ? element.m_name : "", fieldClass->m_name ? fieldClass->m_name : "");
+                text += line;
+            }
+        }
+        Debug::ITrace::Instance().Output("EditContext", text.c_str());
+    }
+
+    EditContext::~EditContext()
+    {
+        for (Edit::ClassData& classData : m_classData)
+        {
+            if (classData.m_classData)
+            {
+                classData.m_classData->m_editData = nullptr;
+                classData.m_classData = nullptr;
+            }
+            classData.ClearElements();
+        }
+        for (auto& [typeId, element] : m_enumData)
+        {
+            element.ClearAttributes();
+        }
+        m_enumData.clear();
+        m_consoleCommands.clear();
+        m_classData.clear();
+    }
+
+    EditContext::ClassBuilder EditContext::ClassInternal(
+        const char* typeName, Serialize::ClassData* classData, const char* name, const char* description)
+    {
+        if (m_serializeContext.IsRemovingReflection())
+        {
+            return ClassBuilder(nullptr, nullptr, nullptr);
+        }
+        if (!classData)
+        {
+            VQ_Assert(false, "Class %s is not reflected in the serializer yet! Edit context can be set after the class is reflected!",
+                typeName ? typeName : "");
+            return ClassBuilder(nullptr, nullptr, nullptr);
+        }
+        Edit::ClassData& editClass = m_classData.emplace_back();
+        editClass.m_name = name;
+        editClass.m_description = description;
+        editClass.m_classData = classData;
+        classData->m_editData = &editClass;
+        return ClassBuilder(this, classData, &editClass);
+    }
+
+    void EditContext::RemoveClassData(Serialize::ClassData* classData)
+    {
+        if (!classData || !classData->m_editData)
+        {
+            return;
+        }
+        Edit::ClassData* editClass = classData->m_editData;
+        classData->m_editData = nullptr;
+        editClass->m_classData = nullptr;
+        editClass->ClearElements();
+        m_classData.remove_if([editClass](const Edit::ClassData& entry) { return &entry == editClass; });
+    }
+
+    const Edit::ElementData* EditContext::GetEnumElementData(const Uuid& enumTypeId) const
+    {
+        auto found = m_enumData.find(enumTypeId);
+        return found == m_enumData.end() ? nullptr : &found->second;
+    }
+
+    void EditContext::EnumerateAll(const Edit::TypeVisitor& visitor, u32 flags) const
+    {
+        if ((flags & Edit::VisitClasses) && visitor.m_classVisitor)
+        {
+            for (const Edit::ClassData& classData : m_classData)
+            {
+                if (!visitor.m_classVisitor(classData))
+                {
+                    break;
+                }
+            }
+        }
+        if ((flags & Edit::VisitEnums) && visitor.m_enumVisitor)
+        {
+            for (const auto& [typeId, element] : m_enumData)
+            {
+                if (!visitor.m_enumVisitor(typeId, element))
+                {
+                    break;
+                }
+            }
+        }
+    }
+
+    EditContext::EnumerateInstanceCallContext::EnumerateInstanceCallContext(const SerializeContext::BeginElemEnumCB& beginElemCB,
+        const SerializeContext::EndElemEnumCB& endElemCB, const EditContext* context, unsigned int accessFlags,
+        Serialize::ErrorHandler* errorHandler)
+        : m_beginElemCB(beginElemCB)
+        , m_endElemCB(endElemCB)
+        , m_accessFlags(accessFlags)
+        , m_errorHandler(errorHandler ? errorHandler : &m_defaultErrorHandler)
+    {
+        m_elementCallback = [this, context](void* element, const Uuid& typeId, const Serialize::ClassData* classData,
+                                const Serialize::ClassElement* classElement) {
+            return context->EnumerateInstance(this, element, typeId, classData, classElement);
+        };
+    }
+
+    bool EditContext::EnumerateInstanceConst(EnumerateInstanceCallContext* callContext, const void* instance, const Uuid& typeId,
+        const Serialize::ClassData* classData, const Serialize::ClassElement* classElement) const
+    {
+        VQ_Assert((callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_FOR_WRITE) == 0,
+            "You are asking the serializer to lock the data for write but you only have a const pointer!");
+        return EnumerateInstance(callContext, const_cast<void*>(instance), typeId, classData, classElement);
+    }
+
+    bool EditContext::EnumerateInstance(EnumerateInstanceCallContext* callContext, void* instance, Uuid typeId,
+        const Serialize::ClassData* classData, const Serialize::ClassElement* classElement) const
+    {
+        if (classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER))
+        {
+            instance = *static_cast<void**>(instance);
+            if (!instance)
+            {
+                return true;
+            }
+            if (classElement->m_azRtti)
+            {
+                const Uuid actualTypeId = classElement->m_azRtti->GetInstanceTypeId(instance);
+                if (actualTypeId != typeId)
+                {
+                    const Serialize::ClassData* actual = m_serializeContext.FindClassData(actualTypeId);
+                    if (actual && actual->m_azRtti)
+                    {
+                        void* cast = classElement->m_azRtti->Cast(instance, actualTypeId);
+                        if (!cast)
+                        {
+                            VQ_Assert(false, "Potential Data Loss: VQ_RTTI Cast to type %s Failed on element: %s",
+                                actual->m_name ? actual->m_name : "", classElement->m_name ? classElement->m_name : "");
+                            return true;
+                        }
+                        instance = cast;
+                        typeId = actualTypeId;
+                        classData = actual;
+                    }
+                }
+            }
+        }
+        if (!classData)
+        {
+            classData = m_serializeContext.FindClassData(typeId);
+            if (!classData)
+            {
+                return true;
+            }
+        }
+
+        const bool forWrite = (callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_FOR_WRITE) != 0;
+        if (classData->m_eventHandler)
+        {
+            forWrite ? classData->m_eventHandler->OnWriteBegin(instance) : classData->m_eventHandler->OnReadBegin(instance);
+        }
+
+        bool answer = true;
+        if (!callContext->m_beginElemCB || callContext->m_beginElemCB(instance, classData, classElement))
+        {
+            auto visitField = [&](const Serialize::ClassElement& field) {
+                const Serialize::ClassData* fieldClass = field.m_genericClassInfo
+                    ? field.m_genericClassInfo->GetClassData()
+                    : m_serializeContext.FindClassData(field.m_typeId, classData, field.m_nameCrc);
+                return EnumerateInstance(callContext, static_cast<char*>(instance) + field.m_offset, field.m_typeId, fieldClass, &field);
+            };
+            if (classData->m_container)
+            {
+                classData->m_container->EnumElements(instance, callContext->m_elementCallback);
+            }
+            else if (classData->m_editData)
+            {
+                for (const Edit::ElementData& element : classData->m_editData->m_elements)
+                {
+                    if (element.m_serializeClassElement)
+                    {
+                        if (!visitField(*element.m_serializeClassElement))
+                        {
+                            answer = false;
+                            break;
+                        }
+                    }
+                    else
+                    {
+                        // A UI element (a group and the like) is announced between its neighbours.
+                        Serialize::ClassElement uiElement;
+                        uiElement.m_name = "";
+                        uiElement.m_nameCrc = 0;
+                        uiElement.m_editData = const_cast<Edit::ElementData*>(&element);
+                        if (callContext->m_beginElemCB)
+                        {
+                            callContext->m_beginElemCB(instance, classData, &uiElement);
+                        }
+                        if (callContext->m_endElemCB)
+                        {
+                            callContext->m_endElemCB();
+                        }
+                    }
+                }
+            }
+            else
+            {
+                for (const Serialize::ClassElement& field : classData->m_elements)
+                {
+                    if (!visitField(field))
+                    {
+                        answer = false;
+                        break;
+                    }
+                }
+            }
+        }
+        if (callContext->m_endElemCB)
+        {
+            answer = callContext->m_endElemCB();
+        }
+        if (classData->m_eventHandler && (callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_HOLD) == 0)
+        {
+            forWrite ? classData->m_eventHandler->OnWriteEnd(instance) : classData->m_eventHandler->OnReadEnd(instance);
+        }
+        return answer;
+    }
+
+    EditContext::ClassBuilder* EditContext::ClassBuilder::ClassElement(Crc32 elementId, const char* description)
+    {
+        if (!m_context)
+        {
+            return this;
+        }
+        Edit::ElementData& element = m_editClassData->m_elements.emplace_back();
+        element.m_elementId = elementId;
+        element.m_description = description;
+        m_editElement = &element;
+        return this;
+    }
+
+    EditContext::ClassBuilder* EditContext::ClassBuilder::DataElementInternal(Crc32 uiId, const Uuid& memberClassTypeId, std::size_t offset,
+        const char* name, const char* description, const char* deprecatedName)
+    {
+        if (!m_context)
+        {
+            return this;
+        }
+        VQ_Assert(memberClassTypeId == m_classData->m_typeId, "Data element (%s) belongs to a different class!", name ? name : "");
+        auto classElement = std::find_if(m_classData->m_elements.begin(), m_classData->m_elements.end(),
+            [offset](const Serialize::ClassElement& element) { return element.m_offset == offset; });
+        if (classElement == m_classData->m_elements.end())
+        {
+            VQ_Assert(false,
+                "Class element for editor data element reflection '%s' was NOT found in the serialize context! This member MUST be serializable to be editable!",
+                name ? name : "");
+            return this;
+        }
+        Edit::ElementData& element = m_editClassData->m_elements.emplace_back();
+        element.m_elementId = uiId;
+        element.m_description = description;
+        element.m_name = name;
+        element.m_deprecatedName = deprecatedName;
+        element.m_serializeClassElement = &*classElement;
+        classElement->m_editData = &element;
+        m_editElement = &element;
+        return this;
+    }
+
+    bool EditContext::ClassBuilder::CanAttach(const char* noElementMessage, AttributeId attributeId) const
+    {
+        if (!m_context)
+        {
+            return false;
+        }
+        if (!m_editElement)
+        {
+            VQ_Assert(false, "%s", noElementMessage);
+            return false;
+        }
+        const Serialize::ClassElement* classElement = m_editElement->m_serializeClassElement;
+        const bool globalEnum = classElement &&
+            m_editElement->m_elementId == Crc32(classElement->m_typeId.m_data, 16, false);
+        if (globalEnum && (attributeId == EnumValueId || attributeId == EnumValuesId))
+        {
+            VQ_Error("EditContext", false, "You cannot add enum values to an enum which is globally reflected");
+            return false;
+        }
+        return true;
+    }
+
+    void EditContext::ClassBuilder::RefuseChangeValidate()
+    {
+        VQ_Assert(false, "Change Validate attribute can only be used with a function/functor which accepts a (void*, Uuid)");
+    }
+
+    bool EditContext::ClassBuilder::CanAttachEnumValue() const
+    {
+        if (!m_context)
+        {
+            return false;
+        }
+        if (!m_editElement)
+        {
+            VQ_Assert(false, "You can attach attributes only to UiElements!");
+            return false;
+        }
+        const Serialize::ClassElement* classElement = m_editElement->m_serializeClassElement;
+        if (classElement && m_editElement->m_elementId == Crc32(classElement->m_typeId.m_data, 16, false))
+        {
+            const Serialize::ClassData* enumClass = m_context->m_serializeContext.FindClassData(classElement->m_typeId);
+            VQ_Error("EditContext", false, "You cannot add enum values to an enum which is globally reflected (while reflecting %s %s)",
+                enumClass && enumClass->m_name ? enumClass->m_name : "", m_editElement->m_name ? m_editElement->m_name : "");
+            return false;
+        }
+        return true;
+    }
+
+    EditContext::ClassBuilder* EditContext::ClassBuilder::AttributeInternal(AttributeId attributeId, ::VQ::Attribute* attribute, bool describesChildren)
+    {
+        if (attribute)
+        {
+            const Uuid instanceType = attribute->GetDataInstanceType();
+            if (!instanceType.IsNull() && instanceType != m_classData->m_typeId &&
+                !(m_classData->m_azRtti && m_classData->m_azRtti->IsTypeOf(instanceType)))
+            {
+                VQ_Assert(false, "Attribute (0x%08x) doesn't belong to '%s' class! You can't reference other classes!",
+                    static_cast<u32>(attributeId), m_classData->m_name ? m_classData->m_name : "");
+                delete attribute;
+                return this;
+            }
+            attribute->SetDescribesChildren(describesChildren);
+            m_editElement->m_attributes.emplace_back(attributeId, attribute);
+        }
+        return this;
+    }
+} // namespace VQ

@@ -1,0 +1,110 @@
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VQ::Internal
+{
+    Uuid GenericKindTypeId(GenericKind kind)
+    {
+        // In the order of GenericKind.
+        static const char* const s_ids[] = {
+            "{2BADE35A-6F1B-4698-B2BC-3373D010020C}",
+            "{B845AD64-B5A0-4CCD-A86B-3477A36779BE}",
+            "{286E1198-0867-4198-95D3-6CC569658E07}",
+            "{4A64D2A5-7265-4E3D-805C-BA2D0626F542}",
+            "{B04E902E-C6F7-4212-A166-1B52F7437D3C}",
+            "{DB825311-453D-45C8-B07F-B9CD9A32ACB4}",
+            "{18456A80-63CC-40C5-BF16-6AF94F9A9ECC}",
+            "{9F3F5302-3390-407A-A6F7-2E011E3BB686}",
+            "{F98DF943-F870-4FE2-B6A9-3E8BC5861782}",
+            "{12E371FD-AF57-44A7-9329-9BCA6E6F4158}",
+            "{2C75B779-4661-4102-9D40-B2A680B6DE36}",
+            "{D5B5ACA6-A81E-410E-8151-80C97B8CD2A0}",
+            "{D37DF835-5B18-4F9E-9C8F-03B967483080}",
+        };
+        static const auto s_uuids = [] {
+            std::array<Uuid, sizeof(s_ids) / sizeof(s_ids[0])> uuids;
+            for (std::size_t i = 0; i < uuids.size(); ++i)
+            {
+                uuids[i] = Uuid::CreateString(s_ids[i]);
+            }
+            return uuids;
+        }();
+        return s_uuids[static_cast<std::size_t>(kind)];
+    }
+
+    Uuid RValueWrapperClassTypeId()
+    {
+        static const Uuid s_id = Uuid::CreateString("{642ABA5E-BB70-40EF-A986-933420D89F85}");
+        return s_id;
+    }
+
+    Uuid VectorLegacyTypeId(const Uuid& elementOrPointeeId, const Uuid& allocatorId)
+    {
+        return elementOrPointeeId + allocatorId + ContainerTemplateId(ContainerTemplate::Vector);
+    }
+
+    void* GenericClassInfoBase::operator new(std::size_t size)
+    {
+        return AllocatorInstance<SystemAllocator>::Get().allocate(size, alignof(std::max_align_t));
+    }
+
+    void GenericClassInfoBase::operator delete(void* address, std::size_t size)
+    {
+        if (address)
+        {
+            AllocatorInstance<SystemAllocator>::Get().deallocate(address, size, alignof(std::max_align_t));
+        }
+    }
+
+    Uuid GenericClassInfoBase::GetTemplatedTypeId(std::size_t element)
+    {
+        return element < m_templatedTypeIds.size() ? m_templatedTypeIds[element] : Uuid();
+    }
+
+    bool GenericClassInfoBase::CanStoreType(const Uuid& typeId) const
+    {
+        return GenericClassInfo::CanStoreType(typeId) || (!m_alsoStoredTypeId.IsNull() && typeId == m_alsoStoredTypeId);
+    }
+
+    void GenericClassInfoBase::Reflect(SerializeContext* context)
+    {
+        if (!context)
+        {
+            return;
+        }
+        for (GenericClassInfo* info : m_reflectFirst)
+        {
+            if (info)
+            {
+                info->Reflect(context);
+            }
+        }
+        context->RegisterGenericClassInfo(m_specializedTypeId, this, m_anyCreator);
+        if (m_container)
+        {
+            m_container->EnumTypes([context](const Uuid&, const Serialize::ClassElement* element) {
+                if (element && element->m_genericClassInfo)
+                {
+                    element->m_genericClassInfo->Reflect(context);
+                }
+                return true;
+            });
+        }
+    }
+
+    void GenericClassInfoBase::Init(const Identity& identity, Serialize::IDataContainer* container, VQStd::vector<Uuid> templatedTypeIds,
+        VQStd::vector<GenericClassInfo*> reflectFirst)
+    {
+        m_classData = Serialize::ClassData::CreateImpl(
+            identity.m_name, identity.m_classTypeId, NullFactory::GetInstance(), nullptr, container, identity.m_rttiHelper);
+        m_container = container;
+        m_templatedTypeIds = std::move(templatedTypeIds);
+        m_reflectFirst = std::move(reflectFirst);
+        m_specializedTypeId = identity.m_specializedTypeId;
+        m_genericTypeId = identity.m_genericTypeId;
+        m_legacyTypeId = identity.m_legacyTypeId;
+        m_alsoStoredTypeId = identity.m_alsoStoredTypeId;
+        m_anyCreator = identity.m_anyCreator;
+    }
+} // namespace VQ::Internal
