@@ -104,12 +104,11 @@ namespace pxr
 
     SdfAttributeSpecHandle UsdAttribute::_EditSpec() const
     {
-        UsdStageRefPtr stage = GetStage();
-        if (!stage || !IsValid())
+        if (!IsValid())
         {
             return nullptr;
         }
-        SdfPrimSpecHandle prim = stage->_GetOrCreateEditSpec(GetPath().GetPrimPath());
+        SdfPrimSpecHandle prim = _GetEditPrimSpec();
         if (!prim)
         {
             return nullptr;

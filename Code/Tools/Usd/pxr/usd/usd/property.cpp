@@ -5,6 +5,12 @@
 
 namespace pxr
 {
+    SdfPrimSpecHandle UsdProperty::_GetEditPrimSpec() const
+    {
+        UsdStageRefPtr stage = GetStage();
+        return stage ? stage->_GetOrCreateEditSpec(GetPath().GetPrimPath()) : nullptr;
+    }
+
     std::vector<SdfPropertySpecHandle> UsdProperty::_GetSpecs() const
     {
         UsdStageRefPtr stage = GetStage();

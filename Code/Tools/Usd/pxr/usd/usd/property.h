@@ -1,6 +1,7 @@
 #pragma once
 // UsdProperty: a named property of a prim on a stage (attribute or relationship).
 
+#include <pxr/usd/sdf/primSpec.h>
 #include <pxr/usd/sdf/propertySpec.h>
 #include <pxr/usd/usd/object.h>
 #include <pxr/usd/usd/timeCode.h>
@@ -31,5 +32,8 @@ namespace pxr
 
     protected:
         std::vector<SdfPropertySpecHandle> _GetSpecs() const;
+        // The prim spec of the edit target that holds this property's edits,
+        // created when missing; null without a stage.
+        SdfPrimSpecHandle _GetEditPrimSpec() const;
     };
 } // namespace pxr
