@@ -29,6 +29,21 @@ namespace VQ
             return VQStd::string(buffer.GetString(), buffer.GetSize());
         }
 
+        //! The entry's "value" member, or null after reporting it missing for the named operation.
+        const rapidjson::Value* FindPatchValue(const rapidjson::Value& entry, const char* operation, StackedString& entryPath,
+                                               JsonApplyPatchSettings& settings, ResultCode& missing)
+        {
+            auto value = entry.FindMember("value");
+            if (value != entry.MemberEnd())
+            {
+                return &value->value;
+            }
+            ScopedStackedString member(entryPath, "value");
+            const VQStd::string message = VQStd::string("The required field \"value\" for \"") + operation + "\" operation is missing.";
+            missing = Report(settings, message, Outcomes::Missing, entryPath);
+            return nullptr;
+        }
+
         Pointer ParentOf(const Pointer& path)
         {
             return Pointer(path.GetTokens(), path.GetTokenCount() - 1);
@@ -264,13 +279,13 @@ namespace VQ
     ResultCode JsonMerger::ApplyPatch_Add(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& entry, const Pointer& path,
                                           StackedString& entryPath, JsonApplyPatchSettings& settings)
     {
-        auto value = FindMember(entry, "value");
-        if (value == entry.MemberEnd())
+        ResultCode missing(Tasks::Merge);
+        const rapidjson::Value* value = FindPatchValue(entry, "add", entryPath, settings, missing);
+        if (!value)
         {
-            ScopedStackedString member(entryPath, "value");
-            return Report(settings, "The required field \"value\" for \"add\" operation is missing.", Outcomes::Missing, entryPath);
+            return missing;
         }
-        rapidjson::Value copy = JsonDeepCopy(value->value, allocator);
+        rapidjson::Value copy = JsonDeepCopy(*value, allocator);
         return ApplyPatch_AddValue(target, allocator, path, std::move(copy), entryPath, settings);
     }
 
@@ -318,18 +333,18 @@ namespace VQ
     ResultCode JsonMerger::ApplyPatch_Replace(rapidjson::Value& target, Allocator& allocator, const rapidjson::Value& entry, const Pointer& path,
                                               StackedString& entryPath, JsonApplyPatchSettings& settings)
     {
-        auto value = FindMember(entry, "value");
-        if (value == entry.MemberEnd())
+        ResultCode missing(Tasks::Merge);
+        const rapidjson::Value* value = FindPatchValue(entry, "replace", entryPath, settings, missing);
+        if (!value)
         {
-            ScopedStackedString member(entryPath, "value");
-            return Report(settings, "The required field \"value\" for \"replace\" operation is missing.", Outcomes::Missing, entryPath);
+            return missing;
         }
         rapidjson::Value* found = path.Get(target);
         if (!found)
         {
             return Report(settings, "The target for \"replace\" operation doesn't exist.", Outcomes::Invalid, entryPath);
         }
-        JsonDeepCopy(*found, value->value, allocator);
+        JsonDeepCopy(*found, *value, allocator);
         return Report(settings, "Successfully applied \"replace\" operation.", Outcomes::Success, TargetText(path));
     }
 
@@ -405,11 +420,11 @@ namespace VQ
     ResultCode JsonMerger::ApplyPatch_Test(rapidjson::Value& target, const rapidjson::Value& entry, const Pointer& path, StackedString& entryPath,
                                            JsonApplyPatchSettings& settings)
     {
-        auto value = FindMember(entry, "value");
-        if (value == entry.MemberEnd())
+        ResultCode missing(Tasks::Merge);
+        const rapidjson::Value* value = FindPatchValue(entry, "test", entryPath, settings, missing);
+        if (!value)
         {
-            ScopedStackedString member(entryPath, "value");
-            return Report(settings, "The required field \"value\" for \"test\" operation is missing.", Outcomes::Missing, entryPath);
+            return missing;
         }
         const rapidjson::Value* found = path.Get(target);
         if (!found)
@@ -417,7 +432,7 @@ namespace VQ
             ScopedStackedString member(entryPath, "path");
             return Report(settings, "The path specified in \"path\" for the \"test\" operation doesn't exist.", Outcomes::Invalid, entryPath);
         }
-        if (JsonSerialization::Compare(*found, value->value) == JsonSerializerCompareResult::Equal)
+        if (JsonSerialization::Compare(*found, *value) == JsonSerializerCompareResult::Equal)
         {
             return Report(settings, "Successfully applied \"test\" operation.", Outcomes::Success, entryPath);
         }
