@@ -59,7 +59,7 @@ namespace
         const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
         ImportConfig config;
-        mujoco::MJCFImporter importer(std::weak_ptr<void>(), config);
+        mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
         importer.parse("model.xml");
         std::filesystem::current_path(previous);
         ASSERT_TRUE(importer.parsed);

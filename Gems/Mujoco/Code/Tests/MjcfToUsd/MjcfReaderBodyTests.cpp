@@ -165,7 +165,7 @@ namespace
     TEST(MjcfReaderBody, JointsInDefaultsModeGetNoName)
     {
         ImportConfig config;
-        mujoco::MJCFImporter importer(std::weak_ptr<void>(), config);
+        mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
         MujocoTest::XmlElement element("<joint/>");
         mujoco::MJCFJoint joint;
         mujoco::LoadJoint(element.Get(), joint, "main", importer.compiler, importer.classes, true);

@@ -34,7 +34,7 @@ namespace
         for (const Case& c : cases)
         {
             ImportConfig config;
-            mujoco::MJCFImporter importer(std::weak_ptr<void>(), config);
+            mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
             importer.parse(c.path);
             EXPECT_EQ(c.baseDir, importer.baseDir) << c.path;
             EXPECT_FALSE(importer.parsed) << c.path;
@@ -54,7 +54,7 @@ namespace
     TEST(MjcfReader, AVeryLongFolderIsRefused)
     {
         ImportConfig config;
-        mujoco::MJCFImporter importer(std::weak_ptr<void>(), config);
+        mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
         importer.parse(std::string(3000, 'a') + "/model.xml");
         EXPECT_FALSE(importer.parsed);
     }

@@ -17,7 +17,7 @@ namespace MujocoTest
     {
         TempFolder folder;
         ImportConfig config;
-        mujoco::MJCFImporter importer{ std::weak_ptr<void>(), config };
+        mujoco::MJCFImporter importer{ pxr::UsdStageWeakPtr(), config };
 
         //! Writes the text as model.xml (and any further files first) and parses it.
         explicit ParsedModel(const std::string& mjcf) { Parse(mjcf); }

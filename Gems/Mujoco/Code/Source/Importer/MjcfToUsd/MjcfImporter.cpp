@@ -12,7 +12,7 @@ namespace mujoco
         constexpr std::size_t MaxBaseDirLength = 2047;
     }
 
-    MJCFImporter::MJCFImporter(std::weak_ptr<void> stageRef, ImportConfig& importConfig)
+    MJCFImporter::MJCFImporter(pxr::UsdStageWeakPtr stageRef, ImportConfig& importConfig)
         : stage(std::move(stageRef))
         , config(importConfig)
     {

@@ -12,6 +12,8 @@
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
 #include <Importer/MjcfToUsd/MjcfOption.h>
 
+#include <pxr/usd/usd/common.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,7 +26,7 @@ namespace mujoco
     {
     public:
         //! The stage is only kept for the conversion; reading never touches it.
-        MJCFImporter(std::weak_ptr<void> stage, ImportConfig& config);
+        MJCFImporter(pxr::UsdStageWeakPtr stage, ImportConfig& config);
         MJCFImporter(const MJCFImporter&) = delete;
         MJCFImporter& operator=(const MJCFImporter&) = delete;
 
@@ -50,7 +52,7 @@ namespace mujoco
         std::vector<MJCFKeyframe> keyframes;
         std::vector<MJCFSensor> sensors;
         std::vector<MJCFSphConnector> sphConnectors;
-        std::weak_ptr<void> stage;
+        pxr::UsdStageWeakPtr stage;
         ImportConfig& config;
 
         // Filled by the passes after reading.
@@ -58,5 +60,11 @@ namespace mujoco
         std::map<std::string, MJCFBody*> bodyByName;
         std::map<std::string, std::int32_t> collisionGeomIndex;
         bool parsed = false;
+
+        // Conversion: stage layout, bodies, joints, keyframes, sensors and the physics scene.
+
+        // Conversion: geoms, primitive meshes, collision attributes, materials and textures.
+
+        // Conversion: sites, actuators, tendons, equalities, contacts, cameras and flex components.
     };
 } // namespace mujoco
