@@ -1,6 +1,8 @@
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Console/Console.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include "Common/RecordingTrace.h"
 #include "ComponentTestTypes.h"
@@ -118,5 +120,61 @@ namespace
         // The registry may notify a newly created signal key more than once; the order is what counts.
         lifecycle.erase(std::unique(lifecycle.begin(), lifecycle.end()), lifecycle.end());
         EXPECT_EQ(lifecycle, (std::vector<std::string>{ "GemsLoaded", "SystemComponentsActivated" }));
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ComponentApplicationTest, KeepsTheEntityRegistryAndAnswersRequests)
+    {
+        VQ::ComponentApplication application;
+        int added = 0, removed = 0;
+        VQ::EntityAddedEvent::Handler onAdded([&added](VQ::Entity*) { ++added; });
+        VQ::EntityRemovedEvent::Handler onRemoved([&removed](VQ::Entity*) { ++removed; });
+        application.RegisterEntityAddedEventHandler(onAdded);
+        application.RegisterEntityRemovedEventHandler(onRemoved);
+
+        VQ::Entity stranger(VQ::EntityId(77), "stranger");
+        EXPECT_FALSE(application.RemoveEntity(&stranger));
+        EXPECT_EQ(removed, 1) << "the removal is signalled even for an unknown entity";
+
+        auto* entity = new VQ::Entity(VQ::EntityId(42), "answer");
+        entity->Init(); // registers itself
+        EXPECT_FALSE(application.AddEntity(entity));
+        EXPECT_EQ(added, 2);
+        EXPECT_EQ(application.GetEntityName(VQ::EntityId(42)), "answer");
+        EXPECT_TRUE(application.SetEntityName(VQ::EntityId(42), "renamed"));
+        EXPECT_FALSE(application.SetEntityName(VQ::EntityId(43), "nobody"));
+
+        m_trace.Clear();
+        VQ::ConsoleCommandContainer arguments{ "42abc" };
+        ASSERT_NE(application.GetConsole(), nullptr);
+        application.GetConsole()->PerformCommand(VQStd::string_view("PrintEntityName"), arguments);
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "Entity Debug: EntityId: 42, Entity Name: renamed" }));
+
+        EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(42)));
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(42)), nullptr);
+        EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(42)));
+        EXPECT_FALSE(application.AddEntity(nullptr));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "ComponentApplication: Input entity is null, cannot add entity" }));
+    }
+
+    TEST_F(ComponentApplicationTest, RegistryWatchersFollowTheProjectNameAndTheCommandLine)
+    {
+        VQ::ComponentApplication application;
+        VQ::SettingsRegistryInterface& registry = *application.GetSettingsRegistry();
+        bool enabled = false;
+
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "first");
+        EXPECT_TRUE(registry.Get(enabled, "/ZENO/Settings/Specializations/first") && enabled);
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "second");
+        EXPECT_FALSE(registry.Get(enabled, "/ZENO/Settings/Specializations/first"));
+        EXPECT_TRUE(registry.Get(enabled, "/ZENO/Settings/Specializations/second") && enabled);
+
+        VQ::CommandLine changed;
+        changed.Parse(VQStd::vector<VQStd::string>{ "tool", "--fresh" });
+        EXPECT_FALSE(application.GetCommandLine().HasSwitch("fresh"));
+        VQ::SettingsRegistryMergeUtils::StoreCommandLineToRegistry(registry, changed); // announces the change
+        EXPECT_TRUE(application.GetCommandLine().HasSwitch("fresh"));
     }
 } // namespace

@@ -7,6 +7,7 @@
 #include <VqCore/Math/Sfmt.h>
 #include <VqCore/Module/VqCoreModule.h>
 #include <VqCore/Name/NameDictionary.h>
+#include <VqCore/Script/ScriptSystemBus.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/ReflectionManager.h>
 #include <VqCore/Serialization/EditContext.h>
@@ -17,7 +18,6 @@
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/Time/TimeSystem.h>
-#include <VqCore/Utils/ExecutablePath.h>
 
 #include <cstring>
 
@@ -33,6 +33,36 @@ namespace VQ
             "SystemComponentsDeactivated" };
         //! The environment variable that holds the process's reflection manager.
         constexpr const char* ReflectionEnvironmentName = "ReflectionEnvironment";
+        constexpr VQStd::string_view ProjectPathKey = "/Vantor/VqCore/Bootstrap/project_path";
+        constexpr VQStd::string_view ProjectNameKey = "/ZENO/Runtime/Manifest/Project/project_name";
+        constexpr VQStd::string_view CommandLineChangedKey = "/ZENO/Runtime/CommandLineChanged";
+        constexpr VQStd::string_view SpecializationsRootKey = "/ZENO/Settings/Specializations";
+
+        void PrintEntityName(const ConsoleCommandContainer& arguments)
+        {
+            if (arguments.empty())
+            {
+                return;
+            }
+            u64 id = 0;
+            for (char c : arguments.front())
+            {
+                if (c < '0' || c > '9')
+                {
+                    break;
+                }
+                id = id * 10 + static_cast<u64>(c - '0');
+            }
+            VQStd::string name;
+            if (ComponentApplicationRequests* application = ::VQ::Interface<ComponentApplicationRequests>::Get())
+            {
+                name = application->GetEntityName(EntityId(id));
+            }
+            VQ_Printf("Entity Debug", "EntityId: %llu, Entity Name: %s", static_cast<unsigned long long>(id), name.c_str());
+        }
+
+        ConsoleFunctor<void, false> s_printEntityNameCommand("PrintEntityName",
+            "Parameter: EntityId value, Prints the name of the entity to the console", ConsoleFunctorFlags::DontDuplicate, &PrintEntityName);
 
         SettingsRegistryMergeUtils::CommandsToParse SetAndRemoveOnly()
         {
@@ -99,7 +129,6 @@ namespace VQ
         InitializeLifecyleEvents(*m_registry);
         m_moduleManager = std::make_unique<ModuleManager>();
         InitializeConsole(*m_registry);
-        m_lastTickTime = std::chrono::steady_clock::now();
     }
 
     ComponentApplication::~ComponentApplication()
@@ -112,6 +141,9 @@ namespace VQ
         {
             Destroy();
         }
+        m_commandLineWatcher.Disconnect();
+        m_projectNameWatcher.Disconnect();
+        m_projectPathWatcher.Disconnect();
         if (m_console && ::VQ::Interface<IConsole>::Get() == m_console.get())
         {
             ::VQ::Interface<IConsole>::Unregister(m_console.get());
@@ -147,9 +179,65 @@ namespace VQ
             ::VQ::Interface<SettingsRegistryInterface>::Register(m_registry.get());
         }
         SettingsRegistryMergeUtils::StoreCommandLineToRegistry(*m_registry, m_commandLine);
+        RegisterRegistryWatchers();
         SettingsRegistryMergeUtils::MergeSettingsToRegistry_ZenoUserRegistry(*m_registry, Platform, {}, nullptr);
         SettingsRegistryMergeUtils::MergeSettingsToRegistry_CommandLine(*m_registry, m_commandLine, SetAndRemoveOnly());
         SettingsRegistryMergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(*m_registry);
+    }
+
+    void ComponentApplication::RegisterRegistryWatchers()
+    {
+        using NotifyEventArgs = SettingsRegistryInterface::NotifyEventArgs;
+        using FixedValueString = SettingsRegistryInterface::FixedValueString;
+        SettingsRegistryInterface& registry = *m_registry;
+
+        m_projectPathWatcher = SettingsRegistryInterface::NotifyEventHandler(
+            [&registry, remembered = FixedValueString()](const NotifyEventArgs& args) mutable
+            {
+                if (!SettingsRegistryMergeUtils::IsPathAncestorDescendantOrEqual(ProjectPathKey, args.m_jsonKeyPath))
+                {
+                    return;
+                }
+                FixedValueString projectPath;
+                if (registry.Get(projectPath, ProjectPathKey) &&
+                    IO::PathView(VQStd::string_view(projectPath.data(), projectPath.size()), IO::PosixPathSeparator) !=
+                        IO::PathView(VQStd::string_view(remembered.data(), remembered.size()), IO::PosixPathSeparator))
+                {
+                    remembered = projectPath;
+                    SettingsRegistryMergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(registry);
+                }
+            });
+        registry.RegisterNotifier(m_projectPathWatcher);
+
+        m_projectNameWatcher = SettingsRegistryInterface::NotifyEventHandler(
+            [&registry, remembered = VQStd::string()](const NotifyEventArgs& args) mutable
+            {
+                if (!SettingsRegistryMergeUtils::IsPathAncestorDescendantOrEqual(ProjectNameKey, args.m_jsonKeyPath))
+                {
+                    return;
+                }
+                VQStd::string projectName;
+                if (!registry.Get(projectName, ProjectNameKey) || projectName == remembered)
+                {
+                    return;
+                }
+                VQStd::string key(SpecializationsRootKey);
+                key += '/';
+                registry.Remove(key + remembered);
+                remembered = projectName;
+                registry.Set(key + projectName, true);
+            });
+        registry.RegisterNotifier(m_projectNameWatcher);
+
+        m_commandLineWatcher = SettingsRegistryInterface::NotifyEventHandler(
+            [this](const NotifyEventArgs& args)
+            {
+                if (args.m_jsonKeyPath == CommandLineChangedKey)
+                {
+                    SettingsRegistryMergeUtils::GetCommandLineFromRegistry(*m_registry, m_commandLine);
+                }
+            });
+        registry.RegisterNotifier(m_commandLineWatcher);
     }
 
     void ComponentApplication::InitializeLifecyleEvents(SettingsRegistryInterface& registry)
@@ -292,8 +380,10 @@ namespace VQ
         RegisterCoreComponents();
         Signal("ReflectionManagerAvailable");
         TickBus::AllowFunctionQueuing(true);
+        SystemTickBus::AllowFunctionQueuing(true);
 
         ComponentApplicationBus::Handler::BusConnect();
+        TickRequestBus::Handler::BusConnect();
         OnModulesLoading();
         if (m_startupParameters.m_withStaticModules)
         {
@@ -509,8 +599,11 @@ namespace VQ
 
     void ComponentApplication::Destroy()
     {
+        SystemTickBus::Broadcast(&SystemTickEvents::OnSystemTick);
         TickBus::ExecuteQueuedEvents();
         TickBus::AllowFunctionQueuing(false);
+        SystemTickBus::ExecuteQueuedEvents();
+        SystemTickBus::AllowFunctionQueuing(false);
 
         while (!m_entities.empty())
         {
@@ -528,6 +621,7 @@ namespace VQ
             }
         }
 
+        ScriptSystemRequestBus::Broadcast(&ScriptSystemRequests::GarbageCollect);
         m_moduleManager->DeactivateEntities();
         if (m_systemEntity && m_systemEntity->GetState() == Entity::State::Active)
         {
@@ -548,20 +642,37 @@ namespace VQ
 
         ComponentDescriptorBus::Broadcast(&ComponentDescriptor::ReleaseDescriptor);
         ComponentApplicationBus::Handler::BusDisconnect();
+        TickRequestBus::Handler::BusDisconnect();
         m_descriptor = Descriptor();
         m_started = false;
     }
 
     void ComponentApplication::Tick()
     {
-        const auto now = std::chrono::steady_clock::now();
-        m_deltaTime = std::chrono::duration<float>(now - m_lastTickTime).count();
-        m_lastTickTime = now;
         TickBus::ExecuteQueuedEvents();
-        TickBus::Broadcast(&TickEvents::OnTick, m_deltaTime, ScriptTimePoint());
+        const float deltaTime = static_cast<float>(static_cast<s64>(m_tickTime->AdvanceTickDeltaTimes())) / 1000000.0f;
+        TickBus::Broadcast(&TickEvents::OnTick, deltaTime, GetTimeAtCurrentTick());
+        m_tickTime->ApplyTickRateLimiterIfNeeded();
     }
 
-    void ComponentApplication::TickSystem() {}
+    void ComponentApplication::TickSystem()
+    {
+        SystemTickBus::ExecuteQueuedEvents();
+        const float deltaTime = static_cast<float>(static_cast<s64>(m_systemTickTime->AdvanceTickDeltaTimes())) / 1000000.0f;
+        SystemTickBus::Broadcast(&SystemTickEvents::OnSystemTickDelta, deltaTime);
+        SystemTickBus::Broadcast(&SystemTickEvents::OnSystemTick);
+        m_systemTickTime->ApplyTickRateLimiterIfNeeded();
+    }
+
+    float ComponentApplication::GetTickDeltaTime()
+    {
+        return static_cast<float>(static_cast<s64>(m_tickTime->GetSimulationTickDeltaTimeUs())) / 1000000.0f;
+    }
+
+    ScriptTimePoint ComponentApplication::GetTimeAtCurrentTick()
+    {
+        return ScriptTimePoint(std::chrono::nanoseconds(static_cast<s64>(m_tickTime->GetLastSimulationTickTime()) * 1000));
+    }
 
     void ComponentApplication::RegisterComponentDescriptor(const ComponentDescriptor* descriptor)
     {
@@ -581,22 +692,24 @@ namespace VQ
 
     bool ComponentApplication::AddEntity(Entity* entity)
     {
-        const bool added = m_entities.emplace(entity->GetId(), entity).second;
-        if (added)
+        if (entity == nullptr)
         {
-            m_entityAddedEvent.Signal(entity);
+            VQ_Error("ComponentApplication", false, "Input entity is null, cannot add entity");
+            return false;
         }
-        return added;
+        m_entityAddedEvent.Signal(entity);
+        return m_entities.emplace(entity->GetId(), entity).second;
     }
 
     bool ComponentApplication::RemoveEntity(Entity* entity)
     {
-        if (entity == nullptr || m_entities.erase(entity->GetId()) == 0)
+        if (entity == nullptr)
         {
+            VQ_Error("ComponentApplication", false, "Input entity is null, cannot remove entity");
             return false;
         }
         m_entityRemovedEvent.Signal(entity);
-        return true;
+        return m_entities.erase(entity->GetId()) == 1;
     }
 
     bool ComponentApplication::DeleteEntity(const EntityId& id)
@@ -606,6 +719,7 @@ namespace VQ
         {
             return false;
         }
+        m_entityRemovedEvent.Signal(entity);
         delete entity;
         return true;
     }
@@ -671,7 +785,11 @@ namespace VQ
 
     const char* ComponentApplication::GetExecutableFolder() const
     {
-        m_executableFolder = Utils::GetExecutableDirectory().c_str();
+        m_executableFolder.clear();
+        if (m_registry)
+        {
+            m_registry->Get(m_executableFolder, "/ZENO/Runtime/FilePaths/BinaryFolder");
+        }
         return m_executableFolder.c_str();
     }
 } // namespace VQ
