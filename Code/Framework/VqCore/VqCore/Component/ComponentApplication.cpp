@@ -7,6 +7,7 @@
 #include <VqCore/Math/Sfmt.h>
 #include <VqCore/Module/VqCoreModule.h>
 #include <VqCore/Name/NameDictionary.h>
+#include <VqCore/NativeUI/NativeUIRequests.h>
 #include <VqCore/Script/ScriptSystemBus.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/ReflectionManager.h>
@@ -359,7 +360,12 @@ namespace VQ
                 message += errorText;
             }
         }
+        // The trace always hears of it: a native UI whose dialogs are off shows nothing.
         VQ_Error("ComponentApplication", false, "MORVA Fatal Error: %s\n", message.c_str());
+        if (const NativeUI::NativeUIRequests* nativeUI = ::VQ::Interface<NativeUI::NativeUIRequests>::Get())
+        {
+            nativeUI->DisplayOkDialog("MORVA Fatal Error", message, false);
+        }
     }
 
     void ComponentApplication::CreateCommon()
