@@ -90,6 +90,17 @@ namespace
         VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { RequiresA::RTTI_Type() }; }
     };
 
+    //! Loads the module and activates a system entity, which fails the module's sort.
+    const VQ::ModuleEntity* ActivateWithLonelyModule(VQ::ModuleManager& manager)
+    {
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        systemEntity.Init();
+        systemEntity.Activate();
+        return results[0].GetValue()->GetModuleEntity();
+    }
+
     TEST_F(ModuleManagerTest, QuitInTheSortErrorDialogReturnsTheModuleEntitiesToInit)
     {
         struct QuittingUI : VQ::NativeUI::NativeUISystem
@@ -105,13 +116,9 @@ namespace
         ASSERT_TRUE(VQ::Interface<VQ::NativeUI::NativeUIRequests>::Register(&nativeUI).IsSuccess());
         {
             VQ::ModuleManager manager;
-            const auto results = manager.LoadStaticModules(
-                [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::DescriptorsRegistered);
-            VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
-            systemEntity.Init();
-            systemEntity.Activate();
+            const VQ::ModuleEntity* moduleEntity = ActivateWithLonelyModule(manager);
             EXPECT_TRUE(manager.IsQuitChosen());
-            EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Init);
+            EXPECT_EQ(moduleEntity->GetState(), VQ::Entity::State::Init);
             EXPECT_EQ(nativeUI.m_seen.rfind("Module Manager|Modules Entities cannot be activated.", 0), 0u);
             EXPECT_NE(nativeUI.m_seen.find("\n\nOne or more components that provide required services"), std::string::npos);
         }
@@ -121,14 +128,10 @@ namespace
     TEST_F(ModuleManagerTest, AFailedSortActivatesNothingAndLeavesTheModuleEntitiesActivating)
     {
         VQ::ModuleManager manager;
-        const auto results = manager.LoadStaticModules(
-            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::DescriptorsRegistered);
-        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
-        systemEntity.Init();
-        systemEntity.Activate();
+        const VQ::ModuleEntity* moduleEntity = ActivateWithLonelyModule(manager);
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_EQ(m_trace.Errors()[0].rfind("Module Manager: Modules Entities cannot be activated.\n\nComponent 'RequiresA' is missing", 0), 0u);
-        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Activating);
+        EXPECT_EQ(moduleEntity->GetState(), VQ::Entity::State::Activating);
         EXPECT_FALSE(manager.IsQuitChosen());
         EXPECT_TRUE(ComponentLog() == std::vector<std::string>{ "init RequiresA" });
     }
