@@ -7,13 +7,42 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sched.h>
 #include <string>
+#include <thread>
 
 namespace
 {
     using namespace std::chrono_literals;
+
+    //! The threads of this process as the kernel lists them.
+    std::size_t ProcessThreadCount()
+    {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        {
+            ++count;
+        }
+        return count;
+    }
+
+    //! A detached thread still announces its stop after its function returned;
+    //! the test must not end, and tear the process down, before it is gone.
+    bool WaitForThreadCount(std::size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (ProcessThreadCount() > count)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                return false;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
 
     // What a thread saw of itself; each field is written by the thread before it ends.
     struct ThreadView
@@ -182,11 +211,13 @@ namespace
         second.join();
         EXPECT_TRUE(ran.load());
 
+        const std::size_t threadsBefore = ProcessThreadCount();
         VQStd::semaphore done(0, 32767);
         VQStd::thread detached([&done]() { done.release(1); });
         detached.detach();
         EXPECT_FALSE(detached.joinable());
         EXPECT_TRUE(done.try_acquire_for(5s));
+        EXPECT_TRUE(WaitForThreadCount(threadsBefore));
         EXPECT_EQ(trace.Messages("assert").size(), 2u);
     }
 
