@@ -157,6 +157,11 @@ namespace
         FileRequestPtr read = m_streamer->Read(path, shortAllocator, 100);
         EXPECT_EQ(QueueAndWait(read), Status::Failed);
         EXPECT_EQ(shortAllocator.m_allocations, 0);
+        // The scheduler recycles the last request, and unlocks its allocator,
+        // after the test lets go of it: stop the streamer while the allocators live.
+        read = nullptr;
+        m_streamer.reset();
+        EXPECT_EQ(shortAllocator.m_locks, 0);
     }
 
     TEST_F(StreamerTest, SuspendedStreamerHoldsRequestsAndCancelRunsFirst)
