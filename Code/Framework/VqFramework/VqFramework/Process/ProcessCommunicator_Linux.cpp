@@ -1,5 +1,7 @@
 #include <VqFramework/Process/ProcessCommunicator_Linux.h>
 
+#include <VqFramework/Process/ProcessDescriptors_Linux.h>
+
 #include <VqCore/Debug/Report.h>
 
 #include <cerrno>
@@ -27,15 +29,6 @@ namespace VqFramework
                 return false;
             }
             return !(fcntl(handle->GetHandle(), F_GETFD) == -1 && errno == EBADF);
-        }
-
-        void CloseDescriptor(int& descriptor)
-        {
-            if (descriptor != -1)
-            {
-                close(descriptor);
-                descriptor = -1;
-            }
         }
 
         bool HandleIsValid(const StdProcessCommunicatorHandle& handle)
@@ -74,8 +67,8 @@ namespace VqFramework
 
     void CommunicatorHandleImpl::Close()
     {
-        CloseDescriptor(m_fileDescriptor);
-        CloseDescriptor(m_epollDescriptor);
+        Internal::CloseFileDescriptor(m_fileDescriptor);
+        Internal::CloseFileDescriptor(m_epollDescriptor);
     }
 
     VQ::u32 StdInOutCommunication::PeekHandle(StdProcessCommunicatorHandle& handle)
@@ -175,7 +168,7 @@ namespace VqFramework
 
     StdInOutProcessCommunicatorData::~StdInOutProcessCommunicatorData()
     {
-        CloseDescriptor(m_stdOutErrEpollHandle);
+        Internal::CloseFileDescriptor(m_stdOutErrEpollHandle);
     }
 
     StdInOutProcessCommunicator::StdInOutProcessCommunicator()
@@ -275,9 +268,7 @@ namespace VqFramework
 
         auto fail = [this, processData]()
         {
-            CloseDescriptor(processData->m_stdInFileDescriptor);
-            CloseDescriptor(processData->m_stdOutFileDescriptor);
-            CloseDescriptor(processData->m_stdErrFileDescriptor);
+            Internal::CloseChildDescriptors(*processData);
             CloseAllHandles();
             return false;
         };

@@ -1,5 +1,7 @@
 #include <VqFramework/Process/ProcessLauncher.h>
 
+#include <VqFramework/Process/ProcessDescriptors_Linux.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
 
@@ -12,6 +14,25 @@
 #include <unistd.h>
 
 extern char** environ;
+
+namespace VqFramework::Internal
+{
+    void CloseFileDescriptor(int& descriptor)
+    {
+        if (descriptor != -1)
+        {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
+
+    void CloseChildDescriptors(ProcessData& processData)
+    {
+        CloseFileDescriptor(processData.m_stdInFileDescriptor);
+        CloseFileDescriptor(processData.m_stdOutFileDescriptor);
+        CloseFileDescriptor(processData.m_stdErrFileDescriptor);
+    }
+} // namespace VqFramework::Internal
 
 namespace VqFramework::ProcessLauncher
 {
@@ -28,15 +49,6 @@ namespace VqFramework::ProcessLauncher
             }
             pointers.push_back(nullptr);
             return pointers;
-        }
-
-        void CloseDescriptor(int& descriptor)
-        {
-            if (descriptor != -1)
-            {
-                close(descriptor);
-                descriptor = -1;
-            }
         }
 
         //! Runs in the forked child: only async-signal-safe calls until exec.
@@ -136,9 +148,7 @@ namespace VqFramework::ProcessLauncher
             RunChild(processLaunchInfo, processData, parentId, statusPipe[1], argv.data(), envp);
         }
 
-        CloseDescriptor(processData.m_stdInFileDescriptor);
-        CloseDescriptor(processData.m_stdOutFileDescriptor);
-        CloseDescriptor(processData.m_stdErrFileDescriptor);
+        Internal::CloseChildDescriptors(processData);
         close(statusPipe[1]);
         if (childId > 0)
         {
@@ -182,9 +192,7 @@ namespace VqFramework::ProcessLauncher
     {
         ProcessData processData;
         const bool launched = LaunchProcess(processLaunchInfo, processData);
-        CloseDescriptor(processData.m_stdInFileDescriptor);
-        CloseDescriptor(processData.m_stdOutFileDescriptor);
-        CloseDescriptor(processData.m_stdErrFileDescriptor);
+        Internal::CloseChildDescriptors(processData);
         return launched;
     }
 

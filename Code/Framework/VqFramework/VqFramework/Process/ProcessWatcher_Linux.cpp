@@ -1,6 +1,7 @@
 #include <VqFramework/Process/ProcessWatcher.h>
 
 #include <VqFramework/Process/ProcessCommunicator_Linux.h>
+#include <VqFramework/Process/ProcessDescriptors_Linux.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -13,18 +14,6 @@ namespace VqFramework
 {
     namespace
     {
-        void CloseChildDescriptors(ProcessData& data)
-        {
-            for (int* descriptor : { &data.m_stdInFileDescriptor, &data.m_stdOutFileDescriptor, &data.m_stdErrFileDescriptor })
-            {
-                if (*descriptor != -1)
-                {
-                    close(*descriptor);
-                    *descriptor = -1;
-                }
-            }
-        }
-
         bool Verbose()
         {
             return VQ::Debug::ITrace::Instance().GetTraceLogLevel() > 2;
@@ -52,7 +41,7 @@ namespace VqFramework
         delete m_communicator;
         if (m_pWatcherData)
         {
-            CloseChildDescriptors(*m_pWatcherData);
+            Internal::CloseChildDescriptors(*m_pWatcherData);
             delete m_pWatcherData;
         }
     }
