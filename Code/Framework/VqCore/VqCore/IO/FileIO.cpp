@@ -49,7 +49,7 @@ namespace VQ::IO
             *slot = instance;
         }
 
-        bool MatchFrom(const char* name, const char* nameEnd, const char* filter, const char* filterEnd)
+        bool MatchFrom(const char* name, const char* nameEnd, const char* filter, const char* filterEnd, bool caseSensitive)
         {
             while (filter != filterEnd)
             {
@@ -65,7 +65,7 @@ namespace VQ::IO
                     }
                     for (const char* tryAt = nameEnd; tryAt >= name; --tryAt)
                     {
-                        if (MatchFrom(tryAt, nameEnd, filter, filterEnd))
+                        if (MatchFrom(tryAt, nameEnd, filter, filterEnd, caseSensitive))
                         {
                             return true;
                         }
@@ -76,7 +76,9 @@ namespace VQ::IO
                 {
                     return false;
                 }
-                if (*filter != '?' && std::tolower(static_cast<unsigned char>(*filter)) != std::tolower(static_cast<unsigned char>(*name)))
+                const bool same = caseSensitive ? *filter == *name
+                                                : std::tolower(static_cast<unsigned char>(*filter)) == std::tolower(static_cast<unsigned char>(*name));
+                if (*filter != '?' && !same)
                 {
                     return false;
                 }
@@ -113,9 +115,9 @@ namespace VQ::IO
         }
     }
 
-    bool NameMatchesFilter(VQStd::string_view name, VQStd::string_view filter)
+    bool NameMatchesFilter(VQStd::string_view name, VQStd::string_view filter, bool caseSensitive)
     {
-        return MatchFrom(name.data(), name.data() + name.size(), filter.data(), filter.data() + filter.size());
+        return MatchFrom(name.data(), name.data() + name.size(), filter.data(), filter.data() + filter.size(), caseSensitive);
     }
 
     FileIOBase* FileIOBase::GetInstance()

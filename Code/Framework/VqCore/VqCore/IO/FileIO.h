@@ -52,8 +52,8 @@ namespace VQ::IO
     SeekType GetSeekTypeFromFSeekMode(int whence);
     int GetFSeekModeFromSeekType(SeekType type);
 
-    //! Whole-name wildcard match ignoring case: '?' is one character, '*' any run.
-    bool NameMatchesFilter(VQStd::string_view name, VQStd::string_view filter);
+    //! Whole-name wildcard match, ignoring case unless asked: '?' is one character, '*' any run.
+    bool NameMatchesFilter(VQStd::string_view name, VQStd::string_view filter, bool caseSensitive = false);
 
     class FileIOBase
     {
