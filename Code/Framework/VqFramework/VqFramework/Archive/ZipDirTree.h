@@ -48,6 +48,11 @@ namespace VQ::IO::ZipDir
         ErrorEnum RemoveDir(VQStd::string_view name);
         void RemoveAll();
         void Clear() { RemoveAll(); }
+        void Swap(FileEntryTree& other)
+        {
+            m_mapDirs.swap(other.m_mapDirs);
+            m_mapFiles.swap(other.m_mapFiles);
+        }
 
         u32 NumFilesTotal() const;
         //! This folder and every folder below it.
