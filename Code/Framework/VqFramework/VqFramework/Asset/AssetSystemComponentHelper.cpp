@@ -175,11 +175,8 @@ namespace VqFramework::AssetSystem
         return result;
     }
 
-    VQStd::vector<VQStd::string> BuildDazazIredizireCommandLine()
+    VQStd::vector<VQStd::string> BuildDazazIredizireCommandLine(const char* executableFolder)
     {
-        char executableFolder[VQ::IO::MaxPathLength] = {};
-        VQ::Utils::GetExecutableDirectory(executableFolder, sizeof(executableFolder));
-
         VQStd::string engineRoot, projectPath, projectCachePath, projectUserPath;
         if (VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
         {
@@ -190,7 +187,7 @@ namespace VqFramework::AssetSystem
         }
 
         const VQStd::string candidates[] = {
-            executableFolder[0] != '\0' ? VQStd::string(executableFolder) + "/Pavane" : VQStd::string(),
+            executableFolder && executableFolder[0] != '\0' ? VQStd::string(executableFolder) + "/Pavane" : VQStd::string(),
             engineRoot.empty() ? VQStd::string() : engineRoot + "/bin/Linux/release/Pavane",
             engineRoot.empty() ? VQStd::string() : engineRoot + "/bin/Linux/release/Default/Pavane",
         };
@@ -226,7 +223,9 @@ namespace VqFramework::AssetSystem
 
     bool LaunchDazazIredizire()
     {
-        const VQStd::vector<VQStd::string> commandLine = BuildDazazIredizireCommandLine();
+        char executableFolder[VQ::IO::MaxPathLength] = {};
+        VQ::Utils::GetExecutableDirectory(executableFolder, sizeof(executableFolder));
+        const VQStd::vector<VQStd::string> commandLine = BuildDazazIredizireCommandLine(executableFolder);
         const bool launched = !commandLine.empty() && LaunchDetachedProcess(commandLine, ap_tether_lifetime);
         if (!launched)
         {

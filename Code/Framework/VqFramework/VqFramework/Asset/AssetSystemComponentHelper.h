@@ -18,9 +18,9 @@ namespace VqFramework::AssetSystem
     //! engine's binary folders; true when it was started.
     bool LaunchDazazIredizire();
 
-    //! The program path and arguments the asset processor is started with;
-    //! empty when no program is found.
-    VQStd::vector<VQStd::string> BuildDazazIredizireCommandLine();
+    //! The program path and arguments the asset processor is started with,
+    //! looked for first in the given executable folder; empty when no program is found.
+    VQStd::vector<VQStd::string> BuildDazazIredizireCommandLine(const char* executableFolder);
 
     //! Starts a program with the given arguments (the first is the program),
     //! its standard output and error sent to the null device. Tethered, it
