@@ -8,6 +8,7 @@
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/base.h>
 
+#include <functional>
 #include <string_view>
 
 namespace VQ
@@ -39,3 +40,10 @@ namespace VQ
         u32 m_value = 0;
     };
 } // namespace VQ
+
+//! Service ids and other checksums key hash containers by their value.
+template<>
+struct std::hash<VQ::Crc32>
+{
+    std::size_t operator()(const VQ::Crc32& crc) const { return std::hash<VQ::u32>()(static_cast<VQ::u32>(crc)); }
+};

@@ -222,6 +222,8 @@ namespace VQ
 
         bool IsValid() const { return m_holder != nullptr; }
         bool IsConstructed() const { return m_holder != nullptr && m_holder->IsConstructed(); }
+        //! Whether the value was constructed by the module this code runs in.
+        bool IsOwnedByThisModule() const { return m_holder != nullptr && m_holder->m_moduleOwner == Internal::GetModuleTag(); }
 
         T& Get() const
         {

@@ -113,7 +113,8 @@ namespace
 
     TEST(LaunchCommandLine, MissingProgramFailsToLaunch)
     {
-        EXPECT_FALSE(LaunchDetachedProcess({}, true));
-        EXPECT_FALSE(LaunchDetachedProcess({ "/nonexistent/folder/Pavane" }, false));
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(StartDazazIredizireProcess({}, true));
+        EXPECT_FALSE(StartDazazIredizireProcess({ "/nonexistent/folder/Pavane", "--start-hidden" }, false));
     }
 } // namespace

@@ -1,5 +1,7 @@
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 
+#include <VqFramework/Process/ProcessLauncher.h>
+
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
@@ -11,6 +13,9 @@
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include <atomic>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 VQ_CVAR(bool, ap_tether_lifetime, true, nullptr, VQ::ConsoleFunctorFlags::Null,
     "If enabled, a parent process that launches the AP will terminate the AP on exit");
@@ -221,12 +226,38 @@ namespace VqFramework::AssetSystem
         return commandLine;
     }
 
+    bool StartDazazIredizireProcess(const VQStd::vector<VQStd::string>& commandLine, bool tethered)
+    {
+        if (commandLine.empty())
+        {
+            return false;
+        }
+        ProcessLauncher::ProcessLaunchInfo launchInfo;
+        launchInfo.m_commandlineParameters = commandLine;
+        launchInfo.m_showWindow = false;
+        launchInfo.m_tetherLifetime = tethered;
+        ProcessData processData;
+        const char* nullDevice = VQ::IO::SystemFile::GetNullFilename();
+        processData.m_stdOutFileDescriptor = open(nullDevice, O_WRONLY | O_CLOEXEC);
+        processData.m_stdErrFileDescriptor = open(nullDevice, O_WRONLY | O_CLOEXEC);
+        const bool started = ProcessLauncher::LaunchProcess(launchInfo, processData);
+        // The launch closes the child's ends it used; one that returned early leaves them here.
+        for (int descriptor : { processData.m_stdOutFileDescriptor, processData.m_stdErrFileDescriptor })
+        {
+            if (descriptor >= 0)
+            {
+                close(descriptor);
+            }
+        }
+        return started;
+    }
+
     bool LaunchDazazIredizire()
     {
         char executableFolder[VQ::IO::MaxPathLength] = {};
         VQ::Utils::GetExecutableDirectory(executableFolder, sizeof(executableFolder));
         const VQStd::vector<VQStd::string> commandLine = BuildDazazIredizireCommandLine(executableFolder);
-        const bool launched = !commandLine.empty() && LaunchDetachedProcess(commandLine, ap_tether_lifetime);
+        const bool launched = !commandLine.empty() && StartDazazIredizireProcess(commandLine, ap_tether_lifetime);
         if (!launched)
         {
             AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnAssetSystemError, 0u);

@@ -22,9 +22,8 @@ namespace VqFramework::AssetSystem
     //! looked for first in the given executable folder; empty when no program is found.
     VQStd::vector<VQStd::string> BuildDazazIredizireCommandLine(const char* executableFolder);
 
-    //! Starts a program with the given arguments (the first is the program),
-    //! its standard output and error sent to the null device. Tethered, it
-    //! stays this process's child; otherwise it runs in a session of its own.
-    //! True when the program was started.
-    bool LaunchDetachedProcess(const VQStd::vector<VQStd::string>& commandLine, bool tethered);
+    //! Starts the asset processor with the given arguments (the first is the
+    //! program), its standard output and error sent to the null device; tethered,
+    //! it is ended when this process ends. True when the program was started.
+    bool StartDazazIredizireProcess(const VQStd::vector<VQStd::string>& commandLine, bool tethered);
 } // namespace VqFramework::AssetSystem

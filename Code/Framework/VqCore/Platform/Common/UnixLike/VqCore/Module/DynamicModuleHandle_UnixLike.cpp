@@ -116,11 +116,16 @@ namespace VQ
         // Otherwise the dynamic loader searches its own folders when the library is opened.
     }
 
+    std::unique_ptr<DynamicModuleHandle> DynamicModuleHandle::Create(const char* fullFileName, bool correctModuleName)
+    {
+        return std::make_unique<DynamicModuleHandleUnixLike>(fullFileName, correctModuleName);
+    }
+
     DynamicModuleHandleUnixLike::~DynamicModuleHandleUnixLike()
     {
         if (IsOpen())
         {
-            CloseLibrary();
+            Unload();
         }
     }
 

@@ -1,0 +1,211 @@
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityBus.h>
+#include <VqCore/Component/NamedEntityId.h>
+
+#include "Common/RecordingTrace.h"
+#include "ComponentTestTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqTest;
+    using State = VQ::Entity::State;
+
+    class EntityTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { ComponentLog().clear(); }
+
+        RecordingTrace m_trace;
+        TestDescriptors m_descriptors;
+    };
+
+    struct StateRecorder
+    {
+        explicit StateRecorder(VQ::Entity& entity)
+            : m_handler([this](State from, State to) { m_changes.emplace_back(from, to); })
+        {
+            entity.AddStateEventHandler(m_handler);
+        }
+        VQ::Entity::EntityStateEvent::Handler m_handler;
+        std::vector<std::pair<State, State>> m_changes;
+    };
+
+    struct SystemEvents : VQ::EntitySystemBus::Handler
+    {
+        SystemEvents() { BusConnect(); }
+        ~SystemEvents() override { BusDisconnect(); }
+        void OnEntityInitialized(const VQ::EntityId&) override { m_log.push_back("initialized"); }
+        void OnEntityActivated(const VQ::EntityId&) override { m_log.push_back("activated"); }
+        void OnEntityDeactivated(const VQ::EntityId&) override { m_log.push_back("deactivated"); }
+        void OnEntityDestruction(const VQ::EntityId&) override { m_log.push_back("destruction"); }
+        void OnEntityDestroyed(const VQ::EntityId&) override { m_log.push_back("destroyed"); }
+        void OnEntityNameChanged(const VQ::EntityId&, const VQStd::string& name) override { m_log.push_back("name " + std::string(name)); }
+        std::vector<std::string> m_log;
+    };
+
+    TEST_F(EntityTest, IdsShareTheSignatureAndCountUpByTheUpperHalf)
+    {
+        const VQ::EntityId first = VQ::Entity::MakeId();
+        const VQ::EntityId second = VQ::Entity::MakeId();
+        EXPECT_EQ(static_cast<VQ::u64>(second) - static_cast<VQ::u64>(first), 1ull << 32);
+        EXPECT_EQ(static_cast<VQ::u64>(first) & 0xFFFFFFFFull, VQ::Entity::GetProcessSignature());
+
+        VQ::Entity named(VQ::EntityId(5));
+        EXPECT_EQ(named.GetName(), "5");
+        named.SetName("");
+        EXPECT_EQ(named.GetName(), "");
+        named.SetId(VQ::EntityId(VQ::SystemEntityId));
+        EXPECT_EQ(static_cast<VQ::u64>(named.GetId()), 5u);
+        EXPECT_TRUE(m_trace.Saw("You may not set the ID of an entity to the system entity ID."));
+    }
+
+    TEST_F(EntityTest, WalksThroughItsStatesWithNotificationsAndComponentsInDependencyOrder)
+    {
+        SystemEvents events;
+        auto* entity = new VQ::Entity("walker");
+        StateRecorder states(*entity);
+        auto* needsA = new RequiresA();
+        entity->AddComponent(needsA);
+        entity->AddComponent(nullptr); // refused, reported
+        entity->AddComponent(new ProvidesA());
+        EXPECT_TRUE(m_trace.Saw("Invalid component!"));
+
+        entity->Init();
+        entity->Activate();
+        EXPECT_EQ(entity->GetState(), State::Active);
+        EXPECT_EQ(entity->GetComponents().front()->RTTI_GetTypeName(), std::string("ProvidesA"));
+        entity->SetName("renamed");
+
+        PlainFirst refused;
+        EXPECT_FALSE(entity->AddComponent(&refused));
+        EXPECT_EQ(refused.GetEntity(), nullptr);
+        entity->Deactivate();
+        entity->Activate(); // no new sort: the order is kept
+        delete entity; // deactivates first
+
+        EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init RequiresA", "init ProvidesA", "activate ProvidesA", "activate RequiresA",
+                                      "deactivate RequiresA", "deactivate ProvidesA", "activate ProvidesA", "activate RequiresA",
+                                      "deactivate RequiresA", "deactivate ProvidesA" }));
+        EXPECT_EQ(events.m_log, (std::vector<std::string>{ "initialized", "activated", "name renamed", "deactivated", "activated",
+                                    "deactivated", "destruction", "destroyed" }));
+        const std::vector<std::pair<State, State>> expected = { { State::Constructed, State::Initializing },
+            { State::Initializing, State::Init }, { State::Init, State::Activating }, { State::Activating, State::Active },
+            { State::Active, State::Deactivating }, { State::Deactivating, State::Init }, { State::Init, State::Activating },
+            { State::Activating, State::Active }, { State::Active, State::Deactivating }, { State::Deactivating, State::Init },
+            { State::Init, State::Destroying }, { State::Destroying, State::Destroyed } };
+        EXPECT_EQ(states.m_changes, expected);
+    }
+
+    TEST_F(EntityTest, AFailedSortLeavesTheEntityInInitAndTriesAgainNextTime)
+    {
+        VQ::Entity entity("broken");
+        entity.AddComponent(new RequiresA());
+        entity.Init();
+        entity.Activate();
+        EXPECT_EQ(entity.GetState(), State::Init);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_NE(m_trace.Errors()[0].find("Entity: Entity 'broken' ["), std::string::npos);
+        EXPECT_NE(m_trace.Errors()[0].find("cannot be activated. Component 'RequiresA' is missing"), std::string::npos);
+
+        entity.AddComponent(new ProvidesA());
+        entity.Activate();
+        EXPECT_EQ(entity.GetState(), State::Active);
+        EXPECT_EQ(entity.EvaluateDependencies(), VQ::Entity::DependencySortResult::Success);
+    }
+
+    TEST_F(EntityTest, ComponentsGetIdsOnAttachAndLoseThemOnDetach)
+    {
+        VQ::Entity entity(VQ::EntityId(VQ::SystemEntityId), "system");
+        PlainFirst detached;
+        EXPECT_EQ(static_cast<VQ::u64>(detached.GetEntityId()), VQ::InvalidEntityId);
+        EXPECT_EQ(detached.GetNamedEntityId().ToString(), "<Unknown> [4294967295]");
+        EXPECT_EQ(m_trace.Warnings().size(), 2u);
+
+        auto* first = new PlainFirst();
+        auto* second = new PlainSecond();
+        entity.AddComponent(first);
+        const VQ::ComponentId id = first->GetId();
+        EXPECT_NE(id, VQ::InvalidComponentId);
+        first->SetEntity(&entity);
+        EXPECT_EQ(first->GetId(), id);
+
+        second->SetTestId(id);
+        entity.AddComponent(second);
+        EXPECT_NE(second->GetId(), id) << "a clashing id is drawn again";
+
+        auto* replacement = new ProvidesA();
+        ASSERT_TRUE(entity.SwapComponents(first, replacement));
+        EXPECT_EQ(replacement->GetId(), id);
+        EXPECT_EQ(entity.GetComponents().front(), replacement);
+        EXPECT_EQ(first->GetId(), VQ::InvalidComponentId);
+        EXPECT_EQ(first->GetEntity(), nullptr);
+        delete first;
+
+        EXPECT_TRUE(entity.RemoveComponent(second));
+        EXPECT_EQ(second->GetId(), VQ::InvalidComponentId);
+        delete second;
+        EXPECT_EQ(entity.GetComponents().size(), 1u);
+    }
+
+    TEST_F(EntityTest, ReadinessToAddAndRemoveFollowsTheServices)
+    {
+        VQ::Entity entity("ready");
+        auto* provider = new ProvidesA();
+        entity.AddComponent(provider);
+        entity.AddComponent(new Singleton());
+
+        Services missing;
+        VQ::Entity::ComponentArrayType incompatible;
+        EXPECT_TRUE(entity.IsComponentReadyToAdd(RequiresA::RTTI_Type()));
+        EXPECT_FALSE(entity.IsComponentReadyToAdd(RequiresBProvidesC::RTTI_Type(), nullptr, &missing));
+        EXPECT_EQ(missing, (Services{ VQ::Crc32("B") }));
+        EXPECT_FALSE(entity.IsComponentReadyToAdd(ExcludesA::RTTI_Type(), nullptr, nullptr, &incompatible));
+        EXPECT_EQ(incompatible, (VQ::Entity::ComponentArrayType{ provider }));
+        EXPECT_FALSE(entity.IsComponentReadyToAdd(Singleton::RTTI_Type()));
+        EXPECT_FALSE(entity.IsComponentReadyToAdd(Undescribed::RTTI_Type()));
+        EXPECT_EQ(entity.CreateComponentIfReady(Singleton::RTTI_Type()), nullptr);
+
+        auto* dependent = entity.CreateComponent<RequiresA>();
+        ASSERT_NE(dependent, nullptr);
+        VQ::Entity::ComponentArrayType blockers;
+        EXPECT_FALSE(entity.IsComponentReadyToRemove(provider, &blockers));
+        EXPECT_EQ(blockers, (VQ::Entity::ComponentArrayType{ dependent }));
+        entity.AddComponent(new DuplicateProvider()); // a second provider of A
+        EXPECT_TRUE(entity.IsComponentReadyToRemove(provider));
+        EXPECT_TRUE(entity.IsComponentReadyToRemove(dependent));
+    }
+
+    TEST_F(EntityTest, ConfigurationIsRefusedOnceActiveAndByComponentsWithoutSupport)
+    {
+        VQ::Entity entity("configured");
+        auto* component = new PlainFirst();
+        entity.AddComponent(component);
+        VQ::ComponentConfig config;
+        EXPECT_FALSE(component->SetConfiguration(config));
+        EXPECT_EQ(m_trace.Warnings().size(), 2u); // not implemented, then incompatible
+        entity.Init();
+        entity.Activate();
+        m_trace.Clear();
+        EXPECT_FALSE(component->SetConfiguration(config));
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "System: Component cannot be configured while activated!" }));
+    }
+
+    TEST_F(EntityTest, DescriptorsAreMadeOnceAndDuplicateTypeIdsAreRefused)
+    {
+        EXPECT_EQ(ProvidesA::CreateDescriptor(), ProvidesA::CreateDescriptor());
+        Services services;
+        VQ::FindComponentDescriptor(PlainFirst::RTTI_Type())->GetProvidedServices(services, nullptr);
+        EXPECT_TRUE(services.empty());
+
+        class Impostor : public RecordingComponent
+        {
+        public:
+            VQ_COMPONENT(Impostor, "{10000000-0000-4000-8000-00000000000A}", RecordingComponent)
+        };
+        EXPECT_EQ(Impostor::CreateDescriptor(), nullptr);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_NE(m_trace.Errors()[0].find("Two different components have the same UUID"), std::string::npos);
+    }
+} // namespace

@@ -1,0 +1,135 @@
+#include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Module/ModuleManager.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include "Common/RecordingTrace.h"
+#include "Component/ComponentTestTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqTest;
+
+    //! Needs ProvidesA and RequiresA; registers the descriptor of a third type it does not ask for.
+    class ServiceModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(ServiceModule, "{7A000000-0000-4000-8000-000000000001}", VQ::Module)
+
+        ServiceModule()
+        {
+            m_descriptors = { RequiresA::CreateDescriptor(), nullptr, ProvidesA::CreateDescriptor(), PlainFirst::CreateDescriptor() };
+        }
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override
+        {
+            return { RequiresA::RTTI_Type(), ProvidesA::RTTI_Type() };
+        }
+    };
+
+    //! Asks for a type nobody describes.
+    class BrokenModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(BrokenModule, "{7A000000-0000-4000-8000-000000000002}", VQ::Module)
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { Undescribed::RTTI_Type() }; }
+    };
+
+    class ModuleManagerTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { ComponentLog().clear(); }
+
+        RecordingTrace m_trace;
+    };
+
+    TEST_F(ModuleManagerTest, StaticModulesActivateWithTheSystemEntityInDependencyOrderAndGoDownInReverse)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules = { new ServiceModule(), nullptr, new BrokenModule() }; },
+            VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(m_trace.Warnings().size(), 2u); // the null module and the null descriptor
+        EXPECT_EQ(results[0].GetValue()->GetDebugName(), "module");
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity(), nullptr);
+
+        {
+            VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+            systemEntity.Init();
+            systemEntity.Activate(); // the manager hears of it and activates the modules
+
+            const VQ::ModuleEntity* moduleEntity = results[0].GetValue()->GetModuleEntity();
+            ASSERT_NE(moduleEntity, nullptr);
+            EXPECT_EQ(moduleEntity->GetName(), "module");
+            EXPECT_EQ(moduleEntity->GetState(), VQ::Entity::State::Active);
+            EXPECT_EQ(moduleEntity->m_moduleClassId, ServiceModule::RTTI_Type());
+            EXPECT_EQ(moduleEntity->GetComponents().size(), 2u) << "only the required system components";
+            EXPECT_NE(m_trace.Warnings().back().find("Failed to find Required System Component of type"), std::string::npos);
+            EXPECT_EQ(manager.GetModuleSystemComponents().size(), 2u);
+
+            manager.DeactivateEntities();
+            EXPECT_EQ(moduleEntity->GetState(), VQ::Entity::State::Init);
+            EXPECT_TRUE(manager.GetModuleSystemComponents().empty());
+        }
+        EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init RequiresA", "init ProvidesA", "activate ProvidesA", "activate RequiresA",
+                                      "deactivate RequiresA", "deactivate ProvidesA" }));
+
+        int visited = 0;
+        manager.EnumerateModules([&visited](const VQ::ModuleData&) { return ++visited < 1; });
+        EXPECT_EQ(visited, 1) << "a false answer stops the walk";
+    }
+
+    TEST_F(ModuleManagerTest, AFailedSortActivatesNothingAndLeavesTheModuleEntitiesActivating)
+    {
+        class LonelyModule : public VQ::Module
+        {
+        public:
+            VQ_RTTI(LonelyModule, "{7A000000-0000-4000-8000-000000000003}", VQ::Module)
+            LonelyModule() { m_descriptors = { RequiresA::CreateDescriptor() }; }
+            VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { RequiresA::RTTI_Type() }; }
+        };
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        systemEntity.Init();
+        systemEntity.Activate();
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0].rfind("Module Manager: Modules Entities cannot be activated.\n\nComponent 'RequiresA' is missing", 0), 0u);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Activating);
+        EXPECT_FALSE(manager.IsQuitChosen());
+        EXPECT_TRUE(ComponentLog() == std::vector<std::string>{ "init RequiresA" });
+    }
+
+    TEST_F(ModuleManagerTest, AMissingLibraryIsReportedAndForgotten)
+    {
+        VQ::ModuleManager manager;
+        std::vector<std::string> loading;
+        VQ::ModuleManagerRequests::ModuleLoadingEvent::Handler watcher([&loading](VQStd::string_view path) { loading.emplace_back(path); });
+        watcher.Connect(manager.m_moduleLoadingEvent);
+
+        const auto outcome = manager.LoadDynamicModule("NoSuchModuleAnywhere", VQ::ModuleInitializationSteps::DescriptorsRegistered, true);
+        ASSERT_FALSE(outcome.IsSuccess());
+        EXPECT_EQ(outcome.GetError().rfind("Failed to load dynamic library at path \"", 0), 0u);
+        EXPECT_NE(outcome.GetError().find("libNoSuchModuleAnywhere.so"), std::string::npos);
+        EXPECT_EQ(loading, std::vector<std::string>{ "NoSuchModuleAnywhere" });
+        EXPECT_FALSE(manager.IsModuleLoaded("NoSuchModuleAnywhere"));
+        int held = 0;
+        manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
+        EXPECT_EQ(held, 0);
+
+        const auto nothing = manager.LoadDynamicModule("NoSuchModuleAnywhere", VQ::ModuleInitializationSteps::Nothing, false);
+        ASSERT_TRUE(nothing.IsSuccess()) << "no step asked, none fails";
+        EXPECT_TRUE(manager.IsModuleLoaded("NoSuchModuleAnywhere"));
+    }
+
+    TEST_F(ModuleManagerTest, AnUnreflectedDescriptorIsNotSelectedByTags)
+    {
+        VQ::SerializeContext context;
+        VQ::ComponentDescriptor* descriptor = PlainFirst::CreateDescriptor();
+        EXPECT_FALSE(VQ::ShouldUseSystemComponent(*descriptor, { VQ::Crc32("game") }, context));
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "Module Manager: Component type PlainFirst not reflected to SerializeContext!" }));
+        descriptor->ReleaseDescriptor();
+    }
+} // namespace

@@ -1,0 +1,456 @@
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityBus.h>
+#include <VqCore/Component/TransformBus.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Module/Environment.h>
+#include <VqCore/Platform/Platform.h>
+#include <VqCore/std/time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace VQ
+{
+    namespace
+    {
+        constexpr u32 EntityIdCounterVariableId = 0xBE691C64;
+        constexpr u32 ProcessSignatureVariableId = 0x47681763;
+
+        ComponentApplicationRequests* GetApplication()
+        {
+            return Interface<ComponentApplicationRequests>::Get();
+        }
+
+        unsigned long long AsUll(const EntityId& id)
+        {
+            return static_cast<unsigned long long>(static_cast<u64>(id));
+        }
+    } // namespace
+
+    Entity::Entity(VQStd::string_view name)
+        : Entity(MakeId(), name)
+    {
+    }
+
+    Entity::Entity(const EntityId& id, VQStd::string_view name)
+        : m_id(id)
+        , m_name(name)
+    {
+        if (m_name.empty())
+        {
+            char text[32];
+            std::snprintf(text, sizeof(text), "%llu", AsUll(id));
+            m_name = text;
+        }
+    }
+
+    Entity::~Entity()
+    {
+        if (m_state == State::Initializing || m_state == State::Activating || m_state == State::Deactivating)
+        {
+            VQ_Assert(false, "Unsafe to delete an entity during its state transition.");
+        }
+        if (m_state == State::Active)
+        {
+            Deactivate();
+        }
+
+        // The stored state stays as it is: destruction is only announced.
+        const bool announce = m_state == State::Init;
+        if (announce)
+        {
+            EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityDestruction, m_id);
+            EntityBus::Event(m_id, &EntityEvents::OnEntityDestruction, m_id);
+            if (ComponentApplicationRequests* application = GetApplication())
+            {
+                application->RemoveEntity(this);
+            }
+            m_stateEvent.Signal(State::Init, State::Destroying);
+        }
+
+        // Each component's destructor leaves the list through RemoveComponent,
+        // which refuses outside Constructed and Init; detach them here so that
+        // the walk does not depend on that.
+        ComponentArrayType components;
+        components.swap(m_components);
+        for (auto it = components.rbegin(); it != components.rend(); ++it)
+        {
+            if (Component* component = *it)
+            {
+                component->SetEntity(nullptr);
+                delete component;
+            }
+        }
+
+        if (announce)
+        {
+            EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityDestroyed, m_id);
+            EntityBus::Event(m_id, &EntityEvents::OnEntityDestroyed, m_id);
+            m_stateEvent.Signal(State::Destroying, State::Destroyed);
+        }
+    }
+
+    EntityId Entity::MakeId()
+    {
+        static EnvironmentVariable<std::atomic<u32>> s_counter =
+            Environment::CreateVariable<std::atomic<u32>>(EntityIdCounterVariableId, 1u);
+        const u32 count = s_counter->fetch_add(1, std::memory_order_relaxed);
+        return EntityId((u64(count) << 32) | u64(GetProcessSignature()));
+    }
+
+    u32 Entity::GetProcessSignature()
+    {
+        static EnvironmentVariable<u32> s_signature = []
+        {
+            EnvironmentVariable<u32> found = Environment::FindVariable<u32>(ProcessSignatureVariableId);
+            if (found.IsConstructed())
+            {
+                return found;
+            }
+            unsigned char record[16];
+            const u32 machineId = static_cast<u32>(Platform::GetLocalMachineId());
+            const u32 processId = static_cast<u32>(Platform::GetCurrentProcessId());
+            const u64 timeMs = static_cast<u64>(VQStd::GetTimeUTCMilliSecond());
+            for (int i = 0; i < 4; ++i)
+            {
+                record[i] = static_cast<unsigned char>(machineId >> (8 * i));
+                record[4 + i] = static_cast<unsigned char>(processId >> (8 * i));
+            }
+            for (int i = 0; i < 8; ++i)
+            {
+                record[8 + i] = static_cast<unsigned char>(timeMs >> (8 * i));
+            }
+            // Another module may have created it meanwhile: its value is kept.
+            return Environment::CreateVariable<u32>(ProcessSignatureVariableId, u32(Crc32(record, sizeof(record), false)));
+        }();
+        return *s_signature;
+    }
+
+    void Entity::SetId(const EntityId& id)
+    {
+        if (static_cast<u64>(id) == SystemEntityId)
+        {
+            VQ_Assert(false, "You may not set the ID of an entity to the system entity ID.");
+            return;
+        }
+        if (m_state != State::Constructed)
+        {
+            VQ_Assert(false, "You may not alter the ID of an entity when it is active or initialized");
+            return;
+        }
+        m_id = id;
+    }
+
+    void Entity::SetName(VQStd::string_view name)
+    {
+        m_name = name;
+        OnNameChanged();
+    }
+
+    void Entity::AddStateEventHandler(EntityStateEvent::Handler& handler)
+    {
+        handler.Connect(m_stateEvent);
+    }
+
+    void Entity::SetState(State state)
+    {
+        const State previous = m_state;
+        m_state = state;
+        m_stateEvent.Signal(previous, state);
+    }
+
+    void Entity::Init()
+    {
+        VQ_Assert(m_state == State::Constructed, "Component should be in Constructed state to be Initialized!");
+        SetState(State::Initializing);
+
+        if (ComponentApplicationRequests* application = GetApplication())
+        {
+            if (!application->AddEntity(this))
+            {
+                VQ_Assert(false, "Failed to add entity '%s' [0x%llx]! Did you already register an entity with this ID?", m_name.c_str(),
+                    AsUll(m_id));
+            }
+        }
+
+        for (std::size_t i = 0; i < m_components.size();)
+        {
+            Component* component = m_components[i];
+            if (component == nullptr)
+            {
+                m_components.erase(m_components.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            component->SetEntity(this);
+            component->Init();
+            ++i;
+        }
+
+        SetState(State::Init);
+        EntityBus::Event(m_id, &EntityEvents::OnEntityExists, m_id);
+        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityInitialized, m_id);
+    }
+
+    void Entity::Activate()
+    {
+        VQ_Assert(m_state == State::Init, "Entity should be in Init state to be Activated!");
+
+        if (!m_isDependencyReady)
+        {
+            const DependencySortOutcome outcome = DependencySort(m_components);
+            m_isDependencyReady = outcome.IsSuccess();
+            if (!m_isDependencyReady)
+            {
+                char idText[32];
+                std::snprintf(idText, sizeof(idText), "[%llu]", AsUll(m_id));
+                VQ_Error("Entity", false, "Entity '%s' %s cannot be activated. %s", m_name.c_str(), idText,
+                    outcome.GetError().m_message.c_str());
+                return;
+            }
+        }
+
+        SetState(State::Activating);
+        for (Component* component : m_components)
+        {
+            component->Activate();
+        }
+        SetState(State::Active);
+
+        EntityBus::Event(m_id, &EntityEvents::OnEntityActivated, m_id);
+        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityActivated, m_id);
+        if (ComponentApplicationRequests* application = GetApplication())
+        {
+            application->SignalEntityActivated(this);
+        }
+    }
+
+    void Entity::Deactivate()
+    {
+        if (ComponentApplicationRequests* application = GetApplication())
+        {
+            application->SignalEntityDeactivated(this);
+        }
+        EntityBus::Event(m_id, &EntityEvents::OnEntityDeactivated, m_id);
+        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityDeactivated, m_id);
+
+        VQ_Assert(m_state == State::Active, "Component should be in Active state to be Deactivated!");
+        SetState(State::Deactivating);
+        for (auto it = m_components.rbegin(); it != m_components.rend(); ++it)
+        {
+            (*it)->Deactivate();
+        }
+        m_transform = nullptr;
+        SetState(State::Init);
+    }
+
+    bool Entity::AddComponent(Component* component)
+    {
+        if (component == nullptr)
+        {
+            VQ_Assert(false, "Invalid component!");
+            return false;
+        }
+        if (!CanAddRemoveComponents())
+        {
+            VQ_Assert(false, "Can't add component while the entity is active!");
+            return false;
+        }
+        if (Entity* owner = component->GetEntity())
+        {
+            VQ_Assert(false, "Component is already added to entity %p [0x%llx]", static_cast<void*>(owner), AsUll(owner->GetId()));
+            return false;
+        }
+        if (std::find(m_components.begin(), m_components.end(), component) != m_components.end())
+        {
+            return false;
+        }
+        if (component->GetId() != InvalidComponentId && FindComponent(component->GetId()) != nullptr)
+        {
+            component->m_id = InvalidComponentId; // SetEntity draws a fresh one
+        }
+
+        component->SetEntity(this);
+        component->OnAfterEntitySet();
+        m_components.push_back(component);
+        if (m_state == State::Init)
+        {
+            component->Init();
+        }
+        m_isDependencyReady = false;
+        return true;
+    }
+
+    bool Entity::RemoveComponent(Component* component)
+    {
+        if (!CheckRemovable(component, "Invalid component!"))
+        {
+            return false;
+        }
+        auto found = std::find(m_components.begin(), m_components.end(), component);
+        if (found == m_components.end())
+        {
+            return false;
+        }
+        m_components.erase(found);
+        component->SetEntity(nullptr);
+        m_isDependencyReady = false;
+        return true;
+    }
+
+    bool Entity::SwapComponents(Component* componentToRemove, Component* componentToAdd)
+    {
+        if (componentToAdd == nullptr)
+        {
+            VQ_Assert(false, "Invalid component");
+            return false;
+        }
+        if (!CheckRemovable(componentToRemove, "Invalid component"))
+        {
+            return false;
+        }
+        if (Entity* addOwner = componentToAdd->GetEntity())
+        {
+            VQ_Assert(false, "Component already belongs to this entity %p [0x%llx]", static_cast<void*>(addOwner), AsUll(addOwner->GetId()));
+            return false;
+        }
+        auto found = std::find(m_components.begin(), m_components.end(), componentToRemove);
+        if (found == m_components.end())
+        {
+            return false;
+        }
+        const ComponentId id = componentToRemove->GetId();
+        componentToRemove->SetEntity(nullptr);
+        *found = componentToAdd;
+        componentToAdd->m_id = id;
+        componentToAdd->SetEntity(this);
+        if (m_state == State::Init)
+        {
+            componentToAdd->Init();
+        }
+        m_isDependencyReady = false;
+        return true;
+    }
+
+    bool Entity::CheckRemovable(const Component* component, const char* nullMessage) const
+    {
+        if (component == nullptr)
+        {
+            VQ_Assert(false, "%s", nullMessage);
+            return false;
+        }
+        if (!CanAddRemoveComponents())
+        {
+            VQ_Assert(false, "Can't remove component while the entity is active!");
+            return false;
+        }
+        const Entity* owner = component->GetEntity();
+        if (owner != this && owner != nullptr)
+        {
+            VQ_Assert(false, "Component doesn't belong to this entity %p [0x%llx] it belongs to %p [0x%llx]", static_cast<const void*>(this),
+                AsUll(m_id), static_cast<const void*>(owner), AsUll(owner->GetId()));
+            return false;
+        }
+        return true;
+    }
+
+    Component* Entity::CreateComponent(const Uuid& componentTypeId)
+    {
+        Component* component = nullptr;
+        ComponentDescriptorBus::EventResult(component, componentTypeId, &ComponentDescriptor::CreateComponent);
+        if (component != nullptr)
+        {
+            if (AddComponent(component))
+            {
+                return component;
+            }
+            delete component;
+            return nullptr;
+        }
+        const char* name = nullptr;
+        ComponentDescriptorBus::EventResult(name, componentTypeId, &ComponentDescriptor::GetName);
+        VQ_Assert(false, "Failed to create component: %s", name ? name : componentTypeId.ToString().c_str());
+        return nullptr;
+    }
+
+    Component* Entity::CreateComponentIfReady(const Uuid& componentTypeId)
+    {
+        return IsComponentReadyToAdd(componentTypeId) ? CreateComponent(componentTypeId) : nullptr;
+    }
+
+    Component* Entity::FindComponent(ComponentId id) const
+    {
+        for (Component* component : m_components)
+        {
+            if (component != nullptr && component->GetId() == id)
+            {
+                return component;
+            }
+        }
+        return nullptr;
+    }
+
+    Component* Entity::FindComponent(const Uuid& typeId) const
+    {
+        for (Component* component : m_components)
+        {
+            if (component != nullptr && component->RTTI_GetType() == typeId)
+            {
+                return component;
+            }
+        }
+        return nullptr;
+    }
+
+    Entity::ComponentArrayType Entity::FindComponents(const Uuid& typeId) const
+    {
+        ComponentArrayType found;
+        for (Component* component : m_components)
+        {
+            if (component != nullptr && component->RTTI_GetType() == typeId)
+            {
+                found.push_back(component);
+            }
+        }
+        return found;
+    }
+
+    Entity::DependencySortResult Entity::EvaluateDependencies()
+    {
+        const DependencySortOutcome outcome = EvaluateDependenciesGetDetails();
+        return outcome.IsSuccess() ? DependencySortResult::Success : outcome.GetError().m_code;
+    }
+
+    Entity::DependencySortOutcome Entity::EvaluateDependenciesGetDetails()
+    {
+        if (m_isDependencyReady)
+        {
+            return DependencySortOutcome::Success();
+        }
+        DependencySortOutcome outcome = DependencySort(m_components);
+        m_isDependencyReady = outcome.IsSuccess();
+        return outcome;
+    }
+
+    TransformInterface* Entity::GetTransform() const
+    {
+        if (m_transform == nullptr)
+        {
+            m_transform = TransformBus::FindFirstHandler(m_id);
+        }
+        return m_transform;
+    }
+
+    void Entity::OnNameChanged() const
+    {
+        if (m_state != State::Active)
+        {
+            return;
+        }
+        EntityBus::Event(m_id, &EntityEvents::OnEntityNameChanged, m_name);
+        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityNameChanged, m_id, m_name);
+    }
+} // namespace VQ

@@ -1,0 +1,144 @@
+// Serialize reflection of entities, entity ids and the small component records.
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/NamedEntityId.h>
+#include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
+
+namespace VQ
+{
+    namespace
+    {
+        using Serialize::DataElementNode;
+
+        constexpr u32 LegacyEntityIdElementCrc = 0xB7853EDA;
+
+        //! Moves a bare 64-bit value stored under `fromCrc` into a new element "id" (inside `wrapInto` when given).
+        bool MoveIdValue(SerializeContext& context, DataElementNode& node, u32 fromCrc, const char* wrapInto)
+        {
+            const int index = node.FindElement(fromCrc);
+            if (index < 0)
+            {
+                return true;
+            }
+            u64 value = 0;
+            if (!node.GetSubElement(index).GetData(value))
+            {
+                return false;
+            }
+            node.RemoveElement(index);
+            DataElementNode* target = &node;
+            if (wrapInto != nullptr)
+            {
+                const int wrapIndex = node.AddElement<EntityId>(context, wrapInto);
+                if (wrapIndex < 0)
+                {
+                    return false;
+                }
+                target = &node.GetSubElement(wrapIndex);
+            }
+            const int idIndex = target->AddElement<u64>(context, "id");
+            if (idIndex < 0)
+            {
+                return false;
+            }
+            return target->GetSubElement(idIndex).SetData(context, value);
+        }
+
+        bool ConvertEntity(SerializeContext& context, DataElementNode& node)
+        {
+            return node.GetVersion() >= 2 || MoveIdValue(context, node, Crc32("Id"), "Id");
+        }
+
+        bool ConvertEntityId(SerializeContext& context, DataElementNode& node)
+        {
+            return node.GetVersion() != 0 || MoveIdValue(context, node, LegacyEntityIdElementCrc, nullptr);
+        }
+
+        u64 EntityPersistentId(const void* instance)
+        {
+            return static_cast<u64>(static_cast<const Entity*>(instance)->GetId());
+        }
+
+        u64 ComponentPersistentId(const void* instance)
+        {
+            return static_cast<const Component*>(instance)->GetId();
+        }
+
+        //! Loaded entities start with the invalid id (and so are named after it) until their fields are read.
+        class EntityFactory : public Serialize::IObjectFactory
+        {
+        public:
+            void* Create(const char* name) override
+            {
+                VQ_UNUSED(name);
+                return new Entity(EntityId(InvalidEntityId));
+            }
+            void Destroy(void* instance) override { delete static_cast<Entity*>(instance); }
+        };
+    } // namespace
+
+    void Component::ReflectComponent(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<Component>()->PersistentId(&ComponentPersistentId)->Field("Id", &Component::m_id);
+        }
+    }
+
+    void EntityComponentIdPair::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<EntityComponentIdPair>()
+                ->Field("EntityId", &EntityComponentIdPair::m_entityId)
+                ->Field("ComponentId", &EntityComponentIdPair::m_componentId);
+        }
+    }
+
+    void ComponentConfig::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<ComponentConfig>()->Version(1);
+        }
+    }
+
+    void EntityId::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<EntityId>()->Version(1, &ConvertEntityId)->Field("id", &EntityId::m_id);
+        }
+    }
+
+    void NamedEntityId::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<NamedEntityId, EntityId>()->Version(0)->Field("name", &NamedEntityId::m_entityName);
+        }
+    }
+
+    void Entity::Reflect(ReflectContext* context)
+    {
+        Component::ReflectComponent(context);
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            static EntityFactory s_factory;
+            serialize->Class<Entity>(&s_factory)
+                ->Version(2, &ConvertEntity)
+                ->PersistentId(&EntityPersistentId)
+                ->Field("Id", &Entity::m_id)
+                ->Field("Name", &Entity::m_name)
+                ->Field("Components", &Entity::m_components)
+                ->Field("IsDependencyReady", &Entity::m_isDependencyReady)
+                ->Field("IsRuntimeActive", &Entity::m_isRuntimeActiveByDefault);
+        }
+        EntityId::Reflect(context);
+        NamedEntityId::Reflect(context);
+        ComponentConfig::Reflect(context);
+        EntityComponentIdPair::Reflect(context);
+    }
+} // namespace VQ

@@ -1,0 +1,60 @@
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Module/Module.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VQ
+{
+    Module::~Module()
+    {
+        for (ComponentDescriptor* descriptor : m_descriptors)
+        {
+            if (descriptor != nullptr)
+            {
+                descriptor->ReleaseDescriptor();
+            }
+        }
+    }
+
+    void Module::RegisterComponentDescriptors()
+    {
+        for (const ComponentDescriptor* descriptor : m_descriptors)
+        {
+            if (descriptor == nullptr)
+            {
+                VQ_Warning("VQ::Module", false, "Null module descriptor is being skipped (%s)", RTTI_GetType().ToString().c_str());
+                continue;
+            }
+            ComponentApplicationBus::Broadcast(&ComponentApplicationRequests::RegisterComponentDescriptor, descriptor);
+        }
+    }
+
+    void DynamicModuleDescriptor::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<DynamicModuleDescriptor>()->Field("dynamicLibraryPath", &DynamicModuleDescriptor::m_dynamicLibraryPath);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                edit->Class<DynamicModuleDescriptor>("Dynamic Module descriptor", "Describes a dynamic module (DLL) used by the application")
+                    ->DataElement(0, &DynamicModuleDescriptor::m_dynamicLibraryPath, "Dynamic library path", "Path to DLL.");
+            }
+        }
+    }
+
+    namespace Internal
+    {
+        void ModuleManagerSearchPathTool::SetModuleSearchPath(const DynamicModuleDescriptor& descriptor)
+        {
+            VQ_UNUSED(descriptor); // the dynamic loader needs no preparation on this platform
+        }
+
+        VQStd::string ModuleManagerSearchPathTool::GetModuleDirectory(const DynamicModuleDescriptor& descriptor)
+        {
+            VQStd::string path = descriptor.m_dynamicLibraryPath;
+            ComponentApplicationBus::Broadcast(&ComponentApplicationRequests::ResolveModulePath, path);
+            const std::size_t slash = path.rfind('/');
+            return slash == VQStd::string::npos ? path : path.substr(0, slash);
+        }
+    } // namespace Internal
+} // namespace VQ

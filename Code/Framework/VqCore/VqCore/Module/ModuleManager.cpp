@@ -1,0 +1,507 @@
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Module/DynamicModuleHandle.h>
+#include <VqCore/Module/ModuleManager.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/StringFunc/StringFunc.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace VQ
+{
+    namespace
+    {
+        using CreateModuleFunction = Module* (*)();
+        using DestroyModuleFunction = void (*)(Module*);
+        constexpr const char* CreateModuleEntry = "CreateModuleClass";
+        constexpr const char* DestroyModuleEntry = "DestroyModuleClass";
+
+        VQStd::string Format(const char* format, const char* first, const char* second = "")
+        {
+            char text[2048];
+            std::snprintf(text, sizeof(text), format, first, second);
+            return text;
+        }
+
+        Entity* FindSystemEntity()
+        {
+            Entity* systemEntity = nullptr;
+            ComponentApplicationBus::BroadcastResult(systemEntity, &ComponentApplicationRequests::FindEntity, EntityId(SystemEntityId));
+            return systemEntity;
+        }
+
+        //! { "SystemComponents":["A", "B"]} with the type names in the given order.
+        class ComponentListPayload
+        {
+        public:
+            void Add(const Component* component)
+            {
+                if (!m_first)
+                {
+                    m_text += ", ";
+                }
+                m_first = false;
+                m_text += '"';
+                m_text += component->RTTI_GetTypeName();
+                m_text += '"';
+            }
+            VQStd::string Finish() const { return m_text + "]}"; }
+
+        private:
+            VQStd::string m_text = "{ \"SystemComponents\":[";
+            bool m_first = true;
+        };
+
+        void SignalLifecycle(VQStd::string_view eventName, const VQStd::string& payload)
+        {
+            if (SettingsRegistryInterface* registry = Interface<SettingsRegistryInterface>::Get())
+            {
+                ComponentApplicationLifecycle::SignalEvent(*registry, eventName, payload);
+            }
+        }
+    } // namespace
+
+    ModuleDataImpl::~ModuleDataImpl()
+    {
+        m_moduleEntity.reset();
+        if (m_moduleObject != nullptr)
+        {
+            if (m_dynamicHandle)
+            {
+                if (auto destroy = m_dynamicHandle->GetFunction<DestroyModuleFunction>(DestroyModuleEntry))
+                {
+                    destroy(m_moduleObject);
+                }
+                else
+                {
+                    VQ_Assert(false, "Unable to locate '%s' entry point in module at \"%s\".", DestroyModuleEntry, m_dynamicHandle->GetFilename());
+                    delete m_moduleObject;
+                }
+            }
+            else
+            {
+                delete m_moduleObject;
+            }
+            m_moduleObject = nullptr;
+        }
+        if (m_dynamicHandle)
+        {
+            m_dynamicHandle->Unload();
+            m_dynamicHandle.reset();
+        }
+    }
+
+    VQStd::string ModuleDataImpl::GetDebugName() const
+    {
+        if (m_dynamicHandle)
+        {
+            const VQStd::string_view path = m_dynamicHandle->GetFilename();
+            const std::size_t separator = path.find_last_of("/\\");
+            return VQStd::string(separator == VQStd::string_view::npos ? path : path.substr(separator + 1));
+        }
+        if (m_moduleObject != nullptr && !m_moduleObject->RTTI_IsTypeOf(Module::RTTI_Type()))
+        {
+            return m_moduleObject->RTTI_GetTypeName();
+        }
+        return "module";
+    }
+
+    bool ShouldUseSystemComponent(const ComponentDescriptor& descriptor, const VQStd::vector<Crc32>& requiredTags,
+        const SerializeContext& serializeContext)
+    {
+        const Serialize::ClassData* classData = serializeContext.FindClassData(descriptor.GetUuid());
+        if (classData == nullptr)
+        {
+            VQ_Warning("Module Manager", false, "Component type %s not reflected to SerializeContext!", descriptor.GetName());
+            return false;
+        }
+        return Edit::SystemComponentTagsMatchesAtLeastOneTag(classData, requiredTags, false);
+    }
+
+    ModuleManager::ModuleManager()
+    {
+        m_notOwnedModules.max_load_factor(4.0f);
+        ModuleManagerRequestBus::Handler::BusConnect();
+        EntityBus::Handler::BusConnect(EntityId(SystemEntityId));
+    }
+
+    ModuleManager::~ModuleManager()
+    {
+        ModuleManagerRequestBus::Handler::BusDisconnect();
+        UnloadModules();
+        EntityBus::Handler::BusDisconnect();
+    }
+
+    VQStd::string ModuleManager::PreProcessModule(VQStd::string_view modulePath)
+    {
+        VQStd::string path(modulePath);
+        ComponentApplicationBus::Broadcast(&ComponentApplicationRequests::ResolveModulePath, path);
+        return path;
+    }
+
+    void ModuleManager::Reflect(ReflectContext* context)
+    {
+        DynamicModuleDescriptor::Reflect(context);
+        ModuleEntity::Reflect(context);
+    }
+
+    void ModuleManager::EnumerateModules(const EnumerateModulesCallback& perModuleCallback)
+    {
+        for (const std::shared_ptr<ModuleDataImpl>& module : m_ownedModules)
+        {
+            if (!perModuleCallback(*module))
+            {
+                break;
+            }
+        }
+    }
+
+    std::shared_ptr<ModuleDataImpl> ModuleManager::GetLoadedModule(VQStd::string_view modulePath)
+    {
+        auto found = m_notOwnedModules.find(PreProcessModule(modulePath));
+        return found == m_notOwnedModules.end() ? nullptr : found->second.lock();
+    }
+
+    bool ModuleManager::IsModuleLoaded(const char* modulePath)
+    {
+        return GetLoadedModule(modulePath ? modulePath : "") != nullptr;
+    }
+
+    void ModuleManager::ReleaseModule(const VQStd::string& path, ModuleDataImpl* module)
+    {
+        auto found = m_notOwnedModules.find(path);
+        if (found != m_notOwnedModules.end() && found->second.expired())
+        {
+            m_notOwnedModules.erase(found);
+        }
+        delete module;
+    }
+
+    void ModuleManager::DropHeld(const ModuleDataImpl* module)
+    {
+        std::erase_if(m_ownedModules, [module](const std::shared_ptr<ModuleDataImpl>& held) { return held.get() == module; });
+    }
+
+    ModuleManager::LoadModuleOutcome ModuleManager::LoadDynamicModule(
+        const char* modulePath, ModuleInitializationSteps lastStepToPerform, bool maintainReference)
+    {
+        const VQStd::string path = PreProcessModule(modulePath ? modulePath : "");
+        std::shared_ptr<ModuleDataImpl> module = GetLoadedModule(path);
+        if (!module)
+        {
+            module = std::shared_ptr<ModuleDataImpl>(new ModuleDataImpl(), [this, path](ModuleDataImpl* released) { ReleaseModule(path, released); });
+            m_notOwnedModules[path] = module;
+        }
+        if (maintainReference && std::find(m_ownedModules.begin(), m_ownedModules.end(), module) == m_ownedModules.end())
+        {
+            m_ownedModules.push_back(module);
+        }
+
+        VQStd::string error;
+        for (u8 step = static_cast<u8>(module->m_lastCompletedStep) + 1; step <= static_cast<u8>(lastStepToPerform) && error.empty(); ++step)
+        {
+            switch (static_cast<ModuleInitializationSteps>(step))
+            {
+            case ModuleInitializationSteps::LibraryLoaded:
+                m_moduleLoadingEvent.Signal(VQStd::string_view(path));
+                module->m_dynamicHandle = DynamicModuleHandle::Create(path.c_str(), true);
+                if (!module->m_dynamicHandle)
+                {
+                    error = Format("Failed to create VQ::DynamicModuleHandle at path \"%s\".", path.c_str());
+                }
+                else if (!module->m_dynamicHandle->Load(DynamicModuleHandle::RequireInitializeEntry))
+                {
+                    error = Format("Failed to load dynamic library at path \"%s\".", module->m_dynamicHandle->GetFilename());
+                }
+                break;
+            case ModuleInitializationSteps::ModuleCreated:
+            {
+                const VQStd::string debugName = module->GetDebugName();
+                if (auto create = module->m_dynamicHandle ? module->m_dynamicHandle->GetFunction<CreateModuleFunction>(CreateModuleEntry) : nullptr)
+                {
+                    module->m_moduleObject = create();
+                }
+                if (module->m_moduleObject == nullptr)
+                {
+                    error = Format("'%s' entry point in module \"%s\" failed to create VQ::Module.", CreateModuleEntry, debugName.c_str());
+                }
+                break;
+            }
+            case ModuleInitializationSteps::DescriptorsRegistered:
+                module->m_moduleObject->RegisterComponentDescriptors();
+                break;
+            case ModuleInitializationSteps::ModuleEntityActive:
+                if (Entity* systemEntity = FindSystemEntity(); systemEntity && systemEntity->GetState() == Entity::State::Active)
+                {
+                    ActivateEntities({ module });
+                }
+                break;
+            default:
+                break;
+            }
+            if (error.empty())
+            {
+                module->m_lastCompletedStep = static_cast<ModuleInitializationSteps>(step);
+            }
+        }
+
+        if (!error.empty())
+        {
+            DropHeld(module.get());
+            module.reset();
+            m_notOwnedModules.erase(path);
+            return LoadModuleOutcome::Failure(error);
+        }
+        return LoadModuleOutcome::Success(module);
+    }
+
+    ModuleManager::LoadModulesResult ModuleManager::LoadDynamicModules(
+        const VQStd::vector<DynamicModuleDescriptor>& modules, ModuleInitializationSteps lastStepToPerform, bool maintainReferences)
+    {
+        LoadModulesResult results;
+        Internal::ModuleManagerSearchPathTool searchPathTool;
+        for (const DynamicModuleDescriptor& descriptor : modules)
+        {
+            searchPathTool.SetModuleSearchPath(descriptor);
+            LoadModuleOutcome outcome = LoadModuleOutcome::Failure("The module manager is not connected.");
+            ModuleManagerRequestBus::BroadcastResult(outcome, &ModuleManagerRequests::LoadDynamicModule, descriptor.m_dynamicLibraryPath.c_str(),
+                lastStepToPerform, maintainReferences);
+            results.push_back(std::move(outcome));
+        }
+        return results;
+    }
+
+    ModuleManager::LoadModulesResult ModuleManager::LoadStaticModules(
+        const CreateStaticModulesCallback& staticModulesCb, ModuleInitializationSteps lastStepToPerform)
+    {
+        LoadModulesResult results;
+        if (!staticModulesCb)
+        {
+            return results;
+        }
+        Entity* systemEntity = FindSystemEntity();
+        VQStd::vector<Module*> modules;
+        staticModulesCb(modules);
+        for (Module* moduleObject : modules)
+        {
+            if (moduleObject == nullptr)
+            {
+                VQ_Warning("Module Manager", false, "Nullptr module somehow inserted during call to static module creation function. Ignoring...");
+                continue;
+            }
+            auto module = std::make_shared<ModuleDataImpl>();
+            module->m_moduleObject = moduleObject;
+            module->m_lastCompletedStep = ModuleInitializationSteps::ModuleCreated;
+            if (lastStepToPerform > ModuleInitializationSteps::ModuleCreated)
+            {
+                moduleObject->RegisterComponentDescriptors();
+                module->m_lastCompletedStep = ModuleInitializationSteps::DescriptorsRegistered;
+            }
+            if (lastStepToPerform > ModuleInitializationSteps::DescriptorsRegistered)
+            {
+                if (systemEntity && systemEntity->GetState() == Entity::State::Active)
+                {
+                    ActivateEntities({ module });
+                }
+                module->m_lastCompletedStep = ModuleInitializationSteps::ModuleEntityActive;
+            }
+            m_ownedModules.push_back(module);
+            results.push_back(LoadModuleOutcome::Success(module));
+        }
+        return results;
+    }
+
+    VQStd::vector<Uuid> ModuleManager::GetSystemComponentsOf(const ModuleDataImpl& module, const SerializeContext* serializeContext) const
+    {
+        VQStd::vector<Uuid> typeIds = module.m_moduleObject->GetRequiredSystemComponents();
+        if (serializeContext != nullptr && !m_systemComponentTags.empty())
+        {
+            for (const ComponentDescriptor* descriptor : module.m_moduleObject->GetComponentDescriptors())
+            {
+                if (descriptor && ShouldUseSystemComponent(*descriptor, m_systemComponentTags, *serializeContext))
+                {
+                    typeIds.push_back(descriptor->GetUuid());
+                }
+            }
+        }
+        return typeIds;
+    }
+
+    void ModuleManager::ActivateEntities(const VQStd::vector<std::shared_ptr<ModuleDataImpl>>& modules)
+    {
+        Entity* systemEntity = FindSystemEntity();
+        SerializeContext* serializeContext = nullptr;
+        ComponentApplicationBus::BroadcastResult(serializeContext, &ComponentApplicationRequests::GetSerializeContext);
+        VQ_Assert(serializeContext != nullptr, "Internal error: serialize context not found");
+
+        Entity::ComponentArrayType componentsToActivate;
+        for (const std::shared_ptr<ModuleDataImpl>& module : modules)
+        {
+            const VQStd::string debugName = module->GetDebugName();
+            if (!module->m_moduleEntity)
+            {
+                const Uuid moduleClassId = module->m_moduleObject ? module->m_moduleObject->RTTI_GetType() : Uuid();
+                module->m_moduleEntity = std::make_unique<ModuleEntity>(moduleClassId, debugName);
+            }
+            ModuleEntity& moduleEntity = *module->m_moduleEntity;
+            if (module->m_moduleObject != nullptr)
+            {
+                for (const Uuid& typeId : GetSystemComponentsOf(*module, serializeContext))
+                {
+                    Component* component = moduleEntity.FindComponent(typeId);
+                    if (component == nullptr)
+                    {
+                        if (systemEntity && systemEntity->FindComponent(typeId))
+                        {
+                            continue; // the system entity provides it
+                        }
+                        component = moduleEntity.CreateComponent(typeId);
+                        if (component == nullptr)
+                        {
+                            VQ_Warning("Module Manager", false,
+                                "Failed to find Required System Component of type %s in module %s. Did you register the descriptor?",
+                                typeId.ToString().c_str(), debugName.c_str());
+                            continue;
+                        }
+                    }
+                    componentsToActivate.push_back(component);
+                }
+            }
+            if (moduleEntity.GetState() == Entity::State::Constructed)
+            {
+                moduleEntity.Init();
+                ComponentApplicationBus::Broadcast(&ComponentApplicationRequests::RemoveEntity, &moduleEntity);
+            }
+            moduleEntity.SetState(Entity::State::Activating);
+        }
+
+        Entity::ComponentArrayType sorted;
+        if (systemEntity != nullptr)
+        {
+            sorted = systemEntity->GetComponents();
+        }
+        sorted.insert(sorted.end(), m_systemComponents.begin(), m_systemComponents.end());
+        sorted.insert(sorted.end(), componentsToActivate.begin(), componentsToActivate.end());
+        const Entity::DependencySortOutcome outcome = Entity::DependencySort(sorted);
+        if (!outcome.IsSuccess())
+        {
+            HandleDependencySortError(outcome);
+            if (m_quitChosen)
+            {
+                for (const std::shared_ptr<ModuleDataImpl>& module : modules)
+                {
+                    if (module->m_moduleEntity)
+                    {
+                        module->m_moduleEntity->SetState(Entity::State::Init);
+                    }
+                }
+            }
+            return;
+        }
+
+        std::erase_if(sorted,
+            [this](Component* component)
+            {
+                const Entity* owner = component->GetEntity();
+                return (owner && static_cast<u64>(owner->GetId()) == SystemEntityId) ||
+                    std::find(m_systemComponents.begin(), m_systemComponents.end(), component) != m_systemComponents.end();
+            });
+        ComponentListPayload payload;
+        for (Component* component : sorted)
+        {
+            component->Activate();
+            payload.Add(component);
+        }
+        for (const std::shared_ptr<ModuleDataImpl>& module : modules)
+        {
+            if (module->m_moduleEntity)
+            {
+                module->m_moduleEntity->SetState(Entity::State::Active);
+            }
+            module->m_lastCompletedStep = ModuleInitializationSteps::ModuleEntityActive;
+        }
+        m_systemComponents.insert(m_systemComponents.end(), sorted.begin(), sorted.end());
+        SignalLifecycle("SystemComponentsActivated", payload.Finish());
+    }
+
+    void ModuleManager::HandleDependencySortError(const Entity::DependencySortOutcome& outcome)
+    {
+        VQ_Error("Module Manager", false, "Modules Entities cannot be activated.\n\n%s", outcome.GetError().m_message.c_str());
+    }
+
+    void ModuleManager::OnEntityActivated(const EntityId& entityId)
+    {
+        VQ_Assert(static_cast<u64>(entityId) == SystemEntityId, "OnEntityActivated called for wrong entity id (expected SystemEntityId)!");
+        EntityBus::Handler::BusDisconnect(entityId);
+        ActivateEntities(m_ownedModules);
+    }
+
+    void ModuleManager::DeactivateEntities()
+    {
+        VQStd::vector<ModuleDataImpl*> active;
+        for (const std::shared_ptr<ModuleDataImpl>& module : m_ownedModules)
+        {
+            if (module->m_moduleEntity && module->m_lastCompletedStep == ModuleInitializationSteps::ModuleEntityActive)
+            {
+                module->m_moduleEntity->SetState(Entity::State::Deactivating);
+                active.push_back(module.get());
+            }
+        }
+        ComponentListPayload payload;
+        for (auto it = m_systemComponents.rbegin(); it != m_systemComponents.rend(); ++it)
+        {
+            (*it)->Deactivate();
+            payload.Add(*it);
+        }
+        for (ModuleDataImpl* module : active)
+        {
+            module->m_moduleEntity->SetState(Entity::State::Init);
+            module->m_lastCompletedStep = ModuleInitializationSteps::DescriptorsRegistered;
+        }
+        m_systemComponents.clear();
+        SignalLifecycle("SystemComponentsDeactivated", payload.Finish());
+    }
+
+    void ModuleManager::UnloadModules()
+    {
+        DeactivateEntities();
+        while (!m_ownedModules.empty())
+        {
+            std::shared_ptr<ModuleDataImpl> last = std::move(m_ownedModules.back());
+            m_ownedModules.pop_back();
+            last.reset();
+        }
+        m_ownedModules.shrink_to_fit();
+        m_notOwnedModules.clear();
+    }
+
+    void ModuleManager::AddModuleEntity(ModuleEntity* moduleEntity)
+    {
+        for (const std::shared_ptr<ModuleDataImpl>& module : m_ownedModules)
+        {
+            const Uuid moduleClassId = module->m_moduleObject ? module->m_moduleObject->RTTI_GetType() : Uuid();
+            if (moduleClassId != moduleEntity->m_moduleClassId)
+            {
+                continue;
+            }
+            VQ_Assert(!module->m_moduleEntity, "Adding module entity twice!");
+            module->m_moduleEntity.reset(moduleEntity);
+            return;
+        }
+    }
+
+    void ModuleManager::SetSystemComponentTags(VQStd::string_view tags)
+    {
+        VQStd::vector<VQStd::string> tokens;
+        StringFunc::Tokenize(tags, tokens, ',');
+        m_systemComponentTags.clear();
+        for (const VQStd::string& token : tokens)
+        {
+            m_systemComponentTags.push_back(Crc32(token.data(), token.size(), true));
+        }
+    }
+} // namespace VQ

@@ -1,0 +1,69 @@
+#include <VqFramework/Application/FileIOAliases.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Settings/SettingsTempFolder.h>
+
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+    std::string AliasOf(const VQ::IO::LocalFileIO& fileIO, const char* alias)
+    {
+        const char* folder = fileIO.GetAlias(alias);
+        return folder ? folder : "(none)";
+    }
+
+    void Merge(VQ::SettingsRegistryImpl& registry, const std::string& json)
+    {
+        ASSERT_TRUE(registry.MergeSettings(json, VQ::SettingsRegistryInterface::Format::JsonMergePatch)) << json;
+    }
+
+    TEST(FileIOAliases, OnlyTheEngineRootGivesTheFallbackFolders)
+    {
+        VqTest::SettingsTempFolder temp;
+        VQ::SettingsRegistryImpl registry;
+        Merge(registry, R"({ "ZENO": { "Runtime": { "FilePaths": { "EngineRootFolder": ")" + temp.Path() + R"(" } } } })");
+        VQ::IO::LocalFileIO fileIO;
+        VqFramework::SetFileIOAliases(fileIO, registry);
+        EXPECT_EQ(AliasOf(fileIO, "@engroot@"), temp.Path());
+        EXPECT_EQ(AliasOf(fileIO, "@projectroot@"), temp.Path());
+        EXPECT_EQ(AliasOf(fileIO, "@user@"), temp.Path("user"));
+        EXPECT_EQ(AliasOf(fileIO, "@usercache@"), temp.Path("user/Cache"));
+        EXPECT_EQ(AliasOf(fileIO, "@log@"), temp.Path("user/log"));
+        EXPECT_EQ(AliasOf(fileIO, "@products@"), "(none)");
+        EXPECT_TRUE(std::filesystem::is_directory(temp.Path("user/log")));
+        EXPECT_TRUE(std::filesystem::exists(temp.Path("user/Cache/lockfile.txt")));
+    }
+
+    TEST(FileIOAliases, ProjectPathsDeprecatedAndConfiguredAliases)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("user/Cache", "a file where the cache folder would go");
+        temp.Write("extra/readme.txt", "");
+        VQ::SettingsRegistryImpl registry;
+        Merge(registry, R"({ "ZENO": {
+            "Runtime": { "FilePaths": { "EngineRootFolder": "/engine", "SourceProjectPath": ")" + temp.Path("project") + R"(",
+                "CacheRootFolder": ")" + temp.Path("project/Cache/linux") + R"(", "SourceProjectUserPath": ")" + temp.Path("user") + R"(",
+                "BinaryFolder": "/engine/bin" } },
+            "VqCore": { "FileIO": { "DeprecatedAliases": [ { "OldAlias": "@devroot@", "NewAlias": "@engroot@" }, { "OldAlias": "@half@" },
+                { "OldAlias": "@assets@", "NewAlias": "@products@" } ] } },
+            "Filesystem": { "Aliases": { "@extra@": ")" + temp.Path("extra") + R"(", "@missing@": ")" + temp.Path("none") + R"(", "@number@": 5 } } } })");
+        VQ::IO::LocalFileIO fileIO;
+        VqFramework::SetFileIOAliases(fileIO, registry);
+        EXPECT_EQ(AliasOf(fileIO, "@projectroot@"), temp.Path("project"));
+        EXPECT_EQ(AliasOf(fileIO, "@exefolder@"), "/engine/bin");
+        EXPECT_EQ(AliasOf(fileIO, "@products@"), temp.Path("project/Cache/linux"));
+        EXPECT_EQ(AliasOf(fileIO, "@usercache@"), temp.Path("user/Cache1")) << "Cache is taken by a file";
+        EXPECT_EQ(AliasOf(fileIO, "@devroot@"), "/engine");
+        EXPECT_EQ(AliasOf(fileIO, "@assets@"), temp.Path("project/Cache/linux"));
+        EXPECT_EQ(AliasOf(fileIO, "@half@"), "(none)");
+        EXPECT_EQ(AliasOf(fileIO, "@extra@"), temp.Path("extra"));
+        EXPECT_EQ(AliasOf(fileIO, "@missing@"), "(none)");
+        EXPECT_EQ(AliasOf(fileIO, "@number@"), "(none)");
+    }
+} // namespace

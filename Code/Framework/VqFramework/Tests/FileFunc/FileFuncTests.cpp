@@ -1,0 +1,198 @@
+#include <VqFramework/FileFunc/FileFunc.h>
+#include <VqFramework/Gem/GemInfo.h>
+#include <VqFramework/IO/LocalFileIO.h>
+#include <VqFramework/ProjectManager/ProjectManager.h>
+
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    namespace FileFunc = VqFramework::FileFunc;
+
+    std::vector<std::string> Sorted(const VQStd::list<VQStd::string>& paths, const std::string& root)
+    {
+        std::vector<std::string> relative;
+        for (const VQStd::string& path : paths)
+        {
+            relative.push_back(std::string(path.c_str()).substr(root.size() + 1));
+        }
+        std::sort(relative.begin(), relative.end());
+        return relative;
+    }
+
+    class FileFuncFiles : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_temp.Write("a.txt", "");
+            m_temp.Write("B.TXT", "");
+            m_temp.Write("c.log", "");
+            m_temp.Write("sub/d.txt", "");
+            m_temp.Write("dir.txt/e.txt", "");
+        }
+        VqTest::SettingsTempFolder m_temp;
+    };
+
+    TEST_F(FileFuncFiles, FindFilesInPathEntersOnlyMatchingFolders)
+    {
+        EXPECT_EQ(Sorted(FileFunc::FindFilesInPath(m_temp.Path().c_str(), "", true), m_temp.Path()),
+            (std::vector<std::string>{ "B.TXT", "a.txt", "c.log", "dir.txt/e.txt", "sub/d.txt" }));
+        EXPECT_EQ(Sorted(FileFunc::FindFilesInPath(m_temp.Path().c_str(), "*.txt", true), m_temp.Path()),
+            (std::vector<std::string>{ "B.TXT", "a.txt", "dir.txt/e.txt" }));
+        EXPECT_EQ(Sorted(FileFunc::FindFilesInPath(m_temp.Path().c_str(), "*.txt", false), m_temp.Path()),
+            (std::vector<std::string>{ "B.TXT", "a.txt" }));
+    }
+
+    TEST_F(FileFuncFiles, FindFileListWalksThroughTheFileIO)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(FileFunc::FindFileList(m_temp.Path().c_str(), "*", true));
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "FindFilesList: Couldn't get fileIO Instance" }));
+
+        VQ::IO::LocalFileIO fileIO;
+        VQ::IO::FileIOBase::SetInstance(&fileIO);
+        auto recursive = FileFunc::FindFileList(m_temp.Path().c_str(), "*.txt", true);
+        ASSERT_TRUE(recursive);
+        EXPECT_EQ(Sorted(recursive.GetValue(), m_temp.Path()), (std::vector<std::string>{ "B.TXT", "a.txt", "dir.txt/e.txt", "sub/d.txt" }));
+        auto flat = FileFunc::FindFileList(m_temp.Path().c_str(), "*.txt", false);
+        ASSERT_TRUE(flat);
+        EXPECT_EQ(Sorted(flat.GetValue(), m_temp.Path()), (std::vector<std::string>{ "B.TXT", "a.txt", "dir.txt" }));
+        auto emptyFilter = FileFunc::FindFileList(m_temp.Path().c_str(), "", false);
+        ASSERT_TRUE(emptyFilter);
+        EXPECT_TRUE(emptyFilter.GetValue().empty());
+        auto missing = FileFunc::FindFileList(m_temp.Path("missing").c_str(), "*", true);
+        ASSERT_TRUE(missing);
+        EXPECT_TRUE(missing.GetValue().empty());
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    TEST(FileFunc, ReadTextFileByLineKeepsLineEndsAndStopsWhenAsked)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("lines.txt", "one\ntwo\nthree");
+        std::vector<std::string> lines;
+        EXPECT_TRUE(FileFunc::ReadTextFileByLine(temp.Path("lines.txt").c_str(),
+            [&lines](const char* line)
+            {
+                lines.emplace_back(line);
+                return true;
+            }));
+        EXPECT_EQ(lines, (std::vector<std::string>{ "one\n", "two\n", "three" }));
+        lines.clear();
+        FileFunc::ReadTextFileByLine(temp.Path("lines.txt").c_str(),
+            [&lines](const char* line)
+            {
+                lines.emplace_back(line);
+                return false;
+            });
+        EXPECT_EQ(lines.size(), 1u);
+        auto missing = FileFunc::ReadTextFileByLine(temp.Path("none.txt").c_str(), [](const char*) { return true; });
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(std::string(missing.GetError().c_str()), "Error opening file '" + temp.Path("none.txt") + "' for reading");
+    }
+
+    TEST(FileFunc, ValuesForKeysInCfgText)
+    {
+        struct Case
+        {
+            const char* m_text;
+            const char* m_key;
+            const char* m_value; //!< null: not found
+        };
+        const Case cases[] = {
+            { "a=1", "a", "1" },
+            { "x = 2\n  key =\tvalue here\r\nz=3", "key", "value here" }, // a CRLF line end stays out of the value
+            { "  key = first-line", "key", nullptr },
+            { "other key = 1", "key", nullptr },
+            { "k=", "k", "" },
+        };
+        for (const Case& c : cases)
+        {
+            auto value = FileFunc::GetValueForKeyInCfgFileContents(c.m_text, c.m_key);
+            if (c.m_value)
+            {
+                ASSERT_TRUE(value) << c.m_text;
+                EXPECT_EQ(std::string(value.GetValue().c_str()), c.m_value) << c.m_text;
+            }
+            else
+            {
+                ASSERT_FALSE(value) << c.m_text;
+                EXPECT_EQ(std::string(value.GetError().c_str()), std::string("Could not find key ") + c.m_key);
+            }
+        }
+    }
+
+    TEST(FileFunc, ValuesForKeysInCfgFiles)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("game.cfg", "sys_game_folder=MyProject\n");
+        auto value = FileFunc::GetValueForKeyInCfgFile(temp.Path("game.cfg").c_str(), "sys_game_folder");
+        ASSERT_TRUE(value);
+        EXPECT_EQ(std::string(value.GetValue().c_str()), "MyProject");
+        auto absent = FileFunc::GetValueForKeyInCfgFile(temp.Path("game.cfg").c_str(), "nothing");
+        ASSERT_FALSE(absent);
+        EXPECT_EQ(std::string(absent.GetError().c_str()), "Could not find key nothing in file " + temp.Path("game.cfg"));
+        auto missing = FileFunc::GetValueForKeyInCfgFile(temp.Path("none.cfg").c_str(), "k");
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(std::string(missing.GetError().c_str()), "Cfg file '" + temp.Path("none.cfg") + "' does not exist.");
+    }
+
+    TEST(GemInfo, CollectsTargetsAndPathsAndExtendsExistingEntries)
+    {
+        VQ::SettingsRegistryImpl registry;
+        ASSERT_TRUE(registry.MergeSettings(R"({ "ZENO": { "Gems": { "Mujoco": { "Targets": { "Mujoco.Static": {}, "Mujoco.Editor": {} } } },
+            "Runtime": { "Manifest": { "Gems": { "Mujoco": { "Path": "/gems/Mujoco" } } } } } })",
+            VQ::SettingsRegistryInterface::Format::JsonMergePatch));
+        VQStd::vector<VqFramework::GemInfo> gems;
+        EXPECT_TRUE(VqFramework::GetGemsInfo(gems, registry));
+        ASSERT_EQ(gems.size(), 1u);
+        EXPECT_EQ(std::string(gems[0].m_gemName.c_str()), "Mujoco");
+        ASSERT_EQ(gems[0].m_gemTargetNames.size(), 2u);
+        EXPECT_EQ(std::string(gems[0].m_gemTargetNames[0].c_str()), "Mujoco.Static");
+        ASSERT_EQ(gems[0].m_absoluteSourcePaths.size(), 1u);
+        EXPECT_EQ(std::string(gems[0].m_absoluteSourcePaths[0].c_str()), "/gems/Mujoco");
+
+        VqFramework::GetGemsInfo(gems, registry);
+        ASSERT_EQ(gems.size(), 1u);
+        EXPECT_EQ(gems[0].m_gemTargetNames.size(), 4u);
+        EXPECT_EQ(gems[0].m_absoluteSourcePaths.size(), 2u);
+    }
+
+    TEST(ProjectManager, AProjectFolderWithItsProjectFileIsFound)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("project.json", R"({ "project_name": "Robots" })");
+        std::string argument = "--project-path=" + temp.Path();
+        char program[] = "tool";
+        char* argv[] = { program, argument.data() };
+        EXPECT_EQ(VqFramework::ProjectManager::CheckProjectPathProvided(2, argv), VqFramework::ProjectManager::ProjectPathCheckResult::ProjectPathFound);
+    }
+
+    TEST(ProjectManager, AFolderWithoutProjectFileTriesToLaunchTheProjectManager)
+    {
+        VqTest::SettingsTempFolder temp;
+        VqTest::RecordingTrace trace;
+        std::string argument = "--project-path=" + temp.Path();
+        char program[] = "tool";
+        char* argv[] = { program, argument.data() };
+        // No project-manager program lies beside the test program, so its launch fails.
+        EXPECT_EQ(VqFramework::ProjectManager::CheckProjectPathProvided(2, argv),
+            VqFramework::ProjectManager::ProjectPathCheckResult::ProjectManagerLaunchFailed);
+        const std::vector<std::string> errors = trace.Errors();
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_TRUE(errors[0].starts_with("ProjectManager: The Project Manager was not found at '"));
+        EXPECT_EQ(errors[1], "ProjectManager: Project Manager failed to launch and no project selected!");
+        ASSERT_FALSE(trace.Printfs().empty());
+        EXPECT_NE(trace.Printfs()[0].find("No project was found at '" + temp.Path() + "/project.json'."), std::string::npos);
+    }
+} // namespace

@@ -1,0 +1,56 @@
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VQ::IO::FileIOBase;
+
+    TEST(FileIOBase, NameMatchesFilter)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_filter;
+            bool m_matches;
+        };
+        const Case cases[] = {
+            { "Readme.TXT", "*.txt", true }, { "a.txt", "?.txt", true }, { "ab.txt", "?.txt", false }, { "", "*", true },
+            { "x", "", false }, { "", "", true }, { "abc", "a*c*", true }, { "abcd", "a*c", false }, { "abc", "***", true },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(VQ::IO::NameMatchesFilter(c.m_name, c.m_filter), c.m_matches) << c.m_name << " / " << c.m_filter;
+        }
+    }
+
+    TEST(FileIOBase, SeekModeConversions)
+    {
+        EXPECT_EQ(VQ::IO::GetSeekTypeFromFSeekMode(7), VQ::IO::SeekType::SeekFromStart);
+        EXPECT_EQ(VQ::IO::GetSeekTypeFromFSeekMode(2), VQ::IO::SeekType::SeekFromEnd);
+        EXPECT_EQ(VQ::IO::GetFSeekModeFromSeekType(VQ::IO::SeekType::SeekFromCurrent), 1);
+    }
+
+    TEST(FileIOBase, InstanceSlots)
+    {
+        ASSERT_EQ(FileIOBase::GetInstance(), nullptr) << "another test left an instance installed";
+        VqTest::RecordingTrace trace;
+        VQ::IO::LocalFileIO first;
+        VQ::IO::LocalFileIO second;
+        FileIOBase::SetInstance(&first);
+        EXPECT_EQ(FileIOBase::GetInstance(), &first);
+        EXPECT_EQ(FileIOBase::GetDirectInstance(), &first) << "without a direct slot the global instance serves";
+
+        FileIOBase::SetInstance(&second);
+        EXPECT_EQ(FileIOBase::GetInstance(), &second);
+        EXPECT_EQ(trace.Errors().size(), 1u);
+
+        FileIOBase::SetDirectInstance(nullptr);
+        EXPECT_EQ(FileIOBase::GetDirectInstance(), nullptr);
+        FileIOBase::SetInstance(nullptr);
+        EXPECT_EQ(FileIOBase::GetInstance(), nullptr);
+        EXPECT_EQ(trace.Errors().size(), 1u);
+    }
+} // namespace

@@ -1,0 +1,139 @@
+#include <VqFramework/IO/FileOperations.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+    using VQ::IO::HandleType;
+    using VQ::IO::OpenMode;
+    using VQ::IO::ResultCode;
+
+    class FileOperations : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { VQ::IO::FileIOBase::SetInstance(&m_fileIO); }
+        void TearDown() override { VQ::IO::FileIOBase::SetInstance(nullptr); }
+
+        HandleType OpenFile(const std::string& name, OpenMode mode)
+        {
+            HandleType handle = 0;
+            EXPECT_EQ(m_fileIO.Open(m_temp.Path(name).c_str(), mode, handle), ResultCode::Success);
+            return handle;
+        }
+        std::string ReadFile(const std::string& name) const
+        {
+            std::ifstream in(m_temp.Path(name), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+
+        VqTest::SettingsTempFolder m_temp;
+        VQ::IO::LocalFileIO m_fileIO;
+    };
+
+    TEST_F(FileOperations, PrintWritesFormattedTextAndRefusesTooLongText)
+    {
+        VqTest::RecordingTrace trace;
+        HandleType handle = OpenFile("out.txt", OpenMode::Write);
+        EXPECT_EQ(VQ::IO::Print(handle, "%s=%d\n", "value", 42), 9);
+        EXPECT_EQ(VQ::IO::Print(handle, "%s", ""), 0);
+        const std::string longText(1500, 'x');
+        EXPECT_LT(VQ::IO::Print(handle, "%s", longText.c_str()), 0);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+        m_fileIO.Close(handle);
+        EXPECT_EQ(ReadFile("out.txt"), "value=42\n");
+    }
+
+    TEST_F(FileOperations, FGetSSplitsLinesOnEveryTerminator)
+    {
+        m_temp.Write("lines.txt", std::string("a\r\nb\nlast"));
+        HandleType handle = OpenFile("lines.txt", OpenMode::Read);
+        char buffer[16];
+        ASSERT_NE(VQ::IO::FGetS(buffer, sizeof(buffer), handle), nullptr);
+        EXPECT_STREQ(buffer, "a");
+        EXPECT_EQ(VQ::IO::GetC(handle), 'b') << "the position is just behind the line end";
+        EXPECT_EQ(VQ::IO::GetC(handle), '\n');
+        ASSERT_NE(VQ::IO::FGetS(buffer, sizeof(buffer), handle), nullptr);
+        EXPECT_STREQ(buffer, "last");
+        EXPECT_EQ(VQ::IO::FGetS(buffer, sizeof(buffer), handle), nullptr);
+        m_fileIO.Close(handle);
+    }
+
+    TEST_F(FileOperations, FGetSContinuesALongLine)
+    {
+        m_temp.Write("long.txt", "abcdefgh");
+        HandleType handle = OpenFile("long.txt", OpenMode::Read);
+        char buffer[4];
+        ASSERT_NE(VQ::IO::FGetS(buffer, sizeof(buffer), handle), nullptr);
+        EXPECT_STREQ(buffer, "abc");
+        ASSERT_NE(VQ::IO::FGetS(buffer, sizeof(buffer), handle), nullptr);
+        EXPECT_STREQ(buffer, "def");
+        m_fileIO.Close(handle);
+    }
+
+    TEST_F(FileOperations, GetCAndUnGetC)
+    {
+        m_temp.Write("bytes", std::string("\xff" "b", 2));
+        HandleType handle = OpenFile("bytes", OpenMode::Read | OpenMode::Update);
+        EXPECT_EQ(VQ::IO::GetC(handle), -1) << "0xFF reads as -1";
+        EXPECT_EQ(VQ::IO::UnGetC('z', handle), 'z');
+        EXPECT_EQ(VQ::IO::GetC(handle), 'z');
+        EXPECT_EQ(VQ::IO::UnGetC(-1, handle), -1);
+        m_fileIO.Close(handle);
+        EXPECT_EQ(ReadFile("bytes"), "zb");
+    }
+
+    TEST_F(FileOperations, SmartMoveReplacesAnExistingDestination)
+    {
+        m_temp.Write("source", "new");
+        m_temp.Write("destination", "old");
+        EXPECT_EQ(VQ::IO::SmartMove(m_temp.Path("source").c_str(), m_temp.Path("destination").c_str()), ResultCode::Success);
+        EXPECT_EQ(ReadFile("destination"), "new");
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("source")));
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+        {
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1) << "the temporary copy of the old destination is gone";
+
+        m_temp.Write("second", "moved");
+        EXPECT_EQ(VQ::IO::SmartMove(m_temp.Path("second").c_str(), m_temp.Path("fresh").c_str()), ResultCode::Success);
+        EXPECT_EQ(ReadFile("fresh"), "moved");
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(VQ::IO::SmartMove(m_temp.Path("missing").c_str(), m_temp.Path("fresh").c_str()), ResultCode::Error);
+        EXPECT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(ReadFile("fresh"), "moved");
+    }
+
+    TEST_F(FileOperations, CreateTempFileNameNeedsAFolder)
+    {
+        VqTest::RecordingTrace trace;
+        VQStd::string temp;
+        EXPECT_FALSE(VQ::IO::CreateTempFileName("bare.txt", temp));
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "VQ::IO::CreateTempFileName:  Filepath needs to be an absolute path: 'bare.txt'" }));
+
+        ASSERT_TRUE(VQ::IO::CreateTempFileName(m_temp.Path("file.txt").c_str(), temp));
+        const std::filesystem::path chosen(temp.c_str());
+        EXPECT_EQ(chosen.parent_path().string(), m_temp.Path());
+        EXPECT_TRUE(chosen.filename().string().starts_with("$tmp"));
+        EXPECT_TRUE(chosen.filename().string().ends_with("_file.txt"));
+        EXPECT_FALSE(std::filesystem::exists(chosen));
+    }
+
+    TEST(FileOperationsWithoutInstance, AssertAndFail)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(VQ::IO::Move("a", "b"), ResultCode::Error);
+        EXPECT_EQ(VQ::IO::GetC(1), -1);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "VQ::IO::Move: No FileIO instance", "VQ::IO::GetC: No FileIO instance" }));
+    }
+} // namespace

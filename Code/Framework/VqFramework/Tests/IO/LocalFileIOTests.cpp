@@ -1,0 +1,270 @@
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::u64;
+    using VQ::IO::FixedMaxPath;
+    using VQ::IO::HandleType;
+    using VQ::IO::LocalFileIO;
+    using VQ::IO::OpenMode;
+    using VQ::IO::ResultCode;
+
+    std::string Resolve(const LocalFileIO& fileIO, const char* path, bool* resolved = nullptr)
+    {
+        char buffer[VQ::IO::MaxPathLength];
+        const bool result = fileIO.ResolvePath(path, buffer, sizeof(buffer));
+        if (resolved)
+        {
+            *resolved = result;
+        }
+        return buffer;
+    }
+
+    std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TEST(LocalFileIO, HandlesStartAtOneMillionAndFailedOpensStillConsumeANumber)
+    {
+        VqTest::SettingsTempFolder temp;
+        LocalFileIO fileIO;
+        HandleType missing = 77;
+        EXPECT_EQ(fileIO.Open(temp.Path("missing.txt").c_str(), OpenMode::Read, missing), ResultCode::Error);
+        EXPECT_EQ(missing, 0u);
+
+        HandleType handle = 0;
+        ASSERT_EQ(fileIO.Open(temp.Path("a.bin").c_str(), OpenMode::Write | OpenMode::Binary, handle), ResultCode::Success);
+        EXPECT_EQ(handle, LocalFileIO::FirstHandle + 1);
+        u64 written = 0;
+        EXPECT_EQ(fileIO.Write(handle, "hello", 5, &written), ResultCode::Success);
+        EXPECT_EQ(written, 5u);
+        char name[VQ::IO::MaxPathLength] = {};
+        EXPECT_TRUE(fileIO.GetFilename(handle, name, sizeof(name)));
+        EXPECT_EQ(std::string(name), temp.Path("a.bin"));
+        EXPECT_EQ(fileIO.Close(handle), ResultCode::Success);
+        EXPECT_EQ(fileIO.Close(handle), ResultCode::Error_HandleInvalid);
+        EXPECT_EQ(ReadFile(temp.Path("a.bin")), "hello");
+    }
+
+    TEST(LocalFileIO, ReadSeekTellAndShortReads)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("data.txt", "0123456789");
+        VqTest::RecordingTrace trace;
+        LocalFileIO fileIO;
+        HandleType handle = 0;
+        ASSERT_EQ(fileIO.Open(temp.Path("data.txt").c_str(), OpenMode::Read, handle), ResultCode::Success);
+        EXPECT_EQ(fileIO.Seek(handle, 4, VQ::IO::SeekType::SeekFromStart), ResultCode::Success);
+        char buffer[16] = {};
+        u64 bytesRead = 0;
+        EXPECT_EQ(fileIO.Read(handle, buffer, 3, true, &bytesRead), ResultCode::Success);
+        EXPECT_EQ(std::string(buffer, bytesRead), "456");
+        u64 position = 0;
+        EXPECT_EQ(fileIO.Tell(handle, position), ResultCode::Success);
+        EXPECT_EQ(position, 7u);
+
+        // Past the end: the fail flag decides; no assert when the file is at its end.
+        EXPECT_EQ(fileIO.Read(handle, buffer, 10, false, &bytesRead), ResultCode::Success);
+        EXPECT_EQ(bytesRead, 3u);
+        EXPECT_TRUE(trace.Asserts().empty());
+        fileIO.Seek(handle, -2, VQ::IO::SeekType::SeekFromEnd);
+        EXPECT_EQ(fileIO.Read(handle, buffer, 10, true, &bytesRead), ResultCode::Error);
+        EXPECT_EQ(bytesRead, 2u);
+        u64 size = 0;
+        EXPECT_EQ(fileIO.Size(handle, size), ResultCode::Success);
+        EXPECT_EQ(size, 10u);
+        fileIO.Close(handle);
+
+        EXPECT_EQ(fileIO.Read(12345, buffer, 1, false, &bytesRead), ResultCode::Error_HandleInvalid);
+        EXPECT_FALSE(fileIO.Eof(12345));
+    }
+
+    TEST(LocalFileIO, SizeOfEmptyAndMissingFiles)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("empty", "");
+        LocalFileIO fileIO;
+        u64 size = 99;
+        EXPECT_EQ(fileIO.Size(temp.Path("empty").c_str(), size), ResultCode::Success);
+        EXPECT_EQ(size, 0u);
+        size = 99;
+        EXPECT_EQ(fileIO.Size(temp.Path("missing").c_str(), size), ResultCode::Error);
+        EXPECT_EQ(size, 0u);
+    }
+
+    TEST(LocalFileIO, CreateCopyRenameRemoveAndDestroyPath)
+    {
+        VqTest::SettingsTempFolder temp;
+        LocalFileIO fileIO;
+        const std::string deep = temp.Path("a/b/c");
+        EXPECT_EQ(fileIO.CreatePath(deep.c_str()), ResultCode::Success);
+        EXPECT_TRUE(fileIO.IsDirectory(deep.c_str()));
+
+        temp.Write("a/b/c/file.txt", "payload");
+        EXPECT_EQ(fileIO.Copy(temp.Path("a/b/c/file.txt").c_str(), temp.Path("a/copy.txt").c_str()), ResultCode::Success);
+        EXPECT_EQ(ReadFile(temp.Path("a/copy.txt")), "payload");
+        EXPECT_EQ(fileIO.Copy(temp.Path("nothing").c_str(), temp.Path("a/x").c_str()), ResultCode::Error);
+        EXPECT_EQ(fileIO.Rename(temp.Path("a/copy.txt").c_str(), temp.Path("a/moved.txt").c_str()), ResultCode::Success);
+        EXPECT_FALSE(fileIO.Exists(temp.Path("a/copy.txt").c_str()));
+        EXPECT_EQ(fileIO.Remove(temp.Path("a/b").c_str()), ResultCode::Error) << "a folder is not removed as a file";
+        EXPECT_EQ(fileIO.CreatePath(temp.Path("a/moved.txt").c_str()), ResultCode::Error);
+
+        EXPECT_EQ(fileIO.DestroyPath(temp.Path("a/moved.txt").c_str()), ResultCode::Error);
+        EXPECT_EQ(fileIO.DestroyPath(temp.Path("a").c_str()), ResultCode::Success);
+        EXPECT_FALSE(std::filesystem::exists(temp.Path("a")));
+        EXPECT_EQ(fileIO.DestroyPath(temp.Path("a").c_str()), ResultCode::Success);
+    }
+
+    TEST(LocalFileIO, FindFilesMatchesIgnoringCaseAndStopsWhenAsked)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("a.log", "");
+        temp.Write("b.LOG", "");
+        temp.Write("c.txt", "");
+        LocalFileIO fileIO;
+        std::vector<std::string> found;
+        EXPECT_EQ(fileIO.FindFiles(temp.Path().c_str(), "*.LOG",
+                      [&found](const char* path)
+                      {
+                          found.emplace_back(path);
+                          return true;
+                      }),
+            ResultCode::Success);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{ temp.Path("a.log"), temp.Path("b.LOG") }));
+
+        int calls = 0;
+        fileIO.FindFiles(temp.Path().c_str(), "*", [&calls](const char*) { return ++calls < 1; });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(fileIO.FindFiles(temp.Path("nope").c_str(), "*", [](const char*) { return true; }), ResultCode::Error);
+    }
+
+    TEST(LocalFileIO, ResolvesAbsoluteAndAliasedPaths)
+    {
+        VqTest::RecordingTrace trace;
+        LocalFileIO fileIO;
+        bool resolved = false;
+        EXPECT_EQ(Resolve(fileIO, "/abs//dir\\file", &resolved), "/abs/dir/file");
+        EXPECT_TRUE(resolved);
+
+        fileIO.SetAlias("@products@", "/cache/pc");
+        EXPECT_EQ(Resolve(fileIO, "Foo/Bar.TXT", &resolved), "/cache/pc/foo/bar.txt");
+        EXPECT_TRUE(resolved);
+        EXPECT_EQ(Resolve(fileIO, "@products@"), "/cache/pc");
+        EXPECT_EQ(Resolve(fileIO, "/cache/pc/Upper"), "/cache/pc/upper");
+
+        fileIO.SetAlias("@user@", "/home/u/Project/user");
+        EXPECT_EQ(Resolve(fileIO, "@user@\\Log\\A.txt"), "/home/u/Project/user/Log/A.txt") << "only the cache is lower-cased";
+
+        EXPECT_EQ(Resolve(fileIO, "@products@x/y", &resolved), "@products@x/y");
+        EXPECT_FALSE(resolved);
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "LocalFileIO::ResolveAlias: Failed to resolve an alias: @products@x/y" }));
+
+        FixedMaxPath fixed;
+        EXPECT_TRUE(fileIO.ResolvePath(fixed, "@user@/x"));
+        EXPECT_EQ(std::string(fixed.c_str()), "/home/u/Project/user/x");
+        EXPECT_EQ(std::string(fileIO.ResolvePath(VQ::IO::PathView("@products@/A")).value().c_str()), "/cache/pc/a");
+    }
+
+    TEST(LocalFileIO, RelativePathWithoutProductsIsMadeAbsoluteButNotResolved)
+    {
+        LocalFileIO fileIO;
+        bool resolved = true;
+        const std::string result = Resolve(fileIO, "some/relative.txt", &resolved);
+        EXPECT_FALSE(resolved);
+        EXPECT_EQ(result, (std::filesystem::current_path() / "some/relative.txt").string());
+    }
+
+    TEST(LocalFileIO, ConvertToAliasPrefersTheLongestFolder)
+    {
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@projectroot@", "/p");
+        fileIO.SetAlias("@products@", "/p/Cache");
+        struct Case
+        {
+            const char* m_input;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { "/p/Cache/x", "@products@/x" },
+            { "/p/src", "@projectroot@/src" },
+            { "/p", "@projectroot@" },
+            { "/elsewhere/file", "/elsewhere/file" },
+            { "/pp/file", "/pp/file" },
+        };
+        for (const Case& c : cases)
+        {
+            char buffer[VQ::IO::MaxPathLength];
+            std::strcpy(buffer, c.m_input);
+            ASSERT_TRUE(fileIO.ConvertToAlias(buffer, sizeof(buffer)).has_value()) << c.m_input;
+            EXPECT_STREQ(buffer, c.m_expected);
+            EXPECT_EQ(std::string(fileIO.ConvertToAlias(VQ::IO::PathView(c.m_input)).value().c_str()), c.m_expected);
+        }
+    }
+
+    TEST(LocalFileIO, DeprecatedAliasesRedirectAndReportCycles)
+    {
+        VqTest::RecordingTrace trace;
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@new@", "/new/folder");
+        fileIO.SetDeprecatedAlias("@old@", "@new@");
+        const char* folder = fileIO.GetAlias("@old@");
+        ASSERT_NE(folder, nullptr);
+        EXPECT_STREQ(folder, "/new/folder");
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "FileIO: Alias \"@old@\" is deprecated. Please use alias \"@new@\" instead" }));
+
+        fileIO.SetDeprecatedAlias("@a@", "@b@");
+        fileIO.SetDeprecatedAlias("@b@", "@a@");
+        EXPECT_EQ(fileIO.GetAlias("@a@"), nullptr);
+        EXPECT_NE(trace.Errors().back().find("Cycle found with for alias @b@ when trying to resolve deprecated alias @a@"), std::string::npos);
+
+        for (int step = 0; step < 10; ++step)
+        {
+            fileIO.SetDeprecatedAlias("@s" + std::to_string(step) + "@", "@s" + std::to_string(step + 1) + "@");
+        }
+        EXPECT_EQ(fileIO.GetAlias("@s0@"), nullptr);
+        EXPECT_EQ(trace.Errors().back(), "FileIO: Unable to resolve path to deprecated alias @s0@ within 8 steps");
+        EXPECT_EQ(fileIO.GetAlias("@unknown@"), nullptr);
+    }
+
+    TEST(LocalFileIO, WritesIntoTheAssetCacheAreReportedButDone)
+    {
+        VqTest::SettingsTempFolder temp;
+        VqTest::RecordingTrace trace;
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@products@", temp.Path("cache").c_str());
+        fileIO.CreatePath("@products@");
+        HandleType handle = 0;
+        EXPECT_EQ(fileIO.Open("@products@/out.txt", OpenMode::Write, handle), ResultCode::Success);
+        fileIO.Close(handle);
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("You may not alter data inside the asset cache."), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(temp.Path("cache/out.txt")));
+
+        fileIO.Open(temp.Path("outside.txt").c_str(), OpenMode::Write, handle);
+        fileIO.Close(handle);
+        EXPECT_EQ(trace.Errors().size(), 1u);
+    }
+
+    TEST(LocalFileIO, TrailingSlashHelpers)
+    {
+        EXPECT_EQ(std::string(LocalFileIO::CheckForTrailingSlash("a\\").c_str()), "a/");
+        EXPECT_EQ(std::string(LocalFileIO::CheckForTrailingSlash("").c_str()), "");
+        EXPECT_EQ(std::string(LocalFileIO::CheckForTrailingSlash("a").c_str()), "a/");
+        EXPECT_EQ(std::string(LocalFileIO::RemoveTrailingSlash("a/").c_str()), "a");
+    }
+} // namespace

@@ -1,0 +1,123 @@
+#include <VqFramework/IO/LocalFileIO.h>
+#include <VqFramework/Logging/LogFile.h>
+
+#include <Settings/SettingsTempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+namespace
+{
+    using VqFramework::LogFile;
+
+    class LogFileTests : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { VQ::IO::FileIOBase::SetInstance(&m_fileIO); }
+        void TearDown() override { VQ::IO::FileIOBase::SetInstance(nullptr); }
+
+        std::string Read(const std::string& path) const
+        {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+
+        VqTest::SettingsTempFolder m_temp;
+        VQ::IO::LocalFileIO m_fileIO;
+    };
+
+    TEST_F(LogFileTests, MachineReadableLines)
+    {
+        {
+            LogFile log(m_temp.Path("logs").c_str(), "Tool", LogFile::DefaultRollOverLength);
+            ASSERT_TRUE(log.IsOpen());
+            EXPECT_EQ(std::string(log.GetFileName().c_str()), m_temp.Path("logs/Tool.log"));
+            log.AppendLog(LogFile::SEV_WARNING, "Importer", "first");
+            log.AppendLog(LogFile::SEV_NORMAL, "already ended\n");
+            log.AppendLog(LogFile::SEV_ERROR, "text", 4, "Window", 6, 0x1234, 42);
+            log.AppendLog(LogFile::SEV_NORMAL, "");
+            log.AppendLog(LogFile::SEV_NORMAL, nullptr);
+        }
+        const std::string text = Read(m_temp.Path("logs/Tool.log"));
+        const std::regex expected("~~[0-9]+~~2~~0x[0-9a-f]+~~Importer~~first\n"
+                                  "~~[0-9]+~~1~~0x[0-9a-f]+~~none~~already ended\n"
+                                  "~~42~~3~~0x1234~~Window~~text\n");
+        EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    }
+
+    TEST_F(LogFileTests, HumanReadableLinesAndAppendingToAnExistingLog)
+    {
+        {
+            LogFile log(m_temp.Path("human.log").c_str());
+            log.SetMachineReadable(false);
+            log.AppendLog(LogFile::SEV_WARNING, "System", "careful");
+            log.AppendLog(LogFile::SEV_DEBUG, "plain");
+        }
+        {
+            LogFile log(m_temp.Path("human.log").c_str());
+            log.SetMachineReadable(false);
+            log.AppendLog(LogFile::SEV_NORMAL, "\n");
+        }
+        const std::string text = Read(m_temp.Path("human.log"));
+        const std::regex expected("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\{0x[0-9a-f]+\\}\\[        System\\] WRN careful\n"
+                                  "[0-9-]{10}T[0-9:]{8} DBG plain\n"
+                                  "[0-9-]{10}T[0-9:]{8}     \n");
+        EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    }
+
+    TEST_F(LogFileTests, RollsOverIntoABackupAndStartsAnEmptyLog)
+    {
+        LogFile log(m_temp.Path().c_str(), "Roll", 200);
+        const std::string longLine = "this line passes the limit" + std::string(200, 'x');
+        log.AppendLog(LogFile::SEV_NORMAL, "short");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.Path()), {}), 1);
+        log.AppendLog(LogFile::SEV_NORMAL, longLine.c_str());
+        EXPECT_EQ(Read(m_temp.Path("Roll.log")), "") << "the fresh log is empty";
+        int backups = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name != "Roll.log")
+            {
+                EXPECT_TRUE(std::regex_match(name, std::regex("Roll\\.[0-9]+\\.log"))) << name;
+                EXPECT_NE(Read(entry.path().string()).find("this line passes the limit"), std::string::npos);
+                ++backups;
+            }
+        }
+        EXPECT_EQ(backups, 1);
+        log.AppendLog(LogFile::SEV_NORMAL, "after");
+        EXPECT_NE(Read(m_temp.Path("Roll.log")).find("after"), std::string::npos);
+    }
+
+    TEST_F(LogFileTests, KeepsAtMostFiveLogFiles)
+    {
+        for (int index = 0; index < 7; ++index)
+        {
+            const std::string old = m_temp.Path("Keep.10" + std::to_string(index) + ".log");
+            m_temp.Write("Keep.10" + std::to_string(index) + ".log", "old");
+            std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(100 - index));
+        }
+        LogFile log(m_temp.Path().c_str(), "Keep", 8);
+        log.AppendLog(LogFile::SEV_NORMAL, "enough to roll over");
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("Keep.100.log"))) << "the oldest go first";
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("Keep.102.log")));
+        EXPECT_TRUE(std::filesystem::exists(m_temp.Path("Keep.103.log")));
+        int logs = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+        {
+            logs += entry.path().filename().string() != "Keep.log" ? 1 : 0;
+        }
+        EXPECT_EQ(logs, 5) << "four older backups and the one just made";
+    }
+
+    TEST(LogFileWithoutFileIO, StaysClosed)
+    {
+        LogFile log("/tmp", "Never", 100);
+        EXPECT_FALSE(log.IsOpen());
+        log.AppendLog(LogFile::SEV_NORMAL, "dropped");
+    }
+} // namespace

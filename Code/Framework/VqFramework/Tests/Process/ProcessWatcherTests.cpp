@@ -1,0 +1,174 @@
+#include <VqFramework/Process/ProcessCommunicatorTracePrinter.h>
+#include <VqFramework/Process/ProcessWatcher.h>
+
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqFramework::ProcessOutput;
+    using VqFramework::ProcessWatcher;
+    using VqFramework::ProcessLauncher::ProcessLaunchInfo;
+
+    ProcessLaunchInfo Launch(std::vector<const char*> arguments)
+    {
+        ProcessLaunchInfo info;
+        VQStd::vector<VQStd::string> parameters;
+        for (const char* argument : arguments)
+        {
+            parameters.emplace_back(argument);
+        }
+        info.m_commandlineParameters = parameters;
+        return info;
+    }
+
+    std::string Text(const VQStd::string& text)
+    {
+        return std::string(text.data(), text.size());
+    }
+
+    TEST(ProcessLauncher, SplitsParameterTextAtBlanksOutsideQuotes)
+    {
+        struct Case
+        {
+            const char* m_text;
+            std::vector<std::string> m_arguments;
+        };
+        const Case cases[] = {
+            { "a \"b c\" d", { "a", "b c", "d" } },
+            { "a  b", { "a", "", "b" } },
+            { "", {} },
+            { "one", { "one" } },
+        };
+        for (const Case& c : cases)
+        {
+            std::vector<std::string> arguments;
+            for (const VQStd::string& argument : VqFramework::ProcessLauncher::SplitCommandLineParameters(c.m_text))
+            {
+                arguments.push_back(Text(argument));
+            }
+            EXPECT_EQ(arguments, c.m_arguments) << c.m_text;
+        }
+        ProcessLaunchInfo info = Launch({ "x", "", "y" });
+        EXPECT_EQ(Text(info.GetCommandLineParametersAsString()), "x  y");
+    }
+
+    TEST(ProcessWatcher, RetrievesTheOutputOfEcho)
+    {
+        ProcessLaunchInfo info;
+        info.m_processExecutableString = "/bin/echo";
+        info.m_commandlineParameters = VQStd::string("hello \"two words\"");
+        ProcessOutput output;
+        ASSERT_TRUE(ProcessWatcher::LaunchProcessAndRetrieveOutput(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT, output));
+        EXPECT_EQ(Text(output.outputResult), "hello two words\n");
+        EXPECT_FALSE(output.HasError());
+        EXPECT_EQ(info.m_launchResult, VqFramework::ProcessLauncher::PLR_Success);
+    }
+
+    TEST(ProcessWatcher, SeparatesOutputAndErrorAndReportsTheExitCode)
+    {
+        const ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", "echo out; echo err >&2; exit 3" });
+        std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+        ASSERT_TRUE(watcher);
+        ProcessOutput output;
+        watcher->GetCommunicator()->ReadIntoProcessOutput(output);
+        EXPECT_EQ(Text(output.outputResult), "out\n");
+        EXPECT_EQ(Text(output.errorResult), "err\n");
+        VQ::u32 exitCode = 0;
+        EXPECT_TRUE(watcher->WaitForProcessToExit(30, &exitCode));
+        EXPECT_EQ(exitCode, 3u);
+        exitCode = 77;
+        EXPECT_FALSE(watcher->IsProcessRunning(&exitCode));
+        EXPECT_EQ(exitCode, 77u) << "a child seen exited is not asked again";
+    }
+
+    TEST(ProcessWatcher, KillsAChildThatOutlivesItsTimeOut)
+    {
+        std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(Launch({ "sleep", "60" }), VqFramework::COMMUNICATOR_TYPE_NONE));
+        ASSERT_TRUE(watcher);
+        EXPECT_FALSE(watcher->WaitForProcessToExit(0));
+        EXPECT_FALSE(watcher->WaitForProcessToExit(1));
+        EXPECT_TRUE(watcher->IsProcessRunning());
+        watcher->TerminateProcess(0);
+        VQ::u32 exitCode = 0;
+        EXPECT_TRUE(watcher->WaitForProcessToExit(30, &exitCode));
+        EXPECT_EQ(exitCode, 9u) << "killed by SIGKILL";
+    }
+
+    TEST(ProcessWatcher, MissingProgramFailsWithTheMissingFileResult)
+    {
+        ProcessLaunchInfo info = Launch({ "/nonexistent/program-that-is-not-there" });
+        VqFramework::ProcessData data;
+        EXPECT_FALSE(VqFramework::ProcessLauncher::LaunchProcess(info, data));
+        EXPECT_EQ(info.m_launchResult, VqFramework::ProcessLauncher::PLR_MissingFile);
+        EXPECT_EQ(data.m_childProcessId, -1);
+        EXPECT_TRUE(data.m_childProcessIsDone);
+        EXPECT_EQ(ProcessWatcher::LaunchProcess(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT), nullptr);
+    }
+
+    TEST(ProcessWatcher, WorkingDirectoryEnvironmentAndInput)
+    {
+        VqTest::SettingsTempFolder temp;
+        ProcessLaunchInfo pwd = Launch({ "pwd" });
+        pwd.m_workingDirectory = temp.Path().c_str();
+        ProcessOutput output;
+        ASSERT_TRUE(ProcessWatcher::LaunchProcessAndRetrieveOutput(pwd, VqFramework::COMMUNICATOR_TYPE_STDINOUT, output));
+        EXPECT_EQ(Text(output.outputResult), temp.Path() + "\n");
+
+        VQStd::vector<VQStd::string> environment{ "ONLY_THIS=1" };
+        ProcessLaunchInfo env = Launch({ "/usr/bin/env" });
+        env.m_environmentVariables = &environment;
+        output.Clear();
+        ASSERT_TRUE(ProcessWatcher::LaunchProcessAndRetrieveOutput(env, VqFramework::COMMUNICATOR_TYPE_STDINOUT, output));
+        EXPECT_EQ(Text(output.outputResult), "ONLY_THIS=1\n");
+
+        std::unique_ptr<ProcessWatcher> cat(ProcessWatcher::LaunchProcess(Launch({ "head", "-c", "3" }), VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+        ASSERT_TRUE(cat);
+        EXPECT_EQ(cat->GetCommunicator()->WriteInput("abc", 3), 3u);
+        output.Clear();
+        cat->GetCommunicator()->ReadIntoProcessOutput(output);
+        EXPECT_EQ(Text(output.outputResult), "abc");
+        EXPECT_TRUE(cat->WaitForProcessToExit(30));
+    }
+
+    TEST(ProcessCommunicatorTracePrinter, PrintsOutputLinesAndReportsErrorLines)
+    {
+        VqTest::RecordingTrace trace;
+        const ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", "printf 'one\\r\\ntwo'; printf 'bad\\n' >&2" });
+        std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+        ASSERT_TRUE(watcher);
+        ASSERT_TRUE(watcher->WaitForProcessToExit(30));
+        {
+            VqFramework::ProcessCommunicatorTracePrinter printer(watcher->GetCommunicator(), "Child");
+            printer.Pump();
+            EXPECT_EQ(trace.Printfs(), (std::vector<std::string>{ "Child: one\n" })) << "two waits for its line end";
+        }
+        EXPECT_EQ(trace.Printfs(), (std::vector<std::string>{ "Child: one\n", "Child: two\n" }));
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "Child: bad" }));
+    }
+
+    TEST(ProcessCommunicatorTracePrinter, PumpThreadDeliversLinesUntilTheStreamsClose)
+    {
+        VqTest::RecordingTrace trace;
+        const ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", "echo first; echo second" });
+        std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+        ASSERT_TRUE(watcher);
+        {
+            VqFramework::ProcessCommunicatorTracePrinter printer(
+                watcher->GetCommunicator(), "Pumped", VqFramework::ProcessCommunicatorTracePrinter::TRACE_PROCESSING_THREAD);
+            ASSERT_TRUE(watcher->WaitForProcessToExit(30));
+        }
+        EXPECT_EQ(trace.Printfs(), (std::vector<std::string>{ "Pumped: first\n", "Pumped: second\n" }));
+    }
+
+    TEST(ProcessUtils, ProcessCountIsNotCountedHere)
+    {
+        EXPECT_EQ(VqFramework::ProcessUtils::ProcessCount("anything"), 0);
+    }
+} // namespace

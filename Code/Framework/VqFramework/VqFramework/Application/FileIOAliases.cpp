@@ -1,0 +1,146 @@
+#include <VqFramework/Application/FileIOAliases.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+
+#include <cstdio>
+
+namespace VqFramework
+{
+    namespace
+    {
+        using SettingsValue = VQ::SettingsRegistryInterface::FixedValueString;
+
+        constexpr const char* FilePathsKey = "/ZENO/Runtime/FilePaths";
+        constexpr int UserCacheAttempts = 128;
+
+        bool ReadPath(VQ::SettingsRegistryInterface& registry, const char* name, VQ::IO::FixedMaxPath& out)
+        {
+            char key[256];
+            std::snprintf(key, sizeof(key), "%s/%s", FilePathsKey, name);
+            SettingsValue value;
+            if (!registry.Get(value, key))
+            {
+                return false;
+            }
+            out = VQ::IO::FixedMaxPath(VQStd::string_view(value.c_str(), value.size()));
+            return true;
+        }
+
+        bool CanCreateLockFile(const VQ::IO::FixedMaxPath& cacheFolder)
+        {
+            const VQ::IO::FixedMaxPath lockFile = cacheFolder / "lockfile.txt";
+            VQ::IO::SystemFile file;
+            return file.Open(lockFile.c_str(),
+                VQ::IO::SystemFile::OpenWriteOnly | VQ::IO::SystemFile::OpenCreate | VQ::IO::SystemFile::OpenCreatePath);
+        }
+    } // namespace
+
+    DeprecatedAliasesKeyVisitor::VisitResponse DeprecatedAliasesKeyVisitor::Visit(const VisitArgs& visitArgs)
+    {
+        const VQStd::string_view path = visitArgs.m_jsonKeyPath;
+        const VQStd::string oldKey = VQStd::string::format("%.*s/%s", static_cast<int>(path.size()), path.data(), "OldAlias");
+        const VQStd::string newKey = VQStd::string::format("%.*s/%s", static_cast<int>(path.size()), path.data(), "NewAlias");
+        VQStd::string oldAlias;
+        VQStd::string newAlias;
+        if (visitArgs.m_registry.Get(oldAlias, VQStd::string_view(oldKey)) && visitArgs.m_registry.Get(newAlias, VQStd::string_view(newKey)))
+        {
+            m_aliases.push_back({ std::move(oldAlias), std::move(newAlias) });
+        }
+        return VisitResponse::Skip;
+    }
+
+    void CreateUserCache(const VQ::IO::FixedMaxPath& userPath, VQ::IO::FileIOBase& fileIO)
+    {
+        VQ::IO::FixedMaxPath cacheFolder = userPath / "Cache";
+        bool found = CanCreateLockFile(cacheFolder);
+        for (int attempt = 1; !found && attempt < UserCacheAttempts; ++attempt)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "%s%i", "Cache", attempt);
+            cacheFolder = userPath / name;
+            found = CanCreateLockFile(cacheFolder);
+        }
+        if (!found)
+        {
+            cacheFolder = userPath / "Cache";
+            static bool warned = false;
+            VQ_Warning("Application", warned, "Couldn't find a valid asset cache folder after %i attempts. Setting cache folder to %s\n",
+                UserCacheAttempts, cacheFolder.c_str());
+            warned = true;
+        }
+        fileIO.SetAlias("@usercache@", cacheFolder.c_str());
+    }
+
+    void SetFileIOAliases(VQ::IO::FileIOBase& fileIO, VQ::SettingsRegistryInterface& settingsRegistry)
+    {
+        VQ::IO::FixedMaxPath engineRoot;
+        if (ReadPath(settingsRegistry, "EngineRootFolder", engineRoot))
+        {
+            fileIO.SetAlias("@engroot@", engineRoot.c_str());
+            fileIO.SetAlias("@projectroot@", engineRoot.c_str());
+        }
+        VQ::IO::FixedMaxPath path;
+        if (ReadPath(settingsRegistry, "SourceProjectPath", path))
+        {
+            fileIO.SetAlias("@projectroot@", path.c_str());
+        }
+        if (ReadPath(settingsRegistry, "BinaryFolder", path))
+        {
+            fileIO.SetAlias("@exefolder@", path.c_str());
+        }
+        if (ReadPath(settingsRegistry, "CacheRootFolder", path))
+        {
+            fileIO.SetAlias("@products@", path.c_str());
+        }
+
+        VQ::IO::FixedMaxPath userPath;
+        if (!ReadPath(settingsRegistry, "SourceProjectUserPath", userPath))
+        {
+            userPath = engineRoot / "user";
+        }
+        fileIO.SetAlias("@user@", userPath.c_str());
+        fileIO.CreatePath(userPath.c_str());
+        CreateUserCache(userPath, fileIO);
+
+        VQ::IO::FixedMaxPath logPath;
+        if (!ReadPath(settingsRegistry, "SourceProjectLogPath", logPath))
+        {
+            logPath = userPath / "log";
+        }
+        fileIO.SetAlias("@log@", logPath.c_str());
+        fileIO.CreatePath(logPath.c_str());
+
+        DeprecatedAliasesKeyVisitor deprecatedAliases;
+        if (settingsRegistry.Visit(deprecatedAliases, "/ZENO/VqCore/FileIO/DeprecatedAliases"))
+        {
+            for (const DeprecatedAliasesKeyVisitor::AliasPair& alias : deprecatedAliases.m_aliases)
+            {
+                fileIO.SetDeprecatedAlias(alias.m_oldAlias, alias.m_newAlias);
+            }
+        }
+
+        VQ::SettingsRegistryMergeUtils::VisitActiveGems(settingsRegistry,
+            [&fileIO](VQStd::string_view gemName, VQStd::string_view gemPath)
+            {
+                const VQStd::string alias = VQStd::string::format("@gemroot:%.*s@", static_cast<int>(gemName.size()), gemName.data());
+                const VQ::IO::FixedMaxPath folder(gemPath);
+                fileIO.SetAlias(alias.c_str(), folder.c_str());
+            });
+
+        VQ::SettingsRegistryVisitorUtils::VisitObject(settingsRegistry,
+            [&fileIO](const VQ::SettingsRegistryVisitorUtils::VisitArgs& visitArgs)
+            {
+                VQStd::string folder;
+                if (visitArgs.m_registry.Get(folder, visitArgs.m_jsonKeyPath) && VQ::IO::SystemFile::Exists(folder.c_str()))
+                {
+                    const VQStd::string alias(visitArgs.m_fieldName);
+                    fileIO.SetAlias(alias.c_str(), folder.c_str());
+                }
+                return VQ::SettingsRegistryVisitorUtils::VisitResponse::Skip;
+            },
+            "/ZENO/Filesystem/Aliases");
+    }
+} // namespace VqFramework

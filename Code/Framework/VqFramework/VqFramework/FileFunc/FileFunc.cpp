@@ -1,0 +1,181 @@
+#include <VqFramework/FileFunc/FileFunc.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+
+#include <cstdio>
+#include <regex>
+
+namespace VqFramework::FileFunc
+{
+    namespace
+    {
+        constexpr std::size_t LineBufferSize = 512;
+
+        void FindFilesInPath(const VQStd::string& folder, const VQStd::string& filter, bool recurseSubFolders, VQStd::list<VQStd::string>& found)
+        {
+            VQStd::string pattern = folder;
+            pattern.push_back('/');
+            pattern.append(filter.empty() ? VQStd::string_view("*") : VQStd::string_view(filter));
+            VQ::IO::SystemFile::FindFiles(pattern.c_str(),
+                [&](const char* name, bool isFile)
+                {
+                    const VQStd::string_view entry(name);
+                    if (entry == "." || entry == "..")
+                    {
+                        return true;
+                    }
+                    VQStd::string fullPath;
+                    if (!VQ::StringFunc::Path::Join(folder.c_str(), name, fullPath, true, true))
+                    {
+                        return true;
+                    }
+                    if (isFile)
+                    {
+                        if (filter.empty() || VQ::IO::NameMatchesFilter(entry, filter))
+                        {
+                            found.push_back(fullPath);
+                        }
+                    }
+                    else if (recurseSubFolders)
+                    {
+                        FindFilesInPath(fullPath, filter, recurseSubFolders, found);
+                    }
+                    return true;
+                });
+        }
+    } // namespace
+
+    VQStd::list<VQStd::string> FindFilesInPath(const VQStd::string& folder, const VQStd::string& filter, bool recurseSubFolders)
+    {
+        VQStd::list<VQStd::string> found;
+        FindFilesInPath(folder, filter, recurseSubFolders, found);
+        return found;
+    }
+
+    VQ::Outcome<VQStd::list<VQStd::string>, VQStd::string> FindFileList(const VQStd::string& folder, const char* filter, bool recurse)
+    {
+        using ResultType = VQ::Outcome<VQStd::list<VQStd::string>, VQStd::string>;
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        if (!fileIO)
+        {
+            VQ_Error("FindFilesList", false, "Couldn't get fileIO Instance");
+            return ResultType::Failure("Couldn't get FileIO");
+        }
+        const VQStd::string_view filterView = filter ? VQStd::string_view(filter) : VQStd::string_view{};
+        VQStd::list<VQStd::string> found;
+        VQStd::list<VQStd::string> folders{ folder };
+        while (!folders.empty())
+        {
+            const VQStd::string current = folders.front();
+            folders.pop_front();
+            const VQ::IO::Result listed = fileIO->FindFiles(current.c_str(), "*",
+                [&](const char* path)
+                {
+                    if (recurse && fileIO->IsDirectory(path))
+                    {
+                        folders.emplace_back(path);
+                    }
+                    else if (VQ::IO::NameMatchesFilter(path, filterView))
+                    {
+                        found.emplace_back(path);
+                    }
+                    return true;
+                });
+            if (!listed)
+            {
+                break;
+            }
+        }
+        return ResultType::Success(std::move(found));
+    }
+
+    VQ::Outcome<void, VQStd::string> ReadTextFileByLine(const VQStd::string& filePath, VQStd::function<bool(const char* line)> perLineCallback)
+    {
+        using ResultType = VQ::Outcome<void, VQStd::string>;
+        std::FILE* file = std::fopen(filePath.c_str(), "rt");
+        if (!file)
+        {
+            return ResultType::Failure(VQStd::string::format("Error opening file '%s' for reading", filePath.c_str()));
+        }
+        char line[LineBufferSize];
+        while (std::fgets(line, sizeof(line), file))
+        {
+            if (line[0] == '\0')
+            {
+                continue;
+            }
+            VQ_Assert(static_cast<bool>(perLineCallback), "Bad function call!");
+            if (!perLineCallback || !perLineCallback(line))
+            {
+                break;
+            }
+        }
+        std::fclose(file);
+        return ResultType::Success();
+    }
+
+    VQ::Outcome<VQStd::string, VQStd::string> GetCfgFileContents(const VQStd::string& filePath)
+    {
+        using ResultType = VQ::Outcome<VQStd::string, VQStd::string>;
+        if (!VQ::IO::SystemFile::Exists(filePath.c_str()))
+        {
+            return ResultType::Failure(VQStd::string::format("Cfg file '%s' does not exist.", filePath.c_str()));
+        }
+        VQ::IO::SystemFile file;
+        if (!file.Open(filePath.c_str(), VQ::IO::SystemFile::OpenReadOnly))
+        {
+            return ResultType::Failure(VQStd::string::format("Error reading cfg file '%s'.", filePath.c_str()));
+        }
+        VQStd::string contents;
+        contents.resize(static_cast<std::size_t>(file.Length()));
+        contents.resize(static_cast<std::size_t>(file.Read(contents.size(), contents.data())));
+        file.Close();
+        return ResultType::Success(std::move(contents));
+    }
+
+    VQ::Outcome<VQStd::string, VQStd::string> GetValueForKeyInCfgFileContents(const VQStd::string& configFileContents, const char* key)
+    {
+        using ResultType = VQ::Outcome<VQStd::string, VQStd::string>;
+        const std::string pattern = std::string("(^|\\n\\s*)") + key + "([ \\t]*)=([ \\t]*)(.*)";
+        std::cmatch match;
+        bool found = false;
+        try
+        {
+            found = std::regex_search(configFileContents.c_str(), match, std::regex(pattern, std::regex::ECMAScript));
+        }
+        catch (const std::regex_error&)
+        {
+            // A key that is not a valid regular expression cannot match anything.
+            found = false;
+        }
+        if (!found)
+        {
+            return ResultType::Failure(VQStd::string::format("Could not find key %s", key));
+        }
+        if (match.size() < 5)
+        {
+            return ResultType::Failure(VQStd::string::format("No results for key %s", key));
+        }
+        const std::string value = match[4].matched ? match[4].str() : std::string();
+        return ResultType::Success(VQStd::string(value.data(), value.size()));
+    }
+
+    VQ::Outcome<VQStd::string, VQStd::string> GetValueForKeyInCfgFile(const VQStd::string& filePath, const char* key)
+    {
+        using ResultType = VQ::Outcome<VQStd::string, VQStd::string>;
+        auto contents = GetCfgFileContents(filePath);
+        if (!contents)
+        {
+            return ResultType::Failure(contents.GetError());
+        }
+        auto value = GetValueForKeyInCfgFileContents(contents.GetValue(), key);
+        if (!value)
+        {
+            return ResultType::Failure(VQStd::string::format("%s in file %s", value.GetError().c_str(), filePath.c_str()));
+        }
+        return value;
+    }
+} // namespace VqFramework::FileFunc

@@ -1,0 +1,389 @@
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace VQ::IO
+{
+    namespace
+    {
+        constexpr OpenMode WritingModes = OpenMode::Write | OpenMode::Append | OpenMode::Update;
+
+        SystemFile::SeekMode ToSystemSeekMode(SeekType type)
+        {
+            switch (type)
+            {
+            case SeekType::SeekFromCurrent:
+                return SystemFile::SeekMode::SeekFromCurrent;
+            case SeekType::SeekFromEnd:
+                return SystemFile::SeekMode::SeekFromEnd;
+            default:
+                return SystemFile::SeekMode::SeekFromStart;
+            }
+        }
+    } // namespace
+
+    LocalFileIO::LocalFileIO()
+    {
+        m_allocatedFileHandles.max_load_factor(4.0f);
+    }
+
+    LocalFileIO::~LocalFileIO()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_openFileGuard);
+        while (!m_allocatedFileHandles.empty())
+        {
+            Close(m_allocatedFileHandles.begin()->first);
+        }
+    }
+
+    HandleType LocalFileIO::GetNextHandle()
+    {
+        return m_nextHandle.fetch_add(1);
+    }
+
+    SystemFile* LocalFileIO::GetFilePointerFromHandle(HandleType fileHandle) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_openFileGuard);
+        auto found = m_allocatedFileHandles.find(fileHandle);
+        return found == m_allocatedFileHandles.end() ? nullptr : const_cast<SystemFile*>(&found->second);
+    }
+
+    Result LocalFileIO::Open(const char* filePath, OpenMode mode, HandleType& fileHandle)
+    {
+        char resolvedPath[MaxPathLength];
+        ResolvePath(filePath, resolvedPath, MaxPathLength);
+
+        UpdateOpenModeForReading(mode);
+        const int systemMode = TranslateOpenModeToSystemFileMode(resolvedPath, mode);
+        if (AnyFlag(mode, WritingModes))
+        {
+            CheckInvalidWrite(resolvedPath);
+        }
+
+        std::lock_guard<std::recursive_mutex> lock(m_openFileGuard);
+        const HandleType handle = GetNextHandle();
+        auto [entry, inserted] = m_allocatedFileHandles.try_emplace(handle);
+        if (inserted)
+        {
+            if (entry->second.Open(resolvedPath, systemMode, 0))
+            {
+                fileHandle = handle;
+                return ResultCode::Success;
+            }
+            m_allocatedFileHandles.erase(entry);
+        }
+        fileHandle = InvalidHandle;
+        return ResultCode::Error;
+    }
+
+    Result LocalFileIO::Close(HandleType fileHandle)
+    {
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        if (!file)
+        {
+            return ResultCode::Error_HandleInvalid;
+        }
+        file->Close();
+        std::lock_guard<std::recursive_mutex> lock(m_openFileGuard);
+        m_allocatedFileHandles.erase(fileHandle);
+        return ResultCode::Success;
+    }
+
+    Result LocalFileIO::Tell(HandleType fileHandle, u64& offset)
+    {
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        if (!file)
+        {
+            return ResultCode::Error_HandleInvalid;
+        }
+        const u64 position = file->Tell();
+        if (position == static_cast<u64>(-1))
+        {
+            return ResultCode::Error;
+        }
+        offset = position;
+        return ResultCode::Success;
+    }
+
+    Result LocalFileIO::Seek(HandleType fileHandle, s64 offset, SeekType type)
+    {
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        if (!file)
+        {
+            return ResultCode::Error_HandleInvalid;
+        }
+        file->Seek(offset, ToSystemSeekMode(type));
+        return ResultCode::Success;
+    }
+
+    Result LocalFileIO::Read(HandleType fileHandle, void* buffer, u64 size, bool failOnFewerThanSizeBytesRead, u64* bytesRead)
+    {
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        if (!file)
+        {
+            return ResultCode::Error_HandleInvalid;
+        }
+        const u64 readSize = file->Read(size, buffer);
+        if (bytesRead)
+        {
+            *bytesRead = readSize;
+        }
+        if (readSize != size)
+        {
+            if (failOnFewerThanSizeBytesRead)
+            {
+                return ResultCode::Error;
+            }
+            VQ_Assert(file->Eof(), "End of file unexpectedly reached before all data was read");
+        }
+        return ResultCode::Success;
+    }
+
+    Result LocalFileIO::Write(HandleType fileHandle, const void* buffer, u64 size, u64* bytesWritten)
+    {
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        if (!file)
+        {
+            return ResultCode::Error_HandleInvalid;
+        }
+        const u64 writeSize = file->Write(buffer, size);
+        if (bytesWritten)
+        {
+            *bytesWritten = writeSize;
+        }
+        return writeSize == size ? ResultCode::Success : ResultCode::Error;
+    }
+
+    Result LocalFileIO::Flush(HandleType fileHandle)
+    {
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        if (!file)
+        {
+            return ResultCode::Error_HandleInvalid;
+        }
+        file->Flush();
+        return ResultCode::Success;
+    }
+
+    bool LocalFileIO::Eof(HandleType fileHandle)
+    {
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        return file && file->Eof();
+    }
+
+    u64 LocalFileIO::ModificationTime(HandleType fileHandle)
+    {
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        return file ? file->ModificationTime() : 0;
+    }
+
+    Result LocalFileIO::Size(HandleType fileHandle, u64& size)
+    {
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        if (!file)
+        {
+            return ResultCode::Error_HandleInvalid;
+        }
+        size = file->Length();
+        return ResultCode::Success;
+    }
+
+    bool LocalFileIO::GetFilename(HandleType fileHandle, char* filename, u64 filenameSize) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_openFileGuard);
+        SystemFile* file = GetFilePointerFromHandle(fileHandle);
+        if (!file || !filename)
+        {
+            return false;
+        }
+        // Like strncpy: no terminator when the name fills the buffer.
+        const char* name = file->Name();
+        u64 index = 0;
+        for (; index < filenameSize && name[index] != '\0'; ++index)
+        {
+            filename[index] = name[index];
+        }
+        if (index < filenameSize)
+        {
+            filename[index] = '\0';
+        }
+        return true;
+    }
+
+    u64 LocalFileIO::ModificationTime(const char* filePath)
+    {
+        char resolvedPath[MaxPathLength];
+        ResolvePath(filePath, resolvedPath, MaxPathLength);
+        return SystemFile::ModificationTime(resolvedPath);
+    }
+
+    Result LocalFileIO::Size(const char* filePath, u64& size)
+    {
+        char resolvedPath[MaxPathLength];
+        ResolvePath(filePath, resolvedPath, MaxPathLength);
+        size = SystemFile::Length(resolvedPath);
+        if (size != 0)
+        {
+            return ResultCode::Success;
+        }
+        return SystemFile::Exists(resolvedPath) ? ResultCode::Success : ResultCode::Error;
+    }
+
+    bool LocalFileIO::Exists(const char* filePath)
+    {
+        char resolvedPath[MaxPathLength];
+        ResolvePath(filePath, resolvedPath, MaxPathLength);
+        return SystemFile::Exists(resolvedPath);
+    }
+
+    bool LocalFileIO::IsDirectory(const char* filePath)
+    {
+        char resolvedPath[MaxPathLength];
+        ResolvePath(filePath, resolvedPath, MaxPathLength);
+        return SystemFile::IsDirectory(resolvedPath);
+    }
+
+    bool LocalFileIO::IsReadOnly(const char* filePath)
+    {
+        char resolvedPath[MaxPathLength];
+        ResolvePath(filePath, resolvedPath, MaxPathLength);
+        return !SystemFile::IsWritable(resolvedPath);
+    }
+
+    Result LocalFileIO::Remove(const char* filePath)
+    {
+        char resolvedPath[MaxPathLength];
+        ResolvePath(filePath, resolvedPath, MaxPathLength);
+        CheckInvalidWrite(resolvedPath);
+        if (SystemFile::IsDirectory(resolvedPath))
+        {
+            return ResultCode::Error;
+        }
+        return SystemFile::Delete(resolvedPath) ? ResultCode::Success : ResultCode::Error;
+    }
+
+    Result LocalFileIO::Rename(const char* originalFilePath, const char* newFilePath)
+    {
+        char resolvedOldPath[MaxPathLength];
+        char resolvedNewPath[MaxPathLength];
+        ResolvePath(originalFilePath, resolvedOldPath, MaxPathLength);
+        ResolvePath(newFilePath, resolvedNewPath, MaxPathLength);
+        CheckInvalidWrite(resolvedNewPath);
+        return SystemFile::Rename(resolvedOldPath, resolvedNewPath, false) ? ResultCode::Success : ResultCode::Error;
+    }
+
+    Result LocalFileIO::Copy(const char* sourceFilePath, const char* destinationFilePath)
+    {
+        FixedMaxPath source;
+        FixedMaxPath destination;
+        ResolvePath(source, sourceFilePath);
+        ResolvePath(destination, destinationFilePath);
+
+        std::ifstream sourceStream(source.c_str(), std::ios::in | std::ios::binary);
+        if (!sourceStream.is_open())
+        {
+            return ResultCode::Error;
+        }
+        std::ofstream destinationStream(destination.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!destinationStream.is_open())
+        {
+            return ResultCode::Error;
+        }
+        destinationStream << sourceStream.rdbuf();
+        return ResultCode::Success;
+    }
+
+    Result LocalFileIO::CreatePath(const char* filePath)
+    {
+        FixedMaxPath resolved;
+        ResolvePath(resolved, filePath);
+        if (SystemFile::Exists(resolved.c_str()) && !SystemFile::IsDirectory(resolved.c_str()))
+        {
+            return ResultCode::Error;
+        }
+        FixedMaxPath current(resolved.RootPath());
+        for (const PathView& part : resolved.RelativePath())
+        {
+            current /= part;
+            mkdir(current.c_str(), 0775);
+            if (!SystemFile::IsDirectory(current.c_str()))
+            {
+                return ResultCode::Error;
+            }
+        }
+        return SystemFile::IsDirectory(resolved.c_str()) ? ResultCode::Success : ResultCode::Error;
+    }
+
+    Result LocalFileIO::DestroyPath(const char* filePath)
+    {
+        char resolvedPath[MaxPathLength];
+        ResolvePath(filePath, resolvedPath, MaxPathLength);
+        if (!SystemFile::Exists(resolvedPath))
+        {
+            return ResultCode::Success;
+        }
+        if (!SystemFile::IsDirectory(resolvedPath))
+        {
+            return ResultCode::Error;
+        }
+        bool failed = false;
+        FindFiles(resolvedPath, "*",
+            [this, &failed](const char* childPath)
+            {
+                const Result removed = SystemFile::IsDirectory(childPath) ? DestroyPath(childPath) : Remove(childPath);
+                failed = !removed;
+                return !failed;
+            });
+        if (failed)
+        {
+            return ResultCode::Error;
+        }
+        return SystemFile::DeleteDir(resolvedPath) ? ResultCode::Success : ResultCode::Error;
+    }
+
+    Result LocalFileIO::FindFiles(const char* filePath, const char* filter, FindFilesCallbackType callback)
+    {
+        FixedMaxPath resolved;
+        ResolvePath(resolved, filePath);
+        const FixedMaxPath folder = resolved.NormalizedCopy();
+
+        DIR* directory = opendir(folder.c_str());
+        if (!directory)
+        {
+            return ResultCode::Error;
+        }
+        const VQStd::string_view filterView = filter ? VQStd::string_view(filter) : VQStd::string_view{};
+        // Only the listing's own errno counts: the callback may fail system calls of its own.
+        int listingError = 0;
+        for (;;)
+        {
+            errno = 0;
+            dirent* entry = readdir(directory);
+            if (!entry)
+            {
+                listingError = errno;
+                break;
+            }
+            const VQStd::string_view name(entry->d_name);
+            if (name == "." || name == "..")
+            {
+                continue;
+            }
+            if (NameMatchesFilter(name, filterView))
+            {
+                const FixedMaxPath foundPath = folder / name;
+                if (!callback(foundPath.c_str()))
+                {
+                    break;
+                }
+            }
+        }
+        closedir(directory);
+        return listingError == 0 ? ResultCode::Success : ResultCode::Error;
+    }
+} // namespace VQ::IO

@@ -1,0 +1,282 @@
+#include <VqFramework/Logging/LogFile.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+
+namespace VqFramework
+{
+    namespace
+    {
+        constexpr VQ::IO::OpenMode OverwriteMode = VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Text;
+        constexpr VQ::IO::OpenMode AppendMode = VQ::IO::OpenMode::Append | VQ::IO::OpenMode::Text;
+
+        const char* SeverityTag(LogFile::SeverityLevel severity)
+        {
+            switch (severity)
+            {
+            case LogFile::SEV_DEBUG:
+                return " DBG ";
+            case LogFile::SEV_WARNING:
+                return " WRN ";
+            case LogFile::SEV_ERROR:
+                return " ERR ";
+            case LogFile::SEV_ASSERT:
+                return " AST ";
+            case LogFile::SEV_EXCEPTION:
+                return " EXC ";
+            default:
+                return "     ";
+            }
+        }
+
+        //! snprintf's count, limited to what the buffer holds.
+        std::size_t Written(int formatted, std::size_t bufferSize)
+        {
+            if (formatted < 0)
+            {
+                return 0;
+            }
+            return std::min(static_cast<std::size_t>(formatted), bufferSize - 1);
+        }
+    } // namespace
+
+    LogFile::LogFile(const char* baseDirectory, const char* fileName, VQ::u64 maxBytes, bool overwriteExisting)
+    {
+        Init(baseDirectory, fileName, maxBytes, overwriteExisting);
+    }
+
+    LogFile::LogFile(const char* fullPath, bool overwriteExisting)
+    {
+        InitAbsolute(fullPath, overwriteExisting);
+    }
+
+    LogFile::~LogFile()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_fileIO && IsOpen())
+        {
+            m_fileIO->Close(m_fileHandle);
+            m_fileHandle = VQ::IO::InvalidHandle;
+        }
+    }
+
+    void LogFile::Init(const char* baseDirectory, const char* fileName, VQ::u64 maxBytes, bool overwriteExisting)
+    {
+        m_fileIO = VQ::IO::FileIOBase::GetInstance();
+        if (!fileName || fileName[0] == '\0' || !m_fileIO)
+        {
+            return;
+        }
+        m_rollOverLength = maxBytes;
+        m_baseFilename = fileName;
+        m_logDirectory = baseDirectory ? baseDirectory : "";
+        if (!VQ::StringFunc::Path::ConstructFull(m_logDirectory.c_str(), fileName, ".log", m_fileName))
+        {
+            return;
+        }
+        OpenLogFile(overwriteExisting);
+    }
+
+    void LogFile::InitAbsolute(const char* fullPath, bool overwriteExisting)
+    {
+        m_fileIO = VQ::IO::FileIOBase::GetInstance();
+        if (!fullPath || fullPath[0] == '\0' || !m_fileIO)
+        {
+            return;
+        }
+        m_fileName = fullPath;
+        m_logDirectory = fullPath;
+        m_baseFilename.clear();
+        m_rollOverLength = 0;
+        OpenLogFile(overwriteExisting);
+    }
+
+    bool LogFile::OpenLogFile(bool overwriteExisting)
+    {
+        VQStd::string folder;
+        if (!VQ::StringFunc::Path::GetFullPath(m_fileName.c_str(), folder))
+        {
+            return false;
+        }
+        m_fileIO->CreatePath(folder.c_str());
+        const bool overwrite = overwriteExisting || !m_fileIO->Exists(m_fileName.c_str());
+        if (!m_fileIO->Open(m_fileName.c_str(), overwrite ? OverwriteMode : AppendMode, m_fileHandle))
+        {
+            VQ_Warning("Log Component", false, "Unable to open the log file for writing");
+            return false;
+        }
+        return true;
+    }
+
+    void LogFile::AppendLog(SeverityLevel severity, const char* category, const char* dataSource)
+    {
+        if (!IsOpen() || !dataSource)
+        {
+            return;
+        }
+        AppendLog(severity, dataSource, static_cast<int>(std::strlen(dataSource)), category,
+            category ? static_cast<int>(std::strlen(category)) : 0);
+    }
+
+    void LogFile::AppendLog(SeverityLevel severity, const char* dataSource)
+    {
+        if (!dataSource || !IsOpen())
+        {
+            return;
+        }
+        AppendLog(severity, dataSource, static_cast<int>(std::strlen(dataSource)), nullptr, 0);
+    }
+
+    void LogFile::Write(const char* data, std::size_t length)
+    {
+        m_fileIO->Write(m_fileHandle, data, length);
+    }
+
+    void LogFile::AppendLog(
+        SeverityLevel severity, const char* dataSource, int dataLength, const char* category, int categoryLen, VQ::u64 threadId, VQ::u64 time)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!dataSource || dataLength <= 0 || m_inWrite)
+        {
+            return;
+        }
+        m_inWrite = true;
+        if (threadId == 0)
+        {
+            threadId = static_cast<VQ::u64>(pthread_self());
+        }
+        const bool hasCategory = category && categoryLen > 0 && category[0] != '\0';
+        if (m_fileIO && IsOpen())
+        {
+            bool written = true;
+            if (m_machineReadable)
+            {
+                if (time == 0)
+                {
+                    time = VQStd::GetTimeUTCMilliSecond();
+                }
+                char header[80];
+                Write(header, Written(std::snprintf(header, sizeof(header), "~~%llu~~%i", static_cast<unsigned long long>(time), severity),
+                                  sizeof(header)));
+                Write(header, Written(std::snprintf(header, sizeof(header), "~~%p~~%.*s~~", reinterpret_cast<void*>(threadId),
+                                          hasCategory ? categoryLen : 4, hasCategory ? category : "none"),
+                                  sizeof(header)));
+            }
+            else
+            {
+                char timestamp[64];
+                const std::time_t now = std::time(nullptr);
+                std::tm local{};
+                std::size_t length = 0;
+                if (localtime_r(&now, &local))
+                {
+                    length = std::strftime(timestamp, sizeof(timestamp), "%Y-%m-%dT%H:%M:%S", &local);
+                }
+                if (length == 0)
+                {
+                    std::strcpy(timestamp, "0000-00-00T00:00:00");
+                    length = std::strlen(timestamp);
+                }
+                written = static_cast<bool>(m_fileIO->Write(m_fileHandle, timestamp, length));
+                if (written && hasCategory)
+                {
+                    char header[64];
+                    Write(header, Written(std::snprintf(header, sizeof(header), "{%p}[%14.*s]", reinterpret_cast<void*>(threadId),
+                                              categoryLen, category),
+                                      sizeof(header)));
+                }
+                if (written)
+                {
+                    Write(SeverityTag(severity), 5);
+                }
+            }
+            if (written)
+            {
+                Write(dataSource, static_cast<std::size_t>(dataLength));
+                if (dataSource[dataLength - 1] != '\n')
+                {
+                    Write("\n", 1);
+                }
+                if (severity == SEV_ERROR || severity == SEV_ASSERT || severity == SEV_EXCEPTION)
+                {
+                    FlushLog();
+                }
+                CheckSizeAndCycleFiles();
+            }
+        }
+        m_inWrite = false;
+    }
+
+    void LogFile::FlushLog()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_fileIO && IsOpen())
+        {
+            m_fileIO->Flush(m_fileHandle);
+        }
+    }
+
+    VQStd::string LogFile::CreateNewBackupFileName()
+    {
+        char extension[64];
+        std::snprintf(extension, sizeof(extension), ".%lld.log", static_cast<long long>(VQStd::GetTimeNowSecond()));
+        VQStd::string backupName;
+        if (!VQ::StringFunc::Path::ConstructFull(m_logDirectory.c_str(), m_baseFilename.c_str(), extension, backupName))
+        {
+            VQ_Warning("Log Component", false, "Unable to construct the backup file path");
+            return {};
+        }
+        return backupName;
+    }
+
+    void LogFile::CheckSizeAndCycleFiles()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!m_fileIO || !IsOpen())
+        {
+            return;
+        }
+        VQ::u64 position = 0;
+        if (!m_fileIO->Tell(m_fileHandle, position) || position <= m_rollOverLength - 1)
+        {
+            return;
+        }
+        m_fileIO->Close(m_fileHandle);
+        m_fileHandle = VQ::IO::InvalidHandle;
+
+        const VQStd::string backupName = CreateNewBackupFileName();
+        VQStd::string folder;
+        if (!VQ::StringFunc::Path::GetFullPath(m_fileName.c_str(), folder))
+        {
+            return;
+        }
+        char filter[VQ::IO::MaxPathLength];
+        std::snprintf(filter, sizeof(filter), "%s*.log", m_baseFilename.c_str());
+        VQStd::map<VQ::u64, VQStd::string> filesByTime;
+        m_fileIO->FindFiles(folder.c_str(), filter,
+            [this, &filesByTime](const char* path)
+            {
+                filesByTime.emplace(m_fileIO->ModificationTime(path), VQStd::string(path));
+                return true;
+            });
+        while (filesByTime.size() > MaxLogFilesKept)
+        {
+            m_fileIO->Remove(filesByTime.begin()->second.c_str());
+            filesByTime.erase(filesByTime.begin());
+        }
+
+        const bool renamed = static_cast<bool>(m_fileIO->Rename(m_fileName.c_str(), backupName.c_str()));
+        if (!m_fileIO->Open(m_fileName.c_str(), renamed ? OverwriteMode : AppendMode, m_fileHandle))
+        {
+            m_fileHandle = VQ::IO::InvalidHandle;
+            std::printf("Log Component:Unable to open the log file for writing\n");
+        }
+    }
+} // namespace VqFramework

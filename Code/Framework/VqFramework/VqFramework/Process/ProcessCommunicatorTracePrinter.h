@@ -1,0 +1,55 @@
+#pragma once
+// Turns a child's output and error streams into trace lines: output lines are
+// printed, error lines reported as errors, both under one window name. With
+// a pump thread the lines arrive as the child writes them; otherwise the
+// owner calls Pump. Flush and destruction write what is left.
+
+#include <VqFramework/Process/ProcessCommunicator.h>
+
+#include <VqCore/std/parallel/thread.h>
+#include <VqCore/std/string/string.h>
+
+#include <atomic>
+
+namespace VqFramework
+{
+    class ProcessCommunicatorTracePrinter
+    {
+    public:
+        enum TraceProcessing
+        {
+            TRACE_PROCESSING_MANUAL = 0,
+            TRACE_PROCESSING_THREAD = 1,
+        };
+
+        static constexpr VQ::u32 ReadBufferSize = 128;
+
+        //! The communicator is not owned and must outlive the printer.
+        ProcessCommunicatorTracePrinter(ProcessCommunicator* communicator, const char* window, TraceProcessing processing = TRACE_PROCESSING_MANUAL);
+        ~ProcessCommunicatorTracePrinter();
+        ProcessCommunicatorTracePrinter(const ProcessCommunicatorTracePrinter&) = delete;
+        ProcessCommunicatorTracePrinter& operator=(const ProcessCommunicatorTracePrinter&) = delete;
+
+        //! Reads whatever both streams hold now.
+        void Pump();
+        //! Writes the pending lines; a pump thread is restarted afterwards.
+        void Flush();
+
+    private:
+        void StartPumpThread();
+        void EndPumpThread();
+        void FlushInternal();
+        void ParseDataBuffer(VQ::u32 length, bool isFromStdErr);
+        void WriteCurrentString(bool isFromStdErr);
+        void WritePendingLines();
+
+        VQStd::string m_window;
+        ProcessCommunicator* m_communicator = nullptr;
+        char m_streamBuffer[ReadBufferSize];
+        VQStd::string m_stringData;
+        VQStd::string m_errorData;
+        VQStd::thread m_pumpThread;
+        std::atomic<bool> m_runThread{ false };
+        TraceProcessing m_processing = TRACE_PROCESSING_MANUAL;
+    };
+} // namespace VqFramework

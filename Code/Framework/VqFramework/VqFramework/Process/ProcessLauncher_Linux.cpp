@@ -1,0 +1,249 @@
+#include <VqFramework/Process/ProcessLauncher.h>
+
+#include <VqFramework/Process/ProcessDescriptors_Linux.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/SystemFile.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace VqFramework::Internal
+{
+    void CloseFileDescriptor(int& descriptor)
+    {
+        if (descriptor != -1)
+        {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
+
+    void CloseChildDescriptors(ProcessData& processData)
+    {
+        CloseFileDescriptor(processData.m_stdInFileDescriptor);
+        CloseFileDescriptor(processData.m_stdOutFileDescriptor);
+        CloseFileDescriptor(processData.m_stdErrFileDescriptor);
+    }
+} // namespace VqFramework::Internal
+
+namespace VqFramework::ProcessLauncher
+{
+    namespace
+    {
+        //! A NULL-terminated array of C strings pointing into texts that outlive it.
+        VQStd::vector<char*> ToArgv(const VQStd::vector<VQStd::string>& texts)
+        {
+            VQStd::vector<char*> pointers;
+            pointers.reserve(texts.size() + 1);
+            for (const VQStd::string& text : texts)
+            {
+                pointers.push_back(const_cast<char*>(text.c_str()));
+            }
+            pointers.push_back(nullptr);
+            return pointers;
+        }
+
+        //! Runs in the forked child: only async-signal-safe calls until exec.
+        [[noreturn]] void RunChild(const ProcessLaunchInfo& info, const ProcessData& data, pid_t parentId, int statusWrite,
+            char* const* argv, char* const* envp)
+        {
+            if (info.m_tetherLifetime)
+            {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (getppid() != parentId)
+                {
+                    _exit(1);
+                }
+            }
+            auto reportAndExit = [statusWrite]()
+            {
+                const int error = errno;
+                [[maybe_unused]] const ssize_t ignored = write(statusWrite, &error, sizeof(error));
+                _exit(0);
+            };
+            if (!info.m_workingDirectory.empty() && chdir(info.m_workingDirectory.c_str()) != 0)
+            {
+                reportAndExit();
+            }
+            if (info.m_processPriority == PROCESSPRIORITY_BELOWNORMAL)
+            {
+                [[maybe_unused]] const int ignored = nice(1);
+            }
+            else if (info.m_processPriority == PROCESSPRIORITY_IDLE)
+            {
+                [[maybe_unused]] const int ignored = nice(20);
+            }
+            const int descriptors[3] = { data.m_stdInFileDescriptor, data.m_stdOutFileDescriptor, data.m_stdErrFileDescriptor };
+            for (int stream = 0; stream < 3; ++stream)
+            {
+                if (descriptors[stream] != -1)
+                {
+                    dup2(descriptors[stream], stream);
+                    close(descriptors[stream]);
+                }
+            }
+            execvpe(argv[0], argv, envp);
+            reportAndExit();
+        }
+    } // namespace
+
+    bool LaunchProcess(const ProcessLaunchInfo& processLaunchInfo, ProcessData& processData)
+    {
+        VQStd::vector<VQStd::string> arguments;
+        if (const auto* text = std::get_if<VQStd::string>(&processLaunchInfo.m_commandlineParameters))
+        {
+            arguments = SplitCommandLineParameters(*text);
+        }
+        else
+        {
+            arguments = std::get<VQStd::vector<VQStd::string>>(processLaunchInfo.m_commandlineParameters);
+        }
+        if (!processLaunchInfo.m_processExecutableString.empty())
+        {
+            arguments.insert(arguments.begin(), processLaunchInfo.m_processExecutableString);
+        }
+        if (arguments.empty())
+        {
+            VQ_Assert(false, "No program to launch: the executable and the parameters are empty");
+            return false;
+        }
+
+        VQStd::string workingProgram = processLaunchInfo.m_workingDirectory;
+        workingProgram.push_back(' ');
+        workingProgram.append(arguments[0].data(), arguments[0].size());
+        if (VQ::IO::SystemFile::Exists(workingProgram.c_str()))
+        {
+            return false;
+        }
+
+        VQStd::vector<char*> argv = ToArgv(arguments);
+        VQStd::vector<char*> environmentCopy;
+        char* const* envp = environ;
+        if (processLaunchInfo.m_environmentVariables)
+        {
+            environmentCopy = ToArgv(*processLaunchInfo.m_environmentVariables);
+            envp = environmentCopy.data();
+        }
+        VQ_Assert(envp != nullptr, "Environment variables for current process not available\n");
+
+        int statusPipe[2] = { -1, -1 };
+        if (pipe(statusPipe) != 0)
+        {
+            return false;
+        }
+        fcntl(statusPipe[1], F_SETFD, FD_CLOEXEC);
+        const pid_t parentId = getpid();
+        pid_t childId = fork();
+        if (childId == 0)
+        {
+            close(statusPipe[0]);
+            RunChild(processLaunchInfo, processData, parentId, statusPipe[1], argv.data(), envp);
+        }
+
+        Internal::CloseChildDescriptors(processData);
+        close(statusPipe[1]);
+        if (childId > 0)
+        {
+            int childError = 0;
+            ssize_t received = 0;
+            do
+            {
+                received = read(statusPipe[0], &childError, sizeof(childError));
+            } while (received < 0 && (errno == EINTR || errno == EAGAIN));
+            if (received != 0)
+            {
+                if (received < 0)
+                {
+                    childError = errno;
+                }
+                if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() > 2)
+                {
+                    VQ_Printf("Process Watcher", "ProcessLauncher::LaunchProcess: Unable to launch process %s : errno = %s\n",
+                        arguments[0].c_str(), std::strerror(childError));
+                }
+                processData.m_childProcessIsDone = true;
+                if (childError == ENOENT)
+                {
+                    processLaunchInfo.m_launchResult = PLR_MissingFile;
+                }
+                // The child has ended after reporting; collect it so it leaves no zombie behind.
+                waitpid(childId, nullptr, 0);
+                childId = -1;
+            }
+        }
+        close(statusPipe[0]);
+        processData.m_childProcessId = childId;
+        if (childId >= 0)
+        {
+            processLaunchInfo.m_launchResult = PLR_Success;
+        }
+        return childId >= 0;
+    }
+
+    bool LaunchUnwatchedProcess(const ProcessLaunchInfo& processLaunchInfo)
+    {
+        ProcessData processData;
+        const bool launched = LaunchProcess(processLaunchInfo, processData);
+        Internal::CloseChildDescriptors(processData);
+        return launched;
+    }
+
+    bool IsChildProcessDone(int childProcessId, VQ::u32* exitCode)
+    {
+        int status = 0;
+        const pid_t result = waitpid(childProcessId, &status, WNOHANG);
+        if (result == 0)
+        {
+            return false;
+        }
+        const bool verbose = VQ::Debug::ITrace::Instance().GetTraceLogLevel() > 2;
+        if (result < 0)
+        {
+            if (errno == ECHILD)
+            {
+                if (verbose)
+                {
+                    VQ_Printf("ProcessWatcher", "Child process id %d does not exist\n", childProcessId);
+                }
+                return true;
+            }
+            VQ_Assert(false, "Bad argument passed to waitpid\n");
+            return false;
+        }
+        if (WIFSIGNALED(status))
+        {
+            if (verbose)
+            {
+                VQ_Printf("ProcessWatcher", "Child process id %d terminated prematurely (signal %d)\n", childProcessId, WTERMSIG(status));
+            }
+            if (exitCode)
+            {
+                *exitCode = static_cast<VQ::u32>(WTERMSIG(status));
+            }
+            return true;
+        }
+        if (WIFEXITED(status))
+        {
+            const int exitStatus = WEXITSTATUS(status);
+            if (exitStatus != 0 && verbose)
+            {
+                VQ_Printf("ProcessWatcher", "Child process id %d terminated prematurely (exit status %d)\n", childProcessId, exitStatus);
+            }
+            if (exitCode)
+            {
+                *exitCode = static_cast<VQ::u32>(exitStatus);
+            }
+            return true;
+        }
+        // Stopped or continued: still there.
+        return false;
+    }
+} // namespace VqFramework::ProcessLauncher

@@ -1,0 +1,210 @@
+#include <VqFramework/Process/ProcessWatcher.h>
+
+#include <VqFramework/Process/ProcessCommunicator_Linux.h>
+#include <VqFramework/Process/ProcessDescriptors_Linux.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <csignal>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace VqFramework
+{
+    namespace
+    {
+        bool Verbose()
+        {
+            return VQ::Debug::ITrace::Instance().GetTraceLogLevel() > 2;
+        }
+    } // namespace
+
+    ProcessWatcher::ProcessWatcher()
+        : m_pWatcherData(new ProcessData())
+    {
+    }
+
+    ProcessWatcher::~ProcessWatcher()
+    {
+        if (m_pWatcherData)
+        {
+            if (!m_pWatcherData->m_childProcessIsDone && m_pWatcherData->m_childProcessId > 0 &&
+                !ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId) &&
+                !ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId))
+            {
+                kill(m_pWatcherData->m_childProcessId, SIGKILL);
+                // Collect the killed child so that it leaves no zombie behind.
+                waitpid(m_pWatcherData->m_childProcessId, nullptr, 0);
+            }
+        }
+        delete m_communicator;
+        if (m_pWatcherData)
+        {
+            Internal::CloseChildDescriptors(*m_pWatcherData);
+            delete m_pWatcherData;
+        }
+    }
+
+    StdProcessCommunicator* ProcessWatcher::CreateStdCommunicator()
+    {
+        return new StdInOutProcessCommunicator();
+    }
+
+    StdProcessCommunicatorForChildProcess* ProcessWatcher::CreateStdCommunicatorForChildProcess()
+    {
+        return new StdInOutProcessCommunicatorForChildProcess();
+    }
+
+    void ProcessWatcher::InitProcessData(bool)
+    {
+    }
+
+    bool ProcessWatcher::SpawnProcess(const ProcessLauncher::ProcessLaunchInfo& processLaunchInfo, ProcessCommunicationType communicationType)
+    {
+        if (communicationType == COMMUNICATOR_TYPE_STDINOUT)
+        {
+            StdProcessCommunicator* communicator = CreateStdCommunicator();
+            if (communicator->CreatePipesForProcess(m_pWatcherData))
+            {
+                m_communicator = communicator;
+            }
+            else
+            {
+                delete communicator;
+            }
+        }
+        else if (communicationType != COMMUNICATOR_TYPE_NONE)
+        {
+            VQ_Assert(false, "communicationType %d not implemented", static_cast<int>(communicationType));
+        }
+        InitProcessData(m_communicator != nullptr);
+        return ProcessLauncher::LaunchProcess(processLaunchInfo, *m_pWatcherData);
+    }
+
+    ProcessWatcher* ProcessWatcher::LaunchProcess(const ProcessLauncher::ProcessLaunchInfo& processLaunchInfo, ProcessCommunicationType communicationType)
+    {
+        ProcessWatcher* watcher = new ProcessWatcher();
+        if (!watcher->SpawnProcess(processLaunchInfo, communicationType))
+        {
+            delete watcher;
+            return nullptr;
+        }
+        return watcher;
+    }
+
+    bool ProcessWatcher::LaunchProcessAndRetrieveOutput(
+        const ProcessLauncher::ProcessLaunchInfo& processLaunchInfo, ProcessCommunicationType communicationType, ProcessOutput& outProcessOutput)
+    {
+        VQStd::unique_ptr<ProcessWatcher> watcher(LaunchProcess(processLaunchInfo, communicationType));
+        if (!watcher)
+        {
+            if (Verbose())
+            {
+                VQ_Printf("Process Watcher", "ProcessWatcher::LaunchProcessAndRetrieveOutput: Unable to launch process '%s %s'\n",
+                    processLaunchInfo.m_processExecutableString.c_str(), processLaunchInfo.GetCommandLineParametersAsString().c_str());
+            }
+            return false;
+        }
+        ProcessCommunicator* communicator = watcher->GetCommunicator();
+        if (communicator && communicator->IsValid())
+        {
+            communicator->ReadIntoProcessOutput(outProcessOutput);
+            return true;
+        }
+        if (Verbose())
+        {
+            VQ_Printf("Process Watcher", "ProcessWatcher::LaunchProcessAndRetrieveOutput: No communicator for watcher's process (%s %s)!\n",
+                processLaunchInfo.m_processExecutableString.c_str(), processLaunchInfo.GetCommandLineParametersAsString().c_str());
+        }
+        return false;
+    }
+
+    VQStd::shared_ptr<ProcessCommunicatorForChildProcess> ProcessWatcher::GetCommunicatorForChildProcess(ProcessCommunicationType communicationType)
+    {
+        switch (communicationType)
+        {
+        case COMMUNICATOR_TYPE_STDINOUT:
+        {
+            VQStd::shared_ptr<StdProcessCommunicatorForChildProcess> communicator(CreateStdCommunicatorForChildProcess());
+            return communicator->AttachToExistingPipes() ? communicator : nullptr;
+        }
+        case COMMUNICATOR_TYPE_NONE:
+            VQ_Assert(false, "No communicator for communicationType %d", static_cast<int>(communicationType));
+            return nullptr;
+        default:
+            VQ_Assert(false, "communicationType %d not implemented", static_cast<int>(communicationType));
+            return nullptr;
+        }
+    }
+
+    bool ProcessWatcher::IsProcessRunning(VQ::u32* outExitCode)
+    {
+        if (!m_pWatcherData)
+        {
+            VQ_Assert(false, "No watcher data");
+            return false;
+        }
+        if (m_pWatcherData->m_childProcessIsDone)
+        {
+            return false;
+        }
+        m_pWatcherData->m_childProcessIsDone = ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId, outExitCode);
+        return !m_pWatcherData->m_childProcessIsDone;
+    }
+
+    bool ProcessWatcher::WaitForProcessToExit(VQ::u32 waitTimeInSeconds, VQ::u32* outExitCode)
+    {
+        if (!m_pWatcherData)
+        {
+            VQ_Assert(false, "No watcher data");
+            return false;
+        }
+        if (m_pWatcherData->m_childProcessIsDone)
+        {
+            return true;
+        }
+        if (ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId, outExitCode))
+        {
+            m_pWatcherData->m_childProcessIsDone = true;
+            return true;
+        }
+        const time_t start = time(nullptr);
+        VQ_Assert(start != static_cast<time_t>(-1), "time(0) returned an invalid time");
+        if (waitTimeInSeconds == 0)
+        {
+            return false;
+        }
+        for (;;)
+        {
+            usleep(100);
+            if (ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId, outExitCode))
+            {
+                m_pWatcherData->m_childProcessIsDone = true;
+                return true;
+            }
+            if (time(nullptr) - start >= static_cast<time_t>(waitTimeInSeconds))
+            {
+                return false;
+            }
+        }
+    }
+
+    void ProcessWatcher::TerminateProcess(VQ::u32)
+    {
+        if (!m_pWatcherData)
+        {
+            VQ_Assert(false, "No watcher data");
+            return;
+        }
+        if (m_pWatcherData->m_childProcessIsDone)
+        {
+            return;
+        }
+        m_pWatcherData->m_childProcessIsDone = ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId);
+        if (!m_pWatcherData->m_childProcessIsDone)
+        {
+            kill(m_pWatcherData->m_childProcessId, SIGKILL);
+        }
+    }
+} // namespace VqFramework
