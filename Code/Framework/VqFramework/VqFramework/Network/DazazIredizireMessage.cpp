@@ -1,5 +1,6 @@
 #include <VqFramework/Network/DazazIredizireMessage.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
@@ -52,7 +53,11 @@ namespace VqFramework::AssetSystem
 
     VQ::SerializeContext* GetMessageSerializeContext()
     {
-        return VQ::Interface<VQ::SerializeContext>::Get();
+        // The application's context; a process without a component
+        // application (a tool of its own) publishes one through the interface.
+        VQ::SerializeContext* context = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
+        return context != nullptr ? context : VQ::Interface<VQ::SerializeContext>::Get();
     }
 
     bool PackMessage(const BaseDazazIredizireMessage& message, VQStd::vector<VQ::u8>& buffer)
