@@ -226,7 +226,7 @@ namespace VqFramework::AssetSystem
         return commandLine;
     }
 
-    bool StartDazazIredizireProcess(const VQStd::vector<VQStd::string>& commandLine, bool tethered)
+    bool StartDazazIredizireProcess(const VQStd::vector<VQStd::string>& commandLine, bool tethered, int* childProcessId)
     {
         if (commandLine.empty())
         {
@@ -248,6 +248,10 @@ namespace VqFramework::AssetSystem
             {
                 close(descriptor);
             }
+        }
+        if (started && childProcessId != nullptr)
+        {
+            *childProcessId = processData.m_childProcessId;
         }
         return started;
     }
