@@ -1,5 +1,6 @@
 #include <VqCore/Math/MathReflection.h>
 
+#include <VqCore/Math/MathScriptHelpers.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
@@ -8,6 +9,7 @@
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector4.h>
 #include <VqCore/Serialization/Locale.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -125,3 +127,14 @@ namespace VQStd
             D(y.GetY()), D(y.GetZ()), D(z.GetX()), D(z.GetY()), D(z.GetZ()), D(p.GetX()), D(p.GetY()), D(p.GetZ()));
     }
 } // namespace VQStd
+
+namespace VQ
+{
+    void MathReflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<Uuid>()->Serializer(&UuidSerializer::GetInstance());
+        }
+    }
+} // namespace VQ

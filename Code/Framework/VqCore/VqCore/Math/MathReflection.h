@@ -10,6 +10,12 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
+    //! Makes the math types known to a reflection context; so far the
+    //! serialize context's record of Uuid with its data serializer.
+    void MathReflect(ReflectContext* context);
+
     class Matrix3x3;
     class Matrix3x4;
     class Matrix4x4;

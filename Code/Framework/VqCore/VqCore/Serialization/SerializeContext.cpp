@@ -2,6 +2,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/MathReflection.h>
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>
 #include <VqCore/Serialization/PrimitiveSerializers.h>
 
@@ -27,6 +28,7 @@ namespace VQ
         if (registerBuiltInTypes)
         {
             Serialize::ReflectBuiltInTypes(*this);
+            MathReflect(this);
         }
     }
 

@@ -2,8 +2,61 @@
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <cstring>
+
 namespace VQ::Internal
 {
+    namespace
+    {
+        class StringSerializer : public Serialize::IDataSerializer
+        {
+        public:
+            std::size_t Save(const void* classPtr, IO::GenericStream& stream, bool) override
+            {
+                const auto& text = *static_cast<const VQStd::string*>(classPtr);
+                return text.empty() ? 0 : static_cast<std::size_t>(stream.Write(text.size(), text.data()));
+            }
+
+            bool Load(void* classPtr, IO::GenericStream& stream, unsigned int, bool) override
+            {
+                const IO::SizeType size = stream.GetLength() - stream.GetCurPos();
+                VQStd::string text(static_cast<std::size_t>(size), '\0');
+                if (size > 0 && stream.Read(size, text.data()) != size)
+                {
+                    return false;
+                }
+                *static_cast<VQStd::string*>(classPtr) = std::move(text);
+                return true;
+            }
+
+            std::size_t DataToText(IO::GenericStream& in, IO::GenericStream& out, bool) override
+            {
+                const IO::SizeType size = in.GetLength() - in.GetCurPos();
+                VQStd::string text(static_cast<std::size_t>(size), '\0');
+                const IO::SizeType read = size > 0 ? in.Read(size, text.data()) : 0;
+                return read > 0 ? static_cast<std::size_t>(out.Write(read, text.data())) : 0;
+            }
+
+            std::size_t TextToData(const char* text, unsigned int, IO::GenericStream& stream, bool) override
+            {
+                const std::size_t length = text ? std::strlen(text) : 0;
+                stream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                return length > 0 ? static_cast<std::size_t>(stream.Write(length, text)) : 0;
+            }
+
+            bool CompareValueData(const void* lhs, const void* rhs) override
+            {
+                return *static_cast<const VQStd::string*>(lhs) == *static_cast<const VQStd::string*>(rhs);
+            }
+        };
+    } // namespace
+
+    Serialize::IDataSerializer* GetStringSerializer()
+    {
+        static StringSerializer s_serializer;
+        return &s_serializer;
+    }
+
     Uuid GenericKindTypeId(GenericKind kind)
     {
         // In the order of GenericKind.
@@ -21,6 +74,7 @@ namespace VQ::Internal
             "{2C75B779-4661-4102-9D40-B2A680B6DE36}",
             "{D5B5ACA6-A81E-410E-8151-80C97B8CD2A0}",
             "{D37DF835-5B18-4F9E-9C8F-03B967483080}",
+            "{EF8FF807-DDEE-4EB0-B678-4CA3A2C490A4}",
         };
         static const auto s_uuids = [] {
             std::array<Uuid, sizeof(s_ids) / sizeof(s_ids[0])> uuids;

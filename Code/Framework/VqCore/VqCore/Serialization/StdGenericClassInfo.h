@@ -33,8 +33,12 @@ namespace VQ
             Optional,
             SharedPtr,
             UniquePtr,
+            BasicString,
         };
         Uuid GenericKindTypeId(GenericKind kind);
+        //! Writes a VQStd::string as its characters, without length or terminator
+        //! (the element's size gives the length); the text form is the text itself.
+        Serialize::IDataSerializer* GetStringSerializer();
         //! The fixed type id of the class data of every map-key wrapper.
         Uuid RValueWrapperClassTypeId();
         //! The legacy id of a vector: a pointer element counts as its pointee, any other as the null id.
@@ -116,6 +120,27 @@ namespace VQ
 #define VQ_GENERIC_TYPE_INFO_COMMON(Type)                                                                              \
     static GenericClassInfo* GetGenericInfo() { return Internal::ModuleGenericClassInfo<Type>(); }                      \
     static Uuid GetClassTypeId() { return GetGenericInfo()->GetClassData()->m_typeId; }
+
+    template<>
+    struct SerializeGenericTypeInfo<VQStd::string>
+    {
+        using ContainerType = VQStd::string;
+        class GenericClassBasicString : public Internal::GenericClassInfoBase
+        {
+        public:
+            GenericClassBasicString()
+            {
+                const Uuid id = VqTypeInfo<ContainerType>::Uuid();
+                Init(Identity{ "VQStd::string", id, id, Internal::GenericKindTypeId(Internal::GenericKind::BasicString), id, {},
+                         Internal::GetRttiHelperOrNull<ContainerType>(), Internal::GetAnyCreator<ContainerType>() },
+                    nullptr, { VqTypeInfo<char>::Uuid() });
+                m_classData.m_serializer =
+                    Serialize::IDataSerializerPtr(Internal::GetStringSerializer(), Serialize::IDataSerializer::CreateNoDeleteDeleter());
+            }
+        };
+        using ClassInfoType = GenericClassBasicString;
+        VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
+    };
 
     template<class E, class A>
         requires(!std::is_same_v<E, unsigned char>)

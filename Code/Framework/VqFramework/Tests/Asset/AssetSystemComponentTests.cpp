@@ -1,0 +1,221 @@
+#include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqFramework/Network/DazazIredizireConnection.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/FreePort.h>
+#include <Tests/Support/LoopbackPeer.h>
+#include <Tests/Support/MessageContext.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqFramework::AssetSystem;
+    using VqFramework::SocketConnection;
+    using VqFrameworkTest::LoopbackPeer;
+
+    //! An asset processor that knows two assets, reports readiness after a
+    //! number of asks, and records the status requests it gets.
+    class FakeProcessor
+    {
+    public:
+        explicit FakeProcessor(int notReadyAnswers = 0)
+            : m_notReadyAnswers(notReadyAnswers)
+            , m_peer([this](LoopbackPeer& peer, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+                  { Handle(peer, header, payload); })
+        {
+        }
+
+        VQ::u16 Port() const { return m_peer.Port(); }
+
+        std::vector<RequestAssetStatus> StatusRequests()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_statusRequests;
+        }
+
+    private:
+        void Handle(LoopbackPeer& peer, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+        {
+            if (header.m_type == NegotiationMessage::MessageType)
+            {
+                peer.AnswerNegotiation(header, payload);
+            }
+            else if (header.m_type == RequestDazazIredizireStatus::MessageType)
+            {
+                ResponseDazazIredizireStatus response;
+                response.m_isDazazIredizireReady = m_notReadyAnswers-- <= 0;
+                peer.Answer(header, response);
+            }
+            else if (header.m_type == RequestPing::MessageType)
+            {
+                peer.Answer(header, ResponsePing());
+            }
+            else if (header.m_type == RequestAssetStatus::MessageType)
+            {
+                RequestAssetStatus request;
+                UnpackMessage(payload.data(), payload.size(), request);
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_statusRequests.push_back(request);
+                }
+                ResponseAssetStatus response;
+                response.m_assetStatus = request.m_searchTerm == "Assets/good.usda" ? AssetStatus_Compiled : AssetStatus_Failed;
+                peer.Answer(header, response);
+            }
+        }
+
+        std::atomic<int> m_notReadyAnswers;
+        std::mutex m_mutex;
+        std::vector<RequestAssetStatus> m_statusRequests;
+        LoopbackPeer m_peer;
+    };
+
+    class AssetSystemComponentTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_component.Init();
+            m_component.Activate();
+        }
+        void TearDown() override { m_component.Deactivate(); }
+
+        ConnectionSettings Settings(VQ::u16 port)
+        {
+            ConnectionSettings settings;
+            settings.projectName = "Robots";
+            settings.branchToken = "0xABCDEF01";
+            settings.connectionIdentifier = "Importer";
+            settings.processorPort = port;
+            settings.launchOnFailedConnect = false;
+            settings.connectTimeout = 10.0f;
+            settings.readyTimeout = 10.0f;
+            settings.progressCallback = [this](VQStd::string_view text)
+            {
+                std::lock_guard<std::mutex> lock(m_progressMutex);
+                m_progress.emplace_back(text);
+            };
+            return settings;
+        }
+
+        std::vector<std::string> Progress()
+        {
+            std::lock_guard<std::mutex> lock(m_progressMutex);
+            return m_progress;
+        }
+
+        VqFrameworkTest::MessageContext m_context;
+        VqTest::RecordingTrace m_trace;
+        VqFrameworkTest::ScopedSettingsRegistry m_registry;
+        AssetSystemComponent m_component;
+        std::mutex m_progressMutex;
+        std::vector<std::string> m_progress;
+    };
+
+    TEST_F(AssetSystemComponentTest, PublishesItsConnectionWhileActive)
+    {
+        SocketConnection* published = SocketConnection::GetInstance();
+        ASSERT_NE(published, nullptr);
+        EXPECT_TRUE(published->RTTI_IsTypeOf(VqFramework::AssetSystem::DazazIredizireConnection::RTTI_Type()));
+
+        AssetSystemComponent second;
+        second.Init();
+        second.Activate(); // the first stays the process-wide one
+        EXPECT_EQ(SocketConnection::GetInstance(), published);
+        ASSERT_FALSE(m_trace.Asserts().empty());
+        EXPECT_EQ(m_trace.Asserts()[0], "You can only have one VQ::SocketConnection");
+        second.Deactivate();
+        EXPECT_EQ(SocketConnection::GetInstance(), published);
+
+        m_component.Deactivate();
+        EXPECT_EQ(SocketConnection::GetInstance(), nullptr);
+        m_component.Activate();
+        EXPECT_EQ(SocketConnection::GetInstance(), published); // the same owned connection again
+    }
+
+    TEST_F(AssetSystemComponentTest, EstablishedConnectionCompilesThroughTheBus)
+    {
+        FakeProcessor processor;
+        bool established = false;
+        AssetSystemRequestBus::BroadcastResult(established, &AssetSystemRequests::EstablishDazazIredizireConnection, Settings(processor.Port()));
+        ASSERT_TRUE(established);
+        EXPECT_EQ(Progress(), (std::vector<std::string>{ "连接 Pavane...\n", "处理资产中...\r" }));
+
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/good.usda"));
+        EXPECT_EQ(status, AssetStatus_Compiled);
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync, VQStd::string("Assets/bad.usda"));
+        EXPECT_EQ(status, AssetStatus_Failed);
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::GetAssetStatusSearchType, VQStd::string("Assets/bad.usda"), 3);
+
+        const std::vector<RequestAssetStatus> requests = processor.StatusRequests();
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_TRUE(requests[0].RequireFencing()); // the _FlushIO form
+        EXPECT_FALSE(requests[0].m_isStatusRequest);
+        EXPECT_FALSE(requests[1].RequireFencing());
+        EXPECT_TRUE(requests[2].m_isStatusRequest);
+        EXPECT_EQ(requests[2].m_searchType, 3);
+        EXPECT_GT(m_component.GetDazazIredizirePingTimeMilliseconds(), 0.0f);
+    }
+
+    TEST_F(AssetSystemComponentTest, WaitsUntilTheProcessorReportsReady)
+    {
+        FakeProcessor processor(2);
+        EXPECT_TRUE(m_component.EstablishDazazIredizireConnection(Settings(processor.Port())));
+        EXPECT_TRUE(m_component.DazazIredizireIsReady());
+        // A zero wait pings and returns without polling, ready or not.
+        EXPECT_FALSE(m_component.WaitUntilDazazIredizireReady(0.0f));
+    }
+
+    TEST_F(AssetSystemComponentTest, NobodyAnsweringFailsWithoutLaunching)
+    {
+        ConnectionSettings settings = Settings(VqFrameworkTest::FreeLoopbackPort());
+        settings.connectTimeout = 0.3f;
+        EXPECT_FALSE(m_component.EstablishDazazIredizireConnection(settings));
+        EXPECT_EQ(Progress(), (std::vector<std::string>{ "连接 Pavane...\n" })); // no elapsed time: nothing was launched
+
+        // Not connected: no request goes out and the answer is "unknown".
+        EXPECT_EQ(m_component.CompileAssetSync("Assets/good.usda"), AssetStatus_Unknown);
+        EXPECT_FALSE(m_component.DazazIredizireIsReady());
+        VQ::u32 byId = 7, byPath = 7;
+        m_component.GetUnresolvedProductReferences(VQ::Data::AssetId(), byId, byPath);
+        EXPECT_EQ(byId + byPath, 0u);
+        EXPECT_FALSE(m_component.SaveCatalog());
+    }
+
+    TEST_F(AssetSystemComponentTest, CompileRequestsCanBeSwitchedOff)
+    {
+        m_component.Deactivate();
+        m_registry->Set("/ZENO/AssetSystem/AllowSyncRequests", false);
+        m_component.Activate();
+        FakeProcessor processor;
+        ASSERT_TRUE(m_component.EstablishDazazIredizireConnection(Settings(processor.Port())));
+        EXPECT_EQ(m_component.CompileAssetSync_FlushIO("Assets/good.usda"), AssetStatus_Unknown);
+        EXPECT_EQ(m_component.GetAssetStatus_FlushIO("Assets/good.usda"), AssetStatus_Compiled);
+        EXPECT_EQ(processor.StatusRequests().size(), 1u); // only the status request went out
+    }
+
+    TEST_F(AssetSystemComponentTest, SettersRefuseWhileConnectedAndChangesNeedConfiguring)
+    {
+        FakeProcessor processor;
+        ASSERT_TRUE(m_component.EstablishDazazIredizireConnection(Settings(processor.Port())));
+        EXPECT_FALSE(m_component.SetDazazIredizireIP("127.0.0.2"));
+        EXPECT_FALSE(m_component.SetDazazIredizirePort(1));
+        EXPECT_FALSE(m_component.ConfigureSocketConnection());
+
+        m_component.StartDisconnectingDazazIredizire();
+        ASSERT_TRUE(m_component.WaitUntilDazazIredizireDisconnected(20.0f));
+        m_component.SetDazazIredizirePlatform("linux");
+        EXPECT_FALSE(m_component.StartConnectToDazazIredizire()); // not configured after the change
+        EXPECT_TRUE(m_component.ConfigureSocketConnection());
+        EXPECT_TRUE(m_component.StartConnectToDazazIredizire());
+    }
+} // namespace

@@ -1,0 +1,301 @@
+#include <VqFramework/Asset/AssetSystemBus.h>
+#include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqFramework/Network/DazazIredizireConnection.h>
+#include <VqFramework/Network/EngineConnectionEvents.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/FreePort.h>
+#include <Tests/Support/LoopbackPeer.h>
+#include <Tests/Support/MessageContext.h>
+#include <Tests/Support/WaitFor.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqFramework::AssetSystem;
+    using VqFramework::SocketConnection;
+    using VqFrameworkTest::LoopbackPeer;
+    using VqFrameworkTest::WaitFor;
+    using State = SocketConnection::ConnectionState;
+
+    class ConnectionTest : public ::testing::Test
+    {
+    protected:
+        void Configure(DazazIredizireConnection& connection)
+        {
+            connection.Configure("0xABCDEF01", "pc", "Importer", "Robots");
+        }
+
+        VqFrameworkTest::MessageContext m_context;
+        VqTest::RecordingTrace m_trace;
+    };
+
+    //! An asset processor that accepts the negotiation and answers status requests with 4.
+    void CompilingPeer(LoopbackPeer& peer, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+    {
+        if (header.m_type == NegotiationMessage::MessageType)
+        {
+            peer.AnswerNegotiation(header, payload);
+        }
+        else if (header.m_type == RequestAssetStatus::MessageType)
+        {
+            RequestAssetStatus request;
+            UnpackMessage(payload.data(), payload.size(), request);
+            ResponseAssetStatus response;
+            response.m_assetStatus = request.m_searchTerm == "good.usda" ? 4 : 5;
+            peer.Answer(header, response);
+        }
+    }
+
+    TEST_F(ConnectionTest, NobodyListeningKeepsRetryingUntilDisconnected)
+    {
+        struct StateRecorder : VqFramework::EngineConnectionEventBus::Handler
+        {
+            void Connecting(SocketConnection*) override { Add(State::Connecting); }
+            void Disconnecting(SocketConnection*) override { Add(State::Disconnecting); }
+            void Disconnected(SocketConnection*) override { Add(State::Disconnected); }
+            void Add(State state)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_seen.push_back(state);
+            }
+            std::vector<State> Seen()
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                return m_seen;
+            }
+            std::mutex m_mutex;
+            std::vector<State> m_seen;
+        } recorder;
+        recorder.BusConnect();
+
+        DazazIredizireConnection connection;
+        Configure(connection);
+        connection.Connect("127.0.0.1", VqFrameworkTest::FreeLoopbackPort());
+        ASSERT_TRUE(WaitFor([&]() { return connection.GetLastResult() != 0; }));
+        // Each failed attempt hands over to the disconnect routine, which starts the next one.
+        const std::vector<State> cycle = { State::Connecting, State::Disconnecting, State::Disconnected };
+        ASSERT_TRUE(WaitFor([&]() { return recorder.Seen().size() >= 2 * cycle.size() + 1; }));
+        const std::vector<State> seen = recorder.Seen();
+        const std::vector<State> expected = { State::Disconnecting, State::Disconnected, State::Connecting, State::Disconnecting,
+            State::Disconnected, State::Connecting };
+        EXPECT_EQ(std::vector<State>(seen.begin(), seen.begin() + 6), expected);
+        EXPECT_NE(connection.GetLastErrorMessage().find("Network connection attempt failure, Connect returned error"), VQStd::string::npos);
+        EXPECT_FALSE(connection.IsConnected());
+
+        // Not connected: a request is refused at once and never waits.
+        ResponseAssetStatus response;
+        EXPECT_FALSE(SendRequestToConnection(RequestAssetStatus("good.usda", false), response, &connection));
+
+        connection.Disconnect(true);
+        EXPECT_TRUE(connection.IsDisconnected());
+        EXPECT_FALSE(connection.NegotiationFailed());
+        recorder.BusDisconnect();
+    }
+
+    TEST_F(ConnectionTest, NegotiatedConnectionAnswersRequests)
+    {
+        LoopbackPeer peer(&CompilingPeer);
+        DazazIredizireConnection connection;
+        Configure(connection);
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+        EXPECT_EQ(connection.GetLastResult(), 0);
+        EXPECT_TRUE(connection.GetLastErrorMessage().empty());
+
+        ResponseAssetStatus good;
+        ASSERT_TRUE(SendRequestToConnection(RequestAssetStatus("good.usda", false), good, &connection));
+        EXPECT_EQ(good.m_assetStatus, 4);
+        ResponseAssetStatus bad;
+        ASSERT_TRUE(SendRequestToConnection(RequestAssetStatus("bad.usda", false), bad, &connection));
+        EXPECT_EQ(bad.m_assetStatus, 5);
+
+        connection.Disconnect(true);
+        EXPECT_TRUE(connection.IsDisconnected());
+    }
+
+    TEST_F(ConnectionTest, RefusedNegotiationStopsRetrying)
+    {
+        struct Case
+        {
+            const char* m_identifier;
+            const char* m_project;
+        };
+        const Case cases[] = {
+            { "DAZAZIREDIZIRE ", "Robots" },
+            { "dazaziredizire", "Robots" },
+            { "DAZAZIREDIZIRE", "Other" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_identifier) + "/" + c.m_project);
+            LoopbackPeer peer(
+                [&c](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>&)
+                {
+                    NegotiationMessage own;
+                    own.m_identifier = c.m_identifier;
+                    own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = "0xabcdef01"; // case does not matter
+                    own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = c.m_project;
+                    VQStd::vector<VQ::u8> bytes;
+                    PackMessage(own, bytes);
+                    self.Send(header.m_type, header.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+                });
+            DazazIredizireConnection connection;
+            Configure(connection);
+            connection.Connect("127.0.0.1", peer.Port());
+            ASSERT_TRUE(WaitFor([&]() { return connection.NegotiationFailed(); }));
+            ASSERT_TRUE(WaitFor([&]() { return connection.IsDisconnected(); }));
+            EXPECT_FALSE(connection.IsConnected());
+            connection.Disconnect(true);
+        }
+        EXPECT_FALSE(m_trace.Warnings().empty());
+    }
+
+    TEST_F(ConnectionTest, EmptyNegotiationAnswerIsNoRefusal)
+    {
+        std::atomic<int> negotiations{ 0 };
+        LoopbackPeer peer(
+            [&negotiations](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>&)
+            {
+                ++negotiations;
+                self.Send(header.m_type, header.m_serial, nullptr, 0);
+            });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return negotiations.load() > 0 && connection.IsDisconnected(); }));
+        EXPECT_FALSE(connection.NegotiationFailed());
+        connection.Disconnect(true);
+    }
+
+    TEST_F(ConnectionTest, UnsolicitedFramesReachTheirHandlersInOrder)
+    {
+        constexpr VQ::u32 type = 0xd6191df5u;
+        LoopbackPeer peer(
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                if (header.m_type == NegotiationMessage::MessageType)
+                {
+                    self.AnswerNegotiation(header, payload);
+                }
+                else if (header.m_type == RequestPing::MessageType)
+                {
+                    // Two notifications, then the answer that tells the test they were sent.
+                    const VQ::u8 note[] = { 42 };
+                    self.Send(type, 0, note, 1);
+                    self.Send(type, 0, note, 1);
+                    self.Answer(header, ResponsePing());
+                }
+            });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        std::mutex mutex;
+        std::vector<std::string> calls;
+        VQ::u32 second = 0;
+        const VQ::u32 first = connection.AddMessageHandler(type,
+            [&](VQ::u32, VQ::u32, const void* data, VQ::u32 size)
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                calls.push_back("first:" + std::to_string(size == 1 ? *static_cast<const VQ::u8*>(data) : -1));
+                connection.RemoveMessageHandler(type, second); // deferred until this dispatch ends
+            });
+        second = connection.AddMessageHandler(type,
+            [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                calls.push_back("second");
+            });
+        EXPECT_EQ(first, 0u);
+        EXPECT_EQ(second, 1u);
+        EXPECT_EQ(connection.AddMessageHandler(type, {}), 0u);
+
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+        ResponsePing pong;
+        ASSERT_TRUE(SendRequestToConnection(RequestPing(), pong, &connection));
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(calls, (std::vector<std::string>{ "first:42", "second", "first:42" }));
+        connection.Disconnect(true);
+    }
+
+    TEST_F(ConnectionTest, PeerLeavingReleasesAWaitingRequest)
+    {
+        LoopbackPeer peer(
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                if (header.m_type == NegotiationMessage::MessageType)
+                {
+                    self.AnswerNegotiation(header, payload);
+                }
+                else
+                {
+                    self.Close(); // never answers
+                }
+            });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+        ResponseAssetStatus response;
+        EXPECT_FALSE(SendRequestToConnection(RequestAssetStatus("good.usda", false), response, &connection));
+        EXPECT_EQ(response.m_assetStatus, 0);
+        connection.Disconnect(true);
+        EXPECT_TRUE(connection.IsDisconnected());
+    }
+
+    TEST_F(ConnectionTest, ListeningSideNegotiatesWithTheConnectingProcessor)
+    {
+        DazazIredizireConnection connection;
+        Configure(connection);
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        connection.Listen(port);
+        ASSERT_TRUE(WaitFor([&]() { return connection.GetConnectionState() == State::Listening; }));
+
+        // The asset processor connects and speaks first, with the negotiation serial.
+        VQ::VqSock::Startup();
+        const int sock = VQ::VqSock::Socket();
+        VQ::VqSock::VqSocketAddress address;
+        address.SetAddress(0x7F000001u, port);
+        ASSERT_EQ(VQ::VqSock::Connect(sock, address), 0);
+        NegotiationMessage own;
+        own.m_identifier = DazazIredizireIdentifier;
+        own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = "0xABCDEF01";
+        own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = "robots";
+        VQStd::vector<VQ::u8> bytes;
+        ASSERT_TRUE(PackMessage(own, bytes));
+        const VQStd::vector<VQ::u8> frame = VqFramework::MessageFrame::Build(
+            NegotiationMessage::MessageType, VqFramework::MessageFrame::NegotiationSerial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+        ASSERT_EQ(VQ::VqSock::Send(sock, reinterpret_cast<const char*>(frame.data()), static_cast<VQ::s32>(frame.size()), 0),
+            static_cast<VQ::s32>(frame.size()));
+
+        // Its answer: our own negotiation message, one-way.
+        VqFramework::MessageFrame::Assembler assembler;
+        NegotiationMessage answer;
+        bool answered = false;
+        char chunk[1024];
+        while (!answered)
+        {
+            const VQ::s32 received = VQ::VqSock::Recv(sock, chunk, sizeof(chunk), 0);
+            ASSERT_GT(received, 0);
+            assembler.Append(chunk, static_cast<std::size_t>(received),
+                [&](const VqFramework::MessageFrame::Header& header, const VQ::u8* payload)
+                {
+                    EXPECT_EQ(header.m_serial, 0u);
+                    answered = UnpackMessage(payload, header.m_size, answer);
+                });
+        }
+        EXPECT_EQ(answer.m_identifier, "Importer");
+        EXPECT_EQ(answer.GetInfo(NegotiationMessage::InfoKeyProjectName), "Robots");
+        EXPECT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+
+        VQ::VqSock::CloseSocket(sock);
+        VQ::VqSock::Cleanup();
+        connection.Disconnect(true);
+        EXPECT_TRUE(connection.IsDisconnected());
+    }
+} // namespace

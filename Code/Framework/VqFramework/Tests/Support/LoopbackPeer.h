@@ -1,0 +1,150 @@
+#pragma once
+// A stand-in asset processor inside the test: listens on a free loopback port,
+// accepts one peer, reassembles its frames and hands each one to the test's
+// handler, which answers through Send. The handler runs on the peer's thread.
+
+#include <VqFramework/Network/DazazIredizireMessage.h>
+#include <VqFramework/Network/MessageFrame.h>
+
+#include <VqCore/Socket/VqSocket.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace VqFrameworkTest
+{
+    class LoopbackPeer
+    {
+    public:
+        using Header = VqFramework::MessageFrame::Header;
+        using Handler = std::function<void(LoopbackPeer& peer, const Header& header, const std::vector<VQ::u8>& payload)>;
+
+        explicit LoopbackPeer(Handler handler)
+            : m_handler(std::move(handler))
+        {
+            VQ::VqSock::Startup();
+            m_listen = VQ::VqSock::Socket();
+            VQ::VqSock::VqSocketAddress address;
+            address.SetAddress(0x7F000001u, 0);
+            VQ::VqSock::SetSocketOption(m_listen, VQ::VqSock::VqSocketOption::REUSEADDR, true);
+            if (VQ::VqSock::Bind(m_listen, address) == 0 && VQ::VqSock::Listen(m_listen, 1) == 0)
+            {
+                VQ::VqSock::VqSocketAddress bound;
+                VQ::VqSock::GetSockName(m_listen, bound);
+                m_port = bound.GetAddrPort();
+            }
+            m_thread = std::thread([this]() { Run(); });
+        }
+
+        ~LoopbackPeer()
+        {
+            Close();
+            VQ::VqSock::Shutdown(m_listen, 2);
+            m_thread.join();
+            VQ::VqSock::CloseSocket(m_listen);
+            VQ::VqSock::Cleanup();
+        }
+
+        VQ::u16 Port() const { return m_port; }
+        bool HasPeer() const { return m_peer.load() >= 0; }
+
+        void Send(VQ::u32 type, VQ::u32 serial, const void* data, VQ::u32 size)
+        {
+            const VQStd::vector<VQ::u8> frame = VqFramework::MessageFrame::Build(type, serial, data, size);
+            SendRaw(frame.data(), frame.size());
+        }
+
+        void SendRaw(const void* data, std::size_t size)
+        {
+            std::lock_guard<std::mutex> lock(m_sendMutex);
+            const char* bytes = static_cast<const char*>(data);
+            std::size_t sent = 0;
+            while (sent < size)
+            {
+                const VQ::s32 result = VQ::VqSock::Send(m_peer.load(), bytes + sent, static_cast<VQ::s32>(size - sent), 0);
+                if (result <= 0)
+                {
+                    return;
+                }
+                sent += static_cast<std::size_t>(result);
+            }
+        }
+
+        //! Answers a message with one of the response class, as a response to its serial.
+        void Answer(const Header& request, const VqFramework::AssetSystem::BaseDazazIredizireMessage& response)
+        {
+            VQStd::vector<VQ::u8> bytes;
+            VqFramework::AssetSystem::PackMessage(response, bytes);
+            Send(request.m_type, request.m_serial | VqFramework::MessageFrame::ResponseFlag, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+        }
+
+        //! The asset processor's answer to a negotiation: its own message with
+        //! the branch token and project name it was sent, and the given identifier.
+        void AnswerNegotiation(const Header& request, const std::vector<VQ::u8>& payload, const char* identifier = "DAZAZIREDIZIRE")
+        {
+            using VqFramework::AssetSystem::NegotiationMessage;
+            NegotiationMessage asked;
+            VqFramework::AssetSystem::UnpackMessage(payload.data(), payload.size(), asked);
+            NegotiationMessage own;
+            own.m_identifier = identifier;
+            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = asked.GetInfo(NegotiationMessage::InfoKeyBranchToken);
+            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = asked.GetInfo(NegotiationMessage::InfoKeyProjectName);
+            VQStd::vector<VQ::u8> bytes;
+            VqFramework::AssetSystem::PackMessage(own, bytes);
+            Send(request.m_type, request.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+        }
+
+        //! Drops the peer; the connection sees its socket closed.
+        void Close()
+        {
+            const int peer = m_peer.exchange(-1);
+            if (peer >= 0)
+            {
+                VQ::VqSock::Shutdown(peer, 2);
+                VQ::VqSock::CloseSocket(peer);
+            }
+        }
+
+    private:
+        void Run()
+        {
+            VQ::VqSock::VqSocketAddress from;
+            const int peer = VQ::VqSock::Accept(m_listen, from);
+            if (peer < 0)
+            {
+                return;
+            }
+            m_peer = peer;
+            VqFramework::MessageFrame::Assembler assembler;
+            char chunk[1024];
+            for (;;)
+            {
+                const VQ::s32 received = VQ::VqSock::Recv(peer, chunk, sizeof(chunk), 0);
+                if (received <= 0)
+                {
+                    break;
+                }
+                assembler.Append(chunk, static_cast<std::size_t>(received),
+                    [this](const Header& header, const VQ::u8* data)
+                    {
+                        m_handler(*this, header, std::vector<VQ::u8>(data, data + header.m_size));
+                    });
+            }
+            int expected = peer;
+            if (m_peer.compare_exchange_strong(expected, -1))
+            {
+                VQ::VqSock::CloseSocket(peer);
+            }
+        }
+
+        Handler m_handler;
+        int m_listen = -1;
+        std::atomic<int> m_peer{ -1 };
+        VQ::u16 m_port = 0;
+        std::mutex m_sendMutex;
+        std::thread m_thread;
+    };
+} // namespace VqFrameworkTest

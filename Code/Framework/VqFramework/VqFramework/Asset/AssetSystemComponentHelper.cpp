@@ -1,0 +1,271 @@
+#include <VqFramework/Asset/AssetSystemComponentHelper.h>
+
+#include <VqFramework/Process/ProcessLauncher.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/PlatformId/PlatformDefaults.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+#include <VqCore/Utils/EnginePaths.h>
+#include <VqCore/Utils/ExecutablePath.h>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+VQ_CVAR(bool, ap_tether_lifetime, true, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "If enabled, a parent process that launches the AP will terminate the AP on exit");
+
+namespace VqFramework::AssetSystem
+{
+    namespace
+    {
+        constexpr const char* s_bootstrapRoot = "/Vantor/VqCore/Bootstrap";
+        constexpr const char* s_window = "AssetSystemComponent";
+
+        //! Prints an informational line once per process, at trace level 5 and
+        //! above; the once-flag is used up even when the level hides the line.
+        void PrintOnce(std::atomic<bool>& printed, const char* format, const char* argument = nullptr)
+        {
+            if (printed.exchange(true))
+            {
+                return;
+            }
+            if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= 5)
+            {
+                VQ_Printf(s_window, format, argument);
+            }
+        }
+
+        VQStd::string PlatformKey(const char* key)
+        {
+            return VQStd::string::format("%.*s/%s_%.*s", static_cast<int>(std::strlen(s_bootstrapRoot)), s_bootstrapRoot, "linux",
+                static_cast<int>(std::strlen(key)), key);
+        }
+
+        VQStd::string PlainKey(const char* key)
+        {
+            return VQStd::string::format("%.*s/%.*s", static_cast<int>(std::strlen(s_bootstrapRoot)), s_bootstrapRoot,
+                static_cast<int>(std::strlen(key)), key);
+        }
+
+        //! The operating-system form of the key first, then the plain form.
+        template<class T>
+        bool ReadBootstrap(VQ::SettingsRegistryInterface* registry, const char* key, T& value)
+        {
+            return registry != nullptr && (registry->Get(value, PlatformKey(key)) || registry->Get(value, PlainKey(key)));
+        }
+
+        bool IsDottedIpv4(const VQStd::string& address)
+        {
+            int dots = 0;
+            for (char c : address)
+            {
+                if (c == '.')
+                {
+                    ++dots;
+                }
+                else if (c < '0' || c > '9')
+                {
+                    return false;
+                }
+            }
+            return address.size() >= 7 && dots == 3;
+        }
+    } // namespace
+
+    bool ReadConnectionSettingsFromSettingsRegistry(ConnectionSettings& outSettings)
+    {
+        static std::atomic<bool> s_ipEmpty{ false }, s_ipMissing{ false }, s_portMissing{ false }, s_platformEmpty{ false },
+            s_platformMissing{ false }, s_tokenEmpty{ false }, s_tokenMissing{ false };
+
+        VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+        bool result = true;
+
+        VQStd::string ip;
+        if (ReadBootstrap(registry, "remote_ip", ip))
+        {
+            if (ip.empty())
+            {
+                PrintOnce(s_ipEmpty, "Ip is empty, setting 127.0.0.1\n");
+                ip = "127.0.0.1";
+            }
+            else if (!IsDottedIpv4(ip))
+            {
+                VQ_Error(s_window, false, "IP address of the Dazaz Iredizire is invalid!\nMake sure the remote_ip in the bootstrap.cfg is correct.\n");
+                result = false;
+            }
+        }
+        else
+        {
+            PrintOnce(s_ipMissing, "Failed to find ip, setting 127.0.0.1\n");
+            ip = "127.0.0.1";
+        }
+        outSettings.processorAddress = ip;
+
+        VQ::s64 port = 0;
+        if (ReadBootstrap(registry, "remote_port", port))
+        {
+            outSettings.processorPort = static_cast<VQ::u16>(port);
+        }
+        else
+        {
+            PrintOnce(s_portMissing, "Failed to find port, setting 45643\n");
+            outSettings.processorPort = 45643;
+        }
+
+        VQStd::string platform;
+        if (ReadBootstrap(registry, "assets", platform))
+        {
+            if (platform.empty())
+            {
+                platform = VQStd::string(VQ::PlatformDefaults::OSPlatformToDefaultAssetPlatform("Linux"));
+                PrintOnce(s_platformEmpty, "Asset platform read from bootstrap is empty, setting %s\n", platform.c_str());
+            }
+        }
+        else
+        {
+            PrintOnce(s_platformMissing, "Failed to find asset platform, setting 'pc'\n");
+            platform = "pc";
+        }
+        outSettings.assetPlatform = platform;
+
+        VQStd::string token;
+        const VQStd::string tokenKey = VQStd::string::format("%s/%s", s_bootstrapRoot, "dazazIredizire_branch_token");
+        const bool tokenFound = registry != nullptr && registry->Get(token, tokenKey);
+        if (!tokenFound || token.empty())
+        {
+            // What the application computes for CalculateBranchTokenForEngineRoot.
+            VQ::StringFunc::AssetPath::CalculateBranchToken(VQStd::string_view(VQ::Utils::GetEnginePath(registry).c_str()), token);
+            PrintOnce(tokenFound ? s_tokenEmpty : s_tokenMissing,
+                tokenFound ? "Branch token read from bootstrap is empty. Calculating Branch Token: %s\n"
+                           : "Failed to read branch token from bootstrap. Calculating Branch Token: %s\n",
+                token.c_str());
+        }
+        outSettings.branchToken = token;
+
+        const auto projectName = VQ::Utils::GetProjectName(registry);
+        if (projectName.empty())
+        {
+            VQ_Error(s_window, false, "Failed to read project name from registry");
+            result = false;
+        }
+        outSettings.projectName = projectName.c_str();
+
+        VQ::s64 value = 0;
+        if (ReadBootstrap(registry, "connect_to_remote", value))
+        {
+            outSettings.connectionDirection = value;
+        }
+        if (ReadBootstrap(registry, "wait_for_connect", value))
+        {
+            outSettings.waitForConnect = value != 0;
+        }
+        if (ReadBootstrap(registry, "connect_ap_timeout", value))
+        {
+            outSettings.connectTimeout = static_cast<float>(value);
+        }
+        if (ReadBootstrap(registry, "launch_ap_timeout", value))
+        {
+            outSettings.launchTimeout = static_cast<float>(value);
+        }
+        if (ReadBootstrap(registry, "wait_ap_ready_timeout", value))
+        {
+            outSettings.readyTimeout = static_cast<float>(value);
+        }
+        return result;
+    }
+
+    VQStd::vector<VQStd::string> BuildDazazIredizireCommandLine(const char* executableFolder)
+    {
+        VQStd::string engineRoot, projectPath, projectCachePath, projectUserPath;
+        if (VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            registry->Get(engineRoot, "/ZENO/Runtime/FilePaths/EngineRootFolder");
+            registry->Get(projectPath, "/ZENO/Runtime/FilePaths/SourceProjectPath");
+            registry->Get(projectCachePath, "/ZENO/Runtime/FilePaths/CacheProjectRootFolder");
+            registry->Get(projectUserPath, "/ZENO/Runtime/FilePaths/SourceProjectUserPath");
+        }
+
+        const VQStd::string candidates[] = {
+            executableFolder && executableFolder[0] != '\0' ? VQStd::string(executableFolder) + "/Pavane" : VQStd::string(),
+            engineRoot.empty() ? VQStd::string() : engineRoot + "/bin/Linux/release/Pavane",
+            engineRoot.empty() ? VQStd::string() : engineRoot + "/bin/Linux/release/Default/Pavane",
+        };
+        VQStd::vector<VQStd::string> commandLine;
+        for (const VQStd::string& candidate : candidates)
+        {
+            if (!candidate.empty() && VQ::IO::SystemFile::Exists(candidate.c_str()))
+            {
+                commandLine.push_back(candidate);
+                break;
+            }
+        }
+        if (commandLine.empty())
+        {
+            return commandLine;
+        }
+        commandLine.push_back("--start-hidden");
+        const std::pair<const char*, const VQStd::string*> paths[] = {
+            { "--engine-path=", &engineRoot },
+            { "--project-path=", &projectPath },
+            { "--project-cache-path=", &projectCachePath },
+            { "--project-user-path=", &projectUserPath },
+        };
+        for (const auto& [option, path] : paths)
+        {
+            if (!path->empty())
+            {
+                commandLine.push_back(VQStd::string(option) + *path);
+            }
+        }
+        return commandLine;
+    }
+
+    bool StartDazazIredizireProcess(const VQStd::vector<VQStd::string>& commandLine, bool tethered, int* childProcessId)
+    {
+        if (commandLine.empty())
+        {
+            return false;
+        }
+        ProcessLauncher::ProcessLaunchInfo launchInfo;
+        launchInfo.m_commandlineParameters = commandLine;
+        launchInfo.m_showWindow = false;
+        launchInfo.m_tetherLifetime = tethered;
+        ProcessData processData;
+        const char* nullDevice = VQ::IO::SystemFile::GetNullFilename();
+        processData.m_stdOutFileDescriptor = open(nullDevice, O_WRONLY | O_CLOEXEC);
+        processData.m_stdErrFileDescriptor = open(nullDevice, O_WRONLY | O_CLOEXEC);
+        const bool started = ProcessLauncher::LaunchProcess(launchInfo, processData);
+        // The launch closes the child's ends it used; one that returned early leaves them here.
+        for (int descriptor : { processData.m_stdOutFileDescriptor, processData.m_stdErrFileDescriptor })
+        {
+            if (descriptor >= 0)
+            {
+                close(descriptor);
+            }
+        }
+        if (started && childProcessId != nullptr)
+        {
+            *childProcessId = processData.m_childProcessId;
+        }
+        return started;
+    }
+
+    bool LaunchDazazIredizire()
+    {
+        char executableFolder[VQ::IO::MaxPathLength] = {};
+        VQ::Utils::GetExecutableDirectory(executableFolder, sizeof(executableFolder));
+        const VQStd::vector<VQStd::string> commandLine = BuildDazazIredizireCommandLine(executableFolder);
+        const bool launched = !commandLine.empty() && StartDazazIredizireProcess(commandLine, ap_tether_lifetime);
+        if (!launched)
+        {
+            AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnAssetSystemError, 0u);
+        }
+        return launched;
+    }
+} // namespace VqFramework::AssetSystem

@@ -1,0 +1,30 @@
+#pragma once
+// Where the connection settings come from when a host configures them in the
+// bootstrap keys of the settings registry, and how the asset processor program
+// is found and started when nobody answers.
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+namespace VqFramework::AssetSystem
+{
+    //! Fills every field from the bootstrap keys (defaults where a key is
+    //! missing); false when the address is not dotted IPv4 or no project name is known.
+    bool ReadConnectionSettingsFromSettingsRegistry(ConnectionSettings& outSettings);
+
+    //! Starts the asset processor "Pavane" from the executable's folder or the
+    //! engine's binary folders; true when it was started.
+    bool LaunchDazazIredizire();
+
+    //! The program path and arguments the asset processor is started with,
+    //! looked for first in the given executable folder; empty when no program is found.
+    VQStd::vector<VQStd::string> BuildDazazIredizireCommandLine(const char* executableFolder);
+
+    //! Starts the asset processor with the given arguments (the first is the
+    //! program), its standard output and error sent to the null device; tethered,
+    //! it is ended when this process ends. True when the program was started;
+    //! its process id is then stored where asked.
+    bool StartDazazIredizireProcess(const VQStd::vector<VQStd::string>& commandLine, bool tethered, int* childProcessId = nullptr);
+} // namespace VqFramework::AssetSystem

@@ -1,0 +1,127 @@
+#pragma once
+// The requests and responses with which this process asks the asset processor
+// about assets, and the notifications it pushes. A request and its response
+// share one frame type; the class type ids and versions are the wire contract.
+
+#include <VqFramework/Network/DazazIredizireMessage.h>
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Math/Uuid.h>
+
+namespace VqFramework::AssetSystem
+{
+    //! Asks for an asset's status (IsStatusRequest) or for it to be compiled now.
+    class RequestAssetStatus : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(RequestAssetStatus, "{0CBE6A7C-9D19-4D41-B29C-A52476BB337A}", 0x63146187u);
+
+        explicit RequestAssetStatus(bool requireFencing = true);
+        RequestAssetStatus(const char* sourceData, bool isStatusRequest, bool requireFencing = true, int searchType = 0);
+        RequestAssetStatus(const VQ::Data::AssetId& assetId, bool isStatusRequest, bool requireFencing = true);
+
+        VQStd::string m_searchTerm;
+        bool m_isStatusRequest = false;
+        VQ::Data::AssetId m_assetId;
+        int m_searchType = 0;
+    };
+
+    class ResponseAssetStatus : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(ResponseAssetStatus, "{151CB7D2-8A11-4072-A173-5EDF2A11C9E2}", RequestAssetStatus::MessageType);
+
+        int m_assetStatus = 0;
+    };
+
+    //! Moves an asset to the front of the asset processor's queue; no answer comes.
+    class RequestEscalateAsset : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(RequestEscalateAsset, "{E95C5422-5F00-478B-A984-C041DE70484F}", 0x1894d94eu);
+
+        RequestEscalateAsset() = default;
+        explicit RequestEscalateAsset(const char* searchTerm);
+        explicit RequestEscalateAsset(const VQ::Uuid& assetUuid);
+
+        VQ::Uuid m_assetUuid;
+        VQStd::string m_searchTerm;
+    };
+
+    class RequestDazazIredizireStatus : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(RequestDazazIredizireStatus, "{DEC6CF93-0A16-4D83-AA6D-97FB86340525}", 0x5172b959u);
+
+        VQStd::string m_platform;
+    };
+
+    class ResponseDazazIredizireStatus : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(ResponseDazazIredizireStatus, "{978350FB-3BD2-4F5C-ABEF-5AB78981C23A}", RequestDazazIredizireStatus::MessageType);
+
+        int m_numberOfPendingJobs = 0;
+        bool m_isDazazIredizireReady = false;
+    };
+
+    class GetUnresolvedDependencyCountsRequest : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(GetUnresolvedDependencyCountsRequest, "{DE432E6F-72D8-48A7-857C-51D1D41EB880}", 0xb430e444u);
+
+        VQ::Data::AssetId m_assetId;
+    };
+
+    class GetUnresolvedDependencyCountsResponse : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(GetUnresolvedDependencyCountsResponse, "{6FC67F5D-4941-41B9-92C5-7778CB853F94}",
+            GetUnresolvedDependencyCountsRequest::MessageType);
+
+        VQ::u32 m_unresolvedAssetIdReferences = 0;
+        VQ::u32 m_unresolvedPathReferences = 0;
+    };
+
+    //! The three window and source-control requests travel without a base element.
+    class ShowDazazIredizireRequest : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(ShowDazazIredizireRequest, "{509CA545-1213-4064-9B58-6FFE3DDD27D3}", 0x33a6cd1fu);
+    };
+
+    class UpdateSourceControlStatusRequest : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(UpdateSourceControlStatusRequest, "{B313400A-3E5D-496F-BD91-09B9C10EBDF0}", 0x42f7a516u);
+
+        bool m_sourceControlEnabled = false;
+    };
+
+    class ShowAssetInDazazIredizireRequest : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(ShowAssetInDazazIredizireRequest, "{04A068A0-58D7-4404-ABAD-AED72287FFE8}", 0x3c9d1be0u);
+
+        VQStd::string m_assetPath;
+    };
+
+    //! Asks the asset processor to write its catalog file. No base element, no data.
+    class SaveAssetCatalogRequest : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(SaveAssetCatalogRequest, "{12B0C076-97A8-4FAE-9F56-22A890766272}", 0x79e0f02fu);
+    };
+
+    class SaveAssetCatalogResponse : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(SaveAssetCatalogResponse, "{F1B4F440-1251-4516-9FAE-2BB067D58191}", SaveAssetCatalogRequest::MessageType);
+
+        bool m_saved = false;
+    };
+
+    //! Reflects every message this process exchanges with the asset processor:
+    //! the negotiation and the base first, then the requests, then the responses.
+    void ReflectDazazIredizireMessages(VQ::ReflectContext* context);
+} // namespace VqFramework::AssetSystem

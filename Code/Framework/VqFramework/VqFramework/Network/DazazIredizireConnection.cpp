@@ -1,0 +1,790 @@
+#include <VqFramework/Network/DazazIredizireConnection.h>
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+#include <VqFramework/Network/EngineConnectionEvents.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Socket/VqSocket.h>
+#include <VqCore/StringFunc/StringFunc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
+
+namespace VqFramework::AssetSystem
+{
+    namespace
+    {
+        constexpr std::chrono::milliseconds s_retryDelay{ 100 };
+        // How often a blocked request looks whether its connection is going away.
+        constexpr std::chrono::milliseconds s_abandonPoll{ 100 };
+        constexpr std::size_t s_receiveChunk = 1024;
+
+        int SendRecvCpu()
+        {
+            return static_cast<int>(std::min(VQStd::thread::hardware_concurrency(), 5u)) - 1;
+        }
+    } // namespace
+
+    DazazIredizireConnection::DazazIredizireConnection()
+    {
+        m_sendThread.m_main = [this]() { SendThread(); };
+        m_sendThread.m_desc.m_name = "APConnectSend";
+        m_sendThread.m_desc.m_cpuId = SendRecvCpu();
+        m_recvThread.m_main = [this]() { RecvThread(); };
+        m_recvThread.m_desc.m_name = "APConnectRecv";
+        m_recvThread.m_desc.m_cpuId = SendRecvCpu();
+        m_listenThread.m_main = [this]() { ListenThread(); };
+        m_listenThread.m_desc.m_name = "APConnection::ListenThread";
+        m_connectThread.m_main = [this]() { ConnectThread(); };
+        m_connectThread.m_desc.m_name = "APConnection::ConnectThread";
+        m_disconnectThread.m_main = [this]() { DisconnectThread(); };
+        m_disconnectThread.m_desc.m_name = "APConnection::DisconnectThread";
+
+        const VQ::s32 result = VQ::VqSock::Startup();
+        VQ_Error("DazazIredizireConnection", result >= 0, "VQ::VqSock::startup returned an error (%s)", VQ::VqSock::GetStringForError(result));
+    }
+
+    DazazIredizireConnection::~DazazIredizireConnection()
+    {
+        Disconnect(true);
+        VQ::VqSock::Cleanup();
+    }
+
+    void DazazIredizireConnection::Configure(const char* branchToken, const char* assetPlatform, const char* identifier, const char* projectName)
+    {
+        m_branchToken = branchToken ? branchToken : "";
+        m_assetPlatform = assetPlatform ? assetPlatform : "";
+        m_identifier = identifier ? identifier : "";
+        m_projectName = projectName ? projectName : "";
+        VQ_Error("DazazIredizireConnection", !m_projectName.empty(), "projectName should not be empty");
+    }
+
+    bool DazazIredizireConnection::Connect(const char* address, VQ::u16 port)
+    {
+        m_address = address ? address : "";
+        m_port = port;
+        m_listenMode = false;
+        m_negotiationFailed = false;
+        m_retryAfterDisconnect = true;
+        StartDisconnecting();
+        return true;
+    }
+
+    bool DazazIredizireConnection::Listen(VQ::u16 port)
+    {
+        m_address.clear();
+        m_port = port;
+        m_listenMode = true;
+        m_negotiationFailed = false;
+        m_retryAfterDisconnect = true;
+        StartDisconnecting();
+        return true;
+    }
+
+    bool DazazIredizireConnection::Disconnect(bool completeDisconnect)
+    {
+        m_retryAfterDisconnect = false;
+        bool expected = false;
+        if (!m_disconnecting.compare_exchange_strong(expected, true))
+        {
+            while (m_disconnecting.load())
+            {
+                std::this_thread::yield();
+            }
+        }
+        else
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_disconnectThread.m_mutex);
+            JoinThread(m_disconnectThread);
+            DisconnectThread();
+        }
+        if (completeDisconnect)
+        {
+            JoinThread(m_disconnectThread);
+        }
+        return true;
+    }
+
+    bool DazazIredizireConnection::SendMsg(VQ::u32 typeId, const void* data, VQ::u32 dataLength)
+    {
+        return SendMsg(typeId, 0, data, dataLength);
+    }
+
+    bool DazazIredizireConnection::SendMsg(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)
+    {
+        QueueMessageForSend(typeId, serial, data, dataLength);
+        return true;
+    }
+
+    bool DazazIredizireConnection::SendRequest(VQ::u32 typeId, const void* data, VQ::u32 dataLength, TMessageCallback handler)
+    {
+        const VQ::u32 serial = typeId == MessageFrame::NegotiationTypeId ? MessageFrame::NegotiationSerial : MessageFrame::DrawSerial(m_requestSerial);
+        return SendRequest(typeId, serial, data, dataLength, std::move(handler));
+    }
+
+    bool DazazIredizireConnection::RequestAbandoned(VQ::u32 typeId) const
+    {
+        const ConnectionState state = m_connectionState.load();
+        if (typeId == MessageFrame::NegotiationTypeId)
+        {
+            return state == ConnectionState::Disconnecting || state == ConnectionState::Disconnected;
+        }
+        return state != ConnectionState::Connected;
+    }
+
+    bool DazazIredizireConnection::SendRequest(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength, TMessageCallback handler)
+    {
+        if (typeId != MessageFrame::NegotiationTypeId && !IsConnected())
+        {
+            return false;
+        }
+
+        struct Wait
+        {
+            std::mutex m_mutex;
+            std::condition_variable m_condition;
+            bool m_done = false;
+            bool m_answered = false;
+        };
+        auto wait = VQStd::make_shared<Wait>();
+        AddResponseHandler(typeId, serial,
+            [wait, handler](VQ::u32 type, VQ::u32 answerSerial, const void* answer, VQ::u32 size)
+            {
+                wait->m_answered = type != 0;
+                if (wait->m_answered && handler)
+                {
+                    handler(type, answerSerial, answer, size);
+                }
+                std::lock_guard<std::mutex> lock(wait->m_mutex);
+                wait->m_done = true;
+                wait->m_condition.notify_all();
+            });
+        QueueMessageForSend(typeId, serial, data, dataLength);
+
+        // The disconnect routine's flush releases every registered request; a
+        // request registered just after that flush would otherwise wait
+        // forever, so the wait also ends once its connection is going away.
+        std::unique_lock<std::mutex> lock(wait->m_mutex);
+        while (!wait->m_done)
+        {
+            if (wait->m_condition.wait_for(lock, s_abandonPoll, [&wait]() { return wait->m_done; }))
+            {
+                break;
+            }
+            if (RequestAbandoned(typeId))
+            {
+                lock.unlock();
+                RemoveResponseHandler(typeId, serial);
+                lock.lock();
+                // The handler may have run meanwhile; its answer counts.
+                return wait->m_done && wait->m_answered;
+            }
+        }
+        return wait->m_answered;
+    }
+
+    VQ::u32 DazazIredizireConnection::AddMessageHandler(VQ::u32 typeId, TMessageCallback callback)
+    {
+        if (!callback)
+        {
+            return 0;
+        }
+        const VQ::u32 handle = m_handlerHandle.fetch_add(1);
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        if (m_dispatching)
+        {
+            m_pendingMessageHandlerAdditions.emplace_back(typeId, MessageHandler{ handle, std::move(callback) });
+        }
+        else
+        {
+            m_messageHandlers.emplace(typeId, MessageHandler{ handle, std::move(callback) });
+        }
+        return handle;
+    }
+
+    void DazazIredizireConnection::RemoveMessageHandler(VQ::u32 typeId, VQ::u32 callbackHandle)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        if (m_dispatching)
+        {
+            m_pendingMessageHandlerRemovals.emplace_back(typeId, callbackHandle);
+            return;
+        }
+        const auto range = m_messageHandlers.equal_range(typeId);
+        for (auto it = range.first; it != range.second; ++it)
+        {
+            if (it->second.m_handle == callbackHandle)
+            {
+                m_messageHandlers.erase(it);
+                return;
+            }
+        }
+    }
+
+    void DazazIredizireConnection::AddResponseHandler(VQ::u32 typeId, VQ::u32 serial, TMessageCallback callback)
+    {
+        if (!callback)
+        {
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        if (m_dispatching)
+        {
+            m_pendingResponseHandlerAdditions.emplace_back(ResponseKey(typeId, serial), std::move(callback));
+        }
+        else
+        {
+            m_responseHandlers.emplace(ResponseKey(typeId, serial), std::move(callback));
+        }
+    }
+
+    void DazazIredizireConnection::RemoveResponseHandler(VQ::u32 typeId, VQ::u32 serial)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        if (m_dispatching)
+        {
+            m_pendingResponseHandlerRemovals.emplace_back(typeId, serial);
+        }
+        else
+        {
+            m_responseHandlers.erase(ResponseKey(typeId, serial));
+        }
+    }
+
+    void DazazIredizireConnection::InvokeMessageHandler(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        m_dispatching = true;
+        const auto range = m_messageHandlers.equal_range(typeId);
+        for (auto it = range.first; it != range.second; ++it)
+        {
+            it->second.m_callback(typeId, serial, data, dataLength);
+        }
+        m_dispatching = false;
+        for (const auto& [type, handle] : m_pendingMessageHandlerRemovals)
+        {
+            RemoveMessageHandler(type, handle);
+        }
+        m_pendingMessageHandlerRemovals.clear();
+        for (auto& [type, handler] : m_pendingMessageHandlerAdditions)
+        {
+            m_messageHandlers.emplace(type, std::move(handler));
+        }
+        m_pendingMessageHandlerAdditions.clear();
+    }
+
+    void DazazIredizireConnection::InvokeResponseHandler(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        m_dispatching = true;
+        const auto found = m_responseHandlers.find(ResponseKey(typeId, serial));
+        if (found != m_responseHandlers.end())
+        {
+            found->second(typeId, 0, data, dataLength);
+            m_responseHandlers.erase(found);
+        }
+        m_dispatching = false;
+        for (const ResponseKey& key : m_pendingResponseHandlerRemovals)
+        {
+            m_responseHandlers.erase(key);
+        }
+        m_pendingResponseHandlerRemovals.clear();
+        for (auto& [key, handler] : m_pendingResponseHandlerAdditions)
+        {
+            m_responseHandlers.emplace(key, std::move(handler));
+        }
+        m_pendingResponseHandlerAdditions.clear();
+    }
+
+    void DazazIredizireConnection::FlushResponseHandlers()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        // Taken out first: a released caller may register a new request at once.
+        std::map<ResponseKey, TMessageCallback> handlers;
+        handlers.swap(m_responseHandlers);
+        for (auto& [key, handler] : handlers)
+        {
+            handler(0, 0, nullptr, 0);
+        }
+    }
+
+    VQStd::string DazazIredizireConnection::GetLastErrorMessage() const
+    {
+        std::lock_guard<std::mutex> lock(m_lastErrorMutex);
+        return m_lastErrorMessage;
+    }
+
+    void DazazIredizireConnection::SetLastFailure(VQ::s32 result, const VQStd::string& message)
+    {
+        m_lastResult = result;
+        std::lock_guard<std::mutex> lock(m_lastErrorMutex);
+        m_lastErrorMessage = message;
+    }
+
+    void DazazIredizireConnection::SetState(ConnectionState state)
+    {
+        m_connectionState = state;
+        switch (state)
+        {
+        case ConnectionState::Connected:
+            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Connected, this);
+            break;
+        case ConnectionState::Connecting:
+            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Connecting, this);
+            break;
+        case ConnectionState::Listening:
+            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Listening, this);
+            break;
+        case ConnectionState::Disconnecting:
+            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Disconnecting, this);
+            break;
+        case ConnectionState::Disconnected:
+            EngineConnectionEventBus::Broadcast(&EngineConnectionEvents::Disconnected, this);
+            break;
+        }
+    }
+
+    void DazazIredizireConnection::StartThread(ThreadState& state)
+    {
+        std::lock_guard<std::recursive_mutex> lock(state.m_mutex);
+        state.m_stop = false;
+        VQ_Assert(!state.m_thread.joinable(), "Starting %s over a thread that was not joined", state.m_desc.m_name);
+        state.m_thread = VQStd::thread(state.m_desc, state.m_main);
+    }
+
+    void DazazIredizireConnection::JoinThread(ThreadState& state, std::condition_variable* wake)
+    {
+        std::lock_guard<std::recursive_mutex> lock(state.m_mutex);
+        if (state.m_thread.joinable() && state.m_thread.get_id() != VQStd::this_thread::get_id())
+        {
+            state.m_stop = true;
+            if (wake != nullptr)
+            {
+                // Taken so that a waiter between its check and its wait cannot miss the wake-up.
+                { std::lock_guard<std::mutex> queueLock(m_sendQueueMutex); }
+                wake->notify_all();
+            }
+            state.m_thread.join();
+        }
+    }
+
+    void DazazIredizireConnection::StartSendRecvThreads()
+    {
+        StartThread(m_recvThread);
+        StartThread(m_sendThread);
+    }
+
+    void DazazIredizireConnection::JoinSendRecvThreads()
+    {
+        JoinThread(m_sendThread, &m_sendQueueCondition);
+        JoinThread(m_recvThread);
+    }
+
+    void DazazIredizireConnection::StartDisconnecting()
+    {
+        bool expected = false;
+        if (!m_disconnecting.compare_exchange_strong(expected, true))
+        {
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_disconnectThread.m_mutex);
+        JoinThread(m_disconnectThread);
+        StartThread(m_disconnectThread);
+    }
+
+    void DazazIredizireConnection::ConnectThread()
+    {
+        ThreadState& self = m_connectThread;
+        if (self.m_stop || !m_retryAfterDisconnect)
+        {
+            return;
+        }
+        VQ_Assert(GetConnectionState() != ConnectionState::Listening, "Connect started while listening");
+        SetState(ConnectionState::Connecting);
+
+        VQ::VqSock::VqSocketAddress socketAddress;
+        if (!socketAddress.SetAddress(VQStd::string_view(m_address), m_port))
+        {
+            if (!self.m_stop)
+            {
+                StartDisconnecting();
+            }
+            return;
+        }
+        if (m_socket.load() < 0)
+        {
+            const VQ::VqSock::VQSOCKET sock = VQ::VqSock::Socket();
+            if (sock < 0)
+            {
+                VQ_Error("DazazIredizireConnection", false, "DazazIredizireConnection - GetValidVqSocket - VQ::VqSock::Socket returned %d", sock);
+                if (!self.m_stop)
+                {
+                    StartDisconnecting();
+                }
+                return;
+            }
+            m_socket = sock;
+        }
+        VQ::s32 result = VQ::VqSock::Connect(m_socket.load(), socketAddress);
+        if (result < 0)
+        {
+            SetLastFailure(result,
+                VQStd::string("Network connection attempt failure, Connect returned error ") + VQ::VqSock::GetStringForError(result));
+            if (!self.m_stop)
+            {
+                StartDisconnecting();
+            }
+            return;
+        }
+        result = VQ::VqSock::EnableTCPNoDelay(m_socket.load(), true);
+        if (result != 0)
+        {
+            SetLastFailure(result,
+                VQStd::string("Network connection attempt failure, EnableTCPNoDelay returned an error ") + VQ::VqSock::GetStringForError(result));
+            if (!self.m_stop)
+            {
+                StartDisconnecting();
+            }
+            return;
+        }
+        SetLastFailure(0, VQStd::string());
+        StartSendRecvThreads();
+
+        if (NegotiateWithServer())
+        {
+            SetState(ConnectionState::Connected);
+            return;
+        }
+        if (self.m_stop)
+        {
+            return;
+        }
+        VQ_Warning("DazazIredizireConnection::ConnectThread", false, "Network connection attempt failure, negotiation with %s:%u failed.",
+            m_address.c_str(), static_cast<unsigned>(m_port));
+        m_retryAfterDisconnect = false;
+        StartDisconnecting();
+    }
+
+    void DazazIredizireConnection::ListenThread()
+    {
+        ThreadState& self = m_listenThread;
+        if (self.m_stop)
+        {
+            return;
+        }
+        VQ_Assert(GetConnectionState() != ConnectionState::Connecting, "Listen started while connecting");
+        if (m_socket.load() < 0)
+        {
+            const VQ::VqSock::VQSOCKET sock = VQ::VqSock::Socket();
+            if (sock < 0)
+            {
+                VQ_Error("DazazIredizireConnection", false, "DazazIredizireConnection - GetValidVqSocket - VQ::VqSock::Socket returned %d", sock);
+                StartDisconnecting();
+                return;
+            }
+            m_socket = sock;
+        }
+        const VQ::VqSock::VQSOCKET listenSocket = m_socket.load();
+        VQ::VqSock::VqSocketAddress localAddress;
+        localAddress.SetAddrPort(m_port);
+        VQ::VqSock::SetSocketOption(listenSocket, VQ::VqSock::VqSocketOption::REUSEADDR, true);
+        VQ::VqSock::SetSocketOption(listenSocket, VQ::VqSock::VqSocketOption::LINGER, false);
+        if (VQ::VqSock::Bind(listenSocket, localAddress) < 0)
+        {
+            StartDisconnecting();
+            return;
+        }
+        SetState(ConnectionState::Listening);
+        if (VQ::VqSock::Listen(listenSocket, 1) < 0)
+        {
+            StartDisconnecting();
+            return;
+        }
+        VQ::VqSock::VqSocketAddress peerAddress;
+        const VQ::VqSock::VQSOCKET peer = VQ::VqSock::Accept(listenSocket, peerAddress);
+        if (peer < 0)
+        {
+            if (!self.m_stop)
+            {
+                StartDisconnecting();
+            }
+            return;
+        }
+        if (self.m_stop)
+        {
+            VQ::VqSock::CloseSocket(peer);
+            return;
+        }
+        if (VQ::VqSock::EnableTCPNoDelay(peer, true) != 0)
+        {
+            VQ::VqSock::CloseSocket(peer);
+            if (!self.m_stop)
+            {
+                StartDisconnecting();
+            }
+            return;
+        }
+        m_socket = peer;
+        VQ::VqSock::CloseSocket(listenSocket);
+        SetState(ConnectionState::Connecting);
+
+        if (!NegotiateWithClient())
+        {
+            if (!self.m_stop)
+            {
+                StartDisconnecting();
+            }
+            return;
+        }
+        SetState(ConnectionState::Connected);
+    }
+
+    void DazazIredizireConnection::DisconnectThread()
+    {
+        m_recvThread.m_stop = true;
+        m_sendThread.m_stop = true;
+        m_listenThread.m_stop = true;
+        m_connectThread.m_stop = true;
+
+        SetState(ConnectionState::Disconnecting);
+        FlushResponseHandlers();
+
+        // Shut down first and close only after the threads that use the socket
+        // have ended, so none of them can reach a descriptor number the system
+        // has meanwhile handed to someone else.
+        const int sock = m_socket.load();
+        if (sock >= 0)
+        {
+            VQ::VqSock::Shutdown(sock, 2);
+        }
+        JoinSendRecvThreads();
+        JoinThread(m_connectThread);
+        JoinThread(m_listenThread);
+        // The listen thread may have swapped its listening socket (which it
+        // closes itself) for an accepted peer meanwhile: close what is current.
+        const int current = m_socket.exchange(-1);
+        if (current >= 0)
+        {
+            VQ::VqSock::CloseSocket(current);
+        }
+
+        FlushResponseHandlers();
+        {
+            std::lock_guard<std::mutex> lock(m_sendQueueMutex);
+            m_sendQueue.clear();
+        }
+        SetState(ConnectionState::Disconnected);
+        m_disconnecting = false;
+
+        if (m_retryAfterDisconnect)
+        {
+            std::this_thread::sleep_for(s_retryDelay);
+            if (m_retryAfterDisconnect && !m_disconnectThread.m_stop)
+            {
+                StartThread(m_listenMode ? m_listenThread : m_connectThread);
+            }
+        }
+    }
+
+    void DazazIredizireConnection::SendThread()
+    {
+        ThreadState& self = m_sendThread;
+        while (!self.m_stop)
+        {
+            std::deque<VQStd::vector<VQ::u8>> frames;
+            {
+                std::unique_lock<std::mutex> lock(m_sendQueueMutex);
+                m_sendQueueCondition.wait(lock, [this, &self]() { return self.m_stop || !m_sendQueue.empty(); });
+                frames.swap(m_sendQueue);
+            }
+            if (self.m_stop)
+            {
+                return;
+            }
+            for (const VQStd::vector<VQ::u8>& frame : frames)
+            {
+                std::size_t written = 0;
+                while (written < frame.size())
+                {
+                    const VQ::s32 result = VQ::VqSock::Send(m_socket.load(), reinterpret_cast<const char*>(frame.data() + written),
+                        static_cast<VQ::s32>(std::min<std::size_t>(frame.size() - written, 0x7FFFFFFF)), 0);
+                    if (result < 0)
+                    {
+                        StartDisconnecting();
+                        return;
+                    }
+                    written += static_cast<std::size_t>(result);
+                }
+            }
+        }
+    }
+
+    void DazazIredizireConnection::RecvThread()
+    {
+        ThreadState& self = m_recvThread;
+        MessageFrame::Assembler assembler;
+        char chunk[s_receiveChunk];
+        while (!self.m_stop)
+        {
+            const VQ::s32 received = VQ::VqSock::Recv(m_socket.load(), chunk, static_cast<VQ::s32>(sizeof(chunk)), 0);
+            if (self.m_stop)
+            {
+                return;
+            }
+            if (received <= 0)
+            {
+                StartDisconnecting();
+                return;
+            }
+            assembler.Append(chunk, static_cast<std::size_t>(received),
+                [this](const MessageFrame::Header& header, const VQ::u8* payload) { RouteFrame(header, payload); });
+        }
+    }
+
+    void DazazIredizireConnection::RouteFrame(const MessageFrame::Header& header, const VQ::u8* payload)
+    {
+        if (header.m_type == MessageFrame::NegotiationTypeId)
+        {
+            InvokeResponseHandler(header.m_type, header.m_serial, payload, header.m_size);
+        }
+        else if ((header.m_serial & MessageFrame::ResponseFlag) == 0)
+        {
+            InvokeMessageHandler(header.m_type, header.m_serial, payload, header.m_size);
+        }
+        else
+        {
+            InvokeResponseHandler(header.m_type, header.m_serial & ~MessageFrame::ResponseFlag, payload, header.m_size);
+        }
+    }
+
+    void DazazIredizireConnection::QueueMessageForSend(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)
+    {
+        VQStd::vector<VQ::u8> frame = MessageFrame::Build(typeId, serial, data, dataLength);
+        {
+            std::lock_guard<std::mutex> lock(m_sendQueueMutex);
+            m_sendQueue.push_back(std::move(frame));
+        }
+        m_sendQueueCondition.notify_one();
+    }
+
+    NegotiationMessage DazazIredizireConnection::BuildNegotiationMessage() const
+    {
+        NegotiationMessage message;
+        message.m_apiVersion = NegotiationMessage::ApiVersion;
+        message.m_identifier = m_identifier;
+        message.m_negotiationInfoMap[NegotiationMessage::InfoKeyProcessId] = VQStd::string::format("%d", static_cast<int>(getpid()));
+        message.m_negotiationInfoMap[NegotiationMessage::InfoKeyAssetPlatform] = m_assetPlatform;
+        message.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = m_branchToken;
+        message.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = m_projectName;
+        return message;
+    }
+
+    bool DazazIredizireConnection::AcceptNegotiation(const NegotiationMessage& peer) const
+    {
+        return VQ::StringFunc::Equal(peer.GetInfo(NegotiationMessage::InfoKeyBranchToken).c_str(), m_branchToken.c_str()) &&
+            VQ::StringFunc::Equal(peer.GetInfo(NegotiationMessage::InfoKeyProjectName).c_str(), m_projectName.c_str());
+    }
+
+    void DazazIredizireConnection::RefuseNegotiation()
+    {
+        m_negotiationFailed = true;
+        AssetSystemConnectionNotificationsBus::Broadcast(&AssetSystemConnectionNotifications::NegotiationFailed);
+    }
+
+    bool DazazIredizireConnection::NegotiateWithServer()
+    {
+        const NegotiationMessage own = BuildNegotiationMessage();
+        if (m_connectThread.m_stop)
+        {
+            return false;
+        }
+        NegotiationMessage answer;
+        if (!SendRequestToConnection(own, answer, this))
+        {
+            return false;
+        }
+        if (answer.m_apiVersion == NegotiationMessage::ApiVersion && answer.m_identifier == DazazIredizireIdentifier && AcceptNegotiation(answer))
+        {
+            m_negotiationFailed = false;
+            return true;
+        }
+        RefuseNegotiation();
+        return false;
+    }
+
+    bool DazazIredizireConnection::NegotiateWithClient()
+    {
+        const NegotiationMessage own = BuildNegotiationMessage();
+
+        struct Wait
+        {
+            std::mutex m_mutex;
+            std::condition_variable m_condition;
+            VQStd::vector<VQ::u8> m_payload;
+            bool m_received = false;
+            bool m_done = false;
+        };
+        auto wait = VQStd::make_shared<Wait>();
+        AddResponseHandler(MessageFrame::NegotiationTypeId, MessageFrame::NegotiationSerial,
+            [wait](VQ::u32, VQ::u32, const void* data, VQ::u32 size)
+            {
+                std::lock_guard<std::mutex> lock(wait->m_mutex);
+                if (size > 0 && data != nullptr)
+                {
+                    const VQ::u8* bytes = static_cast<const VQ::u8*>(data);
+                    wait->m_payload.assign(bytes, bytes + size);
+                    wait->m_received = true;
+                }
+                wait->m_done = true;
+                wait->m_condition.notify_all();
+            });
+        StartSendRecvThreads();
+        {
+            std::unique_lock<std::mutex> lock(wait->m_mutex);
+            while (!wait->m_condition.wait_for(lock, s_abandonPoll, [&wait]() { return wait->m_done; }))
+            {
+                if (RequestAbandoned(MessageFrame::NegotiationTypeId))
+                {
+                    break;
+                }
+            }
+            if (!wait->m_received)
+            {
+                lock.unlock();
+                RemoveResponseHandler(MessageFrame::NegotiationTypeId, MessageFrame::NegotiationSerial);
+                return false;
+            }
+        }
+
+        NegotiationMessage peer;
+        if (!UnpackMessage(wait->m_payload.data(), wait->m_payload.size(), peer))
+        {
+            VQ_Error("DazazIredizireConnection", false, "NegotiationWithClient: Unable to unpack negotiation message");
+            return false;
+        }
+        if (peer.m_apiVersion != NegotiationMessage::ApiVersion)
+        {
+            RefuseNegotiation();
+            return false;
+        }
+        if (AcceptNegotiation(peer))
+        {
+            if (peer.m_identifier == DazazIredizireIdentifier)
+            {
+                SendRequestToConnection(own, this, 0);
+                m_negotiationFailed = false;
+                return true;
+            }
+            RefuseNegotiation();
+            return false;
+        }
+        // The peer learns why it was refused from our own message.
+        SendRequestToConnection(own, this, 0);
+        std::this_thread::sleep_for(s_retryDelay);
+        RefuseNegotiation();
+        return false;
+    }
+} // namespace VqFramework::AssetSystem

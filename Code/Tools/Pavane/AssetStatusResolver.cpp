@@ -1,0 +1,71 @@
+#include <AssetStatusResolver.h>
+
+#include <pxr/usd/usd/stage.h>
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+namespace Pavane
+{
+    namespace
+    {
+        constexpr int s_compiled = 4;
+        constexpr int s_failed = 5;
+
+        bool HasUsdaExtension(const std::filesystem::path& path)
+        {
+            std::string extension = path.extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return extension == ".usda";
+        }
+    } // namespace
+
+    AssetStatusResolver::AssetStatusResolver(const std::filesystem::path& projectRoot)
+    {
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::canonical(projectRoot, error);
+        if (!error && std::filesystem::is_directory(canonical, error))
+        {
+            m_projectRoot = canonical;
+        }
+    }
+
+    std::filesystem::path AssetStatusResolver::ResolveInsideProject(const std::string& searchTerm) const
+    {
+        if (!IsValid() || searchTerm.empty() || searchTerm.find('\0') != std::string::npos)
+        {
+            return {};
+        }
+        const std::filesystem::path relative(searchTerm);
+        if (relative.is_absolute() || relative.has_root_name())
+        {
+            return {};
+        }
+        std::error_code error;
+        // Symbolic links are followed before the check, so a link that points
+        // out of the project is refused like a path that climbs out.
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(m_projectRoot / relative, error);
+        if (error)
+        {
+            return {};
+        }
+        const auto [projectEnd, resolvedAt] = std::mismatch(m_projectRoot.begin(), m_projectRoot.end(), resolved.begin(), resolved.end());
+        if (projectEnd != m_projectRoot.end() || resolvedAt == resolved.end())
+        {
+            return {};
+        }
+        return resolved;
+    }
+
+    int AssetStatusResolver::Compile(const std::string& searchTerm) const
+    {
+        const std::filesystem::path file = ResolveInsideProject(searchTerm);
+        std::error_code error;
+        if (file.empty() || !HasUsdaExtension(file) || !std::filesystem::is_regular_file(file, error))
+        {
+            return s_failed;
+        }
+        return pxr::UsdStage::Open(file.string()) ? s_compiled : s_failed;
+    }
+} // namespace Pavane

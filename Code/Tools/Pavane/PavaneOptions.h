@@ -1,0 +1,22 @@
+#pragma once
+// The command line the framework launches the asset processor with
+// ("--start-hidden" and the engine and project paths), plus the port to
+// listen on.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Pavane
+{
+    struct Options
+    {
+        std::string m_projectPath;
+        std::string m_enginePath;
+        std::uint16_t m_port = 45663;
+    };
+
+    //! The options, or the text of what is wrong with the arguments.
+    std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
+} // namespace Pavane

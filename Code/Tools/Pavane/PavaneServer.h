@@ -1,0 +1,49 @@
+#pragma once
+// The asset processor's side of the framed connection, for one peer: it
+// listens on the loopback interface only, answers the negotiation, readiness,
+// ping and compile requests, and ends when its peer leaves or nothing happens
+// for the idle time.
+
+#include <AssetStatusResolver.h>
+
+#include <VqFramework/Network/MessageFrame.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VqFramework::AssetSystem
+{
+    class BaseDazazIredizireMessage;
+}
+
+namespace Pavane
+{
+    class PavaneServer
+    {
+    public:
+        //! A frame larger than this comes from no peer of ours; the peer is dropped.
+        static constexpr std::uint32_t MaxPayloadSize = 16u * 1024u * 1024u;
+
+        PavaneServer(const AssetStatusResolver& resolver, std::chrono::seconds idleTime = std::chrono::seconds(30));
+        ~PavaneServer();
+
+        //! Binds 127.0.0.1 at the port; false (with the reason) when it cannot.
+        bool Listen(std::uint16_t port, std::string& error);
+        //! Serves one peer; returns the process exit code: 0 when the peer left
+        //! or the idle time passed, 1 on a broken or hostile stream.
+        int Serve();
+
+    private:
+        bool HandleFrame(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
+        void Answer(const VqFramework::MessageFrame::Header& request, const VqFramework::AssetSystem::BaseDazazIredizireMessage& response,
+            std::uint32_t serial);
+        bool SendAll(const VQStd::vector<VQ::u8>& bytes);
+
+        const AssetStatusResolver& m_resolver;
+        std::chrono::seconds m_idleTime;
+        int m_listenSocket = -1;
+        int m_peerSocket = -1;
+    };
+} // namespace Pavane
