@@ -1,8 +1,9 @@
 // Checks the output of one import against the model MuJoCo 3 compiles from the
 // same MJCF file (see StageCheck.mjs for what is compared).
 //
-//   node check_stage.mjs compile <model.xml>
-//       prints MuJoCo's compiled counts as JSON, or {"compiled":false,"message":...}
+//   node check_stage.mjs compile <model.xml> [--repeat N]
+//       prints MuJoCo's compiled counts as JSON, or {"compiled":false,"message":...};
+//       with --repeat the model is compiled N times and mujocoMs is the fastest
 //   node check_stage.mjs list <stage.usda>
 //       prints the prims of the stage and of every split stage it loads, by
 //       type, with their attributes, as JSON
@@ -19,7 +20,7 @@ import { compileModel } from './CompiledModel.mjs';
 import { checkLevelsOfDetail, checkNamedFiles, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
 
 function usage() {
-    console.error('usage: node check_stage.mjs compile <model.xml>\n'
+    console.error('usage: node check_stage.mjs compile <model.xml> [--repeat N]\n'
         + '       node check_stage.mjs list <stage.usda>\n'
         + '       node check_stage.mjs check <model.xml> <output folder> [--split] [--lod]');
     process.exit(2);
@@ -40,12 +41,19 @@ function byType(layer) {
 }
 
 const [mode, ...args] = process.argv.slice(2);
+const repeatAt = args.indexOf('--repeat');
+const repeat = repeatAt >= 0 ? Number(args.splice(repeatAt, 2)[1]) : 1;
 const flags = new Set(args.filter((a) => a.startsWith('--')));
 const operands = args.filter((a) => !a.startsWith('--'));
 
 try {
-    if (mode === 'compile' && operands.length === 1) {
-        console.log(JSON.stringify(await compileModel(operands[0])));
+    if (mode === 'compile' && operands.length === 1 && Number.isInteger(repeat) && repeat >= 1) {
+        let result = await compileModel(operands[0]);
+        for (let i = 1; i < repeat && result.compiled; i++) {
+            const again = await compileModel(operands[0]);
+            result.mujocoMs = Math.min(result.mujocoMs, again.mujocoMs);
+        }
+        console.log(JSON.stringify(result));
     } else if (mode === 'list' && operands.length === 1) {
         const stages = await openStages(operands[0]);
         console.log(JSON.stringify([stages.main, ...stages.splits].map(byType), null, 1));
