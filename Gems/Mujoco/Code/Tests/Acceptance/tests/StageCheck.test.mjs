@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 
 import { compileModel } from '../CompiledModel.mjs';
 import { checkLevelsOfDetail, checkNamedFiles, checkSplitStages, compareWithModel, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
@@ -178,9 +178,17 @@ ${lod ? lods('shell') : ''}
 let modelFile;
 let compiled;
 
+const folders = [];
+function tempFolder(prefix) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    folders.push(folder);
+    return folder;
+}
+after(() => folders.forEach((folder) => fs.rmSync(folder, { recursive: true, force: true })));
+
 async function setUp() {
     if (compiled) return;
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'check-stage-model-'));
+    const dir = tempFolder('check-stage-model-');
     fs.writeFileSync(path.join(dir, 'cube.obj'), CUBE_OBJ);
     modelFile = path.join(dir, 'tiny.xml');
     fs.writeFileSync(modelFile, MODEL);
@@ -191,7 +199,7 @@ async function setUp() {
 // Writes an output folder with the stages and the copied mesh; returns every finding.
 async function check({ lod = false, split = false, splitConfigured = split, edit = (t) => t, editSplit = (t) => t, files = true } = {}) {
     await setUp();
-    const out = fs.mkdtempSync(path.join(os.tmpdir(), 'check-stage-out-'));
+    const out = tempFolder('check-stage-out-');
     fs.writeFileSync(path.join(out, 'tiny.usda'), edit(mainStage({ lod, split })));
     fs.mkdirSync(path.join(out, 'tiny', 'meshes'), { recursive: true });
     if (files) fs.writeFileSync(path.join(out, 'tiny', 'meshes', 'cube.obj'), CUBE_OBJ);
@@ -268,7 +276,7 @@ test('level-of-detail and split faults', async () => {
 });
 
 test('a stage that tinyusdz refuses is reported with its message', async () => {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'check-stage-bad-'));
+    const dir = tempFolder('check-stage-bad-');
     const file = path.join(dir, 'bad.usda');
     fs.writeFileSync(file, '#usda 1.0\ndef Xform "a" {\n  float x = \n');
     await assert.rejects(openStages(file), /bad\.usda: tinyusdz rejects/);
