@@ -44,15 +44,23 @@ make_sandbox() {
 
 # Stops the processes that runs in this sandbox left behind, by their ids.
 stop_left_processes() {
-  local pid
+  local pid stopped=()
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     [ "$pid" = "$$" ] && continue
     if tr "\0" "\n" 2>/dev/null <"/proc/$pid/environ" | grep -qxF "VQ_ACCEPTANCE_RUN=$work"; then
       # Only what the importer started: not this script nor its own helpers.
       case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in
-        "$(dirname "$tool")"/*) kill "$pid" 2>/dev/null ;;
+        "$(dirname "$tool")"/*) kill "$pid" 2>/dev/null && stopped+=("$pid") ;;
       esac
     fi
+  done
+  # Wait until they are gone, so that the port they held is free again.
+  local _
+  for _ in $(seq 50); do
+    local alive=0
+    for pid in "${stopped[@]}"; do [ -d "/proc/$pid" ] && alive=1; done
+    [ $alive -eq 0 ] && break
+    sleep 0.1
   done
 }
 

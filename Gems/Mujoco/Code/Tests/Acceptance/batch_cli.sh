@@ -217,6 +217,24 @@ else
   expect "a stale asset processor: the wait times out, exit 1 (${seconds} s)" $ok
 fi
 
+# ---- the wait for a path that names no stage, against the real stand-in ------
+
+# Without file elements the wait is asked for "Assets/Importer/", a folder:
+# the stand-in is launched, must not report it compiled, and the run ends with 1.
+if port_in_use; then
+  fail "the wait for a folder needs port $pavane_port free"
+else
+  write_config "$work/configs/nofile.xml" false false false
+  folder_project="$(make_project folderproj)"
+  run_tool --project-path="$folder_project" ../configs/nofile.xml
+  stop_left_processes
+  ok=0
+  [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
+  contains "$out" "Import successful." || { echo "     no success line for the empty list"; ok=1; }
+  contains "$err" "Failed to process USD asset: Assets/Importer/" || { echo "     no failure line: $(tail -3 <<<"$err")"; ok=1; }
+  expect "the wait for Assets/Importer/ (no stage) fails, exit 1 (${seconds} s)" $ok
+fi
+
 # ---- the README's run command ----------------------------------------------
 
 if port_in_use; then
