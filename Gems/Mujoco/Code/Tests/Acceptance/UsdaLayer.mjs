@@ -47,6 +47,7 @@ export async function openLayer(file) {
 // ---- the printed layer ----------------------------------------------------
 
 const PUNCTUATION = new Set(['(', ')', '{', '}', '[', ']', '=', ',']);
+const WORD = /[^\s()[\]{}=,"'@<]+/y;
 
 function tokenize(text) {
     const tokens = [];
@@ -56,7 +57,7 @@ function tokenize(text) {
         const c = text[i];
         if (c === '#') {
             while (i < n && text[i] !== '\n') i++;
-        } else if (/\s/.test(c)) {
+        } else if (c === ' ' || c === '\n' || c === '\t' || c === '\r') {
             i++;
         } else if (c === '"' || c === "'") {
             const triple = text.startsWith(c.repeat(3), i);
@@ -88,9 +89,8 @@ function tokenize(text) {
             tokens.push({ kind: c });
             i++;
         } else {
-            let j = i;
-            while (j < n && !/\s/.test(text[j]) && !'()[]{}=,"\'@<'.includes(text[j])) j++;
-            if (j === i) j++;
+            WORD.lastIndex = i;
+            const j = WORD.test(text) ? WORD.lastIndex : i + 1;
             tokens.push({ kind: 'word', value: text.slice(i, j) });
             i = j;
         }
