@@ -245,7 +245,8 @@ else
   had_output=0
   [ -e "$example_output" ] && had_output=1
   started=$SECONDS
-  BUILD_DIR="$build_dir" timeout 900 "$repo_root/scripts/run-example" >"$work/stdout" 2>"$work/stderr"
+  # As a user runs it: with the user's home, where the build's compiler cache lives.
+  HOME="$user_home" BUILD_DIR="$build_dir" timeout 900 "$repo_root/scripts/run-example" >"$work/stdout" 2>"$work/stderr"
   rc=$?
   out="$(cat "$work/stdout")"
   err="$(cat "$work/stderr")"
