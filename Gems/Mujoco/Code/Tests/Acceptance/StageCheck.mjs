@@ -27,6 +27,7 @@
 //   stage loads another.
 // - Files: every payload, reference, asset-valued attribute and "meshFile" or
 //   "hfieldFile" names a file that exists inside the output folder.
+// - Reading: tinyusdz reads every stage as a layer and builds its render scene.
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -255,6 +256,16 @@ export function checkLevelsOfDetail(stages, lodOn) {
 export function checkSplitStages(compiled, stages, splitOn) {
     const expected = splitOn ? compiled.counts.meshData : 0;
     return [{ what: 'split mesh stages', ok: stages.splits.length === expected, expected, found: stages.splits.length }];
+}
+
+// tinyusdz builds its render scene from every stage.
+export function checkRenderScenes(stages) {
+    return [stages.main, ...stages.splits].map((layer) => ({
+        what: `tinyusdz builds the render scene of ${path.basename(layer.file)}`,
+        ok: !layer.sceneError,
+        expected: 'no error',
+        found: layer.sceneError ? layer.sceneError.split('\n')[0] : 'no error',
+    }));
 }
 
 // Every file a stage names exists inside the output folder.

@@ -28,20 +28,21 @@ function loadNative() {
     return nativePromise;
 }
 
-// Reads one layer file. Throws with tinyusdz's own message when it refuses the
-// file, either as a layer or when building its render scene from it.
+// Reads one layer file. Throws with tinyusdz's own message when it cannot read
+// the layer. Building its render scene from the layer (meshes, materials,
+// transforms) is stricter; when that fails, sceneError holds tinyusdz's message
+// and the layer is still returned.
 export async function openLayer(file) {
     const native = await loadNative();
     const bytes = readFileSync(file);
-    const scene = new native.TinyUSDZLoaderNative();
-    if (!scene.loadFromBinary(bytes, basename(file)) || scene.error()) {
-        throw new Error(`${file}: tinyusdz rejects it: ${scene.error() || '(no message)'}`);
-    }
     const layer = new native.TinyUSDZLoaderNative();
     if (!layer.loadAsLayerFromBinary(bytes, basename(file)) || layer.error()) {
         throw new Error(`${file}: tinyusdz rejects the layer: ${layer.error() || '(no message)'}`);
     }
-    return { file, ...parseLayerText(layer.layerToString()) };
+    const scene = new native.TinyUSDZLoaderNative();
+    const built = scene.loadFromBinary(bytes, basename(file)) && !scene.error();
+    const sceneError = built ? '' : (scene.error() || '(no message)').trim();
+    return { file, sceneError, ...parseLayerText(layer.layerToString()) };
 }
 
 // ---- the printed layer ----------------------------------------------------

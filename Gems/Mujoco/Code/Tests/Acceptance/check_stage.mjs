@@ -17,7 +17,7 @@
 import path from 'node:path';
 
 import { compileModel } from './CompiledModel.mjs';
-import { checkLevelsOfDetail, checkNamedFiles, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
+import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
 
 function usage() {
     console.error('usage: node check_stage.mjs compile <model.xml> [--repeat N]\n'
@@ -68,6 +68,7 @@ try {
         const stages = await openStages(path.join(outputDir, `${name}.usda`));
         const summary = summarizeStages(stages);
         const findings = [
+            ...checkRenderScenes(stages),
             ...compareWithModel(compiled, stages, summary),
             ...checkSplitStages(compiled, stages, flags.has('--split')),
             ...checkLevelsOfDetail(stages, flags.has('--lod')),

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { compileModel } from '../CompiledModel.mjs';
-import { checkLevelsOfDetail, checkNamedFiles, checkSplitStages, compareWithModel, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
+import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
 import { parseLayerText } from '../UsdaLayer.mjs';
 
 const MODEL = `<mujoco model="tiny">
@@ -206,6 +206,7 @@ async function check({ lod = false, split = false, splitConfigured = split, edit
     if (split) fs.writeFileSync(path.join(out, 'tiny', 'shell.usda'), editSplit(splitStage({ lod })));
     const stages = await openStages(path.join(out, 'tiny.usda'));
     return [
+        ...checkRenderScenes(stages),
         ...compareWithModel(compiled, stages, summarizeStages(stages)),
         ...checkSplitStages(compiled, stages, splitConfigured),
         ...checkLevelsOfDetail(stages, lod),
@@ -279,7 +280,10 @@ test('a stage that tinyusdz refuses is reported with its message', async () => {
     const dir = tempFolder('check-stage-bad-');
     const file = path.join(dir, 'bad.usda');
     fs.writeFileSync(file, '#usda 1.0\ndef Xform "a" {\n  float x = \n');
-    await assert.rejects(openStages(file), /bad\.usda: tinyusdz rejects/);
+    await assert.rejects(openStages(file), /bad\.usda: tinyusdz rejects the layer/);
+    // A mesh whose points are empty reads as a layer, but no render scene is built from it.
+    const found = failures(await check({ split: true, editSplit: (t) => t.replace('point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]', 'point3f[] points = []') }));
+    assert.deepEqual(found, ['tinyusdz builds the render scene of shell.usda']);
 });
 
 test('the printed layer parser reads strings, arrays, relationships and arcs', () => {
