@@ -31,13 +31,15 @@ function byType(layer) {
     for (const prim of layer.prims) {
         (prims[prim.type || '(typeless)'] ??= []).push({
             path: prim.path,
-            attributes: Object.fromEntries(Object.entries(prim.attributes).map(([name, a]) => [name, a.value])),
+            // Geometry arrays are summarised: the comparison needs their presence, not their data.
+            attributes: Object.fromEntries(Object.entries(prim.attributes).map(([name, a]) =>
+                [name, Array.isArray(a.value) && a.value.length > 8 ? `${a.type} of ${a.value.length}` : a.value])),
             ...(Object.keys(prim.relationships).length ? { relationships: prim.relationships } : {}),
             ...(prim.references.length ? { references: prim.references } : {}),
             ...(prim.payloads.length ? { payloads: prim.payloads } : {}),
         });
     }
-    return { file: layer.file, metadata: layer.metadata, prims };
+    return { file: layer.file, ...(layer.sceneError ? { sceneError: layer.sceneError } : {}), metadata: layer.metadata, prims };
 }
 
 const [mode, ...args] = process.argv.slice(2);
