@@ -42,6 +42,9 @@ make_sandbox() {
   user_home="$HOME"
   export HOME="$work/home" TMPDIR="$work/tmp" VQ_ACCEPTANCE_RUN="$work"
   trap 'stop_left_processes; rm -rf "$work"' EXIT
+  # A script stopped from outside (a test time-out) still cleans up.
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
 }
 
 # Stops the processes that runs in this sandbox left behind, by their ids.
