@@ -1,0 +1,297 @@
+// Compares the stages of one import with the model MuJoCo 3 compiled from the
+// same file. Where the importer maps one MJCF element to one prim the counts
+// must match MuJoCo's; elsewhere the expectation follows the importer's own
+// layout, written down here:
+//
+// - Bodies: a body prim is an Xform carrying "mocap"; a top-level body B sits
+//   at /rootPrim/B/B, a child below its parent's prim. Bodies with no inertial,
+//   geom, site, child body or camera are not written at all.
+// - Joints: hinge, slide and ball become PhysicsRevoluteJoint,
+//   PhysicsPrismaticJoint and PhysicsSphericalJoint prims; a free joint is
+//   "hasFreeJoint" on its body prim; every written body without joints gets one
+//   PhysicsFixedJoint (the root joint of a top-level body, else its own).
+// - Geoms and sites: prims carrying "mjcfGeom" or "mjcfSite", by their "type"
+//   text, counted over the main stage and the split mesh stages (the first geom
+//   of a mesh keeps its attributes in the mesh's own stage).
+// - Actuators, tendons, equalities, sensors, keyframes: the numbered prims
+//   below /actuators, /tendons (fixed_ and spatial_), /equalities (by
+//   "equalityType"), /sensor and /keyframe.
+// - Cameras: the Xform children of the typeless "cameras" prims.
+// - Masses: where the MJCF gives a body's inertial, physics:mass on its prim
+//   equals the compiled body mass to 1e-5 relative.
+// - Level of detail: with it on, every mesh prim the post-processing reaches
+//   (through Xform, Scope and typeless prims without references or payloads)
+//   has the siblings _lod0 to _lod5; with it off no such prim exists.
+// - Split stages: with split_usd on, each mesh and height field is written once
+//   into a stage of its own that the geoms load as a payload; with it off no
+//   stage loads another.
+// - Files: every payload, reference, asset-valued attribute and "meshFile" or
+//   "hfieldFile" names a file that exists inside the output folder.
+// - Reading: tinyusdz reads every stage as a layer and builds its render scene.
+
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { openLayer } from './UsdaLayer.mjs';
+
+export const ROOT_PRIM = '/rootPrim';
+const LOD_SUFFIXES = ['_lod0', '_lod1', '_lod2', '_lod3', '_lod4', '_lod5'];
+const GEOM_TYPE_TEXT = { plane: 'plane', hfield: 'hfield', sphere: 'sphere', capsule: 'capsule', ellipsoid: 'ellipsoid', cylinder: 'cylinder', box: 'box', mesh: 'mesh', sdf: 'other' };
+const JOINT_PRIM_TYPES = { PhysicsRevoluteJoint: 'hinge', PhysicsPrismaticJoint: 'slide', PhysicsSphericalJoint: 'ball' };
+const EQUALITY_CODES = ['connect', 'weld', 'joint', 'tendon', 'flex', 'distance', 'other'];
+
+// The importer's rule for prim names: bytes other than ASCII letters, digits
+// and '_' become '_', and a leading digit gets a '_' in front.
+export function validUsdName(name) {
+    const bytes = Buffer.from(name, 'utf8');
+    let out = bytes.length && bytes[0] >= 0x30 && bytes[0] <= 0x39 ? '_' : '';
+    for (const byte of bytes) {
+        const c = String.fromCharCode(byte);
+        out += /[A-Za-z0-9_]/.test(c) ? c : '_';
+    }
+    return out;
+}
+
+function value(prim, name) {
+    return prim.attributes[name]?.value;
+}
+
+function isTrue(prim, name) {
+    const v = value(prim, name);
+    return v === 1 || v === true || v === 'true';
+}
+
+function bump(counts, key, by = 1) {
+    counts[key] = (counts[key] ?? 0) + by;
+}
+
+function parentPath(primPath) {
+    return primPath.slice(0, primPath.lastIndexOf('/')) || '/';
+}
+
+// ---- what the stages hold -------------------------------------------------
+
+// Opens the main stage and, through its payloads, every split stage.
+export async function openStages(stageFile) {
+    const main = await openLayer(stageFile);
+    const splits = [];
+    const seen = new Set([path.resolve(stageFile)]);
+    const queue = [main];
+    while (queue.length) {
+        const layer = queue.shift();
+        for (const prim of layer.prims) {
+            for (const arc of [...prim.payloads, ...prim.references]) {
+                if (!arc.asset || !/\.usda$/.test(arc.asset)) continue;
+                const file = path.resolve(path.dirname(layer.file), arc.asset);
+                if (seen.has(file) || !fs.existsSync(file)) continue;
+                seen.add(file);
+                const split = await openLayer(file);
+                splits.push(split);
+                queue.push(split);
+            }
+        }
+    }
+    return { main, splits };
+}
+
+// Counts what the stages hold, in the terms of the compiled counts.
+export function summarizeStages({ main, splits }) {
+    const summary = {
+        bodies: 0,
+        bodyPaths: [],
+        joints: {},
+        fixedJoints: 0,
+        geoms: {},
+        sites: {},
+        actuators: 0,
+        tendons: { fixed: 0, spatial: 0 },
+        equalities: {},
+        sensors: 0,
+        cameras: 0,
+        keyframes: 0,
+        masses: {},
+    };
+    const byPath = new Map(main.prims.map((prim) => [prim.path, prim]));
+    for (const prim of main.prims) {
+        if (prim.type === 'Xform' && 'mocap' in prim.attributes) {
+            summary.bodies++;
+            summary.bodyPaths.push(prim.path);
+            if (isTrue(prim, 'hasFreeJoint')) bump(summary.joints, 'free');
+            if ('physics:mass' in prim.attributes) summary.masses[prim.path] = value(prim, 'physics:mass');
+        }
+        if (prim.type in JOINT_PRIM_TYPES) bump(summary.joints, JOINT_PRIM_TYPES[prim.type]);
+        if (prim.type === 'PhysicsFixedJoint') summary.fixedJoints++;
+        if (isTrue(prim, 'mjcfSite')) bump(summary.sites, value(prim, 'type'));
+        const parent = byPath.get(parentPath(prim.path));
+        if (prim.type === 'Xform' && parent && parent.name === 'cameras' && parent.type === '') summary.cameras++;
+        if (/^\/actuators\/actuator_\d+$/.test(prim.path)) summary.actuators++;
+        if (/^\/tendons\/fixed_\d+$/.test(prim.path)) summary.tendons.fixed++;
+        if (/^\/tendons\/spatial_\d+$/.test(prim.path)) summary.tendons.spatial++;
+        if (/^\/equalities\/equality_\d+$/.test(prim.path)) bump(summary.equalities, EQUALITY_CODES[value(prim, 'equalityType')] ?? String(value(prim, 'equalityType')));
+        if (/^\/sensor\/sensor_\d+$/.test(prim.path)) summary.sensors++;
+        if (/^\/keyframe\/key_\d+$/.test(prim.path)) summary.keyframes++;
+    }
+    for (const layer of [main, ...splits]) {
+        for (const prim of layer.prims) {
+            if (isTrue(prim, 'mjcfGeom')) bump(summary.geoms, value(prim, 'type'));
+        }
+    }
+    return summary;
+}
+
+// ---- what MuJoCo's model says the stages must hold ------------------------
+
+// The body prims the importer writes for the compiled bodies, by body id.
+// Unnamed bodies are numbered as the importer's reader numbers them.
+export function expectedBodyPaths(bodies) {
+    const paths = new Map();
+    let unnamed = 0;
+    for (const body of bodies) {
+        if (body.id === 0) continue;
+        const name = validUsdName(body.name || `_body_${unnamed++}`);
+        const written = body.explicitInertial || body.geoms > 0 || body.sites > 0 || body.children > 0 || body.cameras > 0;
+        if (!written) continue;
+        const parent = body.parent === 0 ? `${ROOT_PRIM}/${name}` : paths.get(body.parent);
+        if (parent === undefined) continue;
+        paths.set(body.id, `${parent}/${name}`);
+    }
+    return paths;
+}
+
+function sameCounts(a, b) {
+    const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+    return [...keys].every((key) => (a[key] ?? 0) === (b[key] ?? 0));
+}
+
+function show(counts) {
+    return JSON.stringify(Object.fromEntries(Object.entries(counts).filter(([, n]) => n !== 0).sort()));
+}
+
+// Compares; returns a list of findings, each { what, ok, expected, found }.
+export function compareWithModel(compiled, stages, summary) {
+    const findings = [];
+    const check = (what, expected, found, ok = expected === found) => findings.push({ what, ok, expected, found });
+    const counts = compiled.counts;
+
+    const meta = stages.main.metadata;
+    check('default prim', ROOT_PRIM.slice(1), meta.defaultPrim);
+    check('up axis', 'Z', meta.upAxis);
+
+    const bodyPaths = expectedBodyPaths(compiled.bodies);
+    const expectedPaths = [...new Set(bodyPaths.values())].sort();
+    const foundPaths = [...new Set(summary.bodyPaths)].sort();
+    check('body prims', expectedPaths.join(' '), foundPaths.join(' '));
+    check('body prim count', expectedPaths.length, summary.bodies);
+
+    // A body that moves has mass, so it has an inertial or geoms and is
+    // written: every compiled joint has its prim.
+    let fixed = 0;
+    for (const [id] of bodyPaths) {
+        if (compiled.bodies[id].joints.length === 0) fixed++;
+    }
+    check('joints by type', show(counts.joints), show(summary.joints), sameCounts(counts.joints, summary.joints));
+    check('fixed joints of bodies without joints', fixed, summary.fixedJoints);
+
+    const geoms = {};
+    for (const [type, n] of Object.entries(counts.geoms)) bump(geoms, GEOM_TYPE_TEXT[type] ?? type, n);
+    check('geoms by type', show(geoms), show(summary.geoms), sameCounts(geoms, summary.geoms));
+    check('sites by type', show(counts.sites), show(summary.sites), sameCounts(counts.sites, summary.sites));
+    check('actuators', counts.actuators, summary.actuators);
+    check('tendons', show(counts.tendons), show(summary.tendons), sameCounts(counts.tendons, summary.tendons));
+    check('equalities by type', show(counts.equalities), show(summary.equalities), sameCounts(counts.equalities, summary.equalities));
+    check('sensors', counts.sensors, summary.sensors);
+    check('cameras', counts.cameras, summary.cameras);
+    check('keyframes', counts.keyframes, summary.keyframes);
+
+    for (const [id, primPath] of bodyPaths) {
+        const body = compiled.bodies[id];
+        if (!body.explicitInertial) continue;
+        const mass = summary.masses[primPath];
+        const ok = typeof mass === 'number' && Math.abs(mass - body.mass) <= 1e-5 * Math.abs(body.mass);
+        check(`mass of ${primPath}`, body.mass, mass ?? 'none', ok);
+    }
+    return findings;
+}
+
+// The mesh prims the post-processing reaches in one layer: it walks down
+// through Xform, Scope and typeless prims and stops at any prim with a
+// reference or payload.
+function meshesReached(layer) {
+    const byPath = new Map(layer.prims.map((prim) => [prim.path, prim]));
+    const reached = (prim) => {
+        for (let p = parentPath(prim.path); p !== '/'; p = parentPath(p)) {
+            const ancestor = byPath.get(p);
+            if (!ancestor) return false;
+            if (!['Xform', 'Scope', ''].includes(ancestor.type) || ancestor.references.length || ancestor.payloads.length) return false;
+        }
+        return !prim.references.length && !prim.payloads.length;
+    };
+    return layer.prims.filter((prim) => prim.type === 'Mesh' && !/_lod[0-5]$/.test(prim.name) && reached(prim));
+}
+
+// Level-of-detail prims: present beside every mesh reached when on, absent when off.
+export function checkLevelsOfDetail(stages, lodOn) {
+    const findings = [];
+    for (const layer of [stages.main, ...stages.splits]) {
+        const byPath = new Map(layer.prims.map((prim) => [prim.path, prim]));
+        const levels = layer.prims.filter((prim) => /_lod[0-5]$/.test(prim.name));
+        if (!lodOn) {
+            findings.push({ what: `no level-of-detail prims in ${path.basename(layer.file)}`, ok: levels.length === 0, expected: 0, found: levels.length });
+            continue;
+        }
+        const meshes = meshesReached(layer);
+        const missing = [];
+        for (const mesh of meshes) {
+            for (const suffix of LOD_SUFFIXES) {
+                const level = byPath.get(mesh.path + suffix);
+                if (!level || level.type !== 'Mesh') missing.push(mesh.path + suffix);
+            }
+        }
+        findings.push({ what: `levels of detail of ${meshes.length} meshes in ${path.basename(layer.file)}`, ok: missing.length === 0, expected: 'all six levels', found: missing.length ? `missing ${missing.join(' ')}` : 'all six levels' });
+    }
+    return findings;
+}
+
+// Split stages: one per mesh or height field with split_usd on, none with it off.
+export function checkSplitStages(compiled, stages, splitOn) {
+    const expected = splitOn ? compiled.counts.meshData : 0;
+    return [{ what: 'split mesh stages', ok: stages.splits.length === expected, expected, found: stages.splits.length }];
+}
+
+// tinyusdz builds its render scene from every stage.
+export function checkRenderScenes(stages) {
+    return [stages.main, ...stages.splits].map((layer) => ({
+        what: `tinyusdz builds the render scene of ${path.basename(layer.file)}`,
+        ok: !layer.sceneError,
+        expected: 'no error',
+        found: layer.sceneError ? layer.sceneError.split('\n')[0] : 'no error',
+    }));
+}
+
+// Every file a stage names exists inside the output folder.
+export function checkNamedFiles(stages, outputDir) {
+    const root = path.resolve(outputDir);
+    const findings = [];
+    const inside = (file) => file === root || file.startsWith(root + path.sep);
+    for (const layer of [stages.main, ...stages.splits]) {
+        const base = path.dirname(layer.file);
+        const named = [];
+        for (const prim of layer.prims) {
+            for (const arc of [...prim.payloads, ...prim.references]) {
+                if (arc.asset) named.push([prim.path, path.resolve(base, arc.asset)]);
+            }
+            for (const [name, attribute] of Object.entries(prim.attributes)) {
+                if (attribute.type === 'asset' && attribute.value?.asset) named.push([`${prim.path}.${name}`, path.resolve(base, attribute.value.asset)]);
+                if ((name === 'meshFile' || name === 'hfieldFile') && typeof attribute.value === 'string' && attribute.value) {
+                    // Written relative to the folder that holds the main stage.
+                    named.push([`${prim.path}.${name}`, path.join(path.dirname(stages.main.file), attribute.value)]);
+                }
+            }
+        }
+        for (const [where, file] of named) {
+            const ok = inside(file) && fs.existsSync(file) && fs.statSync(file).isFile();
+            findings.push({ what: `file named by ${path.basename(layer.file)}:${where}`, ok, expected: 'a file in the output folder', found: ok ? path.relative(root, file) : `${file} ${inside(file) ? 'missing' : 'outside the output folder'}` });
+        }
+    }
+    return findings;
+}

@@ -1,0 +1,91 @@
+// Checks the output of one import against the model MuJoCo 3 compiles from the
+// same MJCF file (see StageCheck.mjs for what is compared).
+//
+//   node check_stage.mjs compile <model.xml> [--repeat N]
+//       prints MuJoCo's compiled counts as JSON, or {"compiled":false,"message":...};
+//       with --repeat the model is compiled N times and mujocoMs is the fastest
+//   node check_stage.mjs list <stage.usda>
+//       prints the prims of the stage and of every split stage it loads, by
+//       type, with their attributes, as JSON
+//   node check_stage.mjs check <model.xml> <output folder> [--split] [--lod]
+//       compares <output folder>/<model name>.usda and its split stages with
+//       the compiled model; --split and --lod say how the import was configured
+//
+// Exit status: 0 when every comparison holds, 1 when one does not or MuJoCo
+// refuses the model in check mode, 2 on wrong usage or a stage that cannot be read.
+
+import path from 'node:path';
+
+import { compileModel } from './CompiledModel.mjs';
+import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
+
+function usage() {
+    console.error('usage: node check_stage.mjs compile <model.xml> [--repeat N]\n'
+        + '       node check_stage.mjs list <stage.usda>\n'
+        + '       node check_stage.mjs check <model.xml> <output folder> [--split] [--lod]');
+    process.exit(2);
+}
+
+function byType(layer) {
+    const prims = {};
+    for (const prim of layer.prims) {
+        (prims[prim.type || '(typeless)'] ??= []).push({
+            path: prim.path,
+            // Geometry arrays are summarised: the comparison needs their presence, not their data.
+            attributes: Object.fromEntries(Object.entries(prim.attributes).map(([name, a]) =>
+                [name, Array.isArray(a.value) && a.value.length > 8 ? `${a.type} of ${a.value.length}` : a.value])),
+            ...(Object.keys(prim.relationships).length ? { relationships: prim.relationships } : {}),
+            ...(prim.references.length ? { references: prim.references } : {}),
+            ...(prim.payloads.length ? { payloads: prim.payloads } : {}),
+        });
+    }
+    return { file: layer.file, ...(layer.sceneError ? { sceneError: layer.sceneError } : {}), metadata: layer.metadata, prims };
+}
+
+const [mode, ...args] = process.argv.slice(2);
+const repeatAt = args.indexOf('--repeat');
+const repeat = repeatAt >= 0 ? Number(args.splice(repeatAt, 2)[1]) : 1;
+const flags = new Set(args.filter((a) => a.startsWith('--')));
+const operands = args.filter((a) => !a.startsWith('--'));
+
+try {
+    if (mode === 'compile' && operands.length === 1 && Number.isInteger(repeat) && repeat >= 1) {
+        let result = await compileModel(operands[0]);
+        for (let i = 1; i < repeat && result.compiled; i++) {
+            const again = await compileModel(operands[0]);
+            result.mujocoMs = Math.min(result.mujocoMs, again.mujocoMs);
+        }
+        console.log(JSON.stringify(result));
+    } else if (mode === 'list' && operands.length === 1) {
+        const stages = await openStages(operands[0]);
+        console.log(JSON.stringify([stages.main, ...stages.splits].map(byType), null, 1));
+    } else if (mode === 'check' && operands.length === 2) {
+        const [model, outputDir] = operands;
+        const name = path.basename(model).replace(/\.[^.]*$/, '');
+        const compiled = await compileModel(model);
+        if (!compiled.compiled) {
+            console.log(`FAIL MuJoCo refuses ${model}: ${compiled.message}`);
+            process.exit(1);
+        }
+        const stages = await openStages(path.join(outputDir, `${name}.usda`));
+        const summary = summarizeStages(stages);
+        const findings = [
+            ...checkRenderScenes(stages),
+            ...compareWithModel(compiled, stages, summary),
+            ...checkSplitStages(compiled, stages, flags.has('--split')),
+            ...checkLevelsOfDetail(stages, flags.has('--lod')),
+            ...checkNamedFiles(stages, outputDir),
+        ];
+        for (const f of findings) {
+            console.log(f.ok ? `ok   ${f.what}: ${f.found}` : `FAIL ${f.what}: expected ${f.expected}, found ${f.found}`);
+        }
+        const failed = findings.filter((f) => !f.ok).length;
+        console.log(`check_stage ${name}: ${findings.length} checks, ${failed} failed`);
+        process.exit(failed ? 1 : 0);
+    } else {
+        usage();
+    }
+} catch (error) {
+    console.error(`check_stage: ${error.message}`);
+    process.exit(2);
+}

@@ -1,0 +1,326 @@
+// The checker itself, on a small model and hand-written stages: a stage laid
+// out as the importer lays it out passes, and each kind of fault is caught.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, test } from 'node:test';
+
+import { compileModel } from '../CompiledModel.mjs';
+import { checkLevelsOfDetail, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages, validUsdName } from '../StageCheck.mjs';
+import { parseLayerText } from '../UsdaLayer.mjs';
+
+const MODEL = `<mujoco model="tiny">
+  <asset><mesh name="cube" file="cube.obj"/></asset>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="base" pos="0 0 1">
+      <freejoint/>
+      <inertial pos="0 0 0" mass="1.5" diaginertia="0.1 0.1 0.1"/>
+      <site name="marker" size="0.01"/>
+      <camera name="eye" pos="0 0 1"/>
+      <body name="arm">
+        <joint name="hinge" axis="0 1 0"/>
+        <geom name="rod" type="capsule" size="0.02 0.2"/>
+        <geom name="shell" type="mesh" mesh="cube"/>
+      </body>
+      <body>
+        <geom type="box" size="0.1 0.1 0.1"/>
+      </body>
+    </body>
+  </worldbody>
+  <actuator><motor joint="hinge"/></actuator>
+  <sensor><jointpos joint="hinge"/></sensor>
+  <keyframe><key qpos="0 0 1 1 0 0 0 0"/></keyframe>
+</mujoco>
+`;
+
+const CUBE_OBJ = `v -0.1 -0.1 -0.1
+v 0.1 -0.1 -0.1
+v 0.1 0.1 -0.1
+v -0.1 0.1 -0.1
+v -0.1 -0.1 0.1
+v 0.1 -0.1 0.1
+v 0.1 0.1 0.1
+v -0.1 0.1 0.1
+f 1 3 2
+f 1 4 3
+f 5 6 7
+f 5 7 8
+f 1 2 6
+f 1 6 5
+f 2 3 7
+f 2 7 6
+f 3 4 8
+f 3 8 7
+f 4 1 5
+f 4 5 8
+`;
+
+const lods = (name, type = 'Mesh') => [0, 1, 2, 3, 4, 5].map((i) => `def ${type} "${name}_lod${i}" {}`).join('\n');
+
+function geom(name, type, text, extra = '') {
+    return `custom bool mjcfGeom = 1
+            custom string type = "${type}"
+            custom string name = "${text}"
+            ${extra}`;
+}
+
+// The stage of the tiny model as the importer writes it. Options: lod (add the
+// level-of-detail prims), split (the mesh lives in a stage of its own), and
+// edit, a function applied to the text.
+function mainStage({ lod = false, split = false } = {}) {
+    const shell = split
+        ? `def "shell_col" (
+                prepend payload = @./tiny/shell.usda@
+            )
+            {
+                custom vector3f meshScale = (1, 1, 1)
+            }`
+        : `def Mesh "shell_col"
+            {
+                int[] faceVertexCounts = [3]
+                int[] faceVertexIndices = [0, 1, 2]
+                point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+                ${geom('shell', 'mesh', 'shell', 'custom string mesh = "cube"\n                custom string meshFile = "/tiny/meshes/cube.obj"')}
+            }
+            ${lod ? lods('shell_col') : ''}`;
+    return `#usda 1.0
+(
+    defaultPrim = "rootPrim"
+    metersPerUnit = 1
+    upAxis = "Z"
+)
+
+def PhysicsScene "physicsScene" {}
+
+def "keyframe" { def "key_0" { custom string qpos = "0 0 1 1 0 0 0 0" } }
+def "sensor" { def "sensor_1" { custom string joint = "hinge" } }
+def "actuators" { def "actuator_0" { custom int actuatorType = 0 custom int actuatorIdx = 1 } }
+
+def Xform "rootPrim"
+{
+    def Xform "worldBody"
+    {
+        def Xform "floor"
+        {
+            def Mesh "floor_col"
+            {
+                ${geom('floor', 'plane', 'floor')}
+            }
+            ${lod ? lods('floor_col') : ''}
+        }
+    }
+    def Xform "base"
+    {
+        def Xform "base"
+        {
+            custom int keyframeIndex = 0
+            custom bool mocap = 0
+            custom bool mjcfInertial = 1
+            custom bool hasFreeJoint = 1
+            custom string freeJointName = "_joint_0"
+            float physics:mass = 1.5
+            def Sphere "marker"
+            {
+                custom bool mjcfSite = 1
+                custom string type = "sphere"
+            }
+            def "cameras" { def Xform "eye" { custom bool mjCamera = 1 } }
+            def Xform "arm"
+            {
+                custom int keyframeIndex = 0
+                custom bool mocap = 0
+                def "joints" { def PhysicsRevoluteJoint "hinge" { custom int keyframeIndex = 0 } }
+                def Capsule "rod_col"
+                {
+                    ${geom('rod', 'capsule', 'rod')}
+                }
+                ${shell}
+            }
+            def Xform "_body_0"
+            {
+                custom int keyframeIndex = 1
+                custom bool mocap = 0
+                def "joints" { def PhysicsFixedJoint "_body_0" {} }
+                def Mesh "_geom_0_col"
+                {
+                    ${geom('_geom_0', 'box', '_geom_0')}
+                }
+                ${lod ? lods('_geom_0_col') : ''}
+            }
+        }
+    }
+}
+`;
+}
+
+function splitStage({ lod = false } = {}) {
+    return `#usda 1.0
+(
+    defaultPrim = "shell"
+    metersPerUnit = 1
+    upAxis = "Z"
+)
+
+def Mesh "shell"
+{
+    int[] faceVertexCounts = [3]
+    int[] faceVertexIndices = [0, 1, 2]
+    point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+    ${geom('shell', 'mesh', 'shell', 'custom string mesh = "cube"\n    custom string meshFile = "/tiny/meshes/cube.obj"')}
+}
+${lod ? lods('shell') : ''}
+`;
+}
+
+let modelFile;
+let compiled;
+
+const folders = [];
+function tempFolder(prefix) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    folders.push(folder);
+    return folder;
+}
+after(() => folders.forEach((folder) => fs.rmSync(folder, { recursive: true, force: true })));
+
+async function setUp() {
+    if (compiled) return;
+    const dir = tempFolder('check-stage-model-');
+    fs.writeFileSync(path.join(dir, 'cube.obj'), CUBE_OBJ);
+    modelFile = path.join(dir, 'tiny.xml');
+    fs.writeFileSync(modelFile, MODEL);
+    compiled = await compileModel(modelFile);
+    assert.ok(compiled.compiled, compiled.message);
+}
+
+// Writes an output folder with the stages and the copied mesh; returns every finding.
+async function check({ lod = false, split = false, splitConfigured = split, edit = (t) => t, editSplit = (t) => t, files = true } = {}) {
+    await setUp();
+    const out = tempFolder('check-stage-out-');
+    fs.writeFileSync(path.join(out, 'tiny.usda'), edit(mainStage({ lod, split })));
+    fs.mkdirSync(path.join(out, 'tiny', 'meshes'), { recursive: true });
+    if (files) fs.writeFileSync(path.join(out, 'tiny', 'meshes', 'cube.obj'), CUBE_OBJ);
+    if (split) fs.writeFileSync(path.join(out, 'tiny', 'shell.usda'), editSplit(splitStage({ lod })));
+    const stages = await openStages(path.join(out, 'tiny.usda'));
+    return [
+        ...checkRenderScenes(stages),
+        ...compareWithModel(compiled, stages, summarizeStages(stages)),
+        ...checkSplitStages(compiled, stages, splitConfigured),
+        ...checkLevelsOfDetail(stages, lod),
+        ...checkNamedFiles(stages, out),
+    ];
+}
+
+const failures = (findings) => findings.filter((f) => !f.ok).map((f) => f.what);
+
+test('compiled counts of the tiny model', async () => {
+    await setUp();
+    assert.deepEqual(compiled.counts.joints, { free: 1, hinge: 1 });
+    assert.deepEqual(compiled.counts.geoms, { plane: 1, capsule: 1, mesh: 1, box: 1 });
+    assert.equal(compiled.counts.keyframes, 1);
+    assert.equal(compiled.counts.meshData, 1);
+    assert.deepEqual(compiled.bodies.filter((b) => b.explicitInertial).map((b) => [b.name, b.mass]), [['base', 1.5]]);
+});
+
+test('a stage laid out as the importer lays it out passes, in all four configurations', async () => {
+    for (const lod of [false, true]) {
+        for (const split of [false, true]) {
+            const findings = await check({ lod, split });
+            assert.deepEqual(failures(findings), [], `lod ${lod} split ${split}`);
+            assert.ok(findings.some((f) => f.what.startsWith('file named by') && f.ok), 'the mesh file is checked');
+        }
+    }
+});
+
+test('each fault is caught by its own comparison', async () => {
+    const cases = [
+        { name: 'a body at the wrong path', edit: (t) => t.replace('def Xform "arm"', 'def Xform "forearm"'), expect: ['body prims'] },
+        { name: 'a missing body prim', edit: (t) => t.replace('custom bool mocap = 0\n                def "joints" { def PhysicsFixedJoint', 'def "joints" { def PhysicsFixedJoint'), expect: ['body prims', 'body prim count'] },
+        { name: 'a hinge written as a slide', edit: (t) => t.replace('PhysicsRevoluteJoint', 'PhysicsPrismaticJoint'), expect: ['joints by type'] },
+        { name: 'a lost free joint', edit: (t) => t.replace('custom bool hasFreeJoint = 1', ''), expect: ['joints by type'] },
+        { name: 'a missing fixed joint', edit: (t) => t.replace('def PhysicsFixedJoint "_body_0" {}', ''), expect: ['fixed joints of bodies without joints'] },
+        { name: 'a geom of the wrong type', edit: (t) => t.replace('custom string type = "capsule"', 'custom string type = "cylinder"'), expect: ['geoms by type'] },
+        { name: 'a site without its mark', edit: (t) => t.replace('custom bool mjcfSite = 1', ''), expect: ['sites by type'] },
+        { name: 'a lost camera', edit: (t) => t.replace('def Xform "eye" { custom bool mjCamera = 1 }', ''), expect: ['cameras'] },
+        { name: 'a lost actuator', edit: (t) => t.replace('def "actuator_0" { custom int actuatorType = 0 custom int actuatorIdx = 1 }', ''), expect: ['actuators'] },
+        { name: 'an extra sensor', edit: (t) => t.replace('def "sensor_1"', 'def "sensor_2" {} def "sensor_1"'), expect: ['sensors'] },
+        { name: 'a lost keyframe', edit: (t) => t.replace('def "key_0"', 'def "frame_0"'), expect: ['keyframes'] },
+        { name: 'a wrong mass', edit: (t) => t.replace('physics:mass = 1.5', 'physics:mass = 1.50003'), expect: ['mass of /rootPrim/base/base'] },
+        { name: 'a mass within 1e-5', edit: (t) => t.replace('physics:mass = 1.5', 'physics:mass = 1.500001'), expect: [] },
+        { name: 'another up axis', edit: (t) => t.replace('upAxis = "Z"', 'upAxis = "Y"'), expect: ['up axis'] },
+        { name: 'a mesh file that is not there', files: false, expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
+        { name: 'a mesh file outside the output folder', edit: (t) => t.replace('"/tiny/meshes/cube.obj"', '"/../cube.obj"'), expect: ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile'] },
+        { name: 'a texture that is not there', edit: (t) => t.replace('def PhysicsScene "physicsScene" {}', 'def PhysicsScene "physicsScene" {}\ndef Shader "tex" { asset inputs:file = @tiny/materials/wood.png@ }'), expect: ['file named by tiny.usda:/tex.inputs:file'] },
+    ];
+    for (const c of cases) {
+        const found = failures(await check({ edit: c.edit, files: c.files ?? true }));
+        assert.deepEqual(found, c.expect, c.name);
+    }
+});
+
+test('level-of-detail and split faults', async () => {
+    assert.deepEqual(failures(await check({ lod: false, edit: (t) => t.replace('def Xform "rootPrim"', `${lods('stray')}\ndef Xform "rootPrim"`) })),
+        ['no level-of-detail prims in tiny.usda']);
+    assert.deepEqual(failures(await check({ lod: true, edit: (t) => t.replace('def Mesh "floor_col_lod5" {}', '') })),
+        ['levels of detail of 3 meshes in tiny.usda']);
+    assert.deepEqual(failures(await check({ lod: true, split: true, editSplit: (t) => t.replace('def Mesh "shell_lod3" {}', 'def Xform "shell_lod3" {}') })),
+        ['levels of detail of 1 meshes in shell.usda']);
+    // The mesh geom's attributes live in the split stage: without it the geom is lost.
+    assert.deepEqual(failures(await check({ split: true, editSplit: (t) => t.replace('custom bool mjcfGeom = 1', '') })),
+        ['geoms by type']);
+    // An import configured to split that wrote the mesh into the main stage, and the reverse.
+    assert.deepEqual(failures(await check({ split: false, splitConfigured: true })), ['split mesh stages']);
+    assert.deepEqual(failures(await check({ split: true, splitConfigured: false })), ['split mesh stages']);
+});
+
+test('a stage that tinyusdz refuses is reported with its message', async () => {
+    const dir = tempFolder('check-stage-bad-');
+    const file = path.join(dir, 'bad.usda');
+    fs.writeFileSync(file, '#usda 1.0\ndef Xform "a" {\n  float x = \n');
+    await assert.rejects(openStages(file), /bad\.usda: tinyusdz rejects the layer/);
+    // A mesh whose points are empty reads as a layer, but no render scene is built from it.
+    const found = failures(await check({ split: true, editSplit: (t) => t.replace('point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]', 'point3f[] points = []') }));
+    assert.deepEqual(found, ['tinyusdz builds the render scene of shell.usda']);
+});
+
+test('the printed layer parser reads strings, arrays, relationships and arcs', () => {
+    const layer = parseLayerText(`#usda 1.0
+(
+    defaultPrim = "r"
+)
+def Xform "r" (
+    prepend references = @./a.usda@</x>
+)
+{
+    custom string name = 'he said "hi" {x}'
+    custom string[] keys = ["a b", "c"]
+    rel physics:filteredPairs = [</r/x>, </r/y>]
+    texCoord2f[] primvars:st = [(0, 0), (1, 1)] (
+        interpolation = "faceVarying"
+    )
+    def Sphere "s" (
+        prepend payload = [@./one.usda@, @./two.usda@</p>]
+    )
+    {
+    }
+}
+`);
+    assert.equal(layer.metadata.defaultPrim, 'r');
+    const [r, s] = layer.prims;
+    assert.equal(r.attributes.name.value, 'he said "hi" {x}');
+    assert.deepEqual(r.attributes.keys.value, ['a b', 'c']);
+    assert.deepEqual(r.relationships['physics:filteredPairs'], ['/r/x', '/r/y']);
+    assert.deepEqual(r.attributes['primvars:st'].value, [[0, 0], [1, 1]]);
+    assert.deepEqual(r.references, [{ asset: './a.usda', path: '/x' }]);
+    assert.equal(s.path, '/r/s');
+    assert.deepEqual(s.payloads.map((p) => p.asset), ['./one.usda', './two.usda']);
+});
+
+test('prim names follow the importer rule', () => {
+    for (const [name, valid] of [['arm', 'arm'], ['1 arm', '_1_arm'], ['j-1', 'j_1'], ['é', '__'], ['_body_3', '_body_3']]) {
+        assert.equal(validUsdName(name), valid);
+    }
+});

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The import benchmark: for each model, the wall time of the whole batch import
+# (start-up, MuJoCo validation, reading, conversion, post-processing, saving and
+# copying; use_hub_cli on, so no wait for the asset processor) with level of
+# detail off and on, beside MuJoCo 3's own parse and compile of the same file
+# measured in the same run (the fastest of five in one node process, mujoco-js),
+# the ratio of the two, and the peak resident memory of the import (the largest
+# of the importer and the validator it starts, from /usr/bin/time).
+#   benchmarks/import/run_import_benchmark.sh [model.xml...]
+# Without models: the bundled examples and every sample model. BUILD_DIR names
+# the build folder (default build/). Prints one table.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+tool="${BUILD_DIR:-$root/build}/bin/MujocoImporter"
+if [ ! -x "$tool" ]; then
+  echo "run_import_benchmark: $tool is not built; build the batch importer first." >&2
+  exit 0
+fi
+if [ ! -x /usr/bin/time ]; then
+  echo "run_import_benchmark: /usr/bin/time is missing (Debian package time; scripts/setup installs it)." >&2
+  exit 1
+fi
+tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
+source "$root/Gems/Mujoco/Code/Tests/Acceptance/acceptance_lib.sh"
+make_sandbox
+
+models=()
+for model in "$@"; do models+=("$(cd "$(dirname "$model")" && pwd)/$(basename "$model")"); done
+if [ ${#models[@]} -eq 0 ]; then
+  mapfile -t models < <({ find "$root/Examples/models" -name '*.xml'; find /usr/share/mujoco/model -name '*.xml' 2>/dev/null; } | LC_ALL=C sort)
+fi
+
+# import_once MODEL LOD: sets $import_ms, $peak_kb and $rc.
+import_once() {
+  local project
+  project="$(make_project bench)"
+  write_config "$work/configs/bench.xml" false "$2" true "$1"
+  local started ended
+  started=$(date +%s%N)
+  (cd "$work/cwd" && /usr/bin/time -v -o "$work/time.txt" "$tool" --project-path="$project" "$work/configs/bench.xml" >"$work/stdout" 2>"$work/stderr")
+  rc=$?
+  ended=$(date +%s%N)
+  import_ms=$(((ended - started) / 1000000))
+  peak_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  rm -rf "$project"
+}
+
+printf '%-28s %14s %14s %14s %8s %16s\n' model 'import ms' 'import ms' 'MuJoCo ms' ratio 'peak RSS MB'
+printf '%-28s %14s %14s %14s %8s %16s\n' '' 'LOD off' 'LOD on' 'parse+compile' 'off/MJ' 'LOD off / on'
+for model in "${models[@]}"; do
+  name="$(basename "$(dirname "$model")")/$(basename "$model" .xml)"
+  compiled="$(node "$checker" compile "$model" --repeat 5)"
+  mujoco_ms="$(node -e 'const r=JSON.parse(process.argv[1]);process.stdout.write(r.compiled?r.mujocoMs.toFixed(1):"")' "$compiled")"
+  if [ -z "$mujoco_ms" ]; then
+    printf '%-28s %14s\n' "$name" 'refused by MuJoCo 3'
+    continue
+  fi
+  import_once "$model" false
+  off_ms=$import_ms off_kb=$peak_kb off_rc=$rc
+  import_once "$model" true
+  on_ms=$import_ms on_kb=$peak_kb on_rc=$rc
+  [ $off_rc -eq 0 ] || off_ms="failed"
+  [ $on_rc -eq 0 ] || on_ms="failed"
+  ratio="$(awk -v a="$off_ms" -v b="$mujoco_ms" 'BEGIN { if (a ~ /^[0-9]+$/ && b > 0) printf "%.1f", a / b; else printf "-" }')"
+  printf '%-28s %14s %14s %14s %8s %16s\n' "$name" "$off_ms" "$on_ms" "$mujoco_ms" "$ratio" \
+    "$(awk -v a="${off_kb:-0}" -v b="${on_kb:-0}" 'BEGIN { printf "%.0f / %.0f", a / 1024, b / 1024 }')"
+done
