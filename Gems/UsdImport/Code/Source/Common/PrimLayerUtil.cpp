@@ -94,6 +94,11 @@ namespace UsdImport
             prim.GetPayloads().AddPayload(SdfPayload(payloads[j], arcs.payloadPrimPaths[j], SdfLayerOffset(0.0, 1.0)),
                                           UsdListPositionBackOfPrependList);
         }
+        // Clearing took the prim's references into its own layer as well; they need no relocation.
+        for (const SdfPath& target : arcs.internalReferencePrimPaths)
+        {
+            prim.GetReferences().AddInternalReference(target, UsdListPositionBackOfPrependList);
+        }
     }
 
     std::vector<std::string> PackageArcAssets(const fs::path& layerPath, UsdPackageContext& context,

@@ -3,6 +3,8 @@
 
 #include <Common/Convert/Material/MaterialConvertUtil.h>
 
+#include "Common/TestStageFolder.h"
+
 #include <pxr/usd/sdf/assetPath.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdShade/material.h>
@@ -181,5 +183,29 @@ namespace
         UsdImport::CreatePreviewSurfaceShader(m_table, m_material);
         EXPECT_EQ(ChildNames(), std::vector<std::string>{ "PBRShader" });
         EXPECT_EQ(m_table.normal.texture.scale.value, GfVec4f(5.0f, 5.0f, 5.0f, 5.0f));
+    }
+
+    class MaterialFileTest : public UsdImportTest::TestStageFolder
+    {
+    };
+
+    TEST_F(MaterialFileTest, FullNetworkOpensWithTheIndependentReader)
+    {
+        const std::filesystem::path file = Path("looks.usda");
+        UsdStageRefPtr stage = UsdStage::CreateNew(file.string());
+        UsdShadeMaterial material = UsdShadeMaterial::Define(stage, SdfPath("/Looks/material_skin"));
+        UsdImport::PreviewSurfaceInputTable table;
+        table.diffuseColor.texture.file.value = "texture/skin.png";
+        table.diffuseColor.texture.outputChannel = "rgb";
+        table.diffuseColor.texture.wrapS.value = TfToken("repeat");
+        table.opacity.texture.file.value = "texture/skin.png";
+        table.opacity.texture.outputChannel = "a";
+        table.normal.texture.file.value = "texture/normal.png";
+        table.normal.texture.outputChannel = "rgb";
+        table.emissiveColor.value = GfVec3f(0.5f, 0.5f, 0.5f);
+        table.transform2d.rotation.value = 45.0f;
+        UsdImport::CreatePreviewSurfaceShader(table, material);
+        ASSERT_TRUE(stage->Save());
+        EXPECT_EQ(IndependentReaderErrors({ file }), "");
     }
 } // namespace
