@@ -14,6 +14,8 @@
 #include <pxr/usd/usdShade/materialBindingAPI.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 
 namespace
@@ -267,6 +269,84 @@ namespace
         EXPECT_EQ(TriangleCount(Level(stage, "/body", "_lod0")), 101760u);
         EXPECT_LE(TriangleCount(Level(stage, "/body", "_lod3")), 101760u / 6);
         // Generous for a loaded machine; a quadratic pass would take minutes.
+        EXPECT_LT(seconds, 60.0);
+    }
+
+    // Reads the positions, texture coordinates and triangles of an OBJ file (v, vt and f lines).
+    UsdGeomMesh DefineObjMesh(const UsdStageRefPtr& stage, const std::string& path, const fs::path& file)
+    {
+        std::ifstream in(file);
+        VtVec3fArray points;
+        std::vector<GfVec2f> texture;
+        VtIntArray counts;
+        VtIntArray indices;
+        VtVec2fArray uvs;
+        std::string line;
+        while (std::getline(in, line))
+        {
+            std::istringstream fields(line);
+            std::string kind;
+            fields >> kind;
+            if (kind == "v")
+            {
+                GfVec3f p;
+                fields >> p[0] >> p[1] >> p[2];
+                points.push_back(p);
+            }
+            else if (kind == "vt")
+            {
+                GfVec2f t;
+                fields >> t[0] >> t[1];
+                texture.push_back(t);
+            }
+            else if (kind == "f")
+            {
+                std::string corner;
+                int n = 0;
+                while (fields >> corner)
+                {
+                    const std::size_t slash = corner.find('/');
+                    indices.push_back(std::stoi(corner.substr(0, slash)) - 1);
+                    const int t = slash == std::string::npos ? 0 : std::stoi(corner.substr(slash + 1));
+                    uvs.push_back(t > 0 ? texture[static_cast<std::size_t>(t - 1)] : GfVec2f(0.0f, 0.0f));
+                    ++n;
+                }
+                counts.push_back(n);
+            }
+        }
+        UsdGeomMesh mesh = UsdImportTest::DefineMesh(stage, path, points, counts, indices);
+        UsdImportTest::AddUvs(mesh, "st", UsdGeomTokens->faceVarying, uvs);
+        return mesh;
+    }
+
+    TEST_F(StageProcessTest, ModelMeshFromTheSampleModels)
+    {
+        const fs::path file = "/usr/share/mujoco/model/mug/mug.obj";
+        if (!fs::exists(file))
+        {
+            GTEST_SKIP() << file << " is not installed (libmujoco-samples)";
+        }
+        UsdStageRefPtr stage = UsdStage::CreateInMemory();
+        DefineObjMesh(stage, "/mug", file);
+        const auto start = std::chrono::steady_clock::now();
+        UsdImport::RunOnStage(stage, LodOptions());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::vector<std::size_t> counts;
+        for (const char* suffix : kLevels)
+        {
+            counts.push_back(TriangleCount(Level(stage, "/mug", suffix)));
+        }
+        std::cout << "mug: " << seconds << " s, levels:";
+        for (std::size_t c : counts)
+        {
+            std::cout << ' ' << c;
+        }
+        std::cout << std::endl;
+        EXPECT_GT(counts[0], 20000u);
+        EXPECT_LT(counts[1], counts[0]);
+        EXPECT_LT(counts[2], counts[1]);
+        EXPECT_LT(counts[3], counts[2]);
+        EXPECT_LT(counts[5], counts[0]);
         EXPECT_LT(seconds, 60.0);
     }
 } // namespace
