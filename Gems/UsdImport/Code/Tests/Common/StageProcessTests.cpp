@@ -9,6 +9,7 @@
 #include "TestStageFolder.h"
 
 #include <pxr/usd/usd/payloads.h>
+#include <pxr/usd/usdGeom/subset.h>
 #include <pxr/usd/usdGeom/xform.h>
 #include <pxr/usd/usdShade/material.h>
 #include <pxr/usd/usdShade/materialBindingAPI.h>
@@ -154,8 +155,11 @@ namespace
         UsdStageRefPtr stage = UsdStage::CreateInMemory();
         // A unit cube: six sides of two triangles, all small; no UVs.
         const VtVec3fArray corners{ { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } };
-        UsdImportTest::DefineMesh(stage, "/cube", corners, { 4, 4, 4, 4, 4, 4 },
-                                  { 0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 2, 3, 7, 6, 1, 2, 6, 5, 0, 4, 7, 3 });
+        const UsdGeomMesh cube = UsdImportTest::DefineMesh(stage, "/cube", corners, { 4, 4, 4, 4, 4, 4 },
+                                                           { 0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 2, 3, 7, 6, 1, 2, 6, 5, 0, 4, 7, 3 });
+        // Only a subset has a material: the levels, bound as a whole or not at all, get none.
+        const UsdGeomSubset top = UsdGeomSubset::CreateGeomSubset(cube, TfToken("top"), UsdGeomTokens->face, { 1 });
+        UsdShadeMaterialBindingAPI::Apply(top.GetPrim()).Bind(UsdShadeMaterial::Define(stage, SdfPath("/Looks/top")));
         // Flat grids of 512 triangles (large) and 511 (small).
         DefineGrid(stage, "/large", 16, 0);
         DefineGrid(stage, "/small", 16, 1);
@@ -172,7 +176,28 @@ namespace
         Level(stage, "/cube", "_lod5").GetPointsAttr().Get(&cubeHull);
         EXPECT_EQ(cubeHull.size(), 8u);
         EXPECT_EQ(TriangleCount(Level(stage, "/cube", "_lod5")), 12u);
-        EXPECT_TRUE(UsdGeomPrimvarsAPI(Level(stage, "/cube", "_lod5").GetPrim()).HasPrimvar(TfToken("st")));
+        // Spherical coordinates about the hull's centre (0.5, 0.5, 0.5).
+        VtVec2fArray st;
+        VtIntArray hullIndices;
+        ASSERT_TRUE(UsdGeomPrimvarsAPI(Level(stage, "/cube", "_lod5").GetPrim()).GetPrimvar(TfToken("st")).Get(&st));
+        Level(stage, "/cube", "_lod5").GetFaceVertexIndicesAttr().Get(&hullIndices);
+        ASSERT_EQ(st.size(), hullIndices.size());
+        std::size_t originCorners = 0;
+        for (std::size_t k = 0; k < st.size(); ++k)
+        {
+            if (cubeHull[static_cast<std::size_t>(hullIndices[k])] == GfVec3f(0, 0, 0))
+            {
+                ++originCorners;
+                const double c = -1.0 / std::sqrt(3.0);
+                EXPECT_NEAR(st[k][0], std::atan2(c, c) / 6.2831852 + 0.5, 1e-6);
+                EXPECT_NEAR(st[k][1], c * 0.5 + 0.5, 1e-6);
+            }
+        }
+        EXPECT_GT(originCorners, 0u);
+        for (const char* suffix : kLevels)
+        {
+            EXPECT_FALSE(Level(stage, "/cube", suffix).GetPrim().HasRelationship(TfToken("material:binding"))) << suffix;
+        }
 
         EXPECT_EQ(TriangleCount(Level(stage, "/large", "_lod0")), 512u);
         EXPECT_LT(TriangleCount(Level(stage, "/large", "_lod1")), 512u);
