@@ -374,4 +374,61 @@ namespace
         EXPECT_LT(counts[5], counts[0]);
         EXPECT_LT(seconds, 60.0);
     }
+
+    TEST_F(StageProcessTest, SimplifiedComponentsStillMeetAlongCurvedCuts)
+    {
+        // A tube of 64 x 4 quads (512 triangles) with a flat cap: the cap's rim is a sharp, curved cut.
+        const int segments = 64;
+        const int rows = 4;
+        const double pi = 3.14159265358979323846;
+        VtVec3fArray points;
+        for (int r = 0; r <= rows; ++r)
+        {
+            for (int s = 0; s < segments; ++s)
+            {
+                points.push_back(GfVec3f(static_cast<float>(std::cos(2 * pi * s / segments)),
+                                         static_cast<float>(std::sin(2 * pi * s / segments)), static_cast<float>(r) / rows));
+            }
+        }
+        points.push_back(GfVec3f(0, 0, 1));
+        VtIntArray counts;
+        VtIntArray indices;
+        for (int r = 0; r < rows; ++r)
+        {
+            for (int s = 0; s < segments; ++s)
+            {
+                counts.push_back(4);
+                for (int index : { r * segments + s, r * segments + (s + 1) % segments, (r + 1) * segments + (s + 1) % segments,
+                                   (r + 1) * segments + s })
+                {
+                    indices.push_back(index);
+                }
+            }
+        }
+        for (int s = 0; s < segments; ++s)
+        {
+            counts.push_back(3);
+            indices.push_back(rows * segments + s);
+            indices.push_back(rows * segments + (s + 1) % segments);
+            indices.push_back(static_cast<int>(points.size()) - 1);
+        }
+        UsdStageRefPtr stage = UsdStage::CreateInMemory();
+        UsdImportTest::DefineMesh(stage, "/tube", points, counts, indices);
+        UsdImport::RunOnStage(stage, LodOptions());
+
+        for (const char* suffix : { "_lod1", "_lod2", "_lod3" })
+        {
+            const UsdGeomMesh level = Level(stage, "/tube", suffix);
+            EXPECT_LT(TriangleCount(level), TriangleCount(Level(stage, "/tube", "_lod0"))) << suffix;
+            VtVec3fArray levelPoints;
+            level.GetPointsAttr().Get(&levelPoints);
+            // Both the cap and the tube keep every rim point.
+            std::size_t rim = 0;
+            for (const GfVec3f& p : levelPoints)
+            {
+                rim += std::abs(p[2] - 1.0f) < 1e-4f && p.GetLength() > 1.0f ? 1 : 0;
+            }
+            EXPECT_EQ(rim, 2u * segments) << suffix;
+        }
+    }
 } // namespace

@@ -18,6 +18,8 @@ namespace MeshProcess
         // A collapse may turn a face's normal by up to about 72 degrees.
         constexpr double kMinNormalCosine = 0.3;
         constexpr double kUvSeamTolerance = 1e-6;
+        // Relative distance from the line below which three boundary points count as in line.
+        constexpr double kStraightTolerance = 1e-6;
 
         Vec3 ToVec3(const OpenMesh::Vec3d& p) { return { p[0], p[1], p[2] }; }
 
@@ -94,7 +96,7 @@ namespace MeshProcess
             {
                 return false;
             }
-            if (mesh.is_boundary(v0) && !mesh.is_boundary(mesh.edge_handle(h)))
+            if (mesh.is_boundary(v0) && !IsStraightBoundaryCollapse(h))
             {
                 return false;
             }
@@ -129,6 +131,34 @@ namespace MeshProcess
                 }
             }
             return true;
+        }
+
+        // A boundary vertex may only slide along a straight stretch of the boundary
+        // onto its neighbour: the outline keeps its exact shape, so the component
+        // still meets its neighbours along the segmentation's cuts without gaps.
+        bool IsStraightBoundaryCollapse(TriangleMesh::HalfedgeHandle h) const
+        {
+            if (!mesh.is_boundary(mesh.edge_handle(h)))
+            {
+                return false;
+            }
+            const auto v0 = mesh.from_vertex_handle(h);
+            const auto v1 = mesh.to_vertex_handle(h);
+            const auto outgoing = mesh.halfedge_handle(v0);
+            const auto incoming = mesh.prev_halfedge_handle(outgoing);
+            const auto next = mesh.to_vertex_handle(outgoing);
+            const auto previous = mesh.from_vertex_handle(incoming);
+            const auto other = next == v1 ? previous : next;
+            if (other == v1 || (next != v1 && previous != v1))
+            {
+                return false;
+            }
+            const Vec3 w = Point(other);
+            const Vec3 span = Sub(Point(v1), w);
+            const Vec3 offset = Sub(Point(v0), w);
+            const double spanSq = Dot(span, span);
+            const double along = Dot(offset, span);
+            return along > 0.0 && along < spanSq && Length(Cross(span, offset)) <= kStraightTolerance * spanSq;
         }
 
         double Cost(TriangleMesh::HalfedgeHandle h) const

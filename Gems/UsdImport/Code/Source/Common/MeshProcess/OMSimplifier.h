@@ -5,8 +5,9 @@
 // vertex; Simplify then collapses edges, cheapest first, until the face count
 // reaches the target or no collapse is allowed. A collapse moves one vertex
 // onto a neighbour and is refused when it would change the topology, fold a
-// face over, move a vertex that lies on a UV seam, or pull a boundary vertex
-// off the boundary. Simplify may be called again with a smaller target to
+// face over, move a vertex that lies on a UV seam, or move a boundary vertex
+// other than along a straight stretch of the boundary (so that components
+// still meet their neighbours without gaps). Simplify may be called again with a smaller target to
 // continue from where it stopped; Extract gives the current state.
 
 #include <Common/MeshProcess/MeshSegmenter.h>
