@@ -74,6 +74,7 @@ namespace MeshProcess
         std::vector<std::array<Uv, 3>> refusedUvs;
         std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> queue;
         bool queueBuilt = false;
+        std::vector<std::pair<double, int>> candidates; // reused by PushBest
 
         Impl()
         {
@@ -170,6 +171,8 @@ namespace MeshProcess
             return Evaluate(q, Point(v1));
         }
 
+        // Queues the vertex's cheapest allowed collapse. Costs are cheap and the
+        // legality tests are not, so they run in order of cost until one passes.
         void PushBest(TriangleMesh::VertexHandle v)
         {
             VertexProperties& props = mesh.property(vertexProps, v);
@@ -178,25 +181,19 @@ namespace MeshProcess
             {
                 return;
             }
-            bool found = false;
-            Candidate best{ 0.0, v.idx(), props.version, -1 };
+            candidates.clear();
             for (auto h : mesh.voh_range(v))
             {
-                if (!IsLegal(h))
-                {
-                    continue;
-                }
-                const double cost = Cost(h);
-                if (!found || cost < best.cost)
-                {
-                    best.cost = cost;
-                    best.halfedge = h.idx();
-                    found = true;
-                }
+                candidates.emplace_back(Cost(h), h.idx());
             }
-            if (found)
+            std::sort(candidates.begin(), candidates.end());
+            for (const auto& [cost, halfedge] : candidates)
             {
-                queue.push(best);
+                if (IsLegal(TriangleMesh::HalfedgeHandle(halfedge)))
+                {
+                    queue.push(Candidate{ cost, v.idx(), props.version, halfedge });
+                    return;
+                }
             }
         }
 
