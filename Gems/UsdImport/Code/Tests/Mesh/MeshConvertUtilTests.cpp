@@ -263,11 +263,13 @@ namespace
         EXPECT_EQ(context.uvs[3].GetX(), 5.0f);
         EXPECT_EQ(context.uvs[6].GetX(), 7.0f);
         EXPECT_EQ(context.uvs[8].GetX(), 5.0f);
+        // The pentagon's corners: each UV names the face-vertex position its point came from.
+        const VtIntArray faceVertexIndices = UsdImport::GetFaceVertexIndices(mixed);
         for (std::size_t k = 9; k < context.uvs.size(); ++k)
         {
             const float position = context.uvs[k].GetX();
             EXPECT_GE(position, 9.0f);
-            EXPECT_EQ(context.indices[k], static_cast<uint32_t>(mixed.GetPrim().IsValid() ? UsdImport::GetFaceVertexIndices(mixed)[static_cast<std::size_t>(position)] : 0));
+            EXPECT_EQ(context.indices[k], static_cast<uint32_t>(faceVertexIndices[static_cast<std::size_t>(position)]));
         }
         EXPECT_EQ(context.points.size(), points.size());
     }
