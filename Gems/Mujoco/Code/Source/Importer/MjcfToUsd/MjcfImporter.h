@@ -4,6 +4,7 @@
 // passes after reading index the bodies and their collision geoms for the
 // conversion. One object serves exactly one file.
 
+#include <Importer/MjcfToUsd/MjcfActuator.h>
 #include <Importer/MjcfToUsd/MjcfAsset.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
 #include <Importer/MjcfToUsd/MjcfClass.h>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,29 @@ namespace mujoco
         void parse(std::string path);
 
         void indexBody(MJCFBody* body);
+        //! Works out which collision geoms may touch each other; false when a
+        //! contact record named an unknown body or geom and the rest was not applied.
+        bool buildCollisionPartners();
+        //! Separates the colliding geoms of the two bodies; false when one of
+        //! them is not among the collision geoms.
+        bool removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2);
+
+        //! One collision geom and the positions of the geoms it may touch.
+        struct CollisionNode
+        {
+            std::string geomName;
+            std::set<std::int32_t> partners;
+        };
 
         // Reading side.
         std::string defaultClassName;
         std::string baseDir;
         MJCFBody worldBody;
         std::vector<std::unique_ptr<MJCFBody>> bodies;
+        std::vector<std::unique_ptr<MJCFActuator>> actuators;
+        std::vector<std::unique_ptr<MJCFTendon>> tendons;
+        std::vector<std::unique_ptr<MJCFContactPair>> contactPairs;
+        std::vector<std::unique_ptr<MJCFEquality>> equalities;
         AssetFileMap assetFiles;
         MeshMap meshes;
         MaterialMap materials;
@@ -57,6 +76,7 @@ namespace mujoco
 
         // Filled by the passes after reading.
         std::vector<MJCFGeom*> collisionGeoms;
+        std::vector<CollisionNode> collisionNodes;
         std::map<std::string, MJCFBody*> bodyByName;
         std::map<std::string, std::int32_t> collisionGeomIndex;
         bool parsed = false;
