@@ -12,13 +12,6 @@
 
 #include <string>
 
-namespace pxr
-{
-    class SdfValueTypeName;
-    class UsdPrim;
-    class VtValue;
-}
-
 namespace mujoco
 {
     //! A frame relative to its parent; lengths in model units.
