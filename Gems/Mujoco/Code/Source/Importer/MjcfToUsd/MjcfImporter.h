@@ -14,6 +14,7 @@
 #include <Importer/MjcfToUsd/MjcfOption.h>
 
 #include <pxr/usd/usd/common.h>
+#include <pxr/usd/usd/prim.h>
 
 #include <cstdint>
 #include <map>
@@ -82,6 +83,21 @@ namespace mujoco
         bool parsed = false;
 
         // Conversion: stage layout, bodies, joints, keyframes, sensors and the physics scene.
+        //! Writes the parsed model below the root prim and copies the files it
+        //! names next to the stage file. A writer's own problems do not stop the
+        //! conversion; false only when the stage no longer exists.
+        bool ConvertToUsdStage(const std::string& rootPrimPath);
+        //! The articulation root with the world geoms, each a kinematic body of its own.
+        void addWorldBody(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPrimPath, const ImportConfig& importConfig);
+        //! Copies every mesh and height-field file into the "meshes" folder beside the stage file.
+        void copyAssetFiles(const std::string& rootLayerIdentifier);
+        //! Writes the body and its subtree below path, which then holds the body's
+        //! own prim path; parentPath is the prim the body's joints attach to and
+        //! index the body's position among its siblings.
+        void addBody(const pxr::UsdStageRefPtr& usdStage, MJCFBody& body, std::string& path, bool topLevel,
+                     const std::string& parentPath, const ImportConfig& importConfig, std::int32_t index);
+        std::map<std::string, pxr::UsdPrim> bodyPrims;
+        std::vector<MJCFBody*> bodiesWithCameras;
 
         // Conversion: geoms, primitive meshes, collision attributes, materials and textures.
 
