@@ -102,5 +102,15 @@ namespace mujoco
         // Conversion: geoms, primitive meshes, collision attributes, materials and textures.
 
         // Conversion: sites, actuators, tendons, equalities, contacts, cameras and flex components.
+        //! "/actuators" with one typeless prim per actuator, when there are any.
+        void addActuators(const pxr::UsdStageRefPtr& usdStage);
+        //! Lists on every collision geom's prim the collision geoms it must not touch.
+        void addCollisionFilters(const pxr::UsdStageRefPtr& usdStage);
+        //! "/tendons" with one typeless prim per fixed or spatial tendon, when there are any.
+        void addTendons(const pxr::UsdStageRefPtr& usdStage);
+        //! "/equalities" with one typeless prim per equality constraint, when there are any.
+        void addEqualities(const pxr::UsdStageRefPtr& usdStage);
+        //! Geom name to the path of the prim its collision prim was written below.
+        std::map<std::string, std::string> collisionPrimPaths;
     };
 } // namespace mujoco
