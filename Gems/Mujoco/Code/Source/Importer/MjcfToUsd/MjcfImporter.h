@@ -102,6 +102,9 @@ namespace mujoco
         // Conversion: geoms, primitive meshes, collision attributes, materials and textures.
 
         // Conversion: sites, actuators, tendons, equalities, contacts, cameras and flex components.
+        //! One shape prim per site of the body below bodyPath, bound to its look.
+        void addSites(const pxr::UsdStageRefPtr& usdStage, const pxr::UsdPrim& bodyPrim, const MJCFBody& body, const std::string& bodyPath,
+                      const ImportConfig& importConfig);
         //! "/actuators" with one typeless prim per actuator, when there are any.
         void addActuators(const pxr::UsdStageRefPtr& usdStage);
         //! Lists on every collision geom's prim the collision geoms it must not touch.

@@ -48,6 +48,9 @@ namespace mujoco
     void readEulerAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, const std::string& eulerseq, bool radians);
     //! The shortest rotation from +Z onto the attribute's direction.
     void readZAxisAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat);
+    //! The shortest turn from +Z onto the direction (normalised here once more);
+    //! opposite to +Z it is half a turn about Y.
+    Quat rotationFromZ(const Vec3& direction);
     //! Places the geom on the segment of its fromto and sizes it by its type.
     void applyFromTo(MJCFGeom& geom);
     //! Principal moments of a symmetric matrix; quat receives the principal axes,
