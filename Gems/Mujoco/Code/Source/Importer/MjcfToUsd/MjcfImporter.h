@@ -110,6 +110,16 @@ namespace mujoco
         void addTendons(const pxr::UsdStageRefPtr& usdStage);
         //! "/equalities" with one typeless prim per equality constraint, when there are any.
         void addEqualities(const pxr::UsdStageRefPtr& usdStage);
+        //! The body's cameras below bodyPrim's "cameras" child.
+        void addBodyCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const pxr::UsdPrim& bodyPrim);
+        //! The world body's cameras below the root's "worldBody/cameras".
+        void addWorldCameras(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPath);
+        void addCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const std::string& ownerPath);
+        //! The body's flex components as meshes below bodyPrim's "flexComps" child.
+        void addFlexComps(const pxr::UsdStageRefPtr& usdStage, const pxr::UsdPrim& bodyPrim, const MJCFBody& body,
+                          const ImportConfig& importConfig);
+        //! Marks the collision geom prim that serves as each SPH connector.
+        void addSphConnectors();
         //! Geom name to the path of the prim its collision prim was written below.
         std::map<std::string, std::string> collisionPrimPaths;
     };
