@@ -229,6 +229,17 @@ namespace
         EXPECT_EQ(1, model.Get<int>(Torso + "/real", "keyframeIndex"));
     }
 
+    TEST(MjcfConvertBody, CamerasKeepABodyAndAreListed)
+    {
+        const ConvertedModel model(InWorld(R"(<body name="torso"><geom size="1"/>
+            <body name="eye"><camera name="c"/></body><body name="blind"/></body>)"));
+        EXPECT_TRUE(model.Prim(Torso + "/eye").IsValid());
+        EXPECT_FALSE(model.Prim(Torso + "/blind").IsValid());
+        const std::vector<mujoco::MJCFBody*>& listed = model.parsed.importer.bodiesWithCameras;
+        ASSERT_EQ(1u, listed.size());
+        EXPECT_EQ("eye", listed[0]->name);
+    }
+
     TEST(MjcfConvertBody, MassProperties)
     {
         const std::string withInertial = InWorld(R"(<body name="torso"><geom size="1"/>

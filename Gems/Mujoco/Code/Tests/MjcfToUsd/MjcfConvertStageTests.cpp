@@ -106,6 +106,18 @@ namespace
         EXPECT_EQ(pxr::SdfPath(RootPrim + "/b/b"), model.parsed.importer.bodyPrims.at("b").GetPath());
     }
 
+    TEST(MjcfConvertStage, ModelWideRecordsReachTheStage)
+    {
+        const ConvertedModel model(R"(<mujoco><worldbody><body name="b"><geom name="g" size="1"/><joint name="j"/></body></worldbody>
+            <actuator><motor joint="j"/></actuator><tendon><fixed name="f"><joint joint="j" coef="1"/></fixed></tendon>
+            <equality><joint joint1="j"/></equality><keyframe><key/></keyframe><sensor><jointpos joint="j"/></sensor></mujoco>)");
+        for (const char* present : { "/actuators/actuator_0", "/tendons/fixed_0", "/equalities/equality_0", "/keyframe/key_0",
+                                     "/sensor/sensor_1" })
+        {
+            EXPECT_TRUE(model.Prim(present).IsValid()) << present;
+        }
+    }
+
     TEST(MjcfConvertStage, CopiesReferencedFilesBesideTheStage)
     {
         MujocoTest::TempFolder folder;

@@ -15,12 +15,15 @@ namespace mujoco
                                const std::string& parentPath, const ImportConfig& importConfig, std::int32_t index)
     {
         // A body that only carries joints has nothing to simulate or show.
-        // cameras and flex components also keep a body, joined when MJCFBody holds them
-        if (!body.inertial && body.geoms.empty() && body.sites.empty() && body.children.empty())
+        if (!body.inertial && body.geoms.empty() && body.sites.empty() && body.children.empty() && body.cameras.empty() &&
+            body.flexcomps.empty())
         {
             return;
         }
-        // bodies with cameras join bodiesWithCameras here, joined when MJCFBody holds its cameras
+        if (!body.cameras.empty())
+        {
+            bodiesWithCameras.push_back(&body);
+        }
 
         const std::string name = makeValidUsdName(body.name);
         path += "/" + name;

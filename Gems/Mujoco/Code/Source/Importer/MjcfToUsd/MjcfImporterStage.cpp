@@ -59,10 +59,10 @@ namespace mujoco
         addWorldBody(usdStage, rootPrimPath, config);
 
         // the world body's cameras are written by addWorldCameras, joined when it lands
-        // actuators are written by addActuators, joined when it lands
-        // collision filters are written by addCollisionFilters, joined when it lands
-        // tendons are written by addTendons, joined when it lands
-        // equalities are written by addEqualities, joined when it lands
+        addActuators(usdStage);
+        addCollisionFilters(usdStage);
+        addTendons(usdStage);
+        addEqualities(usdStage);
         // SPH connector geoms are marked by addSphConnectors, joined when it lands
         return true;
     }
