@@ -229,11 +229,15 @@ namespace
         EXPECT_EQ(1, model.Get<int>(Torso + "/real", "keyframeIndex"));
     }
 
-    TEST(MjcfConvertBody, CamerasKeepABodyAndAreListed)
+    TEST(MjcfConvertBody, CamerasAndFlexComponentsKeepABody)
     {
         const ConvertedModel model(InWorld(R"(<body name="torso"><geom size="1"/>
-            <body name="eye"><camera name="c"/></body><body name="blind"/></body>)"));
-        EXPECT_TRUE(model.Prim(Torso + "/eye").IsValid());
+            <body name="eye"><camera name="c"/></body><body name="blind"/>
+            <body name="cloth"><flexcomp name="f" type="grid" count="2 2 1" dim="2"/></body></body>
+            <camera name="w"/>)"));
+        EXPECT_TRUE(model.Prim(Torso + "/eye/cameras/c").IsValid());
+        EXPECT_TRUE(model.Prim(RootPrim + "/worldBody/cameras/w").IsValid());
+        EXPECT_TRUE(model.Prim(Torso + "/cloth/flexComps/f").IsValid());
         EXPECT_FALSE(model.Prim(Torso + "/blind").IsValid());
         const std::vector<mujoco::MJCFBody*>& listed = model.parsed.importer.bodiesWithCameras;
         ASSERT_EQ(1u, listed.size());

@@ -74,7 +74,10 @@ namespace mujoco
             }
         }
 
-        // flex components are written by addFlexComps, joined when it lands
+        if (!body.flexcomps.empty())
+        {
+            addFlexComps(usdStage, prim, body, importConfig);
+        }
 
         for (std::size_t i = 0; i < body.children.size(); ++i)
         {

@@ -36,7 +36,7 @@ namespace mujoco
         {
             usdStage->SetDefaultPrim(root.GetPrim());
         }
-        pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(rootPrimPath + "/worldBody"));
+        const pxr::UsdGeomXform world = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(rootPrimPath + "/worldBody"));
 
         // A stage held only in memory has no folder for the copies.
         if (!usdStage->GetRootLayer()->IsAnonymous())
@@ -44,7 +44,10 @@ namespace mujoco
             copyAssetFiles(usdStage->GetRootLayer()->GetIdentifier());
         }
 
-        // the world body's flex components are written by addFlexComps, joined when it lands
+        if (!worldBody.flexcomps.empty())
+        {
+            addFlexComps(usdStage, world.GetPrim(), worldBody, config);
+        }
 
         for (std::size_t i = 0; i < bodies.size(); ++i)
         {
@@ -54,16 +57,20 @@ namespace mujoco
             addBody(usdStage, *bodies[i], path, true, rootPrimPath, config, static_cast<std::int32_t>(i));
         }
 
-        // the cameras of bodiesWithCameras are written by addBodyCameras (prim from bodyPrims), joined when it lands
+        for (const MJCFBody* body : bodiesWithCameras)
+        {
+            const auto found = bodyPrims.find(body->name);
+            addBodyCameras(usdStage, *body, found == bodyPrims.end() ? pxr::UsdPrim() : found->second);
+        }
 
         addWorldBody(usdStage, rootPrimPath, config);
 
-        // the world body's cameras are written by addWorldCameras, joined when it lands
+        addWorldCameras(usdStage, rootPrimPath);
         addActuators(usdStage);
         addCollisionFilters(usdStage);
         addTendons(usdStage);
         addEqualities(usdStage);
-        // SPH connector geoms are marked by addSphConnectors, joined when it lands
+        addSphConnectors();
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 
+#include <Importer/MjcfToUsd/MjcfUsdTransform.h>
+
 #include <pxr/base/gf/matrix.h>
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
@@ -27,14 +29,14 @@ namespace mujoco
         const pxr::UsdGeomXform xform = pxr::UsdGeomXform::Define(stage, pxr::SdfPath(path));
 
         const double scale = config.units_per_meter;
+        // Widened before scaling, so the translation keeps the model's digits.
         pxr::GfMatrix4d matrix;
         matrix.SetIdentity();
         matrix.SetTranslateOnly(pxr::GfVec3d(static_cast<double>(pose.pos[0]) * scale, static_cast<double>(pose.pos[1]) * scale,
                                              static_cast<double>(pose.pos[2]) * scale));
         matrix.SetRotateOnly(pxr::GfQuatd(pose.quat.w, pose.quat.x, pose.quat.y, pose.quat.z));
 
-        xform.ClearXformOpOrder();
-        xform.AddTransformOp(pxr::UsdGeomXformOp::PrecisionDouble).Set(matrix);
+        setTransformOp(xform, matrix, true);
         return xform;
     }
 
