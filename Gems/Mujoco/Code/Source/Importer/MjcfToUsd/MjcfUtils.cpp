@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 
 namespace mujoco
 {
@@ -41,6 +42,18 @@ namespace mujoco
             return index == 0 ? q.x : (index == 1 ? q.y : q.z);
         }
     } // namespace
+
+    std::int32_t codeByName(std::span<const NamedCode> table, std::string_view text, std::int32_t fallback)
+    {
+        for (const NamedCode& entry : table)
+        {
+            if (entry.text == text)
+            {
+                return entry.code;
+            }
+        }
+        return fallback;
+    }
 
     std::string makeValidUsdName(const std::string& name)
     {
@@ -395,5 +408,15 @@ namespace mujoco
             }
         }
         return true;
+    }
+
+    void requirePathInsideModel(const std::string& kind, const std::string& file, const std::filesystem::path& path,
+                                const std::filesystem::path& modelFolder, const std::filesystem::path& assetFolder)
+    {
+        if (isPathInsideFolder(path, modelFolder) || (!assetFolder.empty() && isPathInsideFolder(path, assetFolder)))
+        {
+            return;
+        }
+        throw std::runtime_error(kind + " file '" + file + "' lies outside the model's folder and its asset folders");
     }
 } // namespace mujoco
