@@ -121,6 +121,49 @@ namespace
         }
     }
 
+    TEST(MjcfConvexHull, LatticesGiveTheExactBox)
+    {
+        // Large lattices have many points within epsilon of the faces' planes:
+        // the hull is still the box itself, its corners are input points
+        // unchanged and it encloses exactly the box's volume. A turn about z
+        // takes the sides off the axes, so that their planes carry rounding.
+        struct Case
+        {
+            int size;
+            float turn;
+        };
+        for (const Case& c : { Case{ 5, 0.0f }, Case{ 8, 0.0f }, Case{ 12, 0.0f }, Case{ 8, 0.3f } })
+        {
+            const int size = c.size;
+            const float cs = std::cos(c.turn);
+            const float sn = std::sin(c.turn);
+            std::vector<P> points;
+            for (int x = 0; x < size; ++x)
+                for (int y = 0; y < size; ++y)
+                    for (int z = 0; z < size; ++z)
+                        points.push_back({ cs * x - sn * y, sn * x + cs * y, static_cast<float>(z) });
+            const mujoco::HullMesh hull = mujoco::BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
+            SCOPED_TRACE(testing::Message() << size << " turned " << c.turn);
+            ExpectClosedConvexHull(hull, points);
+            const float last = static_cast<float>(size - 1);
+            double volume = 0.0;
+            for (std::size_t t = 0; t < hull.normals.size(); ++t)
+            {
+                const P& a = hull.vertices[3 * t];
+                volume += Dot(a, Cross(hull.vertices[3 * t + 1], hull.vertices[3 * t + 2])) / 6.0;
+            }
+            EXPECT_NEAR(static_cast<double>(last) * last * last, volume, 1e-3);
+            for (const P& v : hull.vertices)
+            {
+                EXPECT_NE(points.end(), std::find(points.begin(), points.end(), v)) << v[0] << " " << v[1] << " " << v[2];
+            }
+            for (float x : { 0.0f, last })
+                for (float y : { 0.0f, last })
+                    for (float z : { 0.0f, last })
+                        EXPECT_NE(hull.vertices.end(), std::find(hull.vertices.begin(), hull.vertices.end(), P{ cs * x - sn * y, sn * x + cs * y, z }));
+        }
+    }
+
     TEST(MjcfConvexHull, FlatOrTooFewPointsSpanNoSolid)
     {
         const std::vector<P> flat{ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } };

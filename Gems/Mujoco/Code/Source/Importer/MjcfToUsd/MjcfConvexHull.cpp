@@ -61,6 +61,8 @@ namespace mujoco
             std::int64_t Start(std::int64_t e) const { return m_edges[m_edges[e].prev].target; }
             //! Gives the point to the face when it lies outside or within epsilon of its plane.
             bool Offer(HullFace& face, std::uint32_t point);
+            //! Whether the face across the seen face's half-edge e is replaced too.
+            bool SeesAcross(std::int64_t e, const V3& eye) const;
             bool IsCorner(const HullFace& face, std::uint32_t point) const
             {
                 for (const std::int64_t e : face.edges)
@@ -118,18 +120,39 @@ namespace mujoco
             return f;
         }
 
+        bool HullBuilder::SeesAcross(std::int64_t e, const V3& eye) const
+        {
+            const HullHalfEdge& across = m_edges[m_edges[e].opposite];
+            const HullFace& face = m_faces[across.face];
+            // Within epsilon of the plane counts as not seen, so that faces in one
+            // plane are all seen or all not, whatever the rounding.
+            const float distance = Dot(face.normal, Sub(eye, face.centroid));
+            if (distance > m_epsilon)
+            {
+                return true;
+            }
+            // An eye barely in front of the face but close to the edge would tilt
+            // the new face over the edge far enough to fold the hull inwards at
+            // the face's far corner, and an eye in the face's plane on the face's
+            // side of the edge would lay the new face over it, facing the other
+            // way: then the face goes too. So does it when the new face would have
+            // no area (the eye on the edge's line).
+            const V3& s = m_points[Start(e)];
+            const V3 normal = Unit(Cross(Unit(Sub(m_points[m_edges[e].target], s)), Unit(Sub(eye, s))));
+            const V3& far = m_points[m_edges[across.next].target];
+            if (!(Dot(normal, Sub(far, s)) <= m_epsilon))
+            {
+                return true;
+            }
+            return distance >= -m_epsilon && Dot(normal, face.normal) < 0.0f;
+        }
+
         bool HullBuilder::Offer(HullFace& face, std::uint32_t point)
         {
-            V3& p = m_points[point];
+            const V3& p = m_points[point];
             const float d = Dot(face.normal, Sub(p, face.centroid));
             if (d > m_epsilon)
             {
-                face.outside.push_back(point);
-                return true;
-            }
-            if (std::fabs(d) <= m_epsilon)
-            {
-                p = { p[0] + face.normal[0] * m_epsilon, p[1] + face.normal[1] * m_epsilon, p[2] + face.normal[2] * m_epsilon };
                 face.outside.push_back(point);
                 return true;
             }
@@ -257,9 +280,7 @@ namespace mujoco
                     {
                         continue;
                     }
-                    // A face of no area (undefined normal) counts as seen, so that
-                    // the next fan replaces it instead of building on it.
-                    if (!(Dot(m_faces[g].normal, Sub(eyePoint, m_faces[g].centroid)) <= 0.0f))
+                    if (SeesAcross(e, eyePoint))
                     {
                         m_valid[current] = 0;
                         visible.push_back(g);
@@ -320,7 +341,14 @@ namespace mujoco
                 newFaces.push_back(face);
             }
 
-            // Points of removed faces go to the new faces that see them.
+            // Points of removed faces go to the new faces that see them. A point
+            // that lies within epsilon of the new faces' planes can still be in
+            // front of a kept face beyond the horizon; it stays outside there.
+            std::vector<std::int64_t> candidates = newFaces;
+            for (const std::int64_t e : horizon)
+            {
+                candidates.push_back(m_edges[m_edges[e].opposite].face);
+            }
             for (HullFace& old : m_faces)
             {
                 if (m_valid[old.index] || old.outside.empty())
@@ -329,9 +357,9 @@ namespace mujoco
                 }
                 for (const std::uint32_t point : old.outside)
                 {
-                    for (const std::int64_t nf : newFaces)
+                    for (const std::int64_t candidate : candidates)
                     {
-                        if (!IsCorner(m_faces[nf], point) && Offer(m_faces[nf], point))
+                        if (!IsCorner(m_faces[candidate], point) && Offer(m_faces[candidate], point))
                         {
                             break;
                         }
@@ -347,11 +375,12 @@ namespace mujoco
                 const std::size_t neighbour = flag ? (k == 0 ? j - 1 : k - 1) : (k + 1) % j;
                 Link(m_faces[newFaces[k]].edges[2], m_faces[newFaces[neighbour]].edges[1]);
             }
-            for (const std::int64_t nf : newFaces)
+            // A kept face that took points waits again, even when it was done before.
+            for (const std::int64_t candidate : candidates)
             {
-                if (!m_faces[nf].outside.empty())
+                if (!m_faces[candidate].outside.empty())
                 {
-                    m_faceStack.push_back(nf);
+                    m_faceStack.push_back(candidate);
                 }
             }
         }

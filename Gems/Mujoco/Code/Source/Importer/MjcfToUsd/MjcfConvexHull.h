@@ -2,7 +2,8 @@
 // The convex hull of an MJCF point cloud, built incrementally on a half-edge
 // structure: a tetrahedron of extreme points first, then the farthest outside
 // point of a face at a time, replacing the faces it sees by a fan around their
-// horizon. Points within a tolerance of a face's plane are pushed out by it.
+// horizon. Points within a tolerance of a face's plane count as on the hull and
+// are never moved, so every corner of the result is an input point.
 
 #include <array>
 #include <cstdint>
