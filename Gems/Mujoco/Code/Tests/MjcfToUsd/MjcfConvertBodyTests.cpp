@@ -244,6 +244,22 @@ namespace
         EXPECT_EQ("eye", listed[0]->name);
     }
 
+    TEST(MjcfConvertBody, SitesOfBodiesOnlyWhenAsked)
+    {
+        const std::string mjcf = InWorld(R"(<body name="torso"><site name="s"/></body><site name="w"/>)");
+        for (const bool writeSites : { true, false })
+        {
+            SCOPED_TRACE(writeSites);
+            ImportConfig config;
+            config.write_sites = writeSites;
+            const ConvertedModel model(mjcf, config);
+            // A site alone keeps its body.
+            EXPECT_TRUE(model.Prim(Torso).IsValid());
+            EXPECT_EQ(writeSites, model.Prim(Torso + "/s").IsValid());
+            EXPECT_TRUE(model.Prim(RootPrim + "/worldBody/w").IsValid());
+        }
+    }
+
     TEST(MjcfConvertBody, MassProperties)
     {
         const std::string withInertial = InWorld(R"(<body name="torso"><geom size="1"/>

@@ -49,7 +49,10 @@ namespace mujoco
         }
 
         // geoms are written by addBodyGeoms (createCollisionGeom or createVisualGeom with addMaterial), joined when it lands
-        // sites are written by addSites when write_sites is set, joined when it lands
+        if (importConfig.write_sites)
+        {
+            addSites(usdStage, prim, body, bodyPath, importConfig);
+        }
 
         // The anchoring joint stands in for a top-level body's own joints.
         if (!anchored && body.joints.empty())

@@ -75,7 +75,7 @@ namespace mujoco
     }
 
     void MJCFImporter::addWorldBody(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPrimPath,
-                                    [[maybe_unused]] const ImportConfig& importConfig)
+                                    const ImportConfig& importConfig)
     {
         const std::string worldPath = rootPrimPath + "/worldBody";
         const pxr::UsdGeomXform world = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(worldPath));
@@ -91,7 +91,8 @@ namespace mujoco
             // geomPath.GetName()) with its look from addMaterial, joined when they land
         }
 
-        // the world body's sites are written by addSites, joined when it lands
+        // World sites are written whatever write_sites says: the option is about the sites of bodies.
+        addSites(usdStage, world.GetPrim(), worldBody, worldPath, importConfig);
     }
 
     void MJCFImporter::copyAssetFiles(const std::string& rootLayerIdentifier)
