@@ -90,4 +90,25 @@ namespace
         EXPECT_EQ("mechanical", winch.attributes.at("class"));
         EXPECT_EQ(".5 .5 .8 1", winch.attributes.at("rgba"));
     }
+
+    TEST(MjcfReaderSampleModels, EveryModelParses)
+    {
+        if (!HaveSamples())
+        {
+            GTEST_SKIP() << "libmujoco-samples is not installed";
+        }
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(SampleModels))
+        {
+            if (entry.path().extension() != ".xml")
+            {
+                continue;
+            }
+            SCOPED_TRACE(entry.path().string());
+            const std::filesystem::path relative = std::filesystem::relative(entry.path(), SampleModels);
+            EXPECT_NO_THROW(EXPECT_TRUE(SampleModel(relative).importer.parsed));
+            ++count;
+        }
+        EXPECT_GT(count, 10u);
+    }
 } // namespace

@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 
 #include <pxr/base/gf/matrix.h>
+#include <pxr/base/vt/types.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 namespace
 {
     using MujocoTest::WriterStage;
+    using pxr::GfVec3f;
 
     //! The flex components of the model's first body, written below /rootPrim/b.
     struct FlexStage : WriterStage
@@ -61,6 +63,40 @@ namespace
                   warnings);
     }
 
+    TEST(MjcfWriterFlex, ProceduralSurfacesSpanTheLattice)
+    {
+        FlexStage s(R"(<flexcomp name="plane"/><flexcomp name="solid" dim="3"/><flexcomp name="box" type="box" dim="3" count="3 5 2" spacing="1 1 1"/>
+            <flexcomp name="cyl" type="cylinder" count="5 5 5" spacing="0.1 0.1 0.1"/>
+            <flexcomp name="ell" type="ellipsoid" count="5 5 5" spacing="0.1 0.1 0.1"/>
+            <flexcomp name="odd" type="lattice"/><flexcomp name="flat" dim="4"/>)");
+        const auto extent = [&](const std::string& name) {
+            return s.Get<pxr::VtVec3fArray>("/rootPrim/b/flexComps/" + name, "extent");
+        };
+        const auto expectExtent = [&](const std::string& name, const GfVec3f& low, const GfVec3f& high) {
+            const pxr::VtVec3fArray e = extent(name);
+            ASSERT_EQ(2u, e.size()) << name;
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_NEAR(low[i], e[0][i], 1e-5f) << name << " low " << i;
+                EXPECT_NEAR(high[i], e[1][i], 1e-5f) << name << " high " << i;
+            }
+        };
+        // The plane writer takes full lengths: hx = 9 * 0.02 * 0.5 spans +-hx/2.
+        expectExtent("plane", GfVec3f(-0.045f, -0.045f, 0), GfVec3f(0.045f, 0.045f, 0));
+        expectExtent("solid", GfVec3f(-0.09f, -0.09f, -0.09f), GfVec3f(0.09f, 0.09f, 0.09f));
+        expectExtent("box", GfVec3f(-1, -2, -0.5f), GfVec3f(1, 2, 0.5f));
+        expectExtent("cyl", GfVec3f(-0.1f, -0.1f, -0.1f), GfVec3f(0.1f, 0.1f, 0.1f));
+        EXPECT_EQ(197u, s.Get<pxr::VtVec3fArray>("/rootPrim/b/flexComps/cyl", "points").size());
+        EXPECT_EQ(169u, s.Get<pxr::VtVec3fArray>("/rootPrim/b/flexComps/ell", "points").size());
+        // Types without a surface keep their text and placement only.
+        for (const char* name : { "odd", "flat" })
+        {
+            const std::string path = std::string("/rootPrim/b/flexComps/") + name;
+            EXPECT_FALSE(s.Has(path, "points")) << name;
+            EXPECT_TRUE(s.Has(path, "xformOp:transform")) << name;
+        }
+    }
+
     TEST(MjcfWriterFlex, MeshComponentsNameTheirCopiedFile)
     {
         WriterStage s("<mujoco/>");
@@ -76,6 +112,19 @@ namespace
         s.Importer().addFlexComps(s.stage, s.Define("/rootPrim/b"), body, config);
         EXPECT_EQ("robot/meshes/skin.obj", s.Get<std::string>("/rootPrim/b/flexComps/skin", "mujoco:file"));
         EXPECT_TRUE(s.Has("/rootPrim/b/flexComps/skin", "xformOp:transform"));
+        // Not loaded: no geometry.
+        EXPECT_FALSE(s.Has("/rootPrim/b/flexComps/skin", "points"));
+
+        // A loaded mesh is written through the mesh-prim writer.
+        auto loaded = std::make_shared<mujoco::Mesh>();
+        loaded->vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+        loaded->indices = { 0, 1, 2 };
+        s.Importer().meshes["flex:parts/skin.obj"].mesh = loaded;
+        body.flexcomps[0].name = "loaded";
+        s.Importer().addFlexComps(s.stage, s.Prim("/rootPrim/b"), body, config);
+        EXPECT_EQ((pxr::VtVec3fArray{ GfVec3f(0, 0, 0), GfVec3f(1, 0, 0), GfVec3f(0, 1, 0) }),
+                  s.Get<pxr::VtVec3fArray>("/rootPrim/b/flexComps/loaded", "points"));
+        EXPECT_EQ("robot/meshes/skin.obj", s.Get<std::string>("/rootPrim/b/flexComps/loaded", "mujoco:file"));
     }
 
     TEST(MjcfWriterFlex, OrientationsWinOverTheQuat)

@@ -141,6 +141,9 @@ namespace
         EXPECT_EQ(GfVec3f(0, 0, 1), s.Get<GfVec3f>(s.Path("s"), "to"));
 
         EXPECT_EQ(pxr::TfToken("Mesh"), s.Prim(s.Path("b")).GetTypeName());
+        const pxr::VtVec3fArray extent = s.Get<pxr::VtVec3fArray>(s.Path("b"), "extent");
+        EXPECT_EQ((pxr::VtVec3fArray{ GfVec3f(-0.5f, -1, -2), GfVec3f(0.5f, 1, 2) }), extent);
+        EXPECT_EQ(36u, s.Get<pxr::VtVec3fArray>(s.Path("b"), "points").size());
         ExpectNear(GfVec3d(0, 0, 1), s.Transform("b").ExtractTranslation());
         EXPECT_EQ("box", s.Get<std::string>(s.Path("b"), "type"));
     }

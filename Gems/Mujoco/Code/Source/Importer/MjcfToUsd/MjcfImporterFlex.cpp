@@ -1,6 +1,8 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
 #include <Importer/MjcfToUsd/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/MjcfPrimitiveMeshPrims.h>
+#include <Importer/MjcfToUsd/MjcfUsdMeshPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdTransform.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
@@ -35,6 +37,44 @@ namespace mujoco
                 q = resolveOrientation(flex.orientation, false, compiler.eulerseq);
             }
             return pxr::GfQuatd(q[0], q[1], q[2], q[3]);
+        }
+
+        //! Half the extent of the component's lattice along each axis.
+        std::array<float, 3> FlexHalfSizes(const MJCFFlexComp& flex)
+        {
+            std::array<float, 3> half{};
+            for (std::size_t i = 0; i < half.size(); ++i)
+            {
+                // Counts are taken as signed: a count of 0 gives a negative size, never a huge one.
+                const auto count = static_cast<std::int32_t>(flex.count[i]);
+                half[i] = static_cast<float>(count - 1) * flex.spacing[i] * 0.5f;
+            }
+            return half;
+        }
+
+        //! The procedural surface of the component's type; nothing for a type without one.
+        void WriteFlexSurface(const pxr::UsdGeomMesh& mesh, const MJCFFlexComp& flex)
+        {
+            const auto [hx, hy, hz] = FlexHalfSizes(flex);
+            if (flex.type == "grid" || flex.type == "box")
+            {
+                if (flex.dim == 2)
+                {
+                    WritePlaneMesh(mesh, hx, hy);
+                }
+                else if (flex.dim == 3)
+                {
+                    WriteBoxMesh(mesh, hx, hy, hz);
+                }
+            }
+            else if (flex.type == "cylinder")
+            {
+                WriteCylinderMesh(mesh, 12, 12, hx * 0.5f, hy * 0.5f, hz);
+            }
+            else if (flex.type == "ellipsoid")
+            {
+                WriteEllipsoidMesh(mesh, 12, 12, hx * 0.5f, hy * 0.5f, hz * 0.5f);
+            }
         }
 
         //! A prim qualifies as the connector when it is a collision geom of that
@@ -80,8 +120,14 @@ namespace mujoco
                 continue;
             }
 
+            WriteFlexSurface(mesh, flex);
             if (flex.type == "mesh")
             {
+                const auto found = meshes.find("flex:" + flex.file);
+                if (found != meshes.end() && found->second.mesh)
+                {
+                    CreateMeshPrim(usdStage, prim.GetPath(), *found->second.mesh, importConfig.units_per_meter);
+                }
                 const std::filesystem::path file =
                     std::filesystem::path(importConfig.model_name) / "meshes" / flex.meshPath.filename();
                 SetText(prim, "mujoco:file", file.lexically_normal().generic_string());

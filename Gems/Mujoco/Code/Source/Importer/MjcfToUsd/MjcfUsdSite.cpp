@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfUsdSite.h>
 
+#include <Importer/MjcfToUsd/MjcfPrimitiveMeshPrims.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdTransform.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
@@ -117,7 +118,8 @@ namespace mujoco
                 break;
             }
             case GeomBox:
-                pxr::UsdGeomMesh::Define(stage, path);
+                WriteBoxMesh(pxr::UsdGeomMesh::Define(stage, path), static_cast<float>(site.size[0] * scale), static_cast<float>(site.size[1] * scale),
+                             static_cast<float>(site.size[2] * scale));
                 break;
             default:
                 break;
