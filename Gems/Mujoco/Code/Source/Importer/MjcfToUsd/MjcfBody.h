@@ -1,7 +1,9 @@
 #pragma once
 // The body tree of an MJCF model: each body owns its inertial, joints, geoms
-// and child bodies.
+// and child bodies, and the cameras and flex components placed in it.
 
+#include <Importer/MjcfToUsd/MjcfCamera.h>
+#include <Importer/MjcfToUsd/MjcfFlexComp.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfMath.h>
 #include <Importer/MjcfToUsd/MjcfSite.h>
@@ -58,5 +60,7 @@ namespace mujoco
         std::vector<std::unique_ptr<MJCFJoint>> joints;
         std::vector<std::unique_ptr<MJCFBody>> children;
         std::vector<std::unique_ptr<MJCFSite>> sites;
+        std::vector<std::unique_ptr<MJCFCamera>> cameras;
+        std::vector<MJCFFlexComp> flexcomps;
     };
 } // namespace mujoco

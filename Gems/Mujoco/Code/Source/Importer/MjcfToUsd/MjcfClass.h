@@ -1,11 +1,13 @@
 #pragma once
 // One MJCF default class: the records each element family starts from.
 
+#include <Importer/MjcfToUsd/MjcfActuator.h>
 #include <Importer/MjcfToUsd/MjcfAsset.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfSite.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -15,8 +17,12 @@ namespace mujoco
     {
         MJCFJoint joint;
         MJCFGeom geom;
+        //! One entry per actuator type code once a default element was read; their type starts at 0.
+        std::map<std::int32_t, MJCFActuator> actuators;
+        MJCFTendon tendon;
         MJCFMesh mesh;
         MJCFSite site;
+        MJCFEquality equality;
     };
 
     using MJCFClassMap = std::map<std::string, MJCFClass>;

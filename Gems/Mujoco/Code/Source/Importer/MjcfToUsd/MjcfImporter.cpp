@@ -63,6 +63,7 @@ namespace mujoco
         {
             indexBody(body.get());
         }
+        buildCollisionPartners();
         parsed = true;
     }
 
@@ -81,5 +82,87 @@ namespace mujoco
         {
             indexBody(child.get());
         }
+    }
+
+    bool MJCFImporter::buildCollisionPartners()
+    {
+        if (contactPairs.empty())
+        {
+            return true;
+        }
+        collisionNodes.clear();
+        collisionNodes.reserve(collisionGeoms.size());
+        for (const MJCFGeom* geom : collisionGeoms)
+        {
+            collisionNodes.push_back(CollisionNode{ geom->name, {} });
+        }
+        const std::int32_t count = static_cast<std::int32_t>(collisionGeoms.size());
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            for (std::int32_t j = i + 1; j < count; ++j)
+            {
+                const MJCFGeom& a = *collisionGeoms[i];
+                const MJCFGeom& b = *collisionGeoms[j];
+                if ((a.contype & b.conaffinity) != 0 || (b.contype & a.conaffinity) != 0)
+                {
+                    collisionNodes[i].partners.insert(j);
+                    collisionNodes[j].partners.insert(i);
+                }
+            }
+        }
+
+        for (const auto& contact : contactPairs)
+        {
+            if (contact->type == ContactExclude)
+            {
+                const auto body1 = bodyByName.find(contact->body1);
+                const auto body2 = bodyByName.find(contact->body2);
+                if (body1 == bodyByName.end() || body2 == bodyByName.end() || !removeExcludedPairs(*body1->second, *body2->second))
+                {
+                    return false;
+                }
+            }
+            else if (contact->type == ContactPair)
+            {
+                const auto geom1 = collisionGeomIndex.find(contact->geom1);
+                const auto geom2 = collisionGeomIndex.find(contact->geom2);
+                if (geom1 == collisionGeomIndex.end() || geom2 == collisionGeomIndex.end())
+                {
+                    return false;
+                }
+                collisionNodes[geom1->second].partners.insert(geom2->second);
+                collisionNodes[geom2->second].partners.insert(geom1->second);
+            }
+        }
+        return true;
+    }
+
+    bool MJCFImporter::removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2)
+    {
+        // A geom whose own two masks share no bit keeps its partners.
+        const auto selfColliding = [](const MJCFGeom& geom) { return (geom.contype & geom.conaffinity) != 0; };
+        for (const auto& g : body1.geoms)
+        {
+            if (!selfColliding(*g))
+            {
+                continue;
+            }
+            for (const auto& h : body2.geoms)
+            {
+                if (!selfColliding(*h))
+                {
+                    continue;
+                }
+                const auto gIndex = collisionGeomIndex.find(g->name);
+                const auto hIndex = collisionGeomIndex.find(h->name);
+                if (gIndex == collisionGeomIndex.end() || hIndex == collisionGeomIndex.end())
+                {
+                    return false;
+                }
+                collisionNodes[gIndex->second].partners.erase(hIndex->second);
+                collisionNodes[hIndex->second].partners.erase(gIndex->second);
+            }
+        }
+        return true;
     }
 } // namespace mujoco

@@ -4,6 +4,7 @@
 // passes after reading index the bodies and their collision geoms for the
 // conversion. One object serves exactly one file.
 
+#include <Importer/MjcfToUsd/MjcfActuator.h>
 #include <Importer/MjcfToUsd/MjcfAsset.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
 #include <Importer/MjcfToUsd/MjcfClass.h>
@@ -13,10 +14,12 @@
 #include <Importer/MjcfToUsd/MjcfOption.h>
 
 #include <pxr/usd/usd/common.h>
+#include <pxr/usd/usd/prim.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,12 +38,29 @@ namespace mujoco
         void parse(std::string path);
 
         void indexBody(MJCFBody* body);
+        //! Works out which collision geoms may touch each other; false when a
+        //! contact record named an unknown body or geom and the rest was not applied.
+        bool buildCollisionPartners();
+        //! Separates the colliding geoms of the two bodies; false when one of
+        //! them is not among the collision geoms.
+        bool removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2);
+
+        //! One collision geom and the positions of the geoms it may touch.
+        struct CollisionNode
+        {
+            std::string geomName;
+            std::set<std::int32_t> partners;
+        };
 
         // Reading side.
         std::string defaultClassName;
         std::string baseDir;
         MJCFBody worldBody;
         std::vector<std::unique_ptr<MJCFBody>> bodies;
+        std::vector<std::unique_ptr<MJCFActuator>> actuators;
+        std::vector<std::unique_ptr<MJCFTendon>> tendons;
+        std::vector<std::unique_ptr<MJCFContactPair>> contactPairs;
+        std::vector<std::unique_ptr<MJCFEquality>> equalities;
         AssetFileMap assetFiles;
         MeshMap meshes;
         MaterialMap materials;
@@ -57,14 +77,53 @@ namespace mujoco
 
         // Filled by the passes after reading.
         std::vector<MJCFGeom*> collisionGeoms;
+        std::vector<CollisionNode> collisionNodes;
         std::map<std::string, MJCFBody*> bodyByName;
         std::map<std::string, std::int32_t> collisionGeomIndex;
         bool parsed = false;
 
         // Conversion: stage layout, bodies, joints, keyframes, sensors and the physics scene.
+        //! Writes the parsed model below the root prim and copies the files it
+        //! names next to the stage file. A writer's own problems do not stop the
+        //! conversion; false only when the stage no longer exists.
+        bool ConvertToUsdStage(const std::string& rootPrimPath);
+        //! The articulation root with the world geoms, each a kinematic body of its own.
+        void addWorldBody(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPrimPath, const ImportConfig& importConfig);
+        //! Copies every mesh and height-field file into the "meshes" folder beside the stage file.
+        void copyAssetFiles(const std::string& rootLayerIdentifier);
+        //! Writes the body and its subtree below path, which then holds the body's
+        //! own prim path; parentPath is the prim the body's joints attach to and
+        //! index the body's position among its siblings.
+        void addBody(const pxr::UsdStageRefPtr& usdStage, MJCFBody& body, std::string& path, bool topLevel,
+                     const std::string& parentPath, const ImportConfig& importConfig, std::int32_t index);
+        std::map<std::string, pxr::UsdPrim> bodyPrims;
+        std::vector<MJCFBody*> bodiesWithCameras;
 
         // Conversion: geoms, primitive meshes, collision attributes, materials and textures.
 
         // Conversion: sites, actuators, tendons, equalities, contacts, cameras and flex components.
+        //! One shape prim per site of the body below bodyPath, bound to its look.
+        void addSites(const pxr::UsdStageRefPtr& usdStage, const pxr::UsdPrim& bodyPrim, const MJCFBody& body, const std::string& bodyPath,
+                      const ImportConfig& importConfig);
+        //! "/actuators" with one typeless prim per actuator, when there are any.
+        void addActuators(const pxr::UsdStageRefPtr& usdStage);
+        //! Lists on every collision geom's prim the collision geoms it must not touch.
+        void addCollisionFilters(const pxr::UsdStageRefPtr& usdStage);
+        //! "/tendons" with one typeless prim per fixed or spatial tendon, when there are any.
+        void addTendons(const pxr::UsdStageRefPtr& usdStage);
+        //! "/equalities" with one typeless prim per equality constraint, when there are any.
+        void addEqualities(const pxr::UsdStageRefPtr& usdStage);
+        //! The body's cameras below bodyPrim's "cameras" child.
+        void addBodyCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const pxr::UsdPrim& bodyPrim);
+        //! The world body's cameras below the root's "worldBody/cameras".
+        void addWorldCameras(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPath);
+        void addCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const std::string& ownerPath);
+        //! The body's flex components as meshes below bodyPrim's "flexComps" child.
+        void addFlexComps(const pxr::UsdStageRefPtr& usdStage, const pxr::UsdPrim& bodyPrim, const MJCFBody& body,
+                          const ImportConfig& importConfig);
+        //! Marks the collision geom prim that serves as each SPH connector.
+        void addSphConnectors();
+        //! Geom name to the path of the prim its collision prim was written below.
+        std::map<std::string, std::string> collisionPrimPaths;
     };
 } // namespace mujoco

@@ -23,4 +23,6 @@ namespace mujoco
     Quat QuatMultiply(const Quat& a, const Quat& b);
     //! The unit quaternion of q; a quaternion of zero length becomes the identity.
     Quat QuatNormalized(const Quat& q);
+    //! v turned by the unit quaternion q.
+    Vec3 QuatRotate(const Quat& q, const Vec3& v);
 } // namespace mujoco

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace mujoco
 {
@@ -106,6 +107,89 @@ namespace mujoco
                 worldSites.push_back(std::make_unique<MJCFSite>());
                 LoadSite(site, *worldSites.back(), importer.defaultClassName, importer.compiler, importer.classes, true);
             }
+            for (const tinyxml2::XMLElement* camera = worldbody->FirstChildElement("camera"); camera != nullptr;
+                 camera = camera->NextSiblingElement("camera"))
+            {
+                importer.worldBody.cameras.push_back(std::make_unique<MJCFCamera>());
+                LoadCamera(camera, *importer.worldBody.cameras.back());
+            }
+            for (const tinyxml2::XMLElement* flexComp = worldbody->FirstChildElement("flexcomp"); flexComp != nullptr;
+                 flexComp = flexComp->NextSiblingElement("flexcomp"))
+            {
+                importer.worldBody.flexcomps.emplace_back();
+                LoadFlexComp(flexComp, config, importer, importer.worldBody.flexcomps.back());
+            }
+        }
+
+        //! Every element of a section, in document order, for each such section of the root.
+        template<typename Visit>
+        void ForEachSectionChild(const tinyxml2::XMLElement* root, const char* section, const char* tag, Visit&& visit)
+        {
+            for (const tinyxml2::XMLElement* node = root->FirstChildElement(section); node != nullptr; node = node->NextSiblingElement(section))
+            {
+                for (const tinyxml2::XMLElement* child = node->FirstChildElement(tag); child != nullptr; child = child->NextSiblingElement(tag))
+                {
+                    visit(child);
+                }
+            }
+        }
+
+        void LoadActuatorSections(const tinyxml2::XMLElement* root, MJCFImporter& importer)
+        {
+            ForEachSectionChild(root, "actuator", nullptr, [&](const tinyxml2::XMLElement* child) {
+                const std::int32_t type = actuatorTypeFromTag(child->Name());
+                if (type == ActuatorNone)
+                {
+                    return;
+                }
+                auto actuator = std::make_unique<MJCFActuator>();
+                std::string className = importer.defaultClassName;
+                LoadActuator(child, *actuator, className, type, importer.classes);
+                importer.actuators.push_back(std::move(actuator));
+            });
+        }
+
+        void LoadTendonSections(const tinyxml2::XMLElement* root, MJCFImporter& importer)
+        {
+            // Within one section every fixed tendon precedes every spatial one.
+            for (const tinyxml2::XMLElement* node = root->FirstChildElement("tendon"); node != nullptr; node = node->NextSiblingElement("tendon"))
+            {
+                for (const auto& [tag, type] : { std::pair{ "fixed", TendonFixed }, std::pair{ "spatial", TendonSpatial } })
+                {
+                    for (const tinyxml2::XMLElement* child = node->FirstChildElement(tag); child != nullptr; child = child->NextSiblingElement(tag))
+                    {
+                        auto tendon = std::make_unique<MJCFTendon>();
+                        std::string className = importer.defaultClassName;
+                        LoadTendon(child, *tendon, className, type, importer.classes);
+                        importer.tendons.push_back(std::move(tendon));
+                    }
+                }
+            }
+        }
+
+        void LoadContactSections(const tinyxml2::XMLElement* root, MJCFImporter& importer)
+        {
+            ForEachSectionChild(root, "contact", nullptr, [&](const tinyxml2::XMLElement* child) {
+                const std::string_view tag(child->Name());
+                const std::int32_t type = tag == "pair" ? ContactPair : (tag == "exclude" ? ContactExclude : ContactNone);
+                if (type == ContactNone)
+                {
+                    return;
+                }
+                auto contact = std::make_unique<MJCFContactPair>();
+                LoadContact(child, *contact, type);
+                importer.contactPairs.push_back(std::move(contact));
+            });
+        }
+
+        void LoadEqualitySections(const tinyxml2::XMLElement* root, MJCFImporter& importer)
+        {
+            ForEachSectionChild(root, "equality", nullptr, [&](const tinyxml2::XMLElement* child) {
+                auto equality = std::make_unique<MJCFEquality>();
+                std::string className = importer.defaultClassName;
+                LoadEquality(child, *equality, className, importer.classes);
+                importer.equalities.push_back(std::move(equality));
+            });
         }
     } // namespace
 
@@ -121,7 +205,9 @@ namespace mujoco
         if (const tinyxml2::XMLElement* defaults = root->FirstChildElement("default"))
         {
             readStringAttribute(defaults, "class", importer.defaultClassName);
-            importer.classes[importer.defaultClassName] = MJCFClass{};
+            MJCFClass& defaultClass = importer.classes[importer.defaultClassName];
+            defaultClass = MJCFClass{};
+            LoadDefault(defaults, importer.defaultClassName, defaultClass, importer.compiler, importer.classes);
             // A second top-level default ends the walk of this document.
             if (defaults->NextSiblingElement("default") != nullptr)
             {
@@ -151,5 +237,9 @@ namespace mujoco
         {
             LoadWorldBody(worldbody, config, importer);
         }
+        LoadActuatorSections(root, importer);
+        LoadTendonSections(root, importer);
+        LoadContactSections(root, importer);
+        LoadEqualitySections(root, importer);
     }
 } // namespace mujoco

@@ -4,10 +4,13 @@
 // classes takes the class name in effect by value, so a change it makes stays
 // with its own element and subtree.
 
+#include <Importer/MjcfToUsd/MjcfActuator.h>
 #include <Importer/MjcfToUsd/MjcfAsset.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
+#include <Importer/MjcfToUsd/MjcfCamera.h>
 #include <Importer/MjcfToUsd/MjcfClass.h>
 #include <Importer/MjcfToUsd/MjcfCompiler.h>
+#include <Importer/MjcfToUsd/MjcfFlexComp.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
 #include <Importer/MjcfToUsd/MjcfOption.h>
@@ -47,6 +50,28 @@ namespace mujoco
     //! that does not load. Throws std::runtime_error for a file outside baseDir's tree.
     tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
+
+    //! Reads a default element into the class of that name and its nested
+    //! defaults into their classes, each starting as a copy of its parent.
+    //! A nested default without a class attribute throws std::runtime_error.
+    void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
+                     MJCFClassMap& classes);
+    //! Stores every attribute of the element under its name, raw, replacing
+    //! inherited values; the attribute named skipped (when given) is left out.
+    void readAttributeMap(const tinyxml2::XMLElement* element, MJCFAttributeMap& attributes, const char* skipped = nullptr);
+    //! The element's class attribute, when present, replaces className.
+    void LoadActuator(const tinyxml2::XMLElement* element, MJCFActuator& actuator, std::string& className, std::int32_t type,
+                      MJCFClassMap& classes);
+    void LoadTendon(const tinyxml2::XMLElement* element, MJCFTendon& tendon, std::string& className, std::int32_t type, MJCFClassMap& classes);
+    void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, std::string& className, MJCFClassMap& classes);
+    void LoadContact(const tinyxml2::XMLElement* element, MJCFContactPair& contact, std::int32_t type);
+
+    //! Reports image settings that fail their checks and leaves them absent.
+    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera);
+    //! A mesh flex component loads its file into the model's meshes once. Throws
+    //! std::runtime_error "invalid mesh" for a path that does not resolve to an
+    //! absolute one, and for a file outside the model's folder and mesh folder.
+    void LoadFlexComp(const tinyxml2::XMLElement* element, ImportConfig& config, MJCFImporter& importer, MJCFFlexComp& flexComp);
 
     void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option);
     void LoadKeyframes(const tinyxml2::XMLElement* element, std::vector<MJCFKeyframe>& keyframes);

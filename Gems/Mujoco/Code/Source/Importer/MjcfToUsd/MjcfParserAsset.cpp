@@ -29,11 +29,7 @@ namespace mujoco
         void RequireInside(const std::string& kind, const std::string& file, const std::filesystem::path& path,
                            const std::string& baseDir, const std::filesystem::path& assetFolder)
         {
-            if (isPathInsideFolder(path, ModelFolder(baseDir)) || (!assetFolder.empty() && isPathInsideFolder(path, assetFolder)))
-            {
-                return;
-            }
-            throw std::runtime_error(kind + " file '" + file + "' lies outside the model's folder and its asset folders");
+            requirePathInsideModel(kind, file, path, ModelFolder(baseDir), assetFolder);
         }
 
         const std::string& MeshDir(const MJCFCompiler& compiler)

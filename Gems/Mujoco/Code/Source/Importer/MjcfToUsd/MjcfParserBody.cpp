@@ -55,10 +55,22 @@ namespace mujoco
             body.joints.push_back(std::make_unique<MJCFJoint>());
             LoadJoint(joint, *body.joints.back(), className, compiler, importer.classes, false);
         }
+        for (const tinyxml2::XMLElement* camera = element->FirstChildElement("camera"); camera != nullptr;
+             camera = camera->NextSiblingElement("camera"))
+        {
+            body.cameras.push_back(std::make_unique<MJCFCamera>());
+            LoadCamera(camera, *body.cameras.back());
+        }
         if (const tinyxml2::XMLElement* freeJoint = element->FirstChildElement("freejoint"))
         {
             body.joints.push_back(std::make_unique<MJCFJoint>());
             LoadFreeJoint(freeJoint, *body.joints.back(), className, importer.classes, false);
+        }
+        for (const tinyxml2::XMLElement* flexComp = element->FirstChildElement("flexcomp"); flexComp != nullptr;
+             flexComp = flexComp->NextSiblingElement("flexcomp"))
+        {
+            body.flexcomps.emplace_back();
+            LoadFlexComp(flexComp, config, importer, body.flexcomps.back());
         }
         for (const tinyxml2::XMLElement* include = element->FirstChildElement("include"); include != nullptr;
              include = include->NextSiblingElement("include"))

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 
 namespace mujoco
 {
@@ -41,6 +42,18 @@ namespace mujoco
             return index == 0 ? q.x : (index == 1 ? q.y : q.z);
         }
     } // namespace
+
+    std::int32_t codeByName(std::span<const NamedCode> table, std::string_view text, std::int32_t fallback)
+    {
+        for (const NamedCode& entry : table)
+        {
+            if (entry.text == text)
+            {
+                return entry.code;
+            }
+        }
+        return fallback;
+    }
 
     std::string makeValidUsdName(const std::string& name)
     {
@@ -247,6 +260,22 @@ namespace mujoco
         quat = Quat{ axis[0] * s, axis[1] * s, axis[2] * s, std::cos(angle / 2.0f) };
     }
 
+    Quat rotationFromZ(const Vec3& direction)
+    {
+        const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+        const Vec3 u{ direction[0] / length, direction[1] / length, direction[2] / length };
+        if (u[2] > 0.999999f)
+        {
+            return Quat{};
+        }
+        if (u[2] < -0.999999f)
+        {
+            return Quat{ 0.0f, -1.0f, 0.0f, -4.371139e-8f };
+        }
+        const float s = std::sqrt((1.0f + u[2]) * 2.0f);
+        return QuatNormalized(Quat{ -u[1] / s, u[0] / s, 0.0f, s / 2.0f });
+    }
+
     void applyFromTo(MJCFGeom& geom)
     {
         const auto& f = geom.fromto;
@@ -261,22 +290,7 @@ namespace mujoco
         }
         else
         {
-            Vec3 u{ d[0] / length, d[1] / length, d[2] / length };
-            const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-            u = Vec3{ u[0] / ul, u[1] / ul, u[2] / ul };
-            if (u[2] > 0.999999f)
-            {
-                geom.quat = Quat{};
-            }
-            else if (u[2] < -0.999999f)
-            {
-                geom.quat = Quat{ 0.0f, -1.0f, 0.0f, -4.371139e-8f };
-            }
-            else
-            {
-                const float s = std::sqrt((1.0f + u[2]) * 2.0f);
-                geom.quat = QuatNormalized(Quat{ -u[1] / s, u[0] / s, 0.0f, s / 2.0f });
-            }
+            geom.quat = rotationFromZ(Vec3{ d[0] / length, d[1] / length, d[2] / length });
         }
         const float halfLength = length / 2.0f;
         switch (geom.type)
@@ -395,5 +409,15 @@ namespace mujoco
             }
         }
         return true;
+    }
+
+    void requirePathInsideModel(const std::string& kind, const std::string& file, const std::filesystem::path& path,
+                                const std::filesystem::path& modelFolder, const std::filesystem::path& assetFolder)
+    {
+        if (isPathInsideFolder(path, modelFolder) || (!assetFolder.empty() && isPathInsideFolder(path, assetFolder)))
+        {
+            return;
+        }
+        throw std::runtime_error(kind + " file '" + file + "' lies outside the model's folder and its asset folders");
     }
 } // namespace mujoco

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tinyxml2
@@ -23,6 +25,15 @@ namespace tinyxml2
 namespace mujoco
 {
     struct MJCFGeom;
+
+    //! One keyword of an MJCF attribute or tag and the code it stands for.
+    struct NamedCode
+    {
+        std::string_view text;
+        std::int32_t code;
+    };
+    //! The code of the keyword, or fallback when the table does not hold it.
+    std::int32_t codeByName(std::span<const NamedCode> table, std::string_view text, std::int32_t fallback);
 
     //! Letters, digits and "_" stay, every other byte becomes "_", a leading
     //! digit gains a "_" in front; an empty name takes "_" and the next value
@@ -37,6 +48,9 @@ namespace mujoco
     void readEulerAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, const std::string& eulerseq, bool radians);
     //! The shortest rotation from +Z onto the attribute's direction.
     void readZAxisAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat);
+    //! The shortest turn from +Z onto the direction (normalised here once more);
+    //! opposite to +Z it is half a turn about Y.
+    Quat rotationFromZ(const Vec3& direction);
     //! Places the geom on the segment of its fromto and sizes it by its type.
     void applyFromTo(MJCFGeom& geom);
     //! Principal moments of a symmetric matrix; quat receives the principal axes,
@@ -65,7 +79,21 @@ namespace mujoco
     //! gives one empty piece.
     std::vector<std::string> splitNumberList(const std::string& text);
 
+    //! The first count numbers (at most 15) of the attribute, split at single
+    //! spaces only. False, leaving values unchanged, when the attribute is absent,
+    //! shorter than count characters, has fewer pieces or a piece is no number.
+    bool readAttributeArray(const tinyxml2::XMLElement* element, const char* name, std::size_t count, double* values);
+    //! Appends the attribute's integers up to the first text that is none.
+    void readIntList(const tinyxml2::XMLElement* element, const char* name, std::vector<std::int32_t>& values);
+    //! A file named in the model: unchanged when it has a root directory, else
+    //! below the model file's folder and the directory; lexically normal.
+    std::filesystem::path resolveModelFilePath(const std::filesystem::path& modelFilePath, const std::string& directory, const std::string& file);
+
     //! True when the path, with symbolic links and ".." resolved, lies in the folder's tree.
     //! Model files come from users: a file they name must not reach outside the model.
     bool isPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
+    //! Throws std::runtime_error naming the kind and the file unless the path lies
+    //! in the model folder's tree or (when not empty) the asset folder's tree.
+    void requirePathInsideModel(const std::string& kind, const std::string& file, const std::filesystem::path& path,
+                                const std::filesystem::path& modelFolder, const std::filesystem::path& assetFolder);
 } // namespace mujoco

@@ -1,0 +1,91 @@
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+
+#include <Importer/MjcfToUsd/MjcfUsdJoint.h>
+#include <Importer/MjcfToUsd/MjcfUsdMass.h>
+#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <pxr/base/vt/value.h>
+#include <pxr/usd/sdf/valueTypeNames.h>
+#include <pxr/usd/usd/stage.h>
+
+namespace mujoco
+{
+    void MJCFImporter::addBody(const pxr::UsdStageRefPtr& usdStage, MJCFBody& body, std::string& path, bool topLevel,
+                               const std::string& parentPath, const ImportConfig& importConfig, std::int32_t index)
+    {
+        // A body that only carries joints has nothing to simulate or show.
+        if (!body.inertial && body.geoms.empty() && body.sites.empty() && body.children.empty() && body.cameras.empty() &&
+            body.flexcomps.empty())
+        {
+            return;
+        }
+        if (!body.cameras.empty())
+        {
+            bodiesWithCameras.push_back(&body);
+        }
+
+        const std::string name = makeValidUsdName(body.name);
+        path += "/" + name;
+        const std::string& bodyPath = path;
+
+        const pxr::UsdGeomXformable xform = createBodyXform(usdStage, bodyPath, Pose{ body.pos, body.quat }, importConfig);
+        const pxr::UsdPrim prim = xform.GetPrim();
+        bodyPrims.emplace(body.name, prim);
+        if (!prim.IsValid())
+        {
+            return;
+        }
+        setCustomAttribute(prim, "keyframeIndex", pxr::SdfValueTypeNames->Int, pxr::VtValue(index));
+        setCustomAttribute(prim, "mocap", pxr::SdfValueTypeNames->Bool, pxr::VtValue(body.mocap));
+
+        addMassProperties(xform, body, importConfig);
+
+        const std::string jointsPath = bodyPath + "/joints/";
+        const bool anchored = topLevel && (body.joints.empty() || importConfig.anchor_root_bodies);
+        if (anchored)
+        {
+            addRootJoint(usdStage, jointsPath + "rootJoint_" + name, bodyPath);
+        }
+
+        // geoms are written by addBodyGeoms (createCollisionGeom or createVisualGeom with addMaterial), joined when it lands
+        if (importConfig.write_sites)
+        {
+            addSites(usdStage, prim, body, bodyPath, importConfig);
+        }
+
+        // The anchoring joint stands in for a top-level body's own joints.
+        if (!anchored && body.joints.empty())
+        {
+            createFixedJoint(usdStage, jointsPath + name, Pose{ body.pos, body.quat }, Pose{}, parentPath, bodyPath, importConfig);
+        }
+        else if (!anchored)
+        {
+            const JointFrames frames = computeJointFrames(body);
+            for (std::size_t i = 0; i < body.joints.size(); ++i)
+            {
+                const MJCFJoint& joint = *body.joints[i];
+                if (joint.type == JointFree)
+                {
+                    // A free body needs no joint prim; the marks let tools find its joint in keyframes.
+                    setCustomAttribute(prim, "hasFreeJoint", pxr::SdfValueTypeNames->Bool, pxr::VtValue(true));
+                    setCustomAttribute(prim, "freeJointName", pxr::SdfValueTypeNames->String, pxr::VtValue(joint.name));
+                    continue;
+                }
+                addJoint(usdStage, joint, jointsPath + makeValidUsdName(joint.name), static_cast<std::int32_t>(i), frames,
+                         parentPath, bodyPath, importConfig);
+            }
+        }
+
+        if (!body.flexcomps.empty())
+        {
+            addFlexComps(usdStage, prim, body, importConfig);
+        }
+
+        for (std::size_t i = 0; i < body.children.size(); ++i)
+        {
+            std::string childPath = bodyPath;
+            addBody(usdStage, *body.children[i], childPath, false, bodyPath, importConfig, static_cast<std::int32_t>(i));
+        }
+    }
+} // namespace mujoco

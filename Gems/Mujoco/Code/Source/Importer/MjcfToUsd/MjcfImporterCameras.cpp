@@ -1,0 +1,80 @@
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+
+#include <Importer/MjcfToUsd/MjcfUsdCamera.h>
+#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUsdTransform.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <pxr/base/vt/types.h>
+#include <pxr/base/vt/value.h>
+#include <pxr/usd/sdf/valueTypeNames.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/xform.h>
+
+namespace mujoco
+{
+    void addCameraImageAttributes(const pxr::UsdPrim& prim, const MJCFCamera& camera)
+    {
+        const std::pair<const char*, const std::optional<std::int32_t>&> values[] = {
+            { "width", camera.width },
+            { "height", camera.height },
+            { "output", camera.output },
+        };
+        for (const auto& [name, value] : values)
+        {
+            if (value.has_value())
+            {
+                setCustomAttribute(prim, name, pxr::SdfValueTypeNames->Int, pxr::VtValue(static_cast<int>(*value)));
+            }
+        }
+    }
+
+    void MJCFImporter::addBodyCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const pxr::UsdPrim& bodyPrim)
+    {
+        addCameras(usdStage, body, bodyPrim.GetPath().GetString());
+    }
+
+    void MJCFImporter::addWorldCameras(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPath)
+    {
+        addCameras(usdStage, worldBody, rootPath + "/worldBody");
+    }
+
+    void MJCFImporter::addCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const std::string& ownerPath)
+    {
+        for (const auto& camera : body.cameras)
+        {
+            // Names that normalise alike share one prim; the later camera's values win.
+            const pxr::SdfPath path(ownerPath + "/cameras/" + makeValidUsdName(camera->name));
+            const pxr::UsdGeomXform xform = pxr::UsdGeomXform::Define(usdStage, path);
+            const pxr::UsdPrim prim = xform.GetPrim();
+
+            if (camera->mode != CameraFixed)
+            {
+                if (camera->target.empty())
+                {
+                    // A following camera without a target keeps only its prim.
+                    continue;
+                }
+                // A body that was not written is recorded with no prim, whose path text is empty.
+                const pxr::UsdPrim& target = bodyPrims[camera->target];
+                const std::string targetPath = target.IsValid() ? target.GetPath().GetString() : std::string();
+                setCustomAttribute(prim, "target", pxr::SdfValueTypeNames->String, pxr::VtValue(targetPath));
+            }
+            setCustomAttribute(prim, "mjCamera", pxr::SdfValueTypeNames->Bool, pxr::VtValue(true));
+            if (!camera->user.empty())
+            {
+                pxr::VtIntArray user;
+                for (const std::int32_t value : camera->user)
+                {
+                    user.push_back(value);
+                }
+                setCustomAttribute(prim, "user", pxr::SdfValueTypeNames->IntArray, pxr::VtValue(user));
+            }
+            setCustomAttribute(prim, "fovy", pxr::SdfValueTypeNames->Float, pxr::VtValue(camera->fovy));
+            addCameraImageAttributes(prim, *camera);
+
+            const Quat& q = camera->quat;
+            setTransformOp(xform, poseMatrix(camera->pos, pxr::GfQuatd(q.w, q.x, q.y, q.z)), true);
+        }
+    }
+} // namespace mujoco

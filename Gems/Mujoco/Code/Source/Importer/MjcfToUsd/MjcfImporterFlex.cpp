@@ -1,0 +1,125 @@
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUsdTransform.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <pxr/base/vt/value.h>
+#include <pxr/usd/sdf/valueTypeNames.h>
+#include <pxr/usd/usd/primRange.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/xform.h>
+
+#include <filesystem>
+#include <iostream>
+
+namespace mujoco
+{
+    namespace
+    {
+        void SetText(const pxr::UsdPrim& prim, const char* name, const std::string& value)
+        {
+            setCustomAttribute(prim, name, pxr::SdfValueTypeNames->String, pxr::VtValue(value));
+        }
+
+        //! The component's rotation: its alternative orientation when it has one, else its quat.
+        pxr::GfQuatd FlexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler)
+        {
+            std::array<double, 4> q = flex.quat;
+            if (flex.orientation.type != MJCFOrientation::None)
+            {
+                q = resolveOrientation(flex.orientation, false, compiler.eulerseq);
+            }
+            return pxr::GfQuatd(q[0], q[1], q[2], q[3]);
+        }
+
+        //! A prim qualifies as the connector when it is a collision geom of that
+        //! mesh whose name marks it as a connector.
+        bool IsSphConnectorGeom(const pxr::UsdPrim& prim, const std::string& mesh)
+        {
+            const pxr::UsdAttribute geomMark = prim.GetAttribute(pxr::TfToken("mjcfGeom"));
+            bool isGeom = false;
+            if (!geomMark.IsValid() || !geomMark.Get(&isGeom) || !isGeom)
+            {
+                return false;
+            }
+            std::string geomMesh;
+            if (const pxr::UsdAttribute meshAttribute = prim.GetAttribute(pxr::TfToken("mesh")); meshAttribute.IsValid())
+            {
+                meshAttribute.Get(&geomMesh);
+            }
+            return geomMesh == mesh && prim.GetName().GetString().find("sph_connector") != std::string::npos;
+        }
+    } // namespace
+
+    void MJCFImporter::addFlexComps(const pxr::UsdStageRefPtr& usdStage, const pxr::UsdPrim& bodyPrim, const MJCFBody& body,
+                                    const ImportConfig& importConfig)
+    {
+        const std::string containerPath = bodyPrim.GetPath().GetString() + "/flexComps";
+        pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(containerPath));
+
+        for (const MJCFFlexComp& flex : body.flexcomps)
+        {
+            const pxr::UsdGeomMesh mesh = pxr::UsdGeomMesh::Define(usdStage, pxr::SdfPath(containerPath + "/" + makeValidUsdName(flex.name)));
+            const pxr::UsdPrim prim = mesh.GetPrim();
+            SetText(prim, "mujoco:type", "flexcomp");
+            SetText(prim, "mujoco:xml", flex.xml);
+
+            if (flex.dim == 1)
+            {
+                VQ_Warning("Mujoco", false, "flexcomp with dim=1 is not supported now.");
+                continue;
+            }
+            if (flex.type == "circle")
+            {
+                VQ_Warning("Mujoco", false, "flexcomp with type=\"circle\" is not supported now.");
+                continue;
+            }
+
+            if (flex.type == "mesh")
+            {
+                const std::filesystem::path file =
+                    std::filesystem::path(importConfig.model_name) / "meshes" / flex.meshPath.filename();
+                SetText(prim, "mujoco:file", file.lexically_normal().generic_string());
+            }
+
+            setTransformOp(mesh, poseMatrix(flex.pos, FlexRotation(flex, compiler)), false);
+        }
+    }
+
+    void MJCFImporter::addSphConnectors()
+    {
+        for (const MJCFSphConnector& connector : sphConnectors)
+        {
+            const auto body = bodyPrims.find(connector.body);
+            if (body == bodyPrims.end())
+            {
+                std::cerr << "[SPH Connector] Warning: Body '" << connector.body << "' not found for SPH connector" << std::endl;
+                continue;
+            }
+            bool marked = false;
+            for (const pxr::UsdPrim& prim : pxr::UsdPrimRange(body->second))
+            {
+                if (!IsSphConnectorGeom(prim, connector.mesh))
+                {
+                    continue;
+                }
+                setCustomAttribute(prim, "mjcfSphConnector", pxr::SdfValueTypeNames->Bool, pxr::VtValue(true));
+                setCustomAttribute(prim, "tetrahedronRadius", pxr::SdfValueTypeNames->Float, pxr::VtValue(connector.radius));
+                std::cout << "[SPH Connector] Added marker attributes to existing geom '" << prim.GetName().GetString() << "' in body '"
+                          << connector.body << "', mesh='" << connector.mesh << "', radius=" << connector.radius << std::endl;
+                marked = true;
+                break;
+            }
+            if (!marked)
+            {
+                std::cerr << "[SPH Connector] Warning: Could not find SPH connector geom for body '" << connector.body << "', mesh='"
+                          << connector.mesh << "'" << std::endl;
+            }
+        }
+    }
+} // namespace mujoco

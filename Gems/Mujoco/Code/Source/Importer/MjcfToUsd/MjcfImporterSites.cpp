@@ -1,0 +1,18 @@
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+
+#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUsdSite.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+namespace mujoco
+{
+    void MJCFImporter::addSites(const pxr::UsdStageRefPtr& usdStage, [[maybe_unused]] const pxr::UsdPrim& bodyPrim, const MJCFBody& body,
+                                const std::string& bodyPath, const ImportConfig& importConfig)
+    {
+        for (const auto& site : body.sites)
+        {
+            const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(bodyPath + "/" + makeValidUsdName(site->name)));
+            addSiteAttributes(createSiteShape(usdStage, path.GetString(), *site, importConfig), *site);
+        }
+    }
+} // namespace mujoco

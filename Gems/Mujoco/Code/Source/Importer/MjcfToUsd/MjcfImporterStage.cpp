@@ -1,0 +1,123 @@
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+
+#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUsdScene.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/xform.h>
+#include <pxr/usd/usdPhysics/articulationRootAPI.h>
+#include <pxr/usd/usdPhysics/rigidBodyAPI.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace mujoco
+{
+    bool MJCFImporter::ConvertToUsdStage(const std::string& rootPrimPath)
+    {
+        // The model object only observes the stage; the pipeline must keep it alive.
+        const pxr::UsdStageRefPtr usdStage = stage.lock();
+        if (!usdStage)
+        {
+            VQ_Error("Mujoco", false, "The stage to convert %s into no longer exists", config.mjcf_path.c_str());
+            return false;
+        }
+
+        addPhysicsScene(usdStage, option, config);
+        addKeyframes(usdStage, keyframes);
+        addSensors(usdStage, sensors);
+
+        const pxr::UsdGeomXform root = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(rootPrimPath));
+        if (config.root_as_default_prim)
+        {
+            usdStage->SetDefaultPrim(root.GetPrim());
+        }
+        const pxr::UsdGeomXform world = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(rootPrimPath + "/worldBody"));
+
+        // A stage held only in memory has no folder for the copies.
+        if (!usdStage->GetRootLayer()->IsAnonymous())
+        {
+            copyAssetFiles(usdStage->GetRootLayer()->GetIdentifier());
+        }
+
+        if (!worldBody.flexcomps.empty())
+        {
+            addFlexComps(usdStage, world.GetPrim(), worldBody, config);
+        }
+
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+        {
+            // Not made unique: top-level bodies of the same name share one Xform.
+            std::string path = rootPrimPath + "/" + makeValidUsdName(bodies[i]->name);
+            pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(path));
+            addBody(usdStage, *bodies[i], path, true, rootPrimPath, config, static_cast<std::int32_t>(i));
+        }
+
+        for (const MJCFBody* body : bodiesWithCameras)
+        {
+            const auto found = bodyPrims.find(body->name);
+            addBodyCameras(usdStage, *body, found == bodyPrims.end() ? pxr::UsdPrim() : found->second);
+        }
+
+        addWorldBody(usdStage, rootPrimPath, config);
+
+        addWorldCameras(usdStage, rootPrimPath);
+        addActuators(usdStage);
+        addCollisionFilters(usdStage);
+        addTendons(usdStage);
+        addEqualities(usdStage);
+        addSphConnectors();
+        return true;
+    }
+
+    void MJCFImporter::addWorldBody(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPrimPath,
+                                    const ImportConfig& importConfig)
+    {
+        const std::string worldPath = rootPrimPath + "/worldBody";
+        const pxr::UsdGeomXform world = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(worldPath));
+        pxr::UsdPhysicsArticulationRootAPI::Apply(world.GetPrim());
+
+        for (const auto& geom : worldBody.geoms)
+        {
+            const pxr::SdfPath geomPath = getUniquePrimPath(usdStage, pxr::SdfPath(worldPath + "/" + makeValidUsdName(geom->name)));
+            const pxr::UsdGeomXform geomXform = pxr::UsdGeomXform::Define(usdStage, geomPath);
+            // World geoms do not move, but they collide as bodies of their own.
+            pxr::UsdPhysicsRigidBodyAPI::Apply(geomXform.GetPrim()).CreateKinematicEnabledAttr().Set(true);
+            // the geometry below the Xform is written by createCollisionGeom or createVisualGeom (prim name
+            // geomPath.GetName()) with its look from addMaterial, joined when they land
+        }
+
+        // World sites are written whatever write_sites says: the option is about the sites of bodies.
+        addSites(usdStage, world.GetPrim(), worldBody, worldPath, importConfig);
+    }
+
+    void MJCFImporter::copyAssetFiles(const std::string& rootLayerIdentifier)
+    {
+        const std::size_t extension = rootLayerIdentifier.rfind('.');
+        const std::filesystem::path target = rootLayerIdentifier.substr(0, extension) + "/meshes";
+        std::error_code error;
+        std::filesystem::create_directories(target, error);
+
+        for (const auto& [name, file] : assetFiles)
+        {
+            // Meshes given as USD files are referenced by the geom writer, not copied.
+            if (file.size() > 3 && file.compare(0, 4, "usd:") == 0)
+            {
+                continue;
+            }
+            const std::size_t separator = file.find_last_of("/\\");
+            std::string targetName = separator == std::string::npos ? file : file.substr(separator + 1);
+            // Keeps the asset processor from taking a height-field image for a texture.
+            if (targetName.find(".png") != std::string::npos)
+            {
+                targetName += ".mj";
+            }
+            // A missing source or an existing copy leaves the stage as it is.
+            std::filesystem::copy_file(file, target / targetName, std::filesystem::copy_options::skip_existing, error);
+        }
+    }
+} // namespace mujoco

@@ -1,0 +1,17 @@
+#pragma once
+// Turns an alternative MJCF orientation (axis-angle, x and y axes, z axis or
+// Euler angles) into a quaternion, in double precision.
+
+#include <Importer/MjcfToUsd/MjcfFlexComp.h>
+
+#include <array>
+#include <string>
+
+namespace mujoco
+{
+    //! The rotation as w x y z. Angles are degrees unless radians is set; the
+    //! Euler sequence's lower-case letters turn about the moving axes, upper-case
+    //! ones about the fixed axes. Type None gives the identity; a degenerate
+    //! direction leaves its turn out.
+    std::array<double, 4> resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
+} // namespace mujoco

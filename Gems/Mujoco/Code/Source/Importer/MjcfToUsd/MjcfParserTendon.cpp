@@ -1,0 +1,99 @@
+#include <Importer/MjcfToUsd/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <tinyxml2.h>
+
+#include <string_view>
+
+namespace mujoco
+{
+    namespace
+    {
+        //! The attribute as a valid USD name; empty when absent or empty.
+        std::string ValidNameAttribute(const tinyxml2::XMLElement* element, const char* name)
+        {
+            const char* text = element->Attribute(name);
+            return text == nullptr || *text == '\0' ? std::string() : makeValidUsdName(text);
+        }
+
+        void ReadSpatialPath(const tinyxml2::XMLElement* element, std::vector<MJCFTendonPathElement>& path)
+        {
+            for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+            {
+                const std::string_view tag(child->Name());
+                MJCFTendonPathElement step;
+                if (tag == "geom")
+                {
+                    step.type = TendonPathGeom;
+                    step.geom = ValidNameAttribute(child, "geom");
+                    readStringAttribute(child, "sidesite", step.sidesite);
+                    if (!step.geom.empty())
+                    {
+                        path.push_back(std::move(step));
+                    }
+                }
+                else if (tag == "site")
+                {
+                    step.type = TendonPathSite;
+                    step.site = ValidNameAttribute(child, "site");
+                    if (!step.site.empty())
+                    {
+                        path.push_back(std::move(step));
+                    }
+                }
+                else if (tag == "pulley")
+                {
+                    step.type = TendonPathPulley;
+                    readFloatAttribute(child, "divisor", step.divisor);
+                    if (step.divisor > 0.0f)
+                    {
+                        path.push_back(std::move(step));
+                    }
+                }
+            }
+        }
+
+        void ReadFixedJoints(const tinyxml2::XMLElement* element, std::vector<MJCFTendonJoint>& joints)
+        {
+            for (const tinyxml2::XMLElement* child = element->FirstChildElement("joint"); child != nullptr;
+                 child = child->NextSiblingElement("joint"))
+            {
+                MJCFTendonJoint term;
+                term.joint = ValidNameAttribute(child, "joint");
+                readFloatAttribute(child, "coef", term.coef);
+                // A NaN coefficient is kept: it is not equal to 0.
+                if (term.coef != 0.0f)
+                {
+                    joints.push_back(std::move(term));
+                }
+            }
+        }
+    } // namespace
+
+    void LoadTendon(const tinyxml2::XMLElement* element, MJCFTendon& tendon, std::string& className, std::int32_t type, MJCFClassMap& classes)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        readStringAttribute(element, "class", className);
+        const MJCFTendon& defaults = lookupClass(classes, className).tendon;
+        if (&defaults != &tendon)
+        {
+            tendon = defaults;
+        }
+        tendon.type = type;
+        readAttributeMap(element, tendon.attributes);
+        makeValidUsdNameInMap(tendon.attributes, "name");
+
+        if (type == TendonSpatial)
+        {
+            ReadSpatialPath(element, tendon.path);
+        }
+        else if (type == TendonFixed)
+        {
+            ReadFixedJoints(element, tendon.joints);
+        }
+    }
+} // namespace mujoco

@@ -1,0 +1,152 @@
+#include "MjcfStageTestModel.h"
+
+#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+
+#include <pxr/usd/usdGeom/metrics.h>
+#include <pxr/usd/usdGeom/xform.h>
+#include <pxr/usd/usdPhysics/articulationRootAPI.h>
+#include <pxr/usd/usdPhysics/rigidBodyAPI.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+    using MujocoTest::ConvertedModel;
+    using MujocoTest::RootPrim;
+
+    std::string ReadFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    TEST(MjcfConvertStage, RootAndWorldBodyLayout)
+    {
+        const ConvertedModel model("<mujoco/>");
+        EXPECT_TRUE(model.converted);
+        EXPECT_EQ(pxr::SdfPath(RootPrim), model.stage->GetDefaultPrim().GetPath());
+        EXPECT_TRUE(model.Prim(RootPrim).IsA<pxr::UsdGeomXform>());
+        const pxr::UsdPrim world = model.Prim(RootPrim + "/worldBody");
+        ASSERT_TRUE(world.IsValid());
+        EXPECT_TRUE(world.IsA<pxr::UsdGeomXform>());
+        EXPECT_TRUE(world.HasAPI(pxr::UsdPhysicsArticulationRootAPI::GetSchemaName()));
+        EXPECT_EQ(pxr::TfToken("Z"), pxr::UsdGeomGetStageUpAxis(model.stage));
+        EXPECT_EQ(1.0, pxr::UsdGeomGetStageMetersPerUnit(model.stage));
+        for (const char* absent : { "/keyframe", "/sensor", "/actuators", "/tendons", "/equalities" })
+        {
+            EXPECT_FALSE(model.Prim(absent).IsValid()) << absent;
+        }
+    }
+
+    TEST(MjcfConvertStage, RootIsDefaultPrimOnlyWhenAsked)
+    {
+        ImportConfig config;
+        config.root_as_default_prim = false;
+        const ConvertedModel model("<mujoco/>", config);
+        EXPECT_TRUE(model.Prim(RootPrim).IsValid());
+        EXPECT_FALSE(model.stage->HasDefaultPrim());
+    }
+
+    TEST(MjcfConvertStage, ExpiredStageIsAFailure)
+    {
+        MujocoTest::ParsedModel parsed("<mujoco><worldbody><body><geom size='1'/></body></worldbody></mujoco>");
+        {
+            const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
+            parsed.importer.stage = stage;
+        }
+        EXPECT_FALSE(parsed.importer.ConvertToUsdStage(RootPrim));
+    }
+
+    TEST(MjcfConvertStage, WorldGeomsAreUniqueKinematicBodies)
+    {
+        const ConvertedModel model(R"(<mujoco><worldbody>
+            <geom name="box" type="box" size="1 1 1"/><geom name="box" type="box" size="1 1 1"/>
+            <geom name="box" type="box" size="1 1 1"/><geom name="floor.1" type="plane" size="1 1 1"/>
+            </worldbody></mujoco>)");
+        for (const char* name : { "box", "box_1", "box_2", "floor_1" })
+        {
+            const std::string path = RootPrim + "/worldBody/" + name;
+            const pxr::UsdPrim prim = model.Prim(path);
+            ASSERT_TRUE(prim.IsValid()) << path;
+            EXPECT_TRUE(prim.IsA<pxr::UsdGeomXform>());
+            EXPECT_TRUE(prim.HasAPI(pxr::UsdPhysicsRigidBodyAPI::GetSchemaName()));
+            EXPECT_TRUE(model.Get<bool>(path, "physics:kinematicEnabled"));
+        }
+        EXPECT_FALSE(model.Prim(RootPrim + "/worldBody/box_3").IsValid());
+        EXPECT_FALSE(model.Prim(RootPrim + "/worldBody/box_1_1").IsValid());
+    }
+
+    TEST(MjcfConvertStage, UniquePathExtendsTheNameHandedIn)
+    {
+        const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
+        EXPECT_EQ(pxr::SdfPath("/a/box"), mujoco::getUniquePrimPath(stage, pxr::SdfPath("/a/box")));
+        stage->DefinePrim(pxr::SdfPath("/a/box"));
+        stage->DefinePrim(pxr::SdfPath("/a/box_1"));
+        EXPECT_EQ(pxr::SdfPath("/a/box_2"), mujoco::getUniquePrimPath(stage, pxr::SdfPath("/a/box")));
+        EXPECT_EQ(pxr::SdfPath("/a/box_1_1"), mujoco::getUniquePrimPath(stage, pxr::SdfPath("/a/box_1")));
+    }
+
+    TEST(MjcfConvertStage, TopLevelBodiesOfOneNameShareTheirXform)
+    {
+        const ConvertedModel model(R"(<mujoco><worldbody>
+            <body name="b"><body name="c1"><geom size="1"/></body></body>
+            <body name="b"><body name="c2"><geom size="1"/></body></body>
+            </worldbody></mujoco>)");
+        EXPECT_TRUE(model.Prim(RootPrim + "/b/b/c1").IsValid());
+        EXPECT_TRUE(model.Prim(RootPrim + "/b/b/c2").IsValid());
+        EXPECT_FALSE(model.Prim(RootPrim + "/b_1").IsValid());
+        // The first body of the name keeps its entry.
+        ASSERT_EQ(1u, model.parsed.importer.bodyPrims.count("b"));
+        EXPECT_EQ(pxr::SdfPath(RootPrim + "/b/b"), model.parsed.importer.bodyPrims.at("b").GetPath());
+    }
+
+    TEST(MjcfConvertStage, ModelWideRecordsReachTheStage)
+    {
+        const ConvertedModel model(R"(<mujoco><worldbody><body name="b"><geom name="g" size="1"/><joint name="j"/></body></worldbody>
+            <actuator><motor joint="j"/></actuator><tendon><fixed name="f"><joint joint="j" coef="1"/></fixed></tendon>
+            <equality><joint joint1="j"/></equality><keyframe><key/></keyframe><sensor><jointpos joint="j"/></sensor></mujoco>)");
+        for (const char* present : { "/actuators/actuator_0", "/tendons/fixed_0", "/equalities/equality_0", "/keyframe/key_0",
+                                     "/sensor/sensor_1" })
+        {
+            EXPECT_TRUE(model.Prim(present).IsValid()) << present;
+        }
+    }
+
+    TEST(MjcfConvertStage, CopiesReferencedFilesBesideTheStage)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string terrain = folder.Write("m/hf/terrain.png", "png");
+        const std::string arm = folder.Write("m/parts/arm.stl", "first arm");
+        const std::string otherArm = folder.Write("m/other/arm.stl", "second arm");
+        MujocoTest::ParsedModel parsed;
+        mujoco::MJCFImporter& importer = parsed.importer;
+        importer.assetFiles = { { "arm", arm }, { "arm2", otherArm }, { "base", "usd:base.usd" },
+                                { "hf", terrain }, { "missing", (folder.Path() / "none.stl").string() } };
+
+        importer.copyAssetFiles((folder.Path() / "x/robot.usda").string());
+
+        const std::filesystem::path meshes = folder.Path() / "x/robot/meshes";
+        EXPECT_EQ("png", ReadFile(meshes / "terrain.png.mj"));
+        EXPECT_FALSE(std::filesystem::exists(meshes / "terrain.png"));
+        EXPECT_EQ("first arm", ReadFile(meshes / "arm.stl"));
+        std::size_t copies = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(meshes))
+        {
+            ++copies;
+        }
+        EXPECT_EQ(2u, copies);
+    }
+
+    TEST(MjcfConvertStage, ConversionCopiesTheModelsMeshes)
+    {
+        const ConvertedModel model(R"(<mujoco><asset><mesh name="tri" file="parts/tri.obj"/></asset></mujoco>)", ImportConfig(),
+                                   { { "parts/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" } });
+        EXPECT_TRUE(std::filesystem::exists(model.parsed.folder.Path() / "robot/meshes/tri.obj"));
+    }
+} // namespace

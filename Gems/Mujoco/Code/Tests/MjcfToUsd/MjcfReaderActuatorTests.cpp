@@ -1,0 +1,141 @@
+#include "MjcfTestModel.h"
+
+#include <Importer/MjcfToUsd/MjcfParser.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using mujoco::MJCFAttributeMap;
+    using MujocoTest::ParsedModel;
+
+    TEST(MjcfReaderActuator, EachTagGetsItsCodeAndItsOwnDefaults)
+    {
+        struct Case
+        {
+            const char* tag;
+            std::int32_t type;
+        };
+        const Case cases[] = {
+            { "motor", 0 },       { "position", 1 }, { "velocity", 2 }, { "general", 3 },  { "intvelocity", 4 },
+            { "damper", 5 },      { "cylinder", 6 }, { "muscle", 7 },   { "adhesion", 8 },
+        };
+        std::string defaults;
+        std::string actuators;
+        for (const Case& c : cases)
+        {
+            defaults += std::string("<") + c.tag + " ctrlrange=\"" + c.tag + "\"/>";
+            actuators += std::string("<") + c.tag + " joint=\"j\"/>";
+        }
+        ParsedModel model("<mujoco><default>" + defaults + "</default><actuator>" + actuators + "<plugin/></actuator></mujoco>");
+        const auto& list = model.importer.actuators;
+        ASSERT_EQ(std::size(cases), list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+        {
+            SCOPED_TRACE(cases[i].tag);
+            EXPECT_EQ(cases[i].type, list[i]->type);
+            EXPECT_EQ((MJCFAttributeMap{ { "ctrlrange", cases[i].tag }, { "joint", "j" } }), list[i]->attributes);
+        }
+    }
+
+    TEST(MjcfReaderActuator, ClassIsNotKeptAndReferencesBecomeValidNames)
+    {
+        ParsedModel model(R"(<mujoco><default><default class="a"><motor joint="j" gear="3"/></default></default>
+            <actuator><motor class="a" name="m"/><motor name="1 arm" joint="j-1" tendon="t.1" site="s 1" body="b/2" gear="x y"/></actuator></mujoco>)");
+        const auto& list = model.importer.actuators;
+        ASSERT_EQ(2u, list.size());
+        EXPECT_EQ((MJCFAttributeMap{ { "gear", "3" }, { "joint", "j" }, { "name", "m" } }), list[0]->attributes);
+        EXPECT_EQ((MJCFAttributeMap{ { "body", "b_2" }, { "gear", "x y" }, { "joint", "j_1" }, { "name", "_1_arm" }, { "site", "s_1" },
+                                     { "tendon", "t_1" } }),
+                  list[1]->attributes);
+    }
+
+    TEST(MjcfReaderActuator, SectionsAccumulateInOrder)
+    {
+        ParsedModel model(R"(<mujoco><actuator><motor name="a"/></actuator><actuator><position name="b"/></actuator></mujoco>)");
+        ASSERT_EQ(2u, model.importer.actuators.size());
+        EXPECT_EQ("b", model.importer.actuators[1]->attributes.at("name"));
+    }
+
+    TEST(MjcfReaderTendon, FixedTendonsComeFirstAndDropZeroCoefficients)
+    {
+        ParsedModel model(R"(<mujoco><default><tendon rgba="1 0 0 1"/></default><tendon>
+              <spatial name="s"><site site="a"/></spatial>
+              <fixed name="f 1" class="main"><joint joint="j-1" coef="-1"/><joint joint="j2"/><joint joint="j3" coef="0"/>
+                <joint joint="j4" coef="nan"/><site site="x"/></fixed>
+            </tendon></mujoco>)");
+        const auto& tendons = model.importer.tendons;
+        ASSERT_EQ(2u, tendons.size());
+        const auto& fixed = *tendons[0];
+        EXPECT_EQ(mujoco::TendonFixed, fixed.type);
+        EXPECT_EQ((MJCFAttributeMap{ { "class", "main" }, { "name", "f_1" }, { "rgba", "1 0 0 1" } }), fixed.attributes);
+        ASSERT_EQ(2u, fixed.joints.size());
+        EXPECT_EQ("j_1", fixed.joints[0].joint);
+        EXPECT_EQ(-1.0f, fixed.joints[0].coef);
+        EXPECT_TRUE(std::isnan(fixed.joints[1].coef));
+        EXPECT_TRUE(fixed.path.empty());
+        EXPECT_EQ(mujoco::TendonSpatial, tendons[1]->type);
+    }
+
+    TEST(MjcfReaderTendon, SpatialPaths)
+    {
+        ParsedModel model(R"(<mujoco><tendon><spatial>
+              <geom geom="g 1" sidesite="side 1"/><geom sidesite="x"/><geom geom=""/>
+              <site site="s.1"/><site/>
+              <pulley divisor="2"/><pulley/><pulley divisor="-1"/>
+              <joint joint="j" coef="1"/>
+            </spatial></tendon></mujoco>)");
+        const auto& tendon = *model.importer.tendons.at(0);
+        ASSERT_EQ(3u, tendon.path.size());
+        EXPECT_EQ(mujoco::TendonPathGeom, tendon.path[0].type);
+        EXPECT_EQ("g_1", tendon.path[0].geom);
+        EXPECT_EQ("side 1", tendon.path[0].sidesite);
+        EXPECT_EQ(mujoco::TendonPathSite, tendon.path[1].type);
+        EXPECT_EQ("s_1", tendon.path[1].site);
+        EXPECT_EQ(mujoco::TendonPathPulley, tendon.path[2].type);
+        EXPECT_EQ(2.0f, tendon.path[2].divisor);
+        EXPECT_TRUE(tendon.joints.empty());
+    }
+
+    TEST(MjcfReaderEquality, KindsByTagAndNormalisedReferences)
+    {
+        ParsedModel model(R"(<mujoco><default><equality solref="0.1 1"/></default><equality>
+              <connect body1="a b" body2="c" anchor="0 0 0" class="main"/><weld/><joint joint1="j 1" joint2="j-2"/>
+              <tendon tendon1="t 1" tendon2="t.2" name="1e"/><flex/><distance/><nothing/>
+            </equality></mujoco>)");
+        const auto& list = model.importer.equalities;
+        ASSERT_EQ(7u, list.size());
+        for (std::int32_t i = 0; i < 7; ++i)
+        {
+            EXPECT_EQ(i, list[i]->type);
+        }
+        EXPECT_EQ((MJCFAttributeMap{ { "anchor", "0 0 0" }, { "body1", "a_b" }, { "body2", "c" }, { "class", "main" }, { "solref", "0.1 1" } }),
+                  list[0]->attributes);
+        EXPECT_EQ((MJCFAttributeMap{ { "joint1", "j_1" }, { "joint2", "j_2" }, { "solref", "0.1 1" } }), list[2]->attributes);
+        EXPECT_EQ((MJCFAttributeMap{ { "name", "_1e" }, { "solref", "0.1 1" }, { "tendon1", "t_1" }, { "tendon2", "t_2" } }),
+                  list[3]->attributes);
+    }
+
+    TEST(MjcfReaderContact, PairsAndExcludesKeepRawNames)
+    {
+        ParsedModel model(R"(<mujoco><contact>
+              <pair name="p 1" geom1="g 1" geom2="g2"/><pair geom1="a" geom2="b" condim="6"/><pair condim="x"/>
+              <exclude body1="b 1" body2="b2" condim="1" geom1="g"/><other/>
+            </contact></mujoco>)");
+        const auto& list = model.importer.contactPairs;
+        ASSERT_EQ(4u, list.size());
+        EXPECT_EQ(mujoco::ContactPair, list[0]->type);
+        EXPECT_EQ("p 1", list[0]->name);
+        EXPECT_EQ("g 1", list[0]->geom1);
+        EXPECT_EQ(3, list[0]->condim);
+        EXPECT_EQ(6, list[1]->condim);
+        EXPECT_EQ(3, list[2]->condim);
+        EXPECT_EQ(mujoco::ContactExclude, list[3]->type);
+        EXPECT_EQ("b 1", list[3]->body1);
+        EXPECT_EQ("b2", list[3]->body2);
+        EXPECT_EQ("", list[3]->geom1);
+        EXPECT_EQ(3, list[3]->condim);
+    }
+} // namespace

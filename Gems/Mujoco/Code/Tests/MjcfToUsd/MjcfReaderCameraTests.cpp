@@ -1,0 +1,174 @@
+#include "MjcfTestModel.h"
+
+#include <Importer/MjcfToUsd/MjcfParser.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+    using mujoco::MJCFCamera;
+    using mujoco::Quat;
+    using MujocoTest::XmlElement;
+
+    struct ReadCamera
+    {
+        VqTest::RecordingTrace trace;
+        MJCFCamera camera;
+        explicit ReadCamera(const std::string& attributes)
+        {
+            XmlElement element("<camera name=\"c\" " + attributes + "/>");
+            mujoco::LoadCamera(element.Get(), camera);
+        }
+        std::vector<std::string> Messages() const
+        {
+            std::vector<std::string> messages;
+            for (const auto& report : trace.Reports())
+            {
+                EXPECT_EQ("MjcfParser", report.m_window);
+                messages.push_back(report.m_kind + ": " + report.m_message);
+            }
+            return messages;
+        }
+    };
+
+    TEST(MjcfReaderCamera, DefaultsAndPlainAttributes)
+    {
+        ReadCamera read(R"(pos="1 2 3" quat="0 0 0 1" mode="targetbody" target="base" user="1 2 3")");
+        const MJCFCamera& camera = read.camera;
+        EXPECT_EQ("c", camera.name);
+        EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), camera.pos);
+        EXPECT_EQ((Quat{ 0, 0, 1, 0 }), camera.quat);
+        EXPECT_EQ(mujoco::CameraTargetBody, camera.mode);
+        EXPECT_EQ("base", camera.target);
+        EXPECT_EQ((std::vector<std::int32_t>{ 1, 2, 3 }), camera.user);
+        EXPECT_EQ(50.0f, camera.fovy);
+        EXPECT_FALSE(camera.width || camera.height || camera.output || camera.sensorHeight);
+        EXPECT_TRUE(read.Messages().empty());
+
+        EXPECT_EQ(Quat{}, ReadCamera(R"(quat="1 0 0 0")").camera.quat);
+        EXPECT_EQ(mujoco::CameraFixed, ReadCamera(R"(mode="orbit")").camera.mode);
+        EXPECT_EQ((std::vector<std::int32_t>{ 1 }), ReadCamera(R"(user="1 x 3")").camera.user);
+    }
+
+    TEST(MjcfReaderCamera, ImageSettingsAndTheirChecks)
+    {
+        struct Case
+        {
+            const char* attributes;
+            std::optional<std::int32_t> width, height, output;
+            std::optional<float> sensorHeight;
+            std::vector<std::string> messages;
+        };
+        const Case cases[] = {
+            { R"(resolution="640.9 480.2")", 640, 480, {}, {}, {} },
+            { R"(resolution="640 0")", {}, {}, {}, {}, { "error: Camera 'c' resolution must be positive integers (got 640 0), using default." } },
+            { R"(resolution="640")", {}, {}, {}, {}, {} },
+            { R"(resolution="1e12 5")", {}, {}, {}, {}, { "error: Camera 'c' resolution must be positive integers (got 0 5), using default." } },
+            { R"(output="rgb depth foo")", {}, {}, 3, {}, { "warning: Camera 'c' output unknown keyword 'foo', ignored." } },
+            { R"(output="normal  segmentation")", {}, {}, 24, {}, {} },
+            { R"(output="foo")", {}, {}, {}, {}, { "warning: Camera 'c' output unknown keyword 'foo', ignored." } },
+            { R"(sensorsize="0.036 0.024")", {}, {}, {}, 0.024f, {} },
+            { R"(sensorsize="0 0.024")", {}, {}, {}, {}, { "error: Camera 'c' sensorsize must be positive (got 0.000000 0.024000), ignored." } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.attributes);
+            ReadCamera read(c.attributes);
+            EXPECT_EQ(c.width, read.camera.width);
+            EXPECT_EQ(c.height, read.camera.height);
+            EXPECT_EQ(c.output, read.camera.output);
+            EXPECT_EQ(c.sensorHeight, read.camera.sensorHeight);
+            EXPECT_EQ(c.messages, read.Messages());
+        }
+    }
+
+    TEST(MjcfReaderCamera, FieldOfViewFromFocalLengthsAndItsRange)
+    {
+        const auto degrees = [](double radians) { return static_cast<float>(radians * 180.0 / 3.14159265358979); };
+        struct Case
+        {
+            const char* attributes;
+            float fovy;
+            std::vector<std::string> messages;
+        };
+        const Case cases[] = {
+            { R"(focal="0.05 0" sensorsize="0.036 0.024")", degrees(2 * std::atan(0.012 / 0.05)), {} },
+            { R"(focal="0.04 0.05" sensorsize="0.036 0.024")", degrees(2 * std::atan(0.012 / 0.05)), {} },
+            { R"(focalpixel="500 500" resolution="640 480" sensorsize="1 1")", degrees(2 * std::atan(240.0 / 500)), {} },
+            { R"(focalpixel="500 0" resolution="640 960" sensorsize="1 1")", degrees(2 * std::atan(480.0 / 500)), {} },
+            { R"(focalpixel="500 500" sensorsize="1 1")", degrees(2 * std::atan(240.0 / 500)), {} },
+            { R"(focalpixel="500 500" fovy="30")", 30.0f, { "error: Camera 'c' focal/focalpixel require sensorsize, using default fovy=30.0." } },
+            { R"(focal="0 0" fovy="30")", 30.0f, {} },
+            { R"(fovy="200")", 180.0f, { "warning: Camera 'c' fovy (200.000000) out of range (0, 180], clamped to 180.000000." } },
+            { R"(fovy="0")", 0.1f, { "warning: Camera 'c' fovy (0.000000) out of range (0, 180], clamped to 0.100000." } },
+            { R"(fovy="-5")", 0.1f, { "warning: Camera 'c' fovy (-5.000000) out of range (0, 180], clamped to 0.100000." } },
+            { R"(fovy="180")", 180.0f, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.attributes);
+            ReadCamera read(c.attributes);
+            EXPECT_NEAR(c.fovy, read.camera.fovy, 1e-3f);
+            EXPECT_EQ(c.messages, read.Messages());
+        }
+        EXPECT_TRUE(std::isnan(ReadCamera(R"(fovy="nan")").camera.fovy));
+    }
+
+    TEST(MjcfReaderCamera, CamerasOfBodiesAndTheWorld)
+    {
+        MujocoTest::ParsedModel model(R"(<mujoco><worldbody><camera name="eye"/><camera name="top"/>
+            <body><camera name="a"/><camera fovy="20"/><body><camera/></body></body></worldbody></mujoco>)");
+        ASSERT_EQ(2u, model.importer.worldBody.cameras.size());
+        EXPECT_EQ("top", model.importer.worldBody.cameras[1]->name);
+        const auto& body = *model.importer.bodies.at(0);
+        ASSERT_EQ(2u, body.cameras.size());
+        EXPECT_EQ(20.0f, body.cameras[1]->fovy);
+        EXPECT_EQ(1u, body.children.at(0)->cameras.size());
+    }
+
+    TEST(MjcfReaderAttributeLists, ArraysSplitAtSpacesOnly)
+    {
+        struct Case
+        {
+            const char* value;
+            std::size_t count;
+            bool read;
+            std::vector<double> values;
+        };
+        const Case cases[] = {
+            { "1,2", 2, false, { 9, 9 } },
+            { "1 2 3", 2, true, { 1, 2 } },
+            { "   1    2", 2, true, { 1, 2 } },
+            { "1\t2", 2, false, { 9, 9 } },
+            { "1x 2.5y", 2, true, { 1, 2.5 } },
+            { "1 x", 2, false, { 9, 9 } },
+            { "1", 2, false, { 9, 9 } },
+            { "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", 16, false, std::vector<double>(16, 9) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.value);
+            XmlElement element(std::string("<e a=\"") + c.value + "\"/>");
+            std::vector<double> values(c.count, 9.0);
+            EXPECT_EQ(c.read, mujoco::readAttributeArray(element.Get(), "a", c.count, values.data()));
+            EXPECT_EQ(c.values, values);
+        }
+        XmlElement missing("<e/>");
+        double value = 9.0;
+        EXPECT_FALSE(mujoco::readAttributeArray(missing.Get(), "a", 1, &value));
+    }
+
+    TEST(MjcfReaderAttributeLists, ModelFilePaths)
+    {
+        EXPECT_EQ(std::filesystem::path(), mujoco::resolveModelFilePath("/m/model.xml", "meshes", ""));
+        EXPECT_EQ(std::filesystem::path("/abs/skin.obj"), mujoco::resolveModelFilePath("/m/model.xml", "meshes", "/abs/./skin.obj"));
+        EXPECT_EQ(std::filesystem::path("/m/meshes/skin.obj"), mujoco::resolveModelFilePath("/m/model.xml", "meshes", "parts/../skin.obj"));
+        EXPECT_EQ(std::filesystem::path("/m/skin.obj"), mujoco::resolveModelFilePath("/m/model.xml", "", "skin.obj"));
+    }
+} // namespace

@@ -1,0 +1,117 @@
+#include "MjcfTestModel.h"
+
+#include <Importer/MjcfToUsd/MjcfParser.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace
+{
+    using mujoco::MJCFAttributeMap;
+    using MujocoTest::ParsedModel;
+
+    TEST(MjcfReaderDefault, NestedClassesCopyTheirParentAndOverride)
+    {
+        ParsedModel model(R"(<mujoco><default>
+              <joint damping="1" stiffness="2"/><geom rgba="1 0 0 1"/><site size="0.1"/>
+              <tendon width="0.01"/><equality solref="0.1 1"/><mesh scale="2 2 2"/><general gear="5"/>
+              <default class="a">
+                <joint damping="3"/><motor joint="j"/>
+                <default class="a1"><joint stiffness="4"/><geom rgba="0 1 0 1"/></default>
+              </default>
+              <default class="b"/>
+            </default></mujoco>)");
+        const auto& classes = model.importer.classes;
+        ASSERT_EQ(4u, classes.size());
+        const auto& main = classes.at("main");
+        EXPECT_EQ(1.0f, main.joint.damping);
+        EXPECT_EQ((MJCFAttributeMap{ { "width", "0.01" } }), main.tendon.attributes);
+        EXPECT_EQ(mujoco::TendonClassDefault, main.tendon.type);
+        EXPECT_EQ((MJCFAttributeMap{ { "solref", "0.1 1" } }), main.equality.attributes);
+        EXPECT_EQ((mujoco::Vec3{ 2, 2, 2 }), main.mesh.scale);
+        ASSERT_EQ(9u, main.actuators.size());
+        EXPECT_EQ((MJCFAttributeMap{ { "gear", "5" } }), main.actuators.at(mujoco::ActuatorGeneral).attributes);
+        EXPECT_TRUE(main.actuators.at(mujoco::ActuatorMotor).attributes.empty());
+
+        const auto& a = classes.at("a");
+        EXPECT_EQ(3.0f, a.joint.damping);
+        EXPECT_EQ(2.0f, a.joint.stiffness);
+        EXPECT_EQ((MJCFAttributeMap{ { "joint", "j" } }), a.actuators.at(mujoco::ActuatorMotor).attributes);
+        // A general default applies to general actuators only.
+        EXPECT_TRUE(a.actuators.at(mujoco::ActuatorPosition).attributes.empty());
+
+        const auto& a1 = classes.at("a1");
+        EXPECT_EQ(3.0f, a1.joint.damping);
+        EXPECT_EQ(4.0f, a1.joint.stiffness);
+        EXPECT_EQ((std::array<float, 4>{ 0, 1, 0, 1 }), a1.geom.rgba);
+        EXPECT_EQ(0.1f, a1.site.size[0]);
+        EXPECT_EQ((MJCFAttributeMap{ { "joint", "j" } }), a1.actuators.at(mujoco::ActuatorMotor).attributes);
+
+        const auto& b = classes.at("b");
+        EXPECT_EQ(1.0f, b.joint.damping);
+        EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), b.geom.rgba);
+        EXPECT_TRUE(b.actuators.at(mujoco::ActuatorMotor).attributes.empty());
+    }
+
+    TEST(MjcfReaderDefault, OnlyTheFirstChildOfAFamilyCounts)
+    {
+        ParsedModel model(R"(<mujoco><default><joint damping="1"/><joint damping="7"/><motor gear="1"/><motor gear="2"/></default></mujoco>)");
+        const auto& main = model.importer.classes.at("main");
+        EXPECT_EQ(1.0f, main.joint.damping);
+        EXPECT_EQ("1", main.actuators.at(mujoco::ActuatorMotor).attributes.at("gear"));
+    }
+
+    TEST(MjcfReaderDefault, AClassDefinedTwiceIsRebuiltFromItsLastParent)
+    {
+        ParsedModel model(R"(<mujoco><default>
+              <default class="p"><joint damping="1"/><default class="c"><joint stiffness="5"/></default></default>
+              <default class="q"><joint armature="2"/><default class="c"/></default>
+            </default></mujoco>)");
+        const auto& c = model.importer.classes.at("c");
+        EXPECT_EQ(0.0f, c.joint.damping);
+        EXPECT_EQ(0.0f, c.joint.stiffness);
+        EXPECT_EQ(2.0f, c.joint.armature);
+    }
+
+    TEST(MjcfReaderDefault, PrecedenceOfClassChildClassAndDefault)
+    {
+        // The element's class wins over the body's childclass, which wins over the
+        // default class; the element's own attributes override all of them.
+        ParsedModel model(R"(<mujoco><default>
+              <joint damping="1"/>
+              <default class="c"><joint damping="2"/></default>
+              <default class="e"><joint damping="3"/></default>
+            </default>
+            <worldbody><body childclass="c">
+              <joint name="byChild"/><joint name="byClass" class="e"/><joint name="own" class="e" damping="4"/>
+              <body><joint name="inherited"/></body>
+            </body><body><joint name="plain"/><joint name="missing" class="nowhere"/></body></worldbody></mujoco>)");
+        const auto& first = *model.importer.bodies.at(0);
+        EXPECT_EQ(2.0f, first.joints.at(0)->damping);
+        EXPECT_EQ(3.0f, first.joints.at(1)->damping);
+        EXPECT_EQ(4.0f, first.joints.at(2)->damping);
+        EXPECT_EQ(2.0f, first.children.at(0)->joints.at(0)->damping);
+        const auto& second = *model.importer.bodies.at(1);
+        EXPECT_EQ(1.0f, second.joints.at(0)->damping);
+        // A class nobody defined behaves as an empty one and joins the table.
+        EXPECT_EQ(0.0f, second.joints.at(1)->damping);
+        EXPECT_EQ(1u, model.importer.classes.count("nowhere"));
+    }
+
+    TEST(MjcfReaderDefault, TheTopLevelClassNameBecomesTheDefaultForLaterDocuments)
+    {
+        ParsedModel model;
+        model.folder.Write("arm.xml", R"(<mujoco><default class="arm"><joint damping="9"/></default></mujoco>)");
+        model.Parse(R"(<mujoco><include file="arm.xml"/><worldbody><body><joint/></body></worldbody></mujoco>)");
+        EXPECT_EQ("arm", model.importer.defaultClassName);
+        EXPECT_EQ(9.0f, model.importer.bodies.at(0)->joints.at(0)->damping);
+    }
+
+    TEST(MjcfReaderDefault, ANestedDefaultWithoutClassEndsTheImport)
+    {
+        ParsedModel model;
+        EXPECT_THROW(model.Parse(R"(<mujoco><default><default><joint/></default></default></mujoco>)"), std::runtime_error);
+        EXPECT_FALSE(model.importer.parsed);
+    }
+} // namespace

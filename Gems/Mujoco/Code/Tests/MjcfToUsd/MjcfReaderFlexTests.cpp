@@ -1,0 +1,145 @@
+#include "MjcfTestModel.h"
+
+#include <Importer/MjcfToUsd/MjcfParser.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace
+{
+    using mujoco::MJCFFlexComp;
+    using mujoco::MJCFOrientation;
+    using MujocoTest::ParsedModel;
+
+    const std::string Triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+    //! A model whose file path the configuration knows, as the pipeline sets it.
+    struct FlexModel : ParsedModel
+    {
+        FlexModel() { config.mjcf_path = (folder.Path() / "model.xml").string(); }
+    };
+
+    std::string WithFlexMesh(const std::string& file)
+    {
+        return R"(<mujoco><compiler meshdir="meshes"/><worldbody><flexcomp type="mesh" file=")" + file + R"("/></worldbody></mujoco>)";
+    }
+
+    TEST(MjcfReaderFlex, AnEmptyFlexCompKeepsItsDefaults)
+    {
+        ParsedModel model(R"(<mujoco><worldbody><flexcomp/></worldbody></mujoco>)");
+        ASSERT_EQ(1u, model.importer.worldBody.flexcomps.size());
+        const MJCFFlexComp& flex = model.importer.worldBody.flexcomps[0];
+        const MJCFFlexComp defaults;
+        EXPECT_EQ("<flexcomp/>\n", flex.xml);
+        EXPECT_EQ("grid", flex.type);
+        EXPECT_EQ(2, flex.dim);
+        EXPECT_EQ("full", flex.dof);
+        EXPECT_EQ(defaults.count, flex.count);
+        EXPECT_EQ(defaults.spacing, flex.spacing);
+        EXPECT_EQ(defaults.quat, flex.quat);
+        EXPECT_EQ(MJCFOrientation::None, flex.orientation.type);
+        EXPECT_TRUE(flex.file.empty());
+        EXPECT_TRUE(flex.meshPath.empty());
+    }
+
+    TEST(MjcfReaderFlex, Attributes)
+    {
+        ParsedModel model(R"(<mujoco><worldbody><body><flexcomp name="cloth" dim="3" dof="radial" type="box" count="3 4 x"
+            spacing="0.1 0.2 0.3" mass="2" inertiabox="0.1" rigid="true" pos="1 2 3" quat="0 1 0 0" scale="2 2 2" radius="0.01"
+            material="m" rgba="1 0 0 1" group="3" flatskin="1" origin="1 1 1"><edge equality="true"/></flexcomp></body></worldbody></mujoco>)");
+        const MJCFFlexComp& flex = model.importer.bodies.at(0)->flexcomps.at(0);
+        EXPECT_EQ("cloth", flex.name);
+        EXPECT_EQ(3, flex.dim);
+        EXPECT_EQ("radial", flex.dof);
+        EXPECT_EQ("box", flex.type);
+        EXPECT_EQ((std::array<std::uint32_t, 3>{ 3, 4, 10 }), flex.count);
+        EXPECT_EQ((std::array<float, 3>{ 0.1f, 0.2f, 0.3f }), flex.spacing);
+        EXPECT_EQ(2.0f, flex.mass);
+        EXPECT_TRUE(flex.rigid);
+        EXPECT_TRUE(flex.flatskin);
+        EXPECT_EQ((std::array<double, 4>{ 0, 1, 0, 0 }), flex.quat);
+        EXPECT_EQ("m", flex.material);
+        EXPECT_EQ(3, flex.group);
+        EXPECT_NE(std::string::npos, flex.xml.find("\n    <edge equality=\"true\"/>\n"));
+    }
+
+    TEST(MjcfReaderFlex, TheLastAlternativeOrientationWins)
+    {
+        struct Case
+        {
+            const char* attributes;
+            std::int32_t type;
+        };
+        const Case cases[] = {
+            { R"(axisangle="0 0 1 90")", MJCFOrientation::AxisAngle },
+            { R"(xyaxes="1 0 0 0 1 0")", MJCFOrientation::XYAxes },
+            { R"(zaxis="0 0 1")", MJCFOrientation::ZAxis },
+            { R"(euler="0 0 90" axisangle="0 0 1 90")", MJCFOrientation::Euler },
+            { R"(axisangle="0 0 1")", MJCFOrientation::None },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.attributes);
+            ParsedModel model(std::string("<mujoco><worldbody><flexcomp ") + c.attributes + "/></worldbody></mujoco>");
+            EXPECT_EQ(c.type, model.importer.worldBody.flexcomps.at(0).orientation.type);
+        }
+        ParsedModel model(R"(<mujoco><worldbody><flexcomp axisangle="0 0 1 90"/></worldbody></mujoco>)");
+        EXPECT_EQ((std::array<double, 4>{ 0, 0, 1, 90 }), model.importer.worldBody.flexcomps.at(0).orientation.axisangle);
+    }
+
+    TEST(MjcfReaderFlex, MeshFilesAreLoadedOnce)
+    {
+        FlexModel model;
+        model.folder.Write("meshes/parts/skin.obj", Triangle);
+        model.Parse(R"(<mujoco><compiler meshdir="meshes"/><worldbody><flexcomp type="mesh" file="parts/skin.obj" scale="2 2 2"/>
+            <body><flexcomp type="mesh" file="parts/skin.obj" name="second"/></body></worldbody></mujoco>)");
+        ASSERT_TRUE(model.importer.parsed);
+        const std::filesystem::path expected = (model.folder.Path() / "meshes/parts/skin.obj").lexically_normal();
+        ASSERT_EQ(1u, model.importer.meshes.count("flex:parts/skin.obj"));
+        const auto& info = model.importer.meshes.at("flex:parts/skin.obj");
+        ASSERT_TRUE(info.mesh);
+        EXPECT_EQ("flex:parts/skin.obj", info.mesh->name);
+        EXPECT_EQ(3u, info.mesh->vertices.size());
+        // The component's own scale is not applied to the shared mesh.
+        EXPECT_EQ((mujoco::Vec3{ 1, 1, 1 }), info.scale);
+        EXPECT_EQ(expected.string(), model.importer.assetFiles.at("flex:parts/skin.obj"));
+        EXPECT_EQ(expected, model.importer.worldBody.flexcomps.at(0).meshPath);
+        EXPECT_EQ(expected, model.importer.bodies.at(0)->flexcomps.at(0).meshPath);
+    }
+
+    TEST(MjcfReaderFlex, MeshFilesThatCannotBeUsed)
+    {
+        // Without the model's own path the file cannot be resolved to an absolute one.
+        ParsedModel relative;
+        relative.folder.Write("meshes/skin.obj", Triangle);
+        try
+        {
+            relative.Parse(WithFlexMesh("skin.obj"));
+            ADD_FAILURE() << "a relative mesh path was accepted";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_STREQ("invalid mesh", error.what());
+        }
+
+        // Files outside the model's folder would be copied into the output: refused.
+        for (const char* file : { "../../outside.obj", "/etc/hostname" })
+        {
+            SCOPED_TRACE(file);
+            FlexModel model;
+            model.folder.Write("outside.obj", Triangle);
+            EXPECT_THROW(model.Parse(WithFlexMesh(file)), std::runtime_error);
+            EXPECT_TRUE(model.importer.meshes.empty());
+        }
+
+        // A file that loads no mesh leaves no entry, only the component's path.
+        FlexModel model;
+        model.folder.Write("meshes/skin.xyz", Triangle);
+        model.Parse(WithFlexMesh("skin.xyz"));
+        ASSERT_TRUE(model.importer.parsed);
+        EXPECT_TRUE(model.importer.meshes.empty());
+        EXPECT_TRUE(model.importer.assetFiles.empty());
+        EXPECT_EQ(model.folder.Path() / "meshes/skin.xyz", model.importer.worldBody.flexcomps.at(0).meshPath);
+    }
+} // namespace

@@ -1,0 +1,191 @@
+#include "MjcfWriterTestStage.h"
+
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <pxr/base/gf/matrix.h>
+#include <pxr/usd/sdf/valueTypeNames.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using MujocoTest::WriterStage;
+
+    //! The flex components of the model's first body, written below /rootPrim/b.
+    struct FlexStage : WriterStage
+    {
+        VqTest::RecordingTrace trace;
+
+        explicit FlexStage(const std::string& flexComps, const std::string& compiler = "")
+            : WriterStage("<mujoco>" + compiler + "<worldbody><body name=\"b\">" + flexComps + "</body></worldbody></mujoco>")
+        {
+            ImportConfig& config = model.config;
+            config.model_name = "robot";
+            Importer().addFlexComps(stage, Define("/rootPrim/b"), *Importer().bodies.at(0), config);
+        }
+        pxr::GfMatrix4d Transform(const std::string& path) const { return Get<pxr::GfMatrix4d>(path, "xformOp:transform"); }
+    };
+
+    TEST(MjcfWriterFlex, ComponentsBecomeMeshesWithTheirText)
+    {
+        FlexStage s(R"(<flexcomp name="cloth" pos="1 2 3"/><flexcomp name="line" dim="1"/><flexcomp name="ring" type="circle"/>)");
+        ASSERT_EQ(pxr::TfToken("Xform"), s.Prim("/rootPrim/b/flexComps").GetTypeName());
+        const std::string cloth = "/rootPrim/b/flexComps/cloth";
+        EXPECT_EQ(pxr::TfToken("Mesh"), s.Prim(cloth).GetTypeName());
+        EXPECT_EQ("flexcomp", s.Get<std::string>(cloth, "mujoco:type"));
+        EXPECT_EQ(s.Importer().bodies[0]->flexcomps[0].xml, s.Get<std::string>(cloth, "mujoco:xml"));
+        EXPECT_FALSE(s.Has(cloth, "mujoco:file"));
+        const pxr::GfMatrix4d m = s.Transform(cloth);
+        EXPECT_EQ(pxr::GfVec3d(1, 2, 3), m.ExtractTranslation());
+        EXPECT_EQ(pxr::GfVec3d(1, 0, 0), m.Transform(pxr::GfVec3d(1, 0, 0)) - m.ExtractTranslation());
+
+        // Unsupported kinds keep their two text attributes only, with one warning each.
+        for (const char* name : { "line", "ring" })
+        {
+            const std::string path = std::string("/rootPrim/b/flexComps/") + name;
+            EXPECT_TRUE(s.Has(path, "mujoco:xml")) << name;
+            EXPECT_FALSE(s.Has(path, "xformOp:transform")) << name;
+        }
+        std::vector<std::string> warnings;
+        for (const auto& report : s.trace.Reports())
+        {
+            EXPECT_EQ("Mujoco", report.m_window);
+            warnings.push_back(report.m_message);
+        }
+        EXPECT_EQ((std::vector<std::string>{ "flexcomp with dim=1 is not supported now.", "flexcomp with type=\"circle\" is not supported now." }),
+                  warnings);
+    }
+
+    TEST(MjcfWriterFlex, MeshComponentsNameTheirCopiedFile)
+    {
+        WriterStage s("<mujoco/>");
+        mujoco::MJCFBody body;
+        mujoco::MJCFFlexComp flex;
+        flex.name = "skin";
+        flex.type = "mesh";
+        flex.file = "parts/skin.obj";
+        flex.meshPath = "/models/meshes/parts/skin.obj";
+        body.flexcomps.push_back(flex);
+        ImportConfig config;
+        config.model_name = "robot";
+        s.Importer().addFlexComps(s.stage, s.Define("/rootPrim/b"), body, config);
+        EXPECT_EQ("robot/meshes/skin.obj", s.Get<std::string>("/rootPrim/b/flexComps/skin", "mujoco:file"));
+        EXPECT_TRUE(s.Has("/rootPrim/b/flexComps/skin", "xformOp:transform"));
+    }
+
+    TEST(MjcfWriterFlex, OrientationsWinOverTheQuat)
+    {
+        FlexStage s(R"(<flexcomp name="e" euler="0 0 90" quat="0 1 0 0"/><flexcomp name="q" quat="0 0 0 1"/>)");
+        const auto xAxis = [&](const std::string& name) {
+            const pxr::GfMatrix4d m = s.Transform("/rootPrim/b/flexComps/" + name);
+            return m.Transform(pxr::GfVec3d(1, 0, 0)) - m.ExtractTranslation();
+        };
+        const pxr::GfVec3d e = xAxis("e");
+        EXPECT_NEAR(0.0, e[0], 1e-9);
+        EXPECT_NEAR(1.0, e[1], 1e-9);
+        const pxr::GfVec3d q = xAxis("q");
+        EXPECT_NEAR(-1.0, q[0], 1e-9);
+        EXPECT_NEAR(0.0, q[1], 1e-9);
+    }
+
+    TEST(MjcfWriterFlex, ResolvedOrientations)
+    {
+        using mujoco::MJCFOrientation;
+        const double h = std::sqrt(0.5);
+        struct Case
+        {
+            MJCFOrientation orientation;
+            const char* eulerseq;
+            std::array<double, 4> expected;
+        };
+        const auto make = [](std::int32_t type, std::initializer_list<double> values) {
+            MJCFOrientation o;
+            o.type = type;
+            double* target = type == MJCFOrientation::AxisAngle ? o.axisangle.data()
+                : type == MJCFOrientation::XYAxes               ? o.xyaxes.data()
+                : type == MJCFOrientation::ZAxis                ? o.zaxis.data()
+                                                                : o.euler.data();
+            std::copy(values.begin(), values.end(), target);
+            return o;
+        };
+        const Case cases[] = {
+            { MJCFOrientation{}, "xyz", { 1, 0, 0, 0 } },
+            { make(MJCFOrientation::AxisAngle, { 0, 0, 2, 90 }), "xyz", { h, 0, 0, h } },
+            { make(MJCFOrientation::XYAxes, { 0, 1, 0, -1, 0, 0 }), "xyz", { h, 0, 0, h } },
+            { make(MJCFOrientation::XYAxes, { 0, 2, 0, -1, 5, 0 }), "xyz", { h, 0, 0, h } },
+            { make(MJCFOrientation::ZAxis, { 1, 0, 0 }), "xyz", { h, 0, h, 0 } },
+            { make(MJCFOrientation::ZAxis, { 0, 0, -1 }), "xyz", { 0, 1, 0, 0 } },
+            { make(MJCFOrientation::Euler, { 0, 0, 90 }), "xyz", { h, 0, 0, h } },
+            // Moving axes: z then the new x; fixed axes: x first in the world.
+            { make(MJCFOrientation::Euler, { 90, 90, 0 }), "zxy", { 0.5, 0.5, 0.5, 0.5 } },
+            { make(MJCFOrientation::Euler, { 90, 90, 0 }), "XZY", { 0.5, 0.5, 0.5, 0.5 } },
+        };
+        for (const Case& c : cases)
+        {
+            const std::array<double, 4> q = mujoco::resolveOrientation(c.orientation, false, c.eulerseq);
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_NEAR(c.expected[i], q[i], 1e-9) << "type " << c.orientation.type << " " << c.eulerseq << " component " << i;
+            }
+        }
+    }
+
+    //! A body with collision-geom prims as the geom writer leaves them.
+    struct SphStage : WriterStage
+    {
+        explicit SphStage(const std::string& mjcf)
+            : WriterStage(mjcf)
+        {
+        }
+        void Geom(const std::string& path, const std::string& mesh, bool isGeom = true)
+        {
+            const pxr::UsdPrim prim = Define(path);
+            mujoco::setCustomAttribute(prim, "mjcfGeom", pxr::SdfValueTypeNames->Bool, pxr::VtValue(isGeom));
+            mujoco::setCustomAttribute(prim, "mesh", pxr::SdfValueTypeNames->String, pxr::VtValue(mesh));
+        }
+    };
+
+    TEST(MjcfWriterSph, TheFirstMatchingConnectorGeomIsMarked)
+    {
+        SphStage s(R"(<mujoco><worldbody><body name="hand">
+              <geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip" user="0.25"/></body>
+            <body name="lost"><geom class="SPH_MULTI_POINT_CONNECTOR"/></body></worldbody></mujoco>)");
+        ASSERT_EQ(2u, s.Importer().sphConnectors.size());
+        s.Importer().bodyPrims["hand"] = s.Define("/rootPrim/hand");
+        s.Geom("/rootPrim/hand/left_sph_0", "tip");
+        s.Geom("/rootPrim/hand/visual_sph_connector", "tip", false);
+        s.Geom("/rootPrim/hand/link/left_sph_connector_0", "tip");
+        s.Geom("/rootPrim/hand/link/left_sph_connector_1", "tip");
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        s.Importer().addSphConnectors();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(s.Get<bool>("/rootPrim/hand/link/left_sph_connector_0", "mjcfSphConnector"));
+        EXPECT_EQ(0.25f, s.Get<float>("/rootPrim/hand/link/left_sph_connector_0", "tetrahedronRadius"));
+        for (const char* other : { "/rootPrim/hand/left_sph_0", "/rootPrim/hand/visual_sph_connector", "/rootPrim/hand/link/left_sph_connector_1" })
+        {
+            EXPECT_FALSE(s.Has(other, "mjcfSphConnector")) << other;
+        }
+        EXPECT_EQ("[SPH Connector] Added marker attributes to existing geom 'left_sph_connector_0' in body 'hand', mesh='tip', radius=0.25\n", out);
+        EXPECT_EQ("[SPH Connector] Warning: Body 'lost' not found for SPH connector\n", err);
+    }
+
+    TEST(MjcfWriterSph, NoMatchingGeomIsReported)
+    {
+        SphStage s(R"(<mujoco><worldbody><body name="hand"><geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip"/></body></worldbody></mujoco>)");
+        s.Importer().bodyPrims["hand"] = s.Define("/rootPrim/hand");
+        s.Geom("/rootPrim/hand/sph_connector", "other");
+        testing::internal::CaptureStderr();
+        s.Importer().addSphConnectors();
+        EXPECT_EQ("[SPH Connector] Warning: Could not find SPH connector geom for body 'hand', mesh='tip'\n", testing::internal::GetCapturedStderr());
+        EXPECT_FALSE(s.Has("/rootPrim/hand/sph_connector", "mjcfSphConnector"));
+    }
+} // namespace

@@ -1,0 +1,147 @@
+#include "MjcfWriterTestStage.h"
+
+#include <pxr/base/gf/matrix.h>
+#include <pxr/base/gf/quat.h>
+#include <pxr/base/vt/types.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using MujocoTest::WriterStage;
+    using pxr::GfVec3d;
+    using pxr::GfVec3f;
+
+    //! The sites of the model's first body, written below /rootPrim/b.
+    struct SiteStage : WriterStage
+    {
+        explicit SiteStage(const std::string& sites)
+            : WriterStage("<mujoco><worldbody><body name=\"b\">" + sites + "</body></worldbody></mujoco>")
+        {
+            const pxr::UsdPrim body = Define("/rootPrim/b");
+            Importer().addSites(stage, body, *Importer().bodies.at(0), "/rootPrim/b", model.config);
+        }
+        std::string Path(const std::string& name) const { return "/rootPrim/b/" + name; }
+        pxr::GfMatrix4d Transform(const std::string& name) const { return Get<pxr::GfMatrix4d>(Path(name), "xformOp:transform"); }
+        //! Where the transform takes a direction.
+        GfVec3d Turn(const std::string& name, const GfVec3d& direction) const
+        {
+            const pxr::GfMatrix4d m = Transform(name);
+            return m.Transform(direction) - m.ExtractTranslation();
+        }
+    };
+
+    void ExpectNear(const GfVec3d& expected, const GfVec3d& actual)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(expected[i], actual[i], 1e-6) << "component " << i;
+        }
+    }
+
+    TEST(MjcfWriterSite, ADefaultSiteIsASmallSphereWithItsAttributes)
+    {
+        SiteStage s("<site/>");
+        const std::string path = s.Path("_site_0");
+        ASSERT_TRUE(s.Prim(path).IsValid());
+        EXPECT_EQ(pxr::TfToken("Sphere"), s.Prim(path).GetTypeName());
+        EXPECT_NEAR(0.005, s.Get<double>(path, "radius"), 1e-9);
+        EXPECT_EQ(pxr::GfMatrix4d(1.0), s.Transform("_site_0"));
+        EXPECT_EQ((pxr::VtTokenArray{ pxr::TfToken("xformOp:transform") }), s.Get<pxr::VtTokenArray>(path, "xformOpOrder"));
+
+        EXPECT_EQ(0, s.Get<int>(path, "group"));
+        EXPECT_EQ("_site_0", s.Get<std::string>(path, "name"));
+        EXPECT_EQ(GfVec3f(0, 0, 0), s.Get<GfVec3f>(path, "pos"));
+        EXPECT_EQ(pxr::GfQuatf(1, 0, 0, 0), s.Get<pxr::GfQuatf>(path, "quat"));
+        EXPECT_EQ(GfVec3f(0.005f, 0.005f, 0.005f), s.Get<GfVec3f>(path, "siteSize"));
+        EXPECT_FALSE(s.Get<bool>(path, "hasFromto"));
+        EXPECT_EQ("", s.Get<std::string>(path, "material"));
+        EXPECT_EQ(pxr::GfVec4f(0.5f, 0.5f, 0.5f, 1.0f), s.Get<pxr::GfVec4f>(path, "rgba"));
+        EXPECT_TRUE(s.Get<bool>(path, "mjcfSite"));
+        EXPECT_EQ("sphere", s.Get<std::string>(path, "type"));
+        EXPECT_FALSE(s.Has(path, "from"));
+        EXPECT_FALSE(s.Has(path, "to"));
+    }
+
+    TEST(MjcfWriterSite, NamesAreValidAndUnique)
+    {
+        SiteStage s(R"(<site name="tip"/><site name="tip"/><site name="2a"/>)");
+        EXPECT_TRUE(s.Prim(s.Path("tip")).IsValid());
+        EXPECT_TRUE(s.Prim(s.Path("tip_1")).IsValid());
+        EXPECT_EQ("2a", s.Get<std::string>(s.Path("_2a"), "name"));
+    }
+
+    TEST(MjcfWriterSite, CapsulesFollowTheirSegmentOrTheSiteZAxis)
+    {
+        SiteStage s(R"(<site name="up" type="capsule" size="0.01" fromto="0 0 0 0 0 1"/>
+            <site name="along" type="capsule" size="0.01" fromto="0 0 0 1 0 0"/>
+            <site name="plain" type="capsule" size="0.01 0.05" pos="1 2 3" euler="90 0 0"/>)");
+        const std::string up = s.Path("up");
+        EXPECT_EQ(pxr::TfToken("Capsule"), s.Prim(up).GetTypeName());
+        EXPECT_NEAR(0.01, s.Get<double>(up, "radius"), 1e-9);
+        EXPECT_NEAR(1.0, s.Get<double>(up, "height"), 1e-6);
+        EXPECT_EQ(pxr::TfToken("X"), s.Get<pxr::TfToken>(up, "axis"));
+        ExpectNear(GfVec3d(0, 0, 0.5), s.Transform("up").ExtractTranslation());
+        ExpectNear(GfVec3d(0, 0, 1), s.Turn("up", GfVec3d(1, 0, 0)));
+        EXPECT_EQ(GfVec3f(0, 0, 0), s.Get<GfVec3f>(up, "from"));
+        EXPECT_EQ(GfVec3f(0, 0, 1), s.Get<GfVec3f>(up, "to"));
+        // "pos" keeps the MJCF value, not the placement from the segment.
+        EXPECT_EQ(GfVec3f(0, 0, 0), s.Get<GfVec3f>(up, "pos"));
+        const pxr::VtVec3fArray extent = s.Get<pxr::VtVec3fArray>(up, "extent");
+        ASSERT_EQ(2u, extent.size());
+        EXPECT_NEAR(-0.51f, extent[0][0], 1e-6f);
+        EXPECT_NEAR(0.51f, extent[1][0], 1e-6f);
+
+        EXPECT_EQ(pxr::GfMatrix4d(1.0), s.Transform("along").SetTranslateOnly(GfVec3d(0, 0, 0)));
+
+        const std::string plain = s.Path("plain");
+        EXPECT_NEAR(0.1, s.Get<double>(plain, "height"), 1e-6);
+        ExpectNear(GfVec3d(1, 2, 3), s.Transform("plain").ExtractTranslation());
+        // The capsule's X axis lies along the site's Z axis, which euler 90 0 0 turns onto -Y.
+        ExpectNear(GfVec3d(0, -1, 0), s.Turn("plain", GfVec3d(1, 0, 0)));
+    }
+
+    TEST(MjcfWriterSite, CylindersFollowTheShortestArcFromZ)
+    {
+        SiteStage s(R"(<site name="down" type="cylinder" size="0.02" fromto="0 0 0 0 0 -1"/>
+            <site name="up" type="cylinder" size="0.02" fromto="0 0 0 0 0 1"/>
+            <site name="side" type="cylinder" size="0.02" fromto="0 0 0 0 2 0"/>)");
+        const std::string down = s.Path("down");
+        EXPECT_EQ(pxr::TfToken("Cylinder"), s.Prim(down).GetTypeName());
+        EXPECT_EQ(pxr::TfToken("Z"), s.Get<pxr::TfToken>(down, "axis"));
+        EXPECT_NEAR(1.0, s.Get<double>(down, "height"), 1e-6);
+        EXPECT_NEAR(0.02, s.Get<double>(down, "radius"), 1e-9);
+        ExpectNear(GfVec3d(0, 0, -0.5), s.Transform("down").ExtractTranslation());
+        ExpectNear(GfVec3d(0, 0, -1), s.Turn("down", GfVec3d(0, 0, 1)));
+
+        EXPECT_EQ(pxr::GfMatrix4d(1.0), s.Transform("up").SetTranslateOnly(GfVec3d(0, 0, 0)));
+        const pxr::VtVec3fArray extent = s.Get<pxr::VtVec3fArray>(s.Path("up"), "extent");
+        ASSERT_EQ(2u, extent.size());
+        EXPECT_EQ(GfVec3f(-0.02f, -0.02f, -0.5f), extent[0]);
+        EXPECT_EQ(GfVec3f(0.02f, 0.02f, 0.5f), extent[1]);
+
+        ExpectNear(GfVec3d(0, 1, 0), s.Turn("side", GfVec3d(0, 0, 1)));
+        ExpectNear(GfVec3d(0, 1, 0), s.Transform("side").ExtractTranslation());
+    }
+
+    TEST(MjcfWriterSite, OtherShapesArePlacedByTheirPosAndQuat)
+    {
+        SiteStage s(R"(<site name="e" type="ellipsoid" size="0.03 0.01 0.02"/>
+            <site name="s" type="sphere" pos="1 0 0" fromto="0 0 0 0 0 1" quat="0 0 0 1"/>
+            <site name="b" type="box" size="0.5 1 2" pos="0 0 1"/>)");
+        EXPECT_EQ(pxr::TfToken("Sphere"), s.Prim(s.Path("e")).GetTypeName());
+        EXPECT_NEAR(0.03, s.Get<double>(s.Path("e"), "radius"), 1e-9);
+        EXPECT_EQ("ellipsoid", s.Get<std::string>(s.Path("e"), "type"));
+
+        ExpectNear(GfVec3d(1, 0, 0), s.Transform("s").ExtractTranslation());
+        ExpectNear(GfVec3d(-1, 0, 0), s.Turn("s", GfVec3d(1, 0, 0)));
+        EXPECT_TRUE(s.Get<bool>(s.Path("s"), "hasFromto"));
+        EXPECT_EQ(GfVec3f(0, 0, 1), s.Get<GfVec3f>(s.Path("s"), "to"));
+
+        EXPECT_EQ(pxr::TfToken("Mesh"), s.Prim(s.Path("b")).GetTypeName());
+        ExpectNear(GfVec3d(0, 0, 1), s.Transform("b").ExtractTranslation());
+        EXPECT_EQ("box", s.Get<std::string>(s.Path("b"), "type"));
+    }
+} // namespace
