@@ -1,0 +1,6 @@
+#include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+
+namespace VqToolsFramework
+{
+    ActionProperties::~ActionProperties() = default;
+} // namespace VqToolsFramework

@@ -1,0 +1,58 @@
+#include <Importer/Batch/BatchConfig.h>
+
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Mujoco
+{
+    bool ParseConfigBool(const char* value)
+    {
+        return value != nullptr && (std::strcmp(value, "true") == 0 || std::strcmp(value, "1") == 0);
+    }
+
+    std::int32_t ParseConfigInt(const char* value)
+    {
+        if (value == nullptr)
+        {
+            return 0;
+        }
+        return static_cast<std::int32_t>(std::strtoll(value, nullptr, 10));
+    }
+
+    BatchConfigStatus LoadBatchConfig(const std::string& path, BatchConfig& config)
+    {
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+        {
+            return BatchConfigStatus::LoadFailed;
+        }
+        const tinyxml2::XMLElement* root = document.FirstChildElement();
+        if (root == nullptr)
+        {
+            return BatchConfigStatus::NoElement;
+        }
+
+        config.split_usd = ParseConfigBool(root->Attribute("split_usd"));
+        config.smooth_mesh = ParseConfigBool(root->Attribute("smooth_mesh"));
+        config.generate_global_config = ParseConfigBool(root->Attribute("generate_global_config"));
+        config.generate_lod = ParseConfigBool(root->Attribute("generate_lod"));
+        config.use_hub_cli = ParseConfigBool(root->Attribute("use_hub_cli"));
+        config.smooth_ratio = ParseConfigInt(root->Attribute("smooth_ratio"));
+
+        const tinyxml2::XMLElement* list = root->FirstChildElement("mjcf_files");
+        if (list == nullptr)
+        {
+            return BatchConfigStatus::NoMjcfFiles;
+        }
+        config.files.clear();
+        for (const tinyxml2::XMLElement* file = list->FirstChildElement("file"); file != nullptr;
+             file = file->NextSiblingElement("file"))
+        {
+            const char* text = file->GetText();
+            config.files.emplace_back(text != nullptr ? text : "");
+        }
+        return BatchConfigStatus::Loaded;
+    }
+} // namespace Mujoco

@@ -1,0 +1,39 @@
+#pragma once
+// The importer configuration file: the import options on its root element and
+// the list of models under mjcf_files.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Mujoco
+{
+    struct BatchConfig
+    {
+        bool split_usd = false;
+        bool smooth_mesh = false;
+        bool generate_global_config = false;
+        bool generate_lod = false;
+        bool use_hub_cli = false;
+        std::int32_t smooth_ratio = 0;
+        //! The text of every file element in document order; an element
+        //! without text stands as an empty entry.
+        std::vector<std::string> files;
+    };
+
+    enum class BatchConfigStatus
+    {
+        Loaded,
+        LoadFailed,     //!< missing file or malformed XML
+        NoElement,      //!< the document holds no element
+        NoMjcfFiles,    //!< the root has no mjcf_files child
+    };
+
+    BatchConfigStatus LoadBatchConfig(const std::string& path, BatchConfig& config);
+
+    //! True only for exactly "true" or "1": the file is written by hand and
+    //! anything else, "True" and "yes" included, means no.
+    bool ParseConfigBool(const char* value);
+    //! Base-10 integer as the C library reads it, truncated to 32 bits; 0 when absent.
+    std::int32_t ParseConfigInt(const char* value);
+} // namespace Mujoco

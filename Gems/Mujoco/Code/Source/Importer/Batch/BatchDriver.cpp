@@ -1,0 +1,190 @@
+#include <Importer/Batch/BatchDriver.h>
+
+#include <Importer/Batch/AssetProcessingWait.h>
+#include <Importer/Batch/BatchConfig.h>
+#include <Importer/Batch/MachineId.h>
+#include <Importer/MjcfToUsd/Mjcf.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Settings/CommandLine.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <QString>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace Mujoco
+{
+    namespace
+    {
+        //! Seconds the asset processor gets to compile the last stage.
+        constexpr int AssetProcessingTimeout = 10;
+
+        int fail(const std::string& line)
+        {
+            std::cerr << line << std::endl;
+            return 1;
+        }
+
+        void printUsage(const char* programPath)
+        {
+            std::cerr << "Usage: " << (programPath != nullptr ? programPath : "") << " [--local] <config_file_path> " << std::endl
+                      << "Options:" << std::endl
+                      << "  --local               Use machine-specific subdirectory (sha256 of MAC)" << std::endl
+                      << "Config file example: " << std::endl
+                      << " <?xml version=\"1.0\" encoding=\"UTF-8\"?>" << std::endl
+                      << " <config split_usd=\"false\"" << std::endl
+                      << " smooth_mesh=\"false\"" << std::endl
+                      << " smooth_ratio=\"1\"" << std::endl
+                      << " generate_global_config=\"false\"" << std::endl
+                      << " generate_lod=\"false\"" << std::endl
+                      << " use_hub_cli=\"true\">" << std::endl
+                      << "     <mjcf_files>" << std::endl
+                      << "         <file>/path/to/model1.mjcf</file>" << std::endl
+                      << "         <file>/path/to/model2.mjcf</file>" << std::endl
+                      << "         <file>/path/to/model3.mjcf</file>" << std::endl
+                      << "     </mjcf_files>" << std::endl
+                      << " </config>" << std::endl;
+        }
+
+        //! The configuration path: the first positional value. The command-line
+        //! parser gives the token after a switch to that switch, so
+        //! "--local <config>", as the usage text writes it, leaves the path as
+        //! the value of "local".
+        std::optional<std::string> configPath(const VQ::CommandLine& commandLine)
+        {
+            if (commandLine.GetNumMiscValues() > 0)
+            {
+                return std::string(commandLine.GetMiscValue(0).c_str());
+            }
+            if (commandLine.HasSwitch("local") && !commandLine.GetSwitchValue("local").empty())
+            {
+                return std::string(commandLine.GetSwitchValue("local").c_str());
+            }
+            return std::nullopt;
+        }
+    } // namespace
+
+    int RunBatchDriver(const VQ::CommandLine& commandLine, const char* programPath)
+    {
+        const std::optional<std::string> config = configPath(commandLine);
+        if (!config)
+        {
+            printUsage(programPath);
+            return 1;
+        }
+        const bool local = commandLine.HasSwitch("local");
+
+        const std::string projectPath(VQ::Utils::GetProjectPath().c_str());
+        std::error_code code;
+        if (projectPath.empty() || !std::filesystem::exists(projectPath, code))
+        {
+            return fail("Invalid project path: \"" + projectPath + "\". Please set a valid project.");
+        }
+        const std::filesystem::path assetsPath = std::filesystem::path(projectPath) / "Assets";
+        if (!std::filesystem::exists(assetsPath, code))
+        {
+            return fail("Assets directory not found under project path: " + assetsPath.string());
+        }
+
+        std::string machineId;
+        if (local)
+        {
+            const std::optional<std::string> address = ReadHardwareAddress();
+            if (!address)
+            {
+                return fail("Error: --local flag requires a valid MAC address, but none could be read from /sys/class/net/.");
+            }
+            machineId = MachineIdFromAddress(*address);
+            if (machineId.empty())
+            {
+                return fail("Error: failed to compute MAC identifier.");
+            }
+            std::cout << "[--local] Using machine-specific subdirectory: " << machineId << std::endl;
+        }
+
+        const std::filesystem::path outputDir = local ? assetsPath / machineId / "Importer" : assetsPath / "Importer";
+        std::filesystem::create_directories(outputDir, code);
+        if (code)
+        {
+            return fail("Cannot create output directory " + outputDir.string() + ": " + code.message());
+        }
+
+        BatchConfig batch;
+        switch (LoadBatchConfig(*config, batch))
+        {
+        case BatchConfigStatus::LoadFailed:
+            return fail("Failed to load config file: " + *config);
+        case BatchConfigStatus::NoElement:
+            return fail("Invalid config file format");
+        case BatchConfigStatus::NoMjcfFiles:
+            return fail("No mjcf_files section found in config");
+        case BatchConfigStatus::Loaded:
+            break;
+        }
+
+        QString error;
+        std::string lastStageName;
+        for (const std::string& file : batch.files)
+        {
+            if (file.empty())
+            {
+                std::cerr << "Empty mjcf file path found" << std::endl;
+                continue;
+            }
+            const std::string modelName = std::filesystem::path(file).stem().string();
+            lastStageName = modelName + ".usda";
+
+            ImportConfig importConfig;
+            importConfig.mjcf_path = file;
+            importConfig.output_dir = outputDir.string();
+            importConfig.model_name = modelName;
+            importConfig.root_prim_path = "/rootPrim";
+            importConfig.split_usd = batch.split_usd;
+            importConfig.smooth_mesh = batch.smooth_mesh;
+            importConfig.smooth_ratio = batch.smooth_ratio;
+            importConfig.generate_global_config = batch.generate_global_config;
+            importConfig.generate_lod = batch.generate_lod;
+
+            if (mujoco::createAssetFromMJCF(importConfig, error))
+            {
+                VQ_Printf("Pelorus", "import successful: %s", file.c_str());
+            }
+            else
+            {
+                VQ_Error("Mujoco", false, "import failed");
+                // A failure that left no reason must still not pass for a success.
+                if (error.isEmpty())
+                {
+                    error = QString("import failed: %1").arg(QString::fromStdString(file));
+                }
+                break;
+            }
+        }
+
+        if (!error.isEmpty())
+        {
+            std::cerr << error.toUtf8().constData() << std::endl;
+            return 1;
+        }
+        std::cout << "Import successful." << std::endl;
+
+        if (batch.use_hub_cli)
+        {
+            std::cout << "Please run PavaneCli to process the new assets." << std::endl;
+            return 0;
+        }
+
+        const std::string relativePath = local ? "Assets/" + machineId + "/Importer/" + lastStageName : "Assets/Importer/" + lastStageName;
+        VQ_Printf("Pelorus", "Waiting for asset processing: %s", relativePath.c_str());
+        if (WaitForAssetProcessing(VQStd::string(relativePath.c_str()), AssetProcessingTimeout))
+        {
+            std::cout << "Import and processing completed successfully." << std::endl;
+            return 0;
+        }
+        return fail("Failed to process USD asset: " + relativePath);
+    }
+} // namespace Mujoco

@@ -1,0 +1,160 @@
+#include <Importer/MujocoImporterComponent.h>
+
+#include <Importer/MjcfImportDialog.h>
+#include <Importer/MjcfToUsd/Mjcf.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <VqToolsFramework/API/EditorWindowRequestBus.h>
+#include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <vector>
+
+namespace Mujoco
+{
+    MujocoImporterComponent::~MujocoImporterComponent()
+    {
+        VqToolsFramework::ActionManagerRegistrationNotificationBus::Handler::BusDisconnect();
+    }
+
+    void MujocoImporterComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serializeContext->Class<MujocoImporterComponent, VQ::Component>();
+        }
+    }
+
+    void MujocoImporterComponent::Activate()
+    {
+        VqToolsFramework::ActionManagerRegistrationNotificationBus::Handler::BusConnect();
+    }
+
+    void MujocoImporterComponent::Deactivate()
+    {
+        VqToolsFramework::ActionManagerRegistrationNotificationBus::Handler::BusDisconnect();
+    }
+
+    void MujocoImporterComponent::OnActionRegistrationHook()
+    {
+        auto* actionManager = VQ::Interface<VqToolsFramework::ActionManagerInterface>::Get();
+        if (actionManager == nullptr)
+        {
+            VQ_Assert(false, "MujocoImporterComponent - could not get ActionManagerInterface");
+            return;
+        }
+        VqToolsFramework::ActionProperties properties;
+        properties.m_name = "导入Mujoco";
+        const auto outcome = actionManager->RegisterAction(ActionContextIdentifier, ActionIdentifier, properties, &RunImportAction);
+        VQ_Assert(outcome.IsSuccess(), "Failed to RegisterAction %s", ActionIdentifier);
+    }
+
+    void MujocoImporterComponent::OnMenuBindingHook()
+    {
+        auto* actionManager = VQ::Interface<VqToolsFramework::ActionManagerInterface>::Get();
+        if (actionManager == nullptr)
+        {
+            VQ_Assert(false, "MujocoImporterComponent - could not get ActionManagerInterface");
+            return;
+        }
+        auto* menuManager = VQ::Interface<VqToolsFramework::MenuManagerInterface>::Get();
+        if (menuManager == nullptr)
+        {
+            VQ_Assert(false, "MujocoImporterComponent - could not get MenuManagerInterface");
+            return;
+        }
+        const int sortKey = actionManager->GenerateActionAlphabeticalSortKey(ActionIdentifier);
+        const auto outcome = menuManager->AddActionToMenu(MenuIdentifier, ActionIdentifier, sortKey);
+        VQ_Assert(outcome.IsSuccess(), "Failed to AddAction %s to Menu %s", ActionIdentifier, MenuIdentifier);
+    }
+
+    QString MujocoImporterComponent::ImporterMJCF(const std::string& path, bool split_usd, bool smooth_mesh, int smooth_ratio,
+        bool generate_global_config, bool generate_lod)
+    {
+        ImportConfig config;
+        config.mjcf_path = path;
+        config.output_dir = (std::filesystem::path(VQ::Utils::GetProjectPath().c_str()) / "Assets" / "Importer").string();
+        config.model_name = std::filesystem::path(path).stem().string();
+        config.root_prim_path = "/rootPrim";
+        config.split_usd = split_usd;
+        config.smooth_mesh = smooth_mesh;
+        config.smooth_ratio = smooth_ratio;
+        config.generate_global_config = generate_global_config;
+        config.generate_lod = generate_lod;
+
+        QString error;
+        if (mujoco::createAssetFromMJCF(config, error))
+        {
+            return {};
+        }
+        VQ_Error("Mujoco", false, "import failed: %s", error.toUtf8().constData());
+        return error + "\nfile: " + QString::fromStdString(path) + "\n";
+    }
+
+    void MujocoImporterComponent::RunImportAction()
+    {
+        QWidget* mainWindow = nullptr;
+        VqToolsFramework::EditorWindowRequestBus::BroadcastResult(mainWindow, &VqToolsFramework::EditorWindowRequests::GetEditorMainWindow);
+
+        MjcfImportDialog dialog(mainWindow);
+        if (dialog.exec() != QDialog::Accepted)
+        {
+            return;
+        }
+        if (dialog.files.isEmpty())
+        {
+            return;
+        }
+
+        std::vector<std::future<QString>> imports;
+        for (const QString& part : dialog.files.split(';', Qt::KeepEmptyParts, Qt::CaseSensitive))
+        {
+            imports.push_back(std::async(std::launch::async, &ImporterMJCF, part.toStdString(), dialog.split_usd,
+                dialog.smooth_mesh, dialog.smooth_ratio, dialog.generate_global_config, dialog.generate_lod));
+        }
+
+        ModalDialog progress;
+        progress.SetText("处理中...");
+        progress.show();
+        // The UI thread only keeps the window alive; the imports run on their own threads.
+        for (;;)
+        {
+            bool allReady = true;
+            for (const std::future<QString>& import : imports)
+            {
+                allReady = allReady && import.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            }
+            if (allReady)
+            {
+                break;
+            }
+            QCoreApplication::processEvents();
+        }
+        progress.close();
+
+        QStringList errors;
+        for (std::future<QString>& import : imports)
+        {
+            QString error = import.get();
+            if (!error.isEmpty())
+            {
+                errors.append(error);
+            }
+        }
+        if (!errors.isEmpty())
+        {
+            QMessageBox::warning(&dialog, "ImporterErrors", errors.join("\n"), QMessageBox::Ok);
+        }
+    }
+} // namespace Mujoco

@@ -1,0 +1,28 @@
+// The batch importer: imports the MJCF models a configuration file lists into
+// the project's Assets folder, then waits for the asset processor.
+
+#include <Importer/Batch/BatchDriver.h>
+
+#include <VqFramework/Application/Application.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    VqFramework::Application application(&argc, &argv);
+    application.Start(VQ::ComponentApplication::Descriptor(), VQ::ComponentApplication::StartupParameters());
+
+    // Qt's strings and image readers want an application object; no event loop runs.
+    QCoreApplication qtApplication(argc, argv);
+
+    const int result = Mujoco::RunBatchDriver(application.GetCommandLine(), argv[0]);
+
+    application.Stop();
+    // Leave at once: the framework's and Qt's teardown has nothing left to
+    // save, and the exit code must not depend on it.
+    std::fflush(nullptr);
+    std::_Exit(result);
+}

@@ -1,0 +1,170 @@
+#include <Importer/MjcfImportDialog.h>
+#include <Importer/MujocoImporterComponent.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
+#include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::ActionManagerOperationResult;
+    using VqToolsFramework::MenuManagerOperationResult;
+
+    class RecordingActionManager : public VqToolsFramework::ActionManagerInterface
+    {
+    public:
+        ActionManagerOperationResult RegisterAction(const VQStd::string& context, const VQStd::string& action,
+            const VqToolsFramework::ActionProperties& properties, VQStd::function<void()> handler) override
+        {
+            m_registered.push_back({ context.c_str(), action.c_str(), properties.m_name.c_str(), static_cast<bool>(handler) });
+            return m_refuse ? ActionManagerOperationResult::Failure("refused") : ActionManagerOperationResult::Success();
+        }
+        int GenerateActionAlphabeticalSortKey(const VQStd::string&) override { return -27; }
+
+        struct Registration
+        {
+            std::string context, action, name;
+            bool hasHandler;
+        };
+        std::vector<Registration> m_registered;
+        bool m_refuse = false;
+    };
+
+    class RecordingMenuManager : public VqToolsFramework::MenuManagerInterface
+    {
+    public:
+        MenuManagerOperationResult AddActionToMenu(const VQStd::string& menu, const VQStd::string& action, int sortKey) override
+        {
+            m_added.push_back(std::string(menu.c_str()) + "|" + action.c_str() + "|" + std::to_string(sortKey));
+            return MenuManagerOperationResult::Failure("no such menu");
+        }
+        std::vector<std::string> m_added;
+    };
+
+    //! Registers the managers in the interface registry for the test's lifetime.
+    template<class Interface, class Implementation>
+    struct Registered
+    {
+        Implementation m_instance;
+        Registered() { VQ::Interface<Interface>::Register(&m_instance); }
+        ~Registered() { VQ::Interface<Interface>::Unregister(&m_instance); }
+    };
+
+    TEST(MujocoImporterComponentTest, RegistersItsActionAndMenuEntryInTheHooks)
+    {
+        VqTest::RecordingTrace trace;
+        Registered<VqToolsFramework::ActionManagerInterface, RecordingActionManager> actions;
+        Registered<VqToolsFramework::MenuManagerInterface, RecordingMenuManager> menus;
+
+        Mujoco::MujocoImporterComponent component;
+        component.Activate();
+        VqToolsFramework::ActionManagerRegistrationNotificationBus::Broadcast(
+            &VqToolsFramework::ActionManagerRegistrationNotifications::OnActionRegistrationHook);
+        VqToolsFramework::ActionManagerRegistrationNotificationBus::Broadcast(
+            &VqToolsFramework::ActionManagerRegistrationNotifications::OnMenuBindingHook);
+
+        ASSERT_EQ(actions.m_instance.m_registered.size(), 1u);
+        const auto& registration = actions.m_instance.m_registered[0];
+        EXPECT_EQ(registration.context, "zeno.context.editor.mainwindow");
+        EXPECT_EQ(registration.action, "zeno.action.tools.mujoco_importer");
+        EXPECT_EQ(registration.name, "导入Mujoco");
+        EXPECT_TRUE(registration.hasHandler);
+        EXPECT_EQ(menus.m_instance.m_added,
+            (std::vector<std::string>{ "zeno.menu.editor.tools|zeno.action.tools.mujoco_importer|-27" }));
+        // The menu manager refused the entry.
+        EXPECT_EQ(trace.Asserts(),
+            (std::vector<std::string>{ "Failed to AddAction zeno.action.tools.mujoco_importer to Menu zeno.menu.editor.tools" }));
+
+        // Once deactivated the component hears no more hooks.
+        component.Deactivate();
+        VqToolsFramework::ActionManagerRegistrationNotificationBus::Broadcast(
+            &VqToolsFramework::ActionManagerRegistrationNotifications::OnActionRegistrationHook);
+        EXPECT_EQ(actions.m_instance.m_registered.size(), 1u);
+    }
+
+    TEST(MujocoImporterComponentTest, MissingManagersAndRefusalsAreAsserted)
+    {
+        VqTest::RecordingTrace trace;
+        Mujoco::MujocoImporterComponent component;
+        component.OnActionRegistrationHook();
+        component.OnMenuBindingHook();
+        {
+            Registered<VqToolsFramework::ActionManagerInterface, RecordingActionManager> actions;
+            actions.m_instance.m_refuse = true;
+            component.OnActionRegistrationHook();
+            component.OnMenuBindingHook();
+        }
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{
+                                       "MujocoImporterComponent - could not get ActionManagerInterface",
+                                       "MujocoImporterComponent - could not get ActionManagerInterface",
+                                       "Failed to RegisterAction zeno.action.tools.mujoco_importer",
+                                       "MujocoImporterComponent - could not get MenuManagerInterface",
+                                   }));
+    }
+
+    TEST(MujocoImporterComponentTest, FailedImportNamesItsFile)
+    {
+        VqTest::RecordingTrace trace;
+        const QString error = Mujoco::MujocoImporterComponent::ImporterMJCF("/nonexistent/robot.xml", false, false, 3, false, false);
+        EXPECT_TRUE(error.endsWith("\nfile: /nonexistent/robot.xml\n")) << error.toStdString();
+        EXPECT_GT(error.size(), QString("\nfile: /nonexistent/robot.xml\n").size());
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0].rfind("Mujoco: import failed: ", 0), 0u) << trace.Errors()[0];
+    }
+
+    TEST(MjcfImportDialogTest, ControlsKeepTheOptionsInStep)
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        int argc = 1;
+        char name[] = "MjcfImportDialogTest";
+        char* argv[] = { name, nullptr };
+        QApplication application(argc, argv);
+
+        Mujoco::MjcfImportDialog dialog;
+        EXPECT_EQ(dialog.windowTitle(), "导入Mujoco");
+        EXPECT_EQ(dialog.smooth_ratio, 3);
+
+        auto* files = dialog.findChild<QLineEdit*>();
+        ASSERT_NE(files, nullptr);
+        files->setText("a.xml;b.xml;");
+        EXPECT_EQ(dialog.files, "a.xml;b.xml;");
+
+        struct Case
+        {
+            const char* text;
+            bool Mujoco::MjcfImportDialog::*field;
+        };
+        const Case cases[] = {
+            { "分离Mesh", &Mujoco::MjcfImportDialog::split_usd },
+            { "生成MjGlobalConfig", &Mujoco::MjcfImportDialog::generate_global_config },
+            { "为Mesh生成LOD", &Mujoco::MjcfImportDialog::generate_lod },
+        };
+        for (const Case& c : cases)
+        {
+            QCheckBox* box = nullptr;
+            for (QCheckBox* candidate : dialog.findChildren<QCheckBox*>())
+            {
+                box = candidate->text() == c.text ? candidate : box;
+            }
+            ASSERT_NE(box, nullptr) << c.text;
+            EXPECT_FALSE(dialog.*c.field) << c.text;
+            box->setChecked(true);
+            EXPECT_TRUE(dialog.*c.field) << c.text;
+            box->setCheckState(Qt::PartiallyChecked);
+            EXPECT_FALSE(dialog.*c.field) << c.text;
+        }
+        EXPECT_FALSE(dialog.smooth_mesh);
+    }
+} // namespace

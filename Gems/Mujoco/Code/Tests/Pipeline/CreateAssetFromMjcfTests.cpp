@@ -1,0 +1,99 @@
+#include <Importer/MjcfToUsd/Mjcf.h>
+
+#include <Common/TempFolder.h>
+
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/metrics.h>
+#include <pxr/usd/usdGeom/tokens.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+    constexpr const char* Pendulum = R"(<mujoco model="pendulum">
+  <worldbody>
+    <body name="pole" pos="0 0 1">
+      <joint name="hinge" type="hinge" axis="0 1 0"/>
+      <geom type="capsule" fromto="0 0 0 0 0 -0.5" size="0.05"/>
+    </body>
+  </worldbody>
+</mujoco>)";
+
+    struct PipelineFixture : ::testing::Test
+    {
+        MujocoTest::TempFolder folder;
+        ImportConfig config;
+
+        void SetUp() override
+        {
+            config.output_dir = (folder.Path() / "out").string();
+            config.root_prim_path = "/rootPrim";
+        }
+        void Use(const std::string& name, const std::string& text)
+        {
+            config.mjcf_path = folder.Write("models/" + name + ".xml", text);
+            // Unique per test so parallel test runs never share a temporary folder.
+            config.model_name = name + "_" + folder.Path().filename().string();
+        }
+        std::filesystem::path Output(const std::string& suffix = ".usda") const
+        {
+            return std::filesystem::path(config.output_dir) / (config.model_name + suffix);
+        }
+    };
+
+    TEST_F(PipelineFixture, WritesTheStageIntoTheOutputFolderAndCleansUp)
+    {
+        Use("pendulum", Pendulum);
+        std::filesystem::create_directories(config.output_dir);
+        folder.Write("out/unrelated.txt", "kept");
+        folder.Write("out/" + config.model_name + ".usda", "#usda 1.0\n(\n)\n");
+
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty());
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config.output_dir) / "unrelated.txt"));
+        EXPECT_FALSE(std::filesystem::exists(mujoco::importTempFolder(config)));
+
+        pxr::UsdStageRefPtr stage = pxr::UsdStage::Open(Output().string());
+        ASSERT_TRUE(stage);
+        EXPECT_EQ(pxr::UsdGeomGetStageUpAxis(stage), pxr::UsdGeomTokens->z);
+        EXPECT_DOUBLE_EQ(pxr::UsdGeomGetStageMetersPerUnit(stage), 1.0);
+        EXPECT_TRUE(stage->GetPrimAtPath(pxr::SdfPath("/rootPrim")));
+    }
+
+    TEST_F(PipelineFixture, UnitsPerMeterSetTheStageScale)
+    {
+        Use("scaled", Pendulum);
+        config.units_per_meter = 2.0f;
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        pxr::UsdStageRefPtr stage = pxr::UsdStage::Open(Output().string());
+        ASSERT_TRUE(stage);
+        EXPECT_DOUBLE_EQ(pxr::UsdGeomGetStageMetersPerUnit(stage), 0.5);
+    }
+
+    TEST_F(PipelineFixture, ModelMujocoRefusesGivesItsMessageAndWritesNothing)
+    {
+        Use("broken", R"(<mujoco><worldbody><geom type="sphere" size="-1" bogus="1"/></worldbody></mujoco>)");
+        QString error;
+        EXPECT_FALSE(mujoco::createAssetFromMJCF(config, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(error.contains("bogus")) << error.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(config.output_dir));
+        std::filesystem::remove_all(mujoco::importTempFolder(config));
+    }
+
+    TEST_F(PipelineFixture, LeftoverTemporaryFolderIsRemovedFirst)
+    {
+        Use("leftover", Pendulum);
+        const std::filesystem::path temp = mujoco::importTempFolder(config);
+        std::filesystem::create_directories(temp / "stale");
+        std::ofstream(temp / "stale" / "old.usda") << "stale";
+
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(config.output_dir) / "stale"));
+    }
+} // namespace
