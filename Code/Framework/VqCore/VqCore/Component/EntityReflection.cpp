@@ -131,6 +131,7 @@ namespace VQ
                 ->Version(2, &ConvertEntity)
                 ->PersistentId(&EntityPersistentId)
                 ->Field("Id", &Entity::m_id)
+                ->Attribute(Crc32("IdGeneratorFunction"), &Entity::MakeId)
                 ->Field("Name", &Entity::m_name)
                 ->Field("Components", &Entity::m_components)
                 ->Field("IsDependencyReady", &Entity::m_isDependencyReady)
