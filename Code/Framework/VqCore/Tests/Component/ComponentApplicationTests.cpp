@@ -2,6 +2,7 @@
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Console/Console.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include "Common/RecordingTrace.h"
@@ -99,7 +100,13 @@ namespace
             EXPECT_TRUE(application.IsStarted());
             EXPECT_EQ(static_cast<VQ::u64>(systemEntity->GetId()), VQ::SystemEntityId);
             EXPECT_EQ(systemEntity->GetName(), "SystemEntity");
-            EXPECT_NE(application.GetSerializeContext(), nullptr);
+            ASSERT_NE(application.GetSerializeContext(), nullptr);
+            const VQ::Serialize::ClassData* descriptorClass =
+                application.GetSerializeContext()->FindClassData(VQ::ComponentApplication::Descriptor::TYPEINFO_Uuid());
+            ASSERT_NE(descriptorClass, nullptr);
+            EXPECT_EQ(descriptorClass->m_version, 2u);
+            EXPECT_EQ(descriptorClass->m_factory->Create("loaded"), &application.GetDescriptor()) << "loads into the application's own";
+            EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type()), nullptr);
             EXPECT_EQ(systemEntity->GetComponents().size(), 3u);
             EXPECT_NE(m_trace.Errors().back().find("No component descriptor found for: {60000000"), std::string::npos);
 
@@ -125,6 +132,22 @@ namespace
 
 namespace
 {
+    TEST_F(ComponentApplicationTest, AnEditContextTakesTheEditDataOfTheCoreTypes)
+    {
+        VQ::ComponentApplication application;
+        VQ::ComponentApplication::StartupParameters parameters = WithoutSettingsFiles();
+        parameters.m_withEditContext = true;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+        const VQ::Serialize::ClassData* entityClass = application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type());
+        ASSERT_NE(entityClass, nullptr);
+        ASSERT_NE(entityClass->m_editData, nullptr);
+        // The second of the application's two time systems is refused as the time interface, with its assertion.
+        std::vector<std::string> asserts = m_trace.Asserts();
+        std::erase_if(asserts, [](const std::string& text) { return text.rfind("Interface 'ITime' already registered!", 0) == 0; });
+        EXPECT_EQ(asserts, std::vector<std::string>{});
+        application.Destroy();
+    }
+
     TEST_F(ComponentApplicationTest, KeepsTheEntityRegistryAndAnswersRequests)
     {
         VQ::ComponentApplication application;
