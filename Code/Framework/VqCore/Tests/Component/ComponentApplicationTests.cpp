@@ -124,8 +124,6 @@ namespace
         EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init RequiresA", "init PlainFirst", "init ProvidesA", "activate ProvidesA",
                                       "activate PlainFirst", "activate RequiresA", "deactivate RequiresA", "deactivate PlainFirst",
                                       "deactivate ProvidesA" }));
-        // The registry may notify a newly created signal key more than once; the order is what counts.
-        lifecycle.erase(std::unique(lifecycle.begin(), lifecycle.end()), lifecycle.end());
         EXPECT_EQ(lifecycle, (std::vector<std::string>{ "GemsLoaded", "SystemComponentsActivated" }));
     }
 } // namespace
