@@ -199,3 +199,40 @@ namespace
         EXPECT_TRUE(application.GetCommandLine().HasSwitch("fresh"));
     }
 } // namespace
+
+#include "Module/TestModuleLibrary.h"
+
+namespace
+{
+    using GemApplicationTest = VqTest::TestModuleLibrary;
+
+    TEST_F(GemApplicationTest, GemModulesListedInTheRegistryLoadOnceAndActivateWithTheSystemEntity)
+    {
+        const std::string library = VQ_TEST_DYNAMIC_MODULE;
+        const std::string registryText = R"({ "ZENO": { "Gems": {
+            "GemA": { "Targets": { "Lib": { "Modules": [ ")" + library + R"(", 5 ] },
+                                   "Off": { "AutoLoad": false, "Modules": [ "NoSuchModuleAnywhere" ] } } },
+            "GemB": { "Targets": { "Lib": { "Modules": [ ")" + library + R"(" ] } } } } } })";
+        VQ::ComponentApplicationSettings settings;
+        settings.m_registryText = registryText;
+        {
+            VQ::ComponentApplication application(settings);
+            VQ::ComponentApplication::Descriptor descriptor;
+            descriptor.m_modules.push_back(VQ::DynamicModuleDescriptor{ "libVqCoreTestModule.so" }); // inside the gem's path: not again
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            VQ::Entity* systemEntity = application.Create(descriptor, parameters);
+            ASSERT_NE(systemEntity, nullptr);
+            EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+            EXPECT_TRUE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
+            EXPECT_EQ(VqTest::Calls(), std::vector<std::string>{ "create" });
+
+            systemEntity->Init();
+            systemEntity->Activate();
+            EXPECT_EQ(application.GetModuleManager()->GetModuleSystemComponents().size(), 1u);
+            application.Destroy();
+            EXPECT_FALSE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
+        }
+        EXPECT_EQ(VqTest::Calls(), (std::vector<std::string>{ "create", "destroy" }));
+    }
+} // namespace
