@@ -2,6 +2,7 @@
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Console/Console.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
@@ -115,7 +116,11 @@ namespace
             EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), systemEntity);
             EXPECT_EQ(systemEntity->GetState(), VQ::Entity::State::Active);
 
+            CycleX::CreateDescriptor(); // no module owns it: Destroy releases it
+            CycleY::CreateDescriptor();
             application.Destroy();
+            EXPECT_EQ(VQ::FindComponentDescriptor(CycleX::RTTI_Type()), nullptr);
+            EXPECT_EQ(VQ::FindComponentDescriptor(CycleY::RTTI_Type()), nullptr);
             EXPECT_FALSE(application.IsStarted());
             EXPECT_EQ(application.GetSystemEntity(), nullptr);
             EXPECT_EQ(application.GetSerializeContext(), nullptr);
@@ -139,6 +144,8 @@ namespace
         const VQ::Serialize::ClassData* entityClass = application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type());
         ASSERT_NE(entityClass, nullptr);
         ASSERT_NE(entityClass->m_editData, nullptr);
+        ASSERT_NE(application.GetBehaviorContext(), nullptr);
+        EXPECT_NE(application.GetBehaviorContext()->FindClassByReflectedName("ComponentConfig"), nullptr) << "scripts can make configurations";
         // The second of the application's two time systems is refused as the time interface, with its assertion.
         std::vector<std::string> asserts = m_trace.Asserts();
         std::erase_if(asserts, [](const std::string& text) { return text.rfind("Interface 'ITime' already registered!", 0) == 0; });
