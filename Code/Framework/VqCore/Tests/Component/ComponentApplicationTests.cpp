@@ -236,7 +236,15 @@ namespace
 
             systemEntity->Init();
             systemEntity->Activate();
-            EXPECT_EQ(application.GetModuleManager()->GetModuleSystemComponents().size(), 1u);
+            std::vector<std::string> activated;
+            for (const VQ::Component* component : application.GetModuleManager()->GetModuleSystemComponents())
+            {
+                activated.push_back(component->RTTI_GetTypeName());
+            }
+            std::sort(activated.begin(), activated.end());
+            EXPECT_EQ(activated, (std::vector<std::string>{ "EventSchedulerSystemComponent", "LoggerSystemComponent", "PlainSecond",
+                                     "VQ::TaskGraphSystemComponent" }))
+                << "the core module's system components and the gem's";
             application.Destroy();
             EXPECT_FALSE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
         }
