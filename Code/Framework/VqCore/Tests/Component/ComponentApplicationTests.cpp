@@ -2,6 +2,7 @@
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Console/Console.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Name/NameDictionary.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
@@ -73,6 +74,22 @@ namespace
         VQ::ComponentApplication bare;
         EXPECT_EQ(*bare.GetArgC(), 1);
         EXPECT_STREQ((*bare.GetArgV())[0], "no_argv_supplied");
+    }
+
+    TEST_F(ComponentApplicationTest, ASecondApplicationStaysPrivateAndLeavesTheFirstsServicesAlone)
+    {
+        VQ::ComponentApplication first;
+        {
+            VQ::ComponentApplication second;
+            EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), &first);
+            EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), first.GetSettingsRegistry());
+            EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
+        }
+        EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), &first);
+        EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), first.GetSettingsRegistry());
+        EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
+        EXPECT_TRUE(VQ::NameDictionary::IsReady());
+        EXPECT_TRUE(VQ::ComponentApplicationLifecycle::SignalEvent(*first.GetSettingsRegistry(), "GemsLoaded", "{}"));
     }
 
     TEST_F(ComponentApplicationTest, CreateWithoutAnEngineRootStartsNothing)
