@@ -2,6 +2,9 @@
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Console/Console.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Name/NameDictionary.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include "Common/RecordingTrace.h"
@@ -73,6 +76,22 @@ namespace
         EXPECT_STREQ((*bare.GetArgV())[0], "no_argv_supplied");
     }
 
+    TEST_F(ComponentApplicationTest, ASecondApplicationStaysPrivateAndLeavesTheFirstsServicesAlone)
+    {
+        VQ::ComponentApplication first;
+        {
+            VQ::ComponentApplication second;
+            EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), &first);
+            EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), first.GetSettingsRegistry());
+            EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
+        }
+        EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), &first);
+        EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), first.GetSettingsRegistry());
+        EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
+        EXPECT_TRUE(VQ::NameDictionary::IsReady());
+        EXPECT_TRUE(VQ::ComponentApplicationLifecycle::SignalEvent(*first.GetSettingsRegistry(), "GemsLoaded", "{}"));
+    }
+
     TEST_F(ComponentApplicationTest, CreateWithoutAnEngineRootStartsNothing)
     {
         VQ::ComponentApplication application;
@@ -99,7 +118,13 @@ namespace
             EXPECT_TRUE(application.IsStarted());
             EXPECT_EQ(static_cast<VQ::u64>(systemEntity->GetId()), VQ::SystemEntityId);
             EXPECT_EQ(systemEntity->GetName(), "SystemEntity");
-            EXPECT_NE(application.GetSerializeContext(), nullptr);
+            ASSERT_NE(application.GetSerializeContext(), nullptr);
+            const VQ::Serialize::ClassData* descriptorClass =
+                application.GetSerializeContext()->FindClassData(VQ::ComponentApplication::Descriptor::TYPEINFO_Uuid());
+            ASSERT_NE(descriptorClass, nullptr);
+            EXPECT_EQ(descriptorClass->m_version, 2u);
+            EXPECT_EQ(descriptorClass->m_factory->Create("loaded"), &application.GetDescriptor()) << "loads into the application's own";
+            EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type()), nullptr);
             EXPECT_EQ(systemEntity->GetComponents().size(), 3u);
             EXPECT_NE(m_trace.Errors().back().find("No component descriptor found for: {60000000"), std::string::npos);
 
@@ -108,7 +133,11 @@ namespace
             EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), systemEntity);
             EXPECT_EQ(systemEntity->GetState(), VQ::Entity::State::Active);
 
+            CycleX::CreateDescriptor(); // no module owns it: Destroy releases it
+            CycleY::CreateDescriptor();
             application.Destroy();
+            EXPECT_EQ(VQ::FindComponentDescriptor(CycleX::RTTI_Type()), nullptr);
+            EXPECT_EQ(VQ::FindComponentDescriptor(CycleY::RTTI_Type()), nullptr);
             EXPECT_FALSE(application.IsStarted());
             EXPECT_EQ(application.GetSystemEntity(), nullptr);
             EXPECT_EQ(application.GetSerializeContext(), nullptr);
@@ -117,14 +146,62 @@ namespace
         EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init RequiresA", "init PlainFirst", "init ProvidesA", "activate ProvidesA",
                                       "activate PlainFirst", "activate RequiresA", "deactivate RequiresA", "deactivate PlainFirst",
                                       "deactivate ProvidesA" }));
-        // The registry may notify a newly created signal key more than once; the order is what counts.
-        lifecycle.erase(std::unique(lifecycle.begin(), lifecycle.end()), lifecycle.end());
         EXPECT_EQ(lifecycle, (std::vector<std::string>{ "GemsLoaded", "SystemComponentsActivated" }));
     }
 } // namespace
 
 namespace
 {
+    TEST_F(ComponentApplicationTest, AnEditContextTakesTheEditDataOfTheCoreTypes)
+    {
+        VQ::ComponentApplication application;
+        VQ::ComponentApplication::StartupParameters parameters = WithoutSettingsFiles();
+        parameters.m_withEditContext = true;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+        const VQ::Serialize::ClassData* entityClass = application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type());
+        ASSERT_NE(entityClass, nullptr);
+        ASSERT_NE(entityClass->m_editData, nullptr);
+        ASSERT_NE(application.GetBehaviorContext(), nullptr);
+        EXPECT_NE(application.GetBehaviorContext()->FindClassByReflectedName("ComponentConfig"), nullptr) << "scripts can make configurations";
+        // The second of the application's two time systems is refused as the time interface, with its assertion.
+        std::vector<std::string> asserts = m_trace.Asserts();
+        std::erase_if(asserts, [](const std::string& text) { return text.rfind("Interface 'ITime' already registered!", 0) == 0; });
+        EXPECT_EQ(asserts, std::vector<std::string>{});
+        application.Destroy();
+    }
+
+    TEST_F(ComponentApplicationTest, TicksRunQueuedFunctionsThenTheHandlers)
+    {
+        struct Ticker : VQ::TickBus::Handler, VQ::SystemTickBus::Handler
+        {
+            void OnTick(float deltaTime, VQ::ScriptTimePoint) override { m_log.push_back(deltaTime >= 0.0f ? "tick" : "negative"); }
+            void OnSystemTick() override { m_log.push_back("system"); }
+            void OnSystemTickDelta(float) override { m_log.push_back("system delta"); }
+            std::vector<std::string> m_log;
+        } ticker;
+        VQ::ComponentApplication application;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()), nullptr);
+        ticker.VQ::TickBus::Handler::BusConnect();
+        ticker.VQ::SystemTickBus::Handler::BusConnect();
+        VQ::TickBus::QueueFunction([&ticker] { ticker.m_log.push_back("queued"); });
+        application.Tick();
+        application.TickSystem();
+        float reported = -1.0f;
+        VQ::TickRequestBus::BroadcastResult(reported, &VQ::TickRequests::GetTickDeltaTime);
+        EXPECT_EQ(reported, application.GetTickDeltaTime());
+        EXPECT_EQ(ticker.m_log, (std::vector<std::string>{ "queued", "tick", "system delta", "system" }));
+
+        ticker.VQ::TickBus::Handler::BusDisconnect();
+        application.Destroy(); // one last system tick
+        EXPECT_EQ(ticker.m_log.back(), "system");
+        VQ::TickBus::QueueFunction([&ticker] { ticker.m_log.push_back("too late"); });
+        VQ::TickBus::ExecuteQueuedEvents();
+        ticker.VQ::SystemTickBus::Handler::BusDisconnect();
+        EXPECT_EQ(std::count(ticker.m_log.begin(), ticker.m_log.end(), "too late"), 0) << "queueing is closed by Destroy";
+        VQ::TickBus::AllowFunctionQueuing(true); // the process's buses outlive this test
+        VQ::SystemTickBus::AllowFunctionQueuing(true);
+    }
+
     TEST_F(ComponentApplicationTest, KeepsTheEntityRegistryAndAnswersRequests)
     {
         VQ::ComponentApplication application;
@@ -176,5 +253,50 @@ namespace
         EXPECT_FALSE(application.GetCommandLine().HasSwitch("fresh"));
         VQ::SettingsRegistryMergeUtils::StoreCommandLineToRegistry(registry, changed); // announces the change
         EXPECT_TRUE(application.GetCommandLine().HasSwitch("fresh"));
+    }
+} // namespace
+
+#include "Module/TestModuleLibrary.h"
+
+namespace
+{
+    using GemApplicationTest = VqTest::TestModuleLibrary;
+
+    TEST_F(GemApplicationTest, GemModulesListedInTheRegistryLoadOnceAndActivateWithTheSystemEntity)
+    {
+        const std::string library = VQ_TEST_DYNAMIC_MODULE;
+        const std::string registryText = R"({ "ZENO": { "Gems": {
+            "GemA": { "Targets": { "Lib": { "Modules": [ ")" + library + R"(", 5 ] },
+                                   "Off": { "AutoLoad": false, "Modules": [ "NoSuchModuleAnywhere" ] } } },
+            "GemB": { "Targets": { "Lib": { "Modules": [ ")" + library + R"(" ] } } } } } })";
+        VQ::ComponentApplicationSettings settings;
+        settings.m_registryText = registryText;
+        {
+            VQ::ComponentApplication application(settings);
+            VQ::ComponentApplication::Descriptor descriptor;
+            descriptor.m_modules.push_back(VQ::DynamicModuleDescriptor{ "libVqCoreTestModule.so" }); // inside the gem's path: not again
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            VQ::Entity* systemEntity = application.Create(descriptor, parameters);
+            ASSERT_NE(systemEntity, nullptr);
+            EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+            EXPECT_TRUE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
+            EXPECT_EQ(VqTest::Calls(), std::vector<std::string>{ "create" });
+
+            systemEntity->Init();
+            systemEntity->Activate();
+            std::vector<std::string> activated;
+            for (const VQ::Component* component : application.GetModuleManager()->GetModuleSystemComponents())
+            {
+                activated.push_back(component->RTTI_GetTypeName());
+            }
+            std::sort(activated.begin(), activated.end());
+            EXPECT_EQ(activated, (std::vector<std::string>{ "EventSchedulerSystemComponent", "LoggerSystemComponent", "PlainSecond",
+                                     "VQ::TaskGraphSystemComponent" }))
+                << "the core module's system components and the gem's";
+            application.Destroy();
+            EXPECT_FALSE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
+        }
+        EXPECT_EQ(VqTest::Calls(), (std::vector<std::string>{ "create", "destroy" }));
     }
 } // namespace

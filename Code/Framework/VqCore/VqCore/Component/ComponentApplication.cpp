@@ -5,6 +5,10 @@
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Sfmt.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/AllocatorManager.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Module/VqCoreModule.h>
 #include <VqCore/Name/NameDictionary.h>
 #include <VqCore/NativeUI/NativeUIRequests.h>
@@ -119,6 +123,9 @@ namespace VQ
         }
         m_argC = argC;
         m_argV = argV;
+        m_descriptor.m_recordingMode = static_cast<u32>(AllocatorManager::Instance().m_defaultTrackingRecordMode);
+        Debug::ITrace::Instance().Init();
+        ConfigureSystemAllocatorTracking();
         m_commandLine.Parse(m_argC, m_argV);
 
         if (!NameDictionary::IsReady())
@@ -168,6 +175,19 @@ namespace VQ
         m_entityRemovedEvent.DisconnectAllHandlers();
         m_entityActivatedEvent.DisconnectAllHandlers();
         m_entityDeactivatedEvent.DisconnectAllHandlers();
+        Debug::ITrace::Instance().Destroy();
+    }
+
+    void ComponentApplication::ConfigureSystemAllocatorTracking()
+    {
+        if (Debug::AllocationRecords* records = AllocatorInstance<SystemAllocator>::Get().GetRecords())
+        {
+            records->SetMode(static_cast<Debug::AllocationRecordMode>(m_descriptor.m_recordingMode));
+            records->AutoIntegrityCheck(m_descriptor.m_autoIntegrityCheck);
+            records->MarkUallocatedMemory(m_descriptor.m_markUnallocatedMemory);
+            records->SetSaveNames(m_descriptor.m_allocationRecordsSaveNames);
+            records->SetDecodeImmediately(m_descriptor.m_allocationRecordsAttemptDecodeImmediately);
+        }
     }
 
     void ComponentApplication::InitializeSettingsRegistry(const ComponentApplicationSettings& settings)
@@ -337,6 +357,7 @@ namespace VQ
         }
         m_startupParameters = startupParameters;
         m_descriptor = descriptor;
+        ConfigureSystemAllocatorTracking();
         MergeSettingsToRegistry(*m_registry);
 
         m_systemEntity = std::make_unique<Entity>(EntityId(SystemEntityId), "SystemEntity");
@@ -438,14 +459,53 @@ namespace VQ
         Descriptor::Reflect(context, this);
     }
 
+    namespace
+    {
+        //! Loads into the application's own descriptor instead of allocating one.
+        class DescriptorFactory : public Serialize::IObjectFactory
+        {
+        public:
+            void* Create(const char* name) override
+            {
+                VQ_UNUSED(name);
+                return m_descriptor;
+            }
+            void Destroy(void* instance) override { VQ_UNUSED(instance); }
+
+            ComponentApplication::Descriptor* m_descriptor = nullptr;
+        };
+
+        bool ConvertDescriptor(SerializeContext& context, Serialize::DataElementNode& node)
+        {
+            if (node.GetVersion() >= 2)
+            {
+                return true;
+            }
+            for (int i = 0; i < node.GetNumSubElements(); ++i)
+            {
+                Serialize::DataElementNode& element = node.GetSubElement(i);
+                if (element.GetName() == 0x764C147A)
+                {
+                    element.Convert(context, "recordingMode", VqTypeInfo<u32>::Uuid());
+                }
+                else if (element.GetName() == 0xF8492566)
+                {
+                    element.Convert<u64>(context);
+                }
+            }
+            return true;
+        }
+    } // namespace
+
     void ComponentApplication::Descriptor::Reflect(ReflectContext* context, ComponentApplication* application)
     {
-        VQ_UNUSED(application);
         DynamicModuleDescriptor::Reflect(context);
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
-            serialize->Class<Descriptor>()
-                ->Version(2)
+            static DescriptorFactory s_factory;
+            s_factory.m_descriptor = application ? &application->m_descriptor : nullptr;
+            serialize->Class<Descriptor>(&s_factory)
+                ->Version(2, &ConvertDescriptor)
                 ->Field("useExistingAllocator", &Descriptor::m_useExistingAllocator)
                 ->Field("allocationRecordsSaveNames", &Descriptor::m_allocationRecordsSaveNames)
                 ->Field("allocationRecordsAttemptDecodeImmediately", &Descriptor::m_allocationRecordsAttemptDecodeImmediately)
@@ -456,6 +516,30 @@ namespace VQ
                 ->Field("enableScriptReflection", &Descriptor::m_enableScriptReflection)
                 ->Field("blockSize", &Descriptor::m_blockSize)
                 ->Field("modules", &Descriptor::m_modules);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                const Crc32 checkBox("CheckBox");
+                edit->Class<Descriptor>("System memory settings", "Settings for managing application memory usage")
+                    ->ClassElement(Crc32("EditorData"), "")
+                    ->Attribute(Crc32("AutoExpand"), true)
+                    ->DataElement(checkBox, &Descriptor::m_allocationRecordsSaveNames, "Record allocations with name saving",
+                        "Saves names/filenames information on each allocation made, useful for tracking down leaks in dynamic modules "
+                        "(ignored in Release builds)")
+                    ->DataElement(checkBox, &Descriptor::m_allocationRecordsAttemptDecodeImmediately,
+                        "Record allocations and attempt immediate decode",
+                        "Decode callstacks for each allocation when they occur, used for tracking allocations that fail decoding. Very "
+                        "expensive. (ignored in Release builds)")
+                    ->DataElement(Crc32("ComboBox"), &Descriptor::m_recordingMode, "Stack recording mode",
+                        "Stack record mode. (Ignored in final builds)")
+                    ->DataElement(checkBox, &Descriptor::m_autoIntegrityCheck, "Validate allocations",
+                        "Check allocations for integrity on each allocation/free (ignored in Release builds)")
+                    ->DataElement(checkBox, &Descriptor::m_markUnallocatedMemory, "Mark freed memory",
+                        "Set memory to 0xcd when a block is freed for debugging (ignored in Release builds)")
+                    ->DataElement(checkBox, &Descriptor::m_doNotUsePools, "Don't pool allocations",
+                        "Pipe pool allocations in system/tree heap (ignored in Release builds)")
+                    ->DataElement(Crc32("SpinBox"), &Descriptor::m_blockSize, "Block size",
+                        "Memory block size in bytes (must be multiple of the page size)");
+            }
         }
     }
 
@@ -598,9 +682,15 @@ namespace VQ
 
     bool ComponentApplication::ShouldAddSystemComponent(const ComponentDescriptor* descriptor)
     {
-        VQ_UNUSED(descriptor);
-        // The module manager's tag list stays empty in this system: every required component is added.
-        return true;
+        const VQStd::vector<Crc32>& tags = m_moduleManager->GetSystemComponentTags();
+        if (tags.empty())
+        {
+            return true;
+        }
+        const SerializeContext* serialize = GetSerializeContext();
+        const Serialize::ClassData* classData = serialize ? serialize->FindClassData(descriptor->GetUuid()) : nullptr;
+        VQ_Warning("ComponentApplication", classData != nullptr, "Component type %s not reflected to SerializeContext!", descriptor->GetName());
+        return Edit::SystemComponentTagsMatchesAtLeastOneTag(classData, tags, true);
     }
 
     void ComponentApplication::Destroy()

@@ -154,6 +154,8 @@ namespace VQ
         void MergeUserSettings(SettingsRegistryInterface& registry, const SettingsRegistryInterface::Specializations& specializations,
             VQStd::vector<char>& scratchBuffer);
 
+        //! Applies the descriptor's allocation-record options to the system allocator.
+        void ConfigureSystemAllocatorTracking();
         void CreateCommon();
         void ReportBadEngineRoot();
         void LoadStaticModules();
