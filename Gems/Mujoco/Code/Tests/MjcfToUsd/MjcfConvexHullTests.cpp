@@ -164,6 +164,30 @@ namespace
         }
     }
 
+    TEST(MjcfConvexHull, LatticeShakenBelowTheTolerance)
+    {
+        // Jitter smaller than epsilon makes the sides' points nearly but not
+        // exactly coplanar, and the edges' points nearly collinear.
+        std::vector<P> points;
+        std::uint32_t state = 12345;
+        const auto jitter = [&state]() {
+            state = state * 1664525u + 1013904223u;
+            return (static_cast<float>(state >> 8) / 16777216.0f - 0.5f) * 2e-4f;
+        };
+        for (int x = 0; x < 7; ++x)
+            for (int y = 0; y < 7; ++y)
+                for (int z = 0; z < 7; ++z)
+                    points.push_back({ x + jitter(), y + jitter(), z + jitter() });
+        const mujoco::HullMesh hull = mujoco::BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
+        ExpectClosedConvexHull(hull, points);
+        double volume = 0.0;
+        for (std::size_t t = 0; t < hull.normals.size(); ++t)
+        {
+            volume += Dot(hull.vertices[3 * t], Cross(hull.vertices[3 * t + 1], hull.vertices[3 * t + 2])) / 6.0;
+        }
+        EXPECT_NEAR(216.0, volume, 0.05);
+    }
+
     TEST(MjcfConvexHull, FlatOrTooFewPointsSpanNoSolid)
     {
         const std::vector<P> flat{ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } };

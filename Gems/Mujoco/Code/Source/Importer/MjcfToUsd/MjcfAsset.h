@@ -5,7 +5,8 @@
 #include <Importer/MjcfToUsd/MjcfMath.h>
 #include <Importer/MjcfToUsd/MjcfMesh.h>
 
-#include <any>
+#include <pxr/usd/usd/prim.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -27,9 +28,8 @@ namespace mujoco
     struct MeshInfo
     {
         std::shared_ptr<Mesh> mesh;
-        //! The mesh prim once the conversion has written it; empty until then.
-        //! Held loosely until the stage library's prim type is available here.
-        std::any prim;
+        //! The mesh prim once the conversion has written it; invalid until then.
+        pxr::UsdPrim prim;
         std::string usdFilePath;
         Vec3 scale{ 1.0f, 1.0f, 1.0f };
     };

@@ -135,10 +135,17 @@ namespace mujoco
             // the new face over the edge far enough to fold the hull inwards at
             // the face's far corner, and an eye in the face's plane on the face's
             // side of the edge would lay the new face over it, facing the other
-            // way: then the face goes too. So does it when the new face would have
-            // no area (the eye on the edge's line).
+            // way: then the face goes too. So does it when the new face would be a
+            // sliver (the eye within epsilon of the edge's line), whose normal
+            // rounding decides.
             const V3& s = m_points[Start(e)];
-            const V3 normal = Unit(Cross(Unit(Sub(m_points[m_edges[e].target], s)), Unit(Sub(eye, s))));
+            const V3 edge = Sub(m_points[m_edges[e].target], s);
+            const V3 span = Cross(edge, Sub(eye, s));
+            if (!(Dot(span, span) > m_epsilon * m_epsilon * Dot(edge, edge)))
+            {
+                return true;
+            }
+            const V3 normal = Unit(Cross(Unit(edge), Unit(Sub(eye, s))));
             const V3& far = m_points[m_edges[across.next].target];
             if (!(Dot(normal, Sub(far, s)) <= m_epsilon))
             {

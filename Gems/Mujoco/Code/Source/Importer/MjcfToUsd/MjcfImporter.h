@@ -100,6 +100,31 @@ namespace mujoco
         std::vector<MJCFBody*> bodiesWithCameras;
 
         // Conversion: geoms, primitive meshes, collision attributes, materials and textures.
+        //! The shape of a geom that collides with nothing, below parentPath. An
+        //! unnamed geom is given its generated name here.
+        pxr::UsdPrim createVisualGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+                                      const ImportConfig& importConfig, const std::string& primName);
+        //! The same for a colliding geom; the prim also gets the collision schemas
+        //! and the geom's entry in collisionPrimPaths.
+        pxr::UsdPrim createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+                                         const ImportConfig& importConfig, const std::string& primName);
+        //! The geom's shape at primPath, placed by one transform operation: USD
+        //! primitives, tessellated meshes, or mesh data shared between geoms (by
+        //! reference in the stage, or by payload of a mesh's own stage file).
+        //! Invalid only when no prim can be defined there.
+        pxr::UsdPrim createPrimitiveGeom(const pxr::UsdStageWeakPtr& usdStage, const std::string& primPath, const MJCFGeom& geom,
+                                         const AssetFileMap& files, const ImportConfig& importConfig, const std::string& primName,
+                                         bool isVisual);
+        //! A preview-surface material in the "Looks" scope beside the prim, from the
+        //! material record, or from the colour when useColor is set, bound to the
+        //! prim; the textures it reads are copied into the model's materials folder.
+        void addMaterial(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const MJCFMaterial* material,
+                         const std::array<float, 4>* color, bool useColor);
+        //! The look of a geom: its named material when the model has it, else its
+        //! own colour unless that is MJCF's plain grey.
+        void addGeomMaterial(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const MJCFGeom& geom);
+        //! The folder texture copies go to: the stage file's folder joined with the model name.
+        std::filesystem::path modelFolder() const;
 
         // Conversion: sites, actuators, tendons, equalities, contacts, cameras and flex components.
         //! One shape prim per site of the body below bodyPath, bound to its look.

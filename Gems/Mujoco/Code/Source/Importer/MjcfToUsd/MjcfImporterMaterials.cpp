@@ -1,0 +1,219 @@
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+
+#include <Importer/MjcfToUsd/MjcfUsdStringAttribute.h>
+#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
+#include <Common/Convert/Material/MaterialConvertUtil.h>
+
+#include <pxr/base/tf/stringUtils.h>
+#include <pxr/base/vt/value.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/valueTypeNames.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdShade/material.h>
+#include <pxr/usd/usdShade/materialBindingAPI.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+
+namespace mujoco
+{
+    namespace
+    {
+        std::string ForwardSlashes(std::string text)
+        {
+            std::replace(text.begin(), text.end(), '\\', '/');
+            return text;
+        }
+
+        //! The name a texture copy gets: the stem through the prim name rule and an
+        //! extension of letters and digits only, so that no model can name a file
+        //! outside the materials folder.
+        std::string CopyName(const std::filesystem::path& file)
+        {
+            std::string extension = file.extension().string();
+            const bool plain = std::all_of(extension.begin() + (extension.empty() ? 0 : 1), extension.end(),
+                                           [](unsigned char c) { return std::isalnum(c) != 0; });
+            return makeValidUsdName(file.stem().string()) + (plain ? extension : std::string());
+        }
+
+        template<class Input>
+        void SetTexture(Input& input, const std::string& path, const char* channel)
+        {
+            static const pxr::TfToken repeat("repeat");
+            input.texture.file.value = path;
+            input.texture.outputChannel = channel;
+            input.texture.wrapS.value = repeat;
+            input.texture.wrapT.value = repeat;
+        }
+    } // namespace
+
+    void setStringAttribute(const pxr::UsdPrim& prim, const std::string& name, const std::string& text)
+    {
+        setCustomAttribute(prim, name, pxr::SdfValueTypeNames->String, pxr::VtValue(text));
+    }
+
+    std::filesystem::path MJCFImporter::modelFolder() const
+    {
+        const pxr::UsdStageRefPtr mainStage = stage.lock();
+        const std::string stageFile = mainStage ? mainStage->GetRootLayer()->GetRealPath() : std::string();
+        return stageFile.empty() ? std::filesystem::path() : std::filesystem::path(stageFile).parent_path() / config.model_name;
+    }
+
+    void MJCFImporter::addGeomMaterial(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const MJCFGeom& geom)
+    {
+        if (!geom.material.empty())
+        {
+            const auto found = materials.find(geom.material);
+            if (found != materials.end())
+            {
+                addMaterial(usdStage, prim, &found->second, nullptr, false);
+            }
+            return;
+        }
+        // MJCF's plain grey stands for no look of its own.
+        const auto isGrey = [](float channel) { return std::fabs(channel - 0.2f) < 1e-9f; };
+        if (!(isGrey(geom.rgba[0]) && isGrey(geom.rgba[1]) && isGrey(geom.rgba[2])))
+        {
+            addMaterial(usdStage, prim, nullptr, &geom.rgba, true);
+        }
+    }
+
+    void MJCFImporter::addMaterial(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const MJCFMaterial* material,
+                                   const std::array<float, 4>* color, bool useColor)
+    {
+        const pxr::UsdStageRefPtr stageRef = usdStage.lock();
+        if (!stageRef || !prim.IsValid())
+        {
+            return;
+        }
+        const std::filesystem::path textureBase = std::filesystem::path(stageRef->GetRootLayer()->GetRealPath()).parent_path();
+
+        const pxr::SdfPath looks = prim.GetPath().GetParentPath().AppendChild(pxr::TfToken("Looks"));
+        stageRef->DefinePrim(looks, pxr::TfToken("Scope"));
+        const MJCFMaterial* record = useColor ? nullptr : material;
+        const std::string base = "material_" + makeValidUsdName(record ? record->name : std::string("rgba"));
+        std::string name = pxr::TfMakeValidIdentifier(base);
+        for (int n = 1; stageRef->GetPrimAtPath(looks.AppendChild(pxr::TfToken(name))).IsValid(); ++n)
+        {
+            name = pxr::TfMakeValidIdentifier(base + "_" + std::to_string(n));
+        }
+        const pxr::UsdShadeMaterial shadeMaterial = pxr::UsdShadeMaterial::Define(stageRef, looks.AppendChild(pxr::TfToken(name)));
+        UsdImport::PreviewSurfaceInputTable table;
+
+        std::int32_t group = 0;
+        const pxr::UsdAttribute groupAttribute = prim.GetAttribute(pxr::TfToken("group"));
+        if (groupAttribute.IsValid() && !groupAttribute.Get(&group))
+        {
+            group = 0;
+        }
+
+        const auto texturePath = [&](const std::string& textureName) -> std::string {
+            const auto found = textures.find(textureName);
+            const std::filesystem::path folder = modelFolder();
+            if (found == textures.end() || found->second.file.empty() || folder.empty())
+            {
+                return std::string();
+            }
+            const std::filesystem::path source = ForwardSlashes(found->second.file);
+            const std::filesystem::path materialsFolder = folder / "materials";
+            const std::filesystem::path copy = materialsFolder / CopyName(source);
+            std::error_code ignored;
+            std::filesystem::create_directories(materialsFolder, ignored);
+            // An existing copy is kept; a failed copy still names where it belongs.
+            std::filesystem::copy_file(source, copy, std::filesystem::copy_options::skip_existing, ignored);
+            return ForwardSlashes(copy.lexically_relative(textureBase).string());
+        };
+
+        if (group >= 3)
+        {
+            // Groups 3 and up hold helper geometry that is not meant to be seen.
+            table.opacity.value = 0.0f;
+        }
+        else if (useColor)
+        {
+            if (color)
+            {
+                table.diffuseColor.value = pxr::GfVec3f((*color)[0], (*color)[1], (*color)[2]);
+            }
+        }
+        else if (record)
+        {
+            const MJCFMaterial& m = *record;
+            if (!m.layerRgba.empty())
+            {
+                const std::string path = texturePath(m.layerRgba);
+                SetTexture(table.diffuseColor, path, "rgb");
+                SetTexture(table.opacity, path, "a");
+            }
+            else if (!m.layerRgb.empty())
+            {
+                SetTexture(table.diffuseColor, texturePath(m.layerRgb), "rgb");
+            }
+            else if (!m.texture.empty())
+            {
+                SetTexture(table.diffuseColor, texturePath(m.texture), "rgb");
+            }
+            else
+            {
+                table.diffuseColor.value = pxr::GfVec3f(m.rgba[0], m.rgba[1], m.rgba[2]);
+                table.opacity.value = m.rgba[3];
+            }
+            if (!m.layerOpacity.empty())
+            {
+                SetTexture(table.opacity, texturePath(m.layerOpacity), "r");
+            }
+            if (!m.layerEmissive.empty())
+            {
+                SetTexture(table.emissiveColor, texturePath(m.layerEmissive), "r");
+            }
+            else
+            {
+                table.emissiveColor.value = pxr::GfVec3f(m.emission, m.emission, m.emission);
+            }
+            if (!m.layerNormal.empty())
+            {
+                SetTexture(table.normal, texturePath(m.layerNormal), "rgb");
+            }
+            if (!m.layerOrm.empty())
+            {
+                const std::string path = texturePath(m.layerOrm);
+                SetTexture(table.occlusion, path, "r");
+                SetTexture(table.roughness, path, "g");
+                SetTexture(table.metallic, path, "b");
+            }
+            else
+            {
+                if (!m.layerMetallic.empty())
+                {
+                    SetTexture(table.metallic, texturePath(m.layerMetallic), "r");
+                }
+                else if (std::fabs(m.metallic) >= 1e-06f)
+                {
+                    table.metallic.value = m.metallic;
+                }
+                if (!m.layerRoughness.empty())
+                {
+                    SetTexture(table.roughness, texturePath(m.layerRoughness), "r");
+                }
+                else
+                {
+                    table.roughness.value = m.roughness;
+                }
+                if (!m.layerOcclusion.empty())
+                {
+                    SetTexture(table.occlusion, texturePath(m.layerOcclusion), "r");
+                }
+            }
+        }
+
+        UsdImport::CreatePreviewSurfaceShader(table, shadeMaterial);
+        if (shadeMaterial.GetPrim().IsValid())
+        {
+            pxr::UsdShadeMaterialBindingAPI::Apply(prim).Bind(shadeMaterial);
+        }
+    }
+} // namespace mujoco

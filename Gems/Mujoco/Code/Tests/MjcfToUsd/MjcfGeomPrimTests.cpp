@@ -1,0 +1,397 @@
+#include "MjcfGeomTestStage.h"
+
+#include <Importer/MjcfToUsd/MjcfUsdMeshPrim.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <pxr/base/gf/matrix.h>
+#include <pxr/base/vt/types.h>
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/usdGeom/capsule.h>
+#include <pxr/usd/usdGeom/cylinder.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/metrics.h>
+#include <pxr/usd/usdGeom/primvarsAPI.h>
+#include <pxr/usd/usdGeom/sphere.h>
+#include <pxr/usd/usdGeom/xformable.h>
+#include <pxr/usd/usdPhysics/collisionAPI.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+namespace
+{
+    using MujocoTest::BodyPrim;
+    using MujocoTest::GeomStage;
+
+    const char* const Cube = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+
+    pxr::GfMatrix4d Transform(const pxr::UsdPrim& prim)
+    {
+        const pxr::UsdGeomXformOpVector ops = pxr::UsdGeomXformable(prim).GetOrderedXformOps();
+        EXPECT_EQ(1u, ops.size()) << prim.GetPath().GetString();
+        pxr::GfMatrix4d matrix;
+        matrix.SetIdentity();
+        if (!ops.empty())
+        {
+            ops[0].GetAttr().Get(&matrix);
+        }
+        return matrix;
+    }
+
+    //! Where the matrix takes a direction of the prim's own frame (row vectors, as USD has it).
+    pxr::GfVec3d Direction(const pxr::GfMatrix4d& m, const pxr::GfVec3d& v)
+    {
+        return pxr::GfVec3d(v[0] * m[0][0] + v[1] * m[1][0] + v[2] * m[2][0], v[0] * m[0][1] + v[1] * m[1][1] + v[2] * m[2][1],
+                            v[0] * m[0][2] + v[1] * m[1][2] + v[2] * m[2][2]);
+    }
+
+    void ExpectNear(const pxr::GfVec3d& expected, const pxr::GfVec3d& actual, const std::string& what)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(expected[k], actual[k], 1e-5) << what << " axis " << k;
+        }
+    }
+
+    void ExpectExtent(const pxr::UsdPrim& prim, const pxr::GfVec3f& low, const pxr::GfVec3f& high)
+    {
+        pxr::VtVec3fArray extent;
+        ASSERT_TRUE(prim.GetAttribute(pxr::TfToken("extent")).Get(&extent)) << prim.GetPath().GetString();
+        ASSERT_EQ(2u, extent.size());
+        ExpectNear(pxr::GfVec3d(low[0], low[1], low[2]), pxr::GfVec3d(extent[0][0], extent[0][1], extent[0][2]), "extent low");
+        ExpectNear(pxr::GfVec3d(high[0], high[1], high[2]), pxr::GfVec3d(extent[1][0], extent[1][1], extent[1][2]), "extent high");
+    }
+
+    TEST(MjcfGeomPrims, PrimitiveShapesSizesAndPlacement)
+    {
+        GeomStage model(R"(<mujoco><worldbody><body name="b">
+            <geom name="s" type="sphere" size="0.1" pos="1 2 3"/>
+            <geom name="c" type="capsule" size="0.05 0.2"/>
+            <geom name="y" type="cylinder" size="0.1 0.3"/>
+            <geom name="x" type="box" size="0.1 0.2 0.3"/>
+            <geom name="e" type="ellipsoid" size="0.1 0.2 0.3"/>
+            <geom name="cf" type="capsule" fromto="0 0 0 0 0 1" size="0.05"/>
+            <geom name="yf" type="cylinder" fromto="0 0 0 2 0 0" size="0.1"/>
+            <geom name="bf" type="box" fromto="0 0 1 0 0 -1" size="0.1"/>
+            <geom name="u" type="Box" pos="0 0 1"/>
+            </body></worldbody></mujoco>)");
+        struct Case
+        {
+            const char* name;
+            const char* typeName;
+            pxr::GfVec3d translation;
+            //! Where the shape's own axis of length lands in the body frame.
+            pxr::GfVec3d axisTo;
+            pxr::GfVec3d axis;
+            std::function<void(const pxr::UsdPrim&)> check;
+        };
+        const Case cases[] = {
+            { "s", "Sphere", { 1, 2, 3 }, { 0, 0, 1 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
+                 EXPECT_DOUBLE_EQ(0.1f, model.Get<double>(p, "radius"));
+                 ExpectExtent(p, { -0.1f, -0.1f, -0.1f }, { 0.1f, 0.1f, 0.1f });
+             } },
+            { "c", "Capsule", { 0, 0, 0 }, { 0, 0, 1 }, { 1, 0, 0 }, [&](const pxr::UsdPrim& p) {
+                 EXPECT_NEAR(0.05, model.Get<double>(p, "radius"), 1e-7);
+                 EXPECT_NEAR(0.4, model.Get<double>(p, "height"), 1e-7);
+                 EXPECT_EQ("X", model.Get<pxr::TfToken>(p, "axis").GetString());
+                 ExpectExtent(p, { -0.25f, -0.05f, -0.05f }, { 0.25f, 0.05f, 0.05f });
+             } },
+            { "y", "Cylinder", { 0, 0, 0 }, { 0, 0, 1 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
+                 EXPECT_EQ("Z", model.Get<pxr::TfToken>(p, "axis").GetString());
+                 EXPECT_NEAR(0.6, model.Get<double>(p, "height"), 1e-7);
+                 ExpectExtent(p, { -0.1f, -0.1f, -0.3f }, { 0.1f, 0.1f, 0.3f });
+             } },
+            { "x", "Mesh", { 0, 0, 0 }, { 0, 0, 1 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
+                 EXPECT_EQ(36u, model.Get<pxr::VtVec3fArray>(p, "points").size());
+                 ExpectExtent(p, { -0.1f, -0.2f, -0.3f }, { 0.1f, 0.2f, 0.3f });
+             } },
+            { "e", "Mesh", { 0, 0, 0 }, { 0, 0, 1 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
+                 EXPECT_EQ(961u, model.Get<pxr::VtVec3fArray>(p, "points").size());
+             } },
+            { "cf", "Capsule", { 0, 0, 0.5 }, { 0, 0, 1 }, { 1, 0, 0 }, [&](const pxr::UsdPrim& p) {
+                 EXPECT_NEAR(1.0, model.Get<double>(p, "height"), 1e-7);
+             } },
+            { "yf", "Cylinder", { 1, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
+                 EXPECT_NEAR(2.0, model.Get<double>(p, "height"), 1e-7);
+             } },
+            { "bf", "Mesh", { 0, 0, 0 }, { 0, 0, -1 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
+                 // Half sizes: the first size twice and half the segment.
+                 ExpectExtent(p, { -0.1f, -0.1f, -1 }, { 0.1f, 0.1f, 1 });
+             } },
+            { "u", "", { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
+                 EXPECT_EQ("other", model.Get<std::string>(p, "type"));
+             } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const pxr::UsdPrim prim = model.Visual(c.name);
+            ASSERT_TRUE(prim.IsValid());
+            EXPECT_EQ(BodyPrim + "/" + c.name + "_vis", prim.GetPath().GetString());
+            EXPECT_EQ(c.typeName, prim.GetTypeName().GetString());
+            c.check(prim);
+            const pxr::GfMatrix4d matrix = Transform(prim);
+            ExpectNear(c.translation, matrix.ExtractTranslation(), "translation");
+            ExpectNear(c.axisTo, Direction(matrix, c.axis), "axis");
+            EXPECT_TRUE(prim.HasAttribute(pxr::TfToken("mjcfGeom")));
+            EXPECT_FALSE(prim.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
+        }
+    }
+
+    TEST(MjcfGeomPrims, LengthsFollowUnitsPerMeter)
+    {
+        ImportConfig config;
+        config.units_per_meter = 100.0f;
+        GeomStage model(R"(<mujoco><worldbody><body name="b">
+            <geom name="s" type="sphere" size="0.1" pos="1 2 3"/><geom name="p" type="plane" size="1 2 0.1"/>
+            </body></worldbody></mujoco>)",
+                        {}, config);
+        const pxr::UsdPrim sphere = model.Visual("s");
+        EXPECT_NEAR(10.0, model.Get<double>(sphere, "radius"), 1e-5);
+        ExpectNear({ 100, 200, 300 }, Transform(sphere).ExtractTranslation(), "translation");
+        const pxr::VtVec3fArray corners = model.Get<pxr::VtVec3fArray>(model.Visual("p"), "points");
+        ASSERT_EQ(4u, corners.size());
+        EXPECT_EQ(pxr::GfVec3f(100, 200, 0), corners[2]);
+    }
+
+    TEST(MjcfGeomPrims, PlaneIsAFourCornerMesh)
+    {
+        GeomStage model(R"(<mujoco><worldbody><body name="b"><geom name="floor" type="plane" size="0 0 0.1"/></body></worldbody></mujoco>)");
+        const pxr::UsdPrim plane = model.Collision("floor");
+        EXPECT_EQ("Mesh", plane.GetTypeName().GetString());
+        const pxr::VtVec3fArray points = model.Get<pxr::VtVec3fArray>(plane, "points");
+        ASSERT_EQ(4u, points.size());
+        EXPECT_EQ(pxr::GfVec3f(-100, -100, 0), points[0]);
+        EXPECT_EQ(pxr::GfVec3f(-100, 100, 0), points[1]);
+        EXPECT_EQ(pxr::GfVec3f(100, 100, 0), points[2]);
+        EXPECT_EQ(pxr::GfVec3f(100, -100, 0), points[3]);
+        EXPECT_EQ(1u, model.Get<pxr::VtIntArray>(plane, "faceVertexCounts").size());
+        EXPECT_EQ(4u, model.Get<pxr::VtVec3fArray>(plane, "normals").size());
+        EXPECT_EQ(pxr::GfVec3f(0.5f, 0.5f, 0.5f), model.Get<pxr::VtVec3fArray>(plane, "primvars:displayColor")[0]);
+        EXPECT_TRUE(model.Get<bool>(plane, "doubleSided"));
+        EXPECT_FALSE(plane.HasAttribute(pxr::TfToken("extent")));
+        // A plane collides as it is: no collision schemas, but it is listed.
+        EXPECT_FALSE(plane.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
+        EXPECT_EQ(BodyPrim, model.Importer().collisionPrimPaths.at("floor"));
+    }
+
+    TEST(MjcfGeomPrims, CollisionGeomsGetSchemasAndTheirParentListed)
+    {
+        GeomStage model(R"(<mujoco><worldbody><body name="b"><geom name="ball" size="0.1"/></body></worldbody></mujoco>)");
+        const pxr::UsdPrim prim = model.Collision("ball");
+        EXPECT_EQ(BodyPrim + "/ball_col", prim.GetPath().GetString());
+        EXPECT_TRUE(prim.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
+        EXPECT_EQ("guide", model.Get<pxr::TfToken>(prim, "purpose").GetString());
+        EXPECT_EQ(BodyPrim, model.Importer().collisionPrimPaths.at("ball"));
+    }
+
+    TEST(MjcfGeomPrims, UnnamedAndClashingNames)
+    {
+        GeomStage model(R"(<mujoco><worldbody><body name="b"><geom name="a"/></body></worldbody></mujoco>)");
+        mujoco::MJCFGeom unnamed;
+        const pxr::UsdPrim first = model.Importer().createVisualGeom(model.stage, unnamed, BodyPrim, model.parsed.config, "");
+        ASSERT_FALSE(unnamed.name.empty());
+        EXPECT_EQ('_', unnamed.name[0]);
+        EXPECT_EQ(BodyPrim + "/" + unnamed.name + "_vis", first.GetPath().GetString());
+        mujoco::MJCFGeom same;
+        same.name = unnamed.name;
+        EXPECT_EQ(BodyPrim + "/" + unnamed.name + "_vis_1",
+                  model.Importer().createVisualGeom(model.stage, same, BodyPrim, model.parsed.config, "").GetPath().GetString());
+    }
+
+    const char* const TwoMeshGeoms = R"(<mujoco><asset><mesh name="m" file="cube.obj" scale="2 2 2"/></asset>
+        <worldbody><body name="b"><geom name="g1" type="mesh" mesh="m"/><geom name="g2" type="mesh" mesh="m" pos="1 0 0"/></body></worldbody></mujoco>)";
+
+    TEST(MjcfGeomPrims, MeshGeomsShareOneMeshPrim)
+    {
+        GeomStage model(TwoMeshGeoms, { { "cube.obj", Cube } });
+        testing::internal::CaptureStdout();
+        const pxr::UsdPrim first = model.Visual("g1");
+        const pxr::UsdPrim second = model.Visual("g2");
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, printed.find("[MeshScale Debug] Processing mesh: 'm'\n[MeshScale Debug] Mesh scale value: (2, 2, 2)\n"
+                                                  "[MeshScale Debug] IsUsd: false, splitUsd: false\n"));
+        EXPECT_EQ("Mesh", first.GetTypeName().GetString());
+        EXPECT_EQ(4u, model.Get<pxr::VtVec3fArray>(first, "points").size());
+        EXPECT_EQ(first, model.Importer().meshes.at("m").prim);
+        EXPECT_EQ("Mesh", second.GetTypeName().GetString());
+        EXPECT_FALSE(second.GetPrimStack().empty());
+        ASSERT_TRUE(second.HasAuthoredReferences());
+        const pxr::SdfReferenceListOp references = second.GetPrimStack()[0]->GetFieldAs<pxr::SdfReferenceListOp>(pxr::TfToken("references"));
+        ASSERT_EQ(1u, references.GetPrependedItems().size());
+        EXPECT_EQ("./robot.usda", references.GetPrependedItems()[0].GetAssetPath());
+        EXPECT_EQ(first.GetPath(), references.GetPrependedItems()[0].GetPrimPath());
+        for (const pxr::UsdPrim& prim : { first, second })
+        {
+            EXPECT_EQ(pxr::GfVec3f(2, 2, 2), model.Get<pxr::GfVec3f>(prim, "meshScale"));
+            EXPECT_EQ("m", model.Get<std::string>(prim, "mesh"));
+            EXPECT_EQ("/robot/meshes/cube.obj", model.Get<std::string>(prim, "meshFile"));
+        }
+        ExpectNear({ 1, 0, 0 }, Transform(second).ExtractTranslation(), "second geom's place");
+
+        // Saved and opened again, the second geom shows the first one's mesh.
+        ASSERT_TRUE(model.stage->Save());
+        const pxr::UsdStageRefPtr reopened = pxr::UsdStage::Open(model.stage->GetRootLayer()->GetRealPath());
+        ASSERT_TRUE(reopened);
+        pxr::VtVec3fArray points;
+        reopened->GetPrimAtPath(second.GetPath()).GetAttribute(pxr::TfToken("points")).Get(&points);
+        EXPECT_EQ(4u, points.size());
+    }
+
+    TEST(MjcfGeomPrims, SplitStagesHoldEachMeshOnce)
+    {
+        ImportConfig config;
+        config.split_usd = true;
+        GeomStage model(TwoMeshGeoms, { { "cube.obj", Cube } }, config);
+        testing::internal::CaptureStdout();
+        const pxr::UsdPrim first = model.Visual("g1");
+        const pxr::UsdPrim second = model.Collision("g2");
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::size_t empty = printed.find("[MeshScale Debug] geomFilePath is empty, using alternate path");
+        const std::size_t notEmpty = printed.find("[MeshScale Debug] geomFilePath not empty: '");
+        EXPECT_NE(std::string::npos, empty);
+        EXPECT_NE(std::string::npos, notEmpty);
+        EXPECT_LT(empty, notEmpty);
+
+        const std::filesystem::path splitFile = model.parsed.folder.Path() / "robot" / "g1.usda";
+        EXPECT_EQ(splitFile.string(), model.Importer().meshes.at("m").usdFilePath);
+        ASSERT_TRUE(std::filesystem::exists(splitFile));
+        EXPECT_FALSE(std::filesystem::exists(model.parsed.folder.Path() / "robot" / "g2.usda"));
+        for (const pxr::UsdPrim& prim : { first, second })
+        {
+            ASSERT_TRUE(prim.HasAuthoredPayloads()) << prim.GetPath().GetString();
+            const pxr::SdfPayloadListOp payloads = prim.GetPrimStack()[0]->GetFieldAs<pxr::SdfPayloadListOp>(pxr::TfToken("payload"));
+            ASSERT_EQ(1u, payloads.GetPrependedItems().size());
+            EXPECT_EQ("robot/g1.usda", payloads.GetPrependedItems()[0].GetAssetPath());
+            EXPECT_EQ(pxr::GfVec3f(2, 2, 2), model.Get<pxr::GfVec3f>(prim, "meshScale"));
+        }
+        // The first geom's attributes arrive through its payload; the second writes its own.
+        EXPECT_EQ("g2", model.Get<std::string>(second, "name"));
+
+        const pxr::UsdStageRefPtr split = pxr::UsdStage::Open(splitFile.string());
+        ASSERT_TRUE(split);
+        const pxr::UsdPrim mesh = split->GetDefaultPrim();
+        ASSERT_TRUE(mesh.IsValid());
+        EXPECT_EQ("/g1", mesh.GetPath().GetString());
+        EXPECT_EQ("Mesh", mesh.GetTypeName().GetString());
+        EXPECT_EQ(pxr::TfToken("Z"), pxr::UsdGeomGetStageUpAxis(split));
+        EXPECT_EQ(1.0, pxr::UsdGeomGetStageMetersPerUnit(split));
+        std::string meshFile;
+        mesh.GetAttribute(pxr::TfToken("meshFile")).Get(&meshFile);
+        EXPECT_EQ("/robot/meshes/cube.obj", meshFile);
+        // The default grey of MJCF becomes a colour material inside the mesh's file.
+        EXPECT_TRUE(split->GetPrimAtPath(pxr::SdfPath("/Looks/material_rgba")).IsValid());
+    }
+
+    TEST(MjcfGeomPrims, SplitStageNamesStayInsideTheModelFolder)
+    {
+        ImportConfig config;
+        config.split_usd = true;
+        GeomStage model(R"(<mujoco><asset><mesh name="m" file="cube.obj"/></asset>
+            <worldbody><body name="b"><geom name="../../escape" type="mesh" mesh="m"/></body></worldbody></mujoco>)",
+                        { { "cube.obj", Cube } }, config);
+        testing::internal::CaptureStdout();
+        model.Visual("../../escape");
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ((model.parsed.folder.Path() / "robot" / "______escape.usda").string(), model.Importer().meshes.at("m").usdFilePath);
+        EXPECT_FALSE(std::filesystem::exists(model.parsed.folder.Path().parent_path() / "escape.usda"));
+    }
+
+    TEST(MjcfGeomPrims, SplitStageThatCannotBeSavedLeavesNoPayload)
+    {
+        VqTest::RecordingTrace trace;
+        ImportConfig config;
+        config.split_usd = true;
+        GeomStage model(TwoMeshGeoms, { { "cube.obj", Cube } }, config);
+        // A file where the split stages' folder belongs.
+        model.parsed.folder.Write("robot", "");
+        testing::internal::CaptureStdout();
+        const pxr::UsdPrim prim = model.Visual("g1");
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(prim.HasAuthoredPayloads());
+        EXPECT_TRUE(model.Importer().meshes.at("m").usdFilePath.empty());
+        ASSERT_EQ(1u, trace.Errors().size());
+        EXPECT_EQ(0u, trace.Errors()[0].find("Mujoco Importer: failed to save usd to "));
+    }
+
+    TEST(MjcfGeomPrims, UsdMeshesAreMountedAsPayloadsWithTheirScale)
+    {
+        struct Case
+        {
+            const char* scale;
+            bool scaled;
+        };
+        for (const Case& c : { Case{ "1 1 1", false }, Case{ "1 1 1.000001", false }, Case{ "1 1 1.01", true } })
+        {
+            SCOPED_TRACE(c.scale);
+            GeomStage model(std::string(R"(<mujoco><asset><mesh name="part" file="usd:part.usda" scale=")") + c.scale +
+                                R"("/></asset><worldbody><body name="b"><geom name="g" type="mesh" mesh="part"/></body></worldbody></mujoco>)",
+                            { { "part.usda", "#usda 1.0\n(\n    defaultPrim = \"part\"\n)\n\ndef Mesh \"part\"\n{\n}\n" } });
+            testing::internal::CaptureStdout();
+            const pxr::UsdPrim prim = model.Visual("g");
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_NE(std::string::npos, printed.find(std::string("[MeshScale Debug] Is close to 1.0: ") + (c.scaled ? "false" : "true")));
+            EXPECT_EQ("", prim.GetTypeName().GetString());
+            const pxr::UsdPrim mount = model.Prim(BodyPrim + "/g_vis/mount");
+            ASSERT_TRUE(mount.IsValid());
+            EXPECT_EQ("Xform", mount.GetTypeName().GetString());
+            ASSERT_TRUE(mount.HasAuthoredPayloads());
+            const std::string payload = mount.GetPrimStack()[0]->GetFieldAs<pxr::SdfPayloadListOp>(pxr::TfToken("payload")).GetPrependedItems().at(0).GetAssetPath();
+            EXPECT_EQ(0u, payload.find("robot/meshes/")) << payload;
+            EXPECT_TRUE(std::filesystem::exists(model.parsed.folder.Path() / payload));
+            const pxr::UsdGeomXformOpVector ops = pxr::UsdGeomXformable(mount).GetOrderedXformOps();
+            EXPECT_EQ(c.scaled ? 1u : 0u, ops.size());
+            if (c.scaled && !ops.empty())
+            {
+                pxr::GfVec3f scale;
+                ops[0].GetAttr().Get(&scale);
+                EXPECT_EQ(pxr::GfVec3f(1, 1, 1.01f), scale);
+            }
+            EXPECT_FALSE(prim.HasAttribute(pxr::TfToken("meshScale")));
+            EXPECT_FALSE(prim.HasAttribute(pxr::TfToken("mjcfGeom")));
+        }
+    }
+
+    TEST(MjcfGeomPrims, HeightFieldsBecomeSharedMeshes)
+    {
+        GeomStage model(R"(<mujoco><asset><hfield name="h" nrow="2" ncol="3" size="2 3 10 5" elevation="1 2 3 4 5 6"/></asset>
+            <worldbody><body name="b"><geom name="t1" type="hfield" hfield="h"/><geom name="t2" type="hfield" hfield="h"/>
+            <geom name="t3" type="hfield" hfield="missing"/></body></worldbody></mujoco>)");
+        VqTest::RecordingTrace trace;
+        const pxr::UsdPrim first = model.Visual("t1");
+        const pxr::UsdPrim second = model.Visual("t2");
+        EXPECT_EQ("Mesh", first.GetTypeName().GetString());
+        EXPECT_EQ(60u, model.Get<pxr::VtVec3fArray>(first, "points").size());
+        EXPECT_EQ(first, model.Importer().meshes.at("h").prim);
+        EXPECT_TRUE(second.HasAuthoredReferences());
+        EXPECT_EQ(2, model.Get<int>(first, "nrow"));
+        EXPECT_FALSE(first.HasAttribute(pxr::TfToken("meshScale")));
+        const pxr::UsdPrim missing = model.Visual("t3");
+        EXPECT_EQ("", missing.GetTypeName().GetString());
+        EXPECT_EQ("hfield", model.Get<std::string>(missing, "type"));
+    }
+
+    TEST(MjcfGeomPrims, MeshPrimWriter)
+    {
+        mujoco::Mesh mesh;
+        mesh.vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+        mesh.indices = { 0, 1, 2, 0 };
+        mesh.normals = { { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 } };
+        mujoco::MeshArrays arrays;
+        mujoco::FillMeshArrays(arrays, mesh, 3.0f);
+        EXPECT_EQ(pxr::GfVec3f(3, 0, 0), arrays.points[1]);
+        EXPECT_EQ(1u, arrays.faceVertexCounts.size());
+        const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
+        const pxr::UsdGeomMesh prim = mujoco::CreateMeshPrim(stage, pxr::SdfPath("/m"), mesh, 1.0f);
+        EXPECT_EQ("faceVarying", prim.GetNormalsInterpolation().GetString());
+        EXPECT_FALSE(pxr::UsdGeomPrimvarsAPI(prim).HasPrimvar(pxr::TfToken("st")));
+        EXPECT_FALSE(prim.GetExtentAttr().HasAuthoredValue());
+        bool doubleSided = false;
+        prim.GetDoubleSidedAttr().Get(&doubleSided);
+        EXPECT_TRUE(doubleSided);
+    }
+} // namespace

@@ -1,0 +1,166 @@
+#include "MjcfGeomTestStage.h"
+
+#include <Importer/MjcfToUsd/MjcfUsdStringAttribute.h>
+
+#include <pxr/base/gf/vec.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/usdShade/materialBindingAPI.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+    using MujocoTest::BodyPrim;
+    using MujocoTest::GeomStage;
+
+    const std::string Looks = BodyPrim + "/Looks/";
+
+    pxr::SdfPath BoundMaterial(const pxr::UsdPrim& prim)
+    {
+        pxr::SdfPathVector targets;
+        pxr::UsdShadeMaterialBindingAPI(prim).GetDirectBindingRel().GetTargets(&targets);
+        return targets.size() == 1 ? targets[0] : pxr::SdfPath();
+    }
+
+    //! The shader's authored inputs of a material, by name without "inputs:".
+    std::vector<std::string> AuthoredInputs(const GeomStage& model, const std::string& material)
+    {
+        std::vector<std::string> names;
+        for (const pxr::UsdAttribute& attribute : model.Prim(Looks + material + "/PBRShader").GetAttributes())
+        {
+            const std::string name = attribute.GetName().GetString();
+            if (name.rfind("inputs:", 0) == 0)
+            {
+                names.push_back(name.substr(7));
+            }
+        }
+        return names;
+    }
+
+    std::string ReadFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    const char* const Materials = R"(<mujoco><asset>
+        <texture name="wood" file="wood.png" type="2d"/><texture name="orm" file="my orm.png" type="2d"/>
+        <material name="red" rgba="1 0 0 0.5" metallic="0.5"/>
+        <material name="my red" rgba="1 0 0 1"/>
+        <material name="wooden" texture="wood"/>
+        <material name="packed" metallic="0.8"><layer role="orm" texture="orm"/></material>
+        <material name="lost" texture="nowhere"/>
+        </asset><worldbody><body name="b">
+        <geom name="plain"/><geom name="dark" rgba="0.2 0.2 0.2 0.4"/><geom name="hidden" group="3" material="red"/>
+        <geom name="unknown" material="none"/>
+        </body></worldbody></mujoco>)";
+
+    struct MaterialStage : GeomStage
+    {
+        MaterialStage()
+            : GeomStage(Materials, { { "wood.png", "wood" }, { "my orm.png", "orm" } })
+        {
+        }
+
+        pxr::UsdPrim Target(const std::string& name) const { return stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + name), pxr::TfToken("Mesh")); }
+        void Add(const pxr::UsdPrim& prim, const std::string& material)
+        {
+            Importer().addMaterial(stage, prim, &Importer().materials.at(material), nullptr, false);
+        }
+    };
+
+    TEST(MjcfMaterials, EveryCallMakesItsOwnMaterial)
+    {
+        MaterialStage model;
+        const pxr::UsdPrim first = model.Target("a");
+        const pxr::UsdPrim second = model.Target("b");
+        model.Add(first, "red");
+        model.Add(second, "red");
+        EXPECT_EQ("Scope", model.Prim(BodyPrim + "/Looks").GetTypeName().GetString());
+        EXPECT_EQ(pxr::SdfPath(Looks + "material_red"), BoundMaterial(first));
+        EXPECT_EQ(pxr::SdfPath(Looks + "material_red_1"), BoundMaterial(second));
+        EXPECT_EQ("Material", model.Prim(Looks + "material_red_1").GetTypeName().GetString());
+        // rgba gives colour and opacity; a metallic value is kept.
+        EXPECT_EQ(pxr::GfVec3f(1, 0, 0), model.Get<pxr::GfVec3f>(model.Prim(Looks + "material_red/PBRShader"), "inputs:diffuseColor"));
+        EXPECT_EQ(0.5f, model.Get<float>(model.Prim(Looks + "material_red/PBRShader"), "inputs:opacity"));
+        EXPECT_EQ(0.5f, model.Get<float>(model.Prim(Looks + "material_red/PBRShader"), "inputs:metallic"));
+
+        model.Add(model.Target("c"), "my red");
+        EXPECT_TRUE(model.Prim(Looks + "material_my_red").IsValid());
+    }
+
+    TEST(MjcfMaterials, GeomColourRule)
+    {
+        MaterialStage model;
+        const pxr::UsdPrim plain = model.Visual("plain");
+        model.Importer().addGeomMaterial(model.stage, plain, model.Geom("plain"));
+        EXPECT_EQ(pxr::SdfPath(Looks + "material_rgba"), BoundMaterial(plain));
+        EXPECT_EQ((std::vector<std::string>{ "diffuseColor" }), AuthoredInputs(model, "material_rgba"));
+        EXPECT_EQ(pxr::GfVec3f(0.5f, 0.5f, 0.5f), model.Get<pxr::GfVec3f>(model.Prim(Looks + "material_rgba/PBRShader"), "inputs:diffuseColor"));
+
+        // MJCF's grey gets no material, whatever its alpha; nor does an unknown material.
+        for (const char* name : { "dark", "unknown" })
+        {
+            const pxr::UsdPrim prim = model.Visual(name);
+            model.Importer().addGeomMaterial(model.stage, prim, model.Geom(name));
+            EXPECT_TRUE(BoundMaterial(prim).IsEmpty()) << name;
+        }
+        EXPECT_EQ(1u, model.Prim(BodyPrim + "/Looks").GetChildren().size());
+
+        // Helper geometry of group 3 and up is see-through, whatever its material says.
+        const pxr::UsdPrim hidden = model.Visual("hidden");
+        model.Importer().addGeomMaterial(model.stage, hidden, model.Geom("hidden"));
+        EXPECT_EQ(pxr::SdfPath(Looks + "material_red"), BoundMaterial(hidden));
+        EXPECT_EQ((std::vector<std::string>{ "opacity" }), AuthoredInputs(model, "material_red"));
+        EXPECT_EQ(0.0f, model.Get<float>(model.Prim(Looks + "material_red/PBRShader"), "inputs:opacity"));
+    }
+
+    TEST(MjcfMaterials, TexturesAreCopiedBesideTheStage)
+    {
+        MaterialStage model;
+        const std::filesystem::path materials = model.parsed.folder.Path() / "robot" / "materials";
+        std::filesystem::create_directories(materials);
+        std::ofstream(materials / "wood.png") << "kept";
+        model.Add(model.Target("w"), "wooden");
+        const pxr::UsdPrim reader = model.Prim(Looks + "material_wooden/diffuseColorTexture");
+        ASSERT_TRUE(reader.IsValid());
+        EXPECT_EQ("robot/materials/wood.png", model.Get<pxr::SdfAssetPath>(reader, "inputs:file").GetAssetPath());
+        EXPECT_EQ("repeat", model.Get<pxr::TfToken>(reader, "inputs:wrapS").GetString());
+        EXPECT_TRUE(reader.HasAttribute(pxr::TfToken("outputs:rgb")));
+        EXPECT_EQ("kept", ReadFile(materials / "wood.png"));
+
+        // The packed texture drives occlusion, roughness and metallic; the metallic value goes unused.
+        model.Add(model.Target("p"), "packed");
+        const std::string packed = Looks + "material_packed/";
+        for (const auto& [input, channel] : { std::pair{ "occlusion", "r" }, std::pair{ "roughness", "g" }, std::pair{ "metallic", "b" } })
+        {
+            const pxr::UsdPrim texture = model.Prim(packed + input + "Texture");
+            ASSERT_TRUE(texture.IsValid()) << input;
+            EXPECT_TRUE(texture.HasAttribute(pxr::TfToken(std::string("outputs:") + channel))) << input;
+            // Copies are named by the prim name rule, so no model names a file elsewhere.
+            EXPECT_EQ("robot/materials/my_orm.png", model.Get<pxr::SdfAssetPath>(texture, "inputs:file").GetAssetPath());
+        }
+        EXPECT_EQ("orm", ReadFile(materials / "my_orm.png"));
+
+        // A texture the model does not define leaves the colour untextured.
+        model.Add(model.Target("l"), "lost");
+        EXPECT_FALSE(model.Prim(Looks + "material_lost/diffuseColorTexture").IsValid());
+        EXPECT_TRUE(model.Prim(Looks + "material_lost/PBRShader").IsValid());
+    }
+
+    TEST(MjcfMaterials, StringAttribute)
+    {
+        MaterialStage model;
+        const pxr::UsdPrim prim = model.Target("s");
+        mujoco::setStringAttribute(prim, "xml", "first");
+        mujoco::setStringAttribute(prim, "xml", "second");
+        EXPECT_EQ("second", model.Get<std::string>(prim, "xml"));
+        EXPECT_TRUE(prim.GetAttribute(pxr::TfToken("xml")).IsCustom());
+    }
+} // namespace

@@ -1,0 +1,138 @@
+// Packaging of a mesh USD file with its layers and textures for split output.
+
+#include <Common/PrimLayerUtil.h>
+
+#include "TestStageFolder.h"
+
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/usd/payloads.h>
+#include <pxr/usd/usd/references.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/xform.h>
+#include <pxr/usd/usdShade/shader.h>
+
+#include <fstream>
+
+namespace
+{
+    using namespace pxr;
+    namespace fs = std::filesystem;
+
+    class PrimLayerUtilTest : public UsdImportTest::TestStageFolder
+    {
+    protected:
+        void WritePart(const fs::path& file, const char* meshName)
+        {
+            fs::create_directories(file.parent_path());
+            UsdStageRefPtr stage = UsdStage::CreateNew(file.string());
+            UsdGeomXform part = UsdGeomXform::Define(stage, SdfPath("/part"));
+            stage->SetDefaultPrim(part.GetPrim());
+            UsdGeomMesh::Define(stage, SdfPath("/part").AppendChild(TfToken(meshName)));
+            ASSERT_TRUE(stage->Save());
+        }
+
+        void WriteFile(const fs::path& file, const char* text)
+        {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << text;
+        }
+
+        void AddTexture(const UsdStageRefPtr& stage, const char* name, const std::string& file)
+        {
+            UsdShadeShader shader = UsdShadeShader::Define(stage, SdfPath("/hand/Looks").AppendChild(TfToken(name)));
+            shader.CreateIdAttr(VtValue(TfToken("UsdUVTexture")));
+            shader.CreateInput(TfToken("file"), SdfValueTypeNames->Asset).Set(SdfAssetPath(file));
+        }
+
+        static std::string TextureFile(const UsdStageRefPtr& stage, const char* name)
+        {
+            SdfAssetPath file;
+            UsdShadeShader(stage->GetPrimAtPath(SdfPath("/hand/Looks").AppendChild(TfToken(name))))
+                .GetInput(TfToken("file"))
+                .Get(&file);
+            return file.GetAssetPath();
+        }
+    };
+
+    TEST_F(PrimLayerUtilTest, CopiesLayersAndTexturesRenamingClashes)
+    {
+        // Three layers named part.usda from different folders and one texture used twice.
+        WritePart(Path("src/a/part.usda"), "meshA");
+        WritePart(Path("src/b/part.usda"), "meshB");
+        WritePart(Path("other/part.usda"), "meshC");
+        WriteFile(Path("src/skin.png"), "skin");
+        WriteFile(Path("abs/wood.png"), "wood");
+        {
+            UsdStageRefPtr stage = UsdStage::CreateNew(Path("src/hand.usda").string());
+            UsdGeomXform hand = UsdGeomXform::Define(stage, SdfPath("/hand"));
+            stage->SetDefaultPrim(hand.GetPrim());
+            UsdGeomXform::Define(stage, SdfPath("/hand/a")).GetPrim().GetReferences().AddReference("a/part.usda");
+            UsdGeomXform::Define(stage, SdfPath("/hand/b")).GetPrim().GetReferences().AddReference("b/part.usda");
+            UsdGeomXform::Define(stage, SdfPath("/hand/c")).GetPrim().GetPayloads().AddPayload("../other/part.usda");
+            AddTexture(stage, "first", "skin.png");
+            AddTexture(stage, "second", "./skin.png");
+            AddTexture(stage, "absolute", Path("abs/wood.png").string());
+            AddTexture(stage, "missing", "missing.png");
+            ASSERT_TRUE(stage->Save());
+        }
+
+        const fs::path meshes = Path("out/robot/meshes");
+        const fs::path packaged = UsdImport::CopyUsdWithDependencies(Path("src/hand.usda").string(), meshes);
+
+        EXPECT_EQ(packaged, meshes / "hand.usda");
+        for (const char* file : { "hand.usda", "hand/part.usda", "hand/part0.usda", "hand/part1.usda",
+                                  "hand/texture/skin.png", "hand/texture/skin0.png", "hand/texture/wood.png" })
+        {
+            EXPECT_TRUE(fs::is_regular_file(meshes / file)) << file;
+        }
+        EXPECT_FALSE(fs::exists(meshes / "hand/part2.usda"));
+        std::ifstream wood(meshes / "hand/texture/wood.png");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(wood), {}), "wood");
+
+        UsdStageRefPtr result = UsdStage::Open(packaged.string());
+        ASSERT_TRUE(result);
+        // The export is flattened: the referenced and payload meshes are in the packaged file.
+        EXPECT_TRUE(UsdGeomMesh(result->GetPrimAtPath(SdfPath("/hand/a/meshA"))));
+        EXPECT_TRUE(UsdGeomMesh(result->GetPrimAtPath(SdfPath("/hand/b/meshB"))));
+        EXPECT_TRUE(UsdGeomMesh(result->GetPrimAtPath(SdfPath("/hand/c/meshC"))));
+        // Texture inputs point to their own copies, relative to the packaged file.
+        EXPECT_EQ(TextureFile(result, "first"), "hand/texture/skin.png");
+        EXPECT_EQ(TextureFile(result, "second"), "hand/texture/skin0.png");
+        EXPECT_EQ(TextureFile(result, "absolute"), "hand/texture/wood.png");
+        EXPECT_EQ(TextureFile(result, "missing"), "missing.png");
+        // The sources are left as they were.
+        EXPECT_EQ(TextureFile(UsdStage::Open(Path("src/hand.usda").string()), "first"), "skin.png");
+
+        EXPECT_EQ(IndependentReaderErrors({ packaged, meshes / "hand/part.usda" }), "");
+    }
+
+    TEST_F(PrimLayerUtilTest, PlainFileGetsItsOwnNameAndEmptyFolders)
+    {
+        WritePart(Path("src/finger.usda"), "mesh");
+        const fs::path meshes = Path("meshes");
+        EXPECT_EQ(UsdImport::CopyUsdWithDependencies(Path("src/finger.usda").string(), meshes), meshes / "finger.usda");
+        EXPECT_TRUE(fs::is_regular_file(meshes / "finger.usda"));
+        EXPECT_TRUE(fs::is_empty(meshes / "finger"/ "texture"));
+    }
+
+    TEST_F(PrimLayerUtilTest, FileThatDoesNotOpenGivesEmptyPathAndNoFolder)
+    {
+        WriteFile(Path("src/broken.usda"), "#usda 1.0\ndef Xform \"a\" {\n");
+        const fs::path meshes = Path("meshes");
+        EXPECT_TRUE(UsdImport::CopyUsdWithDependencies(Path("src/broken.usda").string(), meshes).empty());
+        EXPECT_TRUE(UsdImport::CopyUsdWithDependencies(Path("src/absent.usda").string(), meshes).empty());
+        EXPECT_FALSE(fs::exists(meshes));
+    }
+
+    TEST_F(PrimLayerUtilTest, UniqueDestinationsAndRelativePaths)
+    {
+        std::unordered_set<std::string> taken;
+        const fs::path folder = Path("t");
+        EXPECT_EQ(UsdImport::MakeUniqueDestination(folder, "/x/part.usd", taken), folder / "part.usd");
+        taken.insert((folder / "part.usd").string());
+        taken.insert((folder / "part0.usd").string());
+        EXPECT_EQ(UsdImport::MakeUniqueDestination(folder, "/y/part.usd", taken), folder / "part1.usd");
+        EXPECT_EQ(UsdImport::MakeRelativeAssetPath(Path("a"), Path("a/b/c.png")), "b/c.png");
+        EXPECT_EQ(UsdImport::MakeRelativeAssetPath(Path("a/b"), Path("a/c.png")), "../c.png");
+    }
+} // namespace
