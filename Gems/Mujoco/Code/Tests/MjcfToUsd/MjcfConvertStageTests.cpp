@@ -6,6 +6,7 @@
 #include <pxr/usd/usdGeom/xform.h>
 #include <pxr/usd/usdPhysics/articulationRootAPI.h>
 #include <pxr/usd/usdPhysics/rigidBodyAPI.h>
+#include <pxr/usd/usdShade/materialBindingAPI.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,55 @@ namespace
         }
         EXPECT_FALSE(model.Prim(RootPrim + "/worldBody/box_3").IsValid());
         EXPECT_FALSE(model.Prim(RootPrim + "/worldBody/box_1_1").IsValid());
+    }
+
+    TEST(MjcfConvertStage, GeomsCollideOrShowWithTheirLook)
+    {
+        const ConvertedModel model(R"(<mujoco><asset><material name="red" rgba="1 0 0 1"/></asset><worldbody>
+            <geom name="ghost" contype="0" conaffinity="0" size="1"/><geom name="wall" contype="0" conaffinity="2" size="1"/>
+            <geom name="grey" rgba="0.2 0.2 0.2 1" size="1"/><geom name="undefined" material="none" size="1"/>
+            <geom name="painted" material="red" size="1"/>
+            <body name="b"><geom name="arm" size="1"/><geom name="skin" contype="0" conaffinity="0" rgba="0.2 0.2 0.2 1" size="1"/></body>
+            </worldbody></mujoco>)");
+        struct Case
+        {
+            std::string shape;
+            bool collides;
+            bool hasLook;
+        };
+        const std::string world = RootPrim + "/worldBody/";
+        const Case cases[] = {
+            { world + "ghost/ghost_vis", false, true },     { world + "wall/wall_col", true, true },
+            { world + "grey/grey_col", true, false },       { world + "undefined/undefined_col", true, false },
+            { world + "painted/painted_col", true, true },  { RootPrim + "/b/b/arm_col", true, true },
+            { RootPrim + "/b/b/skin_vis", false, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.shape);
+            const pxr::UsdPrim shape = model.Prim(c.shape);
+            ASSERT_TRUE(shape.IsValid());
+            pxr::SdfPathVector looks;
+            pxr::UsdShadeMaterialBindingAPI(shape).GetDirectBindingRel().GetTargets(&looks);
+            EXPECT_EQ(c.hasLook, !looks.empty());
+            const std::string geom = pxr::SdfPath(c.shape).GetName().substr(0, pxr::SdfPath(c.shape).GetName().size() - 4);
+            const auto& recorded = model.parsed.importer.collisionPrimPaths;
+            EXPECT_EQ(c.collides, recorded.count(geom) == 1);
+            if (c.collides)
+            {
+                // A world geom's shape hangs below its own Xform, a body geom's below the body.
+                EXPECT_EQ(pxr::SdfPath(c.shape).GetParentPath().GetString(), recorded.at(geom));
+            }
+        }
+    }
+
+    TEST(MjcfConvertStage, ExcludedBodiesFilterEachOther)
+    {
+        const ConvertedModel model(R"(<mujoco><worldbody>
+            <body name="a"><geom name="ga" size="1"/></body><body name="b"><geom name="gb" size="1"/></body>
+            </worldbody><contact><exclude body1="a" body2="b"/></contact></mujoco>)");
+        EXPECT_EQ(pxr::SdfPath(RootPrim + "/b/b"), model.Target(RootPrim + "/a/a", "physics:filteredPairs"));
+        EXPECT_EQ(pxr::SdfPath(RootPrim + "/a/a"), model.Target(RootPrim + "/b/b", "physics:filteredPairs"));
     }
 
     TEST(MjcfConvertStage, UniquePathExtendsTheNameHandedIn)

@@ -96,6 +96,13 @@ namespace mujoco
         //! index the body's position among its siblings.
         void addBody(const pxr::UsdStageRefPtr& usdStage, MJCFBody& body, std::string& path, bool topLevel,
                      const std::string& parentPath, const ImportConfig& importConfig, std::int32_t index);
+        //! The geoms of the body below its prim, which gives them their place.
+        void addBodyGeoms(const pxr::UsdStageRefPtr& usdStage, const std::string& bodyPath, MJCFBody& body, const pxr::UsdPrim& bodyPrim,
+                          const ImportConfig& importConfig);
+        //! The geom's collision shape when it collides with anything, else its
+        //! visual shape, below parentPath, with its look; returns the shape's prim.
+        pxr::UsdPrim addGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+                             const ImportConfig& importConfig, const std::string& primName);
         std::map<std::string, pxr::UsdPrim> bodyPrims;
         std::vector<MJCFBody*> bodiesWithCameras;
 

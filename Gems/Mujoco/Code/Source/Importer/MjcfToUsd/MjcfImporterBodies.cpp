@@ -48,7 +48,7 @@ namespace mujoco
             addRootJoint(usdStage, jointsPath + "rootJoint_" + name, bodyPath);
         }
 
-        // geoms are written by addBodyGeoms (createCollisionGeom or createVisualGeom with addMaterial), joined when it lands
+        addBodyGeoms(usdStage, bodyPath, body, prim, importConfig);
         if (importConfig.write_sites)
         {
             addSites(usdStage, prim, body, bodyPath, importConfig);
@@ -87,5 +87,25 @@ namespace mujoco
             std::string childPath = bodyPath;
             addBody(usdStage, *body.children[i], childPath, false, bodyPath, importConfig, static_cast<std::int32_t>(i));
         }
+    }
+
+    void MJCFImporter::addBodyGeoms(const pxr::UsdStageRefPtr& usdStage, const std::string& bodyPath, MJCFBody& body,
+                                    const pxr::UsdPrim& bodyPrim, const ImportConfig& importConfig)
+    {
+        // Body geoms get no Xform of their own: the body's prim places them.
+        for (const auto& geom : body.geoms)
+        {
+            addGeom(usdStage, *geom, bodyPath, importConfig, bodyPrim.GetName().GetString());
+        }
+    }
+
+    pxr::UsdPrim MJCFImporter::addGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+                                       const ImportConfig& importConfig, const std::string& primName)
+    {
+        const pxr::UsdPrim prim = geom.contype != 0 || geom.conaffinity != 0
+            ? createCollisionGeom(usdStage, geom, parentPath, importConfig, primName)
+            : createVisualGeom(usdStage, geom, parentPath, importConfig, primName);
+        addGeomMaterial(usdStage, prim, geom);
+        return prim;
     }
 } // namespace mujoco

@@ -87,8 +87,7 @@ namespace mujoco
             const pxr::UsdGeomXform geomXform = pxr::UsdGeomXform::Define(usdStage, geomPath);
             // World geoms do not move, but they collide as bodies of their own.
             pxr::UsdPhysicsRigidBodyAPI::Apply(geomXform.GetPrim()).CreateKinematicEnabledAttr().Set(true);
-            // the geometry below the Xform is written by createCollisionGeom or createVisualGeom (prim name
-            // geomPath.GetName()) with its look from addMaterial, joined when they land
+            addGeom(usdStage, *geom, geomPath.GetString(), importConfig, geomPath.GetName());
         }
 
         // World sites are written whatever write_sites says: the option is about the sites of bodies.
