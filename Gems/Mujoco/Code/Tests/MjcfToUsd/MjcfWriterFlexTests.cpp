@@ -8,6 +8,8 @@
 #include <pxr/base/gf/matrix.h>
 #include <pxr/base/vt/types.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usdShade/materialBindingAPI.h>
 
 #include <gtest/gtest.h>
 
@@ -23,8 +25,8 @@ namespace
     {
         VqTest::RecordingTrace trace;
 
-        explicit FlexStage(const std::string& flexComps, const std::string& compiler = "")
-            : WriterStage("<mujoco>" + compiler + "<worldbody><body name=\"b\">" + flexComps + "</body></worldbody></mujoco>")
+        explicit FlexStage(const std::string& flexComps, const std::string& header = "")
+            : WriterStage("<mujoco>" + header + "<worldbody><body name=\"b\">" + flexComps + "</body></worldbody></mujoco>")
         {
             ImportConfig& config = model.config;
             config.model_name = "robot";
@@ -61,6 +63,20 @@ namespace
         }
         EXPECT_EQ((std::vector<std::string>{ "flexcomp with dim=1 is not supported now.", "flexcomp with type=\"circle\" is not supported now." }),
                   warnings);
+    }
+
+    TEST(MjcfWriterFlex, OnlyMaterialsOfTheModelGiveALook)
+    {
+        FlexStage s(R"(<flexcomp name="red" material="red"/><flexcomp name="lost" material="nowhere"/><flexcomp name="plain" rgba="1 0 0 1"/>)",
+                    R"(<asset><material name="red" rgba="1 0 0 1"/></asset>)");
+        const auto bound = [&](const std::string& name) {
+            pxr::SdfPathVector targets;
+            pxr::UsdShadeMaterialBindingAPI(s.Prim("/rootPrim/b/flexComps/" + name)).GetDirectBindingRel().GetTargets(&targets);
+            return targets.size();
+        };
+        EXPECT_EQ(1u, bound("red"));
+        EXPECT_EQ(0u, bound("lost"));
+        EXPECT_EQ(0u, bound("plain"));
     }
 
     TEST(MjcfWriterFlex, ProceduralSurfacesSpanTheLattice)

@@ -3,6 +3,8 @@
 #include <pxr/base/gf/matrix.h>
 #include <pxr/base/gf/quat.h>
 #include <pxr/base/vt/types.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usdShade/materialBindingAPI.h>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +19,21 @@ namespace
     //! The sites of the model's first body, written below /rootPrim/b.
     struct SiteStage : WriterStage
     {
-        explicit SiteStage(const std::string& sites)
-            : WriterStage("<mujoco><worldbody><body name=\"b\">" + sites + "</body></worldbody></mujoco>")
+        explicit SiteStage(const std::string& sites, const std::string& assets = "")
+            : WriterStage("<mujoco>" + assets + "<worldbody><body name=\"b\">" + sites + "</body></worldbody></mujoco>")
         {
             const pxr::UsdPrim body = Define("/rootPrim/b");
             Importer().addSites(stage, body, *Importer().bodies.at(0), "/rootPrim/b", model.config);
         }
         std::string Path(const std::string& name) const { return "/rootPrim/b/" + name; }
         pxr::GfMatrix4d Transform(const std::string& name) const { return Get<pxr::GfMatrix4d>(Path(name), "xformOp:transform"); }
+        //! The material bound to the site's prim, or an empty path.
+        pxr::SdfPath Bound(const std::string& name) const
+        {
+            pxr::SdfPathVector targets;
+            pxr::UsdShadeMaterialBindingAPI(Prim(Path(name))).GetDirectBindingRel().GetTargets(&targets);
+            return targets.size() == 1 ? targets[0] : pxr::SdfPath();
+        }
         //! Where the transform takes a direction.
         GfVec3d Turn(const std::string& name, const GfVec3d& direction) const
         {
@@ -146,5 +155,25 @@ namespace
         EXPECT_EQ(36u, s.Get<pxr::VtVec3fArray>(s.Path("b"), "points").size());
         ExpectNear(GfVec3d(0, 0, 1), s.Transform("b").ExtractTranslation());
         EXPECT_EQ("box", s.Get<std::string>(s.Path("b"), "type"));
+    }
+
+    TEST(MjcfWriterSite, LooksFromTheMaterialOrTheColour)
+    {
+        SiteStage s(R"(<site name="plain"/><site name="grey" rgba="0.2 0.2 0.2 1"/><site name="tinted" rgba="0.2 0.2 0.3 1"/>
+            <site name="red" material="red" rgba="0 1 0 1"/><site name="lost" material="nowhere"/>)",
+                    R"(<asset><material name="red" rgba="1 0 0 1"/></asset>)");
+        EXPECT_FALSE(s.Bound("plain").IsEmpty());
+        EXPECT_TRUE(s.Bound("grey").IsEmpty());
+        EXPECT_FALSE(s.Bound("tinted").IsEmpty());
+        EXPECT_NE(s.Bound("plain"), s.Bound("tinted"));
+        const pxr::SdfPath red = s.Bound("red");
+        ASSERT_FALSE(red.IsEmpty());
+        EXPECT_NE(std::string::npos, red.GetName().find("red"));
+        pxr::GfVec3f color;
+        s.Prim(red.GetString() + "/PBRShader").GetAttribute(pxr::TfToken("inputs:diffuseColor")).Get(&color);
+        EXPECT_EQ(GfVec3f(1, 0, 0), color);
+        // A material the model lacks binds nothing; the site keeps its name.
+        EXPECT_TRUE(s.Bound("lost").IsEmpty());
+        EXPECT_EQ("nowhere", s.Get<std::string>(s.Path("lost"), "material"));
     }
 } // namespace

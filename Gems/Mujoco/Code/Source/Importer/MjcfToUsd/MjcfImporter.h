@@ -130,6 +130,9 @@ namespace mujoco
         //! The look of a geom: its named material when the model has it, else its
         //! own colour unless that is MJCF's plain grey.
         void addGeomMaterial(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const MJCFGeom& geom);
+        //! The same rule for any element with a material name and a colour (geoms and sites).
+        void addLook(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const std::string& materialName,
+                     const std::array<float, 4>& rgba);
         //! The folder texture copies go to: the stage file's folder joined with the model name.
         std::filesystem::path modelFolder() const;
 

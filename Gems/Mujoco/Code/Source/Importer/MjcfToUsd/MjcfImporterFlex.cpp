@@ -134,6 +134,12 @@ namespace mujoco
             }
 
             setTransformOp(mesh, poseMatrix(flex.pos, FlexRotation(flex, compiler)), false);
+
+            // Only a material of the model gives a look; the component's colour does not.
+            if (const auto found = materials.find(flex.material); !flex.material.empty() && found != materials.end())
+            {
+                addMaterial(usdStage, prim, &found->second, nullptr, false);
+            }
         }
     }
 

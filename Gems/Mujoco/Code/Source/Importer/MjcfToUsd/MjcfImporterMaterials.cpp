@@ -65,9 +65,15 @@ namespace mujoco
 
     void MJCFImporter::addGeomMaterial(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const MJCFGeom& geom)
     {
-        if (!geom.material.empty())
+        addLook(usdStage, prim, geom.material, geom.rgba);
+    }
+
+    void MJCFImporter::addLook(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const std::string& materialName,
+                               const std::array<float, 4>& rgba)
+    {
+        if (!materialName.empty())
         {
-            const auto found = materials.find(geom.material);
+            const auto found = materials.find(materialName);
             if (found != materials.end())
             {
                 addMaterial(usdStage, prim, &found->second, nullptr, false);
@@ -76,9 +82,9 @@ namespace mujoco
         }
         // MJCF's plain grey stands for no look of its own.
         const auto isGrey = [](float channel) { return std::fabs(channel - 0.2f) < 1e-9f; };
-        if (!(isGrey(geom.rgba[0]) && isGrey(geom.rgba[1]) && isGrey(geom.rgba[2])))
+        if (!(isGrey(rgba[0]) && isGrey(rgba[1]) && isGrey(rgba[2])))
         {
-            addMaterial(usdStage, prim, nullptr, &geom.rgba, true);
+            addMaterial(usdStage, prim, nullptr, &rgba, true);
         }
     }
 

@@ -12,7 +12,8 @@ namespace mujoco
         for (const auto& site : body.sites)
         {
             const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(bodyPath + "/" + makeValidUsdName(site->name)));
-            addSiteAttributes(createSiteShape(usdStage, path.GetString(), *site, importConfig), *site);
+            const pxr::UsdPrim prim = addSiteAttributes(createSiteShape(usdStage, path.GetString(), *site, importConfig), *site);
+            addLook(usdStage, prim, site->material, site->rgba);
         }
     }
 } // namespace mujoco
