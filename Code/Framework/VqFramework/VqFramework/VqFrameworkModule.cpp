@@ -1,9 +1,15 @@
 #include <VqFramework/VqFrameworkModule.h>
 
+#include <VqFramework/Asset/AssetSystemComponent.h>
+
 namespace VqFramework
 {
-    // The framework's components join this list as they are built; none of them exists yet.
-    VqFrameworkModule::VqFrameworkModule() = default;
+    // The framework's component types in their fixed order; the others join in
+    // their places once they are components of the entity model.
+    VqFrameworkModule::VqFrameworkModule()
+    {
+        m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
+    }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const
     {

@@ -199,5 +199,16 @@ namespace
         }
         EXPECT_EQ(VQ::Interface<VQ::ITime>::Get(), m_time.get());
         EXPECT_EQ(VQ::ITimeRequestBus::FindFirstHandler(), m_time.get());
+
+        {
+            // A private clock neither competes for the interface nor reports a conflict.
+            const size_t assertsBefore = m_trace.Asserts().size();
+            VQ::TimeSystem own(&TestClock, VQ::TimeSystem::Registration::Private);
+            EXPECT_EQ(m_trace.Asserts().size(), assertsBefore);
+            s_clockUs += 3000;
+            EXPECT_EQ(Ms(own.GetRealElapsedTimeMs()), 3);
+        }
+        EXPECT_EQ(VQ::Interface<VQ::ITime>::Get(), m_time.get());
+        EXPECT_EQ(VQ::ITimeRequestBus::FindFirstHandler(), m_time.get());
     }
 } // namespace

@@ -109,8 +109,10 @@ namespace VQ
 
     void ComponentApplication::Construct(int argC, char** argV, const ComponentApplicationSettings& settings)
     {
+        // The first time system is the process's time interface; the system tick's
+        // clock is the application's own, so it does not compete for that role.
         m_tickTime = std::make_unique<TimeSystem>();
-        m_systemTickTime = std::make_unique<TimeSystem>();
+        m_systemTickTime = std::make_unique<TimeSystem>(nullptr, TimeSystem::Registration::Private);
         if (::VQ::Interface<ComponentApplicationRequests>::Get() == nullptr)
         {
             ::VQ::Interface<ComponentApplicationRequests>::Register(this);

@@ -55,13 +55,17 @@ namespace VQ
             ConsoleFunctorFlags::Null);
     } // namespace
 
-    TimeSystem::TimeSystem(ClockFunction clock)
+    TimeSystem::TimeSystem(ClockFunction clock, Registration registration)
         : m_clock(clock ? clock : &VQStd::GetTimeNowMicroSecond)
     {
         const s64 now = Now();
         m_lastElapsedTimeReadingUs = now;
         m_lastRealTimeReadingUs = now;
         m_lastSimulationTickTimeUs = now;
+        if (registration == Registration::Private)
+        {
+            return;
+        }
 
         const auto registered = ::VQ::Interface<ITime>::Register(this);
         VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());

@@ -20,8 +20,15 @@ namespace VQ
         //! A microsecond clock; the platform's steady clock by default.
         using ClockFunction = s64 (*)();
 
-        //! Starts the clock, registers as ITime and connects to the ITime bus.
-        explicit TimeSystem(ClockFunction clock = nullptr);
+        //! Whether a new time system offers itself as the process's ITime.
+        enum class Registration
+        {
+            Offer,  //!< register as ITime and connect to its bus; a conflict is reported
+            Private //!< a clock of the owner's own: neither registered nor connected
+        };
+
+        //! Starts the clock and, unless private, registers as ITime and connects to the ITime bus.
+        explicit TimeSystem(ClockFunction clock = nullptr, Registration registration = Registration::Offer);
         ~TimeSystem() override;
 
         TimeSystem(const TimeSystem&) = delete;

@@ -1,12 +1,15 @@
 #include <VqFramework/Application/Application.h>
 
 #include <VqFramework/Application/FileIOAliases.h>
+#include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/VqFrameworkModule.h>
 
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Task/TaskGraphSystemComponent.h>
 
 namespace VqFramework
 {
@@ -131,9 +134,14 @@ namespace VqFramework
 
     VQStd::vector<VQ::Uuid> Application::GetRequiredSystemComponents() const
     {
-        // The streamer, asset manager, asset system and the other system components of the
-        // framework join this list as each of them becomes a component of the entity model.
-        return {};
+        // In the application's fixed order; the streamer, asset manager and the other system
+        // components of the framework join this list as each of them becomes a component of
+        // the entity model.
+        return {
+            VQ::JobManagerComponent::RTTI_Type(),
+            VQ::TaskGraphSystemComponent::RTTI_Type(),
+            AssetSystem::AssetSystemComponent::RTTI_Type(),
+        };
     }
 
     void Application::CreateStaticModules(VQStd::vector<VQ::Module*>& outModules)

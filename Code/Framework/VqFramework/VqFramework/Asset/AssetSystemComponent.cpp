@@ -1,5 +1,7 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 
+#include <VqCore/Asset/AssetCommon.h>
+
 #include <VqFramework/Application/ApplicationAPI.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
@@ -67,6 +69,16 @@ namespace VqFramework::AssetSystem
 
     void AssetSystemComponent::Reflect(VQ::ReflectContext* context)
     {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            // Status requests carry asset ids. The asset manager reflects them where it
+            // runs; a process without one (the batch tool) still has to send them.
+            const bool known = serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::AssetId>::Uuid()) != nullptr;
+            if (known == serialize->IsRemovingReflection())
+            {
+                VQ::Data::AssetId::Reflect(context);
+            }
+        }
         ReflectDazazIredizireMessages(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
