@@ -1,0 +1,192 @@
+#include <VqFramework/Archive/Archive.h>
+#include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Archive/ZipTestImage.h>
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+VQ_CVAR_EXTERNED(int, sys_PakPriority);
+
+namespace
+{
+    using namespace VqTest;
+    using VQ::IO::HandleType;
+
+    class ArchiveTests : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::IO::FileIOBase::SetDirectInstance(&m_localFileIO);
+            VQ::IO::FileIOBase::SetInstance(&m_archiveFileIO);
+            m_temp.Write("packs/a.pak", BuildZip({ { "models/robot.xml", std::string(400, 'r') + "<pack/>", Codec::Deflate },
+                                                { "models/mesh.obj", "v 0 0 0" }, { "textures/t.png", "png" } }));
+            m_temp.Write("packs/b.pak", BuildZip({ { "models/mesh.obj", "v 1 1 1" } }));
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path("packs/b.pak").c_str()));
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path("packs/a.pak").c_str()));
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("elsewhere").c_str(), m_temp.Path("packs/a.pak").c_str()))
+                << "an open pack is not opened twice";
+            m_temp.Write("packs/c.pak", BuildZip({ { "level.txt", "level" } }));
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game/mounted/deeper").c_str(), m_temp.Path("packs/c.pak").c_str()));
+        }
+        void TearDown() override
+        {
+            sys_PakPriority = 0;
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+            VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        }
+
+        std::string ReadAll(HandleType handle)
+        {
+            std::string text(m_archive.FGetSize(handle), '\0');
+            text.resize(m_archive.FRead(text.data(), text.size(), handle));
+            return text;
+        }
+        std::string Game(const std::string& relative) const { return m_temp.Path("game/" + relative); }
+
+        VqTest::SettingsTempFolder m_temp;
+        VQ::IO::LocalFileIO m_localFileIO;
+        VQ::IO::Archive m_archive;
+        VQ::IO::ArchiveFileIO m_archiveFileIO{ &m_archive };
+    };
+
+    TEST_F(ArchiveTests, PackEntriesOpenAsPseudoFilesWithTheirOwnPositions)
+    {
+        const HandleType first = m_archive.FOpen(Game("models/robot.xml").c_str(), "rb");
+        const HandleType second = m_archive.FOpen(Game("models/robot.xml").c_str(), "rb");
+        EXPECT_EQ(first, 1u);
+        EXPECT_EQ(second, 2u);
+        EXPECT_TRUE(m_archive.IsInPak(first));
+        char head[4] = {};
+        EXPECT_EQ(m_archive.FRead(head, 4, first), 4u);
+        EXPECT_EQ(m_archive.FTell(first), 4u);
+        EXPECT_EQ(m_archive.FTell(second), 0u);
+        EXPECT_EQ(ReadAll(second), std::string(400, 'r') + "<pack/>");
+        EXPECT_EQ(std::string(m_archive.GetFileArchivePath(first).Native()), m_temp.Path("packs/a.pak"));
+
+        EXPECT_EQ(m_archive.FClose(first), 0);
+        EXPECT_EQ(m_archive.FOpen(Game("textures/t.png").c_str(), "rb"), 1u) << "a freed slot is reused";
+        EXPECT_EQ(m_archive.FClose(1), 0);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_archive.FClose(1), 0);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Destruct was invoked on a nullptr m_pFileData" }));
+        EXPECT_TRUE(m_archive.IsInPak(1));
+        EXPECT_NE(m_archive.FEof(1), 0);
+        EXPECT_EQ(m_archive.FSeek(1, 0, 0), -1);
+        EXPECT_EQ(m_archive.FClose(second), 0);
+
+        EXPECT_EQ(m_archive.FOpen("", "rb"), 0u);
+        EXPECT_EQ(m_archive.FOpen(std::string(1100, 'x').c_str(), "rb"), 0u);
+    }
+
+    TEST_F(ArchiveTests, SeeksPastTheEndAndReadsWhatRemains)
+    {
+        const HandleType handle = m_archive.FOpen(Game("models/mesh.obj").c_str(), "rb");
+        ASSERT_NE(handle, 0u);
+        EXPECT_EQ(ReadAll(handle), "v 1 1 1") << "b.pak sorts after a.pak, so its entry wins";
+        EXPECT_EQ(m_archive.FSeek(handle, 2, 0), 0);
+        char buffer[16] = {};
+        EXPECT_EQ(m_archive.FRead(buffer, sizeof(buffer), handle), 5u);
+        EXPECT_EQ(std::string(buffer), "1 1 1");
+        EXPECT_EQ(m_archive.FSeek(handle, 100, 0), 0);
+        EXPECT_EQ(m_archive.FRead(buffer, 1, handle), 0u);
+        EXPECT_NE(m_archive.FEof(handle), 0);
+        std::size_t size = 0;
+        const char* content = static_cast<const char*>(m_archive.FGetCachedFileData(handle, size));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(std::string(content, size), "v 1 1 1");
+        m_archive.FClose(handle);
+    }
+
+    TEST_F(ArchiveTests, ThePakPriorityDecidesBetweenDiskAndPacks)
+    {
+        m_temp.Write("game/models/robot.xml", "<disk/>");
+        const std::string robot = Game("models/robot.xml");
+
+        HandleType handle = m_archive.FOpen(robot.c_str(), "rb");
+        EXPECT_FALSE(m_archive.IsInPak(handle)) << "the disk comes first by default";
+        EXPECT_EQ(ReadAll(handle), "<disk/>");
+        m_archive.FClose(handle);
+
+        sys_PakPriority = 1;
+        handle = m_archive.FOpen(robot.c_str(), "rb");
+        EXPECT_TRUE(m_archive.IsInPak(handle));
+        m_archive.FClose(handle);
+
+        sys_PakPriority = 2;
+        EXPECT_FALSE(m_archive.IsFileExist(robot.c_str(), VQ::IO::eFileLocation_OnDisk));
+        EXPECT_TRUE(m_archive.IsFileExist(robot.c_str(), VQ::IO::eFileLocation_InPak));
+        const std::string diskOnly = Game("disk-only.txt");
+        m_temp.Write("game/disk-only.txt", "12345");
+        EXPECT_EQ(m_archive.FGetSize(diskOnly.c_str(), false), 0u);
+        EXPECT_EQ(m_archive.FGetSize(diskOnly.c_str(), true), 5u);
+        EXPECT_EQ(m_archive.FOpen(diskOnly.c_str(), "rb"), 0u);
+    }
+
+    TEST_F(ArchiveTests, WritingGoesToTheDiskEvenOverAPackEntry)
+    {
+        const HandleType handle = m_archive.FOpen(Game("models/mesh.obj").c_str(), "wb");
+        ASSERT_NE(handle, 0u);
+        EXPECT_FALSE(m_archive.IsInPak(handle));
+        EXPECT_EQ(m_archive.FWrite("new", 3, handle), 3u);
+        EXPECT_EQ(m_archive.FClose(handle), 0);
+        std::ifstream written(Game("models/mesh.obj"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "new");
+    }
+
+    TEST_F(ArchiveTests, ArchiveFileIOServesPacksAndTheDisk)
+    {
+        m_temp.Write("game/models/disk.txt", "on disk");
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        HandleType handle = 0;
+        ASSERT_TRUE(fileIO->Open(Game("models/robot.xml").c_str(), VQ::IO::OpenMode::Read, handle));
+        VQ::u64 size = 0;
+        EXPECT_TRUE(fileIO->Size(handle, size));
+        EXPECT_EQ(size, 407u);
+        char name[VQ::IO::MaxPathLength];
+        EXPECT_TRUE(fileIO->GetFilename(handle, name, sizeof(name)));
+        EXPECT_EQ(std::string(name), Game("models/robot.xml"));
+        EXPECT_FALSE(fileIO->GetFilename(handle, name, Game("models/robot.xml").size())) << "no room for the terminator";
+        EXPECT_TRUE(fileIO->Close(handle));
+
+        EXPECT_TRUE(fileIO->Exists(Game("models/robot.xml").c_str()));
+        EXPECT_TRUE(fileIO->IsReadOnly(Game("models/robot.xml").c_str()));
+        EXPECT_TRUE(fileIO->Copy(Game("models/robot.xml").c_str(), m_temp.Path("out/robot.xml").c_str()));
+        std::ifstream copied(m_temp.Path("out/robot.xml"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), std::string(400, 'r') + "<pack/>");
+        EXPECT_FALSE(fileIO->Size(Game("models/none.xml").c_str(), size));
+
+        std::vector<std::string> found;
+        EXPECT_TRUE(fileIO->FindFiles(Game("models").c_str(), "*",
+            [&found](const char* path)
+            {
+                found.emplace_back(path);
+                return true;
+            }));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{ Game("models/disk.txt"), Game("models/mesh.obj"), Game("models/robot.xml") }));
+
+        found.clear();
+        fileIO->FindFiles(m_temp.Path("game").c_str(), "*",
+            [&found](const char* path)
+            {
+                found.emplace_back(path);
+                return true;
+            });
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{ Game("models"), Game("mounted"), Game("textures") }))
+            << "a pack bound below the folder shows as its first folder";
+        EXPECT_TRUE(fileIO->FindFiles("", "*", [](const char*) { return false; }));
+    }
+} // namespace

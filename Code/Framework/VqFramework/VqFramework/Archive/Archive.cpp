@@ -1,0 +1,714 @@
+#include <VqFramework/Archive/Archive.h>
+
+#include <VqFramework/Archive/ZipDirCacheFactory.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <cstring>
+
+VQ_CVAR(int, sys_PakPriority, static_cast<int>(VQ::IO::GetDefaultFileSearchPriority()), nullptr, VQ::ConsoleFunctorFlags::Null,
+    "If set to 0, tells Archive to try to open the file on the file system first otherwise check mounted paks.\n"
+    "If set to 1, tells Archive to try to open the file in pak first, then go to file system.\n"
+    "If set to 2, tells the Archive to only open files from the pak");
+VQ_CVAR(int, vq_archive_verbosity, 0, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "Sets the verbosity level for logging Archive operations\n>=1 - Turns on verbose logging of all operations");
+
+namespace VQ::IO
+{
+    namespace
+    {
+        constexpr OpenMode WritingModes = OpenMode::Write | OpenMode::Append | OpenMode::Update;
+
+        bool Verbose()
+        {
+            return static_cast<int>(vq_archive_verbosity) != 0 && Debug::ITrace::Instance().GetTraceLogLevel() > 2;
+        }
+    } // namespace
+
+    CCachedFileData::CCachedFileData(ZipDir::CachePtr zipCache, u32 archiveFlags, ZipDir::FileEntry* fileEntry)
+        : m_pZip(std::move(zipCache))
+        , m_archiveFlags(archiveFlags)
+        , m_pFileEntry(fileEntry)
+    {
+    }
+
+    CCachedFileData::~CCachedFileData() = default;
+
+    void* CCachedFileData::GetData(bool refreshCache, bool decompress)
+    {
+        if (refreshCache && !m_hasData)
+        {
+            VQ_Assert(m_pZip, "ZipFile is nullptr");
+            VQ_Assert(!m_pZip || m_pZip->GetRoot()->IsOwnerOf(m_pFileEntry), "ZipFile is not the owner of m_pFileEntry");
+            if (!m_pZip || !m_pFileEntry)
+            {
+                return nullptr;
+            }
+            std::lock_guard<std::mutex> lock(m_pFileEntry->m_readLock);
+            if (!m_hasData)
+            {
+                const bool stored = m_pFileEntry->nMethod == ZipFile::METHOD_STORE || m_pFileEntry->nMethod == ZipFile::METHOD_STORE_AND_STREAMCIPHER_KEYTABLE;
+                const u32 size = (decompress || stored) ? m_pFileEntry->lSizeUncompressed : m_pFileEntry->lSizeCompressed;
+                VQStd::vector<char> buffer(std::max<u32>(size, 1));
+                const ZipDir::ErrorEnum result = m_pZip->ReadFile(m_pFileEntry, decompress ? nullptr : buffer.data(), decompress ? buffer.data() : nullptr);
+                if (result != ZipDir::ZD_ERROR_SUCCESS)
+                {
+                    VQ_Warning("Archive", false, "[ERROR] ReadFile returned %d\n", static_cast<int>(result));
+                    return nullptr;
+                }
+                m_pFileData = std::move(buffer);
+                m_hasData = true;
+            }
+        }
+        return m_hasData ? m_pFileData.data() : nullptr;
+    }
+
+    s64 CCachedFileData::ReadData(void* destination, s64 offset, s64 length)
+    {
+        if (!m_pFileEntry)
+        {
+            return -1;
+        }
+        const s64 size = m_pFileEntry->lSizeUncompressed;
+        if (offset + length > size)
+        {
+            length = size - offset;
+        }
+        if (length < 0)
+        {
+            return -1;
+        }
+        if (length == 0)
+        {
+            return 0;
+        }
+        if (m_pFileEntry->nMethod != ZipFile::METHOD_STORE)
+        {
+            const char* content = static_cast<const char*>(GetData(true, true));
+            if (!content)
+            {
+                return -1;
+            }
+            std::memcpy(destination, content + offset, static_cast<std::size_t>(length));
+            return length;
+        }
+        // A stored entry is read on demand: a positioned read of the range, not kept in memory.
+        std::lock_guard<std::mutex> lock(m_pFileEntry->m_readLock);
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        if (!fileIO || m_pZip->Refresh(m_pFileEntry) != ZipDir::ZD_ERROR_SUCCESS ||
+            !fileIO->Seek(m_pZip->GetFileHandle(), static_cast<s64>(m_pFileEntry->nFileDataOffset) + offset, SeekType::SeekFromStart))
+        {
+            return -1;
+        }
+        u64 bytesRead = 0;
+        if (!fileIO->Read(m_pZip->GetFileHandle(), destination, static_cast<u64>(length), true, &bytesRead))
+        {
+            return -1;
+        }
+        return length;
+    }
+
+    u32 CCachedFileData::GetFileDataOffset()
+    {
+        m_pZip->Refresh(m_pFileEntry);
+        return m_pFileEntry->nFileDataOffset;
+    }
+
+    namespace ArchiveInternal
+    {
+        void CZipPseudoFile::Construct(CCachedFileData* fileData)
+        {
+            m_pFileData = fileData;
+            m_nCurSeek = 0;
+        }
+
+        void CZipPseudoFile::Destruct()
+        {
+            VQ_Assert(m_pFileData, "Destruct was invoked on a nullptr m_pFileData");
+            m_pFileData.reset();
+        }
+
+        u64 CZipPseudoFile::GetFileSize() const
+        {
+            return m_pFileData && m_pFileData->GetFileEntry() ? m_pFileData->GetFileEntry()->lSizeUncompressed : 0;
+        }
+
+        std::size_t CZipPseudoFile::FRead(void* destination, std::size_t bytesToRead)
+        {
+            if (!m_pFileData || bytesToRead == 0)
+            {
+                return 0;
+            }
+            const u64 size = GetFileSize();
+            const u64 position = static_cast<u32>(m_nCurSeek);
+            if (position >= size)
+            {
+                return 0;
+            }
+            s64 count = static_cast<s64>(std::min<u64>(bytesToRead, size - position));
+            const s64 read = m_pFileData->ReadData(destination, static_cast<s64>(position), count);
+            if (read == -1)
+            {
+                return 0;
+            }
+            if (read != count)
+            {
+                VQ_Warning("Archive", false, "FRead did not read expected number of byte from file, only %zu of %lld bytes read",
+                    static_cast<std::size_t>(read), static_cast<long long>(count));
+                count = read;
+            }
+            m_nCurSeek += static_cast<u64>(count);
+            return static_cast<std::size_t>(count);
+        }
+
+        int CZipPseudoFile::FSeek(u64 offset, int mode)
+        {
+            if (!m_pFileData)
+            {
+                return -1;
+            }
+            switch (mode)
+            {
+            case 0:
+                m_nCurSeek = offset;
+                return 0;
+            case 1:
+                m_nCurSeek += offset;
+                return 0;
+            case 2:
+                m_nCurSeek = GetFileSize() + offset;
+                return 0;
+            default:
+                VQ_Assert(false, "Invalid seek option has been supplied to FSeek");
+                return -1;
+            }
+        }
+    } // namespace ArchiveInternal
+
+    Archive::Archive() = default;
+
+    Archive::~Archive()
+    {
+        {
+            std::unique_lock<std::shared_mutex> lock(m_csZips);
+            m_arrZips.clear();
+        }
+        u32 forcedClosed = 0;
+        {
+            std::unique_lock<std::shared_mutex> lock(m_csOpenFiles);
+            for (auto& file : m_arrOpenFiles)
+            {
+                if (file->IsOpen())
+                {
+                    file->Destruct();
+                    ++forcedClosed;
+                }
+            }
+            m_arrOpenFiles.clear();
+        }
+        VQ_Warning("Archive", forcedClosed == 0, "%u files were forced to close", forcedClosed);
+        VQ_Assert(m_cachedFileRawDataSet.empty(), "All Archive file cached raw data instances not closed");
+    }
+
+    VQStd::optional<FixedMaxPath> Archive::Resolve(PathView path) const
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO ? fileIO->ResolvePath(path) : VQStd::optional<FixedMaxPath>{};
+    }
+
+    FileSearchPriority Archive::GetPakPriority() const
+    {
+        const int value = sys_PakPriority;
+        if (value >= 0 && value <= static_cast<int>(FileSearchPriority::PakOnly))
+        {
+            return static_cast<FileSearchPriority>(value);
+        }
+        VQ_Error("Archive", false, "Lookup of 'sys_PakPriority console variable failed with error %s", "the value is not a search priority");
+        return GetDefaultFileSearchPriority();
+    }
+
+    bool Archive::OpenPack(PathView bindRoot, PathView pakPath)
+    {
+        const VQStd::optional<FixedMaxPath> resolvedPak = Resolve(pakPath);
+        const VQStd::optional<FixedMaxPath> resolvedRoot = Resolve(bindRoot);
+        if (!resolvedPak || !resolvedRoot)
+        {
+            VQ_Error("Archive", false, "Unable to resolve the pack %.*s or its bind root %.*s", static_cast<int>(pakPath.Native().size()),
+                pakPath.Native().data(), static_cast<int>(bindRoot.Native().size()), bindRoot.Native().data());
+            return false;
+        }
+        {
+            std::shared_lock<std::shared_mutex> lock(m_csZips);
+            const bool open = std::any_of(m_arrZips.begin(), m_arrZips.end(),
+                [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_strFileName) == PathView(*resolvedPak); });
+            if (open)
+            {
+                return true;
+            }
+        }
+        ZipDir::CacheFactory factory(ZipDir::CacheFactory::DefaultInit, ZipDir::CacheFactory::FLAGS_READ_ONLY);
+        ZipDir::CachePtr zip = factory.New(resolvedPak->c_str());
+        if (!zip)
+        {
+            return false;
+        }
+        PackDesc pack{ *resolvedRoot, Path(resolvedPak->c_str()), std::move(zip) };
+        std::unique_lock<std::shared_mutex> lock(m_csZips);
+        // Kept sorted by the pack's file path: lookups walk backwards, so the last pack wins.
+        auto position = std::upper_bound(m_arrZips.begin(), m_arrZips.end(), pack,
+            [](const PackDesc& left, const PackDesc& right) { return PathView(left.m_strFileName) < PathView(right.m_strFileName); });
+        m_arrZips.insert(position, std::move(pack));
+        return true;
+    }
+
+    bool Archive::ClosePack(PathView pakPath)
+    {
+        const VQStd::optional<FixedMaxPath> resolvedPak = Resolve(pakPath);
+        if (!resolvedPak)
+        {
+            return false;
+        }
+        std::unique_lock<std::shared_mutex> lock(m_csZips);
+        auto found = std::find_if(m_arrZips.begin(), m_arrZips.end(),
+            [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_strFileName) == PathView(*resolvedPak); });
+        if (found == m_arrZips.end())
+        {
+            return false;
+        }
+        m_arrZips.erase(found);
+        return true;
+    }
+
+    bool Archive::IsPseudoHandle(HandleType fileHandle) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_csOpenFiles);
+        return fileHandle != InvalidHandle && static_cast<u64>(fileHandle) - 1 < m_arrOpenFiles.size();
+    }
+
+    ArchiveInternal::CZipPseudoFile* Archive::GetPseudoFile(HandleType fileHandle) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_csOpenFiles);
+        if (fileHandle == InvalidHandle || static_cast<u64>(fileHandle) - 1 >= m_arrOpenFiles.size())
+        {
+            return nullptr;
+        }
+        return m_arrOpenFiles[fileHandle - 1].get();
+    }
+
+    ZipDir::FileEntry* Archive::FindPakFileEntry(PathView path, u32& archiveFlags, ZipDir::CachePtr* zip) const
+    {
+        archiveFlags = 0;
+        if (zip)
+        {
+            zip->reset();
+        }
+        const VQStd::optional<FixedMaxPath> resolved = Resolve(path);
+        if (!resolved)
+        {
+            VQ_Error("Archive", false, "Path %.*s cannot be converted to @alias@ form. It is longer than MaxPathLength %zu",
+                static_cast<int>(path.Native().size()), path.Native().data(), MaxPathLength);
+            return nullptr;
+        }
+        std::shared_lock<std::shared_mutex> lock(m_csZips);
+        for (auto pack = m_arrZips.rbegin(); pack != m_arrZips.rend(); ++pack)
+        {
+            if (!resolved->StartsWithPathParts(pack->m_pathBindRoot))
+            {
+                continue;
+            }
+            const FixedMaxPath relative = resolved->RelativeToBase(pack->m_pathBindRoot);
+            if (ZipDir::FileEntry* entry = pack->m_pZip->FindFile(relative.Native()))
+            {
+                if (zip)
+                {
+                    *zip = pack->m_pZip;
+                }
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+
+    CCachedFileDataPtr Archive::GetFileData(PathView path, u32& archiveFlags, ZipDir::CachePtr* zip)
+    {
+        ZipDir::CachePtr cache;
+        ZipDir::FileEntry* entry = FindPakFileEntry(path, archiveFlags, &cache);
+        if (zip)
+        {
+            *zip = cache;
+        }
+        if (!entry)
+        {
+            return nullptr;
+        }
+        return CCachedFileDataPtr(new CCachedFileData(cache, archiveFlags, entry));
+    }
+
+    HandleType Archive::OpenFromDisk(const FixedMaxPath& path, OpenMode mode)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        HandleType handle = InvalidHandle;
+        if (!fileIO || !fileIO->Open(path.c_str(), mode, handle))
+        {
+            return InvalidHandle;
+        }
+        if (Verbose())
+        {
+            VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has directly opened requested file %s on for reading", path.c_str());
+        }
+        return handle;
+    }
+
+    HandleType Archive::OpenFromPacks(const FixedMaxPath& path)
+    {
+        u32 archiveFlags = 0;
+        CCachedFileDataPtr fileData = GetFileData(path, archiveFlags);
+        if (!fileData)
+        {
+            return InvalidHandle;
+        }
+        if (Verbose())
+        {
+            VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has opened requested file %s from archive %s, disk offset %u",
+                path.c_str(), fileData->GetZip()->GetFilePath().c_str(), fileData->GetFileEntry()->nFileDataOffset);
+        }
+        std::unique_lock<std::shared_mutex> lock(m_csOpenFiles);
+        auto freeSlot = std::find_if(m_arrOpenFiles.begin(), m_arrOpenFiles.end(), [](const auto& file) { return !file->IsOpen(); });
+        if (freeSlot == m_arrOpenFiles.end())
+        {
+            m_arrOpenFiles.push_back(VQStd::make_unique<ArchiveInternal::CZipPseudoFile>());
+            freeSlot = std::prev(m_arrOpenFiles.end());
+        }
+        (*freeSlot)->Construct(fileData.get());
+        return static_cast<HandleType>(std::distance(m_arrOpenFiles.begin(), freeSlot) + 1);
+    }
+
+    HandleType Archive::FOpen(PathView filePath, const char* mode)
+    {
+        if (filePath.empty() || filePath.Native().size() >= MaxPathLength)
+        {
+            return InvalidHandle;
+        }
+        const FileSearchPriority priority = GetPakPriority();
+        const OpenMode openMode = GetOpenModeFromStringMode(mode);
+        const VQStd::optional<FixedMaxPath> resolved = Resolve(filePath);
+        if (!resolved)
+        {
+            VQ_Assert(false, "Unable to resolve path for filepath %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
+            return InvalidHandle;
+        }
+
+        if (AnyFlag(openMode, WritingModes))
+        {
+            FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+            const FixedMaxPath parent(resolved->ParentPath());
+            HandleType handle = InvalidHandle;
+            if (!fileIO || !fileIO->CreatePath(parent.c_str()) || !fileIO->Open(resolved->c_str(), openMode, handle))
+            {
+                return InvalidHandle;
+            }
+            if (Verbose())
+            {
+                VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has directly opened requested file %s for writing", resolved->c_str());
+            }
+            return handle;
+        }
+
+        switch (priority)
+        {
+        case FileSearchPriority::FileFirst:
+            if (HandleType handle = OpenFromDisk(*resolved, openMode))
+            {
+                return handle;
+            }
+            return OpenFromPacks(*resolved);
+        case FileSearchPriority::PakFirst:
+            if (HandleType handle = OpenFromPacks(*resolved))
+            {
+                return handle;
+            }
+            return OpenFromDisk(*resolved, openMode);
+        case FileSearchPriority::PakOnly:
+            return OpenFromPacks(*resolved);
+        }
+        return InvalidHandle;
+    }
+
+    void* Archive::FGetCachedFileData(HandleType fileHandle, std::size_t& fileSize)
+    {
+        if (ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle))
+        {
+            fileSize = static_cast<std::size_t>(pseudo->GetFileSize());
+            void* content = pseudo->GetFileData() ? pseudo->GetFileData()->GetData(true, true) : nullptr;
+            pseudo->SetPosition(fileSize);
+            return content;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
+            if (auto found = m_cachedFileRawDataSet.find(fileHandle); found != m_cachedFileRawDataSet.end())
+            {
+                fileSize = found->second.m_data.size();
+                return found->second.m_data.data();
+            }
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        fileSize = FGetSize(fileHandle);
+        CachedRawDataEntry entry;
+        entry.m_data.resize(std::max<std::size_t>(fileSize, 1));
+        u64 bytesRead = 0;
+        if (!fileIO || !fileIO->Seek(fileHandle, 0, SeekType::SeekFromStart) ||
+            !fileIO->Read(fileHandle, entry.m_data.data(), fileSize, false, &bytesRead))
+        {
+            char name[MaxPathLength] = "unknown";
+            if (fileIO)
+            {
+                fileIO->GetFilename(fileHandle, name, sizeof(name));
+            }
+            VQ_Warning("Archive", false, "Failed to read %zu bytes when attempting to read raw filedata for file %s", fileSize, name);
+            return nullptr;
+        }
+        entry.m_data.resize(fileSize);
+        std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
+        auto [stored, inserted] = m_cachedFileRawDataSet.try_emplace(fileHandle, std::move(entry));
+        VQ_Assert(inserted || stored->second.m_data.size() == fileSize, "Cached data size(%zu) does not match filesize(%zu)",
+            stored->second.m_data.size(), fileSize);
+        return stored->second.m_data.data();
+    }
+
+    std::size_t Archive::FRead(void* data, std::size_t bytesToRead, HandleType fileHandle)
+    {
+        if (ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle))
+        {
+            return pseudo->FRead(data, bytesToRead);
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u64 bytesRead = 0;
+        if (!fileIO || !fileIO->Read(fileHandle, data, bytesToRead, false, &bytesRead))
+        {
+            return 0;
+        }
+        return static_cast<std::size_t>(bytesRead);
+    }
+
+    std::size_t Archive::FWrite(const void* data, std::size_t bytesToWrite, HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            return 0;
+        }
+        VQ_Assert(fileHandle != InvalidHandle, "Invalid file has been passed to FWrite");
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u64 written = 0;
+        if (!fileIO || !fileIO->Write(fileHandle, data, bytesToWrite, &written))
+        {
+            return 0;
+        }
+        return static_cast<std::size_t>(written);
+    }
+
+    std::size_t Archive::FGetSize(HandleType fileHandle)
+    {
+        if (ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle))
+        {
+            return static_cast<std::size_t>(pseudo->GetFileSize());
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u64 size = 0;
+        if (!fileIO || !fileIO->Size(fileHandle, size))
+        {
+            return 0;
+        }
+        return static_cast<std::size_t>(size);
+    }
+
+    std::size_t Archive::FGetSize(PathView filePath, bool allowFileSystem)
+    {
+        const VQStd::optional<FixedMaxPath> resolved = Resolve(filePath);
+        if (!resolved)
+        {
+            VQ_Assert(false, "Unable to resolve path for filepath %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
+            return 0;
+        }
+        const FileSearchPriority priority = GetPakPriority();
+        if (priority == FileSearchPriority::FileFirst)
+        {
+            const u64 onDisk = GetFileSizeOnDisk(*resolved);
+            if (onDisk != static_cast<u64>(-1))
+            {
+                return static_cast<std::size_t>(onDisk);
+            }
+        }
+        u32 archiveFlags = 0;
+        if (ZipDir::FileEntry* entry = FindPakFileEntry(*resolved, archiveFlags))
+        {
+            return entry->lSizeUncompressed;
+        }
+        if (!allowFileSystem && priority != FileSearchPriority::PakFirst)
+        {
+            return 0;
+        }
+        const u64 onDisk = GetFileSizeOnDisk(*resolved);
+        return onDisk == static_cast<u64>(-1) ? 0 : static_cast<std::size_t>(onDisk);
+    }
+
+    bool Archive::IsInPak(HandleType fileHandle) const
+    {
+        return IsPseudoHandle(fileHandle);
+    }
+
+    int Archive::FSeek(HandleType fileHandle, u64 seek, int mode)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            return GetPseudoFile(fileHandle)->FSeek(seek, mode);
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO && fileIO->Seek(fileHandle, static_cast<s64>(seek), GetSeekTypeFromFSeekMode(mode)) ? 0 : 1;
+    }
+
+    u64 Archive::FTell(HandleType fileHandle)
+    {
+        if (ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle))
+        {
+            return pseudo->FTell();
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u64 position = 0;
+        if (!fileIO || !fileIO->Tell(fileHandle, position))
+        {
+            return 0;
+        }
+        return position;
+    }
+
+    int Archive::FClose(HandleType fileHandle)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
+            m_cachedFileRawDataSet.erase(fileHandle);
+        }
+        std::unique_lock<std::shared_mutex> lock(m_csOpenFiles);
+        if (fileHandle != InvalidHandle && static_cast<u64>(fileHandle) - 1 < m_arrOpenFiles.size())
+        {
+            m_arrOpenFiles[fileHandle - 1]->Destruct();
+            return 0;
+        }
+        lock.unlock();
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO ? static_cast<int>(fileIO->Close(fileHandle).GetResultCode()) : 1;
+    }
+
+    int Archive::FEof(HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            return GetPseudoFile(fileHandle)->FEof() ? 1 : 0;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO && fileIO->Eof(fileHandle) ? 1 : 0;
+    }
+
+    int Archive::FFlush(HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            return 0;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO && fileIO->Flush(fileHandle) ? 0 : 1;
+    }
+
+    u64 Archive::GetModificationTime(HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            CCachedFileData* data = GetPseudoFile(fileHandle)->GetFileData();
+            return data ? data->GetFileEntry()->GetModificationTime() : 0;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO ? fileIO->ModificationTime(fileHandle) : 0;
+    }
+
+    bool Archive::IsFileExist(PathView filePath, FileSearchLocation searchLocation)
+    {
+        const FileSearchPriority priority = GetPakPriority();
+        const VQStd::optional<FixedMaxPath> resolved = Resolve(filePath);
+        if (!resolved)
+        {
+            VQ_Assert(false, "Unable to resolve path for filepath %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
+            return false;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u32 archiveFlags = 0;
+        const auto inPak = [&]() { return FindPakFileEntry(*resolved, archiveFlags) != nullptr; };
+        const auto onDisk = [&]() { return fileIO && fileIO->Exists(resolved->c_str()); };
+        switch (searchLocation)
+        {
+        case eFileLocation_InPak:
+            return inPak();
+        case eFileLocation_OnDisk:
+            return priority != FileSearchPriority::PakOnly && onDisk();
+        case eFileLocation_Any:
+            switch (priority)
+            {
+            case FileSearchPriority::PakOnly:
+                return inPak();
+            case FileSearchPriority::PakFirst:
+                return inPak() || onDisk();
+            case FileSearchPriority::FileFirst:
+                return onDisk() || inPak();
+            }
+            VQ_Assert(false, "PakPriority %d doesn't match a value in the FileSearchPriority enum", static_cast<int>(priority));
+            return false;
+        }
+        VQ_Assert(false, "File Search Location %d didn't match either eFileLocation_Any, eFileLocation_InPak, or eFileLocation_OnDisk",
+            static_cast<int>(searchLocation));
+        return false;
+    }
+
+    bool Archive::IsFolder(PathView path)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath folder(path);
+        return fileIO && fileIO->IsDirectory(folder.c_str());
+    }
+
+    u64 Archive::GetFileSizeOnDisk(PathView filename)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath path(filename);
+        u64 size = 0;
+        if (!fileIO || !fileIO->Size(path.c_str(), size))
+        {
+            return static_cast<u64>(-1);
+        }
+        return size;
+    }
+
+    bool Archive::RemoveFile(PathView filePath)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath path(filePath);
+        return fileIO && fileIO->Remove(path.c_str());
+    }
+
+    PathView Archive::GetFileArchivePath(HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            if (CCachedFileData* data = GetPseudoFile(fileHandle)->GetFileData())
+            {
+                return data->GetZip()->GetFilePath();
+            }
+        }
+        return PathView(VQStd::string_view{}, '/');
+    }
+
+    CCachedFileDataPtr Archive::GetOpenedFileDataInZip(HandleType fileHandle)
+    {
+        ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle);
+        return pseudo ? CCachedFileDataPtr(pseudo->GetFileData()) : nullptr;
+    }
+} // namespace VQ::IO

@@ -1,0 +1,135 @@
+#pragma once
+// The archive file system: one object beside the local file IO that serves
+// files from the disk (through the direct file IO) or from packs bound to
+// folders, by the pak priority (console variable sys_PakPriority). A pack
+// entry opened for reading becomes a pseudo file over the entry's shared
+// cached data; a compressed entry is decompressed whole on its first read.
+
+#include <VqFramework/Archive/ArchiveFindData.h>
+#include <VqFramework/Archive/IArchive.h>
+#include <VqFramework/Archive/ZipDirCache.h>
+
+#include <VqCore/std/containers.h>
+
+#include <mutex>
+#include <shared_mutex>
+
+namespace VQ::IO
+{
+    //! One entry of one pack, shared by the pseudo files that opened it.
+    class CCachedFileData : public VQStd::intrusive_base
+    {
+    public:
+        CCachedFileData(ZipDir::CachePtr zipCache, u32 archiveFlags, ZipDir::FileEntry* fileEntry);
+        ~CCachedFileData() override;
+
+        //! The whole uncompressed content, read on the first call; null when it cannot be read.
+        void* GetData(bool refreshCache = true, bool decompress = true);
+        //! length bytes from offset of the content; -1 on failure.
+        s64 ReadData(void* destination, s64 offset, s64 length);
+        u32 GetFileDataOffset();
+
+        ZipDir::Cache* GetZip() const { return m_pZip.get(); }
+        ZipDir::FileEntry* GetFileEntry() const { return m_pFileEntry; }
+        u32 GetArchiveFlags() const { return m_archiveFlags; }
+
+    private:
+        VQStd::vector<char> m_pFileData;
+        bool m_hasData = false;
+        ZipDir::CachePtr m_pZip;
+        u32 m_archiveFlags = 0;
+        ZipDir::FileEntry* m_pFileEntry = nullptr;
+    };
+    using CCachedFileDataPtr = VQStd::intrusive_ptr<CCachedFileData>;
+
+    namespace ArchiveInternal
+    {
+        class CZipPseudoFile
+        {
+        public:
+            void Construct(CCachedFileData* fileData);
+            void Destruct();
+            bool IsOpen() const { return static_cast<bool>(m_pFileData); }
+            u64 GetFileSize() const;
+            std::size_t FRead(void* destination, std::size_t bytesToRead);
+            int FSeek(u64 offset, int mode);
+            u64 FTell() const { return m_nCurSeek; }
+            bool FEof() const { return m_nCurSeek >= GetFileSize(); }
+            CCachedFileData* GetFileData() const { return m_pFileData.get(); }
+            void SetPosition(u64 position) { m_nCurSeek = position; }
+
+        private:
+            u64 m_nCurSeek = 0;
+            CCachedFileDataPtr m_pFileData;
+        };
+    } // namespace ArchiveInternal
+
+    class Archive : public IArchive
+    {
+        friend class FindData;
+
+    public:
+        VQ_RTTI(Archive, "{A0B4E8E4-8F8D-4C5A-8A61-5F3A6A5C2A8B}", IArchive)
+
+        Archive();
+        ~Archive() override;
+
+        bool OpenPack(PathView bindRoot, PathView pakPath) override;
+        bool ClosePack(PathView pakPath) override;
+
+        HandleType FOpen(PathView filePath, const char* mode) override;
+        void* FGetCachedFileData(HandleType fileHandle, std::size_t& fileSize) override;
+        std::size_t FRead(void* data, std::size_t bytesToRead, HandleType fileHandle) override;
+        std::size_t FWrite(const void* data, std::size_t bytesToWrite, HandleType fileHandle) override;
+        std::size_t FGetSize(HandleType fileHandle) override;
+        std::size_t FGetSize(PathView filePath, bool allowFileSystem = false) override;
+        bool IsInPak(HandleType fileHandle) const override;
+        int FSeek(HandleType fileHandle, u64 seek, int mode) override;
+        u64 FTell(HandleType fileHandle) override;
+        int FClose(HandleType fileHandle) override;
+        int FEof(HandleType fileHandle) override;
+        int FFlush(HandleType fileHandle) override;
+
+        ArchiveFileIterator FindFirst(PathView filePath, FileSearchLocation searchLocation = eFileLocation_Any) override;
+        ArchiveFileIterator FindNext(ArchiveFileIterator handle) override;
+        bool FindClose(ArchiveFileIterator handle) override;
+
+        u64 GetModificationTime(HandleType fileHandle) override;
+        bool IsFileExist(PathView filePath, FileSearchLocation searchLocation = eFileLocation_Any) override;
+        bool IsFolder(PathView path) override;
+        u64 GetFileSizeOnDisk(PathView filename) override;
+        bool RemoveFile(PathView filePath) override;
+        PathView GetFileArchivePath(HandleType fileHandle) override;
+        FileSearchPriority GetPakPriority() const override;
+
+        //! The pack entry of the path (the last pack that holds it wins), or null.
+        ZipDir::FileEntry* FindPakFileEntry(PathView path, u32& archiveFlags, ZipDir::CachePtr* zip = nullptr) const;
+        CCachedFileDataPtr GetFileData(PathView path, u32& archiveFlags, ZipDir::CachePtr* zip = nullptr);
+        CCachedFileDataPtr GetOpenedFileDataInZip(HandleType fileHandle);
+
+    private:
+        struct PackDesc
+        {
+            FixedMaxPath m_pathBindRoot;
+            Path m_strFileName;
+            ZipDir::CachePtr m_pZip;
+        };
+        struct CachedRawDataEntry
+        {
+            VQStd::vector<char> m_data;
+        };
+
+        ArchiveInternal::CZipPseudoFile* GetPseudoFile(HandleType fileHandle) const;
+        bool IsPseudoHandle(HandleType fileHandle) const;
+        VQStd::optional<FixedMaxPath> Resolve(PathView path) const;
+        HandleType OpenFromDisk(const FixedMaxPath& path, OpenMode mode);
+        HandleType OpenFromPacks(const FixedMaxPath& path);
+
+        mutable std::shared_mutex m_csOpenFiles;
+        VQStd::vector<VQStd::unique_ptr<ArchiveInternal::CZipPseudoFile>> m_arrOpenFiles;
+        std::mutex m_cachedFileRawDataMutex;
+        VQStd::unordered_map<HandleType, CachedRawDataEntry> m_cachedFileRawDataSet;
+        mutable std::shared_mutex m_csZips;
+        VQStd::vector<PackDesc> m_arrZips;
+    };
+} // namespace VQ::IO

@@ -1,0 +1,78 @@
+#pragma once
+// The archive (pack) file system's interface: files are served from the disk
+// through the direct file IO or from packs, zip files bound to folders. Pack
+// entries are opened as pseudo files with handles 1, 2, 3 ...; disk files
+// keep the direct file IO's handles (1,000,000 upward).
+
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/base.h>
+
+namespace VQ::IO
+{
+    enum class FileSearchPriority : u8
+    {
+        FileFirst = 0, //!< the disk first, then the packs (the default)
+        PakFirst = 1,
+        PakOnly = 2,
+    };
+
+    enum FileSearchLocation
+    {
+        eFileLocation_Any = 0,
+        eFileLocation_OnDisk = 1,
+        eFileLocation_InPak = 2,
+    };
+
+    inline constexpr FileSearchPriority GetDefaultFileSearchPriority()
+    {
+        return FileSearchPriority::FileFirst;
+    }
+
+    class ArchiveFileIterator;
+
+    class IArchive
+    {
+    public:
+        VQ_RTTI(IArchive, "{764A2260-FF8A-4C86-B958-EBB0B69D9DFA}")
+
+        virtual ~IArchive() = default;
+
+        //! Opens the pack at pakPath and binds its root to the folder bindRoot.
+        virtual bool OpenPack(PathView bindRoot, PathView pakPath) = 0;
+        virtual bool ClosePack(PathView pakPath) = 0;
+
+        //! 0 on failure.
+        virtual HandleType FOpen(PathView filePath, const char* mode) = 0;
+        //! The file's whole content, owned by the archive until FClose; null on failure.
+        virtual void* FGetCachedFileData(HandleType fileHandle, std::size_t& fileSize) = 0;
+        virtual std::size_t FRead(void* data, std::size_t bytesToRead, HandleType fileHandle) = 0;
+        virtual std::size_t FWrite(const void* data, std::size_t bytesToWrite, HandleType fileHandle) = 0;
+        virtual std::size_t FGetSize(HandleType fileHandle) = 0;
+        virtual std::size_t FGetSize(PathView filePath, bool allowFileSystem = false) = 0;
+        virtual bool IsInPak(HandleType fileHandle) const = 0;
+        //! Mode 0 from the start, 1 from the position, 2 from the end; 0 on success.
+        virtual int FSeek(HandleType fileHandle, u64 seek, int mode) = 0;
+        virtual u64 FTell(HandleType fileHandle) = 0;
+        virtual int FClose(HandleType fileHandle) = 0;
+        virtual int FEof(HandleType fileHandle) = 0;
+        virtual int FFlush(HandleType fileHandle) = 0;
+
+        virtual ArchiveFileIterator FindFirst(PathView filePath, FileSearchLocation searchLocation = eFileLocation_Any) = 0;
+        virtual ArchiveFileIterator FindNext(ArchiveFileIterator handle) = 0;
+        virtual bool FindClose(ArchiveFileIterator handle) = 0;
+
+        virtual u64 GetModificationTime(HandleType fileHandle) = 0;
+        virtual bool IsFileExist(PathView filePath, FileSearchLocation searchLocation = eFileLocation_Any) = 0;
+        //! On the disk only.
+        virtual bool IsFolder(PathView path) = 0;
+        //! All ones when the disk has no such file.
+        virtual u64 GetFileSizeOnDisk(PathView filename) = 0;
+        //! Removes a file from the disk.
+        virtual bool RemoveFile(PathView filePath) = 0;
+        //! The pack file that holds the entry; empty for a disk handle.
+        virtual PathView GetFileArchivePath(HandleType fileHandle) = 0;
+        virtual FileSearchPriority GetPakPriority() const = 0;
+    };
+} // namespace VQ::IO
