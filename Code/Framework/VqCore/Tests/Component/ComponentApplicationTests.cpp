@@ -1,6 +1,9 @@
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Console/Console.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include "Common/RecordingTrace.h"
 #include "ComponentTestTypes.h"
@@ -97,7 +100,13 @@ namespace
             EXPECT_TRUE(application.IsStarted());
             EXPECT_EQ(static_cast<VQ::u64>(systemEntity->GetId()), VQ::SystemEntityId);
             EXPECT_EQ(systemEntity->GetName(), "SystemEntity");
-            EXPECT_NE(application.GetSerializeContext(), nullptr);
+            ASSERT_NE(application.GetSerializeContext(), nullptr);
+            const VQ::Serialize::ClassData* descriptorClass =
+                application.GetSerializeContext()->FindClassData(VQ::ComponentApplication::Descriptor::TYPEINFO_Uuid());
+            ASSERT_NE(descriptorClass, nullptr);
+            EXPECT_EQ(descriptorClass->m_version, 2u);
+            EXPECT_EQ(descriptorClass->m_factory->Create("loaded"), &application.GetDescriptor()) << "loads into the application's own";
+            EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type()), nullptr);
             EXPECT_EQ(systemEntity->GetComponents().size(), 3u);
             EXPECT_NE(m_trace.Errors().back().find("No component descriptor found for: {60000000"), std::string::npos);
 
@@ -118,5 +127,77 @@ namespace
         // The registry may notify a newly created signal key more than once; the order is what counts.
         lifecycle.erase(std::unique(lifecycle.begin(), lifecycle.end()), lifecycle.end());
         EXPECT_EQ(lifecycle, (std::vector<std::string>{ "GemsLoaded", "SystemComponentsActivated" }));
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ComponentApplicationTest, AnEditContextTakesTheEditDataOfTheCoreTypes)
+    {
+        VQ::ComponentApplication application;
+        VQ::ComponentApplication::StartupParameters parameters = WithoutSettingsFiles();
+        parameters.m_withEditContext = true;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+        const VQ::Serialize::ClassData* entityClass = application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type());
+        ASSERT_NE(entityClass, nullptr);
+        ASSERT_NE(entityClass->m_editData, nullptr);
+        // The second of the application's two time systems is refused as the time interface, with its assertion.
+        std::vector<std::string> asserts = m_trace.Asserts();
+        std::erase_if(asserts, [](const std::string& text) { return text.rfind("Interface 'ITime' already registered!", 0) == 0; });
+        EXPECT_EQ(asserts, std::vector<std::string>{});
+        application.Destroy();
+    }
+
+    TEST_F(ComponentApplicationTest, KeepsTheEntityRegistryAndAnswersRequests)
+    {
+        VQ::ComponentApplication application;
+        int added = 0, removed = 0;
+        VQ::EntityAddedEvent::Handler onAdded([&added](VQ::Entity*) { ++added; });
+        VQ::EntityRemovedEvent::Handler onRemoved([&removed](VQ::Entity*) { ++removed; });
+        application.RegisterEntityAddedEventHandler(onAdded);
+        application.RegisterEntityRemovedEventHandler(onRemoved);
+
+        VQ::Entity stranger(VQ::EntityId(77), "stranger");
+        EXPECT_FALSE(application.RemoveEntity(&stranger));
+        EXPECT_EQ(removed, 1) << "the removal is signalled even for an unknown entity";
+
+        auto* entity = new VQ::Entity(VQ::EntityId(42), "answer");
+        entity->Init(); // registers itself
+        EXPECT_FALSE(application.AddEntity(entity));
+        EXPECT_EQ(added, 2);
+        EXPECT_EQ(application.GetEntityName(VQ::EntityId(42)), "answer");
+        EXPECT_TRUE(application.SetEntityName(VQ::EntityId(42), "renamed"));
+        EXPECT_FALSE(application.SetEntityName(VQ::EntityId(43), "nobody"));
+
+        m_trace.Clear();
+        VQ::ConsoleCommandContainer arguments{ "42abc" };
+        ASSERT_NE(application.GetConsole(), nullptr);
+        application.GetConsole()->PerformCommand(VQStd::string_view("PrintEntityName"), arguments);
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "Entity Debug: EntityId: 42, Entity Name: renamed" }));
+
+        EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(42)));
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(42)), nullptr);
+        EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(42)));
+        EXPECT_FALSE(application.AddEntity(nullptr));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "ComponentApplication: Input entity is null, cannot add entity" }));
+    }
+
+    TEST_F(ComponentApplicationTest, RegistryWatchersFollowTheProjectNameAndTheCommandLine)
+    {
+        VQ::ComponentApplication application;
+        VQ::SettingsRegistryInterface& registry = *application.GetSettingsRegistry();
+        bool enabled = false;
+
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "first");
+        EXPECT_TRUE(registry.Get(enabled, "/ZENO/Settings/Specializations/first") && enabled);
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "second");
+        EXPECT_FALSE(registry.Get(enabled, "/ZENO/Settings/Specializations/first"));
+        EXPECT_TRUE(registry.Get(enabled, "/ZENO/Settings/Specializations/second") && enabled);
+
+        VQ::CommandLine changed;
+        changed.Parse(VQStd::vector<VQStd::string>{ "tool", "--fresh" });
+        EXPECT_FALSE(application.GetCommandLine().HasSwitch("fresh"));
+        VQ::SettingsRegistryMergeUtils::StoreCommandLineToRegistry(registry, changed); // announces the change
+        EXPECT_TRUE(application.GetCommandLine().HasSwitch("fresh"));
     }
 } // namespace

@@ -5,8 +5,14 @@
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Sfmt.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/AllocatorManager.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Module/VqCoreModule.h>
 #include <VqCore/Name/NameDictionary.h>
+#include <VqCore/NativeUI/NativeUIRequests.h>
+#include <VqCore/Script/ScriptSystemBus.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/ReflectionManager.h>
 #include <VqCore/Serialization/EditContext.h>
@@ -17,7 +23,6 @@
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/Time/TimeSystem.h>
-#include <VqCore/Utils/ExecutablePath.h>
 
 #include <cstring>
 
@@ -33,6 +38,36 @@ namespace VQ
             "SystemComponentsDeactivated" };
         //! The environment variable that holds the process's reflection manager.
         constexpr const char* ReflectionEnvironmentName = "ReflectionEnvironment";
+        constexpr VQStd::string_view ProjectPathKey = "/Vantor/VqCore/Bootstrap/project_path";
+        constexpr VQStd::string_view ProjectNameKey = "/ZENO/Runtime/Manifest/Project/project_name";
+        constexpr VQStd::string_view CommandLineChangedKey = "/ZENO/Runtime/CommandLineChanged";
+        constexpr VQStd::string_view SpecializationsRootKey = "/ZENO/Settings/Specializations";
+
+        void PrintEntityName(const ConsoleCommandContainer& arguments)
+        {
+            if (arguments.empty())
+            {
+                return;
+            }
+            u64 id = 0;
+            for (char c : arguments.front())
+            {
+                if (c < '0' || c > '9')
+                {
+                    break;
+                }
+                id = id * 10 + static_cast<u64>(c - '0');
+            }
+            VQStd::string name;
+            if (ComponentApplicationRequests* application = ::VQ::Interface<ComponentApplicationRequests>::Get())
+            {
+                name = application->GetEntityName(EntityId(id));
+            }
+            VQ_Printf("Entity Debug", "EntityId: %llu, Entity Name: %s", static_cast<unsigned long long>(id), name.c_str());
+        }
+
+        ConsoleFunctor<void, false> s_printEntityNameCommand("PrintEntityName",
+            "Parameter: EntityId value, Prints the name of the entity to the console", ConsoleFunctorFlags::DontDuplicate, &PrintEntityName);
 
         SettingsRegistryMergeUtils::CommandsToParse SetAndRemoveOnly()
         {
@@ -88,6 +123,9 @@ namespace VQ
         }
         m_argC = argC;
         m_argV = argV;
+        m_descriptor.m_recordingMode = static_cast<u32>(AllocatorManager::Instance().m_defaultTrackingRecordMode);
+        Debug::ITrace::Instance().Init();
+        ConfigureSystemAllocatorTracking();
         m_commandLine.Parse(m_argC, m_argV);
 
         if (!NameDictionary::IsReady())
@@ -99,7 +137,6 @@ namespace VQ
         InitializeLifecyleEvents(*m_registry);
         m_moduleManager = std::make_unique<ModuleManager>();
         InitializeConsole(*m_registry);
-        m_lastTickTime = std::chrono::steady_clock::now();
     }
 
     ComponentApplication::~ComponentApplication()
@@ -112,6 +149,9 @@ namespace VQ
         {
             Destroy();
         }
+        m_commandLineWatcher.Disconnect();
+        m_projectNameWatcher.Disconnect();
+        m_projectPathWatcher.Disconnect();
         if (m_console && ::VQ::Interface<IConsole>::Get() == m_console.get())
         {
             ::VQ::Interface<IConsole>::Unregister(m_console.get());
@@ -135,6 +175,19 @@ namespace VQ
         m_entityRemovedEvent.DisconnectAllHandlers();
         m_entityActivatedEvent.DisconnectAllHandlers();
         m_entityDeactivatedEvent.DisconnectAllHandlers();
+        Debug::ITrace::Instance().Destroy();
+    }
+
+    void ComponentApplication::ConfigureSystemAllocatorTracking()
+    {
+        if (Debug::AllocationRecords* records = AllocatorInstance<SystemAllocator>::Get().GetRecords())
+        {
+            records->SetMode(static_cast<Debug::AllocationRecordMode>(m_descriptor.m_recordingMode));
+            records->AutoIntegrityCheck(m_descriptor.m_autoIntegrityCheck);
+            records->MarkUallocatedMemory(m_descriptor.m_markUnallocatedMemory);
+            records->SetSaveNames(m_descriptor.m_allocationRecordsSaveNames);
+            records->SetDecodeImmediately(m_descriptor.m_allocationRecordsAttemptDecodeImmediately);
+        }
     }
 
     void ComponentApplication::InitializeSettingsRegistry(const ComponentApplicationSettings& settings)
@@ -147,9 +200,65 @@ namespace VQ
             ::VQ::Interface<SettingsRegistryInterface>::Register(m_registry.get());
         }
         SettingsRegistryMergeUtils::StoreCommandLineToRegistry(*m_registry, m_commandLine);
+        RegisterRegistryWatchers();
         SettingsRegistryMergeUtils::MergeSettingsToRegistry_ZenoUserRegistry(*m_registry, Platform, {}, nullptr);
         SettingsRegistryMergeUtils::MergeSettingsToRegistry_CommandLine(*m_registry, m_commandLine, SetAndRemoveOnly());
         SettingsRegistryMergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(*m_registry);
+    }
+
+    void ComponentApplication::RegisterRegistryWatchers()
+    {
+        using NotifyEventArgs = SettingsRegistryInterface::NotifyEventArgs;
+        using FixedValueString = SettingsRegistryInterface::FixedValueString;
+        SettingsRegistryInterface& registry = *m_registry;
+
+        m_projectPathWatcher = SettingsRegistryInterface::NotifyEventHandler(
+            [&registry, remembered = FixedValueString()](const NotifyEventArgs& args) mutable
+            {
+                if (!SettingsRegistryMergeUtils::IsPathAncestorDescendantOrEqual(ProjectPathKey, args.m_jsonKeyPath))
+                {
+                    return;
+                }
+                FixedValueString projectPath;
+                if (registry.Get(projectPath, ProjectPathKey) &&
+                    IO::PathView(VQStd::string_view(projectPath.data(), projectPath.size()), IO::PosixPathSeparator) !=
+                        IO::PathView(VQStd::string_view(remembered.data(), remembered.size()), IO::PosixPathSeparator))
+                {
+                    remembered = projectPath;
+                    SettingsRegistryMergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(registry);
+                }
+            });
+        registry.RegisterNotifier(m_projectPathWatcher);
+
+        m_projectNameWatcher = SettingsRegistryInterface::NotifyEventHandler(
+            [&registry, remembered = VQStd::string()](const NotifyEventArgs& args) mutable
+            {
+                if (!SettingsRegistryMergeUtils::IsPathAncestorDescendantOrEqual(ProjectNameKey, args.m_jsonKeyPath))
+                {
+                    return;
+                }
+                VQStd::string projectName;
+                if (!registry.Get(projectName, ProjectNameKey) || projectName == remembered)
+                {
+                    return;
+                }
+                VQStd::string key(SpecializationsRootKey);
+                key += '/';
+                registry.Remove(key + remembered);
+                remembered = projectName;
+                registry.Set(key + projectName, true);
+            });
+        registry.RegisterNotifier(m_projectNameWatcher);
+
+        m_commandLineWatcher = SettingsRegistryInterface::NotifyEventHandler(
+            [this](const NotifyEventArgs& args)
+            {
+                if (args.m_jsonKeyPath == CommandLineChangedKey)
+                {
+                    SettingsRegistryMergeUtils::GetCommandLineFromRegistry(*m_registry, m_commandLine);
+                }
+            });
+        registry.RegisterNotifier(m_commandLineWatcher);
     }
 
     void ComponentApplication::InitializeLifecyleEvents(SettingsRegistryInterface& registry)
@@ -248,6 +357,7 @@ namespace VQ
         }
         m_startupParameters = startupParameters;
         m_descriptor = descriptor;
+        ConfigureSystemAllocatorTracking();
         MergeSettingsToRegistry(*m_registry);
 
         m_systemEntity = std::make_unique<Entity>(EntityId(SystemEntityId), "SystemEntity");
@@ -271,7 +381,12 @@ namespace VQ
                 message += errorText;
             }
         }
+        // The trace always hears of it: a native UI whose dialogs are off shows nothing.
         VQ_Error("ComponentApplication", false, "MORVA Fatal Error: %s\n", message.c_str());
+        if (const NativeUI::NativeUIRequests* nativeUI = ::VQ::Interface<NativeUI::NativeUIRequests>::Get())
+        {
+            nativeUI->DisplayOkDialog("MORVA Fatal Error", message, false);
+        }
     }
 
     void ComponentApplication::CreateCommon()
@@ -292,8 +407,10 @@ namespace VQ
         RegisterCoreComponents();
         Signal("ReflectionManagerAvailable");
         TickBus::AllowFunctionQueuing(true);
+        SystemTickBus::AllowFunctionQueuing(true);
 
         ComponentApplicationBus::Handler::BusConnect();
+        TickRequestBus::Handler::BusConnect();
         OnModulesLoading();
         if (m_startupParameters.m_withStaticModules)
         {
@@ -342,14 +459,53 @@ namespace VQ
         Descriptor::Reflect(context, this);
     }
 
+    namespace
+    {
+        //! Loads into the application's own descriptor instead of allocating one.
+        class DescriptorFactory : public Serialize::IObjectFactory
+        {
+        public:
+            void* Create(const char* name) override
+            {
+                VQ_UNUSED(name);
+                return m_descriptor;
+            }
+            void Destroy(void* instance) override { VQ_UNUSED(instance); }
+
+            ComponentApplication::Descriptor* m_descriptor = nullptr;
+        };
+
+        bool ConvertDescriptor(SerializeContext& context, Serialize::DataElementNode& node)
+        {
+            if (node.GetVersion() >= 2)
+            {
+                return true;
+            }
+            for (int i = 0; i < node.GetNumSubElements(); ++i)
+            {
+                Serialize::DataElementNode& element = node.GetSubElement(i);
+                if (element.GetName() == 0x764C147A)
+                {
+                    element.Convert(context, "recordingMode", VqTypeInfo<u32>::Uuid());
+                }
+                else if (element.GetName() == 0xF8492566)
+                {
+                    element.Convert<u64>(context);
+                }
+            }
+            return true;
+        }
+    } // namespace
+
     void ComponentApplication::Descriptor::Reflect(ReflectContext* context, ComponentApplication* application)
     {
-        VQ_UNUSED(application);
         DynamicModuleDescriptor::Reflect(context);
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
-            serialize->Class<Descriptor>()
-                ->Version(2)
+            static DescriptorFactory s_factory;
+            s_factory.m_descriptor = application ? &application->m_descriptor : nullptr;
+            serialize->Class<Descriptor>(&s_factory)
+                ->Version(2, &ConvertDescriptor)
                 ->Field("useExistingAllocator", &Descriptor::m_useExistingAllocator)
                 ->Field("allocationRecordsSaveNames", &Descriptor::m_allocationRecordsSaveNames)
                 ->Field("allocationRecordsAttemptDecodeImmediately", &Descriptor::m_allocationRecordsAttemptDecodeImmediately)
@@ -360,6 +516,30 @@ namespace VQ
                 ->Field("enableScriptReflection", &Descriptor::m_enableScriptReflection)
                 ->Field("blockSize", &Descriptor::m_blockSize)
                 ->Field("modules", &Descriptor::m_modules);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                const Crc32 checkBox("CheckBox");
+                edit->Class<Descriptor>("System memory settings", "Settings for managing application memory usage")
+                    ->ClassElement(Crc32("EditorData"), "")
+                    ->Attribute(Crc32("AutoExpand"), true)
+                    ->DataElement(checkBox, &Descriptor::m_allocationRecordsSaveNames, "Record allocations with name saving",
+                        "Saves names/filenames information on each allocation made, useful for tracking down leaks in dynamic modules "
+                        "(ignored in Release builds)")
+                    ->DataElement(checkBox, &Descriptor::m_allocationRecordsAttemptDecodeImmediately,
+                        "Record allocations and attempt immediate decode",
+                        "Decode callstacks for each allocation when they occur, used for tracking allocations that fail decoding. Very "
+                        "expensive. (ignored in Release builds)")
+                    ->DataElement(Crc32("ComboBox"), &Descriptor::m_recordingMode, "Stack recording mode",
+                        "Stack record mode. (Ignored in final builds)")
+                    ->DataElement(checkBox, &Descriptor::m_autoIntegrityCheck, "Validate allocations",
+                        "Check allocations for integrity on each allocation/free (ignored in Release builds)")
+                    ->DataElement(checkBox, &Descriptor::m_markUnallocatedMemory, "Mark freed memory",
+                        "Set memory to 0xcd when a block is freed for debugging (ignored in Release builds)")
+                    ->DataElement(checkBox, &Descriptor::m_doNotUsePools, "Don't pool allocations",
+                        "Pipe pool allocations in system/tree heap (ignored in Release builds)")
+                    ->DataElement(Crc32("SpinBox"), &Descriptor::m_blockSize, "Block size",
+                        "Memory block size in bytes (must be multiple of the page size)");
+            }
         }
     }
 
@@ -502,15 +682,24 @@ namespace VQ
 
     bool ComponentApplication::ShouldAddSystemComponent(const ComponentDescriptor* descriptor)
     {
-        VQ_UNUSED(descriptor);
-        // The module manager's tag list stays empty in this system: every required component is added.
-        return true;
+        const VQStd::vector<Crc32>& tags = m_moduleManager->GetSystemComponentTags();
+        if (tags.empty())
+        {
+            return true;
+        }
+        const SerializeContext* serialize = GetSerializeContext();
+        const Serialize::ClassData* classData = serialize ? serialize->FindClassData(descriptor->GetUuid()) : nullptr;
+        VQ_Warning("ComponentApplication", classData != nullptr, "Component type %s not reflected to SerializeContext!", descriptor->GetName());
+        return Edit::SystemComponentTagsMatchesAtLeastOneTag(classData, tags, true);
     }
 
     void ComponentApplication::Destroy()
     {
+        SystemTickBus::Broadcast(&SystemTickEvents::OnSystemTick);
         TickBus::ExecuteQueuedEvents();
         TickBus::AllowFunctionQueuing(false);
+        SystemTickBus::ExecuteQueuedEvents();
+        SystemTickBus::AllowFunctionQueuing(false);
 
         while (!m_entities.empty())
         {
@@ -528,6 +717,7 @@ namespace VQ
             }
         }
 
+        ScriptSystemRequestBus::Broadcast(&ScriptSystemRequests::GarbageCollect);
         m_moduleManager->DeactivateEntities();
         if (m_systemEntity && m_systemEntity->GetState() == Entity::State::Active)
         {
@@ -548,20 +738,37 @@ namespace VQ
 
         ComponentDescriptorBus::Broadcast(&ComponentDescriptor::ReleaseDescriptor);
         ComponentApplicationBus::Handler::BusDisconnect();
+        TickRequestBus::Handler::BusDisconnect();
         m_descriptor = Descriptor();
         m_started = false;
     }
 
     void ComponentApplication::Tick()
     {
-        const auto now = std::chrono::steady_clock::now();
-        m_deltaTime = std::chrono::duration<float>(now - m_lastTickTime).count();
-        m_lastTickTime = now;
         TickBus::ExecuteQueuedEvents();
-        TickBus::Broadcast(&TickEvents::OnTick, m_deltaTime, ScriptTimePoint());
+        const float deltaTime = static_cast<float>(static_cast<s64>(m_tickTime->AdvanceTickDeltaTimes())) / 1000000.0f;
+        TickBus::Broadcast(&TickEvents::OnTick, deltaTime, GetTimeAtCurrentTick());
+        m_tickTime->ApplyTickRateLimiterIfNeeded();
     }
 
-    void ComponentApplication::TickSystem() {}
+    void ComponentApplication::TickSystem()
+    {
+        SystemTickBus::ExecuteQueuedEvents();
+        const float deltaTime = static_cast<float>(static_cast<s64>(m_systemTickTime->AdvanceTickDeltaTimes())) / 1000000.0f;
+        SystemTickBus::Broadcast(&SystemTickEvents::OnSystemTickDelta, deltaTime);
+        SystemTickBus::Broadcast(&SystemTickEvents::OnSystemTick);
+        m_systemTickTime->ApplyTickRateLimiterIfNeeded();
+    }
+
+    float ComponentApplication::GetTickDeltaTime()
+    {
+        return static_cast<float>(static_cast<s64>(m_tickTime->GetSimulationTickDeltaTimeUs())) / 1000000.0f;
+    }
+
+    ScriptTimePoint ComponentApplication::GetTimeAtCurrentTick()
+    {
+        return ScriptTimePoint(std::chrono::nanoseconds(static_cast<s64>(m_tickTime->GetLastSimulationTickTime()) * 1000));
+    }
 
     void ComponentApplication::RegisterComponentDescriptor(const ComponentDescriptor* descriptor)
     {
@@ -581,22 +788,24 @@ namespace VQ
 
     bool ComponentApplication::AddEntity(Entity* entity)
     {
-        const bool added = m_entities.emplace(entity->GetId(), entity).second;
-        if (added)
+        if (entity == nullptr)
         {
-            m_entityAddedEvent.Signal(entity);
+            VQ_Error("ComponentApplication", false, "Input entity is null, cannot add entity");
+            return false;
         }
-        return added;
+        m_entityAddedEvent.Signal(entity);
+        return m_entities.emplace(entity->GetId(), entity).second;
     }
 
     bool ComponentApplication::RemoveEntity(Entity* entity)
     {
-        if (entity == nullptr || m_entities.erase(entity->GetId()) == 0)
+        if (entity == nullptr)
         {
+            VQ_Error("ComponentApplication", false, "Input entity is null, cannot remove entity");
             return false;
         }
         m_entityRemovedEvent.Signal(entity);
-        return true;
+        return m_entities.erase(entity->GetId()) == 1;
     }
 
     bool ComponentApplication::DeleteEntity(const EntityId& id)
@@ -606,6 +815,7 @@ namespace VQ
         {
             return false;
         }
+        m_entityRemovedEvent.Signal(entity);
         delete entity;
         return true;
     }
@@ -671,7 +881,11 @@ namespace VQ
 
     const char* ComponentApplication::GetExecutableFolder() const
     {
-        m_executableFolder = Utils::GetExecutableDirectory().c_str();
+        m_executableFolder.clear();
+        if (m_registry)
+        {
+            m_registry->Get(m_executableFolder, "/ZENO/Runtime/FilePaths/BinaryFolder");
+        }
         return m_executableFolder.c_str();
     }
 } // namespace VQ

@@ -17,6 +17,7 @@
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/Module/ModuleManager.h>
 #include <VqCore/Settings/CommandLine.h>
 #include <VqCore/Settings/SettingsRegistry.h>
@@ -37,7 +38,9 @@ namespace VQ
         SettingsRegistryInterface::Format m_registryFormat = SettingsRegistryInterface::Format::JsonMergePatch;
     };
 
-    class ComponentApplication : public ComponentApplicationBus::Handler
+    class ComponentApplication
+        : public ComponentApplicationBus::Handler
+        , public TickRequestBus::Handler
     {
     public:
         VQ_RTTI(ComponentApplication, "{1F3B070F-89F7-4C3D-B5A3-8832D5BC81D7}", ComponentApplicationRequests)
@@ -83,10 +86,14 @@ namespace VQ
         Entity* Create(const Descriptor& descriptor);
         virtual void Destroy();
 
-        //! One frame: the queued tick functions, then OnTick with the time since the last tick.
+        //! One frame: the queued tick functions, then OnTick with the simulation delta.
         virtual void Tick();
+        //! The queued system-tick functions, then OnSystemTickDelta and OnSystemTick.
         virtual void TickSystem();
-        float GetTickDeltaTime() const { return m_deltaTime; }
+
+        // TickRequests
+        float GetTickDeltaTime() override;
+        ScriptTimePoint GetTimeAtCurrentTick() override;
 
         //! The type ids of the system components the application needs.
         virtual VQStd::vector<Uuid> GetRequiredSystemComponents() const { return {}; }
@@ -127,7 +134,7 @@ namespace VQ
         const char* GetEngineRoot() const override;
         const char* GetExecutableFolder() const override;
         CommandLine* GetVqCommandLine() override { return &m_commandLine; }
-        void QueryApplicationType(ApplicationTypeQuery& appType) const override { VQ_UNUSED(appType); }
+        void QueryApplicationType(ApplicationTypeQuery& appType) const override { appType.m_maskValue = ApplicationTypeQuery::None; }
 
     protected:
         virtual void CreateReflectionManager();
@@ -147,6 +154,8 @@ namespace VQ
         void MergeUserSettings(SettingsRegistryInterface& registry, const SettingsRegistryInterface::Specializations& specializations,
             VQStd::vector<char>& scratchBuffer);
 
+        //! Applies the descriptor's allocation-record options to the system allocator.
+        void ConfigureSystemAllocatorTracking();
         void CreateCommon();
         void ReportBadEngineRoot();
         void LoadStaticModules();
@@ -177,14 +186,17 @@ namespace VQ
         EnvironmentVariable<std::unique_ptr<ReflectionManager>> m_reflectionEnvironment;
         mutable VQStd::string m_engineRoot;
         mutable VQStd::string m_executableFolder;
-        std::chrono::steady_clock::time_point m_lastTickTime;
-        float m_deltaTime = 0.0f;
+        SettingsRegistryInterface::NotifyEventHandler m_projectPathWatcher;
+        SettingsRegistryInterface::NotifyEventHandler m_projectNameWatcher;
+        SettingsRegistryInterface::NotifyEventHandler m_commandLineWatcher;
 
     private:
         void Construct(int argC, char** argV, const ComponentApplicationSettings& settings);
         void InitializeSettingsRegistry(const ComponentApplicationSettings& settings);
         void InitializeLifecyleEvents(SettingsRegistryInterface& registry);
         void InitializeConsole(SettingsRegistryInterface& registry);
+        //! Project path, project name and command line: kept in step with the registry.
+        void RegisterRegistryWatchers();
         //! Signals a lifecycle event on the application's registry.
         void Signal(VQStd::string_view eventName);
     };
