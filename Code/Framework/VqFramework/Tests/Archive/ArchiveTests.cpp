@@ -1,6 +1,7 @@
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
 #include <VqFramework/IO/LocalFileIO.h>
+#include <VqFramework/Logging/MissingAssetLogger.h>
 
 #include <Archive/ZipTestImage.h>
 #include <Common/RecordingTrace.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 VQ_CVAR_EXTERNED(int, sys_PakPriority);
+VQ_CVAR_EXTERNED(int, sys_report_files_not_found_in_paks);
 
 namespace
 {
@@ -43,6 +45,7 @@ namespace
         void TearDown() override
         {
             sys_PakPriority = 0;
+            sys_report_files_not_found_in_paks = 0;
             VQ::IO::FileIOBase::SetInstance(nullptr);
             VQ::IO::FileIOBase::SetDirectInstance(nullptr);
         }
@@ -188,5 +191,45 @@ namespace
         EXPECT_EQ(found, (std::vector<std::string>{ Game("models"), Game("mounted"), Game("textures") }))
             << "a pack bound below the folder shows as its first folder";
         EXPECT_TRUE(fileIO->FindFiles("", "*", [](const char*) { return false; }));
+    }
+
+    TEST_F(ArchiveTests, FilesMissingFromThePacksAreReportedByTheConfiguredLevel)
+    {
+        sys_PakPriority = 2;
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_archive.FOpen(Game("missing.xml").c_str(), "rb"), 0u);
+        EXPECT_TRUE(trace.Reports().empty()) << "level 0 reports nothing";
+
+        m_localFileIO.SetAlias("@log@", m_temp.Path("log").c_str());
+        {
+            VqFramework::MissingAssetLogger logger;
+            struct Case
+            {
+                int m_level;
+                std::string m_name;
+                std::vector<std::string> m_warnings;
+                std::vector<std::string> m_errors;
+            };
+            const std::vector<Case> cases = {
+                { 2, "a%s.xml", { "Archive: Missing from bundle: " + Game("a%s.xml") }, {} },
+                { 3, "b.xml", {}, { "Archive: Missing from bundle: " + Game("b.xml") } },
+                { 3, "lod.CGFM", {}, {} },
+            };
+            for (const Case& c : cases)
+            {
+                VqTest::RecordingTrace levelTrace;
+                sys_report_files_not_found_in_paks = c.m_level;
+                EXPECT_EQ(m_archive.FOpen(Game(c.m_name).c_str(), "rb"), 0u);
+                EXPECT_EQ(levelTrace.Warnings(), c.m_warnings) << c.m_name;
+                EXPECT_EQ(levelTrace.Errors(), c.m_errors) << c.m_name;
+            }
+        }
+        std::ifstream log(m_temp.Path("log/PakMissingAssets.log"), std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(log), {});
+        EXPECT_NE(text.find("START LOG"), std::string::npos);
+        EXPECT_NE(text.find("~~2~~"), std::string::npos);
+        EXPECT_NE(text.find("Missing from bundle: " + Game("a%s.xml")), std::string::npos);
+        EXPECT_NE(text.find("Missing from bundle: " + Game("b.xml")), std::string::npos);
+        EXPECT_EQ(text.find("CGFM"), std::string::npos);
     }
 } // namespace

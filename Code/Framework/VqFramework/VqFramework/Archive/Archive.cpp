@@ -1,5 +1,6 @@
 #include <VqFramework/Archive/Archive.h>
 
+#include <VqFramework/Archive/MissingFileReport.h>
 #include <VqFramework/Archive/ZipDirCacheFactory.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
@@ -341,6 +342,8 @@ namespace VQ::IO
         }
         if (!entry)
         {
+            const FixedMaxPath missing(path);
+            Internal::ReportFileMissingFromArchive(missing.c_str());
             return nullptr;
         }
         return CCachedFileDataPtr(new CCachedFileData(cache, archiveFlags, entry));
