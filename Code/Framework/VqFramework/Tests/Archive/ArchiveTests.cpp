@@ -37,8 +37,7 @@ namespace
             m_temp.Write("packs/b.pak", BuildZip({ { "models/mesh.obj", "v 1 1 1" } }));
             ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path("packs/b.pak").c_str()));
             ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path("packs/a.pak").c_str()));
-            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("elsewhere").c_str(), m_temp.Path("packs/a.pak").c_str()))
-                << "an open pack is not opened twice";
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path("packs/a.pak").c_str())) << "already open";
             m_temp.Write("packs/c.pak", BuildZip({ { "level.txt", "level" } }));
             ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game/mounted/deeper").c_str(), m_temp.Path("packs/c.pak").c_str()));
         }
@@ -231,5 +230,47 @@ namespace
         EXPECT_NE(text.find("Missing from bundle: " + Game("a%s.xml")), std::string::npos);
         EXPECT_NE(text.find("Missing from bundle: " + Game("b.xml")), std::string::npos);
         EXPECT_EQ(text.find("CGFM"), std::string::npos);
+    }
+
+    TEST_F(ArchiveTests, PacksOpenUnderSeveralRootsAndCloseByPath)
+    {
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        m_archive.GetOpenedPacks(opened);
+        ASSERT_EQ(opened.size(), 3u) << "the same pack under the same root is one entry";
+        EXPECT_EQ(std::string(opened[0].c_str()), m_temp.Path("packs/a.pak"));
+        EXPECT_EQ(std::string(opened[2].c_str()), m_temp.Path("packs/c.pak"));
+
+        ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("elsewhere").c_str(), m_temp.Path("packs/a.pak").c_str()));
+        m_archive.GetOpenedPacks(opened);
+        EXPECT_EQ(opened.size(), 4u);
+        EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("elsewhere/textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+
+        EXPECT_TRUE(m_archive.SetPackAccessible(false, m_temp.Path("packs/a.pak").c_str()));
+        EXPECT_FALSE(m_archive.SetPackAccessible(false, m_temp.Path("packs/a.pak").c_str())) << "nothing changed";
+        EXPECT_FALSE(m_archive.IsFileExist(Game("textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_TRUE(m_archive.IsFileExist(Game("models/mesh.obj").c_str(), VQ::IO::eFileLocation_InPak)) << "b.pak still answers";
+        EXPECT_TRUE(m_archive.SetPackAccessible(true, m_temp.Path("packs/a.pak").c_str()));
+        EXPECT_TRUE(m_archive.IsFileExist(Game("textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_TRUE(m_archive.SetPackAccessible(false, m_temp.Path("packs/none.pak").c_str()));
+
+        EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("packs/a.pak").c_str()));
+        m_archive.GetOpenedPacks(opened);
+        EXPECT_EQ(opened.size(), 2u) << "every binding of the file closes";
+        EXPECT_FALSE(m_archive.IsFileExist(m_temp.Path("elsewhere/textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("packs/none.pak").c_str()));
+
+        EXPECT_TRUE(m_archive.FindPacks(m_temp.Path("packs/*.pak").c_str()));
+        EXPECT_FALSE(m_archive.FindPacks(m_temp.Path("packs/*.zip").c_str()));
+        EXPECT_TRUE(m_archive.ClosePacks(m_temp.Path("packs/*.pak").c_str()));
+        m_archive.GetOpenedPacks(opened);
+        EXPECT_TRUE(opened.empty());
+
+        m_temp.Write("more/Level1.PAK", BuildZip({ { "level.txt", "one" } }));
+        VQStd::vector<VQ::IO::FixedMaxPathString> fullPaths;
+        EXPECT_TRUE(m_archive.OpenPacks(m_temp.Path("levels").c_str(), m_temp.Path("more/*.PAK").c_str(), &fullPaths));
+        ASSERT_EQ(fullPaths.size(), 1u);
+        EXPECT_EQ(std::string(fullPaths[0].c_str()), m_temp.Path("more/Level1.PAK"));
+        EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("levels/level.txt").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("more/*.none").c_str()));
     }
 } // namespace

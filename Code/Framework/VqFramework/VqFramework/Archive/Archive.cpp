@@ -219,6 +219,13 @@ namespace VQ::IO
         return fileIO ? fileIO->ResolvePath(path) : VQStd::optional<FixedMaxPath>{};
     }
 
+    VQStd::optional<FixedMaxPath> Archive::ResolveOrAssert(PathView path) const
+    {
+        VQStd::optional<FixedMaxPath> resolved = Resolve(path);
+        VQ_Assert(resolved, "Unable to resolve path for filepath %.*s", static_cast<int>(path.Native().size()), path.Native().data());
+        return resolved;
+    }
+
     FileSearchPriority Archive::GetPakPriority() const
     {
         const int value = sys_PakPriority;
@@ -230,56 +237,261 @@ namespace VQ::IO
         return GetDefaultFileSearchPriority();
     }
 
-    bool Archive::OpenPack(PathView bindRoot, PathView pakPath)
+    bool Archive::OpenPack(PathView pakPath, FixedMaxPathString* fullPathOut)
     {
-        const VQStd::optional<FixedMaxPath> resolvedPak = Resolve(pakPath);
-        const VQStd::optional<FixedMaxPath> resolvedRoot = Resolve(bindRoot);
-        if (!resolvedPak || !resolvedRoot)
+        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
+        if (!resolvedPak)
         {
-            VQ_Error("Archive", false, "Unable to resolve the pack %.*s or its bind root %.*s", static_cast<int>(pakPath.Native().size()),
-                pakPath.Native().data(), static_cast<int>(bindRoot.Native().size()), bindRoot.Native().data());
             return false;
         }
+        const bool opened = OpenPackCommon(FixedMaxPath(resolvedPak->ParentPath()), *resolvedPak);
+        if (fullPathOut)
+        {
+            *fullPathOut = resolvedPak->Native();
+        }
+        return opened;
+    }
+
+    bool Archive::OpenPack(PathView bindRoot, PathView pakPath, FixedMaxPathString* fullPathOut)
+    {
+        VQ_Assert(!bindRoot.empty(), "Bind Root should not be empty");
+        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
+        if (!resolvedPak)
+        {
+            return false;
+        }
+        const VQStd::optional<FixedMaxPath> resolvedRoot = Resolve(bindRoot);
+        if (!resolvedRoot)
+        {
+            VQ_Assert(false, "Unable to resolve path for bindroot %.*s", static_cast<int>(bindRoot.Native().size()), bindRoot.Native().data());
+            return false;
+        }
+        const bool opened = OpenPackCommon(*resolvedRoot, *resolvedPak);
+        if (fullPathOut)
+        {
+            *fullPathOut = resolvedPak->Native();
+        }
+        return opened;
+    }
+
+    bool Archive::OpenPackCommon(const FixedMaxPath& bindRoot, const FixedMaxPath& pakPath)
+    {
+        VQStd::optional<FixedMaxPath> resolvedRoot = Resolve(bindRoot);
+        if (!resolvedRoot)
+        {
+            resolvedRoot = Resolve("@products@");
+        }
+        const FixedMaxPath root = resolvedRoot ? resolvedRoot->NormalizedCopy() : FixedMaxPath();
+        ZipDir::CachePtr zip;
         {
             std::shared_lock<std::shared_mutex> lock(m_csZips);
-            const bool open = std::any_of(m_arrZips.begin(), m_arrZips.end(),
-                [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_strFileName) == PathView(*resolvedPak); });
-            if (open)
+            for (const PackDesc& pack : m_arrZips)
             {
-                return true;
+                if (PathView(pack.m_pZip->GetFilePath()) == PathView(pakPath))
+                {
+                    if (PathView(pack.m_pathBindRoot) == PathView(root))
+                    {
+                        return true;
+                    }
+                    // One pack file bound under several roots shares its directory cache.
+                    zip = pack.m_pZip;
+                }
             }
         }
-        ZipDir::CacheFactory factory(ZipDir::CacheFactory::DefaultInit, ZipDir::CacheFactory::FLAGS_READ_ONLY);
-        ZipDir::CachePtr zip = factory.New(resolvedPak->c_str());
         if (!zip)
         {
-            return false;
+            ZipDir::CacheFactory factory(ZipDir::CacheFactory::DefaultInit, ZipDir::CacheFactory::FLAGS_READ_ONLY);
+            zip = factory.New(pakPath.c_str());
+            if (!zip)
+            {
+                return false;
+            }
         }
-        PackDesc pack{ *resolvedRoot, Path(resolvedPak->c_str()), std::move(zip) };
+        if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+        {
+            VQ_Printf("Archive", "Opening archive file %s\n", pakPath.c_str());
+        }
+        PackDesc pack{ root, Path(pakPath.c_str()), std::move(zip) };
         std::unique_lock<std::shared_mutex> lock(m_csZips);
-        // Kept sorted by the pack's file path: lookups walk backwards, so the last pack wins.
-        auto position = std::upper_bound(m_arrZips.begin(), m_arrZips.end(), pack,
-            [](const PackDesc& left, const PackDesc& right) { return PathView(left.m_strFileName) < PathView(right.m_strFileName); });
+        // Sorted by the pack's file path, a newer binding of the same file before the older ones:
+        // lookups walk backwards, so the pack whose path sorts last wins.
+        auto position = m_arrZips.end();
+        while (position != m_arrZips.begin() && PathView(pack.m_pZip->GetFilePath()) <= PathView(std::prev(position)->m_pZip->GetFilePath()))
+        {
+            --position;
+        }
         m_arrZips.insert(position, std::move(pack));
         return true;
     }
 
+    bool Archive::OpenPacks(PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths)
+    {
+        const VQStd::string_view parent = pakWildcard.ParentPath().Native();
+        FixedMaxPath bindRoot;
+        if (parent.size() > MaxPathLength)
+        {
+            VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", parent.size(), MaxPathLength);
+        }
+        else
+        {
+            bindRoot = FixedMaxPath(parent);
+        }
+        return OpenPacksCommon(bindRoot, pakWildcard, fullPaths);
+    }
+
+    bool Archive::OpenPacks(PathView bindRoot, PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths)
+    {
+        const VQStd::optional<FixedMaxPath> resolvedRoot = ResolveOrAssert(bindRoot);
+        if (!resolvedRoot)
+        {
+            return false;
+        }
+        return OpenPacksCommon(*resolvedRoot, pakWildcard, fullPaths);
+    }
+
+    bool Archive::OpenPacksCommon(const FixedMaxPath& bindRoot, PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths)
+    {
+        const VQStd::string_view pattern = pakWildcard.Native();
+        if (pattern.find_first_of("*?") == VQStd::string_view::npos)
+        {
+            const VQStd::optional<FixedMaxPath> resolvedPak = Resolve(pakWildcard);
+            if (resolvedPak && OpenPackCommon(bindRoot, *resolvedPak) && fullPaths)
+            {
+                fullPaths->emplace_back(pattern);
+            }
+            return true;
+        }
+        // The matches are opened from the folder they were found in, under their names as the disk
+        // spells them: on a case-sensitive disk a lower-cased name would not open.
+        VQStd::vector<FixedMaxPath> matches;
+        ForEachPackOnDisk(pakWildcard,
+            [&matches](const char* path)
+            {
+                matches.emplace_back(path);
+                return true;
+            });
+        if (matches.empty())
+        {
+            return false;
+        }
+        std::sort(matches.begin(), matches.end(), [](const FixedMaxPath& left, const FixedMaxPath& right) { return left.Compare(right) < 0; });
+        bool allOpened = true;
+        for (const FixedMaxPath& match : matches)
+        {
+            allOpened = OpenPackCommon(bindRoot, match) && allOpened;
+            if (fullPaths)
+            {
+                fullPaths->emplace_back(match.Native());
+            }
+        }
+        return allOpened;
+    }
+
     bool Archive::ClosePack(PathView pakPath)
     {
-        const VQStd::optional<FixedMaxPath> resolvedPak = Resolve(pakPath);
+        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
         if (!resolvedPak)
         {
             return false;
         }
         std::unique_lock<std::shared_mutex> lock(m_csZips);
-        auto found = std::find_if(m_arrZips.begin(), m_arrZips.end(),
-            [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_strFileName) == PathView(*resolvedPak); });
-        if (found == m_arrZips.end())
+        std::erase_if(m_arrZips, [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_pZip->GetFilePath()) == PathView(*resolvedPak); });
+        std::erase_if(m_inaccessiblePacks, [&resolvedPak](const Path& path) { return PathView(path) == PathView(*resolvedPak); });
+        return true;
+    }
+
+    bool Archive::ForEachPackOnDisk(PathView pakWildcard, const FileIOBase::FindFilesCallbackType& callback)
+    {
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(pakWildcard);
+        if (!resolved)
         {
             return false;
         }
-        m_arrZips.erase(found);
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath folder(resolved->ParentPath());
+        const FixedMaxPath filePattern(resolved->Filename());
+        return fileIO && fileIO->FindFiles(folder.c_str(), filePattern.c_str(), callback);
+    }
+
+    bool Archive::ClosePacks(PathView pakWildcard)
+    {
+        return ForEachPackOnDisk(pakWildcard,
+            [this](const char* path)
+            {
+                ClosePack(path);
+                return true;
+            });
+    }
+
+    bool Archive::FindPacks(PathView pakWildcard)
+    {
+        bool found = false;
+        ForEachPackOnDisk(pakWildcard,
+            [&found](const char*)
+            {
+                found = true;
+                return false;
+            });
+        return found;
+    }
+
+    void Archive::GetOpenedPacks(VQStd::vector<FixedMaxPath>& paths) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_csZips);
+        paths.clear();
+        paths.reserve(m_arrZips.size());
+        for (const PackDesc& pack : m_arrZips)
+        {
+            paths.emplace_back(pack.m_pZip->GetFilePath());
+        }
+    }
+
+    bool Archive::SetPacksAccessible(bool accessible, PathView pakWildcard)
+    {
+        return ForEachPackOnDisk(pakWildcard,
+            [this, accessible](const char* path)
+            {
+                SetPackAccessible(accessible, path);
+                return true;
+            });
+    }
+
+    bool Archive::SetPackAccessible(bool accessible, PathView pakPath)
+    {
+        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
+        if (!resolvedPak)
+        {
+            return false;
+        }
+        std::unique_lock<std::shared_mutex> lock(m_csZips);
+        const bool open = std::any_of(m_arrZips.begin(), m_arrZips.end(),
+            [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_pZip->GetFilePath()) == PathView(*resolvedPak); });
+        if (!open)
+        {
+            return true;
+        }
+        auto marked = std::find_if(m_inaccessiblePacks.begin(), m_inaccessiblePacks.end(),
+            [&resolvedPak](const Path& path) { return PathView(path) == PathView(*resolvedPak); });
+        const bool wasAccessible = marked == m_inaccessiblePacks.end();
+        if (wasAccessible == accessible)
+        {
+            return false;
+        }
+        if (accessible)
+        {
+            m_inaccessiblePacks.erase(marked);
+        }
+        else
+        {
+            m_inaccessiblePacks.emplace_back(resolvedPak->c_str());
+        }
         return true;
+    }
+
+    bool Archive::IsAccessible(const ZipDir::Cache* zip) const
+    {
+        return std::none_of(m_inaccessiblePacks.begin(), m_inaccessiblePacks.end(),
+            [zip](const Path& path) { return PathView(path) == PathView(zip->GetFilePath()); });
     }
 
     bool Archive::IsPseudoHandle(HandleType fileHandle) const
@@ -315,7 +527,7 @@ namespace VQ::IO
         std::shared_lock<std::shared_mutex> lock(m_csZips);
         for (auto pack = m_arrZips.rbegin(); pack != m_arrZips.rend(); ++pack)
         {
-            if (!resolved->StartsWithPathParts(pack->m_pathBindRoot))
+            if (!IsAccessible(pack->m_pZip.get()) || !resolved->StartsWithPathParts(pack->m_pathBindRoot))
             {
                 continue;
             }
@@ -396,10 +608,9 @@ namespace VQ::IO
         }
         const FileSearchPriority priority = GetPakPriority();
         const OpenMode openMode = GetOpenModeFromStringMode(mode);
-        const VQStd::optional<FixedMaxPath> resolved = Resolve(filePath);
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(filePath);
         if (!resolved)
         {
-            VQ_Assert(false, "Unable to resolve path for filepath %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
             return InvalidHandle;
         }
 
@@ -528,10 +739,9 @@ namespace VQ::IO
 
     std::size_t Archive::FGetSize(PathView filePath, bool allowFileSystem)
     {
-        const VQStd::optional<FixedMaxPath> resolved = Resolve(filePath);
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(filePath);
         if (!resolved)
         {
-            VQ_Assert(false, "Unable to resolve path for filepath %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
             return 0;
         }
         const FileSearchPriority priority = GetPakPriority();
@@ -637,10 +847,9 @@ namespace VQ::IO
     bool Archive::IsFileExist(PathView filePath, FileSearchLocation searchLocation)
     {
         const FileSearchPriority priority = GetPakPriority();
-        const VQStd::optional<FixedMaxPath> resolved = Resolve(filePath);
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(filePath);
         if (!resolved)
         {
-            VQ_Assert(false, "Unable to resolve path for filepath %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
             return false;
         }
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();

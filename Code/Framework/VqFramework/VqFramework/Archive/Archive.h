@@ -74,8 +74,16 @@ namespace VQ::IO
         Archive();
         ~Archive() override;
 
-        bool OpenPack(PathView bindRoot, PathView pakPath) override;
+        bool OpenPack(PathView pakPath, FixedMaxPathString* fullPathOut = nullptr) override;
+        bool OpenPack(PathView bindRoot, PathView pakPath, FixedMaxPathString* fullPathOut = nullptr) override;
         bool ClosePack(PathView pakPath) override;
+        bool OpenPacks(PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths = nullptr) override;
+        bool OpenPacks(PathView bindRoot, PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths = nullptr) override;
+        bool ClosePacks(PathView pakWildcard) override;
+        bool FindPacks(PathView pakWildcard) override;
+        void GetOpenedPacks(VQStd::vector<FixedMaxPath>& paths) const override;
+        bool SetPacksAccessible(bool accessible, PathView pakWildcard) override;
+        bool SetPackAccessible(bool accessible, PathView pakPath) override;
 
         HandleType FOpen(PathView filePath, const char* mode) override;
         void* FGetCachedFileData(HandleType fileHandle, std::size_t& fileSize) override;
@@ -114,6 +122,7 @@ namespace VQ::IO
             Path m_strFileName;
             ZipDir::CachePtr m_pZip;
         };
+
         struct CachedRawDataEntry
         {
             VQStd::vector<char> m_data;
@@ -122,8 +131,15 @@ namespace VQ::IO
         ArchiveInternal::CZipPseudoFile* GetPseudoFile(HandleType fileHandle) const;
         bool IsPseudoHandle(HandleType fileHandle) const;
         VQStd::optional<FixedMaxPath> Resolve(PathView path) const;
+        //! Resolve, with the assert of a path that does not resolve.
+        VQStd::optional<FixedMaxPath> ResolveOrAssert(PathView path) const;
         HandleType OpenFromDisk(const FixedMaxPath& path, OpenMode mode);
         HandleType OpenFromPacks(const FixedMaxPath& path);
+        bool OpenPackCommon(const FixedMaxPath& bindRoot, const FixedMaxPath& pakPath);
+        bool OpenPacksCommon(const FixedMaxPath& bindRoot, PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths);
+        //! Calls back with each pack file on the disk that matches the pattern; false when the pattern does not resolve or the folder cannot be listed.
+        bool ForEachPackOnDisk(PathView pakWildcard, const FileIOBase::FindFilesCallbackType& callback);
+        bool IsAccessible(const ZipDir::Cache* zip) const;
 
         mutable std::shared_mutex m_csOpenFiles;
         VQStd::vector<VQStd::unique_ptr<ArchiveInternal::CZipPseudoFile>> m_arrOpenFiles;
@@ -131,5 +147,7 @@ namespace VQ::IO
         VQStd::unordered_map<HandleType, CachedRawDataEntry> m_cachedFileRawDataSet;
         mutable std::shared_mutex m_csZips;
         VQStd::vector<PackDesc> m_arrZips;
+        //! Pack files made inaccessible, by the path their caches keep.
+        VQStd::vector<Path> m_inaccessiblePacks;
     };
 } // namespace VQ::IO

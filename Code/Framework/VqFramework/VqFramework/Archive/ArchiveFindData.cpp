@@ -168,10 +168,9 @@ namespace VQ::IO
 
     ArchiveFileIterator Archive::FindFirst(PathView filePath, FileSearchLocation searchLocation)
     {
-        const VQStd::optional<FixedMaxPath> resolved = Resolve(filePath);
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(filePath);
         if (!resolved)
         {
-            VQ_Assert(false, "Unable to resolve path for filepath %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
             return {};
         }
         bool scanZips = false;

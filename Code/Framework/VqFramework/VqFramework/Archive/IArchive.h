@@ -8,6 +8,7 @@
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/base.h>
+#include <VqCore/std/containers.h>
 
 namespace VQ::IO
 {
@@ -39,9 +40,22 @@ namespace VQ::IO
 
         virtual ~IArchive() = default;
 
-        //! Opens the pack at pakPath and binds its root to the folder bindRoot.
-        virtual bool OpenPack(PathView bindRoot, PathView pakPath) = 0;
+        //! Opens the pack and binds its root to the pack's own folder.
+        virtual bool OpenPack(PathView pakPath, FixedMaxPathString* fullPathOut = nullptr) = 0;
+        //! Opens the pack and binds its root to the folder bindRoot; a pack file may be bound under several roots.
+        virtual bool OpenPack(PathView bindRoot, PathView pakPath, FixedMaxPathString* fullPathOut = nullptr) = 0;
+        //! Closes every binding of the pack file; true also when it was not open.
         virtual bool ClosePack(PathView pakPath) = 0;
+        //! The packs on the disk that match the pattern ('*', '?'), each bound to the pattern's folder.
+        virtual bool OpenPacks(PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths = nullptr) = 0;
+        virtual bool OpenPacks(PathView bindRoot, PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths = nullptr) = 0;
+        virtual bool ClosePacks(PathView pakWildcard) = 0;
+        //! Whether a pack file on the disk matches the pattern.
+        virtual bool FindPacks(PathView pakWildcard) = 0;
+        virtual void GetOpenedPacks(VQStd::vector<FixedMaxPath>& paths) const = 0;
+        virtual bool SetPacksAccessible(bool accessible, PathView pakWildcard) = 0;
+        //! File lookups skip an inaccessible pack; the result tells whether the state changed.
+        virtual bool SetPackAccessible(bool accessible, PathView pakPath) = 0;
 
         //! 0 on failure.
         virtual HandleType FOpen(PathView filePath, const char* mode) = 0;
