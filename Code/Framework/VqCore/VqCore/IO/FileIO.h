@@ -5,6 +5,7 @@
 // see into archives, and the direct instance, which only touches the disk.
 // Every Result is 0 on success; handle 0 is never a file.
 
+#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/IO/OpenMode.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/RTTI/RTTI.h>
@@ -112,4 +113,45 @@ namespace VQ::IO
         VQStd::optional<FixedMaxPath> ConvertToAlias(const PathView& path) const;
         VQStd::optional<FixedMaxPath> ResolvePath(const PathView& path) const;
     };
+
+    //! A stream over a handle of the installed file IO (FileIOBase::GetInstance).
+    class FileIOStream : public GenericStream
+    {
+    public:
+        FileIOStream() = default;
+        //! Adopts an open handle; with ownsHandle false destruction leaves it open.
+        FileIOStream(HandleType fileHandle, OpenMode mode, bool ownsHandle);
+        //! failOnFewerThanSizeBytesRead is passed to every read: a short read then counts as a failure.
+        FileIOStream(const char* path, OpenMode mode, bool failOnFewerThanSizeBytesRead = false);
+        ~FileIOStream() override;
+        FileIOStream(const FileIOStream&) = delete;
+        FileIOStream& operator=(const FileIOStream&) = delete;
+
+        bool Open(const char* path, OpenMode mode);
+        bool IsOpen() const override { return m_handle != InvalidHandle; }
+        HandleType GetHandle() const { return m_handle; }
+        const char* GetFilename() const override { return m_filename.c_str(); }
+        OpenMode GetModeFlags() const override { return m_mode; }
+        bool CanSeek() const override { return true; }
+        bool CanRead() const override;
+        bool CanWrite() const override;
+        void Seek(OffsetType bytes, SeekMode mode) override;
+        SizeType Read(SizeType bytes, void* buffer) override;
+        SizeType Write(SizeType bytes, const void* buffer) override;
+        SizeType GetCurPos() const override;
+        SizeType GetLength() const override;
+        bool ReOpen() override;
+        void Close() override;
+        void Flush();
+
+    private:
+        HandleType m_handle = InvalidHandle;
+        VQStd::string m_filename;
+        OpenMode m_mode = OpenMode::Invalid;
+        bool m_ownsHandle = true;
+        bool m_failOnFewerThanSizeBytesRead = false;
+    };
+
+    //! Reopens a closed stream up to retryCount times, sleeping delayMs before each try.
+    bool RetryOpenStream(FileIOStream& stream, int retryCount, int delayMs);
 } // namespace VQ::IO
