@@ -2,6 +2,7 @@
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Console/Console.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
@@ -115,7 +116,11 @@ namespace
             EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), systemEntity);
             EXPECT_EQ(systemEntity->GetState(), VQ::Entity::State::Active);
 
+            CycleX::CreateDescriptor(); // no module owns it: Destroy releases it
+            CycleY::CreateDescriptor();
             application.Destroy();
+            EXPECT_EQ(VQ::FindComponentDescriptor(CycleX::RTTI_Type()), nullptr);
+            EXPECT_EQ(VQ::FindComponentDescriptor(CycleY::RTTI_Type()), nullptr);
             EXPECT_FALSE(application.IsStarted());
             EXPECT_EQ(application.GetSystemEntity(), nullptr);
             EXPECT_EQ(application.GetSerializeContext(), nullptr);
@@ -124,8 +129,6 @@ namespace
         EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init RequiresA", "init PlainFirst", "init ProvidesA", "activate ProvidesA",
                                       "activate PlainFirst", "activate RequiresA", "deactivate RequiresA", "deactivate PlainFirst",
                                       "deactivate ProvidesA" }));
-        // The registry may notify a newly created signal key more than once; the order is what counts.
-        lifecycle.erase(std::unique(lifecycle.begin(), lifecycle.end()), lifecycle.end());
         EXPECT_EQ(lifecycle, (std::vector<std::string>{ "GemsLoaded", "SystemComponentsActivated" }));
     }
 } // namespace
@@ -141,6 +144,8 @@ namespace
         const VQ::Serialize::ClassData* entityClass = application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type());
         ASSERT_NE(entityClass, nullptr);
         ASSERT_NE(entityClass->m_editData, nullptr);
+        ASSERT_NE(application.GetBehaviorContext(), nullptr);
+        EXPECT_NE(application.GetBehaviorContext()->FindClassByReflectedName("ComponentConfig"), nullptr) << "scripts can make configurations";
         // The second of the application's two time systems is refused as the time interface, with its assertion.
         std::vector<std::string> asserts = m_trace.Asserts();
         std::erase_if(asserts, [](const std::string& text) { return text.rfind("Interface 'ITime' already registered!", 0) == 0; });
@@ -199,5 +204,50 @@ namespace
         EXPECT_FALSE(application.GetCommandLine().HasSwitch("fresh"));
         VQ::SettingsRegistryMergeUtils::StoreCommandLineToRegistry(registry, changed); // announces the change
         EXPECT_TRUE(application.GetCommandLine().HasSwitch("fresh"));
+    }
+} // namespace
+
+#include "Module/TestModuleLibrary.h"
+
+namespace
+{
+    using GemApplicationTest = VqTest::TestModuleLibrary;
+
+    TEST_F(GemApplicationTest, GemModulesListedInTheRegistryLoadOnceAndActivateWithTheSystemEntity)
+    {
+        const std::string library = VQ_TEST_DYNAMIC_MODULE;
+        const std::string registryText = R"({ "ZENO": { "Gems": {
+            "GemA": { "Targets": { "Lib": { "Modules": [ ")" + library + R"(", 5 ] },
+                                   "Off": { "AutoLoad": false, "Modules": [ "NoSuchModuleAnywhere" ] } } },
+            "GemB": { "Targets": { "Lib": { "Modules": [ ")" + library + R"(" ] } } } } } })";
+        VQ::ComponentApplicationSettings settings;
+        settings.m_registryText = registryText;
+        {
+            VQ::ComponentApplication application(settings);
+            VQ::ComponentApplication::Descriptor descriptor;
+            descriptor.m_modules.push_back(VQ::DynamicModuleDescriptor{ "libVqCoreTestModule.so" }); // inside the gem's path: not again
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            VQ::Entity* systemEntity = application.Create(descriptor, parameters);
+            ASSERT_NE(systemEntity, nullptr);
+            EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+            EXPECT_TRUE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
+            EXPECT_EQ(VqTest::Calls(), std::vector<std::string>{ "create" });
+
+            systemEntity->Init();
+            systemEntity->Activate();
+            std::vector<std::string> activated;
+            for (const VQ::Component* component : application.GetModuleManager()->GetModuleSystemComponents())
+            {
+                activated.push_back(component->RTTI_GetTypeName());
+            }
+            std::sort(activated.begin(), activated.end());
+            EXPECT_EQ(activated, (std::vector<std::string>{ "EventSchedulerSystemComponent", "LoggerSystemComponent", "PlainSecond",
+                                     "VQ::TaskGraphSystemComponent" }))
+                << "the core module's system components and the gem's";
+            application.Destroy();
+            EXPECT_FALSE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
+        }
+        EXPECT_EQ(VqTest::Calls(), (std::vector<std::string>{ "create", "destroy" }));
     }
 } // namespace

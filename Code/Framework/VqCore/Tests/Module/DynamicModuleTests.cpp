@@ -1,72 +1,13 @@
 #include <VqCore/Module/DynamicModuleHandle.h>
 #include <VqCore/Module/ModuleManager.h>
 
-#include "Common/RecordingTrace.h"
-#include "Component/ComponentTestTypes.h"
-
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
+#include "TestModuleLibrary.h"
 
 namespace
 {
     using namespace VqTest;
 
-    class LibraryModule : public VQ::Module
-    {
-    public:
-        VQ_RTTI(LibraryModule, "{7D000000-0000-4000-8000-000000000001}", VQ::Module)
-        LibraryModule() { m_descriptors = { PlainSecond::CreateDescriptor() }; }
-        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { PlainSecond::RTTI_Type() }; }
-    };
-
-    std::vector<std::string>& Calls()
-    {
-        static std::vector<std::string> s_calls;
-        return s_calls;
-    }
-
-    //! Keeps the test library open for the whole test, so its counters outlive the manager's handles.
-    class DynamicModuleTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            Calls().clear();
-            m_library = dlopen(VQ_TEST_DYNAMIC_MODULE, RTLD_NOW);
-            ASSERT_NE(m_library, nullptr) << dlerror();
-            m_setFactory = reinterpret_cast<SetFactory>(dlsym(m_library, "SetModuleFactory"));
-            m_initializeCount = reinterpret_cast<Count>(dlsym(m_library, "GetInitializeCount"));
-            m_uninitializeCount = reinterpret_cast<Count>(dlsym(m_library, "GetUninitializeCount"));
-            m_setFactory(
-                []() -> void*
-                {
-                    Calls().push_back("create");
-                    return static_cast<VQ::Module*>(new LibraryModule());
-                },
-                [](void* module)
-                {
-                    Calls().push_back("destroy");
-                    delete static_cast<VQ::Module*>(module);
-                });
-        }
-        void TearDown() override
-        {
-            if (m_library)
-            {
-                m_setFactory(nullptr, nullptr);
-                dlclose(m_library);
-            }
-        }
-
-        using SetFactory = void (*)(void* (*)(), void (*)(void*));
-        using Count = int (*)();
-        RecordingTrace m_trace;
-        void* m_library = nullptr;
-        SetFactory m_setFactory = nullptr;
-        Count m_initializeCount = nullptr;
-        Count m_uninitializeCount = nullptr;
-    };
+    using DynamicModuleTest = TestModuleLibrary;
 
     TEST_F(DynamicModuleTest, HandlesInitializeALibraryOncePerProcessAndUninitializeWhenTheyInitialized)
     {

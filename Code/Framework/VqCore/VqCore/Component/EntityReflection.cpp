@@ -2,6 +2,8 @@
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/NamedEntityId.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -103,6 +105,11 @@ namespace VQ
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<ComponentConfig>()->Version(1);
+        }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            constexpr u32 ScriptAttribute = 0xA98972FE;
+            behavior->Class<ComponentConfig>("ComponentConfig")->Attribute(Crc32(ScriptAttribute), 1);
         }
     }
 
