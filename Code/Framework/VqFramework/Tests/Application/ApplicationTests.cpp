@@ -7,6 +7,8 @@
 #include <Settings/SettingsTempFolder.h>
 
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/Settings/CommandLine.h>
 #include <VqCore/Utils/EnginePaths.h>
 
@@ -71,6 +73,9 @@ namespace
 
             application.Start(Application::Descriptor(), Application::StartupParameters());
             EXPECT_TRUE(application.IsStarted());
+            ASSERT_NE(application.GetSystemEntity(), nullptr);
+            EXPECT_NE(application.GetSystemEntity()->FindComponent(VQ::JobManagerComponent::RTTI_Type()), nullptr);
+            EXPECT_EQ(application.GetSystemEntity()->GetState(), VQ::Entity::State::Active);
             EXPECT_EQ(std::string(VQ::Utils::GetProjectPath().c_str()), m_project.Path());
             ASSERT_NE(fileIO->GetAlias("@projectroot@"), nullptr);
             EXPECT_EQ(std::string(fileIO->GetAlias("@projectroot@")), m_project.Path());
@@ -180,6 +185,7 @@ namespace
         application.RequestMainLoopExit();
         application.RunMainLoop();
         EXPECT_TRUE(application.IsMainLoopExitRequested());
-        EXPECT_TRUE(application.GetRequiredSystemComponents().empty());
+        EXPECT_EQ(application.GetRequiredSystemComponents(),
+            (VQStd::vector<VQ::Uuid>{ VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type() }));
     }
 } // namespace

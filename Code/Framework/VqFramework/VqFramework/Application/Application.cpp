@@ -9,6 +9,8 @@
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Task/TaskGraphSystemComponent.h>
 
 namespace VqFramework
 {
@@ -137,9 +139,12 @@ namespace VqFramework
 
     VQStd::vector<VQ::Uuid> Application::GetRequiredSystemComponents() const
     {
-        // The streamer, asset manager, asset system and the other system components of the
-        // framework join this list as each of them becomes a component of the entity model.
-        return {};
+        // In the framework's order; the streamer, asset manager, asset system and the other system
+        // components join this list at their places as each of them becomes a component.
+        return {
+            VQ::JobManagerComponent::RTTI_Type(),
+            VQ::TaskGraphSystemComponent::RTTI_Type(),
+        };
     }
 
     void Application::CreateStaticModules(VQStd::vector<VQ::Module*>& outModules)
