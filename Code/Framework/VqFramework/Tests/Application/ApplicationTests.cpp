@@ -188,4 +188,17 @@ namespace
         EXPECT_EQ(application.GetRequiredSystemComponents(),
             (VQStd::vector<VQ::Uuid>{ VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type() }));
     }
+
+    TEST(ApplicationComponents, EnsureComponentAddedAndUserSettingsPath)
+    {
+        VqTest::RecordingTrace trace;
+        VqFramework::Application application;
+        VQ::Entity entity;
+        EXPECT_EQ(application.EnsureComponentAdded(&entity, VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}")), nullptr);
+        ASSERT_FALSE(trace.Asserts().empty());
+        EXPECT_EQ(trace.Asserts().back(), "Failed to add component of type {11111111-2222-3333-4444-555555555555} because conditions are not met.");
+
+        application.GetSettingsRegistry()->Remove("/ZENO/Runtime/FilePaths/SourceProjectUserPath");
+        EXPECT_EQ(std::string(application.ResolveFilePath(0).c_str()), "UserSettings.xml");
+    }
 } // namespace
