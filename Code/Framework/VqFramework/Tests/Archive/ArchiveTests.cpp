@@ -8,6 +8,7 @@
 #include <Settings/SettingsTempFolder.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/IO/CompressionBus.h>
 
 #include <gtest/gtest.h>
 
@@ -272,5 +273,45 @@ namespace
         EXPECT_EQ(std::string(fullPaths[0].c_str()), m_temp.Path("more/Level1.PAK"));
         EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("levels/level.txt").c_str(), VQ::IO::eFileLocation_InPak));
         EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("more/*.none").c_str()));
+    }
+
+    TEST_F(ArchiveTests, TellsTheStreamerWhereAPackEntryLies)
+    {
+        VQ::IO::CompressionInfo info;
+        ASSERT_TRUE(VQ::IO::CompressionUtils::FindCompressionInfo(info, Game("models/robot.xml").c_str()));
+        EXPECT_EQ(std::string(info.m_archiveFilename.GetAbsolutePathCStr()), m_temp.Path("packs/a.pak"));
+        EXPECT_TRUE(info.m_isCompressed);
+        EXPECT_TRUE(info.m_isSharedPak);
+        EXPECT_EQ(info.m_uncompressedSize, 407u);
+        EXPECT_EQ(info.m_offset, m_archive.GetFileOffsetOnMedia(Game("models/robot.xml").c_str()));
+
+        std::ifstream pack(m_temp.Path("packs/a.pak"), std::ios::binary);
+        std::string compressed(info.m_compressedSize, '\0');
+        pack.seekg(static_cast<std::streamoff>(info.m_offset));
+        pack.read(compressed.data(), static_cast<std::streamsize>(compressed.size()));
+        std::string content(info.m_uncompressedSize, '\0');
+        ASSERT_TRUE(info.m_decompressor(info, compressed.data(), compressed.size(), content.data(), content.size()));
+        EXPECT_EQ(content, std::string(400, 'r') + "<pack/>");
+
+        VQ::IO::CompressionInfo none;
+        EXPECT_FALSE(VQ::IO::CompressionUtils::FindCompressionInfo(none, Game("models/none.xml").c_str()));
+        EXPECT_EQ(m_archive.GetFileOffsetOnMedia(Game("models/none.xml").c_str()), 0u);
+    }
+
+    TEST_F(ArchiveTests, DiskServicesOfTheArchive)
+    {
+        struct Case
+        {
+            const char* m_path;
+            bool m_absolute;
+        };
+        for (const Case& c : { Case{ "/a", true }, Case{ "\\a", true }, Case{ "C:/a", true }, Case{ "C:", false }, Case{ "a/b", false }, Case{ "", false } })
+        {
+            EXPECT_EQ(m_archive.IsAbsPath(c.m_path), c.m_absolute) << c.m_path;
+        }
+        m_temp.Write("gone/inner/file.txt", "x");
+        EXPECT_FALSE(m_archive.RemoveDir(m_temp.Path("gone/inner/file.txt").c_str()));
+        EXPECT_TRUE(m_archive.RemoveDir(m_temp.Path("gone").c_str()));
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("gone")));
     }
 } // namespace

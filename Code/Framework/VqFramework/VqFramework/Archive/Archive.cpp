@@ -188,10 +188,14 @@ namespace VQ::IO
         }
     } // namespace ArchiveInternal
 
-    Archive::Archive() = default;
+    Archive::Archive()
+    {
+        CompressionBus::Handler::BusConnect();
+    }
 
     Archive::~Archive()
     {
+        CompressionBus::Handler::BusDisconnect();
         {
             std::unique_lock<std::shared_mutex> lock(m_csZips);
             m_arrZips.clear();
@@ -904,6 +908,83 @@ namespace VQ::IO
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();
         const FixedMaxPath path(filePath);
         return fileIO && fileIO->Remove(path.c_str());
+    }
+
+    bool Archive::RemoveDir(PathView folderPath)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath path(folderPath);
+        if (!fileIO || !fileIO->IsDirectory(path.c_str()))
+        {
+            return false;
+        }
+        fileIO->DestroyPath(path.c_str());
+        return true;
+    }
+
+    bool Archive::IsAbsPath(PathView path)
+    {
+        const VQStd::string_view text = path.Native();
+        const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+        return (!text.empty() && isSeparator(text[0])) || (text.size() > 2 && text[1] == ':' && isSeparator(text[2]));
+    }
+
+    u64 Archive::GetFileOffsetOnMedia(PathView filePath) const
+    {
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(filePath);
+        if (!resolved)
+        {
+            return 0;
+        }
+        u32 archiveFlags = 0;
+        ZipDir::CachePtr zip;
+        ZipDir::FileEntry* entry = FindPakFileEntry(*resolved, archiveFlags, &zip);
+        if (!entry)
+        {
+            return 0;
+        }
+        zip->Refresh(entry);
+        return entry->nFileDataOffset;
+    }
+
+    int Archive::RawUncompress(void* destination, u64* destinationSize, const void* source, u64 sourceSize)
+    {
+        return ZipDir::ZipRawUncompress(destination, destinationSize, source, sourceSize);
+    }
+
+    void Archive::FindCompressionInfo(bool& found, CompressionInfo& info, PathView filePath)
+    {
+        if (found)
+        {
+            return;
+        }
+        const VQStd::optional<FixedMaxPath> resolved = Resolve(filePath);
+        if (!resolved)
+        {
+            VQ_Assert(false, "Unable to resolve path for file path %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
+            return;
+        }
+        u32 archiveFlags = 0;
+        ZipDir::CachePtr zip;
+        CCachedFileDataPtr fileData = GetFileData(*resolved, archiveFlags, &zip);
+        if (!fileData || !zip || !fileData->GetFileEntry()->IsInitialized())
+        {
+            return;
+        }
+        const ZipDir::FileEntry* entry = fileData->GetFileEntry();
+        found = true;
+        info.m_archiveFilename = PathView(zip->GetFilePath());
+        info.m_offset = fileData->GetFileDataOffset();
+        info.m_compressedSize = entry->lSizeCompressed;
+        info.m_uncompressedSize = entry->lSizeUncompressed;
+        info.m_isCompressed = entry->nMethod != ZipFile::METHOD_STORE && entry->nMethod != ZipFile::METHOD_STORE_AND_STREAMCIPHER_KEYTABLE;
+        info.m_isSharedPak = true;
+        info.m_searchPriority = static_cast<u8>(GetPakPriority());
+        info.m_decompressor = [](const CompressionInfo&, const void* compressed, u64 compressedSize, void* uncompressed, u64 uncompressedSize)
+        {
+            u64 produced = uncompressedSize;
+            return ZipDir::ZipRawUncompress(uncompressed, &produced, compressed, compressedSize) == 0;
+        };
     }
 
     PathView Archive::GetFileArchivePath(HandleType fileHandle)

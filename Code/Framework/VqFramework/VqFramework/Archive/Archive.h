@@ -9,6 +9,7 @@
 #include <VqFramework/Archive/IArchive.h>
 #include <VqFramework/Archive/ZipDirCache.h>
 
+#include <VqCore/IO/CompressionBus.h>
 #include <VqCore/std/containers.h>
 
 #include <mutex>
@@ -64,7 +65,9 @@ namespace VQ::IO
         };
     } // namespace ArchiveInternal
 
-    class Archive : public IArchive
+    class Archive
+        : public IArchive
+        , public CompressionBus::Handler
     {
         friend class FindData;
 
@@ -107,6 +110,12 @@ namespace VQ::IO
         bool IsFolder(PathView path) override;
         u64 GetFileSizeOnDisk(PathView filename) override;
         bool RemoveFile(PathView filePath) override;
+        bool RemoveDir(PathView folderPath) override;
+        bool IsAbsPath(PathView path) override;
+        u64 GetFileOffsetOnMedia(PathView filePath) const override;
+        int RawUncompress(void* destination, u64* destinationSize, const void* source, u64 sourceSize) override;
+        //! Tells the streamer where a pack entry lies and how to unpack it, unless another handler answered.
+        void FindCompressionInfo(bool& found, CompressionInfo& info, PathView filePath) override;
         PathView GetFileArchivePath(HandleType fileHandle) override;
         FileSearchPriority GetPakPriority() const override;
 

@@ -85,6 +85,14 @@ namespace VQ::IO
         virtual u64 GetFileSizeOnDisk(PathView filename) = 0;
         //! Removes a file from the disk.
         virtual bool RemoveFile(PathView filePath) = 0;
+        //! Removes a folder of the disk with everything below it; false when it is no folder.
+        virtual bool RemoveDir(PathView folderPath) = 0;
+        //! Begins with a separator, or with a drive letter, a colon and a separator.
+        virtual bool IsAbsPath(PathView path) = 0;
+        //! Where the data of a pack entry starts in its pack file; 0 for a file in no pack.
+        virtual u64 GetFileOffsetOnMedia(PathView filePath) const = 0;
+        //! 0 when ZipDir::ZipRawUncompress succeeds; destinationSize is the capacity in and the bytes produced out.
+        virtual int RawUncompress(void* destination, u64* destinationSize, const void* source, u64 sourceSize) = 0;
         //! The pack file that holds the entry; empty for a disk handle.
         virtual PathView GetFileArchivePath(HandleType fileHandle) = 0;
         virtual FileSearchPriority GetPakPriority() const = 0;
