@@ -314,4 +314,37 @@ namespace
         EXPECT_TRUE(m_archive.RemoveDir(m_temp.Path("gone").c_str()));
         EXPECT_FALSE(std::filesystem::exists(m_temp.Path("gone")));
     }
+
+    TEST_F(ArchiveTests, RefreshOpensNewPacksAndRefusesConflictingOnes)
+    {
+        m_temp.Write("drop/x.pak", BuildZip({ { "shared.txt", "x" }, { "manifest.xml", "m" } }));
+        m_temp.Write("drop/y.pak", BuildZip({ { "shared.txt", "y" }, { "manifest.xml", "m" } }));
+        m_temp.Write("drop/world.pak", BuildZip({ { "world.txt", "base" } }));
+        m_temp.Write("drop/world_patch_1.pak", BuildZip({ { "world.txt", "patched" } }));
+        VqTest::RecordingTrace trace;
+        m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        m_archive.GetOpenedPacks(opened);
+        std::vector<std::string> names;
+        for (const VQ::IO::FixedMaxPath& path : opened)
+        {
+            names.emplace_back(path.Filename().Native());
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{ "world.pak", "world_patch_1.pak", "x.pak", "a.pak", "b.pak", "c.pak" }))
+            << "sorted by the full path: drop/ before packs/";
+        ASSERT_EQ(trace.Errors().size(), 2u);
+        EXPECT_EQ(trace.Errors()[0], "Archive: RefreshPacks: file 'shared.txt' already exists in '" + m_temp.Path("drop/x.pak") + "', skipping '" +
+                                         m_temp.Path("drop/y.pak") + "'");
+        EXPECT_EQ(trace.Errors()[1], "Archive: RefreshPacks: path conflict detected, skipping pak " + m_temp.Path("drop/y.pak"));
+
+        const HandleType handle = m_archive.FOpen(m_temp.Path("drop/world.txt").c_str(), "rb");
+        EXPECT_EQ(ReadAll(handle), "patched") << "the patch sorts after its base";
+        m_archive.FClose(handle);
+
+        EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("drop/x.pak").c_str()));
+        m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+        EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("drop/shared.txt").c_str(), VQ::IO::eFileLocation_InPak))
+            << "closing x.pak dropped its files from the index, so y.pak opens";
+    }
 } // namespace

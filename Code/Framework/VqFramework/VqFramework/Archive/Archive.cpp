@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cstring>
 
-VQ_CVAR(int, sys_PakPriority, static_cast<int>(VQ::IO::GetDefaultFileSearchPriority()), nullptr, VQ::ConsoleFunctorFlags::Null,
+VQ_CVAR(int, sys_PakPriority, static_cast<int>(VQ::IO::GetDefaultFileSearchPriority()), nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "If set to 0, tells Archive to try to open the file on the file system first otherwise check mounted paks.\n"
     "If set to 1, tells Archive to try to open the file in pak first, then go to file system.\n"
     "If set to 2, tells the Archive to only open files from the pak");
-VQ_CVAR(int, vq_archive_verbosity, 0, nullptr, VQ::ConsoleFunctorFlags::Null,
+VQ_CVAR(int, vq_archive_verbosity, 0, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "Sets the verbosity level for logging Archive operations\n>=1 - Turns on verbose logging of all operations");
 
 namespace VQ::IO
@@ -190,6 +190,7 @@ namespace VQ::IO
 
     Archive::Archive()
     {
+        m_pathIndex.max_load_factor(4.0f);
         CompressionBus::Handler::BusConnect();
     }
 
@@ -401,6 +402,7 @@ namespace VQ::IO
         std::unique_lock<std::shared_mutex> lock(m_csZips);
         std::erase_if(m_arrZips, [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_pZip->GetFilePath()) == PathView(*resolvedPak); });
         std::erase_if(m_inaccessiblePacks, [&resolvedPak](const Path& path) { return PathView(path) == PathView(*resolvedPak); });
+        RemovePakIndex(*resolvedPak);
         return true;
     }
 

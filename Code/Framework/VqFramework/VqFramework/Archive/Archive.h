@@ -87,6 +87,7 @@ namespace VQ::IO
         void GetOpenedPacks(VQStd::vector<FixedMaxPath>& paths) const override;
         bool SetPacksAccessible(bool accessible, PathView pakWildcard) override;
         bool SetPackAccessible(bool accessible, PathView pakPath) override;
+        void RefreshPacks(PathView pattern) override;
 
         HandleType FOpen(PathView filePath, const char* mode) override;
         void* FGetCachedFileData(HandleType fileHandle, std::size_t& fileSize) override;
@@ -149,6 +150,12 @@ namespace VQ::IO
         //! Calls back with each pack file on the disk that matches the pattern; false when the pattern does not resolve or the folder cannot be listed.
         bool ForEachPackOnDisk(PathView pakWildcard, const FileIOBase::FindFilesCallbackType& callback);
         bool IsAccessible(const ZipDir::Cache* zip) const;
+        void RefreshPacksImpl(const FixedMaxPath& folder, const FixedMaxPath& filePattern);
+        //! The caller holds the pack lock.
+        bool CheckPathConflicts(ZipDir::Cache& zip, const FixedMaxPath& pakPath) const;
+        void IndexPakContents(ZipDir::Cache& zip, const FixedMaxPath& pakPath);
+        static void CollectFilePaths(ZipDir::FileEntryTree& tree, const FixedMaxPath& prefix, VQStd::vector<FixedMaxPath>& out);
+        void RemovePakIndex(PathView pakPath);
 
         mutable std::shared_mutex m_csOpenFiles;
         VQStd::vector<VQStd::unique_ptr<ArchiveInternal::CZipPseudoFile>> m_arrOpenFiles;
@@ -158,5 +165,7 @@ namespace VQ::IO
         VQStd::vector<PackDesc> m_arrZips;
         //! Pack files made inaccessible, by the path their caches keep.
         VQStd::vector<Path> m_inaccessiblePacks;
+        //! File path inside its pack to the pack file, for the packs opened by RefreshPacks.
+        VQStd::unordered_map<FixedMaxPath, FixedMaxPath> m_pathIndex;
     };
 } // namespace VQ::IO

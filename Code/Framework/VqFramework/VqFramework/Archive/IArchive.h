@@ -56,6 +56,8 @@ namespace VQ::IO
         virtual bool SetPacksAccessible(bool accessible, PathView pakWildcard) = 0;
         //! File lookups skip an inaccessible pack; the result tells whether the state changed.
         virtual bool SetPackAccessible(bool accessible, PathView pakPath) = 0;
+        //! Opens the packs matching the pattern that are not open yet, refusing one that brings a file another refreshed pack has.
+        virtual void RefreshPacks(PathView pattern) = 0;
 
         //! 0 on failure.
         virtual HandleType FOpen(PathView filePath, const char* mode) = 0;

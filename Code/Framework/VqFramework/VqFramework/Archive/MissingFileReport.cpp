@@ -6,7 +6,7 @@
 
 #include <strings.h>
 
-VQ_CVAR(int, sys_report_files_not_found_in_paks, 0, nullptr, VQ::ConsoleFunctorFlags::Null,
+VQ_CVAR(int, sys_report_files_not_found_in_paks, 0, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "Reports when files are searched for in paks and not found. 1 = log, 2 = warning, 3 = error");
 
 namespace VQ::IO::Internal
