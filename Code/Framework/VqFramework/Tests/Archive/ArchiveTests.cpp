@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -346,5 +347,63 @@ namespace
         m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
         EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("drop/shared.txt").c_str(), VQ::IO::eFileLocation_InPak))
             << "closing x.pak dropped its files from the index, so y.pak opens";
+    }
+
+    TEST_F(ArchiveTests, RecordsProductFilesAskedForByTheStreamer)
+    {
+        m_localFileIO.SetAlias("@products@", m_temp.Path("game").c_str());
+        VqTest::RecordingTrace trace;
+        m_archive.RecordFileOpen(VQ::IO::RecordList3);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "File Record 3 option is not supported" }));
+        EXPECT_EQ(m_archive.GetRecordFileOpenList(), VQ::IO::RecordList3);
+        EXPECT_EQ(m_archive.GetResourceList(VQ::IO::RecordOff), nullptr);
+
+        VQ::IO::CompressionInfo info;
+        ASSERT_TRUE(VQ::IO::CompressionUtils::FindCompressionInfo(info, Game("models/robot.xml").c_str()));
+        VQ::IO::IResourceList* list = m_archive.GetResourceList(VQ::IO::RecordList3);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->GetFirst(), nullptr);
+        EXPECT_EQ(std::string(list->GetFirst()), Game("models/robot.xml"));
+        EXPECT_EQ(list->GetNext(), nullptr);
+        EXPECT_EQ(m_archive.GetResourceList(VQ::IO::RecordList1)->GetFirst(), nullptr);
+
+        VQ::IO::IArchiveFileAccessSink sink;
+        m_archive.RegisterFileAccessSink(&sink);
+        m_archive.RegisterFileAccessSink(&sink);
+        EXPECT_EQ(trace.Asserts().back(), "ArchiveFileAccessSink has already been registered");
+        m_archive.UnregisterFileAccessSink(&sink);
+
+        EXPECT_FALSE(m_archive.DisableRuntimeFileAccess(true, std::this_thread::get_id()));
+        bool fromWorker = true;
+        std::thread worker([&]() { fromWorker = m_archive.DisableRuntimeFileAccess(false, std::this_thread::get_id()); });
+        worker.join();
+        EXPECT_FALSE(fromWorker);
+        EXPECT_TRUE(m_archive.DisableRuntimeFileAccess(false, std::this_thread::get_id())) << "the worker changed nothing";
+    }
+
+    TEST_F(ArchiveTests, ResourceListsKeepResolvedPathsInOrder)
+    {
+        VQ::IO::CResourceList list;
+        list.Add(m_temp.Path("b//x.txt").c_str());
+        list.Add(m_temp.Path("b/x.txt").c_str());
+        list.Add(m_temp.Path("a.txt").c_str());
+        list.Add("");
+        EXPECT_TRUE(list.IsExist(m_temp.Path("b\\x.txt").c_str()));
+        ASSERT_NE(list.GetFirst(), nullptr);
+        EXPECT_EQ(std::string(list.GetFirst()), m_temp.Path("a.txt"));
+        EXPECT_EQ(std::string(list.GetNext()), m_temp.Path("b/x.txt"));
+        EXPECT_EQ(list.GetNext(), nullptr);
+        EXPECT_EQ(list.GetNext(), nullptr);
+
+        m_temp.Write("list.txt", m_temp.Path("one") + "\r\n" + m_temp.Path("two") + "\r\n\r\n");
+        EXPECT_TRUE(list.Load(m_temp.Path("list.txt").c_str()));
+        std::vector<std::string> paths;
+        for (const char* path = list.GetFirst(); path; path = list.GetNext())
+        {
+            paths.emplace_back(path);
+        }
+        EXPECT_EQ(paths, (std::vector<std::string>{ m_temp.Path("one"), m_temp.Path("two") }));
+        EXPECT_FALSE(list.Load(m_temp.Path("none.txt").c_str()));
+        EXPECT_EQ(list.GetFirst(), nullptr);
     }
 } // namespace

@@ -191,6 +191,10 @@ namespace VQ::IO
     Archive::Archive()
     {
         m_pathIndex.max_load_factor(4.0f);
+        for (IResourceListPtr& list : m_recordedResourceLists)
+        {
+            list = new CResourceList();
+        }
         CompressionBus::Handler::BusConnect();
     }
 
@@ -966,6 +970,7 @@ namespace VQ::IO
             VQ_Assert(false, "Unable to resolve path for file path %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
             return;
         }
+        CheckFileAccess(*resolved);
         u32 archiveFlags = 0;
         ZipDir::CachePtr zip;
         CCachedFileDataPtr fileData = GetFileData(*resolved, archiveFlags, &zip);
@@ -1005,5 +1010,90 @@ namespace VQ::IO
     {
         ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle);
         return pseudo ? CCachedFileDataPtr(pseudo->GetFileData()) : nullptr;
+    }
+
+    void Archive::RecordFileOpen(ERecordFileOpenList recordFileOpenList)
+    {
+        m_eRecordFileOpenList = recordFileOpenList;
+        VQ_Assert(recordFileOpenList <= RecordList2, "File Record %d option is not supported", static_cast<int>(recordFileOpenList));
+    }
+
+    IResourceList* Archive::GetResourceList(ERecordFileOpenList recordFileOpenList)
+    {
+        if (recordFileOpenList >= RecordList1 && recordFileOpenList <= RecordList3)
+        {
+            return m_recordedResourceLists[recordFileOpenList - 1].get();
+        }
+        VQ_Assert(false, "File record option %d", static_cast<int>(recordFileOpenList));
+        return nullptr;
+    }
+
+    void Archive::SetResourceList(ERecordFileOpenList recordFileOpenList, IResourceList* resourceList)
+    {
+        if (recordFileOpenList >= RecordList1 && recordFileOpenList <= RecordList3)
+        {
+            m_recordedResourceLists[recordFileOpenList - 1] = resourceList;
+            return;
+        }
+        VQ_Assert(false, "File record option %d is not supported by SetResourceList", static_cast<int>(recordFileOpenList));
+    }
+
+    void Archive::RegisterFileAccessSink(IArchiveFileAccessSink* sink)
+    {
+        if (!sink)
+        {
+            VQ_Assert(false, "cannot register nullptr sink");
+            return;
+        }
+        if (std::find(m_fileAccessSinks.begin(), m_fileAccessSinks.end(), sink) != m_fileAccessSinks.end())
+        {
+            VQ_Assert(false, "ArchiveFileAccessSink has already been registered");
+            return;
+        }
+        m_fileAccessSinks.push_back(sink);
+    }
+
+    void Archive::UnregisterFileAccessSink(IArchiveFileAccessSink* sink)
+    {
+        if (!sink)
+        {
+            VQ_Assert(false, "cannot unregister nullptr sink");
+            return;
+        }
+        if (auto found = std::find(m_fileAccessSinks.begin(), m_fileAccessSinks.end(), sink); found != m_fileAccessSinks.end())
+        {
+            m_fileAccessSinks.erase(found);
+        }
+    }
+
+    bool Archive::DisableRuntimeFileAccess(bool disabled, std::thread::id threadId)
+    {
+        if (threadId != m_mainThreadId)
+        {
+            return false;
+        }
+        return std::exchange(m_disableRuntimeFileAccess, disabled);
+    }
+
+    void Archive::CheckFileAccess(PathView path)
+    {
+        if (m_eRecordFileOpenList == RecordOff)
+        {
+            return;
+        }
+        FileIOBase* fileIO = FileIOBase::GetInstance();
+        const char* products = fileIO ? fileIO->GetAlias("@products@") : nullptr;
+        const VQStd::optional<FixedMaxPath> resolved = fileIO ? fileIO->ResolvePath(path) : VQStd::optional<FixedMaxPath>{};
+        if (!products || !resolved)
+        {
+            return;
+        }
+        if (resolved->StartsWithPathParts(PathView(products)))
+        {
+            if (IResourceList* list = GetResourceList(m_eRecordFileOpenList))
+            {
+                list->Add(path.Native());
+            }
+        }
     }
 } // namespace VQ::IO

@@ -89,6 +89,16 @@ namespace VQ::IO
         bool SetPackAccessible(bool accessible, PathView pakPath) override;
         void RefreshPacks(PathView pattern) override;
 
+        void RecordFileOpen(ERecordFileOpenList recordFileOpenList) override;
+        ERecordFileOpenList GetRecordFileOpenList() override { return m_eRecordFileOpenList; }
+        IResourceList* GetResourceList(ERecordFileOpenList recordFileOpenList) override;
+        void SetResourceList(ERecordFileOpenList recordFileOpenList, IResourceList* resourceList) override;
+        void RecordFile(HandleType, PathView) override {}
+        void RegisterFileAccessSink(IArchiveFileAccessSink* sink) override;
+        void UnregisterFileAccessSink(IArchiveFileAccessSink* sink) override;
+        void SetRuntimeFileAccessDisabled(bool disabled) override { m_disableRuntimeFileAccess = disabled; }
+        bool DisableRuntimeFileAccess(bool disabled, std::thread::id threadId) override;
+
         HandleType FOpen(PathView filePath, const char* mode) override;
         void* FGetCachedFileData(HandleType fileHandle, std::size_t& fileSize) override;
         std::size_t FRead(void* data, std::size_t bytesToRead, HandleType fileHandle) override;
@@ -156,6 +166,8 @@ namespace VQ::IO
         void IndexPakContents(ZipDir::Cache& zip, const FixedMaxPath& pakPath);
         static void CollectFilePaths(ZipDir::FileEntryTree& tree, const FixedMaxPath& prefix, VQStd::vector<FixedMaxPath>& out);
         void RemovePakIndex(PathView pakPath);
+        //! Records a product file into the list of the record mode.
+        void CheckFileAccess(PathView path);
 
         mutable std::shared_mutex m_csOpenFiles;
         VQStd::vector<VQStd::unique_ptr<ArchiveInternal::CZipPseudoFile>> m_arrOpenFiles;
@@ -167,5 +179,10 @@ namespace VQ::IO
         VQStd::vector<Path> m_inaccessiblePacks;
         //! File path inside its pack to the pack file, for the packs opened by RefreshPacks.
         VQStd::unordered_map<FixedMaxPath, FixedMaxPath> m_pathIndex;
+        ERecordFileOpenList m_eRecordFileOpenList = RecordOff;
+        IResourceListPtr m_recordedResourceLists[3];
+        VQStd::vector<IArchiveFileAccessSink*> m_fileAccessSinks;
+        bool m_disableRuntimeFileAccess = false;
+        std::thread::id m_mainThreadId = std::this_thread::get_id();
     };
 } // namespace VQ::IO

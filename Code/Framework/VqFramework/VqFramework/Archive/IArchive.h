@@ -4,11 +4,15 @@
 // entries are opened as pseudo files with handles 1, 2, 3 ...; disk files
 // keep the direct file IO's handles (1,000,000 upward).
 
+#include <VqFramework/Archive/ResourceList.h>
+
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
+
+#include <thread>
 
 namespace VQ::IO
 {
@@ -98,5 +102,17 @@ namespace VQ::IO
         //! The pack file that holds the entry; empty for a disk handle.
         virtual PathView GetFileArchivePath(HandleType fileHandle) = 0;
         virtual FileSearchPriority GetPakPriority() const = 0;
+
+        //! While a mode other than RecordOff is set, product files asked for by the streamer are added to that mode's list.
+        virtual void RecordFileOpen(ERecordFileOpenList recordFileOpenList) = 0;
+        virtual ERecordFileOpenList GetRecordFileOpenList() = 0;
+        virtual IResourceList* GetResourceList(ERecordFileOpenList recordFileOpenList) = 0;
+        virtual void SetResourceList(ERecordFileOpenList recordFileOpenList, IResourceList* resourceList) = 0;
+        virtual void RecordFile(HandleType infileHandle, PathView szFilename) = 0;
+        virtual void RegisterFileAccessSink(IArchiveFileAccessSink* sink) = 0;
+        virtual void UnregisterFileAccessSink(IArchiveFileAccessSink* sink) = 0;
+        virtual void SetRuntimeFileAccessDisabled(bool disabled) = 0;
+        //! Only the main thread changes the flag; the previous value, or false from another thread.
+        virtual bool DisableRuntimeFileAccess(bool disabled, std::thread::id threadId) = 0;
     };
 } // namespace VQ::IO
