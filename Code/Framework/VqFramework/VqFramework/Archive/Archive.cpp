@@ -39,7 +39,7 @@ namespace VQ::IO
 
     void* CCachedFileData::GetData(bool refreshCache, bool decompress)
     {
-        if (refreshCache && !m_hasData)
+        if (refreshCache && !m_hasData.load(std::memory_order_acquire))
         {
             VQ_Assert(m_pZip, "ZipFile is nullptr");
             VQ_Assert(!m_pZip || m_pZip->GetRoot()->IsOwnerOf(m_pFileEntry), "ZipFile is not the owner of m_pFileEntry");
@@ -48,7 +48,7 @@ namespace VQ::IO
                 return nullptr;
             }
             std::lock_guard<std::mutex> lock(m_pFileEntry->m_readLock);
-            if (!m_hasData)
+            if (!m_hasData.load(std::memory_order_relaxed))
             {
                 const bool stored = m_pFileEntry->nMethod == ZipFile::METHOD_STORE || m_pFileEntry->nMethod == ZipFile::METHOD_STORE_AND_STREAMCIPHER_KEYTABLE;
                 const u32 size = (decompress || stored) ? m_pFileEntry->lSizeUncompressed : m_pFileEntry->lSizeCompressed;
@@ -60,10 +60,10 @@ namespace VQ::IO
                     return nullptr;
                 }
                 m_pFileData = std::move(buffer);
-                m_hasData = true;
+                m_hasData.store(true, std::memory_order_release);
             }
         }
-        return m_hasData ? m_pFileData.data() : nullptr;
+        return m_hasData.load(std::memory_order_acquire) ? m_pFileData.data() : nullptr;
     }
 
     s64 CCachedFileData::ReadData(void* destination, s64 offset, s64 length)

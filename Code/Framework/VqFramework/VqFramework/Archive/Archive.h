@@ -12,6 +12,7 @@
 #include <VqCore/IO/CompressionBus.h>
 #include <VqCore/std/containers.h>
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -36,7 +37,8 @@ namespace VQ::IO
 
     private:
         VQStd::vector<char> m_pFileData;
-        bool m_hasData = false;
+        //! Set once the content is complete; readers that see it need no lock.
+        std::atomic<bool> m_hasData{ false };
         ZipDir::CachePtr m_pZip;
         u32 m_archiveFlags = 0;
         ZipDir::FileEntry* m_pFileEntry = nullptr;
