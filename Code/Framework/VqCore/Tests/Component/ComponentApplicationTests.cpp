@@ -2,6 +2,7 @@
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Console/Console.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Name/NameDictionary.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
@@ -73,6 +74,22 @@ namespace
         VQ::ComponentApplication bare;
         EXPECT_EQ(*bare.GetArgC(), 1);
         EXPECT_STREQ((*bare.GetArgV())[0], "no_argv_supplied");
+    }
+
+    TEST_F(ComponentApplicationTest, ASecondApplicationStaysPrivateAndLeavesTheFirstsServicesAlone)
+    {
+        VQ::ComponentApplication first;
+        {
+            VQ::ComponentApplication second;
+            EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), &first);
+            EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), first.GetSettingsRegistry());
+            EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
+        }
+        EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), &first);
+        EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), first.GetSettingsRegistry());
+        EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
+        EXPECT_TRUE(VQ::NameDictionary::IsReady());
+        EXPECT_TRUE(VQ::ComponentApplicationLifecycle::SignalEvent(*first.GetSettingsRegistry(), "GemsLoaded", "{}"));
     }
 
     TEST_F(ComponentApplicationTest, CreateWithoutAnEngineRootStartsNothing)
@@ -151,6 +168,38 @@ namespace
         std::erase_if(asserts, [](const std::string& text) { return text.rfind("Interface 'ITime' already registered!", 0) == 0; });
         EXPECT_EQ(asserts, std::vector<std::string>{});
         application.Destroy();
+    }
+
+    TEST_F(ComponentApplicationTest, TicksRunQueuedFunctionsThenTheHandlers)
+    {
+        struct Ticker : VQ::TickBus::Handler, VQ::SystemTickBus::Handler
+        {
+            void OnTick(float deltaTime, VQ::ScriptTimePoint) override { m_log.push_back(deltaTime >= 0.0f ? "tick" : "negative"); }
+            void OnSystemTick() override { m_log.push_back("system"); }
+            void OnSystemTickDelta(float) override { m_log.push_back("system delta"); }
+            std::vector<std::string> m_log;
+        } ticker;
+        VQ::ComponentApplication application;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()), nullptr);
+        ticker.VQ::TickBus::Handler::BusConnect();
+        ticker.VQ::SystemTickBus::Handler::BusConnect();
+        VQ::TickBus::QueueFunction([&ticker] { ticker.m_log.push_back("queued"); });
+        application.Tick();
+        application.TickSystem();
+        float reported = -1.0f;
+        VQ::TickRequestBus::BroadcastResult(reported, &VQ::TickRequests::GetTickDeltaTime);
+        EXPECT_EQ(reported, application.GetTickDeltaTime());
+        EXPECT_EQ(ticker.m_log, (std::vector<std::string>{ "queued", "tick", "system delta", "system" }));
+
+        ticker.VQ::TickBus::Handler::BusDisconnect();
+        application.Destroy(); // one last system tick
+        EXPECT_EQ(ticker.m_log.back(), "system");
+        VQ::TickBus::QueueFunction([&ticker] { ticker.m_log.push_back("too late"); });
+        VQ::TickBus::ExecuteQueuedEvents();
+        ticker.VQ::SystemTickBus::Handler::BusDisconnect();
+        EXPECT_EQ(std::count(ticker.m_log.begin(), ticker.m_log.end(), "too late"), 0) << "queueing is closed by Destroy";
+        VQ::TickBus::AllowFunctionQueuing(true); // the process's buses outlive this test
+        VQ::SystemTickBus::AllowFunctionQueuing(true);
     }
 
     TEST_F(ComponentApplicationTest, KeepsTheEntityRegistryAndAnswersRequests)

@@ -167,3 +167,34 @@ namespace
         descriptor->ReleaseDescriptor();
     }
 } // namespace
+
+namespace
+{
+    using namespace VqTest;
+
+    TEST_F(ModuleManagerTest, SystemComponentTagsSplitAtCommasKeepingBlanksButNotEmptyTokens)
+    {
+        VQ::ModuleManager manager;
+        EXPECT_TRUE(manager.GetSystemComponentTags().empty());
+        manager.SetSystemComponentTags("Game,,tool, editor,  ");
+        EXPECT_EQ(manager.GetSystemComponentTags(), (VQStd::vector<VQ::Crc32>{ VQ::Crc32("game"), VQ::Crc32("TOOL"), VQ::Crc32(" editor") }));
+        EXPECT_NE(VQ::Crc32(" editor"), VQ::Crc32("editor"));
+    }
+
+    TEST_F(ModuleManagerTest, AModuleEntityGoesToTheHeldModuleItNames)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::ModuleCreated);
+        VQ::ModuleEntity stranger(ServiceModule::RTTI_Type(), "stranger");
+        manager.AddModuleEntity(&stranger);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity(), nullptr) << "no held module of that type: the caller keeps it";
+
+        auto* own = new VQ::ModuleEntity(LonelyModule::RTTI_Type(), "own");
+        manager.AddModuleEntity(own);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity(), own);
+        manager.AddModuleEntity(new VQ::ModuleEntity(LonelyModule::RTTI_Type(), "second"));
+        EXPECT_TRUE(m_trace.Saw("Adding module entity twice!"));
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetName(), "second");
+    }
+} // namespace

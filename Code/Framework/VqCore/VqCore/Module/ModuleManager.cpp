@@ -5,6 +5,7 @@
 #include <VqCore/Module/ModuleManager.h>
 #include <VqCore/NativeUI/NativeUIRequests.h>
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/GlobalGenericClassInfo.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/StringFunc.h>
@@ -133,6 +134,8 @@ namespace VQ
     ModuleManager::~ModuleManager()
     {
         ModuleManagerRequestBus::Handler::BusDisconnect();
+        // Generic class information made for the modules' types goes before their code does.
+        GetGlobalSerializeContextModule().Cleanup();
         UnloadModules();
         EntityBus::Handler::BusDisconnect();
     }
