@@ -357,4 +357,165 @@ namespace VQ::IO
         }
         return stream.IsOpen();
     }
+
+    FileReader::FileReader(FileIOBase* fileIO, const char* filePath)
+    {
+        Open(fileIO, filePath);
+    }
+
+    FileReader::FileReader(FileReader&& other) noexcept
+        : m_file(std::exchange(other.m_file, std::monostate{}))
+        , m_fileIO(std::exchange(other.m_fileIO, nullptr))
+    {
+    }
+
+    FileReader& FileReader::operator=(FileReader&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Close();
+            m_file = std::exchange(other.m_file, std::monostate{});
+            m_fileIO = std::exchange(other.m_fileIO, nullptr);
+        }
+        return *this;
+    }
+
+    FileReader::~FileReader()
+    {
+        Close();
+    }
+
+    FileReader FileReader::GetStdin()
+    {
+        FileReader reader;
+        reader.m_file = SystemFile::GetStdin();
+        return reader;
+    }
+
+    bool FileReader::Open(FileIOBase* fileIO, const char* filePath)
+    {
+        Close();
+        if (!fileIO)
+        {
+            SystemFile file;
+            if (file.Open(filePath, SystemFile::OpenReadOnly))
+            {
+                m_file = std::move(file);
+            }
+        }
+        else
+        {
+            HandleType handle = InvalidHandle;
+            if (fileIO->Open(filePath, OpenMode::Read, handle) && handle != InvalidHandle)
+            {
+                m_file = handle;
+                m_fileIO = fileIO;
+            }
+        }
+        return IsOpen();
+    }
+
+    void FileReader::Close()
+    {
+        if (const HandleType* handle = std::get_if<HandleType>(&m_file); handle && m_fileIO)
+        {
+            m_fileIO->Close(*handle);
+        }
+        m_file = std::monostate{};
+        m_fileIO = nullptr;
+    }
+
+    bool FileReader::IsOpen() const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->IsOpen();
+        }
+        const HandleType* handle = std::get_if<HandleType>(&m_file);
+        return handle && *handle != InvalidHandle;
+    }
+
+    SizeType FileReader::Length() const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->Length();
+        }
+        u64 size = 0;
+        if (const HandleType* handle = std::get_if<HandleType>(&m_file); !handle || !m_fileIO->Size(*handle, size))
+        {
+            return 0;
+        }
+        return size;
+    }
+
+    SizeType FileReader::Read(SizeType size, void* buffer)
+    {
+        if (SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->Read(size, buffer);
+        }
+        u64 bytesRead = 0;
+        if (const HandleType* handle = std::get_if<HandleType>(&m_file); !handle || !m_fileIO->Read(*handle, buffer, size, false, &bytesRead))
+        {
+            return 0;
+        }
+        return bytesRead;
+    }
+
+    SizeType FileReader::Tell() const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->Tell();
+        }
+        u64 position = 0;
+        if (const HandleType* handle = std::get_if<HandleType>(&m_file); !handle || !m_fileIO->Tell(*handle, position))
+        {
+            return 0;
+        }
+        return position;
+    }
+
+    bool FileReader::Seek(OffsetType offset, SeekType type)
+    {
+        if (SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            file->Seek(offset, static_cast<SystemFile::SeekMode>(GetFSeekModeFromSeekType(type)));
+            return true;
+        }
+        const HandleType* handle = std::get_if<HandleType>(&m_file);
+        return handle && m_fileIO->Seek(*handle, offset, type);
+    }
+
+    bool FileReader::Eof() const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->Eof();
+        }
+        const HandleType* handle = std::get_if<HandleType>(&m_file);
+        return handle && m_fileIO->Eof(*handle);
+    }
+
+    bool FileReader::GetFilePath(FixedMaxPath& filePath) const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            filePath = file->Name();
+            return true;
+        }
+        const HandleType* handle = std::get_if<HandleType>(&m_file);
+        if (!handle)
+        {
+            return false;
+        }
+        char name[MaxPathLength + 1] = {};
+        if (!m_fileIO->GetFilename(*handle, name, MaxPathLength))
+        {
+            return false;
+        }
+        filePath = name;
+        return true;
+    }
 } // namespace VQ::IO

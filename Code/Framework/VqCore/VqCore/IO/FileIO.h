@@ -152,6 +152,37 @@ namespace VQ::IO
         bool m_failOnFewerThanSizeBytesRead = false;
     };
 
+    //! Reads a native file or a handle of a file IO; empty when nothing is open. Reports nothing.
+    class FileReader
+    {
+    public:
+        FileReader() = default;
+        //! With a null file IO the path is opened as a native file.
+        FileReader(FileIOBase* fileIO, const char* filePath);
+        FileReader(FileReader&& other) noexcept;
+        FileReader& operator=(FileReader&& other) noexcept;
+        FileReader(const FileReader&) = delete;
+        FileReader& operator=(const FileReader&) = delete;
+        ~FileReader();
+
+        //! The process's standard input as a native file, left open when released.
+        static FileReader GetStdin();
+
+        bool Open(FileIOBase* fileIO, const char* filePath);
+        void Close();
+        bool IsOpen() const;
+        SizeType Length() const;
+        SizeType Read(SizeType size, void* buffer);
+        SizeType Tell() const;
+        bool Seek(OffsetType offset, SeekType type);
+        bool Eof() const;
+        bool GetFilePath(FixedMaxPath& filePath) const;
+
+    private:
+        VQStd::variant<std::monostate, SystemFile, HandleType> m_file;
+        FileIOBase* m_fileIO = nullptr;
+    };
+
     //! Reopens a closed stream up to retryCount times, sleeping delayMs before each try.
     bool RetryOpenStream(FileIOStream& stream, int retryCount, int delayMs);
 } // namespace VQ::IO

@@ -81,4 +81,42 @@ namespace
         EXPECT_TRUE(VQ::IO::RetryOpenStream(stream, 3, 1));
         EXPECT_EQ(stream.GetLength(), 3u);
     }
+
+    TEST_F(FileIOStreamTests, FileReaderOverNativeFilesAndFileIOHandles)
+    {
+        m_temp.Write("reader.txt", "0123456789");
+        struct Case
+        {
+            VQ::IO::FileIOBase* m_fileIO;
+        };
+        for (const Case& c : { Case{ nullptr }, Case{ &m_fileIO } })
+        {
+            VQ::IO::FileReader reader(c.m_fileIO, m_temp.Path("reader.txt").c_str());
+            ASSERT_TRUE(reader.IsOpen());
+            EXPECT_EQ(reader.Length(), 10u);
+            EXPECT_TRUE(reader.Seek(4, VQ::IO::SeekType::SeekFromStart));
+            char buffer[4] = {};
+            EXPECT_EQ(reader.Read(3, buffer), 3u);
+            EXPECT_STREQ(buffer, "456");
+            EXPECT_EQ(reader.Tell(), 7u);
+            VQ::IO::FixedMaxPath path;
+            EXPECT_TRUE(reader.GetFilePath(path));
+            EXPECT_EQ(std::string(path.c_str()), m_temp.Path("reader.txt"));
+
+            VQ::IO::FileReader moved(std::move(reader));
+            EXPECT_FALSE(reader.IsOpen());
+            EXPECT_TRUE(moved.IsOpen());
+            EXPECT_EQ(reader.Read(1, buffer), 0u);
+        }
+
+        VQ::IO::FileReader missing(nullptr, m_temp.Path("none.txt").c_str());
+        EXPECT_FALSE(missing.IsOpen());
+        char byte = 0;
+        EXPECT_EQ(missing.Read(1, &byte), 0u);
+        EXPECT_FALSE(missing.Seek(0, VQ::IO::SeekType::SeekFromStart));
+
+        VQ::IO::FixedMaxPath stdinPath;
+        EXPECT_TRUE(VQ::IO::FileReader::GetStdin().GetFilePath(stdinPath));
+        EXPECT_EQ(std::string(stdinPath.c_str()), "/dev/stdin");
+    }
 } // namespace
