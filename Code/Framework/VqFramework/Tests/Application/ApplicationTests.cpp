@@ -1,9 +1,15 @@
 #include <VqFramework/Application/Application.h>
+#include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/Archive/IArchive.h>
+#include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/Settings/CommandLine.h>
 #include <VqCore/Utils/EnginePaths.h>
 
@@ -61,13 +67,31 @@ namespace
             Application application(arguments.Argc(), arguments.Argv());
             VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
             ASSERT_NE(fileIO, nullptr);
-            EXPECT_EQ(VQ::IO::FileIOBase::GetDirectInstance(), fileIO);
+            EXPECT_NE(VQ::IO::FileIOBase::GetDirectInstance(), nullptr);
+            EXPECT_TRUE(fileIO->RTTI_IsTypeOf(VQ::IO::ArchiveFileIO::RTTI_Type())) << "the archive file IO serves the process";
+            EXPECT_TRUE(VQ::IO::FileIOBase::GetDirectInstance()->RTTI_IsTypeOf(VQ::IO::LocalFileIO::RTTI_Type()));
+            EXPECT_NE(VQ::Interface<VQ::IO::IArchive>::Get(), nullptr);
 
             application.Start(Application::Descriptor(), Application::StartupParameters());
             EXPECT_TRUE(application.IsStarted());
+            ASSERT_NE(application.GetSystemEntity(), nullptr);
+            EXPECT_NE(application.GetSystemEntity()->FindComponent(VQ::JobManagerComponent::RTTI_Type()), nullptr);
+            EXPECT_EQ(application.GetSystemEntity()->GetState(), VQ::Entity::State::Active);
             EXPECT_EQ(std::string(VQ::Utils::GetProjectPath().c_str()), m_project.Path());
             ASSERT_NE(fileIO->GetAlias("@projectroot@"), nullptr);
             EXPECT_EQ(std::string(fileIO->GetAlias("@projectroot@")), m_project.Path());
+
+            // The import reads and writes project files through the process-wide file IO.
+            VQ::IO::HandleType handle = 0;
+            const std::string written = m_project.Path("Assets/robot.usda");
+            ASSERT_TRUE(fileIO->Open(written.c_str(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Text, handle));
+            EXPECT_TRUE(fileIO->Write(handle, "#usda 1.0\n", 10));
+            EXPECT_TRUE(fileIO->Close(handle));
+            ASSERT_TRUE(fileIO->Open(written.c_str(), VQ::IO::OpenMode::Read, handle));
+            char text[16] = {};
+            EXPECT_TRUE(fileIO->Read(handle, text, 10, true));
+            EXPECT_STREQ(text, "#usda 1.0\n");
+            EXPECT_TRUE(fileIO->Close(handle));
 
             const VQ::CommandLine* commandLine = application.ReadCommandLine();
             ASSERT_NE(commandLine, nullptr);
@@ -85,6 +109,7 @@ namespace
         }
         EXPECT_EQ(VQ::IO::FileIOBase::GetInstance(), nullptr);
         EXPECT_EQ(VQ::IO::FileIOBase::GetDirectInstance(), nullptr);
+        EXPECT_EQ(VQ::Interface<VQ::IO::IArchive>::Get(), nullptr);
     }
 } // namespace
 
@@ -161,6 +186,21 @@ namespace
         application.RequestMainLoopExit();
         application.RunMainLoop();
         EXPECT_TRUE(application.IsMainLoopExitRequested());
-        EXPECT_TRUE(application.GetRequiredSystemComponents().empty());
+        EXPECT_EQ(application.GetRequiredSystemComponents(),
+            (VQStd::vector<VQ::Uuid>{ VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
+                VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type() }));
+    }
+
+    TEST(ApplicationComponents, EnsureComponentAddedAndUserSettingsPath)
+    {
+        VqTest::RecordingTrace trace;
+        VqFramework::Application application;
+        VQ::Entity entity;
+        EXPECT_EQ(application.EnsureComponentAdded(&entity, VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}")), nullptr);
+        ASSERT_FALSE(trace.Asserts().empty());
+        EXPECT_EQ(trace.Asserts().back(), "Failed to add component of type {11111111-2222-3333-4444-555555555555} because conditions are not met.");
+
+        application.GetSettingsRegistry()->Remove("/ZENO/Runtime/FilePaths/SourceProjectUserPath");
+        EXPECT_EQ(std::string(application.ResolveFilePath(0).c_str()), "UserSettings.xml");
     }
 } // namespace

@@ -1,6 +1,8 @@
 #include <VqFramework/Application/Application.h>
 
 #include <VqFramework/Application/FileIOAliases.h>
+#include <VqFramework/Archive/Archive.h>
+#include <VqFramework/Archive/ArchiveFileIO.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/VqFrameworkModule.h>
@@ -48,15 +50,15 @@ namespace VqFramework
             m_directFileIO = std::make_unique<VQ::IO::LocalFileIO>();
             VQ::IO::FileIOBase::SetDirectInstance(m_directFileIO.get());
         }
+        if (VQ::Interface<VQ::IO::IArchive>::Get() == nullptr)
+        {
+            m_archive = std::make_unique<VQ::IO::Archive>();
+            VQ::Interface<VQ::IO::IArchive>::Register(m_archive.get());
+        }
         if (VQ::IO::FileIOBase::GetInstance() == nullptr)
         {
-            // Without an archive file IO the disk's own file IO serves the whole process.
-            if (!m_directFileIO)
-            {
-                m_globalFileIO = std::make_unique<VQ::IO::LocalFileIO>();
-            }
-            m_installedFileIO = m_directFileIO ? static_cast<VQ::IO::FileIOBase*>(m_directFileIO.get()) : m_globalFileIO.get();
-            VQ::IO::FileIOBase::SetInstance(m_installedFileIO);
+            m_archiveFileIO = std::make_unique<VQ::IO::ArchiveFileIO>(m_archive.get());
+            VQ::IO::FileIOBase::SetInstance(m_archiveFileIO.get());
             SetFileIOAliases();
             VQ::ComponentApplicationLifecycle::RegisterEvent(*GetSettingsRegistry(), "FileIOAvailable");
             VQ::ComponentApplicationLifecycle::SignalEvent(*GetSettingsRegistry(), "FileIOAvailable", "{}");
@@ -72,12 +74,16 @@ namespace VqFramework
         }
         ApplicationRequests::Bus::Handler::BusDisconnect();
 
-        if (m_installedFileIO && VQ::IO::FileIOBase::GetInstance() == m_installedFileIO)
+        if (m_archiveFileIO && VQ::IO::FileIOBase::GetInstance() == m_archiveFileIO.get())
         {
             VQ::IO::FileIOBase::SetInstance(nullptr);
         }
-        m_installedFileIO = nullptr;
-        m_globalFileIO.reset();
+        m_archiveFileIO.reset();
+        if (m_archive && VQ::Interface<VQ::IO::IArchive>::Get() == m_archive.get())
+        {
+            VQ::Interface<VQ::IO::IArchive>::Unregister(m_archive.get());
+        }
+        m_archive.reset();
         if (m_directFileIO && VQ::IO::FileIOBase::GetDirectInstance() == m_directFileIO.get())
         {
             VQ::IO::FileIOBase::SetDirectInstance(nullptr);
@@ -126,17 +132,16 @@ namespace VqFramework
 
     void Application::SetFileIOAliases()
     {
-        if (m_installedFileIO && GetSettingsRegistry())
+        if (m_archiveFileIO && GetSettingsRegistry())
         {
-            VqFramework::SetFileIOAliases(*m_installedFileIO, *GetSettingsRegistry());
+            VqFramework::SetFileIOAliases(*m_archiveFileIO, *GetSettingsRegistry());
         }
     }
 
     VQStd::vector<VQ::Uuid> Application::GetRequiredSystemComponents() const
     {
-        // In the application's fixed order; the streamer, asset manager and the other system
-        // components of the framework join this list as each of them becomes a component of
-        // the entity model.
+        // In the framework's order; the streamer, asset manager and the other system
+        // components join this list at their places as each of them becomes a component.
         return {
             VQ::JobManagerComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),

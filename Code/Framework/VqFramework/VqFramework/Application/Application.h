@@ -1,9 +1,9 @@
 #pragma once
 // The application the tools run on. main constructs it from argc and argv,
 // calls Start, does its work and calls Stop. On top of the component
-// application it installs the file IO (a local file IO as the direct and,
-// while no archive file IO exists, also the process-wide instance), sets the
-// file aliases, lists the framework's static modules and system components,
+// application it installs the file IO stack (a local file IO as the direct
+// instance, the archive, and the archive file IO over both as the
+// process-wide instance), sets the file aliases, lists the framework's static modules and system components,
 // and answers the application request bus. It installs only what no other
 // object installed before it, and removes only what it installed.
 
@@ -15,6 +15,8 @@
 
 namespace VQ::IO
 {
+    class Archive;
+    class ArchiveFileIO;
     class FileIOBase;
     class LocalFileIO;
 } // namespace VQ::IO
@@ -100,10 +102,8 @@ namespace VqFramework
 
     private:
         std::unique_ptr<VQ::IO::LocalFileIO> m_directFileIO;
-        //! Only when the direct file IO was installed by someone else and the global slot was empty.
-        std::unique_ptr<VQ::IO::LocalFileIO> m_globalFileIO;
-        //! The process-wide file IO this application installed, or null.
-        VQ::IO::FileIOBase* m_installedFileIO = nullptr;
+        std::unique_ptr<VQ::IO::Archive> m_archive;
+        std::unique_ptr<VQ::IO::ArchiveFileIO> m_archiveFileIO;
         std::unique_ptr<Implementation> m_pimpl;
         bool m_exitMainLoopRequested = false;
     };
