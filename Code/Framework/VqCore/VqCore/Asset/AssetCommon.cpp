@@ -11,4 +11,15 @@ namespace VQ::Data
             serialize->Class<AssetId>()->Version(1)->Field("guid", &AssetId::m_guid)->Field("subId", &AssetId::m_subId);
         }
     }
+
+    void ProductDependency::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<ProductDependency>()
+                ->Version(1)
+                ->Field("assetId", &ProductDependency::m_assetId)
+                ->Field("flags", &ProductDependency::m_flags);
+        }
+    }
 } // namespace VQ::Data

@@ -1,11 +1,13 @@
 #pragma once
 // The identity of an asset: the guid of its source and a sub id that tells
 // apart the products made from one source. An id is valid when its guid is
-// not null.
+// not null. A product names the products it depends on with their ids and
+// flags whose two lowest bits give the load behaviour.
 
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/base.h>
+#include <VqCore/std/containers.h>
 
 namespace VQ
 {
@@ -33,5 +35,25 @@ namespace VQ::Data
 
         Uuid m_guid;
         u32 m_subId = 0;
+    };
+
+    //! The type id of an asset class.
+    using AssetType = Uuid;
+
+    struct ProductDependency
+    {
+        VQ_TYPE_INFO(ProductDependency, "{5B9A8F1C-407A-4D2B-88F4-A79584684CC4}");
+
+        static void Reflect(ReflectContext* context);
+
+        ProductDependency() = default;
+        ProductDependency(const AssetId& assetId, const VQStd::bitset<64>& flags)
+            : m_assetId(assetId)
+            , m_flags(flags)
+        {
+        }
+
+        AssetId m_assetId;
+        VQStd::bitset<64> m_flags;
     };
 } // namespace VQ::Data

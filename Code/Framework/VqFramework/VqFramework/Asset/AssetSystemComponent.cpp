@@ -1,6 +1,7 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 
 #include <VqFramework/Application/ApplicationAPI.h>
+#include <VqFramework/Asset/AssetNotificationRouting.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 #include <VqFramework/Network/DazazIredizireConnection.h>
@@ -108,6 +109,20 @@ namespace VqFramework::AssetSystem
         {
             registry->Get(m_allowSyncRequests, "/ZENO/AssetSystem/AllowSyncRequests");
         }
+        if (m_socketConnection)
+        {
+            VQ::SerializeContext* context = m_serializeContext;
+            m_assetNotificationHandle = m_socketConnection->AddMessageHandler(AssetNotificationMessage::MessageType,
+                [context](VQ::u32, VQ::u32 serial, const void* data, VQ::u32 size)
+                {
+                    if (size > 0)
+                    {
+                        OnAssetSystemMessage(serial, data, size, context);
+                    }
+                });
+            m_bulkNotificationHandle = m_socketConnection->AddMessageHandler(BulkAssetNotificationMessage::MessageType,
+                [context](VQ::u32, VQ::u32, const void* data, VQ::u32 size) { OnBulkAssetSystemMessage(data, size, context); });
+        }
         AssetSystemRequestBus::Handler::BusConnect();
         AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemActivated);
     }
@@ -118,6 +133,8 @@ namespace VqFramework::AssetSystem
         AssetSystemRequestBus::Handler::BusDisconnect();
         if (m_socketConnection)
         {
+            m_socketConnection->RemoveMessageHandler(AssetNotificationMessage::MessageType, m_assetNotificationHandle);
+            m_socketConnection->RemoveMessageHandler(BulkAssetNotificationMessage::MessageType, m_bulkNotificationHandle);
             m_socketConnection->Disconnect(true);
         }
         DisableSocketConnection();

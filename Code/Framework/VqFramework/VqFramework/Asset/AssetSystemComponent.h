@@ -96,6 +96,8 @@ namespace VqFramework::AssetSystem
         void StoreNegotiationSettings(const ConnectionSettings& connectionSettings);
 
         VQStd::unique_ptr<SocketConnection> m_socketConnection;
+        VQ::u32 m_assetNotificationHandle = 0;
+        VQ::u32 m_bulkNotificationHandle = 0;
         VQ::SerializeContext* m_serializeContext = nullptr;
         VQStd::string m_branchToken;
         VQStd::string m_projectName;

@@ -121,6 +121,97 @@ namespace VqFramework::AssetSystem
         bool m_saved = false;
     };
 
+    //! Before moving, renaming or deleting a source file or folder: what the
+    //! change would affect (the check forms) or the change itself.
+    class AssetChangeReportRequest : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(AssetChangeReportRequest, "{EF108E73-08F7-4CBC-A808-61A2EC544A6E}", 0xdb6dc41cu);
+
+        enum class ChangeType : VQ::u32
+        {
+            CheckMove = 0,
+            Move = 1,
+            CheckDelete = 2,
+            Delete = 3,
+        };
+
+        AssetChangeReportRequest() = default;
+        AssetChangeReportRequest(const VQStd::string& fromPath, const VQStd::string& toPath, ChangeType changeType, bool isFolder);
+
+        VQStd::string m_fromPath;
+        VQStd::string m_toPath;
+        ChangeType m_type = ChangeType::CheckMove;
+        bool m_isFolder = false;
+    };
+
+    class AssetChangeReportResponse : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(AssetChangeReportResponse, "{C18891A7-794D-4270-93AE-7D0C2ECABB5C}", AssetChangeReportRequest::MessageType);
+
+        AssetChangeReportResponse() = default;
+        AssetChangeReportResponse(const VQStd::vector<VQStd::string>& lines, bool success);
+
+        VQStd::vector<VQStd::string> m_lines;
+        bool m_success = false;
+    };
+
+    //! Pushed by the asset processor when a product changes or goes, and while its jobs progress.
+    class AssetNotificationMessage : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(AssetNotificationMessage, "{09EDFFA4-6851-4AB2-B018-51F0F671D9D5}", 0xd6191df5u);
+
+        enum class NotificationType : VQ::u32
+        {
+            AssetChanged = 0,
+            AssetRemoved = 1,
+            FlushCachedFile = 2,
+            InfoText3 = 3,
+            InfoText4 = 4,
+            InfoText5 = 5,
+            InfoText6 = 6,
+            AssetsInQueue = 7,
+        };
+
+        AssetNotificationMessage() = default;
+        AssetNotificationMessage(const VQStd::string& data, NotificationType type, const VQ::Data::AssetType& assetType, const VQStd::string& platform);
+
+        VQStd::string m_data;
+        NotificationType m_type = NotificationType::AssetChanged;
+        VQ::u64 m_sizeBytes = 0;
+        VQ::Data::AssetId m_assetId;
+        VQ::Data::AssetType m_assetType;
+        VQStd::vector<VQ::Data::ProductDependency> m_dependencies;
+        VQStd::string m_platform;
+    };
+
+    //! Many notifications of one type in one frame.
+    class BulkAssetNotificationMessage : public BaseDazazIredizireMessage
+    {
+    public:
+        VQ_DAZAZIREDIZIRE_MESSAGE(BulkAssetNotificationMessage, "{D0BDFFA1-2E5A-4F37-A38D-26521ECAF812}", 0x73c74a90u);
+
+        AssetNotificationMessage::NotificationType m_type = AssetNotificationMessage::NotificationType::AssetChanged;
+        VQStd::vector<AssetNotificationMessage> m_messages;
+    };
+
+    // The two enumerations travel as their underlying u32.
+    inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<AssetChangeReportRequest::ChangeType>) { return VQ::VqTypeInfo<VQ::u32>::Uuid(); }
+    inline VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<AssetChangeReportRequest::ChangeType>)
+    {
+        return VQ::TypeNameString("ChangeType");
+    }
+    inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<AssetNotificationMessage::NotificationType>)
+    {
+        return VQ::VqTypeInfo<VQ::u32>::Uuid();
+    }
+    inline VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<AssetNotificationMessage::NotificationType>)
+    {
+        return VQ::TypeNameString("NotificationType");
+    }
+
     //! Reflects every message this process exchanges with the asset processor:
     //! the negotiation and the base first, then the requests, then the responses.
     void ReflectDazazIredizireMessages(VQ::ReflectContext* context);
