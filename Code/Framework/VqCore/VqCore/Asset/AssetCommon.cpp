@@ -22,4 +22,17 @@ namespace VQ::Data
                 ->Field("flags", &ProductDependency::m_flags);
         }
     }
+
+    void AssetInfo::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<AssetInfo>()
+                ->Version(2)
+                ->Field("assetId", &AssetInfo::m_assetId)
+                ->Field("relativePath", &AssetInfo::m_relativePath)
+                ->Field("sizeBytes", &AssetInfo::m_sizeBytes)
+                ->Field("assetType", &AssetInfo::m_assetType);
+        }
+    }
 } // namespace VQ::Data

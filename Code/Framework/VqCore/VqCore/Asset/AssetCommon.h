@@ -8,6 +8,7 @@
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
 
 namespace VQ
 {
@@ -36,9 +37,31 @@ namespace VQ::Data
         Uuid m_guid;
         u32 m_subId = 0;
     };
+} // namespace VQ::Data
 
+template<>
+struct std::hash<VQ::Data::AssetId>
+{
+    std::size_t operator()(const VQ::Data::AssetId& id) const { return static_cast<std::size_t>(id.m_guid.GetHash() ^ id.m_subId); }
+};
+
+namespace VQ::Data
+{
     //! The type id of an asset class.
     using AssetType = Uuid;
+
+    //! What the catalog records of one product.
+    struct AssetInfo
+    {
+        VQ_TYPE_INFO(AssetInfo, "{E6D8372B-8419-4287-B478-1353709A972F}");
+
+        static void Reflect(ReflectContext* context);
+
+        AssetId m_assetId;
+        AssetType m_assetType; //!< null: the asset has no type
+        u64 m_sizeBytes = 0;
+        VQStd::string m_relativePath; //!< relative to the cache root, as given
+    };
 
     struct ProductDependency
     {
@@ -56,4 +79,7 @@ namespace VQ::Data
         AssetId m_assetId;
         VQStd::bitset<64> m_flags;
     };
+
+    //! Per asset id, the ids of the assets to load before it.
+    using PreloadAssetListType = VQStd::unordered_map<AssetId, VQStd::unordered_set<AssetId>>;
 } // namespace VQ::Data

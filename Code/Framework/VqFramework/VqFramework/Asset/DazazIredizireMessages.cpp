@@ -250,6 +250,10 @@ namespace VqFramework::AssetSystem
             {
                 VQ::Data::ProductDependency::Reflect(context);
             }
+            if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::AssetInfo>::Uuid()) == nullptr)
+            {
+                VQ::Data::AssetInfo::Reflect(context);
+            }
         }
     } // namespace
 
@@ -268,12 +272,26 @@ namespace VqFramework::AssetSystem
         UpdateSourceControlStatusRequest::Reflect(context);
         ShowAssetInDazazIredizireRequest::Reflect(context);
         AssetChangeReportRequest::Reflect(context);
+        GetRelativeProductPathFromFullSourceOrProductPathRequest::Reflect(context);
+        GenerateRelativeSourcePathRequest::Reflect(context);
+        GetFullSourcePathFromRelativeProductPathRequest::Reflect(context);
+        SourceAssetInfoRequest::Reflect(context);
+        AssetInfoRequest::Reflect(context);
+        AssetDependencyInfoRequest::Reflect(context);
+        RegisterSourceAssetRequest::Reflect(context);
+        UnregisterSourceAssetRequest::Reflect(context);
 
         ResponsePing::Reflect(context);
         ResponseAssetStatus::Reflect(context);
         ResponseDazazIredizireStatus::Reflect(context);
         GetUnresolvedDependencyCountsResponse::Reflect(context);
         AssetChangeReportResponse::Reflect(context);
+        GetRelativeProductPathFromFullSourceOrProductPathResponse::Reflect(context);
+        GenerateRelativeSourcePathResponse::Reflect(context);
+        GetFullSourcePathFromRelativeProductPathResponse::Reflect(context);
+        SourceAssetInfoResponse::Reflect(context);
+        AssetInfoResponse::Reflect(context);
+        AssetDependencyInfoResponse::Reflect(context);
 
         SaveAssetCatalogRequest::Reflect(context);
         SaveAssetCatalogResponse::Reflect(context);
