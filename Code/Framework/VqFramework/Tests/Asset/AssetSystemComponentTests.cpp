@@ -141,6 +141,23 @@ namespace
         EXPECT_EQ(SocketConnection::GetInstance(), published); // the same owned connection again
     }
 
+    TEST(AssetSystemComponentDescriptor, ProvidesTheConnectionServiceOnce)
+    {
+        VQ::ComponentDescriptor* descriptor = AssetSystemComponent::CreateDescriptor();
+        ASSERT_NE(descriptor, nullptr);
+        EXPECT_STREQ(descriptor->GetName(), "AssetSystemComponent");
+        VQ::ComponentDescriptor::DependencyArrayType provided, incompatible, required;
+        descriptor->GetProvidedServices(provided, nullptr);
+        descriptor->GetIncompatibleServices(incompatible, nullptr);
+        descriptor->GetRequiredServices(required, nullptr);
+        // The service id is a fixed constant; it is not recomputed from any name.
+        const VQ::ComponentDescriptor::DependencyArrayType connection = { VQ::Crc32(0xf0cd75cdu) };
+        EXPECT_EQ(provided, connection);
+        EXPECT_EQ(incompatible, connection);
+        EXPECT_TRUE(required.empty());
+        descriptor->ReleaseDescriptor();
+    }
+
     TEST_F(AssetSystemComponentTest, EstablishedConnectionCompilesThroughTheBus)
     {
         FakeProcessor processor;

@@ -21,7 +21,7 @@ namespace VqFramework::AssetSystem
 {
     namespace
     {
-        constexpr VQ::u32 s_connectionService = 0xf0cd75cdu; // "dazaziredizireconnection"
+        constexpr VQ::u32 s_connectionService = 0xf0cd75cdu; // the connection service; a fixed constant
         constexpr VQ::u16 s_listenPort = 22229;
         constexpr const char* s_window = "AssetSystem";
         constexpr const char* s_noConnection = "SocketConnection doesn't exist!  Ensure AssetSystemComponent::Init was called";
