@@ -7,11 +7,14 @@
 #include <Tests/Support/LoopbackPeer.h>
 #include <Tests/Support/MessageContext.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -181,6 +184,57 @@ namespace
         EXPECT_TRUE(requests[2].m_isStatusRequest);
         EXPECT_EQ(requests[2].m_searchType, 3);
         EXPECT_GT(m_component.GetDazazIredizirePingTimeMilliseconds(), 0.0f);
+    }
+
+    TEST_F(AssetSystemComponentTest, SeveralThreadsWaitForAnswersAtOnce)
+    {
+        // The peer holds back the answer for "slow" until it has answered "fast".
+        std::mutex mutex;
+        std::optional<LoopbackPeer::Header> heldBack;
+        std::atomic<bool> slowArrived{ false };
+        LoopbackPeer peer(
+            [&](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                if (header.m_type == NegotiationMessage::MessageType)
+                {
+                    self.AnswerNegotiation(header, payload);
+                    return;
+                }
+                if (header.m_type == RequestDazazIredizireStatus::MessageType)
+                {
+                    ResponseDazazIredizireStatus ready;
+                    ready.m_isDazazIredizireReady = true;
+                    self.Answer(header, ready);
+                    return;
+                }
+                RequestAssetStatus request;
+                UnpackMessage(payload.data(), payload.size(), request);
+                ResponseAssetStatus response;
+                if (request.m_searchTerm == "slow")
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    heldBack = header;
+                    slowArrived = true;
+                    return;
+                }
+                response.m_assetStatus = AssetStatus_Compiled;
+                self.Answer(header, response);
+                std::lock_guard<std::mutex> lock(mutex);
+                response.m_assetStatus = AssetStatus_Failed;
+                self.Answer(*heldBack, response);
+            });
+        ASSERT_TRUE(m_component.EstablishDazazIredizireConnection(Settings(peer.Port())));
+
+        AssetStatus slow = AssetStatus_Unknown;
+        std::thread waiting(
+            [&slow]() { AssetSystemRequestBus::BroadcastResult(slow, &AssetSystemRequests::GetAssetStatus, VQStd::string("slow")); });
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return slowArrived.load(); }));
+        AssetStatus fast = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(fast, &AssetSystemRequests::GetAssetStatus, VQStd::string("fast"));
+        waiting.join();
+        EXPECT_EQ(fast, AssetStatus_Compiled);
+        EXPECT_EQ(slow, AssetStatus_Failed);
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(AssetSystemComponentTest, WaitsUntilTheProcessorReportsReady)
