@@ -97,14 +97,14 @@ namespace VqFrameworkTest
             Send(request.m_type, request.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
         }
 
-        //! Drops the peer; the connection sees its socket closed.
+        //! Drops the peer; the connection sees its socket closed. The peer's
+        //! thread closes the descriptor once its receive returns.
         void Close()
         {
-            const int peer = m_peer.exchange(-1);
+            const int peer = m_peer.load();
             if (peer >= 0)
             {
                 VQ::VqSock::Shutdown(peer, 2);
-                VQ::VqSock::CloseSocket(peer);
             }
         }
 
@@ -133,11 +133,11 @@ namespace VqFrameworkTest
                         m_handler(*this, header, std::vector<VQ::u8>(data, data + header.m_size));
                     });
             }
-            int expected = peer;
-            if (m_peer.compare_exchange_strong(expected, -1))
             {
-                VQ::VqSock::CloseSocket(peer);
+                std::lock_guard<std::mutex> lock(m_sendMutex);
+                m_peer = -1;
             }
+            VQ::VqSock::CloseSocket(peer);
         }
 
         Handler m_handler;
