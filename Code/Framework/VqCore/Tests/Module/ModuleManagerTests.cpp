@@ -1,5 +1,7 @@
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Module/ModuleManager.h>
+#include <VqCore/NativeUI/NativeUISystem.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include "Common/RecordingTrace.h"
@@ -80,24 +82,56 @@ namespace
         EXPECT_EQ(visited, 1) << "a false answer stops the walk";
     }
 
-    TEST_F(ModuleManagerTest, AFailedSortActivatesNothingAndLeavesTheModuleEntitiesActivating)
+    class LonelyModule : public VQ::Module
     {
-        class LonelyModule : public VQ::Module
-        {
-        public:
-            VQ_RTTI(LonelyModule, "{7A000000-0000-4000-8000-000000000003}", VQ::Module)
-            LonelyModule() { m_descriptors = { RequiresA::CreateDescriptor() }; }
-            VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { RequiresA::RTTI_Type() }; }
-        };
-        VQ::ModuleManager manager;
+    public:
+        VQ_RTTI(LonelyModule, "{7A000000-0000-4000-8000-000000000003}", VQ::Module)
+        LonelyModule() { m_descriptors = { RequiresA::CreateDescriptor() }; }
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { RequiresA::RTTI_Type() }; }
+    };
+
+    //! Loads the module and activates a system entity, which fails the module's sort.
+    const VQ::ModuleEntity* ActivateWithLonelyModule(VQ::ModuleManager& manager)
+    {
         const auto results = manager.LoadStaticModules(
             [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::DescriptorsRegistered);
         VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
         systemEntity.Init();
         systemEntity.Activate();
+        return results[0].GetValue()->GetModuleEntity();
+    }
+
+    TEST_F(ModuleManagerTest, QuitInTheSortErrorDialogReturnsTheModuleEntitiesToInit)
+    {
+        struct QuittingUI : VQ::NativeUI::NativeUISystem
+        {
+            VQStd::string DisplayBlockingDialog(VQStd::string_view title, VQStd::string_view message,
+                const VQStd::vector<VQStd::string>& options) const override
+            {
+                m_seen = std::string(title) + "|" + std::string(message) + "|" + std::to_string(options.size());
+                return "Quit";
+            }
+            mutable std::string m_seen;
+        } nativeUI;
+        ASSERT_TRUE(VQ::Interface<VQ::NativeUI::NativeUIRequests>::Register(&nativeUI).IsSuccess());
+        {
+            VQ::ModuleManager manager;
+            const VQ::ModuleEntity* moduleEntity = ActivateWithLonelyModule(manager);
+            EXPECT_TRUE(manager.IsQuitChosen());
+            EXPECT_EQ(moduleEntity->GetState(), VQ::Entity::State::Init);
+            EXPECT_EQ(nativeUI.m_seen.rfind("Module Manager|Modules Entities cannot be activated.", 0), 0u);
+            EXPECT_NE(nativeUI.m_seen.find("\n\nOne or more components that provide required services"), std::string::npos);
+        }
+        VQ::Interface<VQ::NativeUI::NativeUIRequests>::Unregister(&nativeUI);
+    }
+
+    TEST_F(ModuleManagerTest, AFailedSortActivatesNothingAndLeavesTheModuleEntitiesActivating)
+    {
+        VQ::ModuleManager manager;
+        const VQ::ModuleEntity* moduleEntity = ActivateWithLonelyModule(manager);
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_EQ(m_trace.Errors()[0].rfind("Module Manager: Modules Entities cannot be activated.\n\nComponent 'RequiresA' is missing", 0), 0u);
-        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Activating);
+        EXPECT_EQ(moduleEntity->GetState(), VQ::Entity::State::Activating);
         EXPECT_FALSE(manager.IsQuitChosen());
         EXPECT_TRUE(ComponentLog() == std::vector<std::string>{ "init RequiresA" });
     }
@@ -131,5 +165,36 @@ namespace
         EXPECT_FALSE(VQ::ShouldUseSystemComponent(*descriptor, { VQ::Crc32("game") }, context));
         EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "Module Manager: Component type PlainFirst not reflected to SerializeContext!" }));
         descriptor->ReleaseDescriptor();
+    }
+} // namespace
+
+namespace
+{
+    using namespace VqTest;
+
+    TEST_F(ModuleManagerTest, SystemComponentTagsSplitAtCommasKeepingBlanksButNotEmptyTokens)
+    {
+        VQ::ModuleManager manager;
+        EXPECT_TRUE(manager.GetSystemComponentTags().empty());
+        manager.SetSystemComponentTags("Game,,tool, editor,  ");
+        EXPECT_EQ(manager.GetSystemComponentTags(), (VQStd::vector<VQ::Crc32>{ VQ::Crc32("game"), VQ::Crc32("TOOL"), VQ::Crc32(" editor") }));
+        EXPECT_NE(VQ::Crc32(" editor"), VQ::Crc32("editor"));
+    }
+
+    TEST_F(ModuleManagerTest, AModuleEntityGoesToTheHeldModuleItNames)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::ModuleCreated);
+        VQ::ModuleEntity stranger(ServiceModule::RTTI_Type(), "stranger");
+        manager.AddModuleEntity(&stranger);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity(), nullptr) << "no held module of that type: the caller keeps it";
+
+        auto* own = new VQ::ModuleEntity(LonelyModule::RTTI_Type(), "own");
+        manager.AddModuleEntity(own);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity(), own);
+        manager.AddModuleEntity(new VQ::ModuleEntity(LonelyModule::RTTI_Type(), "second"));
+        EXPECT_TRUE(m_trace.Saw("Adding module entity twice!"));
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetName(), "second");
     }
 } // namespace

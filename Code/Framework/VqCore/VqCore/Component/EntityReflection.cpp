@@ -2,7 +2,10 @@
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/NamedEntityId.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
@@ -103,6 +106,11 @@ namespace VQ
         {
             serialize->Class<ComponentConfig>()->Version(1);
         }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            constexpr u32 ScriptAttribute = 0xA98972FE;
+            behavior->Class<ComponentConfig>("ComponentConfig")->Attribute(Crc32(ScriptAttribute), 1);
+        }
     }
 
     void EntityId::Reflect(ReflectContext* context)
@@ -110,6 +118,10 @@ namespace VQ
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<EntityId>()->Version(1, &ConvertEntityId)->Field("id", &EntityId::m_id);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                edit->Class<EntityId>("EntityId", "Entity Unique Id");
+            }
         }
     }
 
@@ -124,6 +136,7 @@ namespace VQ
     void Entity::Reflect(ReflectContext* context)
     {
         Component::ReflectComponent(context);
+        EntityId::Reflect(context);
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             static EntityFactory s_factory;
@@ -131,12 +144,29 @@ namespace VQ
                 ->Version(2, &ConvertEntity)
                 ->PersistentId(&EntityPersistentId)
                 ->Field("Id", &Entity::m_id)
+                ->Attribute(Crc32("IdGeneratorFunction"), &Entity::MakeId)
                 ->Field("Name", &Entity::m_name)
                 ->Field("Components", &Entity::m_components)
                 ->Field("IsDependencyReady", &Entity::m_isDependencyReady)
                 ->Field("IsRuntimeActive", &Entity::m_isRuntimeActiveByDefault);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                const Crc32 visibility("Visibility");
+                constexpr u32 Hidden = 0x32AB90F7;
+                const Crc32 sliceFlags(0xA447E1FB);
+                edit->Class<Entity>("Entity", "Base entity class")
+                    ->DataElement(0, &Entity::m_id, "Id", "")
+                    ->Attribute(visibility, Hidden)
+                    ->Attribute(sliceFlags, 2)
+                    ->DataElement(0, &Entity::m_isDependencyReady, "IsDependencyReady", "")
+                    ->Attribute(visibility, Hidden)
+                    ->Attribute(sliceFlags, 2)
+                    ->DataElement(0, &Entity::m_isRuntimeActiveByDefault, "StartActive", "")
+                    ->DataElement(Crc32("String"), &Entity::m_name, "Name", "Unique name of the entity")
+                    ->Attribute(Crc32("ChangeNotify"), &Entity::OnNameChanged)
+                    ->DataElement(Crc32("Components"), &Entity::m_components, "Components", "");
+            }
         }
-        EntityId::Reflect(context);
         NamedEntityId::Reflect(context);
         ComponentConfig::Reflect(context);
         EntityComponentIdPair::Reflect(context);

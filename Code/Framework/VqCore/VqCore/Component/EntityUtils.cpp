@@ -1,6 +1,10 @@
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace VQ::EntityUtils
@@ -34,4 +38,247 @@ namespace VQ::EntityUtils
         }
         return erased;
     }
+
+    Component* FindFirstDerivedComponent(const Entity* entity, const Uuid& typeId)
+    {
+        for (Component* component : entity->GetComponents())
+        {
+            if (component != nullptr && component->RTTI_IsTypeOf(typeId))
+            {
+                return component;
+            }
+        }
+        return nullptr;
+    }
+
+    Component* FindFirstDerivedComponent(const EntityId& entityId, const Uuid& typeId)
+    {
+        Entity* entity = nullptr;
+        ComponentApplicationBus::BroadcastResult(entity, &ComponentApplicationRequests::FindEntity, entityId);
+        return entity ? FindFirstDerivedComponent(entity, typeId) : nullptr;
+    }
+
+    VQStd::vector<Component*> FindDerivedComponents(const Entity* entity, const Uuid& typeId)
+    {
+        VQStd::vector<Component*> found;
+        for (Component* component : entity->GetComponents())
+        {
+            if (component != nullptr && component->RTTI_IsTypeOf(typeId))
+            {
+                found.push_back(component);
+            }
+        }
+        return found;
+    }
+
+    VQStd::vector<Component*> FindDerivedComponents(const EntityId& entityId, const Uuid& typeId)
+    {
+        Entity* entity = nullptr;
+        ComponentApplicationBus::BroadcastResult(entity, &ComponentApplicationRequests::FindEntity, entityId);
+        return entity ? FindDerivedComponents(entity, typeId) : VQStd::vector<Component*>();
+    }
+
+    void ConvertComponentVectorToMap(std::span<Component* const> components, ComponentMap& componentMap)
+    {
+        for (Component* component : components)
+        {
+            if (component == nullptr)
+            {
+                continue;
+            }
+            VQStd::string key = component->GetSerializedIdentifier();
+            if (key.empty())
+            {
+                char text[48];
+                std::snprintf(text, sizeof(text), "Component_[%llu]", static_cast<unsigned long long>(component->GetId()));
+                key = text;
+            }
+            componentMap.emplace(std::move(key), component);
+        }
+    }
+
+    SerializeContext* GetApplicationSerializeContext()
+    {
+        SerializeContext* context = nullptr;
+        ComponentApplicationBus::BroadcastResult(context, &ComponentApplicationRequests::GetSerializeContext);
+        return context;
+    }
+
+    namespace
+    {
+        constexpr const char* NoSerializeContextMessage = "No serialize context provided! Failed to get component application default "
+                                                          "serialize context! ComponentApp is not started or input serialize context should "
+                                                          "not be null!";
+        constexpr std::size_t MaxPendingBaseClasses = 64;
+
+        SerializeContext* ContextOrApplications(SerializeContext* context)
+        {
+            if (context == nullptr)
+            {
+                context = GetApplicationSerializeContext();
+            }
+            VQ_Error("Serialization", context != nullptr, "%s", NoSerializeContextMessage);
+            return context;
+        }
+    } // namespace
+
+    void EnumerateEntityIds(const void* classPtr, const Uuid& classUuid, const EntityIdVisitor& visitor, SerializeContext* context)
+    {
+        context = ContextOrApplications(context);
+        if (context == nullptr)
+        {
+            return;
+        }
+        VQStd::vector<const Serialize::ClassData*> stack;
+        stack.reserve(30);
+        context->EnumerateInstanceConst(
+            classPtr, classUuid,
+            [&](void* instance, const Serialize::ClassData* classData, const Serialize::ClassElement* element)
+            {
+                if (classData->m_typeId == EntityId::TYPEINFO_Uuid())
+                {
+                    const bool isEntityId = !stack.empty() && stack.back()->m_typeId == Entity::RTTI_Type();
+                    if (isEntityId)
+                    {
+                        VQ_Assert(element && element->m_nameCrc == Crc32("Id"), "class Entity, should have only ONE EntityId member, the actual entity id!");
+                    }
+                    // The walk hands over a pointer field's pointee, so the id is at the instance.
+                    visitor(*static_cast<const EntityId*>(instance), isEntityId, element);
+                }
+                stack.push_back(classData);
+                return true;
+            },
+            [&stack]()
+            {
+                stack.pop_back();
+                return true;
+            },
+            SerializeContext::ENUM_ACCESS_FOR_READ, nullptr, nullptr, nullptr);
+    }
+
+    bool EnumerateBaseRecursive(SerializeContext* context, const EnumerateBaseRecursiveVisitor& visitor, const Uuid& typeToExamine)
+    {
+        if (context == nullptr)
+        {
+            VQ_Assert(false, "CheckDeclaresSerializeBaseClass called with no serialize context.");
+            return false;
+        }
+        VQStd::vector<Uuid> pending{ typeToExamine };
+        pending.reserve(MaxPendingBaseClasses);
+        bool warned = false;
+        while (!pending.empty())
+        {
+            const Uuid current = pending.back();
+            pending.pop_back();
+            context->EnumerateBase(
+                [&](const Serialize::ClassData* classData, const Uuid&)
+                {
+                    if (classData == nullptr)
+                    {
+                        return true;
+                    }
+                    // Declared bases come with their class data and no separate id.
+                    const Uuid& typeId = classData->m_typeId;
+                    if (std::find(pending.begin(), pending.end(), typeId) == pending.end())
+                    {
+                        if (pending.size() >= MaxPendingBaseClasses)
+                        {
+                            if (!warned)
+                            {
+                                VQ_Warning("EntityUtils", false,
+                                    "While trying to find a base class, all available slots were consumed.  consider increasing the size of "
+                                    "knownBaseClasses.\n");
+                                warned = true;
+                            }
+                            return false;
+                        }
+                        pending.push_back(typeId);
+                    }
+                    return visitor(classData, typeId);
+                },
+                current);
+        }
+        return false;
+    }
+
+    bool CheckIfClassIsDeprecated(SerializeContext* context, const Uuid& typeToExamine)
+    {
+        if (context == nullptr)
+        {
+            return false;
+        }
+        const Serialize::ClassData* classData = context->FindClassData(typeToExamine);
+        if (classData == nullptr)
+        {
+            return false; // an unknown class is not known to be deprecated
+        }
+        if (classData->IsDeprecated())
+        {
+            return true;
+        }
+        bool deprecated = false;
+        EnumerateBaseRecursive(context,
+            [&deprecated](const Serialize::ClassData* base, const Uuid&)
+            {
+                if (base->IsDeprecated())
+                {
+                    deprecated = true;
+                    return false;
+                }
+                return true;
+            },
+            typeToExamine);
+        return deprecated;
+    }
+
+    bool CheckDeclaresSerializeBaseClass(SerializeContext* context, const Uuid& typeToFind, const Uuid& typeToExamine)
+    {
+        bool found = false;
+        EnumerateBaseRecursive(context,
+            [&found, &typeToFind](const Serialize::ClassData*, const Uuid& typeId)
+            {
+                if (typeId == typeToFind)
+                {
+                    found = true;
+                    return false;
+                }
+                return true;
+            },
+            typeToExamine);
+        return found;
+    }
+
+    void Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<SerializableEntityContainer>()->Version(1)->Field("Entities", &SerializableEntityContainer::m_entities);
+        }
+    }
 } // namespace VQ::EntityUtils
+
+namespace VQ
+{
+    void DeprecatedComponentMetadata::AddComponent(const Uuid& componentType)
+    {
+        if (m_trackingCallback && !m_trackingCallback())
+        {
+            return;
+        }
+        m_componentTypes.insert(componentType);
+    }
+
+    VQStd::vector<VQStd::string> DeprecatedComponentMetadata::GetComponentNames() const
+    {
+        VQStd::vector<VQStd::string> names;
+        names.reserve(m_componentTypes.size());
+        for (const Uuid& type : m_componentTypes)
+        {
+            if (const ComponentDescriptor* descriptor = FindComponentDescriptor(type))
+            {
+                names.emplace_back(descriptor->GetName());
+            }
+        }
+        return names;
+    }
+} // namespace VQ

@@ -1,17 +1,100 @@
 #pragma once
-// Helpers over entities and their service lists.
+// Helpers over entities, their components and the entity ids buried inside
+// reflected objects. Everything that walks objects does so through the
+// serialize context's instance enumeration; without a context given, the
+// component application's is used.
 
 #include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/EntityId.h>
+
+#include <span>
 
 namespace VQ
 {
     class Entity;
+    class SerializeContext;
+    namespace Serialize
+    {
+        class ClassData;
+        class ClassElement;
+    } // namespace Serialize
 
     namespace EntityUtils
     {
+        //! A serialize-only list of entities.
+        class SerializableEntityContainer
+        {
+        public:
+            VQ_TYPE_INFO(SerializableEntityContainer, "{E98CF1B5-6B72-46C5-AB87-3DB85FD1B48D}")
+
+            VQStd::vector<Entity*> m_entities;
+        };
+
+        //! (id, whether it is the id that defines an entity, its class element or null).
+        using EntityIdVisitor = VQStd::function<void(const EntityId&, bool, const Serialize::ClassElement*)>;
+        //! (class data, type id); false stops the current type's enumeration.
+        using EnumerateBaseRecursiveVisitor = VQStd::function<bool(const Serialize::ClassData*, const Uuid&)>;
+        using ComponentMap = VQStd::unordered_map<VQStd::string, Component*>;
+
         //! Erases the later copies of the service at `position`, warning once per
         //! copy (window "Entity"); true when anything was erased.
         bool RemoveDuplicateServicesOfAndAfterIterator(ComponentDescriptor::DependencyArrayType::iterator position,
             ComponentDescriptor::DependencyArrayType& services, const Entity* entity);
+
+        //! The first component of the type or derived from it, in list order.
+        Component* FindFirstDerivedComponent(const Entity* entity, const Uuid& typeId);
+        Component* FindFirstDerivedComponent(const EntityId& entityId, const Uuid& typeId);
+        VQStd::vector<Component*> FindDerivedComponents(const Entity* entity, const Uuid& typeId);
+        VQStd::vector<Component*> FindDerivedComponents(const EntityId& entityId, const Uuid& typeId);
+
+        //! Keys are the serialized identifiers, or "Component_[id]"; the first component of a key wins.
+        void ConvertComponentVectorToMap(std::span<Component* const> components, ComponentMap& componentMap);
+
+        SerializeContext* GetApplicationSerializeContext();
+
+        void EnumerateEntityIds(const void* classPtr, const Uuid& classUuid, const EntityIdVisitor& visitor, SerializeContext* context = nullptr);
+        //! Visits the reflected bases at every depth; always false (the visitor carries the answers).
+        bool EnumerateBaseRecursive(SerializeContext* context, const EnumerateBaseRecursiveVisitor& visitor, const Uuid& typeToExamine);
+        bool CheckIfClassIsDeprecated(SerializeContext* context, const Uuid& typeToExamine);
+        bool CheckDeclaresSerializeBaseClass(SerializeContext* context, const Uuid& typeToFind, const Uuid& typeToExamine);
+
+        void Reflect(ReflectContext* context);
     } // namespace EntityUtils
+
+    //! The deprecated component types met while loading.
+    class DeprecatedComponentMetadata
+    {
+    public:
+        using TrackingCallback = VQStd::function<bool()>;
+
+        void SetEnableDeprecationTrackingCallback(TrackingCallback callback) { m_trackingCallback = std::move(callback); }
+        void AddComponent(const Uuid& componentType);
+        //! The descriptors' names; types without a descriptor are left out.
+        VQStd::vector<VQStd::string> GetComponentNames() const;
+
+    private:
+        VQStd::unordered_set<Uuid> m_componentTypes;
+        TrackingCallback m_trackingCallback;
+    };
+
+    namespace IdUtils
+    {
+        template<class IdType>
+        struct Remapper;
+
+        //! Rewrites the entity ids inside an object through a mapper.
+        template<>
+        struct Remapper<EntityId>
+        {
+            using IdGenerator = VQStd::function<EntityId()>;
+            //! (current id, replace flag, generator or empty) -> the id to store.
+            using IdMapper = VQStd::function<EntityId(const EntityId&, bool, const IdGenerator&)>;
+
+            //! With replace set, only ids whose field carries an id generator (those that
+            //! define entities) go through the mapper; otherwise only the others. Returns the
+            //! number of ids that changed.
+            static unsigned int RemapIds(
+                void* classPtr, const Uuid& classUuid, const IdMapper& mapper, SerializeContext* context, bool replaceId);
+        };
+    } // namespace IdUtils
 } // namespace VQ

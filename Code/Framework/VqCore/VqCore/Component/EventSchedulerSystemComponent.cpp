@@ -1,5 +1,6 @@
 #include <VqCore/Component/EventSchedulerSystemComponent.h>
 
+#include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Console/ILogger.h>
 #include <VqCore/Debug/Report.h>
@@ -243,5 +244,10 @@ namespace VQ
         {
             LogAt(LogLevel::Info, __FILE__, __func__, __LINE__, format, static_cast<unsigned>(count));
         }
+    }
+
+    void EventSchedulerSystemComponent::Reflect(ReflectContext* context)
+    {
+        ReflectComponentWithoutFields<EventSchedulerSystemComponent>(context);
     }
 } // namespace VQ

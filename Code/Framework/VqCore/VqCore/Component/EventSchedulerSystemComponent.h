@@ -10,6 +10,7 @@
 // it to the tick bus; Deactivate drops everything still scheduled and
 // detaches the caller-owned events from their handles.
 
+#include <VqCore/Component/Component.h>
 #include <VqCore/Component/IEventScheduler.h>
 #include <VqCore/Component/ScheduledEvent.h>
 #include <VqCore/Component/ScheduledEventHandle.h>
@@ -21,11 +22,14 @@
 namespace VQ
 {
     class EventSchedulerSystemComponent
-        : public TickBus::Handler
+        : public Component
+        , public TickBus::Handler
         , public IEventSchedulerRequestBus::Handler
     {
     public:
-        VQ_TYPE_INFO(EventSchedulerSystemComponent, "{7D902EAC-A382-4530-8DE2-E7A3D7985DF9}")
+        VQ_COMPONENT(EventSchedulerSystemComponent, "{7D902EAC-A382-4530-8DE2-E7A3D7985DF9}", Component)
+
+        static void Reflect(ReflectContext* context);
 
         EventSchedulerSystemComponent();
         ~EventSchedulerSystemComponent() override;
@@ -33,8 +37,8 @@ namespace VQ
         EventSchedulerSystemComponent(const EventSchedulerSystemComponent&) = delete;
         EventSchedulerSystemComponent& operator=(const EventSchedulerSystemComponent&) = delete;
 
-        void Activate();
-        void Deactivate();
+        void Activate() override;
+        void Deactivate() override;
 
         // TickEvents
         void OnTick(float deltaTime, ScriptTimePoint time) override;

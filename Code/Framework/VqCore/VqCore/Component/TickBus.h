@@ -60,4 +60,34 @@ namespace VQ
     };
 
     using TickBus = EBus<TickEvents>;
+
+    //! The application's system tick: runs whether or not the simulation ticks.
+    class SystemTickEvents : public EBusTraits
+    {
+    public:
+        static constexpr bool QueueingEnabled = true;
+        using QueueMutexType = std::recursive_mutex;
+
+        virtual ~SystemTickEvents() = default;
+
+        virtual void OnSystemTick() = 0;
+        virtual void OnSystemTickDelta(float deltaTime) { VQ_UNUSED(deltaTime); }
+    };
+
+    using SystemTickBus = EBus<SystemTickEvents>;
+
+    //! What the application answers about the current simulation tick.
+    class TickRequests : public EBusTraits
+    {
+    public:
+        static constexpr EBusHandlerPolicy HandlerPolicy = EBusHandlerPolicy::Single;
+
+        virtual ~TickRequests() = default;
+
+        //! Seconds.
+        virtual float GetTickDeltaTime() = 0;
+        virtual ScriptTimePoint GetTimeAtCurrentTick() = 0;
+    };
+
+    using TickRequestBus = EBus<TickRequests>;
 } // namespace VQ

@@ -1,5 +1,6 @@
 #include <VqCore/Console/LoggerSystemComponent.h>
 
+#include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/std/string/fixed_string.h>
@@ -191,5 +192,10 @@ namespace VQ
     {
         std::scoped_lock lock(m_tagMutex);
         return std::find(m_enabledTags.begin(), m_enabledTags.end(), hash) != m_enabledTags.end();
+    }
+
+    void LoggerSystemComponent::Reflect(ReflectContext* context)
+    {
+        ReflectComponentWithoutFields<LoggerSystemComponent>(context);
     }
 } // namespace VQ

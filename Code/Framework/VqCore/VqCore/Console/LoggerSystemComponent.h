@@ -6,6 +6,7 @@
 // disabled tags without taking the lock. Registered as the ILogger instance
 // and connected to the logger bus for its lifetime.
 
+#include <VqCore/Component/Component.h>
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Console/ILogger.h>
 #include <VqCore/Console/ILoggerRequestBus.h>
@@ -16,16 +17,24 @@
 
 namespace VQ
 {
-    class LoggerSystemComponent final : public ILoggerRequestBus::Handler
+    class LoggerSystemComponent final
+        : public Component
+        , public ILoggerRequestBus::Handler
     {
     public:
-        VQ_TYPE_INFO(LoggerSystemComponent, "{C9A4E217-5B3D-4F86-9E0A-1D7B63F2A845}")
+        VQ_COMPONENT(LoggerSystemComponent, "{56746640-9258-4D41-B255-663737493811}", Component)
+
+        static void Reflect(ReflectContext* context);
 
         LoggerSystemComponent();
         ~LoggerSystemComponent() override;
 
         LoggerSystemComponent(const LoggerSystemComponent&) = delete;
         LoggerSystemComponent& operator=(const LoggerSystemComponent&) = delete;
+
+        // Component: the logger serves from construction to destruction.
+        void Activate() override {}
+        void Deactivate() override {}
 
         // ILogger
         void SetLogName(const char* name) override;

@@ -1,5 +1,6 @@
 #include <VqCore/Jobs/JobManagerComponent.h>
 
+#include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Jobs/JobContext.h>
@@ -65,5 +66,10 @@ namespace VQ
         m_jobGlobalContext = nullptr;
         delete m_jobManager;
         m_jobManager = nullptr;
+    }
+
+    void JobManagerComponent::Reflect(ReflectContext* context)
+    {
+        ReflectComponentWithoutFields<JobManagerComponent>(context);
     }
 } // namespace VQ

@@ -5,16 +5,21 @@
 // cl_jobThreadsNumReserved and cl_jobThreadsMinNumber (read at each
 // activation); deactivation stops and joins the workers.
 
+#include <VqCore/Component/Component.h>
 #include <VqCore/Jobs/JobManagerBus.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/base.h>
 
 namespace VQ
 {
-    class JobManagerComponent : public JobManagerBus::Handler
+    class JobManagerComponent
+        : public Component
+        , public JobManagerBus::Handler
     {
     public:
-        VQ_TYPE_INFO(JobManagerComponent, "{CAE3A025-FAC9-4537-B39E-0A800A2326DF}")
+        VQ_COMPONENT(VQ::JobManagerComponent, "{CAE3A025-FAC9-4537-B39E-0A800A2326DF}", Component)
+
+        static void Reflect(ReflectContext* context);
 
         JobManagerComponent() = default;
         ~JobManagerComponent() override;
@@ -22,8 +27,8 @@ namespace VQ
         JobManagerComponent(const JobManagerComponent&) = delete;
         JobManagerComponent& operator=(const JobManagerComponent&) = delete;
 
-        void Activate();
-        void Deactivate();
+        void Activate() override;
+        void Deactivate() override;
 
         // JobManagerEvents
         JobManager* GetJobManager() override { return m_jobManager; }

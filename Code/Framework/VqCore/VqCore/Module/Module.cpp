@@ -31,7 +31,14 @@ namespace VQ
 
     void DynamicModuleDescriptor::Reflect(ReflectContext* context)
     {
-        if (auto* serialize = RttiCast<SerializeContext>(context))
+        auto* serialize = RttiCast<SerializeContext>(context);
+        // The application descriptor and the module manager both reflect it; the first one does.
+        const bool reflected = serialize && serialize->FindClassData(VqTypeInfo<DynamicModuleDescriptor>::Uuid()) != nullptr;
+        if (serialize && reflected != serialize->IsRemovingReflection())
+        {
+            return;
+        }
+        if (serialize)
         {
             serialize->Class<DynamicModuleDescriptor>()->Field("dynamicLibraryPath", &DynamicModuleDescriptor::m_dynamicLibraryPath);
             if (EditContext* edit = serialize->GetEditContext())

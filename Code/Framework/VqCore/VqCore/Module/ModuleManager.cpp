@@ -3,7 +3,9 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Module/DynamicModuleHandle.h>
 #include <VqCore/Module/ModuleManager.h>
+#include <VqCore/NativeUI/NativeUIRequests.h>
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/GlobalGenericClassInfo.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/StringFunc.h>
@@ -132,6 +134,8 @@ namespace VQ
     ModuleManager::~ModuleManager()
     {
         ModuleManagerRequestBus::Handler::BusDisconnect();
+        // Generic class information made for the modules' types goes before their code does.
+        GetGlobalSerializeContextModule().Cleanup();
         UnloadModules();
         EntityBus::Handler::BusDisconnect();
     }
@@ -430,7 +434,15 @@ namespace VQ
 
     void ModuleManager::HandleDependencySortError(const Entity::DependencySortOutcome& outcome)
     {
-        VQ_Error("Module Manager", false, "Modules Entities cannot be activated.\n\n%s", outcome.GetError().m_message.c_str());
+        VQStd::string message = "Modules Entities cannot be activated.\n\n";
+        message += outcome.GetError().m_message;
+        VQ_Error("Module Manager", false, "%s", message.c_str());
+        if (const NativeUI::NativeUIRequests* nativeUI = ::VQ::Interface<NativeUI::NativeUIRequests>::Get())
+        {
+            message += "\n\n";
+            message += outcome.GetError().m_explanation;
+            m_quitChosen = nativeUI->DisplayBlockingDialog("Module Manager", message, { "Quit", "Ignore" }) == "Quit";
+        }
     }
 
     void ModuleManager::OnEntityActivated(const EntityId& entityId)

@@ -78,6 +78,7 @@ namespace VQ
         //! Comma-separated tags; each becomes the CRC-32 of its untrimmed text.
         void SetSystemComponentTags(VQStd::string_view tags);
 
+        const VQStd::vector<Crc32>& GetSystemComponentTags() const { return m_systemComponentTags; }
         bool IsQuitChosen() const { return m_quitChosen; }
         const VQStd::vector<Component*>& GetModuleSystemComponents() const { return m_systemComponents; }
 

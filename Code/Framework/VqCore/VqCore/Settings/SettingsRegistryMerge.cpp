@@ -506,6 +506,10 @@ namespace VQ
         {
             for (const VQStd::string& changed : changedPaths)
             {
+                if (changed.empty())
+                {
+                    continue; // the anchor itself is announced once, below
+                }
                 const VQStd::string key = VQStd::string(anchorText) + changed;
                 SignalNotifier(key, GetType(key));
             }

@@ -1,5 +1,6 @@
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
+#include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -115,5 +116,10 @@ namespace VQ
     bool TaskGraphSystemComponent::IsTaskGraphActive() const
     {
         return cl_activateTaskGraph;
+    }
+
+    void TaskGraphSystemComponent::Reflect(ReflectContext* context)
+    {
+        ReflectComponentWithoutFields<TaskGraphSystemComponent>(context);
     }
 } // namespace VQ

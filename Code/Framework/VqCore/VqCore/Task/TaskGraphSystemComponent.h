@@ -8,6 +8,7 @@
 // Also home of the rule that turns the worker-count console variables of the
 // job manager and of the task executor into a thread count.
 
+#include <VqCore/Component/Component.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/Task/TaskGraphActiveInterface.h>
 #include <VqCore/base.h>
@@ -30,10 +31,14 @@ namespace VQ
         } // namespace Internal
     } // namespace Threading
 
-    class TaskGraphSystemComponent : public TaskGraphActiveInterface
+    class TaskGraphSystemComponent
+        : public Component
+        , public TaskGraphActiveInterface
     {
     public:
-        VQ_TYPE_INFO(TaskGraphSystemComponent, "{5D56B829-1FEB-43D5-A0BD-E33C0497EFE2}")
+        VQ_COMPONENT(VQ::TaskGraphSystemComponent, "{5D56B829-1FEB-43D5-A0BD-E33C0497EFE2}", Component, TaskGraphActiveInterface)
+
+        static void Reflect(ReflectContext* context);
 
         TaskGraphSystemComponent() = default;
         ~TaskGraphSystemComponent() override;
@@ -41,8 +46,8 @@ namespace VQ
         TaskGraphSystemComponent(const TaskGraphSystemComponent&) = delete;
         TaskGraphSystemComponent& operator=(const TaskGraphSystemComponent&) = delete;
 
-        void Activate();
-        void Deactivate();
+        void Activate() override;
+        void Deactivate() override;
 
         // TaskGraphActiveInterface
         bool IsTaskGraphActive() const override;

@@ -1,0 +1,302 @@
+#include <VqCore/Component/ComponentApplication.h>
+#include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Console/Console.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Name/NameDictionary.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+
+#include "Common/RecordingTrace.h"
+#include "ComponentTestTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+    using namespace VqTest;
+
+    //! Brings the descriptors of the application's system components.
+    class TestModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(TestModule, "{7B000000-0000-4000-8000-000000000001}", VQ::Module)
+        TestModule()
+        {
+            m_descriptors = { RequiresA::CreateDescriptor(), PlainFirst::CreateDescriptor(), ProvidesA::CreateDescriptor() };
+        }
+    };
+
+    class TestApplication : public VQ::ComponentApplication
+    {
+    public:
+        using VQ::ComponentApplication::ComponentApplication;
+
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override
+        {
+            return { RequiresA::RTTI_Type(), PlainFirst::RTTI_Type(), ProvidesA::RTTI_Type(), Undescribed::RTTI_Type() };
+        }
+    };
+
+    VQ::ComponentApplication::StartupParameters WithoutSettingsFiles()
+    {
+        VQ::ComponentApplication::StartupParameters parameters;
+        parameters.m_withSettingsRegistry = false;
+        parameters.m_withDynamicModules = false;
+        parameters.m_onCreateStaticModules = [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new TestModule()); };
+        return parameters;
+    }
+
+    class ComponentApplicationTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { ComponentLog().clear(); }
+        RecordingTrace m_trace;
+    };
+
+    TEST_F(ComponentApplicationTest, ParsesTheCommandLineAndSubstitutesAMissingOne)
+    {
+        char program[] = "tool", input[] = "scene.xml", output[] = "out", flag[] = "--verbose";
+        char* argv[] = { program, input, output, flag };
+        {
+            VQ::ComponentApplication application(4, argv);
+            EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), &application);
+            EXPECT_TRUE(application.GetCommandLine().HasSwitch("verbose"));
+            ASSERT_EQ(application.GetCommandLine().GetNumMiscValues(), 2u);
+            EXPECT_EQ(application.GetCommandLine().GetMiscValue(0), "scene.xml");
+            EXPECT_EQ(application.GetCommandLine().GetMiscValue(1), "out");
+            EXPECT_TRUE(VQ::ComponentApplicationLifecycle::ValidateEvent(*application.GetSettingsRegistry(), "GemsLoaded"));
+        }
+        EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), nullptr);
+
+        VQ::ComponentApplication bare;
+        EXPECT_EQ(*bare.GetArgC(), 1);
+        EXPECT_STREQ((*bare.GetArgV())[0], "no_argv_supplied");
+    }
+
+    TEST_F(ComponentApplicationTest, ASecondApplicationStaysPrivateAndLeavesTheFirstsServicesAlone)
+    {
+        VQ::ComponentApplication first;
+        {
+            VQ::ComponentApplication second;
+            EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), &first);
+            EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), first.GetSettingsRegistry());
+            EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
+        }
+        EXPECT_EQ(VQ::Interface<VQ::ComponentApplicationRequests>::Get(), &first);
+        EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), first.GetSettingsRegistry());
+        EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
+        EXPECT_TRUE(VQ::NameDictionary::IsReady());
+        EXPECT_TRUE(VQ::ComponentApplicationLifecycle::SignalEvent(*first.GetSettingsRegistry(), "GemsLoaded", "{}"));
+    }
+
+    TEST_F(ComponentApplicationTest, CreateWithoutAnEngineRootStartsNothing)
+    {
+        VQ::ComponentApplication application;
+        application.GetSettingsRegistry()->Remove("/ZENO/Runtime/FilePaths/EngineRootFolder");
+        EXPECT_EQ(application.Create(VQ::ComponentApplication::Descriptor()), nullptr);
+        EXPECT_FALSE(application.IsStarted());
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0].rfind("ComponentApplication: MORVA Fatal Error: Unable to determine a valid path to the engine.", 0), 0u);
+    }
+
+    TEST_F(ComponentApplicationTest, StartsSystemComponentsInDependencyOrderAndStopsThemInReverse)
+    {
+        std::vector<std::string> lifecycle;
+        {
+            TestApplication application;
+            VQ::SettingsRegistryInterface::NotifyEventHandler gemsLoaded, activated;
+            ASSERT_TRUE(VQ::ComponentApplicationLifecycle::RegisterHandler(*application.GetSettingsRegistry(), gemsLoaded,
+                [&lifecycle](const auto&) { lifecycle.push_back("GemsLoaded"); }, "GemsLoaded"));
+            ASSERT_TRUE(VQ::ComponentApplicationLifecycle::RegisterHandler(*application.GetSettingsRegistry(), activated,
+                [&lifecycle](const auto&) { lifecycle.push_back("SystemComponentsActivated"); }, "SystemComponentsActivated"));
+
+            VQ::Entity* systemEntity = application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles());
+            ASSERT_NE(systemEntity, nullptr);
+            EXPECT_TRUE(application.IsStarted());
+            EXPECT_EQ(static_cast<VQ::u64>(systemEntity->GetId()), VQ::SystemEntityId);
+            EXPECT_EQ(systemEntity->GetName(), "SystemEntity");
+            ASSERT_NE(application.GetSerializeContext(), nullptr);
+            const VQ::Serialize::ClassData* descriptorClass =
+                application.GetSerializeContext()->FindClassData(VQ::ComponentApplication::Descriptor::TYPEINFO_Uuid());
+            ASSERT_NE(descriptorClass, nullptr);
+            EXPECT_EQ(descriptorClass->m_version, 2u);
+            EXPECT_EQ(descriptorClass->m_factory->Create("loaded"), &application.GetDescriptor()) << "loads into the application's own";
+            EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type()), nullptr);
+            EXPECT_EQ(systemEntity->GetComponents().size(), 3u);
+            EXPECT_NE(m_trace.Errors().back().find("No component descriptor found for: {60000000"), std::string::npos);
+
+            systemEntity->Init();
+            systemEntity->Activate();
+            EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), systemEntity);
+            EXPECT_EQ(systemEntity->GetState(), VQ::Entity::State::Active);
+
+            CycleX::CreateDescriptor(); // no module owns it: Destroy releases it
+            CycleY::CreateDescriptor();
+            application.Destroy();
+            EXPECT_EQ(VQ::FindComponentDescriptor(CycleX::RTTI_Type()), nullptr);
+            EXPECT_EQ(VQ::FindComponentDescriptor(CycleY::RTTI_Type()), nullptr);
+            EXPECT_FALSE(application.IsStarted());
+            EXPECT_EQ(application.GetSystemEntity(), nullptr);
+            EXPECT_EQ(application.GetSerializeContext(), nullptr);
+            EXPECT_EQ(VQ::FindComponentDescriptor(ProvidesA::RTTI_Type()), nullptr) << "descriptors are released";
+        }
+        EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init RequiresA", "init PlainFirst", "init ProvidesA", "activate ProvidesA",
+                                      "activate PlainFirst", "activate RequiresA", "deactivate RequiresA", "deactivate PlainFirst",
+                                      "deactivate ProvidesA" }));
+        EXPECT_EQ(lifecycle, (std::vector<std::string>{ "GemsLoaded", "SystemComponentsActivated" }));
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ComponentApplicationTest, AnEditContextTakesTheEditDataOfTheCoreTypes)
+    {
+        VQ::ComponentApplication application;
+        VQ::ComponentApplication::StartupParameters parameters = WithoutSettingsFiles();
+        parameters.m_withEditContext = true;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+        const VQ::Serialize::ClassData* entityClass = application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type());
+        ASSERT_NE(entityClass, nullptr);
+        ASSERT_NE(entityClass->m_editData, nullptr);
+        ASSERT_NE(application.GetBehaviorContext(), nullptr);
+        EXPECT_NE(application.GetBehaviorContext()->FindClassByReflectedName("ComponentConfig"), nullptr) << "scripts can make configurations";
+        // The second of the application's two time systems is refused as the time interface, with its assertion.
+        std::vector<std::string> asserts = m_trace.Asserts();
+        std::erase_if(asserts, [](const std::string& text) { return text.rfind("Interface 'ITime' already registered!", 0) == 0; });
+        EXPECT_EQ(asserts, std::vector<std::string>{});
+        application.Destroy();
+    }
+
+    TEST_F(ComponentApplicationTest, TicksRunQueuedFunctionsThenTheHandlers)
+    {
+        struct Ticker : VQ::TickBus::Handler, VQ::SystemTickBus::Handler
+        {
+            void OnTick(float deltaTime, VQ::ScriptTimePoint) override { m_log.push_back(deltaTime >= 0.0f ? "tick" : "negative"); }
+            void OnSystemTick() override { m_log.push_back("system"); }
+            void OnSystemTickDelta(float) override { m_log.push_back("system delta"); }
+            std::vector<std::string> m_log;
+        } ticker;
+        VQ::ComponentApplication application;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()), nullptr);
+        ticker.VQ::TickBus::Handler::BusConnect();
+        ticker.VQ::SystemTickBus::Handler::BusConnect();
+        VQ::TickBus::QueueFunction([&ticker] { ticker.m_log.push_back("queued"); });
+        application.Tick();
+        application.TickSystem();
+        float reported = -1.0f;
+        VQ::TickRequestBus::BroadcastResult(reported, &VQ::TickRequests::GetTickDeltaTime);
+        EXPECT_EQ(reported, application.GetTickDeltaTime());
+        EXPECT_EQ(ticker.m_log, (std::vector<std::string>{ "queued", "tick", "system delta", "system" }));
+
+        ticker.VQ::TickBus::Handler::BusDisconnect();
+        application.Destroy(); // one last system tick
+        EXPECT_EQ(ticker.m_log.back(), "system");
+        VQ::TickBus::QueueFunction([&ticker] { ticker.m_log.push_back("too late"); });
+        VQ::TickBus::ExecuteQueuedEvents();
+        ticker.VQ::SystemTickBus::Handler::BusDisconnect();
+        EXPECT_EQ(std::count(ticker.m_log.begin(), ticker.m_log.end(), "too late"), 0) << "queueing is closed by Destroy";
+        VQ::TickBus::AllowFunctionQueuing(true); // the process's buses outlive this test
+        VQ::SystemTickBus::AllowFunctionQueuing(true);
+    }
+
+    TEST_F(ComponentApplicationTest, KeepsTheEntityRegistryAndAnswersRequests)
+    {
+        VQ::ComponentApplication application;
+        int added = 0, removed = 0;
+        VQ::EntityAddedEvent::Handler onAdded([&added](VQ::Entity*) { ++added; });
+        VQ::EntityRemovedEvent::Handler onRemoved([&removed](VQ::Entity*) { ++removed; });
+        application.RegisterEntityAddedEventHandler(onAdded);
+        application.RegisterEntityRemovedEventHandler(onRemoved);
+
+        VQ::Entity stranger(VQ::EntityId(77), "stranger");
+        EXPECT_FALSE(application.RemoveEntity(&stranger));
+        EXPECT_EQ(removed, 1) << "the removal is signalled even for an unknown entity";
+
+        auto* entity = new VQ::Entity(VQ::EntityId(42), "answer");
+        entity->Init(); // registers itself
+        EXPECT_FALSE(application.AddEntity(entity));
+        EXPECT_EQ(added, 2);
+        EXPECT_EQ(application.GetEntityName(VQ::EntityId(42)), "answer");
+        EXPECT_TRUE(application.SetEntityName(VQ::EntityId(42), "renamed"));
+        EXPECT_FALSE(application.SetEntityName(VQ::EntityId(43), "nobody"));
+
+        m_trace.Clear();
+        VQ::ConsoleCommandContainer arguments{ "42abc" };
+        ASSERT_NE(application.GetConsole(), nullptr);
+        application.GetConsole()->PerformCommand(VQStd::string_view("PrintEntityName"), arguments);
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "Entity Debug: EntityId: 42, Entity Name: renamed" }));
+
+        EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(42)));
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(42)), nullptr);
+        EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(42)));
+        EXPECT_FALSE(application.AddEntity(nullptr));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "ComponentApplication: Input entity is null, cannot add entity" }));
+    }
+
+    TEST_F(ComponentApplicationTest, RegistryWatchersFollowTheProjectNameAndTheCommandLine)
+    {
+        VQ::ComponentApplication application;
+        VQ::SettingsRegistryInterface& registry = *application.GetSettingsRegistry();
+        bool enabled = false;
+
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "first");
+        EXPECT_TRUE(registry.Get(enabled, "/ZENO/Settings/Specializations/first") && enabled);
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "second");
+        EXPECT_FALSE(registry.Get(enabled, "/ZENO/Settings/Specializations/first"));
+        EXPECT_TRUE(registry.Get(enabled, "/ZENO/Settings/Specializations/second") && enabled);
+
+        VQ::CommandLine changed;
+        changed.Parse(VQStd::vector<VQStd::string>{ "tool", "--fresh" });
+        EXPECT_FALSE(application.GetCommandLine().HasSwitch("fresh"));
+        VQ::SettingsRegistryMergeUtils::StoreCommandLineToRegistry(registry, changed); // announces the change
+        EXPECT_TRUE(application.GetCommandLine().HasSwitch("fresh"));
+    }
+} // namespace
+
+#include "Module/TestModuleLibrary.h"
+
+namespace
+{
+    using GemApplicationTest = VqTest::TestModuleLibrary;
+
+    TEST_F(GemApplicationTest, GemModulesListedInTheRegistryLoadOnceAndActivateWithTheSystemEntity)
+    {
+        const std::string library = VQ_TEST_DYNAMIC_MODULE;
+        const std::string registryText = R"({ "ZENO": { "Gems": {
+            "GemA": { "Targets": { "Lib": { "Modules": [ ")" + library + R"(", 5 ] },
+                                   "Off": { "AutoLoad": false, "Modules": [ "NoSuchModuleAnywhere" ] } } },
+            "GemB": { "Targets": { "Lib": { "Modules": [ ")" + library + R"(" ] } } } } } })";
+        VQ::ComponentApplicationSettings settings;
+        settings.m_registryText = registryText;
+        {
+            VQ::ComponentApplication application(settings);
+            VQ::ComponentApplication::Descriptor descriptor;
+            descriptor.m_modules.push_back(VQ::DynamicModuleDescriptor{ "libVqCoreTestModule.so" }); // inside the gem's path: not again
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            VQ::Entity* systemEntity = application.Create(descriptor, parameters);
+            ASSERT_NE(systemEntity, nullptr);
+            EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+            EXPECT_TRUE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
+            EXPECT_EQ(VqTest::Calls(), std::vector<std::string>{ "create" });
+
+            systemEntity->Init();
+            systemEntity->Activate();
+            std::vector<std::string> activated;
+            for (const VQ::Component* component : application.GetModuleManager()->GetModuleSystemComponents())
+            {
+                activated.push_back(component->RTTI_GetTypeName());
+            }
+            std::sort(activated.begin(), activated.end());
+            EXPECT_EQ(activated, (std::vector<std::string>{ "EventSchedulerSystemComponent", "LoggerSystemComponent", "PlainSecond",
+                                     "VQ::TaskGraphSystemComponent" }))
+                << "the core module's system components and the gem's";
+            application.Destroy();
+            EXPECT_FALSE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
+        }
+        EXPECT_EQ(VqTest::Calls(), (std::vector<std::string>{ "create", "destroy" }));
+    }
+} // namespace

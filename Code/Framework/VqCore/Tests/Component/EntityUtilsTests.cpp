@@ -1,0 +1,176 @@
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
+
+#include "Common/RecordingTrace.h"
+#include "ComponentTestTypes.h"
+
+#include <gtest/gtest.h>
+
+
+
+namespace
+{
+    using namespace VqTest;
+
+    //! Holds references to other entities: a plain field, a pointer field and map keys.
+    class LinkComponent : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(LinkComponent, "{7C000000-0000-4000-8000-000000000001}", RecordingComponent)
+
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<RecordingComponent, VQ::Component>();
+                serialize->Class<LinkComponent, RecordingComponent>()
+                    ->Field("target", &LinkComponent::m_target)
+                    ->Field("pointed", &LinkComponent::m_pointed)
+                    ->Field("weights", &LinkComponent::m_weights);
+            }
+        }
+
+        VQ::EntityId m_target;
+        VQ::EntityId* m_pointed = nullptr;
+        VQStd::unordered_map<VQ::EntityId, int> m_weights;
+    };
+
+    struct Grandparent
+    {
+        VQ_TYPE_INFO(Grandparent, "{7C000000-0000-4000-8000-000000000011}")
+    };
+    struct Parent : Grandparent
+    {
+        VQ_TYPE_INFO(Parent, "{7C000000-0000-4000-8000-000000000012}")
+    };
+    struct Child : Parent
+    {
+        VQ_TYPE_INFO(Child, "{7C000000-0000-4000-8000-000000000013}")
+    };
+
+    class EntityUtilsTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::Entity::Reflect(&m_context);
+            LinkComponent::Reflect(&m_context);
+            m_context.Class<Grandparent>()->Version(VQ::Serialize::ClassData::VersionClassDeprecated);
+            m_context.Class<Parent, Grandparent>();
+            m_context.Class<Child, Parent>();
+
+            m_link = new LinkComponent();
+            m_link->m_target = VQ::EntityId(7);
+            m_link->m_pointed = &m_pointedId;
+            m_link->m_weights = { { VQ::EntityId(8), 80 } };
+            m_entity.AddComponent(m_link);
+        }
+
+        RecordingTrace m_trace;
+        VQ::SerializeContext m_context;
+        VQ::EntityId m_pointedId{ 9 };
+        VQ::Entity m_entity{ VQ::EntityId(5), "holder" };
+        LinkComponent* m_link = nullptr;
+    };
+
+    TEST_F(EntityUtilsTest, EnumeratesTheEntitysOwnIdAndTheIdsItsComponentsHold)
+    {
+        std::vector<std::pair<VQ::u64, bool>> seen;
+        VQ::EntityUtils::EnumerateEntityIds(&m_entity, VQ::Entity::RTTI_Type(),
+            [&seen](const VQ::EntityId& id, bool isEntityId, const VQ::Serialize::ClassElement*) { seen.emplace_back(static_cast<VQ::u64>(id), isEntityId); },
+            &m_context);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<std::pair<VQ::u64, bool>>{ { 5, true }, { 7, false }, { 8, false }, { 9, false } }));
+    }
+
+    TEST_F(EntityUtilsTest, RemapsDefiningIdsAndReferencesInSeparatePassesAndReindexesMaps)
+    {
+        const auto addHundred = [](const VQ::EntityId& id, bool, const VQ::IdUtils::Remapper<VQ::EntityId>::IdGenerator&)
+        { return VQ::EntityId(static_cast<VQ::u64>(id) + 100); };
+        EXPECT_EQ(VQ::IdUtils::Remapper<VQ::EntityId>::RemapIds(&m_entity, VQ::Entity::RTTI_Type(), addHundred, &m_context, true), 1u);
+        EXPECT_EQ(static_cast<VQ::u64>(m_entity.GetId()), 105u);
+        EXPECT_EQ(static_cast<VQ::u64>(m_link->m_target), 7u);
+
+        EXPECT_EQ(VQ::IdUtils::Remapper<VQ::EntityId>::RemapIds(&m_entity, VQ::Entity::RTTI_Type(), addHundred, &m_context, false), 3u);
+        EXPECT_EQ(static_cast<VQ::u64>(m_entity.GetId()), 105u);
+        EXPECT_EQ(static_cast<VQ::u64>(m_link->m_target), 107u);
+        EXPECT_EQ(static_cast<VQ::u64>(m_pointedId), 109u);
+        ASSERT_EQ(m_link->m_weights.count(VQ::EntityId(108)), 1u) << "the map was re-indexed";
+        EXPECT_EQ(m_link->m_weights.at(VQ::EntityId(108)), 80);
+
+        bool sawGenerator = false;
+        VQ::IdUtils::Remapper<VQ::EntityId>::RemapIds(&m_entity, VQ::Entity::RTTI_Type(),
+            [&sawGenerator](const VQ::EntityId& id, bool, const VQ::IdUtils::Remapper<VQ::EntityId>::IdGenerator& generator)
+            {
+                sawGenerator = static_cast<bool>(generator) && generator().IsValid();
+                return id;
+            },
+            &m_context, true);
+        EXPECT_TRUE(sawGenerator) << "the entity's id field carries the id generator";
+    }
+
+    TEST_F(EntityUtilsTest, ChecksBaseClassesAtEveryDepth)
+    {
+        EXPECT_TRUE(VQ::EntityUtils::CheckIfClassIsDeprecated(&m_context, Child::TYPEINFO_Uuid()));
+        EXPECT_TRUE(VQ::EntityUtils::CheckDeclaresSerializeBaseClass(&m_context, Grandparent::TYPEINFO_Uuid(), Child::TYPEINFO_Uuid()));
+        EXPECT_FALSE(VQ::EntityUtils::CheckDeclaresSerializeBaseClass(&m_context, Child::TYPEINFO_Uuid(), Parent::TYPEINFO_Uuid()));
+        EXPECT_FALSE(VQ::EntityUtils::CheckIfClassIsDeprecated(&m_context, LinkComponent::RTTI_Type()));
+        EXPECT_FALSE(VQ::EntityUtils::CheckDeclaresSerializeBaseClass(nullptr, Child::TYPEINFO_Uuid(), Parent::TYPEINFO_Uuid()));
+        EXPECT_TRUE(m_trace.Saw("CheckDeclaresSerializeBaseClass called with no serialize context."));
+    }
+
+    TEST_F(EntityUtilsTest, FindsDerivedComponentsAndKeysComponentsByIdentifier)
+    {
+        EXPECT_EQ(VQ::EntityUtils::FindFirstDerivedComponent(&m_entity, RecordingComponent::RTTI_Type()), m_link);
+        EXPECT_EQ(VQ::EntityUtils::FindDerivedComponents(&m_entity, VQ::Component::RTTI_Type()).size(), 1u);
+        EXPECT_EQ(m_entity.FindComponent(RecordingComponent::RTTI_Type()), nullptr) << "the entity's own search is exact";
+        EXPECT_EQ(VQ::EntityUtils::FindFirstDerivedComponent(VQ::EntityId(5), RecordingComponent::RTTI_Type()), nullptr)
+            << "no application knows the entity";
+
+        PlainFirst first, second;
+        first.SetTestId(3);
+        second.SetTestId(3);
+        VQ::EntityUtils::ComponentMap map;
+        VQ::Component* const components[] = { &first, nullptr, &second };
+        VQ::EntityUtils::ConvertComponentVectorToMap(components, map);
+        ASSERT_EQ(map.size(), 1u);
+        EXPECT_EQ(map.at("Component_[3]"), &first);
+    }
+
+    TEST_F(EntityUtilsTest, WalksWithoutAnyContextReportAndDoNothing)
+    {
+        EXPECT_EQ(VQ::IdUtils::Remapper<VQ::EntityId>::RemapIds(&m_entity, VQ::Entity::RTTI_Type(), {}, nullptr, false), 0u);
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(m_trace.Errors()[0].rfind("Serialization: No serialize context provided!", 0), 0u);
+    }
+
+    TEST_F(EntityUtilsTest, DuplicateServicesAfterAPositionAreErasedWithAWarningEach)
+    {
+        const VQ::Crc32 a("A"), b("B");
+        Services services{ a, b, a, a };
+        EXPECT_TRUE(VQ::EntityUtils::RemoveDuplicateServicesOfAndAfterIterator(services.begin(), services, &m_entity));
+        EXPECT_EQ(services, (Services{ a, b }));
+        EXPECT_EQ(m_trace.Warnings().size(), 2u);
+        EXPECT_EQ(m_trace.Warnings()[0], "Entity: Duplicate service " + std::to_string(static_cast<int>(static_cast<VQ::u32>(a))) +
+                " found on entity holder [[5]]");
+        EXPECT_FALSE(VQ::EntityUtils::RemoveDuplicateServicesOfAndAfterIterator(services.end() - 1, services, nullptr));
+    }
+
+    TEST_F(EntityUtilsTest, DeprecatedComponentsAreNamedThroughTheirDescriptors)
+    {
+        VQ::ComponentDescriptor* descriptor = PlainFirst::CreateDescriptor();
+        VQ::DeprecatedComponentMetadata metadata;
+        metadata.AddComponent(PlainFirst::RTTI_Type());
+        metadata.AddComponent(PlainFirst::RTTI_Type());
+        metadata.AddComponent(Undescribed::RTTI_Type());
+        EXPECT_EQ(metadata.GetComponentNames(), (VQStd::vector<VQStd::string>{ "PlainFirst" }));
+
+        VQ::DeprecatedComponentMetadata untracked;
+        untracked.SetEnableDeprecationTrackingCallback([] { return false; });
+        untracked.AddComponent(PlainFirst::RTTI_Type());
+        EXPECT_TRUE(untracked.GetComponentNames().empty());
+        descriptor->ReleaseDescriptor();
+    }
+} // namespace

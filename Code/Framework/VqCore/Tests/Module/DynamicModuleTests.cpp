@@ -1,0 +1,86 @@
+#include <VqCore/Module/DynamicModuleHandle.h>
+#include <VqCore/Module/ModuleManager.h>
+
+#include "TestModuleLibrary.h"
+
+namespace
+{
+    using namespace VqTest;
+
+    using DynamicModuleTest = TestModuleLibrary;
+
+    TEST_F(DynamicModuleTest, HandlesInitializeALibraryOncePerProcessAndUninitializeWhenTheyInitialized)
+    {
+        const int initialized = m_initializeCount();
+        auto first = VQ::DynamicModuleHandle::Create(VQ_TEST_DYNAMIC_MODULE);
+        auto second = VQ::DynamicModuleHandle::Create(VQ_TEST_DYNAMIC_MODULE);
+        ASSERT_TRUE(first->Load(VQ::DynamicModuleHandle::RequireInitializeEntry));
+        ASSERT_TRUE(second->Load(VQ::DynamicModuleHandle::RequireInitializeEntry));
+        EXPECT_EQ(m_initializeCount(), initialized + 1) << "the second handle finds the token";
+
+        const int uninitialized = m_uninitializeCount();
+        EXPECT_TRUE(first->Unload());
+        EXPECT_EQ(m_uninitializeCount(), uninitialized + 1);
+        EXPECT_FALSE(first->Unload()) << "nothing is open any more";
+        EXPECT_EQ(m_uninitializeCount(), uninitialized + 1);
+    }
+
+    TEST_F(DynamicModuleTest, AHeldModuleGoesThroughItsStepsAndItsSystemComponentsActivateWithTheSystemEntity)
+    {
+        {
+            VQ::ModuleManager manager;
+            const VQStd::vector<VQ::DynamicModuleDescriptor> modules{ { VQ_TEST_DYNAMIC_MODULE } };
+            for (VQ::ModuleInitializationSteps step : { VQ::ModuleInitializationSteps::LibraryLoaded, VQ::ModuleInitializationSteps::ModuleCreated,
+                     VQ::ModuleInitializationSteps::DescriptorsRegistered })
+            {
+                const auto results = manager.LoadDynamicModules(modules, step, true);
+                ASSERT_EQ(results.size(), 1u);
+                ASSERT_TRUE(results[0].IsSuccess()) << results[0].GetError();
+            }
+            EXPECT_TRUE(manager.IsModuleLoaded(VQ_TEST_DYNAMIC_MODULE));
+            EXPECT_EQ(Calls(), std::vector<std::string>{ "create" });
+
+            const auto again = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::DescriptorsRegistered, false);
+            ASSERT_TRUE(again.IsSuccess());
+            EXPECT_EQ(again.GetValue()->GetDebugName(), "libVqCoreTestModule.so");
+            EXPECT_EQ(Calls(), std::vector<std::string>{ "create" }) << "a known module runs no step twice";
+
+            VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+            systemEntity.Init();
+            systemEntity.Activate();
+            ASSERT_NE(again.GetValue()->GetModuleEntity(), nullptr);
+            EXPECT_EQ(again.GetValue()->GetModuleEntity()->GetName(), "libVqCoreTestModule.so");
+            EXPECT_EQ(manager.GetModuleSystemComponents().size(), 1u);
+        }
+        EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
+        EXPECT_EQ(ComponentLog().back(), "deactivate PlainSecond");
+    }
+
+    TEST_F(DynamicModuleTest, AnUnheldModuleIsUnloadedWithItsLastReference)
+    {
+        VQ::ModuleManager manager;
+        const int uninitialized = m_uninitializeCount();
+        {
+            const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleCreated, false);
+            ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError();
+            EXPECT_TRUE(manager.IsModuleLoaded(VQ_TEST_DYNAMIC_MODULE));
+        }
+        EXPECT_FALSE(manager.IsModuleLoaded(VQ_TEST_DYNAMIC_MODULE));
+        EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
+        EXPECT_EQ(m_uninitializeCount(), uninitialized + 1);
+    }
+
+    TEST_F(DynamicModuleTest, AModuleThatCreatesNoObjectIsDroppedEvenWhenHeld)
+    {
+        VQ::ModuleManager manager;
+        ASSERT_TRUE(manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::LibraryLoaded, true).IsSuccess());
+        m_setFactory(nullptr, nullptr);
+        const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleCreated, true);
+        ASSERT_FALSE(outcome.IsSuccess());
+        EXPECT_EQ(outcome.GetError(), "'CreateModuleClass' entry point in module \"libVqCoreTestModule.so\" failed to create VQ::Module.");
+        EXPECT_FALSE(manager.IsModuleLoaded(VQ_TEST_DYNAMIC_MODULE));
+        int held = 0;
+        manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
+        EXPECT_EQ(held, 0);
+    }
+} // namespace

@@ -1,0 +1,27 @@
+#include <VqCore/Component/EventSchedulerSystemComponent.h>
+#include <VqCore/Console/LoggerSystemComponent.h>
+#include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Module/VqCoreModule.h>
+#include <VqCore/Task/TaskGraphSystemComponent.h>
+
+namespace VQ
+{
+    // The core's component types in their fixed order. Streamer, JSON, asset
+    // manager, user settings, slice and script components join in their
+    // places once they are components of the entity model.
+    VqCoreModule::VqCoreModule()
+    {
+        ComponentDescriptor* const descriptors[] = {
+            JobManagerComponent::CreateDescriptor(),
+            LoggerSystemComponent::CreateDescriptor(),
+            EventSchedulerSystemComponent::CreateDescriptor(),
+            TaskGraphSystemComponent::CreateDescriptor(),
+        };
+        m_descriptors.insert(m_descriptors.end(), std::begin(descriptors), std::end(descriptors));
+    }
+
+    VQStd::vector<Uuid> VqCoreModule::GetRequiredSystemComponents() const
+    {
+        return { LoggerSystemComponent::RTTI_Type(), EventSchedulerSystemComponent::RTTI_Type(), TaskGraphSystemComponent::RTTI_Type() };
+    }
+} // namespace VQ
