@@ -1,5 +1,6 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqFramework/Asset/LegacyAssetEventBus.h>
 #include <VqFramework/Network/DazazIredizireConnection.h>
 
 #include <Tests/Common/RecordingTrace.h>
@@ -8,6 +9,8 @@
 #include <Tests/Support/MessageContext.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 #include <Tests/Support/WaitFor.h>
+
+#include <VqCore/Math/Crc.h>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,29 @@ namespace
         EXPECT_EQ(SocketConnection::GetInstance(), nullptr);
         m_component.Activate();
         EXPECT_EQ(SocketConnection::GetInstance(), published); // the same owned connection again
+    }
+
+    TEST_F(AssetSystemComponentTest, SystemTickRunsTheQueuedLegacyFileEvents)
+    {
+        struct Listener : VqFramework::LegacyAssetEventBus::Handler
+        {
+            void LegacyFileChanged(const VQStd::string& path) override { m_events.push_back(std::string("changed ") + path.c_str()); }
+            void LegacyFileRemoved(const VQStd::string& path) override { m_events.push_back(std::string("removed ") + path.c_str()); }
+            std::vector<std::string> m_events;
+        } listener;
+        const VQ::u32 usda = VQ::Crc32(std::string_view("usda"));
+        listener.BusConnect(usda);
+        std::thread([usda]() {
+            // The texts die with this thread; the queue holds copies.
+            VQStd::string changed("importer/a.usda"), removed("importer/b.usda");
+            VqFramework::LegacyAssetEventBus::QueueEvent(usda, &VqFramework::LegacyAssetEvents::LegacyFileChanged, changed);
+            VqFramework::LegacyAssetEventBus::QueueEvent(usda, &VqFramework::LegacyAssetEvents::LegacyFileRemoved, removed);
+        }).join();
+        EXPECT_TRUE(listener.m_events.empty()); // only queued
+
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "changed importer/a.usda", "removed importer/b.usda" }));
+        listener.BusDisconnect();
     }
 
     TEST(AssetSystemComponentDescriptor, ProvidesTheConnectionServiceOnce)

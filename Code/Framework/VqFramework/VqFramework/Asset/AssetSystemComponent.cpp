@@ -4,6 +4,7 @@
 #include <VqFramework/Asset/AssetNotificationRouting.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqFramework/Asset/LegacyAssetEventBus.h>
 #include <VqFramework/Network/DazazIredizireConnection.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
@@ -124,12 +125,19 @@ namespace VqFramework::AssetSystem
                 [context](VQ::u32, VQ::u32, const void* data, VQ::u32 size) { OnBulkAssetSystemMessage(data, size, context); });
         }
         AssetSystemRequestBus::Handler::BusConnect();
+        VQ::SystemTickBus::Handler::BusConnect();
         AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemActivated);
+    }
+
+    void AssetSystemComponent::OnSystemTick()
+    {
+        LegacyAssetEventBus::ExecuteQueuedEvents();
     }
 
     void AssetSystemComponent::Deactivate()
     {
         AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemDeactivating);
+        VQ::SystemTickBus::Handler::BusDisconnect();
         AssetSystemRequestBus::Handler::BusDisconnect();
         if (m_socketConnection)
         {
