@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -286,6 +288,35 @@ namespace
         m_component.GetUnresolvedProductReferences(VQ::Data::AssetId(), byId, byPath);
         EXPECT_EQ(byId + byPath, 0u);
         EXPECT_FALSE(m_component.SaveCatalog());
+    }
+
+    TEST_F(AssetSystemComponentTest, WaitingForConnectKeepsTryingUntilTheProcessorComes)
+    {
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        ConnectionSettings settings = Settings(port);
+        settings.connectTimeout = 0.1f;
+        settings.waitForConnect = true;
+        bool established = false;
+        std::thread connecting([&]() { established = m_component.EstablishDazazIredizireConnection(settings); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the first attempt has failed by now
+        auto peer = std::make_unique<LoopbackPeer>(
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                if (header.m_type == NegotiationMessage::MessageType)
+                {
+                    self.AnswerNegotiation(header, payload);
+                }
+                else if (header.m_type == RequestDazazIredizireStatus::MessageType)
+                {
+                    ResponseDazazIredizireStatus ready;
+                    ready.m_isDazazIredizireReady = true;
+                    self.Answer(header, ready);
+                }
+            },
+            port);
+        connecting.join();
+        EXPECT_TRUE(established);
+        m_component.StartDisconnectingDazazIredizire();
     }
 
     TEST_F(AssetSystemComponentTest, CompileRequestsCanBeSwitchedOff)

@@ -22,13 +22,14 @@ namespace VqFrameworkTest
         using Header = VqFramework::MessageFrame::Header;
         using Handler = std::function<void(LoopbackPeer& peer, const Header& header, const std::vector<VQ::u8>& payload)>;
 
-        explicit LoopbackPeer(Handler handler)
+        //! Port 0 takes a free one.
+        explicit LoopbackPeer(Handler handler, VQ::u16 port = 0)
             : m_handler(std::move(handler))
         {
             VQ::VqSock::Startup();
             m_listen = VQ::VqSock::Socket();
             VQ::VqSock::VqSocketAddress address;
-            address.SetAddress(0x7F000001u, 0);
+            address.SetAddress(0x7F000001u, port);
             VQ::VqSock::SetSocketOption(m_listen, VQ::VqSock::VqSocketOption::REUSEADDR, true);
             if (VQ::VqSock::Bind(m_listen, address) == 0 && VQ::VqSock::Listen(m_listen, 1) == 0)
             {

@@ -402,6 +402,10 @@ namespace VqFramework::AssetSystem
                         VQ_Error(window, false, "Negotiation with asset processor failed");
                         return false;
                     }
+                    if (!connected && !connectionSettings.waitForConnect)
+                    {
+                        return false; // the caller has stopped waiting meanwhile
+                    }
                 }
             }
         }
