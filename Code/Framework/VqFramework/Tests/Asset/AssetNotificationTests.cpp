@@ -84,17 +84,11 @@ namespace
             LoopbackPeer peer(
                 [this](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
                 {
-                    if (header.m_type == NegotiationMessage::MessageType)
+                    if (self.AnswerHandshake(header, payload))
                     {
-                        self.AnswerNegotiation(header, payload);
+                        return;
                     }
-                    else if (header.m_type == RequestDazazIredizireStatus::MessageType)
-                    {
-                        ResponseDazazIredizireStatus ready;
-                        ready.m_isDazazIredizireReady = true;
-                        self.Answer(header, ready);
-                    }
-                    else if (header.m_type == RequestPing::MessageType)
+                    if (header.m_type == RequestPing::MessageType)
                     {
                         for (const auto& [type, bytes] : m_frames)
                         {

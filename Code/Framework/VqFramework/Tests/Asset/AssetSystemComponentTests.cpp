@@ -223,16 +223,8 @@ namespace
         LoopbackPeer peer(
             [&](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
             {
-                if (header.m_type == NegotiationMessage::MessageType)
+                if (self.AnswerHandshake(header, payload))
                 {
-                    self.AnswerNegotiation(header, payload);
-                    return;
-                }
-                if (header.m_type == RequestDazazIredizireStatus::MessageType)
-                {
-                    ResponseDazazIredizireStatus ready;
-                    ready.m_isDazazIredizireReady = true;
-                    self.Answer(header, ready);
                     return;
                 }
                 RequestAssetStatus request;
@@ -300,19 +292,7 @@ namespace
         std::thread connecting([&]() { established = m_component.EstablishDazazIredizireConnection(settings); });
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the first attempt has failed by now
         auto peer = std::make_unique<LoopbackPeer>(
-            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
-            {
-                if (header.m_type == NegotiationMessage::MessageType)
-                {
-                    self.AnswerNegotiation(header, payload);
-                }
-                else if (header.m_type == RequestDazazIredizireStatus::MessageType)
-                {
-                    ResponseDazazIredizireStatus ready;
-                    ready.m_isDazazIredizireReady = true;
-                    self.Answer(header, ready);
-                }
-            },
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload) { self.AnswerHandshake(header, payload); },
             port);
         connecting.join();
         EXPECT_TRUE(established);

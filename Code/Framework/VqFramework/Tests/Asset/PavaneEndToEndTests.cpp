@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -25,6 +26,27 @@ namespace
 {
     using namespace VqFramework::AssetSystem;
     namespace fs = std::filesystem;
+
+    //! Whether a socket of this machine listens on the TCP port, read from the
+    //! kernel's table so that nobody's server is disturbed by a probe.
+    bool PortIsListenedOn(VQ::u16 port)
+    {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line); // the column titles
+        while (std::getline(table, line))
+        {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const std::size_t colon = local.find(':');
+            if (state == "0A" && colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
 
     class PavaneProject : public ::testing::Test
     {
@@ -174,6 +196,11 @@ namespace
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.
     TEST_F(PavaneProject, DISABLED_LaunchesTheProcessorWhenNobodyAnswers)
     {
+        if (PortIsListenedOn(45663))
+        {
+            // The port is the machine's, not the test's: someone else's asset processor there leaves nothing to launch.
+            GTEST_SKIP() << "another process listens on the asset processor's port 45663";
+        }
         m_registry->Set("/ZENO/Runtime/FilePaths/SourceProjectPath", m_project.c_str());
         ConnectionSettings settings = Settings();
         settings.launchTimeout = 60.0f;

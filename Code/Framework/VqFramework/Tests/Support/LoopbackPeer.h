@@ -3,7 +3,7 @@
 // accepts one peer, reassembles its frames and hands each one to the test's
 // handler, which answers through Send. The handler runs on the peer's thread.
 
-#include <VqFramework/Network/DazazIredizireMessage.h>
+#include <VqFramework/Asset/DazazIredizireMessages.h>
 #include <VqFramework/Network/MessageFrame.h>
 
 #include <VqCore/Socket/VqSocket.h>
@@ -96,6 +96,25 @@ namespace VqFrameworkTest
             VQStd::vector<VQ::u8> bytes;
             VqFramework::AssetSystem::PackMessage(own, bytes);
             Send(request.m_type, request.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+        }
+
+        //! Answers what every connection asks first: the negotiation, and the
+        //! readiness check with "ready". False for any other frame.
+        bool AnswerHandshake(const Header& request, const std::vector<VQ::u8>& payload)
+        {
+            if (request.m_type == VqFramework::AssetSystem::NegotiationMessage::MessageType)
+            {
+                AnswerNegotiation(request, payload);
+                return true;
+            }
+            if (request.m_type == VqFramework::AssetSystem::RequestDazazIredizireStatus::MessageType)
+            {
+                VqFramework::AssetSystem::ResponseDazazIredizireStatus ready;
+                ready.m_isDazazIredizireReady = true;
+                Answer(request, ready);
+                return true;
+            }
+            return false;
         }
 
         //! Drops the peer; the connection sees its socket closed. The peer's
