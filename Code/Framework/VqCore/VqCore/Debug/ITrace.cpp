@@ -1,5 +1,7 @@
 #include <VqCore/Debug/ITrace.h>
 
+#include <VqCore/Debug/TraceMessageBus.h>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -25,6 +27,28 @@ namespace VQ::Debug
         };
 
         const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+        thread_local bool t_offering = false;
+
+        //! True when a listener took the report over. Reports raised by the listeners themselves are not offered again.
+        template<class Offer>
+        bool OfferToListeners(Offer&& offer)
+        {
+            if (t_offering || !TraceMessageEvents::AnyListenerObjects())
+            {
+                return false;
+            }
+            t_offering = true;
+            bool handled = false;
+            TraceMessageBus::EnumerateHandlers(
+                [&](TraceMessageEvents* listener)
+                {
+                    handled = offer(*listener) || handled;
+                    return true;
+                });
+            t_offering = false;
+            return handled;
+        }
     } // namespace
 
     ITrace::ITrace()
@@ -68,7 +92,12 @@ namespace VQ::Debug
         va_start(args, format);
         FormattedMessage message(format, args);
         va_end(args);
-        fprintf(stderr, "Assert: %s:%d (%s): %s\n", OrEmpty(file), line, OrEmpty(function), message.m_text);
+        const bool handled = OfferToListeners([&](TraceMessageEvents& listener)
+            { return listener.OnPreAssert(file, line, function, message.m_text) | listener.OnAssert(message.m_text); });
+        if (!handled)
+        {
+            fprintf(stderr, "Assert: %s:%d (%s): %s\n", OrEmpty(file), line, OrEmpty(function), message.m_text);
+        }
     }
 
     void ITrace::Error(const char* file, int line, const char* function, const char* window, const char* format, ...)
@@ -77,7 +106,12 @@ namespace VQ::Debug
         va_start(args, format);
         FormattedMessage message(format, args);
         va_end(args);
-        fprintf(stderr, "Error: %s:%d (%s): %s: %s\n", OrEmpty(file), line, OrEmpty(function), OrEmpty(window), message.m_text);
+        const bool handled = OfferToListeners([&](TraceMessageEvents& listener)
+            { return listener.OnPreError(window, file, line, function, message.m_text) | listener.OnError(window, message.m_text); });
+        if (!handled)
+        {
+            fprintf(stderr, "Error: %s:%d (%s): %s: %s\n", OrEmpty(file), line, OrEmpty(function), OrEmpty(window), message.m_text);
+        }
     }
 
     void ITrace::Warning(const char* file, int line, const char* function, const char* window, const char* format, ...)
@@ -86,7 +120,12 @@ namespace VQ::Debug
         va_start(args, format);
         FormattedMessage message(format, args);
         va_end(args);
-        fprintf(stderr, "Warning: %s:%d (%s): %s: %s\n", OrEmpty(file), line, OrEmpty(function), OrEmpty(window), message.m_text);
+        const bool handled = OfferToListeners([&](TraceMessageEvents& listener)
+            { return listener.OnPreWarning(window, file, line, function, message.m_text) | listener.OnWarning(window, message.m_text); });
+        if (!handled)
+        {
+            fprintf(stderr, "Warning: %s:%d (%s): %s: %s\n", OrEmpty(file), line, OrEmpty(function), OrEmpty(window), message.m_text);
+        }
     }
 
     void ITrace::Printf(const char* window, const char* format, ...)
@@ -95,12 +134,18 @@ namespace VQ::Debug
         va_start(args, format);
         FormattedMessage message(format, args);
         va_end(args);
-        fprintf(stdout, "%s: %s\n", OrEmpty(window), message.m_text);
+        if (!OfferToListeners([&](TraceMessageEvents& listener) { return listener.OnPrintf(window, message.m_text); }))
+        {
+            fprintf(stdout, "%s: %s\n", OrEmpty(window), message.m_text);
+        }
     }
 
     void ITrace::Output(const char* window, const char* text)
     {
-        fprintf(stdout, "%s: %s\n", OrEmpty(window), OrEmpty(text));
+        if (!OfferToListeners([&](TraceMessageEvents& listener) { return listener.OnOutput(window, text); }))
+        {
+            fprintf(stdout, "%s: %s\n", OrEmpty(window), OrEmpty(text));
+        }
     }
 
     void ITrace::RawOutput(const char* window, const char* text)

@@ -4,6 +4,8 @@
 #include <VqCore/Module/Environment.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 namespace VQ::IO
 {
@@ -49,7 +51,7 @@ namespace VQ::IO
             *slot = instance;
         }
 
-        bool MatchFrom(const char* name, const char* nameEnd, const char* filter, const char* filterEnd)
+        bool MatchFrom(const char* name, const char* nameEnd, const char* filter, const char* filterEnd, bool caseSensitive)
         {
             while (filter != filterEnd)
             {
@@ -65,7 +67,7 @@ namespace VQ::IO
                     }
                     for (const char* tryAt = nameEnd; tryAt >= name; --tryAt)
                     {
-                        if (MatchFrom(tryAt, nameEnd, filter, filterEnd))
+                        if (MatchFrom(tryAt, nameEnd, filter, filterEnd, caseSensitive))
                         {
                             return true;
                         }
@@ -76,7 +78,9 @@ namespace VQ::IO
                 {
                     return false;
                 }
-                if (*filter != '?' && std::tolower(static_cast<unsigned char>(*filter)) != std::tolower(static_cast<unsigned char>(*name)))
+                const bool same = caseSensitive ? *filter == *name
+                                                : std::tolower(static_cast<unsigned char>(*filter)) == std::tolower(static_cast<unsigned char>(*name));
+                if (*filter != '?' && !same)
                 {
                     return false;
                 }
@@ -113,9 +117,9 @@ namespace VQ::IO
         }
     }
 
-    bool NameMatchesFilter(VQStd::string_view name, VQStd::string_view filter)
+    bool NameMatchesFilter(VQStd::string_view name, VQStd::string_view filter, bool caseSensitive)
     {
-        return MatchFrom(name.data(), name.data() + name.size(), filter.data(), filter.data() + filter.size());
+        return MatchFrom(name.data(), name.data() + name.size(), filter.data(), filter.data() + filter.size(), caseSensitive);
     }
 
     FileIOBase* FileIOBase::GetInstance()
@@ -158,5 +162,360 @@ namespace VQ::IO
             return resolved;
         }
         return std::nullopt;
+    }
+
+    namespace
+    {
+        FileIOBase* StreamFileIO()
+        {
+            FileIOBase* fileIO = FileIOBase::GetInstance();
+            VQ_Assert(fileIO, "FileIO is not initialized.");
+            return fileIO;
+        }
+
+        VQStd::string FilenameOf(FileIOBase& fileIO, HandleType handle)
+        {
+            char name[MaxPathLength] = {};
+            fileIO.GetFilename(handle, name, MaxPathLength - 1);
+            return VQStd::string(name);
+        }
+    } // namespace
+
+    FileIOStream::FileIOStream(HandleType fileHandle, OpenMode mode, bool ownsHandle)
+        : m_handle(fileHandle)
+        , m_mode(mode)
+        , m_ownsHandle(ownsHandle)
+    {
+        if (FileIOBase* fileIO = StreamFileIO())
+        {
+            m_filename = FilenameOf(*fileIO, fileHandle);
+        }
+    }
+
+    FileIOStream::FileIOStream(const char* path, OpenMode mode, bool failOnFewerThanSizeBytesRead)
+        : m_failOnFewerThanSizeBytesRead(failOnFewerThanSizeBytesRead)
+    {
+        Open(path, mode);
+    }
+
+    FileIOStream::~FileIOStream()
+    {
+        if (m_handle != InvalidHandle && m_ownsHandle)
+        {
+            Close();
+        }
+    }
+
+    bool FileIOStream::Open(const char* path, OpenMode mode)
+    {
+        Close();
+        FileIOBase* fileIO = StreamFileIO();
+        if (!fileIO)
+        {
+            return false;
+        }
+        const bool opened = static_cast<bool>(fileIO->Open(path, mode, m_handle));
+        m_ownsHandle = IsOpen();
+        m_mode = mode;
+        m_filename = IsOpen() ? FilenameOf(*fileIO, m_handle) : VQStd::string(path ? path : "");
+        return opened;
+    }
+
+    bool FileIOStream::CanRead() const
+    {
+        return AnyFlag(m_mode, OpenMode::Read | OpenMode::Update);
+    }
+
+    bool FileIOStream::CanWrite() const
+    {
+        return AnyFlag(m_mode, OpenMode::Write | OpenMode::Append | OpenMode::Update);
+    }
+
+    void FileIOStream::Seek(OffsetType bytes, SeekMode mode)
+    {
+        FileIOBase* fileIO = StreamFileIO();
+        if (!fileIO)
+        {
+            return;
+        }
+        VQ_Assert(IsOpen(), "Cannot seek on a FileIOStream that is not open.");
+        SeekType type = SeekType::SeekFromCurrent;
+        switch (mode)
+        {
+        case SeekMode::Begin:
+            type = SeekType::SeekFromStart;
+            break;
+        case SeekMode::End:
+            type = SeekType::SeekFromEnd;
+            break;
+        default:
+            break;
+        }
+        VQ_Error("FileIOStream", fileIO->Seek(m_handle, bytes, type), "Seek failed.");
+    }
+
+    SizeType FileIOStream::Read(SizeType bytes, void* buffer)
+    {
+        FileIOBase* fileIO = StreamFileIO();
+        if (!fileIO)
+        {
+            return 0;
+        }
+        VQ_Assert(IsOpen(), "Cannot read from a FileIOStream that is not open.");
+        u64 bytesRead = 0;
+        VQ_Error("FileIOStream", fileIO->Read(m_handle, buffer, bytes, m_failOnFewerThanSizeBytesRead, &bytesRead), "Read failed in file %s.",
+            m_filename.empty() ? "NULL" : m_filename.c_str());
+        return bytesRead;
+    }
+
+    SizeType FileIOStream::Write(SizeType bytes, const void* buffer)
+    {
+        FileIOBase* fileIO = StreamFileIO();
+        if (!fileIO)
+        {
+            return 0;
+        }
+        VQ_Assert(IsOpen(), "Cannot write to a FileIOStream that is not open.");
+        u64 written = 0;
+        VQ_Error("FileIOStream", fileIO->Write(m_handle, buffer, bytes, &written), "Write failed.");
+        return written;
+    }
+
+    SizeType FileIOStream::GetCurPos() const
+    {
+        FileIOBase* fileIO = StreamFileIO();
+        if (!fileIO)
+        {
+            return 0;
+        }
+        VQ_Assert(IsOpen(), "Cannot use a FileIOStream that is not open.");
+        u64 position = 0;
+        VQ_Error("FileIOStream", fileIO->Tell(m_handle, position), "GetCurPos failed.");
+        return position;
+    }
+
+    SizeType FileIOStream::GetLength() const
+    {
+        FileIOBase* fileIO = StreamFileIO();
+        if (!fileIO)
+        {
+            return 0;
+        }
+        VQ_Assert(IsOpen(), "Cannot use a FileIOStream that is not open.");
+        u64 size = 0;
+        VQ_Error("FileIOStream", fileIO->Size(m_handle, size), "GetLength failed.");
+        return size;
+    }
+
+    void FileIOStream::Close()
+    {
+        if (m_handle == InvalidHandle)
+        {
+            return;
+        }
+        if (FileIOBase* fileIO = StreamFileIO())
+        {
+            fileIO->Close(m_handle);
+        }
+        m_handle = InvalidHandle;
+        m_ownsHandle = false;
+    }
+
+    bool FileIOStream::ReOpen()
+    {
+        Close();
+        if (m_mode == OpenMode::Invalid)
+        {
+            return false;
+        }
+        const VQStd::string path = m_filename;
+        return Open(path.c_str(), m_mode);
+    }
+
+    void FileIOStream::Flush()
+    {
+        if (m_handle == InvalidHandle)
+        {
+            return;
+        }
+        if (FileIOBase* fileIO = StreamFileIO())
+        {
+            fileIO->Flush(m_handle);
+        }
+    }
+
+    bool RetryOpenStream(FileIOStream& stream, int retryCount, int delayMs)
+    {
+        if (stream.IsOpen() || retryCount <= 0)
+        {
+            return stream.IsOpen();
+        }
+        for (int attempt = 0; attempt < retryCount && !stream.IsOpen(); ++attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            stream.ReOpen();
+        }
+        return stream.IsOpen();
+    }
+
+    FileReader::FileReader(FileIOBase* fileIO, const char* filePath)
+    {
+        Open(fileIO, filePath);
+    }
+
+    FileReader::FileReader(FileReader&& other) noexcept
+        : m_file(std::exchange(other.m_file, std::monostate{}))
+        , m_fileIO(std::exchange(other.m_fileIO, nullptr))
+    {
+    }
+
+    FileReader& FileReader::operator=(FileReader&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Close();
+            m_file = std::exchange(other.m_file, std::monostate{});
+            m_fileIO = std::exchange(other.m_fileIO, nullptr);
+        }
+        return *this;
+    }
+
+    FileReader::~FileReader()
+    {
+        Close();
+    }
+
+    FileReader FileReader::GetStdin()
+    {
+        FileReader reader;
+        reader.m_file = SystemFile::GetStdin();
+        return reader;
+    }
+
+    bool FileReader::Open(FileIOBase* fileIO, const char* filePath)
+    {
+        Close();
+        if (!fileIO)
+        {
+            SystemFile file;
+            if (file.Open(filePath, SystemFile::OpenReadOnly))
+            {
+                m_file = std::move(file);
+            }
+        }
+        else
+        {
+            HandleType handle = InvalidHandle;
+            if (fileIO->Open(filePath, OpenMode::Read, handle) && handle != InvalidHandle)
+            {
+                m_file = handle;
+                m_fileIO = fileIO;
+            }
+        }
+        return IsOpen();
+    }
+
+    void FileReader::Close()
+    {
+        if (const HandleType* handle = std::get_if<HandleType>(&m_file); handle && m_fileIO)
+        {
+            m_fileIO->Close(*handle);
+        }
+        m_file = std::monostate{};
+        m_fileIO = nullptr;
+    }
+
+    bool FileReader::IsOpen() const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->IsOpen();
+        }
+        const HandleType* handle = std::get_if<HandleType>(&m_file);
+        return handle && *handle != InvalidHandle;
+    }
+
+    SizeType FileReader::Length() const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->Length();
+        }
+        u64 size = 0;
+        if (const HandleType* handle = std::get_if<HandleType>(&m_file); !handle || !m_fileIO->Size(*handle, size))
+        {
+            return 0;
+        }
+        return size;
+    }
+
+    SizeType FileReader::Read(SizeType size, void* buffer)
+    {
+        if (SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->Read(size, buffer);
+        }
+        u64 bytesRead = 0;
+        if (const HandleType* handle = std::get_if<HandleType>(&m_file); !handle || !m_fileIO->Read(*handle, buffer, size, false, &bytesRead))
+        {
+            return 0;
+        }
+        return bytesRead;
+    }
+
+    SizeType FileReader::Tell() const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->Tell();
+        }
+        u64 position = 0;
+        if (const HandleType* handle = std::get_if<HandleType>(&m_file); !handle || !m_fileIO->Tell(*handle, position))
+        {
+            return 0;
+        }
+        return position;
+    }
+
+    bool FileReader::Seek(OffsetType offset, SeekType type)
+    {
+        if (SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            file->Seek(offset, static_cast<SystemFile::SeekMode>(GetFSeekModeFromSeekType(type)));
+            return true;
+        }
+        const HandleType* handle = std::get_if<HandleType>(&m_file);
+        return handle && m_fileIO->Seek(*handle, offset, type);
+    }
+
+    bool FileReader::Eof() const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            return file->Eof();
+        }
+        const HandleType* handle = std::get_if<HandleType>(&m_file);
+        return handle && m_fileIO->Eof(*handle);
+    }
+
+    bool FileReader::GetFilePath(FixedMaxPath& filePath) const
+    {
+        if (const SystemFile* file = std::get_if<SystemFile>(&m_file))
+        {
+            filePath = file->Name();
+            return true;
+        }
+        const HandleType* handle = std::get_if<HandleType>(&m_file);
+        if (!handle)
+        {
+            return false;
+        }
+        char name[MaxPathLength + 1] = {};
+        if (!m_fileIO->GetFilename(*handle, name, MaxPathLength))
+        {
+            return false;
+        }
+        filePath = name;
+        return true;
     }
 } // namespace VQ::IO

@@ -5,6 +5,7 @@
 // see into archives, and the direct instance, which only touches the disk.
 // Every Result is 0 on success; handle 0 is never a file.
 
+#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/IO/OpenMode.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/RTTI/RTTI.h>
@@ -52,8 +53,8 @@ namespace VQ::IO
     SeekType GetSeekTypeFromFSeekMode(int whence);
     int GetFSeekModeFromSeekType(SeekType type);
 
-    //! Whole-name wildcard match ignoring case: '?' is one character, '*' any run.
-    bool NameMatchesFilter(VQStd::string_view name, VQStd::string_view filter);
+    //! Whole-name wildcard match, ignoring case unless asked: '?' is one character, '*' any run.
+    bool NameMatchesFilter(VQStd::string_view name, VQStd::string_view filter, bool caseSensitive = false);
 
     class FileIOBase
     {
@@ -112,4 +113,76 @@ namespace VQ::IO
         VQStd::optional<FixedMaxPath> ConvertToAlias(const PathView& path) const;
         VQStd::optional<FixedMaxPath> ResolvePath(const PathView& path) const;
     };
+
+    //! A stream over a handle of the installed file IO (FileIOBase::GetInstance).
+    class FileIOStream : public GenericStream
+    {
+    public:
+        FileIOStream() = default;
+        //! Adopts an open handle; with ownsHandle false destruction leaves it open.
+        FileIOStream(HandleType fileHandle, OpenMode mode, bool ownsHandle);
+        //! failOnFewerThanSizeBytesRead is passed to every read: a short read then counts as a failure.
+        FileIOStream(const char* path, OpenMode mode, bool failOnFewerThanSizeBytesRead = false);
+        ~FileIOStream() override;
+        FileIOStream(const FileIOStream&) = delete;
+        FileIOStream& operator=(const FileIOStream&) = delete;
+
+        bool Open(const char* path, OpenMode mode);
+        bool IsOpen() const override { return m_handle != InvalidHandle; }
+        HandleType GetHandle() const { return m_handle; }
+        const char* GetFilename() const override { return m_filename.c_str(); }
+        OpenMode GetModeFlags() const override { return m_mode; }
+        bool CanSeek() const override { return true; }
+        bool CanRead() const override;
+        bool CanWrite() const override;
+        void Seek(OffsetType bytes, SeekMode mode) override;
+        SizeType Read(SizeType bytes, void* buffer) override;
+        SizeType Write(SizeType bytes, const void* buffer) override;
+        SizeType GetCurPos() const override;
+        SizeType GetLength() const override;
+        bool ReOpen() override;
+        void Close() override;
+        void Flush();
+
+    private:
+        HandleType m_handle = InvalidHandle;
+        VQStd::string m_filename;
+        OpenMode m_mode = OpenMode::Invalid;
+        bool m_ownsHandle = true;
+        bool m_failOnFewerThanSizeBytesRead = false;
+    };
+
+    //! Reads a native file or a handle of a file IO; empty when nothing is open. Reports nothing.
+    class FileReader
+    {
+    public:
+        FileReader() = default;
+        //! With a null file IO the path is opened as a native file.
+        FileReader(FileIOBase* fileIO, const char* filePath);
+        FileReader(FileReader&& other) noexcept;
+        FileReader& operator=(FileReader&& other) noexcept;
+        FileReader(const FileReader&) = delete;
+        FileReader& operator=(const FileReader&) = delete;
+        ~FileReader();
+
+        //! The process's standard input as a native file, left open when released.
+        static FileReader GetStdin();
+
+        bool Open(FileIOBase* fileIO, const char* filePath);
+        void Close();
+        bool IsOpen() const;
+        SizeType Length() const;
+        SizeType Read(SizeType size, void* buffer);
+        SizeType Tell() const;
+        bool Seek(OffsetType offset, SeekType type);
+        bool Eof() const;
+        bool GetFilePath(FixedMaxPath& filePath) const;
+
+    private:
+        VQStd::variant<std::monostate, SystemFile, HandleType> m_file;
+        FileIOBase* m_fileIO = nullptr;
+    };
+
+    //! Reopens a closed stream up to retryCount times, sleeping delayMs before each try.
+    bool RetryOpenStream(FileIOStream& stream, int retryCount, int delayMs);
 } // namespace VQ::IO

@@ -41,14 +41,15 @@ namespace
         VQ::IO::LocalFileIO second;
         FileIOBase::SetInstance(&first);
         EXPECT_EQ(FileIOBase::GetInstance(), &first);
-        EXPECT_EQ(FileIOBase::GetDirectInstance(), &first) << "without a direct slot the global instance serves";
 
         FileIOBase::SetInstance(&second);
         EXPECT_EQ(FileIOBase::GetInstance(), &second);
         EXPECT_EQ(trace.Errors().size(), 1u);
 
+        FileIOBase::SetDirectInstance(&first);
+        EXPECT_EQ(FileIOBase::GetDirectInstance(), &first);
         FileIOBase::SetDirectInstance(nullptr);
-        EXPECT_EQ(FileIOBase::GetDirectInstance(), nullptr);
+        EXPECT_EQ(FileIOBase::GetDirectInstance(), nullptr) << "an empty direct slot does not fall back once it exists";
         FileIOBase::SetInstance(nullptr);
         EXPECT_EQ(FileIOBase::GetInstance(), nullptr);
         EXPECT_EQ(trace.Errors().size(), 1u);

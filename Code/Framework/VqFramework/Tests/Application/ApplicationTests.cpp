@@ -1,0 +1,204 @@
+#include <VqFramework/Application/Application.h>
+#include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/Archive/IArchive.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Task/TaskGraphSystemComponent.h>
+#include <VqCore/Settings/CommandLine.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqFramework::Application;
+
+    //! argc and argv as main receives them, backed by strings that outlive the application.
+    class Arguments
+    {
+    public:
+        explicit Arguments(std::vector<std::string> arguments)
+            : m_arguments(std::move(arguments))
+        {
+            for (std::string& argument : m_arguments)
+            {
+                m_pointers.push_back(argument.data());
+            }
+            m_pointers.push_back(nullptr);
+            m_argc = static_cast<int>(m_arguments.size());
+            m_argv = m_pointers.data();
+        }
+        int* Argc() { return &m_argc; }
+        char*** Argv() { return &m_argv; }
+
+    private:
+        std::vector<std::string> m_arguments;
+        std::vector<char*> m_pointers;
+        int m_argc = 0;
+        char** m_argv = nullptr;
+    };
+
+    class ApplicationTests : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_EQ(VQ::IO::FileIOBase::GetInstance(), nullptr);
+            m_project.Write("project.json", R"({ "project_name": "RobotProject" })");
+        }
+
+        VqTest::SettingsTempFolder m_project;
+    };
+
+    TEST_F(ApplicationTests, StartsWithTheProjectFromTheCommandLineAndStops)
+    {
+        // A switch takes the value that follows it, so the positional path comes first.
+        Arguments arguments({ "tool", "import.json", "--project-path=" + m_project.Path(), "--local" });
+        {
+            Application application(arguments.Argc(), arguments.Argv());
+            VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+            ASSERT_NE(fileIO, nullptr);
+            EXPECT_NE(VQ::IO::FileIOBase::GetDirectInstance(), nullptr);
+            EXPECT_TRUE(fileIO->RTTI_IsTypeOf(VQ::IO::ArchiveFileIO::RTTI_Type())) << "the archive file IO serves the process";
+            EXPECT_TRUE(VQ::IO::FileIOBase::GetDirectInstance()->RTTI_IsTypeOf(VQ::IO::LocalFileIO::RTTI_Type()));
+            EXPECT_NE(VQ::Interface<VQ::IO::IArchive>::Get(), nullptr);
+
+            application.Start(Application::Descriptor(), Application::StartupParameters());
+            EXPECT_TRUE(application.IsStarted());
+            ASSERT_NE(application.GetSystemEntity(), nullptr);
+            EXPECT_NE(application.GetSystemEntity()->FindComponent(VQ::JobManagerComponent::RTTI_Type()), nullptr);
+            EXPECT_EQ(application.GetSystemEntity()->GetState(), VQ::Entity::State::Active);
+            EXPECT_EQ(std::string(VQ::Utils::GetProjectPath().c_str()), m_project.Path());
+            ASSERT_NE(fileIO->GetAlias("@projectroot@"), nullptr);
+            EXPECT_EQ(std::string(fileIO->GetAlias("@projectroot@")), m_project.Path());
+
+            // The import reads and writes project files through the process-wide file IO.
+            VQ::IO::HandleType handle = 0;
+            const std::string written = m_project.Path("Assets/robot.usda");
+            ASSERT_TRUE(fileIO->Open(written.c_str(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Text, handle));
+            EXPECT_TRUE(fileIO->Write(handle, "#usda 1.0\n", 10));
+            EXPECT_TRUE(fileIO->Close(handle));
+            ASSERT_TRUE(fileIO->Open(written.c_str(), VQ::IO::OpenMode::Read, handle));
+            char text[16] = {};
+            EXPECT_TRUE(fileIO->Read(handle, text, 10, true));
+            EXPECT_STREQ(text, "#usda 1.0\n");
+            EXPECT_TRUE(fileIO->Close(handle));
+
+            const VQ::CommandLine* commandLine = application.ReadCommandLine();
+            ASSERT_NE(commandLine, nullptr);
+            EXPECT_TRUE(commandLine->HasSwitch("local"));
+            ASSERT_EQ(commandLine->GetNumMiscValues(), 1u);
+            EXPECT_EQ(commandLine->GetMiscValue(0), "import.json");
+
+            VqFramework::ApplicationRequests* requests = VqFramework::ApplicationRequestBus::FindFirstHandler();
+            EXPECT_EQ(requests, &application);
+
+            application.Stop();
+            EXPECT_FALSE(application.IsStarted());
+            EXPECT_EQ(VQ::IO::FileIOBase::GetInstance(), fileIO) << "the file IO outlives Stop";
+            application.Stop();
+        }
+        EXPECT_EQ(VQ::IO::FileIOBase::GetInstance(), nullptr);
+        EXPECT_EQ(VQ::IO::FileIOBase::GetDirectInstance(), nullptr);
+        EXPECT_EQ(VQ::Interface<VQ::IO::IArchive>::Get(), nullptr);
+    }
+} // namespace
+
+namespace
+{
+    TEST(ApplicationFileIO, AnInstalledFileIOIsLeftAloneAndGetsNoAliases)
+    {
+        VQ::IO::LocalFileIO existing;
+        VQ::IO::FileIOBase::SetInstance(&existing);
+        VQ::IO::FileIOBase::SetDirectInstance(&existing);
+        {
+            VqFramework::Application application;
+            EXPECT_EQ(VQ::IO::FileIOBase::GetInstance(), &existing);
+            EXPECT_EQ(VQ::IO::FileIOBase::GetDirectInstance(), &existing);
+            EXPECT_EQ(existing.GetAlias("@engroot@"), nullptr);
+        }
+        EXPECT_EQ(VQ::IO::FileIOBase::GetInstance(), &existing);
+        EXPECT_EQ(VQ::IO::FileIOBase::GetDirectInstance(), &existing);
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    TEST(ApplicationServices, PathsPreferencesAndTheMainLoop)
+    {
+        VqTest::RecordingTrace trace;
+        VqFramework::Application application;
+        VQStd::string path = "C:\\Dir\\File.TXT";
+        application.NormalizePathKeepCase(path);
+        EXPECT_EQ(std::string(path.c_str()), "C:/Dir/File.TXT");
+        application.NormalizePath(path);
+        EXPECT_EQ(std::string(path.c_str()), "c:/dir/file.txt");
+
+        struct Case
+        {
+            const char* m_path;
+            const char* m_root;
+            const char* m_expected;
+        };
+        const Case cases[] = { { "/a/b/c", "/a", "b/c" }, { "/a", "/a", "." }, { "/x/y", "/a", "../x/y" } };
+        for (const Case& c : cases)
+        {
+            VQStd::string relative = c.m_path;
+            application.MakePathRelative(relative, c.m_root);
+            EXPECT_EQ(std::string(relative.c_str()), c.m_expected) << c.m_path;
+        }
+        VQStd::string unrooted = "b/c";
+        application.MakePathRelative(unrooted, nullptr);
+        ASSERT_FALSE(trace.Asserts().empty());
+        EXPECT_EQ(trace.Asserts().back(), "Provided root path is null.");
+
+        VQStd::string enginePath = "Registry/x.setreg";
+        application.ResolveEnginePath(enginePath);
+        EXPECT_EQ(std::string(enginePath.c_str()), std::string(application.GetEngineRoot()) + "/Registry/x.setreg");
+        VQStd::string token;
+        application.CalculateBranchTokenForEngineRoot(token);
+        EXPECT_EQ(token.size(), 10u);
+
+        EXPECT_TRUE(application.IsPrefabSystemEnabled());
+        const std::size_t warnings = trace.Warnings().size();
+        EXPECT_LE(warnings, 1u) << "only the first call in the process reports the deprecation";
+        EXPECT_TRUE(application.IsPrefabSystemEnabled());
+        EXPECT_EQ(trace.Warnings().size(), warnings);
+        EXPECT_TRUE(application.IsEditorModeFeedbackEnabled());
+        EXPECT_FALSE(application.ArePrefabWipFeaturesEnabled());
+        EXPECT_STREQ(application.GetCurrentConfigurationName(), "Release");
+        EXPECT_EQ(std::string(application.ResolveFilePath(0).c_str()).substr(0, 1), "/");
+        EXPECT_TRUE(std::string(application.ResolveFilePath(0).c_str()).ends_with("/UserSettings.xml"));
+
+        bool worked = false;
+        application.PumpSystemEventLoopWhileDoingWorkInNewThread(std::chrono::milliseconds(5), [&worked]() { worked = true; }, "Worker");
+        EXPECT_TRUE(worked);
+
+        EXPECT_FALSE(application.IsMainLoopExitRequested());
+        application.RequestMainLoopExit();
+        application.RunMainLoop();
+        EXPECT_TRUE(application.IsMainLoopExitRequested());
+        EXPECT_EQ(application.GetRequiredSystemComponents(),
+            (VQStd::vector<VQ::Uuid>{ VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type() }));
+    }
+
+    TEST(ApplicationComponents, EnsureComponentAddedAndUserSettingsPath)
+    {
+        VqTest::RecordingTrace trace;
+        VqFramework::Application application;
+        VQ::Entity entity;
+        EXPECT_EQ(application.EnsureComponentAdded(&entity, VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}")), nullptr);
+        ASSERT_FALSE(trace.Asserts().empty());
+        EXPECT_EQ(trace.Asserts().back(), "Failed to add component of type {11111111-2222-3333-4444-555555555555} because conditions are not met.");
+
+        application.GetSettingsRegistry()->Remove("/ZENO/Runtime/FilePaths/SourceProjectUserPath");
+        EXPECT_EQ(std::string(application.ResolveFilePath(0).c_str()), "UserSettings.xml");
+    }
+} // namespace

@@ -1,0 +1,409 @@
+#include <VqFramework/Archive/Archive.h>
+#include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/IO/LocalFileIO.h>
+#include <VqFramework/Logging/MissingAssetLogger.h>
+
+#include <Archive/ZipTestImage.h>
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/IO/CompressionBus.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+VQ_CVAR_EXTERNED(int, sys_PakPriority);
+VQ_CVAR_EXTERNED(int, sys_report_files_not_found_in_paks);
+
+namespace
+{
+    using namespace VqTest;
+    using VQ::IO::HandleType;
+
+    class ArchiveTests : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::IO::FileIOBase::SetDirectInstance(&m_localFileIO);
+            VQ::IO::FileIOBase::SetInstance(&m_archiveFileIO);
+            m_temp.Write("packs/a.pak", BuildZip({ { "models/robot.xml", std::string(400, 'r') + "<pack/>", Codec::Deflate },
+                                                { "models/mesh.obj", "v 0 0 0" }, { "textures/t.png", "png" } }));
+            m_temp.Write("packs/b.pak", BuildZip({ { "models/mesh.obj", "v 1 1 1" } }));
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path("packs/b.pak").c_str()));
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path("packs/a.pak").c_str()));
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path("packs/a.pak").c_str())) << "already open";
+            m_temp.Write("packs/c.pak", BuildZip({ { "level.txt", "level" } }));
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game/mounted/deeper").c_str(), m_temp.Path("packs/c.pak").c_str()));
+        }
+        void TearDown() override
+        {
+            sys_PakPriority = 0;
+            sys_report_files_not_found_in_paks = 0;
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+            VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        }
+
+        std::string ReadAll(HandleType handle)
+        {
+            std::string text(m_archive.FGetSize(handle), '\0');
+            text.resize(m_archive.FRead(text.data(), text.size(), handle));
+            return text;
+        }
+        std::string Game(const std::string& relative) const { return m_temp.Path("game/" + relative); }
+
+        VqTest::SettingsTempFolder m_temp;
+        VQ::IO::LocalFileIO m_localFileIO;
+        VQ::IO::Archive m_archive;
+        VQ::IO::ArchiveFileIO m_archiveFileIO{ &m_archive };
+    };
+
+    TEST_F(ArchiveTests, PackEntriesOpenAsPseudoFilesWithTheirOwnPositions)
+    {
+        const HandleType first = m_archive.FOpen(Game("models/robot.xml").c_str(), "rb");
+        const HandleType second = m_archive.FOpen(Game("models/robot.xml").c_str(), "rb");
+        EXPECT_EQ(first, 1u);
+        EXPECT_EQ(second, 2u);
+        EXPECT_TRUE(m_archive.IsInPak(first));
+        char head[4] = {};
+        EXPECT_EQ(m_archive.FRead(head, 4, first), 4u);
+        EXPECT_EQ(m_archive.FTell(first), 4u);
+        EXPECT_EQ(m_archive.FTell(second), 0u);
+        EXPECT_EQ(ReadAll(second), std::string(400, 'r') + "<pack/>");
+        EXPECT_EQ(std::string(m_archive.GetFileArchivePath(first).Native()), m_temp.Path("packs/a.pak"));
+
+        EXPECT_EQ(m_archive.FClose(first), 0);
+        EXPECT_EQ(m_archive.FOpen(Game("textures/t.png").c_str(), "rb"), 1u) << "a freed slot is reused";
+        EXPECT_EQ(m_archive.FClose(1), 0);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_archive.FClose(1), 0);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Destruct was invoked on a nullptr m_pFileData" }));
+        EXPECT_TRUE(m_archive.IsInPak(1));
+        EXPECT_NE(m_archive.FEof(1), 0);
+        EXPECT_EQ(m_archive.FSeek(1, 0, 0), -1);
+        EXPECT_EQ(m_archive.FClose(second), 0);
+
+        EXPECT_EQ(m_archive.FOpen("", "rb"), 0u);
+        EXPECT_EQ(m_archive.FOpen(std::string(1100, 'x').c_str(), "rb"), 0u);
+    }
+
+    TEST_F(ArchiveTests, SeeksPastTheEndAndReadsWhatRemains)
+    {
+        const HandleType handle = m_archive.FOpen(Game("models/mesh.obj").c_str(), "rb");
+        ASSERT_NE(handle, 0u);
+        EXPECT_EQ(ReadAll(handle), "v 1 1 1") << "b.pak sorts after a.pak, so its entry wins";
+        EXPECT_EQ(m_archive.FSeek(handle, 2, 0), 0);
+        char buffer[16] = {};
+        EXPECT_EQ(m_archive.FRead(buffer, sizeof(buffer), handle), 5u);
+        EXPECT_EQ(std::string(buffer), "1 1 1");
+        EXPECT_EQ(m_archive.FSeek(handle, 100, 0), 0);
+        EXPECT_EQ(m_archive.FRead(buffer, 1, handle), 0u);
+        EXPECT_NE(m_archive.FEof(handle), 0);
+        std::size_t size = 0;
+        const char* content = static_cast<const char*>(m_archive.FGetCachedFileData(handle, size));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(std::string(content, size), "v 1 1 1");
+        m_archive.FClose(handle);
+    }
+
+    TEST_F(ArchiveTests, ThePakPriorityDecidesBetweenDiskAndPacks)
+    {
+        m_temp.Write("game/models/robot.xml", "<disk/>");
+        const std::string robot = Game("models/robot.xml");
+
+        HandleType handle = m_archive.FOpen(robot.c_str(), "rb");
+        EXPECT_FALSE(m_archive.IsInPak(handle)) << "the disk comes first by default";
+        EXPECT_EQ(ReadAll(handle), "<disk/>");
+        m_archive.FClose(handle);
+
+        sys_PakPriority = 1;
+        handle = m_archive.FOpen(robot.c_str(), "rb");
+        EXPECT_TRUE(m_archive.IsInPak(handle));
+        m_archive.FClose(handle);
+
+        sys_PakPriority = 2;
+        EXPECT_FALSE(m_archive.IsFileExist(robot.c_str(), VQ::IO::eFileLocation_OnDisk));
+        EXPECT_TRUE(m_archive.IsFileExist(robot.c_str(), VQ::IO::eFileLocation_InPak));
+        const std::string diskOnly = Game("disk-only.txt");
+        m_temp.Write("game/disk-only.txt", "12345");
+        EXPECT_EQ(m_archive.FGetSize(diskOnly.c_str(), false), 0u);
+        EXPECT_EQ(m_archive.FGetSize(diskOnly.c_str(), true), 5u);
+        EXPECT_EQ(m_archive.FOpen(diskOnly.c_str(), "rb"), 0u);
+    }
+
+    TEST_F(ArchiveTests, WritingGoesToTheDiskEvenOverAPackEntry)
+    {
+        const HandleType handle = m_archive.FOpen(Game("models/mesh.obj").c_str(), "wb");
+        ASSERT_NE(handle, 0u);
+        EXPECT_FALSE(m_archive.IsInPak(handle));
+        EXPECT_EQ(m_archive.FWrite("new", 3, handle), 3u);
+        EXPECT_EQ(m_archive.FClose(handle), 0);
+        std::ifstream written(Game("models/mesh.obj"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "new");
+    }
+
+    TEST_F(ArchiveTests, ArchiveFileIOServesPacksAndTheDisk)
+    {
+        m_temp.Write("game/models/disk.txt", "on disk");
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        HandleType handle = 0;
+        ASSERT_TRUE(fileIO->Open(Game("models/robot.xml").c_str(), VQ::IO::OpenMode::Read, handle));
+        VQ::u64 size = 0;
+        EXPECT_TRUE(fileIO->Size(handle, size));
+        EXPECT_EQ(size, 407u);
+        char name[VQ::IO::MaxPathLength];
+        EXPECT_TRUE(fileIO->GetFilename(handle, name, sizeof(name)));
+        EXPECT_EQ(std::string(name), Game("models/robot.xml"));
+        EXPECT_FALSE(fileIO->GetFilename(handle, name, Game("models/robot.xml").size())) << "no room for the terminator";
+        EXPECT_TRUE(fileIO->Close(handle));
+
+        EXPECT_TRUE(fileIO->Exists(Game("models/robot.xml").c_str()));
+        EXPECT_TRUE(fileIO->IsReadOnly(Game("models/robot.xml").c_str()));
+        EXPECT_TRUE(fileIO->Copy(Game("models/robot.xml").c_str(), m_temp.Path("out/robot.xml").c_str()));
+        std::ifstream copied(m_temp.Path("out/robot.xml"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), std::string(400, 'r') + "<pack/>");
+        EXPECT_FALSE(fileIO->Size(Game("models/none.xml").c_str(), size));
+
+        std::vector<std::string> found;
+        EXPECT_TRUE(fileIO->FindFiles(Game("models").c_str(), "*",
+            [&found](const char* path)
+            {
+                found.emplace_back(path);
+                return true;
+            }));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{ Game("models/disk.txt"), Game("models/mesh.obj"), Game("models/robot.xml") }));
+
+        found.clear();
+        fileIO->FindFiles(m_temp.Path("game").c_str(), "*",
+            [&found](const char* path)
+            {
+                found.emplace_back(path);
+                return true;
+            });
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{ Game("models"), Game("mounted"), Game("textures") }))
+            << "a pack bound below the folder shows as its first folder";
+        EXPECT_TRUE(fileIO->FindFiles("", "*", [](const char*) { return false; }));
+    }
+
+    TEST_F(ArchiveTests, FilesMissingFromThePacksAreReportedByTheConfiguredLevel)
+    {
+        sys_PakPriority = 2;
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_archive.FOpen(Game("missing.xml").c_str(), "rb"), 0u);
+        EXPECT_TRUE(trace.Reports().empty()) << "level 0 reports nothing";
+
+        m_localFileIO.SetAlias("@log@", m_temp.Path("log").c_str());
+        {
+            VqFramework::MissingAssetLogger logger;
+            struct Case
+            {
+                int m_level;
+                std::string m_name;
+                std::vector<std::string> m_warnings;
+                std::vector<std::string> m_errors;
+            };
+            const std::vector<Case> cases = {
+                { 2, "a%s.xml", { "Archive: Missing from bundle: " + Game("a%s.xml") }, {} },
+                { 3, "b.xml", {}, { "Archive: Missing from bundle: " + Game("b.xml") } },
+                { 3, "lod.CGFM", {}, {} },
+            };
+            for (const Case& c : cases)
+            {
+                VqTest::RecordingTrace levelTrace;
+                sys_report_files_not_found_in_paks = c.m_level;
+                EXPECT_EQ(m_archive.FOpen(Game(c.m_name).c_str(), "rb"), 0u);
+                EXPECT_EQ(levelTrace.Warnings(), c.m_warnings) << c.m_name;
+                EXPECT_EQ(levelTrace.Errors(), c.m_errors) << c.m_name;
+            }
+        }
+        std::ifstream log(m_temp.Path("log/PakMissingAssets.log"), std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(log), {});
+        EXPECT_NE(text.find("START LOG"), std::string::npos);
+        EXPECT_NE(text.find("~~2~~"), std::string::npos);
+        EXPECT_NE(text.find("Missing from bundle: " + Game("a%s.xml")), std::string::npos);
+        EXPECT_NE(text.find("Missing from bundle: " + Game("b.xml")), std::string::npos);
+        EXPECT_EQ(text.find("CGFM"), std::string::npos);
+    }
+
+    TEST_F(ArchiveTests, PacksOpenUnderSeveralRootsAndCloseByPath)
+    {
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        m_archive.GetOpenedPacks(opened);
+        ASSERT_EQ(opened.size(), 3u) << "the same pack under the same root is one entry";
+        EXPECT_EQ(std::string(opened[0].c_str()), m_temp.Path("packs/a.pak"));
+        EXPECT_EQ(std::string(opened[2].c_str()), m_temp.Path("packs/c.pak"));
+
+        ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("elsewhere").c_str(), m_temp.Path("packs/a.pak").c_str()));
+        m_archive.GetOpenedPacks(opened);
+        EXPECT_EQ(opened.size(), 4u);
+        EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("elsewhere/textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+
+        EXPECT_TRUE(m_archive.SetPackAccessible(false, m_temp.Path("packs/a.pak").c_str()));
+        EXPECT_FALSE(m_archive.SetPackAccessible(false, m_temp.Path("packs/a.pak").c_str())) << "nothing changed";
+        EXPECT_FALSE(m_archive.IsFileExist(Game("textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_TRUE(m_archive.IsFileExist(Game("models/mesh.obj").c_str(), VQ::IO::eFileLocation_InPak)) << "b.pak still answers";
+        EXPECT_TRUE(m_archive.SetPackAccessible(true, m_temp.Path("packs/a.pak").c_str()));
+        EXPECT_TRUE(m_archive.IsFileExist(Game("textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_TRUE(m_archive.SetPackAccessible(false, m_temp.Path("packs/none.pak").c_str()));
+
+        EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("packs/a.pak").c_str()));
+        m_archive.GetOpenedPacks(opened);
+        EXPECT_EQ(opened.size(), 2u) << "every binding of the file closes";
+        EXPECT_FALSE(m_archive.IsFileExist(m_temp.Path("elsewhere/textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("packs/none.pak").c_str()));
+
+        EXPECT_TRUE(m_archive.FindPacks(m_temp.Path("packs/*.pak").c_str()));
+        EXPECT_FALSE(m_archive.FindPacks(m_temp.Path("packs/*.zip").c_str()));
+        EXPECT_TRUE(m_archive.ClosePacks(m_temp.Path("packs/*.pak").c_str()));
+        m_archive.GetOpenedPacks(opened);
+        EXPECT_TRUE(opened.empty());
+
+        m_temp.Write("more/Level1.PAK", BuildZip({ { "level.txt", "one" } }));
+        VQStd::vector<VQ::IO::FixedMaxPathString> fullPaths;
+        EXPECT_TRUE(m_archive.OpenPacks(m_temp.Path("levels").c_str(), m_temp.Path("more/*.PAK").c_str(), &fullPaths));
+        ASSERT_EQ(fullPaths.size(), 1u);
+        EXPECT_EQ(std::string(fullPaths[0].c_str()), m_temp.Path("more/Level1.PAK"));
+        EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("levels/level.txt").c_str(), VQ::IO::eFileLocation_InPak));
+        EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("more/*.none").c_str()));
+    }
+
+    TEST_F(ArchiveTests, TellsTheStreamerWhereAPackEntryLies)
+    {
+        VQ::IO::CompressionInfo info;
+        ASSERT_TRUE(VQ::IO::CompressionUtils::FindCompressionInfo(info, Game("models/robot.xml").c_str()));
+        EXPECT_EQ(std::string(info.m_archiveFilename.GetAbsolutePathCStr()), m_temp.Path("packs/a.pak"));
+        EXPECT_TRUE(info.m_isCompressed);
+        EXPECT_TRUE(info.m_isSharedPak);
+        EXPECT_EQ(info.m_uncompressedSize, 407u);
+        EXPECT_EQ(info.m_offset, m_archive.GetFileOffsetOnMedia(Game("models/robot.xml").c_str()));
+
+        std::ifstream pack(m_temp.Path("packs/a.pak"), std::ios::binary);
+        std::string compressed(info.m_compressedSize, '\0');
+        pack.seekg(static_cast<std::streamoff>(info.m_offset));
+        pack.read(compressed.data(), static_cast<std::streamsize>(compressed.size()));
+        std::string content(info.m_uncompressedSize, '\0');
+        ASSERT_TRUE(info.m_decompressor(info, compressed.data(), compressed.size(), content.data(), content.size()));
+        EXPECT_EQ(content, std::string(400, 'r') + "<pack/>");
+
+        VQ::IO::CompressionInfo none;
+        EXPECT_FALSE(VQ::IO::CompressionUtils::FindCompressionInfo(none, Game("models/none.xml").c_str()));
+        EXPECT_EQ(m_archive.GetFileOffsetOnMedia(Game("models/none.xml").c_str()), 0u);
+    }
+
+    TEST_F(ArchiveTests, DiskServicesOfTheArchive)
+    {
+        struct Case
+        {
+            const char* m_path;
+            bool m_absolute;
+        };
+        for (const Case& c : { Case{ "/a", true }, Case{ "\\a", true }, Case{ "C:/a", true }, Case{ "C:", false }, Case{ "a/b", false }, Case{ "", false } })
+        {
+            EXPECT_EQ(m_archive.IsAbsPath(c.m_path), c.m_absolute) << c.m_path;
+        }
+        m_temp.Write("gone/inner/file.txt", "x");
+        EXPECT_FALSE(m_archive.RemoveDir(m_temp.Path("gone/inner/file.txt").c_str()));
+        EXPECT_TRUE(m_archive.RemoveDir(m_temp.Path("gone").c_str()));
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("gone")));
+    }
+
+    TEST_F(ArchiveTests, RefreshOpensNewPacksAndRefusesConflictingOnes)
+    {
+        m_temp.Write("drop/x.pak", BuildZip({ { "shared.txt", "x" }, { "manifest.xml", "m" } }));
+        m_temp.Write("drop/y.pak", BuildZip({ { "shared.txt", "y" }, { "manifest.xml", "m" } }));
+        m_temp.Write("drop/world.pak", BuildZip({ { "world.txt", "base" } }));
+        m_temp.Write("drop/world_patch_1.pak", BuildZip({ { "world.txt", "patched" } }));
+        VqTest::RecordingTrace trace;
+        m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        m_archive.GetOpenedPacks(opened);
+        std::vector<std::string> names;
+        for (const VQ::IO::FixedMaxPath& path : opened)
+        {
+            names.emplace_back(path.Filename().Native());
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{ "world.pak", "world_patch_1.pak", "x.pak", "a.pak", "b.pak", "c.pak" }))
+            << "sorted by the full path: drop/ before packs/";
+        ASSERT_EQ(trace.Errors().size(), 2u);
+        EXPECT_EQ(trace.Errors()[0], "Archive: RefreshPacks: file 'shared.txt' already exists in '" + m_temp.Path("drop/x.pak") + "', skipping '" +
+                                         m_temp.Path("drop/y.pak") + "'");
+        EXPECT_EQ(trace.Errors()[1], "Archive: RefreshPacks: path conflict detected, skipping pak " + m_temp.Path("drop/y.pak"));
+
+        const HandleType handle = m_archive.FOpen(m_temp.Path("drop/world.txt").c_str(), "rb");
+        EXPECT_EQ(ReadAll(handle), "patched") << "the patch sorts after its base";
+        m_archive.FClose(handle);
+
+        EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("drop/x.pak").c_str()));
+        m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+        EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("drop/shared.txt").c_str(), VQ::IO::eFileLocation_InPak))
+            << "closing x.pak dropped its files from the index, so y.pak opens";
+    }
+
+    TEST_F(ArchiveTests, RecordsProductFilesAskedForByTheStreamer)
+    {
+        m_localFileIO.SetAlias("@products@", m_temp.Path("game").c_str());
+        VqTest::RecordingTrace trace;
+        m_archive.RecordFileOpen(VQ::IO::RecordList3);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "File Record 3 option is not supported" }));
+        EXPECT_EQ(m_archive.GetRecordFileOpenList(), VQ::IO::RecordList3);
+        EXPECT_EQ(m_archive.GetResourceList(VQ::IO::RecordOff), nullptr);
+
+        VQ::IO::CompressionInfo info;
+        ASSERT_TRUE(VQ::IO::CompressionUtils::FindCompressionInfo(info, Game("models/robot.xml").c_str()));
+        VQ::IO::IResourceList* list = m_archive.GetResourceList(VQ::IO::RecordList3);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->GetFirst(), nullptr);
+        EXPECT_EQ(std::string(list->GetFirst()), Game("models/robot.xml"));
+        EXPECT_EQ(list->GetNext(), nullptr);
+        EXPECT_EQ(m_archive.GetResourceList(VQ::IO::RecordList1)->GetFirst(), nullptr);
+
+        VQ::IO::IArchiveFileAccessSink sink;
+        m_archive.RegisterFileAccessSink(&sink);
+        m_archive.RegisterFileAccessSink(&sink);
+        EXPECT_EQ(trace.Asserts().back(), "ArchiveFileAccessSink has already been registered");
+        m_archive.UnregisterFileAccessSink(&sink);
+
+        EXPECT_FALSE(m_archive.DisableRuntimeFileAccess(true, std::this_thread::get_id()));
+        bool fromWorker = true;
+        std::thread worker([&]() { fromWorker = m_archive.DisableRuntimeFileAccess(false, std::this_thread::get_id()); });
+        worker.join();
+        EXPECT_FALSE(fromWorker);
+        EXPECT_TRUE(m_archive.DisableRuntimeFileAccess(false, std::this_thread::get_id())) << "the worker changed nothing";
+    }
+
+    TEST_F(ArchiveTests, ResourceListsKeepResolvedPathsInOrder)
+    {
+        VQ::IO::CResourceList list;
+        list.Add(m_temp.Path("b//x.txt").c_str());
+        list.Add(m_temp.Path("b/x.txt").c_str());
+        list.Add(m_temp.Path("a.txt").c_str());
+        list.Add("");
+        EXPECT_TRUE(list.IsExist(m_temp.Path("b\\x.txt").c_str()));
+        ASSERT_NE(list.GetFirst(), nullptr);
+        EXPECT_EQ(std::string(list.GetFirst()), m_temp.Path("a.txt"));
+        EXPECT_EQ(std::string(list.GetNext()), m_temp.Path("b/x.txt"));
+        EXPECT_EQ(list.GetNext(), nullptr);
+        EXPECT_EQ(list.GetNext(), nullptr);
+
+        m_temp.Write("list.txt", m_temp.Path("one") + "\r\n" + m_temp.Path("two") + "\r\n\r\n");
+        EXPECT_TRUE(list.Load(m_temp.Path("list.txt").c_str()));
+        std::vector<std::string> paths;
+        for (const char* path = list.GetFirst(); path; path = list.GetNext())
+        {
+            paths.emplace_back(path);
+        }
+        EXPECT_EQ(paths, (std::vector<std::string>{ m_temp.Path("one"), m_temp.Path("two") }));
+        EXPECT_FALSE(list.Load(m_temp.Path("none.txt").c_str()));
+        EXPECT_EQ(list.GetFirst(), nullptr);
+    }
+} // namespace

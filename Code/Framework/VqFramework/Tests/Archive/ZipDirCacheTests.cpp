@@ -1,0 +1,185 @@
+#include <VqFramework/Archive/ZipDirCacheFactory.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Archive/ZipTestImage.h>
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::IO::ZipDir;
+    using namespace VqTest;
+
+    class ZipDirCacheTests : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO); }
+        void TearDown() override { VQ::IO::FileIOBase::SetDirectInstance(nullptr); }
+
+        CachePtr Open(const std::string& image, CacheFactory::InitMethod method = CacheFactory::DefaultInit)
+        {
+            const std::string path = m_temp.Path("test.pak");
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << image;
+            CacheFactory factory(method, CacheFactory::FLAGS_READ_ONLY);
+            return factory.New(path.c_str());
+        }
+
+        static std::string ReadAll(Cache& cache, const char* name)
+        {
+            FileEntry* entry = cache.FindFile(name);
+            if (!entry)
+            {
+                return "(missing)";
+            }
+            std::string data(entry->lSizeUncompressed, '\0');
+            std::string compressed(entry->lSizeCompressed, '\0');
+            const ErrorEnum result = cache.ReadFile(entry, compressed.data(), data.data());
+            return result == ZD_ERROR_SUCCESS ? data : std::string("error ") + Error{ result }.getError();
+        }
+
+        VqTest::SettingsTempFolder m_temp;
+        VQ::IO::LocalFileIO m_fileIO;
+        VqTest::RecordingTrace m_trace;
+    };
+
+    TEST_F(ZipDirCacheTests, ReadsEntriesOfEveryCodec)
+    {
+        const std::string text(3000, 'x');
+        CachePtr cache = Open(BuildZip({ { "stored.txt", "plain bytes" }, { "folder/deflated.txt", text + "tail", Codec::Deflate },
+            { "zstd.bin", text + "zstd", Codec::Zstd }, { "lz4.bin", text + "lz4", Codec::Lz4 }, { "folder/", "" }, { "empty.txt", "" } }));
+        ASSERT_TRUE(cache);
+        EXPECT_EQ(cache->NumFiles(), 5u) << "the folder record adds nothing";
+        EXPECT_EQ(ReadAll(*cache, "stored.txt"), "plain bytes");
+        EXPECT_EQ(ReadAll(*cache, "folder/deflated.txt"), text + "tail");
+        EXPECT_EQ(ReadAll(*cache, "zstd.bin"), text + "zstd");
+        EXPECT_EQ(ReadAll(*cache, "lz4.bin"), text + "lz4");
+        EXPECT_EQ(ReadAll(*cache, "empty.txt"), "");
+        EXPECT_EQ(ReadAll(*cache, "Stored.txt"), "(missing)");
+        EXPECT_EQ(cache->GetRoot()->NumDirsTotal(), 2u);
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    TEST_F(ZipDirCacheTests, OnlyACompressedBufferGetsTheRawBytes)
+    {
+        const std::string text(500, 'y');
+        CachePtr cache = Open(BuildZip({ { "d.txt", text, Codec::Deflate } }));
+        ASSERT_TRUE(cache);
+        FileEntry* entry = cache->FindFile("d.txt");
+        ASSERT_NE(entry, nullptr);
+        std::string raw(entry->lSizeCompressed, '\0');
+        EXPECT_EQ(cache->ReadFile(entry, raw.data(), nullptr), ZD_ERROR_SUCCESS);
+        EXPECT_EQ(raw, Deflate(text));
+        EXPECT_EQ(cache->ReadFile(nullptr, raw.data(), nullptr), ZD_ERROR_INVALID_CALL);
+    }
+
+    std::string ExtendedHeader(u16 encryption, u16 signing)
+    {
+        std::string header;
+        Put<u32>(header, 8);
+        Put<u16>(header, encryption);
+        Put<u16>(header, signing);
+        return header;
+    }
+
+    TEST_F(ZipDirCacheTests, FindsTheEndRecordBehindComments)
+    {
+        CachePtr shortComment = Open(BuildZip({ { "a.txt", "A" } }, "seven.."));
+        ASSERT_TRUE(shortComment);
+        EXPECT_EQ(ReadAll(*shortComment, "a.txt"), "A");
+        CachePtr extended = Open(BuildZip({ { "a.txt", "A" } }, ExtendedHeader(0, 0)));
+        ASSERT_TRUE(extended);
+        EXPECT_EQ(ReadAll(*extended, "a.txt"), "A");
+        EXPECT_TRUE(m_trace.Warnings().empty());
+
+        // An encryption header puts the end record 2188 bytes back, across several search chunks;
+        // the pack opens, but its encrypted directory is not read.
+        CachePtr encrypted = Open(BuildZip({ { "a.txt", "A" } }, ExtendedHeader(3, 0) + std::string(2180, 'e')));
+        ASSERT_TRUE(encrypted);
+        EXPECT_EQ(encrypted->NumFiles(), 0u);
+        ASSERT_FALSE(m_trace.Warnings().empty());
+        EXPECT_NE(m_trace.Warnings()[0].find("Attempting to load encrypted pak"), std::string::npos);
+
+        // The longest comment still lets the record be found; as it is no extended header, the pack is refused.
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(Open(BuildZip({ { "a.txt", "A" } }, std::string(65535, 'c'))));
+        ASSERT_FALSE(trace.Warnings().empty());
+        EXPECT_EQ(trace.Warnings()[0], "Archive: ZD_ERROR_DATA_IS_CORRUPT: Bad extended header");
+    }
+
+    TEST_F(ZipDirCacheTests, RefusesBrokenEndRecords)
+    {
+        struct Case
+        {
+            std::string m_image;
+            const char* m_warning;
+        };
+        const Case cases[] = {
+            { std::string(21, '\0'), "Archive: The file is too small(21)" },
+            { BuildZip({ { "a.txt", "A" } }, "xy", 1), "Archive: ZD_ERROR_DATA_IS_CORRUPT: Central Directory Record is followed by a comment" },
+            { std::string(70000, 'z'), "Archive: ZD_ERROR_NO_CDR" },
+            { BuildZip({ { "a.txt", "A" } }) + std::string(65536, 'c'), "Archive: ZD_ERROR_NO_CDR" },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(Open(c.m_image));
+            ASSERT_FALSE(trace.Warnings().empty());
+            EXPECT_EQ(trace.Warnings()[0].rfind(c.m_warning, 0), 0u) << trace.Warnings()[0];
+        }
+
+        CachePtr empty = Open(BuildZip({}));
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->NumFiles(), 0u);
+    }
+
+    TEST_F(ZipDirCacheTests, CrcIsCheckedOnceWhenAsked)
+    {
+        const std::string text(2000, 'q');
+        std::string image = BuildZip({ { "c.txt", text, Codec::Deflate } });
+        // Flip the stored CRC in both headers so that the data itself stays readable.
+        for (std::size_t at : { std::size_t(14), image.find("PK\x01\x02") + 16 })
+        {
+            image[at] = static_cast<char>(image[at] ^ 0x5A);
+        }
+        CachePtr cache = Open(image, CacheFactory::CheckLocalHeadersAndCrc);
+        ASSERT_TRUE(cache);
+        EXPECT_EQ(ReadAll(*cache, "c.txt"), "error CRC32_CHECK");
+        EXPECT_EQ(ReadAll(*cache, "c.txt"), text) << "the check runs once per entry";
+
+        CachePtr unchecked = Open(image);
+        ASSERT_TRUE(unchecked);
+        EXPECT_EQ(ReadAll(*unchecked, "c.txt"), text);
+    }
+
+    TEST_F(ZipDirCacheTests, InconsistentStoredEntriesAreSkipped)
+    {
+        std::string image = BuildZip({ { "good.txt", "good" }, { "bad.txt", "bad!" } });
+        // The central record of bad.txt declares one compressed byte less than it holds.
+        const std::size_t badRecord = image.find("PK\x01\x02", image.find("PK\x01\x02") + 4);
+        image[badRecord + 20] = static_cast<char>(image[badRecord + 20] - 1);
+        CachePtr cache = Open(image);
+        ASSERT_TRUE(cache);
+        EXPECT_EQ(ReadAll(*cache, "good.txt"), "good");
+        EXPECT_EQ(cache->FindFile("bad.txt"), nullptr);
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_NE(m_trace.Warnings()[0].find("ZD_ERROR_VALIDATION_FAILED: File with STORE compression method"), std::string::npos);
+    }
+
+    TEST_F(ZipDirCacheTests, PacksOpenOnlyForReading)
+    {
+        const std::string path = m_temp.Path("w.pak");
+        CacheFactory factory(CacheFactory::DefaultInit, 0);
+        EXPECT_FALSE(factory.New(path.c_str()));
+        EXPECT_EQ(m_trace.Warnings().size(), 1u);
+        CacheFactory reader(CacheFactory::DefaultInit, CacheFactory::FLAGS_READ_ONLY);
+        EXPECT_FALSE(reader.New(m_temp.Path("missing.pak").c_str()));
+        EXPECT_NE(m_trace.Warnings().back().find("Could not open file"), std::string::npos);
+    }
+} // namespace

@@ -1,0 +1,199 @@
+#include <VqFramework/Application/Application.h>
+
+#include <VqFramework/Application/FileIOAliases.h>
+#include <VqFramework/Archive/Archive.h>
+#include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/IO/LocalFileIO.h>
+#include <VqFramework/VqFrameworkModule.h>
+
+#include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Task/TaskGraphSystemComponent.h>
+
+namespace VqFramework
+{
+    namespace
+    {
+        int ArgumentCount(int* argc)
+        {
+            return argc ? *argc : 0;
+        }
+        char** ArgumentVector(char*** argv)
+        {
+            return argv ? *argv : nullptr;
+        }
+    } // namespace
+
+    Application::Application()
+        : Application(nullptr, nullptr, {})
+    {
+    }
+
+    Application::Application(int* argc, char*** argv)
+        : Application(argc, argv, {})
+    {
+    }
+
+    Application::Application(VQ::ComponentApplicationSettings settings)
+        : Application(nullptr, nullptr, std::move(settings))
+    {
+    }
+
+    Application::Application(int* argc, char*** argv, VQ::ComponentApplicationSettings settings)
+        : VQ::ComponentApplication(ArgumentCount(argc), ArgumentVector(argv), std::move(settings))
+    {
+        if (VQ::IO::FileIOBase::GetDirectInstance() == nullptr)
+        {
+            m_directFileIO = std::make_unique<VQ::IO::LocalFileIO>();
+            VQ::IO::FileIOBase::SetDirectInstance(m_directFileIO.get());
+        }
+        if (VQ::Interface<VQ::IO::IArchive>::Get() == nullptr)
+        {
+            m_archive = std::make_unique<VQ::IO::Archive>();
+            VQ::Interface<VQ::IO::IArchive>::Register(m_archive.get());
+        }
+        if (VQ::IO::FileIOBase::GetInstance() == nullptr)
+        {
+            m_archiveFileIO = std::make_unique<VQ::IO::ArchiveFileIO>(m_archive.get());
+            VQ::IO::FileIOBase::SetInstance(m_archiveFileIO.get());
+            SetFileIOAliases();
+            VQ::ComponentApplicationLifecycle::RegisterEvent(*GetSettingsRegistry(), "FileIOAvailable");
+            VQ::ComponentApplicationLifecycle::SignalEvent(*GetSettingsRegistry(), "FileIOAvailable", "{}");
+        }
+        ApplicationRequests::Bus::Handler::BusConnect();
+    }
+
+    Application::~Application()
+    {
+        if (m_started)
+        {
+            Stop();
+        }
+        ApplicationRequests::Bus::Handler::BusDisconnect();
+
+        if (m_archiveFileIO && VQ::IO::FileIOBase::GetInstance() == m_archiveFileIO.get())
+        {
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+        }
+        m_archiveFileIO.reset();
+        if (m_archive && VQ::Interface<VQ::IO::IArchive>::Get() == m_archive.get())
+        {
+            VQ::Interface<VQ::IO::IArchive>::Unregister(m_archive.get());
+        }
+        m_archive.reset();
+        if (m_directFileIO && VQ::IO::FileIOBase::GetDirectInstance() == m_directFileIO.get())
+        {
+            VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        }
+        m_directFileIO.reset();
+        // Registered here as well, so that a registry without the lifecycle settings still takes the signal.
+        VQ::ComponentApplicationLifecycle::RegisterEvent(*GetSettingsRegistry(), "FileIOUnavailable");
+        VQ::ComponentApplicationLifecycle::SignalEvent(*GetSettingsRegistry(), "FileIOUnavailable", "{}");
+        m_pimpl.reset();
+    }
+
+    void Application::Start(const Descriptor& descriptor, const StartupParameters& startupParameters)
+    {
+        VQ::Entity* systemEntity = Create(descriptor, startupParameters);
+        SetFileIOAliases();
+        if (systemEntity)
+        {
+            StartCommon(systemEntity);
+        }
+    }
+
+    void Application::StartCommon(VQ::Entity* systemEntity)
+    {
+        ImplementationFactory* factory = VQ::Interface<ImplementationFactory>::Get();
+        m_pimpl = factory ? factory->Create() : nullptr;
+
+        systemEntity->Init();
+        systemEntity->Activate();
+        const bool active = systemEntity->GetState() == VQ::Entity::State::Active;
+        VQ_Assert(active, "System Entity failed to activate.");
+        m_started = active;
+    }
+
+    void Application::Stop()
+    {
+        if (!m_started)
+        {
+            return;
+        }
+        ApplicationLifecycleEventBus::Broadcast(&ApplicationLifecycleEvents::OnApplicationStopping);
+        m_pimpl.reset();
+        m_commandLine = VQ::CommandLine();
+        Destroy();
+        m_started = false;
+    }
+
+    void Application::SetFileIOAliases()
+    {
+        if (m_archiveFileIO && GetSettingsRegistry())
+        {
+            VqFramework::SetFileIOAliases(*m_archiveFileIO, *GetSettingsRegistry());
+        }
+    }
+
+    VQStd::vector<VQ::Uuid> Application::GetRequiredSystemComponents() const
+    {
+        // In the framework's order; the streamer, asset manager, asset system and the other system
+        // components join this list at their places as each of them becomes a component.
+        return {
+            VQ::JobManagerComponent::RTTI_Type(),
+            VQ::TaskGraphSystemComponent::RTTI_Type(),
+        };
+    }
+
+    void Application::CreateStaticModules(VQStd::vector<VQ::Module*>& outModules)
+    {
+        VQ::ComponentApplication::CreateStaticModules(outModules);
+        outModules.push_back(new VqFrameworkModule());
+    }
+
+    void Application::Reflect(VQ::ReflectContext* context)
+    {
+        VQ::ComponentApplication::Reflect(context);
+    }
+
+    VQ::Component* Application::EnsureComponentAdded(VQ::Entity* entity, const VQ::Uuid& componentTypeId)
+    {
+        if (VQ::Component* existing = entity->FindComponent(componentTypeId))
+        {
+            return existing;
+        }
+        if (entity->IsComponentReadyToAdd(componentTypeId))
+        {
+            return entity->CreateComponent(componentTypeId);
+        }
+        VQ_Assert(false, "Failed to add component of type %s because conditions are not met.", componentTypeId.ToFixedString().c_str());
+        return nullptr;
+    }
+
+    VQStd::string Application::ResolveFilePath(VQ::u32)
+    {
+        VQStd::string userPath;
+        if (GetSettingsRegistry())
+        {
+            GetSettingsRegistry()->Get(userPath, "/ZENO/Runtime/FilePaths/SourceProjectUserPath");
+        }
+        const VQ::IO::FixedMaxPath settingsFile = VQ::IO::FixedMaxPath(VQStd::string_view(userPath)) / "UserSettings.xml";
+        return VQStd::string(settingsFile.c_str());
+    }
+
+    VQ::Uuid Application::GetComponentTypeId(const VQ::EntityId& entityId, VQ::u64 componentId)
+    {
+        VQ::Entity* entity = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+        if (entity)
+        {
+            if (VQ::Component* component = entity->FindComponent(componentId))
+            {
+                return component->RTTI_GetType();
+            }
+        }
+        return VQ::Uuid::CreateNull();
+    }
+} // namespace VqFramework

@@ -1,0 +1,200 @@
+// The application's answers on the application request bus: path services,
+// event-loop work and preferences.
+#include <VqFramework/Application/Application.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+#include <VqCore/std/parallel/thread.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+namespace VqFramework
+{
+    namespace
+    {
+        void ToForwardSlashes(VQStd::string& path)
+        {
+            std::replace(path.begin(), path.end(), '\\', '/');
+        }
+
+        void ToLower(VQStd::string& path)
+        {
+            std::transform(path.begin(), path.end(), path.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        }
+
+        bool ReadPreference(const char* key, bool defaultValue)
+        {
+            VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+            bool value = defaultValue;
+            if (registry)
+            {
+                registry->Get(value, key);
+            }
+            return value;
+        }
+    } // namespace
+
+    void Application::NormalizePath(VQStd::string& path)
+    {
+        ToForwardSlashes(path);
+        ToLower(path);
+    }
+
+    void Application::NormalizePathKeepCase(VQStd::string& path)
+    {
+        ToForwardSlashes(path);
+    }
+
+    void Application::MakePathRelative(VQStd::string& fullPath, const char* rootPath)
+    {
+        VQ_Assert(rootPath, "Provided root path is null.");
+        const VQ::IO::PathView root(rootPath ? rootPath : "");
+        const VQ::IO::FixedMaxPath relative = VQ::IO::PathView(fullPath).LexicallyProximate(root);
+        fullPath = VQStd::string(relative.c_str());
+        ToForwardSlashes(fullPath);
+    }
+
+    void Application::MakePathRootRelative(VQStd::string& fullPath)
+    {
+        MakePathRelative(fullPath, GetEngineRoot());
+    }
+
+    void Application::MakePathAssetRootRelative(VQStd::string& fullPath)
+    {
+        VQStd::string cacheRoot;
+        if (VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            registry->Get(cacheRoot, "/ZENO/Runtime/FilePaths/CacheRootFolder");
+        }
+        MakePathRelative(fullPath, cacheRoot.c_str());
+        ToLower(fullPath);
+    }
+
+    void Application::ResolveEnginePath(VQStd::string& engineRelativePath) const
+    {
+        const char* engineRoot = GetEngineRoot();
+        VQ::IO::FixedMaxPath resolved(engineRoot ? engineRoot : "");
+        resolved /= VQStd::string_view(engineRelativePath);
+        engineRelativePath = VQStd::string(resolved.c_str());
+    }
+
+    void Application::CalculateBranchTokenForEngineRoot(VQStd::string& token) const
+    {
+        const char* engineRoot = GetEngineRoot();
+        VQ::StringFunc::AssetPath::CalculateBranchToken(engineRoot ? VQStd::string_view(engineRoot) : VQStd::string_view{}, token);
+    }
+
+    void Application::PumpSystemEventLoopOnce()
+    {
+        if (m_pimpl)
+        {
+            m_pimpl->PumpSystemEventLoopOnce();
+        }
+    }
+
+    void Application::PumpSystemEventLoopUntilEmpty()
+    {
+        if (m_pimpl)
+        {
+            m_pimpl->PumpSystemEventLoopUntilEmpty();
+        }
+    }
+
+    void Application::PumpSystemEventLoopWhileDoingWorkInNewThread(
+        const std::chrono::milliseconds& eventPumpFrequency, const VQStd::function<void()>& workForNewThread, const char* newThreadName)
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+
+        VQStd::thread_desc desc;
+        desc.m_name = newThreadName;
+        VQStd::thread worker(desc,
+            [&]()
+            {
+                VQ_Assert(static_cast<bool>(workForNewThread), "Bad function call!");
+                if (workForNewThread)
+                {
+                    workForNewThread();
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                finished = true;
+                done.notify_all();
+            });
+
+        for (;;)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!finished)
+            {
+                done.wait_until(lock, std::chrono::steady_clock::now() + eventPumpFrequency);
+            }
+            if (finished)
+            {
+                break;
+            }
+            lock.unlock();
+            PumpSystemEventLoopUntilEmpty();
+        }
+        worker.join();
+        PumpSystemEventLoopUntilEmpty();
+    }
+
+    void Application::RunMainLoop()
+    {
+        while (!m_exitMainLoopRequested)
+        {
+            PumpSystemEventLoopUntilEmpty();
+            Tick();
+        }
+    }
+
+    void Application::TerminateOnError(int errorCode)
+    {
+        if (m_pimpl)
+        {
+            m_pimpl->TerminateOnError(errorCode);
+            return;
+        }
+        std::exit(errorCode);
+    }
+
+    bool Application::IsEditorModeFeedbackEnabled() const
+    {
+        return ReadPreference("/Vantor/Preferences/EnableEditorModeFeedback", true);
+    }
+
+    bool Application::ArePrefabWipFeaturesEnabled() const
+    {
+        return ReadPreference("/Vantor/Preferences/EnablePrefabSystemWipFeatures", false);
+    }
+
+    bool Application::IsPrefabSystemEnabled() const
+    {
+        static bool warned = false;
+        VQ_Warning("Application", warned, "'IsPrefabSystemEnabled' is deprecated, the editor only supports prefabs for level editing.");
+        warned = true;
+        return true;
+    }
+
+    void Application::SetPrefabSystemEnabled(bool)
+    {
+        static bool warned = false;
+        VQ_Warning("Application", warned, "'SetPrefabSystemEnabled' is deprecated, the editor only supports prefabs for level editing.");
+        warned = true;
+    }
+
+    bool Application::IsPrefabSystemForLevelsEnabled() const
+    {
+        static bool warned = false;
+        VQ_Warning("Application", warned, "'IsPrefabSystemForLevelsEnabled' is deprecated, the editor only supports prefabs for level editing.");
+        warned = true;
+        return true;
+    }
+} // namespace VqFramework

@@ -1,0 +1,1099 @@
+#include <VqFramework/Archive/Archive.h>
+
+#include <VqFramework/Archive/MissingFileReport.h>
+#include <VqFramework/Archive/ZipDirCacheFactory.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <cstring>
+
+VQ_CVAR(int, sys_PakPriority, static_cast<int>(VQ::IO::GetDefaultFileSearchPriority()), nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
+    "If set to 0, tells Archive to try to open the file on the file system first otherwise check mounted paks.\n"
+    "If set to 1, tells Archive to try to open the file in pak first, then go to file system.\n"
+    "If set to 2, tells the Archive to only open files from the pak");
+VQ_CVAR(int, vq_archive_verbosity, 0, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
+    "Sets the verbosity level for logging Archive operations\n>=1 - Turns on verbose logging of all operations");
+
+namespace VQ::IO
+{
+    namespace
+    {
+        constexpr OpenMode WritingModes = OpenMode::Write | OpenMode::Append | OpenMode::Update;
+
+        bool Verbose()
+        {
+            return static_cast<int>(vq_archive_verbosity) != 0 && Debug::ITrace::Instance().GetTraceLogLevel() > 2;
+        }
+    } // namespace
+
+    CCachedFileData::CCachedFileData(ZipDir::CachePtr zipCache, u32 archiveFlags, ZipDir::FileEntry* fileEntry)
+        : m_pZip(std::move(zipCache))
+        , m_archiveFlags(archiveFlags)
+        , m_pFileEntry(fileEntry)
+    {
+    }
+
+    CCachedFileData::~CCachedFileData() = default;
+
+    void* CCachedFileData::GetData(bool refreshCache, bool decompress)
+    {
+        if (refreshCache && !m_hasData.load(std::memory_order_acquire))
+        {
+            VQ_Assert(m_pZip, "ZipFile is nullptr");
+            VQ_Assert(!m_pZip || m_pZip->GetRoot()->IsOwnerOf(m_pFileEntry), "ZipFile is not the owner of m_pFileEntry");
+            if (!m_pZip || !m_pFileEntry)
+            {
+                return nullptr;
+            }
+            std::lock_guard<std::mutex> lock(m_pFileEntry->m_readLock);
+            if (!m_hasData.load(std::memory_order_relaxed))
+            {
+                const bool stored = m_pFileEntry->nMethod == ZipFile::METHOD_STORE || m_pFileEntry->nMethod == ZipFile::METHOD_STORE_AND_STREAMCIPHER_KEYTABLE;
+                const u32 size = (decompress || stored) ? m_pFileEntry->lSizeUncompressed : m_pFileEntry->lSizeCompressed;
+                VQStd::vector<char> buffer(std::max<u32>(size, 1));
+                const ZipDir::ErrorEnum result = m_pZip->ReadFile(m_pFileEntry, decompress ? nullptr : buffer.data(), decompress ? buffer.data() : nullptr);
+                if (result != ZipDir::ZD_ERROR_SUCCESS)
+                {
+                    VQ_Warning("Archive", false, "[ERROR] ReadFile returned %d\n", static_cast<int>(result));
+                    return nullptr;
+                }
+                m_pFileData = std::move(buffer);
+                m_hasData.store(true, std::memory_order_release);
+            }
+        }
+        return m_hasData.load(std::memory_order_acquire) ? m_pFileData.data() : nullptr;
+    }
+
+    s64 CCachedFileData::ReadData(void* destination, s64 offset, s64 length)
+    {
+        if (!m_pFileEntry)
+        {
+            return -1;
+        }
+        const s64 size = m_pFileEntry->lSizeUncompressed;
+        if (offset + length > size)
+        {
+            length = size - offset;
+        }
+        if (length < 0)
+        {
+            return -1;
+        }
+        if (length == 0)
+        {
+            return 0;
+        }
+        if (m_pFileEntry->nMethod != ZipFile::METHOD_STORE)
+        {
+            const char* content = static_cast<const char*>(GetData(true, true));
+            if (!content)
+            {
+                return -1;
+            }
+            std::memcpy(destination, content + offset, static_cast<std::size_t>(length));
+            return length;
+        }
+        // A stored entry is read on demand: a positioned read of the range, not kept in memory.
+        std::lock_guard<std::mutex> lock(m_pFileEntry->m_readLock);
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        if (!fileIO || m_pZip->Refresh(m_pFileEntry) != ZipDir::ZD_ERROR_SUCCESS ||
+            !fileIO->Seek(m_pZip->GetFileHandle(), static_cast<s64>(m_pFileEntry->nFileDataOffset) + offset, SeekType::SeekFromStart))
+        {
+            return -1;
+        }
+        u64 bytesRead = 0;
+        if (!fileIO->Read(m_pZip->GetFileHandle(), destination, static_cast<u64>(length), true, &bytesRead))
+        {
+            return -1;
+        }
+        return length;
+    }
+
+    u32 CCachedFileData::GetFileDataOffset()
+    {
+        m_pZip->Refresh(m_pFileEntry);
+        return m_pFileEntry->nFileDataOffset;
+    }
+
+    namespace ArchiveInternal
+    {
+        void CZipPseudoFile::Construct(CCachedFileData* fileData)
+        {
+            m_pFileData = fileData;
+            m_nCurSeek = 0;
+        }
+
+        void CZipPseudoFile::Destruct()
+        {
+            VQ_Assert(m_pFileData, "Destruct was invoked on a nullptr m_pFileData");
+            m_pFileData.reset();
+        }
+
+        u64 CZipPseudoFile::GetFileSize() const
+        {
+            return m_pFileData && m_pFileData->GetFileEntry() ? m_pFileData->GetFileEntry()->lSizeUncompressed : 0;
+        }
+
+        std::size_t CZipPseudoFile::FRead(void* destination, std::size_t bytesToRead)
+        {
+            if (!m_pFileData || bytesToRead == 0)
+            {
+                return 0;
+            }
+            const u64 size = GetFileSize();
+            const u64 position = static_cast<u32>(m_nCurSeek);
+            if (position >= size)
+            {
+                return 0;
+            }
+            s64 count = static_cast<s64>(std::min<u64>(bytesToRead, size - position));
+            const s64 read = m_pFileData->ReadData(destination, static_cast<s64>(position), count);
+            if (read == -1)
+            {
+                return 0;
+            }
+            if (read != count)
+            {
+                VQ_Warning("Archive", false, "FRead did not read expected number of byte from file, only %zu of %lld bytes read",
+                    static_cast<std::size_t>(read), static_cast<long long>(count));
+                count = read;
+            }
+            m_nCurSeek += static_cast<u64>(count);
+            return static_cast<std::size_t>(count);
+        }
+
+        int CZipPseudoFile::FSeek(u64 offset, int mode)
+        {
+            if (!m_pFileData)
+            {
+                return -1;
+            }
+            switch (mode)
+            {
+            case 0:
+                m_nCurSeek = offset;
+                return 0;
+            case 1:
+                m_nCurSeek += offset;
+                return 0;
+            case 2:
+                m_nCurSeek = GetFileSize() + offset;
+                return 0;
+            default:
+                VQ_Assert(false, "Invalid seek option has been supplied to FSeek");
+                return -1;
+            }
+        }
+    } // namespace ArchiveInternal
+
+    Archive::Archive()
+    {
+        m_pathIndex.max_load_factor(4.0f);
+        for (IResourceListPtr& list : m_recordedResourceLists)
+        {
+            list = new CResourceList();
+        }
+        CompressionBus::Handler::BusConnect();
+    }
+
+    Archive::~Archive()
+    {
+        CompressionBus::Handler::BusDisconnect();
+        {
+            std::unique_lock<std::shared_mutex> lock(m_csZips);
+            m_arrZips.clear();
+        }
+        u32 forcedClosed = 0;
+        {
+            std::unique_lock<std::shared_mutex> lock(m_csOpenFiles);
+            for (auto& file : m_arrOpenFiles)
+            {
+                if (file->IsOpen())
+                {
+                    file->Destruct();
+                    ++forcedClosed;
+                }
+            }
+            m_arrOpenFiles.clear();
+        }
+        VQ_Warning("Archive", forcedClosed == 0, "%u files were forced to close", forcedClosed);
+        VQ_Assert(m_cachedFileRawDataSet.empty(), "All Archive file cached raw data instances not closed");
+    }
+
+    VQStd::optional<FixedMaxPath> Archive::Resolve(PathView path) const
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO ? fileIO->ResolvePath(path) : VQStd::optional<FixedMaxPath>{};
+    }
+
+    VQStd::optional<FixedMaxPath> Archive::ResolveOrAssert(PathView path) const
+    {
+        VQStd::optional<FixedMaxPath> resolved = Resolve(path);
+        VQ_Assert(resolved, "Unable to resolve path for filepath %.*s", static_cast<int>(path.Native().size()), path.Native().data());
+        return resolved;
+    }
+
+    FileSearchPriority Archive::GetPakPriority() const
+    {
+        const int value = sys_PakPriority;
+        if (value >= 0 && value <= static_cast<int>(FileSearchPriority::PakOnly))
+        {
+            return static_cast<FileSearchPriority>(value);
+        }
+        VQ_Error("Archive", false, "Lookup of 'sys_PakPriority console variable failed with error %s", "the value is not a search priority");
+        return GetDefaultFileSearchPriority();
+    }
+
+    bool Archive::OpenPack(PathView pakPath, FixedMaxPathString* fullPathOut)
+    {
+        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
+        if (!resolvedPak)
+        {
+            return false;
+        }
+        const bool opened = OpenPackCommon(FixedMaxPath(resolvedPak->ParentPath()), *resolvedPak);
+        if (fullPathOut)
+        {
+            *fullPathOut = resolvedPak->Native();
+        }
+        return opened;
+    }
+
+    bool Archive::OpenPack(PathView bindRoot, PathView pakPath, FixedMaxPathString* fullPathOut)
+    {
+        VQ_Assert(!bindRoot.empty(), "Bind Root should not be empty");
+        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
+        if (!resolvedPak)
+        {
+            return false;
+        }
+        const VQStd::optional<FixedMaxPath> resolvedRoot = Resolve(bindRoot);
+        if (!resolvedRoot)
+        {
+            VQ_Assert(false, "Unable to resolve path for bindroot %.*s", static_cast<int>(bindRoot.Native().size()), bindRoot.Native().data());
+            return false;
+        }
+        const bool opened = OpenPackCommon(*resolvedRoot, *resolvedPak);
+        if (fullPathOut)
+        {
+            *fullPathOut = resolvedPak->Native();
+        }
+        return opened;
+    }
+
+    bool Archive::OpenPackCommon(const FixedMaxPath& bindRoot, const FixedMaxPath& pakPath)
+    {
+        VQStd::optional<FixedMaxPath> resolvedRoot = Resolve(bindRoot);
+        if (!resolvedRoot)
+        {
+            resolvedRoot = Resolve("@products@");
+        }
+        const FixedMaxPath root = resolvedRoot ? resolvedRoot->NormalizedCopy() : FixedMaxPath();
+        ZipDir::CachePtr zip;
+        {
+            std::shared_lock<std::shared_mutex> lock(m_csZips);
+            for (const PackDesc& pack : m_arrZips)
+            {
+                if (PathView(pack.m_pZip->GetFilePath()) == PathView(pakPath))
+                {
+                    if (PathView(pack.m_pathBindRoot) == PathView(root))
+                    {
+                        return true;
+                    }
+                    // One pack file bound under several roots shares its directory cache.
+                    zip = pack.m_pZip;
+                }
+            }
+        }
+        if (!zip)
+        {
+            ZipDir::CacheFactory factory(ZipDir::CacheFactory::DefaultInit, ZipDir::CacheFactory::FLAGS_READ_ONLY);
+            zip = factory.New(pakPath.c_str());
+            if (!zip)
+            {
+                return false;
+            }
+        }
+        if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+        {
+            VQ_Printf("Archive", "Opening archive file %s\n", pakPath.c_str());
+        }
+        PackDesc pack{ root, Path(pakPath.c_str()), std::move(zip) };
+        std::unique_lock<std::shared_mutex> lock(m_csZips);
+        // Sorted by the pack's file path, a newer binding of the same file before the older ones:
+        // lookups walk backwards, so the pack whose path sorts last wins.
+        auto position = m_arrZips.end();
+        while (position != m_arrZips.begin() && PathView(pack.m_pZip->GetFilePath()) <= PathView(std::prev(position)->m_pZip->GetFilePath()))
+        {
+            --position;
+        }
+        m_arrZips.insert(position, std::move(pack));
+        return true;
+    }
+
+    bool Archive::OpenPacks(PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths)
+    {
+        const VQStd::string_view parent = pakWildcard.ParentPath().Native();
+        FixedMaxPath bindRoot;
+        if (parent.size() > MaxPathLength)
+        {
+            VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", parent.size(), MaxPathLength);
+        }
+        else
+        {
+            bindRoot = FixedMaxPath(parent);
+        }
+        return OpenPacksCommon(bindRoot, pakWildcard, fullPaths);
+    }
+
+    bool Archive::OpenPacks(PathView bindRoot, PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths)
+    {
+        const VQStd::optional<FixedMaxPath> resolvedRoot = ResolveOrAssert(bindRoot);
+        if (!resolvedRoot)
+        {
+            return false;
+        }
+        return OpenPacksCommon(*resolvedRoot, pakWildcard, fullPaths);
+    }
+
+    bool Archive::OpenPacksCommon(const FixedMaxPath& bindRoot, PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths)
+    {
+        const VQStd::string_view pattern = pakWildcard.Native();
+        if (pattern.find_first_of("*?") == VQStd::string_view::npos)
+        {
+            const VQStd::optional<FixedMaxPath> resolvedPak = Resolve(pakWildcard);
+            if (resolvedPak && OpenPackCommon(bindRoot, *resolvedPak) && fullPaths)
+            {
+                fullPaths->emplace_back(pattern);
+            }
+            return true;
+        }
+        // The matches are opened from the folder they were found in, under their names as the disk
+        // spells them: on a case-sensitive disk a lower-cased name would not open.
+        VQStd::vector<FixedMaxPath> matches;
+        ForEachPackOnDisk(pakWildcard,
+            [&matches](const char* path)
+            {
+                matches.emplace_back(path);
+                return true;
+            });
+        if (matches.empty())
+        {
+            return false;
+        }
+        std::sort(matches.begin(), matches.end(), [](const FixedMaxPath& left, const FixedMaxPath& right) { return left.Compare(right) < 0; });
+        bool allOpened = true;
+        for (const FixedMaxPath& match : matches)
+        {
+            allOpened = OpenPackCommon(bindRoot, match) && allOpened;
+            if (fullPaths)
+            {
+                fullPaths->emplace_back(match.Native());
+            }
+        }
+        return allOpened;
+    }
+
+    bool Archive::ClosePack(PathView pakPath)
+    {
+        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
+        if (!resolvedPak)
+        {
+            return false;
+        }
+        std::unique_lock<std::shared_mutex> lock(m_csZips);
+        std::erase_if(m_arrZips, [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_pZip->GetFilePath()) == PathView(*resolvedPak); });
+        std::erase_if(m_inaccessiblePacks, [&resolvedPak](const Path& path) { return PathView(path) == PathView(*resolvedPak); });
+        RemovePakIndex(*resolvedPak);
+        return true;
+    }
+
+    bool Archive::ForEachPackOnDisk(PathView pakWildcard, const FileIOBase::FindFilesCallbackType& callback)
+    {
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(pakWildcard);
+        if (!resolved)
+        {
+            return false;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath folder(resolved->ParentPath());
+        const FixedMaxPath filePattern(resolved->Filename());
+        return fileIO && fileIO->FindFiles(folder.c_str(), filePattern.c_str(), callback);
+    }
+
+    bool Archive::ClosePacks(PathView pakWildcard)
+    {
+        return ForEachPackOnDisk(pakWildcard,
+            [this](const char* path)
+            {
+                ClosePack(path);
+                return true;
+            });
+    }
+
+    bool Archive::FindPacks(PathView pakWildcard)
+    {
+        bool found = false;
+        ForEachPackOnDisk(pakWildcard,
+            [&found](const char*)
+            {
+                found = true;
+                return false;
+            });
+        return found;
+    }
+
+    void Archive::GetOpenedPacks(VQStd::vector<FixedMaxPath>& paths) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_csZips);
+        paths.clear();
+        paths.reserve(m_arrZips.size());
+        for (const PackDesc& pack : m_arrZips)
+        {
+            paths.emplace_back(pack.m_pZip->GetFilePath());
+        }
+    }
+
+    bool Archive::SetPacksAccessible(bool accessible, PathView pakWildcard)
+    {
+        return ForEachPackOnDisk(pakWildcard,
+            [this, accessible](const char* path)
+            {
+                SetPackAccessible(accessible, path);
+                return true;
+            });
+    }
+
+    bool Archive::SetPackAccessible(bool accessible, PathView pakPath)
+    {
+        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
+        if (!resolvedPak)
+        {
+            return false;
+        }
+        std::unique_lock<std::shared_mutex> lock(m_csZips);
+        const bool open = std::any_of(m_arrZips.begin(), m_arrZips.end(),
+            [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_pZip->GetFilePath()) == PathView(*resolvedPak); });
+        if (!open)
+        {
+            return true;
+        }
+        auto marked = std::find_if(m_inaccessiblePacks.begin(), m_inaccessiblePacks.end(),
+            [&resolvedPak](const Path& path) { return PathView(path) == PathView(*resolvedPak); });
+        const bool wasAccessible = marked == m_inaccessiblePacks.end();
+        if (wasAccessible == accessible)
+        {
+            return false;
+        }
+        if (accessible)
+        {
+            m_inaccessiblePacks.erase(marked);
+        }
+        else
+        {
+            m_inaccessiblePacks.emplace_back(resolvedPak->c_str());
+        }
+        return true;
+    }
+
+    bool Archive::IsAccessible(const ZipDir::Cache* zip) const
+    {
+        return std::none_of(m_inaccessiblePacks.begin(), m_inaccessiblePacks.end(),
+            [zip](const Path& path) { return PathView(path) == PathView(zip->GetFilePath()); });
+    }
+
+    bool Archive::IsPseudoHandle(HandleType fileHandle) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_csOpenFiles);
+        return fileHandle != InvalidHandle && static_cast<u64>(fileHandle) - 1 < m_arrOpenFiles.size();
+    }
+
+    ArchiveInternal::CZipPseudoFile* Archive::GetPseudoFile(HandleType fileHandle) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_csOpenFiles);
+        if (fileHandle == InvalidHandle || static_cast<u64>(fileHandle) - 1 >= m_arrOpenFiles.size())
+        {
+            return nullptr;
+        }
+        return m_arrOpenFiles[fileHandle - 1].get();
+    }
+
+    ZipDir::FileEntry* Archive::FindPakFileEntry(PathView path, u32& archiveFlags, ZipDir::CachePtr* zip) const
+    {
+        archiveFlags = 0;
+        if (zip)
+        {
+            zip->reset();
+        }
+        const VQStd::optional<FixedMaxPath> resolved = Resolve(path);
+        if (!resolved)
+        {
+            VQ_Error("Archive", false, "Path %.*s cannot be converted to @alias@ form. It is longer than MaxPathLength %zu",
+                static_cast<int>(path.Native().size()), path.Native().data(), MaxPathLength);
+            return nullptr;
+        }
+        std::shared_lock<std::shared_mutex> lock(m_csZips);
+        for (auto pack = m_arrZips.rbegin(); pack != m_arrZips.rend(); ++pack)
+        {
+            if (!IsAccessible(pack->m_pZip.get()) || !resolved->StartsWithPathParts(pack->m_pathBindRoot))
+            {
+                continue;
+            }
+            const FixedMaxPath relative = resolved->RelativeToBase(pack->m_pathBindRoot);
+            if (ZipDir::FileEntry* entry = pack->m_pZip->FindFile(relative.Native()))
+            {
+                if (zip)
+                {
+                    *zip = pack->m_pZip;
+                }
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+
+    CCachedFileDataPtr Archive::GetFileData(PathView path, u32& archiveFlags, ZipDir::CachePtr* zip)
+    {
+        ZipDir::CachePtr cache;
+        ZipDir::FileEntry* entry = FindPakFileEntry(path, archiveFlags, &cache);
+        if (zip)
+        {
+            *zip = cache;
+        }
+        if (!entry)
+        {
+            const FixedMaxPath missing(path);
+            Internal::ReportFileMissingFromArchive(missing.c_str());
+            return nullptr;
+        }
+        return CCachedFileDataPtr(new CCachedFileData(cache, archiveFlags, entry));
+    }
+
+    HandleType Archive::OpenFromDisk(const FixedMaxPath& path, OpenMode mode)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        HandleType handle = InvalidHandle;
+        if (!fileIO || !fileIO->Open(path.c_str(), mode, handle))
+        {
+            return InvalidHandle;
+        }
+        if (Verbose())
+        {
+            VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has directly opened requested file %s on for reading", path.c_str());
+        }
+        return handle;
+    }
+
+    HandleType Archive::OpenFromPacks(const FixedMaxPath& path)
+    {
+        u32 archiveFlags = 0;
+        CCachedFileDataPtr fileData = GetFileData(path, archiveFlags);
+        if (!fileData)
+        {
+            return InvalidHandle;
+        }
+        if (Verbose())
+        {
+            VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has opened requested file %s from archive %s, disk offset %u",
+                path.c_str(), fileData->GetZip()->GetFilePath().c_str(), fileData->GetFileEntry()->nFileDataOffset);
+        }
+        std::unique_lock<std::shared_mutex> lock(m_csOpenFiles);
+        auto freeSlot = std::find_if(m_arrOpenFiles.begin(), m_arrOpenFiles.end(), [](const auto& file) { return !file->IsOpen(); });
+        if (freeSlot == m_arrOpenFiles.end())
+        {
+            m_arrOpenFiles.push_back(VQStd::make_unique<ArchiveInternal::CZipPseudoFile>());
+            freeSlot = std::prev(m_arrOpenFiles.end());
+        }
+        (*freeSlot)->Construct(fileData.get());
+        return static_cast<HandleType>(std::distance(m_arrOpenFiles.begin(), freeSlot) + 1);
+    }
+
+    HandleType Archive::FOpen(PathView filePath, const char* mode)
+    {
+        if (filePath.empty() || filePath.Native().size() >= MaxPathLength)
+        {
+            return InvalidHandle;
+        }
+        const FileSearchPriority priority = GetPakPriority();
+        const OpenMode openMode = GetOpenModeFromStringMode(mode);
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(filePath);
+        if (!resolved)
+        {
+            return InvalidHandle;
+        }
+
+        if (AnyFlag(openMode, WritingModes))
+        {
+            FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+            const FixedMaxPath parent(resolved->ParentPath());
+            HandleType handle = InvalidHandle;
+            if (!fileIO || !fileIO->CreatePath(parent.c_str()) || !fileIO->Open(resolved->c_str(), openMode, handle))
+            {
+                return InvalidHandle;
+            }
+            if (Verbose())
+            {
+                VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has directly opened requested file %s for writing", resolved->c_str());
+            }
+            return handle;
+        }
+
+        switch (priority)
+        {
+        case FileSearchPriority::FileFirst:
+            if (HandleType handle = OpenFromDisk(*resolved, openMode))
+            {
+                return handle;
+            }
+            return OpenFromPacks(*resolved);
+        case FileSearchPriority::PakFirst:
+            if (HandleType handle = OpenFromPacks(*resolved))
+            {
+                return handle;
+            }
+            return OpenFromDisk(*resolved, openMode);
+        case FileSearchPriority::PakOnly:
+            return OpenFromPacks(*resolved);
+        }
+        return InvalidHandle;
+    }
+
+    void* Archive::FGetCachedFileData(HandleType fileHandle, std::size_t& fileSize)
+    {
+        if (ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle))
+        {
+            fileSize = static_cast<std::size_t>(pseudo->GetFileSize());
+            void* content = pseudo->GetFileData() ? pseudo->GetFileData()->GetData(true, true) : nullptr;
+            pseudo->SetPosition(fileSize);
+            return content;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
+            if (auto found = m_cachedFileRawDataSet.find(fileHandle); found != m_cachedFileRawDataSet.end())
+            {
+                fileSize = found->second.m_data.size();
+                return found->second.m_data.data();
+            }
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        fileSize = FGetSize(fileHandle);
+        CachedRawDataEntry entry;
+        entry.m_data.resize(std::max<std::size_t>(fileSize, 1));
+        u64 bytesRead = 0;
+        if (!fileIO || !fileIO->Seek(fileHandle, 0, SeekType::SeekFromStart) ||
+            !fileIO->Read(fileHandle, entry.m_data.data(), fileSize, false, &bytesRead))
+        {
+            char name[MaxPathLength] = "unknown";
+            if (fileIO)
+            {
+                fileIO->GetFilename(fileHandle, name, sizeof(name));
+            }
+            VQ_Warning("Archive", false, "Failed to read %zu bytes when attempting to read raw filedata for file %s", fileSize, name);
+            return nullptr;
+        }
+        entry.m_data.resize(fileSize);
+        std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
+        auto [stored, inserted] = m_cachedFileRawDataSet.try_emplace(fileHandle, std::move(entry));
+        VQ_Assert(inserted || stored->second.m_data.size() == fileSize, "Cached data size(%zu) does not match filesize(%zu)",
+            stored->second.m_data.size(), fileSize);
+        return stored->second.m_data.data();
+    }
+
+    std::size_t Archive::FRead(void* data, std::size_t bytesToRead, HandleType fileHandle)
+    {
+        if (ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle))
+        {
+            return pseudo->FRead(data, bytesToRead);
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u64 bytesRead = 0;
+        if (!fileIO || !fileIO->Read(fileHandle, data, bytesToRead, false, &bytesRead))
+        {
+            return 0;
+        }
+        return static_cast<std::size_t>(bytesRead);
+    }
+
+    std::size_t Archive::FWrite(const void* data, std::size_t bytesToWrite, HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            return 0;
+        }
+        VQ_Assert(fileHandle != InvalidHandle, "Invalid file has been passed to FWrite");
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u64 written = 0;
+        if (!fileIO || !fileIO->Write(fileHandle, data, bytesToWrite, &written))
+        {
+            return 0;
+        }
+        return static_cast<std::size_t>(written);
+    }
+
+    std::size_t Archive::FGetSize(HandleType fileHandle)
+    {
+        if (ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle))
+        {
+            return static_cast<std::size_t>(pseudo->GetFileSize());
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u64 size = 0;
+        if (!fileIO || !fileIO->Size(fileHandle, size))
+        {
+            return 0;
+        }
+        return static_cast<std::size_t>(size);
+    }
+
+    std::size_t Archive::FGetSize(PathView filePath, bool allowFileSystem)
+    {
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(filePath);
+        if (!resolved)
+        {
+            return 0;
+        }
+        const FileSearchPriority priority = GetPakPriority();
+        if (priority == FileSearchPriority::FileFirst)
+        {
+            const u64 onDisk = GetFileSizeOnDisk(*resolved);
+            if (onDisk != static_cast<u64>(-1))
+            {
+                return static_cast<std::size_t>(onDisk);
+            }
+        }
+        u32 archiveFlags = 0;
+        if (ZipDir::FileEntry* entry = FindPakFileEntry(*resolved, archiveFlags))
+        {
+            return entry->lSizeUncompressed;
+        }
+        if (!allowFileSystem && priority != FileSearchPriority::PakFirst)
+        {
+            return 0;
+        }
+        const u64 onDisk = GetFileSizeOnDisk(*resolved);
+        return onDisk == static_cast<u64>(-1) ? 0 : static_cast<std::size_t>(onDisk);
+    }
+
+    bool Archive::IsInPak(HandleType fileHandle) const
+    {
+        return IsPseudoHandle(fileHandle);
+    }
+
+    int Archive::FSeek(HandleType fileHandle, u64 seek, int mode)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            return GetPseudoFile(fileHandle)->FSeek(seek, mode);
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO && fileIO->Seek(fileHandle, static_cast<s64>(seek), GetSeekTypeFromFSeekMode(mode)) ? 0 : 1;
+    }
+
+    u64 Archive::FTell(HandleType fileHandle)
+    {
+        if (ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle))
+        {
+            return pseudo->FTell();
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u64 position = 0;
+        if (!fileIO || !fileIO->Tell(fileHandle, position))
+        {
+            return 0;
+        }
+        return position;
+    }
+
+    int Archive::FClose(HandleType fileHandle)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
+            m_cachedFileRawDataSet.erase(fileHandle);
+        }
+        std::unique_lock<std::shared_mutex> lock(m_csOpenFiles);
+        if (fileHandle != InvalidHandle && static_cast<u64>(fileHandle) - 1 < m_arrOpenFiles.size())
+        {
+            m_arrOpenFiles[fileHandle - 1]->Destruct();
+            return 0;
+        }
+        lock.unlock();
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO ? static_cast<int>(fileIO->Close(fileHandle).GetResultCode()) : 1;
+    }
+
+    int Archive::FEof(HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            return GetPseudoFile(fileHandle)->FEof() ? 1 : 0;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO && fileIO->Eof(fileHandle) ? 1 : 0;
+    }
+
+    int Archive::FFlush(HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            return 0;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO && fileIO->Flush(fileHandle) ? 0 : 1;
+    }
+
+    u64 Archive::GetModificationTime(HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            CCachedFileData* data = GetPseudoFile(fileHandle)->GetFileData();
+            return data ? data->GetFileEntry()->GetModificationTime() : 0;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        return fileIO ? fileIO->ModificationTime(fileHandle) : 0;
+    }
+
+    bool Archive::IsFileExist(PathView filePath, FileSearchLocation searchLocation)
+    {
+        const FileSearchPriority priority = GetPakPriority();
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(filePath);
+        if (!resolved)
+        {
+            return false;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        u32 archiveFlags = 0;
+        const auto inPak = [&]() { return FindPakFileEntry(*resolved, archiveFlags) != nullptr; };
+        const auto onDisk = [&]() { return fileIO && fileIO->Exists(resolved->c_str()); };
+        switch (searchLocation)
+        {
+        case eFileLocation_InPak:
+            return inPak();
+        case eFileLocation_OnDisk:
+            return priority != FileSearchPriority::PakOnly && onDisk();
+        case eFileLocation_Any:
+            switch (priority)
+            {
+            case FileSearchPriority::PakOnly:
+                return inPak();
+            case FileSearchPriority::PakFirst:
+                return inPak() || onDisk();
+            case FileSearchPriority::FileFirst:
+                return onDisk() || inPak();
+            }
+            VQ_Assert(false, "PakPriority %d doesn't match a value in the FileSearchPriority enum", static_cast<int>(priority));
+            return false;
+        }
+        VQ_Assert(false, "File Search Location %d didn't match either eFileLocation_Any, eFileLocation_InPak, or eFileLocation_OnDisk",
+            static_cast<int>(searchLocation));
+        return false;
+    }
+
+    bool Archive::IsFolder(PathView path)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath folder(path);
+        return fileIO && fileIO->IsDirectory(folder.c_str());
+    }
+
+    u64 Archive::GetFileSizeOnDisk(PathView filename)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath path(filename);
+        u64 size = 0;
+        if (!fileIO || !fileIO->Size(path.c_str(), size))
+        {
+            return static_cast<u64>(-1);
+        }
+        return size;
+    }
+
+    bool Archive::RemoveFile(PathView filePath)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath path(filePath);
+        return fileIO && fileIO->Remove(path.c_str());
+    }
+
+    bool Archive::RemoveDir(PathView folderPath)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        const FixedMaxPath path(folderPath);
+        if (!fileIO || !fileIO->IsDirectory(path.c_str()))
+        {
+            return false;
+        }
+        fileIO->DestroyPath(path.c_str());
+        return true;
+    }
+
+    bool Archive::IsAbsPath(PathView path)
+    {
+        const VQStd::string_view text = path.Native();
+        const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+        return (!text.empty() && isSeparator(text[0])) || (text.size() > 2 && text[1] == ':' && isSeparator(text[2]));
+    }
+
+    u64 Archive::GetFileOffsetOnMedia(PathView filePath) const
+    {
+        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(filePath);
+        if (!resolved)
+        {
+            return 0;
+        }
+        u32 archiveFlags = 0;
+        ZipDir::CachePtr zip;
+        ZipDir::FileEntry* entry = FindPakFileEntry(*resolved, archiveFlags, &zip);
+        if (!entry)
+        {
+            return 0;
+        }
+        zip->Refresh(entry);
+        return entry->nFileDataOffset;
+    }
+
+    int Archive::RawUncompress(void* destination, u64* destinationSize, const void* source, u64 sourceSize)
+    {
+        return ZipDir::ZipRawUncompress(destination, destinationSize, source, sourceSize);
+    }
+
+    void Archive::FindCompressionInfo(bool& found, CompressionInfo& info, PathView filePath)
+    {
+        if (found)
+        {
+            return;
+        }
+        const VQStd::optional<FixedMaxPath> resolved = Resolve(filePath);
+        if (!resolved)
+        {
+            VQ_Assert(false, "Unable to resolve path for file path %.*s", static_cast<int>(filePath.Native().size()), filePath.Native().data());
+            return;
+        }
+        CheckFileAccess(*resolved);
+        u32 archiveFlags = 0;
+        ZipDir::CachePtr zip;
+        CCachedFileDataPtr fileData = GetFileData(*resolved, archiveFlags, &zip);
+        if (!fileData || !zip || !fileData->GetFileEntry()->IsInitialized())
+        {
+            return;
+        }
+        const ZipDir::FileEntry* entry = fileData->GetFileEntry();
+        found = true;
+        info.m_archiveFilename = PathView(zip->GetFilePath());
+        info.m_offset = fileData->GetFileDataOffset();
+        info.m_compressedSize = entry->lSizeCompressed;
+        info.m_uncompressedSize = entry->lSizeUncompressed;
+        info.m_isCompressed = entry->nMethod != ZipFile::METHOD_STORE && entry->nMethod != ZipFile::METHOD_STORE_AND_STREAMCIPHER_KEYTABLE;
+        info.m_isSharedPak = true;
+        info.m_searchPriority = static_cast<u8>(GetPakPriority());
+        info.m_decompressor = [](const CompressionInfo&, const void* compressed, u64 compressedSize, void* uncompressed, u64 uncompressedSize)
+        {
+            u64 produced = uncompressedSize;
+            return ZipDir::ZipRawUncompress(uncompressed, &produced, compressed, compressedSize) == 0;
+        };
+    }
+
+    PathView Archive::GetFileArchivePath(HandleType fileHandle)
+    {
+        if (IsPseudoHandle(fileHandle))
+        {
+            if (CCachedFileData* data = GetPseudoFile(fileHandle)->GetFileData())
+            {
+                return data->GetZip()->GetFilePath();
+            }
+        }
+        return PathView(VQStd::string_view{}, '/');
+    }
+
+    CCachedFileDataPtr Archive::GetOpenedFileDataInZip(HandleType fileHandle)
+    {
+        ArchiveInternal::CZipPseudoFile* pseudo = GetPseudoFile(fileHandle);
+        return pseudo ? CCachedFileDataPtr(pseudo->GetFileData()) : nullptr;
+    }
+
+    void Archive::RecordFileOpen(ERecordFileOpenList recordFileOpenList)
+    {
+        m_eRecordFileOpenList = recordFileOpenList;
+        VQ_Assert(recordFileOpenList <= RecordList2, "File Record %d option is not supported", static_cast<int>(recordFileOpenList));
+    }
+
+    IResourceList* Archive::GetResourceList(ERecordFileOpenList recordFileOpenList)
+    {
+        if (recordFileOpenList >= RecordList1 && recordFileOpenList <= RecordList3)
+        {
+            return m_recordedResourceLists[recordFileOpenList - 1].get();
+        }
+        VQ_Assert(false, "File record option %d", static_cast<int>(recordFileOpenList));
+        return nullptr;
+    }
+
+    void Archive::SetResourceList(ERecordFileOpenList recordFileOpenList, IResourceList* resourceList)
+    {
+        if (recordFileOpenList >= RecordList1 && recordFileOpenList <= RecordList3)
+        {
+            m_recordedResourceLists[recordFileOpenList - 1] = resourceList;
+            return;
+        }
+        VQ_Assert(false, "File record option %d is not supported by SetResourceList", static_cast<int>(recordFileOpenList));
+    }
+
+    void Archive::RegisterFileAccessSink(IArchiveFileAccessSink* sink)
+    {
+        if (!sink)
+        {
+            VQ_Assert(false, "cannot register nullptr sink");
+            return;
+        }
+        if (std::find(m_fileAccessSinks.begin(), m_fileAccessSinks.end(), sink) != m_fileAccessSinks.end())
+        {
+            VQ_Assert(false, "ArchiveFileAccessSink has already been registered");
+            return;
+        }
+        m_fileAccessSinks.push_back(sink);
+    }
+
+    void Archive::UnregisterFileAccessSink(IArchiveFileAccessSink* sink)
+    {
+        if (!sink)
+        {
+            VQ_Assert(false, "cannot unregister nullptr sink");
+            return;
+        }
+        if (auto found = std::find(m_fileAccessSinks.begin(), m_fileAccessSinks.end(), sink); found != m_fileAccessSinks.end())
+        {
+            m_fileAccessSinks.erase(found);
+        }
+    }
+
+    bool Archive::DisableRuntimeFileAccess(bool disabled, std::thread::id threadId)
+    {
+        if (threadId != m_mainThreadId)
+        {
+            return false;
+        }
+        return std::exchange(m_disableRuntimeFileAccess, disabled);
+    }
+
+    void Archive::CheckFileAccess(PathView path)
+    {
+        if (m_eRecordFileOpenList == RecordOff)
+        {
+            return;
+        }
+        FileIOBase* fileIO = FileIOBase::GetInstance();
+        const char* products = fileIO ? fileIO->GetAlias("@products@") : nullptr;
+        const VQStd::optional<FixedMaxPath> resolved = fileIO ? fileIO->ResolvePath(path) : VQStd::optional<FixedMaxPath>{};
+        if (!products || !resolved)
+        {
+            return;
+        }
+        if (resolved->StartsWithPathParts(PathView(products)))
+        {
+            if (IResourceList* list = GetResourceList(m_eRecordFileOpenList))
+            {
+                list->Add(path.Native());
+            }
+        }
+    }
+} // namespace VQ::IO

@@ -1,0 +1,213 @@
+// Picking up pack files added to a folder while the program runs.
+#include <VqFramework/Archive/Archive.h>
+
+#include <VqFramework/Archive/ZipDirCacheFactory.h>
+
+#include <VqCore/Console/ConsoleFunctor.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace VQ::IO
+{
+    namespace
+    {
+        constexpr const char* PatchMarker = "_patch_";
+
+        bool Verbose()
+        {
+            return Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
+        }
+
+        bool LessIgnoringCase(const FixedMaxPath& left, const FixedMaxPath& right)
+        {
+            const VQStd::string_view a = left.Native();
+            const VQStd::string_view b = right.Native();
+            const std::size_t common = std::min(a.size(), b.size());
+            for (std::size_t index = 0; index < common; ++index)
+            {
+                const int x = std::tolower(static_cast<unsigned char>(a[index]));
+                const int y = std::tolower(static_cast<unsigned char>(b[index]));
+                if (x != y)
+                {
+                    return x < y;
+                }
+            }
+            return a.size() < b.size();
+        }
+
+        void RefreshPacksConsoleCommand(const ConsoleCommandContainer& arguments)
+        {
+            IArchive* archive = Interface<IArchive>::Get();
+            if (!archive)
+            {
+                VQ_Warning("Archive", false, "RefreshPacks: IArchive not available");
+                return;
+            }
+            archive->RefreshPacks(arguments.empty() ? PathView("@products@/*.pak") : PathView(arguments[0]));
+        }
+    } // namespace
+
+    void Archive::RefreshPacks(PathView pattern)
+    {
+        const VQStd::optional<FixedMaxPath> resolved = Resolve(pattern);
+        if (!resolved)
+        {
+            VQ_Error("Archive", false, "RefreshPacks: unable to resolve path %.*s", static_cast<int>(pattern.Native().size()), pattern.Native().data());
+            return;
+        }
+        RefreshPacksImpl(FixedMaxPath(resolved->ParentPath()), FixedMaxPath(resolved->Filename()));
+    }
+
+    void Archive::RefreshPacksImpl(const FixedMaxPath& folder, const FixedMaxPath& filePattern)
+    {
+        VQStd::vector<FixedMaxPath> openPaths;
+        GetOpenedPacks(openPaths);
+
+        VQStd::vector<FixedMaxPath> found;
+        if (FileIOBase* fileIO = FileIOBase::GetDirectInstance())
+        {
+            fileIO->FindFiles(folder.c_str(), filePattern.c_str(),
+                [&found](const char* path)
+                {
+                    found.push_back(FixedMaxPath(path).NormalizedCopy());
+                    return true;
+                });
+        }
+        std::sort(found.begin(), found.end(), LessIgnoringCase);
+        VQStd::vector<FixedMaxPath> newPacks;
+        for (const FixedMaxPath& path : found)
+        {
+            if (std::none_of(openPaths.begin(), openPaths.end(), [&path](const FixedMaxPath& open) { return open.Compare(path) == 0; }))
+            {
+                newPacks.push_back(path);
+            }
+        }
+        if (newPacks.empty())
+        {
+            if (Verbose())
+            {
+                VQ_Printf("Archive", "RefreshPacks: no new pak files found matching pattern.\n");
+            }
+            return;
+        }
+
+        std::size_t opened = 0;
+        std::size_t skipped = 0;
+        for (const FixedMaxPath& pakPath : newPacks)
+        {
+            const FixedMaxPath bindRoot(pakPath.ParentPath());
+            ZipDir::CacheFactory factory(ZipDir::CacheFactory::DefaultInit, ZipDir::CacheFactory::FLAGS_READ_ONLY);
+            ZipDir::CachePtr zip = factory.New(pakPath.c_str());
+            if (!zip)
+            {
+                VQ_Warning("Archive", false, "RefreshPacks: failed to open %s for inspection, skipping", pakPath.c_str());
+                ++skipped;
+                continue;
+            }
+            {
+                std::unique_lock<std::shared_mutex> lock(m_csZips);
+                if (CheckPathConflicts(*zip, pakPath))
+                {
+                    lock.unlock();
+                    VQ_Error("Archive", false, "RefreshPacks: path conflict detected, skipping pak %s", pakPath.c_str());
+                    ++skipped;
+                    continue;
+                }
+                IndexPakContents(*zip, pakPath);
+            }
+            if (OpenPackCommon(bindRoot, pakPath))
+            {
+                ++opened;
+                if (Verbose())
+                {
+                    VQ_Printf("Archive", "RefreshPacks: successfully opened new pak %s\n", pakPath.c_str());
+                }
+            }
+            else
+            {
+                VQ_Warning("Archive", false, "RefreshPacks: OpenPackCommon failed for %s", pakPath.c_str());
+                std::unique_lock<std::shared_mutex> lock(m_csZips);
+                RemovePakIndex(pakPath);
+                ++skipped;
+            }
+        }
+        if (Verbose())
+        {
+            VQ_Printf("Archive", "RefreshPacks: opened %zu new pak(s), skipped %zu pak(s)\n", opened, skipped);
+        }
+    }
+
+    bool Archive::CheckPathConflicts(ZipDir::Cache& zip, const FixedMaxPath& pakPath) const
+    {
+        FixedMaxPath allowedOwner;
+        const VQStd::string_view name = pakPath.Filename().Native();
+        if (const std::size_t marker = name.find(PatchMarker); name.size() >= 7 && marker != VQStd::string_view::npos)
+        {
+            FixedMaxPath base(pakPath.ParentPath());
+            const VQStd::string baseName = VQStd::string(name.substr(0, marker)) + ".pak";
+            base /= VQStd::string_view(baseName);
+            allowedOwner = base.NormalizedCopy();
+        }
+        VQStd::vector<FixedMaxPath> files;
+        CollectFilePaths(*zip.GetRoot(), FixedMaxPath(), files);
+        for (const FixedMaxPath& file : files)
+        {
+            const VQStd::string_view text = file.Native();
+            if (text == "DeltaCatalog.xml" || text == "manifest.xml" || text == "scene_layouts.json")
+            {
+                continue;
+            }
+            auto owner = m_pathIndex.find(file);
+            if (owner == m_pathIndex.end())
+            {
+                continue;
+            }
+            if (allowedOwner.empty() || owner->second.Compare(allowedOwner) != 0)
+            {
+                VQ_Error("Archive", false, "RefreshPacks: file '%.*s' already exists in '%.*s', skipping '%.*s'", static_cast<int>(text.size()),
+                    text.data(), static_cast<int>(owner->second.Native().size()), owner->second.c_str(),
+                    static_cast<int>(pakPath.Native().size()), pakPath.c_str());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Archive::IndexPakContents(ZipDir::Cache& zip, const FixedMaxPath& pakPath)
+    {
+        VQStd::vector<FixedMaxPath> files;
+        CollectFilePaths(*zip.GetRoot(), FixedMaxPath(), files);
+        for (const FixedMaxPath& file : files)
+        {
+            m_pathIndex[file] = pakPath;
+        }
+        if (Verbose())
+        {
+            VQ_Printf("Archive", "RefreshPacks: indexed %zu file(s) from %s\n", files.size(), pakPath.c_str());
+        }
+    }
+
+    void Archive::CollectFilePaths(ZipDir::FileEntryTree& tree, const FixedMaxPath& prefix, VQStd::vector<FixedMaxPath>& out)
+    {
+        for (auto file = tree.GetFileBegin(); file != tree.GetFileEnd(); ++file)
+        {
+            out.push_back((prefix / file->first).NormalizedCopy());
+        }
+        for (auto folder = tree.GetDirBegin(); folder != tree.GetDirEnd(); ++folder)
+        {
+            CollectFilePaths(*tree.GetDirEntry(folder), (prefix / folder->first).NormalizedCopy(), out);
+        }
+    }
+
+    void Archive::RemovePakIndex(PathView pakPath)
+    {
+        std::erase_if(m_pathIndex, [pakPath](const auto& entry) { return PathView(entry.second) == pakPath; });
+    }
+
+    ConsoleFunctor<void, false> s_refreshPacksCommand("RefreshPacks",
+        "RefreshPacks [pattern] — Rescans the products directory for newly added .pak files and loads them. Default pattern: @products@/*.pak",
+        static_cast<ConsoleFunctorFlags>(0x101), &RefreshPacksConsoleCommand);
+} // namespace VQ::IO

@@ -1,0 +1,93 @@
+#include <VqFramework/Archive/ResourceList.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/StringFunc/StringFunc.h>
+
+namespace VQ::IO
+{
+    CResourceList::CResourceList()
+        : m_iter(m_set.end())
+    {
+    }
+
+    VQStd::optional<FixedMaxPath> CResourceList::ResolveOrReport(VQStd::string_view resourceFile) const
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        VQStd::optional<FixedMaxPath> resolved = fileIO ? fileIO->ResolvePath(PathView(resourceFile)) : VQStd::optional<FixedMaxPath>{};
+        VQ_Error("Archive", resolved, "Path %.*s cannot be resolved. It is longer than MaxPathLength %zu", static_cast<int>(resourceFile.size()),
+            resourceFile.data(), MaxPathLength);
+        return resolved;
+    }
+
+    void CResourceList::Add(VQStd::string_view resourceFile)
+    {
+        if (resourceFile.empty())
+        {
+            return;
+        }
+        if (VQStd::optional<FixedMaxPath> resolved = ResolveOrReport(resourceFile))
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            m_set.emplace(resolved->c_str());
+        }
+    }
+
+    void CResourceList::Clear()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_set.clear();
+        m_iter = m_set.end();
+    }
+
+    bool CResourceList::IsExist(VQStd::string_view resourceFile)
+    {
+        VQStd::optional<FixedMaxPath> resolved = ResolveOrReport(resourceFile);
+        if (!resolved)
+        {
+            return false;
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        return m_set.find(VQStd::string(resolved->c_str())) != m_set.end();
+    }
+
+    bool CResourceList::Load(VQStd::string_view resourceListFilename)
+    {
+        Clear();
+        const FixedMaxPath path(resourceListFilename);
+        SystemFile file;
+        if (!file.Open(path.c_str(), SystemFile::OpenReadOnly))
+        {
+            return false;
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        VQStd::string text;
+        text.resize(static_cast<std::size_t>(file.Length()));
+        text.resize(static_cast<std::size_t>(file.Read(text.size(), text.data())));
+        StringFunc::TokenizeVisitor(text, [this](VQStd::string_view line) { Add(line); }, "\r\n", false, false);
+        return true;
+    }
+
+    const char* CResourceList::GetFirst()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_set.empty())
+        {
+            return nullptr;
+        }
+        m_iter = m_set.begin();
+        return m_iter->c_str();
+    }
+
+    const char* CResourceList::GetNext()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_iter == m_set.end())
+        {
+            return nullptr;
+        }
+        ++m_iter;
+        return m_iter == m_set.end() ? nullptr : m_iter->c_str();
+    }
+} // namespace VQ::IO

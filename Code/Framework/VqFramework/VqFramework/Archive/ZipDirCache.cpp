@@ -1,0 +1,141 @@
+#include <VqFramework/Archive/ZipDirCache.h>
+
+#include <VqFramework/Archive/ZipDirFind.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Crc.h>
+
+VQ_CVAR(int, vq_archive_zip_directory_cache_verbosity, 0, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "Sets the verbosity level for zip directory cache operations\n>=1 - Turns on verbose logging of all operations");
+
+namespace VQ::IO::ZipDir
+{
+    Cache::~Cache()
+    {
+        Close();
+    }
+
+    void Cache::Close()
+    {
+        if (m_fileHandle != InvalidHandle)
+        {
+            if (FileIOBase* fileIO = FileIOBase::GetDirectInstance())
+            {
+                fileIO->Close(m_fileHandle);
+            }
+            m_fileHandle = InvalidHandle;
+        }
+        m_treeDir.Clear();
+    }
+
+    FileEntry* Cache::FindFile(VQStd::string_view path, bool)
+    {
+        ZipDir::FindFile finder(&m_treeDir);
+        FileEntry* entry = finder.FindExact(path);
+        if (!entry && Debug::ITrace::Instance().GetTraceLogLevel() >= 3 && static_cast<int>(vq_archive_zip_directory_cache_verbosity) != 0)
+        {
+            VQ_Printf("Archive", "FindExact failed to find file %.*s at root %s", static_cast<int>(path.size()), path.data(),
+                m_strFilePath.c_str());
+        }
+        return entry;
+    }
+
+    ErrorEnum Cache::Refresh(FileEntryBase* fileEntry)
+    {
+        if (!fileEntry)
+        {
+            return ZD_ERROR_INVALID_CALL;
+        }
+        if (fileEntry->nFileDataOffset != INVALID_DATA_OFFSET)
+        {
+            return ZD_ERROR_SUCCESS;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        ZipFile::LocalFileHeader header{};
+        u64 bytesRead = 0;
+        if (!fileIO || !fileIO->Seek(m_fileHandle, fileEntry->nFileHeaderOffset, SeekType::SeekFromStart) ||
+            !fileIO->Read(m_fileHandle, &header, sizeof(header), true, &bytesRead))
+        {
+            return ZD_ERROR_IO_FAILED;
+        }
+        if (header.lCRC32 != fileEntry->lCRC32 || header.lSizeCompressed != fileEntry->lSizeCompressed ||
+            header.lSizeUncompressed != fileEntry->lSizeUncompressed || header.nMethod != fileEntry->nMethod)
+        {
+            return ZD_ERROR_IO_FAILED;
+        }
+        fileEntry->nFileDataOffset = fileEntry->nFileHeaderOffset + static_cast<u32>(sizeof(header)) + header.nFileNameLength + header.nExtraFieldLength;
+        fileEntry->nEOFOffset = fileEntry->nFileDataOffset + fileEntry->lSizeCompressed;
+        return ZD_ERROR_SUCCESS;
+    }
+
+    ErrorEnum Cache::ReadFile(FileEntry* fileEntry, void* compressedBuffer, void* uncompressedBuffer)
+    {
+        if (!fileEntry)
+        {
+            return ZD_ERROR_INVALID_CALL;
+        }
+        if (fileEntry->lSizeUncompressed == 0)
+        {
+            VQ_Assert(fileEntry->lSizeCompressed == 0, "Compressed file has uncompressed size of 0, but compressed size of %u",
+                fileEntry->lSizeCompressed);
+            return ZD_ERROR_SUCCESS;
+        }
+        VQ_Assert(fileEntry->lSizeCompressed != 0, "Compressed file has compressed size of 0. It cannot be read");
+
+        if (const ErrorEnum refreshed = Refresh(fileEntry); refreshed != ZD_ERROR_SUCCESS)
+        {
+            return refreshed;
+        }
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        if (!fileIO || !fileIO->Seek(m_fileHandle, fileEntry->nFileDataOffset, SeekType::SeekFromStart))
+        {
+            return ZD_ERROR_IO_FAILED;
+        }
+
+        void* target = (fileEntry->nMethod == ZipFile::METHOD_STORE && uncompressedBuffer) ? uncompressedBuffer : compressedBuffer;
+        VQStd::vector<char> temporary;
+        if (!target)
+        {
+            if (!uncompressedBuffer)
+            {
+                return ZD_ERROR_INVALID_CALL;
+            }
+            temporary.resize(fileEntry->lSizeCompressed);
+            target = temporary.data();
+        }
+        u64 bytesRead = 0;
+        if (!fileIO->Read(m_fileHandle, target, fileEntry->lSizeCompressed, true, &bytesRead))
+        {
+            return ZD_ERROR_IO_FAILED;
+        }
+        if (!uncompressedBuffer)
+        {
+            return ZD_ERROR_SUCCESS;
+        }
+
+        if (fileEntry->nMethod != ZipFile::METHOD_STORE)
+        {
+            u64 produced = fileEntry->lSizeUncompressed;
+            if (ZipRawUncompress(uncompressedBuffer, &produced, target, fileEntry->lSizeCompressed) != 0)
+            {
+                return ZD_ERROR_CORRUPTED_DATA;
+            }
+            if (fileEntry->bCheckCRCNextRead)
+            {
+                fileEntry->bCheckCRCNextRead = false;
+                const u32 crc = static_cast<u32>(Crc32(uncompressedBuffer, static_cast<std::size_t>(produced), false));
+                if (crc != fileEntry->lCRC32)
+                {
+                    VQ_Warning("Archive", false, "ZD_ERROR_CRC32_CHECK: Uncompressed stream CRC32 check failed");
+                    return ZD_ERROR_CRC32_CHECK;
+                }
+            }
+        }
+        else
+        {
+            VQ_Assert(target == uncompressedBuffer, "When the file entry is uncompressed the buffer should point to uncompressed buffer");
+        }
+        return ZD_ERROR_SUCCESS;
+    }
+} // namespace VQ::IO::ZipDir

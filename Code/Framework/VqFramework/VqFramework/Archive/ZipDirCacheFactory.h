@@ -1,0 +1,67 @@
+#pragma once
+// Opens a pack and reads its central directory into a Cache: finds and
+// checks the end record and the optional extended header in the archive
+// comment, walks the directory records and resolves where each entry's data
+// starts. Failures are warnings on the "Archive" window and a null cache.
+
+#include <VqFramework/Archive/ZipDirCache.h>
+
+namespace VQ::IO::ZipDir
+{
+    class CacheFactory
+    {
+    public:
+        enum InitMethod
+        {
+            DefaultInit = 0, //!< the central directory and the local header lengths
+            CheckLocalHeaders = 1, //!< also compares every local header with its central one
+            CheckLocalHeadersAndCrc = 2, //!< also checks each entry's CRC-32 on its first decompressing read
+        };
+
+        enum Flags : u32
+        {
+            FLAGS_READ_ONLY = 0x01,
+            FLAGS_DONT_COMPACT = 0x02,
+            FLAGS_FORGET_ARCHIVE_PATH = 0x04,
+            FLAGS_CREATE_NEW = 0x08,
+            FLAGS_USE_GLOBAL_FILE_IO = 0x80,
+        };
+
+        CacheFactory(InitMethod initMethod, u32 flags);
+        ~CacheFactory();
+        CacheFactory(const CacheFactory&) = delete;
+        CacheFactory& operator=(const CacheFactory&) = delete;
+
+        //! The open pack, or null after a warning. Packs are opened for reading only.
+        CachePtr New(const char* fileName);
+        void Clear();
+
+    private:
+        bool ReadCache(Cache& cache);
+        bool FindCDREnd();
+        bool ReadExtendedHeader();
+        bool BuildFileEntryMap();
+        bool ReadHeaderData(void* destination, u32 size);
+        void AddFileEntry(char* fileName, const ZipFile::CDRFileHeader& header, const SExtraZipFileData& extra);
+        void InitDataOffset(FileEntryBase& entry, const ZipFile::CDRFileHeader& header, const char* centralName);
+        bool Seek(s64 offset, SeekType type = SeekType::SeekFromStart);
+        s64 Tell();
+        bool Read(void* destination, u64 size);
+
+        VQStd::string m_szFilename;
+        FileIOBase* m_fileIO = nullptr;
+        HandleType m_fileHandle = InvalidHandle;
+        InitMethod m_nInitMethod;
+        u32 m_nFlags;
+        ZipFile::CDREnd m_CDREnd{};
+        s64 m_nCDREndPos = 0;
+        u32 m_lCDROffset = 0;
+        FileEntryTree m_treeFileEntries;
+        VQStd::vector<char> m_CDR_buffer;
+        u32 m_encryptedHeaders = 0;
+        u32 m_signedHeaders = 0;
+        ZipFile::ExtendedHeader m_headerExtended{};
+        VQStd::vector<char> m_headerEncryption;
+        VQStd::vector<char> m_headerSignature;
+    };
+} // namespace VQ::IO::ZipDir

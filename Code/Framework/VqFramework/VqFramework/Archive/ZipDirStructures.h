@@ -1,0 +1,95 @@
+#pragma once
+// The in-memory records of a pack's directory cache: result codes, the
+// record of one entry, and the raw decompression of entry data, whose codec
+// (raw deflate, zstd or LZ4 frame) is told by the data's own magic number.
+
+#include <VqFramework/Archive/ZipFileFormat.h>
+
+#include <VqCore/base.h>
+
+#include <mutex>
+
+namespace VQ::IO::ZipDir
+{
+    enum ErrorEnum : u32
+    {
+        ZD_ERROR_SUCCESS = 0,
+        ZD_ERROR_IO_FAILED,
+        ZD_ERROR_UNEXPECTED,
+        ZD_ERROR_UNSUPPORTED,
+        ZD_ERROR_INVALID_SIGNATURE,
+        ZD_ERROR_ZIP_FILE_IS_CORRUPT,
+        ZD_ERROR_DATA_IS_CORRUPT,
+        ZD_ERROR_NO_CDR,
+        ZD_ERROR_CDR_IS_CORRUPT,
+        ZD_ERROR_NO_MEMORY,
+        ZD_ERROR_VALIDATION_FAILED,
+        ZD_ERROR_CRC32_CHECK,
+        ZD_ERROR_ZLIB_FAILED,
+        ZD_ERROR_ZLIB_CORRUPTED_DATA,
+        ZD_ERROR_ZLIB_NO_MEMORY,
+        ZD_ERROR_CORRUPTED_DATA,
+        ZD_ERROR_INVALID_CALL,
+        ZD_ERROR_NOT_IMPLEMENTED,
+        ZD_ERROR_FILE_NOT_FOUND,
+        ZD_ERROR_DIR_NOT_FOUND,
+        ZD_ERROR_NAME_TOO_LONG,
+        ZD_ERROR_INVALID_PATH,
+        ZD_ERROR_FILE_ALREADY_EXISTS,
+    };
+
+    struct Error
+    {
+        ErrorEnum nError = ZD_ERROR_SUCCESS;
+        //! The code's name; "Unknown ZD_ERROR code" past the last one.
+        const char* getError() const;
+    };
+
+    struct SExtraZipFileData
+    {
+        u64 nLastModifyTime = 0; //!< the NTFS block's last-write time, 0 without one
+    };
+
+    inline constexpr u32 INVALID_DATA_OFFSET = 0xFFFFFFFF;
+
+    //! The record of one entry, copied by value.
+    struct FileEntryBase
+    {
+        FileEntryBase() = default;
+        FileEntryBase(const ZipFile::CDRFileHeader& header, const SExtraZipFileData& extra);
+
+        bool IsInitialized() const { return nFileHeaderOffset != INVALID_DATA_OFFSET; }
+        //! Seconds since 1 January 1601 from the DOS date and time.
+        u64 GetModificationTime() const;
+
+        u32 lCRC32 = 0;
+        u32 lSizeCompressed = 0;
+        u32 lSizeUncompressed = 0;
+        u32 nFileDataOffset = INVALID_DATA_OFFSET;
+        u32 nFileHeaderOffset = INVALID_DATA_OFFSET;
+        u32 nNameOffset = 0;
+        u16 nMethod = 0;
+        u16 nLastModTime = 0;
+        u16 nLastModDate = 0;
+        u64 nNTFS_LastModifyTime = 0;
+        u32 nEOFOffset = 0;
+        bool bCheckCRCNextRead = false;
+    };
+
+    struct FileEntry : FileEntryBase
+    {
+        using FileEntryBase::FileEntryBase;
+        //! Serialises readers of this one entry; the cache itself never locks it.
+        std::mutex m_readLock;
+    };
+
+    //! 0 on success with *destinationLength set to the bytes produced; a negative zlib-style code otherwise.
+    int ZipRawUncompress(void* destination, u64* destinationLength, const void* source, u64 sourceLength);
+
+    //! "hh:mm.ss" of a DOS time, in a static buffer the next call overwrites.
+    const char* DOSTimeCStr(u16 dosTime);
+    //! "dd.mm.yyyy" of a DOS date, in a static buffer the next call overwrites.
+    const char* DOSDateCStr(u16 dosDate);
+    //! Seconds since 1 January 1601 of normalised DOS fields.
+    u64 DOSDateTimeToSeconds(u16 dosDate, u16 dosTime);
+} // namespace VQ::IO::ZipDir
