@@ -1,9 +1,14 @@
 #include <VqFramework/VqFrameworkModule.h>
 
+#include <VqFramework/Asset/AssetSystemComponent.h>
+
 namespace VqFramework
 {
-    // The framework's components join this list as they are built; none of them exists yet.
-    VqFrameworkModule::VqFrameworkModule() = default;
+    // The framework's components join this list as they are built.
+    VqFrameworkModule::VqFrameworkModule()
+    {
+        m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
+    }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const
     {

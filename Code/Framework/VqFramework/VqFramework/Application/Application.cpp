@@ -3,6 +3,7 @@
 #include <VqFramework/Application/FileIOAliases.h>
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/VqFrameworkModule.h>
 
@@ -144,6 +145,7 @@ namespace VqFramework
         return {
             VQ::JobManagerComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),
+            AssetSystem::AssetSystemComponent::RTTI_Type(),
         };
     }
 
