@@ -9,7 +9,6 @@
 
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 
-#include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -33,7 +32,6 @@ int main(int argc, char** argv)
 
     // The messages are read and written with their reflection, as on the framework's side.
     VQ::SerializeContext context;
-    VQ::Data::AssetId::Reflect(&context);
     VqFramework::AssetSystem::ReflectDazazIredizireMessages(&context);
     VQ::Interface<VQ::SerializeContext>::Register(&context);
 

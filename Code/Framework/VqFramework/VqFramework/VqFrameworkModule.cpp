@@ -4,8 +4,7 @@
 
 namespace VqFramework
 {
-    // The framework's component types in their fixed order; the others join in
-    // their places once they are components of the entity model.
+    // The framework's components join this list as they are built.
     VqFrameworkModule::VqFrameworkModule()
     {
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());

@@ -30,6 +30,7 @@ namespace VQ
             Variant,
             SharedPtr,
             UniquePtr,
+            BitSet,
         };
 
         Uuid ContainerTemplateId(ContainerTemplate kind);
@@ -137,5 +138,21 @@ namespace VQ
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::array<T, N>>)
     {
         return Internal::ContainerInstanceName<Internal::ContainerTemplate::Array, T>({ Internal::NonTypeArgumentName(N).c_str() });
+    }
+
+    template<std::size_t N>
+    Uuid GetZenoClassTemplateId(Adl, VQStd::type_identity<std::bitset<N>>)
+    {
+        return Internal::ContainerTemplateId(Internal::ContainerTemplate::BitSet);
+    }
+    template<std::size_t N>
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::bitset<N>>)
+    {
+        return Internal::ContainerInstanceId<Internal::ContainerTemplate::BitSet, std::bitset<N>>({ Internal::NonTypeArgumentId(N) });
+    }
+    template<std::size_t N>
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::bitset<N>>)
+    {
+        return Internal::ContainerInstanceName<Internal::ContainerTemplate::BitSet>({ Internal::NonTypeArgumentName(N).c_str() });
     }
 } // namespace VQ

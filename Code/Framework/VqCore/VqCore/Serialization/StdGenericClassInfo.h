@@ -13,6 +13,9 @@
 #include <VqCore/Serialization/StdContainerAdapters.h>
 #include <VqCore/Serialization/VQStdArrayEvents.h>
 
+#include <bitset>
+#include <string>
+
 namespace VQ
 {
     namespace Internal
@@ -34,6 +37,7 @@ namespace VQ
             SharedPtr,
             UniquePtr,
             BasicString,
+            BitSet,
         };
         Uuid GenericKindTypeId(GenericKind kind);
         //! Writes a VQStd::string as its characters, without length or terminator
@@ -139,6 +143,84 @@ namespace VQ
             }
         };
         using ClassInfoType = GenericClassBasicString;
+        VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
+    };
+
+    namespace Internal
+    {
+        //! A bit set as the text of its bits, the highest first ("0101"), in
+        //! both the binary and the text form; a text of another length or with
+        //! other characters does not load.
+        template<std::size_t N>
+        class BitSetSerializer : public Serialize::IDataSerializer
+        {
+        public:
+            std::size_t Save(const void* classPtr, IO::GenericStream& stream, bool) override
+            {
+                const std::string text = static_cast<const std::bitset<N>*>(classPtr)->to_string();
+                return static_cast<std::size_t>(stream.Write(text.size(), text.data()));
+            }
+            bool Load(void* classPtr, IO::GenericStream& stream, unsigned int, bool) override
+            {
+                char text[N];
+                if (stream.GetLength() - stream.GetCurPos() != N || stream.Read(N, text) != N)
+                {
+                    return false;
+                }
+                std::bitset<N> bits;
+                for (std::size_t i = 0; i < N; ++i)
+                {
+                    if (text[i] != '0' && text[i] != '1')
+                    {
+                        return false;
+                    }
+                    bits[N - 1 - i] = text[i] == '1';
+                }
+                *static_cast<std::bitset<N>*>(classPtr) = bits;
+                return true;
+            }
+            std::size_t DataToText(IO::GenericStream& in, IO::GenericStream& out, bool) override
+            {
+                char text[N];
+                if (in.GetLength() - in.GetCurPos() != N || in.Read(N, text) != N)
+                {
+                    return 0;
+                }
+                return static_cast<std::size_t>(out.Write(N, text));
+            }
+            std::size_t TextToData(const char* text, unsigned int, IO::GenericStream& stream, bool) override
+            {
+                const std::size_t length = text ? std::char_traits<char>::length(text) : 0;
+                stream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                return length > 0 ? static_cast<std::size_t>(stream.Write(length, text)) : 0;
+            }
+            bool CompareValueData(const void* lhs, const void* rhs) override
+            {
+                return *static_cast<const std::bitset<N>*>(lhs) == *static_cast<const std::bitset<N>*>(rhs);
+            }
+        };
+    } // namespace Internal
+
+    template<std::size_t N>
+    struct SerializeGenericTypeInfo<std::bitset<N>>
+    {
+        using ContainerType = std::bitset<N>;
+        class GenericClassBitSet : public Internal::GenericClassInfoBase
+        {
+        public:
+            GenericClassBitSet()
+            {
+                const Uuid id = VqTypeInfo<ContainerType>::Uuid();
+                this->Init(Identity{ VqTypeInfo<ContainerType>::Name(), id, id, Internal::GenericKindTypeId(Internal::GenericKind::BitSet), id, {},
+                               Internal::GetRttiHelperOrNull<ContainerType>(), Internal::GetAnyCreator<ContainerType>() },
+                    nullptr, {});
+                this->m_classData.m_serializer = Serialize::IDataSerializerPtr(&m_serializer, Serialize::IDataSerializer::CreateNoDeleteDeleter());
+            }
+
+        private:
+            Internal::BitSetSerializer<N> m_serializer;
+        };
+        using ClassInfoType = GenericClassBitSet;
         VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
     };
 

@@ -10,6 +10,7 @@
 
 #include <any>
 #include <array>
+#include <bitset>
 #include <functional>
 #include <list>
 #include <map>
@@ -38,6 +39,8 @@ namespace VQStd
     using set = std::set<K, C, Allocator>;
     template<class T, std::size_t N>
     using array = std::array<T, N>;
+    template<std::size_t N>
+    using bitset = std::bitset<N>;
     template<class Signature>
     using function = std::function<Signature>;
     template<class T>

@@ -2,10 +2,13 @@
 #include <VqFramework/Archive/ArchiveFileIO.h>
 #include <VqFramework/Archive/IArchive.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/Asset/AssetSystemComponentHelper.h>
+#include <VqFramework/Network/SocketConnection.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/FreePort.h>
 
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
@@ -58,6 +61,39 @@ namespace
 
         VqTest::SettingsTempFolder m_project;
     };
+
+    TEST_F(ApplicationTests, AssetSystemCompilesThroughTheStartedApplication)
+    {
+        using namespace VqFramework::AssetSystem;
+        m_project.Write("Assets/robot.usda", "#usda 1.0\n");
+        Arguments arguments({ "tool", "--project-path=" + m_project.Path() });
+        Application application(arguments.Argc(), arguments.Argv());
+        application.Start(Application::Descriptor(), Application::StartupParameters());
+        ASSERT_TRUE(application.IsStarted());
+        EXPECT_NE(application.GetSystemEntity()->FindComponent(AssetSystemComponent::RTTI_Type()), nullptr);
+        EXPECT_NE(VqFramework::SocketConnection::GetInstance(), nullptr);
+
+        // The stand-in asset processor on a port of its own, serving this project.
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        const std::string projectArgument = "--project-path=" + m_project.Path();
+        const std::string portArgument = "--port=" + std::to_string(port);
+        ASSERT_TRUE(StartDazazIredizireProcess({ VQ_PAVANE_PATH, "--start-hidden", projectArgument.c_str(), portArgument.c_str() }, true));
+
+        ConnectionSettings settings;
+        settings.projectName = VQ::Utils::GetProjectName().c_str();
+        settings.processorPort = port;
+        settings.connectTimeout = 30.0f;
+        settings.launchOnFailedConnect = false;
+        bool established = false;
+        AssetSystemRequestBus::BroadcastResult(established, &AssetSystemRequests::EstablishDazazIredizireConnection, settings);
+        ASSERT_TRUE(established);
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/robot.usda"));
+        EXPECT_EQ(status, AssetStatus_Compiled);
+
+        application.Stop();
+        EXPECT_EQ(VqFramework::SocketConnection::GetInstance(), nullptr);
+    }
 
     TEST_F(ApplicationTests, StartsWithTheProjectFromTheCommandLineAndStops)
     {

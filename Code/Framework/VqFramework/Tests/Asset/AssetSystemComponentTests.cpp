@@ -1,5 +1,6 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqFramework/Asset/LegacyAssetEventBus.h>
 #include <VqFramework/Network/DazazIredizireConnection.h>
 
 #include <Tests/Common/RecordingTrace.h>
@@ -7,11 +8,18 @@
 #include <Tests/Support/LoopbackPeer.h>
 #include <Tests/Support/MessageContext.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
+#include <Tests/Support/WaitFor.h>
+
+#include <VqCore/Math/Crc.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -141,6 +149,46 @@ namespace
         EXPECT_EQ(SocketConnection::GetInstance(), published); // the same owned connection again
     }
 
+    TEST_F(AssetSystemComponentTest, SystemTickRunsTheQueuedLegacyFileEvents)
+    {
+        struct Listener : VqFramework::LegacyAssetEventBus::Handler
+        {
+            void LegacyFileChanged(const VQStd::string& path) override { m_events.push_back(std::string("changed ") + path.c_str()); }
+            void LegacyFileRemoved(const VQStd::string& path) override { m_events.push_back(std::string("removed ") + path.c_str()); }
+            std::vector<std::string> m_events;
+        } listener;
+        const VQ::u32 usda = VQ::Crc32(std::string_view("usda"));
+        listener.BusConnect(usda);
+        std::thread([usda]() {
+            // The texts die with this thread; the queue holds copies.
+            VQStd::string changed("importer/a.usda"), removed("importer/b.usda");
+            VqFramework::LegacyAssetEventBus::QueueEvent(usda, &VqFramework::LegacyAssetEvents::LegacyFileChanged, changed);
+            VqFramework::LegacyAssetEventBus::QueueEvent(usda, &VqFramework::LegacyAssetEvents::LegacyFileRemoved, removed);
+        }).join();
+        EXPECT_TRUE(listener.m_events.empty()); // only queued
+
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "changed importer/a.usda", "removed importer/b.usda" }));
+        listener.BusDisconnect();
+    }
+
+    TEST(AssetSystemComponentDescriptor, ProvidesTheConnectionServiceOnce)
+    {
+        VQ::ComponentDescriptor* descriptor = AssetSystemComponent::CreateDescriptor();
+        ASSERT_NE(descriptor, nullptr);
+        EXPECT_STREQ(descriptor->GetName(), "AssetSystemComponent");
+        VQ::ComponentDescriptor::DependencyArrayType provided, incompatible, required;
+        descriptor->GetProvidedServices(provided, nullptr);
+        descriptor->GetIncompatibleServices(incompatible, nullptr);
+        descriptor->GetRequiredServices(required, nullptr);
+        // The service id is a fixed constant; it is not recomputed from any name.
+        const VQ::ComponentDescriptor::DependencyArrayType connection = { VQ::Crc32(0xf0cd75cdu) };
+        EXPECT_EQ(provided, connection);
+        EXPECT_EQ(incompatible, connection);
+        EXPECT_TRUE(required.empty());
+        descriptor->ReleaseDescriptor();
+    }
+
     TEST_F(AssetSystemComponentTest, EstablishedConnectionCompilesThroughTheBus)
     {
         FakeProcessor processor;
@@ -166,6 +214,49 @@ namespace
         EXPECT_GT(m_component.GetDazazIredizirePingTimeMilliseconds(), 0.0f);
     }
 
+    TEST_F(AssetSystemComponentTest, SeveralThreadsWaitForAnswersAtOnce)
+    {
+        // The peer holds back the answer for "slow" until it has answered "fast".
+        std::mutex mutex;
+        std::optional<LoopbackPeer::Header> heldBack;
+        std::atomic<bool> slowArrived{ false };
+        LoopbackPeer peer(
+            [&](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                if (self.AnswerHandshake(header, payload))
+                {
+                    return;
+                }
+                RequestAssetStatus request;
+                UnpackMessage(payload.data(), payload.size(), request);
+                ResponseAssetStatus response;
+                if (request.m_searchTerm == "slow")
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    heldBack = header;
+                    slowArrived = true;
+                    return;
+                }
+                response.m_assetStatus = AssetStatus_Compiled;
+                self.Answer(header, response);
+                std::lock_guard<std::mutex> lock(mutex);
+                response.m_assetStatus = AssetStatus_Failed;
+                self.Answer(*heldBack, response);
+            });
+        ASSERT_TRUE(m_component.EstablishDazazIredizireConnection(Settings(peer.Port())));
+
+        AssetStatus slow = AssetStatus_Unknown;
+        std::thread waiting(
+            [&slow]() { AssetSystemRequestBus::BroadcastResult(slow, &AssetSystemRequests::GetAssetStatus, VQStd::string("slow")); });
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return slowArrived.load(); }));
+        AssetStatus fast = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(fast, &AssetSystemRequests::GetAssetStatus, VQStd::string("fast"));
+        waiting.join();
+        EXPECT_EQ(fast, AssetStatus_Compiled);
+        EXPECT_EQ(slow, AssetStatus_Failed);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(AssetSystemComponentTest, WaitsUntilTheProcessorReportsReady)
     {
         FakeProcessor processor(2);
@@ -189,6 +280,23 @@ namespace
         m_component.GetUnresolvedProductReferences(VQ::Data::AssetId(), byId, byPath);
         EXPECT_EQ(byId + byPath, 0u);
         EXPECT_FALSE(m_component.SaveCatalog());
+    }
+
+    TEST_F(AssetSystemComponentTest, WaitingForConnectKeepsTryingUntilTheProcessorComes)
+    {
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        ConnectionSettings settings = Settings(port);
+        settings.connectTimeout = 0.1f;
+        settings.waitForConnect = true;
+        bool established = false;
+        std::thread connecting([&]() { established = m_component.EstablishDazazIredizireConnection(settings); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the first attempt has failed by now
+        auto peer = std::make_unique<LoopbackPeer>(
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload) { self.AnswerHandshake(header, payload); },
+            port);
+        connecting.join();
+        EXPECT_TRUE(established);
+        m_component.StartDisconnectingDazazIredizire();
     }
 
     TEST_F(AssetSystemComponentTest, CompileRequestsCanBeSwitchedOff)

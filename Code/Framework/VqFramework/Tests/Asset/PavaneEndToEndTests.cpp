@@ -4,6 +4,7 @@
 
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
+#include <VqFramework/Network/MessageFrame.h>
 #include <VqFramework/Process/ProcessLauncher.h>
 
 #include <Tests/Common/RecordingTrace.h>
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -24,6 +26,27 @@ namespace
 {
     using namespace VqFramework::AssetSystem;
     namespace fs = std::filesystem;
+
+    //! Whether a socket of this machine listens on the TCP port, read from the
+    //! kernel's table so that nobody's server is disturbed by a probe.
+    bool PortIsListenedOn(VQ::u16 port)
+    {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line); // the column titles
+        while (std::getline(table, line))
+        {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const std::size_t colon = local.find(':');
+            if (state == "0A" && colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
 
     class PavaneProject : public ::testing::Test
     {
@@ -115,9 +138,69 @@ namespace
         m_component.Activate();
     }
 
+    TEST_F(PavaneProject, HostileStreamEndsTheProcessor)
+    {
+        // A header announcing more than any message needs, and a negotiation that does not parse.
+        const VQ::u32 hugeSize = 0x7FFFFFF0u;
+        const std::string garbage = "not an object stream";
+        struct Case
+        {
+            VQ::u32 m_type;
+            VQ::u32 m_size;
+            std::string m_payload;
+        };
+        const Case cases[] = {
+            { 0x63146187u, hugeSize, "" },
+            { 0x141EBC28u, static_cast<VQ::u32>(garbage.size()), garbage },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_size);
+            const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+            int pavane = -1;
+            const std::string projectArgument = "--project-path=" + m_project.string();
+            const std::string portArgument = "--port=" + std::to_string(port);
+            ASSERT_TRUE(StartDazazIredizireProcess({ VQ_PAVANE_PATH, projectArgument.c_str(), portArgument.c_str() }, true, &pavane));
+
+            VQ::VqSock::Startup();
+            int sock = -1;
+            VQ::VqSock::VqSocketAddress address;
+            address.SetAddress(0x7F000001u, port);
+            // A fresh socket per attempt until the program listens.
+            ASSERT_TRUE(VqFrameworkTest::WaitFor(
+                [&]()
+                {
+                    sock = VQ::VqSock::Socket();
+                    if (VQ::VqSock::Connect(sock, address) == 0)
+                    {
+                        return true;
+                    }
+                    VQ::VqSock::CloseSocket(sock);
+                    return false;
+                }));
+            VQ::u8 header[VqFramework::MessageFrame::HeaderSize];
+            VqFramework::MessageFrame::WriteHeader({ c.m_type, c.m_size, VqFramework::MessageFrame::NegotiationSerial }, header);
+            VQ::VqSock::Send(sock, reinterpret_cast<const char*>(header), sizeof(header), 0);
+            if (!c.m_payload.empty())
+            {
+                VQ::VqSock::Send(sock, c.m_payload.data(), static_cast<VQ::s32>(c.m_payload.size()), 0);
+            }
+            VQ::u32 exitCode = 0;
+            EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return VqFramework::ProcessLauncher::IsChildProcessDone(pavane, &exitCode); }));
+            EXPECT_EQ(exitCode, 1u);
+            VQ::VqSock::CloseSocket(sock);
+            VQ::VqSock::Cleanup();
+        }
+    }
+
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.
     TEST_F(PavaneProject, DISABLED_LaunchesTheProcessorWhenNobodyAnswers)
     {
+        if (PortIsListenedOn(45663))
+        {
+            // The port is the machine's, not the test's: someone else's asset processor there leaves nothing to launch.
+            GTEST_SKIP() << "another process listens on the asset processor's port 45663";
+        }
         m_registry->Set("/ZENO/Runtime/FilePaths/SourceProjectPath", m_project.c_str());
         ConnectionSettings settings = Settings();
         settings.launchTimeout = 60.0f;

@@ -218,8 +218,10 @@ namespace
         ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
         ResponsePing pong;
         ASSERT_TRUE(SendRequestToConnection(RequestPing(), pong, &connection));
-        std::lock_guard<std::mutex> lock(mutex);
-        EXPECT_EQ(calls, (std::vector<std::string>{ "first:42", "second", "first:42" }));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "first:42", "second", "first:42" }));
+        }
         connection.Disconnect(true);
     }
 

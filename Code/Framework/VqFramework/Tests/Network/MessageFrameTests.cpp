@@ -16,13 +16,13 @@ namespace
         Bytes m_payload;
     };
 
-    std::vector<Received> Feed(Frame::Assembler& assembler, const Bytes& bytes, std::size_t pieceSize, bool* accepted = nullptr)
+    std::vector<Received> Feed(Frame::Assembler& assembler, const Bytes& bytes, std::size_t chunkSize, bool* accepted = nullptr)
     {
         std::vector<Received> frames;
         bool ok = true;
-        for (std::size_t offset = 0; offset < bytes.size(); offset += pieceSize)
+        for (std::size_t offset = 0; offset < bytes.size(); offset += chunkSize)
         {
-            const std::size_t size = std::min(pieceSize, bytes.size() - offset);
+            const std::size_t size = std::min(chunkSize, bytes.size() - offset);
             ok = assembler.Append(bytes.data() + offset, size,
                      [&frames](const Frame::Header& header, const VQ::u8* payload)
                      { frames.push_back({ header.m_type, header.m_serial, Bytes(payload, payload + header.m_size) }); }) &&
@@ -57,17 +57,17 @@ namespace
         EXPECT_EQ(header.m_serial, 0x80000005u);
     }
 
-    TEST(MessageFrame, FramesAreReassembledWhateverPiecesArrive)
+    TEST(MessageFrame, FramesAreReassembledWhateverChunksArrive)
     {
         const VQ::u8 a[] = { 1, 2, 3 };
         const VQ::u8 b[] = { 9 };
         const Bytes stream = Concat({ Frame::Build(7, 1, a, 3), Frame::Build(8, 0, nullptr, 0), Frame::Build(9, 2, b, 1) });
         // Whole stream at once, header split over receives, byte by byte.
-        for (std::size_t piece : { stream.size(), std::size_t(5), std::size_t(1) })
+        for (std::size_t chunk : { stream.size(), std::size_t(5), std::size_t(1) })
         {
-            SCOPED_TRACE(piece);
+            SCOPED_TRACE(chunk);
             Frame::Assembler assembler;
-            const std::vector<Received> frames = Feed(assembler, stream, piece);
+            const std::vector<Received> frames = Feed(assembler, stream, chunk);
             ASSERT_EQ(frames.size(), 3u);
             EXPECT_EQ(frames[0].m_type, 7u);
             EXPECT_EQ(frames[0].m_payload, Bytes({ 1, 2, 3 }));

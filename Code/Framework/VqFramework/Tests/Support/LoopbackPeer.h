@@ -3,7 +3,7 @@
 // accepts one peer, reassembles its frames and hands each one to the test's
 // handler, which answers through Send. The handler runs on the peer's thread.
 
-#include <VqFramework/Network/DazazIredizireMessage.h>
+#include <VqFramework/Asset/DazazIredizireMessages.h>
 #include <VqFramework/Network/MessageFrame.h>
 
 #include <VqCore/Socket/VqSocket.h>
@@ -22,13 +22,14 @@ namespace VqFrameworkTest
         using Header = VqFramework::MessageFrame::Header;
         using Handler = std::function<void(LoopbackPeer& peer, const Header& header, const std::vector<VQ::u8>& payload)>;
 
-        explicit LoopbackPeer(Handler handler)
+        //! Port 0 takes a free one.
+        explicit LoopbackPeer(Handler handler, VQ::u16 port = 0)
             : m_handler(std::move(handler))
         {
             VQ::VqSock::Startup();
             m_listen = VQ::VqSock::Socket();
             VQ::VqSock::VqSocketAddress address;
-            address.SetAddress(0x7F000001u, 0);
+            address.SetAddress(0x7F000001u, port);
             VQ::VqSock::SetSocketOption(m_listen, VQ::VqSock::VqSocketOption::REUSEADDR, true);
             if (VQ::VqSock::Bind(m_listen, address) == 0 && VQ::VqSock::Listen(m_listen, 1) == 0)
             {
@@ -97,14 +98,33 @@ namespace VqFrameworkTest
             Send(request.m_type, request.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
         }
 
-        //! Drops the peer; the connection sees its socket closed.
+        //! Answers what every connection asks first: the negotiation, and the
+        //! readiness check with "ready". False for any other frame.
+        bool AnswerHandshake(const Header& request, const std::vector<VQ::u8>& payload)
+        {
+            if (request.m_type == VqFramework::AssetSystem::NegotiationMessage::MessageType)
+            {
+                AnswerNegotiation(request, payload);
+                return true;
+            }
+            if (request.m_type == VqFramework::AssetSystem::RequestDazazIredizireStatus::MessageType)
+            {
+                VqFramework::AssetSystem::ResponseDazazIredizireStatus ready;
+                ready.m_isDazazIredizireReady = true;
+                Answer(request, ready);
+                return true;
+            }
+            return false;
+        }
+
+        //! Drops the peer; the connection sees its socket closed. The peer's
+        //! thread closes the descriptor once its receive returns.
         void Close()
         {
-            const int peer = m_peer.exchange(-1);
+            const int peer = m_peer.load();
             if (peer >= 0)
             {
                 VQ::VqSock::Shutdown(peer, 2);
-                VQ::VqSock::CloseSocket(peer);
             }
         }
 
@@ -133,11 +153,11 @@ namespace VqFrameworkTest
                         m_handler(*this, header, std::vector<VQ::u8>(data, data + header.m_size));
                     });
             }
-            int expected = peer;
-            if (m_peer.compare_exchange_strong(expected, -1))
             {
-                VQ::VqSock::CloseSocket(peer);
+                std::lock_guard<std::mutex> lock(m_sendMutex);
+                m_peer = -1;
             }
+            VQ::VqSock::CloseSocket(peer);
         }
 
         Handler m_handler;

@@ -15,7 +15,6 @@ namespace VqFrameworkTest
     public:
         MessageContext()
         {
-            VQ::Data::AssetId::Reflect(&m_context);
             VqFramework::AssetSystem::ReflectDazazIredizireMessages(&m_context);
             m_registered = VQ::Interface<VQ::SerializeContext>::Register(&m_context).IsSuccess();
         }

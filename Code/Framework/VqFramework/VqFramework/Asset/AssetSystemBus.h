@@ -50,11 +50,11 @@ namespace VqFramework::AssetSystem
         bool waitForConnect = false; //!< keep waiting for a connection without limit
     };
 
-    class AssetSystemRequests : public VQ::EBusTraits
+    //! Calls are not serialized: several threads may wait for answers at once.
+    class AssetSystemRequests : public VQ::EBusSharedDispatchTraits
     {
     public:
         static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
-        using MutexType = std::recursive_mutex;
 
         virtual ~AssetSystemRequests() = default;
 

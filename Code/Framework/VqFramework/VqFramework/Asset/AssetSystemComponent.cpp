@@ -1,10 +1,11 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 
-#include <VqCore/Asset/AssetCommon.h>
 
 #include <VqFramework/Application/ApplicationAPI.h>
+#include <VqFramework/Asset/AssetNotificationRouting.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqFramework/Asset/LegacyAssetEventBus.h>
 #include <VqFramework/Network/DazazIredizireConnection.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
@@ -22,7 +23,7 @@ namespace VqFramework::AssetSystem
 {
     namespace
     {
-        constexpr VQ::u32 s_connectionService = 0xf0cd75cdu; // "dazaziredizireconnection"
+        constexpr VQ::u32 s_connectionService = 0xf0cd75cdu; // the connection service; a fixed constant
         constexpr VQ::u16 s_listenPort = 22229;
         constexpr const char* s_window = "AssetSystem";
         constexpr const char* s_noConnection = "SocketConnection doesn't exist!  Ensure AssetSystemComponent::Init was called";
@@ -69,16 +70,6 @@ namespace VqFramework::AssetSystem
 
     void AssetSystemComponent::Reflect(VQ::ReflectContext* context)
     {
-        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
-        {
-            // Status requests carry asset ids. The asset manager reflects them where it
-            // runs; a process without one (the batch tool) still has to send them.
-            const bool known = serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::AssetId>::Uuid()) != nullptr;
-            if (known == serialize->IsRemovingReflection())
-            {
-                VQ::Data::AssetId::Reflect(context);
-            }
-        }
         ReflectDazazIredizireMessages(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
@@ -120,16 +111,39 @@ namespace VqFramework::AssetSystem
         {
             registry->Get(m_allowSyncRequests, "/ZENO/AssetSystem/AllowSyncRequests");
         }
+        if (m_socketConnection)
+        {
+            VQ::SerializeContext* context = m_serializeContext;
+            m_assetNotificationHandle = m_socketConnection->AddMessageHandler(AssetNotificationMessage::MessageType,
+                [context](VQ::u32, VQ::u32 serial, const void* data, VQ::u32 size)
+                {
+                    if (size > 0)
+                    {
+                        OnAssetSystemMessage(serial, data, size, context);
+                    }
+                });
+            m_bulkNotificationHandle = m_socketConnection->AddMessageHandler(BulkAssetNotificationMessage::MessageType,
+                [context](VQ::u32, VQ::u32, const void* data, VQ::u32 size) { OnBulkAssetSystemMessage(data, size, context); });
+        }
         AssetSystemRequestBus::Handler::BusConnect();
+        VQ::SystemTickBus::Handler::BusConnect();
         AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemActivated);
+    }
+
+    void AssetSystemComponent::OnSystemTick()
+    {
+        LegacyAssetEventBus::ExecuteQueuedEvents();
     }
 
     void AssetSystemComponent::Deactivate()
     {
         AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemDeactivating);
+        VQ::SystemTickBus::Handler::BusDisconnect();
         AssetSystemRequestBus::Handler::BusDisconnect();
         if (m_socketConnection)
         {
+            m_socketConnection->RemoveMessageHandler(AssetNotificationMessage::MessageType, m_assetNotificationHandle);
+            m_socketConnection->RemoveMessageHandler(BulkAssetNotificationMessage::MessageType, m_bulkNotificationHandle);
             m_socketConnection->Disconnect(true);
         }
         DisableSocketConnection();
@@ -388,6 +402,10 @@ namespace VqFramework::AssetSystem
                     {
                         VQ_Error(window, false, "Negotiation with asset processor failed");
                         return false;
+                    }
+                    if (!connected && !connectionSettings.waitForConnect)
+                    {
+                        return false; // the caller has stopped waiting meanwhile
                     }
                 }
             }

@@ -8,6 +8,7 @@
 #include <VqFramework/Asset/AssetSystemBus.h>
 
 #include <VqCore/Component/Component.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/std/containers.h>
 
 namespace VQ
@@ -25,6 +26,7 @@ namespace VqFramework::AssetSystem
     class AssetSystemComponent
         : public VQ::Component
         , private AssetSystemRequestBus::Handler
+        , private VQ::SystemTickBus::Handler
     {
     public:
         VQ_COMPONENT(AssetSystemComponent, "{42C58BBF-0C15-4DF9-9351-4639B36F122A}", VQ::Component);
@@ -40,6 +42,9 @@ namespace VqFramework::AssetSystem
         void Init() override;
         void Activate() override;
         void Deactivate() override;
+
+        //! Runs the legacy file events the catalog queued, on the system tick's thread.
+        void OnSystemTick() override;
 
         // The connection operations beside the bus.
         void EnableSocketConnection();
@@ -96,6 +101,8 @@ namespace VqFramework::AssetSystem
         void StoreNegotiationSettings(const ConnectionSettings& connectionSettings);
 
         VQStd::unique_ptr<SocketConnection> m_socketConnection;
+        VQ::u32 m_assetNotificationHandle = 0;
+        VQ::u32 m_bulkNotificationHandle = 0;
         VQ::SerializeContext* m_serializeContext = nullptr;
         VQStd::string m_branchToken;
         VQStd::string m_projectName;

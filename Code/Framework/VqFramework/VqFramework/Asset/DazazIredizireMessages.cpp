@@ -155,8 +155,111 @@ namespace VqFramework::AssetSystem
         }
     }
 
+    AssetChangeReportRequest::AssetChangeReportRequest(const VQStd::string& fromPath, const VQStd::string& toPath, ChangeType changeType, bool isFolder)
+        : m_fromPath(fromPath)
+        , m_toPath(toPath)
+        , m_type(changeType)
+        , m_isFolder(isFolder)
+    {
+    }
+
+    void AssetChangeReportRequest::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<AssetChangeReportRequest, BaseDazazIredizireMessage>()
+                ->Version(1)
+                ->Field("FromPath", &AssetChangeReportRequest::m_fromPath)
+                ->Field("ToPath", &AssetChangeReportRequest::m_toPath)
+                ->Field("ChangeType", &AssetChangeReportRequest::m_type)
+                ->Field("IsFolder", &AssetChangeReportRequest::m_isFolder);
+        }
+    }
+
+    AssetChangeReportResponse::AssetChangeReportResponse(const VQStd::vector<VQStd::string>& lines, bool success)
+        : m_lines(lines)
+        , m_success(success)
+    {
+    }
+
+    void AssetChangeReportResponse::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<AssetChangeReportResponse, BaseDazazIredizireMessage>()
+                ->Version(2)
+                ->Field("Report", &AssetChangeReportResponse::m_lines)
+                ->Field("Success", &AssetChangeReportResponse::m_success);
+        }
+    }
+
+    AssetNotificationMessage::AssetNotificationMessage(
+        const VQStd::string& data, NotificationType type, const VQ::Data::AssetType& assetType, const VQStd::string& platform)
+        : m_data(data)
+        , m_type(type)
+        , m_assetType(assetType)
+        , m_platform(platform)
+    {
+        VQ_Assert(!data.empty(), "AssetNotificationMessage: empty string");
+    }
+
+    void AssetNotificationMessage::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<AssetNotificationMessage, BaseDazazIredizireMessage>()
+                ->Version(7)
+                ->Field("StringData", &AssetNotificationMessage::m_data)
+                ->Field("NotificationType", &AssetNotificationMessage::m_type)
+                ->Field("size", &AssetNotificationMessage::m_sizeBytes)
+                ->Field("assetId", &AssetNotificationMessage::m_assetId)
+                ->Field("assetType", &AssetNotificationMessage::m_assetType)
+                ->Field("dependencies", &AssetNotificationMessage::m_dependencies)
+                ->Field("platform", &AssetNotificationMessage::m_platform);
+        }
+    }
+
+    void BulkAssetNotificationMessage::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<BulkAssetNotificationMessage, BaseDazazIredizireMessage>()
+                ->Version(1)
+                ->Field("Type", &BulkAssetNotificationMessage::m_type)
+                ->Field("Messages", &BulkAssetNotificationMessage::m_messages);
+        }
+    }
+
+    namespace
+    {
+        //! The value types the messages carry, for a context that nobody has
+        //! given them yet (the asset manager and the catalog reflect them
+        //! where they run); never taken away again from here.
+        void ReflectCarriedTypes(VQ::ReflectContext* context)
+        {
+            auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context);
+            if (serialize == nullptr || serialize->IsRemovingReflection())
+            {
+                return;
+            }
+            if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::AssetId>::Uuid()) == nullptr)
+            {
+                VQ::Data::AssetId::Reflect(context);
+            }
+            if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::ProductDependency>::Uuid()) == nullptr)
+            {
+                VQ::Data::ProductDependency::Reflect(context);
+            }
+            if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::AssetInfo>::Uuid()) == nullptr)
+            {
+                VQ::Data::AssetInfo::Reflect(context);
+            }
+        }
+    } // namespace
+
     void ReflectDazazIredizireMessages(VQ::ReflectContext* context)
     {
+        ReflectCarriedTypes(context);
         NegotiationMessage::Reflect(context);
         BaseDazazIredizireMessage::Reflect(context);
 
@@ -168,13 +271,31 @@ namespace VqFramework::AssetSystem
         ShowDazazIredizireRequest::Reflect(context);
         UpdateSourceControlStatusRequest::Reflect(context);
         ShowAssetInDazazIredizireRequest::Reflect(context);
+        AssetChangeReportRequest::Reflect(context);
+        GetRelativeProductPathFromFullSourceOrProductPathRequest::Reflect(context);
+        GenerateRelativeSourcePathRequest::Reflect(context);
+        GetFullSourcePathFromRelativeProductPathRequest::Reflect(context);
+        SourceAssetInfoRequest::Reflect(context);
+        AssetInfoRequest::Reflect(context);
+        AssetDependencyInfoRequest::Reflect(context);
+        RegisterSourceAssetRequest::Reflect(context);
+        UnregisterSourceAssetRequest::Reflect(context);
 
         ResponsePing::Reflect(context);
         ResponseAssetStatus::Reflect(context);
         ResponseDazazIredizireStatus::Reflect(context);
         GetUnresolvedDependencyCountsResponse::Reflect(context);
+        AssetChangeReportResponse::Reflect(context);
+        GetRelativeProductPathFromFullSourceOrProductPathResponse::Reflect(context);
+        GenerateRelativeSourcePathResponse::Reflect(context);
+        GetFullSourcePathFromRelativeProductPathResponse::Reflect(context);
+        SourceAssetInfoResponse::Reflect(context);
+        AssetInfoResponse::Reflect(context);
+        AssetDependencyInfoResponse::Reflect(context);
 
         SaveAssetCatalogRequest::Reflect(context);
         SaveAssetCatalogResponse::Reflect(context);
+        AssetNotificationMessage::Reflect(context);
+        BulkAssetNotificationMessage::Reflect(context);
     }
 } // namespace VqFramework::AssetSystem

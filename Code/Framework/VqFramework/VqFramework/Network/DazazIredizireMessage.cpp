@@ -73,9 +73,12 @@ namespace VqFramework::AssetSystem
             stream, VQ::DataStream::StreamBinary, message.RTTI_AddressOf(classId), classId, context);
     }
 
-    bool UnpackMessage(const void* data, std::size_t size, BaseDazazIredizireMessage& message)
+    bool UnpackMessage(const void* data, std::size_t size, BaseDazazIredizireMessage& message, VQ::SerializeContext* context)
     {
-        VQ::SerializeContext* context = GetMessageSerializeContext();
+        if (context == nullptr)
+        {
+            context = GetMessageSerializeContext();
+        }
         if (context == nullptr || data == nullptr || size == 0)
         {
             return false;

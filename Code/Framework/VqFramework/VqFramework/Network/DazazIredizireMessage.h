@@ -105,9 +105,10 @@ namespace VqFramework::AssetSystem
 
     //! Writes a message as a binary object stream; false when it cannot be written.
     bool PackMessage(const BaseDazazIredizireMessage& message, VQStd::vector<VQ::u8>& buffer);
-    //! Reads a payload into an existing message of the expected class; referenced
-    //! assets are never loaded.
-    bool UnpackMessage(const void* data, std::size_t size, BaseDazazIredizireMessage& message);
+    //! Reads a payload into an existing message of the expected class, with the
+    //! given serialize context or else the message context; referenced assets
+    //! are never loaded.
+    bool UnpackMessage(const void* data, std::size_t size, BaseDazazIredizireMessage& message, VQ::SerializeContext* context = nullptr);
 
     //! Queues the request on the connection; true when the frame was queued.
     bool SendRequestToConnection(const BaseDazazIredizireMessage& request, SocketConnection* connection, VQ::u32 serial = 0);

@@ -2,7 +2,7 @@
 // The wire frame of the asset-processor connection: a 12-byte header of three
 // little-endian VQ::u32 (type, payload size, serial) followed by the payload. No
 // magic, version or checksum: the negotiation is the only compatibility check.
-// The assembler reassembles frames from whatever pieces the socket delivers;
+// The assembler reassembles frames from whatever chunks the socket delivers;
 // one receive may complete several frames and a frame may span many receives.
 
 #include <VqCore/base.h>

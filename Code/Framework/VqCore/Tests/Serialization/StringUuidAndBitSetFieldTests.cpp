@@ -17,17 +17,19 @@ namespace
         VQStd::string m_label;
         VQ::Uuid m_id;
         VQStd::string m_empty;
+        VQStd::bitset<64> m_flags;
     };
 
-    TEST(StringAndUuidFields, RoundTripInEveryStreamForm)
+    TEST(StringUuidAndBitSetFields, RoundTripInEveryStreamForm)
     {
         VqTest::RecordingTrace trace;
         VQ::SerializeContext context;
-        context.Class<Labelled>()->Field("label", &Labelled::m_label)->Field("id", &Labelled::m_id)->Field("empty", &Labelled::m_empty);
+        context.Class<Labelled>()->Field("label", &Labelled::m_label)->Field("id", &Labelled::m_id)->Field("empty", &Labelled::m_empty)->Field("flags", &Labelled::m_flags);
 
         Labelled source;
         source.m_label = "a text longer than the short-string storage, with <xml> & \"quotes\"";
         source.m_id = VQ::Uuid::CreateString("{0CBE6A7C-9D19-4D41-B29C-A52476BB337A}");
+        source.m_flags = VQStd::bitset<64>(0x8000000000000005ull);
         for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
         {
             SCOPED_TRACE(static_cast<int>(type));
@@ -46,6 +48,7 @@ namespace
             EXPECT_EQ(loaded.m_label, source.m_label);
             EXPECT_EQ(loaded.m_id, source.m_id);
             EXPECT_TRUE(loaded.m_empty.empty());
+            EXPECT_EQ(loaded.m_flags, source.m_flags);
         }
         EXPECT_TRUE(trace.Errors().empty());
     }

@@ -1,0 +1,124 @@
+#include <VqFramework/Asset/AssetNotificationRouting.h>
+
+#include <VqFramework/Asset/AssetSystemBus.h>
+#include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Streamer/IStreamer.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace VqFramework::AssetSystem
+{
+    namespace
+    {
+        constexpr const char* s_window = "AssetSystem";
+        constexpr std::size_t s_maxTextLength = 1024;
+
+        void WarnOnce(std::atomic<bool>& warned, const char* text)
+        {
+            if (!warned.exchange(true))
+            {
+                VQ_Warning(s_window, false, "%s", text);
+            }
+        }
+    } // namespace
+
+    void OnAssetSystemMessage(VQ::u32, const void* data, VQ::u32 dataLength, VQ::SerializeContext* serializeContext)
+    {
+        static std::atomic<bool> s_undecodable{ false };
+        static std::atomic<bool> s_unknownType{ false };
+        using Type = AssetNotificationMessage::NotificationType;
+
+        AssetNotificationMessage message;
+        if (!UnpackMessage(data, dataLength, message, serializeContext))
+        {
+            WarnOnce(s_undecodable, "AssetNotificationMessage received but unable to deserialize it.  Is DazazIredizire.exe up to date?");
+            return;
+        }
+        if (message.m_data.size() > s_maxTextLength)
+        {
+            VQ_Warning(s_window, false, "HotUpdate: filename too long(%zd) : %.1023s...", static_cast<std::ptrdiff_t>(message.m_data.size()),
+                message.m_data.c_str());
+            return;
+        }
+        auto* updates = VQ::Interface<NetworkAssetUpdateInterface>::Get();
+        switch (message.m_type)
+        {
+        case Type::AssetChanged:
+            if (updates)
+            {
+                updates->AssetChanged({ message }, false);
+            }
+            break;
+        case Type::AssetRemoved:
+            if (updates)
+            {
+                updates->AssetRemoved({ message });
+            }
+            break;
+        case Type::FlushCachedFile:
+            if (auto* streamer = VQ::Interface<VQ::IO::IStreamer>::Get())
+            {
+                streamer->QueueRequest(streamer->FlushCache(VQStd::string_view(message.m_data.c_str(), message.m_data.size())));
+            }
+            AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnCachedFileFlushed, message.m_data);
+            break;
+        case Type::InfoText3:
+            AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnInfoText3, message.m_data);
+            break;
+        case Type::InfoText4:
+            AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnInfoText4, message.m_data);
+            break;
+        case Type::InfoText5:
+            AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnInfoText5, message.m_data);
+            break;
+        case Type::InfoText6:
+            AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnInfoText6, message.m_data);
+            break;
+        case Type::AssetsInQueue:
+        {
+            const int count = static_cast<int>(std::strtol(message.m_data.c_str(), nullptr, 10));
+            AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnAssetsInQueue, count);
+            break;
+        }
+        default:
+            WarnOnce(s_unknownType, "Unknown AssetNotificationMessage type received from network.  Is DazazIredizire.exe up to date?");
+            break;
+        }
+    }
+
+    void OnBulkAssetSystemMessage(const void* data, VQ::u32 dataLength, VQ::SerializeContext* serializeContext)
+    {
+        static std::atomic<bool> s_undecodable{ false };
+        if (dataLength == 0)
+        {
+            return;
+        }
+        BulkAssetNotificationMessage message;
+        if (!UnpackMessage(data, dataLength, message, serializeContext))
+        {
+            WarnOnce(s_undecodable, "BulkAssetNotificationMessage received but unable to deserialize it.  Is DazazIredizire.exe up to date?");
+            return;
+        }
+        auto* updates = VQ::Interface<NetworkAssetUpdateInterface>::Get();
+        if (updates == nullptr)
+        {
+            return;
+        }
+        switch (message.m_type)
+        {
+        case AssetNotificationMessage::NotificationType::AssetChanged:
+            updates->AssetChanged(message.m_messages, true);
+            break;
+        case AssetNotificationMessage::NotificationType::AssetRemoved:
+            updates->AssetRemoved(message.m_messages);
+            break;
+        default:
+            VQ_Warning(s_window, false, "BulkAssetNotificationMessage received with invalid/unsupported type %d", static_cast<int>(message.m_type));
+            break;
+        }
+    }
+} // namespace VqFramework::AssetSystem
