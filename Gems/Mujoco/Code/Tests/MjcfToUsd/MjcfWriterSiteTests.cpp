@@ -19,9 +19,10 @@ namespace
     //! The sites of the model's first body, written below /rootPrim/b.
     struct SiteStage : WriterStage
     {
-        explicit SiteStage(const std::string& sites, const std::string& assets = "")
+        explicit SiteStage(const std::string& sites, const std::string& assets = "", float unitsPerMeter = 1.0f)
             : WriterStage("<mujoco>" + assets + "<worldbody><body name=\"b\">" + sites + "</body></worldbody></mujoco>")
         {
+            model.config.units_per_meter = unitsPerMeter;
             const pxr::UsdPrim body = Define("/rootPrim/b");
             Importer().addSites(stage, body, *Importer().bodies.at(0), "/rootPrim/b", model.config);
         }
@@ -175,5 +176,16 @@ namespace
         // A material the model lacks binds nothing; the site keeps its name.
         EXPECT_TRUE(s.Bound("lost").IsEmpty());
         EXPECT_EQ("nowhere", s.Get<std::string>(s.Path("lost"), "material"));
+    }
+
+    TEST(MjcfWriterSite, LengthsAreScaledByTheUnitsPerMeter)
+    {
+        SiteStage s(R"(<site name="s" pos="1 0 0" size="0.5"/><site name="c" type="cylinder" size="0.1" fromto="0 0 0 0 0 2"/>)", "", 100.0f);
+        ExpectNear(GfVec3d(100, 0, 0), s.Transform("s").ExtractTranslation());
+        EXPECT_NEAR(50.0, s.Get<double>(s.Path("s"), "radius"), 1e-6);
+        ExpectNear(GfVec3d(0, 0, 100), s.Transform("c").ExtractTranslation());
+        EXPECT_NEAR(200.0, s.Get<double>(s.Path("c"), "height"), 1e-4);
+        // The attributes keep the model's own values.
+        EXPECT_EQ(GfVec3f(1, 0, 0), s.Get<GfVec3f>(s.Path("s"), "pos"));
     }
 } // namespace

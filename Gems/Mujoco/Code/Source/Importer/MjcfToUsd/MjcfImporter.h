@@ -152,6 +152,7 @@ namespace mujoco
         void addBodyCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const pxr::UsdPrim& bodyPrim);
         //! The world body's cameras below the root's "worldBody/cameras".
         void addWorldCameras(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPath);
+        //! The cameras of the body below ownerPath's "cameras" child.
         void addCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const std::string& ownerPath);
         //! The body's flex components as meshes below bodyPrim's "flexComps" child.
         void addFlexComps(const pxr::UsdStageRefPtr& usdStage, const pxr::UsdPrim& bodyPrim, const MJCFBody& body,

@@ -31,6 +31,11 @@ namespace mujoco
 
     void MJCFImporter::addBodyCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const pxr::UsdPrim& bodyPrim)
     {
+        // Without its body's prim a camera has no place in the stage.
+        if (!bodyPrim.IsValid())
+        {
+            return;
+        }
         addCameras(usdStage, body, bodyPrim.GetPath().GetString());
     }
 

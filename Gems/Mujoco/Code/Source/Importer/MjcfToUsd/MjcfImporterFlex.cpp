@@ -99,6 +99,10 @@ namespace mujoco
     void MJCFImporter::addFlexComps(const pxr::UsdStageRefPtr& usdStage, const pxr::UsdPrim& bodyPrim, const MJCFBody& body,
                                     const ImportConfig& importConfig)
     {
+        if (!bodyPrim.IsValid())
+        {
+            return;
+        }
         const std::string containerPath = bodyPrim.GetPath().GetString() + "/flexComps";
         pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(containerPath));
 

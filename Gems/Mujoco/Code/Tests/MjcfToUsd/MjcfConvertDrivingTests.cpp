@@ -1,0 +1,54 @@
+#include "MjcfStageTestModel.h"
+
+#include <pxr/base/vt/types.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usdPhysics/filteredPairsAPI.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using MujocoTest::ConvertedModel;
+
+    pxr::SdfPathVector FilteredPairs(const ConvertedModel& model, const std::string& path)
+    {
+        pxr::SdfPathVector targets;
+        pxr::UsdPhysicsFilteredPairsAPI(model.Prim(path)).GetFilteredPairsRel().GetTargets(&targets);
+        return targets;
+    }
+
+    // The whole conversion: the sites, cameras, driving prims and collision
+    // filters of a small model land where the other writers put their prims.
+    TEST(MjcfConvertDriving, AModelWithEveryFamily)
+    {
+        ImportConfig config;
+        config.write_sites = true;
+        ConvertedModel model(R"(<mujoco><worldbody>
+              <camera name="eye" pos="0 0 2"/>
+              <body name="a"><geom name="ga" size="0.1"/><site name="tip" type="box" size="0.1 0.1 0.1"/>
+                <camera name="cam" mode="targetbody" target="b"/><joint name="j"/></body>
+              <body name="b" pos="1 0 0"><geom name="gb" size="0.1"/><joint name="k"/></body>
+            </worldbody>
+            <actuator><motor joint="j"/><position joint="k"/></actuator>
+            <tendon><fixed><joint joint="j" coef="1"/><joint joint="k" coef="-1"/></fixed></tendon>
+            <equality><joint joint1="j" joint2="k"/></equality>
+            <contact><exclude body1="a" body2="b"/></contact></mujoco>)",
+                             config);
+        ASSERT_TRUE(model.converted);
+        // Each top-level body's prim stands below an Xform of its name.
+        const std::string a = MujocoTest::RootPrim + "/a/a";
+        const std::string b = MujocoTest::RootPrim + "/b/b";
+        EXPECT_EQ(a, model.parsed.importer.bodyPrims.at("a").GetPath().GetString());
+        ASSERT_TRUE(model.Prim(a).IsValid());
+        EXPECT_TRUE(model.Get<bool>(a + "/tip", "mjcfSite"));
+        EXPECT_EQ(b, model.Get<std::string>(a + "/cameras/cam", "target"));
+        EXPECT_TRUE(model.Get<bool>(MujocoTest::RootPrim + "/worldBody/cameras/eye", "mjCamera"));
+        EXPECT_EQ(2u, model.Prim("/actuators").GetChildrenNames().size());
+        EXPECT_EQ((pxr::VtStringArray{ "j", "k" }), model.Get<pxr::VtStringArray>("/tendons/fixed_0", "names"));
+        EXPECT_EQ(2, model.Get<int>("/equalities/equality_0", "equalityType"));
+
+        // The exclude separates the two bodies' geoms: each filters the other.
+        EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(b) }), FilteredPairs(model, a));
+        EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(a) }), FilteredPairs(model, b));
+    }
+} // namespace
