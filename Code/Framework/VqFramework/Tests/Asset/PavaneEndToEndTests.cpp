@@ -9,6 +9,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/FreePort.h>
+#include <Tests/Support/ListeningPort.h>
 #include <Tests/Support/MessageContext.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 #include <Tests/Support/WaitFor.h>
@@ -17,7 +18,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -26,27 +26,6 @@ namespace
 {
     using namespace VqFramework::AssetSystem;
     namespace fs = std::filesystem;
-
-    //! Whether a socket of this machine listens on the TCP port, read from the
-    //! kernel's table so that nobody's server is disturbed by a probe.
-    bool PortIsListenedOn(VQ::u16 port)
-    {
-        std::ifstream table("/proc/net/tcp");
-        std::string line;
-        std::getline(table, line); // the column titles
-        while (std::getline(table, line))
-        {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
-            const std::size_t colon = local.find(':');
-            if (state == "0A" && colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
 
     class PavaneProject : public ::testing::Test
     {
@@ -196,7 +175,7 @@ namespace
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.
     TEST_F(PavaneProject, DISABLED_LaunchesTheProcessorWhenNobodyAnswers)
     {
-        if (PortIsListenedOn(45663))
+        if (VqFrameworkTest::PortIsListenedOn(45663))
         {
             // The port is the machine's, not the test's: someone else's asset processor there leaves nothing to launch.
             GTEST_SKIP() << "another process listens on the asset processor's port 45663";

@@ -6,7 +6,9 @@
 # - model files named with blanks, quotes and non-ASCII letters import;
 # - --local writes below the folder named by this machine's hardware address;
 # - an asset processor that accepts the connection and never answers ends the
-#   run with 1 once the wait has timed out;
+#   run with 1 once the connection attempt has given up (its 3 s connect and
+#   15 s launch time-outs: the launched stand-in finds the port taken), never
+#   hanging beyond them;
 # - the README's run command imports the bundled examples, launching the
 #   asset processor stand-in because none answers, and exits 0.
 set -uo pipefail
@@ -213,8 +215,11 @@ else
   [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
   contains "$out" "Import successful." || { echo "     the import itself did not succeed"; ok=1; }
   contains "$err" "Failed to process USD asset: Assets/Importer/pendulum.usda" || { echo "     no failure line: $(tail -3 <<<"$err")"; ok=1; }
+  contains "$err" "Failed to connect to DazazIredizire" || { echo "     no connection failure: $(tail -3 <<<"$err")"; ok=1; }
   [ "$seconds" -ge 10 ] || { echo "     ended after ${seconds} s, before the 10 s wait"; ok=1; }
-  expect "a stale asset processor: the wait times out, exit 1 (${seconds} s)" $ok
+  # 3 s + 15 s of time-outs, with room for a loaded machine.
+  [ "$seconds" -le 60 ] || { echo "     ended only after ${seconds} s"; ok=1; }
+  expect "a stale asset processor: the connection gives up after its time-outs, exit 1 (${seconds} s)" $ok
 fi
 
 # ---- the wait for a path that names no stage, against the real stand-in ------

@@ -7,6 +7,8 @@
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace Mujoco
@@ -14,7 +16,9 @@ namespace Mujoco
     namespace
     {
         constexpr const char* Window = "Pelorus";
-                constexpr auto PollInterval = std::chrono::milliseconds(500);
+        constexpr auto PollInterval = std::chrono::milliseconds(500);
+        //! How long a request begun just before the time-out may still take.
+        constexpr auto UnansweredRequestGrace = std::chrono::seconds(2);
         //! The batch tool's own asset-processor port, not the settings registry's default.
         constexpr VQ::u16 AssetProcessorPort = 45663;
 
@@ -39,13 +43,65 @@ namespace Mujoco
             settings.waitForConnect = false;
             return settings;
         }
+
+        //! A request blocks until the asset processor answers or the connection
+        //! goes: one that never answers would hold the batch run for good. Past
+        //! the deadline the connection is dropped, which releases the request
+        //! without a status.
+        class RequestDeadline
+        {
+        public:
+            explicit RequestDeadline(std::chrono::steady_clock::time_point deadline)
+                : m_thread([this, deadline]() { Run(deadline); })
+            {
+            }
+            ~RequestDeadline()
+            {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_done = true;
+                }
+                m_condition.notify_all();
+                m_thread.join();
+            }
+            RequestDeadline(const RequestDeadline&) = delete;
+            RequestDeadline& operator=(const RequestDeadline&) = delete;
+
+        private:
+            void Run(std::chrono::steady_clock::time_point deadline)
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (!m_condition.wait_until(lock, deadline, [this]() { return m_done; }))
+                {
+                    lock.unlock();
+                    VqFramework::AssetSystem::AssetSystemRequestBus::Broadcast(
+                        &VqFramework::AssetSystem::AssetSystemRequests::StartDisconnectingDazazIredizire);
+                }
+            }
+
+            std::mutex m_mutex;
+            std::condition_variable m_condition;
+            bool m_done = false;
+            std::thread m_thread;
+        };
+
+        std::chrono::steady_clock::duration Seconds(float seconds)
+        {
+            return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(seconds));
+        }
     } // namespace
 
     bool WaitForAssetProcessing(const VQStd::string& path, int timeoutSeconds)
     {
+        const VqFramework::AssetSystem::ConnectionSettings settings = connectionSettings();
         bool connected = false;
-        VqFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
-            connected, &VqFramework::AssetSystem::AssetSystemRequests::EstablishDazazIredizireConnection, connectionSettings());
+        {
+            // The readiness check is a request too: the connection's own time-outs bound it.
+            const RequestDeadline deadline(std::chrono::steady_clock::now() +
+                Seconds(settings.connectTimeout + settings.launchTimeout + settings.readyTimeout) + UnansweredRequestGrace);
+            VqFramework::AssetSystem::AssetSystemRequestBus::BroadcastResult(
+                connected, &VqFramework::AssetSystem::AssetSystemRequests::EstablishDazazIredizireConnection, settings);
+        }
         if (!connected)
         {
             VQ_Error("Pelorus ", false, "Failed to connect to DazazIredizire");
@@ -54,6 +110,7 @@ namespace Mujoco
         VQ_Printf(Window, "Connected to DazazIredizire");
 
         const auto start = std::chrono::steady_clock::now();
+        const RequestDeadline deadline(start + std::chrono::seconds(timeoutSeconds) + UnansweredRequestGrace);
         VqFramework::AssetSystem::AssetStatus status = VqFramework::AssetSystem::AssetStatus_Unknown;
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(timeoutSeconds))
         {

@@ -1,0 +1,349 @@
+// The wait for the asset processor on its fixed port 45663: against the
+// stand-in asset processor seen through a relay that counts the requests,
+// against peers inside the test that keep answering "not yet" or never
+// answer, and the batch tool where nobody answers and nothing can be
+// launched. The port is the machine's, so these tests run by their own serial
+// test entry and skip when another process holds it.
+
+#include <Importer/Batch/AssetProcessingWait.h>
+#include <Importer/Validation/ChildProcess.h>
+
+#include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/Asset/AssetSystemComponentHelper.h>
+#include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqFramework/Process/ProcessLauncher.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/TempFolder.h>
+#include <Tests/Support/FreePort.h>
+#include <Tests/Support/ListeningPort.h>
+#include <Tests/Support/LoopbackPeer.h>
+#include <Tests/Support/MessageContext.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
+#include <Tests/Support/WaitFor.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VqFramework::AssetSystem;
+    using Clock = std::chrono::steady_clock;
+    using VqFrameworkTest::LoopbackPeer;
+
+    constexpr VQ::u16 AssetProcessorPort = 45663;
+    constexpr const char* GoodStage = "#usda 1.0\n(\n    defaultPrim = \"Robot\"\n)\n\ndef Xform \"Robot\"\n{\n}\n";
+    constexpr const char* BrokenStage = "#usda 1.0\ndef Xform \"Robot\"\n{\n";
+
+    bool Contains(const std::vector<std::string>& lines, const std::string& line)
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    bool AnyStartsWith(const std::vector<std::string>& lines, const std::string& prefix)
+    {
+        return std::any_of(lines.begin(), lines.end(), [&prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    }
+
+    double SecondsSince(Clock::time_point start)
+    {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    //! A peer on the fixed port that answers the handshake and hands every
+    //! status request to the test's answer.
+    class StatusPeer
+    {
+    public:
+        using Answer = std::function<void(LoopbackPeer& peer, const LoopbackPeer::Header& header)>;
+
+        explicit StatusPeer(Answer answer)
+            : m_answer(std::move(answer))
+            , m_peer(
+                  [this](LoopbackPeer& peer, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+                  {
+                      if (header.m_type == RequestAssetStatus::MessageType)
+                      {
+                          ++m_statusRequests;
+                          m_answer(peer, header);
+                          return;
+                      }
+                      peer.AnswerHandshake(header, payload);
+                  },
+                  AssetProcessorPort)
+        {
+        }
+
+        bool Listening() const { return m_peer.Port() == AssetProcessorPort; }
+        int StatusRequests() const { return m_statusRequests.load(); }
+
+    private:
+        Answer m_answer;
+        std::atomic<int> m_statusRequests{ 0 };
+        LoopbackPeer m_peer;
+    };
+
+    //! The stand-in asset processor on a free port behind a relay on the fixed
+    //! port: the relay passes every frame through and counts the status requests.
+    class RelayedPavane
+    {
+    public:
+        explicit RelayedPavane(const std::filesystem::path& project)
+        {
+            const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+            const std::string projectArgument = "--project-path=" + project.string();
+            const std::string portArgument = "--port=" + std::to_string(port);
+            if (!StartDazazIredizireProcess({ VQ_PAVANE_PATH, "--start-hidden", projectArgument.c_str(), portArgument.c_str() }, true, &m_pavane))
+            {
+                return;
+            }
+            VQ::VqSock::Startup();
+            VQ::VqSock::VqSocketAddress address;
+            address.SetAddress(0x7F000001u, port);
+            // A fresh socket per attempt until the program listens.
+            const bool connected = VqFrameworkTest::WaitFor(
+                [&]()
+                {
+                    m_upstream = VQ::VqSock::Socket();
+                    if (VQ::VqSock::Connect(m_upstream, address) == 0)
+                    {
+                        return true;
+                    }
+                    VQ::VqSock::CloseSocket(m_upstream);
+                    m_upstream = -1;
+                    return false;
+                });
+            if (!connected)
+            {
+                return;
+            }
+            m_peer = std::make_unique<LoopbackPeer>(
+                [this](LoopbackPeer&, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+                {
+                    if (header.m_type == RequestAssetStatus::MessageType)
+                    {
+                        ++m_statusRequests;
+                    }
+                    const VQStd::vector<VQ::u8> frame =
+                        VqFramework::MessageFrame::Build(header.m_type, header.m_serial, payload.data(), static_cast<VQ::u32>(payload.size()));
+                    VQ::VqSock::Send(m_upstream, reinterpret_cast<const char*>(frame.data()), static_cast<VQ::s32>(frame.size()), 0);
+                },
+                AssetProcessorPort);
+            m_reader = std::thread(
+                [this]()
+                {
+                    char chunk[1024];
+                    VQ::s32 received = 0;
+                    while ((received = VQ::VqSock::Recv(m_upstream, chunk, sizeof(chunk), 0)) > 0)
+                    {
+                        m_peer->SendRaw(chunk, static_cast<std::size_t>(received));
+                    }
+                });
+        }
+
+        ~RelayedPavane()
+        {
+            if (m_upstream >= 0)
+            {
+                // The stand-in ends when its peer leaves.
+                VQ::VqSock::Shutdown(m_upstream, 2);
+            }
+            if (m_reader.joinable())
+            {
+                m_reader.join();
+            }
+            m_peer.reset();
+            if (m_upstream >= 0)
+            {
+                VQ::VqSock::CloseSocket(m_upstream);
+                VQ::VqSock::Cleanup();
+            }
+            if (m_pavane >= 0)
+            {
+                VQ::u32 exitCode = 0;
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return VqFramework::ProcessLauncher::IsChildProcessDone(m_pavane, &exitCode); }));
+            }
+        }
+
+        bool Started() const { return m_upstream >= 0; }
+        bool Listening() const { return m_peer && m_peer->Port() == AssetProcessorPort; }
+        int StatusRequests() const { return m_statusRequests.load(); }
+
+    private:
+        int m_pavane = -1;
+        int m_upstream = -1;
+        std::atomic<int> m_statusRequests{ 0 };
+        std::unique_ptr<LoopbackPeer> m_peer;
+        std::thread m_reader;
+    };
+
+    class AssetProcessingWait : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (VqFrameworkTest::PortIsListenedOn(AssetProcessorPort))
+            {
+                GTEST_SKIP() << "another process listens on the asset processor's port 45663";
+            }
+            m_project = m_folder.Path() / "Robots";
+            m_folder.Write("Robots/Assets/Importer/good.usda", GoodStage);
+            m_folder.Write("Robots/Assets/Importer/bad.usda", BrokenStage);
+            m_registry->Set("/ZENO/Runtime/FilePaths/SourceProjectPath", m_project.c_str());
+            m_registry->Set("/ZENO/Runtime/Manifest/Project/project_name", "Robots");
+            m_component.Init();
+            m_component.Activate();
+            m_active = true;
+        }
+
+        void TearDown() override
+        {
+            if (m_active)
+            {
+                m_component.Deactivate();
+            }
+        }
+
+        VqFrameworkTest::MessageContext m_context;
+        VqTest::RecordingTrace m_trace;
+        VqFrameworkTest::ScopedSettingsRegistry m_registry;
+        AssetSystemComponent m_component;
+        MujocoTest::TempFolder m_folder;
+        std::filesystem::path m_project;
+        bool m_active = false;
+    };
+
+    TEST_F(AssetProcessingWait, DISABLED_StandInAnswersCompiledOrFailedAtTheFirstRequest)
+    {
+        struct Case
+        {
+            const char* m_path;
+            bool m_result;
+            std::string m_line;
+        };
+        const Case cases[] = {
+            { "Assets/Importer/good.usda", true, "Pelorus: complied usda file: Assets/Importer/good.usda" },
+            { "Assets/Importer/bad.usda", false, "Pelorus: complied usda file: Assets/Importer/bad.usda, but failure" }, // does not parse
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_path);
+            m_trace.Clear();
+            RelayedPavane pavane(m_project);
+            ASSERT_TRUE(pavane.Started());
+            if (!pavane.Listening())
+            {
+                GTEST_SKIP() << "the asset processor's port 45663 was taken meanwhile";
+            }
+            EXPECT_EQ(Mujoco::WaitForAssetProcessing(c.m_path, 10), c.m_result);
+            EXPECT_EQ(pavane.StatusRequests(), 1);
+            const std::vector<std::string> printed = m_trace.Printfs();
+            EXPECT_TRUE(Contains(printed, "Pelorus: Connected to DazazIredizire"));
+            EXPECT_TRUE(Contains(printed, c.m_line));
+            EXPECT_FALSE(AnyStartsWith(printed, "Pelorus: status:"));
+            EXPECT_TRUE(m_trace.Errors().empty());
+            // The next case connects afresh.
+            m_component.StartDisconnectingDazazIredizire();
+            EXPECT_TRUE(m_component.WaitUntilDazazIredizireDisconnected(20.0f));
+        }
+    }
+
+    TEST_F(AssetProcessingWait, DISABLED_AnswersOtherThanCompiledOrFailedPollUntilTheTimeOut)
+    {
+        // Every status but compiled and failed, in turn.
+        const AssetStatus answers[] = { AssetStatus_Compiling, AssetStatus_Queued, AssetStatus_Missing, AssetStatus_Unknown };
+        std::atomic<int> lastAnswer{ -1 };
+        StatusPeer peer(
+            [&](LoopbackPeer& loopback, const LoopbackPeer::Header& header)
+            {
+                const int next = (lastAnswer.load() + 1) % 4;
+                ResponseAssetStatus response;
+                response.m_assetStatus = answers[next];
+                lastAnswer = next;
+                loopback.Answer(header, response);
+            });
+        if (!peer.Listening())
+        {
+            GTEST_SKIP() << "the asset processor's port 45663 was taken meanwhile";
+        }
+        const int timeout = 3;
+        const Clock::time_point start = Clock::now();
+        EXPECT_FALSE(Mujoco::WaitForAssetProcessing("Assets/Importer/good.usda", timeout));
+        const double elapsed = SecondsSince(start);
+        EXPECT_GE(elapsed, timeout);
+        EXPECT_LT(elapsed, timeout + 10.0); // a loaded machine may be slow, but the wait ends
+        // One request per half second: at most six in three seconds, and
+        // more than one even on a loaded machine.
+        EXPECT_GE(peer.StatusRequests(), 2);
+        EXPECT_LE(peer.StatusRequests(), 2 * timeout);
+        const std::vector<std::string> printed = m_trace.Printfs();
+        EXPECT_TRUE(Contains(printed, "Pelorus: status: " + std::to_string(static_cast<int>(answers[lastAnswer.load()]))));
+        EXPECT_FALSE(AnyStartsWith(printed, "Pelorus: complied usda file:"));
+    }
+
+    TEST_F(AssetProcessingWait, DISABLED_UnansweredRequestDoesNotOutlastTheTimeOut)
+    {
+        // Connected and ready, then silent: the request would block for good.
+        StatusPeer peer([](LoopbackPeer&, const LoopbackPeer::Header&) {});
+        if (!peer.Listening())
+        {
+            GTEST_SKIP() << "the asset processor's port 45663 was taken meanwhile";
+        }
+        const int timeout = 1;
+        const Clock::time_point start = Clock::now();
+        EXPECT_FALSE(Mujoco::WaitForAssetProcessing("Assets/Importer/good.usda", timeout));
+        EXPECT_LT(SecondsSince(start), timeout + 15.0);
+        EXPECT_EQ(peer.StatusRequests(), 1);
+        EXPECT_TRUE(Contains(m_trace.Printfs(), "Pelorus: Connected to DazazIredizire"));
+        EXPECT_FALSE(AnyStartsWith(m_trace.Printfs(), "Pelorus: complied usda file:"));
+    }
+
+    // The batch tool from a folder without the stand-in beside it: nobody
+    // answers and nothing can be launched.
+    TEST(AssetProcessingWaitTool, DISABLED_NoProcessorAndNoneToLaunchFailsWithoutAStatusRequest)
+    {
+        if (VqFrameworkTest::PortIsListenedOn(AssetProcessorPort))
+        {
+            GTEST_SKIP() << "another process listens on the asset processor's port 45663";
+        }
+        MujocoTest::TempFolder folder;
+        const std::filesystem::path tool = folder.Path() / "bin" / "MujocoImporter";
+        std::filesystem::create_directories(tool.parent_path());
+        std::error_code linkError;
+        std::filesystem::create_hard_link(VQ_MUJOCO_IMPORTER_PATH, tool, linkError);
+        if (linkError)
+        {
+            std::filesystem::copy_file(VQ_MUJOCO_IMPORTER_PATH, tool);
+        }
+        folder.Write("proj/project.json", "{ \"project_name\": \"proj\" }\n");
+        std::filesystem::create_directories(folder.Path() / "proj" / "Assets");
+        // No models: the import succeeds at once and the wait is for the output folder.
+        const std::string config = folder.Write("config.xml", "<config use_hub_cli=\"false\"><mjcf_files></mjcf_files></config>\n");
+
+        mujoco::ChildProcess child;
+        ASSERT_TRUE(child.Start(tool.string(), { "MujocoImporter", "--project-path=" + (folder.Path() / "proj").string(), config })) << child.Error();
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        std::string output, line;
+        while (child.ReadLine(line, deadline) == mujoco::ChildProcess::Status::Ok)
+        {
+            output += line + "\n";
+        }
+        const int status = child.Finish(deadline);
+        ASSERT_TRUE(WIFEXITED(status)) << output << child.ErrorOutput();
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(output.find("Import successful."), std::string::npos) << output;
+        EXPECT_EQ(output.find("Connected to DazazIredizire"), std::string::npos) << output;
+        EXPECT_NE(child.ErrorOutput().find("Failed to connect to DazazIredizire"), std::string::npos) << child.ErrorOutput();
+        EXPECT_NE(child.ErrorOutput().find("Failed to process USD asset: Assets/Importer/"), std::string::npos) << child.ErrorOutput();
+        // Nothing was launched that would answer a status request.
+        EXPECT_FALSE(VqFrameworkTest::PortIsListenedOn(AssetProcessorPort));
+    }
+} // namespace
