@@ -18,8 +18,9 @@ namespace
 {
     using Handle = VQ::DynamicModuleHandleUnixLike;
 
-    // The tests open zlib, which nothing else in the test program loads.
-    constexpr const char* LibraryNotYetLoaded = "libz.so.1";
+    // The tests open bzip2's library, which nothing else in the test program loads
+    // (the core itself links zlib and zstd).
+    constexpr const char* LibraryNotYetLoaded = "libbz2.so.1";
 
     // An empty file that stands for a library; it only has to exist.
     class FakeLibraryFile
