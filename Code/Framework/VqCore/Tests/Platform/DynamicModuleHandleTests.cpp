@@ -124,7 +124,7 @@ namespace
 
         ASSERT_EQ(handle.OpenLibrary(Handle::None), Handle::LoadStatus::LoadSuccess);
         EXPECT_TRUE(handle.IsOpen());
-        EXPECT_NE(handle.FindSymbol("zlibVersion"), nullptr);
+        EXPECT_NE(handle.FindSymbol("BZ2_bzlibVersion"), nullptr);
         EXPECT_EQ(handle.FindSymbol("vqNoSuchSymbol"), nullptr);
 
         // A second handle on a library the process has open finds it without loading.
@@ -138,9 +138,9 @@ namespace
 
         const auto printed = trace.Messages("printf");
         ASSERT_EQ(printed.size(), 6u);
-        EXPECT_EQ(printed[0], "Attempting to load module:libz.so.1\n");
+        EXPECT_EQ(printed[0], "Attempting to load module:libbz2.so.1\n");
         EXPECT_EQ(printed[1].rfind("Failed with error:\n", 0), 0u) << printed[1];
-        EXPECT_EQ(printed[2], "Attempting to load module:libz.so.1\n");
+        EXPECT_EQ(printed[2], "Attempting to load module:libbz2.so.1\n");
         EXPECT_EQ(printed[3], "Success!\n");
         EXPECT_EQ(printed[5], "Success! System already had it opened.\n");
         for (const auto& report : trace.Reports())
