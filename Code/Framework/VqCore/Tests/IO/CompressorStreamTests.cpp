@@ -3,6 +3,7 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/CompressorStream.h>
 #include <VqCore/IO/CompressorZLib.h>
+#include <VqCore/IO/CompressorZStd.h>
 #include <VqCore/Math/Crc.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,28 @@ namespace
         return value;
     }
 
+    u64 LittleEndianAt(const ByteContainerStream::Container& bytes, size_t offset, size_t width)
+    {
+        u64 value = 0;
+        for (size_t i = width; i > 0; --i)
+        {
+            value = (value << 8) | bytes[offset + i - 1];
+        }
+        return value;
+    }
+
+    struct Codec
+    {
+        const char* m_name;
+        u32 m_typeId;
+        bool m_littleEndian;
+        u64 m_firstDataOffset;
+    };
+    const Codec Codecs[] = {
+        { "zlib", CompressorZLib::TypeId(), false, 22 },
+        { "zstd", CompressorZStd::TypeId(), true, 24 },
+    };
+
     std::string ReadAt(CompressorStream& stream, u64 offset, size_t size)
     {
         std::string out(size, '\0');
@@ -49,57 +72,79 @@ namespace
     {
         EXPECT_EQ(CompressorZLib::TypeId(), static_cast<u32>(VQ::Crc32("zlib")));
         EXPECT_EQ(CompressorZLib::TypeId(), 0x73887D3Au);
+        EXPECT_EQ(CompressorZStd::TypeId(), static_cast<u32>(VQ::Crc32("zstd")));
+        EXPECT_EQ(CompressorZStd::TypeId(), 0x72FD505Eu);
     }
 
-    TEST(CompressorStream, ZLibFileWithSeekPointsReadsBackAnyRange)
+    TEST(CompressorStream, FileWithSeekPointsReadsBackAnyRange)
+    {
+        const std::string text = Sample(201000);
+        for (const Codec& codec : Codecs)
+        {
+            SCOPED_TRACE(codec.m_name);
+            VqTest::RecordingTrace trace;
+            ByteContainerStream::Container file;
+            {
+                ByteContainerStream bytes(&file);
+                CompressorStream writer(&bytes, false);
+                EXPECT_FALSE(writer.IsCompressed());
+                ASSERT_TRUE(writer.WriteCompressedHeader(codec.m_typeId, 6, 65536));
+                EXPECT_TRUE(writer.IsCompressed());
+                EXPECT_EQ(writer.Write(200000, text.data()), 200000u);
+                EXPECT_EQ(writer.Write(1000, text.data() + 200000), 1000u);
+                EXPECT_EQ(writer.GetUncompressedLength(), 201000u);
+                writer.Close();
+                EXPECT_FALSE(writer.IsCompressed());
+            }
+            auto at = [&](size_t offset, size_t width)
+            { return codec.m_littleEndian ? LittleEndianAt(file, offset, width) : BigEndianAt(file, offset, width); };
+            ASSERT_GT(file.size(), codec.m_firstDataOffset + 32u);
+            EXPECT_EQ(std::memcmp(file.data(), "VQCS", 4), 0);
+            EXPECT_EQ(BigEndianAt(file, 4, 4), codec.m_typeId);
+            EXPECT_EQ(BigEndianAt(file, 8, 8), 201000u);
+            ASSERT_EQ(at(16, 4), 2u) << "the start and one automatic seek point after 200000 bytes";
+            const size_t table = file.size() - 32;
+            EXPECT_EQ(at(table, 8), codec.m_firstDataOffset);
+            EXPECT_EQ(at(table + 8, 8), 0u);
+            EXPECT_EQ(at(table + 24, 8), 200000u);
+            EXPECT_LT(at(table + 16, 8), table);
+
+            ByteContainerStream bytes(&file);
+            CompressorStream reader(&bytes, false);
+            ASSERT_TRUE(reader.IsCompressed());
+            EXPECT_EQ(reader.GetUncompressedLength(), 201000u);
+            EXPECT_EQ(reader.GetCompressedLength(), file.size());
+            struct Case
+            {
+                u64 m_offset;
+                size_t m_size;
+            };
+            const Case cases[] = { { 0, 10 }, { 10, 10 }, { 100000, 70000 }, { 5, 3 }, { 200500, 500 }, { 150000, 1000 }, { 0, 201000 } };
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(ReadAt(reader, c.m_offset, c.m_size), text.substr(c.m_offset, c.m_size)) << c.m_offset;
+            }
+            EXPECT_EQ(ReadAt(reader, 200990, 100), text.substr(200990)) << "a read past the end stops at the data's end";
+            EXPECT_EQ(ReadAt(reader, 201000, 10), "");
+            EXPECT_TRUE(trace.Asserts().empty());
+            EXPECT_TRUE(trace.Errors().empty());
+
+            const ByteContainerStream::Container before = file;
+            reader.Close();
+            EXPECT_EQ(file, before) << "closing a stream that was only read writes nothing";
+        }
+    }
+
+    TEST(CompressorStream, ZStdTableLongerThanTheFileIsRefused)
     {
         VqTest::RecordingTrace trace;
-        const std::string text = Sample(201000);
-        ByteContainerStream::Container file;
-        {
-            ByteContainerStream bytes(&file);
-            CompressorStream writer(&bytes, false);
-            EXPECT_FALSE(writer.IsCompressed());
-            ASSERT_TRUE(writer.WriteCompressedHeader(CompressorZLib::TypeId(), 6, 65536));
-            EXPECT_TRUE(writer.IsCompressed());
-            EXPECT_EQ(writer.Write(200000, text.data()), 200000u);
-            EXPECT_EQ(writer.Write(1000, text.data() + 200000), 1000u);
-            EXPECT_EQ(writer.GetUncompressedLength(), 201000u);
-            writer.Close();
-            EXPECT_FALSE(writer.IsCompressed());
-        }
-        ASSERT_GT(file.size(), 22u + 32u);
-        EXPECT_EQ(std::memcmp(file.data(), "VQCS", 4), 0);
-        EXPECT_EQ(BigEndianAt(file, 4, 4), CompressorZLib::TypeId());
-        EXPECT_EQ(BigEndianAt(file, 8, 8), 201000u);
-        ASSERT_EQ(BigEndianAt(file, 16, 4), 2u) << "the start and one automatic seek point after 200000 bytes";
-        const size_t table = file.size() - 32;
-        EXPECT_EQ(BigEndianAt(file, table, 8), 22u);
-        EXPECT_EQ(BigEndianAt(file, table + 8, 8), 0u);
-        EXPECT_EQ(BigEndianAt(file, table + 24, 8), 200000u);
-        EXPECT_LT(BigEndianAt(file, table + 16, 8), table);
-
+        ByteContainerStream::Container file = { 'V', 'Q', 'C', 'S', 0x72, 0xFD, 0x50, 0x5E, 0, 0, 0, 0, 0, 0, 0, 9,
+            100, 0, 0, 0, 0x28, 0xB5, 0x2F, 0xFD, 1, 2, 3 };
         ByteContainerStream bytes(&file);
-        CompressorStream reader(&bytes, false);
-        ASSERT_TRUE(reader.IsCompressed());
-        EXPECT_EQ(reader.GetUncompressedLength(), 201000u);
-        EXPECT_EQ(reader.GetCompressedLength(), file.size());
-        struct Case
-        {
-            u64 m_offset;
-            size_t m_size;
-        };
-        const Case cases[] = { { 0, 10 }, { 10, 10 }, { 100000, 70000 }, { 5, 3 }, { 200500, 500 }, { 150000, 1000 }, { 0, 201000 } };
-        for (const Case& c : cases)
-        {
-            EXPECT_EQ(ReadAt(reader, c.m_offset, c.m_size), text.substr(c.m_offset, c.m_size)) << c.m_offset;
-        }
-        EXPECT_EQ(ReadAt(reader, 200990, 100), text.substr(200990)) << "a read past the end stops at the data's end";
-        EXPECT_TRUE(trace.Asserts().empty());
-
-        const ByteContainerStream::Container before = file;
-        reader.Close();
-        EXPECT_EQ(file, before) << "closing a stream that was only read writes nothing";
+        CompressorStream stream(&bytes, false);
+        EXPECT_FALSE(stream.IsCompressed());
+        EXPECT_TRUE(trace.Saw("We have an invalid archive, this is impossible."));
+        EXPECT_TRUE(trace.Saw("Failed to setup compressor 0x72fd505e for stream!"));
     }
 
     TEST(CompressorStream, PlainAndUnknownDataStayPlain)

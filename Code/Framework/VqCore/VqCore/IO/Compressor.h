@@ -66,6 +66,26 @@ namespace VQ::IO
             }
             return value;
         }
+
+        template<class T>
+        void StoreLittleEndian(u8* out, T value)
+        {
+            for (size_t i = 0; i < sizeof(T); ++i)
+            {
+                out[i] = static_cast<u8>(value >> (8 * i));
+            }
+        }
+
+        template<class T>
+        T LoadLittleEndian(const u8* in)
+        {
+            T value = 0;
+            for (size_t i = sizeof(T); i > 0; --i)
+            {
+                value = static_cast<T>((value << 8) | in[i - 1]);
+            }
+            return value;
+        }
     } // namespace CompressorByteOrder
 } // namespace VQ::IO
 

@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/CompressorZLib.h>
+#include <VqCore/IO/CompressorZStd.h>
 #include <VqCore/IO/FileIO.h>
 
 #include <cstring>
@@ -230,6 +231,10 @@ namespace VQ::IO
         if (compressorId == CompressorZLib::TypeId())
         {
             m_compressor = new CompressorZLib(DecompressionCacheSize, DataBufferSize);
+        }
+        else if (compressorId == CompressorZStd::TypeId())
+        {
+            m_compressor = new CompressorZStd(DecompressionCacheSize, DataBufferSize);
         }
         else
         {
