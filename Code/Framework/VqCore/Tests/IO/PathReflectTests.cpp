@@ -4,6 +4,8 @@
 #include <VqCore/IO/Path/PathReflect.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include "Common/SerializerOf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,9 +24,7 @@ namespace
         template<class T>
         VQ::Serialize::IDataSerializer& SerializerOf()
         {
-            const auto* data = m_context.FindClassData(VQ::VqTypeInfo<T>::Uuid());
-            EXPECT_NE(data, nullptr);
-            return *data->m_serializer;
+            return VqTest::SerializerOf<T>(m_context);
         }
 
         template<class T>
