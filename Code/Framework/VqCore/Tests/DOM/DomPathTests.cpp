@@ -109,4 +109,38 @@ namespace
         empty.Pop();
         EXPECT_EQ(m_trace.Asserts().size(), 3u);
     }
+
+    TEST_F(DomPath, EntryKindsEqualityAndHash)
+    {
+        PathEntry marker(u64(3));
+        marker.SetEndOfArray();
+        EXPECT_TRUE(marker.IsEndOfArray());
+        EXPECT_FALSE(marker.IsIndex());
+        EXPECT_EQ(marker, PathEntry(PathEntry::EndOfArrayIndex));
+        EXPECT_EQ(marker, PathEntry::EndOfArrayIndex);
+        EXPECT_EQ(marker.GetIndex(), PathEntry::EndOfArrayIndex) << "the marker keeps its all-ones index";
+        EXPECT_TRUE(m_trace.HasAssert("GetIndex called on PathEntry that is not an index"));
+
+        const PathEntry key("wheel");
+        EXPECT_EQ(key, PathEntry(VQ::Name("wheel")));
+        EXPECT_EQ(key, VQStd::string_view("wheel"));
+        EXPECT_NE(key, PathEntry(u64(0)));
+        EXPECT_NE(key, u64(0));
+
+        const VQ::Name::Hash unusedHash = VQ::NameDictionary::Instance().CalcHash("never-interned");
+        EXPECT_NE(PathEntry(u64(7)), VQStd::string_view("never-interned"));
+        EXPECT_TRUE(VQ::NameDictionary::Instance().FindName(unusedHash).IsEmpty()) << "an index entry interns no text";
+
+        PathEntry changing("first");
+        const VQ::Name::Hash firstHash = changing.GetKey().GetHash();
+        changing = u64(2);
+        EXPECT_TRUE(changing.IsIndex());
+        changing = VQStd::string_view("second");
+        EXPECT_TRUE(changing.IsKey());
+        EXPECT_EQ(changing, VQStd::string_view("second"));
+        EXPECT_TRUE(VQ::NameDictionary::Instance().FindName(firstHash).IsEmpty()) << "the first key is released";
+
+        EXPECT_EQ(PathEntry(u64(7)).GetHash(), 7u);
+        EXPECT_EQ(std::hash<PathEntry>()(key), static_cast<std::size_t>(key.GetKey().GetHash()));
+    }
 } // namespace

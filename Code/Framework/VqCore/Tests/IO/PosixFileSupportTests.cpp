@@ -1,5 +1,6 @@
 #include <VqCore/IO/CompressionBus.h>
 #include <VqCore/IO/FileDescriptorCapturer.h>
+#include <VqCore/IO/FileDescriptorRedirector.h>
 #include <VqCore/IO/HardwareInformation.h>
 #include <VqCore/IO/Posix.h>
 #include <VqCore/IO/SystemFile.h>
@@ -260,6 +261,55 @@ namespace
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         WriteAll("restored");
         EXPECT_EQ(FileText(), "restored");
+    }
+
+    TEST_F(CapturerTest, BypassingWritesReachThePreviousDestination)
+    {
+        Sink sink;
+        FileDescriptorCapturer capturer(m_descriptor);
+        capturer.Start(sink.Callback(), 10);
+        EXPECT_EQ(capturer.WriteBypassingCapture("direct|", 7), 7);
+        WriteAll("captured");
+        capturer.Flush();
+        capturer.Stop();
+        EXPECT_EQ(capturer.WriteBypassingCapture("idle", 4), 4);
+        EXPECT_EQ(sink.m_text, "captured");
+        EXPECT_EQ(FileText(), "direct|idle");
+    }
+
+    TEST_F(CapturerTest, RedirectionSendsOutputToAFileUntilReset)
+    {
+        const std::string target = m_root + "/redirected.txt";
+        auto read = [](const std::string& path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        {
+            VQ::IO::FileDescriptorRedirector redirector(m_descriptor);
+            redirector.RedirectTo(m_root + "/missing.txt", VQ::IO::FileDescriptorRedirector::Mode::Append);
+            EXPECT_FALSE(redirector.IsRedirected()) << "appending needs an existing file";
+            WriteAll("one|");
+
+            redirector.RedirectTo(target, VQ::IO::FileDescriptorRedirector::Mode::Create);
+            ASSERT_TRUE(redirector.IsRedirected());
+            WriteAll("into the file|");
+            EXPECT_EQ(redirector.WriteBypassingRedirect("two|", 4), 4);
+            // A second redirection replaces the first without losing the previous destination.
+            redirector.RedirectTo(target, VQ::IO::FileDescriptorRedirector::Mode::Append);
+            WriteAll("more");
+            redirector.Reset();
+            WriteAll("three|");
+            redirector.RedirectTo(target, VQ::IO::FileDescriptorRedirector::Mode::Append);
+            WriteAll("|last");
+        }
+        WriteAll("four");
+        EXPECT_EQ(FileText(), "one|two|three|four");
+        EXPECT_EQ(read(target), "into the file|more|last");
+
+        VQ::IO::FileDescriptorRedirector none(-1);
+        none.RedirectTo(target);
+        EXPECT_FALSE(none.IsRedirected());
     }
 
     TEST(PosixFileSupport, CapturingNoDescriptorDoesNothing)

@@ -18,8 +18,9 @@ namespace
 {
     using Handle = VQ::DynamicModuleHandleUnixLike;
 
-    // The tests open zlib, which nothing else in the test program loads.
-    constexpr const char* LibraryNotYetLoaded = "libz.so.1";
+    // The tests open bzip2's library, which nothing else in the test program loads
+    // (the core itself links zlib and zstd).
+    constexpr const char* LibraryNotYetLoaded = "libbz2.so.1";
 
     // An empty file that stands for a library; it only has to exist.
     class FakeLibraryFile
@@ -123,7 +124,7 @@ namespace
 
         ASSERT_EQ(handle.OpenLibrary(Handle::None), Handle::LoadStatus::LoadSuccess);
         EXPECT_TRUE(handle.IsOpen());
-        EXPECT_NE(handle.FindSymbol("zlibVersion"), nullptr);
+        EXPECT_NE(handle.FindSymbol("BZ2_bzlibVersion"), nullptr);
         EXPECT_EQ(handle.FindSymbol("vqNoSuchSymbol"), nullptr);
 
         // A second handle on a library the process has open finds it without loading.
@@ -137,9 +138,9 @@ namespace
 
         const auto printed = trace.Messages("printf");
         ASSERT_EQ(printed.size(), 6u);
-        EXPECT_EQ(printed[0], "Attempting to load module:libz.so.1\n");
+        EXPECT_EQ(printed[0], "Attempting to load module:libbz2.so.1\n");
         EXPECT_EQ(printed[1].rfind("Failed with error:\n", 0), 0u) << printed[1];
-        EXPECT_EQ(printed[2], "Attempting to load module:libz.so.1\n");
+        EXPECT_EQ(printed[2], "Attempting to load module:libbz2.so.1\n");
         EXPECT_EQ(printed[3], "Success!\n");
         EXPECT_EQ(printed[5], "Success! System already had it opened.\n");
         for (const auto& report : trace.Reports())

@@ -3,6 +3,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/SerializerOf.h>
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,7 @@ namespace
         template<class T>
         VQ::Serialize::IDataSerializer& SerializerOf()
         {
-            const auto* data = m_context.FindClassData(VQ::VqTypeInfo<T>::Uuid());
-            EXPECT_NE(data, nullptr);
-            return *data->m_serializer;
+            return VqTest::SerializerOf<T>(m_context);
         }
 
         template<class T>

@@ -88,7 +88,9 @@ namespace VQ::Dom
         if (!IsIndex())
         {
             VQ_Assert(false, "GetIndex called on PathEntry that is not an index");
-            return 0;
+            // The end-of-array marker still hands back its all-ones index.
+            const u64* index = std::get_if<u64>(&m_value);
+            return index != nullptr ? *index : 0;
         }
         return std::get<u64>(m_value);
     }

@@ -8,6 +8,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <variant>
 
@@ -113,3 +114,9 @@ namespace VQ::Dom
         ContainerType m_entries;
     };
 } // namespace VQ::Dom
+
+template<>
+struct std::hash<VQ::Dom::PathEntry>
+{
+    std::size_t operator()(const VQ::Dom::PathEntry& entry) const { return entry.GetHash(); }
+};

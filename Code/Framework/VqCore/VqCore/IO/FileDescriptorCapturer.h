@@ -32,6 +32,8 @@ namespace VQ::IO
         //! Ends a capture and puts the descriptor back; nothing happens when idle.
         void Reset();
         void Stop() { Reset(); }
+        //! Writes to where the descriptor pointed before the capture; returns what write returns.
+        int WriteBypassingCapture(const void* data, unsigned int size);
 
     private:
         enum State : std::uint8_t

@@ -1,5 +1,9 @@
 #include <VqCore/IO/Streamer/IStreamerTypes.h>
 
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/SystemAllocator.h>
+
 namespace VQ::IO::IStreamerTypes
 {
     u64 Recommendations::CalculateRecommendedMemorySize(u64 readSize, u64 readOffset) const
@@ -7,5 +11,55 @@ namespace VQ::IO::IStreamerTypes
         const u64 alignment = m_sizeAlignment == 0 ? 1 : m_sizeAlignment;
         const u64 size = readSize + (readOffset % alignment);
         return ((size + alignment - 1) / alignment) * alignment;
+    }
+
+    DefaultRequestMemoryAllocator::DefaultRequestMemoryAllocator()
+        : m_allocator(AllocatorInstance<SystemAllocator>::Get())
+    {
+    }
+
+    DefaultRequestMemoryAllocator::DefaultRequestMemoryAllocator(IAllocator& allocator)
+        : m_allocator(allocator)
+    {
+    }
+
+    DefaultRequestMemoryAllocator::~DefaultRequestMemoryAllocator()
+    {
+        VQ_Assert(m_lockCounter == 0, "There are still %i file requests using this allocator.", m_lockCounter.load());
+        VQ_Assert(m_allocationCounter == 0, "There are still %i allocations from this allocator.", m_allocationCounter.load());
+    }
+
+    void DefaultRequestMemoryAllocator::LockAllocator()
+    {
+        ++m_lockCounter;
+    }
+
+    void DefaultRequestMemoryAllocator::UnlockAllocator()
+    {
+        --m_lockCounter;
+    }
+
+    RequestMemoryAllocatorResult DefaultRequestMemoryAllocator::Allocate(u64, u64 recommendedSize, u64 alignment)
+    {
+        RequestMemoryAllocatorResult result;
+        result.m_size = recommendedSize;
+        if (recommendedSize > 0)
+        {
+            result.m_address = m_allocator.allocate(recommendedSize, alignment);
+            if (result.m_address != nullptr)
+            {
+                ++m_allocationCounter;
+            }
+        }
+        return result;
+    }
+
+    void DefaultRequestMemoryAllocator::Release(void* address)
+    {
+        if (address != nullptr)
+        {
+            --m_allocationCounter;
+            m_allocator.deallocate(address);
+        }
     }
 } // namespace VQ::IO::IStreamerTypes

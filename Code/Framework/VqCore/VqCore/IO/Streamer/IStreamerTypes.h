@@ -5,8 +5,14 @@
 
 #include <VqCore/base.h>
 
+#include <atomic>
 #include <chrono>
 #include <limits>
+
+namespace VQ
+{
+    class IAllocator;
+}
 
 namespace VQ::IO::IStreamerTypes
 {
@@ -68,5 +74,29 @@ namespace VQ::IO::IStreamerTypes
         virtual void UnlockAllocator() = 0;
         virtual RequestMemoryAllocatorResult Allocate(u64 minimalSize, u64 recommendedSize, u64 alignment) = 0;
         virtual void Release(void* address) = 0;
+    };
+
+    //! Allocates request buffers of the recommended size from an allocator (the
+    //! system allocator by default). Counts locks and outstanding allocations and
+    //! reports either left over when destroyed; it frees nothing itself.
+    class DefaultRequestMemoryAllocator : public RequestMemoryAllocator
+    {
+    public:
+        DefaultRequestMemoryAllocator();
+        explicit DefaultRequestMemoryAllocator(IAllocator& allocator);
+        ~DefaultRequestMemoryAllocator() override;
+
+        void LockAllocator() override;
+        void UnlockAllocator() override;
+        RequestMemoryAllocatorResult Allocate(u64 minimalSize, u64 recommendedSize, u64 alignment) override;
+        void Release(void* address) override;
+
+        int GetNumLocks() const { return m_lockCounter.load(); }
+        int GetNumAllocations() const { return m_allocationCounter.load(); }
+
+    private:
+        std::atomic_int m_lockCounter{ 0 };
+        std::atomic_int m_allocationCounter{ 0 };
+        IAllocator& m_allocator;
     };
 } // namespace VQ::IO::IStreamerTypes

@@ -31,6 +31,12 @@ namespace VQ::IO
         Reset();
     }
 
+    int FileDescriptorCapturer::WriteBypassingCapture(const void* data, unsigned int size)
+    {
+        const int target = m_dupSourceDescriptor != -1 ? m_dupSourceDescriptor : m_sourceDescriptor;
+        return static_cast<int>(write(target, data, size));
+    }
+
     void FileDescriptorCapturer::Start(OutputRedirectCallback callback, int waitTimeMilliseconds, int pipeSize)
     {
         (void)pipeSize;

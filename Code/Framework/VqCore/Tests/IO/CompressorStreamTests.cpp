@@ -1,0 +1,216 @@
+#include "Common/RecordingTrace.h"
+
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/CompressorStream.h>
+#include <VqCore/IO/CompressorZLib.h>
+#include <VqCore/IO/CompressorZStd.h>
+#include <VqCore/Math/Crc.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+    using namespace VQ::IO;
+    using VQ::u32;
+    using VQ::u64;
+    using VQ::u8;
+
+    std::string Sample(size_t size)
+    {
+        std::string text;
+        for (size_t i = 0; text.size() < size; ++i)
+        {
+            text += "<geom name=\"g" + std::to_string(i) + "\" type=\"capsule\"/>";
+        }
+        text.resize(size);
+        return text;
+    }
+
+    u64 BigEndianAt(const ByteContainerStream::Container& bytes, size_t offset, size_t width)
+    {
+        u64 value = 0;
+        for (size_t i = 0; i < width; ++i)
+        {
+            value = (value << 8) | bytes[offset + i];
+        }
+        return value;
+    }
+
+    u64 LittleEndianAt(const ByteContainerStream::Container& bytes, size_t offset, size_t width)
+    {
+        u64 value = 0;
+        for (size_t i = width; i > 0; --i)
+        {
+            value = (value << 8) | bytes[offset + i - 1];
+        }
+        return value;
+    }
+
+    struct Codec
+    {
+        const char* m_name;
+        u32 m_typeId;
+        bool m_littleEndian;
+        u64 m_firstDataOffset;
+    };
+    const Codec Codecs[] = {
+        { "zlib", CompressorZLib::TypeId(), false, 22 },
+        { "zstd", CompressorZStd::TypeId(), true, 24 },
+    };
+
+    std::string ReadAt(CompressorStream& stream, u64 offset, size_t size)
+    {
+        std::string out(size, '\0');
+        out.resize(stream.ReadAtOffset(size, out.data(), static_cast<VQ::s64>(offset)));
+        return out;
+    }
+
+    TEST(CompressorStream, TypeIdsAreTheHashOfTheirNames)
+    {
+        EXPECT_EQ(CompressorZLib::TypeId(), static_cast<u32>(VQ::Crc32("zlib")));
+        EXPECT_EQ(CompressorZLib::TypeId(), 0x73887D3Au);
+        EXPECT_EQ(CompressorZStd::TypeId(), static_cast<u32>(VQ::Crc32("zstd")));
+        EXPECT_EQ(CompressorZStd::TypeId(), 0x72FD505Eu);
+    }
+
+    TEST(CompressorStream, FileWithSeekPointsReadsBackAnyRange)
+    {
+        const std::string text = Sample(201000);
+        for (const Codec& codec : Codecs)
+        {
+            SCOPED_TRACE(codec.m_name);
+            VqTest::RecordingTrace trace;
+            ByteContainerStream::Container file;
+            {
+                ByteContainerStream bytes(&file);
+                CompressorStream writer(&bytes, false);
+                EXPECT_FALSE(writer.IsCompressed());
+                ASSERT_TRUE(writer.WriteCompressedHeader(codec.m_typeId, 6, 65536));
+                EXPECT_TRUE(writer.IsCompressed());
+                EXPECT_EQ(writer.Write(200000, text.data()), 200000u);
+                EXPECT_EQ(writer.Write(1000, text.data() + 200000), 1000u);
+                EXPECT_EQ(writer.GetUncompressedLength(), 201000u);
+                writer.Close();
+                EXPECT_FALSE(writer.IsCompressed());
+            }
+            auto at = [&](size_t offset, size_t width)
+            { return codec.m_littleEndian ? LittleEndianAt(file, offset, width) : BigEndianAt(file, offset, width); };
+            ASSERT_GT(file.size(), codec.m_firstDataOffset + 32u);
+            EXPECT_EQ(std::memcmp(file.data(), "VQCS", 4), 0);
+            EXPECT_EQ(BigEndianAt(file, 4, 4), codec.m_typeId);
+            EXPECT_EQ(BigEndianAt(file, 8, 8), 201000u);
+            ASSERT_EQ(at(16, 4), 2u) << "the start and one automatic seek point after 200000 bytes";
+            const size_t table = file.size() - 32;
+            EXPECT_EQ(at(table, 8), codec.m_firstDataOffset);
+            EXPECT_EQ(at(table + 8, 8), 0u);
+            EXPECT_EQ(at(table + 24, 8), 200000u);
+            EXPECT_LT(at(table + 16, 8), table);
+
+            ByteContainerStream bytes(&file);
+            CompressorStream reader(&bytes, false);
+            ASSERT_TRUE(reader.IsCompressed());
+            EXPECT_EQ(reader.GetUncompressedLength(), 201000u);
+            EXPECT_EQ(reader.GetCompressedLength(), file.size());
+            struct Case
+            {
+                u64 m_offset;
+                size_t m_size;
+            };
+            const Case cases[] = { { 0, 10 }, { 10, 10 }, { 100000, 70000 }, { 5, 3 }, { 200500, 500 }, { 150000, 1000 }, { 0, 201000 } };
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(ReadAt(reader, c.m_offset, c.m_size), text.substr(c.m_offset, c.m_size)) << c.m_offset;
+            }
+            EXPECT_EQ(ReadAt(reader, 200990, 100), text.substr(200990)) << "a read past the end stops at the data's end";
+            EXPECT_EQ(ReadAt(reader, 201000, 10), "");
+            EXPECT_TRUE(trace.Asserts().empty());
+            EXPECT_TRUE(trace.Errors().empty());
+
+            const ByteContainerStream::Container before = file;
+            reader.Close();
+            EXPECT_EQ(file, before) << "closing a stream that was only read writes nothing";
+        }
+    }
+
+    TEST(CompressorStream, ZStdTableLongerThanTheFileIsRefused)
+    {
+        VqTest::RecordingTrace trace;
+        ByteContainerStream::Container file = { 'V', 'Q', 'C', 'S', 0x72, 0xFD, 0x50, 0x5E, 0, 0, 0, 0, 0, 0, 0, 9,
+            100, 0, 0, 0, 0x28, 0xB5, 0x2F, 0xFD, 1, 2, 3 };
+        ByteContainerStream bytes(&file);
+        CompressorStream stream(&bytes, false);
+        EXPECT_FALSE(stream.IsCompressed());
+        EXPECT_TRUE(trace.Saw("We have an invalid archive, this is impossible."));
+        EXPECT_TRUE(trace.Saw("Failed to setup compressor 0x72fd505e for stream!"));
+    }
+
+    TEST(CompressorStream, PlainAndUnknownDataStayPlain)
+    {
+        VqTest::RecordingTrace trace;
+        ByteContainerStream::Container headerOnly = { 'V', 'Q', 'C', 'S', 0x73, 0x88, 0x7D, 0x3A, 0, 0, 0, 0, 0, 0, 0, 1 };
+        ByteContainerStream headerBytes(&headerOnly);
+        CompressorStream shortStream(&headerBytes, false);
+        EXPECT_FALSE(shortStream.IsCompressed());
+        EXPECT_EQ(shortStream.GetUncompressedLength(), 16u);
+        EXPECT_TRUE(trace.Reports().empty());
+
+        ByteContainerStream::Container unknown = { 'V', 'Q', 'C', 'S', 0x12, 0x34, 0x56, 0x78, 0, 0, 0, 0, 0, 0, 0, 1, 9 };
+        ByteContainerStream unknownBytes(&unknown);
+        CompressorStream unknownStream(&unknownBytes, false);
+        EXPECT_FALSE(unknownStream.IsCompressed());
+        EXPECT_TRUE(trace.Saw("Can't create compressor 0x12345678 for stream! We can't load this stream!"));
+        EXPECT_TRUE(trace.Saw("Failed to setup compressor 0x12345678 for stream!"));
+        u8 first = 0;
+        EXPECT_EQ(unknownStream.ReadAtOffset(1, &first, 0), 1u);
+        EXPECT_EQ(first, 'V') << "reads pass through unchanged";
+
+        ByteContainerStream::Container plain = { 1, 2, 3 };
+        ByteContainerStream plainBytes(&plain);
+        CompressorStream plainStream(&plainBytes, false);
+        EXPECT_TRUE(plainStream.WriteCompressedSeekPoint());
+        EXPECT_EQ(plain.size(), 3u);
+    }
+
+    TEST(CompressorStream, CompressionStartsOnlyOnceOnAnEmptyStream)
+    {
+        VqTest::RecordingTrace trace;
+        ByteContainerStream::Container written(10, 0);
+        ByteContainerStream writtenBytes(&written);
+        CompressorStream late(&writtenBytes, false);
+        EXPECT_FALSE(late.WriteCompressedHeader(CompressorZLib::TypeId()));
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(trace.Warnings()[0],
+            "IO: We can start compressing a stream only before we have written any data to it! Currently you have 10 bytes written!");
+
+        ByteContainerStream::Container empty;
+        ByteContainerStream emptyBytes(&empty);
+        CompressorStream stream(&emptyBytes, false);
+        EXPECT_FALSE(stream.WriteCompressedHeader(0xDEADBEEF));
+        EXPECT_EQ(trace.Warnings().back(), "IO: Compressor is non-existent, unable to write compressed header");
+        ASSERT_TRUE(stream.WriteCompressedHeader(CompressorZLib::TypeId()));
+        EXPECT_FALSE(stream.WriteCompressedHeader(CompressorZLib::TypeId()));
+        EXPECT_EQ(trace.Warnings().back(), "IO: Compressor already started!");
+    }
+
+    TEST(CompressorStream, AFileNeverClosedCannotBeRead)
+    {
+        VqTest::RecordingTrace trace;
+        ByteContainerStream::Container file;
+        {
+            ByteContainerStream bytes(&file);
+            CompressorStream writer(&bytes, false);
+            ASSERT_TRUE(writer.WriteCompressedHeader(CompressorZLib::TypeId()));
+            const std::string text = Sample(1000);
+            writer.Write(text.size(), text.data());
+            // Leave the file as a crash would: the compressor never finishes it.
+            ByteContainerStream::Container unfinished = file;
+            ByteContainerStream unfinishedBytes(&unfinished);
+            CompressorStream reader(&unfinishedBytes, false);
+            EXPECT_FALSE(reader.IsCompressed());
+            EXPECT_TRUE(trace.Saw("We should have at least one seek point for the entire stream!"));
+        }
+    }
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// A stream over another stream that reads and writes through a compressor when
+// the wrapped data carries the compressed-file header, and passes everything
+// through otherwise. It keeps no cursor of its own: its position is the wrapped
+// stream's, so compressed data is addressed with ReadAtOffset, or with a Seek
+// to the uncompressed offset right before each Read.
+
+#include <VqCore/IO/Compressor.h>
+#include <VqCore/IO/GenericStreams.h>
+
+namespace VQ::IO
+{
+    class CompressorStream : public GenericStream
+    {
+    public:
+        static constexpr u32 DecompressionCacheSize = 64 * 1024;
+        static constexpr u32 DataBufferSize = 128 * 1024;
+
+        //! Opens the path through the installed file IO and owns that stream.
+        CompressorStream(const char* path, OpenMode mode);
+        CompressorStream(GenericStream* stream, bool deleteStreamOnDestruct);
+        ~CompressorStream() override;
+        CompressorStream(const CompressorStream&) = delete;
+        CompressorStream& operator=(const CompressorStream&) = delete;
+
+        bool IsOpen() const override;
+        bool CanSeek() const override { return true; }
+        bool CanRead() const override;
+        bool CanWrite() const override;
+        void Seek(OffsetType bytes, SeekMode mode) override;
+        SizeType Read(SizeType bytes, void* buffer) override;
+        SizeType Write(SizeType bytes, const void* buffer) override;
+        SizeType GetCurPos() const override;
+        SizeType GetLength() const override;
+        SizeType ReadAtOffset(SizeType bytes, void* buffer, OffsetType offset = -1) override;
+        SizeType WriteAtOffset(SizeType bytes, const void* buffer, OffsetType offset = -1) override;
+        bool IsCompressed() const override;
+        const char* GetFilename() const override;
+        OpenMode GetModeFlags() const override;
+        bool ReOpen() override;
+        void Close() override;
+
+        SizeType GetCompressedLength() const { return GetLength(); }
+        SizeType GetUncompressedLength() const;
+
+        //! Starts compressed writing; only on an empty wrapped stream.
+        bool WriteCompressedHeader(u32 compressorId, int compressionLevel = 1, SizeType autoSeekSize = 0);
+        bool WriteCompressedSeekPoint();
+        //! True when the magic was found; IsCompressed tells whether reads decompress.
+        bool ReadCompressedHeader();
+        Compressor* CreateCompressor(u32 compressorId);
+
+        CompressorData* GetCompressorData() const { return m_compressorData; }
+        //! Replaces the attached data and destroys the previous one.
+        void SetCompressorData(CompressorData* compressorData);
+        GenericStream* GetWrappedStream() const { return m_stream; }
+
+    private:
+        bool IsCompressing() const { return m_compressorData != nullptr && m_compressor != nullptr; }
+
+        GenericStream* m_stream = nullptr;
+        bool m_isStreamOwner = false;
+        CompressorData* m_compressorData = nullptr;
+        Compressor* m_compressor = nullptr;
+    };
+} // namespace VQ::IO
