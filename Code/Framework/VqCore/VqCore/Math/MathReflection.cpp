@@ -1,5 +1,6 @@
 #include <VqCore/Math/MathReflection.h>
 
+#include <VqCore/Math/Color.h>
 #include <VqCore/Math/MathScriptHelpers.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
@@ -132,6 +133,20 @@ namespace VQ
 {
     void MathReflect(ReflectContext* context)
     {
+        if (!context)
+        {
+            return;
+        }
+        Color::Reflect(context);
+        Vector2::Reflect(context);
+        Vector3::Reflect(context);
+        Vector4::Reflect(context);
+        Quaternion::Reflect(context);
+        Matrix3x3::Reflect(context);
+        Matrix3x4::Reflect(context);
+        Matrix4x4::Reflect(context);
+        Transform::Reflect(context);
+
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<Uuid>()->Serializer(&UuidSerializer::GetInstance());
