@@ -7,8 +7,10 @@
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/Math/UuidJsonSerializer.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -150,6 +152,10 @@ namespace VQ
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<Uuid>()->Serializer(&UuidSerializer::GetInstance());
+        }
+        else if (auto* json = RttiCast<JsonRegistrationContext>(context))
+        {
+            json->Serializer<JsonUuidSerializer>()->HandlesTypeId(VqTypeInfo<Uuid>::Uuid());
         }
     }
 } // namespace VQ

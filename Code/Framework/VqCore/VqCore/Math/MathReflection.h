@@ -14,7 +14,8 @@ namespace VQ
 
     //! Makes the math types known to a reflection context: each value type
     //! reflects itself, then the serialize context gets Uuid with its data
-    //! serializer. A null context is left alone.
+    //! serializer and the JSON registration context its JSON serializer.
+    //! A null context is left alone.
     void MathReflect(ReflectContext* context);
 
     class Matrix3x3;
