@@ -6,6 +6,8 @@
 
 #include <Tests/Common/RecordingTrace.h>
 
+#include "MathJsonFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,38 +19,6 @@ namespace
     using VQ::Uuid;
 
     const Uuid Original = Uuid::CreateString("{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A}");
-
-    struct UuidFixture
-    {
-        std::pair<ResultCode, std::string> Load(const char* json, Uuid& target)
-        {
-            rapidjson::Document document;
-            document.Parse(json);
-            EXPECT_FALSE(document.HasParseError()) << json;
-            std::string message;
-            VQ::JsonDeserializerSettings settings;
-            settings.m_issueCallback = [&message](VQStd::string_view text, ResultCode code, VQStd::string_view)
-            {
-                message.assign(text.data(), text.size());
-                return code;
-            };
-            VQ::JsonDeserializerContext context(settings);
-            const ResultCode code = m_serializer.Load(&target, VQ::VqTypeInfo<Uuid>::Uuid(), document, context);
-            return { code, message };
-        }
-
-        ResultCode Store(rapidjson::Value& output, const Uuid& value, const Uuid* defaultValue, bool keep)
-        {
-            VQ::JsonSerializerSettings settings;
-            settings.m_keepDefaults = keep;
-            settings.m_issueCallback = [](VQStd::string_view, ResultCode code, VQStd::string_view) { return code; };
-            VQ::JsonSerializerContext context(settings, m_document.GetAllocator());
-            return m_serializer.Store(output, &value, defaultValue, VQ::VqTypeInfo<Uuid>::Uuid(), context);
-        }
-
-        VQ::JsonUuidSerializer m_serializer;
-        rapidjson::Document m_document;
-    };
 
     TEST(JsonUuidSerializer, LoadsTheFirstBracedIdentifierOfAStringAndReportsEveryOtherShape)
     {
@@ -72,7 +42,7 @@ namespace
             { "[1]", untouched, Outcomes::Unsupported, "Unsupported type. Uuids can only be read from strings." },
             { "null", untouched, Outcomes::Unsupported, "Unsupported type. Uuids can only be read from strings." },
         };
-        UuidFixture fixture;
+        VqTest::MathJsonFixture fixture;
         for (const Case& c : cases)
         {
             Uuid target = untouched;
@@ -87,7 +57,7 @@ namespace
     TEST(JsonUuidSerializer, AMatchThatTheParserRejectsLeavesTheTargetAndWarns)
     {
         VqTest::RecordingTrace trace;
-        UuidFixture fixture;
+        VqTest::MathJsonFixture fixture;
         // Every dash is optional on its own, so the pattern matches; the parser wants all four or none.
         Uuid target = Original;
         const auto [code, message] = fixture.Load(R"("{E152C105-A1334D03-BBF8-3D4B2FBA3E2A}")", target);
@@ -99,14 +69,14 @@ namespace
 
     TEST(JsonUuidSerializer, StoresUpperCaseTextUnlessTheValueIsTheDefault)
     {
-        UuidFixture fixture;
+        VqTest::MathJsonFixture fixture;
         rapidjson::Value output;
-        EXPECT_EQ(fixture.Store(output, Original, nullptr, false).GetOutcome(), Outcomes::Success);
+        EXPECT_EQ(fixture.Store<Uuid>(output, Original, nullptr).GetOutcome(), Outcomes::Success);
         ASSERT_TRUE(output.IsString());
         EXPECT_EQ(std::string(output.GetString()), "{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A}");
 
         rapidjson::Value skipped;
-        EXPECT_EQ(fixture.Store(skipped, Original, &Original, false).GetOutcome(), Outcomes::DefaultsUsed);
+        EXPECT_EQ(fixture.Store(skipped, Original, &Original).GetOutcome(), Outcomes::DefaultsUsed);
         EXPECT_TRUE(skipped.IsNull());
 
         rapidjson::Value kept;

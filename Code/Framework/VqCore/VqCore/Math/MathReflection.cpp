@@ -2,6 +2,7 @@
 
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/MathScriptHelpers.h>
+#include <VqCore/Math/MathVectorJsonSerializer.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
@@ -156,6 +157,10 @@ namespace VQ
         else if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {
             json->Serializer<JsonUuidSerializer>()->HandlesTypeId(VqTypeInfo<Uuid>::Uuid());
+            json->Serializer<JsonVector2Serializer>()->HandlesTypeId(VqTypeInfo<Vector2>::Uuid());
+            json->Serializer<JsonVector3Serializer>()->HandlesTypeId(VqTypeInfo<Vector3>::Uuid());
+            json->Serializer<JsonVector4Serializer>()->HandlesTypeId(VqTypeInfo<Vector4>::Uuid());
+            json->Serializer<JsonQuaternionSerializer>()->HandlesTypeId(VqTypeInfo<Quaternion>::Uuid());
         }
     }
 } // namespace VQ
