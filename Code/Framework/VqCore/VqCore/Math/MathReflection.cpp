@@ -1,6 +1,7 @@
 #include <VqCore/Math/MathReflection.h>
 
 #include <VqCore/Math/Color.h>
+#include <VqCore/Math/MathMatrixJsonSerializer.h>
 #include <VqCore/Math/MathScriptHelpers.h>
 #include <VqCore/Math/MathVectorJsonSerializer.h>
 #include <VqCore/Math/Matrix3x3.h>
@@ -157,6 +158,9 @@ namespace VQ
         else if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {
             json->Serializer<JsonUuidSerializer>()->HandlesTypeId(VqTypeInfo<Uuid>::Uuid());
+            json->Serializer<JsonMatrix3x3Serializer>()->HandlesTypeId(VqTypeInfo<Matrix3x3>::Uuid());
+            json->Serializer<JsonMatrix3x4Serializer>()->HandlesTypeId(VqTypeInfo<Matrix3x4>::Uuid());
+            json->Serializer<JsonMatrix4x4Serializer>()->HandlesTypeId(VqTypeInfo<Matrix4x4>::Uuid());
             json->Serializer<JsonVector2Serializer>()->HandlesTypeId(VqTypeInfo<Vector2>::Uuid());
             json->Serializer<JsonVector3Serializer>()->HandlesTypeId(VqTypeInfo<Vector3>::Uuid());
             json->Serializer<JsonVector4Serializer>()->HandlesTypeId(VqTypeInfo<Vector4>::Uuid());

@@ -1,11 +1,11 @@
 #include <VqCore/Math/MathVectorJsonSerializer.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Internal/JsonMathFloat.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
-#include <VqCore/Serialization/Json/RegistrationContext.h>
 
 namespace VQ
 {
@@ -13,6 +13,8 @@ namespace VQ
 
     namespace JsonMathVectorSerializerInternal
     {
+        using namespace JsonMathInternal;
+
         template<class T>
         struct Components;
 
@@ -41,19 +43,6 @@ namespace VQ
             static Quaternion Create(const float* values) { return Quaternion::CreateFromFloat4(values); }
         };
 
-        BaseJsonSerializer* FindFloatSerializer(const JsonBaseContext& context)
-        {
-            const JsonRegistrationContext* registration = context.GetRegistrationContext();
-            return registration ? registration->GetSerializerForType(VqTypeInfo<float>::Uuid()) : nullptr;
-        }
-
-        // Reads one component through the float serializer; the caller returns the
-        // result as it stands when its processing did not complete.
-        Result LoadFloat(BaseJsonSerializer& floatSerializer, float& value, const rapidjson::Value& input, JsonDeserializerContext& context)
-        {
-            return floatSerializer.Load(&value, VqTypeInfo<float>::Uuid(), input, context);
-        }
-
         template<class T, std::size_t N>
         Result LoadArray(T& output, const rapidjson::Value& inputValue, JsonDeserializerContext& context)
         {
@@ -71,7 +60,7 @@ namespace VQ
             {
                 const ScopedContextPath path(context, static_cast<std::size_t>(i));
                 const Result result = LoadFloat(*floatSerializer, values[i], inputValue[i], context);
-                if (result.GetResultCode().GetProcessing() != Processing::Completed)
+                if (!IsCompleted(result))
                 {
                     return result;
                 }
@@ -110,7 +99,7 @@ namespace VQ
                 }
                 const ScopedContextPath path(context, name);
                 const Result result = LoadFloat(*floatSerializer, values[i], member->value, context);
-                if (result.GetResultCode().GetProcessing() != Processing::Completed)
+                if (!IsCompleted(result))
                 {
                     return result;
                 }
@@ -138,22 +127,10 @@ namespace VQ
                 output = Components<T>::Create(zeros);
                 return context.Report(Tasks::ReadField, Outcomes::DefaultsUsed, "Math vector value set to default of zero.");
             }
-            switch (inputValue.GetType())
-            {
-            case rapidjson::kArrayType:
-                return LoadArray<T, N>(output, inputValue, context);
-            case rapidjson::kObjectType:
-                return LoadObject<T, N>(output, inputValue, context);
-            case rapidjson::kNullType:
-            case rapidjson::kFalseType:
-            case rapidjson::kTrueType:
-            case rapidjson::kStringType:
-            case rapidjson::kNumberType:
-                return context.Report(Tasks::ReadField, Outcomes::Unsupported,
-                                      "Unsupported type. Math vectors can only be read from arrays or objects.");
-            default:
-                return context.Report(Tasks::ReadField, Outcomes::Unknown, "Unknown json type encountered in math vector.");
-            }
+            return LoadArrayOrObject(
+                inputValue, context, [&] { return LoadArray<T, N>(output, inputValue, context); },
+                [&] { return LoadObject<T, N>(output, inputValue, context); }, "Unsupported type. Math vectors can only be read from arrays or objects.",
+                "Unknown json type encountered in math vector.");
         }
 
         template<class T, std::size_t N>
@@ -250,7 +227,7 @@ namespace VQ
         {
             const ScopedContextPath path(context, AngleNames[index]);
             const Result result = LoadFloat(*floatSerializer, angles[index], member->value, context);
-            if (result.GetResultCode().GetProcessing() != Processing::Completed)
+            if (!IsCompleted(result))
             {
                 return result;
             }
