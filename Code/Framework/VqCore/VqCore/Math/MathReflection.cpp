@@ -1,6 +1,7 @@
 #include <VqCore/Math/MathReflection.h>
 
 #include <VqCore/Math/Color.h>
+#include <VqCore/Math/ColorJsonSerializer.h>
 #include <VqCore/Math/MathMatrixJsonSerializer.h>
 #include <VqCore/Math/MathScriptHelpers.h>
 #include <VqCore/Math/MathVectorJsonSerializer.h>
@@ -157,6 +158,7 @@ namespace VQ
         }
         else if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {
+            json->Serializer<JsonColorSerializer>()->HandlesTypeId(VqTypeInfo<Color>::Uuid());
             json->Serializer<JsonUuidSerializer>()->HandlesTypeId(VqTypeInfo<Uuid>::Uuid());
             json->Serializer<JsonMatrix3x3Serializer>()->HandlesTypeId(VqTypeInfo<Matrix3x3>::Uuid());
             json->Serializer<JsonMatrix3x4Serializer>()->HandlesTypeId(VqTypeInfo<Matrix3x4>::Uuid());
