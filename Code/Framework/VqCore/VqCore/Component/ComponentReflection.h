@@ -9,11 +9,11 @@
 namespace VQ
 {
     template<class T>
-    void ReflectComponentWithoutFields(ReflectContext* context)
+    void ReflectComponentWithoutFields(ReflectContext* context, unsigned int version = 0)
     {
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
-            serialize->Class<T, Component>();
+            serialize->Class<T, Component>()->Version(version);
         }
     }
 } // namespace VQ

@@ -248,6 +248,16 @@ namespace VQ
 
     void EventSchedulerSystemComponent::Reflect(ReflectContext* context)
     {
-        ReflectComponentWithoutFields<EventSchedulerSystemComponent>(context);
+        ReflectComponentWithoutFields<EventSchedulerSystemComponent>(context, 1);
+    }
+
+    void EventSchedulerSystemComponent::GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(Crc32("EventSchedulerService"));
+    }
+
+    void EventSchedulerSystemComponent::GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(Crc32("EventSchedulerService"));
     }
 } // namespace VQ

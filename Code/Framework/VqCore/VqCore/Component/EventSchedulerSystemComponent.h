@@ -11,6 +11,7 @@
 // detaches the caller-owned events from their handles.
 
 #include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/Component/IEventScheduler.h>
 #include <VqCore/Component/ScheduledEvent.h>
 #include <VqCore/Component/ScheduledEventHandle.h>
@@ -30,6 +31,8 @@ namespace VQ
         VQ_COMPONENT(EventSchedulerSystemComponent, "{7D902EAC-A382-4530-8DE2-E7A3D7985DF9}", Component)
 
         static void Reflect(ReflectContext* context);
+        static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
+        static void GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible);
 
         EventSchedulerSystemComponent();
         ~EventSchedulerSystemComponent() override;

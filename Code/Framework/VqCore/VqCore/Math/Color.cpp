@@ -1,5 +1,6 @@
 #include <VqCore/Math/Color.h>
 
+#include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Serialization/Locale.h>
@@ -113,5 +114,13 @@ namespace VQ
             return {};
         }
         return VQStd::string(buffer, static_cast<std::size_t>(length) < sizeof(buffer) ? static_cast<std::size_t>(length) : sizeof(buffer) - 1);
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Color::Reflect(ReflectContext* context)
+    {
+        ReflectFloatBasedType<Color, &Color::CreateFromFloat4, &Color::StoreToFloat4, 4>(context);
     }
 } // namespace VQ

@@ -11,12 +11,16 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Vector3;
 
     class alignas(16) Color
     {
     public:
         VQ_TYPE_INFO(Color, "{7894072A-9050-4F0F-901B-34B1A0D29417}")
+        //! Registers the type with the serialize context as a primitive with its data serializer.
+        static void Reflect(ReflectContext* context);
 
         Color() = default;
         //! All four components hold the value.

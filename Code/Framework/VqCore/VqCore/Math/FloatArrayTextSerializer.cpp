@@ -10,7 +10,7 @@ namespace VQ::FloatArrayTextSerializer
 {
     namespace
     {
-        float SwapBytes(float value)
+        float SwapFloat(float value)
         {
             unsigned int bits;
             std::memcpy(&bits, &value, sizeof(bits));
@@ -19,6 +19,14 @@ namespace VQ::FloatArrayTextSerializer
             return value;
         }
     } // namespace
+
+    void SwapBytes(float* values, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            values[i] = SwapFloat(values[i]);
+        }
+    }
 
     std::size_t DataToText(const float* values, std::size_t count, char* buffer, std::size_t bufferSize, bool isDataBigEndian)
     {
@@ -31,7 +39,7 @@ namespace VQ::FloatArrayTextSerializer
         buffer[0] = '\0';
         for (std::size_t i = 0; i < count; ++i)
         {
-            const float value = isDataBigEndian ? SwapBytes(values[i]) : values[i];
+            const float value = isDataBigEndian ? SwapFloat(values[i]) : values[i];
             const std::size_t room = bufferSize - written;
             const int length = std::snprintf(buffer + written, room, i == 0 ? "%.7f" : " %.7f", static_cast<double>(value));
             if (length < 0 || static_cast<std::size_t>(length) >= room)
@@ -58,7 +66,7 @@ namespace VQ::FloatArrayTextSerializer
             const double parsed = std::strtod(cursor, &end);
             const float value = end == cursor ? 0.0f : static_cast<float>(parsed);
             cursor = end;
-            values[i] = isDataBigEndian ? SwapBytes(value) : value;
+            values[i] = isDataBigEndian ? SwapFloat(value) : value;
         }
         return 4 * count;
     }

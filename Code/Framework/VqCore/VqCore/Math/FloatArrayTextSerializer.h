@@ -7,6 +7,9 @@
 
 namespace VQ::FloatArrayTextSerializer
 {
+    //! Reverses the four bytes of each value in place (the big-endian form of a float block).
+    void SwapBytes(float* values, std::size_t count);
+
     //! Writes the values into the buffer and returns the characters written plus one
     //! for the terminator, 0 when nothing was written. Stops at the first value that
     //! does not fit.

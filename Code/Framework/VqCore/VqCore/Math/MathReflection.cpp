@@ -1,13 +1,19 @@
 #include <VqCore/Math/MathReflection.h>
 
+#include <VqCore/Math/Color.h>
+#include <VqCore/Math/ColorJsonSerializer.h>
+#include <VqCore/Math/MathMatrixJsonSerializer.h>
 #include <VqCore/Math/MathScriptHelpers.h>
+#include <VqCore/Math/MathVectorJsonSerializer.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/Math/UuidJsonSerializer.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -132,9 +138,35 @@ namespace VQ
 {
     void MathReflect(ReflectContext* context)
     {
+        if (!context)
+        {
+            return;
+        }
+        Color::Reflect(context);
+        Vector2::Reflect(context);
+        Vector3::Reflect(context);
+        Vector4::Reflect(context);
+        Quaternion::Reflect(context);
+        Matrix3x3::Reflect(context);
+        Matrix3x4::Reflect(context);
+        Matrix4x4::Reflect(context);
+        Transform::Reflect(context);
+
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<Uuid>()->Serializer(&UuidSerializer::GetInstance());
+        }
+        else if (auto* json = RttiCast<JsonRegistrationContext>(context))
+        {
+            json->Serializer<JsonColorSerializer>()->HandlesTypeId(VqTypeInfo<Color>::Uuid());
+            json->Serializer<JsonUuidSerializer>()->HandlesTypeId(VqTypeInfo<Uuid>::Uuid());
+            json->Serializer<JsonMatrix3x3Serializer>()->HandlesTypeId(VqTypeInfo<Matrix3x3>::Uuid());
+            json->Serializer<JsonMatrix3x4Serializer>()->HandlesTypeId(VqTypeInfo<Matrix3x4>::Uuid());
+            json->Serializer<JsonMatrix4x4Serializer>()->HandlesTypeId(VqTypeInfo<Matrix4x4>::Uuid());
+            json->Serializer<JsonVector2Serializer>()->HandlesTypeId(VqTypeInfo<Vector2>::Uuid());
+            json->Serializer<JsonVector3Serializer>()->HandlesTypeId(VqTypeInfo<Vector3>::Uuid());
+            json->Serializer<JsonVector4Serializer>()->HandlesTypeId(VqTypeInfo<Vector4>::Uuid());
+            json->Serializer<JsonQuaternionSerializer>()->HandlesTypeId(VqTypeInfo<Quaternion>::Uuid());
         }
     }
 } // namespace VQ

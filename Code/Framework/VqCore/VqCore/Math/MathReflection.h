@@ -12,8 +12,10 @@ namespace VQ
 {
     class ReflectContext;
 
-    //! Makes the math types known to a reflection context; so far the
-    //! serialize context's record of Uuid with its data serializer.
+    //! Makes the math types known to a reflection context: each value type
+    //! reflects itself, then the serialize context gets Uuid with its data
+    //! serializer and the JSON registration context its JSON serializer.
+    //! A null context is left alone.
     void MathReflect(ReflectContext* context);
 
     class Matrix3x3;

@@ -1,5 +1,6 @@
 #include <VqCore/Math/Matrix3x3.h>
 
+#include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathApprox.h>
 #include <VqCore/Math/Matrix4x4.h>
@@ -416,5 +417,13 @@ namespace VQ
         m_rows[0].Set(1.0f - (yy2 + zz2), xy2 - wz2, xz2 + wy2);
         m_rows[1].Set(xy2 + wz2, 1.0f - (zz2 + xx2), yz2 - wx2);
         m_rows[2].Set(xz2 - wy2, yz2 + wx2, 1.0f - (yy2 + xx2));
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Matrix3x3::Reflect(ReflectContext* context)
+    {
+        ReflectFloatBasedType<Matrix3x3, &Matrix3x3::CreateFromColumnMajorFloat9, &Matrix3x3::StoreToColumnMajorFloat9, 9>(context);
     }
 } // namespace VQ

@@ -12,6 +12,8 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Quaternion;
     class Transform;
     class Matrix4x4;
@@ -20,6 +22,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Matrix3x3, "{15A4332F-7C3F-4A58-AC35-50E1CE53FB9C}")
+        //! Registers the type with the serialize context as a primitive with its data serializer.
+        static void Reflect(ReflectContext* context);
 
         static constexpr int RowCount = 3;
         static constexpr int ColCount = 3;

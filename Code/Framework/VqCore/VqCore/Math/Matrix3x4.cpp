@@ -1,5 +1,6 @@
 #include <VqCore/Math/Matrix3x4.h>
 
+#include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Internal/LookAt.h>
 #include <VqCore/Math/MathApprox.h>
@@ -430,5 +431,13 @@ namespace VQ
     Matrix3x3 Matrix3x4::GetBlock() const
     {
         return Matrix3x3::CreateFromRows(Xyz(m_rows[0]), Xyz(m_rows[1]), Xyz(m_rows[2]));
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Matrix3x4::Reflect(ReflectContext* context)
+    {
+        ReflectFloatBasedType<Matrix3x4, &Matrix3x4::CreateFromColumnMajorFloat12, &Matrix3x4::StoreToColumnMajorFloat12, 12>(context);
     }
 } // namespace VQ

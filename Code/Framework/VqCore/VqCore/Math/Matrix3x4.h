@@ -13,6 +13,8 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Quaternion;
     class Matrix3x3;
     class Matrix4x4;
@@ -21,6 +23,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Matrix3x4, "{1906D8A5-7DEC-4DE3-A606-9E53BB3459E7}")
+        //! Registers the type with the serialize context as a primitive with its data serializer.
+        static void Reflect(ReflectContext* context);
 
         static constexpr int RowCount = 3;
         static constexpr int ColCount = 4;

@@ -1,5 +1,6 @@
 #include <VqCore/Math/Matrix4x4.h>
 
+#include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathApprox.h>
 #include <VqCore/Math/Matrix3x3.h>
@@ -497,5 +498,13 @@ namespace VQ
     Matrix3x3 Matrix4x4::GetBlock() const
     {
         return Matrix3x3::CreateFromRows(Xyz(m_rows[0]), Xyz(m_rows[1]), Xyz(m_rows[2]));
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Matrix4x4::Reflect(ReflectContext* context)
+    {
+        ReflectFloatBasedType<Matrix4x4, &Matrix4x4::CreateFromColumnMajorFloat16, &Matrix4x4::StoreToColumnMajorFloat16, 16>(context);
     }
 } // namespace VQ

@@ -13,6 +13,8 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Quaternion;
     class Matrix3x3;
 
@@ -20,6 +22,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Matrix4x4, "{157193C7-B673-4A2B-8B43-5681DCC3DEC3}")
+        //! Registers the type with the serialize context as a primitive with its data serializer.
+        static void Reflect(ReflectContext* context);
 
         static constexpr int RowCount = 4;
         static constexpr int ColCount = 4;

@@ -1,5 +1,6 @@
 #include <VqCore/Math/Quaternion.h>
 
+#include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
@@ -463,5 +464,13 @@ namespace VQ
         }
         const float a = std::acos(std::clamp(GetW(), -1.0f, 1.0f));
         return (GetImaginary() / n) * (a + a);
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Quaternion::Reflect(ReflectContext* context)
+    {
+        ReflectFloatBasedType<Quaternion, &Quaternion::CreateFromFloat4, &Quaternion::StoreToFloat4, 4>(context);
     }
 } // namespace VQ

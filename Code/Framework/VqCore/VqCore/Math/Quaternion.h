@@ -10,6 +10,8 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Matrix3x3;
     class Matrix3x4;
     class Matrix4x4;
@@ -18,6 +20,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Quaternion, "{73103120-3DD3-4873-BAB3-9713FA2804FB}")
+        //! Registers the type with the serialize context as a primitive with its data serializer.
+        static void Reflect(ReflectContext* context);
 
         Quaternion() = default;
         explicit Quaternion(float value) : m_value(Simd::Splat(value)) {}

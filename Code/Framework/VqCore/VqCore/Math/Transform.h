@@ -14,6 +14,8 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Matrix3x3;
     class Matrix3x4;
 
@@ -21,6 +23,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Transform, "{5D9958E9-9F1E-4985-B532-FFFDE75FEDFD}")
+        //! Registers the type with the serialize context at version 2 with its data serializer.
+        static void Reflect(ReflectContext* context);
 
         //! Leaves the fields unset.
         Transform() = default;

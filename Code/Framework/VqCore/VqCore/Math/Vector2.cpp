@@ -1,5 +1,6 @@
 #include <VqCore/Math/Vector2.h>
 
+#include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
 
 #include <cmath>
@@ -137,5 +138,13 @@ namespace VQ
     bool Vector2::IsFinite() const
     {
         return std::isfinite(GetX()) && std::isfinite(GetY());
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Vector2::Reflect(ReflectContext* context)
+    {
+        ReflectFloatBasedType<Vector2, &Vector2::CreateFromFloat2, &Vector2::StoreToFloat2, 2>(context);
     }
 } // namespace VQ

@@ -10,10 +10,14 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class alignas(16) Vector2
     {
     public:
         VQ_TYPE_INFO(Vector2, "{3D80F623-C85C-4741-90D0-E4E66164E6BF}")
+        //! Registers the type with the serialize context as a primitive with its data serializer.
+        static void Reflect(ReflectContext* context);
 
         Vector2() = default;
         //! All four lanes hold the value.

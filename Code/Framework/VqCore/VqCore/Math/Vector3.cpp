@@ -1,5 +1,6 @@
 #include <VqCore/Math/Vector3.h>
 
+#include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
 
 #include <cmath>
@@ -178,5 +179,13 @@ namespace VQ
         tangent /= tangent.GetLength();
         bitangent = Cross(tangent);
         bitangent /= bitangent.GetLength();
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Vector3::Reflect(ReflectContext* context)
+    {
+        ReflectFloatBasedType<Vector3, &Vector3::CreateFromFloat3, &Vector3::StoreToFloat3, 3>(context);
     }
 } // namespace VQ

@@ -9,10 +9,14 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class alignas(16) Vector3
     {
     public:
         VQ_TYPE_INFO(Vector3, "{8379EB7D-01FA-4538-B64B-A6543B4BE73D}")
+        //! Registers the type with the serialize context as a primitive with its data serializer.
+        static void Reflect(ReflectContext* context);
 
         Vector3() = default;
         //! All four lanes hold the value.

@@ -1,5 +1,6 @@
 #include <VqCore/Math/Vector4.h>
 
+#include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
 
 #include <cmath>
@@ -85,5 +86,13 @@ namespace VQ
     bool Vector4::IsFinite() const
     {
         return std::isfinite(GetX()) && std::isfinite(GetY()) && std::isfinite(GetZ()) && std::isfinite(GetW());
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Vector4::Reflect(ReflectContext* context)
+    {
+        ReflectFloatBasedType<Vector4, &Vector4::CreateFromFloat4, &Vector4::StoreToFloat4, 4>(context);
     }
 } // namespace VQ

@@ -7,10 +7,14 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class alignas(16) Vector4
     {
     public:
         VQ_TYPE_INFO(Vector4, "{0CE9FA36-1E3A-4C06-9254-B7C73A732053}")
+        //! Registers the type with the serialize context as a primitive with its data serializer.
+        static void Reflect(ReflectContext* context);
 
         Vector4() = default;
         explicit Vector4(float value) : m_value(Simd::Splat(value)) {}

@@ -1,8 +1,11 @@
 #include <VqCore/Statistics/StatisticalProfilerProxySystemComponent.h>
 
+#include <VqCore/Component/ComponentReflection.h>
+#include <VqCore/Math/Crc.h>
+
 namespace VQ::Statistics
 {
-    StatisticalProfilerProxySystemComponent::~StatisticalProfilerProxySystemComponent() { Deactivate(); }
+    StatisticalProfilerProxySystemComponent::~StatisticalProfilerProxySystemComponent() { m_proxy.reset(); }
 
     void StatisticalProfilerProxySystemComponent::Activate()
     {
@@ -14,4 +17,19 @@ namespace VQ::Statistics
     }
 
     void StatisticalProfilerProxySystemComponent::Deactivate() { m_proxy.reset(); }
+
+    void StatisticalProfilerProxySystemComponent::Reflect(ReflectContext* context)
+    {
+        ReflectComponentWithoutFields<StatisticalProfilerProxySystemComponent>(context, 1);
+    }
+
+    void StatisticalProfilerProxySystemComponent::GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(Crc32("StatisticalProfilerService"));
+    }
+
+    void StatisticalProfilerProxySystemComponent::GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(Crc32("StatisticalProfilerService"));
+    }
 } // namespace VQ::Statistics

@@ -3,6 +3,7 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/std/time.h>
 
 #include <algorithm>
@@ -190,4 +191,12 @@ namespace VQ
     }
 
     void TimeSystem::ApplyTickRateLimiterIfNeeded() {}
+
+    void TimeSystem::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<TimeSystem>(nullptr)->Version(1);
+        }
+    }
 } // namespace VQ

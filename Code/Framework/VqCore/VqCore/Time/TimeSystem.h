@@ -12,10 +12,16 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class TimeSystem : public ITimeRequestBus::Handler
     {
     public:
         VQ_RTTI(VQ::TimeSystem, "{CE1C5E4F-7DC1-4248-B10C-AC55E8924A48}", ITime)
+
+        //! Known to the serialize context at version 1 without fields; never created by it,
+        //! since a new time system would offer itself as the process's ITime.
+        static void Reflect(ReflectContext* context);
 
         //! A microsecond clock; the platform's steady clock by default.
         using ClockFunction = s64 (*)();

@@ -1,0 +1,244 @@
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Math/Color.h>
+#include <VqCore/Math/Matrix3x3.h>
+#include <VqCore/Math/Matrix3x4.h>
+#include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/Quaternion.h>
+#include <VqCore/Math/Transform.h>
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/ObjectStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::SerializeContext;
+    using VQ::Transform;
+    using VQ::Vector3;
+    using Bytes = VQ::IO::ByteContainerStream::Container;
+
+    VQ::Serialize::IDataSerializer* SerializerOf(const SerializeContext& context, const VQ::Uuid& typeId)
+    {
+        const VQ::Serialize::ClassData* classData = context.FindClassData(typeId);
+        return classData ? classData->m_serializer.get() : nullptr;
+    }
+
+    template<class T>
+    VQ::Serialize::IDataSerializer* SerializerOf(const SerializeContext& context)
+    {
+        return SerializerOf(context, VQ::VqTypeInfo<T>::Uuid());
+    }
+
+    std::string DataToText(VQ::Serialize::IDataSerializer& serializer, const void* bytes, std::size_t size, bool bigEndian = false)
+    {
+        VQ::IO::MemoryStream in(bytes, size);
+        Bytes text;
+        VQ::IO::ByteContainerStream out(&text);
+        serializer.DataToText(in, out, bigEndian);
+        return std::string(text.begin(), text.end());
+    }
+
+    std::vector<float> TextToFloats(VQ::Serialize::IDataSerializer& serializer, const char* text, unsigned int version = 0)
+    {
+        Bytes data;
+        VQ::IO::ByteContainerStream stream(&data);
+        const std::size_t written = serializer.TextToData(text, version, stream, false);
+        EXPECT_EQ(written, data.size());
+        std::vector<float> values(data.size() / sizeof(float));
+        std::memcpy(values.data(), data.data(), values.size() * sizeof(float));
+        return values;
+    }
+
+    TEST(MathDataSerializer, EveryFloatBasedTypeIsAPrimitiveWithItsSerializer)
+    {
+        SerializeContext context;
+        for (const VQ::Uuid& typeId : { VQ::VqTypeInfo<VQ::Vector2>::Uuid(), VQ::VqTypeInfo<Vector3>::Uuid(),
+                                        VQ::VqTypeInfo<VQ::Vector4>::Uuid(), VQ::VqTypeInfo<VQ::Quaternion>::Uuid(),
+                                        VQ::VqTypeInfo<VQ::Color>::Uuid(), VQ::VqTypeInfo<VQ::Matrix3x3>::Uuid(),
+                                        VQ::VqTypeInfo<VQ::Matrix3x4>::Uuid(), VQ::VqTypeInfo<VQ::Matrix4x4>::Uuid(),
+                                        VQ::VqTypeInfo<Transform>::Uuid() })
+        {
+            const VQ::Serialize::ClassData* classData = context.FindClassData(typeId);
+            ASSERT_NE(classData, nullptr) << typeId.ToString<std::string>();
+            EXPECT_NE(classData->m_serializer.get(), nullptr) << classData->m_name;
+            EXPECT_TRUE(classData->m_elements.empty()) << classData->m_name;
+        }
+        EXPECT_EQ(context.FindClassData(VQ::VqTypeInfo<Transform>::Uuid())->m_version, 2u);
+    }
+
+    TEST(MathDataSerializer, TextFormIsSevenDecimalsSeparatedByOneBlankAndMissingValuesReadAsZero)
+    {
+        SerializeContext context;
+        auto& serializer = *SerializerOf<Vector3>(context);
+        const float values[] = { 1.0f, 2.5f, -3.0f };
+        EXPECT_EQ(DataToText(serializer, values, sizeof(values)), "1.0000000 2.5000000 -3.0000000");
+        EXPECT_EQ(DataToText(serializer, values, sizeof(values) - 1), "");
+
+        struct Case
+        {
+            const char* m_text;
+            std::vector<float> m_expected;
+        };
+        const Case cases[] = {
+            { "1 2", { 1.0f, 2.0f, 0.0f } },
+            { "abc", { 0.0f, 0.0f, 0.0f } },
+            { "4 5 6 7", { 4.0f, 5.0f, 6.0f } },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(TextToFloats(serializer, c.m_text), c.m_expected) << c.m_text;
+        }
+    }
+
+    TEST(MathDataSerializer, BigEndianReversesEachFloatAndShortStreamsDoNotLoad)
+    {
+        SerializeContext context;
+        auto& serializer = *SerializerOf<VQ::Vector2>(context);
+        const VQ::Vector2 value(1.0f, -2.0f);
+        Bytes bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_EQ(serializer.Save(&value, out, true), 8u);
+        float native[2];
+        value.StoreToFloat2(native);
+        const auto* nativeBytes = reinterpret_cast<const unsigned char*>(native);
+        for (std::size_t i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(bytes[i], nativeBytes[(i / 4) * 4 + 3 - i % 4]) << i;
+        }
+        VQ::IO::MemoryStream in(bytes.data(), bytes.size());
+        VQ::Vector2 loaded;
+        ASSERT_TRUE(serializer.Load(&loaded, in, 0, true));
+        EXPECT_EQ(loaded.GetX(), 1.0f);
+        EXPECT_EQ(loaded.GetY(), -2.0f);
+
+        const Bytes shortBlock(63, 0);
+        VQ::IO::MemoryStream shortStream(shortBlock.data(), shortBlock.size());
+        VQ::Matrix4x4 matrix = VQ::Matrix4x4::CreateIdentity();
+        EXPECT_FALSE(SerializerOf<VQ::Matrix4x4>(context)->Load(&matrix, shortStream, 0));
+        EXPECT_TRUE(matrix.IsClose(VQ::Matrix4x4::CreateIdentity()));
+    }
+
+    TEST(MathDataSerializer, ValuesCompareEqualWithinTheTransformEpsilon)
+    {
+        SerializeContext context;
+        auto& serializer = *SerializerOf<VQ::Quaternion>(context);
+        const VQ::Quaternion base(0.0f, 0.0f, 0.0f, 1.0f);
+        const VQ::Quaternion near(0.0001f, 0.0f, 0.0f, 1.0f);
+        const VQ::Quaternion far(0.00011f, 0.0f, 0.0f, 1.0f);
+        EXPECT_TRUE(serializer.CompareValueData(&base, &near));
+        EXPECT_FALSE(serializer.CompareValueData(&base, &far));
+    }
+
+    TEST(MathDataSerializer, TransformLoadsEveryStoredLayout)
+    {
+        SerializeContext context;
+        auto& serializer = *SerializerOf<Transform>(context);
+        struct Case
+        {
+            unsigned int m_version;
+            std::vector<float> m_floats;
+            Transform m_expected;
+        };
+        const Case cases[] = {
+            { 2, { 0, 0, 0, 1, 2, 5, 6, 7 }, Transform(Vector3(5, 6, 7), VQ::Quaternion::CreateIdentity(), 2.0f) },
+            { 7, { 0, 0, 0, 1, 2, 5, 6, 7 }, Transform(Vector3(5, 6, 7), VQ::Quaternion::CreateIdentity(), 2.0f) },
+            { 1, { 0, 0, 0, 1, 1, 3, 2, 5, 6, 7 }, Transform(Vector3(5, 6, 7), VQ::Quaternion::CreateIdentity(), 3.0f) },
+            { 0, { 0, 1, 0, -1, 0, 0, 0, 0, 1, 4, 5, 6 },
+              Transform(Vector3(4, 5, 6), VQ::Quaternion::CreateRotationZ(VQ::Constants::HalfPi), 1.0f) },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::IO::MemoryStream in(c.m_floats.data(), c.m_floats.size() * sizeof(float));
+            Transform loaded = Transform::CreateIdentity();
+            ASSERT_TRUE(serializer.Load(&loaded, in, c.m_version)) << c.m_version;
+            EXPECT_TRUE(loaded.IsClose(c.m_expected, 0.0001f)) << c.m_version;
+
+            // Too short by one byte for its layout: the transform stays as it was.
+            VQ::IO::MemoryStream shortStream(c.m_floats.data(), c.m_floats.size() * sizeof(float) - 1);
+            Transform untouched = Transform::CreateIdentity();
+            EXPECT_FALSE(serializer.Load(&untouched, shortStream, c.m_version)) << c.m_version;
+            EXPECT_TRUE(untouched.IsClose(Transform::CreateIdentity())) << c.m_version;
+        }
+
+        // The writer always writes the uniform-scale layout.
+        const Transform transform(Vector3(5, 6, 7), VQ::Quaternion::CreateIdentity(), 2.0f);
+        Bytes bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_EQ(serializer.Save(&transform, out, false), 32u);
+        const std::vector<float> expected = { 0, 0, 0, 1, 2, 5, 6, 7 };
+        EXPECT_EQ(std::memcmp(bytes.data(), expected.data(), 32), 0);
+    }
+
+    TEST(MathDataSerializer, TransformTextReadsTheCountOfItsVersionAndComparesRotationStrictly)
+    {
+        SerializeContext context;
+        auto& serializer = *SerializerOf<Transform>(context);
+        EXPECT_EQ(TextToFloats(serializer, "1 2 3", 2), (std::vector<float>{ 1, 2, 3, 0, 0, 0, 0, 0 }));
+        EXPECT_EQ(TextToFloats(serializer, "1 2 3", 1).size(), 10u);
+        EXPECT_EQ(TextToFloats(serializer, "1 2 3", 0).size(), 12u);
+
+        const float block[] = { 0, 0, 0, 1, 2, 5, 6, 7 };
+        EXPECT_EQ(DataToText(serializer, block, sizeof(block)),
+            "0.0000000 0.0000000 0.0000000 1.0000000 2.0000000 5.0000000 6.0000000 7.0000000");
+
+        const Transform identity = Transform::CreateIdentity();
+        const Transform moved = Transform::CreateTranslation(Vector3(0.0001f, 0.0f, 0.0f));
+        Transform turned = identity;
+        turned.SetRotation(VQ::Quaternion(0.0001f, 0.0f, 0.0f, 1.0f));
+        EXPECT_TRUE(serializer.CompareValueData(&identity, &moved));
+        EXPECT_FALSE(serializer.CompareValueData(&identity, &turned));
+    }
+
+    struct Placement
+    {
+        VQ_TYPE_INFO(Placement, "{6B0C0B4E-3F3C-4C8B-9E0B-5E2C61C7A1D2}")
+        Vector3 m_offset = Vector3::CreateZero();
+        VQ::Color m_tint = VQ::Color(0.0f, 0.0f, 0.0f, 0.0f);
+        VQ::Matrix3x3 m_basis = VQ::Matrix3x3::CreateIdentity();
+        Transform m_transform = Transform::CreateIdentity();
+    };
+
+    TEST(MathDataSerializer, MathFieldsRoundTripThroughXmlAndBinaryObjectStreams)
+    {
+        SerializeContext context;
+        context.Class<Placement>()
+            ->Field("offset", &Placement::m_offset)
+            ->Field("tint", &Placement::m_tint)
+            ->Field("basis", &Placement::m_basis)
+            ->Field("transform", &Placement::m_transform);
+
+        Placement original;
+        original.m_offset = Vector3(1.5f, -2.0f, 3.25f);
+        original.m_tint = VQ::Color(0.25f, 0.5f, 0.75f, 1.0f);
+        original.m_basis = VQ::Matrix3x3::CreateRotationX(0.5f);
+        original.m_transform = Transform(Vector3(4, 5, 6), VQ::Quaternion::CreateRotationY(0.25f), 2.0f);
+
+        for (const auto type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
+        {
+            Bytes bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &original, VQ::VqTypeInfo<Placement>::Uuid(), &context)) << type;
+            if (type == VQ::DataStream::StreamXml)
+            {
+                EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("1.5000000 -2.0000000 3.2500000"), std::string::npos);
+            }
+
+            VQ::IO::MemoryStream in(bytes.data(), bytes.size());
+            Placement loaded;
+            ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<Placement>::Uuid(), &loaded)) << type;
+            EXPECT_TRUE(loaded.m_offset.IsClose(original.m_offset)) << type;
+            EXPECT_TRUE(loaded.m_tint.IsClose(original.m_tint)) << type;
+            EXPECT_TRUE(loaded.m_basis.IsClose(original.m_basis)) << type;
+            EXPECT_TRUE(loaded.m_transform.IsClose(original.m_transform)) << type;
+        }
+    }
+} // namespace
