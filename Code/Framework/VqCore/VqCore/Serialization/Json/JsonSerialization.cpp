@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
+#include <VqCore/Serialization/Json/JsonDeserializer.h>
 #include <VqCore/Serialization/Json/JsonSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -191,7 +192,8 @@ namespace VQ
             return result;
         }
 
-        ResultCode GetContexts(JsonSerializerSettings& settings, const JsonIssueCallback& callerCallback)
+        template<class Settings>
+        ResultCode GetContexts(Settings& settings, const JsonIssueCallback& callerCallback)
         {
             ResultCode result = GetContext(settings.m_serializeContext, callerCallback, "Unable to retrieve context information.",
                                            "Failed to retrieve serialize context for json serialization.");
@@ -203,6 +205,51 @@ namespace VQ
                               "Failed to retrieve json registration context for json serialization.");
         }
     } // namespace
+
+    ResultCode JsonSerialization::Load(void* object, const Uuid& objectType, const rapidjson::Value& root, JsonDeserializerSettings& settings)
+    {
+        const JsonIssueCallback callerCallback = settings.m_issueCallback;
+        VQStd::string scratch;
+        const ResultCode contexts = GetContexts(settings, callerCallback);
+        if (contexts.GetOutcome() != Outcomes::Success)
+        {
+            return contexts;
+        }
+        JsonDeserializerSettings local = settings;
+        local.m_issueCallback = WithDefaultReporter(settings, scratch);
+        JsonDeserializerContext context(local);
+        return JsonDeserializer::Load(object, objectType, root, false, JsonDeserializer::UseTypeDeserializer::Yes, context);
+    }
+
+    ResultCode JsonSerialization::Load(void* object, const Uuid& objectType, const rapidjson::Value& root, const JsonDeserializerSettings& settings)
+    {
+        JsonDeserializerSettings copy = settings;
+        return Load(object, objectType, root, copy);
+    }
+
+    ResultCode JsonSerialization::LoadTypeId(Uuid& typeId, const rapidjson::Value& input, const Uuid* baseClassTypeId, VQStd::string_view elementPath,
+                                             JsonDeserializerSettings& settings)
+    {
+        const JsonIssueCallback callerCallback = settings.m_issueCallback;
+        VQStd::string scratch;
+        const ResultCode contexts = GetContexts(settings, callerCallback);
+        if (contexts.GetOutcome() != Outcomes::Success)
+        {
+            return contexts;
+        }
+        JsonDeserializerSettings local = settings;
+        local.m_issueCallback = WithDefaultReporter(settings, scratch);
+        JsonDeserializerContext context(local);
+        const ScopedContextPath path(context, elementPath);
+        return JsonDeserializer::LoadTypeId(typeId, input, context, baseClassTypeId);
+    }
+
+    ResultCode JsonSerialization::LoadTypeId(Uuid& typeId, const rapidjson::Value& input, const Uuid* baseClassTypeId, VQStd::string_view elementPath,
+                                             const JsonDeserializerSettings& settings)
+    {
+        JsonDeserializerSettings copy = settings;
+        return LoadTypeId(typeId, input, baseClassTypeId, elementPath, copy);
+    }
 
     ResultCode JsonSerialization::Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject,
                                         const Uuid& objectType, JsonSerializerSettings& settings)
