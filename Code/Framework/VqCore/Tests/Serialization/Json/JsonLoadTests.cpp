@@ -3,6 +3,7 @@
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include "Serialization/Json/JsonTestTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,52 +15,19 @@ namespace LoadTests
     using namespace VQ::JsonSerializationResult;
     using VQ::JsonDeserializer;
 
-    // Reads ints from JSON numbers, as the registered serializer of a primitive does.
-    class IntSerializer : public VQ::BaseJsonSerializer
-    {
-    public:
-        VQ_RTTI(IntSerializer, "{5D0E6A51-3C61-4B0C-8F1E-6A2B7C3D9E01}", VQ::BaseJsonSerializer)
-        VQ_CLASS_ALLOCATOR(IntSerializer, VQ::SystemAllocator)
+    using JsonTestTypes::Holder;
+    using JsonTestTypes::IntSerializer;
+    using JsonTestTypes::Shape;
+    using JsonTestTypes::Square;
+    using JsonTestTypes::Triple;
 
-        Result Load(void* output, const VQ::Uuid&, const rapidjson::Value& input, VQ::JsonDeserializerContext& context) override
-        {
-            if (!input.IsInt())
-            {
-                return context.Report(Tasks::ReadField, Outcomes::Unsupported, "not an int");
-            }
-            *static_cast<int*>(output) = input.GetInt();
-            return context.Report(Tasks::ReadField, Outcomes::Success, "int");
-        }
-        Result Store(rapidjson::Value&, const void*, const void*, const VQ::Uuid&, VQ::JsonSerializerContext& context) override
-        {
-            return context.Report(Tasks::WriteValue, Outcomes::Unsupported, "not used");
-        }
+    //! Frees what a load created behind the holder's pointer.
+    struct OwningHolder
+    {
+        ~OwningHolder() { delete m_holder.m_shape; }
+        Holder m_holder;
     };
 
-    struct Triple
-    {
-        VQ_TYPE_INFO(Triple, "{5D0E6A51-3C61-4B0C-8F1E-6A2B7C3D9E02}")
-        int m_a = 1;
-        int m_b = 2;
-        int m_c = 3;
-    };
-    struct Shape
-    {
-        VQ_RTTI(Shape, "{5D0E6A51-3C61-4B0C-8F1E-6A2B7C3D9E03}")
-        virtual ~Shape() = default;
-        int m_sides = 0;
-    };
-    struct Square : Shape
-    {
-        VQ_RTTI(Square, "{5D0E6A51-3C61-4B0C-8F1E-6A2B7C3D9E04}", Shape)
-        int m_length = 1;
-    };
-    struct Holder
-    {
-        VQ_TYPE_INFO(Holder, "{5D0E6A51-3C61-4B0C-8F1E-6A2B7C3D9E05}")
-        ~Holder() { delete m_shape; }
-        Shape* m_shape = nullptr;
-    };
     enum class Colour : int
     {
         Red = 1,
@@ -186,7 +154,8 @@ namespace LoadTests
 
     TEST_F(JsonLoadTest, PointerFieldsResolveTheirTypeFromTypeMember)
     {
-        Holder holder;
+        OwningHolder owner;
+        Holder& holder = owner.m_holder;
         EXPECT_EQ(Outcomes::Success, Load(holder, R"({"shape":{"$type":"Square","length":4,"sides":3}})").GetOutcome());
         auto* square = dynamic_cast<Square*>(holder.m_shape);
         ASSERT_NE(nullptr, square);
@@ -202,7 +171,7 @@ namespace LoadTests
         EXPECT_EQ(nullptr, holder.m_shape);
 
         // A braced type id in the text wins over the name written after it.
-        Load(holder, R"({"shape":{"$type":"{5D0E6A51-3C61-4B0C-8F1E-6A2B7C3D9E04} Whatever"}})");
+        Load(holder, R"({"shape":{"$type":"{C7B0B59E-0F6F-4E55-9E7E-4E5B2A8F1C14} Whatever"}})");
         EXPECT_NE(nullptr, dynamic_cast<Square*>(holder.m_shape));
     }
 
@@ -222,7 +191,8 @@ namespace LoadTests
         };
         for (const Case& entry : cases)
         {
-            Holder holder;
+            OwningHolder owner;
+            Holder& holder = owner.m_holder;
             m_reports.clear();
             EXPECT_EQ(entry.m_outcome, Load(holder, entry.m_json).GetOutcome()) << entry.m_json;
             EXPECT_TRUE(Reported(entry.m_report)) << entry.m_json;

@@ -204,21 +204,32 @@ namespace VQ
             return GetContext(settings.m_registrationContext, callerCallback, "Failed to retrieve json registration context for json serialization.",
                               "Failed to retrieve json registration context for json serialization.");
         }
+        // The common steps of the entry points: contexts from the settings, then the operation on a copy of the
+        // settings whose callback falls back to the default reporter for this call only.
+        template<class Settings, class Run>
+        ResultCode WithContexts(Settings& settings, Run&& run)
+        {
+            const JsonIssueCallback callerCallback = settings.m_issueCallback;
+            VQStd::string scratch;
+            const ResultCode contexts = GetContexts(settings, callerCallback);
+            if (contexts.GetOutcome() != Outcomes::Success)
+            {
+                return contexts;
+            }
+            Settings local = settings;
+            local.m_issueCallback = WithDefaultReporter(settings, scratch);
+            return run(local);
+        }
     } // namespace
 
     ResultCode JsonSerialization::Load(void* object, const Uuid& objectType, const rapidjson::Value& root, JsonDeserializerSettings& settings)
     {
-        const JsonIssueCallback callerCallback = settings.m_issueCallback;
-        VQStd::string scratch;
-        const ResultCode contexts = GetContexts(settings, callerCallback);
-        if (contexts.GetOutcome() != Outcomes::Success)
-        {
-            return contexts;
-        }
-        JsonDeserializerSettings local = settings;
-        local.m_issueCallback = WithDefaultReporter(settings, scratch);
-        JsonDeserializerContext context(local);
-        return JsonDeserializer::Load(object, objectType, root, false, JsonDeserializer::UseTypeDeserializer::Yes, context);
+        return WithContexts(settings,
+                            [&](const JsonDeserializerSettings& local)
+                            {
+                                JsonDeserializerContext context(local);
+                                return JsonDeserializer::Load(object, objectType, root, false, JsonDeserializer::UseTypeDeserializer::Yes, context);
+                            });
     }
 
     ResultCode JsonSerialization::Load(void* object, const Uuid& objectType, const rapidjson::Value& root, const JsonDeserializerSettings& settings)
@@ -230,18 +241,13 @@ namespace VQ
     ResultCode JsonSerialization::LoadTypeId(Uuid& typeId, const rapidjson::Value& input, const Uuid* baseClassTypeId, VQStd::string_view elementPath,
                                              JsonDeserializerSettings& settings)
     {
-        const JsonIssueCallback callerCallback = settings.m_issueCallback;
-        VQStd::string scratch;
-        const ResultCode contexts = GetContexts(settings, callerCallback);
-        if (contexts.GetOutcome() != Outcomes::Success)
-        {
-            return contexts;
-        }
-        JsonDeserializerSettings local = settings;
-        local.m_issueCallback = WithDefaultReporter(settings, scratch);
-        JsonDeserializerContext context(local);
-        const ScopedContextPath path(context, elementPath);
-        return JsonDeserializer::LoadTypeId(typeId, input, context, baseClassTypeId);
+        return WithContexts(settings,
+                            [&](const JsonDeserializerSettings& local) -> ResultCode
+                            {
+                                JsonDeserializerContext context(local);
+                                const ScopedContextPath path(context, elementPath);
+                                return JsonDeserializer::LoadTypeId(typeId, input, context, baseClassTypeId);
+                            });
     }
 
     ResultCode JsonSerialization::LoadTypeId(Uuid& typeId, const rapidjson::Value& input, const Uuid* baseClassTypeId, VQStd::string_view elementPath,
@@ -254,21 +260,17 @@ namespace VQ
     ResultCode JsonSerialization::Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject,
                                         const Uuid& objectType, JsonSerializerSettings& settings)
     {
-        const JsonIssueCallback callerCallback = settings.m_issueCallback;
-        VQStd::string scratch;
-        const ResultCode contexts = GetContexts(settings, callerCallback);
-        if (contexts.GetOutcome() != Outcomes::Success)
-        {
-            return contexts;
-        }
-        if (defaultObject)
-        {
-            settings.m_keepDefaults = false;
-        }
-        JsonSerializerSettings local = settings;
-        local.m_issueCallback = WithDefaultReporter(settings, scratch);
-        JsonSerializerContext context(local, allocator);
-        return JsonSerializer::Store(output, object, defaultObject, objectType, JsonSerializer::UseTypeSerializer::Yes, context);
+        return WithContexts(settings,
+                            [&](JsonSerializerSettings& local)
+                            {
+                                if (defaultObject)
+                                {
+                                    settings.m_keepDefaults = false;
+                                    local.m_keepDefaults = false;
+                                }
+                                JsonSerializerContext context(local, allocator);
+                                return JsonSerializer::Store(output, object, defaultObject, objectType, JsonSerializer::UseTypeSerializer::Yes, context);
+                            });
     }
 
     ResultCode JsonSerialization::Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject,
@@ -281,18 +283,13 @@ namespace VQ
     ResultCode JsonSerialization::StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,
                                               JsonSerializerSettings& settings)
     {
-        const JsonIssueCallback callerCallback = settings.m_issueCallback;
-        VQStd::string scratch;
-        const ResultCode contexts = GetContexts(settings, callerCallback);
-        if (contexts.GetOutcome() != Outcomes::Success)
-        {
-            return contexts;
-        }
-        JsonSerializerSettings local = settings;
-        local.m_issueCallback = WithDefaultReporter(settings, scratch);
-        JsonSerializerContext context(local, allocator);
-        const ScopedContextPath path(context, elementPath);
-        return JsonSerializer::StoreTypeName(output, typeId, context);
+        return WithContexts(settings,
+                            [&](const JsonSerializerSettings& local) -> ResultCode
+                            {
+                                JsonSerializerContext context(local, allocator);
+                                const ScopedContextPath path(context, elementPath);
+                                return JsonSerializer::StoreTypeName(output, typeId, context);
+                            });
     }
 
     ResultCode JsonSerialization::StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,
