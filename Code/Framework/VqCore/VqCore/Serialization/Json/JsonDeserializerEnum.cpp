@@ -2,13 +2,10 @@
 
 #include <VqCore/RTTI/Attribute.h>
 #include <VqCore/Serialization/Json/JsonEnumUnderlyingType.h>
+#include <VqCore/Serialization/Json/JsonNumericConversion.h>
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
-#include <utility>
 #include <strings.h>
 
 namespace VQ
@@ -54,64 +51,17 @@ namespace VQ
             return text;
         }
 
-        //! Writes the value when the target type holds it.
-        template<class T, class Source>
-        Result CheckedNumberCast(T& target, Source value, JsonDeserializerContext& context)
-        {
-            if (std::in_range<T>(value))
-            {
-                target = static_cast<T>(value);
-                return context.Report(Tasks::Convert, Outcomes::Success, "Successfully cast number.");
-            }
-            char message[256];
-            snprintf(message, sizeof(message), "Casted value could not be fitted in destination type {%s} -> {%s}",
-                     std::is_signed_v<Source> ? "s64" : "u64", VqTypeInfo<T>::Name());
-            return context.Report(Tasks::Convert, Outcomes::Unsupported, message);
-        }
-
-        //! Text with an optional sign and base prefix that fits the target type whole.
-        template<class T>
-        bool ParseIntegerText(std::string_view text, T& target)
-        {
-            const VQStd::string copy(text);
-            char* end = nullptr;
-            errno = 0;
-            if constexpr (std::is_signed_v<T>)
-            {
-                const long long value = strtoll(copy.c_str(), &end, 0);
-                if (errno != 0 || end == copy.c_str() || *end != '\0' || !std::in_range<T>(value))
-                {
-                    return false;
-                }
-                target = static_cast<T>(value);
-            }
-            else
-            {
-                if (copy.find('-') != VQStd::string::npos)
-                {
-                    return false;
-                }
-                const unsigned long long value = strtoull(copy.c_str(), &end, 0);
-                if (errno != 0 || end == copy.c_str() || *end != '\0' || !std::in_range<T>(value))
-                {
-                    return false;
-                }
-                target = static_cast<T>(value);
-            }
-            return true;
-        }
-
         template<class T>
         Result LoadEnumFromNumber(T& value, const ClassData& classData, const rapidjson::Value& input, JsonDeserializerContext& context)
         {
             ResultCode code(Tasks::ReadField, Outcomes::Unsupported);
             if (input.IsUint64())
             {
-                code = CheckedNumberCast(value, input.GetUint64(), context);
+                code = SerializerInternal::CheckedNumberCast(value, input.GetUint64(), "unsigned long", context);
             }
             else if (input.IsInt64())
             {
-                code = CheckedNumberCast(value, input.GetInt64(), context);
+                code = SerializerInternal::CheckedNumberCast(value, input.GetInt64(), "long", context);
             }
             if (code.GetOutcome() == Outcomes::Success)
             {
@@ -129,10 +79,12 @@ namespace VQ
                 return context.Report(Tasks::ReadField, Outcomes::DefaultsUsed, "Input string is empty, no enumeration can be parsed from it.");
             }
             // A number written as text is taken as it is, without troubling the caller's callback.
-            if (ParseIntegerText(text, value))
+            context.PushReporter([](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; });
+            const Result asNumber = SerializerInternal::ParseIntegerText(value, input.GetString(), context);
+            context.PopReporter();
+            if (asNumber.GetResultCode().GetOutcome() == Outcomes::Success)
             {
-                return Result(
-                    [](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; }, "", Tasks::ReadField, Outcomes::Success, "");
+                return asNumber;
             }
             for (const auto& [id, attribute] : classData.m_attributes)
             {
