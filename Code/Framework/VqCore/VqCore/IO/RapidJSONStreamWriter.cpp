@@ -7,7 +7,7 @@ namespace VQ::IO
     void RapidJSONWriteStreamUnbuffered::Put(char c)
     {
         const SizeType written = m_stream->Write(1, &c);
-        VQ_Error("Serializer", written == 1, "Failed writing 1 byte to stream.");
+        VQ_Error("Serializer", written == 1, "Failed to add byte to stream, stream current size is %zu", static_cast<size_t>(m_stream->GetLength()));
     }
 
     RapidJSONStreamWriter::RapidJSONStreamWriter(GenericStream* stream, std::size_t cacheSize)

@@ -2,6 +2,7 @@
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include "Serialization/Json/JsonTestTypes.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -16,53 +17,12 @@ namespace StoreTests
     using namespace VQ::JsonSerializationResult;
     using VQ::JsonSerializer;
 
-    // Writes ints as JSON numbers and leaves out values equal to their default, as a per-type serializer does.
-    class IntSerializer : public VQ::BaseJsonSerializer
-    {
-    public:
-        VQ_RTTI(IntSerializer, "{C7B0B59E-0F6F-4E55-9E7E-4E5B2A8F1C11}", VQ::BaseJsonSerializer)
-        VQ_CLASS_ALLOCATOR(IntSerializer, VQ::SystemAllocator)
+    using JsonTestTypes::Holder;
+    using JsonTestTypes::IntSerializer;
+    using JsonTestTypes::Shape;
+    using JsonTestTypes::Square;
+    using JsonTestTypes::Triple;
 
-        Result Load(void*, const VQ::Uuid&, const rapidjson::Value&, VQ::JsonDeserializerContext& context) override
-        {
-            return context.Report(Tasks::ReadField, Outcomes::Unsupported, "not used");
-        }
-        Result Store(rapidjson::Value& output, const void* value, const void* defaultValue, const VQ::Uuid&,
-                     VQ::JsonSerializerContext& context) override
-        {
-            const int v = *static_cast<const int*>(value);
-            if (!context.ShouldKeepDefaults() && defaultValue && *static_cast<const int*>(defaultValue) == v)
-            {
-                return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, "default int");
-            }
-            output.SetInt(v);
-            return context.Report(Tasks::WriteValue, Outcomes::Success, "int");
-        }
-    };
-
-    struct Triple
-    {
-        VQ_TYPE_INFO(Triple, "{C7B0B59E-0F6F-4E55-9E7E-4E5B2A8F1C12}")
-        int m_a = 1;
-        int m_b = 2;
-        int m_c = 3;
-    };
-    struct Shape
-    {
-        VQ_RTTI(Shape, "{C7B0B59E-0F6F-4E55-9E7E-4E5B2A8F1C13}")
-        virtual ~Shape() = default;
-        int m_sides = 0;
-    };
-    struct Square : Shape
-    {
-        VQ_RTTI(Square, "{C7B0B59E-0F6F-4E55-9E7E-4E5B2A8F1C14}", Shape)
-        int m_length = 1;
-    };
-    struct Holder
-    {
-        VQ_TYPE_INFO(Holder, "{C7B0B59E-0F6F-4E55-9E7E-4E5B2A8F1C15}")
-        Shape* m_shape = nullptr;
-    };
     enum class Flags : int
     {
         A = 1,

@@ -1,5 +1,7 @@
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
 
+#include <VqCore/Serialization/Json/JsonDeserializer.h>
+
 #include <VqCore/Debug/Report.h>
 
 namespace VQ
@@ -77,5 +79,24 @@ namespace VQ
         : JsonBaseContext(settings.m_serializeContext, settings.m_registrationContext, StackedString::Format::JsonPointer, settings.m_issueCallback)
         , m_clearContainers(settings.m_clearContainers)
     {
+    }
+
+    JsonSerializationResult::ResultCode BaseJsonSerializer::ContinueLoading(void* object, const Uuid& typeId, const rapidjson::Value& value,
+                                                                            JsonDeserializerContext& context, ContinuationFlags flags)
+    {
+        const auto has = [flags](ContinuationFlags flag) { return (static_cast<u32>(flags) & static_cast<u32>(flag)) != 0; };
+        const auto custom = has(ContinuationFlags::SkipCustomSerializer) ? JsonDeserializer::UseTypeDeserializer::No
+                                                                         : JsonDeserializer::UseTypeDeserializer::Yes;
+        if (has(ContinuationFlags::ThroughPointer))
+        {
+            return JsonDeserializer::LoadToPointer(object, typeId, value, custom, context);
+        }
+        return JsonDeserializer::Load(object, typeId, value, has(ContinuationFlags::AsNewInstance), custom, context);
+    }
+
+    JsonSerializationResult::Result BaseJsonSerializer::LoadTypeId(Uuid& typeId, const rapidjson::Value& input, JsonDeserializerContext& context,
+                                                                   const Uuid* baseTypeId, bool* isExplicit)
+    {
+        return JsonDeserializer::LoadTypeId(typeId, input, context, baseTypeId, isExplicit);
     }
 } // namespace VQ

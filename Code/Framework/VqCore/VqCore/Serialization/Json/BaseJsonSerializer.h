@@ -119,6 +119,13 @@ namespace VQ
                                                       const Uuid& valueTypeId, JsonSerializerContext& context) = 0;
         virtual OperationsFlags GetOperationsFlags() const { return OperationsFlags::Default; }
 
+        //! Loads a nested value as a top-level load would: the type's serializer or its class data, or through a pointer.
+        static JsonSerializationResult::ResultCode ContinueLoading(void* object, const Uuid& typeId, const rapidjson::Value& value,
+                                                                   JsonDeserializerContext& context, ContinuationFlags flags = ContinuationFlags::None);
+        //! Reads "$type" of an object or the text of a string against the optional base type.
+        static JsonSerializationResult::Result LoadTypeId(Uuid& typeId, const rapidjson::Value& input, JsonDeserializerContext& context,
+                                                          const Uuid* baseTypeId = nullptr, bool* isExplicit = nullptr);
+
         //! The explicit default: an object without members.
         static rapidjson::Value GetExplicitDefault() { return rapidjson::Value(rapidjson::kObjectType); }
         static bool IsExplicitDefault(const rapidjson::Value& value) { return value.IsObject() && value.MemberCount() == 0; }

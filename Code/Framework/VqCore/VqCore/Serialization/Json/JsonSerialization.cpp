@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
+#include <VqCore/Serialization/Json/JsonDeserializer.h>
 #include <VqCore/Serialization/Json/JsonSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -191,7 +192,8 @@ namespace VQ
             return result;
         }
 
-        ResultCode GetContexts(JsonSerializerSettings& settings, const JsonIssueCallback& callerCallback)
+        template<class Settings>
+        ResultCode GetContexts(Settings& settings, const JsonIssueCallback& callerCallback)
         {
             ResultCode result = GetContext(settings.m_serializeContext, callerCallback, "Unable to retrieve context information.",
                                            "Failed to retrieve serialize context for json serialization.");
@@ -202,26 +204,73 @@ namespace VQ
             return GetContext(settings.m_registrationContext, callerCallback, "Failed to retrieve json registration context for json serialization.",
                               "Failed to retrieve json registration context for json serialization.");
         }
+        // The common steps of the entry points: contexts from the settings, then the operation on a copy of the
+        // settings whose callback falls back to the default reporter for this call only.
+        template<class Settings, class Run>
+        ResultCode WithContexts(Settings& settings, Run&& run)
+        {
+            const JsonIssueCallback callerCallback = settings.m_issueCallback;
+            VQStd::string scratch;
+            const ResultCode contexts = GetContexts(settings, callerCallback);
+            if (contexts.GetOutcome() != Outcomes::Success)
+            {
+                return contexts;
+            }
+            Settings local = settings;
+            local.m_issueCallback = WithDefaultReporter(settings, scratch);
+            return run(local);
+        }
     } // namespace
+
+    ResultCode JsonSerialization::Load(void* object, const Uuid& objectType, const rapidjson::Value& root, JsonDeserializerSettings& settings)
+    {
+        return WithContexts(settings,
+                            [&](const JsonDeserializerSettings& local)
+                            {
+                                JsonDeserializerContext context(local);
+                                return JsonDeserializer::Load(object, objectType, root, false, JsonDeserializer::UseTypeDeserializer::Yes, context);
+                            });
+    }
+
+    ResultCode JsonSerialization::Load(void* object, const Uuid& objectType, const rapidjson::Value& root, const JsonDeserializerSettings& settings)
+    {
+        JsonDeserializerSettings copy = settings;
+        return Load(object, objectType, root, copy);
+    }
+
+    ResultCode JsonSerialization::LoadTypeId(Uuid& typeId, const rapidjson::Value& input, const Uuid* baseClassTypeId, VQStd::string_view elementPath,
+                                             JsonDeserializerSettings& settings)
+    {
+        return WithContexts(settings,
+                            [&](const JsonDeserializerSettings& local) -> ResultCode
+                            {
+                                JsonDeserializerContext context(local);
+                                const ScopedContextPath path(context, elementPath);
+                                return JsonDeserializer::LoadTypeId(typeId, input, context, baseClassTypeId);
+                            });
+    }
+
+    ResultCode JsonSerialization::LoadTypeId(Uuid& typeId, const rapidjson::Value& input, const Uuid* baseClassTypeId, VQStd::string_view elementPath,
+                                             const JsonDeserializerSettings& settings)
+    {
+        JsonDeserializerSettings copy = settings;
+        return LoadTypeId(typeId, input, baseClassTypeId, elementPath, copy);
+    }
 
     ResultCode JsonSerialization::Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject,
                                         const Uuid& objectType, JsonSerializerSettings& settings)
     {
-        const JsonIssueCallback callerCallback = settings.m_issueCallback;
-        VQStd::string scratch;
-        const ResultCode contexts = GetContexts(settings, callerCallback);
-        if (contexts.GetOutcome() != Outcomes::Success)
-        {
-            return contexts;
-        }
-        if (defaultObject)
-        {
-            settings.m_keepDefaults = false;
-        }
-        JsonSerializerSettings local = settings;
-        local.m_issueCallback = WithDefaultReporter(settings, scratch);
-        JsonSerializerContext context(local, allocator);
-        return JsonSerializer::Store(output, object, defaultObject, objectType, JsonSerializer::UseTypeSerializer::Yes, context);
+        return WithContexts(settings,
+                            [&](JsonSerializerSettings& local)
+                            {
+                                if (defaultObject)
+                                {
+                                    settings.m_keepDefaults = false;
+                                    local.m_keepDefaults = false;
+                                }
+                                JsonSerializerContext context(local, allocator);
+                                return JsonSerializer::Store(output, object, defaultObject, objectType, JsonSerializer::UseTypeSerializer::Yes, context);
+                            });
     }
 
     ResultCode JsonSerialization::Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject,
@@ -234,18 +283,13 @@ namespace VQ
     ResultCode JsonSerialization::StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,
                                               JsonSerializerSettings& settings)
     {
-        const JsonIssueCallback callerCallback = settings.m_issueCallback;
-        VQStd::string scratch;
-        const ResultCode contexts = GetContexts(settings, callerCallback);
-        if (contexts.GetOutcome() != Outcomes::Success)
-        {
-            return contexts;
-        }
-        JsonSerializerSettings local = settings;
-        local.m_issueCallback = WithDefaultReporter(settings, scratch);
-        JsonSerializerContext context(local, allocator);
-        const ScopedContextPath path(context, elementPath);
-        return JsonSerializer::StoreTypeName(output, typeId, context);
+        return WithContexts(settings,
+                            [&](const JsonSerializerSettings& local) -> ResultCode
+                            {
+                                JsonSerializerContext context(local, allocator);
+                                const ScopedContextPath path(context, elementPath);
+                                return JsonSerializer::StoreTypeName(output, typeId, context);
+                            });
     }
 
     ResultCode JsonSerialization::StoreTypeId(rapidjson::Value& output, Allocator& allocator, const Uuid& typeId, VQStd::string_view elementPath,

@@ -72,6 +72,16 @@ namespace VQ
         using ResultCode = JsonSerializationResult::ResultCode;
         using Allocator = rapidjson::Document::AllocatorType;
 
+        //! Loads the value into the existing object through its serializer or its reflected class data.
+        static ResultCode Load(void* object, const Uuid& objectType, const rapidjson::Value& root, JsonDeserializerSettings& settings);
+        static ResultCode Load(void* object, const Uuid& objectType, const rapidjson::Value& root, const JsonDeserializerSettings& settings);
+
+        //! Reads a type id from its JSON form, resolving class names against the optional base type.
+        static ResultCode LoadTypeId(Uuid& typeId, const rapidjson::Value& input, const Uuid* baseClassTypeId, VQStd::string_view elementPath,
+                                     JsonDeserializerSettings& settings);
+        static ResultCode LoadTypeId(Uuid& typeId, const rapidjson::Value& input, const Uuid* baseClassTypeId, VQStd::string_view elementPath,
+                                     const JsonDeserializerSettings& settings);
+
         //! Stores the object, leaving out what equals defaultObject (or a fresh default instance when null and defaults are not kept).
         static ResultCode Store(rapidjson::Value& output, Allocator& allocator, const void* object, const void* defaultObject, const Uuid& objectType,
                                 JsonSerializerSettings& settings);

@@ -4,6 +4,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/RTTI/Attribute.h>
 #include <VqCore/RTTI/TypeInfo.h>
+#include <VqCore/Serialization/Json/JsonEnumUnderlyingType.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
@@ -29,48 +30,6 @@ namespace VQ
         {
             const JsonRegistrationContext* registration = context.GetRegistrationContext();
             return registration ? registration->GetSerializerForType(typeId) : nullptr;
-        }
-
-        bool HasEnumUnderlyingType(const SerializeContext::ClassData& classData)
-        {
-            for (const auto& entry : classData.m_attributes)
-            {
-                if (static_cast<u32>(entry.first) == Serialize::EnumUnderlyingTypeAttributeId)
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
-        // The serialize context gives run-time type helpers only to polymorphic classes, so the traits and size of an
-        // enum's underlying integer come from its own type id when the class data has no helper.
-        template<class T>
-        bool MatchIntegral(const Uuid& typeId, u64& traits, size_t& size)
-        {
-            if (typeId != VqTypeInfo<T>::Uuid())
-            {
-                return false;
-            }
-            traits = std::is_signed_v<T> ? TypeTraits_IsSigned : TypeTraits_IsUnsigned;
-            size = sizeof(T);
-            return true;
-        }
-
-        bool IntegralTraits(const SerializeContext::ClassData& classData, u64& traits, size_t& size)
-        {
-            if (classData.m_azRtti)
-            {
-                traits = classData.m_azRtti->GetTypeTraits();
-                size = classData.m_azRtti->GetTypeSize();
-                return true;
-            }
-            const Uuid& id = classData.m_typeId;
-            return MatchIntegral<char>(id, traits, size) || MatchIntegral<signed char>(id, traits, size) || MatchIntegral<short>(id, traits, size) ||
-                   MatchIntegral<int>(id, traits, size) || MatchIntegral<long>(id, traits, size) || MatchIntegral<long long>(id, traits, size) ||
-                   MatchIntegral<unsigned char>(id, traits, size) || MatchIntegral<unsigned short>(id, traits, size) ||
-                   MatchIntegral<unsigned int>(id, traits, size) || MatchIntegral<unsigned long>(id, traits, size) ||
-                   MatchIntegral<unsigned long long>(id, traits, size);
         }
 
         VQStd::string Braced(const Uuid& id)
@@ -186,7 +145,7 @@ namespace VQ
                 return FinishSerializerStore(result, output, classData, storeTypeId, context);
             }
         }
-        const bool isEnum = classData.m_azRtti ? (classData.m_azRtti->GetTypeTraits() & TypeTraits_IsEnum) != 0 : HasEnumUnderlyingType(classData);
+        const bool isEnum = JsonEnumInternal::IsEnum(classData);
         if (isEnum)
         {
             if (storeTypeId == StoreTypeId::No)
@@ -411,65 +370,24 @@ namespace VQ
     ResultCode JsonSerializer::StoreEnum(rapidjson::Value& output, const void* object, const void* defaultObject, const ClassData& classData,
                                          JsonSerializerContext& context)
     {
-        const AttributeData<Uuid>* underlyingAttribute = nullptr;
-        for (const auto& [id, attribute] : classData.m_attributes)
-        {
-            if (static_cast<u32>(id) == Serialize::EnumUnderlyingTypeAttributeId)
-            {
-                underlyingAttribute = dynamic_cast<const AttributeData<Uuid>*>(attribute.get());
-                break;
-            }
-        }
-        if (!underlyingAttribute)
+        const Uuid underlyingType = JsonEnumInternal::FindUnderlyingTypeAttribute(classData);
+        if (underlyingType.IsNull())
         {
             return context.Report(Tasks::RetrieveInfo, Outcomes::Unknown, "Unable to find underlying type of enum in class data.");
         }
-        const ClassData* underlying = FindClassData(underlyingAttribute->Get(nullptr), context);
+        const ClassData* underlying = FindClassData(underlyingType, context);
         if (!underlying)
         {
             return context.Report(Tasks::RetrieveInfo, Outcomes::Unknown, "Unable to retrieve information for underlying integral type of enum.");
         }
-        u64 traits = 0;
-        size_t size = 0;
-        if (!IntegralTraits(*underlying, traits, size))
-        {
-            return Report(context, Tasks::Convert, Outcomes::Unknown,
-                          "Rtti for underlying type %s, of enum is not registered. Enum Value can not be stored", underlying->m_name);
-        }
-        const auto store = [&](auto tag) -> ResultCode
-        {
-            using T = decltype(tag);
-            return StoreUnderlyingEnumType<T>(output, *static_cast<const T*>(object), static_cast<const T*>(defaultObject), classData, context);
-        };
-        char message[256];
-        if (traits & TypeTraits_IsSigned)
-        {
-            switch (size)
+        return JsonEnumInternal::VisitUnderlyingType(
+            classData, *underlying, context, "Rtti for underlying type %s, of enum is not registered. Enum Value can not be stored",
+            "Unsupported underlying type %s for enum %s. Enum value can not be stored.",
+            [&](auto tag) -> ResultCode
             {
-            case 2: return store(short{});
-            case 4: return store(int{});
-            case 8: return store(long{});
-            default:
-                snprintf(message, sizeof(message), "Signed Underlying type with size=%zu is not supported by Enum Serializer", size);
-                return context.Report(Tasks::Convert, Outcomes::Unknown, message);
-            }
-        }
-        if (traits & TypeTraits_IsUnsigned)
-        {
-            switch (size)
-            {
-            case 1: return store(static_cast<unsigned char>(0));
-            case 2: return store(static_cast<unsigned short>(0));
-            case 4: return store(0u);
-            case 8: return store(0ul);
-            default:
-                snprintf(message, sizeof(message), "Unsigned Underlying type with size=%zu is not supported by Enum Serializer", size);
-                return context.Report(Tasks::Convert, Outcomes::Unknown, message);
-            }
-        }
-        snprintf(message, sizeof(message), "Unsupported underlying type %s for enum %s. Enum value can not be stored.", underlying->m_name,
-                 classData.m_name);
-        return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, message);
+                using T = decltype(tag);
+                return StoreUnderlyingEnumType<T>(output, *static_cast<const T*>(object), static_cast<const T*>(defaultObject), classData, context);
+            });
     }
 
     template<class T>

@@ -9,6 +9,8 @@
 
 #include <rapidjson/document.h>
 
+#include <limits>
+
 namespace VQ::JsonSerializationUtils
 {
     struct WriteJsonSettings
@@ -27,6 +29,26 @@ namespace VQ::JsonSerializationUtils
     ReadOutcome ReadJsonString(VQStd::string_view jsonText);
     ReadOutcome ReadJsonStream(IO::GenericStream& stream);
 
+    using LoadOutcome = Outcome<void, VQStd::string>;
+
+    //! Writes the text to a string first, so a failed write leaves the file untouched.
+    WriteOutcome WriteJsonFile(const rapidjson::Document& document, VQStd::string_view filePath, WriteJsonSettings settings = {});
+    ReadOutcome ReadJsonFile(VQStd::string_view filePath, size_t maxFileSize = std::numeric_limits<size_t>::max());
+
     WriteOutcome SaveObjectToStreamByType(const void* objectPtr, const Uuid& objectType, IO::GenericStream& stream, const void* defaultObjectPtr = nullptr,
                                           const JsonSerializerSettings* settings = nullptr);
+    //! The file is opened only after the object was written to memory, so a failed save leaves no file.
+    WriteOutcome SaveObjectToFileByType(const void* objectPtr, const Uuid& objectType, const VQStd::string& filePath,
+                                        const void* defaultObjectPtr = nullptr, const JsonSerializerSettings* settings = nullptr);
+
+    //! errorReport collects every issue worse than partial defaults, each followed by its path in quotes and a line feed.
+    LoadOutcome LoadObjectFromStringByType(void* objectToLoad, const Uuid& objectType, VQStd::string_view stream, VQStd::string& errorReport,
+                                           const JsonDeserializerSettings* settings = nullptr);
+    //! Fails whenever any issue was collected, even when the load itself went through.
+    LoadOutcome LoadObjectFromStringByType(void* objectToLoad, const Uuid& objectType, VQStd::string_view stream,
+                                           const JsonDeserializerSettings* settings = nullptr);
+    LoadOutcome LoadObjectFromStreamByType(void* objectToLoad, const Uuid& objectType, IO::GenericStream& stream, VQStd::string& errorReport,
+                                           const JsonDeserializerSettings* settings = nullptr);
+    LoadOutcome LoadObjectFromStreamByType(void* objectToLoad, const Uuid& objectType, IO::GenericStream& stream,
+                                           const JsonDeserializerSettings* settings = nullptr);
 } // namespace VQ::JsonSerializationUtils

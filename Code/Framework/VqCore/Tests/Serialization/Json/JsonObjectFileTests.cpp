@@ -1,0 +1,131 @@
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/Json/JsonUtils.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <Tests/Common/RecordingTrace.h>
+#include "Serialization/Json/JsonTestTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace ObjectFileTests
+{
+    using namespace VQ::JsonSerializationUtils;
+    using JsonTestTypes::Holder;
+    using JsonTestTypes::IntSerializer;
+    using JsonTestTypes::Triple;
+
+    class JsonObjectFileTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_registration.Serializer<IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
+            m_context.Class<Triple>()->Field("a", &Triple::m_a)->Field("b", &Triple::m_b)->Field("c", &Triple::m_c);
+            m_context.Class<Holder>();
+            m_load.m_serializeContext = &m_context;
+            m_load.m_registrationContext = &m_registration;
+            m_store.m_serializeContext = &m_context;
+            m_store.m_registrationContext = &m_registration;
+            m_folder = std::filesystem::temp_directory_path() / ("vq_json_files_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(m_folder);
+        }
+        void TearDown() override
+        {
+            m_registration.EnableRemoveReflection();
+            m_registration.Serializer<IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
+            std::filesystem::remove_all(m_folder);
+        }
+
+        std::string Save(const Triple& object)
+        {
+            VQ::IO::ByteContainerStream::Container bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            EXPECT_TRUE(SaveObjectToStreamByType(&object, VQ::VqTypeInfo<Triple>::Uuid(), stream, nullptr, &m_store).IsSuccess());
+            return std::string(bytes.begin(), bytes.end());
+        }
+
+        std::string WriteFile(const std::string& name, const std::string& text)
+        {
+            const std::string path = (m_folder / name).string();
+            std::ofstream(path, std::ios::binary) << text;
+            return path;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::SerializeContext m_context{ true, false };
+        VQ::JsonRegistrationContext m_registration;
+        VQ::JsonDeserializerSettings m_load;
+        VQ::JsonSerializerSettings m_store;
+        std::filesystem::path m_folder;
+    };
+
+    TEST_F(JsonObjectFileTest, ASavedObjectLoadsBackEqual)
+    {
+        const std::string text = Save(Triple{ 4, 5, 6 });
+        EXPECT_EQ(0u, text.find("{\n    \"Type\": \"JsonSerialization\""));
+        Triple loaded;
+        ASSERT_TRUE(LoadObjectFromStringByType(&loaded, VQ::VqTypeInfo<Triple>::Uuid(), text, &m_load).IsSuccess());
+        EXPECT_EQ(4, loaded.m_a);
+        EXPECT_EQ(5, loaded.m_b);
+        EXPECT_EQ(6, loaded.m_c);
+
+        // Only defaults: nothing to complain about.
+        Triple defaults;
+        EXPECT_TRUE(LoadObjectFromStringByType(&defaults, VQ::VqTypeInfo<Triple>::Uuid(), Save(Triple{}), &m_load).IsSuccess());
+    }
+
+    TEST_F(JsonObjectFileTest, HeadersAndClassNamesAreChecked)
+    {
+        struct Case
+        {
+            const char* m_text;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { R"({"Type":"jsonserialization","ClassName":"Triple","ClassData":{"a":9}})", "" },
+            { R"({"Type":"Other","ClassName":"Triple"})", "Not a valid JsonSerialization file" },
+            { R"({"Type":"JsonSerialization"})", "File should contain ClassName" },
+            { R"({"Type":"JsonSerialization","ClassName":"Triple","ClassData":3})", "ClassData should be an object or array" },
+            { R"({"Type":"JsonSerialization","ClassName":"Holder","ClassData":{}})", "Try to load class Triple from class Holder data" },
+            { R"({"Type":"JsonSerialization","ClassName":"Triple","ClassData":{"a":1,"extra":2}})",
+              "Skipping field as there's no matching variable in the target. '/extra' \n" },
+        };
+        for (const Case& entry : cases)
+        {
+            Triple loaded;
+            const LoadOutcome outcome = LoadObjectFromStringByType(&loaded, VQ::VqTypeInfo<Triple>::Uuid(), entry.m_text, &m_load);
+            EXPECT_EQ(entry.m_error, outcome.IsSuccess() ? std::string() : std::string(outcome.GetError())) << entry.m_text;
+        }
+        Triple loaded;
+        EXPECT_EQ("Need SerializeContext for loading",
+                  std::string(LoadObjectFromStringByType(&loaded, VQ::VqTypeInfo<Triple>::Uuid(), "{}", nullptr).GetError()));
+    }
+
+    TEST_F(JsonObjectFileTest, JsonFilesReportWhatWentWrongWithThePath)
+    {
+        const std::string empty = WriteFile("empty.json", "");
+        EXPECT_EQ("Failed to load '" + empty + "'. File is empty.", std::string(ReadJsonFile(empty).GetError()));
+
+        const std::string broken = WriteFile("broken.json", "{\n  \"a\": ]\n}");
+        const std::string error(ReadJsonFile(broken).GetError());
+        EXPECT_EQ(0u, error.find("Failed to load '" + broken + "'. JSON parse error at line 2: ")) << error;
+
+        const std::string large = WriteFile("large.json", "{\"a\": 1}");
+        EXPECT_EQ("Data is too large.", std::string(ReadJsonFile(large, 3).GetError()));
+        EXPECT_TRUE(ReadJsonFile(large).IsSuccess());
+
+        rapidjson::Document document;
+        document.Parse(R"({"k":[1,2]})");
+        const std::string written = (m_folder / "written.json").string();
+        ASSERT_TRUE(WriteJsonFile(document, written).IsSuccess());
+        const ReadOutcome back = ReadJsonFile(written);
+        ASSERT_TRUE(back.IsSuccess());
+        EXPECT_EQ(2u, back.GetValue()["k"].Size());
+    }
+} // namespace ObjectFileTests

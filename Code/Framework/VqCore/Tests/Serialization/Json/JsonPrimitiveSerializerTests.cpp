@@ -1,0 +1,202 @@
+#include <VqCore/Serialization/Json/BoolSerializer.h>
+#include <VqCore/Serialization/Json/DoubleSerializer.h>
+#include <VqCore/Serialization/Json/IntSerializer.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace PrimitiveTests
+{
+    using namespace VQ::JsonSerializationResult;
+
+    class JsonPrimitiveSerializerTest : public ::testing::Test
+    {
+    protected:
+        JsonPrimitiveSerializerTest()
+        {
+            m_settings.m_issueCallback = [this](VQStd::string_view message, ResultCode code, VQStd::string_view)
+            {
+                m_reports.emplace_back(message);
+                return code;
+            };
+        }
+
+        //! Loads the JSON text into value and answers the outcome.
+        template<class T>
+        Outcomes Load(VQ::BaseJsonSerializer& serializer, T& value, const char* json)
+        {
+            m_reports.clear();
+            rapidjson::Document document;
+            document.Parse(json);
+            EXPECT_FALSE(document.HasParseError()) << json;
+            VQ::JsonDeserializerContext context(m_settings);
+            return serializer.Load(&value, VQ::VqTypeInfo<T>::Uuid(), document, context).GetResultCode().GetOutcome();
+        }
+
+        template<class T>
+        std::string Store(VQ::BaseJsonSerializer& serializer, const T& value, const T* defaultValue, bool keepDefaults = false)
+        {
+            m_reports.clear();
+            VQ::JsonSerializerSettings settings;
+            settings.m_issueCallback = m_settings.m_issueCallback;
+            settings.m_keepDefaults = keepDefaults;
+            rapidjson::Document document;
+            VQ::JsonSerializerContext context(settings, document.GetAllocator());
+            rapidjson::Value output;
+            serializer.Store(output, &value, defaultValue, VQ::VqTypeInfo<T>::Uuid(), context);
+            if (output.IsNull())
+            {
+                return "(nothing)";
+            }
+            return output.IsBool() ? (output.GetBool() ? "true" : "false")
+                                   : (output.IsDouble() ? std::to_string(output.GetDouble())
+                                                        : (output.IsInt64() ? std::to_string(output.GetInt64()) : std::to_string(output.GetUint64())));
+        }
+
+        bool Heard(const std::string& message) const
+        {
+            for (const std::string& report : m_reports)
+            {
+                if (report == message)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        VQ::JsonDeserializerSettings m_settings;
+        std::vector<std::string> m_reports;
+    };
+
+    TEST_F(JsonPrimitiveSerializerTest, IntegersLoadLenientlyButWithinRange)
+    {
+        struct Case
+        {
+            const char* m_json;
+            long long m_expected;
+            Outcomes m_outcome;
+            const char* m_message;
+        };
+        const Case cases[] = {
+            { "{}", 0, Outcomes::DefaultsUsed, "Integer value set to default of zero." },
+            { "true", 1, Outcomes::Success, "Successfully converted boolean to integer value." },
+            { "null", 77, Outcomes::Unsupported, "Unsupported type. Integers can't be read from arrays, objects or null." },
+            { "[]", 77, Outcomes::Unsupported, "Unsupported type. Integers can't be read from arrays, objects or null." },
+            { "2.75", 2, Outcomes::Success, "Successfully read integer value from number field." },
+            { "\"0x10\"", 16, Outcomes::Success, "Successfully read integer from string." },
+            { "\"0b101\"", 5, Outcomes::Success, "Successfully read integer from string." },
+            { "\"1e3\"", 1, Outcomes::Success, "Successfully read integer from string." },
+            { "\"A\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
+            { "\"\"", 77, Outcomes::Unsupported, "String used to read integer from was empty." },
+            { "\"99999999999999999999\"", 77, Outcomes::Unsupported, "Integer is too big or too small to fit in the target." },
+            { "3000000000", 77, Outcomes::Unsupported, "Failed to read integer value from number field." },
+        };
+        VQ::JsonIntSerializer serializer;
+        for (const Case& entry : cases)
+        {
+            int value = 77;
+            EXPECT_EQ(entry.m_outcome, Load(serializer, value, entry.m_json)) << entry.m_json;
+            EXPECT_EQ(entry.m_expected, value) << entry.m_json;
+            EXPECT_TRUE(Heard(entry.m_message)) << entry.m_json;
+        }
+    }
+
+    TEST_F(JsonPrimitiveSerializerTest, NarrowAndUnsignedTargetsRefuseWhatDoesNotFit)
+    {
+        VQ::JsonUnsignedCharSerializer byteSerializer;
+        unsigned char byte = 9;
+        EXPECT_EQ(Outcomes::Unsupported, Load(byteSerializer, byte, "300"));
+        EXPECT_EQ(9, byte);
+        EXPECT_TRUE(Heard("Casted value could not be fitted in destination type {long} -> {unsigned char}"));
+        EXPECT_EQ(Outcomes::Unsupported, Load(byteSerializer, byte, "\"-1\""));
+        EXPECT_TRUE(Heard("Unable to read negative integer as only positive numbers can be stored."));
+        EXPECT_EQ(Outcomes::Unsupported, Load(byteSerializer, byte, "-0.5"));
+        EXPECT_EQ(9, byte);
+
+        VQ::JsonUnsignedLongLongSerializer wideSerializer;
+        unsigned long long wide = 0;
+        EXPECT_EQ(Outcomes::Success, Load(wideSerializer, wide, "9223372036854775808"));
+        EXPECT_EQ(9223372036854775808ull, wide);
+        VQ::JsonLongLongSerializer signedSerializer;
+        long long narrow = 4;
+        EXPECT_EQ(Outcomes::Unsupported, Load(signedSerializer, narrow, "9223372036854775808"));
+        EXPECT_EQ(4, narrow);
+
+        VQ::JsonCharSerializer charSerializer;
+        char letter = 0;
+        EXPECT_EQ(Outcomes::Success, Load(charSerializer, letter, "65"));
+        EXPECT_EQ(65, letter);
+        EXPECT_EQ(Outcomes::Unsupported, Load(charSerializer, letter, "127.5"));
+    }
+
+    TEST_F(JsonPrimitiveSerializerTest, IntegersStoreUnlessTheyEqualTheirDefault)
+    {
+        VQ::JsonIntSerializer intSerializer;
+        const int zero = 0;
+        EXPECT_EQ("(nothing)", Store(intSerializer, 0, &zero));
+        EXPECT_TRUE(Heard("Skipped integer value because default was used."));
+        EXPECT_EQ("0", Store(intSerializer, 0, &zero, true));
+        VQ::JsonUnsignedIntSerializer unsignedSerializer;
+        EXPECT_EQ("4294967295", Store(unsignedSerializer, 4294967295u, static_cast<const unsigned*>(nullptr)));
+        VQ::JsonCharSerializer charSerializer;
+        EXPECT_EQ("-128", Store(charSerializer, static_cast<char>(-128), static_cast<const char*>(nullptr)));
+    }
+
+    TEST_F(JsonPrimitiveSerializerTest, BooleansReadKeywordsNumbersAndNumberText)
+    {
+        struct Case
+        {
+            const char* m_json;
+            bool m_expected;
+            Outcomes m_outcome;
+        };
+        const Case cases[] = {
+            { "\"TRUE\"", true, Outcomes::Success },    { "\"False\"", false, Outcomes::Success }, { "\" true\"", true, Outcomes::Unsupported },
+            { "\"0x10\"", true, Outcomes::Success },    { "\"-0\"", false, Outcomes::Success },    { "\"12abc\"", true, Outcomes::Success },
+            { "0.0", false, Outcomes::Success },        { "-3", true, Outcomes::Success },         { "18446744073709551615", true, Outcomes::Success },
+            { "{}", false, Outcomes::DefaultsUsed },    { "null", true, Outcomes::Unsupported },  { "\"\"", true, Outcomes::Unsupported },
+        };
+        VQ::JsonBoolSerializer serializer;
+        for (const Case& entry : cases)
+        {
+            bool value = true;
+            EXPECT_EQ(entry.m_outcome, Load(serializer, value, entry.m_json)) << entry.m_json;
+            EXPECT_EQ(entry.m_expected, value) << entry.m_json;
+        }
+        const bool yes = true;
+        EXPECT_EQ("(nothing)", Store(serializer, true, &yes));
+        EXPECT_EQ("true", Store(serializer, true, &yes, true));
+    }
+
+    TEST_F(JsonPrimitiveSerializerTest, FloatingPointValuesAreRangeCheckedAndReadInTheCLocale)
+    {
+        VQ::JsonDoubleSerializer doubleSerializer;
+        double number = 8.0;
+        EXPECT_EQ(Outcomes::Unsupported, Load(doubleSerializer, number, "\"1e999\""));
+        EXPECT_TRUE(Heard("Floating point value it too big or too small to fit in the target."));
+        EXPECT_EQ(Outcomes::Unsupported, Load(doubleSerializer, number, "\"inf\""));
+        EXPECT_TRUE(Heard("Casted value could not be fitted in destination type {double} -> {double}"));
+        EXPECT_TRUE(Heard("Failed to read floating point number from string."));
+        EXPECT_EQ(8.0, number);
+        EXPECT_EQ(Outcomes::Success, Load(doubleSerializer, number, "true"));
+        EXPECT_EQ(1.0, number);
+
+        VQ::JsonFloatSerializer floatSerializer;
+        float single = 2.0f;
+        EXPECT_EQ(Outcomes::Unsupported, Load(floatSerializer, single, "1e39"));
+        EXPECT_EQ(2.0f, single);
+        EXPECT_EQ(Outcomes::Success, Load(floatSerializer, single, "16777217"));
+        EXPECT_EQ(16777216.0f, single);
+        EXPECT_EQ(Outcomes::Success, Load(floatSerializer, single, "\"3,5\""));
+        EXPECT_EQ(3.0f, single);
+
+        const double pointThree = 0.3;
+        EXPECT_EQ("(nothing)", Store(doubleSerializer, 0.1 + 0.2, &pointThree));
+        EXPECT_EQ("0.500000", Store(doubleSerializer, 0.5, &pointThree));
+    }
+} // namespace PrimitiveTests

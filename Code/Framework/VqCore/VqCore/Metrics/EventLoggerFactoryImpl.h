@@ -1,0 +1,60 @@
+#pragma once
+// The logger factory: entries kept sorted by id, searched by binary search,
+// every operation under one non-recursive mutex.
+
+#include <VqCore/Metrics/IEventLoggerFactory.h>
+
+#include <mutex>
+
+namespace VQ::Metrics
+{
+    class EventLoggerFactoryImpl : public IEventLoggerFactory
+    {
+    public:
+        VQ_RTTI(EventLoggerFactoryImpl, "{7F44BCD5-D4B9-464C-A54C-ECDF3C2E3802}", IEventLoggerFactory)
+
+        //! Deletes the logger only when the factory owns it.
+        struct EventLoggerDeleter
+        {
+            EventLoggerDeleter() = default;
+            explicit EventLoggerDeleter(bool deleteOnRelease)
+                : m_delete(deleteOnRelease)
+            {
+            }
+            void operator()(IEventLogger* logger) const;
+
+            bool m_delete = true;
+        };
+        using EventLoggerPtr = std::unique_ptr<IEventLogger, EventLoggerDeleter>;
+
+        struct IdToEventLoggerEntry
+        {
+            EventLoggerId m_id{};
+            EventLoggerPtr m_logger;
+        };
+
+        EventLoggerFactoryImpl() = default;
+        ~EventLoggerFactoryImpl() override = default;
+        EventLoggerFactoryImpl(const EventLoggerFactoryImpl&) = delete;
+        EventLoggerFactoryImpl& operator=(const EventLoggerFactoryImpl&) = delete;
+
+        void VisitEventLoggers(const VisitEventLoggerCallback& visitor) const override;
+        RegisterOutcome RegisterEventLogger(EventLoggerId loggerId, std::unique_ptr<IEventLogger> logger) override;
+        bool RegisterEventLogger(EventLoggerId loggerId, IEventLogger& logger) override;
+        bool UnregisterEventLogger(EventLoggerId loggerId) override;
+        IEventLogger* FindEventLogger(EventLoggerId loggerId) const override;
+        bool IsRegistered(EventLoggerId loggerId) const override;
+
+    private:
+        using EntryList = VQStd::vector<IdToEventLoggerEntry>;
+
+        //! The first entry whose id is not below loggerId; the caller holds the mutex.
+        EntryList::iterator LowerBound(EventLoggerId loggerId);
+        EntryList::const_iterator LowerBound(EventLoggerId loggerId) const;
+        //! Inserts unless the id is taken; on refusal the logger stays in the given pointer.
+        bool Insert(EventLoggerId loggerId, EventLoggerPtr& logger);
+
+        EntryList m_entries;
+        mutable std::mutex m_mutex;
+    };
+} // namespace VQ::Metrics

@@ -1,0 +1,34 @@
+#pragma once
+// The registry that finds metrics loggers by id. Loggers handed over by
+// unique pointer are owned by the factory; loggers registered by reference
+// stay the caller's. The process-wide factory is reached through
+// VQ::Interface<IEventLoggerFactory>.
+
+#include <VqCore/Metrics/IEventLogger.h>
+#include <VqCore/Outcome/Outcome.h>
+#include <VqCore/std/containers.h>
+
+#include <memory>
+
+namespace VQ::Metrics
+{
+    class IEventLoggerFactory
+    {
+    public:
+        VQ_RTTI(IEventLoggerFactory, "{3E98C565-3A1E-460E-B692-4FAE783952CC}")
+
+        using VisitEventLoggerCallback = VQStd::function<bool(IEventLogger&)>;
+        using RegisterOutcome = Outcome<void, std::unique_ptr<IEventLogger>>;
+
+        virtual ~IEventLoggerFactory() = default;
+
+        //! Calls the visitor in id order until it answers false; it must not call back into the factory.
+        virtual void VisitEventLoggers(const VisitEventLoggerCallback& visitor) const = 0;
+        //! On failure the logger comes back to the caller undeleted.
+        virtual RegisterOutcome RegisterEventLogger(EventLoggerId loggerId, std::unique_ptr<IEventLogger> logger) = 0;
+        virtual bool RegisterEventLogger(EventLoggerId loggerId, IEventLogger& logger) = 0;
+        virtual bool UnregisterEventLogger(EventLoggerId loggerId) = 0;
+        virtual IEventLogger* FindEventLogger(EventLoggerId loggerId) const = 0;
+        virtual bool IsRegistered(EventLoggerId loggerId) const = 0;
+    };
+} // namespace VQ::Metrics

@@ -1,0 +1,124 @@
+#pragma once
+// The range-checked casts and integer text readers that every numeric JSON
+// load goes through. A cast writes its target only when the value fits and
+// tells the load's issue callback either way; the text readers accept an
+// optional sign and the 0x, 0b and 0 base prefixes.
+
+#include <VqCore/Serialization/Json/BaseJsonSerializer.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+namespace VQ::SerializerInternal
+{
+    //! The name failure messages give a source or target type.
+    template<class T>
+    const char* NumberTypeName()
+    {
+        static const TypeNameString s_name = VqTypeInfo<T>::Name();
+        return s_name.c_str();
+    }
+
+    //! std::in_range without its refusal of char.
+    template<class Target, class Source>
+    bool IntegerInRange(Source value)
+    {
+        if constexpr (std::is_signed_v<Source>)
+        {
+            if (value < 0)
+            {
+                return std::is_signed_v<Target> && static_cast<long long>(value) >= static_cast<long long>(std::numeric_limits<Target>::min());
+            }
+        }
+        return static_cast<unsigned long long>(value) <= static_cast<unsigned long long>(std::numeric_limits<Target>::max());
+    }
+
+    template<class Target, class Source>
+    bool FitsNumber(Source value)
+    {
+        if constexpr (std::is_floating_point_v<Target>)
+        {
+            if constexpr (std::is_floating_point_v<Source>)
+            {
+                const double limit = static_cast<double>(std::numeric_limits<Target>::max());
+                return !(value > limit || value < -limit);
+            }
+            return true;
+        }
+        else if constexpr (std::is_floating_point_v<Source>)
+        {
+            if (std::isnan(value))
+            {
+                return false;
+            }
+            const double upper = static_cast<double>(std::numeric_limits<Target>::max());
+            const double lower = static_cast<double>(std::numeric_limits<Target>::min());
+            // Past 53 bits the largest value rounds up to the next power of two, which itself no longer fits.
+            const bool aboveUpper = std::numeric_limits<Target>::digits < 53 ? value > upper : value >= upper;
+            return !aboveUpper && !(value < lower);
+        }
+        else
+        {
+            return IntegerInRange<Target>(value);
+        }
+    }
+
+    //! sourceName is the type-info name of what the JSON value held ("long", "unsigned long", "double", "VQ::s64", "VQ::u64").
+    template<class Target, class Source>
+    JsonSerializationResult::ResultCode CheckedNumberCast(Target& target, Source value, const char* sourceName, VQStd::string_view path,
+                                                          const JsonSerializationResult::JsonIssueCallback& reporter)
+    {
+        using namespace JsonSerializationResult;
+        if (FitsNumber<Target>(value))
+        {
+            target = static_cast<Target>(value);
+            return reporter("Successfully cast number.", ResultCode(Tasks::Convert, Outcomes::Success), path);
+        }
+        char message[256];
+        snprintf(message, sizeof(message), "Casted value could not be fitted in destination type {%s} -> {%s}", sourceName, NumberTypeName<Target>());
+        return reporter(message, ResultCode(Tasks::Convert, Outcomes::Unsupported), path);
+    }
+
+    template<class Target, class Source>
+    JsonSerializationResult::ResultCode CheckedNumberCast(Target& target, Source value, const char* sourceName, JsonBaseContext& context)
+    {
+        return CheckedNumberCast(target, value, sourceName, context.GetPath().Get(), context.GetReporter());
+    }
+
+    //! The value of a JSON number cast into the target, its source chosen as the JSON value holds it.
+    template<class Target>
+    JsonSerializationResult::ResultCode CastJsonNumber(Target& target, const rapidjson::Value& number, JsonBaseContext& context)
+    {
+        if (number.IsInt64())
+        {
+            return CheckedNumberCast(target, number.GetInt64(), "long", context);
+        }
+        if (number.IsDouble())
+        {
+            return CheckedNumberCast(target, number.GetDouble(), "double", context);
+        }
+        return CheckedNumberCast(target, number.GetUint64(), "unsigned long", context);
+    }
+
+    //! strtoll and strtoull with base 0, also taking 0b and 0B for base 2; errno is set as they set it.
+    long long ReadSignedText(const char* text, const char** end);
+    unsigned long long ReadUnsignedText(const char* text, const char** end);
+
+    template<class T>
+    JsonSerializationResult::Result ParseIntegerText(T& target, const char* text, JsonDeserializerContext& context);
+
+    extern template JsonSerializationResult::Result ParseIntegerText<char>(char&, const char*, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<short>(short&, const char*, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<int>(int&, const char*, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<long>(long&, const char*, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<long long>(long long&, const char*, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned char>(unsigned char&, const char*, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned short>(unsigned short&, const char*, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned int>(unsigned int&, const char*, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned long>(unsigned long&, const char*, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned long long>(unsigned long long&, const char*,
+                                                                                         JsonDeserializerContext&);
+} // namespace VQ::SerializerInternal

@@ -1,0 +1,200 @@
+#include <VqCore/Serialization/Json/JsonUtils.h>
+
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/WholeFile.h>
+
+#include <cstdio>
+#include <strings.h>
+
+namespace VQ::JsonSerializationUtils
+{
+    using namespace JsonSerializationResult;
+
+    namespace
+    {
+        template<class... Args>
+        VQStd::string Format(const char* format, Args... args)
+        {
+            char buffer[1024];
+            snprintf(buffer, sizeof(buffer), format, args...);
+            return buffer;
+        }
+
+        bool IsAcceptedOutcome(Outcomes outcome)
+        {
+            return outcome == Outcomes::Success || outcome == Outcomes::DefaultsUsed || outcome == Outcomes::PartialDefaults;
+        }
+
+        //! Copies the settings and routes every issue worse than partial defaults into the report, then to the caller's callback.
+        LoadOutcome PrepareLoadSettings(JsonDeserializerSettings& prepared, const JsonDeserializerSettings* settings, VQStd::string& errorReport)
+        {
+            prepared = settings ? *settings : JsonDeserializerSettings{};
+            if (!prepared.m_serializeContext)
+            {
+                return LoadOutcome::Failure("Need SerializeContext for loading");
+            }
+            prepared.m_issueCallback = [&errorReport, callerCallback = prepared.m_issueCallback](VQStd::string_view message, ResultCode result,
+                                                                                                  VQStd::string_view path) -> ResultCode
+            {
+                if (!IsAcceptedOutcome(result.GetOutcome()) && message != "No part of the string could be interpreted as a uuid.")
+                {
+                    errorReport.append(message.data(), message.size());
+                    errorReport += Format(" '%.*s' \n", static_cast<int>(path.size()), path.data());
+                }
+                return callerCallback ? callerCallback(message, result, path) : result;
+            };
+            return LoadOutcome::Success();
+        }
+
+        LoadOutcome CheckHeader(const rapidjson::Document& document)
+        {
+            const auto type = document.IsObject() ? document.FindMember("Type") : document.MemberEnd();
+            if (!document.IsObject() || type == document.MemberEnd() || !type->value.IsString() ||
+                strcasecmp(type->value.GetString(), "JsonSerialization") != 0)
+            {
+                return LoadOutcome::Failure("Not a valid JsonSerialization file");
+            }
+            const auto className = document.FindMember("ClassName");
+            if (className == document.MemberEnd() || !className->value.IsString())
+            {
+                return LoadOutcome::Failure("File should contain ClassName");
+            }
+            const auto classData = document.FindMember("ClassData");
+            if (classData != document.MemberEnd() && !classData->value.IsObject() && !classData->value.IsArray())
+            {
+                return LoadOutcome::Failure("ClassData should be an object or array");
+            }
+            return LoadOutcome::Success();
+        }
+
+        //! A file without "ClassData" holds nothing but defaults, so it loads as the explicit default.
+        const rapidjson::Value& ClassDataOf(const rapidjson::Document& document, const rapidjson::Value& explicitDefault)
+        {
+            const auto classData = document.FindMember("ClassData");
+            return classData != document.MemberEnd() ? classData->value : explicitDefault;
+        }
+
+        LoadOutcome LoadDocumentByType(void* objectToLoad, const Uuid& objectType, ReadOutcome read, VQStd::string& errorReport,
+                                       const JsonDeserializerSettings* settings)
+        {
+            errorReport.clear();
+            JsonDeserializerSettings prepared;
+            if (LoadOutcome ready = PrepareLoadSettings(prepared, settings, errorReport); !ready)
+            {
+                return ready;
+            }
+            if (!read)
+            {
+                return LoadOutcome::Failure(read.GetError());
+            }
+            const rapidjson::Document& document = read.GetValue();
+            if (LoadOutcome header = CheckHeader(document); !header)
+            {
+                return header;
+            }
+            const SerializeContext::ClassData* classData = prepared.m_serializeContext->FindClassData(objectType);
+            if (!classData)
+            {
+                return LoadOutcome::Failure(Format("Try to load class from Id %s", objectType.ToFixedString().c_str()));
+            }
+            const char* fileClass = document["ClassName"].GetString();
+            if (strcasecmp(classData->m_name, fileClass) != 0)
+            {
+                return LoadOutcome::Failure(Format("Try to load class %s from class %s data", classData->m_name, fileClass));
+            }
+            const rapidjson::Value explicitDefault(rapidjson::kObjectType);
+            const ResultCode loaded = JsonSerialization::Load(objectToLoad, objectType, ClassDataOf(document, explicitDefault), prepared);
+            if (IsAcceptedOutcome(loaded.GetOutcome()))
+            {
+                return LoadOutcome::Success();
+            }
+            return LoadOutcome::Failure(errorReport);
+        }
+
+        LoadOutcome FailOnAnyReport(LoadOutcome outcome, const VQStd::string& errorReport)
+        {
+            if (!errorReport.empty())
+            {
+                return LoadOutcome::Failure(errorReport);
+            }
+            return outcome;
+        }
+    } // namespace
+
+    WriteOutcome WriteJsonFile(const rapidjson::Document& document, VQStd::string_view filePath, WriteJsonSettings settings)
+    {
+        VQStd::string text;
+        if (WriteOutcome written = WriteJsonString(document, text, settings); !written)
+        {
+            return written;
+        }
+        Utils::FileWriteOutcome saved = Utils::WriteFile(VQStd::string_view(text), IO::PathView(filePath));
+        return saved ? WriteOutcome::Success() : WriteOutcome::Failure(saved.GetError());
+    }
+
+    ReadOutcome ReadJsonFile(VQStd::string_view filePath, size_t maxFileSize)
+    {
+        Utils::FileReadOutcome<VQStd::string> file = Utils::ReadFile<VQStd::string>(IO::PathView(filePath), maxFileSize);
+        if (!file)
+        {
+            return ReadOutcome::Failure(file.GetError());
+        }
+        ReadOutcome parsed = ReadJsonString(file.GetValue());
+        if (!parsed)
+        {
+            return ReadOutcome::Failure(
+                Format("Failed to load '%.*s'. %s", static_cast<int>(filePath.size()), filePath.data(), parsed.GetError().c_str()));
+        }
+        return parsed;
+    }
+
+    WriteOutcome SaveObjectToFileByType(const void* objectPtr, const Uuid& objectType, const VQStd::string& filePath, const void* defaultObjectPtr,
+                                        const JsonSerializerSettings* settings)
+    {
+        IO::ByteContainerStream::Container buffer;
+        buffer.reserve(1024);
+        IO::ByteContainerStream memory(&buffer);
+        if (WriteOutcome saved = SaveObjectToStreamByType(objectPtr, objectType, memory, defaultObjectPtr, settings); !saved)
+        {
+            return saved;
+        }
+        IO::FileIOStream file(filePath.c_str(), IO::OpenMode::Write | IO::OpenMode::Text | IO::OpenMode::CreatePath);
+        if (!file.IsOpen())
+        {
+            return WriteOutcome::Failure(Format("Error opening file '%s' for writing", filePath.c_str()));
+        }
+        file.Write(buffer.size(), buffer.data());
+        file.Close();
+        return WriteOutcome::Success();
+    }
+
+    LoadOutcome LoadObjectFromStringByType(void* objectToLoad, const Uuid& objectType, VQStd::string_view stream, VQStd::string& errorReport,
+                                           const JsonDeserializerSettings* settings)
+    {
+        return LoadDocumentByType(objectToLoad, objectType, ReadJsonString(stream), errorReport, settings);
+    }
+
+    LoadOutcome LoadObjectFromStringByType(void* objectToLoad, const Uuid& objectType, VQStd::string_view stream,
+                                           const JsonDeserializerSettings* settings)
+    {
+        VQStd::string errorReport;
+        LoadOutcome outcome = LoadObjectFromStringByType(objectToLoad, objectType, stream, errorReport, settings);
+        return FailOnAnyReport(std::move(outcome), errorReport);
+    }
+
+    LoadOutcome LoadObjectFromStreamByType(void* objectToLoad, const Uuid& objectType, IO::GenericStream& stream, VQStd::string& errorReport,
+                                           const JsonDeserializerSettings* settings)
+    {
+        return LoadDocumentByType(objectToLoad, objectType, ReadJsonStream(stream), errorReport, settings);
+    }
+
+    LoadOutcome LoadObjectFromStreamByType(void* objectToLoad, const Uuid& objectType, IO::GenericStream& stream,
+                                           const JsonDeserializerSettings* settings)
+    {
+        VQStd::string errorReport;
+        LoadOutcome outcome = LoadObjectFromStreamByType(objectToLoad, objectType, stream, errorReport, settings);
+        return FailOnAnyReport(std::move(outcome), errorReport);
+    }
+} // namespace VQ::JsonSerializationUtils
