@@ -48,6 +48,10 @@ namespace VqFrameworkTest
         {
             VqFramework::AssetRegistry::ReflectSerialize(&m_context.Get());
             VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+            // An application stopped by an earlier test switches the queues off.
+            VQ::SystemTickBus::AllowFunctionQueuing(true);
+            VqFramework::LegacyAssetEventBus::AllowFunctionQueuing(true);
+            VqFramework::AssetCatalogEventBus::AllowFunctionQueuing(true);
         }
         void TearDown() override
         {
