@@ -1,5 +1,6 @@
 #include <VqFramework/VqFrameworkModule.h>
 
+#include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 
 namespace VqFramework
@@ -8,6 +9,7 @@ namespace VqFramework
     VqFrameworkModule::VqFrameworkModule()
     {
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(AssetCatalogComponent::CreateDescriptor());
     }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const
