@@ -1,5 +1,7 @@
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 
+#include <VqFramework/Asset/FileAccessMessages.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -291,5 +293,7 @@ namespace VqFramework::AssetSystem
         SaveAssetCatalogResponse::Reflect(context);
         AssetNotificationMessage::Reflect(context);
         BulkAssetNotificationMessage::Reflect(context);
+
+        ReflectFileAccessMessages(context);
     }
 } // namespace VqFramework::AssetSystem
