@@ -2,6 +2,7 @@
 
 #include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/StreamingInstall/StreamingInstall.h>
 
 namespace VqFramework
 {
@@ -10,6 +11,7 @@ namespace VqFramework
     {
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(AssetCatalogComponent::CreateDescriptor());
+        m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
     }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const
