@@ -1,6 +1,8 @@
 #include <VqFramework/VqFrameworkModule.h>
 
+#include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/StreamingInstall/StreamingInstall.h>
 
 namespace VqFramework
 {
@@ -8,6 +10,8 @@ namespace VqFramework
     VqFrameworkModule::VqFrameworkModule()
     {
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(AssetCatalogComponent::CreateDescriptor());
+        m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
     }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const

@@ -49,7 +49,84 @@ namespace VQ::Internal
                 return *static_cast<const VQStd::string*>(lhs) == *static_cast<const VQStd::string*>(rhs);
             }
         };
+
+        class ByteStreamSerializer : public Serialize::IDataSerializer
+        {
+        public:
+            using Bytes = VQStd::vector<u8>;
+
+            std::size_t Save(const void* classPtr, IO::GenericStream& stream, bool) override
+            {
+                const auto& bytes = *static_cast<const Bytes*>(classPtr);
+                return bytes.empty() ? 0 : static_cast<std::size_t>(stream.Write(bytes.size(), bytes.data()));
+            }
+
+            bool Load(void* classPtr, IO::GenericStream& stream, unsigned int, bool) override
+            {
+                const IO::SizeType size = stream.GetLength() - stream.GetCurPos();
+                Bytes bytes(static_cast<std::size_t>(size));
+                if (size > 0 && stream.Read(size, bytes.data()) != size)
+                {
+                    return false;
+                }
+                *static_cast<Bytes*>(classPtr) = std::move(bytes);
+                return true;
+            }
+
+            std::size_t DataToText(IO::GenericStream& in, IO::GenericStream& out, bool) override
+            {
+                static const char s_digits[] = "0123456789ABCDEF";
+                const IO::SizeType size = in.GetLength() - in.GetCurPos();
+                Bytes bytes(static_cast<std::size_t>(size));
+                const IO::SizeType read = size > 0 ? in.Read(size, bytes.data()) : 0;
+                VQStd::string text;
+                text.reserve(static_cast<std::size_t>(read) * 2);
+                for (IO::SizeType i = 0; i < read; ++i)
+                {
+                    text.push_back(s_digits[bytes[i] >> 4]);
+                    text.push_back(s_digits[bytes[i] & 0x0F]);
+                }
+                return text.empty() ? 0 : static_cast<std::size_t>(out.Write(text.size(), text.data()));
+            }
+
+            std::size_t TextToData(const char* text, unsigned int, IO::GenericStream& stream, bool) override
+            {
+                const auto digit = [](char c) -> int
+                {
+                    if (c >= '0' && c <= '9') return c - '0';
+                    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+                    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+                    return -1;
+                };
+                const std::size_t length = text ? std::strlen(text) : 0;
+                Bytes bytes;
+                bytes.reserve(length / 2);
+                for (std::size_t i = 0; i + 1 < length; i += 2)
+                {
+                    const int high = digit(text[i]);
+                    const int low = digit(text[i + 1]);
+                    if (high < 0 || low < 0)
+                    {
+                        return 0; // not a byte stream: nothing is loaded
+                    }
+                    bytes.push_back(static_cast<u8>((high << 4) | low));
+                }
+                stream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                return bytes.empty() ? 0 : static_cast<std::size_t>(stream.Write(bytes.size(), bytes.data()));
+            }
+
+            bool CompareValueData(const void* lhs, const void* rhs) override
+            {
+                return *static_cast<const Bytes*>(lhs) == *static_cast<const Bytes*>(rhs);
+            }
+        };
     } // namespace
+
+    Serialize::IDataSerializer* GetByteStreamSerializer()
+    {
+        static ByteStreamSerializer s_serializer;
+        return &s_serializer;
+    }
 
     Serialize::IDataSerializer* GetStringSerializer()
     {

@@ -43,6 +43,9 @@ namespace VQ
         //! Writes a VQStd::string as its characters, without length or terminator
         //! (the element's size gives the length); the text form is the text itself.
         Serialize::IDataSerializer* GetStringSerializer();
+        //! Writes a byte vector as its bytes (the element's size gives the length);
+        //! the text form is two upper-case hexadecimal digits per byte.
+        Serialize::IDataSerializer* GetByteStreamSerializer();
         //! The fixed type id of the class data of every map-key wrapper.
         Uuid RValueWrapperClassTypeId();
         //! The legacy id of a vector: a pointer element counts as its pointee, any other as the null id.
@@ -221,6 +224,28 @@ namespace VQ
             Internal::BitSetSerializer<N> m_serializer;
         };
         using ClassInfoType = GenericClassBitSet;
+        VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
+    };
+
+    //! A byte vector is one value, a byte stream, rather than a container of bytes.
+    template<class A>
+    struct SerializeGenericTypeInfo<std::vector<unsigned char, A>>
+    {
+        using ContainerType = std::vector<unsigned char, A>;
+        class GenericClassByteStream : public Internal::GenericClassInfoBase
+        {
+        public:
+            GenericClassByteStream()
+            {
+                const Uuid id = VqTypeInfo<ContainerType>::Uuid();
+                Init(Identity{ VqTypeInfo<ContainerType>::Name(), id, id, Internal::GenericKindTypeId(Internal::GenericKind::Vector), id, {},
+                         Internal::GetRttiHelperOrNull<ContainerType>(), Internal::GetAnyCreator<ContainerType>() },
+                    nullptr, { VqTypeInfo<unsigned char>::Uuid() });
+                m_classData.m_serializer =
+                    Serialize::IDataSerializerPtr(Internal::GetByteStreamSerializer(), Serialize::IDataSerializer::CreateNoDeleteDeleter());
+            }
+        };
+        using ClassInfoType = GenericClassByteStream;
         VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
     };
 

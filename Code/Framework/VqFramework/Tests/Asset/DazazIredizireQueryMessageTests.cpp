@@ -2,6 +2,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/MessageContext.h>
+#include <Tests/Support/MessageRoundTrip.h>
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,7 @@ namespace
 {
     using namespace VqFramework::AssetSystem;
 
-    template<class Message>
-    Message RoundTrip(const Message& sent)
-    {
-        VQStd::vector<VQ::u8> bytes;
-        EXPECT_TRUE(PackMessage(sent, bytes));
-        Message received;
-        EXPECT_TRUE(UnpackMessage(bytes.data(), bytes.size(), received));
-        return received;
-    }
+    using VqFrameworkTest::RoundTrip;
 
     TEST(DazazIredizireQueryMessages, PathRequestsReportAnEmptyPathAndStillCarryIt)
     {

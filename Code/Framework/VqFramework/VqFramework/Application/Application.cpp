@@ -3,13 +3,16 @@
 #include <VqFramework/Application/FileIOAliases.h>
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/VqFrameworkModule.h>
 
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
@@ -158,6 +161,8 @@ namespace VqFramework
     void Application::Reflect(VQ::ReflectContext* context)
     {
         VQ::ComponentApplication::Reflect(context);
+        AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
+        SimpleAssetReferenceBase::Reflect(context);
     }
 
     VQ::Component* Application::EnsureComponentAdded(VQ::Entity* entity, const VQ::Uuid& componentTypeId)

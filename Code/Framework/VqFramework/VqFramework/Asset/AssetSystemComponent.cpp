@@ -1,5 +1,7 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 
+#include <VqFramework/Asset/AssetSeedList.h>
+
 
 #include <VqFramework/Application/ApplicationAPI.h>
 #include <VqFramework/Asset/AssetNotificationRouting.h>
@@ -71,6 +73,8 @@ namespace VqFramework::AssetSystem
     void AssetSystemComponent::Reflect(VQ::ReflectContext* context)
     {
         ReflectDazazIredizireMessages(context);
+        SeedInfo::Reflect(context);
+        AssetSeedListReflector::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<AssetSystemComponent, VQ::Component>();

@@ -1,5 +1,7 @@
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 
+#include <VqFramework/Asset/FileAccessMessages.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -230,32 +232,26 @@ namespace VqFramework::AssetSystem
         }
     }
 
-    namespace
+    void ReflectCarriedTypes(VQ::ReflectContext* context)
     {
-        //! The value types the messages carry, for a context that nobody has
-        //! given them yet (the asset manager and the catalog reflect them
-        //! where they run); never taken away again from here.
-        void ReflectCarriedTypes(VQ::ReflectContext* context)
+        auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context);
+        if (serialize == nullptr || serialize->IsRemovingReflection())
         {
-            auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context);
-            if (serialize == nullptr || serialize->IsRemovingReflection())
-            {
-                return;
-            }
-            if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::AssetId>::Uuid()) == nullptr)
-            {
-                VQ::Data::AssetId::Reflect(context);
-            }
-            if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::ProductDependency>::Uuid()) == nullptr)
-            {
-                VQ::Data::ProductDependency::Reflect(context);
-            }
-            if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::AssetInfo>::Uuid()) == nullptr)
-            {
-                VQ::Data::AssetInfo::Reflect(context);
-            }
+            return;
         }
-    } // namespace
+        if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::AssetId>::Uuid()) == nullptr)
+        {
+            VQ::Data::AssetId::Reflect(context);
+        }
+        if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::ProductDependency>::Uuid()) == nullptr)
+        {
+            VQ::Data::ProductDependency::Reflect(context);
+        }
+        if (serialize->FindClassData(VQ::VqTypeInfo<VQ::Data::AssetInfo>::Uuid()) == nullptr)
+        {
+            VQ::Data::AssetInfo::Reflect(context);
+        }
+    }
 
     void ReflectDazazIredizireMessages(VQ::ReflectContext* context)
     {
@@ -297,5 +293,7 @@ namespace VqFramework::AssetSystem
         SaveAssetCatalogResponse::Reflect(context);
         AssetNotificationMessage::Reflect(context);
         BulkAssetNotificationMessage::Reflect(context);
+
+        ReflectFileAccessMessages(context);
     }
 } // namespace VqFramework::AssetSystem

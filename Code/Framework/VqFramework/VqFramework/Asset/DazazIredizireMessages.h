@@ -408,6 +408,10 @@ namespace VqFramework::AssetSystem
         return VQ::TypeNameString("NotificationType");
     }
 
+    //! The asset value types that messages and catalog files carry, for a
+    //! context that has not got them yet; never taken away again from here.
+    void ReflectCarriedTypes(VQ::ReflectContext* context);
+
     //! Reflects every message this process exchanges with the asset processor:
     //! the negotiation and the base first, then the requests, then the responses.
     void ReflectDazazIredizireMessages(VQ::ReflectContext* context);

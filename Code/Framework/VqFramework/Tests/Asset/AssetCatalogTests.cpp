@@ -1,0 +1,169 @@
+#include <Tests/Support/CatalogFixture.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqFrameworkTest;
+    using VqFramework::AssetCatalog;
+    using VqFramework::AssetRegistry;
+
+    struct RecordingCatalogEvents : VqFramework::AssetCatalogEventBus::Handler
+    {
+        RecordingCatalogEvents() { BusConnect(); }
+        ~RecordingCatalogEvents() override { BusDisconnect(); }
+        void OnCatalogLoaded(const char* path) override { m_events.push_back(std::string("loaded ") + path); }
+        void OnCatalogAssetAdded(const VQ::Data::AssetId& id) override { m_events.push_back("added " + Name(id)); }
+        void OnCatalogAssetChanged(const VQ::Data::AssetId& id) override { m_events.push_back("changed " + Name(id)); }
+        void OnCatalogAssetRemoved(const VQ::Data::AssetId& id, const VQ::Data::AssetInfo& info) override
+        {
+            m_events.push_back("removed " + Name(id) + " " + info.m_relativePath.c_str());
+        }
+        std::string Name(const VQ::Data::AssetId& id) const { return id.m_guid.ToString<std::string>().substr(1, 4); }
+        std::vector<std::string> m_events;
+    };
+
+    class AssetCatalogTest : public CatalogTest
+    {
+    };
+
+    TEST_F(AssetCatalogTest, AutoRegisteringAnUnknownPathGivesTheNameIdOnceAndRaisesOneEvent)
+    {
+        RecordingCatalogEvents events;
+        AssetCatalog catalog(false);
+        const VQ::Uuid type = VQ::Uuid::CreateName("Stage");
+        EXPECT_FALSE(catalog.GetAssetIdByPath("", type, true).IsValid());
+        EXPECT_FALSE(catalog.GetAssetIdByPath("robots/arm.usd", type, false).IsValid());
+        EXPECT_TRUE(events.m_events.empty());
+
+        const VQ::Data::AssetId first = catalog.GetAssetIdByPath("robots/arm.usd", type, true);
+        const VQ::Data::AssetId second = catalog.GetAssetIdByPath("Robots\\Arm.usd", type, true);
+        EXPECT_EQ(first, VQ::Data::AssetId(VQ::Uuid::CreateName("robots/arm.usd"), 0));
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(events.m_events.size(), 1u);
+        EXPECT_EQ(catalog.GetAssetInfoById(first).m_assetType, type);
+        EXPECT_EQ(catalog.GetAssetPathById(first), "robots/arm.usd");
+    }
+
+    TEST_F(AssetCatalogTest, APathRegisteredWithoutATypeIsRegisteredAgainLater)
+    {
+        VqTest::RecordingTrace trace;
+        RecordingCatalogEvents events;
+        AssetCatalog catalog(false);
+        const VQ::Data::AssetId id = catalog.GetAssetIdByPath("untyped.bin", VQ::Uuid(), true);
+        ASSERT_TRUE(id.IsValid());
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0], "AssetCatalog: Invalid asset type provided for registration of asset \"untyped.bin\".");
+        EXPECT_EQ(catalog.GetAssetIdByPath("untyped.bin", VQ::Uuid::CreateName("Blob"), true), id);
+        EXPECT_EQ(events.m_events.size(), 2u);
+        EXPECT_EQ(catalog.GetAssetInfoById(id).m_assetType, VQ::Uuid::CreateName("Blob"));
+    }
+
+    TEST_F(AssetCatalogTest, RegisteringChangesTheCallersInfoAndUnregisteringQueuesTheOldInfo)
+    {
+        RecordingCatalogEvents events;
+        AssetCatalog catalog(false);
+        m_temp.Write("sized.bin", "12345");
+        const std::string path = File("sized.bin");
+        VQ::Data::AssetInfo info;
+        info.m_relativePath = path.c_str();
+        const VQ::Data::AssetId id = ProductId("sized");
+        catalog.RegisterAsset(id, info);
+        EXPECT_EQ(info.m_assetId, id);
+        EXPECT_EQ(info.m_sizeBytes, 5u) << "the size comes from the file IO";
+        ASSERT_EQ(events.m_events.size(), 1u);
+
+        catalog.UnregisterAsset(VQ::Data::AssetId());
+        catalog.UnregisterAsset(id);
+        EXPECT_TRUE(catalog.GetAssetPathById(id).empty());
+        EXPECT_EQ(events.m_events.size(), 1u) << "the removal waits for the system tick";
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+        ASSERT_EQ(events.m_events.size(), 2u);
+        EXPECT_EQ(events.m_events[1], "removed " + events.Name(id) + " " + path);
+    }
+
+    TEST_F(AssetCatalogTest, ExtensionsAreStoredNormalizedWithoutTheirDot)
+    {
+        VqTest::RecordingTrace trace;
+        AssetCatalog catalog(false);
+        catalog.AddExtension(".usd");
+        catalog.AddExtension("");
+        EXPECT_TRUE(catalog.IsTrackedAssetType("robots/arm.usd"));
+        EXPECT_FALSE(catalog.IsTrackedAssetType("robots/arm.obj"));
+        EXPECT_FALSE(catalog.IsTrackedAssetType("robots/arm"));
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0], "AssetCatalog: Invalid extension provided: ");
+    }
+
+    TEST_F(AssetCatalogTest, RegistrationsBeforeTheFirstLoadWinOverTheFile)
+    {
+        AssetRegistry file;
+        VQ::Data::AssetInfo fromFile = ProductInfo("shared.model", 10);
+        file.RegisterAsset(fromFile.m_assetId, fromFile);
+        const VQ::Data::AssetInfo onlyInFile = ProductInfo("file-only.model", 3);
+        file.RegisterAsset(onlyInFile.m_assetId, onlyInFile);
+        const std::string path = File("assetcatalog.xml");
+        ASSERT_TRUE(AssetCatalog::SaveCatalog(path.c_str(), &file));
+
+        RecordingCatalogEvents events;
+        AssetCatalog catalog(false);
+        VQ::Data::AssetInfo registered = ProductInfo("shared.model", 99);
+        catalog.RegisterAsset(registered.m_assetId, registered);
+        EXPECT_FALSE(catalog.LoadCatalog(File("missing.xml").c_str())) << "a missing file is no error";
+        EXPECT_TRUE(catalog.LoadCatalog(path.c_str()));
+        EXPECT_EQ(catalog.GetAssetInfoById(registered.m_assetId).m_sizeBytes, 99u);
+        EXPECT_EQ(catalog.GetAssetPathById(onlyInFile.m_assetId), "file-only.model");
+        EXPECT_EQ(catalog.GetRegisteredAssetPaths().size(), 2u);
+
+        events.m_events.clear();
+        VqFramework::AssetCatalogEventBus::ExecuteQueuedEvents();
+        ASSERT_EQ(events.m_events.size(), 1u);
+        EXPECT_EQ(events.m_events[0], "loaded " + path);
+
+        AssetCatalog saved(false);
+        EXPECT_TRUE(catalog.SaveCatalog(File("again.xml").c_str()));
+        EXPECT_TRUE(saved.LoadCatalog(File("again.xml").c_str()));
+        EXPECT_EQ(saved.GetAssetInfoById(registered.m_assetId).m_sizeBytes, 99u);
+    }
+
+    TEST_F(AssetCatalogTest, EnumerationRunsOnACopySoCallbacksMayCallTheCatalog)
+    {
+        AssetCatalog catalog(false);
+        Register(catalog, "a.model");
+        Register(catalog, "b.model");
+        std::vector<std::string> calls;
+        catalog.EnumerateAssets([&] { calls.push_back("begin"); },
+            [&](const VQ::Data::AssetId id, const VQ::Data::AssetInfo&)
+            {
+                calls.push_back(catalog.GetAssetPathById(id).c_str());
+                catalog.UnregisterAsset(id);
+            },
+            [&] { calls.push_back("end"); });
+        ASSERT_EQ(calls.size(), 4u);
+        EXPECT_EQ(calls.front(), "begin");
+        EXPECT_EQ(calls.back(), "end");
+        EXPECT_TRUE(catalog.GetRegisteredAssetPaths().empty());
+    }
+
+    TEST_F(AssetCatalogTest, ADirectlyConnectedCatalogIsTheUpdateInterfaceWhileItMonitors)
+    {
+        using Updates = VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>;
+        {
+            AssetCatalog catalog;
+            EXPECT_EQ(Updates::Get(), &catalog);
+            catalog.StartMonitoringAssets();
+            catalog.StopMonitoringAssets();
+            EXPECT_EQ(Updates::Get(), nullptr);
+            EXPECT_FALSE(catalog.LoadCatalog(File("missing.xml").c_str()));
+            EXPECT_EQ(Updates::Get(), &catalog) << "loading turns monitoring on";
+        }
+        EXPECT_EQ(Updates::Get(), nullptr);
+        AssetCatalog unconnected(false);
+        EXPECT_EQ(Updates::Get(), nullptr);
+    }
+} // namespace

@@ -1,0 +1,151 @@
+#include <Tests/Support/CatalogFixture.h>
+
+#include <VqFramework/Asset/AssetNotificationRouting.h>
+#include <VqFramework/Network/DazazIredizireMessage.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Math/Crc.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqFrameworkTest;
+    using VqFramework::AssetCatalog;
+    using VqFramework::AssetSystem::AssetNotificationMessage;
+    using Type = AssetNotificationMessage::NotificationType;
+
+    struct RecordedEvents
+        : VqFramework::AssetCatalogEventBus::Handler
+        , VqFramework::LegacyAssetEventBus::MultiHandler
+    {
+        RecordedEvents()
+        {
+            VqFramework::AssetCatalogEventBus::Handler::BusConnect();
+            VqFramework::LegacyAssetEventBus::MultiHandler::BusConnect(VQ::Crc32("usd", 3, true));
+        }
+        ~RecordedEvents() override
+        {
+            VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
+            VqFramework::LegacyAssetEventBus::MultiHandler::BusDisconnect();
+        }
+        void OnCatalogAssetAdded(const VQ::Data::AssetId&) override { m_events.push_back("added"); }
+        void OnCatalogAssetChanged(const VQ::Data::AssetId&) override { m_events.push_back("changed"); }
+        void OnCatalogAssetRemoved(const VQ::Data::AssetId&, const VQ::Data::AssetInfo& info) override
+        {
+            m_events.push_back(std::string("removed ") + info.m_relativePath.c_str());
+        }
+        void LegacyFileChanged(const VQStd::string& path) override { m_events.push_back(std::string("legacy changed ") + path.c_str()); }
+        void LegacyFileRemoved(const VQStd::string& path) override { m_events.push_back(std::string("legacy removed ") + path.c_str()); }
+
+        //! Runs what the main thread would run, and hands back what it raised.
+        std::vector<std::string> Delivered()
+        {
+            VQ::SystemTickBus::ExecuteQueuedEvents();
+            VqFramework::LegacyAssetEventBus::ExecuteQueuedEvents();
+            std::vector<std::string> events;
+            events.swap(m_events);
+            return events;
+        }
+        std::vector<std::string> m_events;
+    };
+
+    AssetNotificationMessage Changed(const char* path, VQ::u64 size = 10, const char* type = "Stage")
+    {
+        AssetNotificationMessage message(path, Type::AssetChanged, VQ::Uuid::CreateName(type), "pc");
+        message.m_assetId = ProductId(path);
+        message.m_sizeBytes = size;
+        message.m_dependencies.push_back(DependsOn("meshes/arm.obj"));
+        return message;
+    }
+
+    class CatalogUpdateTest : public CatalogTest
+    {
+    protected:
+        AssetCatalog m_catalog{ false };
+        RecordedEvents m_events;
+    };
+
+    TEST_F(CatalogUpdateTest, ANewProductIsRegisteredAndAnnouncedOnTheMainThread)
+    {
+        m_catalog.AssetChanged({ Changed("Robots/Arm.usd") }, false);
+        const VQ::Data::AssetInfo info = m_catalog.GetAssetInfoById(ProductId("Robots/Arm.usd"));
+        EXPECT_EQ(info.m_relativePath, "Robots/Arm.usd") << "stored as the asset processor sent it";
+        EXPECT_EQ(info.m_sizeBytes, 10u);
+        EXPECT_EQ(m_catalog.GetDirectProductDependencies(info.m_assetId).GetValue().size(), 1u);
+        EXPECT_TRUE(m_events.m_events.empty()) << "nothing is raised on the receive thread";
+        EXPECT_EQ(m_events.Delivered(), (std::vector<std::string>{ "added", "legacy changed Robots/Arm.usd" }));
+    }
+
+    TEST_F(CatalogUpdateTest, AKnownProductKeepsItsTypeAndTakesTheRest)
+    {
+        m_catalog.AssetChanged({ Changed("arm.usd", 10, "Stage") }, false);
+        m_events.Delivered();
+        AssetNotificationMessage again = Changed("arm.usd", 20, "Other");
+        again.m_dependencies.clear();
+        m_catalog.AssetChanged({ again }, false);
+        const VQ::Data::AssetInfo info = m_catalog.GetAssetInfoById(ProductId("arm.usd"));
+        EXPECT_EQ(info.m_assetType, VQ::Uuid::CreateName("Stage"));
+        EXPECT_EQ(info.m_sizeBytes, 20u);
+        EXPECT_TRUE(m_catalog.GetDirectProductDependencies(info.m_assetId).GetValue().empty());
+        EXPECT_EQ(m_events.Delivered(), (std::vector<std::string>{ "changed", "legacy changed arm.usd" }));
+    }
+
+    TEST_F(CatalogUpdateTest, ABulkNotificationBeforeTheFirstLoadFillsTheCatalogSilently)
+    {
+        m_catalog.AssetChanged({ Changed("a.usd", 1) }, false);
+        m_events.Delivered();
+        m_catalog.AssetChanged({ Changed("a.usd", 2), Changed("b.usd", 3) }, true);
+        EXPECT_EQ(m_catalog.GetAssetInfoById(ProductId("a.usd")).m_sizeBytes, 1u) << "a known asset is left as it is";
+        EXPECT_EQ(m_catalog.GetAssetInfoById(ProductId("b.usd")).m_sizeBytes, 3u);
+        EXPECT_TRUE(m_events.Delivered().empty());
+    }
+
+    TEST_F(CatalogUpdateTest, ProductsWithoutAnIdAreSkippedAndTheRestProcessed)
+    {
+        VqTest::RecordingTrace trace;
+        trace.SetTraceLogLevel(3);
+        AssetNotificationMessage noId = Changed("lost.usd");
+        noId.m_assetId = VQ::Data::AssetId();
+        m_catalog.AssetChanged({ noId, Changed("kept.usd") }, false);
+        EXPECT_EQ(m_catalog.GetRegisteredAssetPaths().size(), 1u);
+        m_catalog.AssetRemoved({ noId });
+        const std::string printed = trace.Printed();
+        EXPECT_NE(printed.find("received with invalid asset id: {00000000-0000-0000-0000-000000000000}:0.  Asset will not be registered."),
+            std::string::npos)
+            << printed;
+        EXPECT_NE(printed.find("AssetRemoved: invalid asset id: "), std::string::npos);
+    }
+
+    TEST_F(CatalogUpdateTest, ARemovedProductLeavesTheCatalogAndIsAnnounced)
+    {
+        m_catalog.AssetChanged({ Changed("arm.usd") }, false);
+        m_events.Delivered();
+        AssetNotificationMessage removed = Changed("arm.usd");
+        removed.m_type = Type::AssetRemoved;
+        m_catalog.AssetRemoved({ removed });
+        EXPECT_TRUE(m_catalog.GetAssetPathById(ProductId("arm.usd")).empty());
+        EXPECT_FALSE(m_catalog.GetDirectProductDependencies(ProductId("arm.usd")).IsSuccess());
+        EXPECT_EQ(m_events.Delivered(), (std::vector<std::string>{ "removed arm.usd", "legacy removed arm.usd" }));
+    }
+
+    TEST_F(CatalogUpdateTest, ANotificationFrameReachesTheMonitoringCatalog)
+    {
+        AssetCatalog monitoring;
+        const auto send = [this](const AssetNotificationMessage& message)
+        {
+            VQStd::vector<VQ::u8> bytes;
+            ASSERT_TRUE(VqFramework::AssetSystem::PackMessage(message, bytes));
+            VqFramework::AssetSystem::OnAssetSystemMessage(0, bytes.data(), static_cast<VQ::u32>(bytes.size()), &m_context.Get());
+        };
+        VqTest::RecordingTrace trace;
+        const std::string longest(1024 - 4, 'x');
+        send(Changed((longest + ".usd").c_str()));
+        send(Changed((longest + "y.usd").c_str()));
+        EXPECT_EQ(monitoring.GetRegisteredAssetPaths().size(), 1u) << "1024 characters are taken, 1025 dropped";
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(trace.Warnings()[0].rfind("AssetSystem: HotUpdate: filename too long(1025) : xxx", 0), 0u);
+    }
+} // namespace

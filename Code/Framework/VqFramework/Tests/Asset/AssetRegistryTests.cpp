@@ -1,0 +1,136 @@
+#include <Tests/Support/CatalogFixture.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+    using namespace VqFrameworkTest;
+    using VqFramework::AssetCatalog;
+    using VqFramework::AssetRegistry;
+
+    TEST(AssetRegistry, PathsDifferingInCaseOrSlashesReachOneEntry)
+    {
+        AssetRegistry registry;
+        const VQ::Data::AssetInfo box = ProductInfo("objects/box.model");
+        registry.RegisterAsset(box.m_assetId, box);
+        EXPECT_EQ(registry.GetAssetIdByPath("Objects\\Box.Model"), box.m_assetId);
+        EXPECT_EQ(AssetRegistry::CreateUuidForName("Textures\\Stone.DDS"), AssetRegistry::CreateUuidForName("textures/stone.dds"));
+        EXPECT_EQ(AssetRegistry::CreateUuidForName("textures/stone.dds"), VQ::Uuid::CreateName("textures/stone.dds"));
+        EXPECT_FALSE(registry.GetAssetIdByPath("").IsValid());
+        EXPECT_FALSE(registry.GetAssetIdByPath(nullptr).IsValid());
+        EXPECT_TRUE(AssetRegistry::CreateUuidForName("").IsNull());
+    }
+
+    TEST(AssetRegistry, TheLastRegistrationOfAPathOwnsItsEntryAndUnregisteringEitherRemovesIt)
+    {
+        AssetRegistry registry;
+        VQ::Data::AssetInfo first = ProductInfo("shared/path.model");
+        VQ::Data::AssetInfo second = first;
+        second.m_assetId = ProductId("other");
+        registry.RegisterAsset(first.m_assetId, first);
+        registry.RegisterAsset(second.m_assetId, second);
+        registry.RegisterAssetDependency(first.m_assetId, DependsOn("mesh"));
+        EXPECT_EQ(registry.GetAssetIdByPath("shared/path.model"), second.m_assetId);
+        EXPECT_EQ(registry.m_assetIdToInfo.size(), 2u);
+
+        registry.UnregisterAsset(first.m_assetId);
+        EXPECT_FALSE(registry.GetAssetIdByPath("shared/path.model").IsValid()) << "the entry named the later asset, and goes all the same";
+        EXPECT_TRUE(registry.GetAssetDependencies(first.m_assetId).empty());
+        EXPECT_EQ(registry.m_assetIdToInfo.count(second.m_assetId), 1u);
+    }
+
+    TEST(AssetRegistry, InvalidInputToSetAssetIdByPathChangesNothing)
+    {
+        VqTest::RecordingTrace trace;
+        AssetRegistry registry;
+        registry.SetAssetIdByPath(nullptr, ProductId("a"));
+        registry.SetAssetIdByPath("a.model", VQ::Data::AssetId());
+        EXPECT_TRUE(registry.m_assetPathToIdMap.empty());
+        EXPECT_TRUE(trace.Saw("Invalid asset path provided to SetAssetID!\n"));
+        EXPECT_TRUE(trace.Saw("Invalid asset id provided to SetAssetID!\n"));
+    }
+
+    TEST(AssetRegistry, AMergedAssetKeepsOnlyTheDependenciesTheMergedRegistryLists)
+    {
+        AssetRegistry base;
+        const VQ::Data::AssetInfo a = ProductInfo("a.model");
+        const VQ::Data::AssetInfo b = ProductInfo("b.model");
+        base.RegisterAsset(a.m_assetId, a);
+        base.RegisterAsset(b.m_assetId, b);
+        base.SetAssetDependencies(a.m_assetId, { DependsOn("old") });
+        base.SetAssetDependencies(b.m_assetId, { DependsOn("old") });
+
+        auto delta = VQStd::make_shared<AssetRegistry>();
+        VQ::Data::AssetInfo movedA = a;
+        movedA.m_relativePath = "moved/a.model";
+        delta->RegisterAsset(a.m_assetId, movedA);
+        delta->RegisterAsset(b.m_assetId, b);
+        delta->SetAssetDependencies(b.m_assetId, { DependsOn("new1"), DependsOn("new2") });
+        base.AddRegistry(delta);
+
+        EXPECT_EQ(base.m_assetDependencies.count(a.m_assetId), 0u);
+        ASSERT_EQ(base.GetAssetDependencies(b.m_assetId).size(), 2u);
+        EXPECT_EQ(base.GetAssetDependencies(b.m_assetId)[1].m_assetId, ProductId("new2"));
+        EXPECT_EQ(base.m_assetIdToInfo[a.m_assetId].m_relativePath, "moved/a.model");
+        EXPECT_EQ(base.GetAssetIdByPath("a.model"), a.m_assetId) << "a merge never removes a path entry";
+        EXPECT_EQ(base.GetAssetIdByPath("moved/a.model"), a.m_assetId);
+    }
+
+    class CatalogFileTest : public CatalogTest
+    {
+    };
+
+    TEST_F(CatalogFileTest, ASavedRegistryLoadsBackWithPathsInfosAndDependencies)
+    {
+        AssetRegistry registry;
+        VQ::Data::AssetInfo robot = ProductInfo("Robots/Arm.usd", 4096, "Stage");
+        robot.m_assetId.m_subId = 7;
+        registry.RegisterAsset(robot.m_assetId, robot);
+        registry.SetAssetDependencies(robot.m_assetId, { DependsOn("mesh.obj", 0), DependsOn("tex.png", 2) });
+
+        const std::string path = File("assetcatalog.xml");
+        ASSERT_TRUE(AssetCatalog::SaveCatalog(path.c_str(), &registry));
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes[0], '\0') << "the binary form, whatever the file is named";
+
+        VQStd::shared_ptr<AssetRegistry> loaded = AssetCatalog::LoadCatalogFromFile(path.c_str());
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->m_assetIdToInfo.size(), 1u);
+        const VQ::Data::AssetInfo& info = loaded->m_assetIdToInfo.begin()->second;
+        EXPECT_EQ(info.m_assetId, robot.m_assetId);
+        EXPECT_EQ(info.m_assetType, robot.m_assetType);
+        EXPECT_EQ(info.m_sizeBytes, 4096u);
+        EXPECT_EQ(info.m_relativePath, "Robots/Arm.usd");
+        EXPECT_EQ(loaded->GetAssetIdByPath("robots/arm.usd"), robot.m_assetId);
+        const auto dependencies = loaded->GetAssetDependencies(robot.m_assetId);
+        ASSERT_EQ(dependencies.size(), 2u);
+        EXPECT_EQ(dependencies[1].m_assetId, ProductId("tex.png"));
+        EXPECT_EQ(dependencies[1].m_flags.to_ullong(), 2u);
+    }
+
+    TEST_F(CatalogFileTest, AnEmptyOrMissingFileGivesNoRegistry)
+    {
+        VqTest::RecordingTrace trace;
+        m_temp.Write("empty.xml", "");
+        EXPECT_FALSE(AssetCatalog::LoadCatalogFromFile(File("empty.xml").c_str()));
+        EXPECT_FALSE(AssetCatalog::LoadCatalogFromFile(File("missing.xml").c_str()));
+        EXPECT_EQ(trace.Errors().size(), 2u);
+        EXPECT_EQ(trace.Errors().front(), "AssetCatalog: Failed to load catalog " + File("empty.xml"));
+    }
+
+    TEST_F(CatalogFileTest, ASaveThatCannotBeWrittenIsReportedAndFails)
+    {
+        VqTest::RecordingTrace trace;
+        m_temp.Write("blocker", "a file where a folder should be");
+        AssetRegistry registry;
+        const std::string path = File("blocker/assetcatalog.xml");
+        EXPECT_FALSE(AssetCatalog::SaveCatalog(path.c_str(), &registry));
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(trace.Warnings()[0], "AssetCatalog: Failed to save catalog file " + path);
+    }
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// The process's catalog of compiled product assets: asset id by path, info
+// and path by id, registration, dependency queries and delta catalogs laid
+// over the base catalog file. While monitoring it is the process-wide
+// NetworkAssetUpdateInterface, so the asset processor's notifications change
+// its registry on the connection's receive thread; the events that follow are
+// queued for the main thread.
+//
+// Locks, where two are held together, are taken in the order delta list,
+// base catalog name, registry.
+
+#include <VqFramework/Asset/AssetRegistry.h>
+#include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
+
+#include <VqCore/Outcome/Outcome.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+#include <mutex>
+
+namespace VqFramework
+{
+    class AssetCatalog : public AssetSystem::NetworkAssetUpdateInterface
+    {
+    public:
+        using DependencyOutcome = VQ::Outcome<VQStd::vector<VQ::Data::ProductDependency>, VQStd::string>;
+        using BeginAssetEnumerationCB = VQStd::function<void()>;
+        using AssetEnumerationCB = VQStd::function<void(const VQ::Data::AssetId, const VQ::Data::AssetInfo&)>;
+        using EndAssetEnumerationCB = VQStd::function<void()>;
+
+        AssetCatalog();
+        //! With direct connections the catalog monitors the asset processor's notifications from the start.
+        explicit AssetCatalog(bool directConnections);
+        ~AssetCatalog() override;
+        AssetCatalog(const AssetCatalog&) = delete;
+        AssetCatalog& operator=(const AssetCatalog&) = delete;
+
+        void Reset();
+
+        virtual void StartMonitoringAssets();
+        virtual void StopMonitoringAssets();
+        virtual bool LoadCatalog(const char* catalogRegistryFile);
+        virtual void ClearCatalog();
+        virtual bool SaveCatalog(const char* outputFile);
+        virtual bool AddDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog);
+        virtual bool InsertDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog, size_t slotNum);
+        virtual bool InsertDeltaCatalogBefore(VQStd::shared_ptr<AssetRegistry> deltaCatalog, VQStd::shared_ptr<AssetRegistry> afterDeltaCatalog);
+        virtual bool RemoveDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog);
+        virtual bool CreateDeltaCatalog(const VQStd::vector<VQStd::string>& files, const VQStd::string& filePath);
+        virtual void AddExtension(const char* extension);
+        virtual void RegisterAsset(const VQ::Data::AssetId& id, VQ::Data::AssetInfo& info);
+        virtual void UnregisterAsset(const VQ::Data::AssetId& id);
+        virtual VQStd::string GetAssetPathById(const VQ::Data::AssetId& id);
+        virtual VQ::Data::AssetInfo GetAssetInfoById(const VQ::Data::AssetId& id);
+        virtual VQ::Data::AssetId GetAssetIdByPath(const char* path, const VQ::Data::AssetType& typeToRegister, bool autoRegisterIfNotFound);
+        virtual VQStd::vector<VQStd::string> GetRegisteredAssetPaths();
+        virtual DependencyOutcome GetDirectProductDependencies(const VQ::Data::AssetId& id);
+        virtual DependencyOutcome GetAllProductDependencies(const VQ::Data::AssetId& id);
+        virtual DependencyOutcome GetAllProductDependenciesFilter(const VQ::Data::AssetId& id,
+            const VQStd::unordered_set<VQ::Data::AssetId>& exclusionList, const VQStd::vector<VQStd::string>& wildcardPatternExclusionList);
+        virtual DependencyOutcome GetLoadBehaviorProductDependencies(const VQ::Data::AssetId& id,
+            VQStd::unordered_set<VQ::Data::AssetId>& noloadSet, VQ::Data::PreloadAssetListType& preloadAssetList);
+        virtual bool DoesAssetIdMatchWildcardPattern(const VQ::Data::AssetId& assetId, const VQStd::string& wildcardPattern);
+        //! The id a product path gets when it is registered: the name uuid of the asset-root relative path.
+        virtual VQ::Data::AssetId GenerateAssetIdTEMP(const char* path);
+        virtual void EnumerateAssets(BeginAssetEnumerationCB beginCB, AssetEnumerationCB enumerateCB, EndAssetEnumerationCB endCB);
+
+        // NetworkAssetUpdateInterface
+        void AssetChanged(const VQStd::vector<AssetSystem::AssetNotificationMessage>& messages, bool isCatalogInitialize) override;
+        void AssetRemoved(const VQStd::vector<AssetSystem::AssetNotificationMessage>& messages) override;
+
+        //! Whether the path's extension was handed to AddExtension.
+        bool IsTrackedAssetType(const char* assetFilename) const;
+
+        //! Writes a registry as a binary object stream.
+        static bool SaveCatalog(const char* outputFile, AssetRegistry* catalogRegistry);
+        //! A new registry read from a catalog file, or null.
+        static VQStd::shared_ptr<AssetRegistry> LoadCatalogFromFile(const char* catalogFile);
+
+    protected:
+        bool LoadBaseCatalogInternal();
+        void InitializeCatalog(const char* catalogRegistryFile = nullptr);
+        void ResetRegistry();
+
+        bool ReloadCatalogs();
+        void ApplyDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog);
+        void AddCatalogEntry(VQStd::shared_ptr<AssetRegistry> deltaCatalog);
+        void InsertCatalogEntry(VQStd::shared_ptr<AssetRegistry> deltaCatalog, size_t slotNum);
+        //! Extends `dependencyList` by the dependencies of `id` not listed yet.
+        void AddAssetDependencies(const VQ::Data::AssetId& id, VQStd::unordered_set<VQ::Data::AssetId>& assetSet,
+            VQStd::vector<VQ::Data::ProductDependency>& dependencyList, const VQStd::unordered_set<VQ::Data::AssetId>& exclusionList,
+            const VQStd::vector<VQStd::string>& wildcardPatternExclusionList, VQ::Data::PreloadAssetListType& preloadAssetList) const;
+        bool MatchesPattern(const VQ::Data::AssetId& assetId, const VQStd::string& wildcardPattern) const;
+
+        VQStd::unique_ptr<AssetRegistry> m_registry;
+        mutable std::recursive_mutex m_registryMutex;
+        VQStd::unordered_set<VQStd::string> m_extensions;
+        VQStd::string m_baseCatalogName;
+        mutable std::recursive_mutex m_baseCatalogNameMutex;
+        VQStd::vector<VQStd::shared_ptr<AssetRegistry>> m_deltaCatalogs;
+        mutable std::recursive_mutex m_deltaCatalogMutex;
+        bool m_directConnections = true;
+        bool m_initialized = false;
+        bool m_monitoring = false;
+        std::mutex m_monitorMutex;
+    };
+} // namespace VqFramework
