@@ -18,6 +18,39 @@
 
 namespace VQ
 {
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorMethod>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{51C0E7A2-3D84-4F6B-A9E5-0B7D2C8F6A31}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorMethod>)
+    {
+        return TypeNameString("VQ::BehaviorMethod");
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::StorageType>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{2E5B6C1D-7F3A-4B8E-9D21-C4A7F0E8B613}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::StorageType>)
+    {
+        return TypeNameString("VQ::Script::Attributes::StorageType");
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::OperatorType>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{9A4D3F72-1B6E-4C05-8E3A-D7B2C9F1046E}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::OperatorType>)
+    {
+        return TypeNameString("VQ::Script::Attributes::OperatorType");
+    }
+
     namespace
     {
         void* LuaAllocate(void* userData, void* block, std::size_t, std::size_t newSize)
@@ -203,6 +236,26 @@ namespace VQ
         if (!m_context || !m_lua)
         {
             return;
+        }
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryGlobalMembers);
+        for (auto& [name, method] : m_context->m_globalMethods)
+        {
+            if (Internal::FindBehaviorAttribute(method->m_attributes, Script::Attributes::Ignore))
+            {
+                continue;
+            }
+            lua_pushstring(m_lua, ScriptName(name.c_str()));
+            BindMethodOnStack(m_context, method);
+            lua_rawset(m_lua, -3);
+        }
+        lua_pop(m_lua, 1);
+        for (auto& [name, property] : m_context->m_globalProperties)
+        {
+            OnAddGlobalProperty(name.c_str(), property);
+        }
+        for (auto& [name, behaviorClass] : m_context->m_classesByName)
+        {
+            BindClass(behaviorClass);
         }
         BusConnect(m_context);
     }

@@ -31,6 +31,24 @@ namespace VQ
 
         void BindTo(BehaviorContext* behaviorContext);
 
+        // BehaviorContextEvents; removed global members stay bound until the context dies.
+        void OnAddGlobalMethod(const char* name, BehaviorMethod* method) override;
+        void OnAddGlobalProperty(const char* name, BehaviorProperty* property) override;
+        void OnAddClass(const char* name, BehaviorClass* behaviorClass) override;
+        void OnRemoveClass(const char* name, BehaviorClass* behaviorClass) override;
+
+        void BindClass(BehaviorClass* behaviorClass);
+        //! Binds the class's members into the class metatable on top of the stack.
+        void BindClassMethodAndProperties(BehaviorClass* behaviorClass);
+        //! False skips the member; true binds it under the (possibly changed) name and method.
+        bool HandleClassOperators(BehaviorClass* behaviorClass, VQStd::string& name, BehaviorMethod*& method);
+        //! Pushes exactly one value: the method closure, or nil.
+        void BindMethodOnStack(BehaviorContext* context, BehaviorMethod* method);
+        //! A caller the context owns: generic when the method's last argument is a data context.
+        LuaCaller* CreateCaller(BehaviorMethod* method);
+        //! Pushes the property tag closure of a property's getter and setter.
+        void BindPropertyOnStack(BehaviorProperty* property);
+
         //! The name scripts see; a replaced name is kept for the context's life.
         const char* ScriptName(const char* name);
 
@@ -58,6 +76,15 @@ namespace VQ
         //! Tags that mark closures as properties or bound methods; never called.
         int LuaPropertyTagHelper(lua_State* l);
         int LuaMethodTagHelper(lua_State* l);
+        // The class metatable's functions.
+        int LuaClassConstruct(lua_State* l);
+        int LuaClassCollect(lua_State* l);
+        int LuaClassIndex(lua_State* l);
+        int LuaClassIndexAllowNil(lua_State* l);
+        int LuaClassNewIndex(lua_State* l);
+        int LuaClassToString(lua_State* l);
+        int LuaClassAcquireOwnership(lua_State* l);
+        int LuaClassReleaseOwnership(lua_State* l);
         //! Whether the value is a property tag closure.
         bool LuaIsPropertyTag(lua_State* l, int index);
         //! Calls a property tag closure's getter (upvalue 1) or setter (2) with the values above.

@@ -15,6 +15,8 @@ namespace VQ
     class ScriptDataContext
     {
     public:
+        VQ_TYPE_INFO(ScriptDataContext, "{7EC9E09E-6559-49BD-8826-5EEF8880D970}")
+
         enum class Mode : int
         {
             None = 0,

@@ -3,7 +3,8 @@
 // native objects of reflected classes travel as script userdata (a magic,
 // the ownership, the object and its class), numbers, booleans and text as
 // Lua values, and references to Lua values live in the context's weak cache
-// table. No read raises a Lua error: a value of another
+// table. The converters a bound method uses for each parameter are chosen
+// once, when it is bound. No read raises a Lua error: a value of another
 // type is refused (null, false or 0), so a read outside a protected call
 // cannot end the process.
 
@@ -12,6 +13,8 @@
 namespace VQ
 {
     class BehaviorClass;
+    struct BehaviorArgument;
+    struct BehaviorParameter;
 
     enum class ObjectToLua
     {
@@ -24,6 +27,11 @@ namespace VQ
         NoChange = 0,
         ScriptTakesOwnership = 1,
     };
+
+    using LuaFromStackFunction = bool (*)(lua_State*, int, BehaviorArgument&, BehaviorClass*, ScriptContext::StackVariableAllocator*);
+    using LuaToStackFunction = void (*)(lua_State*, BehaviorArgument&);
+    //! True when the backup allocator gave the storage (the caller frees it).
+    using LuaPrepareValueFunction = bool (*)(BehaviorArgument&, BehaviorClass*, ScriptContext::StackVariableAllocator&, IAllocator*);
 
     //! Typed conversions; integers up to 32 bits are range checked on read.
     template<class T>
@@ -52,6 +60,15 @@ namespace VQ
     VQ_SCRIPT_VALUE(const char*)
     VQ_SCRIPT_VALUE(void*)
 #undef VQ_SCRIPT_VALUE
+
+    //! The reader of a parameter, or null when none fits; chosen once when a method is bound.
+    LuaFromStackFunction FromLuaStack(BehaviorContext* context, const BehaviorParameter* parameter, BehaviorClass*& behaviorClass);
+    //! The pusher of a parameter and its storage preparer, or null when none fits.
+    LuaToStackFunction ToLuaStack(
+        BehaviorContext* context, const BehaviorParameter* parameter, LuaPrepareValueFunction* prepare, BehaviorClass*& behaviorClass);
+    bool StackRead(
+        lua_State* l, int index, BehaviorContext* context, BehaviorArgument& argument, ScriptContext::StackVariableAllocator* tempData);
+    void StackPush(lua_State* l, BehaviorContext* context, BehaviorArgument& argument);
 
     namespace Internal
     {
