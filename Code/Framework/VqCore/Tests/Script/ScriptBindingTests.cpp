@@ -1,4 +1,5 @@
 #include "Common/RecordingTrace.h"
+#include "ScriptTestUtils.h"
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/Script/ScriptContext.h>
@@ -78,39 +79,23 @@ namespace
             m_behavior.Method("Twice", &Twice);
             m_behavior.Method("Byte", &Byte);
             m_behavior.Property("Global", &GetGlobal, &SetGlobal);
-            m_context.SetErrorHook([this](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { m_errors.push_back(message); });
             m_context.BindTo(&m_behavior);
         }
 
         ~ScriptBindingTest() override { m_context.GarbageCollect(); }
 
-        bool Has(const std::string& text) const
-        {
-            for (const std::string& error : m_errors)
-            {
-                if (error.find(text) != std::string::npos)
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
         template<class T>
         T Global(const char* name)
         {
-            VQ::ScriptDataContext dc;
             T value{};
-            EXPECT_TRUE(m_context.FindGlobal(name, dc)) << name;
-            EXPECT_TRUE(dc.ReadValue(0, value)) << name;
-            dc.Reset();
+            EXPECT_TRUE(VqScriptTest::ReadGlobal(m_context, name, value)) << name;
             return value;
         }
 
         VqTest::RecordingTrace m_trace;
         VQ::BehaviorContext m_behavior;
         VQ::ScriptContext m_context;
-        std::vector<std::string> m_errors;
+        VqScriptTest::ErrorLog m_errors{ m_context };
     };
 } // namespace
 
@@ -129,7 +114,7 @@ TEST_F(ScriptBindingTest, ScriptsConstructObjectsAndCallMethodsAndProperties)
         local e = c + d
         summed = e:Get()
         text = tostring(c)
-    )")) << (m_errors.empty() ? "" : m_errors[0]);
+    )")) << m_errors.First();
     EXPECT_EQ(Global<int>("first"), 5);
     EXPECT_EQ(Global<int>("viaProperty"), 7);
     EXPECT_EQ(Global<int>("afterWrite"), 9);
@@ -139,7 +124,7 @@ TEST_F(ScriptBindingTest, ScriptsConstructObjectsAndCallMethodsAndProperties)
     const std::string text = Global<const char*>("text");
     EXPECT_EQ(text.rfind("LuaUserData (", 0), 0u) << text;
     EXPECT_NE(text.find(":ScriptOwn  Counter"), std::string::npos) << text;
-    EXPECT_TRUE(m_errors.empty()) << m_errors[0];
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 
     m_context.RemoveGlobal("text");
     m_context.GarbageCollect();
@@ -153,7 +138,7 @@ TEST_F(ScriptBindingTest, GlobalMethodsAndPropertiesGoThroughTheGlobalMembers)
     EXPECT_EQ(s_global, 4);
     EXPECT_EQ(Global<int>("readBack"), 4);
     EXPECT_TRUE(m_context.Execute("Twice = 3"));
-    EXPECT_TRUE(Has("Invalid global property 'Twice'!"));
+    EXPECT_TRUE(m_errors.Has("Invalid global property 'Twice'!"));
     EXPECT_TRUE(m_context.Execute("stillThere = Twice(1)"));
     EXPECT_EQ(Global<int>("stillThere"), 2);
 }
@@ -180,7 +165,7 @@ TEST_F(ScriptBindingTest, BadCallsAreReportedWithoutRaising)
     {
         m_errors.clear();
         EXPECT_TRUE(m_context.Execute(c.m_script)) << c.m_script;
-        EXPECT_TRUE(Has(c.m_report)) << c.m_script << " -> " << (m_errors.empty() ? "(nothing)" : m_errors[0]);
+        EXPECT_TRUE(m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
     }
     m_errors.clear();
     EXPECT_TRUE(m_context.Execute("local s = Silent(); quiet = s.Missing == nil"));

@@ -1,4 +1,5 @@
 #include "Common/RecordingTrace.h"
+#include "ScriptTestUtils.h"
 
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Script/ScriptContext.h>
@@ -20,33 +21,8 @@ namespace
         //! The global as an int, or -1000 when it is missing or not a number.
         static int GlobalInt(VQ::ScriptContext& context, const char* name)
         {
-            VQ::ScriptDataContext dc;
             int value = -1000;
-            if (context.FindGlobal(name, dc) && !dc.ReadValue(0, value))
-            {
-                value = -1000;
-            }
-            dc.Reset();
-            return value;
-        }
-
-        ScriptContextTest()
-        {
-            m_context.SetErrorHook([this](VQ::ScriptContext*, VQ::ScriptContext::ErrorType type, const char* message) {
-                m_errors.push_back({ type, message });
-            });
-        }
-
-        bool Has(const std::string& text) const
-        {
-            for (const auto& error : m_errors)
-            {
-                if (error.second.find(text) != std::string::npos)
-                {
-                    return true;
-                }
-            }
-            return false;
+            return VqScriptTest::ReadGlobal(context, name, value) ? value : -1000;
         }
 
         int WarningsWith(const std::string& text) const
@@ -61,7 +37,7 @@ namespace
 
         VqTest::RecordingTrace m_trace;
         VQ::ScriptContext m_context;
-        std::vector<std::pair<VQ::ScriptContext::ErrorType, std::string>> m_errors;
+        VqScriptTest::ErrorLog m_errors{ m_context };
     };
 } // namespace
 
@@ -85,21 +61,17 @@ TEST_F(ScriptContextTest, RegistryHoldsTheContextTablesAndHandlerAtFixedSlots)
 TEST_F(ScriptContextTest, ScriptsSeeAProtectedEnvironmentWithoutLoadlib)
 {
     ASSERT_TRUE(m_context.Execute("hasLoadlib = package.loadlib ~= nil; mt = getmetatable(_G)"));
-    VQ::ScriptDataContext dc;
     bool hasLoadlib = true;
-    ASSERT_TRUE(m_context.FindGlobal("hasLoadlib", dc));
-    ASSERT_TRUE(dc.ReadValue(0, hasLoadlib));
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "hasLoadlib", hasLoadlib));
     EXPECT_FALSE(hasLoadlib);
     bool metatable = false;
-    ASSERT_TRUE(m_context.FindGlobal("mt", dc));
-    ASSERT_TRUE(dc.ReadValue(0, metatable));
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "mt", metatable));
     EXPECT_TRUE(metatable);
-    dc.Reset();
 
     EXPECT_FALSE(m_context.Execute("setmetatable(_G, {})"));
-    EXPECT_TRUE(Has("cannot change a protected metatable"));
+    EXPECT_TRUE(m_errors.Has("cannot change a protected metatable"));
     EXPECT_TRUE(m_context.Execute("local x = undeclaredName"));
-    EXPECT_TRUE(Has("Access to undeclared global variable 'undeclaredName'"));
+    EXPECT_TRUE(m_errors.Has("Access to undeclared global variable 'undeclaredName'"));
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 
@@ -107,13 +79,13 @@ TEST_F(ScriptContextTest, ParseAndRunTimeErrorsReachTheHookWithAStackTrace)
 {
     EXPECT_FALSE(m_context.Execute("this is not lua", "broken"));
     ASSERT_EQ(m_errors.size(), 1u);
-    EXPECT_EQ(m_errors[0].first, VQ::ScriptContext::ErrorType::Error);
-    EXPECT_EQ(m_errors[0].second.rfind("Lua parse error (3): ", 0), 0u) << m_errors[0].second;
+    EXPECT_EQ(m_errors.m_entries[0].first, VQ::ScriptContext::ErrorType::Error);
+    EXPECT_EQ(m_errors.m_entries[0].second.rfind("Lua parse error (3): ", 0), 0u) << m_errors.m_entries[0].second;
 
     m_errors.clear();
     EXPECT_FALSE(m_context.Execute("local function inner() error('boom') end\ninner()", "runner"));
     ASSERT_EQ(m_errors.size(), 1u);
-    const std::string& message = m_errors[0].second;
+    const std::string& message = m_errors.m_entries[0].second;
     EXPECT_NE(message.find("boom"), std::string::npos);
     EXPECT_NE(message.find("\n ---------- START STACK TRACE ---------- \n"), std::string::npos);
     EXPECT_NE(message.find("runner(1): inner"), std::string::npos) << message;
@@ -126,8 +98,8 @@ TEST_F(ScriptContextTest, LongDebugNamesAreCutAndStreamsLoadChunks)
     const std::string name(600, 'n');
     EXPECT_FALSE(m_context.Execute("error('x')", name.c_str()));
     ASSERT_FALSE(m_errors.empty());
-    EXPECT_NE(m_errors[0].second.find(std::string(511, 'n') + "(1)"), std::string::npos);
-    EXPECT_EQ(m_errors[0].second.find(std::string(512, 'n')), std::string::npos);
+    EXPECT_NE(m_errors.m_entries[0].second.find(std::string(511, 'n') + "(1)"), std::string::npos);
+    EXPECT_EQ(m_errors.m_entries[0].second.find(std::string(512, 'n')), std::string::npos);
 
     const std::string source = "loaded = 40 + 2";
     VQ::IO::MemoryStream stream(source.data(), source.size());
@@ -195,7 +167,7 @@ TEST_F(ScriptContextTest, LookupsAcceptOnlyTheRightKindOfValue)
     ASSERT_TRUE(m_context.CallCached(cached, dc));
     dc.PushArg(1);
     EXPECT_FALSE(dc.CallExecute()); // nil + number fails inside the safe call
-    EXPECT_TRUE(Has("attempt to perform arithmetic on a nil value"));
+    EXPECT_TRUE(m_errors.Has("attempt to perform arithmetic on a nil value"));
     dc.Reset();
     m_context.ReleaseCached(cached);
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);

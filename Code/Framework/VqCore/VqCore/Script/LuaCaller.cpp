@@ -29,13 +29,6 @@ namespace VQ
             StripQualifiers(name);
             return ReplaceCppArtifacts(name);
         }
-
-        bool InScratch(const ScriptContext::StackVariableAllocator& scratch, const void* address)
-        {
-            auto* begin = static_cast<const unsigned char*>(scratch.data());
-            auto* at = static_cast<const unsigned char*>(address);
-            return at >= begin && at < begin + 256;
-        }
     } // namespace
 
     VQStd::string LuaMethodDescription(const BehaviorMethod& method)
@@ -191,7 +184,7 @@ namespace VQ
             }
             const bool byValue = (result.m_traits & (BehaviorParameter::Pointer | BehaviorParameter::Reference)) == 0;
             if (m_resultClass && byValue && result.m_value && m_resultClass->m_destructor &&
-                (InScratch(scratch, result.m_value) || backupUsed))
+                (Internal::IsInStackVariables(scratch, result.m_value) || backupUsed))
             {
                 m_resultClass->m_destructor(result.m_value, m_resultClass->m_userData);
             }
@@ -214,7 +207,7 @@ namespace VQ
             BehaviorClass* behaviorClass = m_fromLua[i].second;
             const BehaviorArgument& argument = arguments[i];
             if (behaviorClass && behaviorClass->m_destructor && (argument.m_traits & BehaviorParameter::Pointer) == 0 && argument.m_value &&
-                InScratch(scratch, argument.m_value))
+                Internal::IsInStackVariables(scratch, argument.m_value))
             {
                 behaviorClass->m_destructor(argument.m_value, behaviorClass->m_userData);
             }

@@ -257,6 +257,14 @@ namespace VQ
         {
             BindClass(behaviorClass);
         }
+        CreateEBusHandlerMetatable();
+        for (auto& [name, bus] : m_context->m_eBusesByName)
+        {
+            if (name == bus->m_name)
+            {
+                OnAddEBus(name.c_str(), bus);
+            }
+        }
         BusConnect(m_context);
     }
 

@@ -36,6 +36,11 @@ namespace VQ
         void OnAddGlobalProperty(const char* name, BehaviorProperty* property) override;
         void OnAddClass(const char* name, BehaviorClass* behaviorClass) override;
         void OnRemoveClass(const char* name, BehaviorClass* behaviorClass) override;
+        void OnAddEBus(const char* name, BehaviorEBus* bus) override;
+        void OnRemoveEBus(const char* name, BehaviorEBus* bus) override;
+
+        //! The global "LuaEBusHandlerMetatable" every script bus handler shares; made once.
+        void CreateEBusHandlerMetatable();
 
         void BindClass(BehaviorClass* behaviorClass);
         //! Binds the class's members into the class metatable on top of the stack.

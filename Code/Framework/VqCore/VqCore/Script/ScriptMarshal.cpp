@@ -365,6 +365,13 @@ namespace VQ
             return luaL_ref(l, LUA_REGISTRYINDEX);
         }
 
+        bool IsInStackVariables(const ScriptContext::StackVariableAllocator& scratch, const void* address)
+        {
+            auto* begin = static_cast<const unsigned char*>(scratch.data());
+            auto* at = static_cast<const unsigned char*>(address);
+            return at >= begin && at < begin + sizeof(ScriptContext::StackVariableAllocator);
+        }
+
         int LuaCacheValue(lua_State* l, int stackIndex)
         {
             if (lua_isnil(l, stackIndex))

@@ -106,6 +106,9 @@ namespace VQ
         bool LuaReleaseClassOwnership(lua_State* l, int stackIndex, bool nullPointer);
         int LuaCacheRegisteredClass(lua_State* l, void* value, const Uuid& typeId);
 
+        //! Whether the address lies in the scratch storage of a native call.
+        bool IsInStackVariables(const ScriptContext::StackVariableAllocator& scratch, const void* address);
+
         int LuaCacheValue(lua_State* l, int stackIndex);
         void LuaReleaseCached(lua_State* l, int cachedIndex);
         void LuaLoadCached(lua_State* l, int cachedIndex);
