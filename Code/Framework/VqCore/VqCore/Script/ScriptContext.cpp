@@ -7,6 +7,7 @@
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/ScriptMarshal.h>
+#include <VqCore/Script/ScriptProperty.h>
 #include <VqCore/Serialization/Locale.h>
 
 #include <algorithm>
@@ -119,6 +120,10 @@ namespace VQ
         m_genericCallers.max_load_factor(4.0f);
         m_typedCallers.max_load_factor(4.0f);
         m_scriptNames.max_load_factor(4.0f);
+        m_valuePropertyFactories = { &ScriptPropertyNil::TryCreateProperty, &ScriptPropertyBoolean::TryCreateProperty,
+            &ScriptPropertyNumber::TryCreateProperty, &ScriptPropertyString::TryCreateProperty };
+        m_arrayPropertyFactories = { &ScriptPropertyBooleanArray::TryCreateProperty, &ScriptPropertyNumberArray::TryCreateProperty,
+            &ScriptPropertyStringArray::TryCreateProperty };
         m_allocator = allocator ? allocator : &m_luaAllocator;
         if (!m_lua)
         {
@@ -476,6 +481,29 @@ namespace VQ
         }
         dc.SetWindow(l, 0, ScriptDataContext::Mode::ReadStack);
         return true;
+    }
+
+    ScriptProperty* ScriptContext::ConstructScriptProperty(ScriptDataContext& dc, int valueIndex, const char* name, bool restrictToPropertyArrays)
+    {
+        for (auto factory : m_impl->m_valuePropertyFactories)
+        {
+            if (ScriptProperty* property = factory(dc, valueIndex, name))
+            {
+                return property;
+            }
+        }
+        if (!restrictToPropertyArrays)
+        {
+            return m_impl->m_tablePropertyFactory ? m_impl->m_tablePropertyFactory(dc, valueIndex, name) : nullptr;
+        }
+        for (auto factory : m_impl->m_arrayPropertyFactories)
+        {
+            if (ScriptProperty* property = factory(dc, valueIndex, name))
+            {
+                return property;
+            }
+        }
+        return nullptr;
     }
 
     bool ScriptContext::DebugIsCallingThreadTheOwner() const { return std::this_thread::get_id() == m_impl->m_ownerThread; }

@@ -23,6 +23,7 @@ namespace VQ
     class IAllocator;
     class ScriptContextImpl;
     class ScriptDataContext;
+    class ScriptProperty;
 
     namespace IO
     {
@@ -128,6 +129,8 @@ namespace VQ
         bool InspectTable(const char* tableName, ScriptDataContext& dc);
         bool InspectTableCached(int cachedIndex, ScriptDataContext& dc);
         bool ReadStack(ScriptDataContext& dc);
+        //! The first property kind that accepts the value, or null; the caller owns it.
+        ScriptProperty* ConstructScriptProperty(ScriptDataContext& dc, int valueIndex, const char* name, bool restrictToPropertyArrays);
 
         void DebugSetOwnerThread(std::size_t) {}
         bool DebugIsCallingThreadTheOwner() const;

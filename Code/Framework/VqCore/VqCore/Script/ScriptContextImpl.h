@@ -57,6 +57,8 @@ namespace VQ
         //! The name scripts see; a replaced name is kept for the context's life.
         const char* ScriptName(const char* name);
 
+        using PropertyFactory = ScriptProperty* (*)(ScriptDataContext&, int, const char*);
+
         ScriptContext* m_owner = nullptr;
         std::unordered_set<LuaCaller*> m_genericCallers;
         std::unordered_set<LuaCaller*> m_typedCallers;
@@ -65,6 +67,10 @@ namespace VQ
         lua_State* m_lua = nullptr;
         bool m_isExternal = false;
         ScriptContext::ErrorHook m_errorHook;
+        VQStd::vector<PropertyFactory> m_valuePropertyFactories;
+        VQStd::vector<PropertyFactory> m_arrayPropertyFactories;
+        //! Tables become property tables; none until that kind exists.
+        PropertyFactory m_tablePropertyFactory = nullptr;
         IAllocator* m_allocator = nullptr;
         Internal::LuaSystemAllocator m_luaAllocator;
         std::thread::id m_ownerThread;

@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Script/ScriptContextImpl.h>
+#include <VqCore/Script/ScriptProperty.h>
 
 #include <cstring>
 
@@ -105,6 +106,34 @@ namespace VQ
     {
         Internal::LuaLoadCached(m_nativeContext, cachedIndex);
         ++m_numResults;
+    }
+
+    void ScriptDataContext::PushArgScriptProperty(ScriptProperty* property)
+    {
+        ScriptContext* context = GetScriptContext();
+        if (!property || !context || !property->Write(*context))
+        {
+            lua_pushnil(m_nativeContext);
+        }
+        ++m_numArguments;
+    }
+
+    ScriptProperty* ScriptDataContext::ConstructScriptProperty(int valueIndex, const char* name, bool restrictToPropertyArrays)
+    {
+        ScriptContext* context = GetScriptContext();
+        return context ? context->ConstructScriptProperty(*this, valueIndex, name, restrictToPropertyArrays) : nullptr;
+    }
+
+    ScriptProperty* ScriptDataContext::ConstructTableScriptProperty(const char* name, bool restrictToPropertyArrays)
+    {
+        int valueIndex = 0;
+        if (!PushTableElement(name, &valueIndex))
+        {
+            return nullptr;
+        }
+        ScriptProperty* property = ConstructScriptProperty(valueIndex, name, restrictToPropertyArrays);
+        lua_pop(m_nativeContext, 1);
+        return property;
     }
 
     int ScriptDataContext::CacheValue(int index) { return Internal::LuaCacheValue(m_nativeContext, m_startVariableIndex + index); }

@@ -12,6 +12,8 @@
 
 namespace VQ
 {
+    class ScriptProperty;
+
     class ScriptDataContext
     {
     public:
@@ -51,6 +53,8 @@ namespace VQ
         void PushArgFromRegistryIndex(int registryIndex);
         void PushArgCached(int cachedIndex);
         void PushResultCached(int cachedIndex);
+        //! Pushes the property's value, or nil when there is none; counts one argument either way.
+        void PushArgScriptProperty(ScriptProperty* property);
 
         template<class T>
         void PushArg(const T& value);
@@ -75,6 +79,9 @@ namespace VQ
         bool Call(int functionIndex, ScriptDataContext& dc);
         bool Call(int tableIndex, const char* methodName, ScriptDataContext& dc);
         bool CallExecute();
+
+        ScriptProperty* ConstructScriptProperty(int valueIndex, const char* name, bool restrictToPropertyArrays = false);
+        ScriptProperty* ConstructTableScriptProperty(const char* name, bool restrictToPropertyArrays = false);
 
         //! Native code keeps the object: the userdata no longer owns it.
         bool AcquireOwnership(int index, bool isNullPointer) const;
