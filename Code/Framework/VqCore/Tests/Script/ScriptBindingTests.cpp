@@ -252,3 +252,15 @@ TEST_F(ScriptBindingTest, ValueClassesThatCannotBeCopiedOrAreOverAlignedStayUnbo
     m_behavior.DisableRemoveReflection();
     EXPECT_FALSE(m_context.ExistsGlobal("Plain"));
 }
+
+TEST_F(ScriptBindingTest, ClosingAContextDestroysTheObjectsLuaOwns)
+{
+    const int live = Counter::s_live;
+    {
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        ASSERT_TRUE(context.Execute("kept = { Counter(1), Counter(2) }"));
+        EXPECT_EQ(Counter::s_live, live + 2);
+    }
+    EXPECT_EQ(Counter::s_live, live);
+}

@@ -151,3 +151,16 @@ TEST(TickBusBehaviorHandler, AnswersItsDefaultsWithoutHooks)
     EXPECT_EQ(trace.Reports().size(), 1u);
     handler.OnTick(0.5f, VQ::ScriptTimePoint()); // no hook: dropped
 }
+
+TEST_F(ScriptEBusTest, ClosingAContextDisconnectsItsHandlersAndFreesWhatLuaOwned)
+{
+    {
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        ASSERT_TRUE(context.Execute("h = TickBus.Connect({ OnTick = function() Record('closed') end })"));
+        EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 1u);
+    }
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    EXPECT_TRUE(m_log.empty());
+}
