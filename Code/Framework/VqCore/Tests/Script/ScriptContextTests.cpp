@@ -257,3 +257,20 @@ TEST_F(ScriptContextTest, MemoryUsageFollowsGarbageCollection)
     m_context.GarbageCollect();
     EXPECT_LT(m_context.GetMemoryUsage(), grown);
 }
+
+TEST_F(ScriptContextTest, FinalizersThatReadGlobalsRunSafelyWhileTheContextCloses)
+{
+    static int s_marks = 0;
+    s_marks = 0;
+    {
+        VQ::ScriptContext context;
+        lua_pushcfunction(context.NativeContext(), [](lua_State*) {
+            ++s_marks;
+            return 0;
+        });
+        VQ::Internal::vqlua_setglobal(context.NativeContext(), "mark");
+        ASSERT_TRUE(context.Execute("keep = setmetatable({}, { __gc = function() local x = undeclaredAtClose; mark() end })"));
+        EXPECT_EQ(s_marks, 0);
+    }
+    EXPECT_EQ(s_marks, 1); // the finalizer ran to its end after the global members were released
+}

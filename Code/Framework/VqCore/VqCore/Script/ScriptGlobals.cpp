@@ -128,6 +128,12 @@ namespace VQ::Internal
         {
             const char* name = lua_tostring(l, 2);
             lua_rawgeti(l, LUA_REGISTRYINDEX, LuaRegistryGlobalMembers);
+            if (!lua_istable(l, -1))
+            {
+                // A closing context has released its members; finalizers see plain globals only.
+                lua_pushnil(l);
+                return name;
+            }
             lua_pushvalue(l, 2);
             lua_rawget(l, -2);
             return name;

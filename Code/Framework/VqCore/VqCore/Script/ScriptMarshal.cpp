@@ -117,6 +117,14 @@ namespace VQ
         void LuaPushClassMetatable(lua_State* l, const Uuid& typeId)
         {
             lua_rawgeti(l, LUA_REGISTRYINDEX, LuaRegistryClassMap);
+            // While a context closes its class map is already released, and the
+            // collection of the remaining objects must still find nothing safely.
+            if (!lua_istable(l, -1))
+            {
+                lua_pop(l, 1);
+                lua_pushnil(l);
+                return;
+            }
             lua_pushlightuserdata(l, LuaClassKey(typeId));
             lua_rawget(l, -2);
             lua_remove(l, -2);
