@@ -244,12 +244,12 @@ namespace VQ
         {
             arguments[0].Set(*m_method->GetArgument(0));
             m_objectFromLua(l, 1, arguments[0], m_objectClass, &scratch);
-            dc.SetWindow(l, provided > 1 ? 2 : 1, ScriptDataContext::Mode::Callee);
+            dc.SetWindow(l, provided > 1 ? 2 : 1, ScriptDataContext::Mode::Callee, provided > 1 ? provided - 1 : 0);
             count = 2;
         }
         else
         {
-            dc.SetWindow(l, provided > 0 ? 1 : 0, ScriptDataContext::Mode::Callee);
+            dc.SetWindow(l, provided > 0 ? 1 : 0, ScriptDataContext::Mode::Callee, provided);
         }
         BehaviorArgument& last = arguments[count - 1];
         last.Set(*m_method->GetArgument(count - 1));

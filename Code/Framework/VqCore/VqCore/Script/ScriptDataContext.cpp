@@ -30,12 +30,12 @@ namespace VQ
 
     ScriptContext* ScriptDataContext::GetScriptContext() const { return ScriptContext::FromNativeContext(m_nativeContext); }
 
-    void ScriptDataContext::SetWindow(lua_State* l, int startIndex, Mode mode)
+    void ScriptDataContext::SetWindow(lua_State* l, int startIndex, Mode mode, int numArguments)
     {
         m_nativeContext = l;
         m_startVariableIndex = startIndex;
         m_mode = mode;
-        m_numArguments = 0;
+        m_numArguments = numArguments;
         m_numResults = 0;
     }
 

@@ -37,8 +37,8 @@ namespace VQ
         int GetNumArguments() const { return m_numArguments; }
         int GetNumResults() const { return m_numResults; }
         int GetStartIndex() const { return m_startVariableIndex; }
-        //! Opens a window at an absolute stack index.
-        void SetWindow(lua_State* l, int startIndex, Mode mode);
+        //! Opens a window at an absolute stack index; a callee window counts the script's arguments.
+        void SetWindow(lua_State* l, int startIndex, Mode mode, int numArguments = 0);
         void Reset();
 
         bool IsFunction(int index) const;
