@@ -1,0 +1,266 @@
+#include "Common/RecordingTrace.h"
+#include "ScriptTestUtils.h"
+
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct Counter
+    {
+        VQ_RTTI(Counter, "{6A1F3C2E-9B4D-4E7A-8C15-2D3E4F5A6B01}")
+        Counter() { ++s_live; }
+        explicit Counter(int value)
+            : m_value(value)
+        {
+            ++s_live;
+        }
+        Counter(const Counter& other)
+            : m_value(other.m_value)
+        {
+            ++s_live;
+        }
+        Counter& operator=(const Counter&) = default;
+        virtual ~Counter() { --s_live; }
+
+        int Get() const { return m_value; }
+        void Set(int value) { m_value = value; }
+        float Scale(float factor) const { return static_cast<float>(m_value) * factor; }
+        bool Equal(const Counter& other) const { return m_value == other.m_value; }
+        Counter Add(const Counter& other) const { return Counter(m_value + other.m_value); }
+
+        int m_value = 0;
+        static inline int s_live = 0;
+    };
+
+    struct Plain
+    {
+        VQ_TYPE_INFO(Plain, "{1B2F3C2E-9B4D-4E7A-8C15-2D3E4F5A6B02}")
+        int m_value = 3;
+    };
+
+    struct Silent
+    {
+        VQ_TYPE_INFO(Silent, "{2C3F3C2E-9B4D-4E7A-8C15-2D3E4F5A6B03}")
+        int Get() const { return 1; }
+    };
+
+    int s_global = 0;
+    int GetGlobal() { return s_global; }
+    void SetGlobal(int value) { s_global = value; }
+    int Twice(int value) { return value * 2; }
+    unsigned char Byte(unsigned char value) { return value; }
+
+    class ScriptBindingTest : public ::testing::Test
+    {
+    protected:
+        ScriptBindingTest()
+        {
+            m_behavior.Class<Counter>()
+                ->Constructor<int>()
+                ->Attribute(VQ::Script::Attributes::DefaultConstructorOverrideIndex, 0)
+                ->Method("Get", &Counter::Get)
+                ->Method("Set", &Counter::Set)
+                ->Method("Scale", &Counter::Scale)
+                ->Method("Equal", &Counter::Equal)
+                ->Attribute(VQ::Script::Attributes::Operator, VQ::Script::Attributes::OperatorType::Equal)
+                ->Method("Add", &Counter::Add)
+                ->Attribute(VQ::Script::Attributes::Operator, VQ::Script::Attributes::OperatorType::Add)
+                ->Property("Value", &Counter::Get, &Counter::Set);
+            m_behavior.Class<Plain>()->Attribute(VQ::Script::Attributes::Storage, VQ::Script::Attributes::StorageType::Value);
+            m_behavior.Class<Silent>()->Attribute(VQ::Script::Attributes::UseClassIndexAllowNil, true)->Method("Get", &Silent::Get);
+            m_behavior.Method("Twice", &Twice);
+            m_behavior.Method("Byte", &Byte);
+            m_behavior.Property("Global", &GetGlobal, &SetGlobal);
+            m_context.BindTo(&m_behavior);
+        }
+
+        ~ScriptBindingTest() override { m_context.GarbageCollect(); }
+
+        template<class T>
+        T Global(const char* name)
+        {
+            T value{};
+            EXPECT_TRUE(VqScriptTest::ReadGlobal(m_context, name, value)) << name;
+            return value;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::BehaviorContext m_behavior;
+        VQ::ScriptContext m_context;
+        VqScriptTest::ErrorLog m_errors{ m_context };
+    };
+} // namespace
+
+TEST_F(ScriptBindingTest, ScriptsConstructObjectsAndCallMethodsAndProperties)
+{
+    ASSERT_TRUE(m_context.Execute(R"(
+        local c = Counter(5)
+        first = c:Get()
+        c:Set(7)
+        viaProperty = c.Value
+        c.Value = 9
+        afterWrite = c:Get()
+        scaled = c:Scale(0.5)
+        local d = Counter(9)
+        same = (c == d)
+        local e = c + d
+        summed = e:Get()
+        text = tostring(c)
+    )")) << m_errors.First();
+    EXPECT_EQ(Global<int>("first"), 5);
+    EXPECT_EQ(Global<int>("viaProperty"), 7);
+    EXPECT_EQ(Global<int>("afterWrite"), 9);
+    EXPECT_FLOAT_EQ(Global<float>("scaled"), 4.5f);
+    EXPECT_TRUE(Global<bool>("same"));
+    EXPECT_EQ(Global<int>("summed"), 18);
+    const std::string text = Global<const char*>("text");
+    EXPECT_EQ(text.rfind("LuaUserData (", 0), 0u) << text;
+    EXPECT_NE(text.find(":ScriptOwn  Counter"), std::string::npos) << text;
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+
+    m_context.RemoveGlobal("text");
+    m_context.GarbageCollect();
+    EXPECT_EQ(Counter::s_live, 0); // every object Lua owned was destroyed
+}
+
+TEST_F(ScriptBindingTest, GlobalMethodsAndPropertiesGoThroughTheGlobalMembers)
+{
+    ASSERT_TRUE(m_context.Execute("doubled = Twice(21); Global = 4; readBack = Global"));
+    EXPECT_EQ(Global<int>("doubled"), 42);
+    EXPECT_EQ(s_global, 4);
+    EXPECT_EQ(Global<int>("readBack"), 4);
+    EXPECT_TRUE(m_context.Execute("Twice = 3"));
+    EXPECT_TRUE(m_errors.Has("Invalid global property 'Twice'!"));
+    EXPECT_TRUE(m_context.Execute("stillThere = Twice(1)"));
+    EXPECT_EQ(Global<int>("stillThere"), 2);
+}
+
+TEST_F(ScriptBindingTest, BadCallsAreReportedWithoutRaising)
+{
+    struct Case
+    {
+        const char* m_script;
+        const char* m_report;
+    };
+    const Case cases[] = {
+        { "local c = Counter(1); c.Get()", "Not enough arguments for Counter::Get" },
+        { "local c = Counter(1); c:Set('abc')", "cannot convert parameter 2 from string to int" },
+        { "local c = Counter(1); c:Set({})", "cannot convert parameter 2 from table to int" },
+        { "Counter.Get(nil)", "Cannot pass nil as 'this' ptr to member function Counter::Get." },
+        { "local c = Counter(1); local x = c.Missing", "Access to undeclared 'Counter:Missing'!" },
+        { "local c = Counter(1); c.Get = 3", "Invalid assign to undeclared property or method 'Counter:Get'!" },
+        { "local c = Counter(1); c.Nothing = 3", "Assign to undeclared member 'Counter:Nothing'!" },
+        { "local c = Counter(1); local x = c[1]", "Invalid index type [], should be string! 'Counter:1'!" },
+        { "Twice('x')", "cannot convert parameter 1 from string to int" },
+    };
+    for (const Case& c : cases)
+    {
+        m_errors.clear();
+        EXPECT_TRUE(m_context.Execute(c.m_script)) << c.m_script;
+        EXPECT_TRUE(m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
+    }
+    m_errors.clear();
+    EXPECT_TRUE(m_context.Execute("local s = Silent(); quiet = s.Missing == nil"));
+    EXPECT_TRUE(Global<bool>("quiet"));
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST_F(ScriptBindingTest, ArgumentsAreRangeCheckedOnTheWayIn)
+{
+    ASSERT_TRUE(m_context.Execute("byte = Byte(-1)"));
+    EXPECT_EQ(Global<int>("byte"), 255);
+    int negative = 0;
+    for (const auto& report : m_trace.Reports())
+    {
+        negative += report.m_message == "unsigned expected, got negative" || report.m_message == "number was too small for numerical limits";
+    }
+    EXPECT_EQ(negative, 2);
+}
+
+TEST_F(ScriptBindingTest, NativeObjectsKeepOneUserdataAndValueTypesAreCopied)
+{
+    ASSERT_TRUE(m_context.Execute("function same(a, b) return rawequal(a, b) end"));
+    Counter native(3);
+    VQ::ScriptDataContext dc;
+    ASSERT_TRUE(m_context.Call("same", dc));
+    dc.PushArg(&native);
+    dc.PushArg(&native);
+    ASSERT_TRUE(dc.CallExecute());
+    bool same = false;
+    ASSERT_TRUE(dc.ReadValue(0, same));
+    EXPECT_TRUE(same);
+    dc.Reset();
+
+    Plain plain;
+    lua_State* l = m_context.NativeContext();
+    for (int i = 0; i < 2; ++i)
+    {
+        VQ::Internal::RegisteredObjectToLua(
+            l, &plain, VQ::VqTypeInfo<Plain>::Uuid(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+    }
+    EXPECT_FALSE(lua_rawequal(l, -1, -2));
+    auto* first = static_cast<Plain*>(VQ::Internal::LuaClassFromStack(l, -2, VQ::VqTypeInfo<Plain>::Uuid()));
+    auto* second = static_cast<Plain*>(VQ::Internal::LuaClassFromStack(l, -1, VQ::VqTypeInfo<Plain>::Uuid()));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, &plain);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->m_value, 3);
+    lua_settop(l, 0);
+
+    // A runtime-owned object is only forgotten when collected.
+    ASSERT_TRUE(m_context.Execute("kept = Counter(4); kept:ReleaseOwnership(kept)"));
+    ASSERT_TRUE(m_context.FindGlobal("kept", dc));
+    Counter* kept = nullptr;
+    ASSERT_TRUE(dc.ReadValue(0, kept));
+    dc.Reset();
+    const int live = Counter::s_live;
+    m_context.RemoveGlobal("kept");
+    m_context.GarbageCollect();
+    EXPECT_EQ(Counter::s_live, live);
+    EXPECT_EQ(kept->m_value, 4);
+    delete kept;
+}
+
+TEST_F(ScriptBindingTest, ValueClassesThatCannotBeCopiedOrAreOverAlignedStayUnbound)
+{
+    struct alignas(32) Wide
+    {
+        VQ_TYPE_INFO(Wide, "{3D4F3C2E-9B4D-4E7A-8C15-2D3E4F5A6B04}")
+        float m_lanes[8] = {};
+    };
+    m_behavior.Class<Wide>()->Attribute(VQ::Script::Attributes::Storage, VQ::Script::Attributes::StorageType::Value);
+    EXPECT_FALSE(m_context.ExistsGlobal("Wide"));
+    int alignmentErrors = 0;
+    for (const auto& report : m_trace.Reports())
+    {
+        alignmentErrors += report.m_kind == "error" && report.m_message.find("which is more than maximum support of 16 bytes") != std::string::npos;
+    }
+    EXPECT_EQ(alignmentErrors, 1);
+    EXPECT_TRUE(m_context.ExistsGlobal("Plain"));
+
+    m_behavior.EnableRemoveReflection();
+    m_behavior.Class<Plain>();
+    m_behavior.DisableRemoveReflection();
+    EXPECT_FALSE(m_context.ExistsGlobal("Plain"));
+}
+
+TEST_F(ScriptBindingTest, ClosingAContextDestroysTheObjectsLuaOwns)
+{
+    const int live = Counter::s_live;
+    {
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        ASSERT_TRUE(context.Execute("kept = { Counter(1), Counter(2) }"));
+        EXPECT_EQ(Counter::s_live, live + 2);
+    }
+    EXPECT_EQ(Counter::s_live, live);
+}

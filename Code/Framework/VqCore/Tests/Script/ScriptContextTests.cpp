@@ -1,0 +1,276 @@
+#include "Common/RecordingTrace.h"
+#include "ScriptTestUtils.h"
+
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    class ScriptContextTest : public ::testing::Test
+    {
+    protected:
+        //! The global as an int, or -1000 when it is missing or not a number.
+        static int GlobalInt(VQ::ScriptContext& context, const char* name)
+        {
+            int value = -1000;
+            return VqScriptTest::ReadGlobal(context, name, value) ? value : -1000;
+        }
+
+        int WarningsWith(const std::string& text) const
+        {
+            int count = 0;
+            for (const auto& report : m_trace.Reports())
+            {
+                count += report.m_kind == "warning" && report.m_message.find(text) != std::string::npos;
+            }
+            return count;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::ScriptContext m_context;
+        VqScriptTest::ErrorLog m_errors{ m_context };
+    };
+} // namespace
+
+TEST_F(ScriptContextTest, RegistryHoldsTheContextTablesAndHandlerAtFixedSlots)
+{
+    lua_State* l = m_context.NativeContext();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(VQ::ScriptContext::FromNativeContext(l), &m_context);
+    lua_rawgeti(l, LUA_REGISTRYINDEX, 4);
+    EXPECT_EQ(lua_touserdata(l, -1), &m_context);
+    for (int slot : { 5, 6, 7 })
+    {
+        lua_rawgeti(l, LUA_REGISTRYINDEX, slot);
+        EXPECT_TRUE(lua_istable(l, -1)) << slot;
+    }
+    lua_rawgeti(l, LUA_REGISTRYINDEX, 8);
+    EXPECT_TRUE(lua_iscfunction(l, -1));
+    lua_settop(l, 0);
+}
+
+TEST_F(ScriptContextTest, ScriptsSeeAProtectedEnvironmentWithoutLoadlib)
+{
+    ASSERT_TRUE(m_context.Execute("hasLoadlib = package.loadlib ~= nil; mt = getmetatable(_G)"));
+    bool hasLoadlib = true;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "hasLoadlib", hasLoadlib));
+    EXPECT_FALSE(hasLoadlib);
+    bool metatable = false;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "mt", metatable));
+    EXPECT_TRUE(metatable);
+
+    EXPECT_FALSE(m_context.Execute("setmetatable(_G, {})"));
+    EXPECT_TRUE(m_errors.Has("cannot change a protected metatable"));
+    EXPECT_TRUE(m_context.Execute("local x = undeclaredName"));
+    EXPECT_TRUE(m_errors.Has("Access to undeclared global variable 'undeclaredName'"));
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST_F(ScriptContextTest, ParseAndRunTimeErrorsReachTheHookWithAStackTrace)
+{
+    EXPECT_FALSE(m_context.Execute("this is not lua", "broken"));
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_EQ(m_errors.m_entries[0].first, VQ::ScriptContext::ErrorType::Error);
+    EXPECT_EQ(m_errors.m_entries[0].second.rfind("Lua parse error (3): ", 0), 0u) << m_errors.m_entries[0].second;
+
+    m_errors.clear();
+    EXPECT_FALSE(m_context.Execute("local function inner() error('boom') end\ninner()", "runner"));
+    ASSERT_EQ(m_errors.size(), 1u);
+    const std::string& message = m_errors.m_entries[0].second;
+    EXPECT_NE(message.find("boom"), std::string::npos);
+    EXPECT_NE(message.find("\n ---------- START STACK TRACE ---------- \n"), std::string::npos);
+    EXPECT_NE(message.find("runner(1): inner"), std::string::npos) << message;
+    EXPECT_NE(message.find("\n ---------- END STACK TRACE ---------- \n\n"), std::string::npos);
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST_F(ScriptContextTest, LongDebugNamesAreCutAndStreamsLoadChunks)
+{
+    const std::string name(600, 'n');
+    EXPECT_FALSE(m_context.Execute("error('x')", name.c_str()));
+    ASSERT_FALSE(m_errors.empty());
+    EXPECT_NE(m_errors.m_entries[0].second.find(std::string(511, 'n') + "(1)"), std::string::npos);
+    EXPECT_EQ(m_errors.m_entries[0].second.find(std::string(512, 'n')), std::string::npos);
+
+    const std::string source = "loaded = 40 + 2";
+    VQ::IO::MemoryStream stream(source.data(), source.size());
+    ASSERT_TRUE(m_context.LoadFromStream(&stream, "stream", "t"));
+    ASSERT_TRUE(m_context.Execute(nullptr));
+    EXPECT_EQ(GlobalInt(m_context, "loaded"), 42);
+
+    VQ::IO::MemoryStream text(source.data(), source.size());
+    EXPECT_FALSE(m_context.LoadFromStream(&text, "binary only", "b"));
+    EXPECT_EQ(WarningsWith("Failed to load script: binary only"), 1);
+    lua_settop(m_context.NativeContext(), 0);
+}
+
+TEST_F(ScriptContextTest, RequireConsultsOnlyTheHookAndTheHookDiesWithTheContext)
+{
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = alive;
+    std::vector<std::string> asked;
+    {
+        VQ::ScriptContext context;
+        context.SetRequireHook([alive, &asked](lua_State* l, VQ::ScriptContext*, const char* name) {
+            asked.push_back(name);
+            lua_pushcfunction(l, [](lua_State* state) {
+                lua_pushinteger(state, 7);
+                return 1;
+            });
+            return 1;
+        });
+        alive.reset();
+        ASSERT_TRUE(context.Execute("answer = require('some.module')"));
+        EXPECT_EQ(GlobalInt(context, "answer"), 7);
+        EXPECT_FALSE(watch.expired());
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{ "some.module" });
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(ScriptContextTest, LookupsAcceptOnlyTheRightKindOfValue)
+{
+    ASSERT_TRUE(m_context.Execute("number = 5; t = { a = 1 }; function f(x, y) return x + y, 'sum' end"));
+    VQ::ScriptDataContext dc;
+    EXPECT_FALSE(m_context.InspectTable("number", dc));
+    EXPECT_EQ(WarningsWith("Table number doesn't exist!"), 1);
+    EXPECT_FALSE(m_context.Call("number", dc));
+    EXPECT_EQ(m_context.CacheGlobal("missing"), -1);
+    EXPECT_FALSE(m_context.FindGlobal(-1, dc));
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+
+    ASSERT_TRUE(m_context.Call("f", dc));
+    dc.PushArg(40);
+    dc.PushArg(2.5);
+    ASSERT_TRUE(dc.CallExecute());
+    EXPECT_EQ(dc.GetNumResults(), 2);
+    double sum = 0;
+    const char* label = nullptr;
+    ASSERT_TRUE(dc.ReadValue(0, sum));
+    ASSERT_TRUE(dc.ReadValue(1, label));
+    EXPECT_DOUBLE_EQ(sum, 42.5);
+    EXPECT_STREQ(label, "sum");
+    dc.Reset();
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+
+    const int cached = m_context.CacheGlobal("f");
+    EXPECT_GE(cached, 3);
+    ASSERT_TRUE(m_context.CallCached(cached, dc));
+    dc.PushArg(1);
+    EXPECT_FALSE(dc.CallExecute()); // nil + number fails inside the safe call
+    EXPECT_TRUE(m_errors.Has("attempt to perform arithmetic on a nil value"));
+    dc.Reset();
+    m_context.ReleaseCached(cached);
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST_F(ScriptContextTest, TypedReadsOfOtherTypesAreRefusedWithoutRaising)
+{
+    ASSERT_TRUE(m_context.Execute("text = 'abc'; flag = true; num = 3"));
+    VQ::ScriptDataContext dc;
+    ASSERT_TRUE(m_context.FindGlobal("text", dc));
+    int number = -1;
+    bool boolean = false;
+    EXPECT_FALSE(dc.ReadValue(0, number));
+    EXPECT_FALSE(dc.ReadValue(0, boolean));
+    EXPECT_EQ(number, -1);
+    ASSERT_TRUE(m_context.FindGlobal("num", dc));
+    const char* asText = nullptr;
+    EXPECT_TRUE(dc.ReadValue(0, asText)); // Lua's string test accepts numbers
+    EXPECT_STREQ(asText, "3");
+    int* object = nullptr;
+    EXPECT_FALSE(dc.ReadValue(0, object));
+    EXPECT_FALSE(dc.ReadArg(0, number));
+    EXPECT_EQ(WarningsWith("You are allowed to read arguments only when you are in a function called from script!"), 1);
+    dc.Reset();
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST_F(ScriptContextTest, TablesAreWalkedWithOrWithoutHiddenKeys)
+{
+    ASSERT_TRUE(m_context.Execute("t = { a = 1, __b = 2, [1] = 3 }"));
+    struct Case
+    {
+        bool m_hidden;
+        std::vector<std::string> m_expected;
+    };
+    const Case cases[] = { { false, { "1", "a" } }, { true, { "1", "__b", "a" } } };
+    for (const Case& c : cases)
+    {
+        VQ::ScriptDataContext dc;
+        ASSERT_TRUE(m_context.InspectTable("t", dc));
+        std::vector<std::string> seen;
+        int valueIndex = 0;
+        const char* name = nullptr;
+        int index = 0;
+        while (dc.InspectNextElement(valueIndex, name, index, c.m_hidden))
+        {
+            seen.push_back(name ? name : std::to_string(index));
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.m_expected);
+        dc.Reset();
+        EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    }
+
+    VQ::ScriptDataContext dc;
+    ASSERT_TRUE(m_context.FindGlobal("t", dc));
+    int valueIndex = -1;
+    EXPECT_TRUE(dc.CheckTableElement("a"));
+    EXPECT_FALSE(dc.CheckTableElement("zz"));
+    ASSERT_TRUE(dc.PushTableElement("a", &valueIndex));
+    int a = 0;
+    ASSERT_TRUE(dc.ReadValue(valueIndex, a));
+    EXPECT_EQ(a, 1);
+    VQ::ScriptDataContext nested;
+    EXPECT_FALSE(dc.InspectTable(valueIndex, nested));
+    EXPECT_EQ(WarningsWith("doesn't point to a table!"), 1);
+    dc.Reset();
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST_F(ScriptContextTest, StackTraceIntoSmallBuffersIsCutToFit)
+{
+    char tiny[20] = {};
+    VQ::Internal::LuaStackTrace(m_context.NativeContext(), tiny, sizeof(tiny));
+    EXPECT_EQ(std::string(tiny), std::string("\n ---------- START STACK TRACE ---------- \n").substr(0, 19));
+}
+
+TEST_F(ScriptContextTest, MemoryUsageFollowsGarbageCollection)
+{
+    m_context.GarbageCollect();
+    const std::size_t before = m_context.GetMemoryUsage();
+    ASSERT_TRUE(m_context.Execute("big = {} for i = 1, 100000 do big[i] = i end"));
+    const std::size_t grown = m_context.GetMemoryUsage();
+    EXPECT_GT(grown, before + 500000);
+    m_context.RemoveGlobal("big");
+    EXPECT_FALSE(m_context.ExistsGlobal("big"));
+    m_context.GarbageCollect();
+    EXPECT_LT(m_context.GetMemoryUsage(), grown);
+}
+
+TEST_F(ScriptContextTest, FinalizersThatReadGlobalsRunSafelyWhileTheContextCloses)
+{
+    static int s_marks = 0;
+    s_marks = 0;
+    {
+        VQ::ScriptContext context;
+        lua_pushcfunction(context.NativeContext(), [](lua_State*) {
+            ++s_marks;
+            return 0;
+        });
+        VQ::Internal::vqlua_setglobal(context.NativeContext(), "mark");
+        ASSERT_TRUE(context.Execute("keep = setmetatable({}, { __gc = function() local x = undeclaredAtClose; mark() end })"));
+        EXPECT_EQ(s_marks, 0);
+    }
+    EXPECT_EQ(s_marks, 1); // the finalizer ran to its end after the global members were released
+}

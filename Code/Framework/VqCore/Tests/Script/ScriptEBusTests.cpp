@@ -1,0 +1,166 @@
+#include "Common/RecordingTrace.h"
+#include "ScriptTestUtils.h"
+
+#include <VqCore/RTTI/Attribute.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorMethodImpl.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/TickBusBehaviorHandler.h>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    void BroadcastTick(float deltaTime) { VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, deltaTime, VQ::ScriptTimePoint()); }
+
+    struct NativeTicker : VQ::TickBus::Handler
+    {
+        explicit NativeTicker(std::vector<std::string>& log)
+            : m_log(log)
+        {
+            BusConnect();
+        }
+        ~NativeTicker() override { BusDisconnect(); }
+        void OnTick(float, VQ::ScriptTimePoint) override { m_log.push_back("native"); }
+        std::vector<std::string>& m_log;
+    };
+
+    std::vector<std::string>* s_log = nullptr;
+    void Record(const char* text) { s_log->push_back(text); }
+
+    class ScriptEBusTest : public ::testing::Test
+    {
+    protected:
+        ScriptEBusTest()
+        {
+            s_log = &m_log;
+            VQ::BehaviorEBus* bus = m_behavior.BuildBehaviorEBus("TickBus", nullptr, nullptr);
+            m_behavior.m_eBusesByName["TickBus"] = bus;
+            bus->m_createHandler = new VQ::Internal::BehaviorMethodImpl(&VQ::TickBusBehaviorHandler::Create, &m_behavior, "Create");
+            bus->m_destroyHandler = new VQ::Internal::BehaviorMethodImpl(&VQ::TickBusBehaviorHandler::Destroy, &m_behavior, "Destroy");
+            bus->m_events["OnTick"].m_broadcast = new VQ::Internal::BehaviorMethodImpl(&BroadcastTick, &m_behavior, "OnTick");
+
+            VQ::BehaviorEBus* ignored = m_behavior.BuildBehaviorEBus("Quiet", nullptr, nullptr);
+            m_behavior.m_eBusesByName["Quiet"] = ignored;
+            ignored->m_events["OnTick"].m_broadcast = new VQ::Internal::BehaviorMethodImpl(&BroadcastTick, &m_behavior, "OnTick");
+            ignored->m_events["OnTick"].m_attributes.emplace_back(
+                VQ::Script::Attributes::Ignore, VQ::Internal::CreateAttribute(true));
+
+            m_behavior.Method("Record", &Record);
+            m_context.BindTo(&m_behavior);
+        }
+
+        ~ScriptEBusTest() override
+        {
+            m_context.GarbageCollect();
+            s_log = nullptr;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        std::vector<std::string> m_log;
+        VQ::BehaviorContext m_behavior;
+        VQ::ScriptContext m_context;
+        VqScriptTest::ErrorLog m_errors{ m_context };
+    };
+} // namespace
+
+TEST_F(ScriptEBusTest, ScriptTablesHandleTicksInTickOrder)
+{
+    NativeTicker native(m_log);
+    ASSERT_TRUE(m_context.Execute(R"(
+        late = { OnTick = function(self, dt) Record('late') end, GetTickOrder = function(self) return 2000 end }
+        early = { OnTick = function(self, dt) Record('early ' .. dt) end, GetTickOrder = function(self) return 5 end }
+        plain = { OnTick = function(self, dt) Record('plain') end }
+        lateHandler = TickBus.Connect(late)
+        earlyHandler = TickBus.Connect(early)
+        plainHandler = TickBus.CreateHandler(plain)
+    )")) << m_errors.First();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.25f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "early 0.25", "native", "late" }));
+
+    // A handler made with CreateHandler joins once it connects; without
+    // GetTickOrder it ticks at 1000, after the native handler that came first.
+    m_log.clear();
+    ASSERT_TRUE(m_context.Execute("plainHandler:Connect(); connected = plainHandler:IsConnected(); TickBus.Broadcast.OnTick(0.5)"));
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "early 0.5", "native", "plain", "late" }));
+    ASSERT_TRUE(m_context.Execute("byId = plainHandler:IsConnectedId(1)"));
+    EXPECT_TRUE(m_errors.Has("IsConnectedId function called on an EBus handler that was initially connected without an Id."));
+
+    m_log.clear();
+    ASSERT_TRUE(m_context.Execute("earlyHandler:Disconnect(); lateHandler = nil; late = nil"));
+    m_context.GarbageCollect();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 1.0f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "native", "plain" }));
+    EXPECT_TRUE(m_errors.empty() || m_errors.Has("IsConnectedId")) << m_errors.First();
+}
+
+TEST_F(ScriptEBusTest, OwnFunctionsWinOverTheMetatableAndMisuseIsReported)
+{
+    ASSERT_TRUE(m_context.Execute(R"(
+        local base = { OnTick = function(self) Record('base') end }
+        derived = setmetatable({ OnTick = function(self) Record('own') end, OnTik = function() Record('typo') end }, { __index = base })
+        getmetatable(derived).OnTick = base.OnTick
+        handler = TickBus.Connect(derived)
+    )")) << m_errors.First();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "own" }));
+
+    struct Case
+    {
+        const char* m_script;
+        const char* m_report;
+    };
+    const Case cases[] = {
+        { "TickBus.Connect()", "Bus function Connect called without any arguments" },
+        { "TickBus.CreateHandler(5)", "Bus function CreateHandler called without lua table as first argument" },
+        { "handler.Disconnect()", "Disconnect function called on bus handler without any arguments" },
+        { "handler.Connect(5)", "Connect function called on bus handler without the handler as first argument" },
+    };
+    for (const Case& c : cases)
+    {
+        m_errors.clear();
+        EXPECT_TRUE(m_context.Execute(c.m_script)) << c.m_script;
+        EXPECT_TRUE(m_errors.Has(c.m_report)) << c.m_script;
+    }
+    EXPECT_TRUE(m_context.Execute("quietHasBroadcast = Quiet.Broadcast ~= nil; quietCanConnect = Quiet.Connect ~= nil"));
+    bool value = true;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "quietHasBroadcast", value));
+    EXPECT_FALSE(value);
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "quietCanConnect", value));
+    EXPECT_TRUE(value);
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST(TickBusBehaviorHandler, AnswersItsDefaultsWithoutHooks)
+{
+    VqTest::RecordingTrace trace;
+    VQ::TickBusBehaviorHandler handler;
+    EXPECT_EQ(handler.GetFunctionIndex("OnTick"), 0);
+    EXPECT_EQ(handler.GetFunctionIndex("GetTickOrder"), 1);
+    EXPECT_EQ(handler.GetFunctionIndex("ontick"), -1);
+    EXPECT_EQ(handler.GetTickOrder(), 1000);
+    handler.Connect();
+    handler.Connect();
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 1u);
+    EXPECT_TRUE(handler.IsConnectedId(nullptr));
+    EXPECT_EQ(trace.Reports().size(), 1u);
+    handler.OnTick(0.5f, VQ::ScriptTimePoint()); // no hook: dropped
+}
+
+TEST_F(ScriptEBusTest, ClosingAContextDisconnectsItsHandlersAndFreesWhatLuaOwned)
+{
+    {
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        ASSERT_TRUE(context.Execute("h = TickBus.Connect({ OnTick = function() Record('closed') end })"));
+        EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 1u);
+    }
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    EXPECT_TRUE(m_log.empty());
+}

@@ -1,0 +1,156 @@
+#include "Common/RecordingTrace.h"
+
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptMarshal.h>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+    class ScriptMarshalTest : public ::testing::Test
+    {
+    protected:
+        std::vector<std::string> Warnings() const
+        {
+            std::vector<std::string> warnings;
+            for (const auto& report : m_trace.Reports())
+            {
+                if (report.m_kind == "warning")
+                {
+                    warnings.push_back(report.m_message);
+                }
+            }
+            return warnings;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::ScriptContext m_context;
+        lua_State* m_lua = m_context.NativeContext();
+    };
+
+    constexpr const char* Fraction = "integer expected, got floating point";
+    constexpr const char* Negative = "unsigned expected, got negative";
+    constexpr const char* TooLarge = "number was too large for numerical limits";
+    constexpr const char* TooSmall = "number was too small for numerical limits";
+} // namespace
+
+TEST_F(ScriptMarshalTest, CheckedIntegerReadsWarnInOrderAndConvertAnyway)
+{
+    struct Case
+    {
+        double m_value;
+        int m_expected;
+        std::vector<std::string> m_warnings;
+    };
+    const Case unsignedChar[] = {
+        { -1, 255, { Negative, TooSmall } },
+        { 2.5, 2, { Fraction } },
+        { -2.5, 254, { Fraction, Negative, TooSmall } },
+        { 256, 0, { TooLarge } },
+        { 200, 200, {} },
+    };
+    for (const Case& c : unsignedChar)
+    {
+        const std::size_t before = Warnings().size();
+        lua_pushnumber(m_lua, c.m_value);
+        EXPECT_EQ(static_cast<int>(VQ::ScriptValue<unsigned char>::StackRead(m_lua, -1)), c.m_expected) << c.m_value;
+        lua_pop(m_lua, 1);
+        const std::vector<std::string> all = Warnings();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + before, all.end()), c.m_warnings) << c.m_value;
+    }
+
+    const std::size_t before = Warnings().size();
+    lua_pushnumber(m_lua, 3e9);
+    VQ::ScriptValue<int>::StackRead(m_lua, -1);
+    lua_pushnumber(m_lua, 1e39);
+    VQ::ScriptValue<float>::StackRead(m_lua, -1);
+    lua_pushnumber(m_lua, HUGE_VAL);
+    EXPECT_TRUE(std::isinf(VQ::ScriptValue<float>::StackRead(m_lua, -1)));
+    const std::vector<std::string> all = Warnings();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + before, all.end()), (std::vector<std::string>{ TooLarge, TooLarge }));
+    lua_settop(m_lua, 0);
+}
+
+TEST_F(ScriptMarshalTest, WideIntegersRoundTripUpToTwoToTheFiftyThree)
+{
+    const long long exact = 1ll << 53;
+    VQ::ScriptValue<long long>::StackPush(m_lua, exact);
+    EXPECT_EQ(VQ::ScriptValue<long long>::StackRead(m_lua, -1), exact);
+    VQ::ScriptValue<long long>::StackPush(m_lua, exact + 1);
+    EXPECT_NE(VQ::ScriptValue<long long>::StackRead(m_lua, -1), exact + 1);
+    VQ::ScriptValue<const char*>::StackPush(m_lua, "text");
+    EXPECT_EQ(VQ::ScriptValue<long long>::StackRead(m_lua, -1), 0); // refused, not raised
+    EXPECT_STREQ(VQ::ScriptValue<const char*>::StackRead(m_lua, -1), "text");
+    lua_newtable(m_lua);
+    EXPECT_EQ(VQ::ScriptValue<const char*>::StackRead(m_lua, -1), nullptr);
+    lua_settop(m_lua, 0);
+}
+
+TEST_F(ScriptMarshalTest, CacheHandsOutSlotsFromThreeAndShrinksFromTheTop)
+{
+    auto cache = [this](int value) {
+        lua_pushinteger(m_lua, value);
+        const int index = VQ::Internal::LuaCacheValue(m_lua, -1);
+        lua_pop(m_lua, 1);
+        return index;
+    };
+    auto entry = [this](int slot) {
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, VQ::Internal::LuaRegistryCache);
+        lua_rawgeti(m_lua, -1, slot);
+        const lua_Integer value = lua_isnil(m_lua, -1) ? -100 : lua_tointeger(m_lua, -1);
+        lua_pop(m_lua, 2);
+        return value;
+    };
+    EXPECT_EQ(cache(10), 3);
+    EXPECT_EQ(cache(11), 4);
+    EXPECT_EQ(cache(12), 5);
+    VQ::Internal::LuaReleaseCached(m_lua, 4);
+    EXPECT_EQ(cache(13), 4);
+    VQ::Internal::LuaLoadCached(m_lua, 4);
+    EXPECT_EQ(lua_tointeger(m_lua, -1), 13);
+    lua_pop(m_lua, 1);
+
+    VQ::Internal::LuaReleaseCached(m_lua, 4);
+    VQ::Internal::LuaReleaseCached(m_lua, 5);
+    EXPECT_EQ(entry(1), 3);
+    EXPECT_EQ(entry(2), 4);
+    EXPECT_EQ(entry(4), -100);
+    EXPECT_EQ(entry(5), -100);
+
+    VQ::Internal::LuaReleaseCached(m_lua, 1);
+    VQ::Internal::LuaReleaseCached(m_lua, 2);
+    EXPECT_EQ(entry(2), 4);
+    VQ::Internal::LuaLoadCached(m_lua, 2);
+    EXPECT_TRUE(lua_isnil(m_lua, -1));
+    lua_pushnil(m_lua);
+    EXPECT_EQ(VQ::Internal::LuaCacheValue(m_lua, -1), -1);
+    lua_settop(m_lua, 0);
+}
+
+TEST_F(ScriptMarshalTest, ObjectsOfUnreflectedTypesArePushedAsNilWithAReport)
+{
+    std::vector<std::string> errors;
+    m_context.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors.push_back(message); });
+    int object = 3;
+    VQ::Internal::RegisteredObjectToLua(
+        m_lua, &object, VQ::Uuid::CreateName("unreflected"), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+    EXPECT_TRUE(lua_isnil(m_lua, -1));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("which is not reflected to the BehaviorContext"), std::string::npos);
+    VQ::Internal::RegisteredObjectToLua(m_lua, nullptr, VQ::Uuid::CreateName("unreflected"), VQ::ObjectToLua::ByReference,
+        VQ::AcquisitionOnPush::NoChange);
+    EXPECT_TRUE(lua_isnil(m_lua, -1));
+    EXPECT_EQ(errors.size(), 1u);
+
+    // A plain userdata without the magic is never taken for a native object.
+    *static_cast<VQ::u32*>(lua_newuserdatauv(m_lua, 32, 1)) = 0;
+    EXPECT_FALSE(VQ::Internal::LuaIsClass(m_lua, -1, nullptr));
+    EXPECT_FALSE(VQ::Internal::LuaAcquireClassOwnership(m_lua, -1));
+    EXPECT_EQ(VQ::Internal::LuaAnyClassFromStack(m_lua, -1, nullptr), nullptr);
+    lua_settop(m_lua, 0);
+}

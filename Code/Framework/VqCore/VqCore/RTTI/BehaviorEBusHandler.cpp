@@ -1,0 +1,27 @@
+#include <VqCore/RTTI/BehaviorEBusHandler.h>
+
+namespace VQ
+{
+    bool BehaviorEBusHandler::InstallGenericHook(int index, GenericHookType hook, void* userData)
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_events.size())
+        {
+            return false;
+        }
+        BusForwarderEvent& event = m_events[static_cast<std::size_t>(index)];
+        event.m_function = reinterpret_cast<void*>(hook);
+        event.m_userData = userData;
+        event.m_isFunctionGeneric = true;
+        return true;
+    }
+
+    void BehaviorEBusHandler::Forward(int index, BehaviorArgument* result, BehaviorArgument* arguments, int count) const
+    {
+        const BusForwarderEvent& event = m_events[static_cast<std::size_t>(index)];
+        if (!event.m_function || !event.m_isFunctionGeneric)
+        {
+            return;
+        }
+        reinterpret_cast<GenericHookType>(event.m_function)(event.m_userData, event.m_name, index, result, count, arguments);
+    }
+} // namespace VQ

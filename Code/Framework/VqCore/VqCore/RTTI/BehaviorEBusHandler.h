@@ -1,0 +1,116 @@
+#pragma once
+// The native handler through which scripts handle a reflected bus: a class
+// that is at once a handler of the bus and a BehaviorEBusHandler forwards
+// every event it receives to the hook installed for that event. Each
+// forwarded event carries its parameter list (result, user data, then the
+// arguments); a generic hook receives the event's arguments as behavior
+// arguments. Without a hook an event is dropped and a result keeps its value.
+
+#include <VqCore/Math/Crc.h>
+#include <VqCore/RTTI/BehaviorMethodImpl.h>
+
+#include <type_traits>
+
+namespace VQ
+{
+    class BehaviorEBusHandler
+    {
+    public:
+        VQ_TYPE_INFO(BehaviorEBusHandler, "{10FBCB9D-8A0D-47E9-8A51-CBD9BFBBF60D}")
+
+        using GenericHookType = void (*)(void* userData, const char* eventName, int eventIndex, BehaviorArgument* result, int numArgs,
+            BehaviorArgument* arguments);
+
+        struct BusForwarderEvent
+        {
+            const char* m_name = nullptr;
+            Crc32 m_eventId;
+            void* m_function = nullptr;
+            void* m_userData = nullptr;
+            bool m_isFunctionGeneric = false;
+            //! Result, user data, then the arguments.
+            VQStd::vector<BehaviorParameter> m_parameters;
+            VQStd::vector<VQStd::string> m_metadataParameters;
+        };
+        using EventArray = VQStd::vector<BusForwarderEvent>;
+
+        virtual ~BehaviorEBusHandler() = default;
+
+        virtual int GetFunctionIndex(const char* functionName) const = 0;
+        virtual void Connect(BehaviorArgument* id = nullptr) = 0;
+        virtual void Disconnect(BehaviorArgument* id = nullptr) = 0;
+        virtual bool IsConnected() = 0;
+        virtual bool IsConnectedId(BehaviorArgument* id) = 0;
+
+        const EventArray& GetEvents() const { return m_events; }
+        bool InstallGenericHook(int index, GenericHookType hook, void* userData);
+        const VQStd::string& GetScriptPath() const { return m_scriptPath; }
+        void SetScriptPath(const char* path) { m_scriptPath = path ? path : ""; }
+
+    protected:
+        //! Registers the event at the index with the parameters of a handler returning R and taking Args.
+        template<class R, class... Args>
+        void SetEvent(int index, const char* name);
+
+        //! Forwards an event without a result.
+        template<class... Args>
+        void Call(int index, Args&&... args) const;
+        //! Forwards an event whose result the hook assigns into result.
+        template<class R, class... Args>
+        void CallResult(R& result, int index, Args&&... args) const;
+
+        EventArray m_events;
+        VQStd::string m_scriptPath;
+
+    private:
+        void Forward(int index, BehaviorArgument* result, BehaviorArgument* arguments, int count) const;
+    };
+
+    template<class R, class... Args>
+    void BehaviorEBusHandler::SetEvent(int index, const char* name)
+    {
+        BusForwarderEvent& event = m_events[static_cast<std::size_t>(index)];
+        event.m_name = name;
+        event.m_eventId = Crc32(name, std::char_traits<char>::length(name), true);
+        event.m_parameters.clear();
+        if constexpr (std::is_void_v<R>)
+        {
+            BehaviorParameter none;
+            none.m_name = "void";
+            none.m_typeId = VqTypeInfo<void>::Uuid();
+            event.m_parameters.push_back(none);
+        }
+        else
+        {
+            event.m_parameters.push_back(Internal::DescribeBehaviorParameter<R>());
+        }
+        event.m_parameters.push_back(Internal::DescribeBehaviorParameter<void*>());
+        (event.m_parameters.push_back(Internal::DescribeBehaviorParameter<Args>()), ...);
+        event.m_metadataParameters.assign(event.m_parameters.size() * 2, VQStd::string());
+    }
+
+    template<class... Args>
+    void BehaviorEBusHandler::Call(int index, Args&&... args) const
+    {
+        BehaviorArgument arguments[sizeof...(Args) + 1];
+        int i = 0;
+        ((arguments[i].Set(Internal::DescribeBehaviorParameter<std::decay_t<Args>>()), arguments[i].m_value = const_cast<void*>(static_cast<const void*>(&args)),
+             ++i),
+            ...);
+        Forward(index, nullptr, arguments, static_cast<int>(sizeof...(Args)));
+    }
+
+    template<class R, class... Args>
+    void BehaviorEBusHandler::CallResult(R& result, int index, Args&&... args) const
+    {
+        BehaviorArgument arguments[sizeof...(Args) + 1];
+        int i = 0;
+        ((arguments[i].Set(Internal::DescribeBehaviorParameter<std::decay_t<Args>>()), arguments[i].m_value = const_cast<void*>(static_cast<const void*>(&args)),
+             ++i),
+            ...);
+        BehaviorArgument resultArgument;
+        static_cast<BehaviorParameter&>(resultArgument) = Internal::DescribeBehaviorParameter<R>();
+        resultArgument.m_value = &result;
+        Forward(index, &resultArgument, arguments, static_cast<int>(sizeof...(Args)));
+    }
+} // namespace VQ

@@ -1,0 +1,62 @@
+#pragma once
+// A script's stored form (its bytes, source text or a compiled chunk exactly
+// as Lua's loader takes them, and the name it is loaded and reported under),
+// the asset that carries it, and a native handle that keeps one Lua thread
+// alive until it is destroyed.
+
+#include <VqCore/Asset/AssetData.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+struct lua_State;
+
+namespace VQ
+{
+    class ReflectContext;
+
+    class LuaScriptData
+    {
+    public:
+        VQ_TYPE_INFO(LuaScriptData, "{C62098FE-8E3F-4DD3-88F8-B11FD2609A43}")
+
+        static void Reflect(ReflectContext* context);
+
+        //! A stream over the script bytes, at position 0.
+        IO::MemoryStream CreateScriptReadStream() const;
+        //! Null for an unnamed script, so the loader names the chunk after its text.
+        const char* GetDebugName() const { return m_debugName.empty() ? nullptr : m_debugName.c_str(); }
+        VQStd::vector<char>& GetScriptBuffer() { return m_script; }
+
+        VQStd::string m_debugName;
+        VQStd::vector<char> m_script;
+    };
+
+    class ScriptAsset : public Data::AssetData
+    {
+    public:
+        VQ_RTTI(ScriptAsset, "{82557326-4AE3-416C-95D6-C70635AB7588}", Data::AssetData)
+
+        explicit ScriptAsset(const Data::AssetId& assetId = Data::AssetId())
+            : Data::AssetData(assetId)
+        {
+        }
+
+        LuaScriptData m_data;
+    };
+
+    class LuaNativeThread
+    {
+    public:
+        explicit LuaNativeThread(lua_State* parent);
+        ~LuaNativeThread();
+        LuaNativeThread(const LuaNativeThread&) = delete;
+        LuaNativeThread& operator=(const LuaNativeThread&) = delete;
+
+        lua_State* GetThread() const { return m_thread; }
+
+    private:
+        lua_State* m_thread = nullptr;
+        int m_reference = 0;
+    };
+} // namespace VQ

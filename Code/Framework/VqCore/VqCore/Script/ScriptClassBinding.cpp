@@ -1,0 +1,442 @@
+// What a reflected class and a global member become in Lua: the class
+// metatable shared by the class table and every script userdata of the
+// class, its members (methods, overloads, operators as metamethods and
+// property tags), the class map entry, and the global members table.
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/BehaviorAttributeReader.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Script/LuaCaller.h>
+#include <VqCore/Script/ScriptContextImpl.h>
+#include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptMarshal.h>
+
+namespace VQ
+{
+    namespace
+    {
+        using Script::Attributes::OperatorType;
+
+        bool IsIgnored(const BehaviorAttributeList& attributes)
+        {
+            return Internal::FindBehaviorAttribute(attributes, Script::Attributes::Ignore) != nullptr;
+        }
+
+        bool IsDataContext(const BehaviorParameter* parameter)
+        {
+            return parameter && parameter->m_typeId == VqTypeInfo<ScriptDataContext>::Uuid();
+        }
+
+        bool IsClass(const BehaviorParameter* parameter, const BehaviorClass* behaviorClass)
+        {
+            return parameter && parameter->m_typeId == behaviorClass->m_typeId;
+        }
+
+        //! No result, two arguments, the second a data context (and for binary operators the first of the class).
+        bool IsGenericOperator(const BehaviorMethod& method, const BehaviorClass* behaviorClass, bool firstOfClass)
+        {
+            return !method.HasResult() && method.GetNumArguments() == 2 && IsDataContext(method.GetArgument(1)) &&
+                (!firstOfClass || IsClass(method.GetArgument(0), behaviorClass));
+        }
+    } // namespace
+
+    void ScriptContextImpl::OnAddGlobalMethod(const char* name, BehaviorMethod* method)
+    {
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryGlobalMembers);
+        if (IsIgnored(method->m_attributes))
+        {
+            lua_pop(m_lua, 1);
+            return;
+        }
+        lua_pushstring(m_lua, ScriptName(name));
+        BindMethodOnStack(m_context, method);
+        lua_rawset(m_lua, -3);
+        lua_pop(m_lua, 1);
+    }
+
+    void ScriptContextImpl::BindPropertyOnStack(BehaviorProperty* property)
+    {
+        if (property->m_getter)
+        {
+            BindMethodOnStack(m_context, property->m_getter);
+        }
+        else
+        {
+            lua_pushnil(m_lua);
+        }
+        if (property->m_setter)
+        {
+            BindMethodOnStack(m_context, property->m_setter);
+        }
+        else
+        {
+            lua_pushnil(m_lua);
+        }
+        lua_pushcclosure(m_lua, &Internal::LuaPropertyTagHelper, 2);
+    }
+
+    void ScriptContextImpl::OnAddGlobalProperty(const char*, BehaviorProperty* property)
+    {
+        if (IsIgnored(property->m_attributes))
+        {
+            return;
+        }
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryGlobalMembers);
+        lua_pushstring(m_lua, ScriptName(property->m_name.c_str()));
+        BindPropertyOnStack(property);
+        lua_rawset(m_lua, -3);
+        lua_pop(m_lua, 1);
+    }
+
+    void ScriptContextImpl::OnAddClass(const char*, BehaviorClass* behaviorClass) { BindClass(behaviorClass); }
+
+    void ScriptContextImpl::OnRemoveClass(const char*, BehaviorClass* behaviorClass)
+    {
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryClassMap);
+        if (!lua_istable(m_lua, -1))
+        {
+            VQ_Assert(false, "Could not find VQClassMap table! It should be initialize on script creation!");
+            lua_pop(m_lua, 1);
+            return;
+        }
+        lua_pushlightuserdata(m_lua, Internal::LuaClassKey(behaviorClass->m_typeId));
+        lua_pushnil(m_lua);
+        lua_rawset(m_lua, -3);
+        lua_pop(m_lua, 1);
+        lua_pushnil(m_lua);
+        Internal::vqlua_setglobal(m_lua, ScriptName(behaviorClass->m_name.c_str()));
+    }
+
+    void ScriptContextImpl::BindClass(BehaviorClass* behaviorClass)
+    {
+        if (!Internal::IsAvailableInLua(behaviorClass->m_attributes))
+        {
+            return;
+        }
+        int storageType = 0;
+        if (Attribute* attribute = behaviorClass->FindAttribute(Script::Attributes::Storage))
+        {
+            Script::Attributes::StorageType storage = Script::Attributes::StorageType::ScriptOwn;
+            if (Internal::ReadBehaviorAttribute(attribute, storage))
+            {
+                storageType = static_cast<int>(storage);
+            }
+        }
+        if (storageType == 2)
+        {
+            bool refused = false;
+            if (!behaviorClass->m_cloner)
+            {
+                VQ_Error("Script", false, "Class %s was reflected to be stored by value, however class can't be copy constructed!",
+                    behaviorClass->m_name.c_str());
+                refused = true;
+            }
+            if (behaviorClass->m_alignment > 16)
+            {
+                VQ_Error("Script", false,
+                    "Class %s was reflected to be stored by value, however it has alignment %d which is more than maximum support of 16 "
+                    "bytes!",
+                    behaviorClass->m_name.c_str(), static_cast<int>(behaviorClass->m_alignment));
+                refused = true;
+            }
+            if (refused)
+            {
+                return;
+            }
+        }
+
+        lua_State* l = m_lua;
+        const int top = lua_gettop(l);
+        lua_createtable(l, 0, 5);
+        const int metatable = lua_gettop(l);
+
+        // The constructor scripts get by calling the class table.
+        BehaviorMethod* constructor = nullptr;
+        bool hasConstructor = false;
+        if (Attribute* attribute = behaviorClass->FindAttribute(Script::Attributes::ConstructorOverride))
+        {
+            hasConstructor = Internal::ReadBehaviorAttribute(attribute, constructor) && constructor;
+        }
+        if (!hasConstructor)
+        {
+            int wanted = -1;
+            if (Attribute* attribute = behaviorClass->FindAttribute(Script::Attributes::DefaultConstructorOverrideIndex))
+            {
+                Internal::ReadBehaviorAttribute(attribute, wanted);
+            }
+            for (std::size_t i = 0; i < behaviorClass->m_constructors.size() && !hasConstructor; ++i)
+            {
+                BehaviorMethod* candidate = behaviorClass->m_constructors[i];
+                const std::size_t count = candidate->GetNumArguments();
+                if (static_cast<int>(i) == wanted || (count > 0 && IsDataContext(candidate->GetArgument(count - 1))))
+                {
+                    constructor = candidate;
+                    hasConstructor = true;
+                }
+            }
+        }
+        if (!hasConstructor && behaviorClass->m_defaultConstructor)
+        {
+            hasConstructor = true;
+        }
+        if (!hasConstructor && !behaviorClass->m_constructors.empty())
+        {
+            constructor = behaviorClass->m_constructors.front();
+            hasConstructor = true;
+        }
+        if (hasConstructor)
+        {
+            lua_pushlightuserdata(l, constructor ? CreateCaller(constructor) : nullptr);
+            lua_pushcclosure(l, &Internal::LuaClassConstruct, 1);
+            lua_setfield(l, metatable, "__call");
+        }
+
+        lua_pushcfunction(l, &Internal::LuaClassCollect);
+        lua_setfield(l, metatable, "__gc");
+        const bool silentIndex = behaviorClass->FindAttribute(Script::Attributes::UseClassIndexAllowNil) != nullptr;
+        lua_pushcfunction(l, silentIndex ? &Internal::LuaClassIndexAllowNil : &Internal::LuaClassIndex);
+        lua_setfield(l, metatable, "__index");
+        lua_pushcfunction(l, &Internal::LuaClassNewIndex);
+        lua_setfield(l, metatable, "__newindex");
+        lua_pushcfunction(l, &Internal::LuaClassToString);
+        lua_setfield(l, metatable, "__tostring");
+
+        lua_pushstring(l, ScriptName(behaviorClass->m_name.c_str()));
+        lua_rawseti(l, metatable, 1);
+        lua_pushlightuserdata(l, behaviorClass);
+        lua_rawseti(l, metatable, 2);
+        lua_pushlightuserdata(l, Internal::LuaClassKey(behaviorClass->m_typeId));
+        lua_rawseti(l, metatable, 5);
+        lua_pushinteger(l, storageType);
+        lua_rawseti(l, metatable, 4);
+
+        BindClassMethodAndProperties(behaviorClass);
+
+        if (storageType != 2)
+        {
+            auto addOwnership = [&](const char* name, lua_CFunction function, const char* description) {
+                lua_pushlightuserdata(l, nullptr);
+                lua_pushstring(l, description);
+                lua_pushcclosure(l, &Internal::LuaMethodTagHelper, 0);
+                lua_pushcclosure(l, function, 3);
+                lua_setfield(l, metatable, name);
+            };
+            addOwnership("AcquireOwnership", &Internal::LuaClassAcquireOwnership,
+                "Takes ownership of the object and the object will be deleted from Lua when the last reference is gone.");
+            addOwnership("ReleaseOwnership", &Internal::LuaClassReleaseOwnership,
+                "Releases ownership of the object, the object should be deleted from the C++ runtime.");
+        }
+
+        lua_rawgeti(l, LUA_REGISTRYINDEX, Internal::LuaRegistryClassMap);
+        if (!lua_istable(l, -1))
+        {
+            VQ_Assert(false, "Could not find VQClassMap table! It should be initialize on script creation!");
+            lua_settop(l, top);
+            return;
+        }
+        lua_pushlightuserdata(l, Internal::LuaClassKey(behaviorClass->m_typeId));
+        lua_pushvalue(l, metatable);
+        lua_rawset(l, -3);
+        lua_pop(l, 1);
+
+        lua_newtable(l);
+        lua_createtable(l, 0, 1);
+        lua_pushstring(l, "v");
+        lua_setfield(l, -2, "__mode");
+        lua_setmetatable(l, -2);
+        lua_rawseti(l, metatable, 3);
+
+        lua_newtable(l);
+        lua_pushvalue(l, metatable);
+        lua_setmetatable(l, -2);
+        Internal::vqlua_setglobal(l, ScriptName(behaviorClass->m_name.c_str()));
+        lua_settop(l, top);
+    }
+
+    void ScriptContextImpl::BindClassMethodAndProperties(BehaviorClass* behaviorClass)
+    {
+        lua_State* l = m_lua;
+        const int metatable = lua_gettop(l);
+        for (auto& [reflectedName, reflectedMethod] : behaviorClass->m_methods)
+        {
+            BehaviorMethod* method = reflectedMethod;
+            if (IsIgnored(method->m_attributes))
+            {
+                continue;
+            }
+            VQStd::string name = ScriptName(reflectedName.c_str());
+            if (!HandleClassOperators(behaviorClass, name, method))
+            {
+                continue;
+            }
+            if (method->m_nextOverload)
+            {
+                const VQStd::vector<VQStd::string> names = GetOverloadNames(*method, name);
+                BehaviorMethod* overload = method;
+                for (std::size_t i = 0; overload && i < names.size(); ++i, overload = overload->m_nextOverload)
+                {
+                    lua_pushstring(l, names[i].c_str());
+                    BindMethodOnStack(m_context, overload);
+                    lua_rawset(l, metatable);
+                }
+            }
+            else
+            {
+                lua_pushstring(l, name.c_str());
+                BindMethodOnStack(m_context, method);
+                lua_rawset(l, metatable);
+            }
+        }
+        for (auto& [name, property] : behaviorClass->m_properties)
+        {
+            if (IsIgnored(property->m_attributes))
+            {
+                continue;
+            }
+            lua_pushstring(l, ScriptName(name.c_str()));
+            BindPropertyOnStack(property);
+            lua_rawset(l, metatable);
+        }
+        for (const Uuid& baseId : behaviorClass->m_baseClasses)
+        {
+            if (BehaviorClass* base = m_context->FindClassByTypeId(baseId))
+            {
+                BindClassMethodAndProperties(base);
+            }
+        }
+        if (behaviorClass->m_unwrapper)
+        {
+            if (BehaviorClass* wrapped = m_context->FindClassByTypeId(behaviorClass->m_wrappedTypeId))
+            {
+                BindClassMethodAndProperties(wrapped);
+            }
+        }
+    }
+
+    bool ScriptContextImpl::HandleClassOperators(BehaviorClass* behaviorClass, VQStd::string& name, BehaviorMethod*& method)
+    {
+        Attribute* attribute = Internal::FindBehaviorAttribute(method->m_attributes, Script::Attributes::Operator);
+        if (!attribute)
+        {
+            return true;
+        }
+        if (Attribute* replacement = Internal::FindBehaviorAttribute(method->m_attributes, Script::Attributes::MethodOverride))
+        {
+            BehaviorMethod* replacementMethod = nullptr;
+            if (!Internal::ReadBehaviorAttribute(replacement, replacementMethod) || !replacementMethod)
+            {
+                VQ_Error("Script", false, "Script override function for method %s should have signature void (ScriptDataContext&)!",
+                    method->m_name.c_str());
+                return false;
+            }
+            method = replacementMethod;
+        }
+        OperatorType operatorType = OperatorType::Add;
+        if (!Internal::ReadBehaviorAttribute(attribute, operatorType))
+        {
+            VQ_Error("Script", false, "Unknown script operator attribute!");
+            return true;
+        }
+        const char* className = behaviorClass->m_name.c_str();
+        const BehaviorMethod& m = *method;
+        const auto argument = [&m](std::size_t i) { return m.GetArgument(i); };
+        static const char* const s_binaryNames[] = { "__add", "__sub", "__mul", "__div", "__mod", "__pow" };
+        switch (operatorType)
+        {
+        case OperatorType::Add:
+        case OperatorType::Sub:
+        case OperatorType::Mul:
+        case OperatorType::Div:
+        case OperatorType::Mod:
+        case OperatorType::Pow:
+        case OperatorType::Concat:
+        {
+            const char* metamethod = operatorType == OperatorType::Concat ? "__concat" : s_binaryNames[static_cast<int>(operatorType)];
+            const bool typed = m.HasResult() && IsClass(m.GetResult(), behaviorClass) && m.GetNumArguments() == 2 &&
+                IsClass(argument(0), behaviorClass) && IsClass(argument(1), behaviorClass);
+            if (!typed && !IsGenericOperator(m, behaviorClass, true))
+            {
+                VQ_Error("Script", false, "Script required function format is %s* %s(%s*, %s*)!", className, metamethod, className, className);
+                return false;
+            }
+            name = metamethod;
+            return true;
+        }
+        case OperatorType::Unary:
+        {
+            const bool typed = m.HasResult() && IsClass(m.GetResult(), behaviorClass) && m.GetNumArguments() == 1 &&
+                IsClass(argument(0), behaviorClass);
+            if (!typed && !IsGenericOperator(m, behaviorClass, false))
+            {
+                VQ_Error("Script", false, "Script required function format is %s* Unary(%s*)!", className, className);
+                return false;
+            }
+            name = "__unm";
+            return true;
+        }
+        case OperatorType::Length:
+        {
+            const bool typed = m.HasResult() && m.GetResult()->m_typeId == VqTypeInfo<int>::Uuid() && m.GetNumArguments() == 1 &&
+                IsClass(argument(0), behaviorClass);
+            if (!typed && !IsGenericOperator(m, behaviorClass, false))
+            {
+                VQ_Error("Script", false, "Script required function format is int Length(%s*)!", className);
+                return false;
+            }
+            name = "__len";
+            return true;
+        }
+        case OperatorType::Equal:
+        case OperatorType::LessThan:
+        case OperatorType::LessEqualThan:
+        {
+            const char* metamethod = operatorType == OperatorType::Equal ? "__eq" : operatorType == OperatorType::LessThan ? "__lt" : "__le";
+            const bool typed = m.HasResult() && m.GetResult()->m_typeId == VqTypeInfo<bool>::Uuid() && m.GetNumArguments() == 2 &&
+                IsClass(argument(0), behaviorClass) && IsClass(argument(1), behaviorClass);
+            if (!typed && !IsGenericOperator(m, behaviorClass, false))
+            {
+                VQ_Error("Script", false, "Script required function format is bool %s(%s*,%s*)!", metamethod, className, className);
+                return false;
+            }
+            name = metamethod;
+            return true;
+        }
+        case OperatorType::ToString:
+        {
+            const bool typed = m.HasResult() &&
+                (m.GetResult()->m_typeId == VqTypeInfo<char>::Uuid() || m.GetResult()->m_typeId == VqTypeInfo<VQStd::string>::Uuid());
+            if (!typed && !IsGenericOperator(m, behaviorClass, false))
+            {
+                VQ_Error("Script", false, "Script required function format is VQStd::string ToString(%s*)!", className);
+                return false;
+            }
+            name = "__tostring";
+            return true;
+        }
+        case OperatorType::IndexRead:
+        {
+            const bool typed = m.HasResult() && m.GetNumArguments() == 2 && IsClass(argument(0), behaviorClass);
+            if (!typed && !IsGenericOperator(m, behaviorClass, false))
+            {
+                VQ_Error("Script", false, "Script required function format for IndexRead is ResultType(%s*,IndexType)!", className);
+                return false;
+            }
+            name = "__VQ_Index";
+            return true;
+        }
+        case OperatorType::IndexWrite:
+        {
+            const bool typed = m.GetNumArguments() == 3 && IsClass(argument(0), behaviorClass);
+            if (!typed && !IsGenericOperator(m, behaviorClass, false))
+            {
+                VQ_Error("Script", false, "Script required function format for IndexWrite is void(%s*,IndexType,Value)!", className);
+                return false;
+            }
+            name = "__VQ_NewIndex";
+            return true;
+        }
+        }
+        VQ_Error("Script", false, "Unknown script operator attribute!");
+        return true;
+    }
+} // namespace VQ

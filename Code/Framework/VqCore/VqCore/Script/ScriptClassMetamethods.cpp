@@ -1,0 +1,314 @@
+// The Lua functions of a class metatable: construction through the class
+// table, collection by ownership, member reads and writes, the default text
+// and the ownership switches. Script misuse is reported through the context
+// and answered with nil or nothing; none of them raises a Lua error itself.
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Script/LuaCaller.h>
+#include <VqCore/Script/ScriptContextImpl.h>
+#include <VqCore/Script/ScriptMarshal.h>
+#include <VqCore/Serialization/Locale.h>
+
+namespace VQ::Internal
+{
+    namespace
+    {
+        void Report(lua_State* l, ScriptContext::ErrorType type, const char* format, const char* className, const char* key)
+        {
+            if (ScriptContext* context = ScriptContext::FromNativeContext(l))
+            {
+                context->Error(type, true, format, className, key);
+            }
+        }
+
+        //! The class name for reports: metatable entry 1, else entry 1 of the indexed value.
+        const char* ClassName(lua_State* l, int metatable)
+        {
+            lua_rawgeti(l, metatable, 1);
+            if (!lua_isstring(l, -1))
+            {
+                lua_pop(l, 1);
+                lua_rawgeti(l, 1, 1);
+            }
+            const char* name = lua_tostring(l, -1);
+            lua_pop(l, 1); // the metatable keeps the string alive
+            return name ? name : "";
+        }
+
+        //! The key as text for reports, without converting the key in place.
+        const char* KeyText(lua_State* l, int key)
+        {
+            return luaL_tolstring(l, key, nullptr); // left on the stack until the function returns
+        }
+
+        //! Pushes the metatable of argument 1 and, for a string key (argument 2), its raw member.
+        //! The answer is the metatable's index, 0 when there is none.
+        int PushClassMember(lua_State* l, bool& isStringKey)
+        {
+            isStringKey = false;
+            if (!lua_getmetatable(l, 1))
+            {
+                return 0;
+            }
+            const int metatable = lua_gettop(l);
+            if (lua_type(l, 2) == LUA_TSTRING)
+            {
+                isStringKey = true;
+                lua_pushvalue(l, 2);
+                lua_rawget(l, metatable);
+            }
+            return metatable;
+        }
+
+        int ClassIndex(lua_State* l, bool silent)
+        {
+            Locale::ScopedSerializationLocale locale;
+            bool isStringKey = false;
+            const int metatable = PushClassMember(l, isStringKey);
+            if (!metatable)
+            {
+                lua_pushnil(l);
+                return 1;
+            }
+            if (isStringKey)
+            {
+                if (LuaIsPropertyTag(l, -1))
+                {
+                    lua_pushvalue(l, 1);
+                    if (!LuaCallPropertyAccessor(l, -2, 1, 1))
+                    {
+                        lua_pop(l, 1);
+                        Report(l, ScriptContext::ErrorType::Warning, "Property '%s:%s' is write only", ClassName(l, metatable), lua_tostring(l, 2));
+                        lua_pushnil(l);
+                    }
+                    return 1;
+                }
+                if (!lua_isnil(l, -1))
+                {
+                    return 1;
+                }
+                if (!silent)
+                {
+                    Report(l, ScriptContext::ErrorType::Warning, "Access to undeclared '%s:%s'!", ClassName(l, metatable), lua_tostring(l, 2));
+                }
+                lua_pushnil(l);
+                return 1;
+            }
+            lua_getfield(l, metatable, "__VQ_Index");
+            if (lua_isfunction(l, -1))
+            {
+                lua_pushvalue(l, 1);
+                lua_pushvalue(l, 2);
+                lua_call(l, 2, 1);
+                return 1;
+            }
+            Report(l, ScriptContext::ErrorType::Warning, "Invalid index type [], should be string! '%s:%s'!", ClassName(l, metatable), KeyText(l, 2));
+            lua_pushnil(l);
+            return 1;
+        }
+
+        int SetOwnership(lua_State* l, u32 storageType)
+        {
+            if (LuaUserData* userData = LuaScriptUserData(l, -1))
+            {
+                userData->m_storageType = storageType;
+            }
+            return 1;
+        }
+    } // namespace
+
+    int LuaClassConstruct(lua_State* l)
+    {
+        if (!lua_getmetatable(l, 1))
+        {
+            VQ_Assert(false, "All of the registered types that implemnt __call, should have a metatatable!");
+            lua_pushnil(l);
+            return 1;
+        }
+        lua_replace(l, 1);
+        lua_rawgeti(l, 1, 2);
+        auto* behaviorClass = static_cast<BehaviorClass*>(lua_touserdata(l, -1));
+        lua_rawgeti(l, 1, 4);
+        const u32 storageType = static_cast<u32>(lua_tointeger(l, -1));
+        lua_pop(l, 2);
+
+        LuaUserData* userData = nullptr;
+        if (storageType == 2)
+        {
+            const std::size_t alignment = behaviorClass->m_alignment ? behaviorClass->m_alignment : 1;
+            const std::size_t extra = alignment > 8 ? alignment - 8 : 0;
+            userData = static_cast<LuaUserData*>(lua_newuserdatauv(l, sizeof(LuaUserData) + behaviorClass->m_size + extra, 1));
+            auto address = reinterpret_cast<std::uintptr_t>(userData) + sizeof(LuaUserData);
+            address = (address + alignment - 1) & ~static_cast<std::uintptr_t>(alignment - 1);
+            userData->m_value = reinterpret_cast<void*>(address);
+        }
+        else
+        {
+            userData = static_cast<LuaUserData*>(lua_newuserdatauv(l, sizeof(LuaUserData), 1));
+            userData->m_value = behaviorClass->Allocate();
+        }
+        userData->m_magic = LuaUserDataMagic;
+        userData->m_storageType = storageType;
+        userData->m_behaviorClass = behaviorClass;
+        // Until the constructor has run, collection must not destroy the object.
+        const u32 owner = userData->m_storageType;
+        userData->m_storageType = 1;
+
+        lua_rawgeti(l, 1, 3);
+        lua_pushlightuserdata(l, userData->m_value);
+        lua_pushvalue(l, -3);
+        lua_rawset(l, -3);
+        lua_pop(l, 1);
+        lua_pushvalue(l, 1);
+        lua_setmetatable(l, -2);
+
+        auto* caller = static_cast<LuaCaller*>(lua_touserdata(l, lua_upvalueindex(1)));
+        bool constructed = true;
+        if (caller)
+        {
+            lua_replace(l, 1);
+            const int base = lua_gettop(l);
+            caller->InvokeFromLua(l);
+            lua_settop(l, base);
+            constructed = caller->m_lastCallSucceeded;
+        }
+        else if (behaviorClass->m_defaultConstructor)
+        {
+            behaviorClass->m_defaultConstructor(userData->m_value, behaviorClass->m_userData);
+            lua_replace(l, 1);
+        }
+        else
+        {
+            constructed = false;
+            lua_replace(l, 1);
+        }
+        if (!constructed)
+        {
+            // The constructor refused its arguments: free the raw storage and answer nil.
+            if (storageType != 2)
+            {
+                behaviorClass->Deallocate(userData->m_value);
+            }
+            userData->m_value = nullptr;
+            lua_pushnil(l);
+            return 1;
+        }
+        userData->m_storageType = owner;
+        lua_pushvalue(l, 1);
+        return 1;
+    }
+
+    int LuaClassCollect(lua_State* l)
+    {
+        LuaUserData* userData = LuaScriptUserData(l, 1);
+        if (!userData)
+        {
+            return 0;
+        }
+        BehaviorClass* behaviorClass = userData->m_behaviorClass;
+        LuaPushClassMetatable(l, behaviorClass->m_typeId);
+        if (lua_istable(l, -1) && userData->m_value)
+        {
+            lua_rawgeti(l, -1, 3);
+            lua_pushlightuserdata(l, userData->m_value);
+            lua_rawget(l, -2);
+            if (lua_rawequal(l, -1, 1))
+            {
+                lua_pop(l, 1);
+                lua_pushlightuserdata(l, userData->m_value);
+                lua_pushnil(l);
+                lua_rawset(l, -3);
+            }
+        }
+        lua_settop(l, 1);
+        if (!userData->m_value)
+        {
+            return 0;
+        }
+        if (userData->m_storageType == 0 || userData->m_storageType == 2)
+        {
+            if (behaviorClass->m_destructor)
+            {
+                behaviorClass->m_destructor(userData->m_value, behaviorClass->m_userData);
+            }
+            if (userData->m_storageType == 0)
+            {
+                behaviorClass->Deallocate(userData->m_value);
+            }
+        }
+        userData->m_value = nullptr;
+        return 0;
+    }
+
+    int LuaClassIndex(lua_State* l) { return ClassIndex(l, false); }
+    int LuaClassIndexAllowNil(lua_State* l) { return ClassIndex(l, true); }
+
+    int LuaClassNewIndex(lua_State* l)
+    {
+        Locale::ScopedSerializationLocale locale;
+        bool isStringKey = false;
+        const int metatable = PushClassMember(l, isStringKey);
+        if (!metatable)
+        {
+            return 0;
+        }
+        if (isStringKey)
+        {
+            if (LuaIsPropertyTag(l, -1))
+            {
+                lua_pushvalue(l, 1);
+                lua_pushvalue(l, 3);
+                if (!LuaCallPropertyAccessor(l, -3, 2, 2))
+                {
+                    Report(l, ScriptContext::ErrorType::Error, "Property '%s:%s' is read only", ClassName(l, metatable), lua_tostring(l, 2));
+                }
+            }
+            else if (!lua_isnil(l, -1))
+            {
+                Report(l, ScriptContext::ErrorType::Error, "Invalid assign to undeclared property or method '%s:%s'!", ClassName(l, metatable),
+                    lua_tostring(l, 2));
+            }
+            else
+            {
+                Report(l, ScriptContext::ErrorType::Error, "Assign to undeclared member '%s:%s'!", ClassName(l, metatable), lua_tostring(l, 2));
+            }
+            return 0;
+        }
+        lua_getfield(l, metatable, "__VQ_NewIndex");
+        if (lua_isfunction(l, -1))
+        {
+            lua_pushvalue(l, 1);
+            lua_pushvalue(l, 2);
+            lua_pushvalue(l, 3);
+            lua_call(l, 3, 0);
+            return 0;
+        }
+        Report(l, ScriptContext::ErrorType::Warning, "Invalid index type [], should be string! '%s:%s'!", ClassName(l, metatable), KeyText(l, 2));
+        return 0;
+    }
+
+    int LuaClassToString(lua_State* l)
+    {
+        LuaUserData* userData = LuaScriptUserData(l, 1);
+        if (!userData)
+        {
+            VQ_Assert(false, "this isn't user data");
+            // The class table itself: its class name is all there is to show.
+            const char* name = nullptr;
+            if (lua_getmetatable(l, 1))
+            {
+                lua_rawgeti(l, -1, 1);
+                name = lua_tostring(l, -1);
+            }
+            lua_pushfstring(l, "LuaClass:%s", name ? name : "?");
+            return 1;
+        }
+        lua_pushfstring(l, "LuaUserData (%p)->(%p):%s %s", static_cast<void*>(userData), userData->m_value,
+            LuaStorageLabel(userData->m_storageType), userData->m_behaviorClass->m_name.c_str());
+        return 1;
+    }
+
+    int LuaClassAcquireOwnership(lua_State* l) { return SetOwnership(l, 0); }
+    int LuaClassReleaseOwnership(lua_State* l) { return SetOwnership(l, 1); }
+} // namespace VQ::Internal

@@ -1,0 +1,662 @@
+#include <VqCore/Script/ScriptContext.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Script/LuaCaller.h>
+#include <VqCore/Script/ScriptContextImpl.h>
+#include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptMarshal.h>
+#include <VqCore/Script/ScriptProperty.h>
+#include <VqCore/Serialization/Locale.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace VQ
+{
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorMethod>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{51C0E7A2-3D84-4F6B-A9E5-0B7D2C8F6A31}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorMethod>)
+    {
+        return TypeNameString("VQ::BehaviorMethod");
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::StorageType>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{2E5B6C1D-7F3A-4B8E-9D21-C4A7F0E8B613}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::StorageType>)
+    {
+        return TypeNameString("VQ::Script::Attributes::StorageType");
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::OperatorType>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{9A4D3F72-1B6E-4C05-8E3A-D7B2C9F1046E}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::OperatorType>)
+    {
+        return TypeNameString("VQ::Script::Attributes::OperatorType");
+    }
+
+    namespace
+    {
+        void* LuaAllocate(void* userData, void* block, std::size_t, std::size_t newSize)
+        {
+            auto* allocator = static_cast<IAllocator*>(userData);
+            if (newSize != 0)
+            {
+                return allocator->reallocate(block, newSize, 16);
+            }
+            if (block)
+            {
+                allocator->deallocate(block);
+            }
+            return nullptr;
+        }
+
+        int LuaRequireSearcher(lua_State* l)
+        {
+            auto* context = static_cast<ScriptContext*>(lua_touserdata(l, lua_upvalueindex(1)));
+            auto* hook = static_cast<ScriptContext::RequireHook*>(lua_touserdata(l, lua_upvalueindex(2)));
+            const char* name = lua_tostring(l, -1);
+            if (!hook || !*hook)
+            {
+                VQ_Assert(false, "Bad function call!");
+                return 0;
+            }
+            return (*hook)(l, context, name ? name : "");
+        }
+
+        int LuaRequireHookGc(lua_State* l)
+        {
+            auto* hook = static_cast<ScriptContext::RequireHook*>(lua_touserdata(l, 1));
+            std::destroy_at(hook);
+            return 0;
+        }
+
+        struct StreamReader
+        {
+            IO::GenericStream* m_stream = nullptr;
+            u64 m_left = 0;
+            char m_buffer[1024];
+        };
+
+        const char* ReadStreamBlock(lua_State*, void* data, std::size_t* size)
+        {
+            auto* reader = static_cast<StreamReader*>(data);
+            *size = 0;
+            if (reader->m_left == 0)
+            {
+                return reader->m_buffer;
+            }
+            const u64 want = std::min<u64>(reader->m_left, sizeof(reader->m_buffer));
+            const u64 got = reader->m_stream->Read(want, reader->m_buffer);
+            reader->m_left = got < want ? 0 : reader->m_left - got;
+            *size = static_cast<std::size_t>(got);
+            return reader->m_buffer;
+        }
+    } // namespace
+
+    ScriptContextImpl::ScriptContextImpl(ScriptContext* owner, IAllocator* allocator, lua_State* nativeContext)
+        : m_owner(owner)
+        , m_lua(nativeContext)
+        , m_isExternal(nativeContext != nullptr)
+        , m_ownerThread(std::this_thread::get_id())
+    {
+        m_genericCallers.max_load_factor(4.0f);
+        m_typedCallers.max_load_factor(4.0f);
+        m_scriptNames.max_load_factor(4.0f);
+        m_valuePropertyFactories = { &ScriptPropertyNil::TryCreateProperty, &ScriptPropertyBoolean::TryCreateProperty,
+            &ScriptPropertyNumber::TryCreateProperty, &ScriptPropertyString::TryCreateProperty };
+        m_arrayPropertyFactories = { &ScriptPropertyBooleanArray::TryCreateProperty, &ScriptPropertyNumberArray::TryCreateProperty,
+            &ScriptPropertyStringArray::TryCreateProperty };
+        m_allocator = allocator ? allocator : &m_luaAllocator;
+        if (!m_lua)
+        {
+            m_lua = lua_newstate(&LuaAllocate, m_allocator);
+            if (!m_lua)
+            {
+                // Out of memory: the context stays without a state and every entry refuses.
+                VQ_Assert(false, "Failed to create new LUA state!");
+                return;
+            }
+        }
+        lua_atpanic(m_lua, &Internal::LuaPanic);
+        {
+            Locale::ScopedSerializationLocale locale;
+            luaL_openlibs(m_lua);
+            lua_getglobal(m_lua, "package");
+            VQ_Assert(lua_istable(m_lua, -1), "package was not a table");
+            lua_getfield(m_lua, -1, "loadlib");
+            VQ_Assert(lua_isfunction(m_lua, -1), "package.loadlib was not a function");
+            lua_pop(m_lua, 1);
+            lua_pushnil(m_lua);
+            lua_setfield(m_lua, -2, "loadlib");
+            lua_getfield(m_lua, -1, "loadlib");
+            VQ_Assert(lua_isnil(m_lua, -1), "package.loadlib was not nil");
+            lua_pop(m_lua, 2);
+        }
+
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+        lua_pushcfunction(m_lua, &Internal::LuaTypeId);
+        lua_setfield(m_lua, -2, "typeid");
+        if (lua_getmetatable(m_lua, -1))
+        {
+            lua_pop(m_lua, 2);
+            return;
+        }
+        if (!m_isExternal)
+        {
+            lua_createtable(m_lua, 0, 3);
+            lua_pushcfunction(m_lua, &Internal::LuaGlobalIndex);
+            lua_setfield(m_lua, -2, "__index");
+            lua_pushcfunction(m_lua, &Internal::LuaGlobalNewIndex);
+            lua_setfield(m_lua, -2, "__newindex");
+            lua_pushboolean(m_lua, 1);
+            lua_setfield(m_lua, -2, "__metatable");
+            lua_setmetatable(m_lua, -2);
+        }
+        lua_pop(m_lua, 1);
+
+        lua_pushlightuserdata(m_lua, owner);
+        int reference = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+        VQ_Assert(reference == Internal::LuaRegistryContext, "Table reference should match %d but is instead %d!", Internal::LuaRegistryContext,
+            reference);
+        lua_createtable(m_lua, 0, 1024);
+        reference = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+        VQ_Assert(reference == Internal::LuaRegistryGlobalMembers, "Table referece should match %d !", Internal::LuaRegistryGlobalMembers);
+        lua_createtable(m_lua, 0, 1024);
+        reference = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+        VQ_Assert(reference == Internal::LuaRegistryClassMap, "Table referece should match %d !", Internal::LuaRegistryClassMap);
+        lua_createtable(m_lua, 1024, 0);
+        lua_pushinteger(m_lua, 3);
+        lua_rawseti(m_lua, -2, 2);
+        lua_createtable(m_lua, 0, 1);
+        lua_pushstring(m_lua, "kv");
+        lua_setfield(m_lua, -2, "__mode");
+        lua_setmetatable(m_lua, -2);
+        reference = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+        VQ_Assert(reference == Internal::LuaRegistryCache, "Table reference should match %d !", Internal::LuaRegistryCache);
+        lua_pushcclosure(m_lua, &Internal::LuaSafeCallErrorHandler, 0);
+        reference = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+        VQ_Assert(reference == Internal::LuaRegistryErrorHandler, "Function reference should match %d! ", Internal::LuaRegistryErrorHandler);
+    }
+
+    ScriptContextImpl::~ScriptContextImpl()
+    {
+        BusDisconnect();
+        for (LuaCaller* caller : m_genericCallers)
+        {
+            delete caller;
+        }
+        for (LuaCaller* caller : m_typedCallers)
+        {
+            delete caller;
+        }
+        m_genericCallers.clear();
+        m_typedCallers.clear();
+        if (m_lua && !m_isExternal)
+        {
+            luaL_unref(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryContext);
+            luaL_unref(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryGlobalMembers);
+            luaL_unref(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryClassMap);
+            // Collects every remaining script userdata, so objects Lua owns are destroyed here.
+            lua_close(m_lua);
+        }
+        m_lua = nullptr;
+    }
+
+    const char* ScriptContextImpl::ScriptName(const char* name)
+    {
+        VQStd::string replaced = ReplaceCppArtifacts(name ? name : "");
+        if (replaced == (name ? name : ""))
+        {
+            return name;
+        }
+        return m_scriptNames.emplace(replaced.c_str()).first->c_str();
+    }
+
+    void ScriptContextImpl::BindTo(BehaviorContext* behaviorContext)
+    {
+        Locale::ScopedSerializationLocale locale;
+        if (m_context)
+        {
+            BusDisconnect();
+        }
+        m_context = behaviorContext;
+        if (!m_context || !m_lua)
+        {
+            return;
+        }
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryGlobalMembers);
+        for (auto& [name, method] : m_context->m_globalMethods)
+        {
+            if (Internal::FindBehaviorAttribute(method->m_attributes, Script::Attributes::Ignore))
+            {
+                continue;
+            }
+            lua_pushstring(m_lua, ScriptName(name.c_str()));
+            BindMethodOnStack(m_context, method);
+            lua_rawset(m_lua, -3);
+        }
+        lua_pop(m_lua, 1);
+        for (auto& [name, property] : m_context->m_globalProperties)
+        {
+            OnAddGlobalProperty(name.c_str(), property);
+        }
+        for (auto& [name, behaviorClass] : m_context->m_classesByName)
+        {
+            BindClass(behaviorClass);
+        }
+        CreateEBusHandlerMetatable();
+        for (auto& [name, bus] : m_context->m_eBusesByName)
+        {
+            if (name == bus->m_name)
+            {
+                OnAddEBus(name.c_str(), bus);
+            }
+        }
+        BusConnect(m_context);
+    }
+
+    // ScriptContext
+
+    ScriptContext::ScriptContext(u32 id, IAllocator* allocator, lua_State* nativeContext)
+        : m_id(id)
+    {
+        m_impl = new ScriptContextImpl(this, allocator, nativeContext);
+    }
+
+    ScriptContext::~ScriptContext() { delete m_impl; }
+
+    void ScriptContext::BindTo(BehaviorContext* behaviorContext) { m_impl->BindTo(behaviorContext); }
+    BehaviorContext* ScriptContext::GetBoundContext() const { return m_impl->m_context; }
+    lua_State* ScriptContext::NativeContext() const { return m_impl->m_lua; }
+
+    ScriptContext* ScriptContext::FromNativeContext(lua_State* nativeContext)
+    {
+        if (!nativeContext)
+        {
+            return nullptr;
+        }
+        lua_rawgeti(nativeContext, LUA_REGISTRYINDEX, Internal::LuaRegistryContext);
+        auto* context = lua_islightuserdata(nativeContext, -1) ? static_cast<ScriptContext*>(lua_touserdata(nativeContext, -1)) : nullptr;
+        lua_pop(nativeContext, 1);
+        return context;
+    }
+
+    bool ScriptContext::Execute(const char* script, const char* debugName, std::size_t dataSize)
+    {
+        lua_State* l = m_impl->m_lua;
+        if (!l)
+        {
+            return false;
+        }
+        Locale::ScopedSerializationLocale locale;
+        if (script)
+        {
+            char chunkName[512];
+            std::snprintf(chunkName, sizeof(chunkName), "%s", debugName ? debugName : script);
+            const std::size_t length = dataSize ? dataSize : std::strlen(script);
+            const int status = luaL_loadbufferx(l, script, length, chunkName, nullptr);
+            if (status != LUA_OK)
+            {
+                Error(ErrorType::Error, false, "Lua parse error (%d): %s", status, lua_tostring(l, -1));
+                lua_pop(l, 1);
+                return false;
+            }
+        }
+        return Internal::LuaSafeCall(l, 0, 0);
+    }
+
+    bool ScriptContext::LoadFromStream(IO::GenericStream* stream, const char* debugName, const char* mode, lua_State* thread)
+    {
+        lua_State* l = thread ? thread : m_impl->m_lua;
+        if (!l || !stream)
+        {
+            return false;
+        }
+        Locale::ScopedSerializationLocale locale;
+        StreamReader reader;
+        reader.m_stream = stream;
+        reader.m_left = stream->GetLength();
+        if (lua_load(l, &ReadStreamBlock, &reader, debugName, mode) != LUA_OK)
+        {
+            if (!lua_isstring(l, -1))
+            {
+                lua_pop(l, 1);
+                lua_pushfstring(l, "Failed to load script %s.", debugName ? debugName : "");
+            }
+            VQ_Warning("LuaContext", false, "Failed to load script: %s", debugName ? debugName : "");
+            return false;
+        }
+        return true;
+    }
+
+    void ScriptContext::GarbageCollect() { lua_gc(m_impl->m_lua, LUA_GCCOLLECT, 0); }
+    void ScriptContext::GarbageCollectStep(int stepSize) { lua_gc(m_impl->m_lua, LUA_GCSTEP, stepSize); }
+
+    std::size_t ScriptContext::GetMemoryUsage() const
+    {
+        lua_State* l = m_impl->m_lua;
+        return static_cast<std::size_t>(lua_gc(l, LUA_GCCOUNT, 0)) * 1024 + static_cast<std::size_t>(lua_gc(l, LUA_GCCOUNTB, 0));
+    }
+
+    bool ScriptContext::ExistsGlobal(const char* name)
+    {
+        Internal::vqlua_getglobal(m_impl->m_lua, name);
+        const bool exists = !lua_isnil(m_impl->m_lua, -1);
+        lua_pop(m_impl->m_lua, 1);
+        return exists;
+    }
+
+    void ScriptContext::RemoveGlobal(const char* name)
+    {
+        lua_pushnil(m_impl->m_lua);
+        Internal::vqlua_setglobal(m_impl->m_lua, name);
+    }
+
+    int ScriptContext::CacheGlobal(const char* name)
+    {
+        lua_State* l = m_impl->m_lua;
+        Internal::vqlua_getglobal(l, name);
+        const int index = Internal::LuaCacheValue(l, -1);
+        lua_pop(l, 1);
+        return index;
+    }
+
+    void ScriptContext::ReleaseCached(int cachedIndex) { Internal::LuaReleaseCached(m_impl->m_lua, cachedIndex); }
+
+    namespace
+    {
+        //! Accepts the value on top as the data context's window, or pops it.
+        bool AcceptTop(lua_State* l, ScriptDataContext& dc, bool accepted, ScriptDataContext::Mode mode)
+        {
+            if (!accepted)
+            {
+                lua_pop(l, 1);
+                return false;
+            }
+            dc.SetWindow(l, lua_gettop(l), mode);
+            return true;
+        }
+    } // namespace
+
+    bool ScriptContext::FindGlobal(const char* name, ScriptDataContext& dc)
+    {
+        lua_State* l = m_impl->m_lua;
+        dc.Reset();
+        Internal::vqlua_getglobal(l, name);
+        return AcceptTop(l, dc, !lua_isnil(l, -1), ScriptDataContext::Mode::Inspect);
+    }
+
+    bool ScriptContext::FindGlobal(int cachedIndex, ScriptDataContext& dc)
+    {
+        lua_State* l = m_impl->m_lua;
+        dc.Reset();
+        if (cachedIndex < 0)
+        {
+            return false;
+        }
+        Internal::LuaLoadCached(l, cachedIndex);
+        return AcceptTop(l, dc, !lua_isnil(l, -1), ScriptDataContext::Mode::Inspect);
+    }
+
+    bool ScriptContext::Call(const char* functionName, ScriptDataContext& dc)
+    {
+        lua_State* l = m_impl->m_lua;
+        dc.Reset();
+        Internal::vqlua_getglobal(l, functionName);
+        return AcceptTop(l, dc, lua_isfunction(l, -1), ScriptDataContext::Mode::Caller);
+    }
+
+    bool ScriptContext::CallCached(int cachedIndex, ScriptDataContext& dc)
+    {
+        lua_State* l = m_impl->m_lua;
+        dc.Reset();
+        Internal::LuaLoadCached(l, cachedIndex);
+        return AcceptTop(l, dc, lua_isfunction(l, -1), ScriptDataContext::Mode::Caller);
+    }
+
+    namespace
+    {
+        //! Opens an inspect window on the table on top, with the key and value slots of a walk.
+        bool InspectTop(lua_State* l, ScriptDataContext& dc)
+        {
+            if (!AcceptTop(l, dc, lua_istable(l, -1), ScriptDataContext::Mode::Inspect))
+            {
+                return false;
+            }
+            lua_pushnil(l);
+            lua_pushnil(l);
+            return true;
+        }
+    } // namespace
+
+    bool ScriptContext::InspectTable(const char* tableName, ScriptDataContext& dc)
+    {
+        dc.Reset();
+        Internal::vqlua_getglobal(m_impl->m_lua, tableName);
+        if (!InspectTop(m_impl->m_lua, dc))
+        {
+            VQ_Warning("Script", false, "Table %s doesn't exist!", tableName);
+            return false;
+        }
+        return true;
+    }
+
+    bool ScriptContext::InspectTableCached(int cachedIndex, ScriptDataContext& dc)
+    {
+        dc.Reset();
+        Internal::LuaLoadCached(m_impl->m_lua, cachedIndex);
+        if (!InspectTop(m_impl->m_lua, dc))
+        {
+            VQ_Warning("Script", false, "CacheIndex %d is not a table!", cachedIndex);
+            return false;
+        }
+        return true;
+    }
+
+    bool ScriptContext::ReadStack(ScriptDataContext& dc)
+    {
+        lua_State* l = m_impl->m_lua;
+        dc.Reset();
+        if (lua_gettop(l) == 0)
+        {
+            return false;
+        }
+        dc.SetWindow(l, 0, ScriptDataContext::Mode::ReadStack);
+        return true;
+    }
+
+    ScriptProperty* ScriptContext::ConstructScriptProperty(ScriptDataContext& dc, int valueIndex, const char* name, bool restrictToPropertyArrays)
+    {
+        for (auto factory : m_impl->m_valuePropertyFactories)
+        {
+            if (ScriptProperty* property = factory(dc, valueIndex, name))
+            {
+                return property;
+            }
+        }
+        if (!restrictToPropertyArrays)
+        {
+            return m_impl->m_tablePropertyFactory ? m_impl->m_tablePropertyFactory(dc, valueIndex, name) : nullptr;
+        }
+        for (auto factory : m_impl->m_arrayPropertyFactories)
+        {
+            if (ScriptProperty* property = factory(dc, valueIndex, name))
+            {
+                return property;
+            }
+        }
+        return nullptr;
+    }
+
+    bool ScriptContext::DebugIsCallingThreadTheOwner() const { return std::this_thread::get_id() == m_impl->m_ownerThread; }
+
+    void ScriptContext::SetErrorHook(ErrorHook hook) { m_impl->m_errorHook = std::move(hook); }
+    ScriptContext::ErrorHook ScriptContext::GetErrorHook() const { return m_impl->m_errorHook; }
+
+    void ScriptContext::SetRequireHook(RequireHook hook)
+    {
+        lua_State* l = m_impl->m_lua;
+        lua_getglobal(l, "package");
+        lua_createtable(l, 1, 0);
+        lua_pushlightuserdata(l, this);
+        // The hook lives in a userdata whose collection destroys it, so nothing
+        // is left behind when the searcher is replaced or the state closes.
+        void* storage = lua_newuserdatauv(l, sizeof(RequireHook), 0);
+        new (storage) RequireHook(std::move(hook));
+        lua_createtable(l, 0, 1);
+        lua_pushcfunction(l, &LuaRequireHookGc);
+        lua_setfield(l, -2, "__gc");
+        lua_setmetatable(l, -2);
+        lua_pushcclosure(l, &LuaRequireSearcher, 2);
+        lua_rawseti(l, -2, 1);
+        lua_setfield(l, -2, "searchers");
+        lua_pop(l, 1);
+    }
+
+    void ScriptContext::Error(ErrorType type, bool printCallstack, const char* format, ...)
+    {
+        char message[3968];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(message, sizeof(message), format, args);
+        va_end(args);
+        if (printCallstack && m_impl->m_lua)
+        {
+            const std::size_t used = std::strlen(message);
+            Internal::LuaStackTrace(m_impl->m_lua, message + used, sizeof(message) - used);
+        }
+        if (m_impl->m_errorHook)
+        {
+            m_impl->m_errorHook(this, type, message);
+        }
+    }
+
+    namespace Internal
+    {
+        ScriptContextImpl* LuaImpl(lua_State* l)
+        {
+            ScriptContext* context = ScriptContext::FromNativeContext(l);
+            return context ? context->GetImplementation() : nullptr;
+        }
+
+        bool IsAvailableInLua(const BehaviorAttributeList& attributes)
+        {
+            if (FindBehaviorAttribute(attributes, Script::Attributes::Ignore))
+            {
+                return false;
+            }
+            return IsInScope(attributes, Script::Attributes::ScopeFlags::Launcher);
+        }
+
+        bool LuaSafeCall(lua_State* l, int numParams, int numResults)
+        {
+            Locale::ScopedSerializationLocale locale;
+            const int base = lua_gettop(l) - numParams;
+            lua_rawgeti(l, LUA_REGISTRYINDEX, LuaRegistryErrorHandler);
+            lua_rotate(l, base, 1);
+            const int status = lua_pcallk(l, numParams, numResults, base, 0, nullptr);
+            // The handler sits below the results now; move it up and drop it.
+            lua_rotate(l, base, -1);
+            lua_pop(l, 1);
+            if (status != LUA_OK)
+            {
+                lua_pop(l, 1);
+            }
+            return status == LUA_OK;
+        }
+
+        void LuaStackTrace(lua_State* l, char* buffer, std::size_t bufferSize)
+        {
+            static const char* header = "\n ---------- START STACK TRACE ---------- \n";
+            static const char* footer = "\n ---------- END STACK TRACE ---------- \n\n";
+            const bool print = Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
+            auto emit = [&](const char* text) {
+                if (buffer)
+                {
+                    const std::size_t used = std::strlen(buffer);
+                    if (used + 1 < bufferSize)
+                    {
+                        std::snprintf(buffer + used, bufferSize - used, "%s", text);
+                    }
+                }
+                else if (print)
+                {
+                    VQ_Printf("Script", "%s", text);
+                }
+            };
+            if (buffer && bufferSize < 1)
+            {
+                return;
+            }
+            emit(header);
+            lua_Debug entry;
+            int level = 0;
+            for (; level < 1000 && lua_getstack(l, level, &entry); ++level)
+            {
+                lua_getinfo(l, "Sln", &entry);
+                char line[1024];
+                std::snprintf(line, sizeof(line), "%s(%d): %s\n", buffer ? entry.source : entry.short_src, entry.currentline,
+                    entry.name ? entry.name : "?");
+                emit(line);
+            }
+            if (level == 1000 && print)
+            {
+                VQ_Printf("Script",
+                    "stack depth was over 1000, and full error info could not be retrieved. This is likely due to an infinite loop in Lua "
+                    "from a tail-ended recursive function.");
+            }
+            emit(footer);
+        }
+
+        void LuaRegistrySet(lua_State* l, int slot) { lua_rawseti(l, LUA_REGISTRYINDEX, slot); }
+        void LuaRegistryGet(lua_State* l, int slot) { lua_rawgeti(l, LUA_REGISTRYINDEX, slot); }
+
+        void vqlua_setglobal(lua_State* l, const char* name)
+        {
+            lua_rawgeti(l, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+            lua_pushstring(l, name);
+            lua_pushvalue(l, -3);
+            lua_rawset(l, -3);
+            lua_pop(l, 2);
+        }
+
+        void vqlua_getglobal(lua_State* l, const char* name)
+        {
+            lua_rawgeti(l, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+            lua_pushstring(l, name);
+            lua_rawget(l, -2);
+            lua_remove(l, -2);
+        }
+
+        void vqlua_pushinteger(lua_State* l, s64 value) { lua_pushinteger(l, value); }
+        s64 vqlua_tointeger(lua_State* l, int index) { return lua_tointeger(l, index); }
+        bool vqlua_istable(lua_State* l, int index) { return lua_type(l, index) == LUA_TTABLE; }
+        bool vqlua_isfunction(lua_State* l, int index) { return lua_type(l, index) == LUA_TFUNCTION; }
+        bool vqlua_isnil(lua_State* l, int index) { return lua_type(l, index) == LUA_TNIL; }
+        void vqlua_pop(lua_State* l, int count) { lua_pop(l, count); }
+        void vqlua_getfield(lua_State* l, int index, const char* name) { lua_getfield(l, index, name); }
+        int vqlua_gettop(lua_State* l) { return lua_gettop(l); }
+        void vqlua_pushstring(lua_State* l, const char* text) { lua_pushstring(l, text); }
+        void vqlua_pushvalue(lua_State* l, int index) { lua_pushvalue(l, index); }
+        const char* vqlua_tostring(lua_State* l, int index) { return lua_tostring(l, index); }
+        void vqlua_rawset(lua_State* l, int index) { lua_rawset(l, index); }
+    } // namespace Internal
+} // namespace VQ

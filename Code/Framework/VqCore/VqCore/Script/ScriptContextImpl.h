@@ -1,0 +1,106 @@
+#pragma once
+// What a script context owns: the Lua state, its allocator, the connection
+// to the bound behavior context's reflection events and the callers of every
+// bound method. Only the scripting layer includes this.
+
+#include <VqCore/Memory/ChildAllocatorSchema.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/RTTI/BehaviorContextBus.h>
+#include <VqCore/Script/ScriptContext.h>
+
+#include <lua.hpp>
+
+#include <string>
+#include <thread>
+#include <unordered_set>
+
+namespace VQ
+{
+    class LuaCaller;
+
+    namespace Internal
+    {
+        VQ_CHILD_ALLOCATOR_WITH_NAME(LuaSystemAllocator, "LuaSystemAllocator", VQ::SystemAllocator);
+    }
+
+    class ScriptContextImpl : public BehaviorContextBus::Handler
+    {
+    public:
+        ScriptContextImpl(ScriptContext* owner, IAllocator* allocator, lua_State* nativeContext);
+        ~ScriptContextImpl() override;
+
+        void BindTo(BehaviorContext* behaviorContext);
+
+        // BehaviorContextEvents; removed global members stay bound until the context dies.
+        void OnAddGlobalMethod(const char* name, BehaviorMethod* method) override;
+        void OnAddGlobalProperty(const char* name, BehaviorProperty* property) override;
+        void OnAddClass(const char* name, BehaviorClass* behaviorClass) override;
+        void OnRemoveClass(const char* name, BehaviorClass* behaviorClass) override;
+        void OnAddEBus(const char* name, BehaviorEBus* bus) override;
+        void OnRemoveEBus(const char* name, BehaviorEBus* bus) override;
+
+        //! The global "LuaEBusHandlerMetatable" every script bus handler shares; made once.
+        void CreateEBusHandlerMetatable();
+
+        void BindClass(BehaviorClass* behaviorClass);
+        //! Binds the class's members into the class metatable on top of the stack.
+        void BindClassMethodAndProperties(BehaviorClass* behaviorClass);
+        //! False skips the member; true binds it under the (possibly changed) name and method.
+        bool HandleClassOperators(BehaviorClass* behaviorClass, VQStd::string& name, BehaviorMethod*& method);
+        //! Pushes exactly one value: the method closure, or nil.
+        void BindMethodOnStack(BehaviorContext* context, BehaviorMethod* method);
+        //! A caller the context owns: generic when the method's last argument is a data context.
+        LuaCaller* CreateCaller(BehaviorMethod* method);
+        //! Pushes the property tag closure of a property's getter and setter.
+        void BindPropertyOnStack(BehaviorProperty* property);
+
+        //! The name scripts see; a replaced name is kept for the context's life.
+        const char* ScriptName(const char* name);
+
+        using PropertyFactory = ScriptProperty* (*)(ScriptDataContext&, int, const char*);
+
+        ScriptContext* m_owner = nullptr;
+        std::unordered_set<LuaCaller*> m_genericCallers;
+        std::unordered_set<LuaCaller*> m_typedCallers;
+        std::unordered_set<std::string> m_scriptNames;
+        BehaviorContext* m_context = nullptr;
+        lua_State* m_lua = nullptr;
+        bool m_isExternal = false;
+        ScriptContext::ErrorHook m_errorHook;
+        VQStd::vector<PropertyFactory> m_valuePropertyFactories;
+        VQStd::vector<PropertyFactory> m_arrayPropertyFactories;
+        //! Tables become property tables; none until that kind exists.
+        PropertyFactory m_tablePropertyFactory = nullptr;
+        IAllocator* m_allocator = nullptr;
+        Internal::LuaSystemAllocator m_luaAllocator;
+        std::thread::id m_ownerThread;
+    };
+
+    namespace Internal
+    {
+        // Context-wide Lua functions the constructor installs.
+        int LuaPanic(lua_State* l);
+        int LuaTypeId(lua_State* l);
+        int LuaGlobalIndex(lua_State* l);
+        int LuaGlobalNewIndex(lua_State* l);
+        int LuaSafeCallErrorHandler(lua_State* l);
+        //! Tags that mark closures as properties or bound methods; never called.
+        int LuaPropertyTagHelper(lua_State* l);
+        int LuaMethodTagHelper(lua_State* l);
+        // The class metatable's functions.
+        int LuaClassConstruct(lua_State* l);
+        int LuaClassCollect(lua_State* l);
+        int LuaClassIndex(lua_State* l);
+        int LuaClassIndexAllowNil(lua_State* l);
+        int LuaClassNewIndex(lua_State* l);
+        int LuaClassToString(lua_State* l);
+        int LuaClassAcquireOwnership(lua_State* l);
+        int LuaClassReleaseOwnership(lua_State* l);
+        //! Whether the value is a property tag closure.
+        bool LuaIsPropertyTag(lua_State* l, int index);
+        //! Calls a property tag closure's getter (upvalue 1) or setter (2) with the values above.
+        bool LuaCallPropertyAccessor(lua_State* l, int tagIndex, int upvalue, int numArgs);
+        //! The context of a state, or null for a state that has none.
+        ScriptContextImpl* LuaImpl(lua_State* l);
+    } // namespace Internal
+} // namespace VQ

@@ -1,0 +1,531 @@
+// Reflected event buses in Lua: the bus table with its broadcast and event
+// sub-tables and handler creation, the script handler object that owns a
+// native behavior handler, and the generic hook that routes every event the
+// bus delivers into the script table's function of the same name.
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorEBusHandler.h>
+#include <VqCore/Script/ScriptContextImpl.h>
+#include <VqCore/Script/ScriptMarshal.h>
+
+#include <cstring>
+#include <new>
+
+namespace VQ
+{
+    namespace
+    {
+        constexpr const char* HandlerMetatableName = "LuaEBusHandlerMetatable";
+
+        void ReportError(lua_State* l, const char* format, auto... args)
+        {
+            if (ScriptContext* context = ScriptContext::FromNativeContext(l))
+            {
+                context->Error(ScriptContext::ErrorType::Error, true, format, args...);
+            }
+        }
+
+        bool HasAddress(const BehaviorEBus* bus) { return !bus->m_idParam.m_typeId.IsNull(); }
+    } // namespace
+
+    class LuaEBusHandler
+    {
+    public:
+        struct EventBinding
+        {
+            int m_function = -1;
+            VQStd::vector<LuaToStackFunction> m_pushers;
+            LuaFromStackFunction m_resultFromLua = nullptr;
+            BehaviorClass* m_resultClass = nullptr;
+            LuaEBusHandler* m_owner = nullptr;
+        };
+
+        LuaEBusHandler(lua_State* l, BehaviorContext* context, BehaviorEBus* bus, int tableIndex)
+            : m_lua(l)
+            , m_context(context)
+            , m_bus(bus)
+        {
+            BehaviorArgument result;
+            result.Set(*bus->m_createHandler->GetResult());
+            result.m_value = &m_handler;
+            bus->m_createHandler->Call(VQStd::span<BehaviorArgument>(), &result);
+            if (m_handler)
+            {
+                BindEvents(tableIndex);
+            }
+        }
+
+        ~LuaEBusHandler()
+        {
+            if (m_scriptTable != -1)
+            {
+                Internal::LuaReleaseCached(m_lua, m_scriptTable);
+            }
+            for (EventBinding* binding : m_bindings)
+            {
+                Internal::LuaReleaseCached(m_lua, binding->m_function);
+                delete binding;
+            }
+            if (m_handler && m_bus->m_destroyHandler)
+            {
+                BehaviorArgument argument;
+                argument.Set(*m_bus->m_destroyHandler->GetArgument(0));
+                argument.m_value = &m_handler;
+                m_bus->m_destroyHandler->Call(VQStd::span<BehaviorArgument>(&argument, 1));
+            }
+        }
+
+        //! Binds the metatable chain first, so the script table's own functions win.
+        void BindEvents(int tableIndex)
+        {
+            lua_State* l = m_lua;
+            tableIndex = lua_absindex(l, tableIndex);
+            if (lua_getmetatable(l, tableIndex))
+            {
+                if (lua_istable(l, -1))
+                {
+                    BindEvents(-1);
+                }
+                lua_pop(l, 1);
+            }
+            if (m_scriptTable != -1)
+            {
+                Internal::LuaReleaseCached(l, m_scriptTable);
+            }
+            m_scriptTable = Internal::LuaCacheValue(l, tableIndex);
+            const BehaviorEBusHandler::EventArray& events = m_handler->GetEvents();
+            lua_pushnil(l);
+            while (lua_next(l, tableIndex))
+            {
+                if (lua_type(l, -2) == LUA_TSTRING && lua_isfunction(l, -1))
+                {
+                    const char* name = lua_tostring(l, -2);
+                    for (std::size_t i = 0; i < events.size(); ++i)
+                    {
+                        if (events[i].m_name && std::strcmp(events[i].m_name, name) == 0)
+                        {
+                            BindEvent(static_cast<int>(i), events[i]);
+                            break;
+                        }
+                    }
+                }
+                lua_pop(l, 1);
+            }
+        }
+
+        static void OnEventGenericHook(
+            void* userData, const char*, int, BehaviorArgument* result, int numArguments, BehaviorArgument* arguments)
+        {
+            auto* binding = static_cast<EventBinding*>(userData);
+            LuaEBusHandler* owner = binding->m_owner;
+            lua_State* l = owner->m_lua;
+            ScriptContext* context = ScriptContext::FromNativeContext(l);
+            VQ_Assert(!context || context->DebugIsCallingThreadTheOwner(), "Lua EBus handler called from a non-owner thread.");
+            if (numArguments != static_cast<int>(binding->m_pushers.size()))
+            {
+                ReportError(l, "Number of parameters required (%d) and arguments provided (%d) should match!", numArguments,
+                    static_cast<int>(binding->m_pushers.size()));
+                return;
+            }
+            Internal::LuaLoadCached(l, binding->m_function);
+            if (!lua_isfunction(l, -1))
+            {
+                VQ_Error("ScriptContext", false, "Internal Error: Callback bound to invalid function (%s)", luaL_typename(l, -1));
+                lua_pop(l, 1);
+                return;
+            }
+            Internal::LuaLoadCached(l, owner->m_scriptTable);
+            if (!lua_istable(l, -1))
+            {
+                VQ_Error("ScriptContext", false, "Internal Error: Callback bound to invalid function. Script: %s: function type: %s",
+                    owner->m_handler->GetScriptPath().c_str(), luaL_typename(l, -1));
+                lua_pop(l, 2);
+                return;
+            }
+            for (int i = 0; i < numArguments; ++i)
+            {
+                if (binding->m_pushers[static_cast<std::size_t>(i)])
+                {
+                    binding->m_pushers[static_cast<std::size_t>(i)](l, arguments[i]);
+                }
+                else
+                {
+                    lua_pushnil(l);
+                }
+            }
+            if (Internal::LuaSafeCall(l, numArguments + 1, result ? 1 : 0) && result)
+            {
+                if (binding->m_resultFromLua)
+                {
+                    binding->m_resultFromLua(l, -1, *result, binding->m_resultClass, nullptr);
+                }
+                lua_pop(l, 1);
+            }
+        }
+
+        lua_State* m_lua = nullptr;
+        BehaviorContext* m_context = nullptr;
+        BehaviorEBus* m_bus = nullptr;
+        BehaviorEBusHandler* m_handler = nullptr;
+        int m_scriptTable = -1;
+        VQStd::vector<EventBinding*> m_bindings;
+
+    private:
+        //! The function on top of the stack becomes the event's script side.
+        void BindEvent(int index, const BehaviorEBusHandler::BusForwarderEvent& event)
+        {
+            auto* binding = new EventBinding();
+            binding->m_owner = this;
+            binding->m_function = Internal::LuaCacheValue(m_lua, -1);
+            for (std::size_t p = 2; p < event.m_parameters.size(); ++p)
+            {
+                BehaviorClass* behaviorClass = nullptr;
+                binding->m_pushers.push_back(ToLuaStack(m_context, &event.m_parameters[p], nullptr, behaviorClass));
+            }
+            if (!event.m_parameters.empty() && event.m_parameters[0].m_typeId != VqTypeInfo<void>::Uuid())
+            {
+                binding->m_resultFromLua = FromLuaStack(m_context, &event.m_parameters[0], binding->m_resultClass);
+            }
+            m_bindings.push_back(binding);
+            m_handler->InstallGenericHook(index, &OnEventGenericHook, binding);
+        }
+    };
+
+    namespace
+    {
+        LuaEBusHandler* HandlerArgument(lua_State* l)
+        {
+            if (lua_type(l, 1) != LUA_TUSERDATA || !lua_getmetatable(l, 1))
+            {
+                return nullptr;
+            }
+            Internal::vqlua_getglobal(l, HandlerMetatableName);
+            const bool isHandler = lua_rawequal(l, -1, -2);
+            lua_pop(l, 2);
+            return isHandler ? static_cast<LuaEBusHandler*>(lua_touserdata(l, 1)) : nullptr;
+        }
+
+        //! Converts the id at the index into the argument; false with the report when it does not convert.
+        bool ReadBusId(lua_State* l, int index, LuaEBusHandler& handler, BehaviorArgument& id, ScriptContext::StackVariableAllocator& scratch,
+            const char* format)
+        {
+            BehaviorClass* idClass = nullptr;
+            LuaFromStackFunction read = FromLuaStack(handler.m_context, &handler.m_bus->m_idParam, idClass);
+            id.Set(handler.m_bus->m_idParam);
+            if (!read || !read(l, index, id, idClass, &scratch))
+            {
+                ReportError(l, format, luaL_typename(l, index), handler.m_bus->m_idParam.m_name ? handler.m_bus->m_idParam.m_name : "");
+                return false;
+            }
+            return true;
+        }
+
+        void DestroyScratchId(BehaviorContext* context, BehaviorArgument& id, ScriptContext::StackVariableAllocator& scratch)
+        {
+            BehaviorClass* idClass = context ? context->FindClassByTypeId(id.m_typeId) : nullptr;
+            if (idClass && idClass->m_destructor && (id.m_traits & BehaviorParameter::Pointer) == 0 && id.m_value &&
+                Internal::IsInStackVariables(scratch, id.m_value))
+            {
+                idClass->m_destructor(id.m_value, idClass->m_userData);
+            }
+        }
+
+        int HandlerConnect(lua_State* l)
+        {
+            if (lua_gettop(l) < 1)
+            {
+                ReportError(l, "Connect function called on bus handler without any arguments, please update with correct syntax (likely using . "
+                               "instead of : on bus with no ID) (Bad: handler.Connect(), Good: handler:Connect())");
+                return 0;
+            }
+            LuaEBusHandler* handler = HandlerArgument(l);
+            if (!handler)
+            {
+                ReportError(l, "Connect function called on bus handler without the handler as first argument, please update with correct syntax "
+                               "(likely using . instead of : on handler) (Bad: handler.Connect(id), Good: handler:Connect(id)");
+                return 0;
+            }
+            if (!handler->m_handler)
+            {
+                return 0;
+            }
+            if (!HasAddress(handler->m_bus))
+            {
+                handler->m_handler->Connect(nullptr);
+                return 0;
+            }
+            if (lua_gettop(l) < 2)
+            {
+                ReportError(l, "Connect function called without address ID parameter on bus that expects one, please provide address! (e.g., "
+                               "handler:Connect(self.entityId) for component buses)");
+                return 0;
+            }
+            ScriptContext::StackVariableAllocator scratch;
+            BehaviorArgument id;
+            if (!ReadBusId(l, 2, *handler, id, scratch, "Connect function called with address ID of type %s, when type %s was expected."))
+            {
+                lua_pushnil(l);
+                return 1;
+            }
+            handler->m_handler->Connect(&id);
+            DestroyScratchId(handler->m_context, id, scratch);
+            return 0;
+        }
+
+        int HandlerDisconnect(lua_State* l)
+        {
+            if (lua_gettop(l) < 1)
+            {
+                ReportError(l, "Disconnect function called on bus handler without any arguments, please update with correct syntax (likely using "
+                               ". instead of : on handler) (Bad: handler.Disconnect(), Good: handler:Disconnect())");
+                return 0;
+            }
+            LuaEBusHandler* handler = HandlerArgument(l);
+            if (!handler)
+            {
+                ReportError(l, "Disconnect function called on bus handler without the handler as first argument, please update with correct "
+                               "syntax (likely using . instead of : on handler) (Expected: handler:Disconnect())");
+                return 0;
+            }
+            if (handler->m_handler)
+            {
+                handler->m_handler->Disconnect(nullptr);
+            }
+            return 0;
+        }
+
+        int HandlerIsConnected(lua_State* l)
+        {
+            LuaEBusHandler* handler = nullptr;
+            if (lua_gettop(l) < 1)
+            {
+                ReportError(l, "IsConnected function called on an EBus handler without 'self' parameter, please update to the correct syntax, "
+                               "e.g. myHandler:IsConnected()");
+            }
+            else if (!(handler = HandlerArgument(l)))
+            {
+                ReportError(l, "IsConnected function called on an EBus handler without the handler as the first argument, please update to the "
+                               "correct syntax, e.g. handler:IsConnected()");
+            }
+            lua_pushboolean(l, handler && handler->m_handler && handler->m_handler->IsConnected());
+            return 1;
+        }
+
+        int HandlerIsConnectedId(lua_State* l)
+        {
+            bool connected = false;
+            LuaEBusHandler* handler = nullptr;
+            if (lua_gettop(l) < 1)
+            {
+                ReportError(l, "IsConnectedId function called on an EBus handler without 'self' parameter, please update to the correct syntax, "
+                               "e.g. myHandler:IsConnected(some_id)");
+            }
+            else if (!(handler = HandlerArgument(l)))
+            {
+                ReportError(l, "IsConnectedId function called on an EBus handler without the handler as the first argument, please update to "
+                               "the correct syntax, e.g. handler:IsConnectedId(some_id)");
+            }
+            else if (lua_gettop(l) < 2)
+            {
+                ReportError(l, "IsConnectedId expects an argument of Id with which the handler of interest was connected with.");
+            }
+            else if (!HasAddress(handler->m_bus))
+            {
+                ReportError(l, "IsConnectedId function called on an EBus handler that was initially connected without an Id. Please use "
+                               "IsConnected() instead.");
+            }
+            else if (handler->m_handler)
+            {
+                ScriptContext::StackVariableAllocator scratch;
+                BehaviorArgument id;
+                if (ReadBusId(l, 2, *handler, id, scratch, "IsConnectedId function called with address Id of type %s, when type %s was expected."))
+                {
+                    connected = handler->m_handler->IsConnectedId(&id);
+                    DestroyScratchId(handler->m_context, id, scratch);
+                }
+            }
+            lua_pushboolean(l, connected);
+            return 1;
+        }
+
+        int HandlerCollect(lua_State* l)
+        {
+            if (LuaEBusHandler* handler = HandlerArgument(l))
+            {
+                handler->~LuaEBusHandler();
+            }
+            return 0;
+        }
+
+        int CreateHandler(lua_State* l)
+        {
+            auto* context = static_cast<BehaviorContext*>(lua_touserdata(l, lua_upvalueindex(1)));
+            auto* bus = static_cast<BehaviorEBus*>(lua_touserdata(l, lua_upvalueindex(2)));
+            bool connect = lua_toboolean(l, lua_upvalueindex(6)) != 0;
+            const char* function = connect ? "Connect" : "CreateHandler";
+            const int count = lua_gettop(l);
+            if (count < 1)
+            {
+                ReportError(l,
+                    "Bus function %s called without any arguments, please update with correct syntax (likely forgot to pass 'self'/handling "
+                    "table) (Bad: BusName.%s(), Good: BusName.%s(self))",
+                    function, function, function);
+                lua_pushnil(l);
+                return 1;
+            }
+            if (!lua_istable(l, 1))
+            {
+                ReportError(l,
+                    "Bus function %s called without lua table as first argument, please update with correct syntax (likely forgot to pass "
+                    "'self'/handling table) (Bad: BusName.%s(), Good: BusName.%s(self))",
+                    function, function, function);
+                lua_pushnil(l);
+                return 1;
+            }
+            if (!connect && HasAddress(bus) && count != 1)
+            {
+                if (ScriptContext* scriptContext = ScriptContext::FromNativeContext(l))
+                {
+                    scriptContext->Error(ScriptContext::ErrorType::Warning, true,
+                        "CreateHandler function called with busId. Please change instances of BusName.CreateHandler(<table>, <id>) to "
+                        "BusName.Connect(<table>, <id>) to avoid loss of functionality in future releases!");
+                }
+                connect = true;
+            }
+            ScriptContext::StackVariableAllocator scratch;
+            BehaviorArgument id;
+            if (connect && HasAddress(bus))
+            {
+                if (count == 1)
+                {
+                    ReportError(l, "Connect function called without address ID parameter on bus that expects one, please provide address! (e.g., "
+                                   "BusName.Connect(self, self.entityId) for component buses)");
+                    lua_pushnil(l);
+                    return 1;
+                }
+                auto read = reinterpret_cast<LuaFromStackFunction>(lua_touserdata(l, lua_upvalueindex(4)));
+                auto* idClass = static_cast<BehaviorClass*>(lua_touserdata(l, lua_upvalueindex(5)));
+                id.Set(bus->m_idParam);
+                if (!read || !read(l, 2, id, idClass, &scratch))
+                {
+                    ReportError(l, "Connect function called with address ID of type %s, when type %s was expected.", luaL_typename(l, 2),
+                        bus->m_idParam.m_name ? bus->m_idParam.m_name : "");
+                    lua_pushnil(l);
+                    return 1;
+                }
+            }
+            if (!bus->m_createHandler)
+            {
+                ReportError(l, "Create Handler called on a non-reflected class. Please reflect an appropriate EBusHandler into the BehaviorContext "
+                               "in order to successfully create the EBusHandler.");
+                lua_pushnil(l);
+                return 1;
+            }
+            void* storage = lua_newuserdatauv(l, sizeof(LuaEBusHandler), 1);
+            auto* handler = new (storage) LuaEBusHandler(l, context, bus, 1);
+            lua_pushvalue(l, lua_upvalueindex(3));
+            lua_setmetatable(l, -2);
+            if (connect && handler->m_handler)
+            {
+                handler->m_handler->Connect(HasAddress(bus) ? &id : nullptr);
+                DestroyScratchId(context, id, scratch);
+            }
+            return 1;
+        }
+
+        //! A sub-table of method closures, set into the bus table only when it got an entry.
+        void AddSenderTable(ScriptContextImpl& impl, BehaviorEBus* bus, const char* field, BehaviorMethod* BehaviorEBusEventSender::* sender)
+        {
+            lua_State* l = impl.m_lua;
+            lua_newtable(l);
+            bool any = false;
+            for (auto& [name, event] : bus->m_events)
+            {
+                BehaviorMethod* method = event.*sender;
+                if (!method || Internal::FindBehaviorAttribute(event.m_attributes, Script::Attributes::Ignore) ||
+                    Internal::FindBehaviorAttribute(method->m_attributes, Script::Attributes::Ignore))
+                {
+                    continue;
+                }
+                lua_pushstring(l, impl.ScriptName(name.c_str()));
+                impl.BindMethodOnStack(impl.m_context, method);
+                lua_rawset(l, -3);
+                any = true;
+            }
+            if (any)
+            {
+                lua_setfield(l, -2, field);
+            }
+            else
+            {
+                lua_pop(l, 1);
+            }
+        }
+    } // namespace
+
+    void ScriptContextImpl::CreateEBusHandlerMetatable()
+    {
+        Internal::vqlua_getglobal(m_lua, HandlerMetatableName);
+        const bool exists = lua_istable(m_lua, -1);
+        lua_pop(m_lua, 1);
+        if (exists)
+        {
+            return;
+        }
+        lua_createtable(m_lua, 0, 6);
+        const luaL_Reg functions[] = { { "__gc", &HandlerCollect }, { "Connect", &HandlerConnect }, { "Disconnect", &HandlerDisconnect },
+            { "IsConnected", &HandlerIsConnected }, { "IsConnectedId", &HandlerIsConnectedId }, { nullptr, nullptr } };
+        luaL_setfuncs(m_lua, functions, 0);
+        lua_pushvalue(m_lua, -1);
+        lua_setfield(m_lua, -2, "__index");
+        Internal::vqlua_setglobal(m_lua, HandlerMetatableName);
+    }
+
+    void ScriptContextImpl::OnAddEBus(const char* name, BehaviorEBus* bus)
+    {
+        if (!Internal::IsAvailableInLua(bus->m_attributes))
+        {
+            return;
+        }
+        lua_State* l = m_lua;
+        lua_newtable(l);
+        const bool noBroadcast = Internal::FindBehaviorAttribute(bus->m_attributes, Script::Attributes::DisallowBroadcast) != nullptr;
+        if (!noBroadcast)
+        {
+            AddSenderTable(*this, bus, "Broadcast", &BehaviorEBusEventSender::m_broadcast);
+        }
+        AddSenderTable(*this, bus, "Event", &BehaviorEBusEventSender::m_event);
+        if (!noBroadcast)
+        {
+            AddSenderTable(*this, bus, "QueueBroadcast", &BehaviorEBusEventSender::m_queueBroadcast);
+        }
+        AddSenderTable(*this, bus, "QueueEvent", &BehaviorEBusEventSender::m_queueEvent);
+
+        BehaviorClass* idClass = nullptr;
+        LuaFromStackFunction idReader = HasAddress(bus) ? FromLuaStack(m_context, &bus->m_idParam, idClass) : nullptr;
+        for (const bool connect : { false, true })
+        {
+            lua_pushlightuserdata(l, m_context);
+            lua_pushlightuserdata(l, bus);
+            Internal::vqlua_getglobal(l, HandlerMetatableName);
+            lua_pushlightuserdata(l, reinterpret_cast<void*>(idReader));
+            lua_pushlightuserdata(l, idClass);
+            lua_pushboolean(l, connect);
+            lua_pushcclosure(l, &CreateHandler, 6);
+            lua_setfield(l, -2, connect ? "Connect" : "CreateHandler");
+        }
+        if (bus->m_getCurrentId)
+        {
+            BindMethodOnStack(m_context, bus->m_getCurrentId);
+            lua_setfield(l, -2, "GetCurrentBusId");
+        }
+        Internal::vqlua_setglobal(l, ScriptName(name));
+    }
+
+    void ScriptContextImpl::OnRemoveEBus(const char* name, BehaviorEBus*)
+    {
+        lua_pushnil(m_lua);
+        Internal::vqlua_setglobal(m_lua, ScriptName(name));
+    }
+} // namespace VQ

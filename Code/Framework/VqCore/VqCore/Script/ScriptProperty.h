@@ -1,0 +1,163 @@
+#pragma once
+// A script property is a typed, serializable copy of one Lua value with a
+// name: made from a value on a Lua stack, stored as reflected data, and
+// written back into Lua as a fresh value. One class per kind of value; the
+// id is the CRC-32 of the name with capitals lowered, so "Speed" and
+// "speed" are the same property.
+
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+namespace VQ
+{
+    class ReflectContext;
+    class ScriptContext;
+    class ScriptDataContext;
+
+    class ScriptProperty
+    {
+    public:
+        VQ_RTTI(ScriptProperty, "{D227D737-F1ED-4FB3-A1FB-38E4985D2E7A}")
+
+        static void Reflect(ReflectContext* context);
+        //! The id of a property name; 0 for a missing or empty name.
+        static u64 IdFromName(const char* name);
+
+        ScriptProperty() = default;
+        explicit ScriptProperty(const char* name);
+        virtual ~ScriptProperty() = default;
+
+        virtual const void* GetDataAddress() const = 0;
+        virtual Uuid GetDataTypeUuid() const = 0;
+        virtual bool DoesTypeMatch(ScriptDataContext&, int) const { return false; }
+        //! A new property of the same kind holding a copy, named by the argument or by this one's name.
+        virtual ScriptProperty* Clone(const char* name = nullptr) const = 0;
+        //! Pushes exactly one value and answers true, or pushes nothing and answers false.
+        virtual bool Write(ScriptContext& context) = 0;
+        virtual bool TryRead(ScriptDataContext&, int) { return false; }
+        virtual void CloneDataFrom(const ScriptProperty* other) = 0;
+
+        u64 m_id = 0;
+        VQStd::string m_name;
+
+    protected:
+        const char* CloneName(const char* name) const { return name ? name : m_name.c_str(); }
+    };
+
+    class ScriptPropertyNil : public ScriptProperty
+    {
+    public:
+        VQ_RTTI(ScriptPropertyNil, "{ACAD23F6-5E75-460E-BD77-1B477750264F}", ScriptProperty)
+
+        static ScriptProperty* TryCreateProperty(ScriptDataContext& context, int valueIndex, const char* name);
+
+        using ScriptProperty::ScriptProperty;
+        const void* GetDataAddress() const override { return nullptr; }
+        Uuid GetDataTypeUuid() const override;
+        ScriptProperty* Clone(const char* name = nullptr) const override;
+        bool Write(ScriptContext& context) override;
+        bool TryRead(ScriptDataContext& context, int valueIndex) override;
+        void CloneDataFrom(const ScriptProperty*) override {}
+    };
+
+    //! The boolean, number and string kinds: one value of one Lua type.
+    template<class T, class Self>
+    class ScriptPropertyValue : public ScriptProperty
+    {
+    public:
+        ScriptPropertyValue() = default;
+        ScriptPropertyValue(const char* name, T value)
+            : ScriptProperty(name)
+            , m_value(std::move(value))
+        {
+        }
+
+        static ScriptProperty* TryCreateProperty(ScriptDataContext& context, int valueIndex, const char* name);
+
+        const void* GetDataAddress() const override { return &m_value; }
+        Uuid GetDataTypeUuid() const override { return VqTypeInfo<T>::Uuid(); }
+        bool DoesTypeMatch(ScriptDataContext& context, int valueIndex) const override;
+        ScriptProperty* Clone(const char* name = nullptr) const override { return new Self(CloneName(name), m_value); }
+        bool Write(ScriptContext& context) override;
+        bool TryRead(ScriptDataContext& context, int valueIndex) override;
+        void CloneDataFrom(const ScriptProperty* other) override;
+
+        T m_value{};
+    };
+
+    class ScriptPropertyBoolean : public ScriptPropertyValue<bool, ScriptPropertyBoolean>
+    {
+    public:
+        VQ_RTTI(ScriptPropertyBoolean, "{EA7335F8-5B9F-4744-B805-FEF9240451BD}", ScriptProperty)
+        using ScriptPropertyValue::ScriptPropertyValue;
+    };
+
+    class ScriptPropertyNumber : public ScriptPropertyValue<double, ScriptPropertyNumber>
+    {
+    public:
+        VQ_RTTI(ScriptPropertyNumber, "{5BCDFDEB-A75D-4E83-BB74-C45299CB9826}", ScriptProperty)
+        using ScriptPropertyValue::ScriptPropertyValue;
+    };
+
+    class ScriptPropertyString : public ScriptPropertyValue<VQStd::string, ScriptPropertyString>
+    {
+    public:
+        VQ_RTTI(ScriptPropertyString, "{A0229C6D-B010-47E7-8985-EE220FC7BFAF}", ScriptProperty)
+        using ScriptPropertyValue::ScriptPropertyValue;
+    };
+
+    //! The arrays of simple values: Lua tables whose first integer-keyed element decides the kind.
+    template<class T, class Self>
+    class ScriptPropertyValueArray : public ScriptProperty
+    {
+    public:
+        ScriptPropertyValueArray() = default;
+        ScriptPropertyValueArray(const char* name, VQStd::vector<T> values)
+            : ScriptProperty(name)
+            , m_values(std::move(values))
+        {
+        }
+
+        static ScriptProperty* TryCreateProperty(ScriptDataContext& context, int valueIndex, const char* name);
+        static bool IsArray(ScriptDataContext& context, int valueIndex);
+        //! Appends the table's elements of the element type; others are reported and skipped.
+        static void ParseArray(ScriptDataContext& table, VQStd::vector<T>& values);
+
+        const void* GetDataAddress() const override { return &m_values; }
+        Uuid GetDataTypeUuid() const override { return VqTypeInfo<VQStd::vector<T>>::Uuid(); }
+        bool DoesTypeMatch(ScriptDataContext& context, int valueIndex) const override { return IsArray(context, valueIndex); }
+        ScriptProperty* Clone(const char* name = nullptr) const override { return new Self(CloneName(name), m_values); }
+        bool Write(ScriptContext& context) override;
+        void CloneDataFrom(const ScriptProperty* other) override;
+
+        VQStd::vector<T> m_values;
+    };
+
+    class ScriptPropertyBooleanArray : public ScriptPropertyValueArray<bool, ScriptPropertyBooleanArray>
+    {
+    public:
+        VQ_RTTI(ScriptPropertyBooleanArray, "{3A83958C-26C7-4A59-B6D7-A7805B0EC756}", ScriptProperty)
+        using ScriptPropertyValueArray::ScriptPropertyValueArray;
+    };
+
+    class ScriptPropertyNumberArray : public ScriptPropertyValueArray<double, ScriptPropertyNumberArray>
+    {
+    public:
+        VQ_RTTI(ScriptPropertyNumberArray, "{76609A01-46CA-442E-8BA6-251D529886AF}", ScriptProperty)
+        using ScriptPropertyValueArray::ScriptPropertyValueArray;
+    };
+
+    class ScriptPropertyStringArray : public ScriptPropertyValueArray<VQStd::string, ScriptPropertyStringArray>
+    {
+    public:
+        VQ_RTTI(ScriptPropertyStringArray, "{899993A5-D717-41BB-B89B-04A27952CA6D}", ScriptProperty)
+        using ScriptPropertyValueArray::ScriptPropertyValueArray;
+    };
+
+    namespace ScriptProperties
+    {
+        //! Reflects the base and every reflected kind with a serialize context.
+        void Reflect(ReflectContext* context);
+    } // namespace ScriptProperties
+} // namespace VQ

@@ -1,0 +1,74 @@
+#include <VqCore/Script/TickBusBehaviorHandler.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <cstring>
+
+namespace VQ
+{
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<ScriptTimePoint>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{4C0F6AD4-0D4F-4354-AD4A-0C01E948245C}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<ScriptTimePoint>) { return TypeNameString("ScriptTimePoint"); }
+
+    TickBusBehaviorHandler::TickBusBehaviorHandler()
+    {
+        m_events.resize(FN_MAX);
+        SetEvent<void, float, ScriptTimePoint>(FN_OnTick, "OnTick");
+        SetEvent<int>(FN_GetTickOrder, "GetTickOrder");
+    }
+
+    TickBusBehaviorHandler::~TickBusBehaviorHandler() { Disconnect(); }
+
+    void TickBusBehaviorHandler::OnTick(float deltaTime, ScriptTimePoint time) { Call(FN_OnTick, deltaTime, time); }
+
+    int TickBusBehaviorHandler::GetTickOrder()
+    {
+        int order = TickEvents::DefaultTickOrder;
+        CallResult(order, FN_GetTickOrder);
+        return order;
+    }
+
+    int TickBusBehaviorHandler::GetFunctionIndex(const char* functionName) const
+    {
+        for (int i = 0; i < FN_MAX; ++i)
+        {
+            if (std::strcmp(m_events[static_cast<std::size_t>(i)].m_name, functionName) == 0)
+            {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    void TickBusBehaviorHandler::Connect(BehaviorArgument*)
+    {
+        if (!BusIsConnected())
+        {
+            BusConnect();
+        }
+    }
+
+    void TickBusBehaviorHandler::Disconnect(BehaviorArgument*)
+    {
+        if (BusIsConnected())
+        {
+            BusDisconnect();
+        }
+    }
+
+    bool TickBusBehaviorHandler::IsConnected() { return BusIsConnected(); }
+
+    bool TickBusBehaviorHandler::IsConnectedId(BehaviorArgument*)
+    {
+        VQ_Warning("BehaviorContext", false,
+            "Function IsConnectedId is called on an EBus handler that was initially connected without Id. Please use IsConnected instead.");
+        return IsConnected();
+    }
+
+    BehaviorEBusHandler* TickBusBehaviorHandler::Create() { return new TickBusBehaviorHandler(); }
+    void TickBusBehaviorHandler::Destroy(BehaviorEBusHandler* handler) { delete handler; }
+} // namespace VQ
