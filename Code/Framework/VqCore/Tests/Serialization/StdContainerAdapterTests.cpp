@@ -153,6 +153,36 @@ namespace
         EXPECT_EQ(pointer.get(), nullptr);
     }
 
+    struct SharedPart : VQStd::intrusive_base
+    {
+        VQ_TYPE_INFO(SharedPart, "{3B6E1D20-8C4F-4A55-9E21-7D0C5A1B2C02}")
+    };
+
+    TEST(StdContainerAdapters, IntrusivePointerSlotTakesOneCount)
+    {
+        using Pointer = VQStd::intrusive_ptr<SharedPart>;
+        VQ::GenericClassInfo* info = VQ::SerializeGenericTypeInfo<Pointer>::GetGenericInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetGenericTypeId(), VQ::Uuid::CreateString("{C4B5400B-5CDC-4B14-932E-BFA30BC1DE35}"));
+        EXPECT_TRUE(info->CanStoreType(VQ::VqTypeInfo<SharedPart>::Uuid()));
+        EXPECT_EQ(std::string(info->GetClassData()->m_name), "VQStd::intrusive_ptr<SharedPart>");
+
+        IDataContainer* adapter = AdapterOf<Pointer>();
+        EXPECT_TRUE(adapter->IsSmartPointer());
+        Pointer pointer;
+        void* slot = adapter->ReserveElement(&pointer, nullptr);
+        EXPECT_EQ(slot, &pointer);
+        *static_cast<SharedPart**>(slot) = new SharedPart;
+        adapter->StoreElement(&pointer, slot);
+        ASSERT_NE(pointer.get(), nullptr);
+        EXPECT_EQ(pointer->use_count(), 1u);
+        Pointer copy = pointer;
+        EXPECT_EQ(pointer->use_count(), 2u);
+        adapter->ClearElements(&pointer, nullptr);
+        EXPECT_EQ(pointer.get(), nullptr);
+        EXPECT_EQ(copy->use_count(), 1u);
+    }
+
     TEST(StdContainerAdapters, OptionalPairAndVariantReserveByDescription)
     {
         IDataContainer* optional = AdapterOf<VQStd::optional<int>>();

@@ -8,6 +8,7 @@
 
 #include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/std/containers.h>
+#include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
 #include <tuple>
 
@@ -31,6 +32,7 @@ namespace VQ
             SharedPtr,
             UniquePtr,
             BitSet,
+            IntrusivePtr,
         };
 
         Uuid ContainerTemplateId(ContainerTemplate kind);
@@ -121,6 +123,7 @@ namespace VQ
     VQ_CONTAINER_TYPE_INFO(Variant, class... T, std::variant<T...>, T...)
     VQ_CONTAINER_TYPE_INFO(SharedPtr, class T, std::shared_ptr<T>, T)
     VQ_CONTAINER_TYPE_INFO(UniquePtr, class T, std::unique_ptr<T>, T)
+    VQ_CONTAINER_TYPE_INFO(IntrusivePtr, class T, VQStd::intrusive_ptr<T>, T)
 #undef VQ_COMMA
 #undef VQ_CONTAINER_TYPE_INFO
 

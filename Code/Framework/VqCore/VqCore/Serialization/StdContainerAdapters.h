@@ -9,6 +9,7 @@
 
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/std/containers.h>
+#include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
 #include <cstddef>
 #include <tuple>
@@ -434,6 +435,7 @@ namespace VQ
         public:
             using ValueType = typename P::element_type;
             static constexpr bool IsShared = std::is_same_v<P, std::shared_ptr<ValueType>>;
+            static constexpr bool IsIntrusive = std::is_same_v<P, VQStd::intrusive_ptr<ValueType>>;
 
             VQStdSmartPtrContainer()
             {
@@ -471,6 +473,14 @@ namespace VQ
                     {
                         Get(instance) = P(object, std::default_delete<ValueType>(), VQStd::allocator_adapter<ValueType>());
                     }
+                }
+                else if constexpr (IsIntrusive)
+                {
+                    // The object keeps its own count, which the raw write did not take.
+                    ValueType*& slot = *static_cast<ValueType**>(instance);
+                    ValueType* object = slot;
+                    slot = nullptr;
+                    Get(instance) = P(object);
                 }
             }
             void FreeReservedElement(void* instance, void* element, SerializeContext* context) override

@@ -38,6 +38,7 @@ namespace VQ
             UniquePtr,
             BasicString,
             BitSet,
+            IntrusivePtr,
         };
         Uuid GenericKindTypeId(GenericKind kind);
         //! Writes a VQStd::string as its characters, without length or terminator
@@ -461,6 +462,15 @@ namespace VQ
         using ContainerType = std::unique_ptr<T>;
         using GenericClassUniquePtr = Internal::GenericSmartPtrClassInfo<ContainerType, Internal::GenericKind::UniquePtr>;
         using ClassInfoType = GenericClassUniquePtr;
+        VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
+    };
+
+    template<class T>
+    struct SerializeGenericTypeInfo<VQStd::intrusive_ptr<T>>
+    {
+        using ContainerType = VQStd::intrusive_ptr<T>;
+        using GenericClassIntrusivePtr = Internal::GenericSmartPtrClassInfo<ContainerType, Internal::GenericKind::IntrusivePtr>;
+        using ClassInfoType = GenericClassIntrusivePtr;
         VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
     };
 
