@@ -149,8 +149,8 @@ namespace VQ
             static C& Get(void* instance) { return *static_cast<C*>(instance); }
         };
 
-        template<class C>
-        class VQStdRandomAccessContainer : public VQStdBasicContainer<C, false>
+        template<class C, bool Stable = false>
+        class VQStdRandomAccessContainer : public VQStdBasicContainer<C, Stable>
         {
         public:
             bool CanAccessElementsByIndex() const override { return true; }
@@ -162,6 +162,21 @@ namespace VQ
             std::size_t RemoveElements(void* instance, const void** elements, std::size_t numElements, SerializeContext* context) override
             {
                 return RemoveElementsFromBack(*this, instance, elements, numElements, context);
+            }
+        };
+
+        //! A fixed vector: indexable, its elements never move while it grows, and it refuses
+        //! an element beyond its capacity.
+        template<class C>
+        class VQStdFixedCapacityRandomAccessContainer : public VQStdRandomAccessContainer<C, true>
+        {
+        public:
+            std::size_t Capacity(void*) const override { return C::capacity(); }
+            bool IsFixedCapacity() const override { return true; }
+            void* ReserveElement(void* instance, const Serialize::ClassElement*) override
+            {
+                C& container = this->Get(instance);
+                return container.full() ? nullptr : container.emplace_back();
             }
         };
 

@@ -39,6 +39,7 @@ namespace VQ
             BasicString,
             BitSet,
             IntrusivePtr,
+            FixedVector,
         };
         Uuid GenericKindTypeId(GenericKind kind);
         //! Writes a VQStd::string as its characters, without length or terminator
@@ -241,6 +242,24 @@ namespace VQ
             }
         };
         using ClassInfoType = GenericClassInfoVector;
+        VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
+    };
+
+    template<class E, std::size_t N>
+    struct SerializeGenericTypeInfo<VQStd::fixed_vector<E, N>>
+    {
+        using ContainerType = VQStd::fixed_vector<E, N>;
+        class GenericClassInfoFixedVector
+            : public Internal::GenericContainerClassInfo<ContainerType, Internal::VQStdFixedCapacityRandomAccessContainer<ContainerType>>
+        {
+        public:
+            GenericClassInfoFixedVector()
+            {
+                this->Init(this->MakeIdentity(Internal::GenericKind::FixedVector), &this->m_adapter,
+                    { this->m_adapter.GetElementByNameCrc(0x41405e39)->m_typeId });
+            }
+        };
+        using ClassInfoType = GenericClassInfoFixedVector;
         VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
     };
 
