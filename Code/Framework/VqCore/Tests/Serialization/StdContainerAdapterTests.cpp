@@ -40,6 +40,7 @@ namespace
         const Case cases[] = {
             { "vector", AdapterOf<VQStd::vector<int>>(), false, false, false, false, true, true },
             { "list", AdapterOf<VQStd::list<int>>(), true, false, false, false, false, true },
+            { "fixed vector", AdapterOf<VQStd::fixed_vector<int, 4>>(), true, false, true, false, true, true },
             { "array", AdapterOf<VQStd::array<int, 3>>(), true, true, true, false, true, false },
             { "map", AdapterOf<VQStd::unordered_map<int, float>>(), true, false, false, false, false, false },
             { "shared", AdapterOf<VQStd::shared_ptr<int>>(), true, true, true, true, false, false },
@@ -151,6 +152,58 @@ namespace
         adapter->FreeReservedElement(&pointer, slot, nullptr);
         EXPECT_EQ(Counted::s_alive, 0);
         EXPECT_EQ(pointer.get(), nullptr);
+    }
+
+    TEST(StdContainerAdapters, FixedVectorRefusesElementsBeyondItsCapacity)
+    {
+        using Fixed = VQStd::fixed_vector<int, 2>;
+        VQ::GenericClassInfo* info = VQ::SerializeGenericTypeInfo<Fixed>::GetGenericInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetGenericTypeId(), VQ::Uuid::CreateString("{6C6751B0-392A-4E71-8BF8-179484D7D22F}"));
+        EXPECT_EQ(std::string(info->GetClassData()->m_name), "VQStd::fixed_vector<int, 2>");
+
+        VqTest::RecordingTrace trace;
+        IDataContainer* adapter = AdapterOf<Fixed>();
+        Fixed values;
+        EXPECT_EQ(adapter->Capacity(&values), 2u);
+        *static_cast<int*>(adapter->ReserveElement(&values, nullptr)) = 7;
+        *static_cast<int*>(adapter->ReserveElement(&values, nullptr)) = 8;
+        EXPECT_EQ(adapter->ReserveElement(&values, nullptr), nullptr);
+        EXPECT_TRUE(trace.Asserts().empty()) << "a full vector refuses quietly";
+        EXPECT_EQ(*static_cast<int*>(adapter->GetElementByIndex(&values, nullptr, 1)), 8);
+        EXPECT_TRUE(adapter->RemoveElement(&values, &values[0], nullptr));
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values[0], 8);
+    }
+
+    struct SharedPart : VQStd::intrusive_base
+    {
+        VQ_TYPE_INFO(SharedPart, "{3B6E1D20-8C4F-4A55-9E21-7D0C5A1B2C02}")
+    };
+
+    TEST(StdContainerAdapters, IntrusivePointerSlotTakesOneCount)
+    {
+        using Pointer = VQStd::intrusive_ptr<SharedPart>;
+        VQ::GenericClassInfo* info = VQ::SerializeGenericTypeInfo<Pointer>::GetGenericInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetGenericTypeId(), VQ::Uuid::CreateString("{C4B5400B-5CDC-4B14-932E-BFA30BC1DE35}"));
+        EXPECT_TRUE(info->CanStoreType(VQ::VqTypeInfo<SharedPart>::Uuid()));
+        EXPECT_EQ(std::string(info->GetClassData()->m_name), "VQStd::intrusive_ptr<SharedPart>");
+
+        IDataContainer* adapter = AdapterOf<Pointer>();
+        EXPECT_TRUE(adapter->IsSmartPointer());
+        Pointer pointer;
+        void* slot = adapter->ReserveElement(&pointer, nullptr);
+        EXPECT_EQ(slot, &pointer);
+        *static_cast<SharedPart**>(slot) = new SharedPart;
+        adapter->StoreElement(&pointer, slot);
+        ASSERT_NE(pointer.get(), nullptr);
+        EXPECT_EQ(pointer->use_count(), 1u);
+        Pointer copy = pointer;
+        EXPECT_EQ(pointer->use_count(), 2u);
+        adapter->ClearElements(&pointer, nullptr);
+        EXPECT_EQ(pointer.get(), nullptr);
+        EXPECT_EQ(copy->use_count(), 1u);
     }
 
     TEST(StdContainerAdapters, OptionalPairAndVariantReserveByDescription)

@@ -40,7 +40,7 @@ namespace VQ
     ComponentDescriptor* FindComponentDescriptor(const Uuid& typeId)
     {
         ComponentDescriptor* descriptor = nullptr;
-        ComponentDescriptorBus::EventResult(descriptor, typeId, &ComponentDescriptor::GetSelf);
+        ComponentDescriptorBus::EventResult(descriptor, typeId, &ComponentDescriptor::GetDescriptor);
         return descriptor;
     }
 

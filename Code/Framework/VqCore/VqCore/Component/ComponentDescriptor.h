@@ -3,7 +3,7 @@
 // ComponentDescriptorBus at the type's id, that creates components of the
 // type, reflects it and declares the services it provides, depends on,
 // requires and excludes. Finding a type's descriptor is asking the bus at the
-// type id for GetSelf; a null answer means that the type has none.
+// type id for GetDescriptor; a null answer means that the type has none.
 //
 // Service lists are appended to, never cleared: callers clear them first. The
 // instance argument lets a descriptor answer for one component (a wrapper
@@ -47,7 +47,7 @@ namespace VQ
         //! Kept free for later use; nothing overrides or calls it.
         virtual void ReservedHook() {}
 
-        virtual ComponentDescriptor* GetSelf() { return this; }
+        virtual ComponentDescriptor* GetDescriptor() { return this; }
         //! Unregisters from the component application when there is one, then destroys itself.
         virtual void ReleaseDescriptor();
     };

@@ -27,6 +27,8 @@ namespace VQ::Internal
             { "{D5B5ACA6-A81E-410E-8151-80C97B8CD2A0}", "VQStd::shared_ptr<" },
             { "{D37DF835-5B18-4F9E-9C8F-03B967483080}", "VQStd::unique_ptr<" },
             { "{1C0270B7-F5E1-4BD6-B7BC-8D25A74B79B4}", "VQStd::bitset<" },
+            { "{C4B5400B-5CDC-4B14-932E-BFA30BC1DE35}", "VQStd::intrusive_ptr<" },
+            { "{6C6751B0-392A-4E71-8BF8-179484D7D22F}", "VQStd::fixed_vector<" },
         };
         constexpr std::size_t s_templateCount = sizeof(s_templates) / sizeof(s_templates[0]);
     } // namespace

@@ -8,6 +8,8 @@
 
 #include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/std/containers.h>
+#include <VqCore/std/containers/fixed_vector.h>
+#include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
 #include <tuple>
 
@@ -31,6 +33,8 @@ namespace VQ
             SharedPtr,
             UniquePtr,
             BitSet,
+            IntrusivePtr,
+            FixedVector,
         };
 
         Uuid ContainerTemplateId(ContainerTemplate kind);
@@ -121,6 +125,7 @@ namespace VQ
     VQ_CONTAINER_TYPE_INFO(Variant, class... T, std::variant<T...>, T...)
     VQ_CONTAINER_TYPE_INFO(SharedPtr, class T, std::shared_ptr<T>, T)
     VQ_CONTAINER_TYPE_INFO(UniquePtr, class T, std::unique_ptr<T>, T)
+    VQ_CONTAINER_TYPE_INFO(IntrusivePtr, class T, VQStd::intrusive_ptr<T>, T)
 #undef VQ_COMMA
 #undef VQ_CONTAINER_TYPE_INFO
 
@@ -138,6 +143,23 @@ namespace VQ
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::array<T, N>>)
     {
         return Internal::ContainerInstanceName<Internal::ContainerTemplate::Array, T>({ Internal::NonTypeArgumentName(N).c_str() });
+    }
+
+    template<class T, std::size_t N>
+    Uuid GetZenoClassTemplateId(Adl, VQStd::type_identity<VQStd::fixed_vector<T, N>>)
+    {
+        return Internal::ContainerTemplateId(Internal::ContainerTemplate::FixedVector);
+    }
+    template<class T, std::size_t N>
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<VQStd::fixed_vector<T, N>>)
+    {
+        return Internal::ContainerInstanceId<Internal::ContainerTemplate::FixedVector, VQStd::fixed_vector<T, N>, T>(
+            { Internal::NonTypeArgumentId(N) });
+    }
+    template<class T, std::size_t N>
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<VQStd::fixed_vector<T, N>>)
+    {
+        return Internal::ContainerInstanceName<Internal::ContainerTemplate::FixedVector, T>({ Internal::NonTypeArgumentName(N).c_str() });
     }
 
     template<std::size_t N>

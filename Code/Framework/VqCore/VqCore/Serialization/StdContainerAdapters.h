@@ -9,6 +9,7 @@
 
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/std/containers.h>
+#include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
 #include <cstddef>
 #include <tuple>
@@ -148,8 +149,8 @@ namespace VQ
             static C& Get(void* instance) { return *static_cast<C*>(instance); }
         };
 
-        template<class C>
-        class VQStdRandomAccessContainer : public VQStdBasicContainer<C, false>
+        template<class C, bool Stable = false>
+        class VQStdRandomAccessContainer : public VQStdBasicContainer<C, Stable>
         {
         public:
             bool CanAccessElementsByIndex() const override { return true; }
@@ -161,6 +162,21 @@ namespace VQ
             std::size_t RemoveElements(void* instance, const void** elements, std::size_t numElements, SerializeContext* context) override
             {
                 return RemoveElementsFromBack(*this, instance, elements, numElements, context);
+            }
+        };
+
+        //! A fixed vector: indexable, its elements never move while it grows, and it refuses
+        //! an element beyond its capacity.
+        template<class C>
+        class VQStdFixedCapacityRandomAccessContainer : public VQStdRandomAccessContainer<C, true>
+        {
+        public:
+            std::size_t Capacity(void*) const override { return C::capacity(); }
+            bool IsFixedCapacity() const override { return true; }
+            void* ReserveElement(void* instance, const Serialize::ClassElement*) override
+            {
+                C& container = this->Get(instance);
+                return container.full() ? nullptr : container.emplace_back();
             }
         };
 
@@ -434,6 +450,7 @@ namespace VQ
         public:
             using ValueType = typename P::element_type;
             static constexpr bool IsShared = std::is_same_v<P, std::shared_ptr<ValueType>>;
+            static constexpr bool IsIntrusive = std::is_same_v<P, VQStd::intrusive_ptr<ValueType>>;
 
             VQStdSmartPtrContainer()
             {
@@ -471,6 +488,14 @@ namespace VQ
                     {
                         Get(instance) = P(object, std::default_delete<ValueType>(), VQStd::allocator_adapter<ValueType>());
                     }
+                }
+                else if constexpr (IsIntrusive)
+                {
+                    // The object keeps its own count, which the raw write did not take.
+                    ValueType*& slot = *static_cast<ValueType**>(instance);
+                    ValueType* object = slot;
+                    slot = nullptr;
+                    Get(instance) = P(object);
                 }
             }
             void FreeReservedElement(void* instance, void* element, SerializeContext* context) override

@@ -153,6 +153,8 @@ namespace VQ::Internal
             "{D37DF835-5B18-4F9E-9C8F-03B967483080}",
             "{EF8FF807-DDEE-4EB0-B678-4CA3A2C490A4}",
             "{1C0270B7-F5E1-4BD6-B7BC-8D25A74B79B4}",
+            "{C4B5400B-5CDC-4B14-932E-BFA30BC1DE35}",
+            "{6C6751B0-392A-4E71-8BF8-179484D7D22F}",
         };
         static const auto s_uuids = [] {
             std::array<Uuid, sizeof(s_ids) / sizeof(s_ids[0])> uuids;

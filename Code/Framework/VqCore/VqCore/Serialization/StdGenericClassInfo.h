@@ -38,6 +38,8 @@ namespace VQ
             UniquePtr,
             BasicString,
             BitSet,
+            IntrusivePtr,
+            FixedVector,
         };
         Uuid GenericKindTypeId(GenericKind kind);
         //! Writes a VQStd::string as its characters, without length or terminator
@@ -268,6 +270,24 @@ namespace VQ
         VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
     };
 
+    template<class E, std::size_t N>
+    struct SerializeGenericTypeInfo<VQStd::fixed_vector<E, N>>
+    {
+        using ContainerType = VQStd::fixed_vector<E, N>;
+        class GenericClassInfoFixedVector
+            : public Internal::GenericContainerClassInfo<ContainerType, Internal::VQStdFixedCapacityRandomAccessContainer<ContainerType>>
+        {
+        public:
+            GenericClassInfoFixedVector()
+            {
+                this->Init(this->MakeIdentity(Internal::GenericKind::FixedVector), &this->m_adapter,
+                    { this->m_adapter.GetElementByNameCrc(0x41405e39)->m_typeId });
+            }
+        };
+        using ClassInfoType = GenericClassInfoFixedVector;
+        VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
+    };
+
     template<class E, class A>
     struct SerializeGenericTypeInfo<std::list<E, A>>
     {
@@ -486,6 +506,15 @@ namespace VQ
         using ContainerType = std::unique_ptr<T>;
         using GenericClassUniquePtr = Internal::GenericSmartPtrClassInfo<ContainerType, Internal::GenericKind::UniquePtr>;
         using ClassInfoType = GenericClassUniquePtr;
+        VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
+    };
+
+    template<class T>
+    struct SerializeGenericTypeInfo<VQStd::intrusive_ptr<T>>
+    {
+        using ContainerType = VQStd::intrusive_ptr<T>;
+        using GenericClassIntrusivePtr = Internal::GenericSmartPtrClassInfo<ContainerType, Internal::GenericKind::IntrusivePtr>;
+        using ClassInfoType = GenericClassIntrusivePtr;
         VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
     };
 

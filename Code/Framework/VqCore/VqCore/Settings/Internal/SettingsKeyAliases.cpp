@@ -22,7 +22,8 @@ namespace VQ::SettingsInternal
                 }
             }
         }
-        pointer = rapidjson::Pointer(text.data(), text.size());
+        // A default-constructed view has no characters at all; rapidjson needs a text to parse.
+        pointer = text.data() != nullptr ? rapidjson::Pointer(text.data(), text.size()) : rapidjson::Pointer("", std::size_t(0));
         return pointer.IsValid();
     }
 } // namespace VQ::SettingsInternal

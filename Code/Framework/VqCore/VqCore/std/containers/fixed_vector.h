@@ -75,6 +75,16 @@ namespace VQStd
                 slot(m_size)->~T();
             }
         }
+        //! Removes the element, moving the later ones down; returns the position after it.
+        iterator erase(iterator position)
+        {
+            for (iterator next = position + 1; next != end(); ++next)
+            {
+                *(next - 1) = std::move(*next);
+            }
+            pop_back();
+            return position;
+        }
         void clear()
         {
             while (m_size > 0)

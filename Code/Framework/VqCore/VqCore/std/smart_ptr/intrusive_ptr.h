@@ -48,6 +48,8 @@ namespace VQStd
     class intrusive_ptr
     {
     public:
+        using element_type = T;
+
         intrusive_ptr() = default;
         intrusive_ptr(std::nullptr_t) {}
         //! Takes a new share unless addRef is false (the caller hands its share over).
