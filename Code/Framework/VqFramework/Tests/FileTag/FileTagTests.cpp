@@ -142,3 +142,41 @@ namespace
         }
     }
 } // namespace
+
+#include <VqFramework/FileTag/FileTagComponent.h>
+
+namespace
+{
+    struct ExposedExcludeComponent : VqFramework::FileTag::ExcludeFileComponent
+    {
+        using ExcludeFileComponent::Activate;
+        using ExcludeFileComponent::Deactivate;
+    };
+
+    TEST_F(FileTagTest, TheExcludeComponentReportsAMissingDefaultFileAndStillTakesEngineDependencies)
+    {
+        m_temp.Write("_dependencies.xml", R"(<EngineDependencies><Dependency path="a.dll" optional="true"/></EngineDependencies>)");
+        m_temp.Write("x_Dependencies.xml", R"(<EngineDependencies><Dependency path="b.dll" optional="true"/></EngineDependencies>)");
+        ExposedExcludeComponent component;
+        {
+            VqTest::RecordingTrace trace;
+            component.Activate();
+            ASSERT_EQ(trace.Errors().size(), 2u) << "the query manager's and the component's";
+            EXPECT_EQ(trace.Errors()[1].rfind("FileTagQueryComponent: Not able to load default exclude file (", 0), 0u);
+            EXPECT_NE(trace.Errors()[1].find("Assets/Engine/exclude.filetag)"), std::string::npos);
+        }
+        const std::string exact = m_temp.Path("_dependencies.xml");
+        component.LoadEngineDependencyFiles({ exact.c_str(), m_temp.Path("x_Dependencies.xml").c_str(), "dependencies.xml" });
+        const auto tagged = [](const char* path)
+        {
+            bool matched = false;
+            QueryFileTagsEventBus::EventResult(matched, static_cast<int>(FileTagType::Exclude), &QueryFileTagsEvent::Match, VQStd::string(path),
+                VQStd::vector<VQStd::string>{ "ignore", "productdependency" });
+            return matched;
+        };
+        EXPECT_TRUE(tagged("a.dll"));
+        EXPECT_FALSE(tagged("b.dll")) << "a capital D is another name";
+        component.Deactivate();
+        EXPECT_FALSE(QueryFileTagsEventBus::HasHandlers(static_cast<int>(FileTagType::Exclude)));
+    }
+} // namespace
