@@ -2,6 +2,7 @@
 
 #include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 
 namespace VqFramework
@@ -12,6 +13,7 @@ namespace VqFramework
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(AssetCatalogComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
     }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const

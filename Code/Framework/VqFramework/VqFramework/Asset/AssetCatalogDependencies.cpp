@@ -1,8 +1,9 @@
 #include <VqFramework/Asset/AssetCatalog.h>
 
+#include <VqFramework/FileFunc/WildcardMatch.h>
+
 #include <VqCore/Debug/Report.h>
 
-#include <cctype>
 #include <utility>
 
 namespace VqFramework
@@ -17,43 +18,6 @@ namespace VqFramework
         unsigned LoadBehaviorFromFlags(const VQStd::bitset<64>& flags)
         {
             return static_cast<unsigned>(flags.to_ullong() & 0x3);
-        }
-
-        //! "*" any run, "?" one character, case ignored; the whole text must match.
-        bool WildcardMatch(std::string_view pattern, std::string_view text)
-        {
-            size_t p = 0;
-            size_t t = 0;
-            size_t starP = std::string_view::npos;
-            size_t starT = 0;
-            const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-            while (t < text.size())
-            {
-                if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && lower(pattern[p]) == lower(text[t]))))
-                {
-                    ++p;
-                    ++t;
-                }
-                else if (p < pattern.size() && pattern[p] == '*')
-                {
-                    starP = p++;
-                    starT = t;
-                }
-                else if (starP != std::string_view::npos)
-                {
-                    p = starP + 1;
-                    t = ++starT;
-                }
-                else
-                {
-                    return false;
-                }
-            }
-            while (p < pattern.size() && pattern[p] == '*')
-            {
-                ++p;
-            }
-            return p == pattern.size();
         }
     } // namespace
 
@@ -72,7 +36,7 @@ namespace VqFramework
                 path = found->second.m_relativePath;
             }
         }
-        return !path.empty() && WildcardMatch({ wildcardPattern.data(), wildcardPattern.size() }, { path.data(), path.size() });
+        return !path.empty() && FileFunc::WildcardMatch({ wildcardPattern.data(), wildcardPattern.size() }, { path.data(), path.size() });
     }
 
     bool AssetCatalog::DoesAssetIdMatchWildcardPattern(const VQ::Data::AssetId& assetId, const VQStd::string& wildcardPattern)

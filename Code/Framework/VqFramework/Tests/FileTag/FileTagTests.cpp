@@ -1,0 +1,182 @@
+#include <VqFramework/FileTag/FileTag.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/MessageContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqFramework::FileTag;
+
+    class FileTagTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            FileTagAsset::Reflect(&m_context.Get());
+            VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+            m_fileIO.SetAlias("@root@", m_temp.Path().c_str());
+        }
+        void TearDown() override { VQ::IO::FileIOBase::SetInstance(nullptr); }
+
+        static std::vector<std::string> Tags(const TagSet& tags) { return std::vector<std::string>(tags.begin(), tags.end()); }
+
+        VqFrameworkTest::MessageContext m_context;
+        VQ::IO::LocalFileIO m_fileIO;
+        VqTest::SettingsTempFolder m_temp;
+    };
+
+    TEST_F(FileTagTest, AddingTagsStoresThemLowerCasedAndNotesThoseAlreadyThere)
+    {
+        FileTagManager manager;
+        const std::string file = m_temp.Path("textures/stone.dds");
+        ASSERT_TRUE(manager.AddFileTags(file.c_str(), FileTagType::Exclude, { "Foo", "BAR" }).IsSuccess());
+        const TagOutcome again = manager.AddFileTags(file.c_str(), FileTagType::Exclude, { "Foo" });
+        ASSERT_TRUE(again.IsSuccess());
+        EXPECT_EQ(again.GetValue(), ("File tag (foo) already present for file/pattern (" + file + ").\n").c_str());
+
+        const TagOutcome byAlias = manager.AddFileTags("@root@/textures/stone.dds", FileTagType::Exclude, { "shader" });
+        ASSERT_TRUE(byAlias.IsSuccess());
+        const FileTagMap& map = manager.GetFileTagAsset(FileTagType::Exclude)->m_fileTagMap;
+        ASSERT_EQ(map.size(), 1u) << "the alias reaches the same entry";
+        EXPECT_EQ(map.begin()->first, file.c_str()) << "under the text it was first added";
+        EXPECT_EQ(Tags(map.begin()->second.m_fileTags), (std::vector<std::string>{ "bar", "foo", "shader" }));
+        EXPECT_TRUE(manager.GetFileTagAsset(FileTagType::Include)->m_fileTagMap.empty());
+    }
+
+    TEST_F(FileTagTest, RemovingTagsFailsForUnknownEntriesAndMismatchedPatternTypes)
+    {
+        FileTagManager manager;
+        const std::string file = m_temp.Path("a.txt");
+        const TagOutcome missing = manager.RemoveFileTags(file.c_str(), FileTagType::Include, { "x" });
+        ASSERT_FALSE(missing.IsSuccess());
+        EXPECT_EQ(missing.GetError(), ("Unable to find file/pattern (" + file + ") for removal.\n").c_str());
+
+        ASSERT_TRUE(manager.AddFilePatternTags(".*\\.dds", FilePatternType::Regex, FileTagType::Include, { "texture" }).IsSuccess());
+        const TagOutcome mismatch = manager.AddFilePatternTags(".*\\.dds", FilePatternType::Wildcard, FileTagType::Include, { "other" });
+        ASSERT_FALSE(mismatch.IsSuccess());
+        EXPECT_NE(std::string(mismatch.GetError().c_str()).find("does not match"), std::string::npos);
+
+        ASSERT_TRUE(manager.AddFileTags(file.c_str(), FileTagType::Include, { "a", "b" }).IsSuccess());
+        const TagOutcome partly = manager.RemoveFileTags(file.c_str(), FileTagType::Include, { "a", "c" });
+        ASSERT_TRUE(partly.IsSuccess());
+        EXPECT_EQ(partly.GetValue(), ("File tag (c) does not exist for file/pattern (" + file + ").\n").c_str());
+        ASSERT_TRUE(manager.RemoveFileTags(file.c_str(), FileTagType::Include, { "b" }).IsSuccess());
+        EXPECT_EQ(manager.GetFileTagAsset(FileTagType::Include)->m_fileTagMap.size(), 1u) << "the emptied entry is gone, the pattern stays";
+    }
+
+    TEST_F(FileTagTest, SavedTagFilesLoadIntoQueriesOfExactWildcardAndRegexEntries)
+    {
+        const std::string stone = m_temp.Path("textures/stone.dds");
+        {
+            FileTagManager manager;
+            ASSERT_TRUE(manager.AddFileTags(stone.c_str(), FileTagType::Exclude, { "Ignore" }).IsSuccess());
+            ASSERT_TRUE(manager.AddFilePatternTags("@root@/*.DDS", FilePatternType::Wildcard, FileTagType::Exclude, { "texture" }).IsSuccess());
+            ASSERT_TRUE(manager.AddFilePatternTags(".*/textures/[a-z]+\\.dds", FilePatternType::Regex, FileTagType::Exclude, { "regex" }).IsSuccess());
+            ASSERT_TRUE(manager.AddFilePatternTags("textures", FilePatternType::Regex, FileTagType::Exclude, { "partial" }).IsSuccess());
+            ASSERT_TRUE(manager.AddFilePatternTags("([", FilePatternType::Regex, FileTagType::Exclude, { "broken" }).IsSuccess());
+
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(manager.Save(FileTagType::Exclude, m_temp.Path("exclude.xml").c_str()));
+            EXPECT_FALSE(manager.Save(FileTagType::Exclude, m_temp.Path("exclude.FILETAG").c_str()));
+            EXPECT_EQ(trace.Errors().size(), 2u);
+            ASSERT_TRUE(manager.Save(FileTagType::Exclude, m_temp.Path("exclude.filetag").c_str()));
+        }
+
+        FileTagQueryManager query(FileTagType::Exclude);
+        ASSERT_TRUE(query.Load(m_temp.Path("exclude.filetag").c_str()));
+        ASSERT_TRUE(query.Load(m_temp.Path("exclude.filetag").c_str())) << "a second load of the same file changes nothing";
+        EXPECT_EQ(Tags(query.GetTags(stone.c_str())), (std::vector<std::string>{ "ignore", "regex", "texture" }));
+        EXPECT_EQ(Tags(query.GetTags(m_temp.Path("textures/STONE.DDS").c_str())), (std::vector<std::string>{ "texture" }))
+            << "wildcards ignore case, regular expressions do not";
+
+        bool matched = false;
+        QueryFileTagsEventBus::EventResult(matched, static_cast<int>(FileTagType::Exclude), &QueryFileTagsEvent::Match, VQStd::string(stone.c_str()),
+            VQStd::vector<VQStd::string>{ "IGNORE", "texture" });
+        EXPECT_TRUE(matched);
+        EXPECT_FALSE(query.Match(stone.c_str(), { "ignore", "shader" }));
+        EXPECT_TRUE(query.Match(m_temp.Path("untagged.txt").c_str(), {}));
+
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(query.Load(m_temp.Path("missing.filetag").c_str()));
+        EXPECT_EQ(trace.Errors().size(), 1u);
+    }
+
+    TEST_F(FileTagTest, EngineDependencyFilesAddIgnoreTagsForOptionalDependencies)
+    {
+        m_temp.Write("engine_dependencies.xml", R"(<EngineDependencies versionnumber="1.0.0">
+            <Dependency path="libs/optional.dll" optional="true"/>
+            <Dependency PATH="libs/shouting.dll" Optional="true"/>
+            <Dependency path="libs/required.dll" optional="false"/>
+            <Dependency path="libs/unsaid.dll"/>
+            <Other path="libs/other.dll" optional="true"/>
+            <Dependency path="shaders/*.azsl" optional="true"/>
+            <Dependency path="fonts/?.ttf" optional="true"/>
+        </EngineDependencies>)");
+        FileTagQueryManager query(FileTagType::Exclude);
+        EXPECT_TRUE(query.LoadEngineDependencies(m_temp.Path("engine_dependencies.xml").c_str()));
+        EXPECT_TRUE(query.LoadEngineDependencies(m_temp.Path("missing_dependencies.xml").c_str()));
+        const struct
+        {
+            const char* m_path;
+            bool m_tagged;
+        } cases[] = {
+            { "libs/optional.dll", true },
+            { "libs/shouting.dll", true },
+            { "libs/required.dll", false },
+            { "libs/unsaid.dll", false },
+            { "libs/other.dll", false },
+            { "shaders/deep/lit.azsl", true },
+            { "fonts/?.ttf", true },
+            { "fonts/a.ttf", false },
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(query.Match(c.m_path, { "ignore", "productdependency" }), c.m_tagged) << c.m_path;
+        }
+    }
+} // namespace
+
+#include <VqFramework/FileTag/FileTagComponent.h>
+
+namespace
+{
+    struct ExposedExcludeComponent : VqFramework::FileTag::ExcludeFileComponent
+    {
+        using ExcludeFileComponent::Activate;
+        using ExcludeFileComponent::Deactivate;
+    };
+
+    TEST_F(FileTagTest, TheExcludeComponentReportsAMissingDefaultFileAndStillTakesEngineDependencies)
+    {
+        m_temp.Write("_dependencies.xml", R"(<EngineDependencies><Dependency path="a.dll" optional="true"/></EngineDependencies>)");
+        m_temp.Write("x_Dependencies.xml", R"(<EngineDependencies><Dependency path="b.dll" optional="true"/></EngineDependencies>)");
+        ExposedExcludeComponent component;
+        {
+            VqTest::RecordingTrace trace;
+            component.Activate();
+            ASSERT_EQ(trace.Errors().size(), 2u) << "the query manager's and the component's";
+            EXPECT_EQ(trace.Errors()[1].rfind("FileTagQueryComponent: Not able to load default exclude file (", 0), 0u);
+            EXPECT_NE(trace.Errors()[1].find("Assets/Engine/exclude.filetag)"), std::string::npos);
+        }
+        const std::string exact = m_temp.Path("_dependencies.xml");
+        component.LoadEngineDependencyFiles({ exact.c_str(), m_temp.Path("x_Dependencies.xml").c_str(), "dependencies.xml" });
+        const auto tagged = [](const char* path)
+        {
+            bool matched = false;
+            QueryFileTagsEventBus::EventResult(matched, static_cast<int>(FileTagType::Exclude), &QueryFileTagsEvent::Match, VQStd::string(path),
+                VQStd::vector<VQStd::string>{ "ignore", "productdependency" });
+            return matched;
+        };
+        EXPECT_TRUE(tagged("a.dll"));
+        EXPECT_FALSE(tagged("b.dll")) << "a capital D is another name";
+        component.Deactivate();
+        EXPECT_FALSE(QueryFileTagsEventBus::HasHandlers(static_cast<int>(FileTagType::Exclude)));
+    }
+} // namespace

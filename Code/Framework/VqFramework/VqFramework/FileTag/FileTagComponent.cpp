@@ -1,0 +1,93 @@
+#include <VqFramework/FileTag/FileTagComponent.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqFramework::FileTag
+{
+    void FileTagComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<FileTagComponent>()->Version(1);
+        }
+    }
+
+    void FileTagComponent::Activate()
+    {
+        m_fileTagManager.reset();
+        m_fileTagManager = VQStd::make_unique<FileTagManager>();
+    }
+
+    void FileTagComponent::Deactivate()
+    {
+        m_fileTagManager.reset();
+    }
+
+    void FileTagQueryComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<FileTagQueryComponent>()->Version(1);
+        }
+    }
+
+    void FileTagQueryComponent::Activate()
+    {
+        m_excludeFileQueryManager.reset();
+        m_excludeFileQueryManager = VQStd::make_unique<FileTagQueryManager>(FileTagType::Exclude);
+        m_includeFileQueryManager.reset();
+        m_includeFileQueryManager = VQStd::make_unique<FileTagQueryManager>(FileTagType::Include);
+    }
+
+    void FileTagQueryComponent::Deactivate()
+    {
+        m_excludeFileQueryManager.reset();
+        m_includeFileQueryManager.reset();
+    }
+
+    void ExcludeFileComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<ExcludeFileComponent, VQ::Component>()->Version(1);
+        }
+    }
+
+    void ExcludeFileComponent::Activate()
+    {
+        m_excludeFileQueryManager.reset();
+        m_excludeFileQueryManager = VQStd::make_unique<FileTagQueryManager>(FileTagType::Exclude);
+        if (!m_excludeFileQueryManager->Load(VQStd::string()))
+        {
+            VQ_Error("FileTagQueryComponent", false, "Not able to load default exclude file (%s). Please make sure that it exists on disk.\n",
+                FileTagQueryManager::GetDefaultFileTagFilePath(FileTagType::Exclude).c_str());
+        }
+    }
+
+    void ExcludeFileComponent::Deactivate()
+    {
+        m_excludeFileQueryManager.reset();
+    }
+
+    void ExcludeFileComponent::LoadEngineDependencyFiles(const VQStd::vector<VQStd::string>& assetPaths)
+    {
+        constexpr std::string_view suffix = "_dependencies.xml";
+        if (!m_excludeFileQueryManager)
+        {
+            return;
+        }
+        for (const VQStd::string& path : assetPaths)
+        {
+            const std::string_view text(path.data(), path.size());
+            if (text.size() < suffix.size() || text.substr(text.size() - suffix.size()) != suffix)
+            {
+                continue;
+            }
+            if (!m_excludeFileQueryManager->LoadEngineDependencies(path))
+            {
+                VQ_Error("ExcludeFileComponent", false, "Failed to add assets referenced from %s to the blocked list", path.c_str());
+            }
+        }
+    }
+} // namespace VqFramework::FileTag

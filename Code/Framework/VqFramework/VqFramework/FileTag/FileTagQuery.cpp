@@ -1,0 +1,197 @@
+#include <VqFramework/FileTag/FileTag.h>
+
+#include <VqFramework/Network/DazazIredizireMessage.h>
+
+#include <VqFramework/FileFunc/WildcardMatch.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <regex>
+#include <strings.h>
+
+namespace VqFramework::FileTag
+{
+    namespace
+    {
+        constexpr const char* s_window = "VqFramework::FileTagManager";
+
+        const rapidxml::xml_attribute<>* FindAttributeIgnoringCase(const rapidxml::xml_node<>& node, const char* name)
+        {
+            for (const rapidxml::xml_attribute<>* attribute = node.first_attribute(); attribute != nullptr; attribute = attribute->next_attribute())
+            {
+                if (strcasecmp(attribute->name(), name) == 0)
+                {
+                    return attribute;
+                }
+            }
+            return nullptr;
+        }
+    } // namespace
+
+    FileTagQueryManager::FileTagQueryManager(FileTagType fileTagType)
+        : m_fileTagType(fileTagType)
+    {
+        QueryFileTagsEventBus::Handler::BusConnect(static_cast<int>(fileTagType));
+    }
+
+    FileTagQueryManager::~FileTagQueryManager()
+    {
+        QueryFileTagsEventBus::Handler::BusDisconnect();
+        m_fileTagsMap.clear();
+        m_patternTagsMap.clear();
+    }
+
+    VQ::IO::Path FileTagQueryManager::GetDefaultFileTagFilePath(FileTagType fileTagType)
+    {
+        VQ::IO::Path path(VQStd::string(), '/');
+        if (VQ::SettingsRegistryInterface* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            VQStd::string engineRoot;
+            if (settings->Get(engineRoot, "/ZENO/Runtime/FilePaths/EngineRootFolder"))
+            {
+                path = VQ::IO::Path(engineRoot, '/');
+            }
+        }
+        path /= "Assets/Engine";
+        path /= fileTagType == FileTagType::Exclude ? ExcludeFileName : IncludeFileName;
+        path.ReplaceExtension(FileTagAsset::Extension());
+        return path;
+    }
+
+    bool FileTagQueryManager::Load(const VQStd::string& filePath)
+    {
+        const VQStd::string path = filePath.empty() ? GetDefaultFileTagFilePath(m_fileTagType).Native() : filePath;
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        VQ_Assert(fileIO != nullptr, "VQ::IO::FileIOBase must be ready for use.\n");
+        if (fileIO == nullptr || !fileIO->Exists(path.c_str()))
+        {
+            VQ_Error(s_window, false, "File (%s) does not exist on disk. Unable to load the file.\n", path.c_str());
+            return false;
+        }
+        FileTagAsset asset;
+        VQ::IO::FileIOStream stream(path.c_str(), VQ::IO::OpenMode::Read);
+        if (!stream.IsOpen() ||
+            !VQ::Utils::LoadObjectFromStreamInPlace(stream, AssetSystem::GetMessageSerializeContext(), VQ::VqTypeInfo<FileTagAsset>::Uuid(), &asset))
+        {
+            VQ_Error(s_window, false, "Unable to deserialize file (%s) from disk.\n", path.c_str());
+            return false;
+        }
+        for (auto& [key, data] : asset.m_fileTagMap)
+        {
+            LowerCaseTagSet(data.m_fileTags);
+            FileTagMap& target = data.m_filePatternType == FilePatternType::Exact ? m_fileTagsMap : m_patternTagsMap;
+            target[key] = data;
+        }
+        return true;
+    }
+
+    bool FileTagQueryManager::LoadEngineDependencies(const VQStd::string& filePath)
+    {
+        VQ::IO::FileIOStream stream(filePath.c_str(), VQ::IO::OpenMode::Read);
+        if (!stream.IsOpen() || stream.GetLength() == 0)
+        {
+            return true;
+        }
+        VQStd::vector<char> buffer(static_cast<size_t>(stream.GetLength()) + 1, '\0');
+        stream.Read(stream.GetLength(), buffer.data());
+
+        rapidxml::xml_document<> document;
+        char* text = buffer.data();
+        if (static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+        {
+            text += 3;
+        }
+        try
+        {
+            document.parse<rapidxml::parse_no_data_nodes>(text);
+        }
+        catch (const rapidxml::parse_error&)
+        {
+            return true;
+        }
+        const rapidxml::xml_node<>* root = document.first_node();
+        if (root == nullptr || std::string_view(root->name(), root->name_size()) != "EngineDependencies")
+        {
+            return true;
+        }
+        for (const rapidxml::xml_node<>* child = root->first_node(); child != nullptr; child = child->next_sibling())
+        {
+            const rapidxml::xml_attribute<>* optional = FindAttributeIgnoringCase(*child, "optional");
+            if (optional == nullptr || std::string_view(optional->value(), optional->value_size()) != "true" ||
+                std::string_view(child->name(), child->name_size()) != "Dependency")
+            {
+                continue;
+            }
+            const rapidxml::xml_attribute<>* pathAttribute = FindAttributeIgnoringCase(*child, "path");
+            if (pathAttribute == nullptr)
+            {
+                continue;
+            }
+            const VQStd::string path(pathAttribute->value(), pathAttribute->value_size());
+            const bool isPattern = path.find('*') != VQStd::string::npos;
+            FileTagMap& target = isPattern ? m_patternTagsMap : m_fileTagsMap;
+            target[path] = FileTagData(TagSet{ FileTags[0], FileTags[2] }, isPattern ? FilePatternType::Wildcard : FilePatternType::Exact);
+        }
+        return true;
+    }
+
+    TagSet FileTagQueryManager::GetTags(const VQStd::string& filePath)
+    {
+        TagSet tags;
+        const VQStd::string resolved = ResolveTagFilePath(filePath);
+        for (const auto& [key, data] : m_fileTagsMap)
+        {
+            if (ResolveTagFilePath(key) == resolved)
+            {
+                tags.insert(data.m_fileTags.begin(), data.m_fileTags.end());
+                break;
+            }
+        }
+        for (const auto& [key, data] : m_patternTagsMap)
+        {
+            bool matches = false;
+            if (data.m_filePatternType == FilePatternType::Wildcard)
+            {
+                const VQStd::string pattern = ResolveTagFilePath(key);
+                matches = FileFunc::WildcardMatch({ pattern.data(), pattern.size() }, { resolved.data(), resolved.size() });
+            }
+            else
+            {
+                try
+                {
+                    const std::regex expression(std::string(key.c_str(), key.size()), std::regex::extended);
+                    matches = std::regex_match(std::string(resolved.c_str(), resolved.size()), expression);
+                }
+                catch (const std::regex_error&)
+                {
+                    matches = false; // an expression that does not compile matches nothing
+                }
+            }
+            if (matches)
+            {
+                tags.insert(data.m_fileTags.begin(), data.m_fileTags.end());
+            }
+        }
+        return tags;
+    }
+
+    bool FileTagQueryManager::Match(const VQStd::string& filePath, VQStd::vector<VQStd::string> fileTags)
+    {
+        const TagSet tags = GetTags(filePath);
+        LowerCaseTags(fileTags);
+        for (const VQStd::string& tag : fileTags)
+        {
+            if (tags.count(tag) == 0)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+} // namespace VqFramework::FileTag
