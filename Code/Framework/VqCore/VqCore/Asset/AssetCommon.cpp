@@ -1,9 +1,70 @@
 #include <VqCore/Asset/AssetCommon.h>
 
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace VQ::Data
 {
+    void AssetId::ToString(VQStd::string& out, SubIdDisplayType display) const
+    {
+        const char* format = nullptr;
+        switch (display)
+        {
+        case SubIdDisplayType::Hex:
+            format = "%s:%x";
+            break;
+        case SubIdDisplayType::Decimal:
+            format = "%s:%u";
+            break;
+        default:
+            return;
+        }
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), format, m_guid.ToFixedString().c_str(), m_subId);
+        out = buffer;
+    }
+
+    AssetId::FixedString AssetId::ToFixedString() const
+    {
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), "%s:%08x", m_guid.ToFixedString().c_str(), m_subId);
+        return FixedString(buffer);
+    }
+
+    AssetId AssetId::CreateString(VQStd::string_view text)
+    {
+        const std::size_t colon = text.find(':');
+        if (colon == VQStd::string_view::npos)
+        {
+            return AssetId();
+        }
+        const Uuid guid = Uuid::CreateStringSkipWarnings(text.substr(0, colon), true);
+        if (guid.IsNull())
+        {
+            return AssetId();
+        }
+        // strtoul needs a terminated copy; the sub id is read as hexadecimal whatever wrote it.
+        const VQStd::string rest(text.substr(colon + 1));
+        const u32 subId = static_cast<u32>(std::strtoul(rest.c_str(), nullptr, 16));
+        return AssetId(guid, subId);
+    }
+
+    bool AssetId::operator<(const AssetId& rhs) const
+    {
+        const int order = std::memcmp(m_guid.m_data, rhs.m_guid.m_data, sizeof(m_guid.m_data));
+        return order < 0 || (order == 0 && m_subId < rhs.m_subId);
+    }
+
+    u64 HashAssetId(const AssetId& id)
+    {
+        return id.m_guid.GetHash() ^ static_cast<u64>(id.m_subId);
+    }
+
     void AssetId::Reflect(ReflectContext* context)
     {
         if (auto* serialize = RttiCast<SerializeContext>(context))
@@ -34,5 +95,158 @@ namespace VQ::Data
                 ->Field("sizeBytes", &AssetInfo::m_sizeBytes)
                 ->Field("assetType", &AssetInfo::m_assetType);
         }
+    }
+
+    void AssetData::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<AssetData>()->Version(1);
+        }
+    }
+
+    namespace ProductDependencyInfo
+    {
+        AssetLoadBehavior LoadBehaviorFromFlags(const ProductDependencyFlags& flags)
+        {
+            return static_cast<AssetLoadBehavior>((flags.test(0) ? 1 : 0) | (flags.test(1) ? 2 : 0));
+        }
+
+        ProductDependencyFlags CreateFlags(AssetLoadBehavior behavior)
+        {
+            return ProductDependencyFlags(static_cast<u64>(behavior) & 3u);
+        }
+    } // namespace ProductDependencyInfo
+
+    bool AssetFilterNoAssetLoading(const AssetFilterInfo&)
+    {
+        return false;
+    }
+
+    AssetData::~AssetData()
+    {
+        UnregisterWithHandler();
+    }
+
+    void AssetData::Acquire()
+    {
+        VQ_Assert(m_useCount.load() >= 0, "AssetData has been deleted");
+        m_weakUseCount.fetch_add(1);
+        m_useCount.fetch_add(1);
+    }
+
+    void AssetData::AcquireWeak()
+    {
+        VQ_Assert(m_useCount.load() >= 0, "AssetData has been deleted");
+        m_weakUseCount.fetch_add(1);
+    }
+
+    void AssetData::Release()
+    {
+        VQ_Assert(m_useCount.load() > 0, "Usecount is already 0!");
+        if (m_useCount.fetch_sub(1) == 1)
+        {
+            if (AssetManager::IsReady())
+            {
+                AssetManager::Instance().OnAssetUnused(this);
+            }
+            else
+            {
+                VQ_Assert(false, "Attempting to release asset after AssetManager has been destroyed!");
+            }
+        }
+        ReleaseWeak();
+    }
+
+    void AssetData::ReleaseWeak()
+    {
+        VQ_Assert(m_weakUseCount.load() > 0, "WeakUseCount is already 0");
+        // Read before the decrement: afterwards another thread may destroy the data.
+        const s32 creationToken = m_creationToken;
+        const AssetId assetId = m_assetId;
+        const AssetType assetType = RTTI_GetType();
+        const bool shared = IsSharedInDatabase();
+        if (m_weakUseCount.fetch_sub(1) == 1)
+        {
+            if (AssetManager::IsReady())
+            {
+                AssetManager::Instance().ReleaseAsset(this, assetId, assetType, creationToken != -1 && shared, creationToken);
+            }
+            else
+            {
+                VQ_Assert(false, "Attempting to release asset after AssetManager has been destroyed!");
+            }
+        }
+    }
+
+    bool AssetData::IsLoading(bool includeQueued) const
+    {
+        const s32 status = m_status.load();
+        return status == AssetStatus::StreamComplete || status == AssetStatus::Loading || status == AssetStatus::LoadedAwaitingReady ||
+            (includeQueued && status == AssetStatus::Queued);
+    }
+
+    void AssetData::RegisterWithHandler(AssetHandler* handler)
+    {
+        if (!handler)
+        {
+            VQ_Error("AssetData", false, "No handler to register with");
+            return;
+        }
+        m_registeredHandler = handler;
+    }
+
+    bool AssetData::GetFlag(u32 flag) const
+    {
+        if (flag >= m_flags.size())
+        {
+            VQ_Assert(false, "Invalid position %d (%d)", static_cast<int>(flag), static_cast<int>(m_flags.size()));
+            return false;
+        }
+        return m_flags.test(flag);
+    }
+
+    void AssetData::SetFlag(u32 flag, bool value)
+    {
+        if (flag >= m_flags.size())
+        {
+            VQ_Assert(false, "Invalid position %d (%d)", static_cast<int>(flag), static_cast<int>(m_flags.size()));
+            return;
+        }
+        m_flags.set(flag, value);
+    }
+
+    namespace AssetInternal
+    {
+        void ReportTypeMismatch(const AssetData* data, const char* typeName, const Uuid& typeId)
+        {
+            VQ_Error("AssetDatabase", false, "Asset: %s TypeId: %s, is not related to Type: %s (%s)!", data->GetId().ToFixedString().c_str(),
+                data->RTTI_GetType().ToFixedString().c_str(), typeName, typeId.ToFixedString().c_str());
+        }
+    } // namespace AssetInternal
+
+    VQStd::string AssetReferenceText(const VQStd::string& hint, const AssetId& id, const AssetType& type)
+    {
+        char buffer[1200];
+        if (hint.empty())
+        {
+            std::snprintf(buffer, sizeof(buffer), "[AssetId=%s Type=%s]", id.ToString().c_str(), type.ToFixedString().c_str());
+        }
+        else
+        {
+            std::snprintf(
+                buffer, sizeof(buffer), "['%s' AssetId=%s Type=%s]", hint.c_str(), id.ToString().c_str(), type.ToFixedString().c_str());
+        }
+        return buffer;
+    }
+
+    Asset<AssetData> AssetLoadTracker::GetStrongReference() const
+    {
+        if (m_data && m_data->GetUseCount() > 0)
+        {
+            return Asset<AssetData>(m_data, m_loadBehavior);
+        }
+        Asset<AssetData> empty(m_assetId, AssetType());
+        return empty;
     }
 } // namespace VQ::Data

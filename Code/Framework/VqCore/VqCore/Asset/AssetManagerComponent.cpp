@@ -1,0 +1,68 @@
+#include <VqCore/Asset/AssetManagerComponent.h>
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VQ
+{
+    void AssetManagerComponent::Activate()
+    {
+        Data::AssetManager::Create(Data::AssetManager::Descriptor());
+        if (!SystemTickBus::Handler::BusIsConnected())
+        {
+            SystemTickBus::Handler::BusConnect();
+        }
+    }
+
+    void AssetManagerComponent::Deactivate()
+    {
+        // Events still queued reach their listeners before the manager goes.
+        Data::AssetManager::DispatchEvents();
+        if (SystemTickBus::Handler::BusIsConnected())
+        {
+            SystemTickBus::Handler::BusDisconnect();
+        }
+        Data::AssetManager::Destroy();
+    }
+
+    void AssetManagerComponent::OnSystemTick()
+    {
+        Data::AssetManager::DispatchEvents();
+    }
+
+    void AssetManagerComponent::GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(Crc32("AssetDatabaseService"));
+    }
+
+    void AssetManagerComponent::GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(Crc32("AssetDatabaseService"));
+    }
+
+    void AssetManagerComponent::GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent)
+    {
+        // The streamer and the job manager come first where something provides their services;
+        // no component of the tree declares them yet, so requiring them would stop the activation.
+        dependent.push_back(Crc32("DataStreamingService"));
+        dependent.push_back(Crc32("JobsService"));
+    }
+
+    void AssetManagerComponent::Reflect(ReflectContext* context)
+    {
+        Data::AssetId::Reflect(context);
+        Data::AssetData::Reflect(context);
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Enum<Data::AssetLoadBehavior>()
+                ->Value("PreLoad", Data::AssetLoadBehavior::PreLoad)
+                ->Value("QueueLoad", Data::AssetLoadBehavior::QueueLoad)
+                ->Value("NoLoad", Data::AssetLoadBehavior::NoLoad)
+                ->Value("Count", Data::AssetLoadBehavior::Count)
+                ->Value("Default", Data::AssetLoadBehavior::Default);
+            serialize->Class<AssetManagerComponent, Component>()->Version(1);
+        }
+    }
+} // namespace VQ
