@@ -13,7 +13,7 @@ namespace
     TEST_F(AssetContainerTest, LoadsTheRootWithItsDependenciesAndAnnouncesOnce)
     {
         VqTest::RecordingTrace trace;
-        const AssetId root = AddTextAsset("root.txt", "root");
+        const AssetId root = AddTextAsset("root.txt", "ref:pre.txt");
         const AssetId pre = AddTextAsset("pre.txt", "preloaded");
         const AssetId queued = AddTextAsset("queued.txt", "queued");
         const AssetId never = AddTextAsset("never.txt", "never");
@@ -38,18 +38,21 @@ namespace
         // The root is finished only once its pre-load is ready, so it is never ready before it.
         EXPECT_TRUE(container->GetAssetData(pre).IsReady());
         EXPECT_EQ(static_cast<TextAsset*>(container->GetAssetData(pre).GetData())->m_text, "preloaded");
-        EXPECT_EQ(static_cast<TextAsset*>(container->GetRootAsset().GetData())->m_text, "root");
+        EXPECT_EQ(static_cast<TextAsset*>(container->GetRootAsset().GetData())->m_text, "ref:pre.txt");
         EXPECT_FALSE(AssetManager::Instance().FindAsset(never, AssetLoadBehavior::Default));
         EXPECT_EQ(m_handler->m_lastFilterAnswer.load(), 0);
 
         // Asked through the manager, the announcement comes once, on the dispatching thread.
         ASSERT_TRUE(DispatchUntil([&] { return rootEvents.Count("ready") == 1; }));
         bool circular = false;
+        bool unrecorded = false;
         for (const std::string& error : trace.Errors())
         {
             circular = circular || error.find("Circular dependency found under asset") != std::string::npos;
+            unrecorded = unrecorded || error.find("is expected to load") != std::string::npos;
         }
         EXPECT_TRUE(circular);
+        EXPECT_FALSE(unrecorded);
     }
 
     TEST_F(AssetContainerTest, ManagerRequestsAnnounceContainerReadyAndDependenciesThatFail)
@@ -64,7 +67,7 @@ namespace
         ASSERT_TRUE(DispatchUntil([&] { return rootEvents.Count("containerReady") == 1; }));
         EXPECT_TRUE(asset.IsReady());
         EXPECT_EQ(brokenEvents.Count("error"), 1);
-        EXPECT_EQ(brokenEvents.Last().GetStatus(), AssetStatus::Error);
+        EXPECT_EQ(brokenEvents.LastStatus(), AssetStatus::Error);
         AssetManager::DispatchEvents();
         EXPECT_EQ(rootEvents.Count("containerReady"), 1);
         bool reported = false;

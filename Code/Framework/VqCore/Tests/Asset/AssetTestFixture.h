@@ -37,6 +37,10 @@ namespace VqAssetTest
     {
     public:
         VQ_RTTI(TextAsset, "{3C0C4E8B-8E4D-4D55-9B5B-1F5D7C1A2B01}", AssetData)
+        explicit TextAsset(const AssetId& id = AssetId())
+            : AssetData(id)
+        {
+        }
         std::string m_text;
     };
 
@@ -65,17 +69,20 @@ namespace VqAssetTest
             {
                 std::this_thread::sleep_for(m_loadDelay);
             }
-            if (filter)
-            {
-                m_lastFilterAnswer = filter(AssetFilterInfo(asset.GetId(), asset.GetType(), AssetLoadBehavior::QueueLoad)) ? 1 : 0;
-            }
             std::string text(static_cast<std::size_t>(stream->GetLength()), '\0');
             const VQ::u64 read = stream->Read(text.size(), text.data());
+            // "ref:name" refers to the asset named name, as a reference met while reading would.
+            if (filter && text.rfind("ref:", 0) == 0)
+            {
+                const AssetId referenced(VQ::Uuid::CreateName(text.substr(4).c_str()), 0);
+                m_lastFilterAnswer = filter(AssetFilterInfo(referenced, asset.GetType(), AssetLoadBehavior::QueueLoad)) ? 1 : 0;
+            }
             static_cast<TextAsset*>(asset.GetData())->m_text = text.substr(0, static_cast<std::size_t>(read));
             return text == "fail" ? LoadResult::Error : LoadResult::LoadComplete;
         }
         bool SaveAssetData(const Asset<AssetData>& asset, VQ::IO::GenericStream* stream) override
         {
+            ++m_saves;
             const std::string& text = static_cast<TextAsset*>(asset.GetData())->m_text;
             return stream && stream->IsOpen() && stream->Write(text.size(), text.data()) == text.size();
         }
@@ -83,6 +90,7 @@ namespace VqAssetTest
         std::atomic<int> m_created{ 0 };
         std::atomic<int> m_destroyed{ 0 };
         std::atomic<int> m_loads{ 0 };
+        std::atomic<int> m_saves{ 0 };
         std::atomic<int> m_lastFilterAnswer{ -1 };
         std::chrono::milliseconds m_loadDelay{ 0 };
         std::thread::id m_lastThread;
@@ -334,10 +342,11 @@ namespace VqAssetTest
             std::lock_guard<std::mutex> lock(m_mutex);
             return m_threads;
         }
-        Asset<AssetData> Last()
+        //! The status of the last asset delivered; no reference is kept, so unloads can happen.
+        AssetStatus LastStatus()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            return m_last;
+            return m_lastStatus;
         }
 
     private:
@@ -348,13 +357,13 @@ namespace VqAssetTest
             m_threads.push_back(std::this_thread::get_id());
             if (asset)
             {
-                m_last = asset;
+                m_lastStatus = asset.GetStatus();
             }
         }
 
         std::mutex m_mutex;
         std::vector<std::string> m_events;
         std::vector<std::thread::id> m_threads;
-        Asset<AssetData> m_last;
+        AssetStatus m_lastStatus = AssetStatus::NotLoaded;
     };
 } // namespace VqAssetTest
