@@ -440,7 +440,7 @@ namespace VQ::Data
         AssetLoadBehavior m_loadBehavior;
     };
 
-    using AssetFilterCB = std::function<bool(const AssetFilterInfo&)>;
+    using AssetFilterCB = VQStd::function<bool(const AssetFilterInfo&)>;
 
     //! Refuses every asset: read data with references without loading any of them.
     bool AssetFilterNoAssetLoading(const AssetFilterInfo& filterInfo);
