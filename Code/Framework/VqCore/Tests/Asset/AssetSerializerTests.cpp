@@ -1,7 +1,10 @@
 #include "Asset/AssetTestFixture.h"
 
+#include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,37 @@ namespace
         EXPECT_TRUE(AssetSerializer::s_serializer.CompareValueData(&a, &b));
         const Asset<AssetData> c = Reference(4, "one", AssetLoadBehavior::PreLoad);
         EXPECT_FALSE(AssetSerializer::s_serializer.CompareValueData(&a, &c));
+    }
+
+    struct ReferenceHolder
+    {
+        VQ_TYPE_INFO(ReferenceHolder, "{3C0C4E8B-8E4D-4D55-9B5B-1F5D7C1A2B03}");
+        Asset<AssetData> m_asset;
+        int m_number = 0;
+    };
+
+    TEST(AssetSerializer, ReferencesAreFieldsOfObjectStreams)
+    {
+        VQ::SerializeContext context;
+        VQ::AssetManagerComponent::Reflect(&context);
+        context.Class<ReferenceHolder>()->Field("asset", &ReferenceHolder::m_asset)->Field("number", &ReferenceHolder::m_number);
+        ReferenceHolder holder;
+        holder.m_asset = Reference(26, "robot.usda", AssetLoadBehavior::NoLoad);
+        holder.m_number = 5;
+        for (auto type : { VQ::DataStream::StreamBinary, VQ::DataStream::StreamXml, VQ::DataStream::StreamJson })
+        {
+            Bytes bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &holder, VQ::VqTypeInfo<ReferenceHolder>::Uuid(), &context));
+            VQ::IO::ByteContainerStream in(&bytes);
+            ReferenceHolder loaded;
+            ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<ReferenceHolder>::Uuid(), &loaded)) << type;
+            EXPECT_EQ(loaded.m_asset.GetId(), holder.m_asset.GetId()) << type;
+            EXPECT_EQ(loaded.m_asset.GetType(), TextAsset::RTTI_Type()) << type;
+            EXPECT_EQ(loaded.m_asset.GetHint(), "robot.usda") << type;
+            EXPECT_EQ(loaded.m_asset.GetAutoLoadBehavior(), AssetLoadBehavior::NoLoad) << type;
+            EXPECT_EQ(loaded.m_number, 5) << type;
+        }
     }
 
     using AssetReferenceResolve = VqAssetTest::AssetFixture;

@@ -2,6 +2,7 @@
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -62,6 +63,11 @@ namespace VQ
                 ->Value("NoLoad", Data::AssetLoadBehavior::NoLoad)
                 ->Value("Count", Data::AssetLoadBehavior::Count)
                 ->Value("Default", Data::AssetLoadBehavior::Default);
+            // References are stored by value as id, type, hint and load behaviour, never with their data.
+            if (!serialize->FindClassData(VqTypeInfo<Data::Asset<Data::AssetData>>::Uuid()))
+            {
+                serialize->Class<Data::Asset<Data::AssetData>>()->Version(3)->Serializer(&AssetSerializer::s_serializer);
+            }
             serialize->Class<AssetManagerComponent, Component>()->Version(1);
         }
     }
