@@ -2,6 +2,9 @@
 
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdio>
@@ -65,11 +68,64 @@ namespace VQ::Data
         return id.m_guid.GetHash() ^ static_cast<u64>(id.m_subId);
     }
 
+    namespace
+    {
+        // Script attribute ids: CRC-32 of the lower-case names.
+        constexpr u32 ScopeAttribute = 0x00AF55D3;
+        constexpr u32 CategoryAttribute = 0x064C19C1;
+        constexpr u32 ModuleAttribute = 0x0C242628;
+        constexpr u32 AliasAttribute = 0xE16C6B94;
+        constexpr u32 OperatorAttribute = 0xFEE681B6;
+        constexpr int ToStringOperator = 12;
+        constexpr int EqualOperator = 9;
+
+        template<class Builder>
+        void AttachAssetCategory(Builder& builder)
+        {
+            builder->Attribute(ScopeAttribute, Script::Attributes::ScopeFlags::Common)
+                ->Attribute(CategoryAttribute, "Asset")
+                ->Attribute(ModuleAttribute, "asset");
+        }
+
+        VQStd::string AssetIdText(const AssetId* id)
+        {
+            return id->ToString();
+        }
+        bool AssetIdEqual(const AssetId* id, const AssetId& other)
+        {
+            return *id == other;
+        }
+    } // namespace
+
     void AssetId::Reflect(ReflectContext* context)
     {
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<AssetId>()->Version(1)->Field("guid", &AssetId::m_guid)->Field("subId", &AssetId::m_subId);
+        }
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            auto idClass = behavior->Class<AssetId>();
+            AttachAssetCategory(idClass);
+            idClass->Constructor()
+                ->template Constructor<const Uuid&, u32>()
+                ->Method("CreateString", &AssetId::CreateString)
+                ->Method("IsValid", &AssetId::IsValid)
+                ->Attribute(AliasAttribute, "is_valid")
+                ->Method("ToString", &AssetIdText)
+                ->Attribute(AliasAttribute, "to_string")
+                ->Attribute(OperatorAttribute, ToStringOperator)
+                ->Method("__repr__", &AssetIdText)
+                ->Method("IsEqual", &AssetIdEqual)
+                ->Attribute(AliasAttribute, "is_equal")
+                ->Attribute(OperatorAttribute, EqualOperator);
+
+            auto infoClass = behavior->Class<AssetInfo>();
+            AttachAssetCategory(infoClass);
+            infoClass->Property("assetId", +[](const AssetInfo* info) { return info->m_assetId; }, nullptr)
+                ->Property("assetType", +[](const AssetInfo* info) { return info->m_assetType; }, nullptr)
+                ->Property("sizeBytes", +[](const AssetInfo* info) { return info->m_sizeBytes; }, nullptr)
+                ->Property("relativePath", +[](const AssetInfo* info) { return info->m_relativePath; }, nullptr);
         }
     }
 
@@ -102,6 +158,21 @@ namespace VQ::Data
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<AssetData>()->Version(1);
+        }
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            auto dataClass = behavior->Class<AssetData>("AssetData");
+            AttachAssetCategory(dataClass);
+            dataClass->Method("IsReady", +[](const AssetData* data) { return data->IsReady(); })
+                ->Attribute(AliasAttribute, "is_ready")
+                ->Method("IsError", +[](const AssetData* data) { return data->IsError(); })
+                ->Attribute(AliasAttribute, "is_error")
+                ->Method("IsLoading", +[](const AssetData* data) { return data->IsLoading(true); })
+                ->Attribute(AliasAttribute, "is_loading")
+                ->Method("GetId", +[](const AssetData* data) { return data->GetId(); })
+                ->Attribute(AliasAttribute, "get_id")
+                ->Method("GetUseCount", +[](const AssetData* data) { return data->GetUseCount(); })
+                ->Attribute(AliasAttribute, "get_use_count");
         }
     }
 
