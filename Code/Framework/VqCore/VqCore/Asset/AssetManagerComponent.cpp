@@ -1,9 +1,11 @@
 #include <VqCore/Asset/AssetManagerComponent.h>
 
 #include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Asset/AssetJsonSerializer.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ
@@ -69,6 +71,15 @@ namespace VQ
                 serialize->Class<Data::Asset<Data::AssetData>>()->Version(3)->Serializer(&AssetSerializer::s_serializer);
             }
             serialize->Class<AssetManagerComponent, Component>()->Version(1);
+        }
+        if (auto* json = RttiCast<JsonRegistrationContext>(context))
+        {
+            // Every reference type reaches the serializer through the template's id; a registration already made stays.
+            const Uuid templateId = Data::Asset<Data::AssetData>::TYPEINFO_TemplateUuid();
+            if (!json->GetSerializerForType(templateId))
+            {
+                json->Serializer<Data::AssetJsonSerializer>()->HandlesTypeId(templateId);
+            }
         }
     }
 } // namespace VQ
