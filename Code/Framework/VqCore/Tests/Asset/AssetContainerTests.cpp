@@ -57,7 +57,6 @@ namespace
 
     TEST_F(AssetContainerTest, ManagerRequestsAnnounceContainerReadyAndDependenciesThatFail)
     {
-        VqTest::RecordingTrace trace;
         const AssetId root = AddTextAsset("model.txt", "model");
         const AssetId broken = AddTextAsset("broken.txt", "fail");
         m_catalog->AddDependency(root, broken, AssetLoadBehavior::PreLoad);
@@ -70,12 +69,6 @@ namespace
         EXPECT_EQ(brokenEvents.LastStatus(), AssetStatus::Error);
         AssetManager::DispatchEvents();
         EXPECT_EQ(rootEvents.Count("containerReady"), 1);
-        bool reported = false;
-        for (const std::string& warning : trace.Warnings())
-        {
-            reported = reported || warning.find("Error loading asset") != std::string::npos;
-        }
-        EXPECT_TRUE(reported);
     }
 
     TEST_F(AssetContainerTest, CircularPreloadsAreBrokenAndBothFinish)

@@ -48,8 +48,7 @@ namespace VQ::Data
         }
     }
 
-    bool AssetContainer::FilterDependency(
-        const AssetFilterInfo& filterInfo, const Asset<AssetData>& rootAsset, const VQStd::vector<AssetId>& allDependencyIds) const
+    bool AssetContainer::FilterDependency(const AssetFilterInfo& filterInfo, const AssetId& rootId, const VQStd::vector<AssetId>& allDependencyIds) const
     {
         if (filterInfo.m_loadBehavior == AssetLoadBehavior::NoLoad)
         {
@@ -57,7 +56,7 @@ namespace VQ::Data
         }
         if (std::find(allDependencyIds.begin(), allDependencyIds.end(), filterInfo.m_assetId) == allDependencyIds.end())
         {
-            ReportUnrecordedDependency(filterInfo, rootAsset.GetId());
+            ReportUnrecordedDependency(filterInfo, rootId);
         }
         if (!AssetManager::Instance().FindAsset(filterInfo.m_assetId, AssetLoadBehavior::QueueLoad))
         {
@@ -210,8 +209,9 @@ namespace VQ::Data
         SetupPreloadLists(std::move(preloadList), rootId);
 
         AssetLoadParameters noLoadingParams = loadParams;
-        noLoadingParams.m_assetLoadFilterCB = [this, rootAsset, allDependencyIds](const AssetFilterInfo& filterInfo) {
-            return FilterDependency(filterInfo, rootAsset, allDependencyIds);
+        // The filter keeps only the root's id: copies of it live in reads and jobs, which must not hold the root's data.
+        noLoadingParams.m_assetLoadFilterCB = [this, rootId, allDependencyIds](const AssetFilterInfo& filterInfo) {
+            return FilterDependency(filterInfo, rootId, allDependencyIds);
         };
 
         InfoAssetPairs pairs = CreateAndQueueDependentAssets(dependencyInfoList, noLoadingParams);

@@ -78,7 +78,7 @@ namespace VQ::Data
             AssetLoadBehavior m_loadBehavior = AssetLoadBehavior::Default;
         };
 
-        bool FilterDependency(const AssetFilterInfo& filterInfo, const Asset<AssetData>& rootAsset, const VQStd::vector<AssetId>& allDependencyIds) const;
+        bool FilterDependency(const AssetFilterInfo& filterInfo, const AssetId& rootId, const VQStd::vector<AssetId>& allDependencyIds) const;
         void ReportUnrecordedDependency(const AssetFilterInfo& filterInfo, const AssetId& rootId) const;
         void ReleaseRoot();
 

@@ -54,8 +54,11 @@ namespace VQ::Data
                         }
                     }
                 }
-                m_owner->RemoveActiveStreamerRequest(assetId);
+                // The reference goes back before the request stops counting as active: a shut-down that
+                // sees no request in flight must find no reference of this read left either.
+                asset = Asset<AssetData>();
                 m_asset->Reset();
+                m_owner->RemoveActiveStreamerRequest(assetId);
             }
     };
 
