@@ -2,6 +2,7 @@
 #include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
@@ -44,7 +45,13 @@ namespace
     TEST(AssetReflection, SerializeContextKnowsLoadBehavioursAndTheComponent)
     {
         VQ::SerializeContext serialize;
+        VQ::EditContext* edit = serialize.CreateEditContext();
         VQ::AssetManagerComponent::Reflect(&serialize);
+        ASSERT_NE(edit, nullptr);
+        const auto* editData = serialize.FindClassData(VQ::AssetManagerComponent::RTTI_Type());
+        ASSERT_NE(editData, nullptr);
+        ASSERT_NE(editData->m_editData, nullptr);
+        EXPECT_STREQ(editData->m_editData->m_name, "Asset Database");
         EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<VQ::Data::AssetId>::Uuid()), nullptr);
         EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<VQ::Data::AssetLoadBehavior>::Uuid()), nullptr);
         EXPECT_NE(serialize.FindClassData(VQ::AssetManagerComponent::RTTI_Type()), nullptr);

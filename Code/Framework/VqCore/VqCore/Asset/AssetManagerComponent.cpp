@@ -5,6 +5,7 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -71,6 +72,14 @@ namespace VQ
                 serialize->Class<Data::Asset<Data::AssetData>>()->Version(3)->Serializer(&AssetSerializer::s_serializer);
             }
             serialize->Class<AssetManagerComponent, Component>()->Version(1);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                constexpr u32 EditorDataElement = 0xF44F1A1D;
+                constexpr u32 CategoryAttribute = 0x064C19C1;
+                edit->Class<AssetManagerComponent>("Asset Database", "Asset database system functionality")
+                    ->ClassElement(EditorDataElement, "")
+                    ->Attribute(CategoryAttribute, "Engine");
+            }
         }
         if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {
