@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 VQ_CVAR_EXTERNED(bool, cl_assetLoadError);
+VQ_CVAR_EXTERNED(bool, cl_assetLoadWarningEnable);
 
 namespace
 {
@@ -80,6 +81,27 @@ namespace
         EXPECT_EQ(m_handler->m_loads.load(), 0);
     }
 
+    TEST_F(AssetLoad, SlowLoadsWarnOnlyWhenTheWarningIsEnabled)
+    {
+        m_handler->m_loadDelay = std::chrono::milliseconds(150);
+        for (bool enabled : { false, true })
+        {
+            VqTest::RecordingTrace trace;
+            cl_assetLoadWarningEnable = enabled;
+            const AssetId id = AddTextAsset(enabled ? "slow_warned.txt" : "slow_quiet.txt", "slow");
+            Asset<AssetData> asset = AssetManager::Instance().GetAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            const AssetStatus status = AssetManager::Instance().BlockUntilLoadComplete(asset);
+            cl_assetLoadWarningEnable = false;
+            EXPECT_EQ(status, AssetStatus::Ready);
+            int warnings = 0;
+            for (const std::string& warning : trace.Warnings())
+            {
+                warnings += warning.find("Load time threshold exceeded: LoadAssetData call for") != std::string::npos ? 1 : 0;
+            }
+            EXPECT_EQ(warnings, enabled ? 1 : 0);
+        }
+    }
+
     TEST_F(AssetLoad, BlockingOnTheMainThreadDispatchesUntilReady)
     {
         VqTest::RecordingTrace trace;
@@ -114,6 +136,34 @@ namespace
         waiter.join();
         EXPECT_EQ(status.load(), AssetStatus::ReadyNotifyPending);
         AssetManager::DispatchEvents();
+    }
+
+    TEST_F(AssetLoad, TwoWaitingThreadsAreBothWokenByOneLoad)
+    {
+        const AssetId id = AddTextAsset("shared_wait.txt", "shared");
+        m_handler->m_loadDelay = std::chrono::milliseconds(30);
+        m_streamer->SuspendProcessing();
+        Asset<AssetData> asset = AssetManager::Instance().GetAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        std::atomic<int> finished{ 0 };
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 2; ++i)
+        {
+            waiters.emplace_back([&] {
+                const AssetStatus status = AssetManager::Instance().BlockUntilLoadComplete(asset);
+                if (status == AssetStatus::ReadyNotifyPending || status == AssetStatus::Ready)
+                {
+                    ++finished;
+                }
+            });
+        }
+        m_streamer->ResumeProcessing();
+        const bool done = DispatchUntil([&] { return finished.load() == 2; });
+        for (std::thread& waiter : waiters)
+        {
+            waiter.join();
+        }
+        EXPECT_TRUE(done);
+        EXPECT_EQ(m_handler->m_loads.load(), 1);
     }
 
     TEST_F(AssetLoad, ShutDownWaitsForLoadsInFlight)
