@@ -71,6 +71,16 @@ namespace
         EXPECT_EQ(set.size(), 2u);
     }
 
+    TEST(AssetId, ReferenceTextFormsWithAndWithoutHint)
+    {
+        const AssetId id(VQ::Uuid::CreateString(GuidText), 26);
+        Asset<AssetData> reference(id, VQ::Uuid::CreateString(GuidText));
+        const std::string idText = std::string(GuidText) + ":1a";
+        EXPECT_EQ(reference.ToString(), "[AssetId=" + idText + " Type=" + GuidText + "]");
+        reference.SetHint("robot.usda");
+        EXPECT_EQ(reference.ToString(), "['robot.usda' AssetId=" + idText + " Type=" + GuidText + "]");
+    }
+
     TEST(AssetData, FlagsAndLoadingStates)
     {
         VqTest::RecordingTrace trace;

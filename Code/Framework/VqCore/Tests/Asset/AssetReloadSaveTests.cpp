@@ -45,6 +45,28 @@ namespace
         ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().IsReloadPending(id); }));
     }
 
+    TEST_F(AssetReload, AReloadAskedForWhileReadingRunsOnceMoreAfterwards)
+    {
+        const AssetId id = AddTextAsset("requeue.txt", "v1");
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> current;
+        AssetBusCallbacks listener;
+        listener.SetOnAssetReloadedCallback([&current](const Asset<AssetData>& asset, AssetBusCallbacks&) { current = asset; });
+        listener.BusConnect(id);
+        current = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(current), AssetStatus::Ready);
+
+        m_handler->m_loadDelay = std::chrono::milliseconds(100);
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        // Once the new data is being loaded, a further request only marks it to run again.
+        ASSERT_TRUE(DispatchUntil([&] { return m_handler->m_loads.load() == 2; }));
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") == 2; }));
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().IsReloadPending(id) && !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        EXPECT_EQ(m_handler->m_loads.load(), 3);
+        EXPECT_EQ(recorder.Count("reloaded"), 2);
+    }
+
     TEST_F(AssetReload, AFailedReloadKeepsTheOldDataCurrent)
     {
         const AssetId id = AddTextAsset("keep.txt", "good");
