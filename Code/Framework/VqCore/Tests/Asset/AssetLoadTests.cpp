@@ -166,6 +166,22 @@ namespace
         EXPECT_EQ(m_handler->m_loads.load(), 1);
     }
 
+    TEST_F(AssetLoad, EveryDispatchIsBracketedByItsNotifications)
+    {
+        struct Listener : AssetManagerNotificationBus::Handler
+        {
+            void OnEventsDispatchStarting() override { m_calls += "["; }
+            void OnEventsDispatchFinished() override { m_calls += "]"; }
+            std::string m_calls;
+        } listener;
+        listener.BusConnect();
+        AssetManager::DispatchEvents();
+        AssetBus::QueueFunction([&listener] { listener.m_calls += "q"; });
+        AssetManager::DispatchEvents();
+        listener.BusDisconnect();
+        EXPECT_EQ(listener.m_calls, "[][q]");
+    }
+
     TEST_F(AssetLoad, ShutDownWaitsForLoadsInFlight)
     {
         const AssetId id = AddTextAsset("slow.txt", "slow");
