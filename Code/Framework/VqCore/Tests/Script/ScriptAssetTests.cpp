@@ -48,7 +48,7 @@ TEST(ScriptAsset, AnswersForItsOwnTypeAndTheAssetDataBaseOnly)
     EXPECT_TRUE(asset.RTTI_IsTypeOf(VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid()));
     EXPECT_TRUE(asset.RTTI_IsTypeOf(VQ::Uuid::CreateString("{AF3F7D32-1536-422A-89F3-A11E1F5B5A9C}")));
     EXPECT_FALSE(asset.RTTI_IsTypeOf(VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid()));
-    EXPECT_EQ(asset.GetStatus(), VQ::Data::AssetData::AssetStatus::NotLoaded);
+    EXPECT_EQ(asset.GetStatus(), VQ::Data::AssetStatus::NotLoaded);
 }
 
 TEST(LuaNativeThread, KeepsItsThreadUntilDestroyed)

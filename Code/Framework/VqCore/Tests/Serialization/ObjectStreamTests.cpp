@@ -546,9 +546,7 @@ namespace
         };
         for (const Case& c : { Case{ slice, 0, true, true }, Case{ slice, 2, false, false }, Case{ other, 1, true, false }, Case{ other, 2, false, false } })
         {
-            VQ::Data::AssetFilterInfo info;
-            info.m_assetType = c.m_type;
-            info.m_loadBehavior = c.m_behavior;
+            const VQ::Data::AssetFilterInfo info(VQ::Data::AssetId(), c.m_type, static_cast<VQ::Data::AssetLoadBehavior>(c.m_behavior));
             EXPECT_EQ(ObjectStream::AssetFilterDefault(info), c.m_default);
             EXPECT_EQ(ObjectStream::AssetFilterSlicesOnly(info), c.m_slicesOnly);
         }

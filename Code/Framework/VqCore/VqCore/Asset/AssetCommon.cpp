@@ -1,14 +1,131 @@
 #include <VqCore/Asset/AssetCommon.h>
 
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/Serialization/SerializeContext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace VQ::Data
 {
+    void AssetId::ToString(VQStd::string& out, SubIdDisplayType display) const
+    {
+        const char* format = nullptr;
+        switch (display)
+        {
+        case SubIdDisplayType::Hex:
+            format = "%s:%x";
+            break;
+        case SubIdDisplayType::Decimal:
+            format = "%s:%u";
+            break;
+        default:
+            return;
+        }
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), format, m_guid.ToFixedString().c_str(), m_subId);
+        out = buffer;
+    }
+
+    AssetId::FixedString AssetId::ToFixedString() const
+    {
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), "%s:%08x", m_guid.ToFixedString().c_str(), m_subId);
+        return FixedString(buffer);
+    }
+
+    AssetId AssetId::CreateString(VQStd::string_view text)
+    {
+        const std::size_t colon = text.find(':');
+        if (colon == VQStd::string_view::npos)
+        {
+            return AssetId();
+        }
+        const Uuid guid = Uuid::CreateStringSkipWarnings(text.substr(0, colon), true);
+        if (guid.IsNull())
+        {
+            return AssetId();
+        }
+        // strtoul needs a terminated copy; the sub id is read as hexadecimal whatever wrote it.
+        const VQStd::string rest(text.substr(colon + 1));
+        const u32 subId = static_cast<u32>(std::strtoul(rest.c_str(), nullptr, 16));
+        return AssetId(guid, subId);
+    }
+
+    bool AssetId::operator<(const AssetId& rhs) const
+    {
+        const int order = std::memcmp(m_guid.m_data, rhs.m_guid.m_data, sizeof(m_guid.m_data));
+        return order < 0 || (order == 0 && m_subId < rhs.m_subId);
+    }
+
+    u64 HashAssetId(const AssetId& id)
+    {
+        return id.m_guid.GetHash() ^ static_cast<u64>(id.m_subId);
+    }
+
+    namespace
+    {
+        // Script attribute ids: CRC-32 of the lower-case names.
+        constexpr u32 ScopeAttribute = 0x00AF55D3;
+        constexpr u32 CategoryAttribute = 0x064C19C1;
+        constexpr u32 ModuleAttribute = 0x0C242628;
+        constexpr u32 AliasAttribute = 0xE16C6B94;
+        constexpr u32 OperatorAttribute = 0xFEE681B6;
+        constexpr int ToStringOperator = 12;
+        constexpr int EqualOperator = 9;
+
+        template<class Builder>
+        void AttachAssetCategory(Builder& builder)
+        {
+            builder->Attribute(ScopeAttribute, Script::Attributes::ScopeFlags::Common)
+                ->Attribute(CategoryAttribute, "Asset")
+                ->Attribute(ModuleAttribute, "asset");
+        }
+
+        VQStd::string AssetIdText(const AssetId* id)
+        {
+            return id->ToString();
+        }
+        bool AssetIdEqual(const AssetId* id, const AssetId& other)
+        {
+            return *id == other;
+        }
+    } // namespace
+
     void AssetId::Reflect(ReflectContext* context)
     {
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<AssetId>()->Version(1)->Field("guid", &AssetId::m_guid)->Field("subId", &AssetId::m_subId);
+        }
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            auto idClass = behavior->Class<AssetId>();
+            AttachAssetCategory(idClass);
+            idClass->Constructor()
+                ->template Constructor<const Uuid&, u32>()
+                ->Method("CreateString", &AssetId::CreateString)
+                ->Method("IsValid", &AssetId::IsValid)
+                ->Attribute(AliasAttribute, "is_valid")
+                ->Method("ToString", &AssetIdText)
+                ->Attribute(AliasAttribute, "to_string")
+                ->Attribute(OperatorAttribute, ToStringOperator)
+                ->Method("__repr__", &AssetIdText)
+                ->Method("IsEqual", &AssetIdEqual)
+                ->Attribute(AliasAttribute, "is_equal")
+                ->Attribute(OperatorAttribute, EqualOperator);
+
+            auto infoClass = behavior->Class<AssetInfo>();
+            AttachAssetCategory(infoClass);
+            infoClass->Property("assetId", +[](const AssetInfo* info) { return info->m_assetId; }, nullptr)
+                ->Property("assetType", +[](const AssetInfo* info) { return info->m_assetType; }, nullptr)
+                ->Property("sizeBytes", +[](const AssetInfo* info) { return info->m_sizeBytes; }, nullptr)
+                ->Property("relativePath", +[](const AssetInfo* info) { return info->m_relativePath; }, nullptr);
         }
     }
 
@@ -34,5 +151,173 @@ namespace VQ::Data
                 ->Field("sizeBytes", &AssetInfo::m_sizeBytes)
                 ->Field("assetType", &AssetInfo::m_assetType);
         }
+    }
+
+    void AssetData::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<AssetData>()->Version(1);
+        }
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            auto dataClass = behavior->Class<AssetData>("AssetData");
+            AttachAssetCategory(dataClass);
+            dataClass->Method("IsReady", +[](const AssetData* data) { return data->IsReady(); })
+                ->Attribute(AliasAttribute, "is_ready")
+                ->Method("IsError", +[](const AssetData* data) { return data->IsError(); })
+                ->Attribute(AliasAttribute, "is_error")
+                ->Method("IsLoading", +[](const AssetData* data) { return data->IsLoading(true); })
+                ->Attribute(AliasAttribute, "is_loading")
+                ->Method("GetId", +[](const AssetData* data) { return data->GetId(); })
+                ->Attribute(AliasAttribute, "get_id")
+                ->Method("GetUseCount", +[](const AssetData* data) { return data->GetUseCount(); })
+                ->Attribute(AliasAttribute, "get_use_count");
+        }
+    }
+
+    namespace ProductDependencyInfo
+    {
+        AssetLoadBehavior LoadBehaviorFromFlags(const ProductDependencyFlags& flags)
+        {
+            return static_cast<AssetLoadBehavior>((flags.test(0) ? 1 : 0) | (flags.test(1) ? 2 : 0));
+        }
+
+        ProductDependencyFlags CreateFlags(AssetLoadBehavior behavior)
+        {
+            return ProductDependencyFlags(static_cast<u64>(behavior) & 3u);
+        }
+    } // namespace ProductDependencyInfo
+
+    bool AssetFilterNoAssetLoading(const AssetFilterInfo&)
+    {
+        return false;
+    }
+
+    AssetData::~AssetData()
+    {
+        UnregisterWithHandler();
+    }
+
+    void AssetData::Acquire()
+    {
+        VQ_Assert(m_useCount.load() >= 0, "AssetData has been deleted");
+        m_weakUseCount.fetch_add(1);
+        m_useCount.fetch_add(1);
+    }
+
+    void AssetData::AcquireWeak()
+    {
+        VQ_Assert(m_useCount.load() >= 0, "AssetData has been deleted");
+        m_weakUseCount.fetch_add(1);
+    }
+
+    void AssetData::Release()
+    {
+        VQ_Assert(m_useCount.load() > 0, "Usecount is already 0!");
+        if (m_useCount.fetch_sub(1) == 1)
+        {
+            if (AssetManager::IsReady())
+            {
+                AssetManager::Instance().OnAssetUnused(this);
+            }
+            else
+            {
+                VQ_Assert(false, "Attempting to release asset after AssetManager has been destroyed!");
+            }
+        }
+        ReleaseWeak();
+    }
+
+    void AssetData::ReleaseWeak()
+    {
+        VQ_Assert(m_weakUseCount.load() > 0, "WeakUseCount is already 0");
+        // Read before the decrement: afterwards another thread may destroy the data.
+        const s32 creationToken = m_creationToken;
+        const AssetId assetId = m_assetId;
+        const AssetType assetType = RTTI_GetType();
+        const bool shared = IsSharedInDatabase();
+        if (m_weakUseCount.fetch_sub(1) == 1)
+        {
+            if (AssetManager::IsReady())
+            {
+                AssetManager::Instance().ReleaseAsset(this, assetId, assetType, creationToken != -1 && shared, creationToken);
+            }
+            else
+            {
+                VQ_Assert(false, "Attempting to release asset after AssetManager has been destroyed!");
+            }
+        }
+    }
+
+    bool AssetData::IsLoading(bool includeQueued) const
+    {
+        const s32 status = m_status.load();
+        return status == AssetStatus::StreamComplete || status == AssetStatus::Loading || status == AssetStatus::LoadedAwaitingReady ||
+            (includeQueued && status == AssetStatus::Queued);
+    }
+
+    void AssetData::RegisterWithHandler(AssetHandler* handler)
+    {
+        if (!handler)
+        {
+            VQ_Error("AssetData", false, "No handler to register with");
+            return;
+        }
+        m_registeredHandler = handler;
+    }
+
+    bool AssetData::GetFlag(u32 flag) const
+    {
+        if (flag >= m_flags.size())
+        {
+            VQ_Assert(false, "Invalid position %d (%d)", static_cast<int>(flag), static_cast<int>(m_flags.size()));
+            return false;
+        }
+        return m_flags.test(flag);
+    }
+
+    void AssetData::SetFlag(u32 flag, bool value)
+    {
+        if (flag >= m_flags.size())
+        {
+            VQ_Assert(false, "Invalid position %d (%d)", static_cast<int>(flag), static_cast<int>(m_flags.size()));
+            return;
+        }
+        m_flags.set(flag, value);
+    }
+
+    namespace AssetInternal
+    {
+        void ReportTypeMismatch(const AssetData* data, const char* typeName, const Uuid& typeId)
+        {
+            VQ_Error("AssetDatabase", false, "Asset: %s TypeId: %s, is not related to Type: %s (%s)!", data->GetId().ToFixedString().c_str(),
+                data->RTTI_GetType().ToFixedString().c_str(), typeName, typeId.ToFixedString().c_str());
+        }
+    } // namespace AssetInternal
+
+    VQStd::string AssetReferenceText(const VQStd::string& hint, const AssetId& id, const AssetType& type)
+    {
+        char buffer[1200];
+        if (hint.empty())
+        {
+            std::snprintf(buffer, sizeof(buffer), "[AssetId=%s Type=%s]", id.ToString().c_str(), type.ToFixedString().c_str());
+        }
+        else
+        {
+            std::snprintf(
+                buffer, sizeof(buffer), "['%s' AssetId=%s Type=%s]", hint.c_str(), id.ToString().c_str(), type.ToFixedString().c_str());
+        }
+        return buffer;
+    }
+
+    Asset<AssetData> AssetLoadTracker::GetStrongReference() const
+    {
+        if (m_data && m_data->GetUseCount() > 0)
+        {
+            return Asset<AssetData>(m_data, m_loadBehavior);
+        }
+        Asset<AssetData> empty(m_assetId, AssetType());
+        return empty;
     }
 } // namespace VQ::Data

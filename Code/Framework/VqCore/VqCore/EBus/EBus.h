@@ -704,6 +704,19 @@ namespace VQ
             dropped.swap(context->m_queue.m_calls);
         }
 
+        //! Whether no call waits in the queue.
+        static bool IsQueueEmpty()
+        {
+            static_assert(QueueingEnabled, "The bus does not declare QueueingEnabled");
+            Context* context = GetContext(false);
+            if (!context)
+            {
+                return true;
+            }
+            std::lock_guard lock(context->m_queue.m_mutex);
+            return context->m_queue.m_calls.empty();
+        }
+
         //! Runs the calls queued so far, front to back; calls queued meanwhile wait for the next run.
         static void ExecuteQueuedEvents()
         {

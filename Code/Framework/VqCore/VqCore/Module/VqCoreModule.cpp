@@ -1,3 +1,4 @@
+#include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Component/EventSchedulerSystemComponent.h>
 #include <VqCore/Console/LoggerSystemComponent.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
@@ -6,13 +7,14 @@
 
 namespace VQ
 {
-    // The core's component types in their fixed order. Streamer, JSON, asset
-    // manager, user settings, slice and script components join in their
-    // places once they are components of the entity model.
+    // The core's component types in their fixed order. Streamer, JSON, user
+    // settings, slice and script components join in their places once they
+    // are components of the entity model.
     VqCoreModule::VqCoreModule()
     {
         ComponentDescriptor* const descriptors[] = {
             JobManagerComponent::CreateDescriptor(),
+            AssetManagerComponent::CreateDescriptor(),
             LoggerSystemComponent::CreateDescriptor(),
             EventSchedulerSystemComponent::CreateDescriptor(),
             TaskGraphSystemComponent::CreateDescriptor(),

@@ -4,7 +4,7 @@
 // the asset that carries it, and a native handle that keeps one Lua thread
 // alive until it is destroyed.
 
-#include <VqCore/Asset/AssetData.h>
+#include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>

@@ -12,30 +12,12 @@
 // Streams are outside input: malformed or truncated data is reported through
 // the trace and the load answers false; nesting is bounded by MaxElementDepth.
 
+#include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ
 {
-    namespace Data
-    {
-        //! What an asset filter is told about one asset reference.
-        struct AssetFilterInfo
-        {
-            enum LoadBehavior : u8
-            {
-                PreLoad = 0,
-                QueueLoad = 1,
-                NoLoad = 2,
-            };
-
-            Uuid m_assetId;
-            u32 m_assetSubId = 0;
-            Uuid m_assetType;
-            u8 m_loadBehavior = PreLoad;
-        };
-        using AssetFilterCB = VQStd::function<bool(const AssetFilterInfo&)>;
-    } // namespace Data
 
     //! What a write override of a class tells the object stream writer.
     enum class ObjectStreamWriteOverrideResponse : u8

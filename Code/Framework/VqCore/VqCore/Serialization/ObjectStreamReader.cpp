@@ -623,12 +623,12 @@ namespace VQ
 
     bool ObjectStream::AssetFilterDefault(const Data::AssetFilterInfo& info)
     {
-        return info.m_loadBehavior != Data::AssetFilterInfo::NoLoad;
+        return info.m_loadBehavior != Data::AssetLoadBehavior::NoLoad;
     }
 
     bool ObjectStream::AssetFilterSlicesOnly(const Data::AssetFilterInfo& info)
     {
         static const Uuid sliceAssetType = Uuid::CreateString("{C62C7A87-9C09-4148-A985-12F2C99C0A45}");
-        return info.m_assetType == sliceAssetType && info.m_loadBehavior != Data::AssetFilterInfo::NoLoad;
+        return info.m_assetType == sliceAssetType && info.m_loadBehavior != Data::AssetLoadBehavior::NoLoad;
     }
 } // namespace VQ

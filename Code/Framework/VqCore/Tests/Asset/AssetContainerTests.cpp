@@ -1,0 +1,117 @@
+#include "Asset/AssetTestFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VQ::Data;
+    using VqAssetTest::AssetEventRecorder;
+    using VqAssetTest::TextAsset;
+
+    using AssetContainerTest = VqAssetTest::AssetFixture;
+
+    TEST_F(AssetContainerTest, LoadsTheRootWithItsDependenciesAndAnnouncesOnce)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId root = AddTextAsset("root.txt", "ref:pre.txt");
+        const AssetId pre = AddTextAsset("pre.txt", "preloaded");
+        const AssetId queued = AddTextAsset("queued.txt", "queued");
+        const AssetId never = AddTextAsset("never.txt", "never");
+        const AssetId unknown(VQ::Uuid::CreateName("unknown dependency"), 0);
+        m_catalog->AddDependency(root, pre, AssetLoadBehavior::PreLoad);
+        m_catalog->AddDependency(root, queued, AssetLoadBehavior::QueueLoad);
+        m_catalog->AddDependency(root, never, AssetLoadBehavior::NoLoad);
+        m_catalog->AddDependency(root, unknown, AssetLoadBehavior::QueueLoad);
+        m_catalog->AddDependency(root, root, AssetLoadBehavior::QueueLoad);
+
+        AssetEventRecorder rootEvents(root);
+        std::shared_ptr<AssetContainer> container;
+        {
+            Asset<AssetData> rootRef = AssetManager::Instance().FindOrCreateAsset(root, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            container = AssetManager::Instance().GetAssetContainer(rootRef, AssetLoadParameters(), false);
+        }
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->GetInvalidDependencies(), 2);
+        EXPECT_EQ(container->GetUnloadedDependencies().count(never), 1u);
+        EXPECT_EQ(container->GetDependencies().size(), 2u);
+        ASSERT_TRUE(DispatchUntil([&] { return container->IsReady(); }));
+        // The root is finished only once its pre-load is ready, so it is never ready before it.
+        EXPECT_TRUE(container->GetAssetData(pre).IsReady());
+        EXPECT_EQ(static_cast<TextAsset*>(container->GetAssetData(pre).GetData())->m_text, "preloaded");
+        EXPECT_EQ(static_cast<TextAsset*>(container->GetRootAsset().GetData())->m_text, "ref:pre.txt");
+        EXPECT_FALSE(AssetManager::Instance().FindAsset(never, AssetLoadBehavior::Default));
+        EXPECT_EQ(m_handler->m_lastFilterAnswer.load(), 0);
+
+        // Asked through the manager, the announcement comes once, on the dispatching thread.
+        ASSERT_TRUE(DispatchUntil([&] { return rootEvents.Count("ready") == 1; }));
+        bool circular = false;
+        bool unrecorded = false;
+        for (const std::string& error : trace.Errors())
+        {
+            circular = circular || error.find("Circular dependency found under asset") != std::string::npos;
+            unrecorded = unrecorded || error.find("is expected to load") != std::string::npos;
+        }
+        EXPECT_TRUE(circular);
+        EXPECT_FALSE(unrecorded);
+    }
+
+    TEST_F(AssetContainerTest, ManagerRequestsAnnounceContainerReadyAndDependenciesThatFail)
+    {
+        const AssetId root = AddTextAsset("model.txt", "model");
+        const AssetId broken = AddTextAsset("broken.txt", "fail");
+        m_catalog->AddDependency(root, broken, AssetLoadBehavior::PreLoad);
+        AssetEventRecorder rootEvents(root);
+        AssetEventRecorder brokenEvents(broken);
+        Asset<AssetData> asset = AssetManager::Instance().GetAsset(root, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return rootEvents.Count("containerReady") == 1; }));
+        EXPECT_TRUE(asset.IsReady());
+        EXPECT_EQ(brokenEvents.Count("error"), 1);
+        EXPECT_EQ(brokenEvents.LastStatus(), AssetStatus::Error);
+        AssetManager::DispatchEvents();
+        EXPECT_EQ(rootEvents.Count("containerReady"), 1);
+    }
+
+    TEST_F(AssetContainerTest, CircularPreloadsAreBrokenAndBothFinish)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId root = AddTextAsset("cycle_root.txt", "root");
+        const AssetId a = AddTextAsset("cycle_a.txt", "a");
+        const AssetId b = AddTextAsset("cycle_b.txt", "b");
+        m_catalog->AddDependency(root, a, AssetLoadBehavior::QueueLoad);
+        m_catalog->AddDependency(a, b, AssetLoadBehavior::PreLoad);
+        m_catalog->AddDependency(b, a, AssetLoadBehavior::PreLoad);
+        m_catalog->AddDependency(b, root, AssetLoadBehavior::PreLoad);
+        Asset<AssetData> rootRef = AssetManager::Instance().FindOrCreateAsset(root, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        std::shared_ptr<AssetContainer> container = AssetManager::Instance().GetAssetContainer(rootRef, AssetLoadParameters(), false);
+        ASSERT_TRUE(DispatchUntil([&] { return container->IsReady(); }));
+        EXPECT_TRUE(container->GetAssetData(a).IsReady());
+        EXPECT_TRUE(container->GetAssetData(b).IsReady());
+        int backToRoot = 0;
+        int twoStep = 0;
+        for (const std::string& error : trace.Errors())
+        {
+            backToRoot += error.find("has a preloaddependency back to root") != std::string::npos ? 1 : 0;
+            twoStep += error.find("which has a circular dependency with") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(backToRoot, 1);
+        EXPECT_EQ(twoStep, 1);
+    }
+
+    TEST_F(AssetContainerTest, EqualRequestsShareAContainerAndFiltersDoNot)
+    {
+        const AssetId root = AddTextAsset("shared.txt", "shared");
+        m_handler->m_loadDelay = std::chrono::milliseconds(30);
+        Asset<AssetData> rootRef = AssetManager::Instance().FindOrCreateAsset(root, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        std::shared_ptr<AssetContainer> first = AssetManager::Instance().GetAssetContainer(rootRef, AssetLoadParameters(), false);
+        std::shared_ptr<AssetContainer> second = AssetManager::Instance().GetAssetContainer(rootRef, AssetLoadParameters(), false);
+        EXPECT_EQ(first, second);
+        AssetLoadParameters filtered([](const AssetFilterInfo&) { return true; });
+        std::shared_ptr<AssetContainer> own = AssetManager::Instance().GetAssetContainer(rootRef, filtered, false);
+        EXPECT_NE(own, first);
+        ASSERT_TRUE(DispatchUntil([&] { return first->IsReady() && own->IsReady(); }));
+
+        AssetContainerKeyHash hash;
+        EXPECT_EQ(hash(AssetContainerKey{ root, AssetLoadParameters() }), hash(AssetContainerKey{ root, AssetLoadParameters() }));
+        EXPECT_FALSE((AssetContainerKey{ root, filtered } == AssetContainerKey{ root, filtered }));
+    }
+} // namespace

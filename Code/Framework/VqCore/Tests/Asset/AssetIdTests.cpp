@@ -1,0 +1,190 @@
+#include "Asset/AssetTestFixture.h"
+
+#include <VqCore/Asset/AssetCommon.h>
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+namespace
+{
+    using namespace VQ::Data;
+    using VqAssetTest::AssetFixture;
+    using VqAssetTest::TextAsset;
+
+    const char* const GuidText = "{5D1E4F2A-9B3C-4D6E-8F70-A1B2C3D4E5F6}";
+
+    TEST(AssetId, TextFormsReadBackAsHexadecimal)
+    {
+        struct Case
+        {
+            std::string m_text;
+            bool m_valid;
+            VQ::u32 m_subId;
+        };
+        const Case cases[] = {
+            { std::string(GuidText) + ":1a", true, 26 },
+            { std::string(GuidText) + ":0000001a", true, 26 },
+            { std::string(GuidText) + ":zz", true, 0 },
+            { std::string(GuidText) + ":26", true, 38 },
+            { "5D1E4F2A9B3C4D6E8F70A1B2C3D4E5F6:ff", true, 255 },
+            { std::string(GuidText), false, 0 },
+            { "{00000000-0000-0000-0000-000000000000}:5", false, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            const AssetId id = AssetId::CreateString(c.m_text);
+            EXPECT_EQ(id.IsValid(), c.m_valid) << c.m_text;
+            EXPECT_EQ(id.m_subId, c.m_subId) << c.m_text;
+            if (c.m_valid)
+            {
+                EXPECT_EQ(id.m_guid, VQ::Uuid::CreateString(GuidText)) << c.m_text;
+            }
+        }
+    }
+
+    TEST(AssetId, ToStringFormatsAndFixedString)
+    {
+        const AssetId id(VQ::Uuid::CreateString(GuidText), 26);
+        EXPECT_EQ(id.ToString(), std::string(GuidText) + ":1a");
+        EXPECT_EQ(id.ToString(AssetId::SubIdDisplayType::Decimal), std::string(GuidText) + ":26");
+        EXPECT_EQ(std::string(id.ToFixedString().c_str()), std::string(GuidText) + ":0000001a");
+        EXPECT_EQ(AssetId::CreateString(id.ToString(AssetId::SubIdDisplayType::Decimal)).m_subId, 38u);
+
+        VQStd::string untouched = "keep";
+        id.ToString(untouched, static_cast<AssetId::SubIdDisplayType>(7));
+        EXPECT_EQ(untouched, "keep");
+    }
+
+    TEST(AssetId, CompareAndHash)
+    {
+        const VQ::Uuid guid = VQ::Uuid::CreateString(GuidText);
+        const AssetId a(guid, 1);
+        const AssetId b(guid, 2);
+        EXPECT_EQ(a, AssetId(guid, 1));
+        EXPECT_NE(a, b);
+        EXPECT_TRUE(a < b);
+        EXPECT_FALSE(b < a);
+        EXPECT_FALSE(AssetId().IsValid());
+        EXPECT_EQ(HashAssetId(b), guid.GetHash() ^ 2u);
+        std::unordered_set<AssetId> set{ a, b, AssetId(guid, 1) };
+        EXPECT_EQ(set.size(), 2u);
+    }
+
+    TEST(AssetId, ReferenceTextFormsWithAndWithoutHint)
+    {
+        const AssetId id(VQ::Uuid::CreateString(GuidText), 26);
+        Asset<AssetData> reference(id, VQ::Uuid::CreateString(GuidText));
+        const std::string idText = std::string(GuidText) + ":1a";
+        EXPECT_EQ(reference.ToString(), "[AssetId=" + idText + " Type=" + GuidText + "]");
+        reference.SetHint("robot.usda");
+        EXPECT_EQ(reference.ToString(), "['robot.usda' AssetId=" + idText + " Type=" + GuidText + "]");
+    }
+
+    TEST(AssetData, FlagsAndLoadingStates)
+    {
+        VqTest::RecordingTrace trace;
+        TextAsset data;
+        EXPECT_EQ(data.GetCreationToken(), -1);
+        EXPECT_EQ(data.GetUseCount(), 0);
+        data.SetFlag(1, true);
+        data.SetFlag(0, true);
+        EXPECT_TRUE(data.GetRequeue());
+        data.SetRequeue(false);
+        EXPECT_FALSE(data.GetFlag(0));
+        EXPECT_TRUE(data.GetFlag(1));
+        data.SetFlag(40, true);
+        EXPECT_FALSE(data.GetFlag(40));
+        EXPECT_TRUE(trace.HasAssert("Invalid position 40 (32)"));
+        data.RegisterWithHandler(nullptr);
+        EXPECT_EQ(trace.Errors().back(), "AssetData: No handler to register with");
+
+        EXPECT_EQ(ProductDependencyInfo::LoadBehaviorFromFlags(ProductDependencyFlags(1ull << 63)), AssetLoadBehavior::PreLoad);
+        EXPECT_EQ(static_cast<int>(ProductDependencyInfo::LoadBehaviorFromFlags(ProductDependencyFlags(3))), 3);
+        EXPECT_EQ(ProductDependencyInfo::CreateFlags(AssetLoadBehavior::NoLoad), ProductDependencyFlags(2));
+        EXPECT_FALSE(AssetFilterNoAssetLoading(AssetFilterInfo(AssetId(), VQ::Uuid(), AssetLoadBehavior::PreLoad)));
+    }
+
+    using AssetReference = AssetFixture;
+
+    TEST_F(AssetReference, CopiesCountAndLastReleaseDestroysThroughTheHandler)
+    {
+        const AssetId id = AddTextAsset("counted.txt", "abc");
+        {
+            Asset<AssetData> first = AssetManager::Instance().FindOrCreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first.GetData()->GetCreationToken(), 1);
+            EXPECT_EQ(first.GetData()->GetUseCount(), 1);
+            EXPECT_EQ(first.GetData()->GetWeakUseCount(), 1);
+            {
+                Asset<TextAsset> copy = first;
+                EXPECT_EQ(first.GetData()->GetUseCount(), 2);
+                EXPECT_EQ(first.GetData()->GetWeakUseCount(), 2);
+                EXPECT_EQ(copy.GetType(), TextAsset::RTTI_Type());
+            }
+            EXPECT_EQ(first.GetData()->GetUseCount(), 1);
+            Asset<AssetData> again = AssetManager::Instance().FindOrCreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            EXPECT_EQ(again.GetData(), first.GetData());
+            EXPECT_EQ(m_handler->m_created.load(), 1);
+        }
+        EXPECT_EQ(m_handler->m_destroyed.load(), 1);
+        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 0u);
+    }
+
+    TEST_F(AssetReference, WrongTypeIsRefusedAndCreateTwiceReports)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId id = AddTextAsset("typed.txt", "abc");
+        Asset<AssetData> data = AssetManager::Instance().CreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        ASSERT_TRUE(data);
+        EXPECT_FALSE(AssetManager::Instance().CreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default));
+        EXPECT_NE(trace.Errors().back().find("already exists in the database"), std::string::npos);
+
+        class OtherAsset : public AssetData
+        {
+        public:
+            VQ_RTTI(OtherAsset, "{3C0C4E8B-8E4D-4D55-9B5B-1F5D7C1A2B02}", AssetData)
+        };
+        Asset<OtherAsset> other;
+        EXPECT_FALSE(other.SetData(data.GetData()));
+        EXPECT_FALSE(other);
+        EXPECT_FALSE(other.GetId().IsValid());
+        EXPECT_NE(trace.Errors().back().find("is not related to Type"), std::string::npos);
+        EXPECT_EQ(data.GetData()->GetUseCount(), 1);
+    }
+
+    TEST_F(AssetReference, SuspendedReleaseKeepsDataUntilResumed)
+    {
+        const AssetId id = AddTextAsset("suspended.txt", "abc");
+        VqAssetTest::AssetEventRecorder recorder(id);
+        AssetManager::Instance().SuspendAssetRelease();
+        AssetManager::Instance().FindOrCreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 1u);
+        EXPECT_EQ(m_handler->m_destroyed.load(), 0);
+        AssetManager::Instance().ResumeAssetRelease();
+        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 0u);
+        EXPECT_EQ(m_handler->m_destroyed.load(), 1);
+        EXPECT_EQ(recorder.Count("unloaded"), 0);
+        AssetManager::DispatchEvents();
+        EXPECT_EQ(recorder.Count("unloaded"), 1);
+    }
+
+    TEST_F(AssetReference, HandlerRegistrationCounts)
+    {
+        VqTest::RecordingTrace trace;
+        auto* second = new VqAssetTest::TextAssetHandler();
+        AssetManager::Instance().RegisterHandler(second, TextAsset::RTTI_Type());
+        EXPECT_EQ(second->GetHandledTypeCount(), 0);
+        EXPECT_EQ(AssetManager::Instance().GetHandler(TextAsset::RTTI_Type()), m_handler);
+        const VQ::Uuid otherA = VQ::Uuid::CreateName("typeA");
+        const VQ::Uuid otherB = VQ::Uuid::CreateName("typeB");
+        AssetManager::Instance().RegisterHandler(second, otherA);
+        AssetManager::Instance().RegisterHandler(second, otherB);
+        EXPECT_EQ(second->GetHandledTypeCount(), 2);
+        const auto errorsBefore = trace.Errors().size();
+        delete second;
+        EXPECT_EQ(AssetManager::Instance().GetHandler(otherA), nullptr);
+        EXPECT_EQ(AssetManager::Instance().GetHandler(otherB), nullptr);
+        EXPECT_EQ(trace.Errors().size(), errorsBefore);
+    }
+} // namespace

@@ -1,0 +1,111 @@
+#include "Asset/AssetTestFixture.h"
+
+#include <VqCore/Asset/AssetJsonSerializer.h>
+#include <VqCore/Asset/AssetManagerComponent.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VQ::Data;
+    using VqAssetTest::TextAsset;
+
+    class AssetJson : public VqAssetTest::AssetFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            AssetFixture::SetUp();
+            VQ::AssetManagerComponent::Reflect(&m_serialize);
+            VQ::AssetManagerComponent::Reflect(&m_json);
+            m_loadSettings.m_serializeContext = &m_serialize;
+            m_loadSettings.m_registrationContext = &m_json;
+            m_loadSettings.m_issueCallback = [this](VQStd::string_view message, VQ::JsonSerializationResult::ResultCode code, VQStd::string_view) {
+                m_messages.emplace_back(message);
+                return code;
+            };
+        }
+
+        Asset<AssetData> LoadFrom(const char* text, Asset<AssetData> start = Asset<AssetData>())
+        {
+            rapidjson::Document document;
+            document.Parse(text);
+            VQ::JsonDeserializerContext context(m_loadSettings);
+            m_serializer.Load(&start, VQ::VqTypeInfo<Asset<AssetData>>::Uuid(), document, context);
+            return start;
+        }
+
+        VQ::SerializeContext m_serialize;
+        VQ::JsonRegistrationContext m_json;
+        VQ::JsonDeserializerSettings m_loadSettings;
+        AssetJsonSerializer m_serializer;
+        std::vector<std::string> m_messages;
+    };
+
+    TEST_F(AssetJson, StoresOnlyWhatDiffersAndFindsTheManagersDataOnLoad)
+    {
+        const AssetId id = AddTextAsset("json.txt", "json", 26);
+        Asset<AssetData> asset(id, TextAsset::RTTI_Type(), "json.txt");
+        asset.SetAutoLoadBehavior(AssetLoadBehavior::PreLoad);
+
+        rapidjson::Document document;
+        VQ::JsonSerializerSettings storeSettings;
+        storeSettings.m_issueCallback = [this](VQStd::string_view message, VQ::JsonSerializationResult::ResultCode code, VQStd::string_view path) {
+            m_messages.emplace_back(std::string(path) + ": " + std::string(message));
+            return code;
+        };
+        storeSettings.m_serializeContext = &m_serialize;
+        storeSettings.m_registrationContext = &m_json;
+        VQ::JsonSerializerContext storeContext(storeSettings, document.GetAllocator());
+        rapidjson::Value stored;
+        m_serializer.Store(stored, &asset, nullptr, VQ::VqTypeInfo<Asset<AssetData>>::Uuid(), storeContext);
+        ASSERT_TRUE(stored.IsObject());
+        ASSERT_TRUE(stored.HasMember("assetId")) << ::testing::PrintToString(m_messages);
+        EXPECT_EQ(stored["assetId"]["subId"].GetUint(), 26u);
+        EXPECT_EQ(stored["loadBehavior"].GetUint(), 0u);
+        EXPECT_STREQ(stored["assetHint"].GetString(), "json.txt");
+
+        rapidjson::Value same;
+        m_serializer.Store(same, &asset, &asset, VQ::VqTypeInfo<Asset<AssetData>>::Uuid(), storeContext);
+        EXPECT_FALSE(same.IsObject() && same.HasMember("assetId"));
+        EXPECT_FALSE(same.IsObject() && same.HasMember("loadBehavior"));
+
+        const std::string text = "{\"assetId\":{\"guid\":\"" + std::string(id.m_guid.ToFixedString().c_str()) +
+            "\",\"subId\":26},\"loadBehavior\":0,\"assetHint\":\"json.txt\"}";
+        Asset<AssetData> loaded = LoadFrom(text.c_str());
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded.GetId(), id);
+        EXPECT_EQ(loaded.GetStatus(), AssetStatus::NotLoaded);
+        EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::PreLoad);
+        EXPECT_EQ(loaded.GetData(), AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).GetData());
+        EXPECT_EQ(m_messages.back(), "Successfully loaded information and created instance of Asset<T>.");
+    }
+
+    TEST_F(AssetJson, UnknownIdsMissingIdsAndNonObjects)
+    {
+        const AssetId unknown(VQ::Uuid::CreateName("unknown json"), 1);
+        Asset<AssetData> typed(AssetId(), TextAsset::RTTI_Type());
+        const std::string text = "{\"assetId\":{\"guid\":\"" + std::string(unknown.m_guid.ToFixedString().c_str()) + "\",\"subId\":1}}";
+        Asset<AssetData> loaded = LoadFrom(text.c_str(), typed);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(loaded.GetId(), unknown);
+        EXPECT_EQ(loaded.GetType(), TextAsset::RTTI_Type());
+
+        LoadFrom("{\"assetHint\":\"x\"}");
+        EXPECT_EQ(m_messages.back(), "A default id was provided for Asset<T>, so no instance could be created.");
+
+        Asset<AssetData> untouched(unknown, TextAsset::RTTI_Type(), "keep");
+        Asset<AssetData> same = LoadFrom("\"a string\"", untouched);
+        EXPECT_EQ(same.GetHint(), "keep");
+        EXPECT_EQ(m_messages.back(), "Unsupported type. Asset<T> can only be read from an object.");
+
+        // A second reflection keeps the first registration.
+        VQ::BaseJsonSerializer* first = m_json.GetSerializerForType(Asset<AssetData>::TYPEINFO_TemplateUuid());
+        ASSERT_NE(first, nullptr);
+        VQ::AssetManagerComponent::Reflect(&m_json);
+        EXPECT_EQ(m_json.GetSerializerForType(Asset<AssetData>::TYPEINFO_TemplateUuid()), first);
+    }
+} // namespace

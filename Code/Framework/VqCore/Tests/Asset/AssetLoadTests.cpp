@@ -1,0 +1,194 @@
+#include "Asset/AssetTestFixture.h"
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+
+#include <gtest/gtest.h>
+
+VQ_CVAR_EXTERNED(bool, cl_assetLoadError);
+VQ_CVAR_EXTERNED(bool, cl_assetLoadWarningEnable);
+
+namespace
+{
+    using namespace VQ::Data;
+    using VqAssetTest::AssetEventRecorder;
+    using VqAssetTest::TextAsset;
+
+    using AssetLoad = VqAssetTest::AssetFixture;
+
+    TEST_F(AssetLoad, ReadsThroughTheStreamerAndAnnouncesReadyOnTheDispatchingThread)
+    {
+        const AssetId id = AddTextAsset("hello.txt", "hello asset");
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_TRUE(asset);
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("ready") == 1; }));
+        EXPECT_EQ(asset->m_text, "hello asset");
+        EXPECT_EQ(asset.GetStatus(), AssetStatus::Ready);
+        EXPECT_EQ(recorder.Threads().front(), std::this_thread::get_id());
+        EXPECT_NE(m_handler->m_lastThread, std::this_thread::get_id());
+        // The container the request made is announced once and then let go.
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("containerReady") == 1; }));
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+
+        // A ready asset starts nothing new.
+        Asset<TextAsset> again = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        EXPECT_EQ(again.Get(), asset.Get());
+        EXPECT_EQ(m_handler->m_loads.load(), 1);
+    }
+
+    TEST_F(AssetLoad, FailuresEndInErrorDeliveredAtTheNextDispatch)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId bad = AddTextAsset("bad.txt", "fail");
+        const AssetId missing(VQ::Uuid::CreateName("not in the catalog"), 0);
+        const AssetId noFile = AddTextAsset("gone.txt", "x");
+        std::filesystem::remove(m_folder / "gone.txt");
+
+        struct Case
+        {
+            AssetId m_id;
+            int m_loads;
+        };
+        const Case cases[] = { { bad, 1 }, { missing, 0 }, { noFile, 0 } };
+        for (const Case& c : cases)
+        {
+            const int loadsBefore = m_handler->m_loads.load();
+            AssetEventRecorder recorder(c.m_id);
+            Asset<AssetData> asset = AssetManager::Instance().GetAssetInternal(c.m_id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default,
+                AssetLoadParameters(), AssetInfo(), false);
+            ASSERT_TRUE(asset) << c.m_id.ToString();
+            EXPECT_EQ(recorder.Count("error"), 0);
+            ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("error") == 1; })) << c.m_id.ToString();
+            EXPECT_EQ(asset.GetStatus(), AssetStatus::Error);
+            EXPECT_EQ(m_handler->m_loads.load() - loadsBefore, c.m_loads);
+        }
+        bool sawMissing = false;
+        for (const std::string& warning : trace.Warnings())
+        {
+            sawMissing = sawMissing || warning.find("does not exist in asset catalog") != std::string::npos;
+        }
+        EXPECT_TRUE(sawMissing);
+    }
+
+    TEST_F(AssetLoad, LoadErrorSwitchFailsEveryLoadWithoutTheLoader)
+    {
+        const AssetId id = AddTextAsset("switched.txt", "fine");
+        cl_assetLoadError = true;
+        Asset<AssetData> asset = AssetManager::Instance().GetAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        const bool ended = DispatchUntil([&] { return asset.GetStatus() == AssetStatus::Error; });
+        cl_assetLoadError = false;
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(m_handler->m_loads.load(), 0);
+    }
+
+    TEST_F(AssetLoad, SlowLoadsWarnOnlyWhenTheWarningIsEnabled)
+    {
+        m_handler->m_loadDelay = std::chrono::milliseconds(150);
+        for (bool enabled : { false, true })
+        {
+            VqTest::RecordingTrace trace;
+            cl_assetLoadWarningEnable = enabled;
+            const AssetId id = AddTextAsset(enabled ? "slow_warned.txt" : "slow_quiet.txt", "slow");
+            Asset<AssetData> asset = AssetManager::Instance().GetAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            const AssetStatus status = AssetManager::Instance().BlockUntilLoadComplete(asset);
+            cl_assetLoadWarningEnable = false;
+            EXPECT_EQ(status, AssetStatus::Ready);
+            int warnings = 0;
+            for (const std::string& warning : trace.Warnings())
+            {
+                warnings += warning.find("Load time threshold exceeded: LoadAssetData call for") != std::string::npos ? 1 : 0;
+            }
+            EXPECT_EQ(warnings, enabled ? 1 : 0);
+        }
+    }
+
+    TEST_F(AssetLoad, BlockingOnTheMainThreadDispatchesUntilReady)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId id = AddTextAsset("blocking.txt", "wait for me");
+        m_handler->m_loadDelay = std::chrono::milliseconds(20);
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        EXPECT_EQ(AssetManager::Instance().BlockUntilLoadComplete(asset), AssetStatus::Ready);
+        EXPECT_EQ(asset->m_text, "wait for me");
+        EXPECT_EQ(recorder.Count("ready"), 1);
+        // Nothing queued: the wait refuses and returns at once.
+        EXPECT_EQ(AssetManager::Instance().BlockUntilLoadComplete(Asset<AssetData>()), AssetStatus::NotLoaded);
+        EXPECT_FALSE(trace.Errors().empty());
+        EXPECT_NE(trace.Errors().back().find("must be called after an asset has been queued"), std::string::npos);
+    }
+
+    TEST_F(AssetLoad, BlockingOnAnotherThreadEndsWhenTheLoadIsPosted)
+    {
+        const AssetId id = AddTextAsset("worker.txt", "from a worker");
+        AssetManager::Instance().SetParallelDependentLoadingEnabled(false);
+        std::atomic<int> status{ -1 };
+        std::thread waiter([&] {
+            Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+            status = AssetManager::Instance().BlockUntilLoadComplete(asset);
+        });
+        // The ready status is set by the posted load; the event itself waits for a dispatch.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (status.load() < 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        waiter.join();
+        EXPECT_EQ(status.load(), AssetStatus::ReadyNotifyPending);
+        AssetManager::DispatchEvents();
+    }
+
+    TEST_F(AssetLoad, TwoWaitingThreadsAreBothWokenByOneLoad)
+    {
+        const AssetId id = AddTextAsset("shared_wait.txt", "shared");
+        m_handler->m_loadDelay = std::chrono::milliseconds(30);
+        m_streamer->SuspendProcessing();
+        Asset<AssetData> asset = AssetManager::Instance().GetAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        std::atomic<int> finished{ 0 };
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 2; ++i)
+        {
+            waiters.emplace_back([&] {
+                const AssetStatus status = AssetManager::Instance().BlockUntilLoadComplete(asset);
+                if (status == AssetStatus::ReadyNotifyPending || status == AssetStatus::Ready)
+                {
+                    ++finished;
+                }
+            });
+        }
+        m_streamer->ResumeProcessing();
+        const bool done = DispatchUntil([&] { return finished.load() == 2; });
+        for (std::thread& waiter : waiters)
+        {
+            waiter.join();
+        }
+        EXPECT_TRUE(done);
+        EXPECT_EQ(m_handler->m_loads.load(), 1);
+    }
+
+    TEST_F(AssetLoad, EveryDispatchIsBracketedByItsNotifications)
+    {
+        struct Listener : AssetManagerNotificationBus::Handler
+        {
+            void OnEventsDispatchStarting() override { m_calls += "["; }
+            void OnEventsDispatchFinished() override { m_calls += "]"; }
+            std::string m_calls;
+        } listener;
+        listener.BusConnect();
+        AssetManager::DispatchEvents();
+        AssetBus::QueueFunction([&listener] { listener.m_calls += "q"; });
+        AssetManager::DispatchEvents();
+        listener.BusDisconnect();
+        EXPECT_EQ(listener.m_calls, "[][q]");
+    }
+
+    TEST_F(AssetLoad, ShutDownWaitsForLoadsInFlight)
+    {
+        const AssetId id = AddTextAsset("slow.txt", "slow");
+        m_handler->m_loadDelay = std::chrono::milliseconds(50);
+        Asset<AssetData> asset = AssetManager::Instance().GetAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        AssetManager::Instance().PrepareShutDown();
+        EXPECT_FALSE(AssetManager::Instance().HasActiveJobsOrStreamerRequests());
+        EXPECT_NE(asset.GetStatus(), AssetStatus::Queued);
+    }
+} // namespace

@@ -1,0 +1,163 @@
+#include "Asset/AssetTestFixture.h"
+
+#include <VqCore/Asset/AssetBusCallbacks.h>
+#include <VqCore/Asset/AssetManagerComponent.h>
+#include <VqCore/Component/TickBus.h>
+
+#include <gtest/gtest.h>
+
+
+namespace
+{
+    using namespace VQ::Data;
+    using VqAssetTest::AssetEventRecorder;
+    using VqAssetTest::TextAsset;
+
+    using AssetReload = VqAssetTest::AssetFixture;
+
+    TEST_F(AssetReload, NewDataReplacesTheTableEntryWhileOldReferencesKeepTheirData)
+    {
+        const AssetId id = AddTextAsset("reload.txt", "first");
+        AssetEventRecorder recorder(id);
+        // Holders re-point themselves from the notification; without one the new data would go.
+        Asset<TextAsset> current;
+        AssetBusCallbacks listener;
+        listener.SetOnAssetReloadedCallback([&current](const Asset<AssetData>& asset, AssetBusCallbacks&) { current = asset; });
+        listener.BusConnect(id);
+        Asset<TextAsset> old = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(old), AssetStatus::Ready);
+
+        RewriteFile("reload.txt", "second");
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        // A second request while the first is still queued is ignored.
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") == 1; }));
+        EXPECT_EQ(recorder.Count("preReload"), 1);
+        EXPECT_EQ(old->m_text, "first");
+        ASSERT_TRUE(current);
+        EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), current.Get());
+        EXPECT_NE(current.Get(), old.Get());
+        EXPECT_EQ(current->m_text, "second");
+        EXPECT_EQ(old.GetData()->GetCreationToken(), -1);
+
+        old = Asset<TextAsset>();
+        EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), current.Get());
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().IsReloadPending(id); }));
+    }
+
+    TEST_F(AssetReload, AReloadAskedForWhileReadingRunsOnceMoreAfterwards)
+    {
+        const AssetId id = AddTextAsset("requeue.txt", "v1");
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> current;
+        AssetBusCallbacks listener;
+        listener.SetOnAssetReloadedCallback([&current](const Asset<AssetData>& asset, AssetBusCallbacks&) { current = asset; });
+        listener.BusConnect(id);
+        current = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(current), AssetStatus::Ready);
+
+        m_handler->m_loadDelay = std::chrono::milliseconds(100);
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        // Once the new data is being loaded, a further request only marks it to run again.
+        ASSERT_TRUE(DispatchUntil([&] { return m_handler->m_loads.load() == 2; }));
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") == 2; }));
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().IsReloadPending(id) && !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        EXPECT_EQ(m_handler->m_loads.load(), 3);
+        EXPECT_EQ(recorder.Count("reloaded"), 2);
+    }
+
+    TEST_F(AssetReload, AFailedReloadKeepsTheOldDataCurrent)
+    {
+        const AssetId id = AddTextAsset("keep.txt", "good");
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(asset), AssetStatus::Ready);
+        RewriteFile("keep.txt", "fail");
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("reloadError") == 1; }));
+        EXPECT_FALSE(AssetManager::Instance().IsReloadPending(id));
+        EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), asset.Get());
+        EXPECT_EQ(asset->m_text, "good");
+    }
+
+    TEST_F(AssetReload, ReloadFromDataSwapsAtOnce)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId id = AddTextAsset("fromdata.txt", "disk");
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(asset), AssetStatus::Ready);
+        AssetManager::Instance().ReloadAssetFromData(asset);
+        EXPECT_EQ(recorder.Count("preReload"), 0);
+
+        auto* replacement = new TextAsset(id);
+        replacement->m_text = "memory";
+        Asset<TextAsset> replacementRef(replacement, AssetLoadBehavior::Default);
+        AssetManager::Instance().ReloadAssetFromData(replacementRef);
+        EXPECT_EQ(recorder.Count("preReload"), 1);
+        EXPECT_EQ(recorder.Count("reloaded"), 1);
+        EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), replacement);
+    }
+
+    using AssetSave = VqAssetTest::AssetFixture;
+
+    TEST_F(AssetSave, EverySaveIsAJobWhoseResultArrivesAtTheNextDispatch)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId id = AddTextAsset("save.txt", "to save");
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(asset), AssetStatus::Ready);
+        // Without a file IO installed the stream the handler gets is not open, so both saves fail.
+        AssetManager::Instance().SaveAsset(asset);
+        AssetManager::Instance().SaveAsset(asset);
+        EXPECT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("saveFailed") == 2; }));
+        EXPECT_EQ(m_handler->m_saves.load(), 2);
+
+        // A type without a catalog never reaches the handler.
+        AssetManager::Instance().UnregisterCatalog(m_catalog);
+        AssetManager::Instance().SaveAsset(asset);
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("saveFailed") == 3; }));
+        EXPECT_EQ(m_handler->m_saves.load(), 2);
+        EXPECT_NE(trace.Errors().back().find("doesn't have a catalog"), std::string::npos);
+    }
+
+    TEST_F(AssetSave, TheSystemComponentDispatchesOnTheTickAndOwnsTheManager)
+    {
+        VqTest::RecordingTrace trace;
+        AssetManager::Instance().UnregisterCatalog(m_catalog);
+        AssetManager::Destroy();
+        m_handler = nullptr;
+        EXPECT_FALSE(AssetManager::IsReady());
+
+        VQ::AssetManagerComponent component;
+        component.Activate();
+        ASSERT_TRUE(AssetManager::IsReady());
+        auto* handler = new VqAssetTest::TextAssetHandler();
+        AssetManager::Instance().RegisterHandler(handler, TextAsset::RTTI_Type());
+        AssetManager::Instance().RegisterCatalog(m_catalog, TextAsset::RTTI_Type());
+        const AssetId id = AddTextAsset("ticked.txt", "tick");
+        AssetEventRecorder recorder(id);
+        Asset<AssetData> asset = AssetManager::Instance().GetAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (recorder.Count("ready") == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(recorder.Count("ready"), 1);
+        asset = Asset<AssetData>();
+        // Deactivation delivers what is still queued (the unload) before the manager goes.
+        AssetManager::Instance().UnregisterCatalog(m_catalog);
+        component.Deactivate();
+        EXPECT_FALSE(AssetManager::IsReady());
+        EXPECT_EQ(recorder.Count("unloaded"), 1);
+
+        VQ::ComponentDescriptor::DependencyArrayType provided;
+        VQ::AssetManagerComponent::GetProvidedServices(provided);
+        ASSERT_EQ(provided.size(), 1u);
+        EXPECT_EQ(static_cast<VQ::u32>(provided[0]), 0x3ABF5601u);
+    }
+} // namespace

@@ -1,0 +1,185 @@
+#include "Asset/AssetTestFixture.h"
+
+#include <VqCore/Asset/AssetManagerComponent.h>
+#include <VqCore/Asset/AssetSerializer.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VQ::Data;
+    using Bytes = VQ::IO::ByteContainerStream::Container;
+    using VQ::AssetSerializer;
+    using VqAssetTest::TextAsset;
+
+    const VQ::Uuid Guid = VQ::Uuid::CreateString("{5D1E4F2A-9B3C-4D6E-8F70-A1B2C3D4E5F6}");
+
+    Asset<AssetData> Reference(VQ::u32 subId, const std::string& hint, AssetLoadBehavior behavior)
+    {
+        Asset<AssetData> asset(AssetId(Guid, subId), TextAsset::RTTI_Type(), hint.c_str());
+        asset.SetAutoLoadBehavior(behavior);
+        return asset;
+    }
+
+    Bytes Save(const Asset<AssetData>& asset, bool bigEndian)
+    {
+        Bytes bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        AssetSerializer::s_serializer.Save(&asset, stream, bigEndian);
+        return bytes;
+    }
+
+    TEST(AssetSerializer, BinaryFormInEitherByteOrder)
+    {
+        const Asset<AssetData> asset = Reference(0x01020304, "mesh.usda", AssetLoadBehavior::PreLoad);
+        const Bytes big = Save(asset, true);
+        const Bytes little = Save(asset, false);
+        ASSERT_EQ(big.size(), 56u + 9u + 1u);
+        EXPECT_EQ(std::vector<VQ::u8>(big.begin() + 16, big.begin() + 20), (std::vector<VQ::u8>{ 1, 2, 3, 4 }));
+        EXPECT_EQ(std::vector<VQ::u8>(little.begin() + 16, little.begin() + 20), (std::vector<VQ::u8>{ 4, 3, 2, 1 }));
+        EXPECT_TRUE(std::equal(big.begin(), big.begin() + 16, Guid.m_data));
+        EXPECT_TRUE(std::equal(little.begin(), little.begin() + 16, Guid.m_data));
+        EXPECT_EQ(big.back(), 0u);
+
+        for (bool bigEndian : { true, false })
+        {
+            Bytes bytes = bigEndian ? big : little;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            Asset<AssetData> loaded;
+            ASSERT_TRUE(AssetSerializer::s_serializer.Load(&loaded, stream, 3, bigEndian));
+            EXPECT_EQ(loaded.GetId(), asset.GetId());
+            EXPECT_EQ(loaded.GetType(), TextAsset::RTTI_Type());
+            EXPECT_EQ(loaded.GetHint(), "mesh.usda");
+            EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::PreLoad);
+        }
+    }
+
+    TEST(AssetSerializer, OlderVersionsAndShortOrLongInput)
+    {
+        VqTest::RecordingTrace trace;
+        Bytes bytes = Save(Reference(7, "hint", AssetLoadBehavior::NoLoad), false);
+        bytes.resize(48);
+        Asset<AssetData> loaded;
+        loaded.SetHint("before");
+        {
+            VQ::IO::ByteContainerStream stream(&bytes);
+            ASSERT_TRUE(AssetSerializer::s_serializer.Load(&loaded, stream, 0, false));
+        }
+        EXPECT_EQ(loaded.GetId(), AssetId(Guid, 7));
+        EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::Default);
+        bytes.resize(47);
+        VQ::IO::ByteContainerStream shortStream(&bytes);
+        EXPECT_FALSE(AssetSerializer::s_serializer.Load(&loaded, shortStream, 0, false));
+
+        // A hint longer than the limit keeps its first 1024 characters; the behaviour byte follows them.
+        Bytes longHint = Save(Reference(1, std::string(1030, 'h'), AssetLoadBehavior::QueueLoad), false);
+        longHint.erase(longHint.begin() + 56 + 1024, longHint.begin() + 56 + 1030);
+        longHint.back() = 0;
+        VQ::IO::ByteContainerStream longStream(&longHint);
+        ASSERT_TRUE(AssetSerializer::s_serializer.Load(&loaded, longStream, 3, false));
+        EXPECT_EQ(loaded.GetHint().size(), 1024u);
+        EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::PreLoad);
+        EXPECT_EQ(trace.Warnings().back(), "Asset: Invalid asset hint, will be truncated");
+    }
+
+    TEST(AssetSerializer, TextFormRoundTripsAndComparesById)
+    {
+        Bytes bytes = Save(Reference(26, "", AssetLoadBehavior::PreLoad), false);
+        VQ::IO::ByteContainerStream in(&bytes);
+        Bytes textBytes;
+        VQ::IO::ByteContainerStream out(&textBytes);
+        AssetSerializer::s_serializer.DataToText(in, out, false);
+        const std::string text(textBytes.begin(), textBytes.end());
+        EXPECT_EQ(text, "id={5D1E4F2A-9B3C-4D6E-8F70-A1B2C3D4E5F6}:1a,type=" + std::string(TextAsset::RTTI_Type().ToFixedString().c_str()) +
+                ",hint={},loadBehavior=0");
+
+        Bytes again;
+        VQ::IO::ByteContainerStream againStream(&again);
+        AssetSerializer::s_serializer.TextToData(text.c_str(), 2, againStream, false);
+        EXPECT_EQ(again, bytes);
+
+        Bytes oldForm;
+        VQ::IO::ByteContainerStream oldStream(&oldForm);
+        AssetSerializer::s_serializer.TextToData((text + "junk").c_str(), 0, oldStream, false);
+        Asset<AssetData> loaded;
+        VQ::IO::ByteContainerStream readOld(&oldForm);
+        ASSERT_TRUE(AssetSerializer::s_serializer.Load(&loaded, readOld, 3, false));
+        EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::QueueLoad);
+        EXPECT_TRUE(loaded.GetHint().empty());
+
+        const Asset<AssetData> a = Reference(3, "one", AssetLoadBehavior::PreLoad);
+        Asset<AssetData> b = Reference(3, "two", AssetLoadBehavior::NoLoad);
+        b.SetType(VQ::Uuid::CreateName("other"));
+        EXPECT_TRUE(AssetSerializer::s_serializer.CompareValueData(&a, &b));
+        const Asset<AssetData> c = Reference(4, "one", AssetLoadBehavior::PreLoad);
+        EXPECT_FALSE(AssetSerializer::s_serializer.CompareValueData(&a, &c));
+    }
+
+    struct ReferenceHolder
+    {
+        VQ_TYPE_INFO(ReferenceHolder, "{3C0C4E8B-8E4D-4D55-9B5B-1F5D7C1A2B03}");
+        Asset<AssetData> m_asset;
+        int m_number = 0;
+    };
+
+    TEST(AssetSerializer, ReferencesAreFieldsOfObjectStreams)
+    {
+        VQ::SerializeContext context;
+        VQ::AssetManagerComponent::Reflect(&context);
+        context.Class<ReferenceHolder>()->Field("asset", &ReferenceHolder::m_asset)->Field("number", &ReferenceHolder::m_number);
+        ReferenceHolder holder;
+        holder.m_asset = Reference(26, "robot.usda", AssetLoadBehavior::NoLoad);
+        holder.m_number = 5;
+        for (auto type : { VQ::DataStream::StreamBinary, VQ::DataStream::StreamXml, VQ::DataStream::StreamJson })
+        {
+            Bytes bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &holder, VQ::VqTypeInfo<ReferenceHolder>::Uuid(), &context));
+            VQ::IO::ByteContainerStream in(&bytes);
+            ReferenceHolder loaded;
+            ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<ReferenceHolder>::Uuid(), &loaded)) << type;
+            EXPECT_EQ(loaded.m_asset.GetId(), holder.m_asset.GetId()) << type;
+            EXPECT_EQ(loaded.m_asset.GetType(), TextAsset::RTTI_Type()) << type;
+            EXPECT_EQ(loaded.m_asset.GetHint(), "robot.usda") << type;
+            EXPECT_EQ(loaded.m_asset.GetAutoLoadBehavior(), AssetLoadBehavior::NoLoad) << type;
+            EXPECT_EQ(loaded.m_number, 5) << type;
+        }
+    }
+
+    using AssetReferenceResolve = VqAssetTest::AssetFixture;
+
+    TEST_F(AssetReferenceResolve, PreLoadReferencesAreLoadedNoLoadOnlyRemapped)
+    {
+        const AssetId id = AddTextAsset("resolved.txt", "resolved");
+        Asset<AssetData> nothing;
+        EXPECT_TRUE(AssetSerializer::PostSerializeAssetReference(nothing, {}));
+
+        Asset<AssetData> noLoad(id, TextAsset::RTTI_Type(), "old hint");
+        noLoad.SetAutoLoadBehavior(AssetLoadBehavior::NoLoad);
+        EXPECT_TRUE(AssetSerializer::PostSerializeAssetReference(noLoad, {}));
+        EXPECT_FALSE(noLoad);
+        EXPECT_EQ(noLoad.GetHint(), "resolved.txt");
+
+        Asset<AssetData> refused(id, TextAsset::RTTI_Type());
+        EXPECT_TRUE(AssetSerializer::PostSerializeAssetReference(refused, &AssetFilterNoAssetLoading));
+        EXPECT_FALSE(refused);
+
+        Asset<AssetData> preLoad(id, TextAsset::RTTI_Type());
+        preLoad.SetAutoLoadBehavior(AssetLoadBehavior::PreLoad);
+        EXPECT_TRUE(AssetSerializer::PostSerializeAssetReference(preLoad, {}));
+        ASSERT_TRUE(preLoad);
+        EXPECT_TRUE(preLoad.IsReady());
+        EXPECT_EQ(static_cast<TextAsset*>(preLoad.GetData())->m_text, "resolved");
+
+        VqTest::RecordingTrace trace;
+        const AssetId broken = AddTextAsset("broken_ref.txt", "fail");
+        Asset<AssetData> failing(broken, TextAsset::RTTI_Type());
+        failing.SetAutoLoadBehavior(AssetLoadBehavior::PreLoad);
+        EXPECT_FALSE(AssetSerializer::PostSerializeAssetReference(failing, {}));
+        EXPECT_NE(trace.Errors().back().find("could not be loaded"), std::string::npos);
+        DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); });
+    }
+} // namespace

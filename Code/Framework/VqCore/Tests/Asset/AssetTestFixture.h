@@ -1,0 +1,369 @@
+#pragma once
+// A running asset system for the tests: job workers, a streamer over real
+// files in a fresh folder, the asset manager, and a catalog and handler for a
+// small text asset. Waits poll a condition with a generous limit while the
+// test thread dispatches asset events, as the main thread's tick would.
+
+#include "Common/RecordingTrace.h"
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetDataStream.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/IO/Streamer/Scheduler.h>
+#include <VqCore/IO/Streamer/StorageDrive.h>
+#include <VqCore/IO/Streamer/Streamer.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobManager.h>
+#include <VqCore/Task/TaskExecutor.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace VqAssetTest
+{
+    using namespace VQ::Data;
+
+    class TextAsset : public AssetData
+    {
+    public:
+        VQ_RTTI(TextAsset, "{3C0C4E8B-8E4D-4D55-9B5B-1F5D7C1A2B01}", AssetData)
+        explicit TextAsset(const AssetId& id = AssetId())
+            : AssetData(id)
+        {
+        }
+        std::string m_text;
+    };
+
+    //! Loads a text asset's bytes as its text; text "fail" loads as an error. Counts what it does.
+    class TextAssetHandler : public AssetHandler
+    {
+    public:
+        AssetData* CreateAsset(const AssetId& id, const AssetType&) override
+        {
+            ++m_created;
+            auto* data = new TextAsset();
+            VQ_UNUSED(id);
+            return data;
+        }
+        void DestroyAsset(AssetData* ptr) override
+        {
+            ++m_destroyed;
+            delete ptr;
+        }
+        void GetHandledAssetTypes(AssetTypeList& types) override { types.push_back(TextAsset::RTTI_Type()); }
+        LoadResult LoadAssetData(const Asset<AssetData>& asset, std::shared_ptr<AssetDataStream> stream, const AssetFilterCB& filter) override
+        {
+            ++m_loads;
+            m_lastThread = std::this_thread::get_id();
+            if (m_loadDelay.count() > 0)
+            {
+                std::this_thread::sleep_for(m_loadDelay);
+            }
+            std::string text(static_cast<std::size_t>(stream->GetLength()), '\0');
+            const VQ::u64 read = stream->Read(text.size(), text.data());
+            // "ref:name" refers to the asset named name, as a reference met while reading would.
+            if (filter && text.rfind("ref:", 0) == 0)
+            {
+                const AssetId referenced(VQ::Uuid::CreateName(text.substr(4).c_str()), 0);
+                m_lastFilterAnswer = filter(AssetFilterInfo(referenced, asset.GetType(), AssetLoadBehavior::QueueLoad)) ? 1 : 0;
+            }
+            static_cast<TextAsset*>(asset.GetData())->m_text = text.substr(0, static_cast<std::size_t>(read));
+            return text == "fail" ? LoadResult::Error : LoadResult::LoadComplete;
+        }
+        bool SaveAssetData(const Asset<AssetData>& asset, VQ::IO::GenericStream* stream) override
+        {
+            ++m_saves;
+            const std::string& text = static_cast<TextAsset*>(asset.GetData())->m_text;
+            return stream && stream->IsOpen() && stream->Write(text.size(), text.data()) == text.size();
+        }
+
+        std::atomic<int> m_created{ 0 };
+        std::atomic<int> m_destroyed{ 0 };
+        std::atomic<int> m_loads{ 0 };
+        std::atomic<int> m_saves{ 0 };
+        std::atomic<int> m_lastFilterAnswer{ -1 };
+        std::chrono::milliseconds m_loadDelay{ 0 };
+        std::thread::id m_lastThread;
+    };
+
+    //! Knows the assets the test adds: their files, types and dependencies.
+    class TestCatalog
+        : public AssetCatalog
+        , public AssetCatalogRequestBus::Handler
+    {
+    public:
+        struct Entry
+        {
+            std::string m_path;
+            AssetType m_type;
+            VQStd::vector<ProductDependency> m_dependencies;
+        };
+
+        TestCatalog() { BusConnect(); }
+        ~TestCatalog() override { BusDisconnect(); }
+
+        void Add(const AssetId& id, const std::string& path, const AssetType& type)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_entries[id] = Entry{ path, type, {} };
+        }
+        void AddDependency(const AssetId& id, const AssetId& dependency, AssetLoadBehavior behavior)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_entries[id].m_dependencies.emplace_back(dependency, ProductDependencyInfo::CreateFlags(behavior));
+        }
+
+        AssetStreamInfo GetStreamInfoForLoad(const AssetId& id, const AssetType&) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            AssetStreamInfo info;
+            auto it = m_entries.find(id);
+            if (it != m_entries.end() && std::filesystem::exists(it->second.m_path))
+            {
+                info.m_streamName = it->second.m_path.c_str();
+                info.m_dataLen = std::filesystem::file_size(it->second.m_path);
+            }
+            return info;
+        }
+        AssetStreamInfo GetStreamInfoForSave(const AssetId& id, const AssetType&) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            AssetStreamInfo info;
+            auto it = m_entries.find(id);
+            if (it != m_entries.end())
+            {
+                info.m_streamName = (it->second.m_path + ".saved").c_str();
+                info.m_streamFlags = static_cast<VQ::u32>(VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Binary);
+            }
+            return info;
+        }
+
+        AssetInfo GetAssetInfoById(const AssetId& id) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            AssetInfo info;
+            auto it = m_entries.find(id);
+            if (it != m_entries.end())
+            {
+                info.m_assetId = id;
+                info.m_assetType = it->second.m_type;
+                info.m_relativePath = std::filesystem::path(it->second.m_path).filename().string().c_str();
+            }
+            return info;
+        }
+        ProductDependencyOutcome GetDirectProductDependencies(const AssetId& id) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_entries.find(id);
+            return it == m_entries.end() ? ProductDependencyOutcome::Failure("unknown") : ProductDependencyOutcome::Success(it->second.m_dependencies);
+        }
+        ProductDependencyOutcome GetAllProductDependencies(const AssetId& id) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ProductDependencyList all;
+            Collect(id, all, nullptr, nullptr);
+            return ProductDependencyOutcome::Success(all);
+        }
+        ProductDependencyOutcome GetLoadBehaviorProductDependencies(
+            const AssetId& id, VQStd::unordered_set<AssetId>& noloadSet, PreloadAssetListType& preloadList) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ProductDependencyList all;
+            Collect(id, all, &noloadSet, &preloadList);
+            return ProductDependencyOutcome::Success(all);
+        }
+
+    private:
+        void Collect(const AssetId& id, ProductDependencyList& out, VQStd::unordered_set<AssetId>* noload, PreloadAssetListType* preloads)
+        {
+            auto it = m_entries.find(id);
+            if (it == m_entries.end())
+            {
+                return;
+            }
+            for (const ProductDependency& dependency : it->second.m_dependencies)
+            {
+                const AssetLoadBehavior behavior = ProductDependencyInfo::LoadBehaviorFromFlags(dependency.m_flags);
+                if (noload && behavior == AssetLoadBehavior::NoLoad)
+                {
+                    noload->insert(dependency.m_assetId);
+                    continue;
+                }
+                if (preloads && behavior == AssetLoadBehavior::PreLoad)
+                {
+                    (*preloads)[id].insert(dependency.m_assetId);
+                }
+                bool seen = false;
+                for (const ProductDependency& existing : out)
+                {
+                    seen = seen || existing.m_assetId == dependency.m_assetId;
+                }
+                if (!seen)
+                {
+                    out.push_back(dependency);
+                    Collect(dependency.m_assetId, out, noload, preloads);
+                }
+            }
+        }
+
+        std::mutex m_mutex;
+        std::map<AssetId, Entry> m_entries;
+    };
+
+    class AssetFixture : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::JobManagerDesc desc;
+            desc.m_jobManagerName = "Asset test jobs";
+            desc.m_workerThreads.resize(2);
+            m_jobManager = new VQ::JobManager(desc);
+            m_jobContext = new VQ::JobContext(*m_jobManager);
+            VQ::JobContext::SetGlobalContext(m_jobContext);
+
+            m_executor = new VQ::TaskExecutor(2);
+            VQ::TaskExecutor::SetInstance(m_executor);
+            auto drive = VQStd::make_shared<VQ::IO::StorageDrive>(4);
+            m_streamer = new VQ::IO::Streamer(VQStd::thread_desc{}, VQStd::make_unique<VQ::IO::Scheduler>(drive, 8, 16, 1024 * 1024));
+            VQ::Interface<VQ::IO::IStreamer>::Register(m_streamer);
+
+            m_folder = std::filesystem::temp_directory_path() /
+                ("vq_asset_" + std::to_string(::getpid()) + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+            std::filesystem::remove_all(m_folder);
+            std::filesystem::create_directories(m_folder);
+
+            AssetManager::Create(AssetManager::Descriptor());
+            m_handler = new TextAssetHandler();
+            AssetManager::Instance().RegisterHandler(m_handler, TextAsset::RTTI_Type());
+            m_catalog = new TestCatalog();
+            AssetManager::Instance().RegisterCatalog(m_catalog, TextAsset::RTTI_Type());
+        }
+
+        void TearDown() override
+        {
+            if (AssetManager::IsReady())
+            {
+                AssetManager::Instance().UnregisterCatalog(m_catalog);
+                // The manager deletes the handlers still registered.
+                AssetManager::Destroy();
+            }
+            delete m_catalog;
+            VQ::Interface<VQ::IO::IStreamer>::Unregister(m_streamer);
+            delete m_streamer;
+            VQ::TaskExecutor::SetInstance(nullptr);
+            delete m_executor;
+            VQ::JobContext::SetGlobalContext(nullptr);
+            delete m_jobContext;
+            delete m_jobManager;
+            std::filesystem::remove_all(m_folder);
+        }
+
+        //! Writes a file and enters it in the catalog as a text asset; answers its id.
+        AssetId AddTextAsset(const std::string& name, const std::string& text, VQ::u32 subId = 0)
+        {
+            const std::string path = (m_folder / name).string();
+            std::ofstream(path, std::ios::binary) << text;
+            const AssetId id(VQ::Uuid::CreateName(name.c_str()), subId);
+            m_catalog->Add(id, path, TextAsset::RTTI_Type());
+            return id;
+        }
+        void RewriteFile(const std::string& name, const std::string& text) { std::ofstream((m_folder / name).string(), std::ios::binary) << text; }
+
+        //! Dispatches events until the condition holds or thirty seconds pass.
+        template<class Condition>
+        bool DispatchUntil(Condition condition)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!condition())
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                {
+                    return false;
+                }
+                AssetManager::DispatchEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return true;
+        }
+
+        VQ::JobManager* m_jobManager = nullptr;
+        VQ::JobContext* m_jobContext = nullptr;
+        VQ::TaskExecutor* m_executor = nullptr;
+        VQ::IO::Streamer* m_streamer = nullptr;
+        TextAssetHandler* m_handler = nullptr;
+        TestCatalog* m_catalog = nullptr;
+        std::filesystem::path m_folder;
+    };
+
+    //! Records what the asset bus delivers to one id, with the thread it arrived on.
+    class AssetEventRecorder : public AssetBus::Handler
+    {
+    public:
+        explicit AssetEventRecorder(const AssetId& id) { BusConnect(id); }
+        ~AssetEventRecorder() override { BusDisconnect(); }
+
+        void OnAssetReady(Asset<AssetData> asset) override { Record("ready", asset); }
+        void OnAssetError(Asset<AssetData> asset) override { Record("error", asset); }
+        void OnAssetReloaded(Asset<AssetData> asset) override { Record("reloaded", asset); }
+        void OnAssetReloadError(Asset<AssetData> asset) override { Record("reloadError", asset); }
+        void OnAssetPreReload(Asset<AssetData> asset) override { Record("preReload", asset); }
+        void OnAssetSaved(Asset<AssetData> asset, bool success) override { Record(success ? "saved" : "saveFailed", asset); }
+        void OnAssetUnloaded(const AssetId, const AssetType) override { Record("unloaded", Asset<AssetData>()); }
+        void OnAssetCanceled(const AssetId) override { Record("canceled", Asset<AssetData>()); }
+        void OnAssetContainerReady(Asset<AssetData> asset) override { Record("containerReady", asset); }
+
+        std::vector<std::string> Events()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_events;
+        }
+        int Count(const std::string& name)
+        {
+            int count = 0;
+            for (const std::string& event : Events())
+            {
+                count += event == name ? 1 : 0;
+            }
+            return count;
+        }
+        std::vector<std::thread::id> Threads()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_threads;
+        }
+        //! The status of the last asset delivered; no reference is kept, so unloads can happen.
+        AssetStatus LastStatus()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_lastStatus;
+        }
+
+    private:
+        void Record(const char* name, const Asset<AssetData>& asset)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back(name);
+            m_threads.push_back(std::this_thread::get_id());
+            if (asset)
+            {
+                m_lastStatus = asset.GetStatus();
+            }
+        }
+
+        std::mutex m_mutex;
+        std::vector<std::string> m_events;
+        std::vector<std::thread::id> m_threads;
+        AssetStatus m_lastStatus = AssetStatus::NotLoaded;
+    };
+} // namespace VqAssetTest

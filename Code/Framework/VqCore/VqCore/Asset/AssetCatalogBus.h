@@ -1,0 +1,84 @@
+#pragma once
+// What the asset manager asks of asset catalogs: a catalog registered for an
+// asset type tells where that type's products are read from and saved to;
+// the catalog request bus answers questions about products and their
+// dependencies. The catalog itself lives in the application framework.
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/EBus/EBus.h>
+#include <VqCore/Outcome/Outcome.h>
+
+#include <mutex>
+
+namespace VQ::Data
+{
+    class AssetCatalog
+    {
+    public:
+        virtual ~AssetCatalog() = default;
+        //! An empty stream name: nothing to load.
+        virtual AssetStreamInfo GetStreamInfoForLoad(const AssetId& assetId, const AssetType& assetType) = 0;
+        //! An empty stream name: no place to save.
+        virtual AssetStreamInfo GetStreamInfoForSave(const AssetId& assetId, const AssetType& assetType)
+        {
+            VQ_UNUSED(assetId);
+            VQ_UNUSED(assetType);
+            return {};
+        }
+    };
+
+    using ProductDependencyList = VQStd::vector<ProductDependency>;
+    using ProductDependencyOutcome = Outcome<ProductDependencyList, VQStd::string>;
+
+    class AssetCatalogRequests : public EBusTraits
+    {
+    public:
+        using MutexType = std::recursive_mutex;
+
+        virtual ~AssetCatalogRequests() = default;
+
+        virtual VQStd::string GetAssetPathById(const AssetId& id)
+        {
+            VQ_UNUSED(id);
+            return {};
+        }
+        virtual AssetId GetAssetIdByPath(const char* path, const AssetType& typeToRegister, bool autoRegisterIfNotFound)
+        {
+            VQ_UNUSED(path);
+            VQ_UNUSED(typeToRegister);
+            VQ_UNUSED(autoRegisterIfNotFound);
+            return {};
+        }
+        //! An invalid id in the answer: the catalog does not know the asset.
+        virtual AssetInfo GetAssetInfoById(const AssetId& id)
+        {
+            VQ_UNUSED(id);
+            return {};
+        }
+        virtual AssetType GetAssetTypeByDisplayName(const VQStd::string_view displayName)
+        {
+            VQ_UNUSED(displayName);
+            return {};
+        }
+        virtual ProductDependencyOutcome GetDirectProductDependencies(const AssetId& id)
+        {
+            VQ_UNUSED(id);
+            return ProductDependencyOutcome::Failure("Not implemented");
+        }
+        virtual ProductDependencyOutcome GetAllProductDependencies(const AssetId& id)
+        {
+            VQ_UNUSED(id);
+            return ProductDependencyOutcome::Failure("Not implemented");
+        }
+        //! Skips NoLoad dependencies (their ids go to `noloadSet`); each PreLoad dependency joins the set of the asset naming it.
+        virtual ProductDependencyOutcome GetLoadBehaviorProductDependencies(
+            const AssetId& id, VQStd::unordered_set<AssetId>& noloadSet, PreloadAssetListType& preloadList)
+        {
+            VQ_UNUSED(id);
+            VQ_UNUSED(noloadSet);
+            VQ_UNUSED(preloadList);
+            return ProductDependencyOutcome::Failure("Not implemented");
+        }
+    };
+    using AssetCatalogRequestBus = EBus<AssetCatalogRequests>;
+} // namespace VQ::Data

@@ -1,0 +1,285 @@
+#include <VqCore/Asset/AssetDataStream.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Streamer/IStreamer.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace VQ::Data
+{
+    IO::IStreamerTypes::RequestMemoryAllocatorResult DefaultRequestMemoryAllocator::Allocate(u64 minimalSize, u64 recommendedSize, u64 alignment)
+    {
+        const u64 size = std::max(minimalSize, recommendedSize);
+        const u64 align = std::max<u64>(alignment, alignof(std::max_align_t));
+        // aligned_alloc wants a size that is a multiple of the alignment.
+        const u64 rounded = size == 0 ? align : ((size + align - 1) / align) * align;
+        return { std::aligned_alloc(static_cast<std::size_t>(align), static_cast<std::size_t>(rounded)), size, 0 };
+    }
+
+    void DefaultRequestMemoryAllocator::Release(void* address)
+    {
+        std::free(address);
+    }
+
+    AssetDataStream::AssetDataStream(IO::IStreamerTypes::RequestMemoryAllocator* allocator)
+        : m_readState(std::make_unique<ReadState>())
+        , m_bufferAllocator(allocator ? allocator : &m_defaultAllocator)
+    {
+    }
+
+    AssetDataStream::~AssetDataStream()
+    {
+        if (m_isOpen)
+        {
+            Close();
+        }
+    }
+
+    void AssetDataStream::Open(const Buffer& data)
+    {
+        VQ_Assert(!m_isOpen, "Attempting to open the stream when it is already open.");
+        OpenInternal(data.size(), "");
+        if (!data.empty())
+        {
+            auto result = m_bufferAllocator->Allocate(data.size(), data.size(), 16);
+            u8* buffer = static_cast<u8*>(result.m_address);
+            if (buffer)
+            {
+                std::memcpy(buffer, data.data(), data.size());
+            }
+            m_buffer = buffer;
+            m_loadedSize = buffer ? data.size() : 0;
+        }
+    }
+
+    void AssetDataStream::Open(Buffer&& data)
+    {
+        VQ_Assert(!m_isOpen, "Attempting to open the stream when it is already open.");
+        OpenInternal(data.size(), "");
+        m_readState->m_preloadedData = std::move(data);
+        m_buffer = m_readState->m_preloadedData.data();
+        m_loadedSize = m_readState->m_preloadedData.size();
+    }
+
+    void AssetDataStream::OpenInternal(u64 assetSize, const char* streamName)
+    {
+        m_bufferAllocator->LockAllocator();
+        ClearInternalStateData();
+        m_requestedSize = assetSize;
+        m_filePath = streamName;
+        m_isOpen = true;
+    }
+
+    void AssetDataStream::Open(const VQStd::string& filePath, u64 fileOffset, u64 assetSize, IO::IStreamerTypes::Deadline deadline,
+        IO::IStreamerTypes::Priority priority, OnCompleteCallback loadCallback)
+    {
+        VQ_Assert(!m_isOpen, "Attempting to open the stream when it is already open.");
+        VQ_Assert(!HasRequestInFlight(), "Queueing an asset stream load while one is still in progress.");
+        VQ_Assert(!filePath.empty(), "AssetDataStream::Open called without a valid file name.");
+
+        OpenInternal(assetSize, filePath.c_str());
+        m_fileOffset = fileOffset;
+
+        if (assetSize == 0)
+        {
+            if (loadCallback)
+            {
+                loadCallback(IO::IStreamerTypes::RequestStatus::Completed);
+            }
+            m_readState->m_condition.notify_all();
+            return;
+        }
+
+        IO::IStreamer* streamer = Interface<IO::IStreamer>::Get();
+        if (!streamer)
+        {
+            // Without a streamer nothing can be read: the load ends as a failed read.
+            VQ_Error("AssetDataStream", false, "AssetDataStream failed to load %s", m_filePath.c_str());
+            if (loadCallback)
+            {
+                loadCallback(IO::IStreamerTypes::RequestStatus::Failed);
+            }
+            m_readState->m_condition.notify_all();
+            return;
+        }
+
+        IO::FileRequestPtr request = streamer->Read(m_filePath, *m_bufferAllocator, assetSize, deadline, priority, fileOffset);
+        {
+            std::lock_guard<std::mutex> lock(m_readState->m_mutex);
+            m_readState->m_curReadRequest = request;
+        }
+        m_curDeadline = deadline;
+        m_curPriority = priority;
+        streamer->SetRequestCompleteCallback(request,
+            [this, loadCallback](IO::FileRequestHandle handle) { OnReadComplete(handle, loadCallback); });
+        streamer->QueueRequest(request);
+    }
+
+    void AssetDataStream::OnReadComplete(IO::FileRequestHandle request, const OnCompleteCallback& loadCallback)
+    {
+        IO::IStreamer* streamer = Interface<IO::IStreamer>::Get();
+        void* buffer = nullptr;
+        u64 loaded = 0;
+        IO::IStreamerTypes::RequestStatus status = IO::IStreamerTypes::RequestStatus::Failed;
+        if (streamer)
+        {
+            streamer->GetReadRequestResult(request, buffer, loaded, IO::IStreamerTypes::ClaimMemory::Yes);
+            status = streamer->GetRequestStatus(request);
+        }
+        m_buffer = static_cast<const u8*>(buffer);
+        m_loadedSize = buffer ? loaded : 0;
+
+        VQ_Assert(buffer != nullptr || status != IO::IStreamerTypes::RequestStatus::Completed,
+            "Streamer provided a null buffer in the file read callback for %s.", m_filePath.c_str());
+        VQ_Error("AssetDataStream", m_loadedSize == m_requestedSize, "Buffer for %s was expected to be %zu bytes, but is %zu bytes.",
+            m_filePath.c_str(), static_cast<std::size_t>(m_requestedSize), static_cast<std::size_t>(m_loadedSize));
+
+        {
+            std::lock_guard<std::mutex> lock(m_readState->m_mutex);
+            m_readState->m_curReadRequest = nullptr;
+        }
+
+        if (loadCallback)
+        {
+            loadCallback(status);
+        }
+        else
+        {
+            VQ_Error("AssetDataStream", status == IO::IStreamerTypes::RequestStatus::Completed, "AssetDataStream failed to load %s",
+                m_filePath.c_str());
+        }
+        std::lock_guard<std::mutex> lock(m_readState->m_mutex);
+        m_readState->m_condition.notify_all();
+    }
+
+    bool AssetDataStream::HasRequestInFlight() const
+    {
+        std::lock_guard<std::mutex> lock(m_readState->m_mutex);
+        return m_readState->m_curReadRequest != nullptr;
+    }
+
+    void AssetDataStream::Reschedule(IO::IStreamerTypes::Deadline newDeadline, IO::IStreamerTypes::Priority newPriority)
+    {
+        IO::FileRequestPtr current = m_readState->m_curReadRequest;
+        if (!current)
+        {
+            return;
+        }
+        if (newDeadline >= m_curDeadline && newPriority <= m_curPriority)
+        {
+            return;
+        }
+        const auto deadline = std::min(newDeadline, m_curDeadline);
+        const auto priority = std::max(newPriority, m_curPriority);
+        if (IO::IStreamer* streamer = Interface<IO::IStreamer>::Get())
+        {
+            streamer->RescheduleRequest(current, deadline, priority);
+        }
+        m_curDeadline = deadline;
+        m_curPriority = priority;
+    }
+
+    void AssetDataStream::RequestCancel()
+    {
+        std::lock_guard<std::mutex> lock(m_readState->m_mutex);
+        if (m_readState->m_curReadRequest)
+        {
+            if (IO::IStreamer* streamer = Interface<IO::IStreamer>::Get())
+            {
+                // The cancel request only carries the cancellation; the read stays the request in flight until it completes.
+                streamer->QueueRequest(streamer->Cancel(m_readState->m_curReadRequest));
+            }
+        }
+    }
+
+    void AssetDataStream::BlockUntilLoadComplete()
+    {
+        std::unique_lock<std::mutex> lock(m_readState->m_mutex);
+        m_readState->m_condition.wait(lock, [this]() { return m_readState->m_curReadRequest == nullptr; });
+    }
+
+    bool AssetDataStream::IsOpen() const
+    {
+        return m_isOpen && m_loadedSize == m_requestedSize;
+    }
+
+    void AssetDataStream::Seek(IO::OffsetType bytes, SeekMode mode)
+    {
+        IO::OffsetType target = 0;
+        switch (mode)
+        {
+        case SeekMode::Begin:
+            target = bytes;
+            break;
+        case SeekMode::Current:
+            target = static_cast<IO::OffsetType>(m_curOffset) + bytes;
+            break;
+        case SeekMode::End:
+            target = static_cast<IO::OffsetType>(m_loadedSize) + bytes;
+            break;
+        default:
+            target = 0;
+            break;
+        }
+        const u64 newOffset = target < 0 ? 0 : static_cast<u64>(target);
+        if (newOffset < m_curOffset)
+        {
+            VQ_Assert(false,
+                "Backwards seeking is not allowed in AssetDataStream, since previously-read data might be paged out of memory.  Current "
+                "stream offset is %zu, requested offset is %zu.",
+                static_cast<std::size_t>(m_curOffset), static_cast<std::size_t>(newOffset));
+            return;
+        }
+        m_curOffset = newOffset;
+    }
+
+    IO::SizeType AssetDataStream::Read(IO::SizeType bytes, void* oBuffer)
+    {
+        if (m_curOffset >= m_loadedSize || !m_buffer)
+        {
+            return 0;
+        }
+        const u64 count = std::min<u64>(bytes, m_loadedSize - m_curOffset);
+        std::memcpy(oBuffer, m_buffer + m_curOffset, static_cast<std::size_t>(count));
+        m_curOffset += count;
+        return count;
+    }
+
+    IO::SizeType AssetDataStream::Write(IO::SizeType, const void*)
+    {
+        VQ_Assert(false, "Writing is not supported in AssetDataStream.");
+        return 0;
+    }
+
+    void AssetDataStream::Close()
+    {
+        VQ_Assert(m_isOpen, "Attempting to close a stream that hasn't been opened.");
+        VQ_Assert(!HasRequestInFlight(), "Attempting to close a stream with a read request in flight.");
+        if (m_buffer && m_buffer != m_readState->m_preloadedData.data())
+        {
+            m_bufferAllocator->Release(const_cast<u8*>(m_buffer));
+        }
+        m_buffer = nullptr;
+        if (m_isOpen)
+        {
+            m_bufferAllocator->UnlockAllocator();
+        }
+        ClearInternalStateData();
+    }
+
+    void AssetDataStream::ClearInternalStateData()
+    {
+        m_readState->m_preloadedData.clear();
+        m_readState->m_preloadedData.shrink_to_fit();
+        m_buffer = nullptr;
+        m_requestedSize = 0;
+        m_loadedSize = 0;
+        m_curOffset = 0;
+        m_filePath.clear();
+        m_fileOffset = 0;
+        m_isOpen = false;
+    }
+} // namespace VQ::Data

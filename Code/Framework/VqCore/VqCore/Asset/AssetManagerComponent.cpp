@@ -1,0 +1,94 @@
+#include <VqCore/Asset/AssetManagerComponent.h>
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Asset/AssetJsonSerializer.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetSerializer.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VQ
+{
+    void AssetManagerComponent::Activate()
+    {
+        Data::AssetManager::Create(Data::AssetManager::Descriptor());
+        if (!SystemTickBus::Handler::BusIsConnected())
+        {
+            SystemTickBus::Handler::BusConnect();
+        }
+    }
+
+    void AssetManagerComponent::Deactivate()
+    {
+        // Events still queued reach their listeners before the manager goes.
+        Data::AssetManager::DispatchEvents();
+        if (SystemTickBus::Handler::BusIsConnected())
+        {
+            SystemTickBus::Handler::BusDisconnect();
+        }
+        Data::AssetManager::Destroy();
+    }
+
+    void AssetManagerComponent::OnSystemTick()
+    {
+        Data::AssetManager::DispatchEvents();
+    }
+
+    void AssetManagerComponent::GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(Crc32("AssetDatabaseService"));
+    }
+
+    void AssetManagerComponent::GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(Crc32("AssetDatabaseService"));
+    }
+
+    void AssetManagerComponent::GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent)
+    {
+        // The streamer and the job manager come first where something provides their services;
+        // no component of the tree declares them yet, so requiring them would stop the activation.
+        dependent.push_back(Crc32("DataStreamingService"));
+        dependent.push_back(Crc32("JobsService"));
+    }
+
+    void AssetManagerComponent::Reflect(ReflectContext* context)
+    {
+        Data::AssetId::Reflect(context);
+        Data::AssetData::Reflect(context);
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Enum<Data::AssetLoadBehavior>()
+                ->Value("PreLoad", Data::AssetLoadBehavior::PreLoad)
+                ->Value("QueueLoad", Data::AssetLoadBehavior::QueueLoad)
+                ->Value("NoLoad", Data::AssetLoadBehavior::NoLoad)
+                ->Value("Count", Data::AssetLoadBehavior::Count)
+                ->Value("Default", Data::AssetLoadBehavior::Default);
+            // References are stored by value as id, type, hint and load behaviour, never with their data.
+            if (!serialize->FindClassData(VqTypeInfo<Data::Asset<Data::AssetData>>::Uuid()))
+            {
+                serialize->Class<Data::Asset<Data::AssetData>>()->Version(3)->Serializer(&AssetSerializer::s_serializer);
+            }
+            serialize->Class<AssetManagerComponent, Component>()->Version(1);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                constexpr u32 EditorDataElement = 0xF44F1A1D;
+                constexpr u32 CategoryAttribute = 0x064C19C1;
+                edit->Class<AssetManagerComponent>("Asset Database", "Asset database system functionality")
+                    ->ClassElement(EditorDataElement, "")
+                    ->Attribute(CategoryAttribute, "Engine");
+            }
+        }
+        if (auto* json = RttiCast<JsonRegistrationContext>(context))
+        {
+            // Every reference type reaches the serializer through the template's id; a registration already made stays.
+            const Uuid templateId = Data::Asset<Data::AssetData>::TYPEINFO_TemplateUuid();
+            if (!json->GetSerializerForType(templateId))
+            {
+                json->Serializer<Data::AssetJsonSerializer>()->HandlesTypeId(templateId);
+            }
+        }
+    }
+} // namespace VQ

@@ -1,0 +1,33 @@
+#pragma once
+// The system component that owns the asset manager's life: it creates the
+// manager on activation, delivers the manager's queued asset events on every
+// system tick and once more on deactivation, then destroys the manager. Its
+// Reflect registers the reflection of the asset system.
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/TickBus.h>
+
+namespace VQ
+{
+    class AssetManagerComponent
+        : public Component
+        , public SystemTickBus::Handler
+    {
+    public:
+        VQ_COMPONENT(VQ::AssetManagerComponent, "{D5A73BCC-0098-4D1E-8FE4-C86101E374AC}", Component)
+
+        static void Reflect(ReflectContext* context);
+        static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
+        static void GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible);
+        static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
+
+        AssetManagerComponent() = default;
+
+        void Activate() override;
+        void Deactivate() override;
+
+        // SystemTickEvents
+        void OnSystemTick() override;
+    };
+} // namespace VQ

@@ -1,0 +1,102 @@
+// The loaded-asset report: every asset the manager knows with its size and
+// reference count, and totals per type, written as JSON to a time-stamped file
+// in the project's user log folder.
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/ITrace.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace VQ::Data
+{
+    void AssetManager::DumpLoadedAssetsInfo()
+    {
+        struct TypeTotals
+        {
+            u64 m_totalSize = 0;
+            u64 m_count = 0;
+        };
+
+        rapidjson::Document document;
+        document.SetObject();
+        auto& allocator = document.GetAllocator();
+        rapidjson::Value perType(rapidjson::kArrayType);
+        rapidjson::Value assets(rapidjson::kArrayType);
+
+        std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
+        std::vector<AssetStreamInfo> infos;
+        infos.reserve(m_assets.size());
+        std::map<std::string, TypeTotals> totals;
+        u64 totalSize = 0;
+        for (const auto& [assetId, data] : m_assets)
+        {
+            infos.push_back(GetLoadStreamInfoForAsset(assetId, data->RTTI_GetType()));
+            const AssetStreamInfo& info = infos.back();
+            totalSize += info.m_dataLen;
+            const char* name = data->RTTI_GetTypeName();
+            TypeTotals& typeTotals = totals[name];
+            typeTotals.m_totalSize += info.m_dataLen;
+            typeTotals.m_count += 1;
+
+            rapidjson::Value entry(rapidjson::kObjectType);
+            entry.AddMember("Type", rapidjson::Value(name, allocator), allocator);
+            entry.AddMember("Path", rapidjson::StringRef(info.m_streamName.c_str(), info.m_streamName.size()), allocator);
+            entry.AddMember("SizeInBytes", rapidjson::Value(static_cast<uint64_t>(info.m_dataLen)), allocator);
+            entry.AddMember("RefCount", rapidjson::Value(static_cast<int32_t>(data->GetUseCount())), allocator);
+            assets.PushBack(entry, allocator);
+        }
+        for (const auto& [name, typeTotals] : totals)
+        {
+            rapidjson::Value entry(rapidjson::kObjectType);
+            entry.AddMember("AssetType", rapidjson::Value(name.c_str(), allocator), allocator);
+            entry.AddMember("TotalSize", rapidjson::Value(static_cast<uint64_t>(typeTotals.m_totalSize)), allocator);
+            entry.AddMember("Count", rapidjson::Value(static_cast<uint64_t>(typeTotals.m_count)), allocator);
+            perType.PushBack(entry, allocator);
+        }
+        document.AddMember("Total Asset Size", rapidjson::Value(static_cast<uint64_t>(totalSize)), allocator);
+        document.AddMember("Total size per type", perType, allocator);
+        document.AddMember("Assets", assets, allocator);
+
+        rapidjson::StringBuffer buffer;
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+        document.Accept(writer);
+
+        const std::string folder = std::string(Utils::GetProjectUserPath().c_str()) + "/log";
+        if (!IO::SystemFile::CreateDir(folder.c_str()))
+        {
+            VQ_Assert(false, "Failed to create destination folder for asset info dump '%s'", folder.c_str());
+        }
+        const std::time_t now = std::time(nullptr);
+        char stamp[128] = {};
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::strftime(stamp, sizeof(stamp), "%Y-%m-%d.%H-%M-%S", &local);
+        char fileName[2048];
+        std::snprintf(fileName, sizeof(fileName), "%s/AssetMemoryLog_%s.%ld.json", folder.c_str(), stamp, static_cast<long>(now));
+
+        IO::SystemFile file;
+        if (file.Open(fileName, IO::SystemFile::OpenCreate | IO::SystemFile::OpenWriteOnly))
+        {
+            file.Write(buffer.GetString(), buffer.GetSize());
+            file.Close();
+            if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+            {
+                VQ_Printf("AssetManager", "Loaded assets size info is saved to file [%s]", fileName);
+            }
+        }
+        else
+        {
+            VQ_Error("AssetManager", false, "Failed to open file %s for writing", fileName);
+        }
+    }
+} // namespace VQ::Data

@@ -1,0 +1,315 @@
+#include <VqCore/Asset/AssetSerializer.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/GenericStreams.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <cstring>
+
+namespace VQ
+{
+    AssetSerializer AssetSerializer::s_serializer;
+
+    Uuid GetAssetClassId()
+    {
+        static const Uuid s_id = Uuid::CreateString("{77A19D40-8731-4D3C-9041-1B43047366A4}");
+        return s_id;
+    }
+
+    namespace
+    {
+        using Data::Asset;
+        using Data::AssetData;
+
+        u32 SwapIf(u32 value, bool swap)
+        {
+            return swap ? __builtin_bswap32(value) : value;
+        }
+        u64 SwapIf(u64 value, bool swap)
+        {
+            return swap ? __builtin_bswap64(value) : value;
+        }
+
+        //! The id record as it lies in the stream: guid, sub id, padding.
+        struct IdRecord
+        {
+            u8 m_guid[16] = {};
+            u32 m_subId = 0;
+            u8 m_padding[12] = {};
+        };
+        static_assert(sizeof(IdRecord) == AssetSerializer::IdRecordSize);
+
+        //! Everything but the data of one stored reference.
+        struct StoredReference
+        {
+            IdRecord m_id;
+            Uuid m_type;
+            VQStd::string m_hint;
+            u8 m_loadBehavior = static_cast<u8>(Data::AssetLoadBehavior::Default);
+        };
+
+        std::size_t WriteReference(const StoredReference& stored, IO::GenericStream& stream, bool bigEndian)
+        {
+            IdRecord id = stored.m_id;
+            id.m_subId = SwapIf(id.m_subId, bigEndian);
+            const u64 hintLength = SwapIf(static_cast<u64>(stored.m_hint.size()), bigEndian);
+            stream.Seek(0, IO::GenericStream::SeekMode::Begin);
+            std::size_t written = stream.Write(sizeof(id), &id);
+            written += stream.Write(sizeof(stored.m_type.m_data), stored.m_type.m_data);
+            written += stream.Write(sizeof(hintLength), &hintLength);
+            written += stream.Write(stored.m_hint.size(), stored.m_hint.data());
+            written += stream.Write(1, &stored.m_loadBehavior);
+            return written;
+        }
+    } // namespace
+
+    std::size_t AssetSerializer::Save(const void* classPtr, IO::GenericStream& stream, bool isDataBigEndian)
+    {
+        const auto* asset = static_cast<const Asset<AssetData>*>(classPtr);
+        VQ_Assert(!asset->GetData() || asset->GetType() != VqTypeInfo<AssetData>::Uuid(), "Asset contains data, but does not have a valid asset type.");
+        StoredReference stored;
+        std::memcpy(stored.m_id.m_guid, asset->GetId().m_guid.m_data, sizeof(stored.m_id.m_guid));
+        stored.m_id.m_subId = asset->GetId().m_subId;
+        stored.m_type = asset->GetType();
+        stored.m_hint = asset->GetHint();
+        stored.m_loadBehavior = static_cast<u8>(asset->GetAutoLoadBehavior());
+        return WriteReference(stored, stream, isDataBigEndian);
+    }
+
+    bool AssetSerializer::Load(void* classPtr, IO::GenericStream& stream, unsigned int version, bool isDataBigEndian)
+    {
+        VQ_Assert(classPtr != nullptr, "AssetSerializer::Load received invalid data pointer.");
+        if (!classPtr)
+        {
+            return false;
+        }
+        std::size_t expected = MinimumSize + (version >= 1 ? 8 : 0) + (version >= 2 ? 1 : 0);
+        if (stream.GetLength() < expected)
+        {
+            return false;
+        }
+        stream.Seek(0, IO::GenericStream::SeekMode::Begin);
+        IdRecord id;
+        std::size_t read = stream.Read(sizeof(id), &id);
+        id.m_subId = SwapIf(id.m_subId, isDataBigEndian);
+        Uuid type;
+        read += stream.Read(sizeof(type.m_data), type.m_data);
+        VQStd::string hint;
+        if (version >= 1)
+        {
+            u64 length = 0;
+            read += stream.Read(sizeof(length), &length);
+            length = SwapIf(length, isDataBigEndian);
+            if (length >= MaxHintLength)
+            {
+                VQ_Warning("Asset", false, "Invalid asset hint, will be truncated");
+                length = MaxHintLength;
+            }
+            hint.resize(static_cast<std::size_t>(length));
+            read += stream.Read(length, hint.data());
+            expected += static_cast<std::size_t>(length);
+        }
+        u8 behavior = 0;
+        if (version >= 2)
+        {
+            read += stream.Read(1, &behavior);
+        }
+        VQ_Assert(read == expected, "Invalid asset type/read");
+
+        auto* asset = static_cast<Asset<AssetData>*>(classPtr);
+        std::memcpy(asset->m_assetId.m_guid.m_data, id.m_guid, sizeof(id.m_guid));
+        asset->m_assetId.m_subId = id.m_subId;
+        asset->m_assetType = type;
+        asset->SetHint(hint);
+        if (version >= 2)
+        {
+            asset->SetAutoLoadBehavior(static_cast<Data::AssetLoadBehavior>(behavior));
+        }
+        if (!asset->m_assetId.m_guid.IsNull())
+        {
+            VQStd::string updatedHint = asset->GetHint();
+            Data::AssetInternal::UpdateAssetInfo(asset->m_assetId, updatedHint);
+        }
+        return true;
+    }
+
+    std::size_t AssetSerializer::DataToText(IO::GenericStream& in, IO::GenericStream& out, bool isDataBigEndian)
+    {
+        VQ_Assert(in.GetLength() >= MinimumSize, "Invalid data in stream");
+        if (in.GetLength() < MinimumSize)
+        {
+            return 0;
+        }
+        in.Seek(0, IO::GenericStream::SeekMode::Begin);
+        IdRecord id;
+        in.Read(sizeof(id), &id);
+        id.m_subId = SwapIf(id.m_subId, isDataBigEndian);
+        Uuid type;
+        in.Read(sizeof(type.m_data), type.m_data);
+        u64 length = 0;
+        in.Read(sizeof(length), &length);
+        // The stored length is bounded as a load bounds it, so a damaged length cannot ask for a huge buffer.
+        length = std::min<u64>(SwapIf(length, isDataBigEndian), MaxHintLength);
+        VQStd::string hint(static_cast<std::size_t>(length), '\0');
+        hint.resize(static_cast<std::size_t>(in.Read(length, hint.data())));
+        u8 behavior = static_cast<u8>(Data::AssetLoadBehavior::Default);
+        in.Read(1, &behavior);
+
+        Uuid guid;
+        std::memcpy(guid.m_data, id.m_guid, sizeof(id.m_guid));
+        const VQStd::string idText = Data::AssetId(guid, id.m_subId).ToString();
+        VQStd::string text = "id=" + idText + ",type=" + VQStd::string(type.ToFixedString().c_str()) + ",hint={" + hint +
+            "},loadBehavior=" + VQStd::string(std::to_string(static_cast<unsigned>(behavior)).c_str());
+        return static_cast<std::size_t>(out.Write(text.size(), text.data()));
+    }
+
+    std::size_t AssetSerializer::TextToData(const char* text, unsigned int textVersion, IO::GenericStream& stream, bool isDataBigEndian)
+    {
+        const char* guidStart = std::strchr(text, '{');
+        if (!guidStart)
+        {
+            VQ_Assert(false, "Invalid asset guid data! %s", text);
+            return 0;
+        }
+        const char* colon = std::strchr(guidStart, ':');
+        if (!colon)
+        {
+            VQ_Assert(false, "Invalid asset guid data! %s", guidStart);
+            return 0;
+        }
+        const char* comma = std::strchr(colon + 1, ',');
+        if (!comma)
+        {
+            VQ_Assert(false, "Invalid asset subId data! %s", colon + 1);
+            return 0;
+        }
+        const char* typeStart = std::strchr(comma, '{');
+        const char* typeEnd = typeStart ? std::strchr(typeStart, '}') : nullptr;
+        if (!typeEnd)
+        {
+            VQ_Assert(false, "Invalid asset type data! %s", comma);
+            return 0;
+        }
+        Asset<AssetData> asset;
+        VQStd::string hint;
+        u8 behavior = static_cast<u8>(Data::AssetLoadBehavior::QueueLoad);
+        if (textVersion >= 1)
+        {
+            const char* hintStart = std::strchr(typeEnd + 1, '{');
+            const char* hintEnd = hintStart ? std::strchr(hintStart, '}') : nullptr;
+            if (!hintEnd)
+            {
+                VQ_Assert(false, "Invalid asset hint data! %s", typeEnd + 1);
+                return 0;
+            }
+            hint.assign(hintStart + 1, hintEnd);
+            if (textVersion >= 2)
+            {
+                const char* equals = std::strchr(hintEnd, '=');
+                if (!equals)
+                {
+                    VQ_Assert(false, "Invalid asset load behavior data! %s", hintEnd);
+                    return 0;
+                }
+                behavior = static_cast<u8>(std::strtoul(equals + 1, nullptr, 16));
+            }
+        }
+        const Uuid guid = Uuid::CreateStringSkipWarnings(VQStd::string_view(guidStart, static_cast<std::size_t>(colon - guidStart)), true);
+        asset.m_assetId = Data::AssetId(guid, static_cast<u32>(std::strtoul(colon + 1, nullptr, 16)));
+        asset.m_assetType = Uuid::CreateStringSkipWarnings(VQStd::string_view(typeStart, static_cast<std::size_t>(typeEnd - typeStart + 1)), true);
+        asset.SetHint(hint);
+        asset.SetAutoLoadBehavior(static_cast<Data::AssetLoadBehavior>(behavior));
+        return Save(&asset, stream, isDataBigEndian);
+    }
+
+    bool AssetSerializer::CompareValueData(const void* lhs, const void* rhs)
+    {
+        return static_cast<const Asset<AssetData>*>(lhs)->GetId() == static_cast<const Asset<AssetData>*>(rhs)->GetId();
+    }
+
+    void AssetSerializer::Clone(const void* sourcePtr, void* destPtr)
+    {
+        VQ_Assert(sourcePtr != nullptr, "AssetSerializer::Clone received invalid source pointer.");
+        VQ_Assert(destPtr != nullptr, "AssetSerializer::Clone received invalid destination pointer.");
+        if (sourcePtr && destPtr)
+        {
+            *static_cast<Asset<AssetData>*>(destPtr) = *static_cast<const Asset<AssetData>*>(sourcePtr);
+        }
+    }
+
+    bool AssetSerializer::LoadWithFilter(
+        void* classPtr, IO::GenericStream& stream, unsigned int version, const Data::AssetFilterCB& assetFilterCallback, bool isDataBigEndian)
+    {
+        if (!Load(classPtr, stream, version, isDataBigEndian))
+        {
+            return false;
+        }
+        return PostSerializeAssetReference(*static_cast<Asset<AssetData>*>(classPtr), assetFilterCallback);
+    }
+
+    bool AssetSerializer::PostSerializeAssetReference(Asset<AssetData>& asset, const Data::AssetFilterCB& assetFilterCallback)
+    {
+        if (asset.GetId().m_guid.IsNull())
+        {
+            return true;
+        }
+        if (assetFilterCallback && !assetFilterCallback(Data::AssetFilterInfo(asset)))
+        {
+            if (asset.GetType().IsNull() || !Data::AssetManager::IsReady())
+            {
+                return true;
+            }
+            Asset<AssetData> found = Data::AssetManager::Instance().FindAsset(asset.GetId(), asset.GetAutoLoadBehavior());
+            if (found)
+            {
+                asset = found;
+            }
+            return true;
+        }
+        RemapLegacyIds(asset);
+        if (asset.GetData() || asset.GetAutoLoadBehavior() == Data::AssetLoadBehavior::NoLoad)
+        {
+            return true;
+        }
+        const Data::AssetId requested = asset.GetId();
+        Data::AssetLoadParameters params;
+        params.m_assetLoadFilterCB = assetFilterCallback;
+        const VQStd::string hint = asset.GetHint();
+        asset = Data::AssetManager::Instance().GetAsset(requested, asset.GetType(), asset.GetAutoLoadBehavior(), params);
+        if (asset.GetHint().empty())
+        {
+            asset.SetHint(hint);
+        }
+        if (asset.GetId().m_guid.IsNull())
+        {
+            VQ_Error("Serialization", false, "Dependent asset (%s) could not be loaded.", requested.ToString().c_str());
+            return false;
+        }
+        if (asset.GetAutoLoadBehavior() == Data::AssetLoadBehavior::PreLoad)
+        {
+            Data::AssetInternal::BlockUntilLoadComplete(asset);
+            if (asset.GetData() && asset.IsError())
+            {
+                VQ_Error("Serialization", false, "Dependent asset (%s:%s) could not be loaded.", asset.GetId().ToString().c_str(),
+                    asset.GetHint().c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void AssetSerializer::RemapLegacyIds(Asset<AssetData>& asset)
+    {
+        Data::AssetInfo info;
+        Data::AssetCatalogRequestBus::BroadcastResult(info, &Data::AssetCatalogRequests::GetAssetInfoById, asset.GetId());
+        if (info.m_assetId.IsValid())
+        {
+            asset.m_assetId = info.m_assetId;
+            asset.SetHint(info.m_relativePath);
+        }
+    }
+} // namespace VQ
