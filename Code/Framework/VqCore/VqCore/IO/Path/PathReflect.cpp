@@ -1,0 +1,37 @@
+#include <VqCore/IO/Path/PathReflect.h>
+
+#include <VqCore/Serialization/Json/PathSerializer.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+
+namespace VQ
+{
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<IO::Path>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{88E0A40F-3085-4CAB-8B11-EF5A2659C71A}");
+        return s_id;
+    }
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<IO::Path>)
+    {
+        return TypeNameString("VQ::IO::Path");
+    }
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<IO::FixedMaxPath>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{FA6CA49F-376A-417C-9767-DD50744DF203}");
+        return s_id;
+    }
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<IO::FixedMaxPath>)
+    {
+        return TypeNameString("VQ::IO::FixedMaxPath");
+    }
+} // namespace VQ
+
+namespace VQ::IO
+{
+    void PathReflect(ReflectContext* context)
+    {
+        if (auto* registration = RttiCast<JsonRegistrationContext>(context))
+        {
+            registration->Serializer<JsonPathSerializer>()->HandlesTypeId(VqTypeInfo<Path>::Uuid())->HandlesTypeId(VqTypeInfo<FixedMaxPath>::Uuid());
+        }
+    }
+} // namespace VQ::IO
