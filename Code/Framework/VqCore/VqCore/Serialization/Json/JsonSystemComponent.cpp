@@ -1,11 +1,14 @@
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
 
 #include <VqCore/Component/ComponentReflection.h>
+#include <VqCore/RTTI/ContainerTypeInfo.h>
+#include <VqCore/Serialization/Json/BasicContainerSerializer.h>
 #include <VqCore/Serialization/Json/BoolSerializer.h>
 #include <VqCore/Serialization/Json/DoubleSerializer.h>
 #include <VqCore/Serialization/Json/IntSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Json/StringSerializer.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
 
 namespace VQ
 {
@@ -27,6 +30,14 @@ namespace VQ
             registration->Serializer<JsonUnsignedLongSerializer>()->HandlesTypeId(VqTypeInfo<unsigned long>::Uuid());
             registration->Serializer<JsonUnsignedLongLongSerializer>()->HandlesTypeId(VqTypeInfo<unsigned long long>::Uuid());
             registration->Serializer<JsonStringSerializer>()->HandlesTypeId(VqTypeInfo<VQStd::string>::Uuid());
+            using Internal::ContainerTemplate;
+            registration->Serializer<JsonBasicContainerSerializer>()
+                ->HandlesTypeId(Uuid::CreateString("{D7E91EA3-326F-4019-87F0-6F45924B909A}"))
+                ->HandlesTypeId(Internal::ContainerTemplateId(ContainerTemplate::List))
+                ->HandlesTypeId(Internal::ContainerTemplateId(ContainerTemplate::Set))
+                ->HandlesTypeId(Internal::ContainerTemplateId(ContainerTemplate::Vector))
+                // The serialize context knows vectors of plain values by the generic id of their class info.
+                ->HandlesTypeId(Internal::GenericKindTypeId(Internal::GenericKind::Vector));
             return;
         }
         ReflectComponentWithoutFields<JsonSystemComponent>(context);
