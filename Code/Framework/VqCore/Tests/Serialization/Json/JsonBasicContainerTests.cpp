@@ -23,6 +23,7 @@ namespace BasicContainerTests
     {
         VQ_TYPE_INFO(Shelf, "{6B1F3C2A-8D4E-4F5A-9B6C-7D8E9FA0B1C2}")
         VQStd::vector<int> m_books;
+        std::pair<int, int> m_span{ 0, 0 };
     };
 
     class JsonBasicContainerTest : public ::testing::Test
@@ -31,7 +32,7 @@ namespace BasicContainerTests
         void SetUp() override
         {
             VQ::JsonSystemComponent::Reflect(&m_registration);
-            m_context.Class<Shelf>()->Field("books", &Shelf::m_books);
+            m_context.Class<Shelf>()->Field("books", &Shelf::m_books)->Field("span", &Shelf::m_span);
             m_load.m_serializeContext = &m_context;
             m_load.m_registrationContext = &m_registration;
             m_load.m_issueCallback = [this](VQStd::string_view message, ResultCode code, VQStd::string_view path)
@@ -113,12 +114,33 @@ namespace BasicContainerTests
         Shelf shelf;
         shelf.m_books = { 0, 5, 0 };
         EXPECT_EQ(R"({"books":[{},5,{}]})", Store(shelf));
-        EXPECT_EQ(R"({"books":[0,5,0]})", Store(shelf, true));
+        EXPECT_EQ(R"({"books":[0,5,0],"span":[0,0]})", Store(shelf, true));
 
         shelf.m_books.clear();
         EXPECT_EQ("{}", Store(shelf));
         EXPECT_TRUE(Reported("No values written because the basic container was empty."));
-        EXPECT_EQ(R"({"books":[]})", Store(shelf, true));
+        EXPECT_EQ(R"({"books":[],"span":[0,0]})", Store(shelf, true));
         EXPECT_TRUE(Reported("Empty array written because the provided basic container is empty."));
+    }
+
+    TEST_F(JsonBasicContainerTest, PairsAreArraysOfTheirMembers)
+    {
+        Shelf shelf;
+        Load(shelf, R"({"span":[4,5]})");
+        EXPECT_EQ(std::make_pair(4, 5), shelf.m_span);
+
+        // An entry the member cannot take is passed over for the next one.
+        shelf.m_span = { 0, 0 };
+        Load(shelf, R"({"span":["x",3]})");
+        EXPECT_EQ(std::make_pair(3, 0), shelf.m_span);
+        EXPECT_TRUE(Reported("/span: Partially read data for VQStd::pair or VQStd::tuple."));
+        EXPECT_EQ(Outcomes::Unsupported, Load(shelf, R"({"span":[1]})").GetOutcome());
+        EXPECT_TRUE(Reported("Not enough entries in array to load an VQStd::pair or VQStd::tuple from."));
+
+        shelf.m_span = { 0, 5 };
+        EXPECT_EQ(R"({"span":[{},5]})", Store(shelf));
+        shelf.m_span = { 0, 0 };
+        EXPECT_EQ("{}", Store(shelf));
+        EXPECT_EQ(R"({"books":[],"span":[0,0]})", Store(shelf, true));
     }
 } // namespace BasicContainerTests

@@ -18,7 +18,7 @@ namespace
         EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonIntSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<int>::Uuid())));
         EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonStringSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<VQStd::string>::Uuid())));
         EXPECT_NE(nullptr, registration.GetSerializerForType(VQ::VqTypeInfo<unsigned long long>::Uuid()));
-        EXPECT_EQ(15u, registration.GetRegisteredSerializers().size());
+        EXPECT_EQ(16u, registration.GetRegisteredSerializers().size());
 
         registration.EnableRemoveReflection();
         VQ::JsonSystemComponent::Reflect(&registration);

@@ -123,4 +123,11 @@ namespace VQ
         }
         return JsonSerializer::Store(output, object, defaultObject, typeId, custom, context);
     }
+
+    JsonSerializationResult::Result BaseJsonSerializer::ReportMissingOutput(JsonDeserializerContext& context)
+    {
+        VQ_Assert(false, "Expected a valid pointer to load from json value.");
+        return context.Report(JsonSerializationResult::Tasks::ReadField, JsonSerializationResult::Outcomes::Catastrophic,
+                              "Expected a valid pointer to load from json value.");
+    }
 } // namespace VQ

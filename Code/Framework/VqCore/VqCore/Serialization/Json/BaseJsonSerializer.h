@@ -130,6 +130,9 @@ namespace VQ
         static JsonSerializationResult::Result LoadTypeId(Uuid& typeId, const rapidjson::Value& input, JsonDeserializerContext& context,
                                                           const Uuid* baseTypeId = nullptr, bool* isExplicit = nullptr);
 
+        //! Asserts and reports a load handed no target; callers return what it gives.
+        static JsonSerializationResult::Result ReportMissingOutput(JsonDeserializerContext& context);
+
         //! The explicit default: an object without members.
         static rapidjson::Value GetExplicitDefault() { return rapidjson::Value(rapidjson::kObjectType); }
         static bool IsExplicitDefault(const rapidjson::Value& value) { return value.IsObject() && value.MemberCount() == 0; }

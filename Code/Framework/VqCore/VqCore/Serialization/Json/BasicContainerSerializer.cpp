@@ -43,10 +43,9 @@ namespace VQ
     Result JsonBasicContainerSerializer::Load(void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue,
                                               JsonDeserializerContext& context)
     {
-        VQ_Assert(outputValue, "Expected a valid pointer to load from json value.");
         if (!outputValue)
         {
-            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Expected a valid pointer to load from json value.");
+            return ReportMissingOutput(context);
         }
         switch (inputValue.GetType())
         {

@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/Json/IntSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Json/StringSerializer.h>
+#include <VqCore/Serialization/Json/TupleSerializer.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
 namespace VQ
@@ -38,6 +39,9 @@ namespace VQ
                 ->HandlesTypeId(Internal::ContainerTemplateId(ContainerTemplate::Vector))
                 // The serialize context knows vectors of plain values by the generic id of their class info.
                 ->HandlesTypeId(Internal::GenericKindTypeId(Internal::GenericKind::Vector));
+            registration->Serializer<JsonTupleSerializer>()
+                ->HandlesTypeId(Internal::ContainerTemplateId(ContainerTemplate::Pair))
+                ->HandlesTypeId(Internal::ContainerTemplateId(ContainerTemplate::Tuple));
             return;
         }
         ReflectComponentWithoutFields<JsonSystemComponent>(context);
