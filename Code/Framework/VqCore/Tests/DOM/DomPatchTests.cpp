@@ -18,20 +18,6 @@ namespace
     class DomPatch : public VqTest::DomFixture
     {
     protected:
-        static Value Json(const char* text)
-        {
-            VQ::Dom::JsonBackend<> backend;
-            auto value = VQ::Dom::Utils::SerializedStringToValue(backend, text, Lifetime::Temporary);
-            EXPECT_TRUE(value.IsSuccess()) << text;
-            return value.IsSuccess() ? value.GetValue() : Value();
-        }
-        static std::string Text(const Value& value)
-        {
-            VQ::Dom::JsonBackend<> backend;
-            VQStd::string text;
-            VQ::Dom::Utils::ValueToSerializedString(backend, value, text);
-            return Str(text);
-        }
         static PatchOperation Op(const char* json)
         {
             auto op = PatchOperation::CreateFromDomRepresentation(Json(json));

@@ -3,6 +3,8 @@
 
 #include "Common/RecordingTrace.h"
 
+#include <VqCore/DOM/Backends/JSON/JsonBackend.h>
+#include <VqCore/DOM/DomUtils.h>
 #include <VqCore/DOM/DomValue.h>
 #include <VqCore/Name/NameDictionary.h>
 
@@ -19,6 +21,22 @@ namespace VqTest
         void TearDown() override { VQ::NameDictionary::Destroy(); }
 
         static std::string Str(VQStd::string_view text) { return std::string(text.data(), text.size()); }
+
+        //! A value read from JSON text; a null value (and a test failure) when the text does not parse.
+        static VQ::Dom::Value Json(const char* text)
+        {
+            VQ::Dom::JsonBackend<> backend;
+            auto value = VQ::Dom::Utils::SerializedStringToValue(backend, text, VQ::Dom::Lifetime::Temporary);
+            EXPECT_TRUE(value.IsSuccess()) << text;
+            return value.IsSuccess() ? value.GetValue() : VQ::Dom::Value();
+        }
+        static std::string Text(const VQ::Dom::Value& value)
+        {
+            VQ::Dom::JsonBackend<> backend;
+            VQStd::string text;
+            VQ::Dom::Utils::ValueToSerializedString(backend, value, text);
+            return Str(text);
+        }
 
         RecordingTrace m_trace;
     };

@@ -3,17 +3,19 @@
 #include <VqCore/Console/LoggerSystemComponent.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
 #include <VqCore/Module/VqCoreModule.h>
+#include <VqCore/Serialization/Json/JsonSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
 namespace VQ
 {
-    // The core's component types in their fixed order. Streamer, JSON, user
-    // settings, slice and script components join in their places once they
-    // are components of the entity model.
+    // The core's component types in their fixed order. Streamer, user settings,
+    // slice and script components join in their places once they are
+    // components of the entity model.
     VqCoreModule::VqCoreModule()
     {
         ComponentDescriptor* const descriptors[] = {
             JobManagerComponent::CreateDescriptor(),
+            JsonSystemComponent::CreateDescriptor(),
             AssetManagerComponent::CreateDescriptor(),
             LoggerSystemComponent::CreateDescriptor(),
             EventSchedulerSystemComponent::CreateDescriptor(),

@@ -15,6 +15,7 @@ namespace VQ
 {
     class NameDictionary;
     class NameRef;
+    class ReflectContext;
 
     class Name
     {
@@ -22,6 +23,9 @@ namespace VQ
         VQ_TYPE_INFO(Name, "{3D2B920C-9EFD-40D5-AAE0-DF131C3D4931}")
 
         using Hash = u32;
+
+        //! Attaches the object-stream serializer to the name's class and registers its JSON serializer.
+        static void Reflect(ReflectContext* context);
 
         Name() = default;
         //! Interns through the global dictionary.

@@ -31,12 +31,13 @@ namespace VQ::Serialize
             }
             else if constexpr (U)
             {
-                return new T;
+                // Value-initialised: default instances of plain types are compared with, so they must be zero.
+                return new T();
             }
             else
             {
                 void* storage = AllocatorInstance<SystemAllocator>::Get().allocate(sizeof(T), alignof(T));
-                return storage ? new (storage) T : nullptr;
+                return storage ? new (storage) T() : nullptr;
             }
         }
 

@@ -95,17 +95,7 @@ namespace LoadTests
                                           context);
         }
 
-        bool Reported(const std::string& text) const
-        {
-            for (const std::string& report : m_reports)
-            {
-                if (report.find(text) != std::string::npos)
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
+        bool Reported(const std::string& text) const { return JsonTestTypes::Contains(m_reports, text); }
 
         VqTest::RecordingTrace m_trace;
         VQ::SerializeContext m_context{ true, false };

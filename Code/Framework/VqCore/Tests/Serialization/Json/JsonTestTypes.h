@@ -6,9 +6,25 @@
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
 
+#include <string>
+#include <vector>
+
 namespace JsonTestTypes
 {
     using namespace VQ::JsonSerializationResult;
+
+    //! Whether one of the collected reports contains the text.
+    inline bool Contains(const std::vector<std::string>& reports, const std::string& text)
+    {
+        for (const std::string& report : reports)
+        {
+            if (report.find(text) != std::string::npos)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
 
     class IntSerializer : public VQ::BaseJsonSerializer
     {

@@ -1,6 +1,8 @@
 #include <VqCore/IO/Path/PathReflect.h>
 
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Serialization/Json/PathSerializer.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/InstanceFactory.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -110,6 +112,10 @@ namespace VQ::IO
         {
             ReflectPathClass<Path>(*serialize);
             ReflectPathClass<FixedMaxPath>(*serialize);
+        }
+        if (auto* registration = RttiCast<JsonRegistrationContext>(context))
+        {
+            registration->Serializer<JsonPathSerializer>()->HandlesTypeId(VqTypeInfo<Path>::Uuid())->HandlesTypeId(VqTypeInfo<FixedMaxPath>::Uuid());
         }
     }
 } // namespace VQ::IO

@@ -1,6 +1,7 @@
 #pragma once
 // The path types' identities, and their registration with the reflection
-// contexts: the serialize context stores a path as its text.
+// contexts: the serialize context stores a path as its text, and in the JSON
+// registration context the path serializer handles both owning path types.
 
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>

@@ -1,6 +1,7 @@
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
 
 #include <VqCore/Serialization/Json/JsonDeserializer.h>
+#include <VqCore/Serialization/Json/JsonSerializer.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -98,5 +99,35 @@ namespace VQ
                                                                    const Uuid* baseTypeId, bool* isExplicit)
     {
         return JsonDeserializer::LoadTypeId(typeId, input, context, baseTypeId, isExplicit);
+    }
+
+    JsonSerializationResult::ResultCode BaseJsonSerializer::ContinueStoring(rapidjson::Value& output, const void* object, const void* defaultObject,
+                                                                            const Uuid& typeId, JsonSerializerContext& context, ContinuationFlags flags)
+    {
+        const auto has = [flags](ContinuationFlags flag) { return (static_cast<u32>(flags) & static_cast<u32>(flag)) != 0; };
+        const auto custom = has(ContinuationFlags::SkipCustomSerializer) ? JsonSerializer::UseTypeSerializer::No : JsonSerializer::UseTypeSerializer::Yes;
+        if (has(ContinuationFlags::ThroughPointer))
+        {
+            return JsonSerializer::StoreFromPointer(output, object, defaultObject, typeId, custom, context);
+        }
+        JsonSerializer::DefaultInstance freshDefault;
+        if (has(ContinuationFlags::CreateDefaultToCompare) && !defaultObject && !context.ShouldKeepDefaults() && context.GetSerializeContext())
+        {
+            if (const SerializeContext::ClassData* classData = context.GetSerializeContext()->FindClassData(typeId))
+            {
+                if (freshDefault.Create(*classData))
+                {
+                    defaultObject = freshDefault.Get();
+                }
+            }
+        }
+        return JsonSerializer::Store(output, object, defaultObject, typeId, custom, context);
+    }
+
+    JsonSerializationResult::Result BaseJsonSerializer::ReportMissingOutput(JsonDeserializerContext& context)
+    {
+        VQ_Assert(false, "Expected a valid pointer to load from json value.");
+        return context.Report(JsonSerializationResult::Tasks::ReadField, JsonSerializationResult::Outcomes::Catastrophic,
+                              "Expected a valid pointer to load from json value.");
     }
 } // namespace VQ

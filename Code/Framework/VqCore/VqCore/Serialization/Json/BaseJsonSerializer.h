@@ -122,9 +122,16 @@ namespace VQ
         //! Loads a nested value as a top-level load would: the type's serializer or its class data, or through a pointer.
         static JsonSerializationResult::ResultCode ContinueLoading(void* object, const Uuid& typeId, const rapidjson::Value& value,
                                                                    JsonDeserializerContext& context, ContinuationFlags flags = ContinuationFlags::None);
+        //! Stores a nested value as a top-level store would; through a pointer, or against a fresh default when asked.
+        static JsonSerializationResult::ResultCode ContinueStoring(rapidjson::Value& output, const void* object, const void* defaultObject,
+                                                                   const Uuid& typeId, JsonSerializerContext& context,
+                                                                   ContinuationFlags flags = ContinuationFlags::None);
         //! Reads "$type" of an object or the text of a string against the optional base type.
         static JsonSerializationResult::Result LoadTypeId(Uuid& typeId, const rapidjson::Value& input, JsonDeserializerContext& context,
                                                           const Uuid* baseTypeId = nullptr, bool* isExplicit = nullptr);
+
+        //! Asserts and reports a load handed no target; callers return what it gives.
+        static JsonSerializationResult::Result ReportMissingOutput(JsonDeserializerContext& context);
 
         //! The explicit default: an object without members.
         static rapidjson::Value GetExplicitDefault() { return rapidjson::Value(rapidjson::kObjectType); }

@@ -40,10 +40,9 @@ namespace VQ
     {
         VQ_Assert(outputValueTypeId == VqTypeInfo<bool>::Uuid(), "Unable to deserialize bool to json because the provided type is %s",
                   outputValueTypeId.ToString<VQStd::string>().c_str());
-        VQ_Assert(outputValue, "Expected a valid pointer to load from json value.");
         if (!outputValue)
         {
-            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Expected a valid pointer to load from json value.");
+            return ReportMissingOutput(context);
         }
         bool& output = *static_cast<bool*>(outputValue);
         if (IsExplicitDefault(inputValue))

@@ -16,10 +16,9 @@ namespace VQ
         template<class T>
         Result Load(T* output, const rapidjson::Value& input, JsonDeserializerContext& context)
         {
-            VQ_Assert(output, "Expected a valid pointer to load from json value.");
             if (!output)
             {
-                return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Expected a valid pointer to load from json value.");
+                return BaseJsonSerializer::ReportMissingOutput(context);
             }
             if (BaseJsonSerializer::IsExplicitDefault(input))
             {

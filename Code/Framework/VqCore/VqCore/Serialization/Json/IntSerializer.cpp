@@ -12,10 +12,9 @@ namespace VQ::SerializerInternal
     {
         VQ_Assert(typeId == VqTypeInfo<T>::Uuid(), "Unable to deserialize %s to json because the provided type is %s", typeWord,
                   typeId.ToString<VQStd::string>().c_str());
-        VQ_Assert(output, "Expected a valid pointer to load from json value.");
         if (!output)
         {
-            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Expected a valid pointer to load from json value.");
+            return BaseJsonSerializer::ReportMissingOutput(context);
         }
         if (BaseJsonSerializer::IsExplicitDefault(input))
         {

@@ -114,7 +114,8 @@ namespace VQ
             return Report(context, Tasks::RetrieveInfo, Outcomes::Unknown, "Failed to retrieve serialization information for %s.", Braced(typeId).c_str());
         }
         const u64 traits = classData->m_azRtti ? classData->m_azRtti->GetTypeTraits() : 0;
-        if (classData->m_azRtti && classData->m_azRtti->GetTemplateTypeId() != typeId)
+        const Uuid genericTypeId = JsonEnumInternal::GenericTypeIdOf(*classData, context.GetSerializeContext());
+        if (genericTypeId != typeId)
         {
             const bool integral = (traits & (TypeTraits_IsSigned | TypeTraits_IsUnsigned)) != 0;
             if (integral && context.GetSerializeContext()->GetUnderlyingTypeId(typeId) == classData->m_typeId)
@@ -124,7 +125,7 @@ namespace VQ
             }
             if (custom == UseTypeDeserializer::Yes)
             {
-                if (BaseJsonSerializer* serializer = FindSerializer(classData->m_azRtti->GetTemplateTypeId(), context))
+                if (BaseJsonSerializer* serializer = FindSerializer(genericTypeId, context))
                 {
                     return DeserializerDefaultCheck(*serializer, object, typeId, value, isNewInstance, context);
                 }

@@ -51,6 +51,18 @@ namespace VQ::JsonEnumInternal
         return classData.m_azRtti ? (classData.m_azRtti->GetTypeTraits() & TypeTraits_IsEnum) != 0 : !FindUnderlyingTypeAttribute(classData).IsNull();
     }
 
+    //! The id shared by every instance of the class's template, or the class's own id when it is no template instance.
+    //! Classes without run-time type helpers (containers of plain values) answer through their generic class info.
+    inline Uuid GenericTypeIdOf(const SerializeContext::ClassData& classData, const SerializeContext* serializeContext)
+    {
+        if (classData.m_azRtti)
+        {
+            return classData.m_azRtti->GetTemplateTypeId();
+        }
+        GenericClassInfo* info = serializeContext ? serializeContext->FindGenericClassInfo(classData.m_typeId) : nullptr;
+        return info ? info->GetGenericTypeId() : classData.m_typeId;
+    }
+
     //! unsupportedFormat gets the underlying class name and the enum's class name.
     template<class Visit>
     JsonSerializationResult::ResultCode VisitUnderlyingType(const SerializeContext::ClassData& enumClass, const SerializeContext::ClassData& underlying,

@@ -154,16 +154,13 @@ namespace VQ
             }
             return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unable to store type information in a JSON Serializer enum.");
         }
-        if (classData.m_azRtti)
+        const Uuid genericId = JsonEnumInternal::GenericTypeIdOf(classData, context.GetSerializeContext());
+        if (genericId != classData.m_typeId)
         {
-            const Uuid genericId = classData.m_azRtti->GetTemplateTypeId();
-            if (genericId != classData.m_typeId)
+            if (BaseJsonSerializer* serializer = FindSerializer(genericId, context))
             {
-                if (BaseJsonSerializer* serializer = FindSerializer(genericId, context))
-                {
-                    const ResultCode result = serializer->Store(output, object, defaultObject, classData.m_typeId, context);
-                    return FinishSerializerStore(result, output, classData, storeTypeId, context);
-                }
+                const ResultCode result = serializer->Store(output, object, defaultObject, classData.m_typeId, context);
+                return FinishSerializerStore(result, output, classData, storeTypeId, context);
             }
         }
         if (classData.m_container)

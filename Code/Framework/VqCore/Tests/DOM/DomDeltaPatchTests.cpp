@@ -1,0 +1,63 @@
+#include "DomTestFixture.h"
+
+#include <VqCore/DOM/Backends/JSON/JsonBackend.h>
+#include <VqCore/DOM/DomDeltaPatch.h>
+#include <VqCore/DOM/DomUtils.h>
+
+namespace
+{
+    using VQ::Dom::Lifetime;
+    using VQ::Dom::Value;
+    namespace Strategy = VQ::Dom::PatchApplicationStrategy;
+
+    using DomDeltaPatch = VqTest::DomFixture;
+
+    TEST_F(DomDeltaPatch, ForwardThenInverseRestoresTheBeforeValue)
+    {
+        struct Case
+        {
+            const char* m_before;
+            const char* m_after;
+            size_t m_forwardOperations;
+        };
+        const Case cases[] = {
+            { R"({"a":1,"b":[1,2,3]})", R"({"a":2,"b":[1,2],"c":true})", 3 },
+            { R"({"x":{"y":{"z":1}}})", R"({"x":{"y":{"z":2}}})", 1 },
+            { R"([1,2])", R"([1,2,3,4])", 2 },
+            { R"([1,2,3,4])", R"([9,8,7,4])", 1 },
+            { R"({"gone":1})", R"("text")", 1 },
+            { R"({"same":[1]})", R"({"same":[1]})", 0 },
+        };
+        for (const Case& entry : cases)
+        {
+            const Value before = Json(entry.m_before);
+            const Value after = Json(entry.m_after);
+            const VQ::Dom::DeltaPatchResult delta = VQ::Dom::GenerateHierarchicalDeltaPatch(before, after);
+            EXPECT_EQ(entry.m_forwardOperations, delta.m_forwardPatch.Size()) << entry.m_before;
+            EXPECT_EQ(delta.m_forwardPatch.Size(), delta.m_inversePatch.Size()) << entry.m_before;
+
+            Value value = before;
+            ASSERT_TRUE(delta.m_forwardPatch.ApplyInPlace(value, Strategy::HaltOnFailure).IsSuccess()) << entry.m_before;
+            EXPECT_EQ(Text(after), Text(value)) << entry.m_before;
+            ASSERT_TRUE(delta.m_inversePatch.ApplyInPlace(value, Strategy::HaltOnFailure).IsSuccess()) << entry.m_before;
+            EXPECT_EQ(Text(before), Text(value)) << entry.m_before;
+        }
+    }
+
+    TEST_F(DomDeltaPatch, OperationsFollowTheWalkAndTheParameters)
+    {
+        const VQ::Dom::DeltaPatchResult delta =
+            VQ::Dom::GenerateHierarchicalDeltaPatch(Json(R"({"a":1,"b":[1,2,3]})"), Json(R"({"a":2,"b":[1,2],"c":true})"));
+        EXPECT_EQ(R"([{"op":"add","path":"/c","value":true},{"op":"replace","path":"/a","value":2},{"op":"remove","path":"/b/2"}])",
+                  Text(delta.m_forwardPatch.GetDomRepresentation()));
+        EXPECT_EQ(R"([{"op":"add","path":"/b/2","value":3},{"op":"replace","path":"/a","value":1},{"op":"remove","path":"/c"}])",
+                  Text(delta.m_inversePatch.GetDomRepresentation()));
+
+        VQ::Dom::DeltaPatchGenerationParameters params;
+        params.m_generateDenormalizedPaths = true;
+        params.m_replaceThreshold = std::numeric_limits<VQ::u64>::max();
+        const VQ::Dom::DeltaPatchResult indexed = VQ::Dom::GenerateHierarchicalDeltaPatch(Json("[1,2,3]"), Json("[4,5,6,7]"), params);
+        EXPECT_EQ(R"([{"op":"add","path":"/3","value":7},{"op":"replace","path":"/0","value":4},{"op":"replace","path":"/1","value":5},{"op":"replace","path":"/2","value":6}])",
+                  Text(indexed.m_forwardPatch.GetDomRepresentation()));
+    }
+} // namespace

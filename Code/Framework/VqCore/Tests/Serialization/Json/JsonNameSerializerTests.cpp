@@ -1,0 +1,106 @@
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameDictionary.h>
+#include <VqCore/Name/NameSerializer.h>
+#include <VqCore/Serialization/Json/JsonSystemComponent.h>
+#include <VqCore/Serialization/Json/NameJsonSerializer.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using namespace VQ::JsonSerializationResult;
+
+    class NameSerializerTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::NameDictionary::Create();
+            VQ::JsonSystemComponent::Reflect(&m_registration);
+            VQ::Name::Reflect(&m_registration);
+            m_load.m_serializeContext = &m_context;
+            m_load.m_registrationContext = &m_registration;
+            m_load.m_issueCallback = [](VQStd::string_view, ResultCode code, VQStd::string_view) { return code; };
+        }
+        void TearDown() override
+        {
+            m_registration.EnableRemoveReflection();
+            VQ::Name::Reflect(&m_registration);
+            VQ::JsonSystemComponent::Reflect(&m_registration);
+            VQ::NameDictionary::Destroy();
+        }
+
+        std::string LoadName(const char* json, Outcomes& outcome)
+        {
+            rapidjson::Document document;
+            document.Parse(json);
+            VQ::JsonDeserializerContext context(m_load);
+            VQ::Name name("before");
+            outcome = m_serializer.Load(&name, VQ::VqTypeInfo<VQ::Name>::Uuid(), document, context).GetResultCode().GetOutcome();
+            return std::string(name.GetStringView());
+        }
+
+        VQ::SerializeContext m_context{ true, false };
+        VQ::JsonRegistrationContext m_registration;
+        VQ::JsonDeserializerSettings m_load;
+        VQ::NameJsonSerializer m_serializer;
+    };
+
+    TEST_F(NameSerializerTest, NamesLoadFromWhatTheStringSerializerReads)
+    {
+        Outcomes outcome{};
+        EXPECT_EQ("Fred", LoadName("\"Fred\"", outcome));
+        EXPECT_EQ(Outcomes::Success, outcome);
+        EXPECT_EQ("", LoadName("[1]", outcome));
+        EXPECT_EQ(Outcomes::Unsupported, outcome);
+    }
+
+    TEST_F(NameSerializerTest, NamesEqualToTheirDefaultAreLeftOut)
+    {
+        VQ::JsonSerializerSettings settings;
+        settings.m_issueCallback = m_load.m_issueCallback;
+        rapidjson::Document document;
+        const VQ::Name name("Fred");
+        const VQ::Name same("Fred");
+        const VQ::Name other("Wilma");
+        for (bool keep : { false, true })
+        {
+            settings.m_keepDefaults = keep;
+            VQ::JsonSerializerContext context(settings, document.GetAllocator());
+            rapidjson::Value output;
+            const Outcomes outcome = m_serializer.Store(output, &name, &same, VQ::VqTypeInfo<VQ::Name>::Uuid(), context).GetResultCode().GetOutcome();
+            EXPECT_EQ(keep ? Outcomes::Success : Outcomes::DefaultsUsed, outcome);
+            EXPECT_EQ(keep, output.IsString());
+        }
+        settings.m_keepDefaults = false;
+        VQ::JsonSerializerContext context(settings, document.GetAllocator());
+        rapidjson::Value output;
+        m_serializer.Store(output, &name, &other, VQ::VqTypeInfo<VQ::Name>::Uuid(), context);
+        EXPECT_STREQ("Fred", output.GetString());
+    }
+
+    TEST_F(NameSerializerTest, TheObjectStreamFormIsTheBareText)
+    {
+        VQ::NameSerializer serializer;
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        const VQ::Name name("Barney");
+        EXPECT_EQ(6u, serializer.Save(&name, stream));
+        EXPECT_EQ("Barney", std::string(bytes.begin(), bytes.end()));
+        stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        VQ::Name loaded;
+        EXPECT_TRUE(serializer.Load(&loaded, stream, 0));
+        EXPECT_TRUE(serializer.CompareValueData(&name, &loaded));
+
+        VQ::SerializeContext context(true, false);
+        VQ::Name::Reflect(&context);
+        const VQ::SerializeContext::ClassData* classData = context.FindClassData(VQ::VqTypeInfo<VQ::Name>::Uuid());
+        ASSERT_NE(nullptr, classData);
+        EXPECT_NE(nullptr, classData->m_serializer.get());
+    }
+} // namespace
