@@ -5,7 +5,10 @@
 # detail off and on, beside MuJoCo 3's own parse and compile of the same file
 # measured in the same run (the fastest of five in one node process, mujoco-js),
 # the ratio of the two, and the peak resident memory of the import (the largest
-# of the importer and the validator it starts, from /usr/bin/time).
+# of the importer and the validator it starts, from /usr/bin/time). The
+# validator outlives the importer by a moment and is nobody's child then, so a
+# small perl wrapper adopts it (a child subreaper) and waits for it: only then
+# does its peak count. The wall time ends when the importer does.
 #   benchmarks/import/run_import_benchmark.sh [model.xml...]
 # Without models: the bundled examples and every sample model. BUILD_DIR names
 # the build folder (default build/). Prints one table.
@@ -31,17 +34,34 @@ if [ ${#models[@]} -eq 0 ]; then
   mapfile -t models < <({ find "$root/Examples/models" -name '*.xml'; find /usr/share/mujoco/model -name '*.xml' 2>/dev/null; } | LC_ALL=C sort)
 fi
 
+# Runs the command, writes its wall time in milliseconds to the file named
+# first, then waits for every process it left behind; exits as the command did.
+adopt_and_wait='
+  require "syscall.ph";
+  use Time::HiRes qw(time);
+  my $out = shift @ARGV;
+  syscall(&SYS_prctl, 36, 1) == 0 or die "PR_SET_CHILD_SUBREAPER: $!\n";
+  my $started = time;
+  my $pid = fork // die "fork: $!\n";
+  if (!$pid) { exec { $ARGV[0] } @ARGV or exit 127 }
+  waitpid($pid, 0);
+  my $rc = $?;
+  open(my $f, ">", $out) or die "$out: $!\n";
+  printf $f "%d\n", (time - $started) * 1000;
+  close $f;
+  1 while wait() != -1;
+  exit($rc & 127 ? 128 + ($rc & 127) : $rc >> 8);
+'
+
 # import_once MODEL LOD: sets $import_ms, $peak_kb and $rc.
 import_once() {
   local project
   project="$(make_project bench)"
   write_config "$work/configs/bench.xml" false "$2" true "$1"
-  local started ended
-  started=$(date +%s%N)
-  (cd "$work/cwd" && /usr/bin/time -v -o "$work/time.txt" "$tool" --project-path="$project" "$work/configs/bench.xml" >"$work/stdout" 2>"$work/stderr")
+  (cd "$work/cwd" && /usr/bin/time -v -o "$work/time.txt" perl -e "$adopt_and_wait" "$work/import_ms" \
+    "$tool" --project-path="$project" "$work/configs/bench.xml" >"$work/stdout" 2>"$work/stderr")
   rc=$?
-  ended=$(date +%s%N)
-  import_ms=$(((ended - started) / 1000000))
+  import_ms=$(cat "$work/import_ms" 2>/dev/null || echo 0)
   peak_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
   rm -rf "$project"
 }

@@ -5,6 +5,7 @@
 #include <pxr/usd/sdf/textFormat.h>
 #include <pxr/usd/sdf/zipFile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -380,14 +381,19 @@ namespace pxr
         {
             return nullptr;
         }
+        // One name after the other along the path's text, which for a valid
+        // absolute prim path holds nothing but names between slashes.
         SdfPrimSpecHandle prim = _pseudoRoot;
-        for (const SdfPath& prefix : path.GetPrefixes())
+        const std::string& text = path.GetString();
+        for (std::size_t start = 1; start < text.size();)
         {
-            prim = prim->GetChild(prefix.GetNameToken());
+            const std::size_t slash = std::min(text.find('/', start), text.size());
+            prim = prim->GetChild(TfToken(text.substr(start, slash - start)));
             if (!prim)
             {
                 return nullptr;
             }
+            start = slash + 1;
         }
         return prim;
     }

@@ -200,7 +200,7 @@ namespace pxr
         {
             return AbsoluteRootPath();
         }
-        return SdfPath(_text.substr(0, slash));
+        return SdfPath(_text.substr(0, slash), ValidPrimPath{});
     }
 
     SdfPath SdfPath::GetPrimPath() const
@@ -209,7 +209,7 @@ namespace pxr
         {
             return *this;
         }
-        return _propertyStart == 0 ? ReflexiveRelativePath() : SdfPath(_text.substr(0, _propertyStart));
+        return _propertyStart == 0 ? ReflexiveRelativePath() : SdfPath(_text.substr(0, _propertyStart), ValidPrimPath{});
     }
 
     SdfPath SdfPath::AppendChild(const TfToken& name) const
@@ -220,13 +220,13 @@ namespace pxr
         }
         if (_text == "/")
         {
-            return SdfPath("/" + name.GetString());
+            return SdfPath("/" + name.GetString(), ValidPrimPath{});
         }
         if (_text == ".")
         {
-            return SdfPath(name.GetString());
+            return SdfPath(name.GetString(), ValidPrimPath{});
         }
-        return SdfPath(_text + "/" + name.GetString());
+        return SdfPath(_text + "/" + name.GetString(), ValidPrimPath{});
     }
 
     SdfPath SdfPath::AppendProperty(const TfToken& name) const

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pxr
@@ -79,6 +80,17 @@ namespace pxr
         };
 
     private:
+        // A text already known to be a valid prim path (a part of a valid path,
+        // or a valid path with a checked name appended): it is taken as it is,
+        // without being parsed again.
+        struct ValidPrimPath
+        {
+        };
+        SdfPath(std::string text, ValidPrimPath)
+            : _text(std::move(text))
+        {
+        }
+
         std::string _text;
         // Index of the '.' that starts the property part, or npos.
         std::size_t _propertyStart = std::string::npos;

@@ -91,9 +91,8 @@ namespace pxr
         // each with the layer whose opinion brought it in.
         template <class T>
         std::vector<std::pair<T, SdfLayerHandle>> ComposeArcs(const std::vector<SdfPrimSpecHandle>& specs,
-                                                              const std::vector<SdfLayerHandle>& layers, const char* field)
+                                                              const std::vector<SdfLayerHandle>& layers, const TfToken& key)
         {
-            const TfToken key(field);
             std::vector<T> items;
             for (std::size_t i = specs.size(); i-- > 0;)
             {
@@ -230,13 +229,18 @@ namespace pxr
             }
         };
 
-        for (const auto& [ref, from] : ComposeArcs<SdfReference>(specs, specLayers, "references"))
+        // Every prim of every query passes here: the field names are made once,
+        // and the load rules are only looked up for a prim that has payloads.
+        static const TfToken referencesField("references");
+        static const TfToken payloadField("payload");
+        for (const auto& [ref, from] : ComposeArcs<SdfReference>(specs, specLayers, referencesField))
         {
             addArc(ref.GetAssetPath(), ref.GetPrimPath(), from, Usd_ArcType::Reference);
         }
-        if (IsLoaded(stagePath))
+        const auto payloads = ComposeArcs<SdfPayload>(specs, specLayers, payloadField);
+        if (!payloads.empty() && IsLoaded(stagePath))
         {
-            for (const auto& [payload, from] : ComposeArcs<SdfPayload>(specs, specLayers, "payload"))
+            for (const auto& [payload, from] : payloads)
             {
                 addArc(payload.GetAssetPath(), payload.GetPrimPath(), from, Usd_ArcType::Payload);
             }

@@ -1,6 +1,8 @@
 #include <Importer/MjcfToUsd/MjcfConvexHull.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace mujoco
@@ -76,6 +78,12 @@ namespace mujoco
             void ChainHorizon(std::vector<std::int64_t>& horizon) const;
             bool IsOneCycle(const std::vector<std::int64_t>& horizon) const;
             void AbsorbEnclosedFaces(std::vector<std::int64_t>& removed, const V3& eye);
+            //! Points closer than epsilon in every coordinate to an earlier kept point go.
+            void RemoveRepeatedPoints();
+            bool RemoveRepeatedPointsByCells();
+            bool IsRepeat(const V3& p, const V3& kept) const;
+            //! Marks every point that has another point within epsilon (and perhaps a few more).
+            std::vector<std::uint8_t> PointsWithPartners(const std::vector<std::array<std::int64_t, 3>>& cells, bool exact) const;
 
             std::vector<V3> m_points;
             std::vector<HullFace> m_faces;
@@ -114,7 +122,6 @@ namespace mujoco
             }
             face.centroid = { sum[0] * 0.33333334f, sum[1] * 0.33333334f, sum[2] * 0.33333334f };
             face.offset = Dot(face.normal, face.centroid);
-            face.outside.reserve(128);
             m_faces.push_back(std::move(face));
             m_valid.push_back(1);
             return f;
@@ -263,11 +270,9 @@ namespace mujoco
             }
             const V3 eyePoint = m_points[eye];
 
-            // Visible region and its horizon.
-            for (HullFace& face : m_faces)
-            {
-                face.edgeCounter = 0;
-            }
+            // Visible region and its horizon. Every valid face still has its edge
+            // counter at zero: only faces that were walked here before count, and
+            // those are no longer valid.
             std::vector<std::int64_t> visible;
             std::vector<std::int64_t> horizon;
             std::vector<std::int64_t> removed;
@@ -356,12 +361,12 @@ namespace mujoco
             {
                 candidates.push_back(m_edges[m_edges[e].opposite].face);
             }
-            for (HullFace& old : m_faces)
+            // Only the faces removed now hold points among the invalid ones; they
+            // give them away in the order of the faces.
+            std::sort(removed.begin(), removed.end());
+            for (const std::int64_t index : removed)
             {
-                if (m_valid[old.index] || old.outside.empty())
-                {
-                    continue;
-                }
+                HullFace& old = m_faces[index];
                 for (const std::uint32_t point : old.outside)
                 {
                     for (const std::int64_t candidate : candidates)
@@ -372,7 +377,7 @@ namespace mujoco
                         }
                     }
                 }
-                old.outside.clear();
+                std::vector<std::uint32_t>().swap(old.outside);
             }
 
             // The new faces meet each other along the edges to the eye.
@@ -392,6 +397,334 @@ namespace mujoco
             }
         }
 
+        bool HullBuilder::IsRepeat(const V3& p, const V3& kept) const
+        {
+            const V3 d = Sub(p, kept);
+            return std::fabs(d[0]) <= m_epsilon && std::fabs(d[1]) <= m_epsilon && std::fabs(d[2]) <= m_epsilon;
+        }
+
+        void HullBuilder::RemoveRepeatedPoints()
+        {
+            // A point stays when no earlier point that stays is within epsilon of
+            // it; the order of the points that stay is kept. Zero coordinates
+            // lose their sign.
+            for (V3& p : m_points)
+            {
+                for (float& c : p)
+                {
+                    if (c == 0.0f)
+                        c = 0.0f;
+                }
+            }
+            if (RemoveRepeatedPointsByCells())
+            {
+                return;
+            }
+            // Coordinates that cells cannot hold (not finite, or too far apart for
+            // the cell size) are compared with every point kept so far.
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < m_points.size(); ++k)
+            {
+                bool repeat = false;
+                for (std::size_t i = 0; i < kept && !repeat; ++i)
+                {
+                    repeat = IsRepeat(m_points[k], m_points[i]);
+                }
+                if (!repeat)
+                {
+                    m_points[kept++] = m_points[k];
+                }
+            }
+            m_points.resize(kept);
+        }
+
+        std::vector<std::uint8_t> HullBuilder::PointsWithPartners(const std::vector<std::array<std::int64_t, 3>>& cells, bool exact) const
+        {
+            const std::size_t n = m_points.size();
+            std::vector<std::uint8_t> paired(n, 0);
+            // One sortable key per cell, with a free cell on each side of every
+            // axis so that neighbouring cells have keys too.
+            std::array<std::int64_t, 3> lowest{};
+            std::array<int, 3> shift{};
+            int bits = 0;
+            for (int axis = 2; axis >= 0; --axis)
+            {
+                std::int64_t low = cells[0][axis];
+                std::int64_t high = cells[0][axis];
+                for (const auto& cell : cells)
+                {
+                    low = std::min(low, cell[axis]);
+                    high = std::max(high, cell[axis]);
+                }
+                lowest[axis] = low - 1;
+                const auto span = static_cast<std::uint64_t>(high - low) + 3u;
+                int width = 1;
+                while (width < 63 && (std::uint64_t{ 1 } << width) < span)
+                {
+                    ++width;
+                }
+                shift[axis] = bits;
+                bits += width;
+            }
+            if (bits > 63)
+            {
+                // No key holds the cells: every point counts as paired.
+                std::fill(paired.begin(), paired.end(), std::uint8_t{ 1 });
+                return paired;
+            }
+            const auto keyOf = [&](const std::array<std::int64_t, 3>& cell) {
+                std::uint64_t key = 0;
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    key |= static_cast<std::uint64_t>(cell[axis] - lowest[axis]) << shift[axis];
+                }
+                return key;
+            };
+            std::vector<std::pair<std::uint64_t, std::uint32_t>> order(n);
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                order[k] = { keyOf(cells[k]), static_cast<std::uint32_t>(k) };
+            }
+            std::sort(order.begin(), order.end());
+            std::vector<V3> sorted(n);
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                sorted[k] = m_points[order[k].second];
+            }
+
+            // Each pair of neighbouring cells once: the cell itself and, below,
+            // the rows of three cells along z that follow it in key order. Each
+            // row's keys form one range, and the ranges only move forward.
+            const auto step = [&](int axis) { return std::uint64_t{ 1 } << shift[axis]; };
+            const std::uint64_t z = exact ? 0 : step(2);
+            std::vector<std::uint64_t> rowOffsets;
+            if (!exact)
+            {
+                rowOffsets = { step(1), step(0) - step(1), step(0), step(0) + step(1) };
+            }
+            std::vector<std::size_t> rowStart(rowOffsets.size(), 0);
+            // Where the run of points in each point's cell ends. A crowded cell
+            // (many copies of few points) is marked whole instead of comparing
+            // each pair in it.
+            constexpr std::size_t Crowded = 32;
+            std::vector<std::uint32_t> runEnd(n);
+            for (std::size_t k = n; k-- > 0;)
+            {
+                runEnd[k] = k + 1 < n && order[k + 1].first == order[k].first ? runEnd[k + 1] : static_cast<std::uint32_t>(k + 1);
+            }
+            // Marks the whole run that starts at from, once.
+            std::vector<std::uint8_t> runMarked(n, 0);
+            const auto markRun = [&](std::size_t from) {
+                if (runMarked[from])
+                {
+                    return;
+                }
+                runMarked[from] = 1;
+                for (std::size_t k = from; k < runEnd[from]; ++k)
+                {
+                    paired[order[k].second] = 1;
+                }
+            };
+            // Compares a with every point of the cells from b on up to the key last.
+            const auto pairWith = [&](std::size_t a, std::size_t b, std::uint64_t last) {
+                while (b < n && order[b].first <= last)
+                {
+                    if (runEnd[b] - b > Crowded)
+                    {
+                        markRun(b);
+                        paired[order[a].second] = 1;
+                    }
+                    else
+                    {
+                        for (std::size_t c = b; c < runEnd[b]; ++c)
+                        {
+                            if (IsRepeat(sorted[a], sorted[c]))
+                            {
+                                paired[order[a].second] = 1;
+                                paired[order[c].second] = 1;
+                            }
+                        }
+                    }
+                    b = runEnd[b];
+                }
+            };
+            std::size_t runStart = 0;
+            for (std::size_t a = 0; a < n; ++a)
+            {
+                const std::uint64_t key = order[a].first;
+                if (a == 0 || order[a - 1].first != key)
+                {
+                    runStart = a;
+                }
+                if (a + 1 < runEnd[a])
+                {
+                    if (runEnd[a] - a > Crowded)
+                    {
+                        markRun(runStart);
+                    }
+                    else
+                    {
+                        for (std::size_t c = a + 1; c < runEnd[a]; ++c)
+                        {
+                            if (IsRepeat(sorted[a], sorted[c]))
+                            {
+                                paired[order[a].second] = 1;
+                                paired[order[c].second] = 1;
+                            }
+                        }
+                    }
+                }
+                if (z != 0)
+                {
+                    pairWith(a, runEnd[a], key + z);
+                }
+                for (std::size_t row = 0; row < rowOffsets.size(); ++row)
+                {
+                    const std::uint64_t first = key + rowOffsets[row] - z;
+                    std::size_t& b = rowStart[row];
+                    while (b < n && order[b].first < first)
+                    {
+                        b = runEnd[b];
+                    }
+                    pairWith(a, b, first + 2 * z);
+                }
+            }
+            return paired;
+        }
+
+        bool HullBuilder::RemoveRepeatedPointsByCells()
+        {
+            // Cells twice epsilon wide: points within epsilon of each other lie in
+            // the same or neighbouring cells, so each point is compared only with
+            // the kept points of the 27 cells around it. Without an epsilon only
+            // equal points repeat, and a cell holds one position.
+            const double size = 2.0 * static_cast<double>(m_epsilon);
+            const bool exact = m_epsilon == 0.0f;
+            if (!std::isfinite(m_epsilon) || m_epsilon < 0.0f)
+            {
+                return false;
+            }
+            using Cell = std::array<std::int64_t, 3>;
+            std::vector<Cell> cells(m_points.size());
+            for (std::size_t k = 0; k < m_points.size(); ++k)
+            {
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    const float c = m_points[k][axis];
+                    if (!std::isfinite(c))
+                    {
+                        return false;
+                    }
+                    if (exact)
+                    {
+                        std::uint32_t bits = 0;
+                        std::memcpy(&bits, &c, sizeof bits);
+                        cells[k][axis] = bits;
+                        continue;
+                    }
+                    const double scaled = std::floor(static_cast<double>(c) / size);
+                    if (!(std::fabs(scaled) < 4.0e18))
+                    {
+                        return false;
+                    }
+                    cells[k][axis] = static_cast<std::int64_t>(scaled);
+                }
+            }
+
+            // Only points with a partner within epsilon can go or make another go;
+            // in most clouds they are few, and only they take the slow road below.
+            const std::vector<std::uint8_t> paired = PointsWithPartners(cells, exact);
+            std::size_t pairedCount = 0;
+            for (const std::uint8_t p : paired)
+            {
+                pairedCount += p;
+            }
+            if (pairedCount == 0)
+            {
+                return true;
+            }
+
+            // Open addressing from a cell to the last kept point in it; the kept
+            // points of one cell are chained through below.
+            std::size_t capacity = 16;
+            while (capacity < 2 * pairedCount)
+            {
+                capacity *= 2;
+            }
+            const std::size_t mask = capacity - 1;
+            constexpr std::uint32_t None = 0xffffffffu;
+            std::vector<Cell> slotCell(capacity);
+            std::vector<std::uint32_t> slotHead(capacity, None);
+            std::vector<std::uint32_t> below(m_points.size(), None);
+            const auto slotOf = [&](const Cell& cell) {
+                std::uint64_t h = 0;
+                for (const std::int64_t c : cell)
+                {
+                    h = (h ^ static_cast<std::uint64_t>(c)) * 0x9e3779b97f4a7c15ull;
+                    h ^= h >> 31;
+                }
+                h = (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull;
+                std::size_t slot = static_cast<std::size_t>(h ^ (h >> 32)) & mask;
+                while (slotHead[slot] != None
+                       && (slotCell[slot][0] != cell[0] || slotCell[slot][1] != cell[1] || slotCell[slot][2] != cell[2]))
+                {
+                    slot = (slot + 1) & mask;
+                }
+                return slot;
+            };
+
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < m_points.size(); ++k)
+            {
+                const V3 p = m_points[k];
+                if (!paired[k])
+                {
+                    m_points[kept++] = p;
+                    continue;
+                }
+                const Cell& home = cells[k];
+                // A repeat in a neighbouring cell lies at most half a cell away,
+                // so only the neighbours on the nearer side (both near the middle)
+                // can hold one.
+                std::array<int, 3> low{};
+                std::array<int, 3> high{};
+                for (int axis = 0; axis < 3 && !exact; ++axis)
+                {
+                    const double within = static_cast<double>(p[axis]) / size - static_cast<double>(home[axis]);
+                    low[axis] = within < 0.51 ? -1 : 0;
+                    high[axis] = within > 0.49 ? 1 : 0;
+                }
+                bool repeat = false;
+                for (int dx = low[0]; dx <= high[0] && !repeat; ++dx)
+                {
+                    for (int dy = low[1]; dy <= high[1] && !repeat; ++dy)
+                    {
+                        for (int dz = low[2]; dz <= high[2] && !repeat; ++dz)
+                        {
+                            const std::size_t slot = slotOf({ home[0] + dx, home[1] + dy, home[2] + dz });
+                            for (std::uint32_t i = slotHead[slot]; i != None && !repeat; i = below[i])
+                            {
+                                repeat = IsRepeat(p, m_points[i]);
+                            }
+                        }
+                    }
+                }
+                if (repeat)
+                {
+                    continue;
+                }
+                // Kept points move down to their final place, which is never
+                // above a place still to be read.
+                const std::size_t slot = slotOf(home);
+                slotCell[slot] = home;
+                below[kept] = slotHead[slot];
+                slotHead[slot] = static_cast<std::uint32_t>(kept);
+                m_points[kept++] = p;
+            }
+            m_points.resize(kept);
+            return true;
+        }
+
         HullMesh HullBuilder::Build()
         {
             HullMesh result;
@@ -403,27 +736,7 @@ namespace mujoco
             }
             m_epsilon = ((maxX + maxY) * 2.0f) * 1e-5f;
 
-            // Points closer than epsilon in every coordinate are one point.
-            for (std::size_t i = 0; i < m_points.size(); ++i)
-            {
-                for (float& c : m_points[i])
-                {
-                    if (c == 0.0f)
-                        c = 0.0f;
-                }
-                for (std::size_t k = i + 1; k < m_points.size();)
-                {
-                    const V3 d = Sub(m_points[k], m_points[i]);
-                    if (std::fabs(d[0]) <= m_epsilon && std::fabs(d[1]) <= m_epsilon && std::fabs(d[2]) <= m_epsilon)
-                    {
-                        m_points.erase(m_points.begin() + static_cast<std::ptrdiff_t>(k));
-                    }
-                    else
-                    {
-                        ++k;
-                    }
-                }
-            }
+            RemoveRepeatedPoints();
             if (m_points.size() < 4)
             {
                 return result;
