@@ -1,6 +1,7 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Math/Color.h>
+#include <VqCore/Math/Crc.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
@@ -73,6 +74,13 @@ namespace
             EXPECT_TRUE(classData->m_elements.empty()) << classData->m_name;
         }
         EXPECT_EQ(context.FindClassData(VQ::VqTypeInfo<Transform>::Uuid())->m_version, 2u);
+
+        // An identifier is an object with the one member "Value".
+        const VQ::Serialize::ClassData* crc = context.FindClassData(VQ::VqTypeInfo<VQ::Crc32>::Uuid());
+        ASSERT_NE(crc, nullptr);
+        EXPECT_EQ(crc->m_serializer.get(), nullptr);
+        ASSERT_EQ(crc->m_elements.size(), 1u);
+        EXPECT_STREQ(crc->m_elements[0].m_name, "Value");
     }
 
     TEST(MathDataSerializer, TextFormIsSevenDecimalsSeparatedByOneBlankAndMissingValuesReadAsZero)
@@ -205,6 +213,7 @@ namespace
         VQ::Color m_tint = VQ::Color(0.0f, 0.0f, 0.0f, 0.0f);
         VQ::Matrix3x3 m_basis = VQ::Matrix3x3::CreateIdentity();
         Transform m_transform = Transform::CreateIdentity();
+        VQ::Crc32 m_id;
     };
 
     TEST(MathDataSerializer, MathFieldsRoundTripThroughXmlAndBinaryObjectStreams)
@@ -214,13 +223,15 @@ namespace
             ->Field("offset", &Placement::m_offset)
             ->Field("tint", &Placement::m_tint)
             ->Field("basis", &Placement::m_basis)
-            ->Field("transform", &Placement::m_transform);
+            ->Field("transform", &Placement::m_transform)
+            ->Field("id", &Placement::m_id);
 
         Placement original;
         original.m_offset = Vector3(1.5f, -2.0f, 3.25f);
         original.m_tint = VQ::Color(0.25f, 0.5f, 0.75f, 1.0f);
         original.m_basis = VQ::Matrix3x3::CreateRotationX(0.5f);
         original.m_transform = Transform(Vector3(4, 5, 6), VQ::Quaternion::CreateRotationY(0.25f), 2.0f);
+        original.m_id = VQ::Crc32("PlacementId");
 
         for (const auto type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
         {
@@ -239,6 +250,7 @@ namespace
             EXPECT_TRUE(loaded.m_tint.IsClose(original.m_tint)) << type;
             EXPECT_TRUE(loaded.m_basis.IsClose(original.m_basis)) << type;
             EXPECT_TRUE(loaded.m_transform.IsClose(original.m_transform)) << type;
+            EXPECT_EQ(static_cast<VQ::u32>(loaded.m_id), static_cast<VQ::u32>(original.m_id)) << type;
         }
     }
 } // namespace

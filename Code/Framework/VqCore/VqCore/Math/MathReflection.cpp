@@ -2,6 +2,7 @@
 
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/ColorJsonSerializer.h>
+#include <VqCore/Math/Crc.h>
 #include <VqCore/Math/MathMatrixJsonSerializer.h>
 #include <VqCore/Math/MathScriptHelpers.h>
 #include <VqCore/Math/MathVectorJsonSerializer.h>
@@ -155,6 +156,7 @@ namespace VQ
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<Uuid>()->Serializer(&UuidSerializer::GetInstance());
+            Crc32::Reflect(*serialize);
         }
         else if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {
