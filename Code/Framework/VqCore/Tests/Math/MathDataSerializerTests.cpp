@@ -1,10 +1,13 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/Obb.h>
+#include <VqCore/Math/Plane.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector2.h>
@@ -81,6 +84,32 @@ namespace
         EXPECT_EQ(crc->m_serializer.get(), nullptr);
         ASSERT_EQ(crc->m_elements.size(), 1u);
         EXPECT_STREQ(crc->m_elements[0].m_name, "Value");
+    }
+
+    TEST(MathDataSerializer, ShapesAreClassesOfTheirNamedFields)
+    {
+        SerializeContext context;
+        struct Case
+        {
+            VQ::Uuid m_typeId;
+            std::vector<std::string> m_fields;
+        };
+        const Case cases[] = {
+            { VQ::VqTypeInfo<VQ::Aabb>::Uuid(), { "min", "max" } },
+            { VQ::VqTypeInfo<VQ::Obb>::Uuid(), { "position", "rotation", "halfLengths" } },
+            { VQ::VqTypeInfo<VQ::Plane>::Uuid(), { "plane" } },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::Serialize::ClassData* classData = context.FindClassData(c.m_typeId);
+            ASSERT_NE(classData, nullptr) << c.m_typeId.ToString<std::string>();
+            std::vector<std::string> fields;
+            for (const auto& element : classData->m_elements)
+            {
+                fields.emplace_back(element.m_name);
+            }
+            EXPECT_EQ(fields, c.m_fields) << classData->m_name;
+        }
     }
 
     TEST(MathDataSerializer, TextFormIsSevenDecimalsSeparatedByOneBlankAndMissingValuesReadAsZero)
@@ -214,6 +243,7 @@ namespace
         VQ::Matrix3x3 m_basis = VQ::Matrix3x3::CreateIdentity();
         Transform m_transform = Transform::CreateIdentity();
         VQ::Crc32 m_id;
+        VQ::Aabb m_bounds = VQ::Aabb::CreateNull();
     };
 
     TEST(MathDataSerializer, MathFieldsRoundTripThroughXmlAndBinaryObjectStreams)
@@ -224,7 +254,8 @@ namespace
             ->Field("tint", &Placement::m_tint)
             ->Field("basis", &Placement::m_basis)
             ->Field("transform", &Placement::m_transform)
-            ->Field("id", &Placement::m_id);
+            ->Field("id", &Placement::m_id)
+            ->Field("bounds", &Placement::m_bounds);
 
         Placement original;
         original.m_offset = Vector3(1.5f, -2.0f, 3.25f);
@@ -232,6 +263,7 @@ namespace
         original.m_basis = VQ::Matrix3x3::CreateRotationX(0.5f);
         original.m_transform = Transform(Vector3(4, 5, 6), VQ::Quaternion::CreateRotationY(0.25f), 2.0f);
         original.m_id = VQ::Crc32("PlacementId");
+        original.m_bounds = VQ::Aabb::CreateFromMinMax(Vector3(-1, -2, -3), Vector3(4, 5, 6));
 
         for (const auto type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
         {
@@ -251,6 +283,8 @@ namespace
             EXPECT_TRUE(loaded.m_basis.IsClose(original.m_basis)) << type;
             EXPECT_TRUE(loaded.m_transform.IsClose(original.m_transform)) << type;
             EXPECT_EQ(static_cast<VQ::u32>(loaded.m_id), static_cast<VQ::u32>(original.m_id)) << type;
+            EXPECT_TRUE(loaded.m_bounds.GetMin().IsClose(original.m_bounds.GetMin())) << type;
+            EXPECT_TRUE(loaded.m_bounds.GetMax().IsClose(original.m_bounds.GetMax())) << type;
         }
     }
 } // namespace

@@ -1,5 +1,6 @@
 #include <VqCore/Math/MathReflection.h>
 
+#include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/ColorJsonSerializer.h>
 #include <VqCore/Math/Crc.h>
@@ -9,6 +10,8 @@
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/Obb.h>
+#include <VqCore/Math/Plane.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/UuidJsonSerializer.h>
@@ -143,6 +146,8 @@ namespace VQ
         {
             return;
         }
+        Aabb::Reflect(context);
+        Obb::Reflect(context);
         Color::Reflect(context);
         Vector2::Reflect(context);
         Vector3::Reflect(context);
@@ -151,6 +156,7 @@ namespace VQ
         Matrix3x3::Reflect(context);
         Matrix3x4::Reflect(context);
         Matrix4x4::Reflect(context);
+        Plane::Reflect(context);
         Transform::Reflect(context);
 
         if (auto* serialize = RttiCast<SerializeContext>(context))
