@@ -6,6 +6,7 @@
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/MatrixMxN.h>
 #include <VqCore/Math/Obb.h>
 #include <VqCore/Math/Plane.h>
 #include <VqCore/Math/Quaternion.h>
@@ -13,6 +14,7 @@
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Math/VectorN.h>
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -98,6 +100,8 @@ namespace
             { VQ::VqTypeInfo<VQ::Aabb>::Uuid(), { "min", "max" } },
             { VQ::VqTypeInfo<VQ::Obb>::Uuid(), { "position", "rotation", "halfLengths" } },
             { VQ::VqTypeInfo<VQ::Plane>::Uuid(), { "plane" } },
+            { VQ::VqTypeInfo<VQ::VectorN>::Uuid(), { "NumElements", "Values" } },
+            { VQ::VqTypeInfo<VQ::MatrixMxN>::Uuid(), { "RowCount", "ColCount", "RowGroups", "ColGroups", "Values" } },
         };
         for (const Case& c : cases)
         {
@@ -244,6 +248,7 @@ namespace
         Transform m_transform = Transform::CreateIdentity();
         VQ::Crc32 m_id;
         VQ::Aabb m_bounds = VQ::Aabb::CreateNull();
+        VQ::VectorN m_weights;
     };
 
     TEST(MathDataSerializer, MathFieldsRoundTripThroughXmlAndBinaryObjectStreams)
@@ -255,7 +260,8 @@ namespace
             ->Field("basis", &Placement::m_basis)
             ->Field("transform", &Placement::m_transform)
             ->Field("id", &Placement::m_id)
-            ->Field("bounds", &Placement::m_bounds);
+            ->Field("bounds", &Placement::m_bounds)
+            ->Field("weights", &Placement::m_weights);
 
         Placement original;
         original.m_offset = Vector3(1.5f, -2.0f, 3.25f);
@@ -264,6 +270,7 @@ namespace
         original.m_transform = Transform(Vector3(4, 5, 6), VQ::Quaternion::CreateRotationY(0.25f), 2.0f);
         original.m_id = VQ::Crc32("PlacementId");
         original.m_bounds = VQ::Aabb::CreateFromMinMax(Vector3(-1, -2, -3), Vector3(4, 5, 6));
+        original.m_weights = VQ::VectorN(6, 0.5f);
 
         for (const auto type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
         {
@@ -285,6 +292,9 @@ namespace
             EXPECT_EQ(static_cast<VQ::u32>(loaded.m_id), static_cast<VQ::u32>(original.m_id)) << type;
             EXPECT_TRUE(loaded.m_bounds.GetMin().IsClose(original.m_bounds.GetMin())) << type;
             EXPECT_TRUE(loaded.m_bounds.GetMax().IsClose(original.m_bounds.GetMax())) << type;
+            EXPECT_EQ(loaded.m_weights.m_numElements, 6u) << type;
+            ASSERT_EQ(loaded.m_weights.m_values.size(), original.m_weights.m_values.size()) << type;
+            EXPECT_TRUE(loaded.m_weights.m_values[1].IsClose(original.m_weights.m_values[1])) << type;
         }
     }
 } // namespace

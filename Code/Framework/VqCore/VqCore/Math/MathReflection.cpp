@@ -10,6 +10,7 @@
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/MatrixMxN.h>
 #include <VqCore/Math/Obb.h>
 #include <VqCore/Math/Plane.h>
 #include <VqCore/Math/Quaternion.h>
@@ -17,6 +18,7 @@
 #include <VqCore/Math/UuidJsonSerializer.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Math/VectorN.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -152,10 +154,12 @@ namespace VQ
         Vector2::Reflect(context);
         Vector3::Reflect(context);
         Vector4::Reflect(context);
+        VectorN::Reflect(context);
         Quaternion::Reflect(context);
         Matrix3x3::Reflect(context);
         Matrix3x4::Reflect(context);
         Matrix4x4::Reflect(context);
+        MatrixMxN::Reflect(context);
         Plane::Reflect(context);
         Transform::Reflect(context);
 
