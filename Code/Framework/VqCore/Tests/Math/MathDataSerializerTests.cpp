@@ -3,6 +3,7 @@
 #include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/Math/Frustum.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
@@ -249,6 +250,7 @@ namespace
         VQ::Crc32 m_id;
         VQ::Aabb m_bounds = VQ::Aabb::CreateNull();
         VQ::VectorN m_weights;
+        VQ::Frustum m_view;
     };
 
     TEST(MathDataSerializer, MathFieldsRoundTripThroughXmlAndBinaryObjectStreams)
@@ -261,7 +263,8 @@ namespace
             ->Field("transform", &Placement::m_transform)
             ->Field("id", &Placement::m_id)
             ->Field("bounds", &Placement::m_bounds)
-            ->Field("weights", &Placement::m_weights);
+            ->Field("weights", &Placement::m_weights)
+            ->Field("view", &Placement::m_view);
 
         Placement original;
         original.m_offset = Vector3(1.5f, -2.0f, 3.25f);
@@ -271,6 +274,7 @@ namespace
         original.m_id = VQ::Crc32("PlacementId");
         original.m_bounds = VQ::Aabb::CreateFromMinMax(Vector3(-1, -2, -3), Vector3(4, 5, 6));
         original.m_weights = VQ::VectorN(6, 0.5f);
+        original.m_view = VQ::Frustum(VQ::ViewFrustumAttributes(Transform::CreateTranslation(Vector3(1, 2, 3)), 1.5f, 1.0f, 0.1f, 100.0f));
 
         for (const auto type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
         {
@@ -295,6 +299,14 @@ namespace
             EXPECT_EQ(loaded.m_weights.m_numElements, 6u) << type;
             ASSERT_EQ(loaded.m_weights.m_values.size(), original.m_weights.m_values.size()) << type;
             EXPECT_TRUE(loaded.m_weights.m_values[1].IsClose(original.m_weights.m_values[1])) << type;
+            for (int i = 0; i < VQ::Frustum::PlaneCount; ++i)
+            {
+                // The working planes are not stored: they must follow the loaded supplied planes.
+                const auto planeId = static_cast<VQ::Frustum::PlaneId>(i);
+                EXPECT_TRUE(loaded.m_view.GetPlane(planeId).GetPlaneEquationCoefficients().IsClose(
+                    original.m_view.GetPlane(planeId).GetPlaneEquationCoefficients()))
+                    << type << " plane " << i;
+            }
         }
     }
 } // namespace

@@ -4,6 +4,7 @@
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/ColorJsonSerializer.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/Math/Frustum.h>
 #include <VqCore/Math/MathMatrixJsonSerializer.h>
 #include <VqCore/Math/MathScriptHelpers.h>
 #include <VqCore/Math/MathVectorJsonSerializer.h>
@@ -160,6 +161,7 @@ namespace VQ
         Matrix3x4::Reflect(context);
         Matrix4x4::Reflect(context);
         MatrixMxN::Reflect(context);
+        Frustum::Reflect(context);
         Plane::Reflect(context);
         Transform::Reflect(context);
 
