@@ -1,14 +1,21 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Color.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Math/Frustum.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/MatrixMxN.h>
+#include <VqCore/Math/Obb.h>
+#include <VqCore/Math/Plane.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Math/VectorN.h>
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -73,6 +80,41 @@ namespace
             EXPECT_TRUE(classData->m_elements.empty()) << classData->m_name;
         }
         EXPECT_EQ(context.FindClassData(VQ::VqTypeInfo<Transform>::Uuid())->m_version, 2u);
+
+        // An identifier is an object with the one member "Value".
+        const VQ::Serialize::ClassData* crc = context.FindClassData(VQ::VqTypeInfo<VQ::Crc32>::Uuid());
+        ASSERT_NE(crc, nullptr);
+        EXPECT_EQ(crc->m_serializer.get(), nullptr);
+        ASSERT_EQ(crc->m_elements.size(), 1u);
+        EXPECT_STREQ(crc->m_elements[0].m_name, "Value");
+    }
+
+    TEST(MathDataSerializer, ShapesAreClassesOfTheirNamedFields)
+    {
+        SerializeContext context;
+        struct Case
+        {
+            VQ::Uuid m_typeId;
+            std::vector<std::string> m_fields;
+        };
+        const Case cases[] = {
+            { VQ::VqTypeInfo<VQ::Aabb>::Uuid(), { "min", "max" } },
+            { VQ::VqTypeInfo<VQ::Obb>::Uuid(), { "position", "rotation", "halfLengths" } },
+            { VQ::VqTypeInfo<VQ::Plane>::Uuid(), { "plane" } },
+            { VQ::VqTypeInfo<VQ::VectorN>::Uuid(), { "NumElements", "Values" } },
+            { VQ::VqTypeInfo<VQ::MatrixMxN>::Uuid(), { "RowCount", "ColCount", "RowGroups", "ColGroups", "Values" } },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::Serialize::ClassData* classData = context.FindClassData(c.m_typeId);
+            ASSERT_NE(classData, nullptr) << c.m_typeId.ToString<std::string>();
+            std::vector<std::string> fields;
+            for (const auto& element : classData->m_elements)
+            {
+                fields.emplace_back(element.m_name);
+            }
+            EXPECT_EQ(fields, c.m_fields) << classData->m_name;
+        }
     }
 
     TEST(MathDataSerializer, TextFormIsSevenDecimalsSeparatedByOneBlankAndMissingValuesReadAsZero)
@@ -205,6 +247,10 @@ namespace
         VQ::Color m_tint = VQ::Color(0.0f, 0.0f, 0.0f, 0.0f);
         VQ::Matrix3x3 m_basis = VQ::Matrix3x3::CreateIdentity();
         Transform m_transform = Transform::CreateIdentity();
+        VQ::Crc32 m_id;
+        VQ::Aabb m_bounds = VQ::Aabb::CreateNull();
+        VQ::VectorN m_weights;
+        VQ::Frustum m_view;
     };
 
     TEST(MathDataSerializer, MathFieldsRoundTripThroughXmlAndBinaryObjectStreams)
@@ -214,13 +260,21 @@ namespace
             ->Field("offset", &Placement::m_offset)
             ->Field("tint", &Placement::m_tint)
             ->Field("basis", &Placement::m_basis)
-            ->Field("transform", &Placement::m_transform);
+            ->Field("transform", &Placement::m_transform)
+            ->Field("id", &Placement::m_id)
+            ->Field("bounds", &Placement::m_bounds)
+            ->Field("weights", &Placement::m_weights)
+            ->Field("view", &Placement::m_view);
 
         Placement original;
         original.m_offset = Vector3(1.5f, -2.0f, 3.25f);
         original.m_tint = VQ::Color(0.25f, 0.5f, 0.75f, 1.0f);
         original.m_basis = VQ::Matrix3x3::CreateRotationX(0.5f);
         original.m_transform = Transform(Vector3(4, 5, 6), VQ::Quaternion::CreateRotationY(0.25f), 2.0f);
+        original.m_id = VQ::Crc32("PlacementId");
+        original.m_bounds = VQ::Aabb::CreateFromMinMax(Vector3(-1, -2, -3), Vector3(4, 5, 6));
+        original.m_weights = VQ::VectorN(6, 0.5f);
+        original.m_view = VQ::Frustum(VQ::ViewFrustumAttributes(Transform::CreateTranslation(Vector3(1, 2, 3)), 1.5f, 1.0f, 0.1f, 100.0f));
 
         for (const auto type : { VQ::DataStream::StreamXml, VQ::DataStream::StreamBinary })
         {
@@ -239,6 +293,20 @@ namespace
             EXPECT_TRUE(loaded.m_tint.IsClose(original.m_tint)) << type;
             EXPECT_TRUE(loaded.m_basis.IsClose(original.m_basis)) << type;
             EXPECT_TRUE(loaded.m_transform.IsClose(original.m_transform)) << type;
+            EXPECT_EQ(static_cast<VQ::u32>(loaded.m_id), static_cast<VQ::u32>(original.m_id)) << type;
+            EXPECT_TRUE(loaded.m_bounds.GetMin().IsClose(original.m_bounds.GetMin())) << type;
+            EXPECT_TRUE(loaded.m_bounds.GetMax().IsClose(original.m_bounds.GetMax())) << type;
+            EXPECT_EQ(loaded.m_weights.m_numElements, 6u) << type;
+            ASSERT_EQ(loaded.m_weights.m_values.size(), original.m_weights.m_values.size()) << type;
+            EXPECT_TRUE(loaded.m_weights.m_values[1].IsClose(original.m_weights.m_values[1])) << type;
+            for (int i = 0; i < VQ::Frustum::PlaneCount; ++i)
+            {
+                // The working planes are not stored: they must follow the loaded supplied planes.
+                const auto planeId = static_cast<VQ::Frustum::PlaneId>(i);
+                EXPECT_TRUE(loaded.m_view.GetPlane(planeId).GetPlaneEquationCoefficients().IsClose(
+                    original.m_view.GetPlane(planeId).GetPlaneEquationCoefficients()))
+                    << type << " plane " << i;
+            }
         }
     }
 } // namespace

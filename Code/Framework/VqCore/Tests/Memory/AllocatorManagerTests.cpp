@@ -5,6 +5,7 @@
 #include <VqCore/Memory/OSAllocator.h>
 #include <VqCore/Memory/PoolAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
 
 #include "Common/RecordingTrace.h"
 #include "Console/ConsoleFixture.h"
@@ -23,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -673,6 +676,34 @@ namespace
             }
         }
         EXPECT_NE(content.str().find("for allocator CommandTestAllocator."), std::string::npos);
+    }
+
+    TEST_F(AllocatorConsoleCommands, DevWriteStorageCommandWritesATimestampedRecordsFile)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SettingsRegistryImpl registry;
+        registry.Set("/ZENO/Runtime/FilePaths/DevWriteStorage", m_folder.string());
+        ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&registry));
+        const bool ran = Run("sys_DumpAllocationRecordsToDevWriteStorage CommandTestAllocator");
+        VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&registry);
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(trace.Errors().empty());
+
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder / "allocation_records"))
+        {
+            files.push_back(entry.path());
+        }
+        ASSERT_EQ(files.size(), 1u);
+        const std::string name = files[0].filename().string();
+        const std::string suffix = "." + std::to_string(::getpid()) + ".log";
+        EXPECT_EQ(name.rfind("records.", 0), 0u) << name;
+        ASSERT_GT(name.size(), suffix.size());
+        EXPECT_EQ(name.substr(name.size() - suffix.size()), suffix) << name;
+        std::ifstream file(files[0]);
+        std::stringstream content;
+        content << file.rdbuf();
+        EXPECT_EQ(content.str().rfind("Printing allocation records for allocator CommandTestAllocator.", 0), 0u);
     }
 
     TEST_F(AllocatorConsoleCommands, ArgumentErrorsAreReportedAndNothingIsDumped)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -85,5 +88,46 @@ namespace
         {
             EXPECT_STREQ(c.getter(&registry).c_str(), c.expected);
         }
+    }
+
+    TEST(EnginePaths, ThirdPartyFolderComesFromTheManifestFile)
+    {
+        char pattern[] = "/tmp/VqManifestTest.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string folder = pattern;
+        VQ::SettingsRegistryImpl registry;
+        registry.Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", folder);
+        const std::string manifest = folder + "/morva_manifest.json";
+
+        const auto missing = VQ::Utils::Get3rdPartyDirectory(&registry);
+        ASSERT_FALSE(missing.IsSuccess());
+        EXPECT_EQ(std::string(missing.GetError().c_str()), "Failed to open '" + manifest + "'.");
+
+        struct Case
+        {
+            const char* m_json;
+            const char* m_folder; // null when the read fails
+        };
+        const Case cases[] = {
+            { R"({"default_third_party_folder": "/opt/3rdParty", "other": 1})", "/opt/3rdParty" },
+            { R"({"default_third_party_folder": 5})", nullptr },
+            { R"({"other": "/opt/3rdParty"})", nullptr },
+            { R"({"default_third_party_folder": )", nullptr },
+        };
+        for (const Case& c : cases)
+        {
+            std::ofstream(manifest, std::ios::trunc) << c.m_json;
+            const auto folderOutcome = VQ::Utils::Get3rdPartyDirectory(&registry);
+            EXPECT_EQ(folderOutcome.IsSuccess(), c.m_folder != nullptr) << c.m_json;
+            if (c.m_folder && folderOutcome.IsSuccess())
+            {
+                EXPECT_EQ(std::string(folderOutcome.GetValue().c_str()), c.m_folder);
+            }
+            else if (!folderOutcome.IsSuccess())
+            {
+                EXPECT_FALSE(folderOutcome.GetError().empty()) << c.m_json;
+            }
+        }
+        std::filesystem::remove_all(folder);
     }
 } // namespace

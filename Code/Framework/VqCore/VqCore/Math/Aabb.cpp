@@ -4,6 +4,7 @@
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Obb.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -216,5 +217,18 @@ namespace VQ
         const Vector3 position = matrix * GetCenter();
         const Vector3 halfLengths = scale * GetExtents() * 0.5f;
         return Obb::CreateFromPositionRotationAndHalfLengths(position, rotation, halfLengths);
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Aabb::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<Aabb>()
+                ->Field("min", &Aabb::m_min)
+                ->Field("max", &Aabb::m_max);
+        }
     }
 } // namespace VQ

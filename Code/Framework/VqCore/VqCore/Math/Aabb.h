@@ -10,6 +10,8 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Matrix3x4;
     class Obb;
     class Transform;
@@ -18,6 +20,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Aabb, "{A54C2B36-D5B8-46A1-A529-4EBDBD2450E7}")
+        //! Registers the type with the serialize context with its fields.
+        static void Reflect(ReflectContext* context);
 
         //! Leaves the corners unset.
         Aabb() = default;

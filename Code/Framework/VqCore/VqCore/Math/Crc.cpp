@@ -1,5 +1,7 @@
 #include <VqCore/Math/Crc.h>
 
+#include <VqCore/Serialization/SerializeContext.h>
+
 #include <array>
 
 namespace VQ
@@ -139,5 +141,10 @@ namespace VQ
             m_value = AdvanceOverZeros(m_value, size) ^ appended;
         }
         return m_value;
+    }
+
+    void Crc32::Reflect(SerializeContext& context)
+    {
+        context.Class<Crc32>()->Field("Value", &Crc32::m_value);
     }
 } // namespace VQ

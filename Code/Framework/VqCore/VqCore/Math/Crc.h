@@ -13,6 +13,8 @@
 
 namespace VQ
 {
+    class SerializeContext;
+
     class Crc32
     {
     public:
@@ -35,6 +37,8 @@ namespace VQ
         constexpr operator u32() const { return m_value; }
 
         VQ_TYPE_INFO(Crc32, "{9F4E062E-06A0-46D4-85DF-E0DA96467D3A}")
+        //! An identifier is stored as an object with the single member "Value".
+        static void Reflect(SerializeContext& context);
 
     private:
         u32 m_value = 0;

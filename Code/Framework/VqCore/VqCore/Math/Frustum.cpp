@@ -3,6 +3,8 @@
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
 
 #include <cfloat>
 #include <cmath>
@@ -181,5 +183,49 @@ namespace VQ
             }
         }
         return true;
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    namespace
+    {
+        // Only the supplied planes are stored: the working planes follow them once loaded.
+        class FrustumEventHandler : public Serialize::IEventHandler
+        {
+        public:
+            void OnLoaded(void* classPtr) override
+            {
+                Frustum& frustum = *static_cast<Frustum*>(classPtr);
+                for (int i = 0; i < Frustum::PlaneCount; ++i)
+                {
+                    const auto planeId = static_cast<Frustum::PlaneId>(i);
+                    frustum.SetPlane(planeId, frustum.GetSuppliedPlane(planeId));
+                }
+            }
+        };
+    } // namespace
+
+    void ViewFrustumAttributes::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<ViewFrustumAttributes>()
+                ->Version(1)
+                ->Field("WorldTransform", &ViewFrustumAttributes::m_worldTransform)
+                ->Field("AspectRatio", &ViewFrustumAttributes::m_aspectRatio)
+                ->Field("FovRadians", &ViewFrustumAttributes::m_verticalFovRadians)
+                ->Field("NearClip", &ViewFrustumAttributes::m_nearClip)
+                ->Field("FarClip", &ViewFrustumAttributes::m_farClip);
+        }
+    }
+
+    void Frustum::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            static FrustumEventHandler s_eventHandler;
+            serialize->Class<Frustum>()->Version(2)->EventHandler(&s_eventHandler)->Field("Planes", &Frustum::m_suppliedPlanes);
+        }
     }
 } // namespace VQ

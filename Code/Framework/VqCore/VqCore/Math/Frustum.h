@@ -16,6 +16,8 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Matrix4x4;
 
     //! World transform (its rotation and scale orient the camera, its
@@ -26,6 +28,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(ViewFrustumAttributes, "{4D36516C-96D5-4BB8-BAD9-5E68D281ACE5}")
+        //! Registers the type with the serialize context at version 1 with its five fields.
+        static void Reflect(ReflectContext* context);
 
         ViewFrustumAttributes() = default;
         ViewFrustumAttributes(const Transform& worldTransform, float aspectRatio, float verticalFovRadians, float nearClip, float farClip)
@@ -48,6 +52,9 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Frustum, "{AE7D2ADA-0266-494A-98C4-699F099171C2}")
+        //! Registers the type with the serialize context at version 2 with the supplied planes;
+        //! the working planes are derived from them again after a load.
+        static void Reflect(ReflectContext* context);
 
         enum PlaneId
         {
@@ -105,6 +112,6 @@ namespace VQ
 
     private:
         Plane m_planes[PlaneCount];
-        Plane m_suppliedPlanes[PlaneCount];
+        std::array<Plane, PlaneCount> m_suppliedPlanes;
     };
 } // namespace VQ

@@ -1,18 +1,25 @@
 #include <VqCore/Math/MathReflection.h>
 
+#include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/ColorJsonSerializer.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Math/Frustum.h>
 #include <VqCore/Math/MathMatrixJsonSerializer.h>
 #include <VqCore/Math/MathScriptHelpers.h>
 #include <VqCore/Math/MathVectorJsonSerializer.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/MatrixMxN.h>
+#include <VqCore/Math/Obb.h>
+#include <VqCore/Math/Plane.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/UuidJsonSerializer.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Math/VectorN.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -142,19 +149,26 @@ namespace VQ
         {
             return;
         }
+        Aabb::Reflect(context);
+        Obb::Reflect(context);
         Color::Reflect(context);
         Vector2::Reflect(context);
         Vector3::Reflect(context);
         Vector4::Reflect(context);
+        VectorN::Reflect(context);
         Quaternion::Reflect(context);
         Matrix3x3::Reflect(context);
         Matrix3x4::Reflect(context);
         Matrix4x4::Reflect(context);
+        MatrixMxN::Reflect(context);
+        Frustum::Reflect(context);
+        Plane::Reflect(context);
         Transform::Reflect(context);
 
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<Uuid>()->Serializer(&UuidSerializer::GetInstance());
+            Crc32::Reflect(*serialize);
         }
         else if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {

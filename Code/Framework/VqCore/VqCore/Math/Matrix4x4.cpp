@@ -1,6 +1,8 @@
 #include <VqCore/Math/Matrix4x4.h>
 
 #include <VqCore/Math/FloatBasedContainerSerializer.h>
+#include <VqCore/Math/MatrixMxN.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathApprox.h>
 #include <VqCore/Math/Matrix3x3.h>
@@ -506,5 +508,22 @@ namespace VQ
     void Matrix4x4::Reflect(ReflectContext* context)
     {
         ReflectFloatBasedType<Matrix4x4, &Matrix4x4::CreateFromColumnMajorFloat16, &Matrix4x4::StoreToColumnMajorFloat16, 16>(context);
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void MatrixMxN::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<MatrixMxN>()
+                ->Version(1)
+                ->Field("RowCount", &MatrixMxN::m_rowCount)
+                ->Field("ColCount", &MatrixMxN::m_colCount)
+                ->Field("RowGroups", &MatrixMxN::m_numRowGroups)
+                ->Field("ColGroups", &MatrixMxN::m_numColGroups)
+                ->Field("Values", &MatrixMxN::m_values);
+        }
     }
 } // namespace VQ

@@ -19,10 +19,14 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class MatrixMxN
     {
     public:
         VQ_TYPE_INFO(MatrixMxN, "{B751D885-87D0-40BF-A6B3-48EFF0147AFA}")
+        //! Registers the type with the serialize context at version 1 with its sizes and blocks.
+        static void Reflect(ReflectContext* context);
 
         //! An all-zero matrix of the given size.
         explicit MatrixMxN(u64 rowCount = 0, u64 colCount = 0);

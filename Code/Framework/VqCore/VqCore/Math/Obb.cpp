@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <cmath>
 
@@ -58,5 +59,19 @@ namespace VQ
             transform.GetRotation().TransformVector(obb.GetPosition() * scale) + transform.GetTranslation(),
             transform.GetRotation() * obb.GetRotation(),
             obb.GetHalfLengths() * scale);
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Obb::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<Obb>()
+                ->Field("position", &Obb::m_position)
+                ->Field("rotation", &Obb::m_rotation)
+                ->Field("halfLengths", &Obb::m_halfLengths);
+        }
     }
 } // namespace VQ

@@ -9,6 +9,8 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Aabb;
     class Transform;
 
@@ -16,6 +18,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Obb, "{004ABD25-CF14-4EB3-BD41-022C247C07FA}")
+        //! Registers the type with the serialize context with its fields.
+        static void Reflect(ReflectContext* context);
 
         static Obb CreateFromPositionRotationAndHalfLengths(const Vector3& position, const Quaternion& rotation, const Vector3& halfLengths)
         {

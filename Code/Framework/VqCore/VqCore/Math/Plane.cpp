@@ -2,6 +2,7 @@
 
 #include <VqCore/Math/MathUtils.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <cmath>
 
@@ -67,5 +68,17 @@ namespace VQ
         }
         hitFraction = -GetPointDist(start) / s;
         return hitFraction >= 0.0f && hitFraction <= 1.0f;
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void Plane::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<Plane>()
+                ->Field("plane", &Plane::m_plane);
+        }
     }
 } // namespace VQ

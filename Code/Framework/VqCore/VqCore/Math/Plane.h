@@ -9,12 +9,16 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class Transform;
 
     class alignas(16) Plane
     {
     public:
         VQ_TYPE_INFO(Plane, "{847DD984-9DBF-4789-8E25-E0334402E8AD}")
+        //! Registers the type with the serialize context with its fields.
+        static void Reflect(ReflectContext* context);
 
         //! Leaves the equation unset.
         Plane() = default;

@@ -1,5 +1,8 @@
 #include <VqCore/Math/VectorN.h>
 
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
+
 #include <emmintrin.h>
 
 namespace VQ
@@ -36,5 +39,16 @@ namespace VQ
         };
         Vector4& last = m_values.back();
         last = Vector4(_mm_and_ps(last.GetSimdValue(), keepMasks[m_numElements % 4].GetSimdValue()));
+    }
+} // namespace VQ
+
+namespace VQ
+{
+    void VectorN::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<VectorN>()->Version(1)->Field("NumElements", &VectorN::m_numElements)->Field("Values", &VectorN::m_values);
+        }
     }
 } // namespace VQ

@@ -10,10 +10,14 @@
 
 namespace VQ
 {
+    class ReflectContext;
+
     class VectorN
     {
     public:
         VQ_TYPE_INFO(VectorN, "{3C5A461A-3412-4D97-9CBC-856EE737B6DB}")
+        //! Registers the type with the serialize context at version 1 with its count and blocks.
+        static void Reflect(ReflectContext* context);
 
         VectorN() = default;
         //! count elements, all zero.

@@ -2,6 +2,7 @@
 
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Console/ConsoleTypeHelpers.h>
+#include <VqCore/Date/DateFormat.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Memory/AllocatorInstance.h>
@@ -11,6 +12,7 @@
 #include <VqCore/Memory/VQStdAlloc.h>
 #include <VqCore/Module/Environment.h>
 #include <VqCore/StringFunc/StringFunc.h>
+#include <VqCore/Utils/EnginePaths.h>
 #include <VqCore/std/allocator_adapter.h>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <cerrno>
 #include <unistd.h>
@@ -617,6 +620,22 @@ namespace VQ
                 names, [](const char* text, std::size_t size) { WriteToDescriptor(STDOUT_FILENO, text, size); }, minIndex, maxIndex);
         }
 
+        //! Writes the records to the file, creating its folders; only an allowed path is opened.
+        void DumpToFile(const char* path, bool allowed, const std::vector<VQStd::string_view>& names)
+        {
+            IO::SystemFile file;
+            if (allowed)
+            {
+                file.Open(path, IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath);
+            }
+            if (!file.IsOpen())
+            {
+                VQ_Error("mem", false, "\"%s\" command could not open file path of \"%s\".\n", DumpToFileCommand, path);
+                return;
+            }
+            AllocatorManager::Instance().DumpAllocationRecords(names, [&file](const char* text, std::size_t size) { file.Write(text, size); });
+        }
+
         void sys_DumpAllocators(const ConsoleCommandContainer&)
         {
             AllocatorManager::Instance().DumpAllocators();
@@ -644,18 +663,17 @@ namespace VQ
             // An overlong path is refused by the fixed string and the open fails.
             VQStd::fixed_string<MaxRecordsFilePathLength> path;
             path = arguments[0];
-            IO::SystemFile file;
-            if (IsPathInsideWorkingDirectory(path))
-            {
-                file.Open(path.c_str(), IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath);
-            }
-            if (!file.IsOpen())
-            {
-                VQ_Error("mem", false, "\"%s\" command could not open file path of \"%s\".\n", DumpToFileCommand, path.c_str());
-                return;
-            }
-            AllocatorManager::Instance().DumpAllocationRecords(
-                NamesFrom(arguments, 1), [&file](const char* text, std::size_t size) { file.Write(text, size); });
+            DumpToFile(path.c_str(), IsPathInsideWorkingDirectory(path), NamesFrom(arguments, 1));
+        }
+
+        void sys_DumpAllocationRecordsToDevWriteStorage(const ConsoleCommandContainer& arguments)
+        {
+            Date::Iso8601TimestampString timestamp;
+            Date::GetFilenameCompatibleFormatNow(timestamp);
+            char fileName[MaxRecordsFilePathLength];
+            std::snprintf(fileName, sizeof(fileName), "records.%s.%.32s.log", timestamp.c_str(), std::to_string(::getpid()).c_str());
+            const IO::FixedMaxPath path = IO::FixedMaxPath(VQStd::string_view(Utils::GetDevWriteStoragePath())) / "allocation_records" / fileName;
+            DumpToFile(path.c_str(), true, NamesFrom(arguments, 0));
         }
 
         void sys_DumpAllocationRecordsInRange(const ConsoleCommandContainer& arguments)
@@ -694,6 +712,11 @@ namespace VQ
             "If no allocator is specified, then all allocations are dumped\n"
             "The path is relative to the working directory and may not leave it; \"-\" writes to stdout\n"
             "usage: sys_DumpAllocationRecordsToFile <file-path> [<allocator name...>]");
+        VQ_CONSOLEFREEFUNC(sys_DumpAllocationRecordsToDevWriteStorage, ConsoleFunctorFlags::DontDuplicate,
+            "Write ALL individual allocations for the specified allocator to "
+            "<dev-write-storage>/allocation_records/records.<iso8601-timestamp>.<process-id>.log.\n"
+            "If no allocator is specified, then all allocations are dumped\n"
+            "usage: sys_DumpAllocationRecordsToDevWriteStorage [<allocator name...>]");
         VQ_CONSOLEFREEFUNC(sys_DumpAllocationRecordsInRange, ConsoleFunctorFlags::DontDuplicate,
             "Print allocations records in the specified index range of min to max for any allocations.\n"
             "The max index is exclusive\n"

@@ -1,8 +1,10 @@
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/Json/JsonUtils.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/Utils/ExecutablePath.h>
+#include <VqCore/Utils/WholeFile.h>
 
 namespace VQ::Utils
 {
@@ -142,5 +144,31 @@ namespace VQ::Utils
         folder /= "Python";
         folder /= "venv";
         return folder;
+    }
+
+    Outcome<VQStd::string, VQStd::string> Get3rdPartyDirectory(SettingsRegistryInterface* settingsRegistry)
+    {
+        using Result = Outcome<VQStd::string, VQStd::string>;
+        const IO::FixedMaxPath manifestPath = GetZenoManifestPath(settingsRegistry);
+        auto text = ReadFile<VQStd::string>(manifestPath);
+        if (!text.IsSuccess())
+        {
+            return Result::Failure(text.GetError());
+        }
+        auto document = JsonSerializationUtils::ReadJsonString(text.GetValue());
+        if (!document.IsSuccess())
+        {
+            return Result::Failure(document.GetError());
+        }
+        const rapidjson::Document& manifest = document.GetValue();
+        const auto member = manifest.IsObject() ? manifest.FindMember("default_third_party_folder") : manifest.MemberEnd();
+        if (!manifest.IsObject() || member == manifest.MemberEnd() || !member->value.IsString())
+        {
+            VQStd::string error = "The manifest '";
+            error += manifestPath.c_str();
+            error += "' names no \"default_third_party_folder\".";
+            return Result::Failure(std::move(error));
+        }
+        return Result::Success(VQStd::string(member->value.GetString(), member->value.GetStringLength()));
     }
 } // namespace VQ::Utils

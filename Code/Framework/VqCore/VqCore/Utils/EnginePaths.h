@@ -5,6 +5,7 @@
 // result, never a report.
 
 #include <VqCore/IO/Path/Path.h>
+#include <VqCore/Outcome/Outcome.h>
 #include <VqCore/std/string/fixed_string.h>
 #include <VqCore/std/string/string.h>
 
@@ -37,4 +38,8 @@ namespace VQ::Utils
     IO::FixedMaxPath GetZenoManifestPath(SettingsRegistryInterface* settingsRegistry = nullptr);
     IO::FixedMaxPath GetZenoLogsDirectory(SettingsRegistryInterface* settingsRegistry = nullptr);
     IO::FixedMaxPath GetZenoPythonVenvRoot(SettingsRegistryInterface* settingsRegistry = nullptr);
+
+    //! The folder of external packages that the manifest file names under
+    //! "default_third_party_folder", or why it could not be read.
+    Outcome<VQStd::string, VQStd::string> Get3rdPartyDirectory(SettingsRegistryInterface* settingsRegistry = nullptr);
 } // namespace VQ::Utils

@@ -1,5 +1,6 @@
 #include <VqCore/Utils/WholeFile.h>
 
+#include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/IO/SystemFile.h>
 
@@ -20,8 +21,18 @@ namespace VQ::Utils
     {
         // A path the fixed path refuses is reported there and then fails to open.
         const IO::FixedMaxPath filePath(path);
-        IO::SystemFileStream stream(filePath.c_str(), IO::OpenMode::Write | IO::OpenMode::CreatePath);
-        if (stream.IsOpen() && stream.Write(bytes.size(), bytes.data()) == bytes.size())
+        const IO::OpenMode mode = IO::OpenMode::Write | IO::OpenMode::CreatePath;
+        // Before any file IO is installed the name can only be a file-system path.
+        VQStd::unique_ptr<IO::GenericStream> stream;
+        if (IO::FileIOBase::GetInstance())
+        {
+            stream = VQStd::make_unique<IO::FileIOStream>(filePath.c_str(), mode);
+        }
+        else
+        {
+            stream = VQStd::make_unique<IO::SystemFileStream>(filePath.c_str(), mode);
+        }
+        if (stream->IsOpen() && stream->Write(bytes.size(), bytes.data()) == bytes.size())
         {
             return FileWriteOutcome::Success();
         }
@@ -38,8 +49,9 @@ namespace VQ::Utils
     {
         using Result = FileReadOutcome<Container>;
         const IO::FixedMaxPath filePath(path);
-        IO::SystemFile file;
-        if (filePath.empty() || !file.Open(filePath.c_str(), IO::SystemFile::OpenReadOnly))
+        // Without an installed file IO the reader opens the name as a native file.
+        IO::FileReader file;
+        if (filePath.empty() || !file.Open(IO::FileIOBase::GetInstance(), filePath.c_str()))
         {
             return Result::Failure(Quoted("Failed to open '", path.Native(), "'."));
         }

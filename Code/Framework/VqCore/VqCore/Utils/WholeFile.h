@@ -1,7 +1,8 @@
 #pragma once
 // Reading or writing a whole file in one call. Failures come back as text in
 // the outcome and are not reported otherwise. The files are reached through
-// the system file, so the names are file-system paths (no aliases).
+// the installed file IO, so aliases and archives apply; before one is
+// installed the names are file-system paths.
 
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Outcome/Outcome.h>

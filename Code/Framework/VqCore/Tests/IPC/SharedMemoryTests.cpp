@@ -1,0 +1,102 @@
+#include <VqCore/IPC/SharedMemory.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using VQ::Internal::SharedMemoryRing;
+    using VQ::Internal::SharedMemoryRingHeader;
+
+    // A ring over a block of the layout a mapping has.
+    struct RingBlock
+    {
+        explicit RingBlock(VQ::u32 capacity)
+            : m_data(capacity, '\0')
+            , m_ring(&m_header, reinterpret_cast<VQ::u8*>(m_data.data()), capacity)
+        {
+            m_ring.InitializeIfNew();
+        }
+
+        std::string Read(VQ::u32 maxSize)
+        {
+            std::string out(maxSize, '\0');
+            out.resize(m_ring.Read(out.data(), maxSize));
+            return out;
+        }
+
+        SharedMemoryRingHeader m_header{};
+        std::string m_data;
+        SharedMemoryRing m_ring;
+    };
+
+    TEST(SharedMemoryRing, WritesWrapAroundTheEndAndReadBackInOrder)
+    {
+        RingBlock block(8);
+        ASSERT_TRUE(block.m_ring.Write("abcdef", 6));
+        EXPECT_EQ(block.Read(4), "abcd");
+        ASSERT_TRUE(block.m_ring.Write("ghijk", 5));
+        EXPECT_EQ(block.m_header.m_writeOffset, 3u) << "2 bytes at the end, 3 at the start";
+        EXPECT_EQ(block.Read(10), "efghijk");
+        EXPECT_EQ(block.m_ring.DataToRead(), 0u);
+        EXPECT_EQ(block.Read(0), "");
+    }
+
+    TEST(SharedMemoryRing, AWriteStoresAllOrNothing)
+    {
+        RingBlock block(8);
+        ASSERT_TRUE(block.m_ring.Write("abc", 3));
+        EXPECT_FALSE(block.m_ring.Write("123456", 6));
+        EXPECT_EQ(block.m_ring.DataToRead(), 3u);
+        ASSERT_TRUE(block.m_ring.Write("12345", 5));
+        EXPECT_EQ(block.m_ring.MaxToWrite(), 0u);
+
+        EXPECT_FALSE(block.m_ring.Write("x", 1));
+        EXPECT_EQ(block.Read(8), "abc12345");
+
+        // Full with read = write: nothing more fits and a read returns the whole capacity.
+        ASSERT_TRUE(block.m_ring.Write("ABCDEF", 6));
+        EXPECT_EQ(block.Read(6), "ABCDEF");
+        ASSERT_TRUE(block.m_ring.Write("stuvwxyz", 8));
+        EXPECT_EQ(block.m_header.m_readOffset, block.m_header.m_writeOffset);
+        EXPECT_FALSE(block.m_ring.Write("x", 1));
+        EXPECT_EQ(block.Read(8), "stuvwxyz");
+        EXPECT_EQ(block.Read(0), "");
+    }
+
+    TEST(SharedMemoryRing, AnInitialisedHeaderIsKeptByTheNextMapping)
+    {
+        RingBlock block(8);
+        ASSERT_TRUE(block.m_ring.Write("ab", 2));
+        SharedMemoryRing second(&block.m_header, reinterpret_cast<VQ::u8*>(block.m_data.data()), 8);
+        second.InitializeIfNew();
+        EXPECT_EQ(second.DataToRead(), 2u);
+        second.Clear();
+        EXPECT_EQ(block.m_ring.DataToRead(), 0u);
+    }
+
+    TEST(SharedMemory, WithoutAPlatformLayerNothingIsCreatedOrMapped)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SharedMemoryRingBuffer buffer;
+        EXPECT_FALSE(buffer.Create("Editor-IPCComponent", 8192, true));
+        EXPECT_TRUE(trace.HasAssert("SharedMemory not implemented on this platform!"));
+        EXPECT_FALSE(buffer.Map(VQ::SharedMemory_Common::ReadWrite));
+        EXPECT_FALSE(buffer.Write("a", 1));
+        EXPECT_TRUE(trace.HasAssert("You need to Create and Map the buffer first!"));
+        char out[4];
+        EXPECT_EQ(buffer.Read(out, sizeof(out)), 0u);
+        EXPECT_EQ(buffer.DataToRead(), 0u);
+        EXPECT_FALSE(buffer.try_lock());
+        EXPECT_TRUE(trace.HasAssert("You need to create/open the global mutex first! Call Create or Open!"));
+
+        trace.Clear();
+        VQ::SharedMemory memory;
+        memory.Create("x", 0, false);
+        EXPECT_TRUE(trace.HasAssert("Invalid name!"));
+        EXPECT_TRUE(trace.HasAssert("Invalid buffer size!"));
+    }
+} // namespace
