@@ -71,8 +71,8 @@ function histogram(values, names) {
 }
 
 // Which bodies, by compiled id, have an inertial element in the MJCF: the
-// parsed specification keeps that flag, the compiled model does not. Bodies
-// come out of the specification in the order the compiler numbers them.
+// parsed, not yet compiled model keeps that flag, the compiled model does not.
+// Bodies come out of the parsed model in the order the compiler numbers them.
 function explicitInertials(mj, text, folder, nbody) {
     const flags = new Array(nbody).fill(false);
     let keyframes = null;

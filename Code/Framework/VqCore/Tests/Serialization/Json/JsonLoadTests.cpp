@@ -57,32 +57,16 @@ namespace LoadTests
     VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Tiny>) { return VQ::Uuid::CreateString("{5D0E6A51-3C61-4B0C-8F1E-6A2B7C3D9E09}"); }
     VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Tiny>) { return VQ::TypeNameString("Tiny"); }
 
-    class JsonLoadTest : public ::testing::Test
+    class JsonLoadTest : public JsonTestTypes::JsonContextFixture<VQ::JsonDeserializerSettings>
     {
     protected:
         void SetUp() override
         {
-            m_registration.Serializer<IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
-            m_context.Class<Triple>()->Field("a", &Triple::m_a)->Field("b", &Triple::m_b)->Field("c", &Triple::m_c);
-            m_context.Class<Shape>()->Field("sides", &Shape::m_sides);
-            m_context.Class<Square, Shape>()->Field("length", &Square::m_length);
-            m_context.Class<Holder>()->Field("shape", &Holder::m_shape);
+            JsonContextFixture::SetUp();
             m_context.Class<One::Twin, Shape>();
             m_context.Class<Two::Twin>();
             m_context.Enum<Colour>()->Value("Red", Colour::Red)->Value("Blue", Colour::Blue);
             m_context.Enum<Tiny>()->Value("X", Tiny::X);
-            m_settings.m_serializeContext = &m_context;
-            m_settings.m_registrationContext = &m_registration;
-            m_settings.m_issueCallback = [this](VQStd::string_view message, ResultCode code, VQStd::string_view path)
-            {
-                m_reports.push_back(std::string(path) + ": " + std::string(message));
-                return code;
-            };
-        }
-        void TearDown() override
-        {
-            m_registration.EnableRemoveReflection();
-            m_registration.Serializer<IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
         }
 
         template<class T>
@@ -95,14 +79,7 @@ namespace LoadTests
                                           context);
         }
 
-        bool Reported(const std::string& text) const { return JsonTestTypes::Contains(m_reports, text); }
-
-        VqTest::RecordingTrace m_trace;
-        VQ::SerializeContext m_context{ true, false };
-        VQ::JsonRegistrationContext m_registration;
-        VQ::JsonDeserializerSettings m_settings;
         rapidjson::Document m_document;
-        std::vector<std::string> m_reports;
     };
 
     TEST_F(JsonLoadTest, ClassFieldsLoadByNameIgnoringCase)

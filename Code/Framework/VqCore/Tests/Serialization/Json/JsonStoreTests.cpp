@@ -63,30 +63,14 @@ namespace StoreTests
         return buffer.GetString();
     }
 
-    class JsonStoreTest : public ::testing::Test
+    class JsonStoreTest : public JsonTestTypes::JsonContextFixture<VQ::JsonSerializerSettings>
     {
     protected:
         void SetUp() override
         {
-            m_registration.Serializer<IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
-            m_context.Class<Triple>()->Field("a", &Triple::m_a)->Field("b", &Triple::m_b)->Field("c", &Triple::m_c);
-            m_context.Class<Shape>()->Field("sides", &Shape::m_sides);
-            m_context.Class<Square, Shape>()->Field("length", &Square::m_length);
-            m_context.Class<Holder>()->Field("shape", &Holder::m_shape);
+            JsonContextFixture::SetUp();
             m_context.Enum<Flags>()->Value("A", Flags::A)->Value("B", Flags::B);
             m_context.Enum<Tiny>()->Value("X", Tiny::X);
-            m_settings.m_serializeContext = &m_context;
-            m_settings.m_registrationContext = &m_registration;
-            m_settings.m_issueCallback = [this](VQStd::string_view message, ResultCode code, VQStd::string_view path)
-            {
-                m_reports.push_back(std::string(path) + ": " + std::string(message));
-                return code;
-            };
-        }
-        void TearDown() override
-        {
-            m_registration.EnableRemoveReflection();
-            m_registration.Serializer<IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
         }
 
         template<class T>
@@ -97,15 +81,8 @@ namespace StoreTests
             return JsonSerializer::Store(m_output, &object, defaultObject, VQ::VqTypeInfo<T>::Uuid(), JsonSerializer::UseTypeSerializer::Yes, context);
         }
 
-        bool Reported(const std::string& text) const { return JsonTestTypes::Contains(m_reports, text); }
-
-        VqTest::RecordingTrace m_trace;
-        VQ::SerializeContext m_context{true, false};
-        VQ::JsonRegistrationContext m_registration;
-        VQ::JsonSerializerSettings m_settings;
         rapidjson::Document m_document;
         rapidjson::Value m_output;
-        std::vector<std::string> m_reports;
     };
 
     TEST_F(JsonStoreTest, LeavesOutDefaults)

@@ -1,10 +1,18 @@
 #pragma once
 // Reflected types shared by the JSON load and store tests: an int serializer
 // that leaves out defaults, a plain class of three ints and a polymorphic
-// pair held through a pointer.
+// pair held through a pointer; and the fixture that reflects them and
+// collects every report of a load or store.
 
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -77,5 +85,40 @@ namespace JsonTestTypes
     {
         VQ_TYPE_INFO(Holder, "{C7B0B59E-0F6F-4E55-9E7E-4E5B2A8F1C15}")
         Shape* m_shape = nullptr;
+    };
+
+    //! Settings is the load or the store settings record; both name their contexts and report alike.
+    template<class Settings>
+    class JsonContextFixture : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_registration.Serializer<IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
+            m_context.Class<Triple>()->Field("a", &Triple::m_a)->Field("b", &Triple::m_b)->Field("c", &Triple::m_c);
+            m_context.Class<Shape>()->Field("sides", &Shape::m_sides);
+            m_context.Class<Square, Shape>()->Field("length", &Square::m_length);
+            m_context.Class<Holder>()->Field("shape", &Holder::m_shape);
+            m_settings.m_serializeContext = &m_context;
+            m_settings.m_registrationContext = &m_registration;
+            m_settings.m_issueCallback = [this](VQStd::string_view message, ResultCode code, VQStd::string_view path)
+            {
+                m_reports.push_back(std::string(path) + ": " + std::string(message));
+                return code;
+            };
+        }
+        void TearDown() override
+        {
+            m_registration.EnableRemoveReflection();
+            m_registration.Serializer<IntSerializer>()->HandlesTypeId(VQ::VqTypeInfo<int>::Uuid());
+        }
+
+        bool Reported(const std::string& text) const { return Contains(m_reports, text); }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::SerializeContext m_context{ true, false };
+        VQ::JsonRegistrationContext m_registration;
+        Settings m_settings;
+        std::vector<std::string> m_reports;
     };
 } // namespace JsonTestTypes
