@@ -20,15 +20,7 @@ namespace
     using VqFrameworkTest::FileServingPeer;
     using Bytes = FileServingPeer::Bytes;
 
-    Bytes Pattern(std::size_t size)
-    {
-        Bytes bytes(size);
-        for (std::size_t i = 0; i < size; ++i)
-        {
-            bytes[i] = static_cast<VQ::u8>((i * 7 + 3) % 251);
-        }
-        return bytes;
-    }
+    using VqFrameworkTest::Pattern;
 
     class NetworkFileIOTest : public ::testing::Test
     {

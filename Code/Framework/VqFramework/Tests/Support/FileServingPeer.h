@@ -19,6 +19,17 @@
 
 namespace VqFrameworkTest
 {
+    //! File content whose bytes tell their offsets apart.
+    inline std::vector<VQ::u8> Pattern(std::size_t size)
+    {
+        std::vector<VQ::u8> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+        {
+            bytes[i] = static_cast<VQ::u8>((i * 7 + 3) % 251);
+        }
+        return bytes;
+    }
+
     class FileServingPeer
     {
     public:
