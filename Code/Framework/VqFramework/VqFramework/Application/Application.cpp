@@ -12,6 +12,7 @@
 
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
@@ -144,9 +145,10 @@ namespace VqFramework
 
     VQStd::vector<VQ::Uuid> Application::GetRequiredSystemComponents() const
     {
-        // In the framework's order; the streamer, asset manager and the other system
-        // components join this list at their places as each of them becomes a component.
+        // In the framework's order; the asset manager and the other system components
+        // join this list at their places as each of them becomes a component.
         return {
+            VQ::StreamerComponent::RTTI_Type(),
             VQ::JobManagerComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
