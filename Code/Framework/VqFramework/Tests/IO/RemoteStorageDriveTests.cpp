@@ -4,12 +4,17 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/FileServingPeer.h>
 #include <Tests/Support/MessageContext.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
 
+#include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -432,5 +437,72 @@ namespace
         const std::vector<Statistic> aloneConfig = Report(alone, VQ::IO::IStreamerTypes::ReportType::Config);
         ASSERT_EQ(aloneConfig.size(), 2u);
         EXPECT_EQ(std::string(std::get<VQStd::string_view>(aloneConfig[1].GetValue())), "<None>");
+    }
+} // namespace
+
+namespace
+{
+    using VqFramework::RemoteStorageDriveConfig;
+
+    TEST(RemoteStorageDriveConfigTest, TheBootstrapSettingDecidesWhetherTheDriveJoinsTheStack)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::pair<const char*, VQ::s64>> m_settings;
+            bool m_drive;
+        };
+        const Case cases[] = {
+            { "absent", {}, false },
+            { "off", { { "/Vantor/VqCore/Bootstrap/remote_filesystem", 0 } }, false },
+            { "on", { { "/Vantor/VqCore/Bootstrap/remote_filesystem", 1 } }, true },
+            { "platform form on", { { "/Vantor/VqCore/Bootstrap/linux_remote_filesystem", 1 }, { "/Vantor/VqCore/Bootstrap/remote_filesystem", 0 } }, true },
+            { "platform form off wins", { { "/Vantor/VqCore/Bootstrap/linux_remote_filesystem", 0 }, { "/Vantor/VqCore/Bootstrap/remote_filesystem", 1 } },
+                false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqFrameworkTest::ScopedSettingsRegistry registry;
+            for (const auto& [key, value] : c.m_settings)
+            {
+                ASSERT_TRUE(registry->Set(key, value));
+            }
+            auto parent = VQStd::make_shared<RecordingStage>();
+            RemoteStorageDriveConfig config;
+            const VQStd::shared_ptr<VQ::IO::StreamStackEntry> top = config.AddStreamStackEntry(VQ::IO::HardwareInformation(), parent);
+            if (!c.m_drive)
+            {
+                EXPECT_EQ(top, parent);
+                continue;
+            }
+            ASSERT_NE(top, parent);
+            EXPECT_EQ(top->GetName(), "Storage drive(VFS)");
+            EXPECT_EQ(top->GetNext(), parent);
+        }
+    }
+
+    TEST(RemoteStorageDriveConfigTest, ReflectsItsSlotCount)
+    {
+        VQ::SerializeContext context{ true, false };
+        VQ::IO::IStreamerStackConfig::Reflect(&context);
+        RemoteStorageDriveConfig::Reflect(&context);
+        const VQ::Serialize::ClassData* classData = context.FindClassData(RemoteStorageDriveConfig::RTTI_Type());
+        ASSERT_NE(classData, nullptr);
+        EXPECT_STREQ(classData->m_name, "VqFramework::RemoteStorageDriveConfig");
+        EXPECT_EQ(classData->m_version, 1u);
+
+        RemoteStorageDriveConfig config;
+        EXPECT_EQ(config.m_maxFileHandles, 1024u);
+        config.m_maxFileHandles = 7;
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(stream, VQ::DataStream::StreamXml, &config, RemoteStorageDriveConfig::RTTI_Type(), &context));
+        const std::string xml(bytes.begin(), bytes.end());
+        EXPECT_NE(xml.find("field=\"MaxFileHandles\" value=\"7\""), std::string::npos) << xml;
+        stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        std::unique_ptr<RemoteStorageDriveConfig> loaded(VQ::Utils::LoadObjectFromStream<RemoteStorageDriveConfig>(stream, &context));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->m_maxFileHandles, 7u);
     }
 } // namespace

@@ -8,6 +8,7 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/IO/LocalFileIO.h>
+#include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/VqFrameworkModule.h>
 
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
@@ -166,6 +167,7 @@ namespace VqFramework
         VQ::ComponentApplication::Reflect(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
+        RemoteStorageDriveConfig::Reflect(context);
         SimpleAssetReferenceBase::Reflect(context);
     }
 

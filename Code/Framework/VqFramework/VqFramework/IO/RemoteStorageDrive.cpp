@@ -1,7 +1,12 @@
 #include <VqFramework/IO/RemoteStorageDrive.h>
 
+#include <VqFramework/Asset/AssetSystemComponentHelper.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Settings/SettingsRegistry.h>
 
 #include <array>
 #include <chrono>
@@ -20,6 +25,36 @@ namespace VqFramework
             return { Statistic::Time(window.CalculateAverage()), Statistic::Time(window.GetMinimum()), Statistic::Time(window.GetMaximum()) };
         }
     } // namespace
+
+    VQStd::shared_ptr<StreamStackEntry> RemoteStorageDriveConfig::AddStreamStackEntry(
+        const HardwareInformation&, VQStd::shared_ptr<StreamStackEntry> parent)
+    {
+        VQ::s64 remoteFileSystem = 0;
+        if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            constexpr const char* name = "remote_filesystem";
+            if (!registry->Get(remoteFileSystem, AssetSystem::BootstrapPlatformKey(name)))
+            {
+                registry->Get(remoteFileSystem, AssetSystem::BootstrapKey(name));
+            }
+        }
+        if (remoteFileSystem == 0)
+        {
+            return parent;
+        }
+        auto drive = VQStd::make_shared<RemoteStorageDrive>(m_maxFileHandles);
+        drive->SetNext(std::move(parent));
+        return drive;
+    }
+
+    void RemoteStorageDriveConfig::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<RemoteStorageDriveConfig, IStreamerStackConfig>()->Version(1)->Field(
+                "MaxFileHandles", &RemoteStorageDriveConfig::m_maxFileHandles);
+        }
+    }
 
     RemoteStorageDrive::RemoteStorageDrive(VQ::u32 maxFileHandles)
         : StreamStackEntry("Storage drive(VFS)")

@@ -15,11 +15,27 @@
 #include <VqCore/IO/Streamer/RecentlyUsedIndex.h>
 #include <VqCore/IO/Streamer/RequestPath.h>
 #include <VqCore/IO/Streamer/StreamStackEntry.h>
+#include <VqCore/IO/Streamer/StreamerConfiguration.h>
 
 #include <atomic>
 
 namespace VqFramework
 {
+    //! Adds a remote storage drive to a streamer profile's stack when the bootstrap
+    //! setting "remote_filesystem" is on; otherwise the stack stays as it was.
+    class RemoteStorageDriveConfig final : public VQ::IO::IStreamerStackConfig
+    {
+    public:
+        VQ_RTTI(VqFramework::RemoteStorageDriveConfig, "{A37AC957-AC1F-4CAC-BB7B-0CAD5ABAD416}", VQ::IO::IStreamerStackConfig);
+        VQ_CLASS_ALLOCATOR(RemoteStorageDriveConfig, VQ::SystemAllocator);
+
+        VQStd::shared_ptr<VQ::IO::StreamStackEntry> AddStreamStackEntry(
+            const VQ::IO::HardwareInformation& hardware, VQStd::shared_ptr<VQ::IO::StreamStackEntry> parent) override;
+        static void Reflect(VQ::ReflectContext* context);
+
+        VQ::u32 m_maxFileHandles = 1024;
+    };
+
     class RemoteStorageDrive : public VQ::IO::StreamStackEntry
     {
     public:
