@@ -7,6 +7,9 @@
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/Streamer/Scheduler.h>
+#include <VqCore/IO/Streamer/StorageDrive.h>
+#include <VqCore/IO/Streamer/Streamer.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -419,6 +423,62 @@ namespace
         const microseconds openAverage = std::get<Statistic::TimeRange>(open->GetValue()).m_value;
         const std::vector<microseconds> steps = estimate({ read(held, 1000), read(other, 1000) });
         EXPECT_EQ(steps[1] - steps[0], openAverage);
+    }
+
+    TEST_F(RemoteStorageDriveTest, TheStreamerReadsThroughTheAssetProcessorAndFallsBackToTheLocalDrive)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        ASSERT_TRUE(registry->Set("/Vantor/VqCore/Bootstrap/remote_filesystem", VQ::s64(1)));
+        VQ::IO::StorageDriveConfig local;
+        VqFramework::RemoteStorageDriveConfig remote;
+        const VQ::IO::HardwareInformation hardware;
+        VQStd::shared_ptr<VQ::IO::StreamStackEntry> stack = remote.AddStreamStackEntry(hardware, local.AddStreamStackEntry(hardware, nullptr));
+        ASSERT_EQ(stack->GetName(), "Storage drive(VFS)");
+        auto streamer = VQStd::make_unique<VQ::IO::Streamer>(VQStd::thread_desc{}, VQStd::make_unique<VQ::IO::Scheduler>(stack, 8, 16, 1024 * 1024));
+
+        m_peer.AddFile("/remote/served.bin", Pattern(3000));
+        const std::string localPath = MakeFile("local.bin", 64, 9);
+        struct Case
+        {
+            std::string m_path;
+            VQ::u64 m_offset;
+            VQ::u64 m_size;
+            std::vector<VQ::u8> m_expected;
+        };
+        std::vector<VQ::u8> localBytes;
+        for (std::size_t i = 16; i < 48; ++i)
+        {
+            localBytes.push_back(ExpectedByte(i, 9));
+        }
+        const std::vector<VQ::u8> served = Pattern(3000);
+        const Case cases[] = {
+            { "/remote/served.bin", 1000, 500, std::vector<VQ::u8>(served.begin() + 1000, served.begin() + 1500) },
+            { localPath, 16, 32, localBytes },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_path);
+            std::vector<VQ::u8> buffer(c.m_size, 0);
+            VQ::IO::FileRequestPtr read =
+                streamer->Read(c.m_path, buffer.data(), buffer.size(), c.m_size, VQ::IO::IStreamerTypes::s_noDeadline, 0, c.m_offset);
+            std::atomic<bool> done{ false };
+            std::atomic<Status> status{ Status::Pending };
+            streamer->SetRequestCompleteCallback(read,
+                [&](VQ::IO::FileRequestHandle handle)
+                {
+                    status = streamer->GetRequestStatus(handle);
+                    done = true;
+                });
+            streamer->QueueRequest(read);
+            ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return done.load(); }));
+            EXPECT_EQ(status.load(), Status::Completed);
+            EXPECT_EQ(buffer, c.m_expected);
+        }
+        const auto opens = m_peer.Requests<FileOpenRequest>();
+        ASSERT_EQ(opens.size(), 2u);
+        EXPECT_EQ(opens[0].m_filePath, "/remote/served.bin");
+        EXPECT_EQ(opens[1].m_filePath, localPath);
+        streamer.reset();
     }
 
     TEST_F(RemoteStorageDriveTest, ConfigurationReportNamesTheSlotsAndTheNextStage)
