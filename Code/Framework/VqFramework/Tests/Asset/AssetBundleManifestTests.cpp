@@ -26,12 +26,11 @@ namespace
             AssetBundleManifest::ReflectSerialize(&m_context);
         }
 
-        std::string Write(const AssetBundleManifest& manifest)
+        std::string Write(const AssetBundleManifest& manifest, VQ::DataStream::StreamType type = VQ::DataStream::StreamXml)
         {
             VQStd::vector<VQ::u8> bytes;
             VQ::IO::ByteContainerStream stream(&bytes);
-            EXPECT_TRUE(VQ::Utils::SaveObjectToStream(
-                stream, VQ::DataStream::StreamXml, &manifest, VQ::VqTypeInfo<AssetBundleManifest>::Uuid(), &m_context));
+            EXPECT_TRUE(VQ::Utils::SaveObjectToStream(stream, type, &manifest, VQ::VqTypeInfo<AssetBundleManifest>::Uuid(), &m_context));
             return std::string(bytes.begin(), bytes.end());
         }
 
@@ -82,6 +81,11 @@ namespace
         EXPECT_EQ(read->m_dependentBundleNames, manifest.m_dependentBundleNames);
         EXPECT_EQ(Levels(*read), (std::vector<std::string>{ "levels/one", "levels/two" }));
         EXPECT_TRUE(m_trace.Errors().empty());
+
+        m_context.EnableRemoveReflection();
+        AssetBundleManifest::ReflectSerialize(&m_context);
+        m_context.DisableRemoveReflection();
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<AssetBundleManifest>::Uuid()), nullptr);
     }
 
     TEST_F(AssetBundleManifestTest, OldBundleVersionIsWrittenInTheOldLayoutAndConvertedBack)
@@ -101,6 +105,11 @@ namespace
         EXPECT_EQ(read->m_catalogName, "old.xml");
         EXPECT_EQ(Levels(*read), (std::vector<std::string>{ "a/b", "c" }));
         EXPECT_TRUE(m_trace.Errors().empty());
+
+        const auto fromBinary = Read(Write(manifest, VQ::DataStream::StreamBinary));
+        ASSERT_NE(fromBinary, nullptr);
+        EXPECT_EQ(fromBinary->m_bundleVersion, 2);
+        EXPECT_EQ(Levels(*fromBinary), (std::vector<std::string>{ "a/b", "c" }));
 
         // The manifest read from the old file is written the old way again, and
         // the same context still writes a current manifest the current way.

@@ -269,6 +269,18 @@ namespace
         EXPECT_TRUE(m_trace.Warnings().empty());
     }
 
+    TEST_F(RemoteStorageDriveTest, ADriveWithoutSlotsPassesEveryReadOn)
+    {
+        auto drive = MakeDrive(0);
+        EXPECT_TRUE(m_trace.Saw("At least 2 entries are needed in order to have a separate front and back."));
+        const RequestPath path = AddFile("/a", 10);
+        VQ::u8 buffer[4];
+        EXPECT_EQ(Read(*drive, path, buffer, 0, 4).m_status, Status::Failed);
+        EXPECT_EQ(m_next->m_queued, std::vector<std::size_t>{ ReadKind });
+        EXPECT_TRUE(m_peer.Requests<FileOpenRequest>().empty());
+        EXPECT_TRUE(FileLocks(*drive).empty());
+    }
+
     TEST_F(RemoteStorageDriveTest, AFailedReadCompletesOnceAsFailed)
     {
         auto drive = MakeDrive(4);
