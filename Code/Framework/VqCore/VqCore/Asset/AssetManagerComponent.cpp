@@ -49,7 +49,7 @@ namespace VQ
     void AssetManagerComponent::GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent)
     {
         // The streamer and the job manager come first where something provides their services;
-        // no component of the tree declares them yet, so requiring them would stop the activation.
+        // the job manager declares none yet, so requiring them would stop the activation.
         dependent.push_back(Crc32("DataStreamingService"));
         dependent.push_back(Crc32("JobsService"));
     }
