@@ -28,11 +28,12 @@ namespace
         ASSERT_EQ(BlockUntilReady(old), AssetStatus::Ready);
 
         RewriteFile("reload.txt", "second");
-        // Slow enough that the first reload is surely still under way when the second is asked for.
-        m_handler->m_loadDelay = std::chrono::milliseconds(50);
+        // With the streamer held the first reload's read is surely still queued when the second is asked for.
+        m_streamer->SuspendProcessing();
         AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
         // A second request while the first is still queued is ignored.
         AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        m_streamer->ResumeProcessing();
         ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") == 1; }));
         EXPECT_EQ(recorder.Count("preReload"), 1);
         EXPECT_EQ(old->m_text, "first");
