@@ -3,6 +3,7 @@
 #include <VqFramework/Application/FileIOAliases.h>
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/Asset/AssetBundleManifest.h>
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
@@ -162,6 +163,7 @@ namespace VqFramework
     {
         VQ::ComponentApplication::Reflect(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
+        AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         SimpleAssetReferenceBase::Reflect(context);
     }
 

@@ -2,12 +2,10 @@
 
 #include <VqFramework/Archive/ZipDirFind.h>
 
-#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqFramework/Archive/MissingFileReport.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
-
-VQ_CVAR(int, vq_archive_zip_directory_cache_verbosity, 0, nullptr, VQ::ConsoleFunctorFlags::Null,
-    "Sets the verbosity level for zip directory cache operations\n>=1 - Turns on verbose logging of all operations");
 
 namespace VQ::IO::ZipDir
 {
@@ -16,24 +14,11 @@ namespace VQ::IO::ZipDir
         Close();
     }
 
-    void Cache::Close()
-    {
-        if (m_fileHandle != InvalidHandle)
-        {
-            if (FileIOBase* fileIO = FileIOBase::GetDirectInstance())
-            {
-                fileIO->Close(m_fileHandle);
-            }
-            m_fileHandle = InvalidHandle;
-        }
-        m_treeDir.Clear();
-    }
-
     FileEntry* Cache::FindFile(VQStd::string_view path, bool)
     {
         ZipDir::FindFile finder(&m_treeDir);
         FileEntry* entry = finder.FindExact(path);
-        if (!entry && Debug::ITrace::Instance().GetTraceLogLevel() >= 3 && static_cast<int>(vq_archive_zip_directory_cache_verbosity) != 0)
+        if (!entry && Internal::IsZipDirCacheVerbose())
         {
             VQ_Printf("Archive", "FindExact failed to find file %.*s at root %s", static_cast<int>(path.size()), path.data(),
                 m_strFilePath.c_str());

@@ -80,38 +80,71 @@ namespace VQ::IO::ZipDir
     {
         Clear();
         m_szFilename = fileName ? fileName : "";
-        m_fileIO = (m_nFlags & FLAGS_USE_GLOBAL_FILE_IO) ? FileIOBase::GetInstance() : FileIOBase::GetDirectInstance();
+        m_fileIO = (m_nFlags & UseGlobalFileIO) ? FileIOBase::GetInstance() : FileIOBase::GetDirectInstance();
 
         CachePtr cache(new Cache());
-        if (!(m_nFlags & FLAGS_FORGET_ARCHIVE_PATH))
+        if (!(m_nFlags & ForgetArchivePath))
         {
             cache->m_strFilePath = Path(VQStd::string_view(m_szFilename), '/');
         }
-        if (m_nFlags & FLAGS_DONT_COMPACT)
+        if (m_nFlags & NoCompaction)
         {
             cache->m_nFlags |= Cache::NoCompaction;
         }
-        if (!(m_nFlags & FLAGS_READ_ONLY))
+        if (m_nFlags & OpenReadOnly)
         {
-            // Writing packs (adding, updating and compacting entries) is not part of this reader.
-            VQ_Warning("Archive", false, "ZD_ERROR_NOT_IMPLEMENTED: Packs can only be opened for reading (\"%s\")", m_szFilename.c_str());
-            return nullptr;
+            cache->m_nFlags |= Cache::DirectoryDirty | Cache::ReadOnly;
+            if (!m_fileIO || !m_fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("rb"), m_fileHandle))
+            {
+                m_fileHandle = InvalidHandle;
+                VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for reading", m_szFilename.c_str());
+                return nullptr;
+            }
+            if (!ReadCache(*cache))
+            {
+                VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not read the CDR of the pack file \"%s\".", cache->m_strFilePath.c_str());
+                Clear();
+                return nullptr;
+            }
+            cache->m_fileHandle = std::exchange(m_fileHandle, InvalidHandle);
+            return cache;
         }
-        cache->m_nFlags |= Cache::DirectoryDirty | Cache::ReadOnly;
-        if (!m_fileIO || !m_fileIO->Open(m_szFilename.c_str(), OpenMode::Read | OpenMode::Binary, m_fileHandle))
+
+        if (!(m_nFlags & CreateEmpty) && m_fileIO && m_fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("r+b"), m_fileHandle))
         {
+            u64 fileSize = 0;
+            if (Seek(0, SeekType::SeekFromEnd))
+            {
+                fileSize = static_cast<u64>(Tell());
+                Seek(0, SeekType::SeekFromStart);
+            }
+            if (fileSize != 0)
+            {
+                if (!ReadCache(*cache))
+                {
+                    VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for reading", m_szFilename.c_str());
+                    Clear();
+                    return nullptr;
+                }
+                cache->m_fileHandle = std::exchange(m_fileHandle, InvalidHandle);
+                return cache;
+            }
+            VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: File \"%s\" with size 0 will not be open for reading", m_szFilename.c_str());
+            m_fileIO->Close(m_fileHandle);
             m_fileHandle = InvalidHandle;
-            VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for reading", m_szFilename.c_str());
-            return nullptr;
         }
-        if (!ReadCache(*cache))
+        m_fileHandle = InvalidHandle;
+        if (m_fileIO && m_fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("w+b"), m_fileHandle))
         {
-            VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not read the CDR of the pack file \"%s\".", cache->m_strFilePath.c_str());
-            Clear();
-            return nullptr;
+            // A new pack: closing it writes at least an empty directory.
+            cache->m_lCDROffset = 0;
+            cache->m_nFlags |= Cache::DirectoryDirty;
+            cache->m_fileHandle = std::exchange(m_fileHandle, InvalidHandle);
+            return cache;
         }
-        cache->m_fileHandle = std::exchange(m_fileHandle, InvalidHandle);
-        return cache;
+        m_fileHandle = InvalidHandle;
+        VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for appending (read/write)", m_szFilename.c_str());
+        return nullptr;
     }
 
     bool CacheFactory::ReadCache(Cache& cache)
@@ -398,6 +431,12 @@ namespace VQ::IO::ZipDir
         {
             Warn("ZD_ERROR_VALIDATION_FAILED: File with STORE compression method declares its compressed size not matching its uncompressed "
                  "size. File descriptor is inconsistent, archive content may be damaged, please try to repair the archive");
+            return;
+        }
+        if (EscapesPackRoot(VQStd::string_view(fileName, header.nFileNameLength)))
+        {
+            VQ_Warning("Archive", false, "ZD_ERROR_INVALID_PATH: (%s)\n The entry \"%s\" would lie outside the archive root and is skipped.",
+                m_szFilename.c_str(), fileName);
             return;
         }
         FileEntryBase entry(header, extra);

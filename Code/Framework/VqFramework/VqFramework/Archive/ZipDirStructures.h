@@ -5,8 +5,10 @@
 
 #include <VqFramework/Archive/ZipFileFormat.h>
 
+#include <VqCore/IO/FileIO.h>
 #include <VqCore/base.h>
 
+#include <ctime>
 #include <mutex>
 
 namespace VQ::IO::ZipDir
@@ -84,7 +86,40 @@ namespace VQ::IO::ZipDir
     };
 
     //! 0 on success with *destinationLength set to the bytes produced; a negative zlib-style code otherwise.
+    //! Source and destination may overlap (decompression in place).
     int ZipRawUncompress(void* destination, u64* destinationLength, const void* source, u64 sourceLength);
+
+    //! Whether the entry path has a ".." part: such an entry would lie outside the pack root for anyone who
+    //! extracts the pack, so it is neither read nor written.
+    bool EscapesPackRoot(VQStd::string_view path);
+
+    //! The codec of a new entry. It is not stored in the pack: every compressed entry carries method 8 and
+    //! the reader tells the codecs apart by the data's magic number.
+    struct CompressionCodec
+    {
+        enum class Codec : u8
+        {
+            ZLIB = 0, //!< raw deflate
+            ZSTD = 1,
+            LZ4 = 2,
+        };
+    };
+
+    //! Raw deflate at the level; *destinationLength is the capacity in and the compressed size out. 0 on success.
+    int ZipRawCompress(const void* source, u64* destinationLength, void* destination, u64 sourceLength, int level);
+    //! One zstd frame at level 1, whatever level is given.
+    int ZipRawCompressZSTD(const void* source, u64* destinationLength, void* destination, u64 sourceLength, int level);
+    //! One LZ4 frame with default preferences.
+    int ZipRawCompressLZ4(const void* source, u64* destinationLength, void* destination, u64 sourceLength, int level);
+
+    //! Writes the entry's local header (no extra field) at its local header offset and sets its data and end-of-data offsets.
+    ErrorEnum WriteLocalHeader(HandleType fileHandle, FileEntryBase* fileEntry, VQStd::string_view name);
+    //! Rewrites CRC, sizes and method of the local header already in the file; time and date stay.
+    ErrorEnum UpdateLocalHeader(HandleType fileHandle, FileEntryBase* fileEntry);
+
+    //! The DOS date of a tm whose month is already 1-based.
+    u16 DOSDate(const std::tm& time);
+    u16 DOSTime(const std::tm& time);
 
     //! "hh:mm.ss" of a DOS time, in a static buffer the next call overwrites.
     const char* DOSTimeCStr(u16 dosTime);
