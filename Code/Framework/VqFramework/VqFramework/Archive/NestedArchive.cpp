@@ -158,7 +158,7 @@ namespace VQ::IO
 
     PathView NestedArchive::GetFullPath() const
     {
-        return m_pCache->GetFilePath();
+        return m_pCache ? PathView(m_pCache->GetFilePath()) : PathView(VQStd::string_view{}, '/');
     }
 
     bool NestedArchive::SetFlags(u32 flagsToSet)
