@@ -7,8 +7,8 @@
 #include <VqFramework/Archive/ZipDirFind.h>
 #include <VqFramework/Asset/AssetBundleManifest.h>
 #include <VqFramework/Asset/AssetRegistry.h>
+#include <VqFramework/Network/DazazIredizireMessage.h>
 
-#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -19,13 +19,6 @@ namespace VQ::IO
 {
     namespace
     {
-        SerializeContext* ApplicationSerializeContext()
-        {
-            SerializeContext* context = nullptr;
-            ComponentApplicationBus::BroadcastResult(context, &ComponentApplicationRequests::GetSerializeContext);
-            return context;
-        }
-
         template<class T>
         VQStd::shared_ptr<T> LoadFromEntry(CCachedFileData& fileData, SerializeContext* context)
         {
@@ -47,7 +40,7 @@ namespace VQ::IO
         {
             return nullptr;
         }
-        SerializeContext* context = ApplicationSerializeContext();
+        SerializeContext* context = VqFramework::AssetSystem::GetMessageSerializeContext();
         if (!context)
         {
             return nullptr;
@@ -62,7 +55,7 @@ namespace VQ::IO
         {
             return nullptr;
         }
-        SerializeContext* context = ApplicationSerializeContext();
+        SerializeContext* context = VqFramework::AssetSystem::GetMessageSerializeContext();
         VQ_Assert(context, "Failed to retrieve serialize context.");
         return LoadFromEntry<VqFramework::AssetRegistry>(*fileData, context);
     }
