@@ -38,20 +38,12 @@ namespace VQ::IO::ZipDir
         }
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();
         ZipFile::LocalFileHeader header{};
-        u64 bytesRead = 0;
         if (!fileIO || !fileIO->Seek(m_fileHandle, fileEntry->nFileHeaderOffset, SeekType::SeekFromStart) ||
-            !fileIO->Read(m_fileHandle, &header, sizeof(header), true, &bytesRead))
+            !fileIO->Read(m_fileHandle, &header, sizeof(header), true))
         {
             return ZD_ERROR_IO_FAILED;
         }
-        if (header.lCRC32 != fileEntry->lCRC32 || header.lSizeCompressed != fileEntry->lSizeCompressed ||
-            header.lSizeUncompressed != fileEntry->lSizeUncompressed || header.nMethod != fileEntry->nMethod)
-        {
-            return ZD_ERROR_IO_FAILED;
-        }
-        fileEntry->nFileDataOffset = fileEntry->nFileHeaderOffset + static_cast<u32>(sizeof(header)) + header.nFileNameLength + header.nExtraFieldLength;
-        fileEntry->nEOFOffset = fileEntry->nFileDataOffset + fileEntry->lSizeCompressed;
-        return ZD_ERROR_SUCCESS;
+        return RefreshFromLocalHeader(fileEntry, header);
     }
 
     ErrorEnum Cache::ReadFile(FileEntry* fileEntry, void* compressedBuffer, void* uncompressedBuffer)

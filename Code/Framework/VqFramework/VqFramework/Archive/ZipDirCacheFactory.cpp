@@ -32,18 +32,14 @@ namespace VQ::IO::ZipDir
 
     void CacheFactory::Clear()
     {
-        if (m_fileHandle != InvalidHandle && m_fileIO)
-        {
-            m_fileIO->Close(m_fileHandle);
-        }
-        m_fileHandle = InvalidHandle;
+        m_fileExt.Close();
         m_treeFileEntries.Clear();
         m_CDR_buffer.clear();
     }
 
     bool CacheFactory::Seek(s64 offset, SeekType type)
     {
-        if (!m_fileIO->Seek(m_fileHandle, offset, type))
+        if (ZipDir::FSeek(&m_fileExt, offset, static_cast<int>(type)) != 0)
         {
             Warn("ZD_ERROR_IO_FAILED: Cannot fseek() to the new position in the file. This is unexpected error and should not happen under "
                  "any circumstances. Perhaps some network or disk failure error has caused this");
@@ -54,21 +50,19 @@ namespace VQ::IO::ZipDir
 
     s64 CacheFactory::Tell()
     {
-        u64 position = 0;
-        if (!m_fileIO->Tell(m_fileHandle, position))
+        const s64 position = ZipDir::FTell(&m_fileExt);
+        if (position < 0)
         {
             Warn("ZD_ERROR_IO_FAILED: Cannot ftell() position in the archive. This is unexpected error and should not happen under any "
                  "circumstances. Perhaps some network or disk failure error has caused this");
             return 0;
         }
-        return static_cast<s64>(position);
+        return position;
     }
 
     bool CacheFactory::Read(void* destination, u64 size)
     {
-        u64 bytesRead = 0;
-        m_fileIO->Read(m_fileHandle, destination, size, false, &bytesRead);
-        if (bytesRead != size)
+        if (ZipDir::FRead(&m_fileExt, destination, 1, static_cast<std::size_t>(size)) != size)
         {
             Warn("ZD_ERROR_IO_FAILED: Cannot fread() a portion of data from archive");
             return false;
@@ -80,7 +74,9 @@ namespace VQ::IO::ZipDir
     {
         Clear();
         m_szFilename = fileName ? fileName : "";
-        m_fileIO = (m_nFlags & UseGlobalFileIO) ? FileIOBase::GetInstance() : FileIOBase::GetDirectInstance();
+        m_fileExt.m_fileIOBase = (m_nFlags & UseGlobalFileIO) ? FileIOBase::GetInstance() : FileIOBase::GetDirectInstance();
+        FileIOBase* const fileIO = m_fileExt.m_fileIOBase;
+        HandleType& fileHandle = m_fileExt.m_fileHandle;
 
         CachePtr cache(new Cache());
         if (!(m_nFlags & ForgetArchivePath))
@@ -94,9 +90,9 @@ namespace VQ::IO::ZipDir
         if (m_nFlags & OpenReadOnly)
         {
             cache->m_nFlags |= Cache::DirectoryDirty | Cache::ReadOnly;
-            if (!m_fileIO || !m_fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("rb"), m_fileHandle))
+            if (!fileIO || !fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("rb"), fileHandle))
             {
-                m_fileHandle = InvalidHandle;
+                fileHandle = InvalidHandle;
                 VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for reading", m_szFilename.c_str());
                 return nullptr;
             }
@@ -106,11 +102,11 @@ namespace VQ::IO::ZipDir
                 Clear();
                 return nullptr;
             }
-            cache->m_fileHandle = std::exchange(m_fileHandle, InvalidHandle);
+            cache->m_fileHandle = std::exchange(fileHandle, InvalidHandle);
             return cache;
         }
 
-        if (!(m_nFlags & CreateEmpty) && m_fileIO && m_fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("r+b"), m_fileHandle))
+        if (!(m_nFlags & CreateEmpty) && fileIO && fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("r+b"), fileHandle))
         {
             u64 fileSize = 0;
             if (Seek(0, SeekType::SeekFromEnd))
@@ -126,23 +122,23 @@ namespace VQ::IO::ZipDir
                     Clear();
                     return nullptr;
                 }
-                cache->m_fileHandle = std::exchange(m_fileHandle, InvalidHandle);
+                cache->m_fileHandle = std::exchange(fileHandle, InvalidHandle);
                 return cache;
             }
             VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: File \"%s\" with size 0 will not be open for reading", m_szFilename.c_str());
-            m_fileIO->Close(m_fileHandle);
-            m_fileHandle = InvalidHandle;
+            fileIO->Close(fileHandle);
+            fileHandle = InvalidHandle;
         }
-        m_fileHandle = InvalidHandle;
-        if (m_fileIO && m_fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("w+b"), m_fileHandle))
+        fileHandle = InvalidHandle;
+        if (fileIO && fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("w+b"), fileHandle))
         {
             // A new pack: closing it writes at least an empty directory.
             cache->m_lCDROffset = 0;
             cache->m_nFlags |= Cache::DirectoryDirty;
-            cache->m_fileHandle = std::exchange(m_fileHandle, InvalidHandle);
+            cache->m_fileHandle = std::exchange(fileHandle, InvalidHandle);
             return cache;
         }
-        m_fileHandle = InvalidHandle;
+        fileHandle = InvalidHandle;
         VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for appending (read/write)", m_szFilename.c_str());
         return nullptr;
     }

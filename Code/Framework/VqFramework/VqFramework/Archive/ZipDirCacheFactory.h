@@ -52,8 +52,7 @@ namespace VQ::IO::ZipDir
         bool Read(void* destination, u64 size);
 
         VQStd::string m_szFilename;
-        FileIOBase* m_fileIO = nullptr;
-        HandleType m_fileHandle = InvalidHandle;
+        CZipFile m_fileExt;
         InitMethod m_nInitMethod;
         u32 m_nFlags;
         ZipFile::CDREnd m_CDREnd{};

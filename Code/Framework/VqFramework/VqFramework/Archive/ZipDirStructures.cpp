@@ -402,4 +402,169 @@ namespace VQ::IO::ZipDir
     {
         return static_cast<u16>((time.tm_hour << 11) | (time.tm_min << 5) | (time.tm_sec / 2));
     }
+
+    bool CZipFile::LoadToMemory(MemoryBlockPtr pData)
+    {
+        if (m_pInMemoryData)
+        {
+            return true;
+        }
+        if (pData)
+        {
+            m_pInMemoryData = std::move(pData);
+            m_nSize = static_cast<s64>(m_pInMemoryData->GetSize());
+            m_nCursor = 0;
+            return true;
+        }
+        u64 size = 0;
+        if (!m_fileIOBase || !m_fileIOBase->Size(m_fileHandle, size) || !m_fileIOBase->Seek(m_fileHandle, 0, SeekType::SeekFromStart))
+        {
+            m_nSize = 0;
+            return false;
+        }
+        MemoryBlockPtr image(new MemoryBlock(static_cast<std::size_t>(size)));
+        if (size != 0 && !m_fileIOBase->Read(m_fileHandle, image->GetAddress(), size, true))
+        {
+            m_nSize = 0;
+            return false;
+        }
+        m_pInMemoryData = std::move(image);
+        m_nSize = static_cast<s64>(size);
+        m_nCursor = 0;
+        return true;
+    }
+
+    void CZipFile::Close(bool bUnloadFromMem)
+    {
+        if (m_fileHandle != InvalidHandle && m_fileIOBase)
+        {
+            m_fileIOBase->Close(m_fileHandle);
+        }
+        m_fileHandle = InvalidHandle;
+        if (bUnloadFromMem)
+        {
+            UnloadFromMemory();
+        }
+        if (!m_pInMemoryData)
+        {
+            m_nSize = 0;
+            m_nCursor = 0;
+        }
+    }
+
+    void CZipFile::Swap(CZipFile& other)
+    {
+        std::swap(m_fileHandle, other.m_fileHandle);
+        std::swap(m_nSize, other.m_nSize);
+        std::swap(m_nCursor, other.m_nCursor);
+        std::swap(m_pInMemoryData, other.m_pInMemoryData);
+        std::swap(m_fileIOBase, other.m_fileIOBase);
+    }
+
+    int FSeek(CZipFile* file, s64 offset, int mode)
+    {
+        if (!file->IsInMemory())
+        {
+            return file->m_fileIOBase && file->m_fileIOBase->Seek(file->m_fileHandle, offset, GetSeekTypeFromFSeekMode(mode)) ? 0 : 1;
+        }
+        s64 position = 0;
+        switch (mode)
+        {
+        case 0:
+            position = offset;
+            break;
+        case 1:
+            position = file->m_nCursor + offset;
+            break;
+        case 2:
+            if (offset < 0 || offset > file->m_nSize)
+            {
+                return -1;
+            }
+            position = file->m_nSize - offset;
+            break;
+        default:
+            VQ_Assert(false, "Invalid seek mode %d supplied to FSeek", mode);
+            return -1;
+        }
+        if (position < 0 || position > file->m_nSize)
+        {
+            return -1;
+        }
+        file->m_nCursor = position;
+        return 0;
+    }
+
+    s64 FTell(CZipFile* file)
+    {
+        if (file->IsInMemory())
+        {
+            return file->m_nCursor;
+        }
+        u64 position = 0;
+        return file->m_fileIOBase && file->m_fileIOBase->Tell(file->m_fileHandle, position) ? static_cast<s64>(position) : -1;
+    }
+
+    std::size_t FRead(CZipFile* file, void* data, std::size_t elementSize, std::size_t count)
+    {
+        if (elementSize == 0)
+        {
+            return 0;
+        }
+        const u64 requested = static_cast<u64>(elementSize) * count;
+        if (file->IsInMemory())
+        {
+            const u64 available = static_cast<u64>(file->m_nSize - file->m_nCursor);
+            const u64 copied = std::min(requested, available);
+            std::memcpy(data, static_cast<const char*>(file->m_pInMemoryData->GetAddress()) + file->m_nCursor, static_cast<std::size_t>(copied));
+            file->m_nCursor += static_cast<s64>(copied);
+            return static_cast<std::size_t>(copied / elementSize);
+        }
+        u64 bytesRead = 0;
+        if (!file->m_fileIOBase)
+        {
+            return 0;
+        }
+        file->m_fileIOBase->Read(file->m_fileHandle, data, requested, false, &bytesRead);
+        return static_cast<std::size_t>(bytesRead / elementSize);
+    }
+
+    int FEof(CZipFile* file)
+    {
+        if (file->IsInMemory())
+        {
+            return file->m_nCursor == file->m_nSize ? 1 : 0;
+        }
+        return file->m_fileIOBase && file->m_fileIOBase->Eof(file->m_fileHandle) ? 1 : 0;
+    }
+
+    ErrorEnum RefreshFromLocalHeader(FileEntryBase* fileEntry, const ZipFile::LocalFileHeader& header)
+    {
+        if (header.lCRC32 != fileEntry->lCRC32 || header.lSizeCompressed != fileEntry->lSizeCompressed ||
+            header.lSizeUncompressed != fileEntry->lSizeUncompressed || header.nMethod != fileEntry->nMethod)
+        {
+            return ZD_ERROR_IO_FAILED;
+        }
+        fileEntry->nFileDataOffset = fileEntry->nFileHeaderOffset + static_cast<u32>(sizeof(header)) + header.nFileNameLength + header.nExtraFieldLength;
+        fileEntry->nEOFOffset = fileEntry->nFileDataOffset + fileEntry->lSizeCompressed;
+        return ZD_ERROR_SUCCESS;
+    }
+
+    ErrorEnum Refresh(CZipFile* file, FileEntryBase* fileEntry)
+    {
+        if (!fileEntry)
+        {
+            return ZD_ERROR_INVALID_CALL;
+        }
+        if (fileEntry->nFileDataOffset != INVALID_DATA_OFFSET)
+        {
+            return ZD_ERROR_SUCCESS;
+        }
+        ZipFile::LocalFileHeader header{};
+        if (FSeek(file, fileEntry->nFileHeaderOffset, 0) != 0 || FRead(file, &header, sizeof(header), 1) != 1)
+        {
+            return ZD_ERROR_IO_FAILED;
+        }
+        return RefreshFromLocalHeader(fileEntry, header);
+    }
 } // namespace VQ::IO::ZipDir

@@ -3,6 +3,7 @@
 // record of one entry, and the raw decompression of entry data, whose codec
 // (raw deflate, zstd or LZ4 frame) is told by the data's own magic number.
 
+#include <VqFramework/Archive/MemoryBlock.h>
 #include <VqFramework/Archive/ZipFileFormat.h>
 
 #include <VqCore/IO/FileIO.h>
@@ -84,6 +85,42 @@ namespace VQ::IO::ZipDir
         //! Serialises readers of this one entry; the cache itself never locks it.
         std::mutex m_readLock;
     };
+
+    //! The file a factory reads: an open handle of a file IO, optionally with the whole file as an image in
+    //! memory, which the position functions below then use instead of the handle.
+    struct CZipFile
+    {
+        CZipFile() = default;
+        ~CZipFile() { Close(); }
+        CZipFile(const CZipFile&) = delete;
+        CZipFile& operator=(const CZipFile&) = delete;
+
+        bool IsInMemory() const { return static_cast<bool>(m_pInMemoryData); }
+        //! Adopts the block as the image, or reads the whole file into a new one; false (and size 0) on failure.
+        bool LoadToMemory(MemoryBlockPtr pData = {});
+        void UnloadFromMemory() { m_pInMemoryData = nullptr; }
+        //! Closes the handle; with the flag also drops the image. Without an image size and cursor become 0.
+        void Close(bool bUnloadFromMem = true);
+        void Swap(CZipFile& other);
+
+        HandleType m_fileHandle = InvalidHandle;
+        s64 m_nSize = 0;
+        s64 m_nCursor = 0;
+        MemoryBlockPtr m_pInMemoryData;
+        FileIOBase* m_fileIOBase = nullptr;
+    };
+
+    //! Mode 0 from the start, 1 from the cursor, 2 from the end; 0 on success.
+    int FSeek(CZipFile* file, s64 offset, int mode);
+    //! -1 when the position cannot be read.
+    s64 FTell(CZipFile* file);
+    //! The number of whole elements read.
+    std::size_t FRead(CZipFile* file, void* data, std::size_t elementSize, std::size_t count);
+    int FEof(CZipFile* file);
+    //! Makes sure the entry's data offset is known, reading its local header from the file.
+    ErrorEnum Refresh(CZipFile* file, FileEntryBase* fileEntry);
+    //! Takes the data offset from the entry's local header, which must agree with the entry.
+    ErrorEnum RefreshFromLocalHeader(FileEntryBase* fileEntry, const ZipFile::LocalFileHeader& header);
 
     //! 0 on success with *destinationLength set to the bytes produced; a negative zlib-style code otherwise.
     //! Source and destination may overlap (decompression in place).
