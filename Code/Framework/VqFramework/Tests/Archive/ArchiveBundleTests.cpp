@@ -8,6 +8,9 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/MessageContext.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
+
+#include <VqCore/Component/ComponentApplicationLifecycle.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -138,6 +141,19 @@ namespace
         EXPECT_TRUE(m_notifications.m_opened[0].m_hasCatalog);
         EXPECT_EQ(m_notifications.m_opened[1].m_catalogName, "missing.xml");
         EXPECT_FALSE(m_notifications.m_opened[1].m_hasCatalog);
+    }
+
+    TEST_F(ArchiveBundleTests, TheReplayRunsWhenTheSystemComponentsAreActivated)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        ASSERT_TRUE(VQ::ComponentApplicationLifecycle::RegisterEvent(*registry.operator->(), "SystemComponentsActivated"));
+        VQ::IO::Archive archive;
+        const std::string plain = PlainPack("a.pak");
+        ASSERT_TRUE(archive.OpenPack(plain.c_str()));
+        EXPECT_TRUE(m_notifications.m_opened.empty());
+        VQ::ComponentApplicationLifecycle::SignalEvent(*registry.operator->(), "SystemComponentsActivated", "{}");
+        ASSERT_EQ(m_notifications.m_opened.size(), 1u);
+        EXPECT_EQ(m_notifications.m_opened[0].m_bundle, plain);
     }
 
     TEST_F(ArchiveBundleTests, PackListOrderAccessAndClosing)
