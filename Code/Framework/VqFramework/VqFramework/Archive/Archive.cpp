@@ -511,8 +511,21 @@ namespace VQ::IO
         entry.m_data.resize(fileSize);
         std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
         auto [stored, inserted] = m_cachedFileRawDataSet.try_emplace(fileHandle, std::move(entry));
-        VQ_Assert(inserted || stored->second.m_data.size() == fileSize, "Cached data size(%zu) does not match filesize(%zu)",
-            stored->second.m_data.size(), fileSize);
+        if (!inserted)
+        {
+            // Another thread read the file meanwhile: its buffer wins.
+            if (Verbose())
+            {
+                char name[MaxPathLength] = "unknown";
+                if (fileIO)
+                {
+                    fileIO->GetFilename(fileHandle, name, sizeof(name));
+                }
+                VQ_Printf("Archive", "Perf Warning: First call to read file \"%s\" made from multiple threads concurrently\n", name);
+            }
+            VQ_Assert(stored->second.m_data.size() == fileSize, "Cached data size(%zu) does not match filesize(%zu)", stored->second.m_data.size(),
+                fileSize);
+        }
         return stored->second.m_data.data();
     }
 

@@ -4,6 +4,13 @@
 // folders, by the pak priority (console variable sys_PakPriority). A pack
 // entry opened for reading becomes a pseudo file over the entry's shared
 // cached data; a compressed entry is decompressed whole on its first read.
+//
+// The pack list is kept sorted by pack file path (lookups walk it backwards,
+// so the pack whose path sorts last wins); every pack file has one nested
+// archive in the registry however often it is bound. Bundle packs are
+// announced on ArchiveNotifications. Lock order: the pack lock, then the
+// registry lock, then the notification bus; the open-files lock and the
+// raw-data mutex are never held together with another.
 
 #include <VqFramework/Archive/ArchiveFindData.h>
 #include <VqFramework/Archive/IArchive.h>
