@@ -131,6 +131,21 @@ namespace
         EXPECT_EQ(files.size(), 1u);
     }
 
+    TEST_F(NestedArchiveTests, ANestedArchiveHeldPastItsArchiveIsReported)
+    {
+        NestedArchivePtr held;
+        {
+            VQ::IO::Archive archive;
+            held = archive.OpenArchive(Pack(), {}, ReadOnlyPack);
+            ASSERT_TRUE(held);
+        }
+        ASSERT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_NE(m_trace.Errors()[0].find("There are 1 external references to archive objects"), std::string::npos);
+        held->SetFlags(INestedArchive::PathsAsGiven);
+        EXPECT_EQ(Read(*held, "top.txt"), "top") << "the pack stays readable";
+        held = nullptr;
+    }
+
     TEST_F(NestedArchiveTests, ArchiveServices)
     {
         for (const char* path : { "/a", "\\a", "C:/a", "C:\\a" })

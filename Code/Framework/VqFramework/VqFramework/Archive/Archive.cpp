@@ -255,10 +255,19 @@ namespace VQ::IO
         }
         VQ_Warning("Archive", forcedClosed == 0, "%u files were forced to close", forcedClosed);
         {
-            std::shared_lock<RWSpinLock> lock(m_archiveMutex);
+            std::unique_lock<RWSpinLock> lock(m_archiveMutex);
             VQ_Error("Archive", m_arrArchives.empty(),
                 "There are %zu external references to archive objects: they have dangling pointers and will either lead to memory leaks or crashes",
                 m_arrArchives.size());
+            // Their later release must not reach back into this archive.
+            for (INestedArchive* archive : m_arrArchives)
+            {
+                if (auto* nested = dynamic_cast<NestedArchive*>(archive))
+                {
+                    nested->ForgetArchive();
+                }
+            }
+            m_arrArchives.clear();
         }
         VQ_Assert(m_cachedFileRawDataSet.empty(), "All Archive file cached raw data instances not closed");
     }

@@ -165,7 +165,7 @@ namespace VQ::IO
     {
         if (flagsToSet & PathsAsGiven)
         {
-            m_nFlags |= PathsAsGiven;
+            m_nFlags.fetch_or(PathsAsGiven);
             return true;
         }
         return false;
@@ -175,22 +175,14 @@ namespace VQ::IO
     {
         if (flagsToReset & PathsAsGiven)
         {
-            m_nFlags &= ~static_cast<u32>(PathsAsGiven);
+            m_nFlags.fetch_and(~static_cast<u32>(PathsAsGiven));
         }
         return (flagsToReset & ~static_cast<u32>(PathsAsGiven)) == 0;
     }
 
     bool NestedArchive::SetPackAccessible(bool accessible)
     {
-        const u32 before = m_nFlags;
-        if (accessible)
-        {
-            m_nFlags &= ~static_cast<u32>(Inaccessible);
-        }
-        else
-        {
-            m_nFlags |= Inaccessible;
-        }
-        return before != m_nFlags;
+        const u32 before = accessible ? m_nFlags.fetch_and(~static_cast<u32>(Inaccessible)) : m_nFlags.fetch_or(Inaccessible);
+        return ((before & Inaccessible) != 0) == accessible;
     }
 } // namespace VQ::IO

@@ -12,6 +12,8 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
+#include <atomic>
+
 namespace VQ::IO
 {
     class Archive;
@@ -87,12 +89,14 @@ namespace VQ::IO
         u64 GetFileSize(Handle fileHandle) override;
         int ReadFile(Handle fileHandle, void* buffer) override;
         PathView GetFullPath() const override;
-        u32 GetFlags() const override { return m_nFlags; }
+        u32 GetFlags() const override { return m_nFlags.load(std::memory_order_relaxed); }
         bool SetFlags(u32 flagsToSet) override;
         bool ResetFlags(u32 flagsToReset) override;
         bool SetPackAccessible(bool accessible) override;
 
         ZipDir::CachePtr GetCache() const { return m_pCache; }
+        //! The owning archive is going away: the nested archive no longer unregisters from it.
+        void ForgetArchive() { m_archive = nullptr; }
 
     private:
         //! The path inside the pack; empty when it cannot be given one (too long, or outside the mount root).
@@ -104,6 +108,7 @@ namespace VQ::IO
         ZipDir::CachePtr m_pCache;
         Path m_strBindRoot{ '/' };
         Archive* m_archive = nullptr;
-        u32 m_nFlags = 0;
+        //! Read by file lookups on any thread while a reopen may clear PathsAsGiven.
+        std::atomic<u32> m_nFlags{ 0 };
     };
 } // namespace VQ::IO
