@@ -305,6 +305,33 @@ namespace
         EXPECT_NE(m_trace.Warnings().front().find("ZD_ERROR_NO_CDR"), std::string::npos) << m_trace.Warnings().front();
         EXPECT_NE(m_trace.Warnings().back().find("truncated.pak"), std::string::npos) << "the file is named";
 
+        // The end record's directory offset (at 16 from its start) pointing past the end record.
+        std::string badOffset = bytes;
+        const VQ::u32 pastTheEnd = static_cast<VQ::u32>(bytes.size());
+        std::memcpy(&badOffset[bytes.size() - 22 + 16], &pastTheEnd, sizeof(pastTheEnd));
+        m_temp.Write("offset.pak", badOffset);
+        m_trace.Clear();
+        EXPECT_FALSE(OpenForReading("offset.pak"));
+        ASSERT_FALSE(m_trace.Warnings().empty());
+        EXPECT_NE(m_trace.Warnings().front().find("The central directory offset or size are out of range"), std::string::npos);
+
+        // A directory one byte shorter than its only record: the record runs past it.
+        std::string shortDirectory = bytes;
+        VQ::u32 directorySize = 0;
+        std::memcpy(&directorySize, &bytes[bytes.size() - 22 + 12], sizeof(directorySize));
+        --directorySize;
+        std::memcpy(&shortDirectory[bytes.size() - 22 + 12], &directorySize, sizeof(directorySize));
+        m_temp.Write("short.pak", shortDirectory);
+        m_trace.Clear();
+        CachePtr opened = OpenForReading("short.pak");
+        ASSERT_TRUE(opened) << "the pack opens with the entries read before the broken record";
+        EXPECT_EQ(opened->NumFiles(), 0u);
+        ASSERT_FALSE(m_trace.Warnings().empty());
+        EXPECT_NE(m_trace.Warnings().front().find("ZD_ERROR_CDR_IS_CORRUPT"), std::string::npos);
+        opened = nullptr;
+        EXPECT_FALSE(OpenForUpdate("short.pak")) << "updating it would drop the entries that could not be read";
+        EXPECT_TRUE(FileBytes("short.pak") == shortDirectory);
+
         std::string corrupt = bytes;
         corrupt[40] = static_cast<char>(corrupt[40] ^ 0x5A);
         m_temp.Write("corrupt.pak", corrupt);

@@ -175,7 +175,11 @@ namespace VQ::IO::ZipDir
         }
         m_lCDROffset = m_CDREnd.lCDROffset;
 
-        BuildFileEntryMap();
+        // A pack opened for update would be closed with a directory of only the entries read, losing the rest.
+        if (!BuildFileEntryMap() && !(m_nFlags & OpenReadOnly))
+        {
+            return false;
+        }
 
         FileEntryList list(&m_treeFileEntries, m_lCDROffset);
         list.RefreshEOFOffsets();
