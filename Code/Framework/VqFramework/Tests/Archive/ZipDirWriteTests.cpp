@@ -237,6 +237,26 @@ namespace
         EXPECT_EQ(ReadAll(*reader, "keep.txt"), "keep");
     }
 
+    TEST_F(ZipDirWriteTests, WithoutAPathToCompactThroughTheDirectoryIsWrittenInPlace)
+    {
+        {
+            CachePtr cache = OpenForUpdate("w.pak");
+            Put(*cache, "keep.txt", "keep", 0);
+            Put(*cache, "drop.txt", std::string(30, 'd'), 0);
+        }
+        {
+            CachePtr cache = OpenForUpdate("w.pak", CacheFactory::ForgetArchivePath);
+            ASSERT_TRUE(cache);
+            EXPECT_TRUE(cache->GetFilePath().empty());
+            EXPECT_EQ(cache->RemoveFile("drop.txt"), ZD_ERROR_SUCCESS);
+        }
+        EXPECT_NE(FileBytes("w.pak").find(std::string(30, 'd')), std::string::npos) << "compaction failed, nothing was moved";
+        CachePtr reader = OpenForReading("w.pak");
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->NumFiles(), 1u);
+        EXPECT_EQ(ReadAll(*reader, "keep.txt"), "keep");
+    }
+
     TEST_F(ZipDirWriteTests, ContinuousUpdatesWriteSegmentsIntoReservedRoom)
     {
         {
