@@ -302,6 +302,10 @@ namespace
         EXPECT_EQ(std::string(fullPaths[0].c_str()), m_temp.Path("more/Level1.PAK"));
         EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("levels/level.txt").c_str(), VQ::IO::eFileLocation_InPak));
         EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("more/*.none").c_str()));
+        fullPaths.clear();
+        VqTest::RecordingTrace trace;
+        EXPECT_TRUE(m_archive.OpenPacks(m_temp.Path("more/missing.pak").c_str(), &fullPaths)) << "without wildcards the result is true";
+        EXPECT_TRUE(fullPaths.empty());
     }
 
     TEST_F(ArchiveTests, TellsTheStreamerWhereAPackEntryLies)

@@ -158,14 +158,8 @@ namespace
         }
         EXPECT_EQ(m_archive.GetFileMediaType(m_temp.Path("anything").c_str()), VQ::IO::eStreamSourceTypeDisk);
 
-        // Letters of a small alphabet in a scrambled order: about half the size compressed, longer than the 16 KiB staging ring.
-        std::string text(200000, '\0');
-        VQ::u32 seed = 12345;
-        for (char& letter : text)
-        {
-            seed = seed * 1103515245u + 12345u;
-            letter = static_cast<char>('a' + ((seed >> 16) & 15));
-        }
+        // Compressed longer than the 16 KiB ring that stages the input of an in-place decompression.
+        const std::string text = VqTest::ScrambledText(200000);
         VQ::u64 compressedSize = text.size() + 64;
         std::vector<char> compressed(compressedSize);
         ASSERT_EQ(m_archive.RawCompress(text.data(), &compressedSize, compressed.data(), text.size(), 9), 0);

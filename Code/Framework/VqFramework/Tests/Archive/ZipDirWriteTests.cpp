@@ -74,12 +74,13 @@ namespace
     TEST_F(ZipDirWriteTests, WrittenEntriesOfEveryCodecReadBack)
     {
         const std::string text = std::string(5000, 'a') + "middle" + std::string(5000, 'b');
+        const std::string scrambled = VqTest::ScrambledText(20000);
         {
             CachePtr cache = OpenForUpdate("w.pak");
             ASSERT_TRUE(cache);
             EXPECT_EQ(Put(*cache, "stored.txt", "plain", 0), ZD_ERROR_SUCCESS);
             EXPECT_EQ(Put(*cache, "models\\deflated.xml", text), ZD_ERROR_SUCCESS) << "backslashes separate folders";
-            EXPECT_EQ(Put(*cache, "models/zstd.bin", text, 8, Codec::ZSTD, 9), ZD_ERROR_SUCCESS);
+            EXPECT_EQ(Put(*cache, "models/zstd.bin", scrambled, 8, Codec::ZSTD, 9), ZD_ERROR_SUCCESS);
             EXPECT_EQ(Put(*cache, "lz4.bin", text, 8, Codec::LZ4), ZD_ERROR_SUCCESS);
             EXPECT_EQ(Put(*cache, "empty.txt", "", 8), ZD_ERROR_SUCCESS);
             FileEntry* empty = cache->FindFile("empty.txt");
@@ -87,14 +88,21 @@ namespace
             EXPECT_EQ(empty->nMethod, 0) << "an empty entry is stored";
             EXPECT_EQ(empty->lCRC32, 0u);
             EXPECT_LT(cache->FindFile("models/deflated.xml")->lSizeCompressed, text.size());
+            std::string levelOne(ZSTD_compressBound(scrambled.size()), '\0');
+            levelOne.resize(ZSTD_compress(levelOne.data(), levelOne.size(), scrambled.data(), scrambled.size(), 1));
+            std::string levelNine(ZSTD_compressBound(scrambled.size()), '\0');
+            levelNine.resize(ZSTD_compress(levelNine.data(), levelNine.size(), scrambled.data(), scrambled.size(), 9));
+            ASSERT_NE(levelOne.size(), levelNine.size()) << "the text must tell the levels apart";
+            EXPECT_EQ(cache->FindFile("models/zstd.bin")->lSizeCompressed, levelOne.size()) << "zstd always compresses at level 1";
         }
         CachePtr reader = OpenForReading("w.pak");
         ASSERT_TRUE(reader);
         EXPECT_EQ(reader->NumFiles(), 5u);
-        for (const char* name : { "models/deflated.xml", "models/zstd.bin", "lz4.bin" })
+        for (const char* name : { "models/deflated.xml", "lz4.bin" })
         {
             EXPECT_TRUE(ReadAll(*reader, name) == text) << name;
         }
+        EXPECT_TRUE(ReadAll(*reader, "models/zstd.bin") == scrambled);
         EXPECT_EQ(ReadAll(*reader, "stored.txt"), "plain");
         EXPECT_EQ(ReadAll(*reader, "empty.txt"), "");
         EXPECT_TRUE(m_trace.Warnings().empty()) << m_trace.Warnings().front();
