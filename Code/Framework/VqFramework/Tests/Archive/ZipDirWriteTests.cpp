@@ -147,7 +147,7 @@ namespace
         CachePtr cache = OpenForUpdate("w.pak");
         EXPECT_EQ(Put(*cache, "a.txt", "data", 12), ZD_ERROR_UNSUPPORTED);
         EXPECT_EQ(Put(*cache, "a.txt", "data", 8, static_cast<Codec>(7)), ZD_ERROR_ZLIB_FAILED);
-        for (const char* path : { "../evil.txt", "a/../../evil.txt", "..\\evil.txt", "", "//" })
+        for (const char* path : { "../evil.txt", "a/../../evil.txt", "..\\evil.txt", "C:/evil.txt", "", "//" })
         {
             EXPECT_EQ(Put(*cache, path, "data"), ZD_ERROR_INVALID_PATH) << path;
         }

@@ -7,6 +7,7 @@
 #include <VqCore/std/containers.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include <cstdio>
 #include <cstring>
@@ -377,6 +378,11 @@ namespace VQ::IO::ZipDir
 
     bool EscapesPackRoot(VQStd::string_view path)
     {
+        // A drive letter names a root of its own.
+        if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        {
+            return true;
+        }
         for (std::size_t start = 0; start <= path.size();)
         {
             std::size_t end = path.find_first_of("/\\", start);

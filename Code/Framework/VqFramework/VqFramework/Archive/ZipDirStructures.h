@@ -126,8 +126,8 @@ namespace VQ::IO::ZipDir
     //! Source and destination may overlap (decompression in place).
     int ZipRawUncompress(void* destination, u64* destinationLength, const void* source, u64 sourceLength);
 
-    //! Whether the entry path has a ".." part: such an entry would lie outside the pack root for anyone who
-    //! extracts the pack, so it is neither read nor written.
+    //! Whether the entry path has a ".." part or begins with a drive letter: such an entry would lie outside
+    //! the pack root for anyone who extracts the pack, so it is neither read nor written.
     bool EscapesPackRoot(VQStd::string_view path);
 
     //! The codec of a new entry. It is not stored in the pack: every compressed entry carries method 8 and
