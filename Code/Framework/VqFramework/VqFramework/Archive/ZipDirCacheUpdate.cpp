@@ -482,6 +482,10 @@ namespace VQ::IO::ZipDir
     bool Cache::WriteZipFiles(VQStd::vector<FileDataRecordPtr>& records, HandleType fileHandle)
     {
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        if (!fileIO)
+        {
+            return false;
+        }
         for (const FileDataRecordPtr& record : records)
         {
             u64 position = 0;
@@ -510,6 +514,10 @@ namespace VQ::IO::ZipDir
     bool Cache::RelinkZip(HandleType fileHandle)
     {
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        if (!fileIO)
+        {
+            return false;
+        }
         FileRecordList records(&m_treeDir);
         records.SortByFileOffset();
         VQStd::vector<FileEntryBase> backup;
