@@ -73,6 +73,30 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("Cannot unregister an archive that has not been registered"));
     }
 
+    TEST_F(NestedArchiveTests, ALargeRegistryFindsAndDropsEachArchive)
+    {
+        std::vector<NestedArchivePtr> archives;
+        for (int index = 19; index >= 0; --index)
+        {
+            const std::string name = "p" + std::to_string(index) + ".pak";
+            m_temp.Write("packs/" + name, VqTest::BuildZip({ { "f.txt", name } }));
+            archives.push_back(m_archive.OpenArchive(Pack(name), {}, ReadOnlyPack));
+            ASSERT_TRUE(archives.back());
+        }
+        for (std::size_t index = 0; index < archives.size(); ++index)
+        {
+            EXPECT_EQ(m_archive.FindArchive(archives[index]->GetFullPath()), archives[index].get());
+        }
+        // Dropped from the middle outwards, so that the search by path runs while more than 15 remain.
+        for (std::size_t index : { 10, 0, 19, 5, 15, 1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18 })
+        {
+            const VQ::IO::FixedMaxPath path(archives[index]->GetFullPath());
+            archives[index] = nullptr;
+            EXPECT_EQ(m_archive.FindArchive(path), nullptr) << path.c_str();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(NestedArchiveTests, PathsAreMadeRelativeToTheMountRoot)
     {
         NestedArchivePtr archive = m_archive.OpenArchive(Pack(), m_temp.Path("game").c_str(), ReadOnlyPack);
