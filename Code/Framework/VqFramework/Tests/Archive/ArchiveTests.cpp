@@ -94,6 +94,34 @@ namespace
         EXPECT_EQ(m_archive.FOpen(std::string(1100, 'x').c_str(), "rb"), 0u);
     }
 
+    TEST_F(ArchiveTests, ManyThreadsReadOneCompressedEntry)
+    {
+        const std::string robot = Game("models/robot.xml");
+        const std::string expected = std::string(400, 'r') + "<pack/>";
+        std::vector<std::thread> readers;
+        std::vector<int> mismatches(8, 0);
+        for (std::size_t index = 0; index < mismatches.size(); ++index)
+        {
+            readers.emplace_back(
+                [&, index]()
+                {
+                    for (int round = 0; round < 20; ++round)
+                    {
+                        const HandleType handle = m_archive.FOpen(robot.c_str(), "rb");
+                        std::string text(expected.size() + 8, '\0');
+                        text.resize(m_archive.FRead(text.data(), text.size(), handle));
+                        mismatches[index] += text == expected ? 0 : 1;
+                        m_archive.FClose(handle);
+                    }
+                });
+        }
+        for (std::thread& reader : readers)
+        {
+            reader.join();
+        }
+        EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+    }
+
     TEST_F(ArchiveTests, SeeksPastTheEndAndReadsWhatRemains)
     {
         const HandleType handle = m_archive.FOpen(Game("models/mesh.obj").c_str(), "rb");
@@ -274,6 +302,10 @@ namespace
         EXPECT_EQ(std::string(fullPaths[0].c_str()), m_temp.Path("more/Level1.PAK"));
         EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("levels/level.txt").c_str(), VQ::IO::eFileLocation_InPak));
         EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("more/*.none").c_str()));
+        fullPaths.clear();
+        VqTest::RecordingTrace trace;
+        EXPECT_TRUE(m_archive.OpenPacks(m_temp.Path("more/missing.pak").c_str(), &fullPaths)) << "without wildcards the result is true";
+        EXPECT_TRUE(fullPaths.empty());
     }
 
     TEST_F(ArchiveTests, TellsTheStreamerWhereAPackEntryLies)

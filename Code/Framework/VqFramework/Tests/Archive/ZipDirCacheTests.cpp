@@ -27,7 +27,7 @@ namespace
         {
             const std::string path = m_temp.Path("test.pak");
             std::ofstream(path, std::ios::binary | std::ios::trunc) << image;
-            CacheFactory factory(method, CacheFactory::FLAGS_READ_ONLY);
+            CacheFactory factory(method, CacheFactory::OpenReadOnly);
             return factory.New(path.c_str());
         }
 
@@ -170,16 +170,5 @@ namespace
         EXPECT_EQ(cache->FindFile("bad.txt"), nullptr);
         ASSERT_EQ(m_trace.Warnings().size(), 1u);
         EXPECT_NE(m_trace.Warnings()[0].find("ZD_ERROR_VALIDATION_FAILED: File with STORE compression method"), std::string::npos);
-    }
-
-    TEST_F(ZipDirCacheTests, PacksOpenOnlyForReading)
-    {
-        const std::string path = m_temp.Path("w.pak");
-        CacheFactory factory(CacheFactory::DefaultInit, 0);
-        EXPECT_FALSE(factory.New(path.c_str()));
-        EXPECT_EQ(m_trace.Warnings().size(), 1u);
-        CacheFactory reader(CacheFactory::DefaultInit, CacheFactory::FLAGS_READ_ONLY);
-        EXPECT_FALSE(reader.New(m_temp.Path("missing.pak").c_str()));
-        EXPECT_NE(m_trace.Warnings().back().find("Could not open file"), std::string::npos);
     }
 } // namespace

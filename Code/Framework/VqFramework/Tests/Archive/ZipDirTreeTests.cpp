@@ -2,8 +2,12 @@
 #include <VqFramework/Archive/ZipDirStructures.h>
 #include <VqFramework/Archive/ZipDirTree.h>
 
+#include <Common/RecordingTrace.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -90,5 +94,51 @@ namespace
         list.RefreshEOFOffsets();
         EXPECT_EQ(earlier->nEOFOffset, 500u);
         EXPECT_EQ(later->nEOFOffset, 900u);
+    }
+
+    TEST(ZipDirStructures, DosDateAndTimeOfALocalTime)
+    {
+        std::tm time{};
+        time.tm_year = 125; // 2025
+        time.tm_mon = 1;    // already 1-based: January
+        time.tm_mday = 1;
+        time.tm_hour = 13;
+        time.tm_min = 45;
+        time.tm_sec = 31;
+        EXPECT_EQ(DOSDate(time), 0x5A21);
+        EXPECT_EQ(DOSTime(time), 0x6DAF) << "seconds are kept in steps of two";
+    }
+
+    TEST(ZipDirStructures, AnInMemoryFileSeeksReadsAndEnds)
+    {
+        CZipFile file;
+        VQ::IO::MemoryBlockPtr image(new VQ::IO::MemoryBlock(10));
+        std::memcpy(image->GetAddress(), "0123456789", 10);
+        ASSERT_TRUE(file.LoadToMemory(image));
+        EXPECT_EQ(file.m_nSize, 10);
+        char buffer[8] = {};
+        EXPECT_EQ(FSeek(&file, 3, 2), 0) << "from the end: size - offset";
+        EXPECT_EQ(FTell(&file), 7);
+        EXPECT_EQ(FRead(&file, buffer, 2, 4), 1u) << "whole elements only";
+        EXPECT_EQ(std::string(buffer, 3), "789");
+        EXPECT_NE(FEof(&file), 0);
+        struct Case
+        {
+            VQ::s64 m_offset;
+            int m_mode;
+        };
+        for (const Case& bad : { Case{ -1, 0 }, Case{ 11, 0 }, Case{ 1, 1 }, Case{ 11, 2 }, Case{ -1, 2 } })
+        {
+            EXPECT_EQ(FSeek(&file, bad.m_offset, bad.m_mode), -1) << bad.m_offset << " " << bad.m_mode;
+            EXPECT_EQ(FTell(&file), 10) << "a failed seek leaves the cursor";
+        }
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(FSeek(&file, 0, 7), -1);
+        EXPECT_TRUE(trace.HasAssert("Invalid seek mode 7 supplied to FSeek"));
+        file.Close(false);
+        EXPECT_EQ(file.m_nSize, 10) << "the image stays without the unload flag";
+        file.Close();
+        EXPECT_EQ(file.m_nSize, 0);
+        EXPECT_FALSE(file.IsInMemory());
     }
 } // namespace

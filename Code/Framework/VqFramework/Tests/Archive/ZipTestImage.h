@@ -23,6 +23,19 @@ namespace VqTest
         Lz4,
     };
 
+    //! Letters of a small alphabet in a scrambled order: about half their size when compressed.
+    inline std::string ScrambledText(std::size_t size)
+    {
+        std::string text(size, '\0');
+        u32 seed = 12345;
+        for (char& letter : text)
+        {
+            seed = seed * 1103515245u + 12345u;
+            letter = static_cast<char>('a' + ((seed >> 16) & 15));
+        }
+        return text;
+    }
+
     inline std::string Deflate(const std::string& data)
     {
         z_stream stream{};

@@ -3,8 +3,12 @@
 #include <VqFramework/Archive/MissingFileReport.h>
 #include <VqFramework/Archive/ZipDirCacheFactory.h>
 
+#include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/SystemAllocator.h>
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +32,7 @@ namespace VQ::IO
         }
     } // namespace
 
-    CCachedFileData::CCachedFileData(ZipDir::CachePtr zipCache, u32 archiveFlags, ZipDir::FileEntry* fileEntry)
+    CCachedFileData::CCachedFileData(ZipDir::CachePtr zipCache, u32 archiveFlags, ZipDir::FileEntry* fileEntry, VQStd::string_view)
         : m_pZip(std::move(zipCache))
         , m_archiveFlags(archiveFlags)
         , m_pFileEntry(fileEntry)
@@ -64,6 +68,28 @@ namespace VQ::IO
             }
         }
         return m_hasData.load(std::memory_order_acquire) ? m_pFileData.data() : nullptr;
+    }
+
+    bool CCachedFileData::GetDataTo(void* destination, std::size_t size, bool decompress)
+    {
+        VQ_Assert(m_pZip, "ZipFile is nullptr");
+        VQ_Assert(!m_pZip || m_pZip->GetRoot()->IsOwnerOf(m_pFileEntry), "ZipFile is not owner of m_pFileEntry");
+        if (!m_pZip || !m_pFileEntry || size != m_pFileEntry->lSizeUncompressed)
+        {
+            return false;
+        }
+        if (m_hasData.load(std::memory_order_acquire))
+        {
+            std::memcpy(destination, m_pFileData.data(), size);
+            return true;
+        }
+        std::lock_guard<std::mutex> lock(m_pFileEntry->m_readLock);
+        if (m_hasData.load(std::memory_order_relaxed))
+        {
+            std::memcpy(destination, m_pFileData.data(), size);
+            return true;
+        }
+        return m_pZip->ReadFile(m_pFileEntry, decompress ? nullptr : destination, decompress ? destination : nullptr) == ZipDir::ZD_ERROR_SUCCESS;
     }
 
     s64 CCachedFileData::ReadData(void* destination, s64 offset, s64 length)
@@ -196,18 +222,27 @@ namespace VQ::IO
             list = new CResourceList();
         }
         CompressionBus::Handler::BusConnect();
+        if (SettingsRegistryInterface* registry = VQ::Interface<SettingsRegistryInterface>::Get())
+        {
+            ComponentApplicationLifecycle::RegisterHandler(*registry, m_componentApplicationLifecycleHandler,
+                [this](const SettingsRegistryInterface::NotifyEventArgs&) { OnSystemEntityActivated(); }, "SystemComponentsActivated");
+        }
     }
 
     Archive::~Archive()
     {
         CompressionBus::Handler::BusDisconnect();
         {
-            std::unique_lock<std::shared_mutex> lock(m_csZips);
-            m_arrZips.clear();
+            // Dropping the entries releases their nested archives, which unregister themselves.
+            VQStd::vector<PackEntry> packs;
+            {
+                std::unique_lock<RWSpinLock> lock(m_csZips);
+                packs.swap(m_arrZips);
+            }
         }
         u32 forcedClosed = 0;
         {
-            std::unique_lock<std::shared_mutex> lock(m_csOpenFiles);
+            std::unique_lock<RWSpinLock> lock(m_csOpenFiles);
             for (auto& file : m_arrOpenFiles)
             {
                 if (file->IsOpen())
@@ -219,6 +254,21 @@ namespace VQ::IO
             m_arrOpenFiles.clear();
         }
         VQ_Warning("Archive", forcedClosed == 0, "%u files were forced to close", forcedClosed);
+        {
+            std::unique_lock<RWSpinLock> lock(m_archiveMutex);
+            VQ_Error("Archive", m_arrArchives.empty(),
+                "There are %zu external references to archive objects: they have dangling pointers and will either lead to memory leaks or crashes",
+                m_arrArchives.size());
+            // Their later release must not reach back into this archive.
+            for (INestedArchive* archive : m_arrArchives)
+            {
+                if (auto* nested = dynamic_cast<NestedArchive*>(archive))
+                {
+                    nested->ForgetArchive();
+                }
+            }
+            m_arrArchives.clear();
+        }
         VQ_Assert(m_cachedFileRawDataSet.empty(), "All Archive file cached raw data instances not closed");
     }
 
@@ -246,273 +296,15 @@ namespace VQ::IO
         return GetDefaultFileSearchPriority();
     }
 
-    bool Archive::OpenPack(PathView pakPath, FixedMaxPathString* fullPathOut)
-    {
-        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
-        if (!resolvedPak)
-        {
-            return false;
-        }
-        const bool opened = OpenPackCommon(FixedMaxPath(resolvedPak->ParentPath()), *resolvedPak);
-        if (fullPathOut)
-        {
-            *fullPathOut = resolvedPak->Native();
-        }
-        return opened;
-    }
-
-    bool Archive::OpenPack(PathView bindRoot, PathView pakPath, FixedMaxPathString* fullPathOut)
-    {
-        VQ_Assert(!bindRoot.empty(), "Bind Root should not be empty");
-        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
-        if (!resolvedPak)
-        {
-            return false;
-        }
-        const VQStd::optional<FixedMaxPath> resolvedRoot = Resolve(bindRoot);
-        if (!resolvedRoot)
-        {
-            VQ_Assert(false, "Unable to resolve path for bindroot %.*s", static_cast<int>(bindRoot.Native().size()), bindRoot.Native().data());
-            return false;
-        }
-        const bool opened = OpenPackCommon(*resolvedRoot, *resolvedPak);
-        if (fullPathOut)
-        {
-            *fullPathOut = resolvedPak->Native();
-        }
-        return opened;
-    }
-
-    bool Archive::OpenPackCommon(const FixedMaxPath& bindRoot, const FixedMaxPath& pakPath)
-    {
-        VQStd::optional<FixedMaxPath> resolvedRoot = Resolve(bindRoot);
-        if (!resolvedRoot)
-        {
-            resolvedRoot = Resolve("@products@");
-        }
-        const FixedMaxPath root = resolvedRoot ? resolvedRoot->NormalizedCopy() : FixedMaxPath();
-        ZipDir::CachePtr zip;
-        {
-            std::shared_lock<std::shared_mutex> lock(m_csZips);
-            for (const PackDesc& pack : m_arrZips)
-            {
-                if (PathView(pack.m_pZip->GetFilePath()) == PathView(pakPath))
-                {
-                    if (PathView(pack.m_pathBindRoot) == PathView(root))
-                    {
-                        return true;
-                    }
-                    // One pack file bound under several roots shares its directory cache.
-                    zip = pack.m_pZip;
-                }
-            }
-        }
-        if (!zip)
-        {
-            ZipDir::CacheFactory factory(ZipDir::CacheFactory::DefaultInit, ZipDir::CacheFactory::FLAGS_READ_ONLY);
-            zip = factory.New(pakPath.c_str());
-            if (!zip)
-            {
-                return false;
-            }
-        }
-        if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
-        {
-            VQ_Printf("Archive", "Opening archive file %s\n", pakPath.c_str());
-        }
-        PackDesc pack{ root, Path(pakPath.c_str()), std::move(zip) };
-        std::unique_lock<std::shared_mutex> lock(m_csZips);
-        // Sorted by the pack's file path, a newer binding of the same file before the older ones:
-        // lookups walk backwards, so the pack whose path sorts last wins.
-        auto position = m_arrZips.end();
-        while (position != m_arrZips.begin() && PathView(pack.m_pZip->GetFilePath()) <= PathView(std::prev(position)->m_pZip->GetFilePath()))
-        {
-            --position;
-        }
-        m_arrZips.insert(position, std::move(pack));
-        return true;
-    }
-
-    bool Archive::OpenPacks(PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths)
-    {
-        const VQStd::string_view parent = pakWildcard.ParentPath().Native();
-        FixedMaxPath bindRoot;
-        if (parent.size() > MaxPathLength)
-        {
-            VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", parent.size(), MaxPathLength);
-        }
-        else
-        {
-            bindRoot = FixedMaxPath(parent);
-        }
-        return OpenPacksCommon(bindRoot, pakWildcard, fullPaths);
-    }
-
-    bool Archive::OpenPacks(PathView bindRoot, PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths)
-    {
-        const VQStd::optional<FixedMaxPath> resolvedRoot = ResolveOrAssert(bindRoot);
-        if (!resolvedRoot)
-        {
-            return false;
-        }
-        return OpenPacksCommon(*resolvedRoot, pakWildcard, fullPaths);
-    }
-
-    bool Archive::OpenPacksCommon(const FixedMaxPath& bindRoot, PathView pakWildcard, VQStd::vector<FixedMaxPathString>* fullPaths)
-    {
-        const VQStd::string_view pattern = pakWildcard.Native();
-        if (pattern.find_first_of("*?") == VQStd::string_view::npos)
-        {
-            const VQStd::optional<FixedMaxPath> resolvedPak = Resolve(pakWildcard);
-            if (resolvedPak && OpenPackCommon(bindRoot, *resolvedPak) && fullPaths)
-            {
-                fullPaths->emplace_back(pattern);
-            }
-            return true;
-        }
-        // The matches are opened from the folder they were found in, under their names as the disk
-        // spells them: on a case-sensitive disk a lower-cased name would not open.
-        VQStd::vector<FixedMaxPath> matches;
-        ForEachPackOnDisk(pakWildcard,
-            [&matches](const char* path)
-            {
-                matches.emplace_back(path);
-                return true;
-            });
-        if (matches.empty())
-        {
-            return false;
-        }
-        std::sort(matches.begin(), matches.end(), [](const FixedMaxPath& left, const FixedMaxPath& right) { return left.Compare(right) < 0; });
-        bool allOpened = true;
-        for (const FixedMaxPath& match : matches)
-        {
-            allOpened = OpenPackCommon(bindRoot, match) && allOpened;
-            if (fullPaths)
-            {
-                fullPaths->emplace_back(match.Native());
-            }
-        }
-        return allOpened;
-    }
-
-    bool Archive::ClosePack(PathView pakPath)
-    {
-        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
-        if (!resolvedPak)
-        {
-            return false;
-        }
-        std::unique_lock<std::shared_mutex> lock(m_csZips);
-        std::erase_if(m_arrZips, [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_pZip->GetFilePath()) == PathView(*resolvedPak); });
-        std::erase_if(m_inaccessiblePacks, [&resolvedPak](const Path& path) { return PathView(path) == PathView(*resolvedPak); });
-        RemovePakIndex(*resolvedPak);
-        return true;
-    }
-
-    bool Archive::ForEachPackOnDisk(PathView pakWildcard, const FileIOBase::FindFilesCallbackType& callback)
-    {
-        const VQStd::optional<FixedMaxPath> resolved = ResolveOrAssert(pakWildcard);
-        if (!resolved)
-        {
-            return false;
-        }
-        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
-        const FixedMaxPath folder(resolved->ParentPath());
-        const FixedMaxPath filePattern(resolved->Filename());
-        return fileIO && fileIO->FindFiles(folder.c_str(), filePattern.c_str(), callback);
-    }
-
-    bool Archive::ClosePacks(PathView pakWildcard)
-    {
-        return ForEachPackOnDisk(pakWildcard,
-            [this](const char* path)
-            {
-                ClosePack(path);
-                return true;
-            });
-    }
-
-    bool Archive::FindPacks(PathView pakWildcard)
-    {
-        bool found = false;
-        ForEachPackOnDisk(pakWildcard,
-            [&found](const char*)
-            {
-                found = true;
-                return false;
-            });
-        return found;
-    }
-
-    void Archive::GetOpenedPacks(VQStd::vector<FixedMaxPath>& paths) const
-    {
-        std::shared_lock<std::shared_mutex> lock(m_csZips);
-        paths.clear();
-        paths.reserve(m_arrZips.size());
-        for (const PackDesc& pack : m_arrZips)
-        {
-            paths.emplace_back(pack.m_pZip->GetFilePath());
-        }
-    }
-
-    bool Archive::SetPacksAccessible(bool accessible, PathView pakWildcard)
-    {
-        return ForEachPackOnDisk(pakWildcard,
-            [this, accessible](const char* path)
-            {
-                SetPackAccessible(accessible, path);
-                return true;
-            });
-    }
-
-    bool Archive::SetPackAccessible(bool accessible, PathView pakPath)
-    {
-        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
-        if (!resolvedPak)
-        {
-            return false;
-        }
-        std::unique_lock<std::shared_mutex> lock(m_csZips);
-        const bool open = std::any_of(m_arrZips.begin(), m_arrZips.end(),
-            [&resolvedPak](const PackDesc& pack) { return PathView(pack.m_pZip->GetFilePath()) == PathView(*resolvedPak); });
-        if (!open)
-        {
-            return true;
-        }
-        auto marked = std::find_if(m_inaccessiblePacks.begin(), m_inaccessiblePacks.end(),
-            [&resolvedPak](const Path& path) { return PathView(path) == PathView(*resolvedPak); });
-        const bool wasAccessible = marked == m_inaccessiblePacks.end();
-        if (wasAccessible == accessible)
-        {
-            return false;
-        }
-        if (accessible)
-        {
-            m_inaccessiblePacks.erase(marked);
-        }
-        else
-        {
-            m_inaccessiblePacks.emplace_back(resolvedPak->c_str());
-        }
-        return true;
-    }
-
-    bool Archive::IsAccessible(const ZipDir::Cache* zip) const
-    {
-        return std::none_of(m_inaccessiblePacks.begin(), m_inaccessiblePacks.end(),
-            [zip](const Path& path) { return PathView(path) == PathView(zip->GetFilePath()); });
-    }
-
     bool Archive::IsPseudoHandle(HandleType fileHandle) const
     {
-        std::shared_lock<std::shared_mutex> lock(m_csOpenFiles);
+        std::shared_lock<RWSpinLock> lock(m_csOpenFiles);
         return fileHandle != InvalidHandle && static_cast<u64>(fileHandle) - 1 < m_arrOpenFiles.size();
     }
 
     ArchiveInternal::CZipPseudoFile* Archive::GetPseudoFile(HandleType fileHandle) const
     {
-        std::shared_lock<std::shared_mutex> lock(m_csOpenFiles);
+        std::shared_lock<RWSpinLock> lock(m_csOpenFiles);
         if (fileHandle == InvalidHandle || static_cast<u64>(fileHandle) - 1 >= m_arrOpenFiles.size())
         {
             return nullptr;
@@ -534,10 +326,10 @@ namespace VQ::IO
                 static_cast<int>(path.Native().size()), path.Native().data(), MaxPathLength);
             return nullptr;
         }
-        std::shared_lock<std::shared_mutex> lock(m_csZips);
+        std::shared_lock<RWSpinLock> lock(m_csZips);
         for (auto pack = m_arrZips.rbegin(); pack != m_arrZips.rend(); ++pack)
         {
-            if (!IsAccessible(pack->m_pZip.get()) || !resolved->StartsWithPathParts(pack->m_pathBindRoot))
+            if ((pack->m_pArchive->GetFlags() & INestedArchive::Inaccessible) || !resolved->StartsWithPathParts(pack->m_pathBindRoot))
             {
                 continue;
             }
@@ -548,6 +340,7 @@ namespace VQ::IO
                 {
                     *zip = pack->m_pZip;
                 }
+                archiveFlags = pack->m_pArchive->GetFlags();
                 return entry;
             }
         }
@@ -568,10 +361,22 @@ namespace VQ::IO
             Internal::ReportFileMissingFromArchive(missing.c_str());
             return nullptr;
         }
-        return CCachedFileDataPtr(new CCachedFileData(cache, archiveFlags, entry));
+        return CCachedFileDataPtr(new CCachedFileData(cache, archiveFlags, entry, path.Native()));
     }
 
-    HandleType Archive::OpenFromDisk(const FixedMaxPath& path, OpenMode mode)
+    ZipDir::FileEntry* Archive::FindPakFileEntry(PathView path) const
+    {
+        u32 archiveFlags = 0;
+        return FindPakFileEntry(path, archiveFlags);
+    }
+
+    CCachedFileDataPtr Archive::GetFileData(ZipDir::CachePtr zip, PathView path)
+    {
+        ZipDir::FileEntry* entry = zip ? zip->FindFile(path.Native()) : nullptr;
+        return entry ? CCachedFileDataPtr(new CCachedFileData(zip, 0, entry, path.Native())) : nullptr;
+    }
+
+    HandleType Archive::OpenFromDisk(const FixedMaxPath& path, OpenMode mode, PathView callerPath)
     {
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();
         HandleType handle = InvalidHandle;
@@ -583,10 +388,11 @@ namespace VQ::IO
         {
             VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has directly opened requested file %s on for reading", path.c_str());
         }
+        RecordFile(handle, callerPath);
         return handle;
     }
 
-    HandleType Archive::OpenFromPacks(const FixedMaxPath& path)
+    HandleType Archive::OpenFromPacks(const FixedMaxPath& path, PathView callerPath)
     {
         u32 archiveFlags = 0;
         CCachedFileDataPtr fileData = GetFileData(path, archiveFlags);
@@ -596,18 +402,36 @@ namespace VQ::IO
         }
         if (Verbose())
         {
-            VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has opened requested file %s from archive %s, disk offset %u",
-                path.c_str(), fileData->GetZip()->GetFilePath().c_str(), fileData->GetFileEntry()->nFileDataOffset);
+            const Path& pakPath = fileData->GetZip()->GetFilePath();
+            if (!pakPath.empty())
+            {
+                VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has opened requested file %s from archive %.*s, disk offset %u",
+                    path.c_str(), static_cast<int>(pakPath.Native().size()), pakPath.c_str(), fileData->GetFileEntry()->nFileDataOffset);
+            }
+            else
+            {
+                VQ_Printf("Archive", "<Archive LOG FILE ACCESS> Archive::FOpen() has opened requested file %s from an archive file who's path isn't known",
+                    path.c_str());
+            }
         }
-        std::unique_lock<std::shared_mutex> lock(m_csOpenFiles);
-        auto freeSlot = std::find_if(m_arrOpenFiles.begin(), m_arrOpenFiles.end(), [](const auto& file) { return !file->IsOpen(); });
-        if (freeSlot == m_arrOpenFiles.end())
+        HandleType handle = InvalidHandle;
         {
-            m_arrOpenFiles.push_back(VQStd::make_unique<ArchiveInternal::CZipPseudoFile>());
-            freeSlot = std::prev(m_arrOpenFiles.end());
+            std::unique_lock<RWSpinLock> lock(m_csOpenFiles);
+            auto freeSlot = std::find_if(m_arrOpenFiles.begin(), m_arrOpenFiles.end(), [](const auto& file) { return !file->IsOpen(); });
+            if (freeSlot == m_arrOpenFiles.end())
+            {
+                if (m_arrOpenFiles.size() == m_arrOpenFiles.capacity())
+                {
+                    m_arrOpenFiles.reserve(std::max(m_arrOpenFiles.size() + 1, m_arrOpenFiles.size() + m_arrOpenFiles.size() / 2));
+                }
+                m_arrOpenFiles.push_back(VQStd::make_unique<ArchiveInternal::CZipPseudoFile>());
+                freeSlot = std::prev(m_arrOpenFiles.end());
+            }
+            (*freeSlot)->Construct(fileData.get());
+            handle = static_cast<HandleType>(std::distance(m_arrOpenFiles.begin(), freeSlot) + 1);
         }
-        (*freeSlot)->Construct(fileData.get());
-        return static_cast<HandleType>(std::distance(m_arrOpenFiles.begin(), freeSlot) + 1);
+        RecordFile(handle, callerPath);
+        return handle;
     }
 
     HandleType Archive::FOpen(PathView filePath, const char* mode)
@@ -643,19 +467,19 @@ namespace VQ::IO
         switch (priority)
         {
         case FileSearchPriority::FileFirst:
-            if (HandleType handle = OpenFromDisk(*resolved, openMode))
+            if (HandleType handle = OpenFromDisk(*resolved, openMode, filePath))
             {
                 return handle;
             }
-            return OpenFromPacks(*resolved);
+            return OpenFromPacks(*resolved, filePath);
         case FileSearchPriority::PakFirst:
-            if (HandleType handle = OpenFromPacks(*resolved))
+            if (HandleType handle = OpenFromPacks(*resolved, filePath))
             {
                 return handle;
             }
-            return OpenFromDisk(*resolved, openMode);
+            return OpenFromDisk(*resolved, openMode, filePath);
         case FileSearchPriority::PakOnly:
-            return OpenFromPacks(*resolved);
+            return OpenFromPacks(*resolved, filePath);
         }
         return InvalidHandle;
     }
@@ -696,8 +520,21 @@ namespace VQ::IO
         entry.m_data.resize(fileSize);
         std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
         auto [stored, inserted] = m_cachedFileRawDataSet.try_emplace(fileHandle, std::move(entry));
-        VQ_Assert(inserted || stored->second.m_data.size() == fileSize, "Cached data size(%zu) does not match filesize(%zu)",
-            stored->second.m_data.size(), fileSize);
+        if (!inserted)
+        {
+            // Another thread read the file meanwhile: its buffer wins.
+            if (Verbose())
+            {
+                char name[MaxPathLength] = "unknown";
+                if (fileIO)
+                {
+                    fileIO->GetFilename(fileHandle, name, sizeof(name));
+                }
+                VQ_Printf("Archive", "Perf Warning: First call to read file \"%s\" made from multiple threads concurrently\n", name);
+            }
+            VQ_Assert(stored->second.m_data.size() == fileSize, "Cached data size(%zu) does not match filesize(%zu)", stored->second.m_data.size(),
+                fileSize);
+        }
         return stored->second.m_data.data();
     }
 
@@ -812,7 +649,7 @@ namespace VQ::IO
             std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
             m_cachedFileRawDataSet.erase(fileHandle);
         }
-        std::unique_lock<std::shared_mutex> lock(m_csOpenFiles);
+        std::unique_lock<RWSpinLock> lock(m_csOpenFiles);
         if (fileHandle != InvalidHandle && static_cast<u64>(fileHandle) - 1 < m_arrOpenFiles.size())
         {
             m_arrOpenFiles[fileHandle - 1]->Destruct();
@@ -953,6 +790,56 @@ namespace VQ::IO
         return entry->nFileDataOffset;
     }
 
+    void* Archive::PoolMalloc(std::size_t size)
+    {
+        return AllocatorInstance<SystemAllocator>::Get().allocate(size, 1);
+    }
+
+    void Archive::PoolFree(void* p)
+    {
+        if (p)
+        {
+            AllocatorInstance<SystemAllocator>::Get().deallocate(p, 0, 0);
+        }
+    }
+
+    int Archive::RawCompress(const void* pUncompressed, u64* pDestSize, void* pCompressed, u64 nSrcSize, int nLevel)
+    {
+        return ZipDir::ZipRawCompress(pUncompressed, pDestSize, pCompressed, nSrcSize, nLevel);
+    }
+
+    EStreamSourceMediaType Archive::GetFileMediaType(PathView filePath) const
+    {
+        return ResolveOrAssert(filePath) ? eStreamSourceTypeDisk : eStreamSourceTypeUnknown;
+    }
+
+    void Archive::SetLocalizationFolder(VQStd::string_view sLocalizationFolder)
+    {
+        const auto withSlash = [sLocalizationFolder]()
+        {
+            VQStd::fixed_string<128> folder(sLocalizationFolder.substr(0, 127));
+            folder += '/';
+            return folder;
+        };
+        if (!m_sLocalizationFolder.empty())
+        {
+            m_sLocalizationFolder = withSlash();
+            return;
+        }
+        m_sLocalizationRoot = withSlash();
+        m_sLocalizationFolder = m_sLocalizationRoot;
+    }
+
+    void Archive::LogFileAccessCallStack(VQStd::string_view name, VQStd::string_view nameFull, const char* mode)
+    {
+        if (Debug::ITrace::Instance().GetTraceLogLevel() > 2)
+        {
+            VQ_Printf("Archive", "LogFileAccessCallStack() - name=%.*s; nameFull=%.*s; mode=%s\n", static_cast<int>(name.size()), name.data(),
+                static_cast<int>(nameFull.size()), nameFull.data(), mode ? mode : "");
+        }
+        Debug::ITrace::Instance().PrintCallstack("Archive", 32);
+    }
+
     int Archive::RawUncompress(void* destination, u64* destinationSize, const void* source, u64 sourceSize)
     {
         return ZipDir::ZipRawUncompress(destination, destinationSize, source, sourceSize);
@@ -986,7 +873,10 @@ namespace VQ::IO
         info.m_uncompressedSize = entry->lSizeUncompressed;
         info.m_isCompressed = entry->nMethod != ZipFile::METHOD_STORE && entry->nMethod != ZipFile::METHOD_STORE_AND_STREAMCIPHER_KEYTABLE;
         info.m_isSharedPak = true;
-        info.m_searchPriority = static_cast<u8>(GetPakPriority());
+        if (const FileSearchPriority priority = GetPakPriority(); static_cast<int>(priority) < 3)
+        {
+            info.m_searchPriority = static_cast<u8>(priority);
+        }
         info.m_decompressor = [](const CompressionInfo&, const void* compressed, u64 compressedSize, void* uncompressed, u64 uncompressedSize)
         {
             u64 produced = uncompressedSize;

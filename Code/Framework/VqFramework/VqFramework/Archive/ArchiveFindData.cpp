@@ -96,8 +96,8 @@ namespace VQ::IO
             VQ_Assert(false, "Unable to resolve Path for file path %.*s", static_cast<int>(path.Native().size()), path.Native().data());
             return;
         }
-        std::shared_lock<std::shared_mutex> lock(archive->m_csZips);
-        for (const Archive::PackDesc& pack : archive->m_arrZips)
+        std::shared_lock<RWSpinLock> lock(archive->m_csZips);
+        for (const Archive::PackEntry& pack : archive->m_arrZips)
         {
             const VQStd::optional<FixedMaxPath> bindRoot = archive->Resolve(pack.m_pathBindRoot);
             if (!bindRoot)

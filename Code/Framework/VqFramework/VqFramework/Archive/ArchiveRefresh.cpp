@@ -1,7 +1,6 @@
 // Picking up pack files added to a folder while the program runs.
 #include <VqFramework/Archive/Archive.h>
 
-#include <VqFramework/Archive/ZipDirCacheFactory.h>
 
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Debug/Report.h>
@@ -40,7 +39,7 @@ namespace VQ::IO
 
         void RefreshPacksConsoleCommand(const ConsoleCommandContainer& arguments)
         {
-            IArchive* archive = Interface<IArchive>::Get();
+            IArchive* archive = VQ::Interface<IArchive>::Get();
             if (!archive)
             {
                 VQ_Warning("Archive", false, "RefreshPacks: IArchive not available");
@@ -99,16 +98,16 @@ namespace VQ::IO
         for (const FixedMaxPath& pakPath : newPacks)
         {
             const FixedMaxPath bindRoot(pakPath.ParentPath());
-            ZipDir::CacheFactory factory(ZipDir::CacheFactory::DefaultInit, ZipDir::CacheFactory::FLAGS_READ_ONLY);
-            ZipDir::CachePtr zip = factory.New(pakPath.c_str());
-            if (!zip)
+            NestedArchivePtr nestedArchive = OpenArchive(pakPath, bindRoot.Native(), INestedArchive::AcceptFullPaths | INestedArchive::OpenExistingReadOnly);
+            if (!nestedArchive)
             {
                 VQ_Warning("Archive", false, "RefreshPacks: failed to open %s for inspection, skipping", pakPath.c_str());
                 ++skipped;
                 continue;
             }
+            ZipDir::CachePtr zip = static_cast<NestedArchive*>(nestedArchive.get())->GetCache();
             {
-                std::unique_lock<std::shared_mutex> lock(m_csZips);
+                std::unique_lock<RWSpinLock> lock(m_csZips);
                 if (CheckPathConflicts(*zip, pakPath))
                 {
                     lock.unlock();
@@ -118,7 +117,7 @@ namespace VQ::IO
                 }
                 IndexPakContents(*zip, pakPath);
             }
-            if (OpenPackCommon(bindRoot, pakPath))
+            if (OpenPackCommon(bindRoot, pakPath, {}, false))
             {
                 ++opened;
                 if (Verbose())
@@ -129,7 +128,7 @@ namespace VQ::IO
             else
             {
                 VQ_Warning("Archive", false, "RefreshPacks: OpenPackCommon failed for %s", pakPath.c_str());
-                std::unique_lock<std::shared_mutex> lock(m_csZips);
+                std::unique_lock<RWSpinLock> lock(m_csZips);
                 RemovePakIndex(pakPath);
                 ++skipped;
             }

@@ -1,18 +1,88 @@
 #include <VqFramework/Archive/MissingFileReport.h>
 
+#include <VqFramework/FileTag/FileTag.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Path/Path.h>
 
+#include <algorithm>
+#include <regex>
 #include <strings.h>
 
 VQ_CVAR(int, sys_report_files_not_found_in_paks, 0, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "Reports when files are searched for in paks and not found. 1 = log, 2 = warning, 3 = error");
+VQ_CVAR(int, vq_archive_zip_directory_cache_verbosity, 0, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "Sets the verbosity level for zip directory cache operations\n>=1 - Turns on verbose logging of all operations");
 
 namespace VQ::IO::Internal
 {
-    // The level-of-detail rule and the exclusion file tags need the asset catalog and the
-    // exclude-file component; without them every missing file goes on to be reported.
+    bool IsZipDirCacheVerbose()
+    {
+        return static_cast<int>(vq_archive_zip_directory_cache_verbosity) != 0 && Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
+    }
+
+    namespace
+    {
+        // A level-of-detail variant named after its base asset (rock_lod2.cgf of rock.cgf), under the products alias
+        // with a backslash after it.
+        const std::regex& LodPattern()
+        {
+            static const std::regex pattern(R"(@products@\\(.*)_lod[0-9]+(\.cgfm?))");
+            return pattern;
+        }
+
+        //! False when the missing file is a level-of-detail variant that its base asset does not depend on.
+        bool PassesLevelOfDetailRule(const char* path)
+        {
+            std::cmatch match;
+            if (!std::regex_search(path, match, LodPattern(), std::regex_constants::match_continuous))
+            {
+                return true;
+            }
+            const VQStd::string basePath = VQStd::string(match[1].str().c_str()) + match[2].str().c_str();
+            Data::AssetId baseId;
+            Data::AssetCatalogRequestBus::BroadcastResult(baseId, &Data::AssetCatalogRequests::GetAssetIdByPath, basePath.c_str(), Data::AssetType(), false);
+            if (!baseId.IsValid())
+            {
+                return true;
+            }
+            Data::ProductDependencyOutcome dependencies = Data::ProductDependencyOutcome::Failure("No response");
+            Data::AssetCatalogRequestBus::BroadcastResult(dependencies, &Data::AssetCatalogRequests::GetDirectProductDependencies, baseId);
+            if (!dependencies.IsSuccess())
+            {
+                return true;
+            }
+            const VQStd::string_view missing(path);
+            for (const Data::ProductDependency& dependency : dependencies.GetValue())
+            {
+                Data::AssetInfo info;
+                Data::AssetCatalogRequestBus::BroadcastResult(info, &Data::AssetCatalogRequests::GetAssetInfoById, dependency.m_assetId);
+                if (info.m_assetType.IsNull())
+                {
+                    continue;
+                }
+                VQStd::string relative = info.m_relativePath;
+                std::replace(relative.begin(), relative.end(), '\\', '/');
+                if (missing.find(VQStd::string_view(relative)) != VQStd::string_view::npos)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        bool IsExcludedByFileTags(const char* path)
+        {
+            bool excluded = false;
+            VqFramework::FileTag::QueryFileTagsEventBus::EventResult(excluded, static_cast<int>(VqFramework::FileTag::FileTagType::Exclude),
+                &VqFramework::FileTag::QueryFileTagsEvent::Match, VQStd::string(path),
+                VQStd::vector<VQStd::string>{ VqFramework::FileTag::FileTags[0], VqFramework::FileTag::FileTags[2] });
+            return excluded;
+        }
+    } // namespace
+
     void ReportFileMissingFromArchive(const char* path)
     {
         const int level = sys_report_files_not_found_in_paks;
@@ -22,6 +92,10 @@ namespace VQ::IO::Internal
         }
         const PathView extension = PathView(path).Extension();
         if (strcasecmp(FixedMaxPath(extension).c_str(), ".cgfm") == 0)
+        {
+            return;
+        }
+        if (!PassesLevelOfDetailRule(path) || IsExcludedByFileTags(path))
         {
             return;
         }

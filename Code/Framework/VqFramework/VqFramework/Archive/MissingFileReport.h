@@ -20,4 +20,6 @@ namespace VqFramework
 namespace VQ::IO::Internal
 {
     void ReportFileMissingFromArchive(const char* path);
+    //! vq_archive_zip_directory_cache_verbosity is set and the trace log level is 3 or more.
+    bool IsZipDirCacheVerbose();
 } // namespace VQ::IO::Internal

@@ -2,12 +2,10 @@
 
 #include <VqFramework/Archive/ZipDirFind.h>
 
-#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqFramework/Archive/MissingFileReport.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
-
-VQ_CVAR(int, vq_archive_zip_directory_cache_verbosity, 0, nullptr, VQ::ConsoleFunctorFlags::Null,
-    "Sets the verbosity level for zip directory cache operations\n>=1 - Turns on verbose logging of all operations");
 
 namespace VQ::IO::ZipDir
 {
@@ -16,24 +14,11 @@ namespace VQ::IO::ZipDir
         Close();
     }
 
-    void Cache::Close()
-    {
-        if (m_fileHandle != InvalidHandle)
-        {
-            if (FileIOBase* fileIO = FileIOBase::GetDirectInstance())
-            {
-                fileIO->Close(m_fileHandle);
-            }
-            m_fileHandle = InvalidHandle;
-        }
-        m_treeDir.Clear();
-    }
-
     FileEntry* Cache::FindFile(VQStd::string_view path, bool)
     {
         ZipDir::FindFile finder(&m_treeDir);
         FileEntry* entry = finder.FindExact(path);
-        if (!entry && Debug::ITrace::Instance().GetTraceLogLevel() >= 3 && static_cast<int>(vq_archive_zip_directory_cache_verbosity) != 0)
+        if (!entry && Internal::IsZipDirCacheVerbose())
         {
             VQ_Printf("Archive", "FindExact failed to find file %.*s at root %s", static_cast<int>(path.size()), path.data(),
                 m_strFilePath.c_str());
@@ -53,20 +38,12 @@ namespace VQ::IO::ZipDir
         }
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();
         ZipFile::LocalFileHeader header{};
-        u64 bytesRead = 0;
         if (!fileIO || !fileIO->Seek(m_fileHandle, fileEntry->nFileHeaderOffset, SeekType::SeekFromStart) ||
-            !fileIO->Read(m_fileHandle, &header, sizeof(header), true, &bytesRead))
+            !fileIO->Read(m_fileHandle, &header, sizeof(header), true))
         {
             return ZD_ERROR_IO_FAILED;
         }
-        if (header.lCRC32 != fileEntry->lCRC32 || header.lSizeCompressed != fileEntry->lSizeCompressed ||
-            header.lSizeUncompressed != fileEntry->lSizeUncompressed || header.nMethod != fileEntry->nMethod)
-        {
-            return ZD_ERROR_IO_FAILED;
-        }
-        fileEntry->nFileDataOffset = fileEntry->nFileHeaderOffset + static_cast<u32>(sizeof(header)) + header.nFileNameLength + header.nExtraFieldLength;
-        fileEntry->nEOFOffset = fileEntry->nFileDataOffset + fileEntry->lSizeCompressed;
-        return ZD_ERROR_SUCCESS;
+        return RefreshFromLocalHeader(fileEntry, header);
     }
 
     ErrorEnum Cache::ReadFile(FileEntry* fileEntry, void* compressedBuffer, void* uncompressedBuffer)

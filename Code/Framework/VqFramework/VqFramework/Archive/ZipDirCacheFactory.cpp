@@ -32,18 +32,14 @@ namespace VQ::IO::ZipDir
 
     void CacheFactory::Clear()
     {
-        if (m_fileHandle != InvalidHandle && m_fileIO)
-        {
-            m_fileIO->Close(m_fileHandle);
-        }
-        m_fileHandle = InvalidHandle;
+        m_fileExt.Close();
         m_treeFileEntries.Clear();
         m_CDR_buffer.clear();
     }
 
     bool CacheFactory::Seek(s64 offset, SeekType type)
     {
-        if (!m_fileIO->Seek(m_fileHandle, offset, type))
+        if (ZipDir::FSeek(&m_fileExt, offset, static_cast<int>(type)) != 0)
         {
             Warn("ZD_ERROR_IO_FAILED: Cannot fseek() to the new position in the file. This is unexpected error and should not happen under "
                  "any circumstances. Perhaps some network or disk failure error has caused this");
@@ -54,21 +50,19 @@ namespace VQ::IO::ZipDir
 
     s64 CacheFactory::Tell()
     {
-        u64 position = 0;
-        if (!m_fileIO->Tell(m_fileHandle, position))
+        const s64 position = ZipDir::FTell(&m_fileExt);
+        if (position < 0)
         {
             Warn("ZD_ERROR_IO_FAILED: Cannot ftell() position in the archive. This is unexpected error and should not happen under any "
                  "circumstances. Perhaps some network or disk failure error has caused this");
             return 0;
         }
-        return static_cast<s64>(position);
+        return position;
     }
 
     bool CacheFactory::Read(void* destination, u64 size)
     {
-        u64 bytesRead = 0;
-        m_fileIO->Read(m_fileHandle, destination, size, false, &bytesRead);
-        if (bytesRead != size)
+        if (ZipDir::FRead(&m_fileExt, destination, 1, static_cast<std::size_t>(size)) != size)
         {
             Warn("ZD_ERROR_IO_FAILED: Cannot fread() a portion of data from archive");
             return false;
@@ -80,38 +74,73 @@ namespace VQ::IO::ZipDir
     {
         Clear();
         m_szFilename = fileName ? fileName : "";
-        m_fileIO = (m_nFlags & FLAGS_USE_GLOBAL_FILE_IO) ? FileIOBase::GetInstance() : FileIOBase::GetDirectInstance();
+        m_fileExt.m_fileIOBase = (m_nFlags & UseGlobalFileIO) ? FileIOBase::GetInstance() : FileIOBase::GetDirectInstance();
+        FileIOBase* const fileIO = m_fileExt.m_fileIOBase;
+        HandleType& fileHandle = m_fileExt.m_fileHandle;
 
         CachePtr cache(new Cache());
-        if (!(m_nFlags & FLAGS_FORGET_ARCHIVE_PATH))
+        if (!(m_nFlags & ForgetArchivePath))
         {
             cache->m_strFilePath = Path(VQStd::string_view(m_szFilename), '/');
         }
-        if (m_nFlags & FLAGS_DONT_COMPACT)
+        if (m_nFlags & NoCompaction)
         {
             cache->m_nFlags |= Cache::NoCompaction;
         }
-        if (!(m_nFlags & FLAGS_READ_ONLY))
+        if (m_nFlags & OpenReadOnly)
         {
-            // Writing packs (adding, updating and compacting entries) is not part of this reader.
-            VQ_Warning("Archive", false, "ZD_ERROR_NOT_IMPLEMENTED: Packs can only be opened for reading (\"%s\")", m_szFilename.c_str());
-            return nullptr;
+            cache->m_nFlags |= Cache::DirectoryDirty | Cache::ReadOnly;
+            if (!fileIO || !fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("rb"), fileHandle))
+            {
+                fileHandle = InvalidHandle;
+                VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for reading", m_szFilename.c_str());
+                return nullptr;
+            }
+            if (!ReadCache(*cache))
+            {
+                VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not read the CDR of the pack file \"%s\".", cache->m_strFilePath.c_str());
+                Clear();
+                return nullptr;
+            }
+            cache->m_fileHandle = std::exchange(fileHandle, InvalidHandle);
+            return cache;
         }
-        cache->m_nFlags |= Cache::DirectoryDirty | Cache::ReadOnly;
-        if (!m_fileIO || !m_fileIO->Open(m_szFilename.c_str(), OpenMode::Read | OpenMode::Binary, m_fileHandle))
+
+        if (!(m_nFlags & CreateEmpty) && fileIO && fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("r+b"), fileHandle))
         {
-            m_fileHandle = InvalidHandle;
-            VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for reading", m_szFilename.c_str());
-            return nullptr;
+            u64 fileSize = 0;
+            if (Seek(0, SeekType::SeekFromEnd))
+            {
+                fileSize = static_cast<u64>(Tell());
+                Seek(0, SeekType::SeekFromStart);
+            }
+            if (fileSize != 0)
+            {
+                if (!ReadCache(*cache))
+                {
+                    VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for reading", m_szFilename.c_str());
+                    Clear();
+                    return nullptr;
+                }
+                cache->m_fileHandle = std::exchange(fileHandle, InvalidHandle);
+                return cache;
+            }
+            VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: File \"%s\" with size 0 will not be open for reading", m_szFilename.c_str());
+            fileIO->Close(fileHandle);
+            fileHandle = InvalidHandle;
         }
-        if (!ReadCache(*cache))
+        fileHandle = InvalidHandle;
+        if (fileIO && fileIO->Open(m_szFilename.c_str(), GetOpenModeFromStringMode("w+b"), fileHandle))
         {
-            VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not read the CDR of the pack file \"%s\".", cache->m_strFilePath.c_str());
-            Clear();
-            return nullptr;
+            // A new pack: closing it writes at least an empty directory.
+            cache->m_lCDROffset = 0;
+            cache->m_nFlags |= Cache::DirectoryDirty;
+            cache->m_fileHandle = std::exchange(fileHandle, InvalidHandle);
+            return cache;
         }
-        cache->m_fileHandle = std::exchange(m_fileHandle, InvalidHandle);
-        return cache;
+        fileHandle = InvalidHandle;
+        VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: Could not open file \"%s\" in binary mode for appending (read/write)", m_szFilename.c_str());
+        return nullptr;
     }
 
     bool CacheFactory::ReadCache(Cache& cache)
@@ -146,7 +175,11 @@ namespace VQ::IO::ZipDir
         }
         m_lCDROffset = m_CDREnd.lCDROffset;
 
-        BuildFileEntryMap();
+        // A pack opened for update would be closed with a directory of only the entries read, losing the rest.
+        if (!BuildFileEntryMap() && !(m_nFlags & OpenReadOnly))
+        {
+            return false;
+        }
 
         FileEntryList list(&m_treeFileEntries, m_lCDROffset);
         list.RefreshEOFOffsets();
@@ -398,6 +431,12 @@ namespace VQ::IO::ZipDir
         {
             Warn("ZD_ERROR_VALIDATION_FAILED: File with STORE compression method declares its compressed size not matching its uncompressed "
                  "size. File descriptor is inconsistent, archive content may be damaged, please try to repair the archive");
+            return;
+        }
+        if (EscapesPackRoot(VQStd::string_view(fileName, header.nFileNameLength)))
+        {
+            VQ_Warning("Archive", false, "ZD_ERROR_INVALID_PATH: (%s)\n The entry \"%s\" would lie outside the archive root and is skipped.",
+                m_szFilename.c_str(), fileName);
             return;
         }
         FileEntryBase entry(header, extra);

@@ -20,11 +20,13 @@ namespace VQ::IO::ZipDir
 
         enum Flags : u32
         {
-            FLAGS_READ_ONLY = 0x01,
-            FLAGS_DONT_COMPACT = 0x02,
-            FLAGS_FORGET_ARCHIVE_PATH = 0x04,
-            FLAGS_CREATE_NEW = 0x08,
-            FLAGS_USE_GLOBAL_FILE_IO = 0x80,
+            // NoCompaction: the cache never rewrites the file to close holes.
+            // UseGlobalFileIO: the factory reads through the process's file IO instead of the direct one.
+            OpenReadOnly = 0x01,
+            NoCompaction = 0x02,
+            ForgetArchivePath = 0x04,
+            CreateEmpty = 0x08,
+            UseGlobalFileIO = 0x80,
         };
 
         CacheFactory(InitMethod initMethod, u32 flags);
@@ -32,7 +34,8 @@ namespace VQ::IO::ZipDir
         CacheFactory(const CacheFactory&) = delete;
         CacheFactory& operator=(const CacheFactory&) = delete;
 
-        //! The open pack, or null after a warning. Packs are opened for reading only.
+        //! The open pack, or null after a warning. Without OpenReadOnly an existing pack is opened for update,
+        //! and a missing or empty one is created.
         CachePtr New(const char* fileName);
         void Clear();
 
@@ -49,8 +52,7 @@ namespace VQ::IO::ZipDir
         bool Read(void* destination, u64 size);
 
         VQStd::string m_szFilename;
-        FileIOBase* m_fileIO = nullptr;
-        HandleType m_fileHandle = InvalidHandle;
+        CZipFile m_fileExt;
         InitMethod m_nInitMethod;
         u32 m_nFlags;
         ZipFile::CDREnd m_CDREnd{};

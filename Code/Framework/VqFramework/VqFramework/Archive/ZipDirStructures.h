@@ -3,10 +3,13 @@
 // record of one entry, and the raw decompression of entry data, whose codec
 // (raw deflate, zstd or LZ4 frame) is told by the data's own magic number.
 
+#include <VqFramework/Archive/MemoryBlock.h>
 #include <VqFramework/Archive/ZipFileFormat.h>
 
+#include <VqCore/IO/FileIO.h>
 #include <VqCore/base.h>
 
+#include <ctime>
 #include <mutex>
 
 namespace VQ::IO::ZipDir
@@ -83,8 +86,77 @@ namespace VQ::IO::ZipDir
         std::mutex m_readLock;
     };
 
+    //! The file a factory reads: an open handle of a file IO, optionally with the whole file as an image in
+    //! memory, which the position functions below then use instead of the handle.
+    struct CZipFile
+    {
+        CZipFile() = default;
+        ~CZipFile() { Close(); }
+        CZipFile(const CZipFile&) = delete;
+        CZipFile& operator=(const CZipFile&) = delete;
+
+        bool IsInMemory() const { return static_cast<bool>(m_pInMemoryData); }
+        //! Adopts the block as the image, or reads the whole file into a new one; false (and size 0) on failure.
+        bool LoadToMemory(MemoryBlockPtr pData = {});
+        void UnloadFromMemory() { m_pInMemoryData = nullptr; }
+        //! Closes the handle; with the flag also drops the image. Without an image size and cursor become 0.
+        void Close(bool bUnloadFromMem = true);
+        void Swap(CZipFile& other);
+
+        HandleType m_fileHandle = InvalidHandle;
+        s64 m_nSize = 0;
+        s64 m_nCursor = 0;
+        MemoryBlockPtr m_pInMemoryData;
+        FileIOBase* m_fileIOBase = nullptr;
+    };
+
+    //! Mode 0 from the start, 1 from the cursor, 2 from the end; 0 on success.
+    int FSeek(CZipFile* file, s64 offset, int mode);
+    //! -1 when the position cannot be read.
+    s64 FTell(CZipFile* file);
+    //! The number of whole elements read.
+    std::size_t FRead(CZipFile* file, void* data, std::size_t elementSize, std::size_t count);
+    int FEof(CZipFile* file);
+    //! Makes sure the entry's data offset is known, reading its local header from the file.
+    ErrorEnum Refresh(CZipFile* file, FileEntryBase* fileEntry);
+    //! Takes the data offset from the entry's local header, which must agree with the entry.
+    ErrorEnum RefreshFromLocalHeader(FileEntryBase* fileEntry, const ZipFile::LocalFileHeader& header);
+
     //! 0 on success with *destinationLength set to the bytes produced; a negative zlib-style code otherwise.
+    //! Source and destination may overlap (decompression in place).
     int ZipRawUncompress(void* destination, u64* destinationLength, const void* source, u64 sourceLength);
+
+    //! Whether the entry path has a ".." part or begins with a drive letter: such an entry would lie outside
+    //! the pack root for anyone who extracts the pack, so it is neither read nor written.
+    bool EscapesPackRoot(VQStd::string_view path);
+
+    //! The codec of a new entry. It is not stored in the pack: every compressed entry carries method 8 and
+    //! the reader tells the codecs apart by the data's magic number.
+    struct CompressionCodec
+    {
+        enum class Codec : u8
+        {
+            ZLIB = 0, //!< raw deflate
+            ZSTD = 1,
+            LZ4 = 2,
+        };
+    };
+
+    //! Raw deflate at the level; *destinationLength is the capacity in and the compressed size out. 0 on success.
+    int ZipRawCompress(const void* source, u64* destinationLength, void* destination, u64 sourceLength, int level);
+    //! One zstd frame at level 1, whatever level is given.
+    int ZipRawCompressZSTD(const void* source, u64* destinationLength, void* destination, u64 sourceLength, int level);
+    //! One LZ4 frame with default preferences.
+    int ZipRawCompressLZ4(const void* source, u64* destinationLength, void* destination, u64 sourceLength, int level);
+
+    //! Writes the entry's local header (no extra field) at its local header offset and sets its data and end-of-data offsets.
+    ErrorEnum WriteLocalHeader(HandleType fileHandle, FileEntryBase* fileEntry, VQStd::string_view name);
+    //! Rewrites CRC, sizes and method of the local header already in the file; time and date stay.
+    ErrorEnum UpdateLocalHeader(HandleType fileHandle, FileEntryBase* fileEntry);
+
+    //! The DOS date of a tm whose month is already 1-based.
+    u16 DOSDate(const std::tm& time);
+    u16 DOSTime(const std::tm& time);
 
     //! "hh:mm.ss" of a DOS time, in a static buffer the next call overwrites.
     const char* DOSTimeCStr(u16 dosTime);

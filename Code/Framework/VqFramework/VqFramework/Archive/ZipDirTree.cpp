@@ -2,6 +2,9 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace VQ::IO::ZipDir
 {
     namespace
@@ -151,6 +154,98 @@ namespace VQ::IO::ZipDir
         {
             auto next = std::next(it);
             (*it)->nEOFOffset = next == end() ? m_endOffset : (*next)->nFileHeaderOffset;
+        }
+    }
+
+    FileRecordList::FileRecordList(FileEntryTree* tree)
+    {
+        reserve(tree->NumFilesTotal());
+        AddAllFiles(tree, VQStd::string());
+    }
+
+    void FileRecordList::AddAllFiles(FileEntryTree* tree, const VQStd::string& prefix)
+    {
+        for (auto it = tree->GetDirBegin(); it != tree->GetDirEnd(); ++it)
+        {
+            AddAllFiles(tree->GetDirEntry(it), prefix + VQStd::string(it->first.Native()) + "/");
+        }
+        for (auto it = tree->GetFileBegin(); it != tree->GetFileEnd(); ++it)
+        {
+            push_back(FileRecord{ prefix + VQStd::string(it->first.Native()), tree->GetFileEntry(it) });
+        }
+    }
+
+    FileRecordList::ZipStats FileRecordList::GetStats() const
+    {
+        ZipStats stats;
+        stats.nSizeCDR = static_cast<u32>(sizeof(ZipFile::CDREnd));
+        for (const FileRecord& record : *this)
+        {
+            stats.nSizeCDR += static_cast<u32>(sizeof(ZipFile::CDRFileHeader) + record.strPath.size());
+            stats.nSizeCompactData += static_cast<u32>(sizeof(ZipFile::LocalFileHeader) + record.strPath.size()) + record.pFileEntryBase->lSizeCompressed;
+        }
+        return stats;
+    }
+
+    std::size_t FileRecordList::MakeZipCDR(u32 cdrOffset, void* destination) const
+    {
+        char* cursor = static_cast<char*>(destination);
+        for (const FileRecord& record : *this)
+        {
+            const FileEntryBase& entry = *record.pFileEntryBase;
+            ZipFile::CDRFileHeader header{};
+            header.lSignature = ZipFile::CDRFileHeader::SIGNATURE;
+            header.nVersionMadeBy = 20;
+            header.nVersionNeeded = 20;
+            header.nMethod = entry.nMethod;
+            header.nLastModTime = entry.nLastModTime;
+            header.nLastModDate = entry.nLastModDate;
+            header.lCRC32 = entry.lCRC32;
+            header.lSizeCompressed = entry.lSizeCompressed;
+            header.lSizeUncompressed = entry.lSizeUncompressed;
+            header.nFileNameLength = static_cast<u16>(record.strPath.size());
+            header.lLocalHeaderOffset = entry.nFileHeaderOffset;
+            std::memcpy(cursor, &header, sizeof(header));
+            cursor += sizeof(header);
+            std::memcpy(cursor, record.strPath.data(), record.strPath.size());
+            cursor += record.strPath.size();
+        }
+        ZipFile::CDREnd end{};
+        end.lSignature = ZipFile::CDREnd::SIGNATURE;
+        end.numEntriesOnDisk = static_cast<u16>(size());
+        end.numEntriesTotal = static_cast<u16>(size());
+        end.lCDRSize = static_cast<u32>(cursor - static_cast<char*>(destination));
+        end.lCDROffset = cdrOffset;
+        std::memcpy(cursor, &end, sizeof(end));
+        cursor += sizeof(end);
+        return static_cast<std::size_t>(cursor - static_cast<char*>(destination));
+    }
+
+    void FileRecordList::SortByFileOffset()
+    {
+        std::stable_sort(begin(), end(), [](const FileRecord& left, const FileRecord& right)
+            { return left.pFileEntryBase->nFileHeaderOffset < right.pFileEntryBase->nFileHeaderOffset; });
+    }
+
+    void FileRecordList::Backup(VQStd::vector<FileEntryBase>& backup) const
+    {
+        backup.clear();
+        backup.reserve(size());
+        for (const FileRecord& record : *this)
+        {
+            backup.push_back(*record.pFileEntryBase);
+        }
+    }
+
+    void FileRecordList::Restore(const VQStd::vector<FileEntryBase>& backup)
+    {
+        if (backup.size() != size())
+        {
+            return;
+        }
+        for (std::size_t index = 0; index < size(); ++index)
+        {
+            *(*this)[index].pFileEntryBase = backup[index];
         }
     }
 } // namespace VQ::IO::ZipDir

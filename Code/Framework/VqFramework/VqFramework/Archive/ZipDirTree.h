@@ -8,6 +8,8 @@
 
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/std/containers.h>
+#include <VqCore/std/smart_ptr/intrusive_ptr.h>
+#include <VqCore/std/string/string.h>
 
 namespace VQ::IO::ZipDir
 {
@@ -80,5 +82,50 @@ namespace VQ::IO::ZipDir
     private:
         void Add(FileEntryTree* tree);
         u32 m_endOffset;
+    };
+
+    //! One entry of a tree with its full path from the pack root.
+    struct FileRecord
+    {
+        VQStd::string strPath;
+        FileEntryBase* pFileEntryBase = nullptr;
+    };
+
+    //! One entry's compressed bytes on their way to a new pack file.
+    struct FileDataRecord
+        : FileRecord
+        , VQStd::intrusive_base
+    {
+        FileDataRecord(const FileRecord& record, u32 size)
+            : FileRecord(record)
+            , m_data(size)
+        {
+        }
+        VQStd::vector<char> m_data;
+    };
+    using FileDataRecordPtr = VQStd::intrusive_ptr<FileDataRecord>;
+
+    //! Every file of a tree in central-directory order: at each level the subfolders first, in name order
+    //! and recursively, then the files in name order.
+    class FileRecordList : public VQStd::vector<FileRecord>
+    {
+    public:
+        explicit FileRecordList(FileEntryTree* tree);
+
+        struct ZipStats
+        {
+            u32 nSizeCDR = 0; //!< the central directory with its end record
+            u32 nSizeCompactData = 0; //!< local headers, names and data back to back
+        };
+        ZipStats GetStats() const;
+        //! Writes the central records and the end record; the bytes written.
+        std::size_t MakeZipCDR(u32 cdrOffset, void* destination) const;
+        void SortByFileOffset();
+        void Backup(VQStd::vector<FileEntryBase>& backup) const;
+        //! Only when the backup has one record per entry.
+        void Restore(const VQStd::vector<FileEntryBase>& backup);
+
+    private:
+        void AddAllFiles(FileEntryTree* tree, const VQStd::string& prefix);
     };
 } // namespace VQ::IO::ZipDir
