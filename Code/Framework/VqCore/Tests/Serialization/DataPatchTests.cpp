@@ -358,6 +358,115 @@ namespace
         EXPECT_NE(std::string::npos, errors[3].find("Not serialize context provided!"));
     }
 
+    //! "Inner" as a later program has it: "count" became a float.
+    struct InnerRetyped
+    {
+        VQ_TYPE_INFO(InnerRetyped, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F10}")
+        float m_count = 0.5f;
+        float m_ratio = 0.0f;
+        VQStd::string m_label;
+    };
+
+    TEST_F(DataPatchTest, AValueOfAnotherTypeLeavesTheMemberAsConstructed)
+    {
+        Inner source;
+        Inner target{ 4, 0.75f, "" };
+        DataPatch patch;
+        ASSERT_TRUE(patch.Create(&source, &target, {}, {}, &m_context));
+
+        SerializeContext later{ true, false };
+        later.Class<InnerRetyped>()
+            ->Field("count", &InnerRetyped::m_count)
+            ->Field("ratio", &InnerRetyped::m_ratio)
+            ->Field("label", &InnerRetyped::m_label);
+        const InnerRetyped laterSource;
+        std::unique_ptr<InnerRetyped> result(patch.Apply(&laterSource, &later));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(0.5f, result->m_count);
+        EXPECT_EQ(0.75f, result->m_ratio); // the rest still applies
+        ASSERT_EQ(1u, m_trace.Warnings().size());
+        EXPECT_NE(std::string::npos,
+            m_trace.Warnings()[0].find("Patch element with Type: int (Type Id: {72039442-EB38-4D42-A1AD-CB68F7E0EEF6}) does not match the "
+                                       "source element with Name: 'count' of Type: float"));
+    }
+
+    std::string Hex(const Bytes& bytes)
+    {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string text;
+        for (VQ::u8 byte : bytes)
+        {
+            text += digits[byte >> 4];
+            text += digits[byte & 15];
+        }
+        return text;
+    }
+
+    //! An object stream holding one patch of the oldest form: values stored as object streams of their own.
+    std::string OldDataPatchStream(const std::vector<std::pair<std::string, std::string>>& entries, bool withValues = true)
+    {
+        std::string xml = "<ObjectStream version=\"3\">\n"
+                          "<Class name=\"OldDataPatch\" type=\"{3A8D5EC9-D70E-41CB-879C-DEF6A6D6ED03}\">\n"
+                          "<Class name=\"VQ::Uuid\" field=\"m_targetClassId\" value=\"{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F10}\" "
+                          "type=\"{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A}\"/>\n"
+                          "<Class name=\"LegacyPatchMap\" field=\"m_patch\" type=\"{8233ACE2-6F36-5F27-94DE-E21A73ED37F8}\">\n";
+        const std::string byteStream = VQ::VqTypeInfo<VQStd::vector<VQ::u8>>::Uuid().ToString<std::string>();
+        for (const auto& [address, value] : entries)
+        {
+            xml += "<Class name=\"pair\" field=\"element\" type=\"{5CA82B97-2F11-5782-A157-299EFC2FBA25}\">\n"
+                   "<Class name=\"AddressType\" field=\"value1\" value=\"" + address + "\" version=\"1\" type=\"{90752F2D-CBD3-4EE9-9CDD-447E797C8408}\"/>\n";
+            if (withValues)
+            {
+                xml += "<Class name=\"ByteStream\" field=\"value2\" value=\"" + value + "\" type=\"" + byteStream + "\"/>\n";
+            }
+            xml += "</Class>\n";
+        }
+        return xml + "</Class>\n</Class>\n</ObjectStream>\n";
+    }
+
+    TEST_F(DataPatchTest, TheOldestPatchFormIsConvertedAndItsStoredBoolBecomesAnInteger)
+    {
+        bool stored = true;
+        Bytes boolStream;
+        VQ::IO::ByteContainerStream boolOut(&boolStream);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(boolOut, DataStream::StreamBinary, &stored, VQ::VqTypeInfo<bool>::Uuid(), &m_context));
+
+        const std::string count = "bool({A0CA880C-AFE4-43CB-926C-59AC48496112})::count\xC2\xB7" "0/";
+        const std::string label = "VQStd::string({03AAAB3F-5C47-5A66-9EBC-D5FA4DB353C9})::label\xC2\xB7" "0/";
+        const std::string xml = OldDataPatchStream({ { count, Hex(boolStream) }, { label, "" } });
+        Bytes bytes(xml.begin(), xml.end());
+        VQ::IO::ByteContainerStream stream(&bytes);
+        std::unique_ptr<DataPatch> patch(VQ::Utils::LoadObjectFromStream<DataPatch>(stream, &m_context));
+        ASSERT_TRUE(patch);
+        EXPECT_EQ(0xFFFFFFFFu, patch->GetTargetClassVersion());
+        EXPECT_EQ(VQ::VqTypeInfo<Inner>::Uuid(), patch->GetTargetClassId());
+        ASSERT_EQ(2u, patch->GetPatchMap().size());
+
+        const Inner source{ 0, 0.25f, "kept by the source" };
+        std::unique_ptr<Inner> result(patch->Apply(&source, &m_context));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(1, result->m_count);
+        EXPECT_EQ(0.25f, result->m_ratio);
+        EXPECT_EQ("", result->m_label); // removed: left as constructed
+    }
+
+    TEST_F(DataPatchTest, AnOldPatchEntryWithoutItsValueFailsTheConversion)
+    {
+        const std::string xml = OldDataPatchStream({ { "12/", "" } }, false);
+        Bytes bytes(xml.begin(), xml.end());
+        VQ::IO::ByteContainerStream stream(&bytes);
+        std::unique_ptr<DataPatch> patch(VQ::Utils::LoadObjectFromStream<DataPatch>(stream, &m_context));
+        bool reported = false;
+        for (const std::string& error : m_trace.Errors())
+        {
+            reported = reported ||
+                (error.find("DataPatch::VersionConverter: Failed to convert legacy patch with version") == 0 &&
+                    error.find("ConvertByteStreamMapToAnyMap: Unable to find both first and second values") != std::string::npos);
+        }
+        EXPECT_TRUE(reported);
+        EXPECT_TRUE(!patch || patch->IsEmpty());
+    }
+
     TEST_F(DataPatchTest, FlagEffects)
     {
         EXPECT_EQ(0x30, DataPatch::GetEffectOfParentFlagsOnThisAddress(0x37));
