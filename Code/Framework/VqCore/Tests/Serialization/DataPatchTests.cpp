@@ -1,6 +1,9 @@
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -22,6 +25,7 @@ namespace
     struct Inner
     {
         VQ_TYPE_INFO(Inner, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F10}")
+        VQ_CLASS_ALLOCATOR(Inner, VQ::SystemAllocator)
         int m_count = 0;
         float m_ratio = 0.0f;
         VQStd::string m_label;
@@ -30,6 +34,7 @@ namespace
     struct Item
     {
         VQ_TYPE_INFO(Item, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F11}")
+        VQ_CLASS_ALLOCATOR(Item, VQ::SystemAllocator)
         VQ::u64 m_id = 0;
         int m_value = 0;
     };
@@ -38,6 +43,7 @@ namespace
     {
     public:
         VQ_RTTI(Base, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F12}")
+        VQ_CLASS_ALLOCATOR(Base, VQ::SystemAllocator)
         virtual ~Base() = default;
         int m_base = 0;
     };
@@ -46,12 +52,14 @@ namespace
     {
     public:
         VQ_RTTI(Derived, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F13}", Base)
+        VQ_CLASS_ALLOCATOR(Derived, VQ::SystemAllocator)
         int m_extra = 0;
     };
 
     struct Outer
     {
         VQ_TYPE_INFO(Outer, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F14}")
+        VQ_CLASS_ALLOCATOR(Outer, VQ::SystemAllocator)
         Outer() = default;
         Outer(const Outer&) = delete;
         Outer& operator=(const Outer&) = delete;
@@ -66,6 +74,7 @@ namespace
     struct Other
     {
         VQ_TYPE_INFO(Other, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F15}")
+        VQ_CLASS_ALLOCATOR(Other, VQ::SystemAllocator)
         int m_only = 0;
     };
 
@@ -362,6 +371,7 @@ namespace
     struct InnerRetyped
     {
         VQ_TYPE_INFO(InnerRetyped, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F10}")
+        VQ_CLASS_ALLOCATOR(InnerRetyped, VQ::SystemAllocator)
         float m_count = 0.5f;
         float m_ratio = 0.0f;
         VQStd::string m_label;
@@ -465,6 +475,37 @@ namespace
         }
         EXPECT_TRUE(reported);
         EXPECT_TRUE(!patch || patch->IsEmpty());
+    }
+
+    struct DynamicHolder
+    {
+        VQ_TYPE_INFO(DynamicHolder, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F16}")
+        VQ_CLASS_ALLOCATOR(DynamicHolder, VQ::SystemAllocator)
+        VQ::DynamicSerializableField m_field;
+    };
+
+    TEST_F(DataPatchTest, DynamicFieldsArePatchedThroughTheirHeldObject)
+    {
+        m_context.Class<DynamicHolder>()->Field("field", &DynamicHolder::m_field);
+        DynamicHolder source;
+        source.m_field.Set(new Inner{ 1, 0.5f, "held" });
+        DynamicHolder target;
+        target.m_field.Set(new Inner{ 2, 0.5f, "held" });
+
+        DataPatch patch;
+        ASSERT_TRUE(patch.Create(&source, &target, {}, {}, &m_context));
+        EXPECT_EQ(1u, patch.GetPatchMap().size());
+        std::unique_ptr<DynamicHolder> result(patch.Apply(&source, &m_context));
+        ASSERT_TRUE(result);
+        const Inner* held = result->m_field.Get<Inner>();
+        ASSERT_NE(nullptr, held);
+        EXPECT_EQ(2, held->m_count);
+        EXPECT_EQ("held", held->m_label);
+        EXPECT_NE(static_cast<void*>(source.m_field.m_data), static_cast<const void*>(held));
+        for (DynamicHolder* holder : { &source, &target, result.get() })
+        {
+            holder->m_field.DestroyData(&m_context);
+        }
     }
 
     TEST_F(DataPatchTest, FlagEffects)

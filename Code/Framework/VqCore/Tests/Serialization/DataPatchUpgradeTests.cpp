@@ -1,4 +1,6 @@
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Serialization/DataPatchUpgradeManager.h>
@@ -121,34 +123,40 @@ namespace
     struct VersionedV1
     {
         VQ_TYPE_INFO(VersionedV1, "{2B9E4C70-5D13-4A86-B1F0-8C7E3A5D6B20}")
+        VQ_CLASS_ALLOCATOR(VersionedV1, VQ::SystemAllocator)
         int m_value = 0;
         int m_other = 0;
     };
     struct HolderV1
     {
         VQ_TYPE_INFO(HolderV1, "{2B9E4C70-5D13-4A86-B1F0-8C7E3A5D6B21}")
+        VQ_CLASS_ALLOCATOR(HolderV1, VQ::SystemAllocator)
         VersionedV1 m_versioned;
     };
     struct VersionedV2
     {
         VQ_TYPE_INFO(VersionedV2, "{2B9E4C70-5D13-4A86-B1F0-8C7E3A5D6B20}")
+        VQ_CLASS_ALLOCATOR(VersionedV2, VQ::SystemAllocator)
         int m_value = 0;
         int m_other = 0;
     };
     struct HolderV2
     {
         VQ_TYPE_INFO(HolderV2, "{2B9E4C70-5D13-4A86-B1F0-8C7E3A5D6B21}")
+        VQ_CLASS_ALLOCATOR(HolderV2, VQ::SystemAllocator)
         VersionedV2 m_versioned;
     };
     struct VersionedV3
     {
         VQ_TYPE_INFO(VersionedV3, "{2B9E4C70-5D13-4A86-B1F0-8C7E3A5D6B20}")
+        VQ_CLASS_ALLOCATOR(VersionedV3, VQ::SystemAllocator)
         float m_value = 0.0f;
         int m_other = 0;
     };
     struct HolderV3
     {
         VQ_TYPE_INFO(HolderV3, "{2B9E4C70-5D13-4A86-B1F0-8C7E3A5D6B21}")
+        VQ_CLASS_ALLOCATOR(HolderV3, VQ::SystemAllocator)
         VersionedV3 m_versioned;
     };
 

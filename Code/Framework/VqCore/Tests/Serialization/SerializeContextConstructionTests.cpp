@@ -1,4 +1,6 @@
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Serialization/DataOverlay.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
@@ -94,6 +96,7 @@ namespace
     struct AnyHolder
     {
         VQ_TYPE_INFO(AnyHolder, "{9C3E1B42-7A05-4D68-8F21-5E0B7C9D3A61}")
+        VQ_CLASS_ALLOCATOR(AnyHolder, VQ::SystemAllocator)
         VQStd::any m_value;
         VQStd::any m_empty;
     };

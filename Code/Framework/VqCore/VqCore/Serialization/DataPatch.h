@@ -11,6 +11,8 @@
 // The patch never keeps pointers into the objects it was made from: values
 // are copied in and out through the serialize context.
 
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Serialization/DataPatchAddress.h>
 #include <VqCore/Serialization/ObjectStream.h>
 
@@ -22,6 +24,7 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(DataPatch, "{BFF7A3F5-9014-4000-92C7-9B2BC7913DA9}")
+        VQ_CLASS_ALLOCATOR(DataPatch, SystemAllocator)
 
         using AddressType = DataPatchInternal::AddressType;
         using AddressTypeElement = DataPatchInternal::AddressTypeElement;
