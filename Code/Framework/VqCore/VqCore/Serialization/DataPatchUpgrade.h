@@ -3,10 +3,14 @@
 // between two class versions. A class's handler owns its records, grouped by
 // field name CRC and from-version, each group ordered by to-version with a
 // rename before a retype. Reached as SerializeContext::DataPatchUpgrade etc.
+// A retype is a DataPatchTypeUpgrade, which converts the stored values too.
 
 #include <VqCore/Math/Uuid.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/RTTI/TypeInfo.h>
+#include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -31,6 +35,7 @@ namespace VQ
         {
         public:
             VQ_RTTI(DataPatchUpgrade, "{FD6C4A5C-6B33-4B35-B0E7-5D5E1F4A1C0B}")
+            VQ_CLASS_ALLOCATOR(DataPatchUpgrade, SystemAllocator)
 
             DataPatchUpgrade(std::string_view fieldName, unsigned int fromVersion, unsigned int toVersion);
             virtual ~DataPatchUpgrade() = default;
@@ -63,6 +68,7 @@ namespace VQ
         {
         public:
             VQ_RTTI(DataPatchNameUpgrade, "{9A1B7E3D-2C4F-4E8A-8F61-3D7C2B5A9E10}", DataPatchUpgrade)
+            VQ_CLASS_ALLOCATOR(DataPatchNameUpgrade, SystemAllocator)
 
             DataPatchNameUpgrade(unsigned int fromVersion, unsigned int toVersion, std::string_view oldName, std::string_view newName);
             ~DataPatchNameUpgrade() override = default;
@@ -84,6 +90,8 @@ namespace VQ
         class DataPatchTypeUpgrade : public DataPatchUpgrade
         {
         public:
+            VQ_CLASS_ALLOCATOR(DataPatchTypeUpgrade, SystemAllocator)
+
 
             DataPatchTypeUpgrade(std::string_view fieldName, unsigned int fromVersion, unsigned int toVersion,
                 VQStd::function<ToT(const FromT&)> upgrade)
@@ -91,6 +99,8 @@ namespace VQ
                 , m_upgrade(std::move(upgrade))
             {
                 m_kind = TypeChange;
+                // Upgraded values must be known by id even when ToT is not reflected as a class.
+                RecordAnyType<ToT>(VqTypeInfo<ToT>::Uuid());
             }
 
             Uuid FromTypeId() const override { return VqTypeInfo<FromT>::Uuid(); }
