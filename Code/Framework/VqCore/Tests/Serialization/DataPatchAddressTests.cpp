@@ -89,14 +89,14 @@ namespace
         EXPECT_TRUE(loaded.IsValid());
     }
 
-    TEST_F(DataPatchAddressTest, LegacyPiecesAreNumbers)
+    TEST_F(DataPatchAddressTest, LegacyStepsAreNumbers)
     {
         AddressType loaded;
         ASSERT_TRUE(Load("12//", loaded));
         ASSERT_EQ(2u, loaded.size());
         EXPECT_EQ(12u, loaded[0].m_key);
         EXPECT_TRUE(loaded[0].m_typeId.IsNull());
-        EXPECT_EQ(0u, loaded[1].m_key); // a piece of "/" alone
+        EXPECT_EQ(0u, loaded[1].m_key); // a step of "/" alone
         EXPECT_EQ("12//", Save(loaded));
     }
 
@@ -108,7 +108,7 @@ namespace
             const char* m_what;
             std::string m_text;
         } cases[] = {
-            { "letter in a number piece", "1a/" },
+            { "letter in a number step", "1a/" },
             { "no slash at all", "12" },
             { "text after the last slash", "12/7" },
             { "junk before the separator", leaf + "x::Value\xC2\xB7" "3/" },

@@ -3,7 +3,7 @@
 // the root down to it, each a class member or a container entry. Addresses are
 // the keys of data patches and of their per-address flag maps; two addresses
 // are equal when their step keys are, whatever the recorded types, versions
-// or texts. The stored form is a text path, one "/"-terminated piece per step:
+// or texts. The stored form is a text path, one "/"-terminated text per step:
 //   member:          Class({TYPE-ID})::member·version/
 //   container entry: Class({TYPE-ID})#key·version/
 //   legacy:          key/
@@ -116,7 +116,7 @@ namespace VQ
             bool CompareValueData(const void* lhs, const void* rhs) override;
 
             AddressTypeElement LoadAddressElementFromPath(std::string_view pathElement) const;
-            //! A number-only piece; the last trailingCount characters are dropped before parsing.
+            //! A number-only step text; the last trailingCount characters are dropped before parsing.
             void LoadLegacyElement(AddressTypeElement& element, std::string_view pathElement, std::size_t trailingCount) const;
             void LoadElementFinalize(AddressTypeElement& element, std::string_view pathElement, std::string_view version) const;
 
