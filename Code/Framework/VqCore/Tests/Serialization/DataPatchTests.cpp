@@ -508,6 +508,81 @@ namespace
         }
     }
 
+    struct Shelf
+    {
+        VQ_TYPE_INFO(Shelf, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F17}")
+        VQ_CLASS_ALLOCATOR(Shelf, VQ::SystemAllocator)
+        Shelf() = default;
+        Shelf(const Shelf&) = delete;
+        Shelf& operator=(const Shelf&) = delete;
+        ~Shelf()
+        {
+            for (Base* entry : m_entries)
+            {
+                delete entry;
+            }
+        }
+        void Add(int base, int extra = -1)
+        {
+            Base* entry = extra < 0 ? new Base() : new Derived();
+            entry->m_base = base;
+            if (auto* derived = VQ::RttiCast<Derived>(entry))
+            {
+                derived->m_extra = extra;
+            }
+            m_entries.push_back(entry);
+        }
+        //! "base" or "base:extra" per entry.
+        std::string Describe() const
+        {
+            std::string text;
+            for (const Base* entry : m_entries)
+            {
+                text += std::to_string(entry->m_base);
+                if (const auto* derived = VQ::RttiCast<const Derived>(entry))
+                {
+                    text += ":" + std::to_string(derived->m_extra);
+                }
+                text += " ";
+            }
+            return text;
+        }
+        VQStd::vector<Base*> m_entries;
+    };
+
+    TEST_F(DataPatchTest, ContainersOfPointersKeepTheConcreteClasses)
+    {
+        m_context.Class<Shelf>()->Field("entries", &Shelf::m_entries);
+        Shelf source;
+        source.Add(1);
+        source.Add(2, 3);
+        source.Add(4);
+        const struct
+        {
+            std::vector<std::pair<int, int>> m_target;
+            const char* m_expected;
+        } cases[] = {
+            { { { 1, -1 }, { 2, 4 }, { 4, -1 }, { 5, 6 } }, "1 2:4 4 5:6 " },
+            { { { 1, -1 }, { 7, 8 } }, "1 7:8 " },
+            { {}, "" },
+        };
+        for (const auto& c : cases)
+        {
+            Shelf target;
+            for (const auto& [base, extra] : c.m_target)
+            {
+                target.Add(base, extra);
+            }
+            DataPatch patch;
+            ASSERT_TRUE(patch.Create(&source, &target, {}, {}, &m_context));
+            std::unique_ptr<Shelf> result(patch.Apply(&source, &m_context));
+            ASSERT_TRUE(result);
+            EXPECT_EQ(c.m_expected, result->Describe());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(DataPatchTest, FlagEffects)
     {
         EXPECT_EQ(0x30, DataPatch::GetEffectOfParentFlagsOnThisAddress(0x37));
