@@ -116,6 +116,31 @@ namespace
         EXPECT_EQ(3, VQStd::any_cast<int>(upgrade.UpgradeValue(VQStd::any(3))));
     }
 
+    struct Renamed
+    {
+        VQ_TYPE_INFO(Renamed, "{2B9E4C70-5D13-4A86-B1F0-8C7E3A5D6B22}")
+        int m_total = 0;
+    };
+
+    TEST(DataPatchUpgradeManagerTest, AddressesOfTheOldestFormPassUnchanged)
+    {
+        SerializeContext context{ true, false };
+        context.Class<Renamed>()->Version(2)->Field("total", &Renamed::m_total)->NameChange(1, 2, "count", "total");
+        const VQ::Uuid renamedId = VQ::VqTypeInfo<Renamed>::Uuid();
+
+        DataPatch::AddressType legacy;
+        legacy.emplace_back(VQ::u64(VQ::Crc32("count")), nullptr, nullptr, AddressTypeElement::ElementType::Legacy);
+        VQStd::any value(3);
+        VQ::UpgradeDataPatch(&context, renamedId, 1, legacy, value);
+        EXPECT_EQ(static_cast<VQ::u32>(VQ::Crc32("count")), legacy[0].m_key);
+        EXPECT_EQ(3, VQStd::any_cast<int>(value));
+
+        DataPatch::AddressType typed;
+        typed.push_back(Step("count"));
+        VQ::UpgradeDataPatch(&context, renamedId, 1, typed, value);
+        EXPECT_EQ(static_cast<VQ::u32>(VQ::Crc32("total")), typed[0].m_key);
+    }
+
     // One class at three versions: "old" (int) at 1, renamed "new" at 2, "new" made a float at 3.
     const char* const VersionedId = "{2B9E4C70-5D13-4A86-B1F0-8C7E3A5D6B20}";
     const char* const HolderId = "{2B9E4C70-5D13-4A86-B1F0-8C7E3A5D6B21}";
