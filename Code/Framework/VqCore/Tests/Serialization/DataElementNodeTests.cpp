@@ -217,7 +217,7 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Duplicate upgrade to field old from version 1 to version 2"));
         const auto& upgrades = handler.GetUpgrades().at(NameCrc("old")).at(1);
         ASSERT_EQ(upgrades.size(), 2u);
-        EXPECT_EQ((*upgrades.begin())->GetUpgradeType(), VQ::Serialize::NAME_UPGRADE);
+        EXPECT_EQ((*upgrades.begin())->GetUpgradeType(), VQ::Serialize::NameChange);
         EXPECT_EQ((*upgrades.begin())->GetNewName(), "new");
     }
 

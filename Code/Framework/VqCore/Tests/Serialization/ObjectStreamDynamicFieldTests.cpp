@@ -41,7 +41,6 @@ namespace
         {
             m_context.Class<Payload>()->Field("number", &Payload::m_number)->Field("scale", &Payload::m_scale);
             m_context.Class<NoFactory>(nullptr)->Field("number", &NoFactory::m_number);
-            m_context.Class<DynamicSerializableField>();
             m_context.Class<FieldHolder>()->Field("before", &FieldHolder::m_before)->Field("field", &FieldHolder::m_field);
         }
 

@@ -4,9 +4,11 @@
 
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/std/string/string.h>
+#include <VqCore/std/unexpect.h>
 
 #include <string>
 #include <type_traits>
+#include <any>
 #include <variant>
 
 namespace VQ
@@ -27,6 +29,10 @@ namespace VQ
     //! The container layer's empty alternative of variants.
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::monostate>);
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::monostate>);
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::any>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::any>);
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<VQStd::unexpect_t>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<VQStd::unexpect_t>);
 
     // The string templates of the container layer. Their instance ids follow
     // the template rule: argument ids folded left, then + the template's id.

@@ -7,8 +7,8 @@
 namespace VQ::Serialize
 {
     DataPatchUpgrade::DataPatchUpgrade(std::string_view fieldName, unsigned int fromVersion, unsigned int toVersion)
-        : m_targetFieldName(fieldName.data(), fieldName.size())
-        , m_targetFieldCRC(Crc32(fieldName))
+        : m_fieldName(fieldName.data(), fieldName.size())
+        , m_fieldCrc(Crc32(fieldName))
         , m_fromVersion(fromVersion)
         , m_toVersion(toVersion)
     {
@@ -16,8 +16,8 @@ namespace VQ::Serialize
 
     bool DataPatchUpgrade::operator==(const DataPatchUpgrade& other) const
     {
-        return m_targetFieldCRC == other.m_targetFieldCRC && m_fromVersion == other.m_fromVersion &&
-            m_toVersion == other.m_toVersion && m_upgradeType == other.m_upgradeType;
+        return m_fieldCrc == other.m_fieldCrc && m_fromVersion == other.m_fromVersion &&
+            m_toVersion == other.m_toVersion && m_kind == other.m_kind;
     }
 
     bool DataPatchUpgrade::operator<(const DataPatchUpgrade& other) const
@@ -30,7 +30,7 @@ namespace VQ::Serialize
         {
             return m_toVersion > other.m_toVersion;
         }
-        return m_upgradeType < other.m_upgradeType;
+        return m_kind < other.m_kind;
     }
 
     void DataPatchUpgrade::Apply(SerializeContext&, DataElementNode&) const
@@ -40,19 +40,19 @@ namespace VQ::Serialize
     DataPatchNameUpgrade::DataPatchNameUpgrade(
         unsigned int fromVersion, unsigned int toVersion, std::string_view oldName, std::string_view newName)
         : DataPatchUpgrade(oldName, fromVersion, toVersion)
-        , m_newNodeName(newName.data(), newName.size())
+        , m_newName(newName.data(), newName.size())
     {
-        m_upgradeType = NAME_UPGRADE;
+        m_kind = NameChange;
     }
 
     void DataPatchNameUpgrade::Apply(SerializeContext&, DataElementNode& node) const
     {
-        const int index = node.FindElement(m_targetFieldCRC);
+        const int index = node.FindElement(m_fieldCrc);
         VQ_Assert(index >= 0, "Invalid node. Field %s is not a valid element of class %s (Version %u). Check your reflection function.",
-            m_targetFieldName.c_str(), node.GetNameString() ? node.GetNameString() : "", node.GetVersion());
+            m_fieldName.c_str(), node.GetNameString() ? node.GetNameString() : "", node.GetVersion());
         if (index >= 0)
         {
-            node.GetSubElement(index).SetName(m_newNodeName.c_str());
+            node.GetSubElement(index).SetName(m_newName.c_str());
         }
     }
 
@@ -65,7 +65,7 @@ namespace VQ::Serialize
         VQ_Assert(lhs->GetUpgradeType() != rhs->GetUpgradeType() || lhs->FromVersion() != rhs->FromVersion(),
             "Data Patch Upgrades with the same from/to version numbers must be different types.");
         // Renames first: a retype addresses the field by its new name.
-        return lhs->GetUpgradeType() == NAME_UPGRADE && rhs->GetUpgradeType() != NAME_UPGRADE;
+        return lhs->GetUpgradeType() == NameChange && rhs->GetUpgradeType() != NameChange;
     }
 
     DataPatchUpgradeHandler::DataPatchUpgradeHandler(DataPatchUpgradeHandler&& other) noexcept

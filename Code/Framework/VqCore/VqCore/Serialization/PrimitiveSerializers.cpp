@@ -289,7 +289,6 @@ namespace VQ
             ReflectBuiltIn<float, BinaryValueSerializer<float, FloatFamily>>(context);
             ReflectBuiltIn<double, BinaryValueSerializer<double, FloatFamily>>(context);
             ReflectBuiltIn<bool, BoolSerializer>(context);
-            context.Class<std::monostate>(&Serialize::InstanceFactory<std::monostate>::GetInstance());
         }
     } // namespace Serialize
 } // namespace VQ

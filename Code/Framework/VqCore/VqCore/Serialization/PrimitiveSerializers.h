@@ -27,7 +27,7 @@ namespace VQ
         };
 
         //! Reflects char to bool, in the order of the type identity's built-in list, each with
-        //! its instance factory and serializer, then the empty variant alternative.
+        //! its instance factory and serializer.
         void ReflectBuiltInTypes(SerializeContext& context);
     } // namespace Serialize
 } // namespace VQ

@@ -3,6 +3,9 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathReflection.h>
+#include <VqCore/Serialization/AnyDataContainer.h>
+#include <VqCore/Serialization/DataOverlay.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>
 #include <VqCore/Serialization/PrimitiveSerializers.h>
 
@@ -21,14 +24,24 @@ namespace VQ
 
     SerializeContext::SerializeContext(bool registerBuiltInTypes, bool createEditContext)
     {
-        if (createEditContext)
-        {
-            CreateEditContext();
-        }
         if (registerBuiltInTypes)
         {
             Serialize::ReflectBuiltInTypes(*this);
             MathReflect(this);
+            Class<DataOverlayToken>()->Field("Uri", &DataOverlayToken::m_dataUri);
+            Class<DataOverlayInfo>()->Field("ProviderId", &DataOverlayInfo::m_providerId)->Field("DataToken", &DataOverlayInfo::m_dataToken);
+            Class<DynamicSerializableField>()->Field("TypeId", &DynamicSerializableField::m_typeId);
+            Class<std::monostate>();
+            Class<VQStd::unexpect_t>();
+        }
+        if (createEditContext)
+        {
+            CreateEditContext();
+        }
+        // After the edit context: the edit entry of any is made only when there is one by now.
+        if (registerBuiltInTypes)
+        {
+            Serialize::ReflectAny(*this);
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,5 +128,39 @@ namespace ObjectFileTests
         const ReadOutcome back = ReadJsonFile(written);
         ASSERT_TRUE(back.IsSuccess());
         EXPECT_EQ(2u, back.GetValue()["k"].Size());
+    }
+
+    TEST_F(JsonObjectFileTest, AnyObjectIsMadeOfTheClassTheFileNames)
+    {
+        const std::string text = Save(Triple{ 7, 8, 9 });
+        VQ::IO::ByteContainerStream::Container saved(text.begin(), text.end());
+        VQ::IO::ByteContainerStream savedStream(&saved);
+        const LoadAnyOutcome loaded = LoadAnyObjectFromStream(savedStream, &m_load);
+        ASSERT_TRUE(loaded.IsSuccess()) << loaded.GetError().c_str();
+        const Triple* triple = VQStd::any_cast<Triple>(&loaded.GetValue());
+        ASSERT_NE(nullptr, triple);
+        EXPECT_EQ(7, triple->m_a);
+        EXPECT_EQ(9, triple->m_c);
+
+        const struct
+        {
+            const char* m_text;
+            const char* m_error;
+        } cases[] = {
+            { R"({"Type":"jsonserialization","ClassName":"Nowhere","ClassData":{}})", "Can't find serialize context for class Nowhere" },
+            { R"({"Type":"JsonSerialization"})", "File should contain ClassName" },
+            { R"({"Type":"JsonSerialization","ClassName":"Triple","ClassData":{"a":1,"extra":2}})",
+              "Skipping field as there's no matching variable in the target. '/extra' \n" },
+        };
+        for (const auto& entry : cases)
+        {
+            VQ::IO::ByteContainerStream::Container bytes(entry.m_text, entry.m_text + std::strlen(entry.m_text));
+            VQ::IO::ByteContainerStream stream(&bytes);
+            const LoadAnyOutcome outcome = LoadAnyObjectFromStream(stream, &m_load);
+            EXPECT_EQ(entry.m_error, outcome.IsSuccess() ? std::string() : std::string(outcome.GetError().c_str())) << entry.m_text;
+        }
+        // This module has no file IO instance of its own, so any file fails to open here.
+        const std::string missing = (m_folder / "missing.json").string();
+        EXPECT_EQ("Error opening file '" + missing + "' for reading", std::string(LoadAnyObjectFromFile(missing, &m_load).GetError().c_str()));
     }
 } // namespace ObjectFileTests

@@ -2,6 +2,7 @@
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/FileIO.h>
+#include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Utils/WholeFile.h>
 
@@ -196,5 +197,55 @@ namespace VQ::JsonSerializationUtils
         VQStd::string errorReport;
         LoadOutcome outcome = LoadObjectFromStreamByType(objectToLoad, objectType, stream, errorReport, settings);
         return FailOnAnyReport(std::move(outcome), errorReport);
+    }
+
+    LoadAnyOutcome LoadAnyObjectFromStream(IO::GenericStream& stream, const JsonDeserializerSettings* settings)
+    {
+        VQStd::string errorReport;
+        JsonDeserializerSettings prepared;
+        if (LoadOutcome ready = PrepareLoadSettings(prepared, settings, errorReport); !ready)
+        {
+            return LoadAnyOutcome::Failure(ready.GetError());
+        }
+        ReadOutcome read = ReadJsonStream(stream);
+        if (!read)
+        {
+            return LoadAnyOutcome::Failure(read.GetError());
+        }
+        const rapidjson::Document& document = read.GetValue();
+        if (LoadOutcome header = CheckHeader(document); !header)
+        {
+            return LoadAnyOutcome::Failure(header.GetError());
+        }
+        const char* className = document["ClassName"].GetString();
+        const VQStd::vector<Uuid> classIds = prepared.m_serializeContext->FindClassId(Crc32(VQStd::string_view(className)));
+        if (classIds.empty())
+        {
+            return LoadAnyOutcome::Failure(Format("Can't find serialize context for class %s", className));
+        }
+        VQStd::any object = prepared.m_serializeContext->CreateAny(classIds.front());
+        void* instance = Serialize::GetAnyValueAddress(object);
+        if (!instance)
+        {
+            // An empty any is no loaded object: the class cannot be made (abstract, or no default constructor).
+            return LoadAnyOutcome::Failure(Format("Unable to create an object of class %s", className));
+        }
+        const rapidjson::Value explicitDefault(rapidjson::kObjectType);
+        const ResultCode loaded = JsonSerialization::Load(instance, classIds.front(), ClassDataOf(document, explicitDefault), prepared);
+        if (IsAcceptedOutcome(loaded.GetOutcome()) && errorReport.empty())
+        {
+            return LoadAnyOutcome::Success(std::move(object));
+        }
+        return LoadAnyOutcome::Failure(errorReport);
+    }
+
+    LoadAnyOutcome LoadAnyObjectFromFile(const VQStd::string& filePath, const JsonDeserializerSettings* settings)
+    {
+        IO::FileIOStream file(filePath.c_str(), IO::OpenMode::Read | IO::OpenMode::Text);
+        if (!file.IsOpen())
+        {
+            return LoadAnyOutcome::Failure(Format("Error opening file '%s' for reading", filePath.c_str()));
+        }
+        return LoadAnyObjectFromStream(file, settings);
     }
 } // namespace VQ::JsonSerializationUtils

@@ -51,4 +51,10 @@ namespace VQ::JsonSerializationUtils
                                            const JsonDeserializerSettings* settings = nullptr);
     LoadOutcome LoadObjectFromStreamByType(void* objectToLoad, const Uuid& objectType, IO::GenericStream& stream,
                                            const JsonDeserializerSettings* settings = nullptr);
+
+    using LoadAnyOutcome = Outcome<VQStd::any, VQStd::string>;
+
+    //! An object of the class the file names, made through the serialize context and loaded from "ClassData".
+    LoadAnyOutcome LoadAnyObjectFromStream(IO::GenericStream& stream, const JsonDeserializerSettings* settings = nullptr);
+    LoadAnyOutcome LoadAnyObjectFromFile(const VQStd::string& filePath, const JsonDeserializerSettings* settings = nullptr);
 } // namespace VQ::JsonSerializationUtils

@@ -1,0 +1,640 @@
+#include <VqCore/Serialization/DataPatch.h>
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Asset/AssetSerializer.h>
+#include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/AnyTypeRegistry.h>
+#include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/DataNodeTree.h>
+#include <VqCore/Serialization/DataPatchUpgradeManager.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <algorithm>
+
+namespace VQ
+{
+    using DataPatchInternal::AddressType;
+    using DataPatchInternal::AddressTypeElement;
+    using ElementType = AddressTypeElement::ElementType;
+
+    namespace
+    {
+        constexpr float PatchMapMaxLoadFactor = 4.0f;
+
+        const char* OrEmpty(const char* text)
+        {
+            return text ? text : "";
+        }
+
+        void ReportDataPatchMismatch(SerializeContext& context, const Serialize::ClassElement* classElement, const Uuid& valueTypeId)
+        {
+            const Serialize::ClassData* valueClass = context.FindClassData(valueTypeId);
+            const Serialize::ClassData* memberClass = classElement ? context.FindClassData(classElement->m_typeId) : nullptr;
+            VQ_Warning("DataNodeTree::ApplyToElements", false,
+                "Patch element with Type: %s (Type Id: %s) does not match the source element with Name: '%s' of Type: %s (Type Id: %s)",
+                valueClass ? OrEmpty(valueClass->m_name) : "", valueTypeId.ToFixedString().c_str(), classElement ? OrEmpty(classElement->m_name) : "",
+                memberClass ? OrEmpty(memberClass->m_name) : "", classElement ? classElement->m_typeId.ToFixedString().c_str() : "");
+        }
+
+        //! One call of Apply: the upgraded working patch and what every level of the build shares.
+        struct ApplyState
+        {
+            DataPatch::PatchMap& m_patch;
+            const DataPatch::ChildPatchMap& m_childPatchLookup;
+            const DataPatch::FlagsMap& m_sourceFlags;
+            const DataPatch::FlagsMap& m_targetFlags;
+            SerializeContext& m_context;
+            const ObjectStream::FilterDescriptor& m_filterDesc;
+            VQStd::vector<u8> m_scratch;
+            AddressType m_address;
+        };
+
+        //! Where a value goes in its parent: an entry of a container (reused by index or reserved) or a member.
+        struct Slot
+        {
+            void* m_address = nullptr;
+            bool m_reserved = false;
+        };
+
+        Slot GetSlot(void* parentPointer, const Serialize::ClassData* parentClassData, const Serialize::ClassElement* classElement,
+            std::size_t& parentContainerElementCounter)
+        {
+            Slot slot;
+            if (parentClassData && parentClassData->m_container)
+            {
+                Serialize::IDataContainer* container = parentClassData->m_container;
+                if (container->CanAccessElementsByIndex() && container->Size(parentPointer) > parentContainerElementCounter)
+                {
+                    slot.m_address = container->GetElementByIndex(parentPointer, classElement, parentContainerElementCounter);
+                }
+                else
+                {
+                    slot.m_address = container->ReserveElement(parentPointer, classElement);
+                    slot.m_reserved = true;
+                }
+                ++parentContainerElementCounter;
+            }
+            else if (classElement)
+            {
+                slot.m_address = static_cast<char*>(parentPointer) + classElement->m_offset;
+            }
+            return slot;
+        }
+
+        //! A reserved pointer entry left null goes again; every other entry is handed to its container.
+        void FinishSlot(const Slot& slot, void* parentPointer, const Serialize::ClassData* parentClassData,
+            const Serialize::ClassElement* classElement, std::size_t& parentContainerElementCounter, SerializeContext& context)
+        {
+            if (!parentClassData || !parentClassData->m_container || !slot.m_address)
+            {
+                return;
+            }
+            const bool isPointer = classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER);
+            if (slot.m_reserved && isPointer && *static_cast<void**>(slot.m_address) == nullptr)
+            {
+                parentClassData->m_container->RemoveElement(parentPointer, slot.m_address, &context);
+                --parentContainerElementCounter;
+            }
+            else
+            {
+                parentClassData->m_container->StoreElement(parentPointer, slot.m_address);
+            }
+        }
+
+        void* ApplyToElements(ApplyState& state, const DataNode& sourceNode, DataPatch::Flags parentFlags, void* parentPointer,
+            const Serialize::ClassData* parentClassData, std::size_t& parentContainerElementCounter);
+
+        void ApplyToNewChild(ApplyState& state, u64 key, const Serialize::ClassElement& classElement, ElementType kind, DataPatch::Flags flags,
+            void* parentPointer, const Serialize::ClassData* parentClassData, std::size_t& counter)
+        {
+            const Serialize::ClassData* childClass = classElement.m_genericClassInfo ? classElement.m_genericClassInfo->GetClassData()
+                                                                                     : state.m_context.FindClassData(classElement.m_typeId);
+            VQ_Error("DataNodeTree::ApplyToElements", childClass,
+                "Unable to find ClassData for ClassElement: %s with TypeId: %s while building patch Address during DataPatch::Apply\nPlease "
+                "verify that the reported TypeId has been reflected in the serializer",
+                OrEmpty(classElement.m_name), classElement.m_typeId.ToFixedString().c_str());
+            DataNode node;
+            node.m_classData = childClass;
+            node.m_classElement = &classElement;
+            state.m_address.emplace_back(key, childClass, kind == ElementType::Member ? &classElement : nullptr, kind);
+            ApplyToElements(state, node, flags, parentPointer, parentClassData, counter);
+            state.m_address.pop_back();
+        }
+
+        //! Entries the patch adds to a container, in ascending key order (then type id).
+        void AddPatchedEntries(ApplyState& state, const DataNode& sourceNode, DataPatch::Flags flags, void* instance,
+            const Serialize::ClassData* classData, const VQStd::vector<u64>& sourceKeys, std::size_t& counter)
+        {
+            const auto children = state.m_childPatchLookup.find(state.m_address);
+            if (children == state.m_childPatchLookup.end())
+            {
+                return;
+            }
+            VQStd::vector<std::pair<u64, Uuid>> added;
+            for (const AddressType& childAddress : children->second)
+            {
+                const auto entry = state.m_patch.find(childAddress);
+                const u64 key = childAddress.back().m_key;
+                const bool inSource = key < sourceNode.m_children.size() || std::find(sourceKeys.begin(), sourceKeys.end(), key) != sourceKeys.end();
+                if (entry != state.m_patch.end() && entry->second.has_value() && !inSource)
+                {
+                    added.emplace_back(key, childAddress.back().m_typeId);
+                }
+            }
+            std::sort(added.begin(), added.end(),
+                [](const auto& lhs, const auto& rhs) { return lhs.first != rhs.first ? lhs.first < rhs.first : lhs.second < rhs.second; });
+
+            Serialize::IDataContainer* container = classData->m_container;
+            for (const auto& [key, typeId] : added)
+            {
+                Serialize::DataElement element;
+                element.m_name = container->GetDefaultElementName();
+                element.m_nameCrc = container->GetDefaultElementNameCrc();
+                element.m_id = typeId;
+                Serialize::ClassElement classElement;
+                if (!container->GetElementFromDataElement(element, classElement))
+                {
+                    VQ_Warning("DataNodeTree::ApplyToElements", false,
+                        "Attempted to get class element data from %s of type %s (Type Id: %s) during DataPatch::Apply and failed.\nThe element "
+                        "will not be patched into the container. This is likely caused by a corrupted DataPatch on disk.\nIt is recommended to "
+                        "debug the patch and source asset.",
+                        sourceNode.m_classElement ? OrEmpty(sourceNode.m_classElement->m_name) : "", OrEmpty(classData->m_name),
+                        classData->m_typeId.ToFixedString().c_str());
+                    continue;
+                }
+                ApplyToNewChild(state, key, classElement, ElementType::ContainerEntry, flags, instance, classData, counter);
+            }
+        }
+
+        //! Members the patch sets that the source lacks (a null pointer, a field added since).
+        void AddPatchedMembers(ApplyState& state, const DataNode& sourceNode, DataPatch::Flags flags, void* instance,
+            const Serialize::ClassData* classData, std::size_t& counter)
+        {
+            const auto children = state.m_childPatchLookup.find(state.m_address);
+            if (children == state.m_childPatchLookup.end())
+            {
+                return;
+            }
+            for (const AddressType& childAddress : children->second)
+            {
+                const auto entry = state.m_patch.find(childAddress);
+                const u64 key = childAddress.back().m_key;
+                if (entry == state.m_patch.end() || !entry->second.has_value())
+                {
+                    continue;
+                }
+                const bool inSource = std::any_of(sourceNode.m_children.begin(), sourceNode.m_children.end(),
+                    [key](const DataNode& child) { return child.m_classElement && child.m_classElement->m_nameCrc == key; });
+                if (inSource)
+                {
+                    continue;
+                }
+                const auto member = std::find_if(classData->m_elements.begin(), classData->m_elements.end(),
+                    [key](const Serialize::ClassElement& element) { return element.m_nameCrc == key; });
+                if (member != classData->m_elements.end())
+                {
+                    ApplyToNewChild(state, key, *member, ElementType::Member, flags, instance, classData, counter);
+                }
+            }
+        }
+
+        void* RebuildFromSource(ApplyState& state, const DataNode& sourceNode, DataPatch::Flags flags, void* parentPointer,
+            const Serialize::ClassData* parentClassData, std::size_t& parentContainerElementCounter)
+        {
+            const Serialize::ClassData* classData = sourceNode.m_classData;
+            const Serialize::ClassElement* classElement = sourceNode.m_classElement;
+            if (!classData)
+            {
+                return nullptr;
+            }
+            Slot slot;
+            void* instance = nullptr;
+            if (!parentPointer)
+            {
+                instance = classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
+                if (!instance)
+                {
+                    VQ_Assert(false, "We are attempting to create '%s', but no factory is provided! Either provide factory or change data member '%s' to value not pointer!",
+                        OrEmpty(classData->m_name), "");
+                    return nullptr;
+                }
+            }
+            else
+            {
+                slot = GetSlot(parentPointer, parentClassData, classElement, parentContainerElementCounter);
+                instance = slot.m_address;
+                if (instance && classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER))
+                {
+                    void* object = classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
+                    VQ_Assert(object, "We are attempting to create '%s', but no factory is provided! Either provide factory or change data member '%s' to value not pointer!",
+                        OrEmpty(classData->m_name), OrEmpty(classElement->m_name));
+                    void* cast = object ? state.m_context.DownCast(object, classData->m_typeId, classElement->m_typeId, classData->m_azRtti,
+                                                                   classElement->m_azRtti)
+                                        : nullptr;
+                    if (object && !cast)
+                    {
+                        const bool inContainer = parentClassData && parentClassData->m_container;
+                        VQ_Assert(false,
+                            inContainer ? "Can't cast container element %s(0x%x) to %s, make sure classes are registered in the system and not generics!"
+                                        : "Can't cast %s(0x%x) to %s, make sure classes are registered in the system and not generics!",
+                            OrEmpty(classElement->m_name), classElement->m_nameCrc, OrEmpty(classData->m_name));
+                        classData->m_factory->Destroy(object);
+                        object = nullptr;
+                    }
+                    *static_cast<void**>(instance) = cast;
+                    instance = object;
+                }
+            }
+            if (!instance)
+            {
+                FinishSlot(slot, parentPointer, parentClassData, classElement, parentContainerElementCounter, state.m_context);
+                return nullptr;
+            }
+
+            const DataPatchNodeInfo nodeInfo{ state.m_address, state.m_patch, state.m_childPatchLookup };
+            if (classData->m_eventHandler)
+            {
+                classData->m_eventHandler->OnWriteBegin(instance);
+                classData->m_eventHandler->OnPatchBegin(instance, nodeInfo);
+            }
+
+            std::size_t counter = 0;
+            if (classData->m_serializer)
+            {
+                state.m_scratch.clear();
+                IO::ByteContainerStream stream(&state.m_scratch);
+                classData->m_serializer->Save(sourceNode.m_data, stream, false);
+                stream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                classData->m_serializer->Load(instance, stream, classData->m_version, false);
+            }
+            else if (classData->m_container)
+            {
+                VQStd::vector<u64> sourceKeys;
+                u64 position = 0;
+                for (const DataNode& entry : sourceNode.m_children)
+                {
+                    const Serialize::PersistentIdFunction persistentId =
+                        entry.m_classData ? entry.m_classData->GetPersistentId(state.m_context) : nullptr;
+                    const u64 key = persistentId ? persistentId(entry.m_data) : position;
+                    ++position;
+                    sourceKeys.push_back(key);
+                    state.m_address.emplace_back(key, entry.m_classData, nullptr, ElementType::ContainerEntry);
+                    ApplyToElements(state, entry, flags, instance, classData, counter);
+                    state.m_address.pop_back();
+                }
+                if ((flags & DataPatch::LockEffect) == 0)
+                {
+                    AddPatchedEntries(state, sourceNode, flags, instance, classData, sourceKeys, counter);
+                }
+            }
+            else
+            {
+                for (const DataNode& child : sourceNode.m_children)
+                {
+                    if (!child.m_classElement)
+                    {
+                        continue;
+                    }
+                    state.m_address.emplace_back(Crc32(child.m_classElement->m_nameCrc), child.m_classData, child.m_classElement, ElementType::Member);
+                    ApplyToElements(state, child, flags, instance, classData, counter);
+                    state.m_address.pop_back();
+                }
+                if ((flags & DataPatch::LockEffect) == 0)
+                {
+                    AddPatchedMembers(state, sourceNode, flags, instance, classData, counter);
+                }
+            }
+
+            if (classData->m_eventHandler)
+            {
+                classData->m_eventHandler->OnPatchEnd(instance, nodeInfo);
+                classData->m_eventHandler->OnWriteEnd(instance);
+            }
+            FinishSlot(slot, parentPointer, parentClassData, classElement, parentContainerElementCounter, state.m_context);
+            return instance;
+        }
+
+        void* BuildFromPatchValue(ApplyState& state, VQStd::any& value, const DataNode& sourceNode, void* parentPointer,
+            const Serialize::ClassData* parentClassData, std::size_t& parentContainerElementCounter)
+        {
+            const Serialize::ClassElement* classElement = sourceNode.m_classElement;
+            if (!value.has_value())
+            {
+                return nullptr; // a removal: the element is not made
+            }
+            if (VQStd::any_cast<DataPatch::LegacyStreamWrapper>(&value) &&
+                !DataPatchInternal::LoadLegacyStreamWrapper(value, classElement, state.m_context, state.m_filterDesc))
+            {
+                VQ_Error("DataNodeTree::ApplyToElements", false,
+                    "Attempted to load object with Element Name: %s and TypeId: %s from StreamWrapper during DataPatch::Apply and failed\nThe "
+                    "element and its children will be defaulted or removed from the patched object\nThis is likely caused by a corrupted "
+                    "DataPatch on disk.\nIt is recommended to debug how that data is interpreted by the converter in source code.",
+                    classElement ? OrEmpty(classElement->m_name) : "", classElement ? classElement->m_typeId.ToFixedString().c_str() : "");
+                return nullptr;
+            }
+            Uuid valueTypeId = Serialize::GetAnyTypeId(value);
+            if (valueTypeId == VqTypeInfo<Data::Asset<Data::AssetData>>::Uuid())
+            {
+                valueTypeId = GetAssetClassId();
+            }
+            void* valuePointer = Serialize::GetAnyValueAddress(value);
+            if (!valuePointer)
+            {
+                ReportDataPatchMismatch(state.m_context, classElement, valueTypeId);
+                return nullptr;
+            }
+            if (!parentPointer || !classElement)
+            {
+                return state.m_context.CloneObject(valuePointer, valueTypeId);
+            }
+
+            Slot slot = GetSlot(parentPointer, parentClassData, classElement, parentContainerElementCounter);
+            if (!slot.m_address)
+            {
+                return nullptr;
+            }
+            const Uuid& declaredTypeId = classElement->m_typeId;
+            const Uuid underlyingTypeId = state.m_context.GetUnderlyingTypeId(declaredTypeId);
+            const bool sameType = valueTypeId == declaredTypeId || valueTypeId == underlyingTypeId;
+            void* result = slot.m_address;
+            if (classElement->m_flags & Serialize::ClassElement::FLG_POINTER)
+            {
+                const Serialize::ClassData* valueClass = state.m_context.FindClassData(valueTypeId);
+                const bool derived = valueClass && valueClass->m_azRtti && valueClass->m_azRtti->IsTypeOf(declaredTypeId);
+                if (!sameType && !derived)
+                {
+                    if (!(valueClass && valueClass->IsDeprecated() && !valueClass->m_converter))
+                    {
+                        ReportDataPatchMismatch(state.m_context, classElement, valueTypeId);
+                    }
+                    result = nullptr;
+                }
+                else
+                {
+                    void* clone = state.m_context.CloneObject(valuePointer, valueTypeId);
+                    *static_cast<void**>(slot.m_address) = clone && valueClass
+                        ? state.m_context.DownCast(clone, valueTypeId, declaredTypeId, valueClass->m_azRtti, classElement->m_azRtti)
+                        : clone;
+                    result = clone;
+                }
+            }
+            else if (!sameType)
+            {
+                ReportDataPatchMismatch(state.m_context, classElement, valueTypeId);
+                if (slot.m_reserved && parentClassData && parentClassData->m_container)
+                {
+                    parentClassData->m_container->FreeReservedElement(parentPointer, slot.m_address, &state.m_context);
+                    --parentContainerElementCounter;
+                }
+                return nullptr;
+            }
+            else
+            {
+                state.m_context.CloneObjectInplace(slot.m_address, valuePointer, valueTypeId);
+            }
+            FinishSlot(slot, parentPointer, parentClassData, classElement, parentContainerElementCounter, state.m_context);
+            return result;
+        }
+
+        void* ApplyToElements(ApplyState& state, const DataNode& sourceNode, DataPatch::Flags parentFlags, void* parentPointer,
+            const Serialize::ClassData* parentClassData, std::size_t& parentContainerElementCounter)
+        {
+            const DataPatch::Flags flags =
+                DataPatch::CalculateDataFlagsAtThisAddress(state.m_sourceFlags, state.m_targetFlags, parentFlags, state.m_address);
+            const auto entry = state.m_patch.find(state.m_address);
+            if (entry == state.m_patch.end() || (flags & DataPatch::LockEffect))
+            {
+                if (!sourceNode.m_data)
+                {
+                    return nullptr; // a made-up node only exists for its patch value
+                }
+                return RebuildFromSource(state, sourceNode, flags, parentPointer, parentClassData, parentContainerElementCounter);
+            }
+            return BuildFromPatchValue(state, entry->second, sourceNode, parentPointer, parentClassData, parentContainerElementCounter);
+        }
+
+        SerializeContext* ContextOrApplications(SerializeContext* context)
+        {
+            return context ? context : EntityUtils::GetApplicationSerializeContext();
+        }
+    } // namespace
+
+    DataPatch::DataPatch()
+    {
+        m_patch.max_load_factor(PatchMapMaxLoadFactor);
+    }
+
+    DataPatch::Flags DataPatch::GetEffectOfParentFlagsOnThisAddress(Flags flags)
+    {
+        return static_cast<Flags>(flags & 0xF0);
+    }
+
+    DataPatch::Flags DataPatch::GetEffectOfSourceFlagsOnThisAddress(Flags flags)
+    {
+        Flags effect = 0;
+        if (flags & (MarkSet | MarkEffect))
+        {
+            effect |= MarkEffect;
+        }
+        if (flags & (LockSet | LockEffect))
+        {
+            effect |= LockEffect;
+        }
+        return effect;
+    }
+
+    DataPatch::Flags DataPatch::GetEffectOfTargetFlagsOnThisAddress(Flags flags)
+    {
+        return static_cast<Flags>(flags | ((flags & ForceStoreSet) ? ForceStoreEffect : 0));
+    }
+
+    DataPatch::Flags DataPatch::CalculateDataFlagsAtThisAddress(
+        const FlagsMap& sourceFlags, const FlagsMap& targetFlags, Flags parentFlags, const AddressType& address)
+    {
+        Flags flags = GetEffectOfParentFlagsOnThisAddress(parentFlags);
+        if (!sourceFlags.empty())
+        {
+            if (const auto found = sourceFlags.find(address); found != sourceFlags.end())
+            {
+                flags |= GetEffectOfSourceFlagsOnThisAddress(found->second);
+            }
+        }
+        if (!targetFlags.empty())
+        {
+            if (const auto found = targetFlags.find(address); found != targetFlags.end())
+            {
+                flags |= GetEffectOfTargetFlagsOnThisAddress(found->second);
+            }
+        }
+        return flags;
+    }
+
+    bool DataPatch::Create(const void* source, const Uuid& sourceTypeId, const void* target, const Uuid& targetTypeId,
+        const FlagsMap& sourceFlags, const FlagsMap& targetFlags, SerializeContext* context)
+    {
+        if (!source || !target)
+        {
+            VQ_Error("Serialization", false, "Can't generate a patch with invalid input source %p and target %p\n", source, target);
+            return false;
+        }
+        context = ContextOrApplications(context);
+        if (!context)
+        {
+            VQ_Error("Serialization", false,
+                "Not serialize context provided! Failed to get component application default serialize context! ComponentApp is not started or "
+                "input serialize context should not be null!");
+            return false;
+        }
+        const Serialize::ClassData* sourceClass = context->FindClassData(sourceTypeId);
+        if (!sourceClass)
+        {
+            VQ_Error("Serialization", false, "Can't find class data for the source type Uuid %s.", sourceTypeId.ToFixedString().c_str());
+            return false;
+        }
+        const Serialize::ClassData* targetClass = context->FindClassData(targetTypeId);
+        if (!targetClass)
+        {
+            VQ_Error("Serialization", false, "Can't find class data for the target type Uuid %s.", targetTypeId.ToFixedString().c_str());
+            return false;
+        }
+
+        m_patch.clear();
+        m_targetClassId = targetTypeId;
+        m_targetClassVersion = targetClass->m_version;
+
+        if (sourceTypeId != targetTypeId)
+        {
+            if (!DataPatchInternal::CreateDataPatchAny(*context, target, targetTypeId, m_patch[AddressType()]))
+            {
+                VQ_Assert(false, "Unable to store class %s, CreateDataPatchAny Failed. Verify that TypeId %s is properly reflected and is not a generic TypeId",
+                    OrEmpty(targetClass->m_name), targetTypeId.ToFixedString().c_str());
+            }
+            return true;
+        }
+
+        DataNodeTree sourceTree(context);
+        sourceTree.Build(source, sourceTypeId);
+        DataNodeTree targetTree(context);
+        targetTree.Build(target, targetTypeId);
+        DataNodeTree::CompareElements(&sourceTree.m_root, &targetTree.m_root, m_patch, sourceFlags, targetFlags, *context);
+        return true;
+    }
+
+    void* DataPatch::Apply(const void* source, const Uuid& sourceTypeId, SerializeContext* context,
+        const ObjectStream::FilterDescriptor& filterDesc, const FlagsMap& sourceFlags, const FlagsMap& targetFlags) const
+    {
+        if (!source)
+        {
+            VQ_Error("Serialization", false, "Can't apply patch to invalid source %p\n", source);
+            return nullptr;
+        }
+        context = ContextOrApplications(context);
+        if (!context)
+        {
+            VQ_Error("Serialization", false,
+                "No serialize context provided! Failed to get component application default serialize context! ComponentApp is not started or "
+                "input serialize context should not be null!");
+            return nullptr;
+        }
+
+        if (m_patch.size() == 1 && m_patch.begin()->first.empty() && m_patch.begin()->first.IsValid())
+        {
+            // Read only: the held object is cloned, never changed, and a copy of the any would copy it once more.
+            VQStd::any& whole = const_cast<VQStd::any&>(m_patch.begin()->second);
+            void* wholeValue = Serialize::GetAnyValueAddress(whole);
+            return wholeValue ? context->CloneObject(wholeValue, Serialize::GetAnyTypeId(whole)) : nullptr;
+        }
+        if (m_patch.empty())
+        {
+            return context->CloneObject(source, sourceTypeId);
+        }
+
+        DataNodeTree sourceTree(context);
+        sourceTree.Build(source, sourceTypeId);
+        const char* sourceClassName = sourceTree.m_root.m_classData ? OrEmpty(sourceTree.m_root.m_classData->m_name) : "Unknown Class Name";
+        if (!sourceTree.m_root.m_classData)
+        {
+            VQ_Error("Serialization", false, "Can't find class data for the source type Uuid %s.", sourceTypeId.ToFixedString().c_str());
+            return nullptr;
+        }
+
+        // Upgrades act on a working copy: the stored patch stays as it was made.
+        PatchMap working;
+        working.max_load_factor(PatchMapMaxLoadFactor);
+        for (const auto& [storedAddress, storedValue] : m_patch)
+        {
+            AddressType address = storedAddress;
+            VQStd::any value = storedValue;
+            UpgradeDataPatch(context, m_targetClassId, m_targetClassVersion, address, value);
+            working.emplace(std::move(address), std::move(value));
+        }
+
+        ChildPatchMap childPatchLookup;
+        for (const auto& [address, value] : working)
+        {
+            // A corrupt stored address loads empty and invalid: name the corruption, not the emptiness.
+            if (!address.IsValid())
+            {
+                VQ_Error("Serialization", false,
+                    "Attempting to apply DataPatch has been aborted . The Patch contains an invalid address to the patch data. The source "
+                    "object(Class: %s) has not been modified",
+                    sourceClassName);
+                return nullptr;
+            }
+            if (address.empty())
+            {
+                VQ_Error("Serialization", false,
+                    "Attempting to apply DataPatch has been aborted. The Patch contains an empty address so there is nothing to patch. The "
+                    "source object(Class: %s) has not been modified",
+                    sourceClassName);
+                return nullptr;
+            }
+            AddressType parentAddress(address.begin(), address.end() - 1);
+            childPatchLookup[parentAddress].push_back(address);
+        }
+
+        ApplyState state{ working, childPatchLookup, sourceFlags, targetFlags, *context, filterDesc, {}, AddressType() };
+        std::size_t rootCounter = 0;
+        return ApplyToElements(state, sourceTree.m_root, 0, nullptr, nullptr, rootCounter);
+    }
+
+    void DataPatch::Reflect(ReflectContext* context)
+    {
+        auto* serializeContext = RttiCast<SerializeContext>(context);
+        if (!serializeContext)
+        {
+            return;
+        }
+        serializeContext->Class<AddressType>()->Version(1)->Serializer(
+            Serialize::IDataSerializerPtr(new AddressTypeSerializer(), Serialize::IDataSerializer::CreateDefaultDeleteDeleter()));
+        if (GenericClassInfo* byteStream = SerializeGenericTypeInfo<VQStd::vector<u8>>::GetGenericInfo())
+        {
+            byteStream->Reflect(serializeContext);
+        }
+        serializeContext->Class<LegacyStreamWrapper>()->Field("m_stream", &LegacyStreamWrapper::m_stream);
+        serializeContext->ClassDeprecate(
+            "OldDataPatch", Uuid::CreateString("{3A8D5EC9-D70E-41CB-879C-DEF6A6D6ED03}"), &DataPatchInternal::LegacyDataPatchConverter);
+        serializeContext->Class<DataPatch>()
+            ->Field("m_targetClassId", &DataPatch::m_targetClassId)
+            ->Field("m_targetClassVersion", &DataPatch::m_targetClassVersion)
+            ->Field("m_patch", &DataPatch::m_patch);
+    }
+
+    namespace DataPatchInternal
+    {
+        bool CreateDataPatchAny(SerializeContext& context, const void* data, const Uuid& typeId, VQStd::any& value)
+        {
+            value = context.CreateAny(typeId);
+            void* held = Serialize::GetAnyValueAddress(value);
+            if (!held)
+            {
+                value.reset();
+                return false;
+            }
+            context.CloneObjectInplace(held, data, typeId);
+            return true;
+        }
+    } // namespace DataPatchInternal
+} // namespace VQ
