@@ -14,11 +14,7 @@ namespace VQ
         if (auto* serializeContext = RttiCast<SerializeContext>(context))
         {
             // References to script assets are stored as every asset reference is: id, type, hint and load behaviour.
-            const Uuid referenceType = VqTypeInfo<Data::Asset<ScriptAsset>>::Uuid();
-            if (serializeContext->IsRemovingReflection() || !serializeContext->FindClassData(referenceType))
-            {
-                serializeContext->Class<Data::Asset<ScriptAsset>>()->Version(3)->Serializer(&AssetSerializer::s_serializer);
-            }
+            ReflectAssetReference<ScriptAsset>(*serializeContext);
             serializeContext->Class<LuaScriptData>()
                 ->Version(0)
                 ->Field("debugName", &LuaScriptData::m_debugName)

@@ -121,9 +121,9 @@ namespace VQ
         m_typedCallers.max_load_factor(4.0f);
         m_scriptNames.max_load_factor(4.0f);
         m_valuePropertyFactories = { &ScriptPropertyNil::TryCreateProperty, &ScriptPropertyBoolean::TryCreateProperty,
-            &ScriptPropertyNumber::TryCreateProperty, &ScriptPropertyString::TryCreateProperty };
+            &ScriptPropertyNumber::TryCreateProperty, &ScriptPropertyString::TryCreateProperty, &ScriptPropertyGenericClass::TryCreateProperty };
         m_arrayPropertyFactories = { &ScriptPropertyBooleanArray::TryCreateProperty, &ScriptPropertyNumberArray::TryCreateProperty,
-            &ScriptPropertyStringArray::TryCreateProperty };
+            &ScriptPropertyStringArray::TryCreateProperty, &ScriptPropertyGenericClassArray::TryCreateProperty };
         m_allocator = allocator ? allocator : &m_luaAllocator;
         if (!m_lua)
         {
