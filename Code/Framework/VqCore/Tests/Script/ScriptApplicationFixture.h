@@ -8,6 +8,7 @@
 #include "ScriptTestUtils.h"
 
 #include <VqCore/Component/ComponentApplication.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
@@ -54,6 +55,9 @@ namespace VqScriptTest
             // Lua collects its objects through the behavior classes, which the application owns.
             m_contextOwner.reset();
             m_application.Destroy();
+            // Destroy closes the queues of the process's tick buses, which outlive this test.
+            VQ::TickBus::AllowFunctionQueuing(true);
+            VQ::SystemTickBus::AllowFunctionQueuing(true);
         }
 
         //! The property made from the value a Lua expression gives, or null.

@@ -173,6 +173,7 @@ TEST_F(ScriptEBusTest, ClosingAContextDisconnectsItsHandlersAndFreesWhatLuaOwned
 
 TEST_F(ScriptEBusTest, QueuedFunctionsRunWithTheirArgumentsWhenTheQueueRuns)
 {
+    VQ::TickBus::AllowFunctionQueuing(true); // an application destroyed by an earlier test closes the queue
     ASSERT_TRUE(m_context.Execute(R"(
         TickBus.QueueFunction(function(a, b) Record('queued ' .. a .. ' ' .. tostring(b)) end, 'x', 7)
         TickBus.QueueFunction('not a function', 1)

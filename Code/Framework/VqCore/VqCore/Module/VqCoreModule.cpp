@@ -3,14 +3,15 @@
 #include <VqCore/Console/LoggerSystemComponent.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
 #include <VqCore/Module/VqCoreModule.h>
+#include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
 namespace VQ
 {
-    // The core's component types in their fixed order. Streamer, user settings,
-    // slice and script components join in their places once they are
-    // components of the entity model.
+    // The core's component types in their fixed order. Streamer, user settings
+    // and slice components join in their places once they are components of
+    // the entity model.
     VqCoreModule::VqCoreModule()
     {
         ComponentDescriptor* const descriptors[] = {
@@ -20,6 +21,7 @@ namespace VQ
             LoggerSystemComponent::CreateDescriptor(),
             EventSchedulerSystemComponent::CreateDescriptor(),
             TaskGraphSystemComponent::CreateDescriptor(),
+            ScriptSystemComponent::CreateDescriptor(),
         };
         m_descriptors.insert(m_descriptors.end(), std::begin(descriptors), std::end(descriptors));
     }

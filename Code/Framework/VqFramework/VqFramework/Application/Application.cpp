@@ -14,6 +14,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
 namespace VqFramework
@@ -146,6 +147,7 @@ namespace VqFramework
         // In the framework's order; the streamer, asset manager and the other system
         // components join this list at their places as each of them becomes a component.
         return {
+            VQ::ScriptSystemComponent::RTTI_Type(),
             VQ::JobManagerComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
