@@ -381,9 +381,13 @@ namespace VQ
             {
                 return;
             }
-            serializeContext->Class<ScriptPropertyBoolean, ScriptProperty>()->Version(1)->Field("value", &ScriptPropertyBoolean::m_value);
-            serializeContext->Class<ScriptPropertyNumber, ScriptProperty>()->Version(1)->Field("value", &ScriptPropertyNumber::m_value);
-            serializeContext->Class<ScriptPropertyString, ScriptProperty>()->Version(1)->Field("value", &ScriptPropertyString::m_value);
+            // The value members live in the kinds' shared template bases; the fields name them as members of each kind.
+            serializeContext->Class<ScriptPropertyBoolean, ScriptProperty>()->Version(1)->Field(
+                "value", static_cast<bool ScriptPropertyBoolean::*>(&ScriptPropertyBoolean::m_value));
+            serializeContext->Class<ScriptPropertyNumber, ScriptProperty>()->Version(1)->Field(
+                "value", static_cast<double ScriptPropertyNumber::*>(&ScriptPropertyNumber::m_value));
+            serializeContext->Class<ScriptPropertyString, ScriptProperty>()->Version(1)->Field(
+                "value", static_cast<VQStd::string ScriptPropertyString::*>(&ScriptPropertyString::m_value));
             if (serializeContext->IsRemovingReflection() || !serializeContext->FindClassData(VqTypeInfo<DynamicSerializableField>::Uuid()))
             {
                 serializeContext->Class<DynamicSerializableField>();
@@ -392,9 +396,9 @@ namespace VQ
                 "value", &ScriptPropertyGenericClass::m_value);
             // The boolean array stays unreflected: the serialize context cannot store a vector of bool.
             serializeContext->Class<ScriptPropertyNumberArray, ScriptProperty>()->Version(1)->Field(
-                "values", &ScriptPropertyNumberArray::m_values);
+                "values", static_cast<VQStd::vector<double> ScriptPropertyNumberArray::*>(&ScriptPropertyNumberArray::m_values));
             serializeContext->Class<ScriptPropertyStringArray, ScriptProperty>()->Version(1)->Field(
-                "values", &ScriptPropertyStringArray::m_values);
+                "values", static_cast<VQStd::vector<VQStd::string> ScriptPropertyStringArray::*>(&ScriptPropertyStringArray::m_values));
             serializeContext->Class<ScriptPropertyGenericClassArray, ScriptProperty>()
                 ->Version(2, &ConvertGenericClassArrayVersion1)
                 ->Field("values", &ScriptPropertyGenericClassArray::m_values)
