@@ -2,7 +2,7 @@
 // A component application whose serialize and behavior contexts know one
 // small reflected class, with a script context bound to them: what the
 // property kinds that copy objects need (they copy through the application's
-// serialize context).
+// serialize context); and a watcher that counts property changes.
 
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
@@ -14,6 +14,7 @@
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/ScriptProperty.h>
+#include <VqCore/Script/ScriptPropertyWatcherBus.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,17 @@ namespace VqScriptTest
         float Read() const { return m_level; }
         void Raise() { m_level += 1.0f; }
         float m_level = 0.0f;
+    };
+
+    //! Counts the changes a property reports to it.
+    struct CountingWatcher
+        : VQ::ScriptPropertyWatcher
+        , VQ::ScriptPropertyWatcherBus::Handler
+    {
+        CountingWatcher() { BusConnect(this); }
+        ~CountingWatcher() override { BusDisconnect(); }
+        void OnWatchedPropertyChanged() override { ++m_changes; }
+        int m_changes = 0;
     };
 
     class ScriptApplicationTest : public ::testing::Test

@@ -9,17 +9,8 @@
 
 namespace
 {
+    using VqScriptTest::CountingWatcher;
     using VqScriptTest::Gauge;
-
-    struct CountingWatcher
-        : VQ::ScriptPropertyWatcher
-        , VQ::ScriptPropertyWatcherBus::Handler
-    {
-        CountingWatcher() { BusConnect(this); }
-        ~CountingWatcher() override { BusDisconnect(); }
-        void OnWatchedPropertyChanged() override { ++m_changes; }
-        int m_changes = 0;
-    };
 
     class ScriptPropertyObjectTest : public VqScriptTest::ScriptApplicationTest
     {
