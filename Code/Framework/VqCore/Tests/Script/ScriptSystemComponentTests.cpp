@@ -3,6 +3,7 @@
 #include <VqCore/Asset/AssetDataStream.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Script/ScriptAsset.h>
 #include <VqCore/Script/ScriptPropertySerializer.h>
@@ -154,6 +155,23 @@ TEST_F(ScriptSystemComponentTest, LoadsRunAChunkOnceAndServeItsTableFromTheCache
     EXPECT_FALSE(m_system.Load(VQ::Data::Asset<VQ::ScriptAsset>(), "b", VQ::DefaultScriptContextId));
 }
 
+TEST_F(ScriptSystemComponentTest, AReloadedAssetRunsAgainInTheContextsThatUseIt)
+{
+    auto counted = Script("reloaded", "runs = (runs or 0) + 1; return {}");
+    lua_State* l = Default().NativeContext();
+    ASSERT_TRUE(m_system.Load(counted, "b", VQ::DefaultScriptContextId));
+    lua_settop(l, 0);
+    m_system.OnAssetReloaded(counted);
+    EXPECT_EQ(Global<int>(Default(), "runs"), 2);
+    EXPECT_EQ(lua_gettop(l), 0);
+    EXPECT_EQ(m_system.LoadAndGetNativeContext(counted, "b", VQ::DefaultScriptContextId).m_status, Status::Cached);
+    lua_settop(l, 0);
+    m_system.GarbageCollect();
+    m_system.GarbageCollectStep(1);
+    m_system.OnSystemTick();
+    EXPECT_EQ(lua_gettop(l), 0);
+}
+
 TEST_F(ScriptSystemComponentTest, RequireFindsInMemoryModulesUnderEveryNameAndForgetsThemWhenCleared)
 {
     auto util = Script("util", "loads = (loads or 0) + 1; return { value = 'util' }");
@@ -230,5 +248,21 @@ TEST(ScriptSystemReflection, ScriptsSeeThePlatformAndTheTickOrders)
     bool seen = false;
     ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "seen", seen));
     EXPECT_TRUE(seen) << errors.First();
+
+    VQ::TickBus::AllowFunctionQueuing(true);
+    ASSERT_TRUE(context.Execute(R"(
+        handler = TickBus.Connect({ OnTick = function(self, dt) ticked = dt end })
+        TickBus.QueueFunction(function() queued = true end)
+        delta = TickRequestBus.Broadcast.GetTickDeltaTime()
+    )")) << errors.First();
+    VQ::TickBus::ExecuteQueuedEvents();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.5f, VQ::ScriptTimePoint());
+    double ticked = 0.0;
+    bool queued = false;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "ticked", ticked));
+    EXPECT_EQ(ticked, 0.5);
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "queued", queued));
+    EXPECT_TRUE(queued);
+    ASSERT_TRUE(context.Execute("handler:Disconnect()"));
     context.BindTo(nullptr);
 }

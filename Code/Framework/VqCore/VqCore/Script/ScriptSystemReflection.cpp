@@ -1,13 +1,16 @@
 // What the script system makes known to each reflection context: its own
 // stored form and editor entry, the JSON form of dynamic fields, and the
-// script-side platform, tick order and time point types.
+// script-side platform, tick order and time point types and tick buses.
 
 #include <VqCore/Script/ScriptSystemComponent.h>
 
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/PlatformId/PlatformId.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/Attribute.h>
 #include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextBus.h>
+#include <VqCore/RTTI/BehaviorMethodImpl.h>
 #include <VqCore/Script/ScriptDebug.h>
 #include <VqCore/Script/ScriptPropertySerializer.h>
 #include <VqCore/Script/TickBusBehaviorHandler.h>
@@ -77,6 +80,69 @@ namespace VQ
                 ->Method("GetName", &PlatformName);
         }
 
+        void QueueOnTickBus(BehaviorEBus::QueueFunctionType function, void* userData, int reference)
+        {
+            TickBus::QueueFunction([function, userData, reference] { function(userData, reference); });
+        }
+
+        float TickDeltaTime()
+        {
+            float deltaTime = 0.0f;
+            TickRequestBus::BroadcastResult(deltaTime, &TickRequests::GetTickDeltaTime);
+            return deltaTime;
+        }
+
+        ScriptTimePoint TimeAtCurrentTick()
+        {
+            ScriptTimePoint time;
+            TickRequestBus::BroadcastResult(time, &TickRequests::GetTimeAtCurrentTick);
+            return time;
+        }
+
+        //! Enters a bus record and announces it, as the behavior context's bus reflection does; null when removed or reflected before.
+        BehaviorEBus* BeginBus(BehaviorContext& behavior, const char* name)
+        {
+            const bool known = behavior.m_eBusesByName.count(name) != 0;
+            BehaviorEBus* bus = behavior.BuildBehaviorEBus(name, nullptr, nullptr);
+            if (bus && known)
+            {
+                delete bus;
+                return nullptr;
+            }
+            if (bus)
+            {
+                bus->m_attributes.emplace_back(Script::Attributes::Scope, Internal::CreateAttribute(Script::Attributes::ScopeFlags::Common));
+                bus->m_attributes.emplace_back(ModuleAttribute, Internal::CreateAttribute("components"));
+            }
+            return bus;
+        }
+
+        void EndBus(BehaviorContext& behavior, const char* name, BehaviorEBus* bus)
+        {
+            behavior.m_eBusesByName[name] = bus;
+            BehaviorContextBus::Event(&behavior, &BehaviorContextEvents::OnAddEBus, name, bus);
+        }
+
+        //! The tick bus, whose script tables handle ticks, and the requests of the current tick.
+        void ReflectTickBuses(BehaviorContext& behavior)
+        {
+            if (BehaviorEBus* tick = BeginBus(behavior, "TickBus"))
+            {
+                tick->m_createHandler = new Internal::BehaviorMethodImpl(&TickBusBehaviorHandler::Create, &behavior, "TickBus::CreateHandler");
+                tick->m_destroyHandler = new Internal::BehaviorMethodImpl(&TickBusBehaviorHandler::Destroy, &behavior, "TickBus::DestroyHandler");
+                tick->m_queueFunction = new Internal::BehaviorMethodImpl(&QueueOnTickBus, &behavior, "TickBus::QueueFunction");
+                EndBus(behavior, "TickBus", tick);
+            }
+            if (BehaviorEBus* requests = BeginBus(behavior, "TickRequestBus"))
+            {
+                requests->m_events["GetTickDeltaTime"].m_broadcast =
+                    new Internal::BehaviorMethodImpl(&TickDeltaTime, &behavior, "TickRequestBus::GetTickDeltaTime");
+                requests->m_events["GetTimeAtCurrentTick"].m_broadcast =
+                    new Internal::BehaviorMethodImpl(&TimeAtCurrentTick, &behavior, "TickRequestBus::GetTimeAtCurrentTick");
+                EndBus(behavior, "TickRequestBus", requests);
+            }
+        }
+
         VQStd::string TimePointText(const ScriptTimePoint* time)
         {
             char text[64];
@@ -132,6 +198,7 @@ namespace VQ
             MathReflect(behavior);
             ScriptDebug::Reflect(behavior);
             ReflectPlatform(*behavior);
+            ReflectTickBuses(*behavior);
             ReflectTickOrders(*behavior, std::make_index_sequence<std::size(TickOrders)>());
         }
     }
