@@ -15,6 +15,8 @@
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -209,6 +211,30 @@ TEST_F(ScriptComponentTest, AReloadedScriptRebuildsTheTableOnTheNextTickOnce)
     ASSERT_TRUE(Global("activations", activations));
     EXPECT_EQ(activations, 2) << "one rebuild, on the first tick only";
     EXPECT_NE(component->GetEntityTableReference(), -2);
+}
+
+TEST_F(ScriptComponentTest, WithHotReloadOnTheComponentHearsItsScriptReloaded)
+{
+    auto script = Script(Counter);
+    auto* quiet = Run(script);
+    EXPECT_FALSE(quiet->VQ::Data::AssetBus::Handler::BusIsConnected()) << "hot reload is off without the setting";
+
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", true);
+    auto* listening = Run(script);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", false);
+    EXPECT_TRUE(listening->VQ::Data::AssetBus::Handler::BusIsConnected());
+
+    int activations = 0;
+    ASSERT_TRUE(Global("activations", activations));
+    VQ::Data::AssetBus::Event(script.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, VQ::Data::Asset<VQ::Data::AssetData>(script));
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    int after = 0;
+    ASSERT_TRUE(Global("activations", after));
+    EXPECT_EQ(after, activations + 1) << "only the listening entity rebuilds its table";
+    m_entities.back()->Deactivate();
+    EXPECT_FALSE(listening->VQ::Data::AssetBus::Handler::BusIsConnected());
 }
 
 TEST_F(ScriptComponentTest, ComponentDataKeepsItsPropertiesAndGroupsThroughAnObjectStream)
