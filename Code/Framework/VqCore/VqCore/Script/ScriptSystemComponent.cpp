@@ -122,7 +122,8 @@ namespace VQ
             }
         }
         m_contexts.clear();
-        if (Data::AssetManager::IsReady())
+        // A manager made after activation never had this handler registered.
+        if (Data::AssetManager::IsReady() && GetHandledTypeCount() > 0)
         {
             Data::AssetManager::Instance().UnregisterHandler(this);
         }
