@@ -51,6 +51,11 @@ namespace
 
 TEST_F(ScriptPropertyTableTest, BuildingKeepsTheFirstOfCollidingKeysAndDropsProtectedNames)
 {
+    EXPECT_EQ(Make("{}", true), nullptr) << "an empty table is no array";
+    EXPECT_EQ(Make("{ a = 1 }", true), nullptr) << "nor is one with only text keys";
+    EXPECT_EQ(MakeTable("{}")->GetIndexedCount(), 0u);
+    EXPECT_EQ(Make("function() end", false), nullptr);
+
     auto names = MakeTable("{ __hidden = 1, x = true }");
     EXPECT_EQ(names->GetNamedCount(), 1u) << "names beginning with two underscores are left out";
 
