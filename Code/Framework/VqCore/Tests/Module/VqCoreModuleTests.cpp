@@ -20,7 +20,7 @@ namespace
     {
         VQ::VqCoreModule module;
         EXPECT_EQ(Names(module.GetComponentDescriptors()), (std::vector<std::string>{ "StreamerComponent", "VQ::JobManagerComponent", "JsonSystemComponent", "VQ::AssetManagerComponent", "LoggerSystemComponent",
-                                                               "EventSchedulerSystemComponent", "VQ::TaskGraphSystemComponent" }));
+                                                               "EventSchedulerSystemComponent", "VQ::TaskGraphSystemComponent", "ScriptSystemComponent" }));
         const VQStd::vector<VQ::Uuid> required = module.GetRequiredSystemComponents();
         ASSERT_EQ(required.size(), 3u);
         EXPECT_EQ(required[0], VQ::Uuid::CreateString("{56746640-9258-4D41-B255-663737493811}"));

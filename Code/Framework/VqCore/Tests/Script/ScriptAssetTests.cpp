@@ -42,6 +42,55 @@ TEST(LuaScriptData, RoundTripsThroughAnObjectStreamAndFeedsTheLoader)
     }
 }
 
+TEST(LuaScriptData, KeepsItsDependenciesAndVersionThroughAnObjectStream)
+{
+    VqTest::RecordingTrace trace;
+    VQ::SerializeContext context{ true, false };
+    VQ::LuaScriptData::Reflect(&context);
+    const auto* classData = context.FindClassData(VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid());
+    ASSERT_NE(classData, nullptr);
+    EXPECT_EQ(classData->m_version, 0u);
+    ASSERT_EQ(classData->m_elements.size(), 3u);
+    EXPECT_STREQ(classData->m_elements[1].m_name, "dependencies");
+
+    VQ::LuaScriptData source;
+    source.m_debugName = "@scripts/main.lua";
+    const VQ::Data::AssetId first(VQ::Uuid::CreateName("first"), 0);
+    const VQ::Data::AssetId second(VQ::Uuid::CreateName("second"), 7);
+    source.m_dependencies.emplace_back(first, VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid());
+    source.m_dependencies.emplace_back(second, VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid());
+    source.m_script.assign(10, 'x');
+
+    VQ::IO::ByteContainerStream::Container bytes;
+    VQ::IO::ByteContainerStream out(&bytes);
+    ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamBinary, &source, VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(), &context));
+    VQ::LuaScriptData loaded;
+    VQ::IO::MemoryStream in(bytes.data(), bytes.size());
+    ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(), &loaded));
+    EXPECT_EQ(loaded.m_debugName, source.m_debugName);
+    ASSERT_EQ(loaded.m_dependencies.size(), 2u);
+    EXPECT_EQ(loaded.m_dependencies[0].GetId(), first);
+    EXPECT_EQ(loaded.m_dependencies[1].GetId(), second);
+    EXPECT_EQ(loaded.m_script, source.m_script);
+}
+
+TEST(LuaScriptData, StreamsReadAndGrowTheScriptBytes)
+{
+    VQ::LuaScriptData data;
+    EXPECT_EQ(data.CreateScriptReadStream().GetLength(), 0u);
+    auto writer = data.CreateScriptWriteStream();
+    EXPECT_TRUE(writer.IsOpen());
+    EXPECT_EQ(writer.GetCurPos(), 0u);
+    EXPECT_EQ(writer.Write(5, "hello"), 5u);
+    EXPECT_EQ(std::string(data.m_script.begin(), data.m_script.end()), "hello");
+
+    auto rewriter = data.CreateScriptWriteStream();
+    EXPECT_EQ(rewriter.GetLength(), 5u);
+    rewriter.Write(2, "HE");
+    EXPECT_EQ(std::string(data.m_script.begin(), data.m_script.end()), "HEllo");
+    EXPECT_EQ(data.CreateScriptReadStream().GetLength(), 5u);
+}
+
 TEST(ScriptAsset, AnswersForItsOwnTypeAndTheAssetDataBaseOnly)
 {
     VQ::ScriptAsset asset;

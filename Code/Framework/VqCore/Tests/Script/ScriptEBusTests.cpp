@@ -30,6 +30,11 @@ namespace
         std::vector<std::string>& m_log;
     };
 
+    void QueueOnTickBus(VQ::BehaviorEBus::QueueFunctionType function, void* userData, int reference)
+    {
+        VQ::TickBus::QueueFunction([function, userData, reference] { function(userData, reference); });
+    }
+
     std::vector<std::string>* s_log = nullptr;
     void Record(const char* text) { s_log->push_back(text); }
 
@@ -44,6 +49,7 @@ namespace
             bus->m_createHandler = new VQ::Internal::BehaviorMethodImpl(&VQ::TickBusBehaviorHandler::Create, &m_behavior, "Create");
             bus->m_destroyHandler = new VQ::Internal::BehaviorMethodImpl(&VQ::TickBusBehaviorHandler::Destroy, &m_behavior, "Destroy");
             bus->m_events["OnTick"].m_broadcast = new VQ::Internal::BehaviorMethodImpl(&BroadcastTick, &m_behavior, "OnTick");
+            bus->m_queueFunction = new VQ::Internal::BehaviorMethodImpl(&QueueOnTickBus, &m_behavior, "TickBus::QueueFunction");
 
             VQ::BehaviorEBus* ignored = m_behavior.BuildBehaviorEBus("Quiet", nullptr, nullptr);
             m_behavior.m_eBusesByName["Quiet"] = ignored;
@@ -163,4 +169,29 @@ TEST_F(ScriptEBusTest, ClosingAContextDisconnectsItsHandlersAndFreesWhatLuaOwned
     EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
     VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
     EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(ScriptEBusTest, QueuedFunctionsRunWithTheirArgumentsWhenTheQueueRuns)
+{
+    VQ::TickBus::AllowFunctionQueuing(true); // an application destroyed by an earlier test closes the queue
+    ASSERT_TRUE(m_context.Execute(R"(
+        TickBus.QueueFunction(function(a, b) Record('queued ' .. a .. ' ' .. tostring(b)) end, 'x', 7)
+        TickBus.QueueFunction('not a function', 1)
+        TickBus.QueueFunction(function() error('boom') end)
+        TickBus.QueueFunction(function() Record('after') end)
+        Record('now')
+    )"));
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "now" }));
+    VQ::TickBus::ExecuteQueuedEvents();
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "now", "queued x 7", "after" })) << "a failing call does not stop the queue";
+    EXPECT_TRUE(m_errors.Has("boom"));
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+
+    m_log.clear();
+    VQ::TickBus::ExecuteQueuedEvents();
+    EXPECT_TRUE(m_log.empty()) << "each queued call runs once";
+    bool present = false;
+    ASSERT_TRUE(m_context.Execute("present = TickBus.QueueFunction ~= nil and Quiet.QueueFunction == nil"));
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "present", present));
+    EXPECT_TRUE(present) << "only a bus with a queue-function method has the field";
 }

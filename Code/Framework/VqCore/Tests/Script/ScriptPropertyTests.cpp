@@ -4,6 +4,7 @@
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/ScriptProperty.h>
+#include <VqCore/Script/ScriptPropertyTable.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -61,7 +62,7 @@ TEST_F(ScriptPropertyTest, EachLuaValueBecomesItsKind)
         { "flags", true, VQ::ScriptPropertyBooleanArray::RTTI_Type() },
         { "named", true, VQ::Uuid() },
         { "fn", false, VQ::Uuid() },
-        { "numbers", false, VQ::Uuid() }, // tables are table properties, a kind this context does not make
+        { "numbers", false, VQ::ScriptPropertyTable::RTTI_Type() }, // without the array flag a table is a table property
     };
     for (const Case& c : cases)
     {

@@ -37,6 +37,10 @@ namespace VQ::Data
 
         virtual ~AssetCatalogRequests() = default;
 
+        //! Files with this extension are catalogued.
+        virtual void AddExtension(const char* extension) { VQ_UNUSED(extension); }
+        //! Assets of this type are looked up in the catalog.
+        virtual void EnableCatalogForAsset(const AssetType& assetType) { VQ_UNUSED(assetType); }
         virtual VQStd::string GetAssetPathById(const AssetId& id)
         {
             VQ_UNUSED(id);

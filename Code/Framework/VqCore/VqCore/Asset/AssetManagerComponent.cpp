@@ -75,10 +75,7 @@ namespace VQ
                 ->Value("Count", Data::AssetLoadBehavior::Count)
                 ->Value("Default", Data::AssetLoadBehavior::Default);
             // References are stored by value as id, type, hint and load behaviour, never with their data.
-            if (!serialize->FindClassData(VqTypeInfo<Data::Asset<Data::AssetData>>::Uuid()))
-            {
-                serialize->Class<Data::Asset<Data::AssetData>>()->Version(3)->Serializer(&AssetSerializer::s_serializer);
-            }
+            ReflectAssetReference<Data::AssetData>(*serialize);
             serialize->Class<AssetManagerComponent, Component>()->Version(1);
             if (EditContext* edit = serialize->GetEditContext())
             {

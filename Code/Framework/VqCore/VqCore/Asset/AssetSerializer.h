@@ -5,6 +5,7 @@
 // the object that holds it is complete when its load returns.
 
 #include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/SerializeInterfaces.h>
 
 namespace VQ
@@ -34,4 +35,14 @@ namespace VQ
         static void RemapLegacyIds(Data::Asset<Data::AssetData>& asset);
         void Clone(const void* sourcePtr, void* destPtr);
     };
+
+    //! Declares the reference class of one asset type with this serializer; a declaration already made stays.
+    template<class T>
+    void ReflectAssetReference(SerializeContext& context)
+    {
+        if (context.IsRemovingReflection() || !context.FindClassData(VqTypeInfo<Data::Asset<T>>::Uuid()))
+        {
+            context.Class<Data::Asset<T>>()->Version(3)->Serializer(&AssetSerializer::s_serializer);
+        }
+    }
 } // namespace VQ

@@ -4,6 +4,7 @@
 // bus run at the start of the next tick.
 
 #include <VqCore/EBus/EBus.h>
+#include <VqCore/RTTI/ReflectContext.h>
 
 #include <chrono>
 #include <mutex>
@@ -30,6 +31,9 @@ namespace VQ
         }
 
         const TimePoint& Get() const { return m_timePoint; }
+
+        //! Scripts read a time point as text, seconds or milliseconds (the script system reflects it).
+        static void Reflect(ReflectContext* context);
 
         TimePoint m_timePoint;
     };

@@ -7,22 +7,25 @@
 
 namespace VQ::IO
 {
-    ByteContainerStream::ByteContainerStream(Container* buffer)
+    template<class ContainerType>
+    BasicByteContainerStream<ContainerType>::BasicByteContainerStream(Container* buffer)
         : m_buffer(buffer)
     {
     }
 
-    void ByteContainerStream::Seek(OffsetType bytes, SeekMode mode)
+    template<class ContainerType>
+    void BasicByteContainerStream<ContainerType>::Seek(OffsetType bytes, SeekMode mode)
     {
         if (!m_buffer)
         {
             VQ_Error("ByteContainerStream", false, "The stream is closed, cannot seek");
             return;
         }
-        m_position = ComputeSeekPosition(bytes, mode);
+        m_position = this->ComputeSeekPosition(bytes, mode);
     }
 
-    SizeType ByteContainerStream::Read(SizeType bytes, void* buffer)
+    template<class ContainerType>
+    SizeType BasicByteContainerStream<ContainerType>::Read(SizeType bytes, void* buffer)
     {
         if (!m_buffer || m_position >= m_buffer->size())
         {
@@ -34,7 +37,8 @@ namespace VQ::IO
         return count;
     }
 
-    SizeType ByteContainerStream::Write(SizeType bytes, const void* buffer)
+    template<class ContainerType>
+    SizeType BasicByteContainerStream<ContainerType>::Write(SizeType bytes, const void* buffer)
     {
         if (!m_buffer || bytes == 0)
         {
@@ -49,7 +53,8 @@ namespace VQ::IO
         return bytes;
     }
 
-    SizeType ByteContainerStream::GetCurPos() const
+    template<class ContainerType>
+    SizeType BasicByteContainerStream<ContainerType>::GetCurPos() const
     {
         if (!m_buffer)
         {
@@ -59,16 +64,21 @@ namespace VQ::IO
         return m_position;
     }
 
-    SizeType ByteContainerStream::GetLength() const
+    template<class ContainerType>
+    SizeType BasicByteContainerStream<ContainerType>::GetLength() const
     {
         return m_buffer ? m_buffer->size() : 0;
     }
 
-    void ByteContainerStream::Truncate()
+    template<class ContainerType>
+    void BasicByteContainerStream<ContainerType>::Truncate()
     {
         if (m_buffer && m_position < m_buffer->size())
         {
             m_buffer->resize(static_cast<std::size_t>(m_position));
         }
     }
+
+    template class BasicByteContainerStream<VQStd::vector<u8>>;
+    template class BasicByteContainerStream<VQStd::vector<char>>;
 } // namespace VQ::IO

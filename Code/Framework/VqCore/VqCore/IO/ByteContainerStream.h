@@ -1,19 +1,21 @@
 #pragma once
 // A growable in-memory stream over a byte vector owned elsewhere: reads and
 // writes at a position, a write past the end grows the vector, seeks are
-// relative to the start, the current position or the end.
+// relative to the start, the current position or the end. Vectors of u8 and
+// of char are supported (script bytes are kept as char).
 
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/std/containers.h>
 
 namespace VQ::IO
 {
-    class ByteContainerStream : public GenericStream
+    template<class ContainerType>
+    class BasicByteContainerStream : public GenericStream
     {
     public:
-        using Container = VQStd::vector<u8>;
+        using Container = ContainerType;
 
-        explicit ByteContainerStream(Container* buffer);
+        explicit BasicByteContainerStream(Container* buffer);
 
         //! Points the stream at another vector, keeping the position.
         void SetBuffer(Container* buffer) { m_buffer = buffer; }
@@ -36,4 +38,8 @@ namespace VQ::IO
         Container* m_buffer;
         SizeType m_position = 0;
     };
+
+    using ByteContainerStream = BasicByteContainerStream<VQStd::vector<u8>>;
+    extern template class BasicByteContainerStream<VQStd::vector<u8>>;
+    extern template class BasicByteContainerStream<VQStd::vector<char>>;
 } // namespace VQ::IO

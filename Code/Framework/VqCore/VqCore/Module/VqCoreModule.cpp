@@ -4,13 +4,14 @@
 #include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
 #include <VqCore/Module/VqCoreModule.h>
+#include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
 namespace VQ
 {
-    // The core's component types in their fixed order. User settings, slice
-    // and script components join in their places once they are components of
+    // The core's component types in their fixed order. User settings and slice
+    // components join in their places once they are components of
     // the entity model.
     VqCoreModule::VqCoreModule()
     {
@@ -22,6 +23,7 @@ namespace VQ
             LoggerSystemComponent::CreateDescriptor(),
             EventSchedulerSystemComponent::CreateDescriptor(),
             TaskGraphSystemComponent::CreateDescriptor(),
+            ScriptSystemComponent::CreateDescriptor(),
         };
         m_descriptors.insert(m_descriptors.end(), std::begin(descriptors), std::end(descriptors));
     }

@@ -6,6 +6,13 @@
 
 namespace VQ
 {
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<void(void*, int)>)
+    {
+        return Uuid::CreateString("{8C5A0E7B-3F21-4D9A-B6E4-2A7C91D05F38}");
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<void(void*, int)>) { return "QueueFunctionType"; }
+
     ScopedBehaviorOnDemandReflector::ScopedBehaviorOnDemandReflector(BehaviorContext& context)
         : OnDemandReflectionOwner(context)
     {

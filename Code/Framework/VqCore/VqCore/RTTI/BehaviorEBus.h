@@ -7,6 +7,10 @@
 
 namespace VQ
 {
+    //! The queue-function method takes the function it queues as an argument, so the type needs an identity.
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<void(void*, int)>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<void(void*, int)>);
+
     //! Keeps the on-demand reflections made through it alive; adds nothing.
     class ScopedBehaviorOnDemandReflector : public OnDemandReflectionOwner
     {
@@ -27,6 +31,9 @@ namespace VQ
     class BehaviorEBus
     {
     public:
+        //! What the queue-function method queues: called later, on the thread that runs the bus's queue, with the two values given with it.
+        using QueueFunctionType = void (*)(void* userData, int reference);
+
         //! A getter and a setter event of m_events, not owned.
         struct VirtualProperty
         {

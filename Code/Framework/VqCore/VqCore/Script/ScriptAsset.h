@@ -1,10 +1,12 @@
 #pragma once
 // A script's stored form (its bytes, source text or a compiled chunk exactly
-// as Lua's loader takes them, and the name it is loaded and reported under),
+// as Lua's loader takes them, the name it is loaded and reported under, and
+// the script assets it requires),
 // the asset that carries it, and a native handle that keeps one Lua thread
 // alive until it is destroyed.
 
 #include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -14,6 +16,7 @@ struct lua_State;
 namespace VQ
 {
     class ReflectContext;
+    class ScriptAsset;
 
     class LuaScriptData
     {
@@ -24,11 +27,14 @@ namespace VQ
 
         //! A stream over the script bytes, at position 0.
         IO::MemoryStream CreateScriptReadStream() const;
+        //! A stream over the script bytes themselves, at position 0: writing changes and grows them.
+        IO::BasicByteContainerStream<VQStd::vector<char>> CreateScriptWriteStream();
         //! Null for an unnamed script, so the loader names the chunk after its text.
         const char* GetDebugName() const { return m_debugName.empty() ? nullptr : m_debugName.c_str(); }
         VQStd::vector<char>& GetScriptBuffer() { return m_script; }
 
         VQStd::string m_debugName;
+        VQStd::vector<Data::Asset<ScriptAsset>> m_dependencies;
         VQStd::vector<char> m_script;
     };
 

@@ -8,6 +8,7 @@
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/ScriptMarshal.h>
 #include <VqCore/Script/ScriptProperty.h>
+#include <VqCore/Script/ScriptPropertyTable.h>
 #include <VqCore/Serialization/Locale.h>
 
 #include <algorithm>
@@ -121,9 +122,10 @@ namespace VQ
         m_typedCallers.max_load_factor(4.0f);
         m_scriptNames.max_load_factor(4.0f);
         m_valuePropertyFactories = { &ScriptPropertyNil::TryCreateProperty, &ScriptPropertyBoolean::TryCreateProperty,
-            &ScriptPropertyNumber::TryCreateProperty, &ScriptPropertyString::TryCreateProperty };
+            &ScriptPropertyNumber::TryCreateProperty, &ScriptPropertyString::TryCreateProperty, &ScriptPropertyGenericClass::TryCreateProperty };
+        m_tablePropertyFactory = &ScriptPropertyTable::TryCreateProperty;
         m_arrayPropertyFactories = { &ScriptPropertyBooleanArray::TryCreateProperty, &ScriptPropertyNumberArray::TryCreateProperty,
-            &ScriptPropertyStringArray::TryCreateProperty };
+            &ScriptPropertyStringArray::TryCreateProperty, &ScriptPropertyGenericClassArray::TryCreateProperty };
         m_allocator = allocator ? allocator : &m_luaAllocator;
         if (!m_lua)
         {

@@ -69,7 +69,7 @@ namespace VQ
         ScriptContext::ErrorHook m_errorHook;
         VQStd::vector<PropertyFactory> m_valuePropertyFactories;
         VQStd::vector<PropertyFactory> m_arrayPropertyFactories;
-        //! Tables become property tables; none until that kind exists.
+        //! Tables that are not read as arrays become property tables.
         PropertyFactory m_tablePropertyFactory = nullptr;
         IAllocator* m_allocator = nullptr;
         Internal::LuaSystemAllocator m_luaAllocator;

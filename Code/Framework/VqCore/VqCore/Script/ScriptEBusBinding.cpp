@@ -1,7 +1,8 @@
 // Reflected event buses in Lua: the bus table with its broadcast and event
 // sub-tables and handler creation, the script handler object that owns a
 // native behavior handler, and the generic hook that routes every event the
-// bus delivers into the script table's function of the same name.
+// bus delivers into the script table's function of the same name; and
+// functions queued on a bus with their arguments, run when its queue runs.
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -435,6 +436,58 @@ namespace VQ
         }
 
         //! A sub-table of method closures, set into the bus table only when it got an entry.
+        //! Lua keeps at most this many upvalues: the queued function and its arguments.
+        constexpr int MaxQueuedValues = 255;
+
+        //! Carries a queued function and its arguments as upvalues; never called.
+        int QueuedCallHolder(lua_State*) { return 0; }
+
+        //! Runs a queued call: the holder's upvalues are the function and its arguments.
+        void RunQueuedFunction(void* state, int reference)
+        {
+            auto* l = static_cast<lua_State*>(state);
+            lua_rawgeti(l, LUA_REGISTRYINDEX, reference);
+            luaL_unref(l, LUA_REGISTRYINDEX, reference);
+            const int holder = lua_gettop(l);
+            int count = 0;
+            while (count < MaxQueuedValues && lua_getupvalue(l, holder, count + 1))
+            {
+                ++count;
+            }
+            lua_remove(l, holder);
+            if (count > 0)
+            {
+                Internal::LuaSafeCall(l, count - 1, 0);
+            }
+        }
+
+        //! "QueueFunction" of a bus table: queues the function with the arguments after it.
+        int QueueFunction(lua_State* l)
+        {
+            if (!lua_isfunction(l, 1))
+            {
+                return 0;
+            }
+            auto* bus = static_cast<BehaviorEBus*>(lua_touserdata(l, lua_upvalueindex(1)));
+            if (lua_gettop(l) > MaxQueuedValues)
+            {
+                lua_settop(l, MaxQueuedValues);
+            }
+            lua_pushcclosure(l, &QueuedCallHolder, lua_gettop(l));
+            int reference = luaL_ref(l, LUA_REGISTRYINDEX);
+            BehaviorEBus::QueueFunctionType run = &RunQueuedFunction;
+            void* state = l;
+            BehaviorArgument arguments[3];
+            void* values[3] = { &run, &state, &reference };
+            for (int i = 0; i < 3; ++i)
+            {
+                arguments[i].Set(*bus->m_queueFunction->GetArgument(static_cast<std::size_t>(i)));
+                arguments[i].m_value = values[i];
+            }
+            bus->m_queueFunction->Call(VQStd::span<BehaviorArgument>(arguments, 3));
+            return 0;
+        }
+
         void AddSenderTable(ScriptContextImpl& impl, BehaviorEBus* bus, const char* field, BehaviorMethod* BehaviorEBusEventSender::* sender)
         {
             lua_State* l = impl.m_lua;
@@ -502,6 +555,12 @@ namespace VQ
         }
         AddSenderTable(*this, bus, "QueueEvent", &BehaviorEBusEventSender::m_queueEvent);
 
+        if (bus->m_queueFunction && bus->m_queueFunction->GetNumArguments() == 3)
+        {
+            lua_pushlightuserdata(l, bus);
+            lua_pushcclosure(l, &QueueFunction, 1);
+            lua_setfield(l, -2, "QueueFunction");
+        }
         BehaviorClass* idClass = nullptr;
         LuaFromStackFunction idReader = HasAddress(bus) ? FromLuaStack(m_context, &bus->m_idParam, idClass) : nullptr;
         for (const bool connect : { false, true })

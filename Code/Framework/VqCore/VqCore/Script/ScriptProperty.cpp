@@ -1,11 +1,14 @@
 #include <VqCore/Script/ScriptProperty.h>
 
+#include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Serialization/Locale.h>
+#include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
 
 #include <cstring>
 
@@ -179,15 +182,10 @@ namespace VQ
 
     // Arrays
 
-    template<class T, class Self>
-    bool ScriptPropertyValueArray<T, Self>::IsArray(ScriptDataContext& context, int valueIndex)
+    bool Internal::FirstIndexedElementIs(ScriptDataContext& context, int valueIndex, bool (*isElementKind)(const ScriptDataContext&, int))
     {
-        if (!context.IsTable(valueIndex))
-        {
-            return false;
-        }
         ScriptDataContext table;
-        if (!context.InspectTable(valueIndex, table))
+        if (!context.IsTable(valueIndex) || !context.InspectTable(valueIndex, table))
         {
             return false;
         }
@@ -199,12 +197,18 @@ namespace VQ
         {
             if (!name)
             {
-                isArray = IsOfKind<T>(table, elementIndex);
+                isArray = isElementKind(table, elementIndex);
                 break;
             }
         }
         table.Reset();
         return isArray;
+    }
+
+    template<class T, class Self>
+    bool ScriptPropertyValueArray<T, Self>::IsArray(ScriptDataContext& context, int valueIndex)
+    {
+        return Internal::FirstIndexedElementIs(context, valueIndex, &IsOfKind<T>);
     }
 
     template<class T, class Self>
@@ -285,11 +289,85 @@ namespace VQ
 
     // Reflection
 
+    namespace
+    {
+        using Serialize::DataElementNode;
+
+        constexpr u32 NameElement = 0x5e237e06; // "name"
+        constexpr u32 ValuesElement = 0x3aa74ce6; // "values"
+        constexpr u32 DataElement = DynamicSerializableField::DataElementCrc; // "m_data"
+
+        //! Version 1 stored no id: it is made from the name.
+        bool ConvertScriptPropertyVersion1(SerializeContext& context, DataElementNode& node)
+        {
+            if (node.GetVersion() != 1)
+            {
+                return true;
+            }
+            for (int i = 0; i < node.GetNumSubElements(); ++i)
+            {
+                DataElementNode& element = node.GetSubElement(i);
+                if (element.GetName() != NameElement)
+                {
+                    continue;
+                }
+                VQStd::string name;
+                if (!element.GetData(name))
+                {
+                    return false;
+                }
+                const int idIndex = node.AddElement<u64>(context, "id");
+                if (idIndex < 0 || !node.GetSubElement(idIndex).SetData(context, ScriptProperty::IdFromName(name.c_str())))
+                {
+                    return false;
+                }
+                break;
+            }
+            return true;
+        }
+
+        //! Version 1 stored no element type: it is the type of the first stored object.
+        bool ConvertGenericClassArrayVersion1(SerializeContext& context, DataElementNode& node)
+        {
+            if (node.GetVersion() != 1)
+            {
+                return true;
+            }
+            for (int i = 0; i < node.GetNumSubElements(); ++i)
+            {
+                if (node.GetSubElement(i).GetName() != ValuesElement)
+                {
+                    continue;
+                }
+                DataElementNode& values = node.GetSubElement(i);
+                Uuid elementType;
+                if (values.GetNumSubElements() > 0)
+                {
+                    DataElementNode& first = values.GetSubElement(0);
+                    for (int j = 0; j < first.GetNumSubElements(); ++j)
+                    {
+                        if (first.GetSubElement(j).GetName() == DataElement)
+                        {
+                            elementType = first.GetSubElement(j).GetId();
+                        }
+                    }
+                }
+                const int typeIndex = node.AddElement<Uuid>(context, "elementType");
+                return typeIndex >= 0 && node.GetSubElement(typeIndex).SetData(context, elementType);
+            }
+            return true;
+        }
+    } // namespace
+
     void ScriptProperty::Reflect(ReflectContext* context)
     {
         if (auto* serializeContext = RttiCast<SerializeContext>(context))
         {
-            serializeContext->Class<ScriptProperty>()->Version(2)->Field("id", &ScriptProperty::m_id)->Field("name", &ScriptProperty::m_name);
+            serializeContext->Class<ScriptProperty>()
+                ->Version(2, &ConvertScriptPropertyVersion1)
+                ->PersistentId([](const void* instance) { return static_cast<const ScriptProperty*>(instance)->m_id; })
+                ->Field("id", &ScriptProperty::m_id)
+                ->Field("name", &ScriptProperty::m_name);
         }
     }
 
@@ -303,14 +381,30 @@ namespace VQ
             {
                 return;
             }
-            serializeContext->Class<ScriptPropertyBoolean, ScriptProperty>()->Version(1)->Field("value", &ScriptPropertyBoolean::m_value);
-            serializeContext->Class<ScriptPropertyNumber, ScriptProperty>()->Version(1)->Field("value", &ScriptPropertyNumber::m_value);
-            serializeContext->Class<ScriptPropertyString, ScriptProperty>()->Version(1)->Field("value", &ScriptPropertyString::m_value);
+            // The value members live in the kinds' shared template bases; the fields name them as members of each kind.
+            serializeContext->Class<ScriptPropertyBoolean, ScriptProperty>()->Version(1)->Field(
+                "value", static_cast<bool ScriptPropertyBoolean::*>(&ScriptPropertyBoolean::m_value));
+            serializeContext->Class<ScriptPropertyNumber, ScriptProperty>()->Version(1)->Field(
+                "value", static_cast<double ScriptPropertyNumber::*>(&ScriptPropertyNumber::m_value));
+            serializeContext->Class<ScriptPropertyString, ScriptProperty>()->Version(1)->Field(
+                "value", static_cast<VQStd::string ScriptPropertyString::*>(&ScriptPropertyString::m_value));
+            if (serializeContext->IsRemovingReflection() || !serializeContext->FindClassData(VqTypeInfo<DynamicSerializableField>::Uuid()))
+            {
+                serializeContext->Class<DynamicSerializableField>();
+            }
+            serializeContext->Class<ScriptPropertyGenericClass, ScriptProperty>()->Version(1)->Field(
+                "value", &ScriptPropertyGenericClass::m_value);
             // The boolean array stays unreflected: the serialize context cannot store a vector of bool.
             serializeContext->Class<ScriptPropertyNumberArray, ScriptProperty>()->Version(1)->Field(
-                "values", &ScriptPropertyNumberArray::m_values);
+                "values", static_cast<VQStd::vector<double> ScriptPropertyNumberArray::*>(&ScriptPropertyNumberArray::m_values));
             serializeContext->Class<ScriptPropertyStringArray, ScriptProperty>()->Version(1)->Field(
-                "values", &ScriptPropertyStringArray::m_values);
+                "values", static_cast<VQStd::vector<VQStd::string> ScriptPropertyStringArray::*>(&ScriptPropertyStringArray::m_values));
+            serializeContext->Class<ScriptPropertyGenericClassArray, ScriptProperty>()
+                ->Version(2, &ConvertGenericClassArrayVersion1)
+                ->Field("values", &ScriptPropertyGenericClassArray::m_values)
+                ->Field("elementType", &ScriptPropertyGenericClassArray::m_elementType);
+            ReflectAssetReference<Data::AssetData>(*serializeContext);
+            serializeContext->Class<ScriptPropertyAsset, ScriptProperty>()->Version(1)->Field("value", &ScriptPropertyAsset::m_value);
         }
     } // namespace ScriptProperties
 } // namespace VQ

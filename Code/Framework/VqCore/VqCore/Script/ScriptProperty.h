@@ -5,15 +5,21 @@
 // id is the CRC-32 of the name with capitals lowered, so "Speed" and
 // "speed" are the same property.
 
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/RTTI/BehaviorContextBus.h>
 #include <VqCore/RTTI/RTTI.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
+
+#include <set>
 
 namespace VQ
 {
     class ReflectContext;
     class ScriptContext;
     class ScriptDataContext;
+    class ScriptPropertyWatcher;
 
     class ScriptProperty
     {
@@ -154,6 +160,143 @@ namespace VQ
         VQ_RTTI(ScriptPropertyStringArray, "{899993A5-D717-41BB-B89B-04A27952CA6D}", ScriptProperty)
         using ScriptPropertyValueArray::ScriptPropertyValueArray;
     };
+
+    //! A property that can watch the Lua side while a script runs: the object and table kinds.
+    class FunctionalScriptProperty : public ScriptProperty
+    {
+    public:
+        VQ_RTTI(FunctionalScriptProperty, "{57D7418D-6B14-4A02-B50E-2E409D23CFC6}", ScriptProperty)
+
+        using ScriptProperty::ScriptProperty;
+        ~FunctionalScriptProperty() override { m_watchers.clear(); }
+
+        virtual void EnableInPlaceControls() = 0;
+        virtual void DisableInPlaceControls() = 0;
+        virtual void OnWatcherAdded(ScriptPropertyWatcher*) {}
+        virtual void OnWatcherRemoved(ScriptPropertyWatcher*) {}
+
+        void AddWatcher(ScriptPropertyWatcher* watcher);
+        void RemoveWatcher(ScriptPropertyWatcher* watcher);
+        //! Tells each watcher, in pointer order, that the value changed.
+        void SignalPropertyChanged();
+
+    protected:
+        std::set<ScriptPropertyWatcher*> m_watchers;
+    };
+
+    //! An object of any reflected class, owned as a copy. With in-place controls
+    //! the object is handed to Lua as one cached userdata, and a non-const method
+    //! called on it from Lua tells the watchers.
+    class ScriptPropertyGenericClass
+        : public FunctionalScriptProperty
+        , public BehaviorObjectSignals::Handler
+    {
+    public:
+        VQ_RTTI(ScriptPropertyGenericClass, "{80618224-814C-44D4-A7B8-14B5A36F96ED}", FunctionalScriptProperty)
+
+        static ScriptProperty* TryCreateProperty(ScriptDataContext& context, int valueIndex, const char* name);
+
+        ScriptPropertyGenericClass() = default;
+        //! Holds a copy of the value's object.
+        ScriptPropertyGenericClass(const char* name, const DynamicSerializableField& value);
+        ~ScriptPropertyGenericClass() override;
+        ScriptPropertyGenericClass(const ScriptPropertyGenericClass&) = delete;
+        ScriptPropertyGenericClass& operator=(const ScriptPropertyGenericClass&) = delete;
+
+        const void* GetDataAddress() const override { return m_value.m_data; }
+        Uuid GetDataTypeUuid() const override { return m_value.m_typeId; }
+        bool DoesTypeMatch(ScriptDataContext& context, int valueIndex) const override;
+        ScriptProperty* Clone(const char* name = nullptr) const override;
+        bool Write(ScriptContext& context) override;
+        bool TryRead(ScriptDataContext& context, int valueIndex) override;
+        void CloneDataFrom(const ScriptProperty* other) override;
+
+        void EnableInPlaceControls() override { m_inPlace = true; }
+        void DisableInPlaceControls() override;
+        void OnWatcherAdded(ScriptPropertyWatcher*) override { MonitorBehaviorSignals(true); }
+        void OnWatcherRemoved(ScriptPropertyWatcher*) override;
+
+        // BehaviorObjectSignals
+        void OnMemberMethodCalled(const BehaviorMethod* method) override;
+
+        const DynamicSerializableField& GetSerializableField() const { return m_value; }
+        //! Replaces the object by a copy of the field's object.
+        void Set(const DynamicSerializableField& value);
+        void CacheObject(ScriptContext& context);
+        void ReleaseCache();
+        //! Listens at the object's address while enabled and watched.
+        void MonitorBehaviorSignals(bool enable);
+
+        DynamicSerializableField m_value;
+
+    private:
+        //! Stops listening, drops the cache and destroys the object.
+        void DropValue();
+        void DisconnectSignals();
+
+        ScriptContext* m_cacheContext = nullptr;
+        bool m_inPlace = false;
+        int m_cacheReference = -2;
+    };
+
+    //! An array of objects of reflected classes, each owned as a copy.
+    class ScriptPropertyGenericClassArray : public ScriptProperty
+    {
+    public:
+        VQ_RTTI(ScriptPropertyGenericClassArray, "{28E986DD-CF7C-404D-9BEE-EEE067180CD1}", ScriptProperty)
+
+        static ScriptProperty* TryCreateProperty(ScriptDataContext& context, int valueIndex, const char* name);
+        static bool IsGenericClassArray(ScriptDataContext& context, int valueIndex);
+        //! Appends a copy of each object element; other elements are reported and skipped.
+        static void ParseGenericClassArray(ScriptDataContext& table, VQStd::vector<DynamicSerializableField>& values);
+
+        using ScriptProperty::ScriptProperty;
+        ScriptPropertyGenericClassArray() = default;
+        ~ScriptPropertyGenericClassArray() override;
+        ScriptPropertyGenericClassArray(const ScriptPropertyGenericClassArray&) = delete;
+        ScriptPropertyGenericClassArray& operator=(const ScriptPropertyGenericClassArray&) = delete;
+
+        const void* GetDataAddress() const override { return &m_values; }
+        Uuid GetDataTypeUuid() const override;
+        bool DoesTypeMatch(ScriptDataContext& context, int valueIndex) const override { return IsGenericClassArray(context, valueIndex); }
+        ScriptProperty* Clone(const char* name = nullptr) const override;
+        bool Write(ScriptContext& context) override;
+        void CloneDataFrom(const ScriptProperty* other) override;
+
+        Uuid GetElementTypeUuid() const { return m_elementType; }
+        void SetElementTypeUuid(const Uuid& typeId) { m_elementType = typeId; }
+
+        VQStd::vector<DynamicSerializableField> m_values;
+        Uuid m_elementType;
+
+    private:
+        void DestroyValues();
+    };
+
+    //! A reference to an asset; it is stored, never written into Lua.
+    class ScriptPropertyAsset : public ScriptProperty
+    {
+    public:
+        VQ_RTTI(ScriptPropertyAsset, "{4D4B7176-A6E1-4BB9-A7B0-5977EC724CCB}", ScriptProperty)
+
+        using ScriptProperty::ScriptProperty;
+        ScriptPropertyAsset() = default;
+
+        const void* GetDataAddress() const override { return &m_value; }
+        Uuid GetDataTypeUuid() const override;
+        bool DoesTypeMatch(ScriptDataContext& context, int valueIndex) const override;
+        ScriptProperty* Clone(const char* name = nullptr) const override;
+        bool Write(ScriptContext&) override { return false; }
+        void CloneDataFrom(const ScriptProperty* other) override;
+
+        Data::Asset<Data::AssetData> m_value;
+    };
+
+    namespace Internal
+    {
+        //! Whether the value is a table whose first element under a non-string key passes the test: what makes an array kind.
+        bool FirstIndexedElementIs(ScriptDataContext& context, int valueIndex, bool (*isElementKind)(const ScriptDataContext&, int));
+    } // namespace Internal
 
     namespace ScriptProperties
     {

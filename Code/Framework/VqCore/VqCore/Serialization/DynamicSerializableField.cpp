@@ -1,5 +1,6 @@
 #include <VqCore/Serialization/DynamicSerializableField.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -9,6 +10,19 @@
 
 namespace VQ
 {
+    namespace
+    {
+        //! The given context, else the application's.
+        SerializeContext* ResolveContext(SerializeContext* context)
+        {
+            if (!context)
+            {
+                ComponentApplicationBus::BroadcastResult(context, &ComponentApplicationRequests::GetSerializeContext);
+            }
+            return context;
+        }
+    } // namespace
+
     DynamicSerializableField::DynamicSerializableField(const DynamicSerializableField& other)
         : m_data(other.CloneData(nullptr))
         , m_typeId(other.m_typeId)
@@ -21,7 +35,7 @@ namespace VQ
         {
             return nullptr;
         }
-        SerializeContext* sc = context; // there is no application context to fall back on
+        SerializeContext* sc = ResolveContext(context);
         if (!sc)
         {
             VQ_Error("DynamicSerializableField", false, "Can't find valid serialize context. Dynamic data cannot be cloned without it!");
@@ -36,7 +50,7 @@ namespace VQ
         {
             return;
         }
-        SerializeContext* sc = context; // there is no application context to fall back on
+        SerializeContext* sc = ResolveContext(context);
         if (!sc)
         {
             VQ_Error("DynamicSerializableField", false, "Can't find valid serialize context. Dynamic data cannot be deleted without it!");
@@ -74,7 +88,7 @@ namespace VQ
         {
             return false;
         }
-        SerializeContext* sc = context; // there is no application context to fall back on
+        SerializeContext* sc = ResolveContext(context);
         if (!sc)
         {
             VQ_Error("DynamicSerializableField", false, "Can't find valid serialize context. Dynamic data cannot be compared without it!");

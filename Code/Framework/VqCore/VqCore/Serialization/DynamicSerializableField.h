@@ -22,6 +22,27 @@ namespace VQ
         DynamicSerializableField() = default;
         //! Deep copy through the application's serialize context.
         DynamicSerializableField(const DynamicSerializableField& other);
+        //! Takes the object over, so vectors of fields grow without copying their objects.
+        DynamicSerializableField(DynamicSerializableField&& other) noexcept
+            : m_data(other.m_data)
+            , m_typeId(other.m_typeId)
+        {
+            other.m_data = nullptr;
+            other.m_typeId = Uuid();
+        }
+        //! Shares the object: the caller decides which field owns it.
+        DynamicSerializableField& operator=(const DynamicSerializableField& other) = default;
+        DynamicSerializableField& operator=(DynamicSerializableField&& other) noexcept
+        {
+            m_data = other.m_data;
+            m_typeId = other.m_typeId;
+            if (&other != this)
+            {
+                other.m_data = nullptr;
+                other.m_typeId = Uuid();
+            }
+            return *this;
+        }
         ~DynamicSerializableField() = default;
 
         bool IsValid() const { return m_data != nullptr && !m_typeId.IsNull(); }

@@ -14,6 +14,7 @@
 
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/Settings/CommandLine.h>
 #include <VqCore/Utils/EnginePaths.h>
@@ -225,7 +226,7 @@ namespace
         application.RunMainLoop();
         EXPECT_TRUE(application.IsMainLoopExitRequested());
         EXPECT_EQ(application.GetRequiredSystemComponents(),
-            (VQStd::vector<VQ::Uuid>{ VQ::StreamerComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
+            (VQStd::vector<VQ::Uuid>{ VQ::StreamerComponent::RTTI_Type(), VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type() }));
     }
 

@@ -17,6 +17,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
 namespace VqFramework
@@ -150,6 +151,7 @@ namespace VqFramework
         // join this list at their places as each of them becomes a component.
         return {
             VQ::StreamerComponent::RTTI_Type(),
+            VQ::ScriptSystemComponent::RTTI_Type(),
             VQ::JobManagerComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),

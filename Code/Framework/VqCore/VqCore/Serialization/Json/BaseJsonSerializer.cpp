@@ -124,6 +124,57 @@ namespace VQ
         return JsonSerializer::Store(output, object, defaultObject, typeId, custom, context);
     }
 
+    JsonSerializationResult::Result BaseJsonSerializer::StoreTypeId(rapidjson::Value& output, const Uuid& typeId, JsonSerializerContext& context)
+    {
+        const JsonSerializationResult::ResultCode result = JsonSerializer::StoreTypeName(output, typeId, context);
+        return context.Report(result, result.GetProcessing() == JsonSerializationResult::Processing::Halted ? "Failed to store the type id."
+                                                                                                             : "Stored the type id.");
+    }
+
+    JsonSerializationResult::ResultCode BaseJsonSerializer::ContinueStoringToJsonObjectField(rapidjson::Value& output, VQStd::string_view name,
+                                                                                             const void* object, const void* defaultObject,
+                                                                                             const Uuid& typeId, JsonSerializerContext& context,
+                                                                                             ContinuationFlags flags)
+    {
+        using namespace JsonSerializationResult;
+        if (!output.IsObject())
+        {
+            output.SetObject();
+        }
+        const ScopedContextPath path(context, name);
+        rapidjson::Value value;
+        const ResultCode result = ContinueStoring(value, object, defaultObject, typeId, context, flags);
+        if (result.GetProcessing() == Processing::Halted)
+        {
+            return result;
+        }
+        if (result.GetOutcome() == Outcomes::DefaultsUsed && !context.ShouldKeepDefaults())
+        {
+            return result;
+        }
+        output.AddMember(rapidjson::Value(name.data(), static_cast<rapidjson::SizeType>(name.size()), context.GetJsonAllocator()), value,
+                         context.GetJsonAllocator());
+        return result;
+    }
+
+    JsonSerializationResult::ResultCode BaseJsonSerializer::ContinueLoadingFromJsonObjectField(void* object, const Uuid& typeId,
+                                                                                               const rapidjson::Value& value, VQStd::string_view name,
+                                                                                               JsonDeserializerContext& context, ContinuationFlags flags)
+    {
+        using namespace JsonSerializationResult;
+        if (!value.IsObject())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Unsupported, "Value is not an object; its fields cannot be read.").GetResultCode();
+        }
+        const auto member = value.FindMember(rapidjson::Value(rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size()))));
+        if (member == value.MemberEnd())
+        {
+            return ResultCode(Tasks::ReadField, Outcomes::DefaultsUsed);
+        }
+        const ScopedContextPath path(context, name);
+        return ContinueLoading(object, typeId, member->value, context, flags);
+    }
+
     JsonSerializationResult::Result BaseJsonSerializer::ReportMissingOutput(JsonDeserializerContext& context)
     {
         VQ_Assert(false, "Expected a valid pointer to load from json value.");

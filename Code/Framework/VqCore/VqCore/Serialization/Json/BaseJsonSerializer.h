@@ -130,6 +130,19 @@ namespace VQ
         static JsonSerializationResult::Result LoadTypeId(Uuid& typeId, const rapidjson::Value& input, JsonDeserializerContext& context,
                                                           const Uuid* baseTypeId = nullptr, bool* isExplicit = nullptr);
 
+        //! Writes the JSON form of a type id, as "$type" members carry it.
+        static JsonSerializationResult::Result StoreTypeId(rapidjson::Value& output, const Uuid& typeId, JsonSerializerContext& context);
+        //! Stores a nested value as member `name` of the output object; a value equal to its default is left out unless defaults are kept.
+        static JsonSerializationResult::ResultCode ContinueStoringToJsonObjectField(rapidjson::Value& output, VQStd::string_view name,
+                                                                                    const void* object, const void* defaultObject,
+                                                                                    const Uuid& typeId, JsonSerializerContext& context,
+                                                                                    ContinuationFlags flags = ContinuationFlags::None);
+        //! Loads member `name` of the input object into the object; a missing member leaves the object as it is (defaults used).
+        static JsonSerializationResult::ResultCode ContinueLoadingFromJsonObjectField(void* object, const Uuid& typeId,
+                                                                                      const rapidjson::Value& value, VQStd::string_view name,
+                                                                                      JsonDeserializerContext& context,
+                                                                                      ContinuationFlags flags = ContinuationFlags::None);
+
         //! Asserts and reports a load handed no target; callers return what it gives.
         static JsonSerializationResult::Result ReportMissingOutput(JsonDeserializerContext& context);
 

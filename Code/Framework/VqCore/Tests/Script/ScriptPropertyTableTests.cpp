@@ -1,0 +1,152 @@
+#include "ScriptApplicationFixture.h"
+
+#include <VqCore/Script/ScriptPropertyTable.h>
+#include <VqCore/Script/ScriptPropertyWatcherBus.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqScriptTest::CountingWatcher;
+    class ScriptPropertyTableTest : public VqScriptTest::ScriptApplicationTest
+    {
+    protected:
+        std::unique_ptr<VQ::ScriptPropertyTable> MakeTable(const char* expression, const char* name = "table")
+        {
+            std::unique_ptr<VQ::ScriptProperty> made = Make(expression, false, name);
+            EXPECT_NE(made, nullptr) << expression;
+            EXPECT_TRUE(made && made->RTTI_GetType() == VQ::ScriptPropertyTable::RTTI_Type()) << expression;
+            return std::unique_ptr<VQ::ScriptPropertyTable>(static_cast<VQ::ScriptPropertyTable*>(made.release()));
+        }
+
+        //! Writes the property into the global `name`.
+        void Publish(VQ::ScriptProperty& property, const char* name)
+        {
+            ASSERT_TRUE(property.Write(m_context));
+            VQ::Internal::vqlua_setglobal(m_context.NativeContext(), name);
+        }
+
+        bool Check(const char* condition)
+        {
+            bool result = false;
+            EXPECT_TRUE(m_context.Execute((std::string("__check = ") + condition).c_str())) << condition << ": " << m_errors.First();
+            EXPECT_TRUE(VqScriptTest::ReadGlobal(m_context, "__check", result)) << condition;
+            return result;
+        }
+
+        bool ErrorSaid(const std::string& text) const
+        {
+            for (const std::string& line : m_trace.Errors())
+            {
+                if (line.find(text) != std::string::npos)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+    };
+} // namespace
+
+TEST_F(ScriptPropertyTableTest, BuildingKeepsTheFirstOfCollidingKeysAndDropsProtectedNames)
+{
+    EXPECT_EQ(Make("{}", true), nullptr) << "an empty table is no array";
+    EXPECT_EQ(Make("{ a = 1 }", true), nullptr) << "nor is one with only text keys";
+    EXPECT_EQ(MakeTable("{}")->GetIndexedCount(), 0u);
+    EXPECT_EQ(Make("function() end", false), nullptr);
+
+    auto names = MakeTable("{ __hidden = 1, x = true }");
+    EXPECT_EQ(names->GetNamedCount(), 1u) << "names beginning with two underscores are left out";
+
+    m_trace.Clear();
+    auto cased = MakeTable("{ Speed = 1, speed = 2 }", "cased");
+    EXPECT_EQ(cased->GetNamedCount(), 1u);
+    EXPECT_TRUE(ErrorSaid("Found collision on string ") && ErrorSaid(" when constructing table cased")) << m_trace.Errors().size();
+
+    m_trace.Clear();
+    auto indexed = MakeTable("{ [1.5] = 'a', [true] = 'b' }", "odd");
+    EXPECT_EQ(indexed->GetIndexedCount(), 1u);
+    EXPECT_TRUE(ErrorSaid("Hit Collision on index 0 when constructing table odd"));
+
+    auto plain = MakeTable("{ x = 1, y = 'a', 10, nested = { z = 3 } }");
+    Publish(*plain, "copy");
+    EXPECT_TRUE(Check("copy.x == 1 and copy.y == 'a' and copy[1] == 10 and copy.nested.z == 3"));
+}
+
+TEST_F(ScriptPropertyTableTest, TheProxyEditsTheEntriesInPlace)
+{
+    auto table = MakeTable("{ 1, 2, nil, 4, x = 1, n = 5 }");
+    CountingWatcher watcher;
+    table->AddWatcher(&watcher);
+    table->EnableInPlaceControls();
+    Publish(*table, "p");
+    EXPECT_TRUE(Check("p.length() == 2 and #p == 2"));
+    EXPECT_TRUE(Check("p.x == 1 and p[4] == 4 and rawget(p, 'x') == nil"));
+
+    ASSERT_TRUE(m_context.Execute("p[2.5] = 1; p.x = nil; p.n = 's'; p.added = { 7 }"));
+    EXPECT_TRUE(Check("p[2.5] == nil and p.x == nil and p.n == 's' and p.added[1] == 7"));
+    EXPECT_EQ(watcher.m_changes, 3) << "each assignment to an integral or text key tells the watchers";
+
+    m_trace.Clear();
+    ASSERT_TRUE(m_context.Execute("p[true] = 1"));
+    EXPECT_TRUE(ErrorSaid("Trying to use unsupported key type in ScriptPropertyTable"));
+
+    ASSERT_TRUE(m_context.Execute(R"(
+        count = 0
+        for k, v in pairs(p) do count = count + 1; p['extra' .. count] = count end
+    )"));
+    EXPECT_TRUE(Check("count == 5 and p.extra5 == 5 and p.extra6 == nil")) << "pairs walks a snapshot taken when the loop starts";
+
+    Publish(*table, "again");
+    EXPECT_TRUE(Check("rawequal(p, again)")) << "in place, every write hands out the same proxy";
+    table->RemoveWatcher(&watcher);
+    table->DisableInPlaceControls();
+}
+
+TEST_F(ScriptPropertyTableTest, ANestedChangeReachesTheOuterWatchers)
+{
+    auto table = MakeTable("{ inner = { v = 1 } }");
+    CountingWatcher watcher;
+    table->AddWatcher(&watcher);
+    table->EnableInPlaceControls();
+    Publish(*table, "outer");
+    ASSERT_TRUE(m_context.Execute("outer.inner.v = 5"));
+    EXPECT_EQ(watcher.m_changes, 1);
+    EXPECT_TRUE(Check("outer.inner.v == 5"));
+    table->RemoveWatcher(&watcher);
+    table->DisableInPlaceControls();
+}
+
+TEST_F(ScriptPropertyTableTest, ATableCachedInOneContextIsRefusedByAnother)
+{
+    auto table = MakeTable("{ x = 1 }");
+    table->EnableInPlaceControls();
+    Publish(*table, "p");
+    VQ::ScriptContext other;
+    m_trace.Clear();
+    EXPECT_FALSE(table->Write(other));
+    EXPECT_EQ(lua_gettop(other.NativeContext()), 0);
+    EXPECT_TRUE(ErrorSaid("Trying to use a ScriptPropertyTable in multiple lua contextes then it was cached in."));
+    table->DisableInPlaceControls();
+}
+
+TEST_F(ScriptPropertyTableTest, CopyingReplacesEntriesOfAnotherKindAndDropsThoseTheSourceLacks)
+{
+    auto target = MakeTable("{ 'text', gone = true }");
+    auto source = MakeTable("{ 42 }");
+    target->CloneDataFrom(source.get());
+    EXPECT_EQ(target->GetNamedCount(), 0u);
+    Publish(*target, "copied");
+    EXPECT_TRUE(Check("copied[1] == 42"));
+
+    m_trace.Clear();
+    VQ::ScriptPropertyNumber number("n", 1.0);
+    target->CloneDataFrom(&number);
+    EXPECT_TRUE(ErrorSaid("Invalid call to CloneData. Types must match before clone attempt is made."));
+
+    std::unique_ptr<VQ::ScriptProperty> clone(target->Clone("twin"));
+    EXPECT_EQ(clone->m_name, "twin");
+    Publish(*clone, "twin");
+    EXPECT_TRUE(Check("twin[1] == 42"));
+}

@@ -1,0 +1,268 @@
+#include "ScriptApplicationFixture.h"
+
+#include <VqCore/Asset/AssetDataStream.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Script/ScriptAsset.h>
+#include <VqCore/Script/ScriptPropertySerializer.h>
+#include <VqCore/Script/ScriptSystemComponent.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <cstring>
+
+#include <string>
+
+namespace
+{
+    using Status = VQ::NativeLoadResult::Status;
+
+    //! A precompiled chunk of the source, as the compile helpers write it.
+    VQStd::vector<char> Compile(const char* source)
+    {
+        VQStd::vector<char> bytes;
+        lua_State* l = luaL_newstate();
+        EXPECT_EQ(luaL_loadstring(l, source), LUA_OK) << source;
+        lua_dump(
+            l,
+            [](lua_State*, const void* data, size_t size, void* out) {
+                auto* target = static_cast<VQStd::vector<char>*>(out);
+                target->insert(target->end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+                return 0;
+            },
+            &bytes, 1);
+        lua_close(l);
+        return bytes;
+    }
+
+    class ScriptSystemComponentTest : public VqScriptTest::ScriptApplicationTest
+    {
+    protected:
+        ScriptSystemComponentTest()
+        {
+            VQ::ScriptSystemComponent::Reflect(m_application.GetSerializeContext());
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            m_system.Activate();
+        }
+
+        ~ScriptSystemComponentTest() override
+        {
+            m_system.Deactivate();
+            m_assets.clear();
+            VQ::Data::AssetManager::Destroy();
+        }
+
+        //! A script asset held by the test; `compiled` false keeps the source text.
+        VQ::Data::Asset<VQ::ScriptAsset> Script(const char* name, const char* source, bool compiled = true)
+        {
+            VQ::Data::Asset<VQ::ScriptAsset> asset = VQ::Data::AssetManager::Instance().CreateAsset(
+                VQ::Data::AssetId(VQ::Uuid::CreateName(name), 0), VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid(), VQ::Data::AssetLoadBehavior::Default);
+            EXPECT_NE(asset.Get(), nullptr);
+            asset.Get()->m_data.m_debugName = std::string("@") + name;
+            if (compiled)
+            {
+                asset.Get()->m_data.m_script = Compile(source);
+            }
+            else
+            {
+                asset.Get()->m_data.m_script.assign(source, source + std::strlen(source));
+            }
+            m_assets.push_back(asset);
+            return asset;
+        }
+
+        VQ::ScriptContext& Default() { return *m_system.GetContext(VQ::DefaultScriptContextId); }
+
+        template<class T>
+        T Global(VQ::ScriptContext& context, const char* name)
+        {
+            T value{};
+            EXPECT_TRUE(VqScriptTest::ReadGlobal(context, name, value)) << name;
+            return value;
+        }
+
+        VQ::ScriptSystemComponent m_system;
+        std::vector<VQ::Data::Asset<VQ::ScriptAsset>> m_assets;
+    };
+} // namespace
+
+TEST_F(ScriptSystemComponentTest, ContextsAreKeptByIdAndOnlyIdOneStaysUnbound)
+{
+    ASSERT_NE(m_system.GetContext(VQ::DefaultScriptContextId), nullptr);
+    EXPECT_TRUE(Default().ExistsGlobal("Gauge")) << "the default context is bound to the application's behavior context";
+
+    VQ::ScriptContext* seven = nullptr;
+    VQ::ScriptSystemRequestBus::BroadcastResult(seven, &VQ::ScriptSystemRequests::AddContextWithId, 7u);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->GetId(), 7u);
+    EXPECT_EQ(m_system.AddContextWithId(7), nullptr) << "an id is taken once";
+    VQ::ScriptContext* unbound = m_system.AddContextWithId(VQ::UnboundScriptContextId);
+    ASSERT_NE(unbound, nullptr);
+    EXPECT_FALSE(unbound->ExistsGlobal("Gauge"));
+
+    m_trace.Clear();
+    EXPECT_EQ(m_system.AddContextWithId(VQ::DefaultScriptContextId), nullptr);
+    EXPECT_FALSE(m_system.RemoveContextWithId(VQ::DefaultScriptContextId));
+    EXPECT_EQ(m_trace.Asserts(),
+              (std::vector<std::string>{ "Default script context ID is reserved! Please provide a Unique context ID for you ScriptContext!",
+                                         "Default script context ID is reserved! The system will remove the context automatically on shutdown!" }));
+
+    EXPECT_TRUE(m_system.RemoveContextWithId(7));
+    EXPECT_EQ(m_system.GetContext(7), nullptr);
+    EXPECT_FALSE(m_system.RemoveContext(nullptr));
+
+    auto handed = std::make_unique<VQ::ScriptContext>(9);
+    EXPECT_EQ(m_system.AddContext(handed.get(), 0), handed.get());
+    EXPECT_EQ(m_system.GetContextContainer(9)->m_garbageCollectorSteps, 2) << "steps below 1 take the default";
+    EXPECT_TRUE(handed->ExistsGlobal("Gauge"));
+    m_system.Deactivate();
+    EXPECT_TRUE(handed->Execute("alive = true")) << "a context handed in outlives the component";
+    EXPECT_EQ(m_system.GetContext(9), nullptr);
+    m_system.Activate();
+}
+
+TEST_F(ScriptSystemComponentTest, LoadsRunAChunkOnceAndServeItsTableFromTheCache)
+{
+    auto counted = Script("counted", "runs = (runs or 0) + 1; return { answer = 42 }");
+    lua_State* l = Default().NativeContext();
+    const VQ::NativeLoadResult first = m_system.LoadAndGetNativeContext(counted, "b", VQ::DefaultScriptContextId);
+    EXPECT_EQ(first.m_status, Status::Loaded);
+    EXPECT_EQ(first.m_nativeContext, l);
+    ASSERT_TRUE(lua_istable(l, -1));
+    lua_getfield(l, -1, "answer");
+    EXPECT_EQ(lua_tointeger(l, -1), 42);
+    lua_settop(l, 0);
+    EXPECT_EQ(m_system.LoadAndGetNativeContext(counted, "b", VQ::DefaultScriptContextId).m_status, Status::Cached);
+    lua_settop(l, 0);
+    EXPECT_EQ(Global<int>(Default(), "runs"), 1);
+
+    auto number = Script("number", "return 5");
+    EXPECT_TRUE(m_system.Load(number, "b", VQ::DefaultScriptContextId));
+    lua_settop(l, 0);
+    EXPECT_EQ(m_system.LoadAndGetNativeContext(number, "b", VQ::DefaultScriptContextId).m_status, Status::Failed)
+        << "only a cached table is served";
+    EXPECT_EQ(lua_gettop(l), 0);
+
+    auto source = Script("source", "return {}", false);
+    VqScriptTest::ErrorLog errors(Default());
+    EXPECT_FALSE(m_system.Load(source, "b", VQ::DefaultScriptContextId)) << "mode b refuses source text";
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(lua_gettop(l), 0);
+    EXPECT_EQ(m_system.LoadAndGetNativeContext(counted, "b", 42).m_status, Status::Failed) << "no such context";
+    EXPECT_FALSE(m_system.Load(VQ::Data::Asset<VQ::ScriptAsset>(), "b", VQ::DefaultScriptContextId));
+}
+
+TEST_F(ScriptSystemComponentTest, AReloadedAssetRunsAgainInTheContextsThatUseIt)
+{
+    auto counted = Script("reloaded", "runs = (runs or 0) + 1; return {}");
+    lua_State* l = Default().NativeContext();
+    ASSERT_TRUE(m_system.Load(counted, "b", VQ::DefaultScriptContextId));
+    lua_settop(l, 0);
+    m_system.OnAssetReloaded(counted);
+    EXPECT_EQ(Global<int>(Default(), "runs"), 2);
+    EXPECT_EQ(lua_gettop(l), 0);
+    EXPECT_EQ(m_system.LoadAndGetNativeContext(counted, "b", VQ::DefaultScriptContextId).m_status, Status::Cached);
+    lua_settop(l, 0);
+    m_system.GarbageCollect();
+    m_system.GarbageCollectStep(1);
+    m_system.OnSystemTick();
+    EXPECT_EQ(lua_gettop(l), 0);
+}
+
+TEST_F(ScriptSystemComponentTest, RequireFindsInMemoryModulesUnderEveryNameAndForgetsThemWhenCleared)
+{
+    auto util = Script("util", "loads = (loads or 0) + 1; return { value = 'util' }");
+    m_system.UseInMemoryRequireHook({ { "lib/util", util } }, VQ::DefaultScriptContextId);
+    VQ::ScriptContext& context = Default();
+    ASSERT_TRUE(context.Execute(R"(
+        a = require('lib.util'); b = require('lib/util')
+        same = a.value == 'util' and rawequal(a, b)
+        ok, message = pcall(require, 'missing.mod')
+    )"));
+    EXPECT_TRUE(Global<bool>(context, "same"));
+    EXPECT_EQ(Global<int>(context, "loads"), 1) << "two names of one asset run the chunk once";
+    const char* message = nullptr;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "message", message));
+    EXPECT_NE(std::string(message).find("Module \"missing/mod\" failed to load form in memory assets."), std::string::npos) << message;
+
+    const auto* info = &m_system.GetContextContainer(VQ::DefaultScriptContextId)->m_loadedScripts.at(util.GetId().m_guid);
+    EXPECT_EQ(info->m_moduleNames.size(), 2u);
+    m_system.ClearAssetReferences(util.GetId());
+    bool cleared = false;
+    ASSERT_TRUE(context.Execute("cleared = package.loaded['lib.util'] == nil and package.loaded['lib/util'] == nil; require('lib.util')"));
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "cleared", cleared));
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(Global<int>(context, "loads"), 2);
+
+    m_system.RestoreDefaultRequireHook(VQ::DefaultScriptContextId);
+    ASSERT_TRUE(context.Execute("ok, message = pcall(require, 'a.b')"));
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "message", message));
+    EXPECT_NE(std::string(message).find("Module \"a/b.luac\" has not been registered with the Asset Database."), std::string::npos) << message;
+}
+
+TEST_F(ScriptSystemComponentTest, HandlesScriptAssetsAndDescribesTheirType)
+{
+    const VQ::Uuid scriptType = VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid();
+    const char* name = nullptr;
+    VQ::AssetTypeInfoBus::EventResult(name, scriptType, &VQ::AssetTypeInfo::GetAssetTypeDisplayName);
+    EXPECT_STREQ(name, "Lua Script");
+    VQStd::vector<VQStd::string> extensions;
+    VQ::AssetTypeInfoBus::Event(scriptType, &VQ::AssetTypeInfo::GetAssetTypeExtensions, extensions);
+    EXPECT_EQ(extensions, (VQStd::vector<VQStd::string>{ "luac" }));
+
+    VQ::LuaScriptData stored;
+    stored.m_debugName = "@stored.lua";
+    stored.m_script = Compile("return {}");
+    VQ::IO::ByteContainerStream::Container bytes;
+    VQ::IO::ByteContainerStream out(&bytes);
+    ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamBinary, &stored, VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(),
+                                              m_application.GetSerializeContext()));
+    auto asset = Script("stored", "return nil");
+    asset.Get()->m_data = VQ::LuaScriptData();
+    auto stream = std::make_shared<VQ::Data::AssetDataStream>();
+    stream->Open(VQStd::vector<VQ::u8>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(m_system.LoadAssetData(asset, stream, {}), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+    EXPECT_STREQ(asset.Get()->m_data.GetDebugName(), "@stored.lua");
+    EXPECT_EQ(asset.Get()->m_data.m_script, stored.m_script);
+
+    VQ::JsonRegistrationContext json;
+    VQ::ScriptSystemComponent::Reflect(&json);
+    EXPECT_NE(json.GetSerializerForType(VQ::VqTypeInfo<VQ::DynamicSerializableField>::Uuid()), nullptr);
+}
+
+TEST(ScriptSystemReflection, ScriptsSeeThePlatformAndTheTickOrders)
+{
+    VqTest::RecordingTrace trace;
+    VQ::BehaviorContext behavior;
+    VQ::ScriptSystemComponent::Reflect(&behavior);
+    VQ::ScriptContext context;
+    VqScriptTest::ErrorLog errors(context);
+    context.BindTo(&behavior);
+    ASSERT_TRUE(context.Execute(R"(
+        seen = Platform.Linux == 1 and Platform.Current == 1 and Platform.Android64 == 4
+            and TickOrder.UI == 2000 and TickOrder.Last == 100000 and Platform.GetName(Platform.Current) == 'Linux'
+    )")) << errors.First() << (trace.Errors().empty() ? "" : trace.Errors().front());
+    bool seen = false;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "seen", seen));
+    EXPECT_TRUE(seen) << errors.First();
+
+    VQ::TickBus::AllowFunctionQueuing(true);
+    ASSERT_TRUE(context.Execute(R"(
+        handler = TickBus.Connect({ OnTick = function(self, dt) ticked = dt end })
+        TickBus.QueueFunction(function() queued = true end)
+        delta = TickRequestBus.Broadcast.GetTickDeltaTime()
+    )")) << errors.First();
+    VQ::TickBus::ExecuteQueuedEvents();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.5f, VQ::ScriptTimePoint());
+    double ticked = 0.0;
+    bool queued = false;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "ticked", ticked));
+    EXPECT_EQ(ticked, 0.5);
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "queued", queued));
+    EXPECT_TRUE(queued);
+    ASSERT_TRUE(context.Execute("handler:Disconnect()"));
+    context.BindTo(nullptr);
+}

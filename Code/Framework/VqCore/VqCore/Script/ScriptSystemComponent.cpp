@@ -1,0 +1,525 @@
+#include <VqCore/Script/ScriptSystemComponent.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetDataStream.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/ComponentApplication.h>
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptPropertySerializer.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <lua.hpp>
+
+#include <algorithm>
+
+namespace VQ
+{
+    namespace
+    {
+        //! What `require` calls: hands back the module value it closes over.
+        int LuaModuleLoader(lua_State* l)
+        {
+            lua_pushvalue(l, lua_upvalueindex(1));
+            return 1;
+        }
+
+        //! Replaces the value on top of the stack by a loader closure over it.
+        void PushModuleLoader(lua_State* l) { lua_pushcclosure(l, &LuaModuleLoader, 1); }
+
+        VQStd::string ModulePath(const char* module)
+        {
+            VQStd::string path = module ? module : "";
+            std::replace(path.begin(), path.end(), '.', '/');
+            return path;
+        }
+
+        //! Moves the module value a load left on the context's own stack to the calling thread's.
+        void MoveModuleValue(ScriptContext& context, lua_State* l)
+        {
+            if (context.NativeContext() != l)
+            {
+                lua_xmove(context.NativeContext(), l, 1);
+            }
+        }
+
+        void AddModuleName(ScriptSystemComponent::ContextContainer& container, const Uuid& guid, const char* module)
+        {
+            std::lock_guard<std::recursive_mutex> lock(container.m_mutex);
+            auto found = container.m_loadedScripts.find(guid);
+            if (found != container.m_loadedScripts.end())
+            {
+                found->second.m_moduleNames.insert(module);
+            }
+        }
+    } // namespace
+
+    ScriptSystemComponent::ContextContainer::ContextContainer()
+    {
+        m_loadedScripts.max_load_factor(4.0f);
+        m_loadedScripts.rehash(1);
+        m_assetsInUse.max_load_factor(4.0f);
+        m_assetsInUse.rehash(1);
+    }
+
+    ScriptSystemComponent::ScriptSystemComponent() = default;
+
+    ScriptSystemComponent::~ScriptSystemComponent() = default;
+
+    void ScriptSystemComponent::GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(Crc32("ScriptService"));
+    }
+
+    void ScriptSystemComponent::GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(Crc32("ScriptService"));
+    }
+
+    void ScriptSystemComponent::GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent)
+    {
+        dependent.push_back(Crc32("AssetDatabaseService"));
+    }
+
+    void ScriptSystemComponent::Activate()
+    {
+        AddContextWithId(DefaultScriptContextId);
+        ScriptSystemRequestBus::Handler::BusConnect();
+        SystemTickBus::Handler::BusConnect();
+        Data::AssetCatalogRequestBus::Broadcast(&Data::AssetCatalogRequests::AddExtension, "lua");
+        Data::AssetCatalogRequestBus::Broadcast(&Data::AssetCatalogRequests::AddExtension, "luac");
+        Data::AssetCatalogRequestBus::Broadcast(&Data::AssetCatalogRequests::EnableCatalogForAsset, VqTypeInfo<ScriptAsset>::Uuid());
+        if (Data::AssetManager::IsReady())
+        {
+            Data::AssetManager::Instance().RegisterHandler(this, VqTypeInfo<ScriptAsset>::Uuid());
+        }
+        AssetTypeInfoBus::Handler::BusConnect(VqTypeInfo<ScriptAsset>::Uuid());
+    }
+
+    void ScriptSystemComponent::Deactivate()
+    {
+        AssetTypeInfoBus::Handler::BusDisconnect();
+        Data::AssetBus::MultiHandler::BusDisconnect();
+        SystemTickBus::Handler::BusDisconnect();
+        ScriptSystemRequestBus::Handler::BusDisconnect();
+        for (auto& container : m_contexts)
+        {
+            if (container->m_isOwner)
+            {
+                {
+                    std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
+                    container->m_loadedScripts.clear();
+                }
+                delete container->m_context;
+                container->m_context = nullptr;
+            }
+        }
+        m_contexts.clear();
+        // A manager made after activation never had this handler registered.
+        if (Data::AssetManager::IsReady() && GetHandledTypeCount() > 0)
+        {
+            Data::AssetManager::Instance().UnregisterHandler(this);
+        }
+    }
+
+    // Contexts
+
+    ScriptContext* ScriptSystemComponent::AddContext(ScriptContext* context, int garbageCollectorSteps)
+    {
+        if (!context)
+        {
+            return nullptr;
+        }
+        VQ_Assert(context->GetId() != DefaultScriptContextId,
+                  "Default script context ID is reserved! Please provide a Unique context ID for you ScriptContext!");
+        if (GetContextContainer(context->GetId()))
+        {
+            return nullptr;
+        }
+        auto container = std::make_unique<ContextContainer>();
+        container->m_context = context;
+        container->m_isOwner = false;
+        container->m_garbageCollectorSteps = garbageCollectorSteps >= 1 ? garbageCollectorSteps : m_defaultGarbageCollectorSteps;
+        m_contexts.push_back(std::move(container));
+        if (context->GetId() == UnboundScriptContextId)
+        {
+            return context;
+        }
+        BehaviorContext* behaviorContext = nullptr;
+        ComponentApplicationBus::BroadcastResult(behaviorContext, &ComponentApplicationRequests::GetBehaviorContext);
+        if (behaviorContext)
+        {
+            context->BindTo(behaviorContext);
+        }
+        return context;
+    }
+
+    ScriptContext* ScriptSystemComponent::AddContextWithId(ScriptContextId id)
+    {
+        VQ_Assert(id != DefaultScriptContextId || m_contexts.empty(),
+                  "Default script context ID is reserved! Please provide a Unique context ID for you ScriptContext!");
+        if (GetContextContainer(id))
+        {
+            return nullptr;
+        }
+        auto container = std::make_unique<ContextContainer>();
+        container->m_context = new ScriptContext(id);
+        container->m_isOwner = true;
+        container->m_garbageCollectorSteps = m_defaultGarbageCollectorSteps;
+        ScriptContext* context = container->m_context;
+        m_contexts.push_back(std::move(container));
+        InstallRequireHook(context, false);
+        if (id == UnboundScriptContextId)
+        {
+            return context;
+        }
+        ComponentApplication* application = nullptr;
+        ComponentApplicationBus::BroadcastResult(application, &ComponentApplicationRequests::GetComponentApplication);
+        if (!application || !application->GetDescriptor().m_enableScriptReflection)
+        {
+            return context;
+        }
+        if (BehaviorContext* behaviorContext = application->GetBehaviorContext())
+        {
+            context->BindTo(behaviorContext);
+        }
+        else
+        {
+            VQ_Error("Script", false, "We are asked to enabled scripting, but the Applicaion has no BehaviorContext! Scripting relies on BehaviorContext!");
+        }
+        return context;
+    }
+
+    bool ScriptSystemComponent::RemoveContextWithId(ScriptContextId id)
+    {
+        if (id == DefaultScriptContextId)
+        {
+            VQ_Assert(false, "Default script context ID is reserved! The system will remove the context automatically on shutdown!");
+            return false;
+        }
+        auto found = std::find_if(m_contexts.begin(), m_contexts.end(), [id](const auto& container) { return container->m_context->GetId() == id; });
+        if (found == m_contexts.end())
+        {
+            return false;
+        }
+        delete (*found)->m_context;
+        m_contexts.erase(found);
+        return true;
+    }
+
+    bool ScriptSystemComponent::RemoveContext(ScriptContext* context)
+    {
+        return context && RemoveContextWithId(context->GetId());
+    }
+
+    ScriptSystemComponent::ContextContainer* ScriptSystemComponent::GetContextContainer(ScriptContextId id)
+    {
+        for (auto& container : m_contexts)
+        {
+            if (container->m_context->GetId() == id)
+            {
+                return container.get();
+            }
+        }
+        return nullptr;
+    }
+
+    ScriptContext* ScriptSystemComponent::GetContext(ScriptContextId id)
+    {
+        ContextContainer* container = GetContextContainer(id);
+        return container ? container->m_context : nullptr;
+    }
+
+    void ScriptSystemComponent::OnSystemTick()
+    {
+        for (auto& container : m_contexts)
+        {
+            lua_gc(container->m_context->NativeContext(), LUA_GCSTEP, container->m_garbageCollectorSteps);
+        }
+    }
+
+    void ScriptSystemComponent::GarbageCollect()
+    {
+        for (auto& container : m_contexts)
+        {
+            lua_gc(container->m_context->NativeContext(), LUA_GCCOLLECT, 0);
+        }
+    }
+
+    void ScriptSystemComponent::GarbageCollectStep(int numberOfSteps)
+    {
+        for (auto& container : m_contexts)
+        {
+            lua_gc(container->m_context->NativeContext(), LUA_GCSTEP, numberOfSteps);
+        }
+    }
+
+    // Loading
+
+    NativeLoadResult ScriptSystemComponent::LoadAndGetNativeContext(const Data::Asset<ScriptAsset>& asset, const char* mode, ScriptContextId id)
+    {
+        NativeLoadResult result;
+        ContextContainer* container = GetContextContainer(id);
+        if (!container)
+        {
+            return result;
+        }
+        ScriptContext& context = *container->m_context;
+        lua_State* l = context.NativeContext();
+        result.m_nativeContext = l;
+        ScriptAsset* data = asset.Get();
+        if (!data)
+        {
+            return result;
+        }
+        const Uuid guid = asset.GetId().m_guid;
+        {
+            std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
+            auto found = container->m_loadedScripts.find(guid);
+            if (found != container->m_loadedScripts.end())
+            {
+                lua_rawgeti(l, LUA_REGISTRYINDEX, found->second.m_tableReference);
+                if (lua_istable(l, -1))
+                {
+                    result.m_status = NativeLoadResult::Status::Cached;
+                    return result;
+                }
+                lua_pop(l, 1);
+                return result;
+            }
+        }
+        IO::MemoryStream stream = data->m_data.CreateScriptReadStream();
+        if (!context.LoadFromStream(&stream, data->m_data.GetDebugName(), mode, l))
+        {
+            context.Error(ScriptContext::ErrorType::Error, true, "%s", lua_tostring(l, -1));
+            lua_pop(l, 1);
+            return result;
+        }
+        if (!Internal::LuaSafeCall(l, 0, 1))
+        {
+            return result;
+        }
+        lua_pushvalue(l, -1);
+        const int reference = luaL_ref(l, LUA_REGISTRYINDEX);
+        {
+            std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
+            container->m_assetsInUse[guid] = asset;
+            LoadedScriptInfo& info = container->m_loadedScripts[guid];
+            info.m_scriptAsset = asset;
+            info.m_tableReference = reference;
+        }
+        Data::AssetBus::MultiHandler::BusConnect(asset.GetId());
+        result.m_status = NativeLoadResult::Status::Loaded;
+        return result;
+    }
+
+    bool ScriptSystemComponent::Load(const Data::Asset<ScriptAsset>& asset, const char* mode, ScriptContextId id)
+    {
+        return LoadAndGetNativeContext(asset, mode, id).m_status != NativeLoadResult::Status::Failed;
+    }
+
+    void ScriptSystemComponent::ClearAssetReferences(Data::AssetId assetId)
+    {
+        for (auto& container : m_contexts)
+        {
+            std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
+            auto found = container->m_loadedScripts.find(assetId.m_guid);
+            if (found == container->m_loadedScripts.end())
+            {
+                continue;
+            }
+            LuaNativeThread thread(container->m_context->NativeContext());
+            lua_State* l = thread.GetThread();
+            lua_getfield(l, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+            for (const VQStd::string& name : found->second.m_moduleNames)
+            {
+                lua_pushnil(l);
+                lua_setfield(l, -2, name.c_str());
+            }
+            lua_pop(l, 1);
+            luaL_unref(l, LUA_REGISTRYINDEX, found->second.m_tableReference);
+            container->m_loadedScripts.erase(found);
+        }
+    }
+
+    void ScriptSystemComponent::OnAssetReloaded(Data::Asset<Data::AssetData> asset)
+    {
+        ClearAssetReferences(asset.GetId());
+        const Data::Asset<ScriptAsset> script(asset);
+        for (auto& container : m_contexts)
+        {
+            if (!container->m_isOwner)
+            {
+                continue;
+            }
+            std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
+            if (container->m_assetsInUse.count(asset.GetId().m_guid) && Load(script, "b", container->m_context->GetId()))
+            {
+                lua_pop(container->m_context->NativeContext(), 1); // the module value is not wanted here
+            }
+        }
+    }
+
+    // Require
+
+    void ScriptSystemComponent::InstallRequireHook(ScriptContext* context, bool inMemory)
+    {
+        if (inMemory)
+        {
+            context->SetRequireHook([this](lua_State* l, ScriptContext* c, const char* module) { return InMemoryRequireHook(l, c, module); });
+        }
+        else
+        {
+            context->SetRequireHook([this](lua_State* l, ScriptContext* c, const char* module) { return DefaultRequireHook(l, c, module); });
+        }
+    }
+
+    int ScriptSystemComponent::DefaultRequireHook(lua_State* l, ScriptContext* context, const char* module)
+    {
+        ContextContainer* container = GetContextContainer(context->GetId());
+        const VQStd::string path = ModulePath(module) + ".luac";
+        Data::AssetId assetId;
+        Data::AssetCatalogRequestBus::BroadcastResult(assetId, &Data::AssetCatalogRequests::GetAssetIdByPath, path.c_str(),
+                                                      VqTypeInfo<ScriptAsset>::Uuid(), false);
+        if (!assetId.IsValid() || !container)
+        {
+            lua_pushfstring(l, "Module \"%s\" has not been registered with the Asset Database.", path.c_str());
+            return 1;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(container->m_mutex);
+            auto found = container->m_loadedScripts.find(assetId.m_guid);
+            if (found != container->m_loadedScripts.end())
+            {
+                found->second.m_moduleNames.insert(module);
+                lua_rawgeti(l, LUA_REGISTRYINDEX, found->second.m_tableReference);
+                PushModuleLoader(l);
+                return 1;
+            }
+        }
+        Data::Asset<ScriptAsset> asset;
+        if (Data::AssetManager::IsReady())
+        {
+            asset = Data::AssetManager::Instance().FindAsset(assetId, Data::AssetLoadBehavior::QueueLoad);
+            if (!asset.Get() || !asset.Get()->IsReady())
+            {
+                asset = Data::AssetManager::Instance().GetAsset<ScriptAsset>(assetId, Data::AssetLoadBehavior::QueueLoad);
+                Data::AssetManager::Instance().BlockUntilLoadComplete(asset);
+            }
+        }
+        if (!asset.Get() || !asset.Get()->IsReady())
+        {
+            lua_pushfstring(l, "Module \"%s\" failed to load.", path.c_str());
+            return 1;
+        }
+        if (Load(asset, "b", context->GetId()))
+        {
+            MoveModuleValue(*context, l);
+            PushModuleLoader(l);
+            AddModuleName(*container, assetId.m_guid, module);
+        }
+        return 1;
+    }
+
+    int ScriptSystemComponent::InMemoryRequireHook(lua_State* l, ScriptContext* context, const char* module)
+    {
+        ContextContainer* container = GetContextContainer(context->GetId());
+        const VQStd::string name = ModulePath(module);
+        auto pair = std::find_if(m_inMemoryModules.begin(), m_inMemoryModules.end(), [&name](const auto& entry) { return entry.first == name; });
+        if (pair == m_inMemoryModules.end() || !container)
+        {
+            lua_pushfstring(l, "Module \"%s\" failed to load form in memory assets.", name.c_str());
+            return 1;
+        }
+        const Uuid guid = pair->second.GetId().m_guid;
+        std::unique_lock<std::recursive_mutex> lock(container->m_mutex);
+        auto found = container->m_loadedScripts.find(guid);
+        if (found != container->m_loadedScripts.end())
+        {
+            found->second.m_moduleNames.insert(module);
+            lua_rawgeti(l, LUA_REGISTRYINDEX, found->second.m_tableReference);
+            PushModuleLoader(l);
+            if (!found->second.m_scriptAsset.GetId().IsValid())
+            {
+                found->second.m_scriptAsset = pair->second;
+            }
+            return 1;
+        }
+        lock.unlock();
+        if (Load(pair->second, "b", context->GetId()))
+        {
+            MoveModuleValue(*context, l);
+            PushModuleLoader(l);
+            AddModuleName(*container, guid, module);
+        }
+        return 1;
+    }
+
+    void ScriptSystemComponent::UseInMemoryRequireHook(const InMemoryModules& modules, ScriptContextId id)
+    {
+        if (ScriptContext* context = GetContext(id))
+        {
+            m_inMemoryModules = modules;
+            InstallRequireHook(context, true);
+        }
+    }
+
+    void ScriptSystemComponent::RestoreDefaultRequireHook(ScriptContextId id)
+    {
+        if (ScriptContext* context = GetContext(id))
+        {
+            for (const auto& entry : m_inMemoryModules)
+            {
+                ClearAssetReferences(entry.second.GetId());
+            }
+            m_inMemoryModules.clear();
+            InstallRequireHook(context, false);
+        }
+    }
+
+    // Asset handler
+
+    Data::AssetData* ScriptSystemComponent::CreateAsset(const Data::AssetId& id, const Data::AssetType&) { return new ScriptAsset(id); }
+
+    Data::AssetHandler::LoadResult ScriptSystemComponent::LoadAssetData(const Data::Asset<Data::AssetData>& asset,
+                                                                        std::shared_ptr<Data::AssetDataStream> stream,
+                                                                        const Data::AssetFilterCB& assetLoadFilterCB)
+    {
+        Data::AssetData* data = asset.Get();
+        if (!data || !data->RTTI_IsTypeOf(ScriptAsset::RTTI_Type()))
+        {
+            VQ_Error("Script", false, "Asset is of the wrong type.");
+            return LoadResult::Error;
+        }
+        SerializeContext* serializeContext = nullptr;
+        ComponentApplicationBus::BroadcastResult(serializeContext, &ComponentApplicationRequests::GetSerializeContext);
+        if (!serializeContext)
+        {
+            VQ_Error("Script", false, "Unable to retrieve serialize context.");
+            return LoadResult::Error;
+        }
+        auto* script = static_cast<ScriptAsset*>(data);
+        const bool loaded = stream && Utils::LoadObjectFromStreamInPlace(*stream, serializeContext, VqTypeInfo<LuaScriptData>::Uuid(), &script->m_data,
+                                                                          ObjectStream::FilterDescriptor(assetLoadFilterCB));
+        return loaded ? LoadResult::LoadComplete : LoadResult::Error;
+    }
+
+    void ScriptSystemComponent::DestroyAsset(Data::AssetData* ptr) { delete ptr; }
+
+    void ScriptSystemComponent::GetHandledAssetTypes(Data::AssetTypeList& assetTypes) { assetTypes.push_back(VqTypeInfo<ScriptAsset>::Uuid()); }
+
+    // Asset type information
+
+    Data::AssetType ScriptSystemComponent::GetAssetType() const { return VqTypeInfo<ScriptAsset>::Uuid(); }
+
+    Uuid ScriptSystemComponent::GetComponentTypeId() const { return Uuid::CreateString("{b5fc8679-fa2a-4c7c-ac42-dcc279ea613a}"); }
+
+    void ScriptSystemComponent::GetAssetTypeExtensions(VQStd::vector<VQStd::string>& extensions) { extensions.push_back("luac"); }
+} // namespace VQ

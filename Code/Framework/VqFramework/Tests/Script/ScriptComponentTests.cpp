@@ -1,0 +1,273 @@
+#include <Common/RecordingTrace.h>
+
+#include <VqFramework/Script/ScriptCompile.h>
+#include <VqFramework/Script/ScriptComponent.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/ComponentApplication.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptSystemComponent.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    //! Names every asset after the script the test asks for.
+    struct NamingCatalog : VQ::Data::AssetCatalogRequestBus::Handler
+    {
+        NamingCatalog() { BusConnect(); }
+        ~NamingCatalog() override { BusDisconnect(); }
+        VQ::Data::AssetInfo GetAssetInfoById(const VQ::Data::AssetId& id) override
+        {
+            VQ::Data::AssetInfo info;
+            info.m_assetId = id;
+            info.m_relativePath = "Scripts/MyScript.luac";
+            return info;
+        }
+    };
+
+    class ScriptComponentTest : public ::testing::Test
+    {
+    protected:
+        ScriptComponentTest()
+        {
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            parameters.m_withDynamicModules = false;
+            m_application.Create(VQ::ComponentApplication::Descriptor(), parameters);
+            m_descriptor = VqFramework::ScriptComponent::CreateDescriptor();
+            m_application.RegisterComponentDescriptor(m_descriptor);
+            VqFramework::ScriptComponent::Reflect(m_application.GetSerializeContext());
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            m_system.Activate();
+            Default().SetErrorHook([this](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { m_scriptErrors.push_back(message); });
+        }
+
+        ~ScriptComponentTest() override
+        {
+            m_entities.clear();
+            m_system.Deactivate();
+            m_assets.clear();
+            VQ::Data::AssetManager::Destroy();
+            m_application.UnregisterComponentDescriptor(m_descriptor);
+            m_descriptor->ReleaseDescriptor();
+            m_application.Destroy();
+            VQ::TickBus::AllowFunctionQueuing(true);
+            VQ::SystemTickBus::AllowFunctionQueuing(true);
+        }
+
+        VQ::ScriptContext& Default() { return *m_system.GetContext(VQ::DefaultScriptContextId); }
+
+        //! A script asset compiled from the source; `compiled` false keeps the text, which mode "b" refuses.
+        VQ::Data::Asset<VQ::ScriptAsset> Script(const std::string& source, bool compiled = true)
+        {
+            VQ::Data::Asset<VQ::ScriptAsset> asset = VQ::Data::AssetManager::Instance().CreateAsset(
+                VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid(), VQ::Data::AssetLoadBehavior::PreLoad);
+            if (compiled)
+            {
+                VQ::IO::MemoryStream input(source.data(), source.size());
+                VqFramework::ScriptCompileRequest request;
+                request.m_sourceFile = "myscript.lua";
+                request.m_input = &input;
+                EXPECT_TRUE(VqFramework::CompileScript(request).IsSuccess());
+                asset.Get()->m_data = request.m_luaScriptDataOut;
+            }
+            else
+            {
+                asset.Get()->m_data.m_script.assign(source.begin(), source.end());
+            }
+            m_assets.push_back(asset);
+            return asset;
+        }
+
+        //! An initialised entity running the script, with the given root properties.
+        VqFramework::ScriptComponent* Run(const VQ::Data::Asset<VQ::ScriptAsset>& script, std::vector<VQ::ScriptProperty*> properties = {})
+        {
+            m_entities.push_back(std::make_unique<VQ::Entity>("scripted"));
+            VQ::Entity& entity = *m_entities.back();
+            auto* component = new VqFramework::ScriptComponent();
+            component->SetScript(script);
+            component->GetProperties().m_properties.assign(properties.begin(), properties.end());
+            EXPECT_TRUE(entity.AddComponent(component));
+            entity.Init();
+            entity.Activate();
+            return component;
+        }
+
+        template<class T>
+        bool Global(const char* name, T& value)
+        {
+            VQ::ScriptDataContext dc;
+            const bool found = Default().FindGlobal(name, dc) && dc.ReadValue(0, value);
+            dc.Reset();
+            return found;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::ComponentApplication m_application;
+        VQ::ScriptSystemComponent m_system;
+        VQ::ComponentDescriptor* m_descriptor = nullptr;
+        std::vector<VQ::Data::Asset<VQ::ScriptAsset>> m_assets;
+        std::vector<std::unique_ptr<VQ::Entity>> m_entities;
+        std::vector<std::string> m_scriptErrors;
+    };
+
+    constexpr const char* Counter = R"(
+        local Counter = { Properties = { speed = 5 }, helper = { count = 3 } }
+        function Counter:OnActivate()
+            activations = (activations or 0) + 1
+            speed = self.Properties.speed
+            missing = self.Properties.missing == nil
+            ownHelper = self.helper ~= Counter.helper and self.helper.count == 3
+            hasId = self.entityId ~= nil
+        end
+        function Counter:OnDeactivate() deactivations = (deactivations or 0) + 1 end
+        return Counter
+    )";
+} // namespace
+
+TEST_F(ScriptComponentTest, ActivationBuildsTheEntityTableFromTheScriptAndItsProperties)
+{
+    auto* component = Run(Script(Counter), { new VQ::ScriptPropertyNumber("speed", 7.0) });
+    EXPECT_NE(component->GetEntityTableReference(), -2);
+    int activations = 0;
+    double speed = 0.0;
+    bool missing = false;
+    bool ownHelper = false;
+    ASSERT_TRUE(Global("activations", activations));
+    EXPECT_EQ(activations, 1);
+    ASSERT_TRUE(Global("speed", speed));
+    EXPECT_EQ(speed, 7.0) << "the entity's own property value, not the script's default";
+    ASSERT_TRUE(Global("missing", missing));
+    EXPECT_TRUE(missing);
+    ASSERT_TRUE(Global("ownHelper", ownHelper));
+    EXPECT_TRUE(ownHelper) << "each sub-table of the script gets a fresh table chained to it";
+    const auto warned = std::find_if(m_scriptErrors.begin(), m_scriptErrors.end(), [](const std::string& message) {
+        return message.rfind("Property missing not found in entity table. Please push this property to your slice", 0) == 0;
+    });
+    EXPECT_NE(warned, m_scriptErrors.end()) << "a miss in the root property table is reported";
+    EXPECT_EQ(component->GetScriptProperty("speed")->m_name, "speed");
+    EXPECT_EQ(component->GetScriptProperty("Speed"), nullptr) << "names match exactly";
+
+    m_entities.back()->Deactivate();
+    int deactivations = 0;
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(component->GetEntityTableReference(), -2);
+    m_entities.back()->Activate();
+    m_entities.back()->Deactivate();
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(deactivations, 2);
+    EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
+}
+
+TEST_F(ScriptComponentTest, ScriptsThatReturnNoTableOrAreNotCompiledMakeNoEntityTable)
+{
+    NamingCatalog catalog;
+    auto* number = Run(Script("return 5"));
+    EXPECT_EQ(number->GetEntityTableReference(), -2);
+    ASSERT_FALSE(m_scriptErrors.empty());
+    EXPECT_EQ(m_scriptErrors.back(), "Script Scripts/MyScript.luac is setup incorrectly. Scripts must now return a table (for example, you may "
+                                     "need to add \"return myscript\" to the end of the file).");
+
+    auto* source = Run(Script("return {}", false));
+    EXPECT_EQ(source->GetEntityTableReference(), -2) << "mode b refuses source text";
+
+    m_trace.Clear();
+    auto* numeric = Run(Script("return { Properties = 3 }"));
+    EXPECT_NE(numeric->GetEntityTableReference(), -2);
+    EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Script: We should have the Properties table for properties!" }));
+    EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
+}
+
+TEST_F(ScriptComponentTest, AReloadedScriptRebuildsTheTableOnTheNextTickOnce)
+{
+    auto script = Script(Counter);
+    auto* component = Run(script);
+    component->OnAssetReloaded(script);
+    int activations = 0;
+    int deactivations = 0;
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(component->GetEntityTableReference(), -2);
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    ASSERT_TRUE(Global("activations", activations));
+    EXPECT_EQ(activations, 2) << "one rebuild, on the first tick only";
+    EXPECT_NE(component->GetEntityTableReference(), -2);
+}
+
+TEST_F(ScriptComponentTest, WithHotReloadOnTheComponentHearsItsScriptReloaded)
+{
+    auto script = Script(Counter);
+    auto* quiet = Run(script);
+    EXPECT_FALSE(quiet->VQ::Data::AssetBus::Handler::BusIsConnected()) << "hot reload is off without the setting";
+
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", true);
+    auto* listening = Run(script);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", false);
+    EXPECT_TRUE(listening->VQ::Data::AssetBus::Handler::BusIsConnected());
+
+    int activations = 0;
+    ASSERT_TRUE(Global("activations", activations));
+    VQ::Data::AssetBus::Event(script.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, VQ::Data::Asset<VQ::Data::AssetData>(script));
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    int after = 0;
+    ASSERT_TRUE(Global("activations", after));
+    EXPECT_EQ(after, activations + 1) << "only the listening entity rebuilds its table";
+    m_entities.back()->Deactivate();
+    EXPECT_FALSE(listening->VQ::Data::AssetBus::Handler::BusIsConnected());
+}
+
+TEST_F(ScriptComponentTest, ComponentDataKeepsItsPropertiesAndGroupsThroughAnObjectStream)
+{
+    VqFramework::ScriptComponent source;
+    source.GetProperties().m_properties = { new VQ::ScriptPropertyNumber("speed", 2.0), new VQ::ScriptPropertyString("label", "x") };
+    VqFramework::ScriptPropertyGroup nested;
+    nested.m_name = "Limits";
+    nested.m_properties = { new VQ::ScriptPropertyBoolean("clamp", true) };
+    source.GetProperties().m_groups.push_back(std::move(nested));
+
+    VQ::SerializeContext* serialize = m_application.GetSerializeContext();
+    VQ::IO::ByteContainerStream::Container bytes;
+    VQ::IO::ByteContainerStream out(&bytes);
+    ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &source, source.RTTI_GetType(), serialize));
+    VQ::IO::MemoryStream in(bytes.data(), bytes.size());
+    std::unique_ptr<VqFramework::ScriptComponent> loaded(static_cast<VqFramework::ScriptComponent*>(VQ::Utils::LoadObjectFromStream(in, serialize)));
+    ASSERT_NE(loaded, nullptr);
+    VqFramework::ScriptPropertyGroup& root = loaded->GetProperties();
+    EXPECT_EQ(root.m_name, "Properties");
+    ASSERT_NE(root.GetProperty("speed"), nullptr);
+    EXPECT_EQ(static_cast<VQ::ScriptPropertyNumber*>(root.GetProperty("speed"))->m_value, 2.0);
+    ASSERT_NE(root.GetGroup("Limits"), nullptr);
+    ASSERT_NE(root.GetGroup("Limits")->GetProperty("clamp"), nullptr);
+    EXPECT_EQ(root.GetGroup("Missing"), nullptr);
+
+    VqFramework::ScriptPropertyGroup other;
+    other.m_name = "Other";
+    other = std::move(root);
+    EXPECT_EQ(other.m_name, "Properties");
+    EXPECT_EQ(root.m_name, "Other") << "a move exchanges the contents";
+    other.Clear();
+    EXPECT_TRUE(other.m_properties.empty());
+    EXPECT_TRUE(other.m_groups.empty());
+    EXPECT_EQ(other.m_name, "Properties");
+}
