@@ -2,6 +2,7 @@
 
 #include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 
@@ -14,6 +15,7 @@ namespace VqFramework
         m_descriptors.push_back(AssetCatalogComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
         m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
+        m_descriptors.push_back(CustomAssetTypeComponent::CreateDescriptor());
     }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const

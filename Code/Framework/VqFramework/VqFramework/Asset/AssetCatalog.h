@@ -12,6 +12,7 @@
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
 
+#include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -24,9 +25,9 @@ namespace VqFramework
     {
     public:
         using DependencyOutcome = VQ::Outcome<VQStd::vector<VQ::Data::ProductDependency>, VQStd::string>;
-        using BeginAssetEnumerationCB = VQStd::function<void()>;
-        using AssetEnumerationCB = VQStd::function<void(const VQ::Data::AssetId, const VQ::Data::AssetInfo&)>;
-        using EndAssetEnumerationCB = VQStd::function<void()>;
+        using BeginAssetEnumerationCB = VQ::Data::BeginAssetEnumerationCB;
+        using AssetEnumerationCB = VQ::Data::AssetEnumerationCB;
+        using EndAssetEnumerationCB = VQ::Data::EndAssetEnumerationCB;
 
         AssetCatalog();
         //! With direct connections the catalog monitors the asset processor's notifications from the start.
