@@ -1,0 +1,116 @@
+#include <VqFramework/Asset/Benchmark/BenchmarkAsset.h>
+#include <VqFramework/Asset/CustomAssetTypeComponent.h>
+#include <VqFramework/Asset/GenericAssetHandler.h>
+#include <VqFramework/Asset/XmlSchemaAsset.h>
+#include <VqFramework/FileTag/FileTag.h>
+
+#include "AssetTypesFixture.h"
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqFramework;
+
+    class ExposedComponent : public CustomAssetTypeComponent
+    {
+    public:
+        using CustomAssetTypeComponent::Activate;
+        using CustomAssetTypeComponent::Deactivate;
+    };
+
+    struct TypeRow
+    {
+        VQ::Uuid m_type;
+        const char* m_displayName;
+        const char* m_group;
+        const char* m_extension;
+    };
+
+    std::vector<TypeRow> TypeTable()
+    {
+        return {
+            { XmlSchemaAsset::RTTI_Type(), "XML Schema", "XmlSchema", "xmlschema" },
+            { FileTag::FileTagAsset::RTTI_Type(), "File Tag", "FileTag", "filetag" },
+            { BenchmarkSettingsAsset::RTTI_Type(), "Benchmark Settings Asset", "Other", "benchmarksettings" },
+            { BenchmarkAsset::RTTI_Type(), "Benchmark Asset", "Other", "benchmark" },
+        };
+    }
+
+    using CustomAssetTypeComponentTest = VqFrameworkTest::AssetTypesTest;
+
+    TEST_F(CustomAssetTypeComponentTest, ActiveComponentServesTheFourTypesAndDeactivationWithdrawsThem)
+    {
+        ExposedComponent component;
+        component.Activate();
+        std::vector<std::string> expectedExtensions;
+        for (const TypeRow& row : TypeTable())
+        {
+            expectedExtensions.push_back(row.m_extension);
+            VQ::Data::AssetHandler* handler = VQ::Data::AssetManager::Instance().GetHandler(row.m_type);
+            ASSERT_NE(handler, nullptr) << row.m_extension;
+            EXPECT_TRUE(handler->RTTI_IsTypeOf(GenericAssetHandlerBase::RTTI_Type()));
+            const char* displayName = nullptr;
+            const char* group = nullptr;
+            VQStd::vector<VQStd::string> extensions;
+            VQ::AssetTypeInfoBus::EventResult(displayName, row.m_type, &VQ::AssetTypeInfo::GetAssetTypeDisplayName);
+            VQ::AssetTypeInfoBus::EventResult(group, row.m_type, &VQ::AssetTypeInfo::GetGroup);
+            VQ::AssetTypeInfoBus::Event(row.m_type, &VQ::AssetTypeInfo::GetAssetTypeExtensions, extensions);
+            EXPECT_STREQ(displayName, row.m_displayName);
+            EXPECT_STREQ(group, row.m_group);
+            EXPECT_EQ(extensions, VQStd::vector<VQStd::string>{ row.m_extension });
+        }
+        EXPECT_EQ(m_catalog->Extensions(), expectedExtensions);
+
+        component.Deactivate();
+        for (const TypeRow& row : TypeTable())
+        {
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(row.m_type), nullptr) << row.m_extension;
+            EXPECT_FALSE(VQ::AssetTypeInfoBus::HasHandlers(row.m_type)) << row.m_extension;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(CustomAssetTypeComponentTest, ActivatingTwiceLeavesOneHandlerPerType)
+    {
+        ExposedComponent component;
+        component.Activate();
+        component.Activate();
+        for (const TypeRow& row : TypeTable())
+        {
+            VQ::Data::AssetHandler* handler = VQ::Data::AssetManager::Instance().GetHandler(row.m_type);
+            ASSERT_NE(handler, nullptr) << row.m_extension;
+            EXPECT_EQ(handler->GetHandledTypeCount(), 1) << row.m_extension;
+        }
+        EXPECT_EQ(VQ::AssetTypeInfoBus::GetTotalNumOfEventHandlers(), TypeTable().size());
+        EXPECT_TRUE(m_trace.Errors().empty()) << "no second registration was refused";
+        component.Deactivate();
+    }
+
+    TEST_F(CustomAssetTypeComponentTest, ReflectionRegistersEveryClassWithTheSerializeContextOnly)
+    {
+        for (const VQ::Uuid& id : { CustomAssetTypeComponent::RTTI_Type(), VQ::VqTypeInfo<VersionSearchRule>::Uuid(),
+                 VQ::VqTypeInfo<MatchingRule>::Uuid(), VQ::VqTypeInfo<XmlSchemaAttribute>::Uuid(), VQ::VqTypeInfo<XmlSchemaElement>::Uuid(),
+                 VQ::VqTypeInfo<SearchRuleDefinition>::Uuid(), VQ::VqTypeInfo<DependencySearchRule>::Uuid(), XmlSchemaAsset::RTTI_Type(),
+                 FileTag::FileTagAsset::RTTI_Type(), BenchmarkAsset::RTTI_Type(), BenchmarkSettingsAsset::RTTI_Type() })
+        {
+            EXPECT_NE(m_context.FindClassData(id), nullptr) << id.ToFixedString().c_str();
+        }
+        EXPECT_EQ(m_context.FindClassData(CustomAssetTypeComponent::RTTI_Type())->m_version, 2u);
+
+        VQ::BehaviorContext behavior;
+        const std::size_t classes = behavior.m_classesByTypeId.size();
+        const std::size_t buses = behavior.m_eBusesByName.size();
+        CustomAssetTypeComponent::Reflect(&behavior);
+        EXPECT_EQ(behavior.m_classesByTypeId.size(), classes);
+        EXPECT_EQ(behavior.m_eBusesByName.size(), buses);
+        EXPECT_EQ(behavior.FindClassByTypeId(XmlSchemaAsset::RTTI_Type()), nullptr);
+    }
+} // namespace
