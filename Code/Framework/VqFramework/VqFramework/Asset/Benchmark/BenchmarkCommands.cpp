@@ -242,6 +242,9 @@ namespace VqFramework::AssetBenchmark
             PrintLabelLine("Results: LoadRequests=%zu PreviouslyLoaded=%zu NewlyLoaded=%zu Errors=%zu TotalProcessed=%zu Time=%lld ms %s\n", requests,
                 counts.m_previouslyLoaded, counts.m_newlyLoaded, counts.m_errors, counts.Processed(), elapsedMs,
                 timedOut ? "(request timed out)" : "");
+            // Released before the last line, so whoever sees it knows the run holds no asset any more.
+            kept.clear();
+            pending.clear();
             PrintLabelLine("Benchmark run complete.\n");
         }
     } // namespace
