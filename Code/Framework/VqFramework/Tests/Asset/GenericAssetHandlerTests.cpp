@@ -19,6 +19,7 @@ namespace
     using VQ::Data::Asset;
     using VQ::Data::AssetData;
     using VQ::Data::AssetHandler;
+    using VQ::Data::AssetId;
 
     template<class T>
     using Handler = GenericAssetHandler<T>;
@@ -266,6 +267,35 @@ namespace
         EXPECT_TRUE(attribute.IsRelativeToSourceAssetFolder());
         EXPECT_TRUE(attribute.IsOptional());
         EXPECT_TRUE(attribute.CacheRelativePath());
+    }
+
+    TEST_F(GenericAssetHandlerTest, BenchmarkAssetsKeepTheirBufferAndDependenciesInEveryForm)
+    {
+        const AssetId dependency(VQ::Uuid::CreateName("leaf"), 3);
+        for (const VQ::DataStream::StreamType form : { VQ::DataStream::StreamXml, VQ::DataStream::StreamJson, VQ::DataStream::StreamBinary })
+        {
+            Handler<BenchmarkAsset> handler("Benchmark Asset", "Other", "benchmark", VQ::Uuid(), &m_context, form);
+            handler.Register();
+            auto* original = new BenchmarkAsset();
+            original->m_bufferSize = 3;
+            original->m_buffer = { 1, 0, 255 };
+            original->m_assetReferences.emplace_back(dependency, BenchmarkAsset::RTTI_Type(), "leaf.benchmark");
+            const Asset<AssetData> saved(original, VQ::Data::AssetLoadBehavior::Default);
+            VQStd::vector<VQ::u8> bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(handler.SaveAssetData(saved, &out)) << form;
+
+            const Asset<AssetData> loaded(handler.CreateAsset({}, BenchmarkAsset::RTTI_Type()), VQ::Data::AssetLoadBehavior::Default);
+            EXPECT_EQ(handler.LoadAssetData(loaded, StreamOf(bytes), &VQ::Data::AssetFilterNoAssetLoading), AssetHandler::LoadResult::LoadComplete)
+                << form;
+            const auto* asset = VQ::RttiCast<BenchmarkAsset>(loaded.GetData());
+            EXPECT_EQ(asset->m_bufferSize, 3u) << form;
+            EXPECT_EQ(asset->m_buffer, original->m_buffer) << form;
+            ASSERT_EQ(asset->m_assetReferences.size(), 1u) << form;
+            EXPECT_EQ(asset->m_assetReferences[0].GetId(), dependency) << form;
+            EXPECT_EQ(asset->m_assetReferences[0].GetHint(), "leaf.benchmark") << form;
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
     }
 
     TEST_F(GenericAssetHandlerTest, DataOfAnotherClassIsRefused)

@@ -4,6 +4,7 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Debug/ITrace.h>
@@ -57,6 +58,12 @@ namespace VqFramework
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
+            // The dependencies are typed references, stored like every asset reference: id, type, hint, load behaviour.
+            using Reference = VQ::Data::Asset<BenchmarkAsset>;
+            if (serialize->IsRemovingReflection() || !serialize->FindClassData(VQ::VqTypeInfo<Reference>::Uuid()))
+            {
+                serialize->Class<Reference>()->Version(3)->Serializer(&VQ::AssetSerializer::s_serializer);
+            }
             serialize->Class<BenchmarkAsset, VQ::Data::AssetData>()
                 ->Version(0)
                 ->Field("BufferSize", &BenchmarkAsset::m_bufferSize)
