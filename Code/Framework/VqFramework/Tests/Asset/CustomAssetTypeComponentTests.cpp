@@ -1,4 +1,6 @@
+#include <VqFramework/Asset/AssetCatalog.h>
 #include <VqFramework/Asset/Benchmark/BenchmarkAsset.h>
+#include <VqFramework/Asset/Benchmark/BenchmarkCommands.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Asset/GenericAssetHandler.h>
 #include <VqFramework/Asset/XmlSchemaAsset.h>
@@ -92,6 +94,57 @@ namespace
         EXPECT_EQ(VQ::AssetTypeInfoBus::GetTotalNumOfEventHandlers(), TypeTable().size());
         EXPECT_TRUE(m_trace.Errors().empty()) << "no second registration was refused";
         component.Deactivate();
+    }
+
+    TEST_F(CustomAssetTypeComponentTest, TheFrameworkCatalogServesTheTypesTheComponentEnables)
+    {
+        m_catalog->BusDisconnect(); // the framework's catalog alone answers
+        VQ::Data::AssetCatalog* address = nullptr; // compared only, once the catalog is gone
+        {
+            AssetCatalog catalog(true);
+            address = &catalog;
+            ExposedComponent component;
+            component.Activate();
+            component.Activate();
+
+            VQ::Data::AssetTypeList served;
+            catalog.GetHandledAssetTypes(served);
+            EXPECT_EQ(served.size(), TypeTable().size());
+            for (const TypeRow& row : TypeTable())
+            {
+                EXPECT_TRUE(catalog.IsTrackedAssetType((std::string("products/some.") + row.m_extension).c_str())) << row.m_extension;
+                EXPECT_EQ(catalog.GetAssetTypeByDisplayName(row.m_displayName), row.m_type) << row.m_displayName;
+            }
+            EXPECT_TRUE(catalog.GetAssetTypeByDisplayName("xml schema").IsNull()) << "display names compare case-sensitively";
+
+            VQ::Data::AssetInfo info;
+            info.m_assetId = VQ::Data::AssetId(VQ::Uuid::CreateName("tree.benchmark"), 0);
+            info.m_assetType = BenchmarkAsset::RTTI_Type();
+            info.m_relativePath = "benchmarks/tree.benchmark";
+            info.m_sizeBytes = 77;
+            catalog.RegisterAsset(info.m_assetId, info);
+            VQ::Data::AssetHandler* handler = VQ::Data::AssetManager::Instance().GetHandler(BenchmarkAsset::RTTI_Type());
+            EXPECT_TRUE(handler->AcceptsAsset(info.m_assetId));
+            EXPECT_FALSE(VQ::Data::AssetManager::Instance().GetHandler(XmlSchemaAsset::RTTI_Type())->AcceptsAsset(info.m_assetId));
+
+            const VQ::Data::AssetStreamInfo stream = catalog.GetStreamInfoForLoad(info.m_assetId, info.m_assetType);
+            EXPECT_EQ(stream.m_streamName, "benchmarks/tree.benchmark");
+            EXPECT_EQ(stream.m_streamFlags, 9u);
+            EXPECT_EQ(stream.m_dataLen, 77u);
+
+            AssetBenchmark::BenchmarkClearAssetList({});
+            AssetBenchmark::BenchmarkAddAssetsToList({ "benchmarks/tree.benchmark" });
+            ASSERT_EQ(AssetBenchmark::GetBenchmarkAssetList().size(), 1u);
+            EXPECT_EQ(AssetBenchmark::GetBenchmarkAssetList()[0].first, info.m_assetId);
+            AssetBenchmark::BenchmarkClearAssetList({});
+            component.Deactivate();
+            EXPECT_TRUE(m_trace.Asserts().empty());
+            EXPECT_TRUE(m_trace.Errors().empty()) << "enabling a type twice for one catalog is no conflict";
+        }
+        VQ::Data::AssetTypeList left;
+        VQ::Data::AssetManager::Instance().GetHandledAssetTypes(address, left);
+        EXPECT_TRUE(left.empty()) << "a destroyed catalog is withdrawn from the manager";
+        m_catalog->BusConnect();
     }
 
     TEST_F(CustomAssetTypeComponentTest, ReflectionRegistersEveryClassWithTheSerializeContextOnly)
