@@ -10,6 +10,7 @@
 
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/EditContext.h>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,39 @@ namespace
         VQ::Data::AssetManager::Instance().GetHandledAssetTypes(address, left);
         EXPECT_TRUE(left.empty()) << "a destroyed catalog is withdrawn from the manager";
         m_catalog->BusConnect();
+    }
+
+    TEST_F(CustomAssetTypeComponentTest, EditorReflectionIsCleanAndOffersTheStorageFormsInOrder)
+    {
+        VQ::SerializeContext context(true, true);
+        VQ::Data::AssetData::Reflect(&context);
+        CustomAssetTypeComponent::Reflect(&context);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        const VQ::Serialize::ClassData* settings = context.FindClassData(BenchmarkSettingsAsset::RTTI_Type());
+        ASSERT_NE(settings, nullptr);
+        ASSERT_NE(settings->m_editData, nullptr);
+        std::vector<std::string> labels;
+        std::vector<VQ::u32> forms;
+        for (const VQ::Edit::ElementData& element : settings->m_editData->m_elements)
+        {
+            if (!element.m_name)
+            {
+                continue;
+            }
+            labels.push_back(element.m_name);
+            for (const auto& [id, attribute] : element.m_attributes)
+            {
+                if (auto* value = VQ::RttiCast<VQ::AttributeData<VQStd::pair<VQ::u32, const char*>>>(attribute); value && static_cast<VQ::u32>(id) == 0x7A28C4BCu)
+                {
+                    forms.push_back(value->Get(nullptr).first);
+                }
+            }
+        }
+        EXPECT_EQ(labels, (std::vector<std::string>{ "Asset Buffer Size", "Dependent Asset Buffer Size", "Dependency Depth", "Assets Per Dependency",
+                              "Asset Storage" }));
+        EXPECT_EQ(forms, (std::vector<VQ::u32>{ 2, 0, 1 }));
     }
 
     TEST_F(CustomAssetTypeComponentTest, ReflectionRegistersEveryClassWithTheSerializeContextOnly)
