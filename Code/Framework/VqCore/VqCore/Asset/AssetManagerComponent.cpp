@@ -49,14 +49,22 @@ namespace VQ
     void AssetManagerComponent::GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent)
     {
         // The streamer and the job manager come first where something provides their services;
-        // no component of the tree declares them yet, so requiring them would stop the activation.
+        // the job manager declares none yet, so requiring them would stop the activation.
         dependent.push_back(Crc32("DataStreamingService"));
         dependent.push_back(Crc32("JobsService"));
     }
 
     void AssetManagerComponent::Reflect(ReflectContext* context)
     {
-        Data::AssetId::Reflect(context);
+        // The asset-processor messages carry asset ids and may have reflected them into this
+        // serialize context before the asset manager's descriptor was registered.
+        auto* serializeContext = RttiCast<SerializeContext>(context);
+        const bool idReflected = serializeContext && !serializeContext->IsRemovingReflection() &&
+            serializeContext->FindClassData(VqTypeInfo<Data::AssetId>::Uuid()) != nullptr;
+        if (!idReflected)
+        {
+            Data::AssetId::Reflect(context);
+        }
         Data::AssetData::Reflect(context);
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
@@ -83,9 +91,10 @@ namespace VQ
         }
         if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {
-            // Every reference type reaches the serializer through the template's id; a registration already made stays.
+            // Every reference type reaches the serializer through the template's id; a registration already made
+            // stays, and removal always takes it out again.
             const Uuid templateId = Data::Asset<Data::AssetData>::TYPEINFO_TemplateUuid();
-            if (!json->GetSerializerForType(templateId))
+            if (json->IsRemovingReflection() || !json->GetSerializerForType(templateId))
             {
                 json->Serializer<Data::AssetJsonSerializer>()->HandlesTypeId(templateId);
             }

@@ -443,10 +443,21 @@ namespace VQ
         manager.AddReflectContext(std::make_unique<SerializeContext>(true, false));
         manager.AddReflectContext(std::make_unique<BehaviorContext>());
         manager.AddReflectContext(std::make_unique<JsonRegistrationContext>());
+        // Object reads of the registry (the streamer's profiles among them) load through these contexts.
+        if (m_registry)
+        {
+            m_registry->SetContext(manager.GetReflectContext<SerializeContext>());
+            m_registry->SetContext(manager.GetReflectContext<JsonRegistrationContext>());
+        }
     }
 
     void ComponentApplication::DestroyReflectionManager()
     {
+        if (m_registry)
+        {
+            m_registry->SetContext(static_cast<SerializeContext*>(nullptr));
+            m_registry->SetContext(static_cast<JsonRegistrationContext*>(nullptr));
+        }
         if (m_reflectionEnvironment.IsConstructed() && *m_reflectionEnvironment)
         {
             (*m_reflectionEnvironment)->Clear();

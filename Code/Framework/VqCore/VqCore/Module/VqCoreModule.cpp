@@ -1,6 +1,7 @@
 #include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Component/EventSchedulerSystemComponent.h>
 #include <VqCore/Console/LoggerSystemComponent.h>
+#include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
 #include <VqCore/Module/VqCoreModule.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
@@ -8,12 +9,13 @@
 
 namespace VQ
 {
-    // The core's component types in their fixed order. Streamer, user settings,
-    // slice and script components join in their places once they are
-    // components of the entity model.
+    // The core's component types in their fixed order. User settings, slice
+    // and script components join in their places once they are components of
+    // the entity model.
     VqCoreModule::VqCoreModule()
     {
         ComponentDescriptor* const descriptors[] = {
+            StreamerComponent::CreateDescriptor(),
             JobManagerComponent::CreateDescriptor(),
             JsonSystemComponent::CreateDescriptor(),
             AssetManagerComponent::CreateDescriptor(),

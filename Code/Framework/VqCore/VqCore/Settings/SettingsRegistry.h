@@ -210,6 +210,14 @@ namespace VQ
         virtual bool Get(VQStd::string& result, VQStd::string_view path) const = 0;
         //! A string that would pass the capacity is reported and not appended; the read still succeeds.
         virtual bool Get(FixedValueString& result, VQStd::string_view path) const = 0;
+        //! Loads the reflected object of that type from the value through the JSON serializer; false when
+        //! the value is missing or the load halted.
+        virtual bool GetObject(void* result, Uuid resultTypeId, VQStd::string_view path) const = 0;
+        template<class T>
+        bool GetObject(T& result, VQStd::string_view path) const
+        {
+            return GetObject(&result, VqTypeInfo<T>::Uuid(), path);
+        }
 
         //! Writes create the addressed value and notify after the store is unlocked.
         virtual bool Set(VQStd::string_view path, bool value) = 0;

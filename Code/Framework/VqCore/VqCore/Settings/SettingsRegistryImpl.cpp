@@ -176,6 +176,30 @@ namespace VQ
             [](const rapidjson::Value& v, FixedValueString& out) { out.insert(out.size(), v.GetString(), v.GetStringLength()); });
     }
 
+    bool SettingsRegistryImpl::GetObject(void* result, Uuid resultTypeId, VQStd::string_view path) const
+    {
+        ScopedLock lock = LockForReading();
+        const rapidjson::Value* value = FindValue(path);
+        if (!value)
+        {
+            return false;
+        }
+        const JsonSerializationResult::ResultCode loaded = JsonSerialization::Load(result, resultTypeId, *value, m_deserializerSettings);
+        return loaded.GetProcessing() != JsonSerializationResult::Processing::Halted;
+    }
+
+    void SettingsRegistryImpl::SetContext(SerializeContext* context)
+    {
+        ScopedLock lock = LockForWriting();
+        m_deserializerSettings.m_serializeContext = context;
+    }
+
+    void SettingsRegistryImpl::SetContext(JsonRegistrationContext* context)
+    {
+        ScopedLock lock = LockForWriting();
+        m_deserializerSettings.m_registrationContext = context;
+    }
+
     // Writes
 
     template<class T>

@@ -5,6 +5,7 @@
 // handler may read or write the registry (its own writes are delivered after
 // it returns).
 
+#include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <rapidjson/document.h>
@@ -58,6 +59,12 @@ namespace VQ
         bool Get(double& result, VQStd::string_view path) const override;
         bool Get(VQStd::string& result, VQStd::string_view path) const override;
         bool Get(FixedValueString& result, VQStd::string_view path) const override;
+        bool GetObject(void* result, Uuid resultTypeId, VQStd::string_view path) const override;
+        using SettingsRegistryInterface::GetObject;
+
+        //! The contexts object reads load with; the component application sets them when it creates them.
+        void SetContext(SerializeContext* context);
+        void SetContext(JsonRegistrationContext* context);
 
         bool Set(VQStd::string_view path, bool value) override;
         bool Set(VQStd::string_view path, s64 value) override;
@@ -136,6 +143,7 @@ namespace VQ
         VisitResponse VisitValue(Visitor& visitor, const rapidjson::Value& value, VQStd::string& keyPath, VQStd::string_view fieldName) const;
         void DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& signals);
 
+        JsonDeserializerSettings m_deserializerSettings;
         mutable std::recursive_mutex m_settingsMutex;
         mutable std::recursive_mutex m_notifierMutex;
         NotifyEvent m_notifiers;

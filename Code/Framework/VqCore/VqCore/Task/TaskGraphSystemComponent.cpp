@@ -118,6 +118,11 @@ namespace VQ
         return cl_activateTaskGraph;
     }
 
+    void TaskGraphSystemComponent::GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(Crc32("TaskExecutorService"));
+    }
+
     void TaskGraphSystemComponent::Reflect(ReflectContext* context)
     {
         ReflectComponentWithoutFields<TaskGraphSystemComponent>(context);

@@ -9,6 +9,7 @@
 // job manager and of the task executor into a thread count.
 
 #include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/Task/TaskGraphActiveInterface.h>
 #include <VqCore/base.h>
@@ -39,6 +40,7 @@ namespace VQ
         VQ_COMPONENT(VQ::TaskGraphSystemComponent, "{5D56B829-1FEB-43D5-A0BD-E33C0497EFE2}", Component, TaskGraphActiveInterface)
 
         static void Reflect(ReflectContext* context);
+        static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
 
         TaskGraphSystemComponent() = default;
         ~TaskGraphSystemComponent() override;

@@ -1,4 +1,6 @@
 #include <VqFramework/Application/Application.h>
+
+#include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
 #include <VqFramework/Archive/IArchive.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
@@ -223,7 +225,7 @@ namespace
         application.RunMainLoop();
         EXPECT_TRUE(application.IsMainLoopExitRequested());
         EXPECT_EQ(application.GetRequiredSystemComponents(),
-            (VQStd::vector<VQ::Uuid>{ VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
+            (VQStd::vector<VQ::Uuid>{ VQ::StreamerComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type() }));
     }
 

@@ -3,14 +3,17 @@
 #include <VqFramework/Application/FileIOAliases.h>
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/Asset/AssetBundleManifest.h>
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/IO/LocalFileIO.h>
+#include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/VqFrameworkModule.h>
 
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
@@ -143,9 +146,10 @@ namespace VqFramework
 
     VQStd::vector<VQ::Uuid> Application::GetRequiredSystemComponents() const
     {
-        // In the framework's order; the streamer, asset manager and the other system
-        // components join this list at their places as each of them becomes a component.
+        // In the framework's order; the asset manager and the other system components
+        // join this list at their places as each of them becomes a component.
         return {
+            VQ::StreamerComponent::RTTI_Type(),
             VQ::JobManagerComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
@@ -162,6 +166,8 @@ namespace VqFramework
     {
         VQ::ComponentApplication::Reflect(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
+        AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
+        RemoteStorageDriveConfig::Reflect(context);
         SimpleAssetReferenceBase::Reflect(context);
     }
 

@@ -18,7 +18,9 @@ namespace
         EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonIntSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<int>::Uuid())));
         EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonStringSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<VQStd::string>::Uuid())));
         EXPECT_NE(nullptr, registration.GetSerializerForType(VQ::VqTypeInfo<unsigned long long>::Uuid()));
-        EXPECT_EQ(16u, registration.GetRegisteredSerializers().size());
+        EXPECT_NE(nullptr, registration.GetSerializerForType(VQ::Uuid::CreateString("{0A3D2038-6E6A-4EFD-A1B4-F30D947E21B1}")))
+            << "every configurable stack, by its generic id";
+        EXPECT_EQ(17u, registration.GetRegisteredSerializers().size());
 
         registration.EnableRemoveReflection();
         VQ::JsonSystemComponent::Reflect(&registration);

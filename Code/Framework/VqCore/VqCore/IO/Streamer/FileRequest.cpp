@@ -249,6 +249,12 @@ namespace VQ::IO
 
     bool FileRequest::FailsWhenUnhandled() const
     {
+        // A command whose replacement threw is none of the kinds; visiting it would throw again.
+        if (m_command.valueless_by_exception())
+        {
+            VQ_Assert(false, "Request does not contain a valid command. It may have been reset already or was never assigned a command.");
+            return true;
+        }
         return std::visit(Overloaded{
                               [](const std::monostate&)
                               {

@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <chrono>
 
@@ -12,6 +13,19 @@ namespace VQ::IO
         using RequestStatus = IStreamerTypes::RequestStatus;
         constexpr u32 NoSlot = RecentlyUsedIndex::None;
     } // namespace
+
+    VQStd::shared_ptr<StreamStackEntry> StorageDriveConfig::AddStreamStackEntry(const HardwareInformation&, VQStd::shared_ptr<StreamStackEntry>)
+    {
+        return VQStd::make_shared<StorageDrive>(m_maxFileHandles);
+    }
+
+    void StorageDriveConfig::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<StorageDriveConfig, IStreamerStackConfig>()->Version(1)->Field("MaxFileHandles", &StorageDriveConfig::m_maxFileHandles);
+        }
+    }
 
     StorageDrive::StorageDrive(u32 maxFileHandles)
         : StreamStackEntry("Storage drive (generic)")

@@ -8,6 +8,7 @@
 #include <VqCore/IO/Streamer/RecentlyUsedIndex.h>
 #include <VqCore/IO/Streamer/RequestPath.h>
 #include <VqCore/IO/Streamer/StreamStackEntry.h>
+#include <VqCore/IO/Streamer/StreamerConfiguration.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/std/containers.h>
 
@@ -16,6 +17,21 @@
 
 namespace VQ::IO
 {
+    //! Always the bottom of a stack: it ignores the stages listed before it.
+    class StorageDriveConfig final : public IStreamerStackConfig
+    {
+    public:
+        VQ_RTTI(VQ::IO::StorageDriveConfig, "{3D568902-6C09-4E9E-A4DB-8B561481D298}", IStreamerStackConfig);
+        VQ_CLASS_ALLOCATOR(StorageDriveConfig, SystemAllocator);
+
+        VQStd::shared_ptr<StreamStackEntry> AddStreamStackEntry(const HardwareInformation& hardware,
+                                                                VQStd::shared_ptr<StreamStackEntry> parent) override;
+        static void Reflect(ReflectContext* context);
+
+        //! At least 2, the smallest handle order.
+        u32 m_maxFileHandles = 1024;
+    };
+
     class StorageDrive : public StreamStackEntry
     {
     public:

@@ -10,6 +10,7 @@
 #include <VqCore/Serialization/Json/StringSerializer.h>
 #include <VqCore/Serialization/Json/TupleSerializer.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
+#include <VqCore/Settings/ConfigurableStack.h>
 
 namespace VQ
 {
@@ -42,6 +43,9 @@ namespace VQ
             registration->Serializer<JsonTupleSerializer>()
                 ->HandlesTypeId(Internal::ContainerTemplateId(ContainerTemplate::Pair))
                 ->HandlesTypeId(Internal::ContainerTemplateId(ContainerTemplate::Tuple));
+            // Every specialization of the stack carries its generic id.
+            registration->Serializer<JsonConfigurableStackSerializer>()->HandlesTypeId(
+                Uuid::CreateString("{0A3D2038-6E6A-4EFD-A1B4-F30D947E21B1}"));
             return;
         }
         ReflectComponentWithoutFields<JsonSystemComponent>(context);
