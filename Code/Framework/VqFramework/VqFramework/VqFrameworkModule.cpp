@@ -2,6 +2,7 @@
 
 #include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
@@ -15,6 +16,7 @@ namespace VqFramework
         m_descriptors.push_back(AssetCatalogComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
         m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
+        m_descriptors.push_back(CustomAssetTypeComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
     }
 

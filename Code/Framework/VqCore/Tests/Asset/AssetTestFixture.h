@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace VqAssetTest
 {
@@ -161,6 +162,67 @@ namespace VqAssetTest
             }
             return info;
         }
+        VQStd::string GetAssetPathById(const AssetId& id) override { return GetAssetInfoById(id).m_relativePath; }
+        //! By file name, as GetAssetInfoById names the products.
+        AssetId GetAssetIdByPath(const char* path, const AssetType&, bool) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const auto& [id, entry] : m_entries)
+            {
+                if (std::filesystem::path(entry.m_path).filename().string() == path)
+                {
+                    return id;
+                }
+            }
+            return {};
+        }
+        void EnumerateAssets(BeginAssetEnumerationCB beginCB, AssetEnumerationCB enumerateCB, EndAssetEnumerationCB endCB) override
+        {
+            if (beginCB)
+            {
+                beginCB();
+            }
+            std::vector<AssetId> ids;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (const auto& entry : m_entries)
+                {
+                    ids.push_back(entry.first);
+                }
+            }
+            for (const AssetId& id : ids)
+            {
+                if (enumerateCB)
+                {
+                    enumerateCB(id, GetAssetInfoById(id));
+                }
+            }
+            if (endCB)
+            {
+                endCB();
+            }
+        }
+        void EnableCatalogForAsset(const AssetType& type) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_enabledTypes.push_back(type);
+        }
+        void AddExtension(const char* extension) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_extensions.push_back(extension);
+        }
+        std::vector<AssetType> EnabledTypes()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_enabledTypes;
+        }
+        std::vector<std::string> Extensions()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_extensions;
+        }
+
         ProductDependencyOutcome GetDirectProductDependencies(const AssetId& id) override
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -218,6 +280,8 @@ namespace VqAssetTest
 
         std::mutex m_mutex;
         std::map<AssetId, Entry> m_entries;
+        std::vector<AssetType> m_enabledTypes;
+        std::vector<std::string> m_extensions;
     };
 
     class AssetFixture : public ::testing::Test

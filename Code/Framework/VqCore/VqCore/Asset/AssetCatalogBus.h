@@ -29,6 +29,9 @@ namespace VQ::Data
 
     using ProductDependencyList = VQStd::vector<ProductDependency>;
     using ProductDependencyOutcome = Outcome<ProductDependencyList, VQStd::string>;
+    using BeginAssetEnumerationCB = VQStd::function<void()>;
+    using AssetEnumerationCB = VQStd::function<void(const AssetId, const AssetInfo&)>;
+    using EndAssetEnumerationCB = VQStd::function<void()>;
 
     class AssetCatalogRequests : public EBusTraits
     {
@@ -37,10 +40,10 @@ namespace VQ::Data
 
         virtual ~AssetCatalogRequests() = default;
 
-        //! Files with this extension are catalogued.
-        virtual void AddExtension(const char* extension) { VQ_UNUSED(extension); }
-        //! Assets of this type are looked up in the catalog.
+        //! The catalog becomes the one the asset manager asks for this type's products.
         virtual void EnableCatalogForAsset(const AssetType& assetType) { VQ_UNUSED(assetType); }
+        //! Products with this extension (without dot) are tracked by the catalog.
+        virtual void AddExtension(const char* extension) { VQ_UNUSED(extension); }
         virtual VQStd::string GetAssetPathById(const AssetId& id)
         {
             VQ_UNUSED(id);
@@ -82,6 +85,13 @@ namespace VQ::Data
             VQ_UNUSED(noloadSet);
             VQ_UNUSED(preloadList);
             return ProductDependencyOutcome::Failure("Not implemented");
+        }
+        //! Calls the begin callback, the asset callback per product, then the end callback; each may be empty.
+        virtual void EnumerateAssets(BeginAssetEnumerationCB beginCB, AssetEnumerationCB enumerateCB, EndAssetEnumerationCB endCB)
+        {
+            VQ_UNUSED(beginCB);
+            VQ_UNUSED(enumerateCB);
+            VQ_UNUSED(endCB);
         }
     };
     using AssetCatalogRequestBus = EBus<AssetCatalogRequests>;

@@ -25,7 +25,7 @@ namespace VQ::Data
     class AssetHandler
     {
     public:
-        VQ_RTTI(AssetHandler, "{58BD1FDF-E7B5-4D77-8A1A-49A0A9C4F2C1}");
+        VQ_RTTI(AssetHandler, "{58BD1FDF-E668-42E5-9091-16F46022F551}");
 
         enum class LoadResult : u8
         {

@@ -191,7 +191,9 @@ namespace VQ::Data
             VQ_Error("AssetDatabase", false, "Attempting to register a null catalog!");
             return;
         }
-        if (!m_catalogs.emplace(assetType, catalog).second)
+        const auto [entry, added] = m_catalogs.emplace(assetType, catalog);
+        // The same catalog enabled again for its type (a component activated twice) is no conflict.
+        if (!added && entry->second != catalog)
         {
             VQ_Error("AssetDatabase", false, "Asset type %s already has a catalog registered! New registration ignored!",
                 assetType.ToFixedString().c_str());

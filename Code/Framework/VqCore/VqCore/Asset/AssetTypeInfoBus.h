@@ -1,11 +1,15 @@
 #pragma once
-// What tools show of an asset type: its name, group, icon, file extensions
-// and the component made from it. Addressed by the asset type.
+// What tools may ask about an asset type without knowing its class: its
+// display name, group, browser icon, file extensions and the component that
+// can be made from such an asset. Addressed by the asset type; the type's
+// handler answers.
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
+
+#include <mutex>
 
 namespace VQ
 {
@@ -13,23 +17,24 @@ namespace VQ
     {
     public:
         static constexpr EBusAddressPolicy AddressPolicy = EBusAddressPolicy::ById;
-        static constexpr EBusHandlerPolicy HandlerPolicy = EBusHandlerPolicy::Multiple;
         using BusIdType = Data::AssetType;
-
-        virtual ~AssetTypeInfo() = default;
+        using MutexType = std::recursive_mutex;
 
         virtual Data::AssetType GetAssetType() const = 0;
-        virtual const char* GetAssetTypeDisplayName() const { return "Unknown"; }
-        virtual const char* GetGroup() const { return "Other"; }
+        virtual const char* GetAssetTypeDisplayName() const = 0;
+        virtual const char* GetGroup() const = 0;
         virtual const char* GetBrowserIcon() const { return ""; }
+        //! The component that can be created from such an asset; null when none.
         virtual Uuid GetComponentTypeId() const { return Uuid(); }
-        virtual void GetAssetTypeExtensions(VQStd::vector<VQStd::string>& extensions) { VQ_UNUSED(extensions); }
+        //! Appends the product extensions, without dots.
+        virtual void GetAssetTypeExtensions(VQStd::vector<VQStd::string>& extensions) = 0;
         virtual bool CanCreateComponent(const Data::AssetId& assetId) const
         {
             VQ_UNUSED(assetId);
-            return false;
+            return true;
         }
-    };
 
+        virtual ~AssetTypeInfo() = default;
+    };
     using AssetTypeInfoBus = EBus<AssetTypeInfo>;
 } // namespace VQ

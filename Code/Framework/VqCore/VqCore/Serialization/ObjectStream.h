@@ -34,6 +34,8 @@ namespace VQ
         //! Class attribute: a fixed ObjectStreamWriteOverrideResponse, or a function of
         //! (call context, object, class data, class element or null) returning one.
         static constexpr u32 ObjectStreamWriteElementOverride = 0x35eb659f;
+        //! Class attribute, true on asset classes that the generic asset editor may offer for editing.
+        static constexpr u32 EnableForAssetEditor = 0xC4EFD0F7;
     } // namespace SerializeContextAttributes
 
     class DataStream
@@ -51,6 +53,10 @@ namespace VQ
     protected:
         StreamType m_type = StreamBinary;
     };
+
+    //! A stream form stored in a reflected field is the unsigned 32-bit integer it is.
+    inline Uuid GetZenoTypeId(Adl, VQStd::type_identity<DataStream::StreamType>) { return VqTypeInfo<u32>::Uuid(); }
+    inline TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<DataStream::StreamType>) { return TypeNameString("StreamType"); }
 
     class ObjectStream : public DataStream
     {

@@ -5,6 +5,8 @@
 #include <VqFramework/Asset/AssetSystemBus.h>
 #include <VqFramework/Network/DazazIredizireMessage.h>
 
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
@@ -83,14 +85,75 @@ namespace VqFramework
     {
         if (m_directConnections)
         {
+            VQ::Data::AssetCatalogRequestBus::Handler::BusConnect();
             StartMonitoringAssets();
         }
     }
 
     AssetCatalog::~AssetCatalog()
     {
+        VQ::Data::AssetCatalogRequestBus::Handler::BusDisconnect();
+        DisableCatalog();
         StopMonitoringAssets();
         ClearCatalog();
+    }
+
+    void AssetCatalog::EnableCatalogForAsset(const VQ::Data::AssetType& assetType)
+    {
+        if (!VQ::Data::AssetManager::IsReady())
+        {
+            VQ_Assert(false, "Asset manager is not ready.");
+            return;
+        }
+        VQ::Data::AssetManager::Instance().RegisterCatalog(this, assetType);
+    }
+
+    void AssetCatalog::GetHandledAssetTypes(VQ::Data::AssetTypeList& assetTypes)
+    {
+        if (!VQ::Data::AssetManager::IsReady())
+        {
+            VQ_Assert(false, "Asset manager is not ready.");
+            return;
+        }
+        VQ::Data::AssetManager::Instance().GetHandledAssetTypes(this, assetTypes);
+    }
+
+    VQ::Data::AssetType AssetCatalog::GetAssetTypeByDisplayName(const VQStd::string_view displayName)
+    {
+        VQ::Data::AssetTypeList types;
+        GetHandledAssetTypes(types);
+        for (const VQ::Data::AssetType& type : types)
+        {
+            const char* name = "";
+            VQ::AssetTypeInfoBus::EventResult(name, type, &VQ::AssetTypeInfo::GetAssetTypeDisplayName);
+            if (name && VQStd::string_view(name) == displayName)
+            {
+                return type;
+            }
+        }
+        return {};
+    }
+
+    void AssetCatalog::DisableCatalog()
+    {
+        if (VQ::Data::AssetManager::IsReady())
+        {
+            VQ::Data::AssetManager::Instance().UnregisterCatalog(this);
+        }
+    }
+
+    VQ::Data::AssetStreamInfo AssetCatalog::GetStreamInfoForLoad(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType)
+    {
+        VQ_UNUSED(assetType);
+        const VQ::Data::AssetInfo info = GetAssetInfoById(assetId);
+        VQ::Data::AssetStreamInfo streamInfo;
+        if (!info.m_relativePath.empty())
+        {
+            streamInfo.m_streamName = info.m_relativePath;
+            streamInfo.m_streamFlags = static_cast<VQ::u32>(VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary);
+            streamInfo.m_dataLen = info.m_sizeBytes;
+        }
+        return streamInfo;
     }
 
     void AssetCatalog::Reset()

@@ -12,6 +12,8 @@
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
 
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetHandler.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -20,22 +22,32 @@
 
 namespace VqFramework
 {
-    class AssetCatalog : public AssetSystem::NetworkAssetUpdateInterface
+    class AssetCatalog
+        : public VQ::Data::AssetCatalog
+        , public VQ::Data::AssetCatalogRequestBus::Handler
+        , public AssetSystem::NetworkAssetUpdateInterface
     {
     public:
         using DependencyOutcome = VQ::Outcome<VQStd::vector<VQ::Data::ProductDependency>, VQStd::string>;
-        using BeginAssetEnumerationCB = VQStd::function<void()>;
-        using AssetEnumerationCB = VQStd::function<void(const VQ::Data::AssetId, const VQ::Data::AssetInfo&)>;
-        using EndAssetEnumerationCB = VQStd::function<void()>;
+        using BeginAssetEnumerationCB = VQ::Data::BeginAssetEnumerationCB;
+        using AssetEnumerationCB = VQ::Data::AssetEnumerationCB;
+        using EndAssetEnumerationCB = VQ::Data::EndAssetEnumerationCB;
 
         AssetCatalog();
-        //! With direct connections the catalog monitors the asset processor's notifications from the start.
+        //! With direct connections the catalog answers the request bus and monitors the asset processor's notifications from the start.
         explicit AssetCatalog(bool directConnections);
         ~AssetCatalog() override;
         AssetCatalog(const AssetCatalog&) = delete;
         AssetCatalog& operator=(const AssetCatalog&) = delete;
 
         void Reset();
+
+        //! The catalog becomes the asset manager's catalog for the type; the manager must exist.
+        void EnableCatalogForAsset(const VQ::Data::AssetType& assetType) override;
+        virtual void GetHandledAssetTypes(VQ::Data::AssetTypeList& assetTypes);
+        //! The first handled type whose asset-type-info display name is exactly this one; null when none.
+        VQ::Data::AssetType GetAssetTypeByDisplayName(const VQStd::string_view displayName) override;
+        virtual void DisableCatalog();
 
         virtual void StartMonitoringAssets();
         virtual void StopMonitoringAssets();
@@ -47,23 +59,26 @@ namespace VqFramework
         virtual bool InsertDeltaCatalogBefore(VQStd::shared_ptr<AssetRegistry> deltaCatalog, VQStd::shared_ptr<AssetRegistry> afterDeltaCatalog);
         virtual bool RemoveDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog);
         virtual bool CreateDeltaCatalog(const VQStd::vector<VQStd::string>& files, const VQStd::string& filePath);
-        virtual void AddExtension(const char* extension);
+        void AddExtension(const char* extension) override;
         virtual void RegisterAsset(const VQ::Data::AssetId& id, VQ::Data::AssetInfo& info);
         virtual void UnregisterAsset(const VQ::Data::AssetId& id);
-        virtual VQStd::string GetAssetPathById(const VQ::Data::AssetId& id);
-        virtual VQ::Data::AssetInfo GetAssetInfoById(const VQ::Data::AssetId& id);
-        virtual VQ::Data::AssetId GetAssetIdByPath(const char* path, const VQ::Data::AssetType& typeToRegister, bool autoRegisterIfNotFound);
+        VQStd::string GetAssetPathById(const VQ::Data::AssetId& id) override;
+        VQ::Data::AssetInfo GetAssetInfoById(const VQ::Data::AssetId& id) override;
+        VQ::Data::AssetId GetAssetIdByPath(const char* path, const VQ::Data::AssetType& typeToRegister, bool autoRegisterIfNotFound) override;
         virtual VQStd::vector<VQStd::string> GetRegisteredAssetPaths();
-        virtual DependencyOutcome GetDirectProductDependencies(const VQ::Data::AssetId& id);
-        virtual DependencyOutcome GetAllProductDependencies(const VQ::Data::AssetId& id);
+        DependencyOutcome GetDirectProductDependencies(const VQ::Data::AssetId& id) override;
+        DependencyOutcome GetAllProductDependencies(const VQ::Data::AssetId& id) override;
         virtual DependencyOutcome GetAllProductDependenciesFilter(const VQ::Data::AssetId& id,
             const VQStd::unordered_set<VQ::Data::AssetId>& exclusionList, const VQStd::vector<VQStd::string>& wildcardPatternExclusionList);
         virtual DependencyOutcome GetLoadBehaviorProductDependencies(const VQ::Data::AssetId& id,
-            VQStd::unordered_set<VQ::Data::AssetId>& noloadSet, VQ::Data::PreloadAssetListType& preloadAssetList);
+            VQStd::unordered_set<VQ::Data::AssetId>& noloadSet, VQ::Data::PreloadAssetListType& preloadAssetList) override;
         virtual bool DoesAssetIdMatchWildcardPattern(const VQ::Data::AssetId& assetId, const VQStd::string& wildcardPattern);
         //! The id a product path gets when it is registered: the name uuid of the asset-root relative path.
         virtual VQ::Data::AssetId GenerateAssetIdTEMP(const char* path);
-        virtual void EnumerateAssets(BeginAssetEnumerationCB beginCB, AssetEnumerationCB enumerateCB, EndAssetEnumerationCB endCB);
+        void EnumerateAssets(BeginAssetEnumerationCB beginCB, AssetEnumerationCB enumerateCB, EndAssetEnumerationCB endCB) override;
+
+        // VQ::Data::AssetCatalog: a product is read from its relative path, as a whole.
+        VQ::Data::AssetStreamInfo GetStreamInfoForLoad(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType) override;
 
         // NetworkAssetUpdateInterface
         void AssetChanged(const VQStd::vector<AssetSystem::AssetNotificationMessage>& messages, bool isCatalogInitialize) override;

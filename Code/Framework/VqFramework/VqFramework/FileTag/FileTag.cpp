@@ -112,7 +112,7 @@ namespace VqFramework::FileTag
         FileTagData::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            serialize->Class<FileTagAsset>()->Version(1)->Attribute(VQ::Crc32(0xC4EFD0F7), true)->Field("FileTagMap", &FileTagAsset::m_fileTagMap);
+            serialize->Class<FileTagAsset>()->Version(1)->Attribute(VQ::Crc32(VQ::SerializeContextAttributes::EnableForAssetEditor), true)->Field("FileTagMap", &FileTagAsset::m_fileTagMap);
             if (VQ::EditContext* edit = serialize->GetEditContext())
             {
                 edit->Class<FileTagAsset>("Definition", "Asset storing all the file/pattern tagging information.")

@@ -6,6 +6,7 @@
 // manager edits and saves the sets; the query managers load them and answer
 // which tags a file carries. Tags are compared in lower case.
 
+#include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Outcome/Outcome.h>
@@ -70,12 +71,12 @@ namespace VqFramework::FileTag
     using FileTagMap = VQStd::map<VQStd::string, FileTagData>;
 
     //! The content of one tag file.
-    class FileTagAsset
+    class FileTagAsset : public VQ::Data::AssetData
     {
     public:
-        VQ_RTTI(FileTagAsset, "{F3BE5CAB-85B7-44B7-9495-863863F6B267}");
+        VQ_RTTI(FileTagAsset, "{F3BE5CAB-85B7-44B7-9495-863863F6B267}", VQ::Data::AssetData);
 
-        virtual ~FileTagAsset() = default;
+        ~FileTagAsset() override = default;
 
         static const char* GetDisplayName() { return "File Tag"; }
         static const char* GetGroup() { return "FileTag"; }

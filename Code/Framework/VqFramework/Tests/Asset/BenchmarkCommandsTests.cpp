@@ -1,0 +1,202 @@
+#include <VqFramework/Asset/Benchmark/BenchmarkCommands.h>
+
+#include "AssetTypesFixture.h"
+#include "Console/ConsoleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqFramework::AssetBenchmark;
+    using VqAssetTest::TextAsset;
+
+    constexpr const char* Done = "BenchmarkLoadAsset: Benchmark run complete.\n";
+
+    class BenchmarkCommandsTest : public VqFrameworkTest::AssetTypesTest
+    {
+    protected:
+        void SetUp() override
+        {
+            VqFrameworkTest::AssetTypesTest::SetUp();
+            m_console = VqTests::CreateRegisteredConsole();
+            BenchmarkClearAssetList({});
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_console->PerformCommand("benchmarkLoadAssetTimeoutMs 20000");
+            m_console->PerformCommand("benchmarkLoadAssetLogLabel BenchmarkLoadAsset");
+            BenchmarkClearAssetList({});
+            VqTests::DestroyRegisteredConsole(m_console);
+            VqFrameworkTest::AssetTypesTest::TearDown();
+        }
+
+        VQ::Data::AssetId AddText(const std::string& name, const std::string& text) { return AddProduct(name, text, TextAsset::RTTI_Type()); }
+
+        std::vector<std::string> Printed() const { return m_trace.Printfs(); }
+        bool PrintedLine(const std::string& line) const
+        {
+            const std::vector<std::string> lines = Printed();
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        }
+        //! The summary of the run, once it has printed its last line.
+        std::string WaitForResults()
+        {
+            EXPECT_TRUE(DispatchUntil([this] { return PrintedLine(Done); }));
+            for (const std::string& line : Printed())
+            {
+                if (line.find("Results: ") != std::string::npos)
+                {
+                    return line;
+                }
+            }
+            return {};
+        }
+
+        std::unique_ptr<VQ::Console> m_console;
+    };
+
+    TEST_F(BenchmarkCommandsTest, AddingReportsEachPathThatCannotBeAddedAndKeepsTheOthers)
+    {
+        const VQ::Data::AssetId known = AddText("known.txt", "text");
+        AddProduct("orphan.bin", "", VQ::Uuid::CreateName("no handler"));
+        m_console->PerformCommand("BenchmarkAddAssetsToList missing.txt known.txt orphan.bin");
+
+        ASSERT_EQ(GetBenchmarkAssetList().size(), 1u);
+        EXPECT_EQ(GetBenchmarkAssetList()[0].first, known);
+        EXPECT_EQ(GetBenchmarkAssetList()[0].second, TextAsset::RTTI_Type());
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "AssetBenchmark: Could not find asset: missing.txt",
+                                        "AssetBenchmark: No asset handler registered for asset: orphan.bin" }));
+        EXPECT_EQ(Printed(), std::vector<std::string>{ "BenchmarkLoadAsset: One or more requested assets could not be added." });
+
+        m_trace.Clear();
+        m_console->PerformCommand("BenchmarkAddAssetsToList");
+        EXPECT_EQ(Printed(), std::vector<std::string>{ "BenchmarkLoadAsset: All requested assets added." });
+        EXPECT_EQ(GetBenchmarkAssetList().size(), 1u);
+
+        m_trace.Clear();
+        m_console->PerformCommand("BenchmarkClearAssetList");
+        EXPECT_TRUE(GetBenchmarkAssetList().empty());
+        EXPECT_EQ(Printed(), std::vector<std::string>{ "BenchmarkLoadAsset: Benchmark asset list cleared.\n" });
+    }
+
+    TEST_F(BenchmarkCommandsTest, LoadingTheListTakesItAndLoadsEveryEntry)
+    {
+        AddText("first.txt", "one");
+        AddText("second.txt", "two");
+        m_console->PerformCommand("BenchmarkAddAssetsToList first.txt");
+        m_console->PerformCommand("BenchmarkLoadAssetList second.txt");
+        EXPECT_TRUE(GetBenchmarkAssetList().empty()) << "the run owns the list";
+        m_console->PerformCommand("BenchmarkLoadAssetList");
+        EXPECT_TRUE(GetBenchmarkAssetList().empty());
+
+        const std::string results = WaitForResults();
+        EXPECT_EQ(results.find("BenchmarkLoadAsset: Results: LoadRequests=2 PreviouslyLoaded=0 NewlyLoaded=2 Errors=0 TotalProcessed=2 Time="), 0u)
+            << results;
+        EXPECT_EQ(results.find("(request timed out)"), std::string::npos) << results;
+        EXPECT_FALSE(PrintedLine("BenchmarkLoadAsset: Request timed out, the following assets didn't load:\n"));
+    }
+
+    TEST_F(BenchmarkCommandsTest, AssetsAlreadyLoadedAreCountedWithoutWaiting)
+    {
+        const VQ::Data::AssetId id = AddText("loaded.txt", "here");
+        VQ::Data::Asset<VQ::Data::AssetData> held =
+            VQ::Data::AssetManager::Instance().GetAsset(id, TextAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(held);
+        ASSERT_TRUE(held.IsReady());
+
+        BenchmarkLoadAssetList(AssetList{ { id, TextAsset::RTTI_Type() } }, false);
+        EXPECT_EQ(WaitForResults(),
+            "BenchmarkLoadAsset: Results: LoadRequests=1 PreviouslyLoaded=1 NewlyLoaded=0 Errors=0 TotalProcessed=1 Time=0 ms \n");
+        EXPECT_FALSE(PrintedLine("BenchmarkLoadAsset: Request timed out, the following assets didn't load:\n"));
+    }
+
+    TEST_F(BenchmarkCommandsTest, ATimeOutOfZeroListsEveryPendingAsset)
+    {
+        const VQ::Data::AssetId id = AddText("slow.txt", "slow");
+        m_handler->m_loadDelay = std::chrono::milliseconds(200);
+        m_console->PerformCommand("benchmarkLoadAssetTimeoutMs 0");
+        BenchmarkLoadAssetList(AssetList{ { id, TextAsset::RTTI_Type() } }, false);
+
+        const std::string results = WaitForResults();
+        EXPECT_NE(results.find("Errors=0 TotalProcessed=0 Time=0 ms (request timed out)\n"), std::string::npos) << results;
+        const std::vector<std::string> lines = Printed();
+        const auto header = std::find(lines.begin(), lines.end(), "BenchmarkLoadAsset: Request timed out, the following assets didn't load:\n");
+        ASSERT_NE(header, lines.end());
+        ASSERT_NE(header + 1, lines.end());
+        const std::string listed = "id=" + std::string(id.ToString().c_str()) + " type=" + TextAsset::RTTI_Type().ToFixedString().c_str() + "\n";
+        EXPECT_NE((header + 1)->find(listed), std::string::npos) << *(header + 1);
+        // The load goes on after the run; let it end before the asset system stops.
+        DispatchUntil([this] { return m_handler->m_loads.load() == 1; });
+    }
+
+    TEST_F(BenchmarkCommandsTest, FailedAndUnknownAssetsCountAsErrors)
+    {
+        const VQ::Data::AssetId failing = AddText("failing.txt", "fail");
+        const VQ::Data::AssetId unknown(VQ::Uuid::CreateName("nowhere"), 0);
+        BenchmarkLoadAssetList(AssetList{ { failing, TextAsset::RTTI_Type() }, { unknown, TextAsset::RTTI_Type() } }, true);
+
+        const std::string results = WaitForResults();
+        EXPECT_NE(results.find("LoadRequests=2 PreviouslyLoaded=0 NewlyLoaded=0 Errors=2 TotalProcessed=2"), std::string::npos) << results;
+        bool reported = false;
+        for (const std::string& line : Printed())
+        {
+            reported = reported || (line.find(failing.ToString().c_str()) != std::string::npos && line.find("had an error while loading") != std::string::npos);
+        }
+        EXPECT_TRUE(reported);
+    }
+
+    TEST_F(BenchmarkCommandsTest, LoadingAllAssetsSkipsTypesWithoutAHandler)
+    {
+        AddProduct("orphan.bin", "", VQ::Uuid::CreateName("no handler"));
+        for (const char* command : { "BenchmarkLoadAllAssets", "BenchmarkLoadAllAssetsSynchronous" })
+        {
+            m_trace.Clear();
+            m_console->PerformCommand(command);
+            EXPECT_NE(WaitForResults().find("LoadRequests=0 PreviouslyLoaded=0 NewlyLoaded=0 Errors=0 TotalProcessed=0"), std::string::npos) << command;
+        }
+        AddText("text.txt", "text");
+        for (const char* command : { "BenchmarkLoadAllAssets", "BenchmarkLoadAllAssetsSynchronous" })
+        {
+            m_trace.Clear();
+            m_console->PerformCommand(command);
+            EXPECT_NE(WaitForResults().find("LoadRequests=1 "), std::string::npos) << command;
+        }
+    }
+
+    TEST_F(BenchmarkCommandsTest, LinesFollowTheLabelAndTheOutputLevelButErrorsDoNot)
+    {
+        m_console->PerformCommand("benchmarkLoadAssetLogLabel NightlyRun");
+        m_console->PerformCommand("BenchmarkClearAssetList");
+        EXPECT_EQ(Printed(), std::vector<std::string>{ "NightlyRun: Benchmark asset list cleared.\n" });
+
+        m_trace.Clear();
+        m_trace.SetTraceLogLevel(2);
+        m_console->PerformCommand("BenchmarkAddAssetsToList missing.txt");
+        m_console->PerformCommand("BenchmarkClearAssetList");
+        m_trace.SetTraceLogLevel(3);
+        EXPECT_TRUE(Printed().empty());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AssetBenchmark: Could not find asset: missing.txt" });
+    }
+
+    TEST_F(BenchmarkCommandsTest, CommandsAndVariablesAreRegisteredAsDeclared)
+    {
+        for (const char* name :
+            { "BenchmarkLoadAssetList", "BenchmarkClearAssetList", "BenchmarkAddAssetsToList", "BenchmarkLoadAllAssets", "BenchmarkLoadAllAssetsSynchronous" })
+        {
+            const VQ::ConsoleFunctorBase* command = m_console->FindCommand(name);
+            ASSERT_NE(command, nullptr) << name;
+            EXPECT_EQ(static_cast<VQ::u32>(command->GetFlags()), 0x100u) << name;
+        }
+        for (const char* name : { "benchmarkLoadAssetTimeoutMs", "benchmarkLoadAssetPollMs", "benchmarkLoadAssetDisplayProgress", "benchmarkLoadAssetLogLabel" })
+        {
+            const VQ::ConsoleFunctorBase* variable = m_console->FindCommand(name);
+            ASSERT_NE(variable, nullptr) << name;
+            EXPECT_EQ(static_cast<VQ::u32>(variable->GetFlags()), 0u) << name;
+        }
+    }
+} // namespace

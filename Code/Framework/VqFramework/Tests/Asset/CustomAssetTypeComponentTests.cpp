@@ -1,0 +1,203 @@
+#include <VqFramework/Asset/AssetCatalog.h>
+#include <VqFramework/Asset/Benchmark/BenchmarkAsset.h>
+#include <VqFramework/Asset/Benchmark/BenchmarkCommands.h>
+#include <VqFramework/Asset/CustomAssetTypeComponent.h>
+#include <VqFramework/Asset/GenericAssetHandler.h>
+#include <VqFramework/Asset/XmlSchemaAsset.h>
+#include <VqFramework/FileTag/FileTag.h>
+
+#include "AssetTypesFixture.h"
+
+#include <VqCore/Asset/AssetTypeInfoBus.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqFramework;
+
+    class ExposedComponent : public CustomAssetTypeComponent
+    {
+    public:
+        using CustomAssetTypeComponent::Activate;
+        using CustomAssetTypeComponent::Deactivate;
+    };
+
+    struct TypeRow
+    {
+        VQ::Uuid m_type;
+        const char* m_displayName;
+        const char* m_group;
+        const char* m_extension;
+    };
+
+    std::vector<TypeRow> TypeTable()
+    {
+        return {
+            { XmlSchemaAsset::RTTI_Type(), "XML Schema", "XmlSchema", "xmlschema" },
+            { FileTag::FileTagAsset::RTTI_Type(), "File Tag", "FileTag", "filetag" },
+            { BenchmarkSettingsAsset::RTTI_Type(), "Benchmark Settings Asset", "Other", "benchmarksettings" },
+            { BenchmarkAsset::RTTI_Type(), "Benchmark Asset", "Other", "benchmark" },
+        };
+    }
+
+    using CustomAssetTypeComponentTest = VqFrameworkTest::AssetTypesTest;
+
+    TEST_F(CustomAssetTypeComponentTest, ActiveComponentServesTheFourTypesAndDeactivationWithdrawsThem)
+    {
+        ExposedComponent component;
+        component.Activate();
+        std::vector<std::string> expectedExtensions;
+        for (const TypeRow& row : TypeTable())
+        {
+            expectedExtensions.push_back(row.m_extension);
+            VQ::Data::AssetHandler* handler = VQ::Data::AssetManager::Instance().GetHandler(row.m_type);
+            ASSERT_NE(handler, nullptr) << row.m_extension;
+            EXPECT_TRUE(handler->RTTI_IsTypeOf(GenericAssetHandlerBase::RTTI_Type()));
+            const char* displayName = nullptr;
+            const char* group = nullptr;
+            VQStd::vector<VQStd::string> extensions;
+            VQ::AssetTypeInfoBus::EventResult(displayName, row.m_type, &VQ::AssetTypeInfo::GetAssetTypeDisplayName);
+            VQ::AssetTypeInfoBus::EventResult(group, row.m_type, &VQ::AssetTypeInfo::GetGroup);
+            VQ::AssetTypeInfoBus::Event(row.m_type, &VQ::AssetTypeInfo::GetAssetTypeExtensions, extensions);
+            EXPECT_STREQ(displayName, row.m_displayName);
+            EXPECT_STREQ(group, row.m_group);
+            EXPECT_EQ(extensions, VQStd::vector<VQStd::string>{ row.m_extension });
+        }
+        EXPECT_EQ(m_catalog->Extensions(), expectedExtensions);
+
+        component.Deactivate();
+        for (const TypeRow& row : TypeTable())
+        {
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(row.m_type), nullptr) << row.m_extension;
+            EXPECT_FALSE(VQ::AssetTypeInfoBus::HasHandlers(row.m_type)) << row.m_extension;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(CustomAssetTypeComponentTest, ActivatingTwiceLeavesOneHandlerPerType)
+    {
+        ExposedComponent component;
+        component.Activate();
+        component.Activate();
+        for (const TypeRow& row : TypeTable())
+        {
+            VQ::Data::AssetHandler* handler = VQ::Data::AssetManager::Instance().GetHandler(row.m_type);
+            ASSERT_NE(handler, nullptr) << row.m_extension;
+            EXPECT_EQ(handler->GetHandledTypeCount(), 1) << row.m_extension;
+        }
+        EXPECT_EQ(VQ::AssetTypeInfoBus::GetTotalNumOfEventHandlers(), TypeTable().size());
+        EXPECT_TRUE(m_trace.Errors().empty()) << "no second registration was refused";
+        component.Deactivate();
+    }
+
+    TEST_F(CustomAssetTypeComponentTest, TheFrameworkCatalogServesTheTypesTheComponentEnables)
+    {
+        m_catalog->BusDisconnect(); // the framework's catalog alone answers
+        VQ::Data::AssetCatalog* address = nullptr; // compared only, once the catalog is gone
+        {
+            AssetCatalog catalog(true);
+            address = &catalog;
+            ExposedComponent component;
+            component.Activate();
+            component.Activate();
+
+            VQ::Data::AssetTypeList served;
+            catalog.GetHandledAssetTypes(served);
+            EXPECT_EQ(served.size(), TypeTable().size());
+            for (const TypeRow& row : TypeTable())
+            {
+                EXPECT_TRUE(catalog.IsTrackedAssetType((std::string("products/some.") + row.m_extension).c_str())) << row.m_extension;
+                EXPECT_EQ(catalog.GetAssetTypeByDisplayName(row.m_displayName), row.m_type) << row.m_displayName;
+            }
+            EXPECT_TRUE(catalog.GetAssetTypeByDisplayName("xml schema").IsNull()) << "display names compare case-sensitively";
+
+            VQ::Data::AssetInfo info;
+            info.m_assetId = VQ::Data::AssetId(VQ::Uuid::CreateName("tree.benchmark"), 0);
+            info.m_assetType = BenchmarkAsset::RTTI_Type();
+            info.m_relativePath = "benchmarks/tree.benchmark";
+            info.m_sizeBytes = 77;
+            catalog.RegisterAsset(info.m_assetId, info);
+            VQ::Data::AssetHandler* handler = VQ::Data::AssetManager::Instance().GetHandler(BenchmarkAsset::RTTI_Type());
+            EXPECT_TRUE(handler->AcceptsAsset(info.m_assetId));
+            EXPECT_FALSE(VQ::Data::AssetManager::Instance().GetHandler(XmlSchemaAsset::RTTI_Type())->AcceptsAsset(info.m_assetId));
+
+            const VQ::Data::AssetStreamInfo stream = catalog.GetStreamInfoForLoad(info.m_assetId, info.m_assetType);
+            EXPECT_EQ(stream.m_streamName, "benchmarks/tree.benchmark");
+            EXPECT_EQ(stream.m_streamFlags, 9u);
+            EXPECT_EQ(stream.m_dataLen, 77u);
+
+            AssetBenchmark::BenchmarkClearAssetList({});
+            AssetBenchmark::BenchmarkAddAssetsToList({ "benchmarks/tree.benchmark" });
+            ASSERT_EQ(AssetBenchmark::GetBenchmarkAssetList().size(), 1u);
+            EXPECT_EQ(AssetBenchmark::GetBenchmarkAssetList()[0].first, info.m_assetId);
+            AssetBenchmark::BenchmarkClearAssetList({});
+            component.Deactivate();
+            EXPECT_TRUE(m_trace.Asserts().empty());
+            EXPECT_TRUE(m_trace.Errors().empty()) << "enabling a type twice for one catalog is no conflict";
+        }
+        VQ::Data::AssetTypeList left;
+        VQ::Data::AssetManager::Instance().GetHandledAssetTypes(address, left);
+        EXPECT_TRUE(left.empty()) << "a destroyed catalog is withdrawn from the manager";
+        m_catalog->BusConnect();
+    }
+
+    TEST_F(CustomAssetTypeComponentTest, EditorReflectionIsCleanAndOffersTheStorageFormsInOrder)
+    {
+        VQ::SerializeContext context(true, true);
+        VQ::Data::AssetData::Reflect(&context);
+        CustomAssetTypeComponent::Reflect(&context);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        const VQ::Serialize::ClassData* settings = context.FindClassData(BenchmarkSettingsAsset::RTTI_Type());
+        ASSERT_NE(settings, nullptr);
+        ASSERT_NE(settings->m_editData, nullptr);
+        std::vector<std::string> labels;
+        std::vector<VQ::u32> forms;
+        for (const VQ::Edit::ElementData& element : settings->m_editData->m_elements)
+        {
+            if (!element.m_name)
+            {
+                continue;
+            }
+            labels.push_back(element.m_name);
+            for (const auto& [id, attribute] : element.m_attributes)
+            {
+                if (auto* value = VQ::RttiCast<VQ::AttributeData<VQStd::pair<VQ::u32, const char*>>>(attribute); value && static_cast<VQ::u32>(id) == 0x7A28C4BCu)
+                {
+                    forms.push_back(value->Get(nullptr).first);
+                }
+            }
+        }
+        EXPECT_EQ(labels, (std::vector<std::string>{ "Asset Buffer Size", "Dependent Asset Buffer Size", "Dependency Depth", "Assets Per Dependency",
+                              "Asset Storage" }));
+        EXPECT_EQ(forms, (std::vector<VQ::u32>{ 2, 0, 1 }));
+    }
+
+    TEST_F(CustomAssetTypeComponentTest, ReflectionRegistersEveryClassWithTheSerializeContextOnly)
+    {
+        for (const VQ::Uuid& id : { CustomAssetTypeComponent::RTTI_Type(), VQ::VqTypeInfo<VersionSearchRule>::Uuid(),
+                 VQ::VqTypeInfo<MatchingRule>::Uuid(), VQ::VqTypeInfo<XmlSchemaAttribute>::Uuid(), VQ::VqTypeInfo<XmlSchemaElement>::Uuid(),
+                 VQ::VqTypeInfo<SearchRuleDefinition>::Uuid(), VQ::VqTypeInfo<DependencySearchRule>::Uuid(), XmlSchemaAsset::RTTI_Type(),
+                 FileTag::FileTagAsset::RTTI_Type(), BenchmarkAsset::RTTI_Type(), BenchmarkSettingsAsset::RTTI_Type() })
+        {
+            EXPECT_NE(m_context.FindClassData(id), nullptr) << id.ToFixedString().c_str();
+        }
+        EXPECT_EQ(m_context.FindClassData(CustomAssetTypeComponent::RTTI_Type())->m_version, 2u);
+
+        VQ::BehaviorContext behavior;
+        const std::size_t classes = behavior.m_classesByTypeId.size();
+        const std::size_t buses = behavior.m_eBusesByName.size();
+        CustomAssetTypeComponent::Reflect(&behavior);
+        EXPECT_EQ(behavior.m_classesByTypeId.size(), classes);
+        EXPECT_EQ(behavior.m_eBusesByName.size(), buses);
+        EXPECT_EQ(behavior.FindClassByTypeId(XmlSchemaAsset::RTTI_Type()), nullptr);
+    }
+} // namespace
