@@ -4,6 +4,8 @@
 #include <VqCore/Serialization/Json/JsonSerializer.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/AnyTypeRegistry.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ
 {
@@ -198,11 +200,11 @@ namespace VQ
         {
             return JsonSerializer::StoreFromPointer(output, object, defaultObject, typeId, custom, context);
         }
-        JsonSerializer::DefaultInstance freshDefault;
         if (has(ContinuationFlags::CreateDefaultToCompare) && !defaultObject && !context.ShouldKeepDefaults())
         {
-            const SerializeContext::ClassData* classData = context.GetSerializeContext() ? context.GetSerializeContext()->FindClassData(typeId) : nullptr;
-            if (!classData || !freshDefault.Create(*classData))
+            VQStd::any freshDefault = context.GetSerializeContext() ? context.GetSerializeContext()->CreateAny(typeId) : VQStd::any();
+            const AnyTypeInfo* held = FindAnyTypeInfo(freshDefault);
+            if (!held)
             {
                 ResultCode result = context.Report(Tasks::CreateDefault, Outcomes::Unsupported, "No factory available to create a default object for comparison.");
                 if (result.GetProcessing() == Processing::Halted)
@@ -211,9 +213,15 @@ namespace VQ
                 }
                 return result.Combine(JsonSerializer::Store(output, object, nullptr, typeId, custom, context));
             }
-            defaultObject = freshDefault.Get();
+            return JsonSerializer::Store(output, object, held->m_address(freshDefault), typeId, custom, context);
         }
         return JsonSerializer::Store(output, object, defaultObject, typeId, custom, context);
+    }
+
+    JsonSerializationResult::Result BaseJsonSerializer::PassOn(ResultCode code)
+    {
+        static const JsonIssueCallback keep = [](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; };
+        return Result(keep, {}, code, {});
     }
 
     JsonSerializationResult::Result BaseJsonSerializer::ReportMissingOutput(JsonDeserializerContext& context)

@@ -182,6 +182,9 @@ namespace VQ
         //! The flags with ThroughPointer added when the described element is held through a pointer.
         static ContinuationFlags FlagsForElement(const Serialize::ClassElement* element, ContinuationFlags flags = ContinuationFlags::None);
 
+        //! Hands back a code that was already reported, without reporting it again.
+        static JsonSerializationResult::Result PassOn(JsonSerializationResult::ResultCode code);
+
         //! Asserts and reports a load handed no target; callers return what it gives.
         static JsonSerializationResult::Result ReportMissingOutput(JsonDeserializerContext& context);
 

@@ -97,7 +97,7 @@ namespace VQ
             }
             if (cleared.GetProcessing() != Processing::Completed)
             {
-                return Result(context.GetReporter(), "", cleared, context.GetPath().Get());
+                return PassOn(cleared);
             }
             result.Combine(cleared);
         }
