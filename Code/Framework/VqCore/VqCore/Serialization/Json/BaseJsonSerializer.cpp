@@ -4,7 +4,6 @@
 #include <VqCore/Serialization/Json/JsonSerializer.h>
 
 #include <VqCore/Debug/Report.h>
-#include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ
@@ -202,9 +201,9 @@ namespace VQ
         }
         if (has(ContinuationFlags::CreateDefaultToCompare) && !defaultObject && !context.ShouldKeepDefaults())
         {
-            VQStd::any freshDefault = context.GetSerializeContext() ? context.GetSerializeContext()->CreateAny(typeId) : VQStd::any();
-            const AnyTypeInfo* held = FindAnyTypeInfo(freshDefault);
-            if (!held)
+            const SerializeContext::ClassData* classData = context.GetSerializeContext() ? context.GetSerializeContext()->FindClassData(typeId) : nullptr;
+            JsonSerializer::DefaultInstance freshDefault;
+            if (!classData || !freshDefault.Create(context.GetSerializeContext(), *classData))
             {
                 ResultCode result = context.Report(Tasks::CreateDefault, Outcomes::Unsupported, "No factory available to create a default object for comparison.");
                 if (result.GetProcessing() == Processing::Halted)
@@ -213,7 +212,7 @@ namespace VQ
                 }
                 return result.Combine(JsonSerializer::Store(output, object, nullptr, typeId, custom, context));
             }
-            return JsonSerializer::Store(output, object, held->m_address(freshDefault), typeId, custom, context);
+            return JsonSerializer::Store(output, object, freshDefault.Get(), typeId, custom, context);
         }
         return JsonSerializer::Store(output, object, defaultObject, typeId, custom, context);
     }
