@@ -69,6 +69,16 @@ enum class JsonSerializerCompareResult
 
 namespace VQ
 {
+    namespace JsonSerializationInternal
+    {
+        //! The settings' context, else the component application's, written back into the settings; a code with
+        //! Outcomes::Catastrophic (reported to the settings' callback, or warned) when there is none.
+        JsonSerializationResult::ResultCode GetContext(const JsonDeserializerSettings& settings, SerializeContext*& serializeContext);
+        JsonSerializationResult::ResultCode GetContext(const JsonSerializerSettings& settings, SerializeContext*& serializeContext);
+        JsonSerializationResult::ResultCode GetContext(const JsonDeserializerSettings& settings, JsonRegistrationContext*& registrationContext);
+        JsonSerializationResult::ResultCode GetContext(const JsonSerializerSettings& settings, JsonRegistrationContext*& registrationContext);
+    } // namespace JsonSerializationInternal
+
     class JsonSerialization
     {
     public:
