@@ -9,6 +9,7 @@ namespace MapSerializerTests
     using IntToText = VQStd::map<int, VQStd::string>;
     using UnorderedTextToInt = VQStd::unordered_map<VQStd::string, int>;
     using MultiTextToInt = VQStd::unordered_multimap<VQStd::string, int>;
+    using MultiIntToInt = VQStd::unordered_multimap<int, int>;
     using IntSet = VQStd::unordered_set<int>;
     using TextSet = VQStd::unordered_set<VQStd::string>;
 
@@ -19,6 +20,7 @@ namespace MapSerializerTests
         IntToText m_byNumber;
         UnorderedTextToInt m_unordered;
         MultiTextToInt m_multi;
+        MultiIntToInt m_multiByNumber;
         IntSet m_numbers;
         TextSet m_words;
     };
@@ -34,6 +36,7 @@ namespace MapSerializerTests
                 ->Field("byNumber", &Maps::m_byNumber)
                 ->Field("unordered", &Maps::m_unordered)
                 ->Field("multi", &Maps::m_multi)
+                ->Field("multiByNumber", &Maps::m_multiByNumber)
                 ->Field("numbers", &Maps::m_numbers)
                 ->Field("words", &Maps::m_words);
         }
@@ -125,6 +128,13 @@ namespace MapSerializerTests
         loaded.clear();
         Load(loaded, R"({"a":{}})");
         EXPECT_EQ((MultiTextToInt{ { "a", 0 } }), loaded);
+
+        const MultiIntToInt byNumber{ { 2, 3 }, { 1, 2 }, { 1, 1 } };
+        const std::string arrayText = Store(byNumber);
+        EXPECT_EQ(R"([{"Key":1,"Value":[1,2]},{"Key":2,"Value":[3]}])", arrayText);
+        MultiIntToInt loadedByNumber;
+        Load(loadedByNumber, arrayText.c_str());
+        EXPECT_EQ(byNumber, loadedByNumber);
 
         loaded.clear();
         Load(loaded, R"({"a":5})");
