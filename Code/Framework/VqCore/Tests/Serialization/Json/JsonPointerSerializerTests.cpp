@@ -8,11 +8,25 @@ namespace PointerSerializerTests
     using JsonTestTypes::Shape;
     using JsonTestTypes::Square;
 
+    struct Part
+    {
+        VQ_RTTI(Part, "{9A4C2E71-0B3D-4F86-A5E7-6C1D8B2F4E03}")
+        virtual ~Part() = default;
+        virtual int Weight() const = 0;
+    };
+    struct Bolt : Part
+    {
+        VQ_RTTI(Bolt, "{9A4C2E71-0B3D-4F86-A5E7-6C1D8B2F4E04}", Part)
+        int Weight() const override { return m_weight; }
+        int m_weight = 1;
+    };
+
     struct Owner
     {
         VQ_TYPE_INFO(Owner, "{5B2E7D14-9C3A-4F68-A1D2-7E4B0C9F3A25}")
         VQStd::unique_ptr<Shape> m_unique;
         VQStd::shared_ptr<Shape> m_shared;
+        VQStd::unique_ptr<Part> m_part;
     };
 
     class JsonPointerSerializerTest : public JsonTestTypes::JsonSystemFixture
@@ -23,7 +37,9 @@ namespace PointerSerializerTests
             JsonSystemFixture::SetUp();
             m_context.Class<Shape>()->Field("sides", &Shape::m_sides);
             m_context.Class<Square, Shape>()->Field("length", &Square::m_length);
-            m_context.Class<Owner>()->Field("unique", &Owner::m_unique)->Field("shared", &Owner::m_shared);
+            m_context.Class<Part>();
+            m_context.Class<Bolt, Part>()->Field("weight", &Bolt::m_weight);
+            m_context.Class<Owner>()->Field("unique", &Owner::m_unique)->Field("shared", &Owner::m_shared)->Field("part", &Owner::m_part);
         }
     };
 
@@ -70,11 +86,25 @@ namespace PointerSerializerTests
         EXPECT_EQ(nullptr, empty.m_shared);
     }
 
+    TEST_F(JsonPointerSerializerTest, AnAbstractPointeeNeedsItsTypeNamed)
+    {
+        Owner owner;
+        const ResultCode missing = Load(owner, R"({"part":{"weight":5}})");
+        EXPECT_EQ(Outcomes::Catastrophic, missing.GetOutcome());
+        // An abstract class has no factory, so no object can be made for it.
+        EXPECT_TRUE(Reported("/part: Unable to find the factory needed to clear to create a new value."));
+        EXPECT_EQ(nullptr, owner.m_part);
+
+        Load(owner, R"({"part":{"$type":"Bolt","weight":5}})");
+        ASSERT_NE(nullptr, owner.m_part);
+        EXPECT_EQ(5, owner.m_part->Weight());
+    }
+
     TEST_F(JsonPointerSerializerTest, SmartPointersStoreTheirObjectWithItsTypeWhenDerived)
     {
         Owner owner;
         EXPECT_EQ("{}", Store(owner));
-        EXPECT_EQ(R"({"unique":null,"shared":null})", Store(owner, true));
+        EXPECT_EQ(R"({"unique":null,"shared":null,"part":null})", Store(owner, true));
 
         auto square = std::make_unique<Square>();
         square->m_length = 3;
