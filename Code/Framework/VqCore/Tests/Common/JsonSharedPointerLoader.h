@@ -49,17 +49,36 @@ namespace VqTest
             return context.Report(Tasks::WriteValue, Outcomes::Unsupported, "not stored");
         }
 
-        //! Registers the loader for the shared pointer's generic id unless a serializer already handles it.
+        //! Registers the loader for the shared pointer's generic id unless a serializer already handles it;
+        //! answers the id it registered (null when it did not), for RemoveFrom.
         template<class T>
-        static void RegisterFor(VQ::SerializeContext& serializeContext, VQ::JsonRegistrationContext& registration)
+        static VQ::Uuid RegisterFor(VQ::SerializeContext& serializeContext, VQ::JsonRegistrationContext& registration)
         {
             using Pointer = VQStd::shared_ptr<T>;
             VQ::GenericClassInfo* info = VQ::SerializeGenericTypeInfo<Pointer>::GetGenericInfo();
             info->Reflect(&serializeContext);
             const VQ::Uuid genericId = info->GetGenericTypeId();
-            if (!registration.GetSerializerForType(genericId))
+            if (registration.GetSerializerForType(genericId))
             {
-                registration.Serializer<JsonSharedPointerLoader>()->HandlesTypeId(genericId);
+                return VQ::Uuid();
+            }
+            registration.Serializer<JsonSharedPointerLoader>()->HandlesTypeId(genericId);
+            return genericId;
+        }
+
+        //! Removes what RegisterFor registered.
+        static void RemoveFrom(VQ::JsonRegistrationContext& registration, const VQ::Uuid& registeredId)
+        {
+            if (registeredId.IsNull())
+            {
+                return;
+            }
+            const bool removing = registration.IsRemovingReflection();
+            registration.EnableRemoveReflection();
+            registration.Serializer<JsonSharedPointerLoader>()->HandlesTypeId(registeredId);
+            if (!removing)
+            {
+                registration.DisableRemoveReflection();
             }
         }
     };

@@ -28,7 +28,13 @@ namespace
             m_registration.Serializer<VQ::JsonConfigurableStackSerializer>()->HandlesTypeId(LayerStack::TYPEINFO_TemplateUuid());
             m_context.Class<Layer>()->Field("Value", &Layer::m_value);
             VQ::SerializeGenericTypeInfo<LayerStack>::GetGenericInfo()->Reflect(&m_context);
-            VqTest::JsonSharedPointerLoader::RegisterFor<Layer>(m_context, m_registration);
+            m_ownPointerLoader = VqTest::JsonSharedPointerLoader::RegisterFor<Layer>(m_context, m_registration);
+        }
+        void TearDown() override
+        {
+            JsonContextFixture::TearDown();
+            m_registration.Serializer<VQ::JsonConfigurableStackSerializer>()->HandlesTypeId(LayerStack::TYPEINFO_TemplateUuid());
+            VqTest::JsonSharedPointerLoader::RemoveFrom(m_registration, m_ownPointerLoader);
         }
 
         ResultCode Load(LayerStack& stack, const char* json)
@@ -47,6 +53,8 @@ namespace
             }
             return names;
         }
+
+        VQ::Uuid m_ownPointerLoader;
     };
 
     TEST_F(ConfigurableStackTest, OrdersEntriesByArrayPositionAndOrderingKeys)

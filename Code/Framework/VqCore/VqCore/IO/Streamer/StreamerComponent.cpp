@@ -99,8 +99,8 @@ namespace VQ
         registry->Get(useAllHardware, "/Vantor/VqCore/Streamer/UseAllHardware");
         registry->Get(reportHardware, "/Vantor/VqCore/Streamer/ReportHardware");
 
+        // The platform appends its profile name to what the record holds, so the record starts without one.
         IO::HardwareInformation hardware;
-        hardware.m_profile = "Default";
         hardware.m_memoryAlignment = 16;
         hardware.m_sizeAlignment = 16;
         hardware.m_maxPageSize = 16;
