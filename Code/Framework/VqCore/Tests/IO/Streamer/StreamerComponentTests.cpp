@@ -149,6 +149,22 @@ namespace
         EXPECT_TRUE(HoldsFileBytes(buffer.data(), 999, 60000, 3));
     }
 
+    TEST_F(StreamerProfileTest, TheShippedProfilesBuildWholeStacksWithoutComplaint)
+    {
+        ASSERT_TRUE(m_registry.MergeSettingsFile(VQ_TEST_STREAMER_PROFILES, VQ::SettingsRegistryInterface::Format::JsonMergePatch));
+        VqTest::RecordingTrace trace;
+        for (const char* profile : { "", "DevMode" })
+        {
+            SCOPED_TRACE(profile);
+            EXPECT_EQ(Names(BuildAndReport(profile)), (std::vector<std::string>{ "Read splitter", "Full file decompressor", "Dedicated cache",
+                                                                                "Block cache", "Storage drive (generic)" }));
+            m_streamer.reset();
+        }
+        EXPECT_TRUE(trace.Warnings().empty());
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_EQ(trace.Printed(), "");
+    }
+
     TEST_F(StreamerProfileTest, MissingProfilesFallBackToGenericAndThenToASingleDrive)
     {
         SetProfiles(R"({ "Generic": { "Stack": { "drive": { "$type": "VQ::IO::StorageDriveConfig" },
