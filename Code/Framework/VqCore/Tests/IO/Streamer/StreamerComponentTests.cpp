@@ -7,6 +7,7 @@
 #include <VqCore/IO/Streamer/ReadSplitter.h>
 #include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqCore/IO/Streamer/StreamerConfiguration.h>
+#include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
@@ -16,6 +17,9 @@
 
 #include <string>
 #include <vector>
+
+VQ_CVAR_EXTERNED(VQ::CVarFixedString, cl_streamerProfile);
+VQ_CVAR_EXTERNED(bool, cl_streamerDevMode);
 
 namespace
 {
@@ -264,6 +268,43 @@ namespace
         EXPECT_EQ(VQ::Interface<VQ::IO::IStreamer>::Get(), nullptr);
         EXPECT_EQ(component.GetStreamer(), nullptr);
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST_F(StreamerProfileTest, TheConsoleVariablesChooseTheProfileBeforeTheHardware)
+    {
+        SetProfiles(R"({ "Generic": { "Stack": [ { "$type": "VQ::IO::StorageDriveConfig" } ] } })");
+        struct Case
+        {
+            bool m_devMode;
+            const char* m_profile;
+            const char* m_printed;
+        };
+        const Case cases[] = {
+            { false, "", nullptr },
+            { true, "", "'DevMode'" },
+            { true, "Fast", "'Fast'" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_devMode << " " << c.m_profile);
+            cl_streamerDevMode = c.m_devMode;
+            cl_streamerProfile = VQ::CVarFixedString(c.m_profile);
+            VqTest::RecordingTrace trace;
+            VQ::StreamerComponent component;
+            component.Activate();
+            component.Deactivate();
+            if (c.m_printed == nullptr)
+            {
+                EXPECT_EQ(trace.Printed(), "");
+            }
+            else
+            {
+                EXPECT_NE(trace.Printed().find(std::string("Unable to find a definition for profile ") + c.m_printed), std::string::npos)
+                    << trace.Printed();
+            }
+        }
+        cl_streamerDevMode = false;
+        cl_streamerProfile = VQ::CVarFixedString();
     }
 
     TEST(StreamerComponentServices, ProvidesStreamingAndRequiresTheTaskExecutor)
