@@ -25,9 +25,11 @@ namespace
         listener.SetOnAssetReloadedCallback([&current](const Asset<AssetData>& asset, AssetBusCallbacks&) { current = asset; });
         listener.BusConnect(id);
         Asset<TextAsset> old = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
-        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(old), AssetStatus::Ready);
+        ASSERT_EQ(BlockUntilReady(old), AssetStatus::Ready);
 
         RewriteFile("reload.txt", "second");
+        // Slow enough that the first reload is surely still under way when the second is asked for.
+        m_handler->m_loadDelay = std::chrono::milliseconds(50);
         AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
         // A second request while the first is still queued is ignored.
         AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
@@ -54,7 +56,7 @@ namespace
         listener.SetOnAssetReloadedCallback([&current](const Asset<AssetData>& asset, AssetBusCallbacks&) { current = asset; });
         listener.BusConnect(id);
         current = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
-        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(current), AssetStatus::Ready);
+        ASSERT_EQ(BlockUntilReady(current), AssetStatus::Ready);
 
         m_handler->m_loadDelay = std::chrono::milliseconds(100);
         AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
@@ -72,7 +74,7 @@ namespace
         const AssetId id = AddTextAsset("keep.txt", "good");
         AssetEventRecorder recorder(id);
         Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
-        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(asset), AssetStatus::Ready);
+        ASSERT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
         RewriteFile("keep.txt", "fail");
         AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
         ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("reloadError") == 1; }));
@@ -87,7 +89,7 @@ namespace
         const AssetId id = AddTextAsset("fromdata.txt", "disk");
         AssetEventRecorder recorder(id);
         Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
-        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(asset), AssetStatus::Ready);
+        ASSERT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
         AssetManager::Instance().ReloadAssetFromData(asset);
         EXPECT_EQ(recorder.Count("preReload"), 0);
 
@@ -108,7 +110,7 @@ namespace
         const AssetId id = AddTextAsset("save.txt", "to save");
         AssetEventRecorder recorder(id);
         Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
-        ASSERT_EQ(AssetManager::Instance().BlockUntilLoadComplete(asset), AssetStatus::Ready);
+        ASSERT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
         // Without a file IO installed the stream the handler gets is not open, so both saves fail.
         AssetManager::Instance().SaveAsset(asset);
         AssetManager::Instance().SaveAsset(asset);

@@ -280,6 +280,18 @@ namespace VqAssetTest
         }
         void RewriteFile(const std::string& name, const std::string& text) { std::ofstream((m_folder / name).string(), std::ios::binary) << text; }
 
+        //! Blocks on the asset's load, then delivers its events: a load that finished just
+        //! before the wait began returns while its ready notification is still pending.
+        AssetStatus BlockUntilReady(const Asset<AssetData>& asset)
+        {
+            const AssetStatus status = AssetManager::Instance().BlockUntilLoadComplete(asset);
+            if (status == AssetStatus::ReadyNotifyPending)
+            {
+                DispatchUntil([&] { return asset.GetStatus() != AssetStatus::ReadyNotifyPending; });
+            }
+            return asset.GetStatus();
+        }
+
         //! Dispatches events until the condition holds or thirty seconds pass.
         template<class Condition>
         bool DispatchUntil(Condition condition)

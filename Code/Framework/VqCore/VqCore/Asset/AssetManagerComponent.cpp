@@ -56,7 +56,15 @@ namespace VQ
 
     void AssetManagerComponent::Reflect(ReflectContext* context)
     {
-        Data::AssetId::Reflect(context);
+        // The asset-processor messages carry asset ids and may have reflected them into this
+        // serialize context before the asset manager's descriptor was registered.
+        auto* serializeContext = RttiCast<SerializeContext>(context);
+        const bool idReflected = serializeContext && !serializeContext->IsRemovingReflection() &&
+            serializeContext->FindClassData(VqTypeInfo<Data::AssetId>::Uuid()) != nullptr;
+        if (!idReflected)
+        {
+            Data::AssetId::Reflect(context);
+        }
         Data::AssetData::Reflect(context);
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
@@ -83,9 +91,10 @@ namespace VQ
         }
         if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {
-            // Every reference type reaches the serializer through the template's id; a registration already made stays.
+            // Every reference type reaches the serializer through the template's id; a registration already made
+            // stays, and removal always takes it out again.
             const Uuid templateId = Data::Asset<Data::AssetData>::TYPEINFO_TemplateUuid();
-            if (!json->GetSerializerForType(templateId))
+            if (json->IsRemovingReflection() || !json->GetSerializerForType(templateId))
             {
                 json->Serializer<Data::AssetJsonSerializer>()->HandlesTypeId(templateId);
             }

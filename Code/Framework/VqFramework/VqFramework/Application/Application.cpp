@@ -3,10 +3,12 @@
 #include <VqFramework/Application/FileIOAliases.h>
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
+#include <VqFramework/Asset/AssetBundleManifest.h>
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/IO/LocalFileIO.h>
+#include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/VqFrameworkModule.h>
 
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
@@ -164,6 +166,8 @@ namespace VqFramework
     {
         VQ::ComponentApplication::Reflect(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
+        AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
+        RemoteStorageDriveConfig::Reflect(context);
         SimpleAssetReferenceBase::Reflect(context);
     }
 

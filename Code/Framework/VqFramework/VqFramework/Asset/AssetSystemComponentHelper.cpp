@@ -41,23 +41,11 @@ namespace VqFramework::AssetSystem
             }
         }
 
-        VQStd::string PlatformKey(const char* key)
-        {
-            return VQStd::string::format("%.*s/%s_%.*s", static_cast<int>(std::strlen(s_bootstrapRoot)), s_bootstrapRoot, "linux",
-                static_cast<int>(std::strlen(key)), key);
-        }
-
-        VQStd::string PlainKey(const char* key)
-        {
-            return VQStd::string::format("%.*s/%.*s", static_cast<int>(std::strlen(s_bootstrapRoot)), s_bootstrapRoot,
-                static_cast<int>(std::strlen(key)), key);
-        }
-
         //! The operating-system form of the key first, then the plain form.
         template<class T>
         bool ReadBootstrap(VQ::SettingsRegistryInterface* registry, const char* key, T& value)
         {
-            return registry != nullptr && (registry->Get(value, PlatformKey(key)) || registry->Get(value, PlainKey(key)));
+            return registry != nullptr && (registry->Get(value, BootstrapPlatformKey(key)) || registry->Get(value, BootstrapKey(key)));
         }
 
         bool IsDottedIpv4(const VQStd::string& address)
@@ -77,6 +65,18 @@ namespace VqFramework::AssetSystem
             return address.size() >= 7 && dots == 3;
         }
     } // namespace
+
+    VQStd::string BootstrapPlatformKey(const char* name)
+    {
+        return VQStd::string::format("%.*s/%s_%.*s", static_cast<int>(std::strlen(s_bootstrapRoot)), s_bootstrapRoot, "linux",
+            static_cast<int>(std::strlen(name)), name);
+    }
+
+    VQStd::string BootstrapKey(const char* name)
+    {
+        return VQStd::string::format("%.*s/%.*s", static_cast<int>(std::strlen(s_bootstrapRoot)), s_bootstrapRoot,
+            static_cast<int>(std::strlen(name)), name);
+    }
 
     bool ReadConnectionSettingsFromSettingsRegistry(ConnectionSettings& outSettings)
     {

@@ -10,6 +10,11 @@
 
 namespace VqFramework::AssetSystem
 {
+    //! A bootstrap setting's key in its operating-system form (the name after
+    //! "linux_"), which is read first, and in its plain form.
+    VQStd::string BootstrapPlatformKey(const char* name);
+    VQStd::string BootstrapKey(const char* name);
+
     //! Fills every field from the bootstrap keys (defaults where a key is
     //! missing); false when the address is not dotted IPv4 or no project name is known.
     bool ReadConnectionSettingsFromSettingsRegistry(ConnectionSettings& outSettings);

@@ -43,6 +43,8 @@ cp -r "$examples/models/pendulum" "$examples/models/arm" "$work/models/"
 write_config "$work/configs/good.xml" false false true ../models/pendulum/pendulum.xml
 run_tool --project-path="$project" ../configs/good.xml
 expect "a first import succeeds (exit $rc)" $([ $rc -eq 0 ] && contains "$out" "Import successful." && contains "$out" "Please run PavaneCli to process the new assets."; echo $?)
+# Start-up and shut-down of the framework must not trip any of its own assertions.
+expect "a successful run reports no assertion" $(! contains "$err" "Assert:"; echo $?)
 check_output ../models/pendulum/pendulum.xml "$output"
 expect "the first import's stage matches MuJoCo's model" $?
 
@@ -257,6 +259,7 @@ else
   err="$(cat "$work/stderr")"
   ok=0
   [ $rc -eq 0 ] || { echo "     exit code $rc: $(tail -3 <<<"$err")"; ok=1; }
+  contains "$err" "Assert:" && { echo "     an assertion fired: $(grep -m1 "Assert:" <<<"$err")"; ok=1; }
   for line in "Import successful." "Import and processing completed successfully."; do
     contains "$out" "$line" || { echo "     no line: $line"; ok=1; }
   done
