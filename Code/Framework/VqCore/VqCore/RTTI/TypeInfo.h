@@ -5,6 +5,7 @@
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/std/string/string.h>
 
+#include <any>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -23,6 +24,10 @@ namespace VQ
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<T*>);
     template<class T>
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<T*>);
+
+    //! The container layer's type-erased value.
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::any>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::any>);
 
     //! The container layer's empty alternative of variants.
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::monostate>);

@@ -290,6 +290,7 @@ namespace VQ
             ReflectBuiltIn<double, BinaryValueSerializer<double, FloatFamily>>(context);
             ReflectBuiltIn<bool, BoolSerializer>(context);
             context.Class<std::monostate>(&Serialize::InstanceFactory<std::monostate>::GetInstance());
+            context.Class<std::any>(&Serialize::InstanceFactory<std::any>::GetInstance());
         }
     } // namespace Serialize
 } // namespace VQ

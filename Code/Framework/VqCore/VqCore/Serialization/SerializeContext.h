@@ -11,6 +11,7 @@
 // nothing and may then run on several threads.
 
 #include <VqCore/RTTI/ReflectContext.h>
+#include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/ClassData.h>
 #include <VqCore/Serialization/ErrorHandler.h>
 #include <VqCore/Serialization/InstanceFactory.h>
@@ -66,6 +67,7 @@ namespace VQ
         {
             if constexpr (std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>)
             {
+                RegisterAnyType<T>();
                 return [](SerializeContext*) { return VQStd::any(T{}); };
             }
             else

@@ -225,7 +225,7 @@ namespace VQ
     ResultCode JsonSerialization::Load(void* object, const Uuid& objectType, const rapidjson::Value& root, JsonDeserializerSettings& settings)
     {
         return WithContexts(settings,
-                            [&](const JsonDeserializerSettings& local)
+                            [&](JsonDeserializerSettings& local)
                             {
                                 JsonDeserializerContext context(local);
                                 return JsonDeserializer::Load(object, objectType, root, false, JsonDeserializer::UseTypeDeserializer::Yes, context);
@@ -242,7 +242,7 @@ namespace VQ
                                              JsonDeserializerSettings& settings)
     {
         return WithContexts(settings,
-                            [&](const JsonDeserializerSettings& local) -> ResultCode
+                            [&](JsonDeserializerSettings& local) -> ResultCode
                             {
                                 JsonDeserializerContext context(local);
                                 const ScopedContextPath path(context, elementPath);
@@ -284,7 +284,7 @@ namespace VQ
                                               JsonSerializerSettings& settings)
     {
         return WithContexts(settings,
-                            [&](const JsonSerializerSettings& local) -> ResultCode
+                            [&](JsonSerializerSettings& local) -> ResultCode
                             {
                                 JsonSerializerContext context(local, allocator);
                                 const ScopedContextPath path(context, elementPath);
