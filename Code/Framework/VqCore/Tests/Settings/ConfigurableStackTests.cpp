@@ -1,6 +1,7 @@
 #include <VqCore/Settings/ConfigurableStackReflection.h>
 
-#include <Common/JsonSharedPointerLoader.h>
+#include <VqCore/RTTI/ContainerTypeInfo.h>
+#include <VqCore/Serialization/Json/SmartPointerSerializer.h>
 #include <Serialization/Json/JsonTestTypes.h>
 
 #include <gtest/gtest.h>
@@ -28,13 +29,13 @@ namespace
             m_registration.Serializer<VQ::JsonConfigurableStackSerializer>()->HandlesTypeId(LayerStack::TYPEINFO_TemplateUuid());
             m_context.Class<Layer>()->Field("Value", &Layer::m_value);
             VQ::SerializeGenericTypeInfo<LayerStack>::GetGenericInfo()->Reflect(&m_context);
-            m_ownPointerLoader = VqTest::JsonSharedPointerLoader::RegisterFor<Layer>(m_context, m_registration);
+            m_registration.Serializer<VQ::JsonSmartPointerSerializer>()->HandlesTypeId(SharedPointerTemplate());
         }
         void TearDown() override
         {
             JsonContextFixture::TearDown();
             m_registration.Serializer<VQ::JsonConfigurableStackSerializer>()->HandlesTypeId(LayerStack::TYPEINFO_TemplateUuid());
-            VqTest::JsonSharedPointerLoader::RemoveFrom(m_registration, m_ownPointerLoader);
+            m_registration.Serializer<VQ::JsonSmartPointerSerializer>()->HandlesTypeId(SharedPointerTemplate());
         }
 
         ResultCode Load(LayerStack& stack, const char* json)
@@ -54,7 +55,7 @@ namespace
             return names;
         }
 
-        VQ::Uuid m_ownPointerLoader;
+        static VQ::Uuid SharedPointerTemplate() { return VQ::Internal::ContainerTemplateId(VQ::Internal::ContainerTemplate::SharedPtr); }
     };
 
     TEST_F(ConfigurableStackTest, OrdersEntriesByArrayPositionAndOrderingKeys)

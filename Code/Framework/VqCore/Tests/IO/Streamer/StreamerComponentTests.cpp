@@ -1,4 +1,3 @@
-#include "Common/JsonSharedPointerLoader.h"
 #include "Common/RecordingTrace.h"
 #include "Console/ConsoleFixture.h"
 #include "IO/Streamer/StreamStackTestHelpers.h"
@@ -10,6 +9,8 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
@@ -41,7 +42,6 @@ namespace
             StreamStackFixture::SetUp();
             VQ::JsonSystemComponent::Reflect(&m_registration);
             VQ::StreamerComponent::Reflect(&m_serialize);
-            m_ownPointerLoader = VqTest::JsonSharedPointerLoader::RegisterFor<VQ::IO::IStreamerStackConfig>(m_serialize, m_registration);
             m_registry.SetContext(&m_serialize);
             m_registry.SetContext(&m_registration);
             ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&m_registry).IsSuccess());
@@ -52,7 +52,6 @@ namespace
             VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&m_registry);
             m_registration.EnableRemoveReflection();
             VQ::JsonSystemComponent::Reflect(&m_registration);
-            VqTest::JsonSharedPointerLoader::RemoveFrom(m_registration, m_ownPointerLoader);
             StreamStackFixture::TearDown();
         }
 
@@ -112,7 +111,6 @@ namespace
         VQ::SerializeContext m_serialize{ true, false };
         VQ::JsonRegistrationContext m_registration;
         VQ::SettingsRegistryImpl m_registry;
-        VQ::Uuid m_ownPointerLoader;
     };
 
     TEST_F(StreamerProfileTest, TheHardwaresProfileBuildsItsStackFromTheBottomUpWithSizesNamedByTheHardware)
