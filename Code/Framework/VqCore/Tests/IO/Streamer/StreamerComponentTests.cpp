@@ -265,6 +265,12 @@ namespace
         VqTests::DestroyRegisteredConsole(console);
         EXPECT_EQ(VQ::Interface<VQ::IO::IStreamer>::Get(), nullptr);
         EXPECT_EQ(component.GetStreamer(), nullptr);
+        {
+            VQ::StreamerComponent stillActive;
+            stillActive.Activate();
+            EXPECT_NE(VQ::Interface<VQ::IO::IStreamer>::Get(), nullptr);
+        }
+        EXPECT_EQ(VQ::Interface<VQ::IO::IStreamer>::Get(), nullptr) << "a component destroyed while active withdraws its streamer";
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
@@ -303,6 +309,34 @@ namespace
         }
         cl_streamerDevMode = false;
         cl_streamerProfile = VQ::CVarFixedString();
+    }
+
+    TEST(StreamerStackConfigs, SizeSelectorsNameHardwareSizesOrCountBytes)
+    {
+        VQ::IO::HardwareInformation hardware;
+        ASSERT_TRUE(VQ::IO::CollectIoHardwareInformation(hardware, true, true));
+        struct Case
+        {
+            VQ::u32 m_selector;
+            bool m_namesSizeAlignment;
+            VQ::u64 m_bytes;
+        };
+        const Case cases[] = {
+            { 0xFFFFFFFFu, true, 524288 }, { 0xFFFFFFFEu, true, 4096 }, { 0xFFFFFFFDu, true, 512 },
+            { 0xFFFFFFFDu, false, 4294967293u }, { 65536, true, 65536 }, { 20, false, 20 },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(VQ::IO::StreamerConfigSizes::Resolve(c.m_selector, hardware, c.m_namesSizeAlignment), c.m_bytes) << c.m_selector;
+        }
+
+        // The first record of a list builds an entry with nothing below it.
+        VqTest::RecordingTrace trace;
+        VQ::IO::ReadSplitterConfig splitter;
+        const auto entry = splitter.AddStreamStackEntry(hardware, nullptr);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->GetNext(), nullptr);
+        EXPECT_TRUE(trace.Saw("Maximum read size isn't aligned to a multiple of the size alignment.")) << "the default split is 20 bytes";
     }
 
     TEST(StreamerComponentServices, ProvidesStreamingAndRequiresTheTaskExecutor)

@@ -39,6 +39,11 @@ namespace VQ
     StreamerComponent::~StreamerComponent()
     {
         TickBus::Handler::BusDisconnect();
+        // A component destroyed while active must not leave the registry pointing at the streamer it destroys.
+        if (m_streamer && ::VQ::Interface<IO::IStreamer>::Get() == m_streamer.get())
+        {
+            ::VQ::Interface<IO::IStreamer>::Unregister(m_streamer.get());
+        }
     }
 
     void StreamerComponent::Activate()
