@@ -160,6 +160,13 @@ namespace
             SCOPED_TRACE(profile);
             EXPECT_EQ(Names(BuildAndReport(profile)), (std::vector<std::string>{ "Read splitter", "Full file decompressor", "Dedicated cache",
                                                                                 "Block cache", "Storage drive (generic)" }));
+            const std::string path = MakeFile("shipped.bin", 1200000, 7);
+            for (const auto& [offset, size] : { std::pair<VQ::u64, VQ::u64>{ 0, 1200000 }, { 3, 700001 }, { 524287, 2 }, { 1199999, 1 } })
+            {
+                VqStreamerTest::UnalignedBuffer buffer(size);
+                EXPECT_EQ(Read(path, buffer.data(), size, offset), Status::Completed) << offset;
+                EXPECT_TRUE(HoldsFileBytes(buffer.data(), offset, size, 7)) << offset;
+            }
             m_streamer.reset();
         }
         EXPECT_TRUE(trace.Warnings().empty());
