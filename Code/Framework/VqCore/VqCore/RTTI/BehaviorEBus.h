@@ -17,10 +17,17 @@ namespace VQ
     //! The four ways of raising one bus event; the bus record owns them.
     struct BehaviorEBusEventSender
     {
+        //! Creates the methods the bus supports, each named after the event
+        //! (BehaviorEBusEvent.h): broadcast always, the addressed kinds on
+        //! addressed buses, the queued kinds on buses with a queue.
+        template<class Bus, class Function>
+        void Set(Function function, const char* name, BehaviorContext* context);
+
         BehaviorMethod* m_broadcast = nullptr;
         BehaviorMethod* m_event = nullptr;
         BehaviorMethod* m_queueBroadcast = nullptr;
         BehaviorMethod* m_queueEvent = nullptr;
+        VQStd::string m_deprecatedName;
         BehaviorAttributeList m_attributes;
     };
 
