@@ -20,6 +20,17 @@ namespace VQ
         return TypeNameString("VQ::Script::Attributes::ScopeFlags");
     }
 
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::ExcludeFlags>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{5A2D8C41-7B3E-4F69-9D12-3C8E6B1A4F70}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::ExcludeFlags>)
+    {
+        return TypeNameString("VQ::Script::Attributes::ExcludeFlags");
+    }
+
     namespace BehaviorContextUtilitiesCPP
     {
         namespace

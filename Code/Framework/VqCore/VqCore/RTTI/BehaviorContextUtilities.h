@@ -33,8 +33,34 @@ namespace VQ
         };
     } // namespace Script::Attributes
 
+    namespace Script::Attributes
+    {
+        //! Script tools that should not show an item; data for those tools only.
+        enum class ExcludeFlags : u64
+        {
+            List = 1,
+            Documentation = 2,
+            ListAndDocumentation = List | Documentation,
+            Preview = 4,
+            All = 8,
+        };
+
+        // Attribute ids of the script vocabulary shared by the reflected types.
+        inline constexpr u32 Module = 0x0c242628;
+        inline constexpr u32 ExcludeFrom = 0xa98972fe;
+        inline constexpr u32 GenericConstructorOverride = 0xe6a1698e;
+        inline constexpr u32 OperatorOverride = 0x6b0e3ffb;
+        inline constexpr u32 ToolTip = 0xa1b95fb0;
+        inline constexpr u32 Category = 0x064c19c1;
+        inline constexpr u32 Deprecated = 0xfe49a138;
+        inline constexpr u32 ClassConstantValue = 0x4deffc8b;
+        inline constexpr u32 NameOverride = 0x50ac3029;
+    } // namespace Script::Attributes
+
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::ScopeFlags>);
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::ScopeFlags>);
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::ExcludeFlags>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::ExcludeFlags>);
 
     //! Methods gathered under one name; equal and hashed by name alone.
     struct ExplicitOverloadInfo

@@ -73,9 +73,6 @@ namespace VQ
         };
     } // namespace Script::Attributes
 
-    //! Replacement methods and constructors travel in attributes of this type.
-    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorMethod>);
-    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorMethod>);
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::StorageType>);
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::StorageType>);
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::OperatorType>);
