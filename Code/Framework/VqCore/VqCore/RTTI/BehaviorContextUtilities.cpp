@@ -31,6 +31,17 @@ namespace VQ
         return TypeNameString("VQ::Script::Attributes::ExcludeFlags");
     }
 
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<AttributeIsValid>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{B1E4D7C2-6A39-4E85-9F20-7C3D5A8B1E64}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<AttributeIsValid>)
+    {
+        return TypeNameString("VQ::AttributeIsValid");
+    }
+
     namespace BehaviorContextUtilitiesCPP
     {
         namespace
