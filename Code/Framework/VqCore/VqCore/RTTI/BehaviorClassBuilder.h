@@ -387,3 +387,6 @@ namespace VQ
         return Property(name, &Internal::BehaviorEnumValue<Value>, nullptr);
     }
 } // namespace VQ
+
+// The containers' reflect functions, which methods that mention them queue.
+#include <VqCore/RTTI/VqStdOnDemandReflection.h>

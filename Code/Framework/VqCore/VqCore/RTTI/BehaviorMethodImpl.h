@@ -21,6 +21,12 @@ namespace VQ
     //! Types with a reflect function run on demand specialise this with a static Reflect(ReflectContext*).
     template<class T>
     struct OnDemandReflection;
+} // namespace VQ
+
+#include <VqCore/RTTI/VqStdOnDemandReflectionFwd.h>
+
+namespace VQ
+{
 
     template<class T>
     concept HasOnDemandReflection = requires(ReflectContext* context) { OnDemandReflection<T>::Reflect(context); };
