@@ -1,3 +1,4 @@
+#include "BehaviorCallTestUtils.h"
 #include "Common/RecordingTrace.h"
 #include "Script/ScriptTestUtils.h"
 
@@ -17,18 +18,7 @@ namespace
     using IntSet = VQStd::unordered_set<int>;
     using IntArray = VQStd::array<int, 8>;
 
-    //! One behavior argument per native value, referring to it (containers by reference).
-    template<class... Values>
-    struct Args
-    {
-        explicit Args(Values&... values)
-        {
-            int i = 0;
-            ((m_arguments[i].Set(VQ::Internal::DescribeBehaviorParameter<Values&>()), m_arguments[i].m_value = &values, ++i), ...);
-        }
-        VQStd::span<VQ::BehaviorArgument> Span() { return VQStd::span<VQ::BehaviorArgument>(m_arguments, sizeof...(Values)); }
-        VQ::BehaviorArgument m_arguments[sizeof...(Values) + 1];
-    };
+    using VqBehaviorTest::BehaviorArgs;
 
     class VqStdOnDemandReflectionTest : public ::testing::Test
     {
@@ -48,38 +38,22 @@ namespace
             return found == behaviorClass->m_methods.end() ? nullptr : found->second;
         }
 
-        //! Calls the method and reads its value result.
         template<class R, class... Values>
         R Call(VQ::BehaviorClass* behaviorClass, const char* name, Values&... values)
         {
-            VQ::BehaviorMethod* method = Method(behaviorClass, name);
-            EXPECT_NE(method, nullptr) << name;
-            Args<Values...> arguments(values...);
-            R result{};
-            VQ::BehaviorArgument slot;
-            slot.Set(VQ::Internal::DescribeBehaviorParameter<R>());
-            slot.m_value = &result;
-            EXPECT_TRUE(method && method->Call(arguments.Span(), &slot)) << name;
-            return result;
+            return VqBehaviorTest::CallForValue<R>(Method(behaviorClass, name), values...);
         }
 
-        //! Calls a method whose result refers into the container; null when it did not.
         template<class R, class... Values>
         R* CallReference(VQ::BehaviorClass* behaviorClass, const char* name, Values&... values)
         {
-            VQ::BehaviorMethod* method = Method(behaviorClass, name);
-            Args<Values...> arguments(values...);
-            VQ::BehaviorArgument slot;
-            slot.Set(VQ::Internal::DescribeBehaviorParameter<R&>());
-            return method && method->Call(arguments.Span(), &slot) ? static_cast<R*>(slot.m_value) : nullptr;
+            return VqBehaviorTest::CallForReference<R>(Method(behaviorClass, name), values...);
         }
 
         template<class... Values>
         void CallVoid(VQ::BehaviorClass* behaviorClass, const char* name, Values&... values)
         {
-            VQ::BehaviorMethod* method = Method(behaviorClass, name);
-            Args<Values...> arguments(values...);
-            EXPECT_TRUE(method && method->Call(arguments.Span())) << name;
+            EXPECT_TRUE(VqBehaviorTest::CallWithoutResult(Method(behaviorClass, name), values...)) << name;
         }
 
         static VQStd::string Text(VQ::BehaviorClass* behaviorClass, VQ::u32 id)
@@ -245,7 +219,7 @@ TEST_F(VqStdOnDemandReflectionTest, MapsAndSetsKeepTheFirstValueAndAnswerChecks)
     EXPECT_TRUE(Call<VQStd::vector<int>>(set, "GetKeys", members).empty());
     CallReference<IntSet>(set, "Insert", members, key);
     CallReference<IntSet>(set, "Insert", members, key);
-    EXPECT_EQ(Call<std::size_t>(set, "Size", members), 1u);
+    EXPECT_EQ(Call<int>(set, "Size", members), 1);
     EXPECT_TRUE(Call<bool>(set, "contains", members, key));
     EXPECT_TRUE(Call<bool>(set, "EraseCheck_VM", members, key));
     EXPECT_TRUE(Call<bool>(set, "Empty", members));
@@ -267,7 +241,7 @@ TEST_F(VqStdOnDemandReflectionTest, FixedSizeArraysReportOutOfBoundsAsOutcomes)
     std::size_t index = 8;
     using AtOutcome = VQ::Outcome<int, VQStd::string>;
     VQ::BehaviorMethod* at = Method(array, "At");
-    Args<IntArray, std::size_t> arguments(values, index);
+    BehaviorArgs<IntArray, std::size_t> arguments(values, index);
     AtOutcome outcome = AtOutcome::Success(0);
     VQ::BehaviorArgument slot;
     slot.Set(VQ::Internal::DescribeBehaviorParameter<AtOutcome>());
@@ -278,7 +252,7 @@ TEST_F(VqStdOnDemandReflectionTest, FixedSizeArraysReportOutOfBoundsAsOutcomes)
 
     int value = 9;
     VQ::Outcome<void, void> replaced = VQ::Outcome<void, void>::Success();
-    Args<IntArray, std::size_t, int> replaceArguments(values, index, value);
+    BehaviorArgs<IntArray, std::size_t, int> replaceArguments(values, index, value);
     VQ::BehaviorArgument replaceSlot;
     replaceSlot.Set(VQ::Internal::DescribeBehaviorParameter<VQ::Outcome<void, void>>());
     replaceSlot.m_value = &replaced;
@@ -300,7 +274,9 @@ TEST_F(VqStdOnDemandReflectionTest, FixedSizeArraysReportOutOfBoundsAsOutcomes)
     EXPECT_EQ(Method(voidOutcome, "GetValue"), nullptr);
     EXPECT_EQ(Method(voidOutcome, "GetError"), nullptr);
     EXPECT_EQ(Text(voidOutcome, VQ::Script::Attributes::NameOverride), "Outcome<void, void>");
-    EXPECT_EQ(Text(voidOutcome, VQ::Script::Attributes::Category), "Outcome");
+    // The void outcome is one of the common reflections, whose category is its whole name.
+    EXPECT_EQ(Text(voidOutcome, VQ::Script::Attributes::Category), "Outcome<void, void>");
+    EXPECT_EQ(Text(outcomeClass, VQ::Script::Attributes::Category), "Outcome");
 }
 
 TEST_F(VqStdOnDemandReflectionTest, OnlyABehaviorContextIsFilled)
@@ -345,13 +321,13 @@ TEST_F(VqStdOnDemandReflectionTest, ScriptsUseContainersThroughTheirMethods)
             sum = sum + it:ModValueUnchecked()
             it:Next()
         end
-        size = numbers:Size()
+        size = #numbers
     )")) << errors.First();
     int sum = 0;
     ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "sum", sum));
     EXPECT_EQ(sum, 22);
-    std::size_t size = 0;
+    int size = 0;
     ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "size", size));
-    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(size, 4);
     script.GarbageCollect();
 }

@@ -1,3 +1,4 @@
+#include "Behavior/BehaviorCallTestUtils.h"
 #include "MathScriptTestFixture.h"
 
 #include <VqCore/Math/MathApprox.h>
@@ -12,20 +13,10 @@ using VqMathScriptTest::MathScriptTest;
 
 namespace
 {
-    //! Calls a reflected static method with float, int or double arguments and reads its result.
     template<class R, class... Values>
     R CallStatic(VQ::BehaviorClass* behaviorClass, const char* name, Values... values)
     {
-        VQ::BehaviorMethod* method = behaviorClass->m_methods.at(name);
-        VQ::BehaviorArgument arguments[sizeof...(Values) + 1];
-        int i = 0;
-        ((arguments[i].Set(VQ::Internal::DescribeBehaviorParameter<Values>()), arguments[i].m_value = &values, ++i), ...);
-        R result{};
-        VQ::BehaviorArgument slot;
-        slot.Set(VQ::Internal::DescribeBehaviorParameter<R>());
-        slot.m_value = &result;
-        EXPECT_TRUE(method->Call(VQStd::span<VQ::BehaviorArgument>(arguments, sizeof...(Values)), &slot)) << name;
-        return result;
+        return VqBehaviorTest::CallForValue<R>(behaviorClass->m_methods.at(name), values...);
     }
 } // namespace
 

@@ -287,6 +287,8 @@ namespace VQ
                 return c[index];
             }
             static std::size_t Size(C& c) { return c.size(); }
+            //! The script's length operator takes an int.
+            static int Count(C& c) { return static_cast<int>(c.size()); }
             static void ClearNoResult(C& c) { c.clear(); }
             static std::size_t Capacity(C& c) { return c.capacity(); }
             static C& Clear(C& c)
@@ -364,6 +366,7 @@ namespace VQ
                 c.rehash(static_cast<std::size_t>(std::ceil(static_cast<float>(count) / c.max_load_factor())));
             }
             static std::size_t Size(C& c) { return c.size(); }
+            static int Count(C& c) { return static_cast<int>(c.size()); }
             static void Swap(C& c, C& other)
             {
                 if (&c != &other)
@@ -443,6 +446,7 @@ namespace VQ
                 return c[index];
             }
             static std::size_t Size(C&) { return N; }
+            static int Count(C&) { return static_cast<int>(N); }
             static Outcome<T, VQStd::string> At(C& c, std::size_t index)
             {
                 if (index >= N)
@@ -553,7 +557,7 @@ namespace VQ
                 Arguments(Named("Container", "The container to get element from"), Named("Index", "The index to read from")))
             ->Attribute(Attr::ExplicitOverload, ContainerOverload("Get Element"))
             ->Attribute(Attr::CheckedOperation, ContainerCheck("Has Key", "Key Not Found", false))
-            ->Method("size", &S::Size)
+            ->Method("size", &S::Count)
             ->Attribute(Attr::Operator, Attr::OperatorType::Length);
         AddGetSizeMethod(&builder, &S::Size, Arguments(Named("Container", "The container to get the size of")))
             ->Method("clear", &S::ClearNoResult)
@@ -636,7 +640,7 @@ namespace VQ
             ->Attribute(Attr::ExplicitOverload, ContainerOverload("Insert"))
             ->Attribute(Attr::OverloadArgumentGroup, ContainerGroups(2))
             ->Method("Reserve", &S::Reserve)
-            ->Method("Size", &S::Size)
+            ->Method("Size", &S::Count)
             ->Attribute(Attr::Operator, Attr::OperatorType::Length)
             ->Attribute(Attr::TreatAsMemberFunction, member);
         AddGetSizeMethod(&builder, &S::Size, Arguments(Unnamed()))
@@ -685,7 +689,7 @@ namespace VQ
             ->Attribute(Attr::TreatAsMemberFunction, member)
             ->Attribute(Attr::ExplicitOverload, ContainerOverload("Insert"))
             ->Attribute(Attr::OverloadArgumentGroup, ContainerGroups(2))
-            ->Method("Size", &S::Size)
+            ->Method("Size", &S::Count)
             ->Attribute(Attr::Operator, Attr::OperatorType::Length)
             ->Method("GetKeys", &S::GetKeys)
             ->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::ListAndDocumentation);
@@ -732,12 +736,12 @@ namespace VQ
             ->Attribute(ContainerAttribute_FE49A138, true)
             ->Attribute(Attr::Operator, Attr::OperatorType::IndexRead)
             ->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::ListAndDocumentation)
-            ->Method("size", &S::Size)
+            ->Method("size", &S::Count)
             ->Attribute(Attr::Operator, Attr::OperatorType::Length)
             ->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::ListAndDocumentation)
             ->Attribute(ContainerAttribute_FE49A138, true)
             ->Method("At", &S::At, nullptr, Arguments(Unnamed(), Named("Index", "The index to read from", IndexTrait)))
-            ->Method("Size", &S::Size)
+            ->Method("Size", &S::Count)
             ->Attribute(Attr::Operator, Attr::OperatorType::Length)
             ->Method("Back", &S::Back)
             ->Method("Fill", &S::Fill)

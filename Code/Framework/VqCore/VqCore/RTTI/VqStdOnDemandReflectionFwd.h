@@ -1,5 +1,5 @@
 #pragma once
-// Which standard containers and value wrappers reflect themselves into the
+// Which standard containers, string types and value wrappers reflect themselves into the
 // behavior context on demand: a method that mentions one of them queues its
 // Reflect. Only the declarations live here, so every translation unit sees
 // the same set; the reflect functions are in VqStdOnDemandReflection.h, which
@@ -9,6 +9,7 @@
 #include <VqCore/RTTI/ContainerTypeInfo.h>
 #include <VqCore/RTTI/TypeInfo.h>
 
+#include <any>
 #include <array>
 #include <type_traits>
 #include <unordered_map>
@@ -49,6 +50,45 @@ namespace VQ
         name += ">";
         return name;
     }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::any>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::any>);
+
+    //! The script classes of the string types, the void outcome and the type-erased value.
+    namespace CommonOnDemandReflections
+    {
+        void ReflectCommonString(ReflectContext* context);
+        void ReflectCommonFixedString(ReflectContext* context);
+        void ReflectCommonStringView(ReflectContext* context);
+        void ReflectVoidOutcome(ReflectContext* context);
+        void ReflectStdAny(ReflectContext* context);
+    } // namespace CommonOnDemandReflections
+
+    template<>
+    struct OnDemandReflection<VQStd::string>
+    {
+        static void Reflect(ReflectContext* context) { CommonOnDemandReflections::ReflectCommonString(context); }
+    };
+    template<>
+    struct OnDemandReflection<VQStd::basic_fixed_string<char, 1024>>
+    {
+        static void Reflect(ReflectContext* context) { CommonOnDemandReflections::ReflectCommonFixedString(context); }
+    };
+    template<>
+    struct OnDemandReflection<VQStd::string_view>
+    {
+        static void Reflect(ReflectContext* context) { CommonOnDemandReflections::ReflectCommonStringView(context); }
+    };
+    template<>
+    struct OnDemandReflection<Outcome<void, void>>
+    {
+        static void Reflect(ReflectContext* context) { CommonOnDemandReflections::ReflectVoidOutcome(context); }
+    };
+    template<>
+    struct OnDemandReflection<std::any>
+    {
+        static void Reflect(ReflectContext* context) { CommonOnDemandReflections::ReflectStdAny(context); }
+    };
 
     template<class T, class A>
         requires Internal::ScriptContainerElement<T>
