@@ -279,6 +279,49 @@ TEST_F(VqStdOnDemandReflectionTest, FixedSizeArraysReportOutOfBoundsAsOutcomes)
     EXPECT_EQ(Text(outcomeClass, VQ::Script::Attributes::Category), "Outcome");
 }
 
+TEST_F(VqStdOnDemandReflectionTest, TuplesAndOptionalsExposeTheirElements)
+{
+    using Pair = std::tuple<int, float>;
+    VQ::BehaviorClass* tuple = Reflect<Pair>();
+    ASSERT_NE(tuple, nullptr);
+    EXPECT_EQ(Text(tuple, VQ::Script::Attributes::NameOverride), "Tuple<Number:s32, Number:float>");
+    EXPECT_EQ(Text(tuple, VQ::Script::Attributes::Module), "std");
+    EXPECT_EQ(tuple->m_constructors.size(), 1u);
+    Pair value{ 3, 0.5f };
+    EXPECT_EQ(Call<int>(tuple, "Get0", value), 3);
+    EXPECT_EQ(Call<float>(tuple, "Get1", value), 0.5f);
+    EXPECT_EQ(Call<std::size_t>(tuple, "GetSize", value), 2u);
+    VQ::u64 index = 99;
+    ASSERT_TRUE(VQ::Internal::ReadBehaviorAttribute(
+        VQ::Internal::FindBehaviorAttribute(Method(tuple, "Get1")->m_attributes, VQ::Internal::ContainerAttribute_50020C16), index));
+    EXPECT_EQ(index, 1u);
+    ASSERT_EQ(tuple->m_properties.count("element_1_Number:float"), 1u);
+    Pair* address = &value;
+    float written = 2.5f;
+    EXPECT_TRUE(VqBehaviorTest::CallWithoutResult(tuple->m_properties.at("element_1_Number:float")->m_setter, address, written));
+    EXPECT_EQ(std::get<1>(value), 2.5f);
+    VQStd::vector<VQ::Uuid> ids;
+    ASSERT_TRUE(VQ::Internal::ReadBehaviorAttribute(tuple->FindAttribute(VQ::Internal::ContainerAttribute_557E7ED1), ids));
+    EXPECT_EQ(ids, (VQStd::vector<VQ::Uuid>{ VQ::VqTypeInfo<int>::Uuid(), VQ::VqTypeInfo<float>::Uuid() }));
+
+    using Maybe = std::optional<int>;
+    VQ::BehaviorClass* optional = Reflect<Maybe>();
+    ASSERT_NE(optional, nullptr);
+    EXPECT_EQ(VQ::OnDemandReflection<Maybe>::DisplayName(m_context), "optional<Number:s32>");
+    Maybe empty;
+    const Maybe* emptyAddress = &empty;
+    int otherwise = 7;
+    EXPECT_FALSE(Call<bool>(optional, "has_value", emptyAddress));
+    EXPECT_FALSE(Call<bool>(optional, "__bool__", emptyAddress));
+    EXPECT_EQ(Call<int>(optional, "value_or", emptyAddress, otherwise), 7);
+    Maybe five = 5;
+    const Maybe* fiveAddress = &five;
+    EXPECT_EQ(Call<int>(optional, "value", fiveAddress), 5);
+    EXPECT_TRUE(m_trace.Asserts().empty());
+    EXPECT_EQ(Call<int>(optional, "value", emptyAddress), 0);
+    EXPECT_EQ(m_trace.Asserts().size(), 1u);
+}
+
 TEST_F(VqStdOnDemandReflectionTest, OnlyABehaviorContextIsFilled)
 {
     VQ::SerializeContext serialize;

@@ -62,6 +62,8 @@ namespace VQ
         inline constexpr u32 ContainerAttribute_0034F5BB = 0x0034f5bb;
         inline constexpr u32 ContainerAttribute_4817D9FB = 0x4817d9fb;
         inline constexpr u32 ContainerAttribute_50020C16 = 0x50020c16;
+        inline constexpr u32 ContainerAttribute_557E7ED1 = 0x557e7ed1;
+        inline constexpr u32 ContainerAttribute_36A77490 = 0x36a77490;
 
         template<class T>
         inline constexpr bool IsScriptContainer = false;
@@ -73,6 +75,8 @@ namespace VQ
         inline constexpr bool IsScriptContainer<std::unordered_set<K, H, E, A>> = true;
         template<class T, std::size_t N>
         inline constexpr bool IsScriptContainer<std::array<T, N>> = true;
+        template<class... T>
+        inline constexpr bool IsScriptContainer<std::tuple<T...>> = true;
 
         //! Containers of this family show their own display names, so names nest.
         template<class T>
@@ -840,5 +844,168 @@ namespace VQ
             builder->Method("GetError", +[](const O* outcome) { return outcome->GetError(); })->Attribute(ContainerAttribute_50020C16, u64(1));
         }
         builder->Method("IsSuccess", +[](const O* outcome) { return outcome->IsSuccess(); });
+    }
+
+    namespace Internal
+    {
+        template<class Tuple>
+        struct TupleScript
+        {
+            template<std::size_t I>
+            static std::tuple_element_t<I, Tuple> Get(const Tuple& tuple)
+            {
+                return std::get<I>(tuple);
+            }
+            template<std::size_t I>
+            static std::tuple_element_t<I, Tuple> GetElement(const Tuple* tuple)
+            {
+                return std::get<I>(*tuple);
+            }
+            template<std::size_t I>
+            static void SetElement(Tuple* tuple, const std::tuple_element_t<I, Tuple>& value)
+            {
+                std::get<I>(*tuple) = value;
+            }
+            static std::size_t GetSize(const Tuple&) { return std::tuple_size_v<Tuple>; }
+            static VQStd::vector<Uuid> ElementTypeIds()
+            {
+                return ElementTypeIdsOf(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+            }
+            static void* Create() { return new Tuple(); }
+
+            template<std::size_t... I>
+            static VQStd::vector<Uuid> ElementTypeIdsOf(std::index_sequence<I...>)
+            {
+                return { VqTypeInfo<std::tuple_element_t<I, Tuple>>::Uuid()... };
+            }
+
+            //! "Get<i>" and "element_<i>_<name>" for each element in turn.
+            template<std::size_t... I>
+            static void AddElements(BehaviorContext& context, ClassBuilderBase* builder, std::index_sequence<I...>)
+            {
+                (AddElement<I>(context, builder), ...);
+            }
+            template<std::size_t I>
+            static void AddElement(BehaviorContext& context, ClassBuilderBase* builder)
+            {
+                char getter[32];
+                std::snprintf(getter, sizeof(getter), "Get%zu", I);
+                const VQStd::string property = FormatContainerName("element_%s_%s",
+                    { VQStd::string(getter + 3), ElementDisplayName<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>(context) });
+                builder->Method(getter, &Get<I>)
+                    ->Attribute(Script::Attributes::ExcludeFrom, Script::Attributes::ExcludeFlags::List)
+                    ->Attribute(ContainerAttribute_50020C16, static_cast<u64>(I))
+                    ->Property(property.c_str(), &GetElement<I>, &SetElement<I>);
+            }
+        };
+
+        template<class T>
+        struct OptionalScript
+        {
+            using O = std::optional<T>;
+
+            static bool HasValue(const O* optional) { return optional->has_value(); }
+            static T Value(const O* optional)
+            {
+                if (!optional->has_value())
+                {
+                    ReportOutOfRange("optional<T>::value - the optional holds no value");
+                    return T{};
+                }
+                return **optional;
+            }
+            static T ValueOr(const O* optional, const T& otherwise) { return optional->value_or(otherwise); }
+            static VQStd::string ElementName(BehaviorContext& context) { return ElementDisplayName<T>(context); }
+            static VQStd::string GetName(BehaviorContext& context)
+            {
+                const VQStd::string element = ElementName(context);
+                return FormatContainerName("optional<%s>", { element.empty() ? VQStd::string("T") : element });
+            }
+            static VQStd::string GetToolTip(BehaviorContext& context)
+            {
+                const VQStd::string element = ElementName(context);
+                return FormatContainerName("Wraps an optional around type %s", { element.empty() ? VQStd::string("T") : element });
+            }
+            static VQStd::string GetCategory(BehaviorContext&) { return "VQStd"; }
+        };
+    } // namespace Internal
+
+    template<class... T>
+        requires(Internal::ScriptContainerElement<T> && ...)
+    VQStd::string OnDemandReflection<std::tuple<T...>>::DisplayName(BehaviorContext& context)
+    {
+        VQStd::string names;
+        ((names += (names.empty() ? "" : ", "), names += Internal::ElementDisplayName<T>(context)), ...);
+        return Internal::FormatContainerName("Tuple<%s>", { names });
+    }
+
+    template<class... T>
+        requires(Internal::ScriptContainerElement<T> && ...)
+    void OnDemandReflection<std::tuple<T...>>::Reflect(ReflectContext* reflectContext)
+    {
+        using namespace Internal;
+        namespace Attr = Script::Attributes;
+        using C = std::tuple<T...>;
+        using S = TupleScript<C>;
+        BehaviorContext* context = ContainerBehaviorContext(reflectContext);
+        if (!context)
+        {
+            return;
+        }
+        auto builder = context->Class<C>();
+        if (!builder.m_class)
+        {
+            return;
+        }
+        builder->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::ListAndDocumentation)
+            ->Attribute(Attr::Scope, Attr::ScopeFlags::Common)
+            ->Attribute(Attr::Module, VQStd::string("std"))
+            ->Attribute(ContainerAttribute_0034F5BB, AttributeIsValid::IfPresent)
+            ->Attribute(Attr::Storage, Attr::StorageType::Value)
+            ->Attribute(Attr::NameOverride, DisplayName(*context))
+            ->Attribute(ContainerAttribute_557E7ED1, &S::ElementTypeIds)
+            ->Attribute(ContainerAttribute_36A77490, &S::Create)
+            ->template ConstructorWithClass<C, T...>();
+        S::AddElements(*context, &builder, std::index_sequence_for<T...>{});
+        builder->Method("GetSize", &S::GetSize)->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::List);
+    }
+
+    template<class T>
+        requires Internal::ScriptContainerElement<T>
+    VQStd::string OnDemandReflection<std::optional<T>>::DisplayName(BehaviorContext& context)
+    {
+        return Internal::OptionalScript<T>::GetName(context);
+    }
+
+    template<class T>
+        requires Internal::ScriptContainerElement<T>
+    void OnDemandReflection<std::optional<T>>::Reflect(ReflectContext* reflectContext)
+    {
+        using namespace Internal;
+        namespace Attr = Script::Attributes;
+        using S = OptionalScript<T>;
+        BehaviorContext* context = ContainerBehaviorContext(reflectContext);
+        if (!context)
+        {
+            return;
+        }
+        auto builder = context->Class<std::optional<T>>();
+        if (!builder.m_class)
+        {
+            return;
+        }
+        const AttributeIsValid valid = AttributeIsValid::IfPresent;
+        builder->template ConstructorWithClass<std::optional<T>, const T&>()
+            ->Attribute(Attr::Scope, Attr::ScopeFlags::Common)
+            ->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::ListAndDocumentation)
+            ->Attribute(Attr::NameOverride, &S::GetName)
+            ->Attribute(Attr::ToolTip, &S::GetToolTip)
+            ->Attribute(Attr::Category, &S::GetCategory)
+            ->Attribute(ContainerAttribute_4817D9FB, valid)
+            ->Attribute(ContainerAttribute_0034F5BB, valid)
+            ->Method("has_value", &S::HasValue)
+            ->Method("__bool__", &S::HasValue)
+            ->Method("value", &S::Value)
+            ->Method("value_or", &S::ValueOr);
     }
 } // namespace VQ

@@ -11,6 +11,8 @@
 
 #include <any>
 #include <array>
+#include <optional>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -117,6 +119,22 @@ namespace VQ
     template<class T, std::size_t N>
         requires Internal::ScriptContainerElement<T>
     struct OnDemandReflection<std::array<T, N>>
+    {
+        static void Reflect(ReflectContext* context);
+        static VQStd::string DisplayName(BehaviorContext& context);
+    };
+
+    template<class... T>
+        requires(Internal::ScriptContainerElement<T> && ...)
+    struct OnDemandReflection<std::tuple<T...>>
+    {
+        static void Reflect(ReflectContext* context);
+        static VQStd::string DisplayName(BehaviorContext& context);
+    };
+
+    template<class T>
+        requires Internal::ScriptContainerElement<T>
+    struct OnDemandReflection<std::optional<T>>
     {
         static void Reflect(ReflectContext* context);
         static VQStd::string DisplayName(BehaviorContext& context);
