@@ -374,6 +374,33 @@ TEST_F(BehaviorEBusReflectionTest, HandlersForwardEventsToInstalledHooks)
     EXPECT_TRUE(bus->m_destroyHandler->Call(VQStd::span<VQ::BehaviorArgument>(&destroyed, 1)));
 }
 
+TEST_F(BehaviorEBusReflectionTest, TypedFunctionsAndRedirectedResultsReachTheCaller)
+{
+    AddressedBehaviorHandler handler;
+    handler.BusConnect(3);
+    struct Seen
+    {
+        float m_recorded = 0.0f;
+        int m_redirected = 41;
+    } seen;
+
+    // A typed function gets the user data and the native arguments.
+    VQ::BehaviorEBusHandler::BusForwarderEvent& record = const_cast<VQ::BehaviorEBusHandler::BusForwarderEvent&>(handler.GetEvents()[1]);
+    record.m_function = reinterpret_cast<void*>(+[](void* userData, float value) { static_cast<Seen*>(userData)->m_recorded = value; });
+    record.m_userData = &seen;
+    record.m_isFunctionGeneric = false;
+    AddressedBus::Event(3, &AddressedEvents::Record, 2.5f);
+    EXPECT_EQ(seen.m_recorded, 2.5f);
+
+    // A hook that points the result elsewhere still hands its value back.
+    auto hook = [](void* userData, const char*, int, VQ::BehaviorArgument* result, int, VQ::BehaviorArgument*)
+    { result->m_value = &static_cast<Seen*>(userData)->m_redirected; };
+    ASSERT_TRUE(handler.InstallGenericHook(0, hook, &seen));
+    int scaled = 0;
+    AddressedBus::EventResult(scaled, 3, &AddressedEvents::Scale, 1);
+    EXPECT_EQ(scaled, 41);
+}
+
 TEST_F(BehaviorEBusReflectionTest, AHandlerOfTheWrongShapeIsRefused)
 {
     m_context.EBus<PlainBus>("PlainBus")->Handler<AddressedBehaviorHandler>(nullptr, nullptr);

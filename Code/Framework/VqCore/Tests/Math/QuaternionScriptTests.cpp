@@ -105,6 +105,7 @@ TEST_F(MathScriptTest, QuaternionMethodsAndTheirMetadata)
 
     // Default tolerances make the one-argument forms callable from script.
     Run(R"(
+        text = tostring(Quaternion())
         nearIdentity = Quaternion(0.0005, 0, 0, 0.9999):IsIdentity()
         notIdentity = Quaternion(0.001, 0, 0, 1):IsIdentity()
         zero = Quaternion.CreateZero():IsZero()
@@ -113,6 +114,9 @@ TEST_F(MathScriptTest, QuaternionMethodsAndTheirMetadata)
         element = Quaternion(1, 2, 3, 4):GetElement(2)
         values = Quaternion.CreateFromValues(1, 2, 3, 4)
     )");
+    const char* scriptText = nullptr;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_script, "text", scriptText));
+    EXPECT_STREQ(scriptText, "(x=0.0000000,y=0.0000000,z=0.0000000,w=1.0000000)");
     EXPECT_TRUE(Global<bool>("nearIdentity"));
     EXPECT_FALSE(Global<bool>("notIdentity"));
     EXPECT_TRUE(Global<bool>("zero"));
