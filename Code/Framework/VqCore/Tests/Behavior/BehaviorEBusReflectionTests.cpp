@@ -150,6 +150,8 @@ TEST_F(BehaviorEBusReflectionTest, SendersHoldTheKindsTheBusSupports)
     EXPECT_EQ(value.m_queueEvent, nullptr);
     EXPECT_EQ(value.m_broadcast->m_name, "GetValue");
     EXPECT_TRUE(plain->m_idParam.m_typeId.IsNull());
+    EXPECT_EQ(plain->m_queueFunction, nullptr);
+    EXPECT_EQ(plain->m_getCurrentId, nullptr);
 
     VQ::BehaviorEBus* addressed = m_context.FindEBusByReflectedName("AddressedBus");
     ASSERT_NE(addressed, nullptr);
@@ -189,11 +191,16 @@ TEST_F(BehaviorEBusReflectionTest, EventMethodsDispatchBroadcastsAddressedSendsA
     EXPECT_TRUE(CallWith(scale.m_broadcast, &result, 3));
     EXPECT_TRUE(result == 6 || result == 30) << result; // the last handler's answer
 
+    // A queued function runs with the queued events, in order.
+    const VQ::BehaviorEBus* bus = m_context.FindEBusByReflectedName("AddressedBus");
+    ASSERT_NE(bus->m_queueFunction, nullptr);
+    VQ::BehaviorQueuedFunction queued = [&ten] { ten.m_recorded.push_back(-1.0f); };
+    EXPECT_TRUE(CallWith<int>(bus->m_queueFunction, nullptr, queued));
     EXPECT_TRUE(CallWith<int>(record.m_queueEvent, nullptr, 2, 1.5f));
     EXPECT_TRUE(CallWith<int>(record.m_queueBroadcast, nullptr, 4.0f));
     EXPECT_TRUE(two.m_recorded.empty());
     AddressedBus::ExecuteQueuedEvents();
-    EXPECT_EQ(ten.m_recorded, (std::vector<float>{ 1.5f, 4.0f }));
+    EXPECT_EQ(ten.m_recorded, (std::vector<float>{ -1.0f, 1.5f, 4.0f }));
     EXPECT_EQ(two.m_recorded, (std::vector<float>{ 4.0f }));
 
     // An address that does not convert: a warning, and the call refuses.

@@ -14,6 +14,11 @@ namespace VQ
         explicit ScopedBehaviorOnDemandReflector(BehaviorContext& context);
     };
 
+    //! What a bus's queue-function method queues: a call without arguments.
+    using BehaviorQueuedFunction = VQStd::function<void()>;
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorQueuedFunction>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorQueuedFunction>);
+
     //! The four ways of raising one bus event; the bus record owns them.
     struct BehaviorEBusEventSender
     {

@@ -262,6 +262,18 @@ namespace VQ
         return HandlerImpl(create, destroy);
     }
 
+    namespace Internal
+    {
+        template<class Bus>
+        void QueueBehaviorFunction(const BehaviorQueuedFunction& function)
+        {
+            if (function)
+            {
+                Bus::QueueFunction(function);
+            }
+        }
+    } // namespace Internal
+
     template<class Bus>
     BehaviorContext::EBusBuilder<Bus> BehaviorContext::EBus(const char* name, const char* deprecatedName, const char* toolTip)
     {
@@ -273,6 +285,11 @@ namespace VQ
             {
                 bus->m_idParam = Internal::DescribeBehaviorParameter<typename Bus::BusIdType>();
                 bus->m_getCurrentId = new Internal::BehaviorMethodImpl(&Bus::GetCurrentBusId, this, VQStd::string(Bus::GetName()) + "::GetCurrentBusId");
+            }
+            if constexpr (Bus::QueueingEnabled)
+            {
+                bus->m_queueFunction =
+                    new Internal::BehaviorMethodImpl(&Internal::QueueBehaviorFunction<Bus>, this, VQStd::string(Bus::GetName()) + "::QueueFunction");
             }
             owned = !RegisterBehaviorEBus(bus);
         }
