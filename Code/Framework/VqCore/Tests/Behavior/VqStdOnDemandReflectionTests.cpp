@@ -355,6 +355,10 @@ TEST_F(VqStdOnDemandReflectionTest, ScriptsUseContainersThroughTheirMethods)
     VqScriptTest::ErrorLog errors(script);
     script.BindTo(&m_context);
     m_context.Method("MakeNumbers", +[]() { return IntVector{ 4, 5, 6 }; });
+    m_context.Method("Checked", +[](int value) {
+        using Checked = VQ::Outcome<int, VQStd::string>;
+        return value < 0 ? Checked::Failure("negative") : Checked::Success(value * 2);
+    });
     ASSERT_TRUE(script.Execute(R"(
         local numbers = MakeNumbers()
         numbers:PushBack(7)
@@ -365,7 +369,20 @@ TEST_F(VqStdOnDemandReflectionTest, ScriptsUseContainersThroughTheirMethods)
             it:Next()
         end
         size = #numbers
+        local good = Checked(4)
+        doubled = good:IsSuccess() and good:GetValue() or -1
+        refused = Checked(-1):IsSuccess()
+        reason = Checked(-1):GetError()
     )")) << errors.First();
+    int doubled = 0;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "doubled", doubled));
+    EXPECT_EQ(doubled, 8);
+    bool refused = true;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "refused", refused));
+    EXPECT_FALSE(refused);
+    const char* reason = nullptr;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "reason", reason));
+    EXPECT_STREQ(reason, "negative");
     int sum = 0;
     ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "sum", sum));
     EXPECT_EQ(sum, 22);

@@ -328,6 +328,8 @@ namespace VQ
             {
                 return;
             }
+            // Storage the binding prepares for a result must hold a constructed outcome.
+            builder.m_class->m_defaultConstructor = [](void* address, void*) { ::new (address) O(O::Success()); };
             const VQStd::string part = Internal::ScriptTypeDisplayName(*context, VqTypeInfo<void>::Uuid());
             const_cast<VQStd::string&>(VoidOutcomeName()) = Internal::FormatContainerName("Outcome<%s, %s>", { part, part });
             const AttributeIsValid valid = AttributeIsValid::IfPresent;

@@ -811,6 +811,12 @@ namespace VQ
         {
             return;
         }
+        if constexpr (std::is_void_v<V> || std::is_default_constructible_v<V>)
+        {
+            // An outcome has no default state; storage the binding prepares for
+            // a result must hold a constructed one before it is assigned.
+            builder.m_class->m_defaultConstructor = [](void* address, void*) { ::new (address) O(O::Success()); };
+        }
         {
             Texts::Name() = DisplayName(*context);
             builder->Attribute(Attr::Scope, Attr::ScopeFlags::Common)
