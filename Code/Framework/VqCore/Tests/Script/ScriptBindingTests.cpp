@@ -99,6 +99,22 @@ namespace
     };
 } // namespace
 
+TEST_F(ScriptBindingTest, GenericHelpersPushCopiesOfTheirValues)
+{
+    m_behavior.Method("MakeCounter", +[](VQ::ScriptDataContext& dc) {
+        const Counter local(7);
+        dc.PushResult(local);
+    });
+    const int liveBefore = Counter::s_live;
+    ASSERT_TRUE(m_context.Execute("made = MakeCounter(); value = made:Get()")) << m_errors.First();
+    // The script holds its own counter, not the helper's finished local.
+    EXPECT_EQ(Counter::s_live, liveBefore + 1);
+    EXPECT_EQ(Global<int>("value"), 7);
+    m_context.RemoveGlobal("made");
+    m_context.GarbageCollect();
+    EXPECT_EQ(Counter::s_live, liveBefore);
+}
+
 TEST_F(ScriptBindingTest, ScriptsConstructObjectsAndCallMethodsAndProperties)
 {
     ASSERT_TRUE(m_context.Execute(R"(

@@ -7,6 +7,7 @@
 #include <VqCore/Math/Frustum.h>
 #include <VqCore/Math/MathMatrixJsonSerializer.h>
 #include <VqCore/Math/MathScriptHelpers.h>
+#include <VqCore/Math/MathScriptReflection.h>
 #include <VqCore/Math/MathVectorJsonSerializer.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
@@ -20,6 +21,7 @@
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector4.h>
 #include <VqCore/Math/VectorN.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -169,6 +171,10 @@ namespace VQ
         {
             serialize->Class<Uuid>()->Serializer(&UuidSerializer::GetInstance());
             Crc32::Reflect(*serialize);
+        }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectMathScript(*behavior);
         }
         else if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {

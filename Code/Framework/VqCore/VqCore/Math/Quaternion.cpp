@@ -5,6 +5,8 @@
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/QuaternionScript.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 
 #include <algorithm>
 #include <bit>
@@ -472,5 +474,9 @@ namespace VQ
     void Quaternion::Reflect(ReflectContext* context)
     {
         ReflectFloatBasedType<Quaternion, &Quaternion::CreateFromFloat4, &Quaternion::StoreToFloat4, 4>(context);
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectQuaternionScript(*behavior);
+        }
     }
 } // namespace VQ

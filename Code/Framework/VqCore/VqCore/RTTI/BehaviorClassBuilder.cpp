@@ -257,6 +257,11 @@ namespace VQ
 
         void ClassBuilderBase::ApplyOverride(BehaviorMethod* method, std::size_t index, const BehaviorParameterOverrides& overrides)
         {
+            ApplyBehaviorParameterOverride(method, index, overrides);
+        }
+
+        void ApplyBehaviorParameterOverride(BehaviorMethod* method, std::size_t index, const BehaviorParameterOverrides& overrides)
+        {
             method->SetArgumentName(index, overrides.m_name);
             method->SetArgumentToolTip(index, overrides.m_toolTip);
             method->SetDefaultValue(index, overrides.m_defaultValue);

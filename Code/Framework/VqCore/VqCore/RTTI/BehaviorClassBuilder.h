@@ -11,10 +11,13 @@
 
 #include <functional>
 #include <new>
+#include <tuple>
 #include <type_traits>
 
 namespace VQ
 {
+    class ScriptDataContext;
+
     namespace Internal
     {
         template<class T>
@@ -51,6 +54,42 @@ namespace VQ
 
         template<class F>
         inline constexpr bool IsMemberFunction = std::is_member_function_pointer_v<F>;
+
+        //! A function whose last parameter is the script data context: a script helper.
+        template<class F>
+        inline constexpr bool IsScriptHelperFunction = false;
+        template<class R, class... Args>
+            requires(sizeof...(Args) > 0)
+        inline constexpr bool IsScriptHelperFunction<R (*)(Args...)> =
+            std::is_same_v<std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>, ScriptDataContext&>;
+
+        //! Holds the method that stands for a script helper, and deletes it with itself.
+        class BehaviorMethodAttribute : public AttributeData<BehaviorMethod*>
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(BehaviorMethodAttribute, SystemAllocator)
+
+            explicit BehaviorMethodAttribute(BehaviorMethod* method)
+                : AttributeData<BehaviorMethod*>(method)
+            {
+            }
+            ~BehaviorMethodAttribute() override { delete m_data; }
+        };
+
+        //! The attribute of a value; a script helper (such as a script constructor
+        //! or method override) becomes a behavior method the script binding calls.
+        template<class V>
+        Attribute* CreateBehaviorAttribute(BehaviorContext* context, const char* ownerName, V&& value)
+        {
+            if constexpr (IsScriptHelperFunction<std::decay_t<V>>)
+            {
+                return new BehaviorMethodAttribute(new BehaviorMethodImpl(value, context, VQStd::string(ownerName) + "::ScriptHelper"));
+            }
+            else
+            {
+                return CreateAttribute(std::forward<V>(value));
+            }
+        }
     } // namespace Internal
 
     template<class C>
@@ -233,7 +272,7 @@ namespace VQ
     {
         if (CanAttachBehaviorAttribute(m_context, m_currentAttributes))
         {
-            m_currentAttributes->emplace_back(id, CreateAttribute(std::forward<V>(value)));
+            m_currentAttributes->emplace_back(id, CreateBehaviorAttribute(m_context, m_class ? m_class->m_name.c_str() : "", std::forward<V>(value)));
         }
         return this;
     }
@@ -243,7 +282,7 @@ namespace VQ
     {
         if (Internal::CanAttachBehaviorAttribute(m_context, m_currentAttributes))
         {
-            m_currentAttributes->emplace_back(id, Internal::CreateAttribute(std::forward<V>(value)));
+            m_currentAttributes->emplace_back(id, Internal::CreateBehaviorAttribute(m_context, m_name, std::forward<V>(value)));
         }
         return this;
     }
@@ -348,3 +387,6 @@ namespace VQ
         return Property(name, &Internal::BehaviorEnumValue<Value>, nullptr);
     }
 } // namespace VQ
+
+// The containers' reflect functions, which methods that mention them queue.
+#include <VqCore/RTTI/VqStdOnDemandReflection.h>

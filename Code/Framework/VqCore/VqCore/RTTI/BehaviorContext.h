@@ -45,6 +45,11 @@ namespace VQ
 
     namespace Internal
     {
+        //! Gives the method's argument at the index the override's name, tool tip, default value and traits.
+        void ApplyBehaviorParameterOverride(BehaviorMethod* method, std::size_t index, const BehaviorParameterOverrides& overrides);
+
+        class EBusBuilderBase;
+
         //! The non-template half of the class builder: class, attribute target and context.
         class ClassBuilderBase
         {
@@ -146,6 +151,8 @@ namespace VQ
 
         template<class C>
         class ClassBuilder;
+        template<class Bus>
+        class EBusBuilder;
 
         BehaviorContext();
         ~BehaviorContext() override;
@@ -163,6 +170,9 @@ namespace VQ
         GlobalPropertyBuilder Property(const char* name, Getter getter, Setter setter);
         template<auto Value>
         GlobalPropertyBuilder Enum(const char* name);
+        //! Reflects a bus (BehaviorEBusBuilder.h); the builder is empty when no record was made.
+        template<class Bus>
+        EBusBuilder<Bus> EBus(const char* name, const char* deprecatedName = nullptr, const char* toolTip = nullptr);
 
         bool IsTypeReflected(Uuid typeId) const override;
 
@@ -184,6 +194,8 @@ namespace VQ
         void InitializeParameterOverrides(BehaviorValues* values, BehaviorParameterOverrides* overrides, std::size_t count);
         //! A new bus record (registered by the bus builder); null while removing.
         BehaviorEBus* BuildBehaviorEBus(const char* name, const char* deprecatedName, const char* toolTip);
+        //! Enters the record under its name and deprecated name; false when the name is taken.
+        bool RegisterBehaviorEBus(BehaviorEBus* bus);
 
         VQStd::unordered_map<VQStd::string, BehaviorMethod*> m_globalMethods;
         VQStd::unordered_map<VQStd::string, BehaviorProperty*> m_globalProperties;

@@ -20,6 +20,28 @@ namespace VQ
         return TypeNameString("VQ::Script::Attributes::ScopeFlags");
     }
 
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::ExcludeFlags>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{5A2D8C41-7B3E-4F69-9D12-3C8E6B1A4F70}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::ExcludeFlags>)
+    {
+        return TypeNameString("VQ::Script::Attributes::ExcludeFlags");
+    }
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<AttributeIsValid>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{B1E4D7C2-6A39-4E85-9F20-7C3D5A8B1E64}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<AttributeIsValid>)
+    {
+        return TypeNameString("VQ::AttributeIsValid");
+    }
+
     namespace BehaviorContextUtilitiesCPP
     {
         namespace

@@ -33,8 +33,70 @@ namespace VQ
         };
     } // namespace Script::Attributes
 
+    namespace Script::Attributes
+    {
+        //! Script tools that should not show an item; data for those tools only.
+        enum class ExcludeFlags : u64
+        {
+            List = 1,
+            Documentation = 2,
+            ListAndDocumentation = List | Documentation,
+            Preview = 4,
+            All = 8,
+        };
+
+        //! Who owns an object that Lua sees; also the ownership field of a script userdata.
+        enum class StorageType : int
+        {
+            ScriptOwn = 0,
+            RuntimeOwn = 1,
+            Value = 2,
+        };
+
+        //! The operator a method stands for; each maps to one metamethod.
+        enum class OperatorType : int
+        {
+            Add = 0,
+            Sub,
+            Mul,
+            Div,
+            Mod,
+            Pow,
+            Unary,
+            Concat,
+            Length,
+            Equal,
+            LessThan,
+            LessEqualThan,
+            ToString,
+            IndexRead,
+            IndexWrite,
+        };
+        // Attribute ids of the script vocabulary shared by the reflected types.
+        inline constexpr u32 Ignore = 0xEB7615E1;
+        inline constexpr u32 Storage = 0xCD95B44D;
+        inline constexpr u32 Operator = 0xFEE681B6;
+        inline constexpr u32 MethodOverride = 0xF89A7882;
+        inline constexpr u32 ConstructorOverride = 0xEF5CE4AA;
+        inline constexpr u32 Module = 0x0c242628;
+        inline constexpr u32 ExcludeFrom = 0xa98972fe;
+        inline constexpr u32 GenericConstructorOverride = 0xe6a1698e;
+        inline constexpr u32 OperatorOverride = 0x6b0e3ffb;
+        inline constexpr u32 ToolTip = 0xa1b95fb0;
+        inline constexpr u32 Category = 0x064c19c1;
+        inline constexpr u32 Deprecated = 0xfe49a138;
+        inline constexpr u32 ClassConstantValue = 0x4deffc8b;
+        inline constexpr u32 NameOverride = 0x50ac3029;
+    } // namespace Script::Attributes
+
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::ScopeFlags>);
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::ScopeFlags>);
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::StorageType>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::StorageType>);
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::OperatorType>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::OperatorType>);
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::ExcludeFlags>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::ExcludeFlags>);
 
     //! Methods gathered under one name; equal and hashed by name alone.
     struct ExplicitOverloadInfo
@@ -90,6 +152,29 @@ namespace VQ
         VQStd::string m_successCaseName;
         VQStd::string m_failureCaseName;
         bool m_callCheckedFunctionInBothCases = false;
+    };
+
+    //! The value of attributes whose presence alone carries the meaning.
+    enum class AttributeIsValid : u8
+    {
+        IfPresent = 0,
+    };
+
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<AttributeIsValid>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<AttributeIsValid>);
+
+    //! The two outcomes a tool offers for a method's bool result.
+    struct BranchOnResultInfo
+    {
+        VQ_TYPE_INFO(BranchOnResultInfo, "{C7D5A1E3-2B84-4F96-8E07-5A3B9D1C6F28}")
+
+        VQStd::string m_trueName = "True";
+        VQStd::string m_falseName = "False";
+        VQStd::string m_trueToolTip;
+        VQStd::string m_falseToolTip;
+        bool m_returnResultInBranches = false;
+        //! A method of the same class that checks the result; empty for none.
+        VQStd::string m_nonBooleanResultCheckName;
     };
 
     //! Group names of the parameters and results, one per entry (empty for none).

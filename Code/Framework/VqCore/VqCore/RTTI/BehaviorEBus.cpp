@@ -18,6 +18,17 @@ namespace VQ
     {
     }
 
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorQueuedFunction>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{7B2E9D14-5A6C-4F83-A1D0-3E8C6B4F2A95}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorQueuedFunction>)
+    {
+        return TypeNameString("VQStd::function<void()>");
+    }
+
     void* BehaviorEBus::operator new(std::size_t size)
     {
         return AllocatorInstance<SystemAllocator>::Get().allocate(size, 16);

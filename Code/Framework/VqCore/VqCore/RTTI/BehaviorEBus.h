@@ -18,13 +18,25 @@ namespace VQ
         explicit ScopedBehaviorOnDemandReflector(BehaviorContext& context);
     };
 
+    //! What a bus's queue-function method queues: a call without arguments.
+    using BehaviorQueuedFunction = VQStd::function<void()>;
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorQueuedFunction>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorQueuedFunction>);
+
     //! The four ways of raising one bus event; the bus record owns them.
     struct BehaviorEBusEventSender
     {
+        //! Creates the methods the bus supports, each named after the event
+        //! (BehaviorEBusEvent.h): broadcast always, the addressed kinds on
+        //! addressed buses, the queued kinds on buses with a queue.
+        template<class Bus, class Function>
+        void Set(Function function, const char* name, BehaviorContext* context);
+
         BehaviorMethod* m_broadcast = nullptr;
         BehaviorMethod* m_event = nullptr;
         BehaviorMethod* m_queueBroadcast = nullptr;
         BehaviorMethod* m_queueEvent = nullptr;
+        VQStd::string m_deprecatedName;
         BehaviorAttributeList m_attributes;
     };
 

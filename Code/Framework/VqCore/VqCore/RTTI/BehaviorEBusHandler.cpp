@@ -2,6 +2,16 @@
 
 namespace VQ
 {
+    bool BehaviorEBusHandler::BusForwarderEvent::HasResult() const
+    {
+        return !m_parameters.empty() && !m_parameters.front().m_typeId.IsNull() && m_parameters.front().m_typeId != VqTypeInfo<void>::Uuid();
+    }
+
+    bool BehaviorEBusHandler::InstallGenericHook(const char* name, GenericHookType hook, void* userData)
+    {
+        return name && InstallGenericHook(GetFunctionIndex(name), hook, userData);
+    }
+
     bool BehaviorEBusHandler::InstallGenericHook(int index, GenericHookType hook, void* userData)
     {
         if (index < 0 || static_cast<std::size_t>(index) >= m_events.size())

@@ -2,9 +2,10 @@
 // The native handler through which scripts handle a reflected bus: a class
 // that is at once a handler of the bus and a BehaviorEBusHandler forwards
 // every event it receives to the hook installed for that event. Each
-// forwarded event carries its parameter list (result, user data, then the
+// forwarded event carries its parameter list (the result, then the
 // arguments); a generic hook receives the event's arguments as behavior
-// arguments. Without a hook an event is dropped and a result keeps its value.
+// arguments, a typed function the user data and the native arguments.
+// Without a hook an event is dropped and a result keeps its value.
 
 #include <VqCore/Math/Crc.h>
 #include <VqCore/RTTI/BehaviorMethodImpl.h>
@@ -23,14 +24,17 @@ namespace VQ
 
         struct BusForwarderEvent
         {
+            //! The first parameter describes a result other than void.
+            bool HasResult() const;
+
             const char* m_name = nullptr;
             Crc32 m_eventId;
             void* m_function = nullptr;
-            void* m_userData = nullptr;
             bool m_isFunctionGeneric = false;
-            //! Result, user data, then the arguments.
+            void* m_userData = nullptr;
+            //! The result, then the arguments.
             VQStd::vector<BehaviorParameter> m_parameters;
-            VQStd::vector<VQStd::string> m_metadataParameters;
+            VQStd::vector<BehaviorParameterMetadata> m_metadataParameters;
         };
         using EventArray = VQStd::vector<BusForwarderEvent>;
 
@@ -43,7 +47,10 @@ namespace VQ
         virtual bool IsConnectedId(BehaviorArgument* id) = 0;
 
         const EventArray& GetEvents() const { return m_events; }
+        //! False for the index -1; the hook replaces whatever the event had.
         bool InstallGenericHook(int index, GenericHookType hook, void* userData);
+        //! False for a name the handler does not have.
+        bool InstallGenericHook(const char* name, GenericHookType hook, void* userData);
         const VQStd::string& GetScriptPath() const { return m_scriptPath; }
         void SetScriptPath(const char* path) { m_scriptPath = path ? path : ""; }
 
@@ -63,6 +70,16 @@ namespace VQ
         VQStd::string m_scriptPath;
 
     private:
+        //! One argument per native value, referring to it.
+        template<class... Args>
+        static void DescribeArguments(BehaviorArgument* arguments, Args&... args)
+        {
+            int i = 0;
+            ((arguments[i].Set(Internal::DescribeBehaviorParameter<std::decay_t<Args>>()),
+                 arguments[i].m_value = const_cast<void*>(static_cast<const void*>(&args)), ++i),
+                ...);
+        }
+
         void Forward(int index, BehaviorArgument* result, BehaviorArgument* arguments, int count) const;
     };
 
@@ -84,33 +101,55 @@ namespace VQ
         {
             event.m_parameters.push_back(Internal::DescribeBehaviorParameter<R>());
         }
-        event.m_parameters.push_back(Internal::DescribeBehaviorParameter<void*>());
         (event.m_parameters.push_back(Internal::DescribeBehaviorParameter<Args>()), ...);
-        event.m_metadataParameters.assign(event.m_parameters.size() * 2, VQStd::string());
+        event.m_metadataParameters.clear();
+        event.m_metadataParameters.resize(event.m_parameters.size());
     }
 
     template<class... Args>
     void BehaviorEBusHandler::Call(int index, Args&&... args) const
     {
+        const BusForwarderEvent& event = m_events[static_cast<std::size_t>(index)];
+        if (!event.m_function)
+        {
+            return;
+        }
+        if (!event.m_isFunctionGeneric)
+        {
+            reinterpret_cast<void (*)(void*, Args...)>(event.m_function)(event.m_userData, std::forward<Args>(args)...);
+            return;
+        }
         BehaviorArgument arguments[sizeof...(Args) + 1];
-        int i = 0;
-        ((arguments[i].Set(Internal::DescribeBehaviorParameter<std::decay_t<Args>>()), arguments[i].m_value = const_cast<void*>(static_cast<const void*>(&args)),
-             ++i),
-            ...);
+        DescribeArguments(arguments, args...);
         Forward(index, nullptr, arguments, static_cast<int>(sizeof...(Args)));
     }
 
     template<class R, class... Args>
     void BehaviorEBusHandler::CallResult(R& result, int index, Args&&... args) const
     {
+        const BusForwarderEvent& event = m_events[static_cast<std::size_t>(index)];
+        if (!event.m_function)
+        {
+            return;
+        }
+        if (!event.m_isFunctionGeneric)
+        {
+            result = reinterpret_cast<R (*)(void*, Args...)>(event.m_function)(event.m_userData, std::forward<Args>(args)...);
+            return;
+        }
         BehaviorArgument arguments[sizeof...(Args) + 1];
-        int i = 0;
-        ((arguments[i].Set(Internal::DescribeBehaviorParameter<std::decay_t<Args>>()), arguments[i].m_value = const_cast<void*>(static_cast<const void*>(&args)),
-             ++i),
-            ...);
+        DescribeArguments(arguments, args...);
         BehaviorArgument resultArgument;
         static_cast<BehaviorParameter&>(resultArgument) = Internal::DescribeBehaviorParameter<R>();
         resultArgument.m_value = &result;
         Forward(index, &resultArgument, arguments, static_cast<int>(sizeof...(Args)));
+        // A hook may point the result elsewhere instead of writing into it.
+        if ((resultArgument.m_traits & BehaviorParameter::Pointer) == 0 && resultArgument.m_value && resultArgument.m_value != &result)
+        {
+            if constexpr (std::is_copy_assignable_v<R>)
+            {
+                result = *static_cast<const R*>(resultArgument.m_value);
+            }
+        }
     }
 } // namespace VQ

@@ -9,6 +9,17 @@
 
 namespace VQ
 {
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorMethod>)
+    {
+        static const Uuid s_id = Uuid::CreateString("{51C0E7A2-3D84-4F6B-A9E5-0B7D2C8F6A31}");
+        return s_id;
+    }
+
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorMethod>)
+    {
+        return TypeNameString("VQ::BehaviorMethod");
+    }
+
     namespace Internal
     {
         void DeleteBehaviorAttributes(BehaviorAttributeList& attributes)

@@ -26,6 +26,12 @@ namespace VQ
         Attribute* FindBehaviorAttribute(const BehaviorAttributeList& attributes, Crc32 id);
     } // namespace Internal
 
+    class BehaviorMethod;
+
+    //! Replacement methods and script constructors travel in attributes of this type.
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorMethod>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorMethod>);
+
     class BehaviorMethod : public OnDemandReflectionOwner
     {
     public:

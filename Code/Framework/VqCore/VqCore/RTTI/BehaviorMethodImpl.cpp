@@ -163,6 +163,16 @@ namespace VQ::Internal
 
     bool BehaviorMethodImpl::CheckArguments(BehaviorArgument* arguments, VQStd::string* failure) const
     {
+        if (HasBusId() && !arguments[0].ConvertTo(m_parameters[1].m_typeId))
+        {
+            Refuse(failure, "Invalid BusIdType type can't convert! %s -> %s", Text(arguments[0].m_name), Text(m_parameters[1].m_name));
+            if (failure)
+            {
+                // IsCallable reports this refusal on the trace as well.
+                VQ_Warning("Behavior", false, "%s", failure->c_str());
+            }
+            return false;
+        }
         if (m_isMember && !arguments[0].ConvertTo(m_parameters[1].m_typeId))
         {
             Refuse(failure, "First parameter should be the 'this' pointer for the member function! %s", m_name.c_str());

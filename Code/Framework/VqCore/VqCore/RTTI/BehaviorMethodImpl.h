@@ -21,6 +21,12 @@ namespace VQ
     //! Types with a reflect function run on demand specialise this with a static Reflect(ReflectContext*).
     template<class T>
     struct OnDemandReflection;
+} // namespace VQ
+
+#include <VqCore/RTTI/VqStdOnDemandReflectionFwd.h>
+
+namespace VQ
+{
 
     template<class T>
     concept HasOnDemandReflection = requires(ReflectContext* context) { OnDemandReflection<T>::Reflect(context); };
@@ -257,7 +263,8 @@ namespace VQ
             bool m_hasResult = false;
             bool m_isMember = false;
 
-        private:
+        protected:
+            //! For methods that describe their own parameters (the bus events).
             BehaviorMethodImpl(BehaviorContext* context, VQStd::string name, bool isMember, bool hasResult);
 
             //! Registers the type's on-demand reflection with this method as owner.
@@ -272,10 +279,12 @@ namespace VQ
                 }
             }
 
+        private:
+
             //! The arguments the call runs with, defaults filled in; null with the failure text set.
             BehaviorArgument* PrepareArguments(VQStd::span<BehaviorArgument> arguments, BehaviorArgument* scratch, std::size_t& count,
                 VQStd::string* failure) const;
-            //! Object and argument checks shared by Call (warnings) and IsCallable (failure text).
+            //! Object (or bus address) and argument checks shared by Call (warnings) and IsCallable (failure text).
             bool CheckArguments(BehaviorArgument* arguments, VQStd::string* failure) const;
 
             template<class R, class... Args, std::size_t... I>

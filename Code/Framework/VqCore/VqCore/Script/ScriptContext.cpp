@@ -20,17 +20,6 @@
 
 namespace VQ
 {
-    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorMethod>)
-    {
-        static const Uuid s_id = Uuid::CreateString("{51C0E7A2-3D84-4F6B-A9E5-0B7D2C8F6A31}");
-        return s_id;
-    }
-
-    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorMethod>)
-    {
-        return TypeNameString("VQ::BehaviorMethod");
-    }
-
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::StorageType>)
     {
         static const Uuid s_id = Uuid::CreateString("{2E5B6C1D-7F3A-4B8E-9D21-C4A7F0E8B613}");

@@ -9,6 +9,7 @@
 // 2 globals, 4 the context, 5 global members, 6 class map, 7 cache table,
 // 8 the safe-call error handler.
 
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/RTTI/BehaviorMethod.h>
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
@@ -32,54 +33,14 @@ namespace VQ
 
     namespace Script::Attributes
     {
-        inline constexpr u32 Ignore = 0xEB7615E1;
-        inline constexpr u32 Storage = 0xCD95B44D;
-        inline constexpr u32 Operator = 0xFEE681B6;
-        inline constexpr u32 MethodOverride = 0xF89A7882;
-        inline constexpr u32 ConstructorOverride = 0xEF5CE4AA;
         inline constexpr u32 DefaultConstructorOverrideIndex = 0x2A2D17EA;
         inline constexpr u32 UseClassIndexAllowNil = 0x88152757;
         inline constexpr u32 EventHandlerCreationFunction = 0xED4756BE;
         inline constexpr u32 ConstructibleFromNil = 0x23908169;
         inline constexpr u32 DisallowBroadcast = 0x389B0AC7;
         inline constexpr u32 StackConverter = 0x1AD9CE2A;
-
-        //! Who owns an object that Lua sees; also the ownership field of a script userdata.
-        enum class StorageType : int
-        {
-            ScriptOwn = 0,
-            RuntimeOwn = 1,
-            Value = 2,
-        };
-
-        //! The operator a method stands for; each maps to one metamethod.
-        enum class OperatorType : int
-        {
-            Add = 0,
-            Sub,
-            Mul,
-            Div,
-            Mod,
-            Pow,
-            Unary,
-            Concat,
-            Length,
-            Equal,
-            LessThan,
-            LessEqualThan,
-            ToString,
-            IndexRead,
-            IndexWrite,
-        };
     } // namespace Script::Attributes
 
-    //! Replacement methods and constructors travel in attributes of this type.
-    Uuid GetZenoTypeId(Adl, VQStd::type_identity<BehaviorMethod>);
-    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<BehaviorMethod>);
-    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::StorageType>);
-    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::StorageType>);
-    Uuid GetZenoTypeId(Adl, VQStd::type_identity<Script::Attributes::OperatorType>);
-    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<Script::Attributes::OperatorType>);
 
     class ScriptContext
     {

@@ -273,6 +273,13 @@ namespace VQ
 
         void PointerToStack(lua_State* l, BehaviorArgument& argument) { lua_pushlightuserdata(l, argument.GetValueAddress()); }
 
+        ScriptReaderWriter ReaderWriterOf(const BehaviorClass& behaviorClass)
+        {
+            ScriptReaderWriter readerWriter;
+            Internal::ReadBehaviorAttribute(behaviorClass.FindAttribute(Script::Attributes::StackConverter), readerWriter);
+            return readerWriter;
+        }
+
         struct NumberConverter
         {
             Uuid m_typeId;
@@ -318,7 +325,8 @@ namespace VQ
             if (BehaviorClass* found = context->FindClassByTypeId(parameter->m_typeId))
             {
                 behaviorClass = found;
-                return &ClassFromStack;
+                const ScriptReaderWriter readerWriter = ReaderWriterOf(*found);
+                return readerWriter.m_fromLua ? readerWriter.m_fromLua : &ClassFromStack;
             }
         }
         return isPointer ? &PointerFromStack : nullptr;
@@ -352,7 +360,8 @@ namespace VQ
             if (BehaviorClass* found = context->FindClassByTypeId(parameter->m_typeId))
             {
                 behaviorClass = found;
-                return answer(&ClassToStack, &PrepareClass);
+                const ScriptReaderWriter readerWriter = ReaderWriterOf(*found);
+                return answer(readerWriter.m_toLua ? readerWriter.m_toLua : &ClassToStack, &PrepareClass);
             }
         }
         return isPointer ? answer(&PointerToStack, &PreparePointerCell) : answer(nullptr, nullptr);

@@ -172,8 +172,9 @@ namespace VQ
         }
         else
         {
-            Internal::LuaClassToStack(m_nativeContext, const_cast<T*>(&value), VqTypeInfo<T>::Uuid(), ObjectToLua::ByReference,
-                AcquisitionOnPush::NoChange);
+            // A value is often a local of the native caller: the script gets its own copy.
+            Internal::LuaClassToStack(
+                m_nativeContext, const_cast<T*>(&value), VqTypeInfo<T>::Uuid(), ObjectToLua::ByValue, AcquisitionOnPush::NoChange);
         }
     }
 

@@ -179,7 +179,7 @@ namespace VQ
             auto* binding = new EventBinding();
             binding->m_owner = this;
             binding->m_function = Internal::LuaCacheValue(m_lua, -1);
-            for (std::size_t p = 2; p < event.m_parameters.size(); ++p)
+            for (std::size_t p = 1; p < event.m_parameters.size(); ++p)
             {
                 BehaviorClass* behaviorClass = nullptr;
                 binding->m_pushers.push_back(ToLuaStack(m_context, &event.m_parameters[p], nullptr, behaviorClass));

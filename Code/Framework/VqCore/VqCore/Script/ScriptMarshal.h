@@ -61,6 +61,34 @@ namespace VQ
     VQ_SCRIPT_VALUE(void*)
 #undef VQ_SCRIPT_VALUE
 
+    //! A class's own conversions between its script value and its native value,
+    //! carried by the class's StackConverter attribute; they replace the
+    //! userdata form of the class wherever the binding converts it.
+    struct ScriptReaderWriter
+    {
+        VQ_TYPE_INFO(ScriptReaderWriter, "{9A3E5C71-2D48-4B6F-8E19-7C0A4F2B6D35}")
+
+        LuaToStackFunction m_toLua = nullptr;
+        LuaFromStackFunction m_fromLua = nullptr;
+    };
+
+    namespace Internal
+    {
+        // Script strings as the container layer's string, the 1024-character
+        // fixed string and the string view; a view refers to the script's text.
+        void LuaStringToStack(lua_State* l, BehaviorArgument& argument);
+        bool LuaStringFromStack(lua_State* l, int index, BehaviorArgument& argument, BehaviorClass*, ScriptContext::StackVariableAllocator* temp);
+        void LuaFixedStringToStack(lua_State* l, BehaviorArgument& argument);
+        bool LuaFixedStringFromStack(
+            lua_State* l, int index, BehaviorArgument& argument, BehaviorClass*, ScriptContext::StackVariableAllocator* temp);
+        void LuaStringViewToStack(lua_State* l, BehaviorArgument& argument);
+        bool LuaStringViewFromStack(
+            lua_State* l, int index, BehaviorArgument& argument, BehaviorClass*, ScriptContext::StackVariableAllocator* temp);
+        //! Nil, booleans, numbers and strings; other script values do not convert.
+        void LuaAnyToStack(lua_State* l, BehaviorArgument& argument);
+        bool LuaAnyFromStack(lua_State* l, int index, BehaviorArgument& argument, BehaviorClass*, ScriptContext::StackVariableAllocator* temp);
+    } // namespace Internal
+
     //! The reader of a parameter, or null when none fits; chosen once when a method is bound.
     LuaFromStackFunction FromLuaStack(BehaviorContext* context, const BehaviorParameter* parameter, BehaviorClass*& behaviorClass);
     //! The pusher of a parameter and its storage preparer, or null when none fits.

@@ -1,0 +1,113 @@
+#include <VqCore/Math/PolygonPrism.h>
+
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VQ
+{
+    namespace
+    {
+        void Call(const PolygonPrism::VoidFunction& function)
+        {
+            if (function)
+            {
+                function();
+            }
+        }
+
+        //! Equal within the single-precision epsilon scaled by the larger magnitude, at least 1.
+        bool IsCloseHeight(float a, float b)
+        {
+            const float scale = std::max({ 1.0f, std::fabs(a), std::fabs(b) });
+            return std::fabs(a - b) <= scale * 1.1920929e-07f;
+        }
+    } // namespace
+
+    void PolygonPrism::SetHeight(float height)
+    {
+        if (IsCloseHeight(height, m_height))
+        {
+            return;
+        }
+        m_height = height;
+        Call(m_onChangeHeight);
+    }
+
+    void PolygonPrism::OnChangeHeight() { Call(m_onChangeHeight); }
+
+    void PolygonPrism::SetNonUniformScale(const Vector3& scale)
+    {
+        m_nonUniformScale = scale;
+        Call(m_onChangeNonUniformScale);
+    }
+
+    void PolygonPrism::OnChangeNonUniformScale() { Call(m_onChangeNonUniformScale); }
+
+    void PolygonPrism::SetCallbacks(const IndexFunction& onAddVertex, const IndexFunction& onRemoveVertex, const IndexFunction& onUpdateVertex,
+        const VoidFunction& onSetVertices, const VoidFunction& onClearVertices, const VoidFunction& onChangeHeight,
+        const VoidFunction& onChangeNonUniformScale)
+    {
+        m_vertexContainer.SetCallbacks(onAddVertex, onRemoveVertex, onUpdateVertex, onSetVertices, onClearVertices);
+        m_onChangeHeight = onChangeHeight;
+        m_onChangeNonUniformScale = onChangeNonUniformScale;
+    }
+
+    void PolygonPrism::SetCallbacks(const VoidFunction& onChangeElement, const VoidFunction& onChangeContainer, const VoidFunction& onChangeHeight,
+        const VoidFunction& onChangeNonUniformScale)
+    {
+        // Each wrapper keeps its own copy; an empty function makes its wrapper do nothing.
+        const IndexFunction containerChanged = [onChangeContainer](std::size_t) { Call(onChangeContainer); };
+        const IndexFunction elementChanged = [onChangeElement](std::size_t) { Call(onChangeElement); };
+        SetCallbacks(containerChanged, containerChanged, elementChanged, onChangeContainer, onChangeContainer, onChangeHeight,
+            onChangeNonUniformScale);
+    }
+
+    void PolygonPrism::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = context ? RttiCast<SerializeContext>(context) : nullptr)
+        {
+            serialize->Class<PolygonPrism>()
+                ->Version(1)
+                ->Field("Height", &PolygonPrism::m_height)
+                ->Field("VertexContainer", &PolygonPrism::m_vertexContainer);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                constexpr u32 EditorData = 0xF44F1A1D;
+                constexpr u32 Visibility = 0x518E4300;
+                constexpr u32 ShowChildrenOnly = 0xEF428F20;
+                constexpr u32 Suffix = 0xB5B087DE;
+                constexpr u32 Step = 0x43B9FE3C;
+                constexpr u32 Min = 0xA17B1DD0;
+                constexpr u32 ChangeNotify = 0xF793BC19;
+                constexpr u32 ContainerCanBeModified = 0xD9948F69;
+                constexpr u32 AutoExpand = 0x306FF5C0;
+                edit->Class<PolygonPrism>("PolygonPrism", "Polygon prism shape")
+                    ->ClassElement(EditorData, "")
+                    ->Attribute(Visibility, Crc32(ShowChildrenOnly))
+                    ->DataElement(Crc32(), &PolygonPrism::m_height, "Height", "Shape Height")
+                    ->Attribute(Suffix, " m")
+                    ->Attribute(Step, 0.05f)
+                    ->Attribute(Min, 0.0f)
+                    ->Attribute(ChangeNotify, &PolygonPrism::OnChangeHeight)
+                    ->DataElement(Crc32(), &PolygonPrism::m_vertexContainer, "Vertices",
+                        "Data representing the polygon, in the entity's local coordinate space")
+                    ->Attribute(ContainerCanBeModified, false)
+                    ->Attribute(AutoExpand, true);
+            }
+        }
+        if (auto* behavior = context ? RttiCast<BehaviorContext>(context) : nullptr)
+        {
+            // The script refers to a prism its owner keeps.
+            behavior->Class<PolygonPrism>()
+                ->Attribute(Script::Attributes::Storage, Script::Attributes::StorageType::RuntimeOwn)
+                ->Property("height", +[](PolygonPrism* prism) -> float& { return prism->m_height; }, nullptr)
+                ->Property("vertexContainer", +[](PolygonPrism* prism) -> VertexContainer<Vector2>& { return prism->m_vertexContainer; }, nullptr);
+        }
+    }
+
+    void PolygonPrismReflect(ReflectContext* context) { PolygonPrism::Reflect(context); }
+} // namespace VQ

@@ -1,0 +1,135 @@
+#pragma once
+// The behavior method that raises one event of a reflected bus in one way:
+// broadcast, send to one address, or queue either. It is checked and called
+// like a method over a native function, except that an addressed kind takes
+// the bus address as argument 0 where a member takes its object. The event
+// sender of a reflected event holds one such method per kind the bus supports.
+
+#include <VqCore/RTTI/BehaviorEBus.h>
+#include <VqCore/RTTI/BehaviorMethodImpl.h>
+
+namespace VQ
+{
+    namespace Internal
+    {
+        enum class BehaviorEventType : u32
+        {
+            Broadcast = 0,
+            Event = 1,
+            QueueBroadcast = 2,
+            QueueEvent = 3,
+        };
+
+        class BehaviorEBusEvent : public BehaviorMethodImpl
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(BehaviorEBusEvent, SystemAllocator)
+
+            template<class Bus, class R, class I, class... Args>
+            BehaviorEBusEvent(VQStd::type_identity<Bus>, R (I::*function)(Args...), BehaviorContext* context, BehaviorEventType eventType,
+                VQStd::string name);
+
+            bool IsMember() const override { return false; }
+            bool HasBusId() const override { return m_eventType == BehaviorEventType::Event || m_eventType == BehaviorEventType::QueueEvent; }
+            const BehaviorParameter* GetBusIdArgument() const override { return HasBusId() ? GetArgument(0) : nullptr; }
+
+            BehaviorEventType m_eventType = BehaviorEventType::Broadcast;
+
+        private:
+            template<class Bus, class R, class I, class... Args, std::size_t... K>
+            static void Dispatch(R (I::*function)(Args...), BehaviorEventType eventType, BehaviorArgument* result,
+                VQStd::span<BehaviorArgument> arguments, std::index_sequence<K...>);
+        };
+
+        template<class Bus, class R, class I, class... Args>
+        BehaviorEBusEvent::BehaviorEBusEvent(VQStd::type_identity<Bus>, R (I::*function)(Args...), BehaviorContext* context,
+            BehaviorEventType eventType, VQStd::string name)
+            : BehaviorMethodImpl(context, std::move(name), false, !std::is_void_v<R>)
+            , m_eventType(eventType)
+        {
+            static_assert(sizeof...(Args) + 2 <= MaxParameters, "Too many parameters for a bus event");
+            AddParameter<R>();
+            if constexpr (Bus::HasId)
+            {
+                if (HasBusId())
+                {
+                    // The address type is described only, never reflected on demand.
+                    m_parameters.push_back(DescribeBehaviorParameter<typename Bus::BusIdType>());
+                    m_parameterMetadata.emplace_back();
+                    m_firstArgumentIndex = 2;
+                }
+            }
+            (AddParameter<Args>(), ...);
+            m_invoker = [function, eventType](BehaviorArgument* result, VQStd::span<BehaviorArgument> arguments)
+            { Dispatch<Bus>(function, eventType, result, arguments, std::index_sequence_for<Args...>{}); };
+        }
+
+        template<class Bus, class R, class I, class... Args, std::size_t... K>
+        void BehaviorEBusEvent::Dispatch(R (I::*function)(Args...), BehaviorEventType eventType, BehaviorArgument* result,
+            VQStd::span<BehaviorArgument> arguments, std::index_sequence<K...>)
+        {
+            // Arguments follow the address for the addressed kinds.
+            auto callHandler = [&](I* handler, std::size_t first)
+            {
+                if constexpr (std::is_void_v<R>)
+                {
+                    (handler->*function)(BehaviorArgumentValue<Args>(arguments[first + K])...);
+                }
+                else if (result)
+                {
+                    StoreBehaviorResult<R>(*result, (handler->*function)(BehaviorArgumentValue<Args>(arguments[first + K])...));
+                }
+                else
+                {
+                    (handler->*function)(BehaviorArgumentValue<Args>(arguments[first + K])...);
+                }
+            };
+            switch (eventType)
+            {
+            case BehaviorEventType::Broadcast:
+                Bus::Broadcast([&](I* handler) { callHandler(handler, 0); });
+                break;
+            case BehaviorEventType::Event:
+                if constexpr (Bus::HasId)
+                {
+                    Bus::Event(BehaviorArgumentValue<const typename Bus::BusIdType&>(arguments[0]), [&](I* handler) { callHandler(handler, 1); });
+                }
+                break;
+            case BehaviorEventType::QueueBroadcast:
+                if constexpr (Bus::QueueingEnabled)
+                {
+                    Bus::QueueBroadcast(function, BehaviorArgumentValue<Args>(arguments[K])...);
+                }
+                break;
+            case BehaviorEventType::QueueEvent:
+                if constexpr (Bus::QueueingEnabled && Bus::HasId)
+                {
+                    Bus::QueueEvent(BehaviorArgumentValue<const typename Bus::BusIdType&>(arguments[0]), function,
+                        BehaviorArgumentValue<Args>(arguments[1 + K])...);
+                }
+                break;
+            }
+        }
+    } // namespace Internal
+
+    template<class Bus, class Function>
+    void BehaviorEBusEventSender::Set(Function function, const char* name, BehaviorContext* context)
+    {
+        using Internal::BehaviorEBusEvent;
+        using Internal::BehaviorEventType;
+        const VQStd::type_identity<Bus> bus;
+        m_broadcast = new BehaviorEBusEvent(bus, function, context, BehaviorEventType::Broadcast, name);
+        if constexpr (Bus::HasId)
+        {
+            m_event = new BehaviorEBusEvent(bus, function, context, BehaviorEventType::Event, name);
+        }
+        if constexpr (Bus::QueueingEnabled)
+        {
+            m_queueBroadcast = new BehaviorEBusEvent(bus, function, context, BehaviorEventType::QueueBroadcast, name);
+            if constexpr (Bus::HasId)
+            {
+                m_queueEvent = new BehaviorEBusEvent(bus, function, context, BehaviorEventType::QueueEvent, name);
+            }
+        }
+    }
+} // namespace VQ
