@@ -70,7 +70,7 @@ namespace
         }
 
         //! Starts the program on a free port with its cache beside the project, and connects to it.
-        void ConnectToPavane()
+        void ConnectToPavane(const char* assetPlatform = "pc")
         {
             const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
             const std::string projectArgument = "--project-path=" + m_project.string();
@@ -80,6 +80,7 @@ namespace
                 { VQ_PAVANE_PATH, "--start-hidden", projectArgument.c_str(), cacheArgument.c_str(), portArgument.c_str() }, true, &m_pavane));
             ConnectionSettings settings = Settings();
             settings.processorPort = port;
+            settings.assetPlatform = assetPlatform;
             settings.launchOnFailedConnect = false;
             settings.connectTimeout = 30.0f; // the program may take a moment to listen on a loaded machine
             ASSERT_TRUE(m_component.EstablishDazazIredizireConnection(settings));
@@ -271,6 +272,20 @@ namespace
         // The product lies in the cache root under the path the catalog gives.
         EXPECT_EQ(Read(m_cache / "pc" / info.m_relativePath.c_str()), Read(m_project / "Assets/Importer/good.usda"));
         EXPECT_EQ(info.m_sizeBytes, fs::file_size(m_project / "Assets/Importer/good.usda"));
+    }
+
+    TEST_F(PavaneProject, AnAssetPlatformThatIsNoFolderNameGetsNoCatalog)
+    {
+        // The platform names a folder of the cache, so one that climbs out is refused.
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane("../Escaped"));
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
+        EXPECT_EQ(status, AssetStatus_Compiled);
+        bool saved = true;
+        AssetSystemRequestBus::BroadcastResult(saved, &AssetSystemRequests::SaveCatalog);
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(fs::exists(m_root / "Escaped"));
+        EXPECT_TRUE(fs::is_empty(m_cache));
     }
 
     TEST_F(PavaneProject, HostileStreamEndsTheProcessor)
