@@ -1,4 +1,5 @@
 #include <AssetStatusResolver.h>
+#include <ServedFolders.h>
 
 #include <pxr/usd/usd/stage.h>
 
@@ -42,30 +43,21 @@ namespace Pavane
         {
             return {};
         }
-        std::error_code error;
-        // Symbolic links are followed before the check, so a link that points
-        // out of the project is refused like a path that climbs out.
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(m_projectRoot / relative, error);
-        if (error)
-        {
-            return {};
-        }
-        const auto [projectEnd, resolvedAt] = std::mismatch(m_projectRoot.begin(), m_projectRoot.end(), resolved.begin(), resolved.end());
-        if (projectEnd != m_projectRoot.end() || resolvedAt == resolved.end())
-        {
-            return {};
-        }
-        return resolved;
+        return ResolveWithin(m_projectRoot, m_projectRoot / relative, false);
     }
 
-    int AssetStatusResolver::Compile(const std::string& searchTerm) const
+    int AssetStatusResolver::Compile(const std::string& searchTerm, std::filesystem::path* stage) const
     {
         const std::filesystem::path file = ResolveInsideProject(searchTerm);
         std::error_code error;
-        if (file.empty() || !HasUsdaExtension(file) || !std::filesystem::is_regular_file(file, error))
+        if (file.empty() || !HasUsdaExtension(file) || !std::filesystem::is_regular_file(file, error) || !pxr::UsdStage::Open(file.string()))
         {
             return s_failed;
         }
-        return pxr::UsdStage::Open(file.string()) ? s_compiled : s_failed;
+        if (stage != nullptr)
+        {
+            *stage = file;
+        }
+        return s_compiled;
     }
 } // namespace Pavane

@@ -19,8 +19,11 @@ namespace Pavane
 
         //! The file a search term names, or an empty path when it lies outside the project.
         std::filesystem::path ResolveInsideProject(const std::string& searchTerm) const;
-        //! 4 (compiled) or 5 (failed), as the asset status of the protocol.
-        int Compile(const std::string& searchTerm) const;
+        //! 4 (compiled) or 5 (failed), as the asset status of the protocol; a
+        //! compiled stage's file is written to stage when it is given.
+        int Compile(const std::string& searchTerm, std::filesystem::path* stage = nullptr) const;
+
+        const std::filesystem::path& ProjectRoot() const { return m_projectRoot; }
 
     private:
         std::filesystem::path m_projectRoot;

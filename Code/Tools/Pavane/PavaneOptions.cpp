@@ -29,7 +29,7 @@ namespace Pavane
                 continue; // there is no window to hide
             }
             if (TakeValue(argument, "--project-path=", options.m_projectPath) || TakeValue(argument, "--engine-path=", options.m_enginePath) ||
-                TakeValue(argument, "--project-cache-path=", value) || TakeValue(argument, "--project-user-path=", value))
+                TakeValue(argument, "--project-cache-path=", options.m_cachePath) || TakeValue(argument, "--project-user-path=", value))
             {
                 continue;
             }
@@ -52,6 +52,11 @@ namespace Pavane
         {
             error = "no project: pass --project-path=<folder>";
             return std::nullopt;
+        }
+        if (options.m_cachePath.empty())
+        {
+            // Where the framework puts a project's cache when nothing says otherwise.
+            options.m_cachePath = options.m_projectPath + "/Cache";
         }
         return options;
     }

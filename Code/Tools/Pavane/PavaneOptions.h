@@ -1,7 +1,7 @@
 #pragma once
 // The command line the framework launches the asset processor with
-// ("--start-hidden" and the engine and project paths), plus the port to
-// listen on.
+// ("--start-hidden" and the engine, project and cache paths), plus the port
+// to listen on.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +14,8 @@ namespace Pavane
     {
         std::string m_projectPath;
         std::string m_enginePath;
+        //! The project's asset cache; each asset platform has its cache root below it.
+        std::string m_cachePath;
         std::uint16_t m_port = 45663;
     };
 

@@ -26,8 +26,10 @@ namespace Pavane
         }
     } // namespace
 
-    PavaneServer::PavaneServer(const AssetStatusResolver& resolver, std::chrono::seconds idleTime)
+    PavaneServer::PavaneServer(const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog, std::chrono::seconds idleTime)
         : m_resolver(resolver)
+        , m_files(files)
+        , m_catalog(catalog)
         , m_idleTime(idleTime)
     {
         VQ::VqSock::Startup();
@@ -140,18 +142,25 @@ namespace Pavane
             own.m_negotiationInfoMap[NegotiationMessage::InfoKeyAssetPlatform] = asked.GetInfo(NegotiationMessage::InfoKeyAssetPlatform);
             own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = asked.GetInfo(NegotiationMessage::InfoKeyBranchToken);
             own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = asked.GetInfo(NegotiationMessage::InfoKeyProjectName);
-            Answer(header, own, header.m_serial);
+            Send(header.m_type, header.m_serial, own);
+            // The peer's asset platform chooses the cache root; its catalog is there from the start.
+            const VQStd::string platform = asked.GetInfo(NegotiationMessage::InfoKeyAssetPlatform);
+            if (!m_catalog.SetPlatform(std::string(platform.c_str(), platform.size())) || !m_catalog.Save())
+            {
+                std::fprintf(stderr, "Pavane: no catalog is written for the asset platform \"%s\"\n", platform.c_str());
+            }
             return true;
         }
         case RequestDazazIredizireStatus::MessageType:
         {
+            // Nothing is queued: every compile happens while its request waits.
             ResponseDazazIredizireStatus response;
             response.m_isDazazIredizireReady = true;
-            Answer(header, response, responseSerial);
+            Send(header.m_type, responseSerial, response);
             return true;
         }
         case RequestPing::MessageType:
-            Answer(header, ResponsePing(), responseSerial);
+            Send(header.m_type, responseSerial, ResponsePing());
             return true;
         case RequestAssetStatus::MessageType:
         {
@@ -161,34 +170,66 @@ namespace Pavane
                 return false;
             }
             ResponseAssetStatus response;
-            response.m_assetStatus = m_resolver.Compile(std::string(request.m_searchTerm.c_str(), request.m_searchTerm.size()));
-            std::printf("Pavane: %s -> %d\n", request.m_searchTerm.c_str(), response.m_assetStatus);
-            std::fflush(stdout);
-            Answer(header, response, responseSerial);
+            response.m_assetStatus = CompileAndAnnounce(std::string(request.m_searchTerm.c_str(), request.m_searchTerm.size()));
+            Send(header.m_type, responseSerial, response);
             return true;
         }
         case GetUnresolvedDependencyCountsRequest::MessageType:
-            Answer(header, GetUnresolvedDependencyCountsResponse(), responseSerial);
+            Send(header.m_type, responseSerial, GetUnresolvedDependencyCountsResponse());
             return true;
         case SaveAssetCatalogRequest::MessageType:
-            Answer(header, SaveAssetCatalogResponse(), responseSerial); // no catalog is written
+        {
+            SaveAssetCatalogResponse response;
+            response.m_saved = m_catalog.Save();
+            Send(header.m_type, responseSerial, response);
             return true;
+        }
         default:
-            if (header.m_serial != 0)
+        {
+            const FileService::Outcome outcome = m_files.Handle(
+                header, payload, [this, &header, responseSerial](const BaseDazazIredizireMessage& response) { Send(header.m_type, responseSerial, response); });
+            if (outcome == FileService::Outcome::Unreadable)
+            {
+                return false;
+            }
+            if (outcome == FileService::Outcome::NotFileAccess && header.m_serial != 0)
             {
                 // A request we cannot answer: an empty answer releases the caller.
                 SendAll(Frame::Build(header.m_type, responseSerial, nullptr, 0));
             }
             return true;
         }
+        }
     }
 
-    void PavaneServer::Answer(const Frame::Header& request, const BaseDazazIredizireMessage& response, std::uint32_t serial)
+    int PavaneServer::CompileAndAnnounce(const std::string& searchTerm)
+    {
+        std::filesystem::path stage;
+        const int status = m_resolver.Compile(searchTerm, &stage);
+        std::printf("Pavane: %s -> %d\n", searchTerm.c_str(), status);
+        std::fflush(stdout);
+        if (stage.empty())
+        {
+            return status;
+        }
+        // The announcement goes before the answer, so the peer's catalog knows
+        // the product by the time its caller hears that it is compiled.
+        const std::optional<AssetNotificationMessage> notification = m_catalog.Record(stage, m_resolver.ProjectRoot());
+        if (notification && m_catalog.Save())
+        {
+            Send(AssetNotificationMessage::MessageType, 0, *notification);
+        }
+        return status;
+    }
+
+    bool PavaneServer::Send(std::uint32_t type, std::uint32_t serial, const BaseDazazIredizireMessage& message)
     {
         VQStd::vector<VQ::u8> bytes;
-        PackMessage(response, bytes);
-        const VQStd::vector<VQ::u8> frame = Frame::Build(request.m_type, serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
-        SendAll(frame);
+        if (!PackMessage(message, bytes))
+        {
+            return false;
+        }
+        return SendAll(Frame::Build(type, serial, bytes.data(), static_cast<VQ::u32>(bytes.size())));
     }
 
     bool PavaneServer::SendAll(const VQStd::vector<VQ::u8>& bytes)

@@ -1,10 +1,12 @@
 #pragma once
 // The asset processor's side of the framed connection, for one peer: it
 // listens on the loopback interface only, answers the negotiation, readiness,
-// ping and compile requests, and ends when its peer leaves or nothing happens
-// for the idle time.
+// ping, compile, catalog and file access requests, announces each product it
+// compiles, and ends when its peer leaves or nothing happens for the idle time.
 
 #include <AssetStatusResolver.h>
+#include <FileService.h>
+#include <ProductCatalog.h>
 
 #include <VqFramework/Network/MessageFrame.h>
 
@@ -26,7 +28,8 @@ namespace Pavane
         //! A frame larger than this comes from no peer of ours; the peer is dropped.
         static constexpr std::uint32_t MaxPayloadSize = 16u * 1024u * 1024u;
 
-        PavaneServer(const AssetStatusResolver& resolver, std::chrono::seconds idleTime = std::chrono::seconds(30));
+        PavaneServer(const AssetStatusResolver& resolver, FileService& files, ProductCatalog& catalog,
+            std::chrono::seconds idleTime = std::chrono::seconds(30));
         ~PavaneServer();
 
         //! Binds 127.0.0.1 at the port; false (with the reason) when it cannot.
@@ -37,11 +40,14 @@ namespace Pavane
 
     private:
         bool HandleFrame(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
-        void Answer(const VqFramework::MessageFrame::Header& request, const VqFramework::AssetSystem::BaseDazazIredizireMessage& response,
-            std::uint32_t serial);
+        //! The compile or status answer for one search term; a compiled stage is listed and announced first.
+        int CompileAndAnnounce(const std::string& searchTerm);
+        bool Send(std::uint32_t type, std::uint32_t serial, const VqFramework::AssetSystem::BaseDazazIredizireMessage& message);
         bool SendAll(const VQStd::vector<VQ::u8>& bytes);
 
         const AssetStatusResolver& m_resolver;
+        FileService& m_files;
+        ProductCatalog& m_catalog;
         std::chrono::seconds m_idleTime;
         int m_listenSocket = -1;
         int m_peerSocket = -1;

@@ -1,18 +1,24 @@
 // Pavane: the stand-in asset processor. Started by the framework with
-// "--start-hidden" and the engine and project paths when no asset processor
-// answers; serves one connection on 127.0.0.1 and exits when its peer leaves
-// or after 30 s without traffic.
+// "--start-hidden" and the engine, project and cache paths when no asset
+// processor answers; serves one connection on 127.0.0.1 and exits when its
+// peer leaves or after 30 s without traffic.
 
 #include <AssetStatusResolver.h>
+#include <FileService.h>
 #include <PavaneOptions.h>
 #include <PavaneServer.h>
+#include <ProductCatalog.h>
+#include <ServedFolders.h>
 
+#include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 int main(int argc, char** argv)
 {
@@ -20,7 +26,7 @@ int main(int argc, char** argv)
     const std::optional<Pavane::Options> options = Pavane::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
     {
-        std::fprintf(stderr, "Pavane: %s\nusage: Pavane [--start-hidden] --project-path=<folder> [--port=<port>]\n", error.c_str());
+        std::fprintf(stderr, "Pavane: %s\nusage: Pavane [--start-hidden] --project-path=<folder> [--project-cache-path=<folder>] [--port=<port>]\n", error.c_str());
         return 2;
     }
     const Pavane::AssetStatusResolver resolver(options->m_projectPath);
@@ -30,14 +36,26 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // The messages are read and written with their reflection, as on the framework's side.
+    std::error_code cacheError;
+    std::filesystem::create_directories(options->m_cachePath, cacheError);
+    if (cacheError)
+    {
+        std::fprintf(stderr, "Pavane: cannot create the cache folder %s: %s\n", options->m_cachePath.c_str(), cacheError.message().c_str());
+        return 2;
+    }
+    const Pavane::ServedFolders folders({ options->m_projectPath, options->m_cachePath });
+
+    // The messages and the catalog are read and written with their reflection, as on the framework's side.
     VQ::SerializeContext context;
     VqFramework::AssetSystem::ReflectDazazIredizireMessages(&context);
+    VqFramework::AssetRegistry::ReflectSerialize(&context);
     VQ::Interface<VQ::SerializeContext>::Register(&context);
 
     int exitCode = 1;
     {
-        Pavane::PavaneServer server(resolver);
+        Pavane::FileService files(folders);
+        Pavane::ProductCatalog catalog(options->m_cachePath);
+        Pavane::PavaneServer server(resolver, files, catalog);
         if (server.Listen(options->m_port, error))
         {
             std::printf("Pavane: serving %s on 127.0.0.1:%u\n", options->m_projectPath.c_str(), static_cast<unsigned>(options->m_port));

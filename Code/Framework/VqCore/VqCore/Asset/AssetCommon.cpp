@@ -72,19 +72,14 @@ namespace VQ::Data
     {
         // Script attribute ids: CRC-32 of the lower-case names.
         constexpr u32 ScopeAttribute = 0x00AF55D3;
-        constexpr u32 CategoryAttribute = 0x064C19C1;
-        constexpr u32 ModuleAttribute = 0x0C242628;
         constexpr u32 AliasAttribute = 0xE16C6B94;
-        constexpr u32 OperatorAttribute = 0xFEE681B6;
-        constexpr int ToStringOperator = 12;
-        constexpr int EqualOperator = 9;
 
         template<class Builder>
         void AttachAssetCategory(Builder& builder)
         {
             builder->Attribute(ScopeAttribute, Script::Attributes::ScopeFlags::Common)
-                ->Attribute(CategoryAttribute, "Asset")
-                ->Attribute(ModuleAttribute, "asset");
+                ->Attribute(Script::Attributes::Category, "Asset")
+                ->Attribute(Script::Attributes::Module, "asset");
         }
 
         VQStd::string AssetIdText(const AssetId* id)
@@ -114,11 +109,11 @@ namespace VQ::Data
                 ->Attribute(AliasAttribute, "is_valid")
                 ->Method("ToString", &AssetIdText)
                 ->Attribute(AliasAttribute, "to_string")
-                ->Attribute(OperatorAttribute, ToStringOperator)
+                ->Attribute(Script::Attributes::Operator, Script::Attributes::OperatorType::ToString)
                 ->Method("__repr__", &AssetIdText)
                 ->Method("IsEqual", &AssetIdEqual)
                 ->Attribute(AliasAttribute, "is_equal")
-                ->Attribute(OperatorAttribute, EqualOperator);
+                ->Attribute(Script::Attributes::Operator, Script::Attributes::OperatorType::Equal);
 
             auto infoClass = behavior->Class<AssetInfo>();
             AttachAssetCategory(infoClass);

@@ -1,0 +1,240 @@
+#include <FileService.h>
+
+#include <VqFramework/Asset/FileAccessMessages.h>
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace Pavane
+{
+    using namespace VqFramework::AssetSystem;
+    using VQ::IO::ResultCode;
+
+    namespace
+    {
+        constexpr VQ::u32 s_success = static_cast<VQ::u32>(ResultCode::Success);
+        constexpr VQ::u32 s_error = static_cast<VQ::u32>(ResultCode::Error);
+
+        VQ::u32 CodeOf(VQ::IO::Result result) { return static_cast<VQ::u32>(result.GetResultCode()); }
+
+        std::string Text(const VQStd::string& text) { return std::string(text.c_str(), text.size()); }
+
+        //! Reads the request, lets answer build the response and sends it when one is expected.
+        template<class Request, class Answer>
+        FileService::Outcome Serve(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload, const FileService::Reply& reply,
+            Answer&& answer)
+        {
+            Request request;
+            if (!UnpackMessage(payload, header.m_size, request))
+            {
+                return FileService::Outcome::Unreadable;
+            }
+            const auto response = answer(request);
+            if (header.m_serial != 0)
+            {
+                reply(response);
+            }
+            return FileService::Outcome::Handled;
+        }
+    } // namespace
+
+    FileService::FileService(const ServedFolders& folders)
+        : m_folders(folders)
+    {
+    }
+
+    FileService::Outcome FileService::Handle(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload, const Reply& reply)
+    {
+        // A path is resolved here once; the file IO then only sees paths inside the served folders.
+        const auto resolve = [this](const VQStd::string& path, bool allowRoot = false) { return m_folders.Resolve(Text(path), allowRoot); };
+
+        switch (header.m_type)
+        {
+        case FileOpenRequest::MessageType:
+            return Serve<FileOpenRequest>(header, payload, reply,
+                [&](const FileOpenRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_filePath);
+                    VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
+                    if (path.empty() || request.m_mode == 0)
+                    {
+                        return FileOpenResponse(VQ::IO::InvalidHandle, s_error);
+                    }
+                    const VQ::u32 code = CodeOf(m_files.Open(path.c_str(), static_cast<VQ::IO::OpenMode>(request.m_mode), handle));
+                    return FileOpenResponse(code == s_success ? handle : VQ::IO::InvalidHandle, code);
+                });
+        case FileCloseRequest::MessageType:
+        {
+            FileCloseRequest request;
+            if (!UnpackMessage(payload, header.m_size, request))
+            {
+                return Outcome::Unreadable;
+            }
+            m_files.Close(request.m_fileHandle); // no answer exists for a close
+            return Outcome::Handled;
+        }
+        case FileReadRequest::MessageType:
+            return Serve<FileReadRequest>(header, payload, reply,
+                [&](const FileReadRequest& request)
+                {
+                    std::vector<VQ::u8> data(static_cast<std::size_t>(std::min<VQ::u64>(request.m_bytesToRead, MaxReadSize)));
+                    VQ::u64 bytesRead = 0;
+                    const VQ::u32 code = CodeOf(m_files.Read(request.m_fileHandle, data.data(), data.size(), request.m_failOnFewerRead, &bytesRead));
+                    bytesRead = std::min<VQ::u64>(bytesRead, data.size());
+                    return bytesRead != 0 ? FileReadResponse(code, data.data(), bytesRead) : FileReadResponse(code, nullptr, 0);
+                });
+        case FileWriteRequest::MessageType:
+            return Serve<FileWriteRequest>(header, payload, reply,
+                [&](const FileWriteRequest& request)
+                {
+                    VQ::u64 written = 0;
+                    const VQ::u32 code = CodeOf(m_files.Write(request.m_fileHandle, request.m_data.data(), request.m_data.size(), &written));
+                    return FileWriteResponse(code, written);
+                });
+        case FileTellRequest::MessageType:
+            return Serve<FileTellRequest>(header, payload, reply,
+                [&](const FileTellRequest& request)
+                {
+                    VQ::u64 offset = 0;
+                    const VQ::u32 code = CodeOf(m_files.Tell(request.m_fileHandle, offset));
+                    return FileTellResponse(code, offset);
+                });
+        case FileSeekRequest::MessageType:
+            return Serve<FileSeekRequest>(header, payload, reply,
+                [&](const FileSeekRequest& request)
+                {
+                    if (request.m_seekMode > static_cast<VQ::u32>(VQ::IO::SeekType::SeekFromEnd))
+                    {
+                        return FileSeekResponse(s_error);
+                    }
+                    return FileSeekResponse(CodeOf(m_files.Seek(request.m_fileHandle, request.m_offset, static_cast<VQ::IO::SeekType>(request.m_seekMode))));
+                });
+        case FileFlushRequest::MessageType:
+            return Serve<FileFlushRequest>(header, payload, reply,
+                [&](const FileFlushRequest& request) { return FileFlushResponse(CodeOf(m_files.Flush(request.m_fileHandle))); });
+        case FileIsReadOnlyRequest::MessageType:
+            return Serve<FileIsReadOnlyRequest>(header, payload, reply,
+                [&](const FileIsReadOnlyRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_filePath, true);
+                    return FileIsReadOnlyResponse(!path.empty() && m_files.IsReadOnly(path.c_str()));
+                });
+        case PathIsDirectoryRequest::MessageType:
+            return Serve<PathIsDirectoryRequest>(header, payload, reply,
+                [&](const PathIsDirectoryRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_path, true);
+                    return PathIsDirectoryResponse(!path.empty() && m_files.IsDirectory(path.c_str()));
+                });
+        case FileSizeRequest::MessageType:
+            return Serve<FileSizeRequest>(header, payload, reply,
+                [&](const FileSizeRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_filePath);
+                    VQ::u64 size = 0;
+                    const VQ::u32 code = path.empty() ? s_error : CodeOf(m_files.Size(path.c_str(), size));
+                    return FileSizeResponse(code, size);
+                });
+        case FileModTimeRequest::MessageType:
+            return Serve<FileModTimeRequest>(header, payload, reply,
+                [&](const FileModTimeRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_filePath, true);
+                    return FileModTimeResponse(path.empty() ? 0 : m_files.ModificationTime(path.c_str()));
+                });
+        case FileExistsRequest::MessageType:
+            return Serve<FileExistsRequest>(header, payload, reply,
+                [&](const FileExistsRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_filePath, true);
+                    return FileExistsResponse(!path.empty() && m_files.Exists(path.c_str()));
+                });
+        case PathCreateRequest::MessageType:
+            return Serve<PathCreateRequest>(header, payload, reply,
+                [&](const PathCreateRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_path, true);
+                    return PathCreateResponse(path.empty() ? s_error : CodeOf(m_files.CreatePath(path.c_str())));
+                });
+        case PathDestroyRequest::MessageType:
+            return Serve<PathDestroyRequest>(header, payload, reply,
+                [&](const PathDestroyRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_path);
+                    std::error_code error;
+                    if (path.empty() || !std::filesystem::is_directory(path, error))
+                    {
+                        return PathDestroyResponse(s_error);
+                    }
+                    // Links inside the folder are removed, never followed: what they point to stays.
+                    std::filesystem::remove_all(path, error);
+                    return PathDestroyResponse(error ? s_error : s_success);
+                });
+        case FileRemoveRequest::MessageType:
+            return Serve<FileRemoveRequest>(header, payload, reply,
+                [&](const FileRemoveRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_filePath);
+                    return FileRemoveResponse(path.empty() ? s_error : CodeOf(m_files.Remove(path.c_str())));
+                });
+        case FileCopyRequest::MessageType:
+            return Serve<FileCopyRequest>(header, payload, reply,
+                [&](const FileCopyRequest& request)
+                {
+                    const std::filesystem::path source = resolve(request.m_srcPath);
+                    const std::filesystem::path destination = resolve(request.m_destPath);
+                    return FileCopyResponse(
+                        source.empty() || destination.empty() ? s_error : CodeOf(m_files.Copy(source.c_str(), destination.c_str())));
+                });
+        case FileRenameRequest::MessageType:
+            return Serve<FileRenameRequest>(header, payload, reply,
+                [&](const FileRenameRequest& request)
+                {
+                    const std::filesystem::path source = resolve(request.m_srcPath);
+                    const std::filesystem::path destination = resolve(request.m_destPath);
+                    return FileRenameResponse(
+                        source.empty() || destination.empty() ? s_error : CodeOf(m_files.Rename(source.c_str(), destination.c_str())));
+                });
+        case FindFilesRequest::MessageType:
+            return Serve<FindFilesRequest>(header, payload, reply,
+                [&](const FindFilesRequest& request)
+                {
+                    const std::filesystem::path path = resolve(request.m_path, true);
+                    FileList files;
+                    if (path.empty() || request.m_filter.empty())
+                    {
+                        return FindFilesResponse(s_error, files);
+                    }
+                    const VQ::u32 code = CodeOf(m_files.FindFiles(path.c_str(), request.m_filter.c_str(),
+                        [&files](const char* file)
+                        {
+                            files.emplace_back(file);
+                            return true;
+                        }));
+                    return FindFilesResponse(code, files);
+                });
+        case FileTreeRequest::MessageType:
+            return Serve<FileTreeRequest>(header, payload, reply,
+                [&](const FileTreeRequest&)
+                {
+                    // The project's tree, relative to the project; links are listed but not entered.
+                    const std::filesystem::path project = resolve(".", true);
+                    FileList files;
+                    FileList folders;
+                    std::error_code error;
+                    for (std::filesystem::recursive_directory_iterator entry(project, error), end; !error && entry != end; entry.increment(error))
+                    {
+                        std::error_code kindError;
+                        const bool isFolder = !entry->is_symlink(kindError) && entry->is_directory(kindError);
+                        const std::string relative = entry->path().lexically_relative(project).generic_string();
+                        (isFolder ? folders : files).emplace_back(relative.c_str());
+                    }
+                    return FileTreeResponse(error ? s_error : s_success, files, folders);
+                });
+        default:
+            return Outcome::NotFileAccess;
+        }
+    }
+} // namespace Pavane

@@ -1,0 +1,61 @@
+#include <ServedFolders.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace Pavane
+{
+    std::filesystem::path ResolveWithin(const std::filesystem::path& root, const std::filesystem::path& path, bool allowRoot)
+    {
+        std::error_code error;
+        // Symbolic links are followed before the check, so a link that points
+        // out of the folder is refused like a path that climbs out.
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+        if (error || root.empty())
+        {
+            return {};
+        }
+        const auto [rootEnd, resolvedAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+        if (rootEnd != root.end() || (resolvedAt == resolved.end() && !allowRoot))
+        {
+            return {};
+        }
+        return resolved;
+    }
+
+    ServedFolders::ServedFolders(const std::vector<std::filesystem::path>& folders)
+    {
+        for (const std::filesystem::path& folder : folders)
+        {
+            std::error_code error;
+            const std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+            if (!error && std::filesystem::is_directory(canonical, error))
+            {
+                m_folders.push_back(canonical);
+            }
+            else if (m_folders.empty())
+            {
+                return; // without its project nothing is served
+            }
+        }
+    }
+
+    std::filesystem::path ServedFolders::Resolve(const std::string& peerPath, bool allowRoot) const
+    {
+        if (m_folders.empty() || peerPath.empty() || peerPath.find('\0') != std::string::npos)
+        {
+            return {};
+        }
+        const std::filesystem::path asked(peerPath);
+        const std::filesystem::path path = asked.is_absolute() ? asked : m_folders.front() / asked;
+        for (const std::filesystem::path& folder : m_folders)
+        {
+            std::filesystem::path resolved = ResolveWithin(folder, path, allowRoot);
+            if (!resolved.empty())
+            {
+                return resolved;
+            }
+        }
+        return {};
+    }
+} // namespace Pavane
