@@ -146,6 +146,8 @@ namespace VQ
         bool m_isRuntimeActiveByDefault = true;
 
     private:
+        friend class JsonEntitySerializer;
+
         void ReportNotReadyDescriptor(const Component* component) const;
         //! The refusals that removing and swapping share.
         bool CheckRemovable(const Component* component, const char* nullMessage) const;

@@ -1,11 +1,14 @@
 // Serialize reflection of entities, entity ids and the small component records.
 
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Component/JsonEntitySerializer.h>
 #include <VqCore/Component/NamedEntityId.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
@@ -149,6 +152,8 @@ namespace VQ
                 ->Field("Components", &Entity::m_components)
                 ->Field("IsDependencyReady", &Entity::m_isDependencyReady)
                 ->Field("IsRuntimeActive", &Entity::m_isRuntimeActiveByDefault);
+            // The entity's JSON form reads and writes its components through this map.
+            SerializeGenericTypeInfo<EntityUtils::ComponentMap>::GetGenericInfo()->Reflect(serialize);
             if (EditContext* edit = serialize->GetEditContext())
             {
                 const Crc32 visibility("Visibility");
@@ -166,6 +171,11 @@ namespace VQ
                     ->Attribute(Crc32("ChangeNotify"), &Entity::OnNameChanged)
                     ->DataElement(Crc32("Components"), &Entity::m_components, "Components", "");
             }
+        }
+        else if (auto* json = RttiCast<JsonRegistrationContext>(context))
+        {
+            json->Serializer<JsonEntitySerializer>()->HandlesTypeId(VqTypeInfo<Entity>::Uuid());
+            json->Serializer<JsonEntityIdSerializer>()->HandlesTypeId(VqTypeInfo<EntityId>::Uuid());
         }
         NamedEntityId::Reflect(context);
         ComponentConfig::Reflect(context);

@@ -1,4 +1,8 @@
+#include <VqCore/Math/TransformSerializer.h>
+
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
 
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Math/FloatArrayTextSerializer.h>
@@ -127,5 +131,80 @@ namespace VQ
         {
             serialize->Class<Transform>()->Version(2)->Serializer(&GetTransformSerializer());
         }
+        else if (auto* json = RttiCast<JsonRegistrationContext>(context))
+        {
+            json->Serializer<JsonTransformSerializer>()->HandlesTypeId(VqTypeInfo<Transform>::Uuid());
+        }
+    }
+
+    JsonSerializationResult::Result JsonTransformSerializer::Load(void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue,
+                                                                  JsonDeserializerContext& context)
+    {
+        using namespace JsonSerializationResult;
+        if (outputValueTypeId != VqTypeInfo<Transform>::Uuid())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Unsupported,
+                                  "Unable to deserialize Transform from json because the outputValueTypeId isn't a Transform type.");
+        }
+        VQ_Assert(outputValue, "Output value for JsonTransformSerializer can't be null.");
+        if (!outputValue)
+        {
+            return ReportMissingOutput(context);
+        }
+        Transform& transform = *static_cast<Transform*>(outputValue);
+        if (IsExplicitDefault(inputValue))
+        {
+            transform = Transform::CreateIdentity();
+            return context.Report(Tasks::ReadField, Outcomes::DefaultsUsed, "Transform value set to identity.");
+        }
+
+        ResultCode result(Tasks::ReadField);
+        Vector3 translation = transform.GetTranslation();
+        result.Combine(ContinueLoadingFromJsonObjectField(&translation, VqTypeInfo<Vector3>::Uuid(), inputValue, rapidjson::StringRef(TranslationTag), context));
+        transform.SetTranslation(translation);
+        Quaternion rotation = transform.GetRotation();
+        result.Combine(ContinueLoadingFromJsonObjectField(&rotation, VqTypeInfo<Quaternion>::Uuid(), inputValue, rapidjson::StringRef(RotationTag), context));
+        transform.SetRotation(rotation);
+        float scale = transform.GetUniformScale();
+        result.Combine(ContinueLoadingFromJsonObjectField(&scale, VqTypeInfo<float>::Uuid(), inputValue, rapidjson::StringRef(ScaleTag), context));
+        transform.SetUniformScale(scale);
+        return context.Report(result, result.GetProcessing() == Processing::Halted ? "Failed to load Transform information."
+                                                                                   : "Successfully loaded Transform information.");
+    }
+
+    JsonSerializationResult::Result JsonTransformSerializer::Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue,
+                                                                   const Uuid& valueTypeId, JsonSerializerContext& context)
+    {
+        using namespace JsonSerializationResult;
+        if (valueTypeId != VqTypeInfo<Transform>::Uuid())
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Unsupported,
+                                  "Unable to Serialize Transform to json because the valueTypeId isn't a Transform type.");
+        }
+        VQ_Assert(inputValue, "Input value for JsonTransformSerializer can't be null.");
+        if (!inputValue)
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for JsonTransformSerializer can't be null.");
+        }
+        const Transform& transform = *static_cast<const Transform*>(inputValue);
+        const Transform* defaults = static_cast<const Transform*>(defaultValue);
+        const auto storeField = [&](const char* tag, const auto& value, const auto* defaultField)
+        {
+            using Field = std::decay_t<decltype(value)>;
+            const ScopedContextPath path(context, tag);
+            return ContinueStoringToJsonObjectField(outputValue, rapidjson::StringRef(tag), &value, defaultField, VqTypeInfo<Field>::Uuid(), context);
+        };
+        ResultCode result(Tasks::WriteValue);
+        const Vector3 translation = transform.GetTranslation();
+        const Vector3 defaultTranslation = defaults ? defaults->GetTranslation() : Vector3::CreateZero();
+        result.Combine(storeField(TranslationTag, translation, defaults ? &defaultTranslation : nullptr));
+        const Quaternion rotation = transform.GetRotation();
+        const Quaternion defaultRotation = defaults ? defaults->GetRotation() : Quaternion::CreateIdentity();
+        result.Combine(storeField(RotationTag, rotation, defaults ? &defaultRotation : nullptr));
+        const float scale = transform.GetUniformScale();
+        const float defaultScale = defaults ? defaults->GetUniformScale() : 1.0f;
+        result.Combine(storeField(ScaleTag, scale, defaults ? &defaultScale : nullptr));
+        return context.Report(result, result.GetProcessing() == Processing::Halted ? "Failed to store Transform information."
+                                                                                   : "Successfully stored Transform information.");
     }
 } // namespace VQ

@@ -29,6 +29,7 @@ namespace VQ::Internal
             { "{1C0270B7-F5E1-4BD6-B7BC-8D25A74B79B4}", "VQStd::bitset<" },
             { "{C4B5400B-5CDC-4B14-932E-BFA30BC1DE35}", "VQStd::intrusive_ptr<" },
             { "{6C6751B0-392A-4E71-8BF8-179484D7D22F}", "VQStd::fixed_vector<" },
+            { "{D14579D2-60F7-40B3-9840-C12FDE004D4E}", "VQStd::unordered_multimap<" },
         };
         constexpr std::size_t s_templateCount = sizeof(s_templates) / sizeof(s_templates[0]);
     } // namespace

@@ -35,6 +35,7 @@ namespace VQ
             BitSet,
             IntrusivePtr,
             FixedVector,
+            UnorderedMultiMap,
         };
 
         Uuid ContainerTemplateId(ContainerTemplate kind);
@@ -119,6 +120,8 @@ namespace VQ
         V, A)
     VQ_CONTAINER_TYPE_INFO(UnorderedMap, class K VQ_COMMA class V VQ_COMMA class H VQ_COMMA class E VQ_COMMA class A,
         std::unordered_map<K VQ_COMMA V VQ_COMMA H VQ_COMMA E VQ_COMMA A>, K, V, A)
+    VQ_CONTAINER_TYPE_INFO(UnorderedMultiMap, class K VQ_COMMA class V VQ_COMMA class H VQ_COMMA class E VQ_COMMA class A,
+        std::unordered_multimap<K VQ_COMMA V VQ_COMMA H VQ_COMMA E VQ_COMMA A>, K, V, A)
     VQ_CONTAINER_TYPE_INFO(Pair, class A VQ_COMMA class B, std::pair<A VQ_COMMA B>, A, B)
     VQ_CONTAINER_TYPE_INFO(Tuple, class... T, std::tuple<T...>, T...)
     VQ_CONTAINER_TYPE_INFO(Optional, class T, std::optional<T>, T)

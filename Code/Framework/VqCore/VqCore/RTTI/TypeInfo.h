@@ -6,9 +6,9 @@
 #include <VqCore/std/string/string.h>
 #include <VqCore/std/unexpect.h>
 
+#include <any>
 #include <string>
 #include <type_traits>
-#include <any>
 #include <variant>
 
 namespace VQ
@@ -26,11 +26,13 @@ namespace VQ
     template<class T>
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<T*>);
 
+    //! The container layer's type-erased value.
+    Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::any>);
+    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::any>);
+
     //! The container layer's empty alternative of variants.
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::monostate>);
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::monostate>);
-    Uuid GetZenoTypeId(Adl, VQStd::type_identity<std::any>);
-    TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<std::any>);
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<VQStd::unexpect_t>);
     TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<VQStd::unexpect_t>);
 

@@ -36,7 +36,7 @@ namespace VQ
         rapidjson::Value typeValue;
         result.Combine(StoreTypeId(typeValue, input->m_typeId, context));
         outputValue.AddMember(rapidjson::StringRef(TypeMember), typeValue, context.GetJsonAllocator());
-        result.Combine(ContinueStoringToJsonObjectField(outputValue, ValueMember, input->m_data, defaultObject, input->m_typeId, context));
+        result.Combine(ContinueStoringToJsonObjectField(outputValue, rapidjson::StringRef(ValueMember), input->m_data, defaultObject, input->m_typeId, context));
         return context.Report(result, result.GetProcessing() == Processing::Halted ? "ScriptPropertySerializer Store failed to save DynamicSerializableField"
                                                                                    : "ScriptPropertySerializer Store finished saving DynamicSerializableField");
     }
@@ -80,7 +80,7 @@ namespace VQ
         output->DestroyData(serializeContext);
         output->m_data = created;
         output->m_typeId = typeId;
-        result.Combine(ContinueLoadingFromJsonObjectField(output->m_data, output->m_typeId, inputValue, ValueMember, context));
+        result.Combine(ContinueLoadingFromJsonObjectField(output->m_data, output->m_typeId, inputValue, rapidjson::StringRef(ValueMember), context));
         return context.Report(result, result.GetProcessing() == Processing::Halted ? "ScriptPropertySerializer Load failed to load DynamicSerializableField"
                                                                                    : "ScriptPropertySerializer Load finished loading DynamicSerializableField");
     }

@@ -38,18 +38,33 @@ namespace VQ
             VQStd::list<ElementData> m_elements;
         };
 
+        //! The layout every enum constant shares, whatever its enum: the JSON serializer of enum
+        //! constants serves all enums through it and reads and writes the value as 64 bits.
+        struct EnumConstantLayout
+        {
+            u64 m_value = 0;
+            VQStd::string m_description;
+        };
+
         //! One value of an enumeration with its display text.
         template<class E>
         struct EnumConstant
         {
             VQ_TYPE_INFO_TEMPLATE(EnumConstant, "{4CDFEE70-7271-4B27-833B-F8F72AA64C40}", E)
+            static_assert(sizeof(E) <= sizeof(u64), "Enum constants hold values of at most 64 bits.");
             EnumConstant() = default;
             EnumConstant(E value, const char* description)
-                : m_value(value)
+                : m_storedValue(static_cast<u64>(static_cast<std::underlying_type_t<E>>(value)))
                 , m_description(description ? description : "")
             {
             }
-            E m_value{};
+            // The value is kept in all 64 bits, sign-extended, so that the shared layout reads it whole;
+            // the enum member reads the low bytes of that value.
+            union
+            {
+                u64 m_storedValue = 0;
+                E m_value;
+            };
             VQStd::string m_description;
         };
 

@@ -20,6 +20,10 @@ namespace VQ::Locale
         //! Returns the thread to the global locale and frees the "C" locale; nothing when not active.
         void DeactivatePlatform();
 
+        // The serialization code calls the same two steps by these names.
+        void Activate() { ActivatePlatform(); }
+        void Deactivate() { DeactivatePlatform(); }
+
     private:
         void* m_locale = nullptr; //!< the platform's locale handle while active
         bool m_active = false;

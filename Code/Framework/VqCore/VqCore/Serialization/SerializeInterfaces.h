@@ -133,6 +133,7 @@ namespace VQ
                 Map = 2,
                 UnorderedSet = 3,
                 UnorderedMap = 4,
+                UnorderedMultiMap = 5,
             };
 
             //! Hands a key made by AllocateKey back to its container.

@@ -253,7 +253,8 @@ namespace VQ
         {
         public:
             using KeyType = typename C::key_type;
-            static constexpr bool IsMap = Kind == AssociativeType::Map || Kind == AssociativeType::UnorderedMap;
+            static constexpr bool IsMap =
+                Kind == AssociativeType::Map || Kind == AssociativeType::UnorderedMap || Kind == AssociativeType::UnorderedMultiMap;
             //! What a loader fills: the key, or the key and value pair with a mutable key.
             using ElementType = typename AssociativeElement<C, IsMap>::Type;
             using ElementAllocator = typename std::allocator_traits<typename C::allocator_type>::template rebind_alloc<ElementType>;

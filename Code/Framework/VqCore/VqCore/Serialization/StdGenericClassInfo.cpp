@@ -155,6 +155,7 @@ namespace VQ::Internal
             "{1C0270B7-F5E1-4BD6-B7BC-8D25A74B79B4}",
             "{C4B5400B-5CDC-4B14-932E-BFA30BC1DE35}",
             "{6C6751B0-392A-4E71-8BF8-179484D7D22F}",
+            "{D14579D2-60F7-40B3-9840-C12FDE004D4E}",
         };
         static const auto s_uuids = [] {
             std::array<Uuid, sizeof(s_ids) / sizeof(s_ids[0])> uuids;

@@ -40,6 +40,7 @@ namespace VQ
             BitSet,
             IntrusivePtr,
             FixedVector,
+            UnorderedMultiMap,
         };
         Uuid GenericKindTypeId(GenericKind kind);
         //! Writes a VQStd::string as its characters, without length or terminator
@@ -404,6 +405,16 @@ namespace VQ
         using GenericClassUnorderedMap = Internal::GenericAssociativeClassInfo<ContainerType,
             Serialize::IDataContainer::IAssociativeDataContainer::AssociativeType::UnorderedMap, Internal::GenericKind::UnorderedMap>;
         using ClassInfoType = GenericClassUnorderedMap;
+        VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
+    };
+
+    template<class K, class V, class H, class E, class A>
+    struct SerializeGenericTypeInfo<std::unordered_multimap<K, V, H, E, A>>
+    {
+        using ContainerType = std::unordered_multimap<K, V, H, E, A>;
+        using GenericClassUnorderedMultiMap = Internal::GenericAssociativeClassInfo<ContainerType,
+            Serialize::IDataContainer::IAssociativeDataContainer::AssociativeType::UnorderedMultiMap, Internal::GenericKind::UnorderedMultiMap>;
+        using ClassInfoType = GenericClassUnorderedMultiMap;
         VQ_GENERIC_TYPE_INFO_COMMON(ContainerType)
     };
 

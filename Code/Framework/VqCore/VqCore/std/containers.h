@@ -31,6 +31,8 @@ namespace VQStd
     using list = std::list<T, Allocator>;
     template<class K, class V, class H = std::hash<K>, class E = std::equal_to<K>, class Allocator = allocator_adapter<std::pair<const K, V>>>
     using unordered_map = std::unordered_map<K, V, H, E, Allocator>;
+    template<class K, class V, class H = std::hash<K>, class E = std::equal_to<K>, class Allocator = allocator_adapter<std::pair<const K, V>>>
+    using unordered_multimap = std::unordered_multimap<K, V, H, E, Allocator>;
     template<class K, class H = std::hash<K>, class E = std::equal_to<K>, class Allocator = allocator_adapter<K>>
     using unordered_set = std::unordered_set<K, H, E, Allocator>;
     template<class K, class V, class C = std::less<K>, class Allocator = allocator_adapter<std::pair<const K, V>>>

@@ -1,5 +1,10 @@
+#include <VqCore/Math/Transform.h>
+#include <VqCore/Math/TransformSerializer.h>
+#include <VqCore/RTTI/ContainerTypeInfo.h>
+#include <VqCore/Serialization/Json/AnySerializer.h>
 #include <VqCore/Serialization/Json/IntSerializer.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
+#include <VqCore/Serialization/Json/MapSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Json/StringSerializer.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -20,7 +25,12 @@ namespace
         EXPECT_NE(nullptr, registration.GetSerializerForType(VQ::VqTypeInfo<unsigned long long>::Uuid()));
         EXPECT_NE(nullptr, registration.GetSerializerForType(VQ::Uuid::CreateString("{0A3D2038-6E6A-4EFD-A1B4-F30D947E21B1}")))
             << "every configurable stack, by its generic id";
-        EXPECT_EQ(17u, registration.GetRegisteredSerializers().size());
+        EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonAnySerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<VQStd::any>::Uuid())));
+        EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonUnorderedMapSerializer>(
+                               registration.GetSerializerForType(VQ::Internal::ContainerTemplateId(VQ::Internal::ContainerTemplate::UnorderedMap))));
+        EXPECT_NE(nullptr, VQ::RttiCast<VQ::JsonTransformSerializer>(registration.GetSerializerForType(VQ::VqTypeInfo<VQ::Transform>::Uuid())));
+        // 29 standard serializers, the configurable stack serializer and the 10 of the math types.
+        EXPECT_EQ(40u, registration.GetRegisteredSerializers().size());
 
         registration.EnableRemoveReflection();
         VQ::JsonSystemComponent::Reflect(&registration);

@@ -39,6 +39,11 @@ namespace VQ
     StreamerComponent::~StreamerComponent()
     {
         TickBus::Handler::BusDisconnect();
+        // A component destroyed while active must not leave the registry pointing at the streamer it destroys.
+        if (m_streamer && ::VQ::Interface<IO::IStreamer>::Get() == m_streamer.get())
+        {
+            ::VQ::Interface<IO::IStreamer>::Unregister(m_streamer.get());
+        }
     }
 
     void StreamerComponent::Activate()
@@ -99,8 +104,8 @@ namespace VQ
         registry->Get(useAllHardware, "/Vantor/VqCore/Streamer/UseAllHardware");
         registry->Get(reportHardware, "/Vantor/VqCore/Streamer/ReportHardware");
 
+        // The platform appends its profile name to what the record holds, so the record starts without one.
         IO::HardwareInformation hardware;
-        hardware.m_profile = "Default";
         hardware.m_memoryAlignment = 16;
         hardware.m_sizeAlignment = 16;
         hardware.m_maxPageSize = 16;

@@ -4,21 +4,20 @@
 #include <VqCore/Serialization/Json/JsonSerializer.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ
 {
     using namespace JsonSerializationResult;
 
-    JsonBaseContext::JsonBaseContext(SerializeContext* serializeContext, JsonRegistrationContext* registrationContext, StackedString::Format pathFormat,
-                                     const JsonIssueCallback& reporter)
+    JsonBaseContext::JsonBaseContext(JsonSerializationMetadata& metadata, const JsonIssueCallback& reporter, StackedString::Format pathFormat,
+                                     SerializeContext* serializeContext, JsonRegistrationContext* registrationContext)
         : m_path(pathFormat)
+        , m_metadata(metadata)
         , m_serializeContext(serializeContext)
         , m_registrationContext(registrationContext)
     {
-        if (reporter)
-        {
-            m_reporters.push_back(reporter);
-        }
+        m_reporters.push_back(reporter);
     }
 
     Result JsonBaseContext::Report(Tasks task, Outcomes outcome, VQStd::string_view message) const
@@ -40,6 +39,7 @@ namespace VQ
 
     void JsonBaseContext::PopReporter()
     {
+        VQ_Assert(!m_reporters.empty(), "Unable to pop a reporter from the JsonBaseContext as there's no entry to pop.");
         if (!m_reporters.empty())
         {
             m_reporters.pop_back();
@@ -48,8 +48,20 @@ namespace VQ
 
     const JsonIssueCallback& JsonBaseContext::GetReporter() const
     {
+        VQ_Assert(!m_reporters.empty(), "A JsonBaseContext should always have at least one callback function.");
         static const JsonIssueCallback none;
         return m_reporters.empty() ? none : m_reporters.back();
+    }
+
+    ScopedContextReporter::ScopedContextReporter(JsonBaseContext& context, JsonIssueCallback callback)
+        : m_context(context)
+    {
+        m_context.PushReporter(std::move(callback));
+    }
+
+    ScopedContextReporter::~ScopedContextReporter()
+    {
+        m_context.PopReporter();
     }
 
     ScopedContextPath::ScopedContextPath(JsonBaseContext& context, VQStd::string_view piece)
@@ -69,17 +81,95 @@ namespace VQ
         m_context.PopPath();
     }
 
-    JsonSerializerContext::JsonSerializerContext(const JsonSerializerSettings& settings, rapidjson::Document::AllocatorType& allocator)
-        : JsonBaseContext(settings.m_serializeContext, settings.m_registrationContext, StackedString::Format::DotSeparated, settings.m_issueCallback)
+    JsonSerializerContext::JsonSerializerContext(JsonSerializerSettings& settings, rapidjson::Document::AllocatorType& allocator)
+        : JsonBaseContext(settings.m_metadata, settings.m_issueCallback, StackedString::Format::DotSeparated, settings.m_serializeContext,
+                          settings.m_registrationContext)
         , m_allocator(allocator)
         , m_keepDefaults(settings.m_keepDefaults)
     {
     }
 
-    JsonDeserializerContext::JsonDeserializerContext(const JsonDeserializerSettings& settings)
-        : JsonBaseContext(settings.m_serializeContext, settings.m_registrationContext, StackedString::Format::JsonPointer, settings.m_issueCallback)
+    JsonDeserializerContext::JsonDeserializerContext(JsonDeserializerSettings& settings)
+        : JsonBaseContext(settings.m_metadata, settings.m_issueCallback, StackedString::Format::JsonPointer, settings.m_serializeContext,
+                          settings.m_registrationContext)
         , m_clearContainers(settings.m_clearContainers)
     {
+    }
+
+    Result BaseJsonSerializer::Load(void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue, JsonDeserializerContext& context)
+    {
+        ResultCode result(Tasks::ReadField);
+        result.Combine(JsonDeserializer::Load(outputValue, outputValueTypeId, inputValue, false, JsonDeserializer::UseTypeDeserializer::No, context));
+        return context.Report(result, "Ignoring custom serialization during load");
+    }
+
+    Result BaseJsonSerializer::Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue, const Uuid& valueTypeId,
+                                     JsonSerializerContext& context)
+    {
+        ResultCode result(Tasks::WriteValue);
+        result.Combine(JsonSerializer::Store(outputValue, inputValue, defaultValue, valueTypeId, JsonSerializer::UseTypeSerializer::No, context));
+        return context.Report(result, "Ignoring custom serialization during store");
+    }
+
+    BaseJsonSerializer::ContinuationFlags BaseJsonSerializer::FlagsForElement(const Serialize::ClassElement* element, ContinuationFlags flags)
+    {
+        if (element && (element->m_flags & Serialize::ClassElement::FLG_POINTER) != 0)
+        {
+            return AddFlags(flags, ContinuationFlags::ThroughPointer);
+        }
+        return flags;
+    }
+
+    JsonSerializationResult::ResultCode BaseJsonSerializer::ContinueLoadingFromJsonObjectField(void* object, const Uuid& typeId,
+                                                                                               const rapidjson::Value& value,
+                                                                                               rapidjson::Value::StringRefType memberName,
+                                                                                               JsonDeserializerContext& context, ContinuationFlags flags)
+    {
+        if (!value.IsObject())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Unsupported, "Value is not an object");
+        }
+        const auto member = value.FindMember(rapidjson::Value(memberName));
+        if (member == value.MemberEnd())
+        {
+            return ResultCode(Tasks::ReadField, Outcomes::DefaultsUsed);
+        }
+        const ScopedContextPath path(context, VQStd::string_view(memberName.s, memberName.length));
+        return ContinueLoading(object, typeId, member->value, context, flags);
+    }
+
+    JsonSerializationResult::ResultCode BaseJsonSerializer::ContinueStoringToJsonObjectField(rapidjson::Value& output,
+                                                                                             rapidjson::Value::StringRefType memberName,
+                                                                                             const void* object, const void* defaultObject,
+                                                                                             const Uuid& typeId, JsonSerializerContext& context,
+                                                                                             ContinuationFlags flags)
+    {
+        if (output.IsNull())
+        {
+            output.SetObject();
+        }
+        if (!output.IsObject())
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Unsupported, "Value is not an object");
+        }
+        rapidjson::Value value;
+        const ResultCode result = ContinueStoring(value, object, defaultObject, typeId, context, flags);
+        if (result.GetProcessing() == Processing::Halted)
+        {
+            return result;
+        }
+        if (!context.ShouldKeepDefaults() && result.GetOutcome() == Outcomes::DefaultsUsed)
+        {
+            return result;
+        }
+        output.AddMember(rapidjson::Value(memberName), std::move(value), context.GetJsonAllocator());
+        return result;
+    }
+
+    JsonSerializationResult::Result BaseJsonSerializer::StoreTypeId(rapidjson::Value& output, const Uuid& typeId, JsonSerializerContext& context)
+    {
+        // The store of the type name reports for itself.
+        return PassOn(JsonSerializer::StoreTypeName(output, typeId, context));
     }
 
     JsonSerializationResult::ResultCode BaseJsonSerializer::ContinueLoading(void* object, const Uuid& typeId, const rapidjson::Value& value,
@@ -110,69 +200,28 @@ namespace VQ
         {
             return JsonSerializer::StoreFromPointer(output, object, defaultObject, typeId, custom, context);
         }
-        JsonSerializer::DefaultInstance freshDefault;
-        if (has(ContinuationFlags::CreateDefaultToCompare) && !defaultObject && !context.ShouldKeepDefaults() && context.GetSerializeContext())
+        if (has(ContinuationFlags::CreateDefaultToCompare) && !defaultObject && !context.ShouldKeepDefaults())
         {
-            if (const SerializeContext::ClassData* classData = context.GetSerializeContext()->FindClassData(typeId))
+            const SerializeContext::ClassData* classData = context.GetSerializeContext() ? context.GetSerializeContext()->FindClassData(typeId) : nullptr;
+            JsonSerializer::DefaultInstance freshDefault;
+            if (!classData || !freshDefault.Create(context.GetSerializeContext(), *classData))
             {
-                if (freshDefault.Create(*classData))
+                ResultCode result = context.Report(Tasks::CreateDefault, Outcomes::Unsupported, "No factory available to create a default object for comparison.");
+                if (result.GetProcessing() == Processing::Halted)
                 {
-                    defaultObject = freshDefault.Get();
+                    return result;
                 }
+                return result.Combine(JsonSerializer::Store(output, object, nullptr, typeId, custom, context));
             }
+            return JsonSerializer::Store(output, object, freshDefault.Get(), typeId, custom, context);
         }
         return JsonSerializer::Store(output, object, defaultObject, typeId, custom, context);
     }
 
-    JsonSerializationResult::Result BaseJsonSerializer::StoreTypeId(rapidjson::Value& output, const Uuid& typeId, JsonSerializerContext& context)
+    JsonSerializationResult::Result BaseJsonSerializer::PassOn(ResultCode code)
     {
-        const JsonSerializationResult::ResultCode result = JsonSerializer::StoreTypeName(output, typeId, context);
-        return context.Report(result, result.GetProcessing() == JsonSerializationResult::Processing::Halted ? "Failed to store the type id."
-                                                                                                             : "Stored the type id.");
-    }
-
-    JsonSerializationResult::ResultCode BaseJsonSerializer::ContinueStoringToJsonObjectField(rapidjson::Value& output, VQStd::string_view name,
-                                                                                             const void* object, const void* defaultObject,
-                                                                                             const Uuid& typeId, JsonSerializerContext& context,
-                                                                                             ContinuationFlags flags)
-    {
-        using namespace JsonSerializationResult;
-        if (!output.IsObject())
-        {
-            output.SetObject();
-        }
-        const ScopedContextPath path(context, name);
-        rapidjson::Value value;
-        const ResultCode result = ContinueStoring(value, object, defaultObject, typeId, context, flags);
-        if (result.GetProcessing() == Processing::Halted)
-        {
-            return result;
-        }
-        if (result.GetOutcome() == Outcomes::DefaultsUsed && !context.ShouldKeepDefaults())
-        {
-            return result;
-        }
-        output.AddMember(rapidjson::Value(name.data(), static_cast<rapidjson::SizeType>(name.size()), context.GetJsonAllocator()), value,
-                         context.GetJsonAllocator());
-        return result;
-    }
-
-    JsonSerializationResult::ResultCode BaseJsonSerializer::ContinueLoadingFromJsonObjectField(void* object, const Uuid& typeId,
-                                                                                               const rapidjson::Value& value, VQStd::string_view name,
-                                                                                               JsonDeserializerContext& context, ContinuationFlags flags)
-    {
-        using namespace JsonSerializationResult;
-        if (!value.IsObject())
-        {
-            return context.Report(Tasks::ReadField, Outcomes::Unsupported, "Value is not an object; its fields cannot be read.").GetResultCode();
-        }
-        const auto member = value.FindMember(rapidjson::Value(rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size()))));
-        if (member == value.MemberEnd())
-        {
-            return ResultCode(Tasks::ReadField, Outcomes::DefaultsUsed);
-        }
-        const ScopedContextPath path(context, name);
-        return ContinueLoading(object, typeId, member->value, context, flags);
+        static const JsonIssueCallback keep = [](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; };
+        return Result(keep, {}, code, {});
     }
 
     JsonSerializationResult::Result BaseJsonSerializer::ReportMissingOutput(JsonDeserializerContext& context)

@@ -11,16 +11,23 @@
 
 #include <rapidjson/document.h>
 
+#include <deque>
+
 namespace VQ
 {
+    namespace Serialize
+    {
+        class ClassElement;
+    }
+
     class JsonBaseContext
     {
     public:
         using ResultCode = JsonSerializationResult::ResultCode;
         using Result = JsonSerializationResult::Result;
 
-        JsonBaseContext(SerializeContext* serializeContext, JsonRegistrationContext* registrationContext, StackedString::Format pathFormat,
-                        const JsonSerializationResult::JsonIssueCallback& reporter);
+        JsonBaseContext(JsonSerializationMetadata& metadata, const JsonSerializationResult::JsonIssueCallback& reporter,
+                        StackedString::Format pathFormat, SerializeContext* serializeContext, JsonRegistrationContext* registrationContext);
         virtual ~JsonBaseContext() = default;
         JsonBaseContext(const JsonBaseContext&) = delete;
         JsonBaseContext& operator=(const JsonBaseContext&) = delete;
@@ -40,12 +47,28 @@ namespace VQ
 
         SerializeContext* GetSerializeContext() const { return m_serializeContext; }
         JsonRegistrationContext* GetRegistrationContext() const { return m_registrationContext; }
+        JsonSerializationMetadata& GetMetadata() { return m_metadata; }
+        const JsonSerializationMetadata& GetMetadata() const { return m_metadata; }
 
     private:
-        VQStd::vector<JsonSerializationResult::JsonIssueCallback> m_reporters;
+        std::deque<JsonSerializationResult::JsonIssueCallback> m_reporters;
         StackedString m_path;
+        JsonSerializationMetadata& m_metadata;
         SerializeContext* m_serializeContext;
         JsonRegistrationContext* m_registrationContext;
+    };
+
+    //! Puts a callback on top of the context's reporters for its lifetime.
+    class ScopedContextReporter
+    {
+    public:
+        ScopedContextReporter(JsonBaseContext& context, JsonSerializationResult::JsonIssueCallback callback);
+        ~ScopedContextReporter();
+        ScopedContextReporter(const ScopedContextReporter&) = delete;
+        ScopedContextReporter& operator=(const ScopedContextReporter&) = delete;
+
+    private:
+        JsonBaseContext& m_context;
     };
 
     //! Pushes one piece onto the context's path for its lifetime.
@@ -66,7 +89,7 @@ namespace VQ
     class JsonSerializerContext : public JsonBaseContext
     {
     public:
-        JsonSerializerContext(const JsonSerializerSettings& settings, rapidjson::Document::AllocatorType& allocator);
+        JsonSerializerContext(JsonSerializerSettings& settings, rapidjson::Document::AllocatorType& allocator);
 
         bool ShouldKeepDefaults() const { return m_keepDefaults; }
         rapidjson::Document::AllocatorType& GetJsonAllocator() const { return m_allocator; }
@@ -80,7 +103,7 @@ namespace VQ
     class JsonDeserializerContext : public JsonBaseContext
     {
     public:
-        explicit JsonDeserializerContext(const JsonDeserializerSettings& settings);
+        explicit JsonDeserializerContext(JsonDeserializerSettings& settings);
 
         bool ShouldClearContainers() const { return m_clearContainers; }
 
@@ -93,30 +116,38 @@ namespace VQ
     public:
         VQ_RTTI(BaseJsonSerializer, "{7291FFDC-D339-40B5-BB26-EA067A327B21}")
 
+        // Each flag also has a second name; both are in use by serializers.
         enum class OperationsFlags : u32
         {
             Default = 0,
             //! Load is called for an explicit default (an empty object) too.
             HandlesExplicitDefault = 1 << 0,
+            ExplicitDefaultAlways = HandlesExplicitDefault,
             //! Load is called for an explicit default when the target was created for this load.
             InitializesNewInstance = 1 << 1,
+            ExplicitDefaultOnNewInstance = InitializesNewInstance,
         };
 
         enum class ContinuationFlags : u32
         {
             None = 0,
             ThroughPointer = 1 << 0,
+            ResolvePointer = ThroughPointer,
             CreateDefaultToCompare = 1 << 1,
+            FreshDefault = CreateDefaultToCompare,
             AsNewInstance = 1 << 2,
+            NewInstance = AsNewInstance,
             SkipCustomSerializer = 1 << 3,
+            NoTypeSerializer = SkipCustomSerializer,
         };
 
         virtual ~BaseJsonSerializer() = default;
 
+        //! Without an override a value loads and stores through its reflected class data, never through this serializer.
         virtual JsonSerializationResult::Result Load(void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue,
-                                                     JsonDeserializerContext& context) = 0;
+                                                     JsonDeserializerContext& context);
         virtual JsonSerializationResult::Result Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue,
-                                                      const Uuid& valueTypeId, JsonSerializerContext& context) = 0;
+                                                      const Uuid& valueTypeId, JsonSerializerContext& context);
         virtual OperationsFlags GetOperationsFlags() const { return OperationsFlags::Default; }
 
         //! Loads a nested value as a top-level load would: the type's serializer or its class data, or through a pointer.
@@ -126,22 +157,33 @@ namespace VQ
         static JsonSerializationResult::ResultCode ContinueStoring(rapidjson::Value& output, const void* object, const void* defaultObject,
                                                                    const Uuid& typeId, JsonSerializerContext& context,
                                                                    ContinuationFlags flags = ContinuationFlags::None);
+        //! Loads the named member of an object; a missing member leaves the target as it is (defaults used, nothing reported).
+        static JsonSerializationResult::ResultCode ContinueLoadingFromJsonObjectField(void* object, const Uuid& typeId, const rapidjson::Value& value,
+                                                                                      rapidjson::Value::StringRefType memberName,
+                                                                                      JsonDeserializerContext& context,
+                                                                                      ContinuationFlags flags = ContinuationFlags::None);
+        //! Stores into the named member of an object (null becomes one); a member at its default is left out unless defaults are kept.
+        //! The name is referenced, not copied.
+        static JsonSerializationResult::ResultCode ContinueStoringToJsonObjectField(rapidjson::Value& output, rapidjson::Value::StringRefType memberName,
+                                                                                    const void* object, const void* defaultObject, const Uuid& typeId,
+                                                                                    JsonSerializerContext& context,
+                                                                                    ContinuationFlags flags = ContinuationFlags::None);
         //! Reads "$type" of an object or the text of a string against the optional base type.
         static JsonSerializationResult::Result LoadTypeId(Uuid& typeId, const rapidjson::Value& input, JsonDeserializerContext& context,
                                                           const Uuid* baseTypeId = nullptr, bool* isExplicit = nullptr);
 
         //! Writes the JSON form of a type id, as "$type" members carry it.
         static JsonSerializationResult::Result StoreTypeId(rapidjson::Value& output, const Uuid& typeId, JsonSerializerContext& context);
-        //! Stores a nested value as member `name` of the output object; a value equal to its default is left out unless defaults are kept.
-        static JsonSerializationResult::ResultCode ContinueStoringToJsonObjectField(rapidjson::Value& output, VQStd::string_view name,
-                                                                                    const void* object, const void* defaultObject,
-                                                                                    const Uuid& typeId, JsonSerializerContext& context,
-                                                                                    ContinuationFlags flags = ContinuationFlags::None);
-        //! Loads member `name` of the input object into the object; a missing member leaves the object as it is (defaults used).
-        static JsonSerializationResult::ResultCode ContinueLoadingFromJsonObjectField(void* object, const Uuid& typeId,
-                                                                                      const rapidjson::Value& value, VQStd::string_view name,
-                                                                                      JsonDeserializerContext& context,
-                                                                                      ContinuationFlags flags = ContinuationFlags::None);
+
+        static ContinuationFlags AddFlags(ContinuationFlags lhs, ContinuationFlags rhs)
+        {
+            return static_cast<ContinuationFlags>(static_cast<u32>(lhs) | static_cast<u32>(rhs));
+        }
+        //! The flags with ThroughPointer added when the described element is held through a pointer.
+        static ContinuationFlags FlagsForElement(const Serialize::ClassElement* element, ContinuationFlags flags = ContinuationFlags::None);
+
+        //! Hands back a code that was already reported, without reporting it again.
+        static JsonSerializationResult::Result PassOn(JsonSerializationResult::ResultCode code);
 
         //! Asserts and reports a load handed no target; callers return what it gives.
         static JsonSerializationResult::Result ReportMissingOutput(JsonDeserializerContext& context);

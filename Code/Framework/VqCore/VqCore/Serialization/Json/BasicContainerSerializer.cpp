@@ -97,7 +97,7 @@ namespace VQ
             }
             if (cleared.GetProcessing() != Processing::Completed)
             {
-                return Result(context.GetReporter(), "", cleared, context.GetPath().Get());
+                return PassOn(cleared);
             }
             result.Combine(cleared);
         }
@@ -186,11 +186,7 @@ namespace VQ
                                 [&](void* element, const Uuid& elementType, const SerializeContext::ClassData*, const Serialize::ClassElement* classElement)
                                 {
                                     const ScopedContextPath path(context, counter++);
-                                    auto flags = ContinuationFlags::CreateDefaultToCompare;
-                                    if (classElement && IsPointer(*classElement))
-                                    {
-                                        flags = static_cast<ContinuationFlags>(static_cast<u32>(flags) | static_cast<u32>(ContinuationFlags::ThroughPointer));
-                                    }
+                                    const auto flags = FlagsForElement(classElement, ContinuationFlags::CreateDefaultToCompare);
                                     rapidjson::Value value;
                                     const ResultCode stored = ContinueStoring(value, element, nullptr, elementType, context, flags);
                                     if (stored.GetProcessing() == Processing::Halted)

@@ -1,5 +1,6 @@
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
 #include <VqCore/Serialization/Json/JsonDeserializer.h>
@@ -171,11 +172,15 @@ namespace VQ
             { return JsonSerialization::DefaultIssueReporter(scratch, message, result, path); };
         }
 
-        // No component application exists to lend its contexts, so only the contexts named in the settings count.
         template<class Context>
-        ResultCode GetContext(Context* context, const JsonIssueCallback& callerCallback, const char* callbackMessage, const char* warning)
+        ResultCode FindContext(Context*& context, Context* (ComponentApplicationRequests::*request)(), const JsonIssueCallback& callerCallback,
+                               const char* callbackMessage, const char* warning)
         {
             ResultCode result(Tasks::RetrieveInfo, Outcomes::Success);
+            if (!context)
+            {
+                ComponentApplicationBus::BroadcastResult(context, request);
+            }
             if (context)
             {
                 return result;
@@ -193,25 +198,40 @@ namespace VQ
         }
 
         template<class Settings>
-        ResultCode GetContexts(Settings& settings, const JsonIssueCallback& callerCallback)
+        ResultCode FindSerializeContext(const Settings& settings, SerializeContext*& context)
         {
-            ResultCode result = GetContext(settings.m_serializeContext, callerCallback, "Unable to retrieve context information.",
-                                           "Failed to retrieve serialize context for json serialization.");
+            context = settings.m_serializeContext;
+            return FindContext(context, &ComponentApplicationRequests::GetSerializeContext, settings.m_issueCallback,
+                               "Unable to retrieve context information.", "Failed to retrieve serialize context for json serialization.");
+        }
+
+        template<class Settings>
+        ResultCode FindRegistrationContext(const Settings& settings, JsonRegistrationContext*& context)
+        {
+            context = settings.m_registrationContext;
+            return FindContext(context, &ComponentApplicationRequests::GetJsonRegistrationContext, settings.m_issueCallback,
+                               "Failed to retrieve json registration context for json serialization.",
+                               "Failed to retrieve json registration context for json serialization.");
+        }
+
+        template<class Settings>
+        ResultCode GetContexts(Settings& settings)
+        {
+            ResultCode result = FindSerializeContext(settings, settings.m_serializeContext);
             if (result.GetOutcome() != Outcomes::Success)
             {
                 return result;
             }
-            return GetContext(settings.m_registrationContext, callerCallback, "Failed to retrieve json registration context for json serialization.",
-                              "Failed to retrieve json registration context for json serialization.");
+            return FindRegistrationContext(settings, settings.m_registrationContext);
         }
+
         // The common steps of the entry points: contexts from the settings, then the operation on a copy of the
         // settings whose callback falls back to the default reporter for this call only.
         template<class Settings, class Run>
         ResultCode WithContexts(Settings& settings, Run&& run)
         {
-            const JsonIssueCallback callerCallback = settings.m_issueCallback;
             VQStd::string scratch;
-            const ResultCode contexts = GetContexts(settings, callerCallback);
+            const ResultCode contexts = GetContexts(settings);
             if (contexts.GetOutcome() != Outcomes::Success)
             {
                 return contexts;
@@ -222,10 +242,30 @@ namespace VQ
         }
     } // namespace
 
+    ResultCode JsonSerializationInternal::GetContext(const JsonDeserializerSettings& settings, SerializeContext*& serializeContext)
+    {
+        return FindSerializeContext(settings, serializeContext);
+    }
+
+    ResultCode JsonSerializationInternal::GetContext(const JsonSerializerSettings& settings, SerializeContext*& serializeContext)
+    {
+        return FindSerializeContext(settings, serializeContext);
+    }
+
+    ResultCode JsonSerializationInternal::GetContext(const JsonDeserializerSettings& settings, JsonRegistrationContext*& registrationContext)
+    {
+        return FindRegistrationContext(settings, registrationContext);
+    }
+
+    ResultCode JsonSerializationInternal::GetContext(const JsonSerializerSettings& settings, JsonRegistrationContext*& registrationContext)
+    {
+        return FindRegistrationContext(settings, registrationContext);
+    }
+
     ResultCode JsonSerialization::Load(void* object, const Uuid& objectType, const rapidjson::Value& root, JsonDeserializerSettings& settings)
     {
         return WithContexts(settings,
-                            [&](const JsonDeserializerSettings& local)
+                            [&](JsonDeserializerSettings& local)
                             {
                                 JsonDeserializerContext context(local);
                                 return JsonDeserializer::Load(object, objectType, root, false, JsonDeserializer::UseTypeDeserializer::Yes, context);
@@ -242,7 +282,7 @@ namespace VQ
                                              JsonDeserializerSettings& settings)
     {
         return WithContexts(settings,
-                            [&](const JsonDeserializerSettings& local) -> ResultCode
+                            [&](JsonDeserializerSettings& local) -> ResultCode
                             {
                                 JsonDeserializerContext context(local);
                                 const ScopedContextPath path(context, elementPath);
@@ -284,7 +324,7 @@ namespace VQ
                                               JsonSerializerSettings& settings)
     {
         return WithContexts(settings,
-                            [&](const JsonSerializerSettings& local) -> ResultCode
+                            [&](JsonSerializerSettings& local) -> ResultCode
                             {
                                 JsonSerializerContext context(local, allocator);
                                 const ScopedContextPath path(context, elementPath);

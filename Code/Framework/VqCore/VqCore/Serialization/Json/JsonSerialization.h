@@ -3,6 +3,7 @@
 // values and patch them, with the settings records of those operations. Each
 // entry point supplies a default issue callback when the caller gives none.
 
+#include <VqCore/Serialization/Json/JsonSerializationMetadata.h>
 #include <VqCore/Serialization/Json/JsonSerializationResult.h>
 
 #include <VqCore/Math/Uuid.h>
@@ -26,6 +27,7 @@ namespace VQ
         JsonSerializationResult::JsonIssueCallback m_issueCallback;
         SerializeContext* m_serializeContext = nullptr;
         JsonRegistrationContext* m_registrationContext = nullptr;
+        JsonSerializationMetadata m_metadata;
         bool m_keepDefaults = false;
     };
 
@@ -35,6 +37,7 @@ namespace VQ
         JsonSerializationResult::JsonIssueCallback m_issueCallback;
         SerializeContext* m_serializeContext = nullptr;
         JsonRegistrationContext* m_registrationContext = nullptr;
+        JsonSerializationMetadata m_metadata;
         bool m_clearContainers = false;
     };
 
@@ -66,6 +69,16 @@ enum class JsonSerializerCompareResult
 
 namespace VQ
 {
+    namespace JsonSerializationInternal
+    {
+        //! The settings' context, else the component application's, written back into the settings; a code with
+        //! Outcomes::Catastrophic (reported to the settings' callback, or warned) when there is none.
+        JsonSerializationResult::ResultCode GetContext(const JsonDeserializerSettings& settings, SerializeContext*& serializeContext);
+        JsonSerializationResult::ResultCode GetContext(const JsonSerializerSettings& settings, SerializeContext*& serializeContext);
+        JsonSerializationResult::ResultCode GetContext(const JsonDeserializerSettings& settings, JsonRegistrationContext*& registrationContext);
+        JsonSerializationResult::ResultCode GetContext(const JsonSerializerSettings& settings, JsonRegistrationContext*& registrationContext);
+    } // namespace JsonSerializationInternal
+
     class JsonSerialization
     {
     public:

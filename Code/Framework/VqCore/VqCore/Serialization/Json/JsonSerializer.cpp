@@ -4,6 +4,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/RTTI/Attribute.h>
 #include <VqCore/RTTI/TypeInfo.h>
+#include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/Json/JsonEnumUnderlyingType.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContextEnum.h>
@@ -56,9 +57,18 @@ namespace VQ
         }
     } // namespace
 
-    bool JsonSerializer::DefaultInstance::Create(const ClassData& classData)
+    bool JsonSerializer::DefaultInstance::Create(SerializeContext* serializeContext, const ClassData& classData)
     {
         Reset();
+        if (serializeContext)
+        {
+            m_held = serializeContext->CreateAny(classData.m_typeId);
+            if (void* held = Serialize::GetAnyValueAddress(m_held))
+            {
+                m_instance = held;
+                return true;
+            }
+        }
         if (!classData.m_factory)
         {
             return false;
@@ -70,10 +80,11 @@ namespace VQ
 
     void JsonSerializer::DefaultInstance::Reset()
     {
-        if (m_instance)
+        if (m_instance && m_factory)
         {
             m_factory->Destroy(m_instance);
         }
+        m_held.reset();
         m_instance = nullptr;
         m_factory = nullptr;
     }
@@ -105,7 +116,7 @@ namespace VQ
 
         ResultCode result(Tasks::WriteValue);
         DefaultInstance instance;
-        if (!instance.Create(*classData))
+        if (!instance.Create(context.GetSerializeContext(), *classData))
         {
             result = context.Report(Tasks::CreateDefault, Outcomes::Unsupported, "No factory available to create a default object for comparison.");
         }
@@ -311,7 +322,7 @@ namespace VQ
         {
             return PointerResolution::StoreObject;
         }
-        if (!defaultStorage.Create(*classData))
+        if (!defaultStorage.Create(context.GetSerializeContext(), *classData))
         {
             status = Report(context, Tasks::CreateDefault, Outcomes::Unsupported,
                             "No factory available to create a default pointer object for comparison for type %s.", Braced(actualType).c_str());

@@ -20,7 +20,8 @@ namespace VQ
         enum class UseTypeSerializer { No, Yes };
         enum class PointerResolution { Handled, StoreNull, StoreObject };
 
-        //! A default instance made through a class's factory, destroyed with the holder.
+        //! A default instance made by the serialize context inside an any, or else through the class's
+        //! factory (types that cannot be copied have no any form); destroyed with the holder.
         class DefaultInstance
         {
         public:
@@ -29,11 +30,12 @@ namespace VQ
             DefaultInstance(const DefaultInstance&) = delete;
             DefaultInstance& operator=(const DefaultInstance&) = delete;
 
-            bool Create(const ClassData& classData);
+            bool Create(SerializeContext* serializeContext, const ClassData& classData);
             void Reset();
             void* Get() const { return m_instance; }
 
         private:
+            VQStd::any m_held;
             Serialize::IObjectFactory* m_factory = nullptr;
             void* m_instance = nullptr;
         };

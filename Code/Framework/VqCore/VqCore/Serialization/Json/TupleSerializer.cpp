@@ -21,16 +21,6 @@ namespace VQ
             return elements;
         }
 
-        BaseJsonSerializer::ContinuationFlags FlagsFor(const Serialize::ClassElement* element, BaseJsonSerializer::ContinuationFlags flags)
-        {
-            if (element && (element->m_flags & Serialize::ClassElement::FLG_POINTER) != 0)
-            {
-                return static_cast<BaseJsonSerializer::ContinuationFlags>(static_cast<u32>(flags) |
-                                                                          static_cast<u32>(BaseJsonSerializer::ContinuationFlags::ThroughPointer));
-            }
-            return flags;
-        }
-
         void* MemberAddress(Serialize::IDataContainer& container, void* tuple, size_t index)
         {
             void* address = container.GetElementByIndex(tuple, nullptr, index);
@@ -96,7 +86,7 @@ namespace VQ
                     continue;
                 }
                 const ResultCode loaded = ContinueLoading(member, members[index]->m_typeId, explicitDefault, context,
-                                                          FlagsFor(members[index], ContinuationFlags::AsNewInstance));
+                                                          FlagsForElement(members[index], ContinuationFlags::AsNewInstance));
                 result.Combine(loaded);
                 if (loaded.GetProcessing() == Processing::Halted)
                 {
@@ -124,7 +114,7 @@ namespace VQ
             for (; entry < inputValue.Size(); ++entry)
             {
                 const ResultCode loaded =
-                    ContinueLoading(member, members[index]->m_typeId, inputValue[entry], context, FlagsFor(members[index], ContinuationFlags::None));
+                    ContinueLoading(member, members[index]->m_typeId, inputValue[entry], context, FlagsForElement(members[index], ContinuationFlags::None));
                 result.Combine(loaded);
                 if (loaded.GetProcessing() == Processing::Halted)
                 {
@@ -178,7 +168,7 @@ namespace VQ
             }
             void* defaultMember = defaults ? container.GetElementByIndex(defaults, nullptr, index) : nullptr;
             const ResultCode stored =
-                ContinueStoring(values[index], member, defaultMember, members[index]->m_typeId, context, FlagsFor(members[index], ContinuationFlags::None));
+                ContinueStoring(values[index], member, defaultMember, members[index]->m_typeId, context, FlagsForElement(members[index], ContinuationFlags::None));
             if (stored.GetProcessing() == Processing::Halted)
             {
                 return context.Report(stored, "Failed to store data for VQStd::pair or VQStd::tuple element.");

@@ -1,0 +1,225 @@
+#include "Common/RecordingTrace.h"
+#include "IO/Streamer/StreamStackTestHelpers.h"
+
+#include <VqCore/IO/Streamer/BlockCache.h>
+#include <VqCore/IO/Streamer/DedicatedCache.h>
+#include <VqCore/IO/Streamer/StorageDrive.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace
+{
+    using VQ::u64;
+    using VQ::IO::BlockCache;
+    using VqStreamerTest::Status;
+
+    TEST(BlockCacheSplit, ReadsSplitIntoPrologMainAndEpilogAtBlockBoundaries)
+    {
+        struct Expected
+        {
+            bool m_used;
+            u64 m_readOffset;
+            u64 m_readSize;
+            u64 m_blockOffset;
+            u64 m_copySize;
+            u64 m_outputOffset;
+        };
+        struct Case
+        {
+            u64 m_offset;
+            u64 m_size;
+            Expected m_prolog;
+            Expected m_main;
+            Expected m_epilog;
+        };
+        constexpr Expected None{ false, 0, 0, 0, 0, 0 };
+        const Case cases[] = {
+            { 0, 10000, None, { true, 0, 10000, 0, 0, 0 }, None },
+            { 0, 100, { true, 0, 4096, 0, 100, 0 }, None, None },
+            { 100, 50, { true, 0, 4096, 100, 50, 0 }, None, None },
+            { 100, 8000, { true, 0, 4096, 100, 3996, 0 }, None, { true, 4096, 4096, 0, 4004, 3996 } },
+            { 100, 9000, { true, 0, 4096, 100, 3996, 0 }, { true, 4096, 4096, 0, 0, 3996 }, { true, 8192, 1808, 0, 908, 8092 } },
+            { 4096, 4096, None, { true, 4096, 4096, 0, 0, 0 }, None },
+            { 9000, 1000, { true, 8192, 1808, 808, 1000, 0 }, None, None },
+        };
+        BlockCache cache(8192, 4096, 4096, false);
+        const VQ::IO::RequestPath path(VQ::IO::PathView("/virtual/split.bin"));
+        unsigned char buffer[16];
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_offset << "+" << c.m_size);
+            BlockCache::Section prolog, main, epilog;
+            ASSERT_TRUE(cache.SplitRequest(prolog, main, epilog, path, 10000, c.m_offset, c.m_size, buffer));
+            const std::pair<const BlockCache::Section*, const Expected*> sections[] = { { &prolog, &c.m_prolog }, { &main, &c.m_main },
+                                                                                        { &epilog, &c.m_epilog } };
+            for (const auto& [section, expected] : sections)
+            {
+                ASSERT_EQ(section->m_used, expected->m_used);
+                if (expected->m_used)
+                {
+                    EXPECT_EQ(section->m_readOffset, expected->m_readOffset);
+                    EXPECT_EQ(section->m_readSize, expected->m_readSize);
+                    EXPECT_EQ(section->m_blockOffset, expected->m_blockOffset);
+                    EXPECT_EQ(section->m_output, buffer + expected->m_outputOffset);
+                    if (section != &main)
+                    {
+                        EXPECT_EQ(section->m_copySize, expected->m_copySize);
+                    }
+                }
+            }
+        }
+        VqTest::RecordingTrace trace;
+        BlockCache::Section prolog, main, epilog;
+        EXPECT_FALSE(cache.SplitRequest(prolog, main, epilog, path, 10000, 9990, 20, buffer));
+        EXPECT_TRUE(trace.Saw("File at path '/virtual/split.bin' is being read past the end of the file."));
+    }
+
+    TEST(BlockCacheConstruction, OneBlockForcesEpilogOnlyWritesAndTheSizeIsWholeBlocks)
+    {
+        VqTest::RecordingTrace trace;
+        BlockCache single(5000, 4096, 4096, false);
+        EXPECT_EQ(single.GetNumBlocks(), 1u);
+        EXPECT_EQ(single.GetCacheSize(), 4096u);
+        BlockCache misaligned(8192, 100, 64, false);
+        EXPECT_TRUE(trace.Saw("Block size needs to be a multiple of the alignment."));
+    }
+
+    class CacheStageTest : public VqStreamerTest::StreamStackFixture
+    {
+    protected:
+        //! Writes new bytes over the file in place, so that only a cached copy still shows the old ones.
+        void Overwrite(const std::string& path, std::size_t size, int seed)
+        {
+            std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+            for (std::size_t i = 0; i < size; ++i)
+            {
+                out.put(static_cast<char>(ExpectedByte(i, seed)));
+            }
+        }
+        Status Flush(const std::string& path)
+        {
+            VQ::IO::FileRequestPtr flush = m_streamer->FlushCache(path);
+            return QueueAndWait(flush);
+        }
+    };
+
+    TEST_F(CacheStageTest, BlockCacheServesRepeatedSmallReadsFromMemoryUntilEvictedOrFlushed)
+    {
+        const std::string path = MakeFile("blocks.bin", 20000, 1);
+        auto cache = VQStd::make_shared<BlockCache>(2 * 4096, 4096, 16, false);
+        cache->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+        StartStreamer(cache);
+
+        unsigned char small[50];
+        ASSERT_EQ(Read(path, small, 50, 100), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 100, 50, 1));
+        EXPECT_DOUBLE_EQ(cache->CalculateHitRatePercentage(), 0.0);
+        EXPECT_DOUBLE_EQ(cache->CalculateCacheableRatePercentage(), 1.0);
+
+        Overwrite(path, 20000, 2);
+        ASSERT_EQ(Read(path, small, 50, 120), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 120, 50, 1)) << "a hit: the block read before still answers";
+        EXPECT_GT(cache->CalculateHitRatePercentage(), 0.0);
+
+        // Two more blocks push the first one out of a cache of two.
+        ASSERT_EQ(Read(path, small, 10, 4100), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 4100, 10, 2));
+        ASSERT_EQ(Read(path, small, 10, 8200), Status::Completed);
+        ASSERT_EQ(Read(path, small, 10, 4110), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 4110, 10, 2));
+        ASSERT_EQ(Read(path, small, 50, 100), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 100, 50, 2)) << "the first block was evicted, so the new bytes are read";
+
+        Overwrite(path, 20000, 3);
+        ASSERT_EQ(Read(path, small, 50, 100), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 100, 50, 2));
+        EXPECT_EQ(Flush(path), Status::Completed);
+        ASSERT_EQ(Read(path, small, 50, 100), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 100, 50, 3)) << "a flush drops the file's blocks";
+
+        // Large reads keep their whole blocks out of the cache and still come back whole.
+        std::vector<unsigned char> large(20000);
+        ASSERT_EQ(Read(path, large.data(), 15000, 1234), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(large.data(), 1234, 15000, 3));
+        ASSERT_EQ(Read(path, large.data(), 19999, 1), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(large.data(), 1, 19999, 3));
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(Read(path, large.data(), 100, 19950), Status::Failed) << "past the end of the file";
+        EXPECT_TRUE(trace.HasAssert("blocks.bin' is being read past the end of the file."));
+    }
+
+    TEST_F(CacheStageTest, ManyReadsOfTheSameBlocksAtOnceAllGetTheirBytes)
+    {
+        const std::string path = MakeFile("shared.bin", 12000, 4);
+        auto cache = VQStd::make_shared<BlockCache>(2 * 4096, 4096, 16, false);
+        cache->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+        StartStreamer(cache);
+
+        constexpr int Count = 24;
+        std::vector<std::vector<unsigned char>> buffers(Count, std::vector<unsigned char>(300));
+        std::vector<VQ::IO::FileRequestPtr> reads;
+        std::atomic<int> done{ 0 };
+        for (int i = 0; i < Count; ++i)
+        {
+            // Prologs in three different blocks compete for two cache blocks.
+            const u64 offset = static_cast<u64>((i % 3) * 4096 + 7 * i);
+            reads.push_back(m_streamer->Read(path, buffers[i].data(), 300, 300, VQ::IO::IStreamerTypes::s_noDeadline, 0, offset));
+            m_streamer->SetRequestCompleteCallback(reads.back(), [&](VQ::IO::FileRequestHandle) { ++done; });
+        }
+        m_streamer->QueueRequestBatch(VQStd::vector<VQ::IO::FileRequestPtr>(reads.begin(), reads.end()));
+        ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return done == Count; }));
+        for (int i = 0; i < Count; ++i)
+        {
+            EXPECT_EQ(m_streamer->GetRequestStatus(reads[i]), Status::Completed) << i;
+            EXPECT_TRUE(HoldsFileBytes(buffers[i].data(), static_cast<u64>((i % 3) * 4096 + 7 * i), 300, 4)) << i;
+        }
+    }
+
+    TEST_F(CacheStageTest, DedicatedCachesAreCountedPerFileAndServeOnlyTheirFile)
+    {
+        const std::string cached = MakeFile("cached.bin", 10000, 1);
+        const std::string plain = MakeFile("plain.bin", 10000, 1);
+        auto dedicated = VQStd::make_shared<VQ::IO::DedicatedCache>(2 * 4096, 4096, 16, false);
+        dedicated->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+        StartStreamer(dedicated);
+
+        auto run = [this](VQ::IO::FileRequestPtr request) { return QueueAndWait(request); };
+        EXPECT_EQ(run(m_streamer->CreateDedicatedCache(cached)), Status::Completed);
+        EXPECT_EQ(run(m_streamer->CreateDedicatedCache(cached)), Status::Completed);
+        EXPECT_EQ(dedicated->GetNumDedicatedCaches(), 1u);
+
+        unsigned char small[40];
+        ASSERT_EQ(Read(cached, small, 40, 5000), Status::Completed);
+        ASSERT_EQ(Read(plain, small, 40, 5000), Status::Completed);
+        Overwrite(cached, 10000, 9);
+        Overwrite(plain, 10000, 9);
+        ASSERT_EQ(Read(cached, small, 40, 5010), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 5010, 40, 1)) << "served by the file's own block cache";
+        ASSERT_EQ(Read(plain, small, 40, 5010), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 5010, 40, 9)) << "a file without a dedicated cache goes straight down";
+
+        VQStd::vector<VQ::IO::Statistic> statistics;
+        m_streamer->CollectStatistics(statistics);
+        bool counted = false;
+        for (const VQ::IO::Statistic& statistic : statistics)
+        {
+            if (statistic.GetOwner() == "Dedicated cache" && statistic.GetName() == "Num dedicated caches")
+            {
+                counted = std::get<VQ::s64>(statistic.GetValue()) == 1;
+            }
+        }
+        EXPECT_TRUE(counted);
+
+        EXPECT_EQ(run(m_streamer->DestroyDedicatedCache(cached)), Status::Completed);
+        EXPECT_EQ(dedicated->GetNumDedicatedCaches(), 1u) << "created twice, destroyed once";
+        EXPECT_EQ(run(m_streamer->DestroyDedicatedCache(cached)), Status::Completed);
+        EXPECT_EQ(dedicated->GetNumDedicatedCaches(), 0u);
+        EXPECT_EQ(run(m_streamer->DestroyDedicatedCache(cached)), Status::Failed);
+        ASSERT_EQ(Read(cached, small, 40, 5010), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 5010, 40, 9));
+    }
+} // namespace

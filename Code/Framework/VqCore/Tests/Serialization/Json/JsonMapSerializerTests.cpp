@@ -1,0 +1,153 @@
+#include "Serialization/Json/JsonSystemFixture.h"
+
+#include <VqCore/Serialization/Json/MapSerializer.h>
+
+namespace MapSerializerTests
+{
+    using namespace VQ::JsonSerializationResult;
+    using TextToInt = VQStd::map<VQStd::string, int>;
+    using IntToText = VQStd::map<int, VQStd::string>;
+    using UnorderedTextToInt = VQStd::unordered_map<VQStd::string, int>;
+    using MultiTextToInt = VQStd::unordered_multimap<VQStd::string, int>;
+    using MultiIntToInt = VQStd::unordered_multimap<int, int>;
+    using IntSet = VQStd::unordered_set<int>;
+    using TextSet = VQStd::unordered_set<VQStd::string>;
+
+    struct Maps
+    {
+        VQ_TYPE_INFO(Maps, "{0E6A8C3B-5D1F-4A27-9B4E-3C8D2F6A1B70}")
+        TextToInt m_ordered;
+        IntToText m_byNumber;
+        UnorderedTextToInt m_unordered;
+        MultiTextToInt m_multi;
+        MultiIntToInt m_multiByNumber;
+        IntSet m_numbers;
+        TextSet m_words;
+    };
+
+    class JsonMapSerializerTest : public JsonTestTypes::JsonSystemFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            JsonSystemFixture::SetUp();
+            m_context.Class<Maps>()
+                ->Field("ordered", &Maps::m_ordered)
+                ->Field("byNumber", &Maps::m_byNumber)
+                ->Field("unordered", &Maps::m_unordered)
+                ->Field("multi", &Maps::m_multi)
+                ->Field("multiByNumber", &Maps::m_multiByNumber)
+                ->Field("numbers", &Maps::m_numbers)
+                ->Field("words", &Maps::m_words);
+        }
+    };
+
+    TEST_F(JsonMapSerializerTest, MapsLoadFromTheObjectAndTheArrayForm)
+    {
+        struct Case
+        {
+            const char* m_json;
+            TextToInt m_expected;
+            const char* m_message;
+        };
+        const Case cases[] = {
+            { R"({"a":1,"b":2})", { { "a", 1 }, { "b", 2 } }, "Successfully read associative container." },
+            { R"([{"Key":"a","Value":1},{"Key":"b","Value":2}])", { { "a", 1 }, { "b", 2 } }, "Successfully read associative container." },
+            { R"({"{}":3})", { { "", 3 } }, "Successfully read associative container." },
+            { R"([{"Value":3}])", { { "", 3 } }, "Successfully read associative container." },
+            { R"([{}])", { { "", 0 } }, "Successfully read associative container." },
+            { R"([1,{"Key":"a","Value":1}])", { { "a", 1 } }, "Partially read data for the associative container." },
+            { R"({"a":1,"a":2})", { { "a", 2 } }, "Partially read data for the associative container." },
+            { R"([])", {}, "No values provided for map." },
+            { R"({"a":"x"})", {}, "Unable to read data for the associative container." },
+        };
+        for (const Case& c : cases)
+        {
+            TextToInt map;
+            Load(map, c.m_json);
+            EXPECT_EQ(c.m_expected, map) << c.m_json;
+            EXPECT_TRUE(Reported(c.m_message)) << c.m_json;
+        }
+
+        IntToText byNumber;
+        Load(byNumber, R"({"5":"five"})");
+        EXPECT_EQ((IntToText{ { 5, "five" } }), byNumber);
+    }
+
+    TEST_F(JsonMapSerializerTest, OnlyArraysAndObjectsLoadAndClearingReplacesTheContent)
+    {
+        TextToInt map{ { "a", 1 } };
+        for (const char* json : { R"("a")", "5", "true", "null" })
+        {
+            EXPECT_EQ(Outcomes::Unsupported, Load(map, json).GetOutcome()) << json;
+            EXPECT_TRUE(Reported("Unsupported type. Associative containers can only be read from an array or object.")) << json;
+        }
+        EXPECT_EQ((TextToInt{ { "a", 1 } }), map);
+
+        Load(map, R"({"b":2})");
+        EXPECT_EQ((TextToInt{ { "a", 1 }, { "b", 2 } }), map);
+        Load(map, R"({"b":2})", true);
+        EXPECT_EQ((TextToInt{ { "b", 2 } }), map);
+        EXPECT_TRUE(Reported("Cleared associative container."));
+    }
+
+    TEST_F(JsonMapSerializerTest, StringKeysGiveObjectsOtherKeysArraysAndUnorderedKindsAreSorted)
+    {
+        Maps maps;
+        maps.m_ordered = { { "b", 2 }, { "a", 1 } };
+        maps.m_unordered = { { "d", 4 }, { "c", 3 }, { "e", 5 } };
+        maps.m_byNumber = { { 2, "two" }, { 1, "one" } };
+        EXPECT_EQ(R"({"ordered":{"a":1,"b":2},"byNumber":[{"Key":1,"Value":"one"},{"Key":2,"Value":"two"}],"unordered":{"c":3,"d":4,"e":5}})",
+                  Store(maps));
+
+        // A key or value at its default is "{}"; a pair all at defaults is the member "{}" holding "{}".
+        TextToInt defaults{ { "", 5 } };
+        EXPECT_EQ(R"({"{}":5})", Store(defaults));
+        defaults = { { "", 0 } };
+        EXPECT_EQ(R"({"{}":{}})", Store(defaults));
+        TextToInt loaded;
+        Load(loaded, R"({"{}":{}})");
+        EXPECT_EQ(defaults, loaded);
+
+        TextToInt empty;
+        EXPECT_EQ("{}", Store(empty));
+        EXPECT_EQ("[]", Store(empty, true));
+    }
+
+    TEST_F(JsonMapSerializerTest, MultiMapsGatherTheValuesOfAKey)
+    {
+        const MultiTextToInt multi{ { "b", 3 }, { "a", 2 }, { "a", 1 } };
+        const std::string text = Store(multi);
+        EXPECT_EQ(R"({"a":[1,2],"b":[3]})", text);
+
+        MultiTextToInt loaded;
+        Load(loaded, text.c_str());
+        EXPECT_EQ(multi, loaded);
+
+        EXPECT_EQ(R"({"a":{}})", Store(MultiTextToInt{ { "a", 0 } }));
+        loaded.clear();
+        Load(loaded, R"({"a":{}})");
+        EXPECT_EQ((MultiTextToInt{ { "a", 0 } }), loaded);
+
+        const MultiIntToInt byNumber{ { 2, 3 }, { 1, 2 }, { 1, 1 } };
+        const std::string arrayText = Store(byNumber);
+        EXPECT_EQ(R"([{"Key":1,"Value":[1,2]},{"Key":2,"Value":[3]}])", arrayText);
+        MultiIntToInt loadedByNumber;
+        Load(loadedByNumber, arrayText.c_str());
+        EXPECT_EQ(byNumber, loadedByNumber);
+
+        loaded.clear();
+        Load(loaded, R"({"a":5})");
+        EXPECT_TRUE(loaded.empty());
+        EXPECT_TRUE(Reported("/a: Values for multi-maps need to be stored in an array."));
+    }
+
+    TEST_F(JsonMapSerializerTest, UnorderedSetsAreWrittenSorted)
+    {
+        EXPECT_EQ("[1,2,3]", Store(IntSet{ 3, 1, 2 }));
+        EXPECT_EQ(R"(["Zed","apple","b"])", Store(TextSet{ "b", "apple", "Zed" }));
+        IntSet loaded;
+        Load(loaded, "[4,5]");
+        EXPECT_EQ((IntSet{ 4, 5 }), loaded);
+    }
+} // namespace MapSerializerTests

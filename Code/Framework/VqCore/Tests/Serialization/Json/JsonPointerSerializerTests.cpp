@@ -1,0 +1,166 @@
+#include "Serialization/Json/JsonSystemFixture.h"
+
+#include <VqCore/Serialization/PointerObject.h>
+
+namespace PointerSerializerTests
+{
+    using namespace VQ::JsonSerializationResult;
+    using JsonTestTypes::Shape;
+    using JsonTestTypes::Square;
+
+    struct Part
+    {
+        VQ_RTTI(Part, "{9A4C2E71-0B3D-4F86-A5E7-6C1D8B2F4E03}")
+        virtual ~Part() = default;
+        virtual int Weight() const = 0;
+    };
+    struct Bolt : Part
+    {
+        VQ_RTTI(Bolt, "{9A4C2E71-0B3D-4F86-A5E7-6C1D8B2F4E04}", Part)
+        int Weight() const override { return m_weight; }
+        int m_weight = 1;
+    };
+
+    struct Owner
+    {
+        VQ_TYPE_INFO(Owner, "{5B2E7D14-9C3A-4F68-A1D2-7E4B0C9F3A25}")
+        VQStd::unique_ptr<Shape> m_unique;
+        VQStd::shared_ptr<Shape> m_shared;
+        VQStd::unique_ptr<Part> m_part;
+    };
+
+    class JsonPointerSerializerTest : public JsonTestTypes::JsonSystemFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            JsonSystemFixture::SetUp();
+            m_context.Class<Shape>()->Field("sides", &Shape::m_sides);
+            m_context.Class<Square, Shape>()->Field("length", &Square::m_length);
+            m_context.Class<Part>();
+            m_context.Class<Bolt, Part>()->Field("weight", &Bolt::m_weight);
+            m_context.Class<Owner>()->Field("unique", &Owner::m_unique)->Field("shared", &Owner::m_shared)->Field("part", &Owner::m_part);
+        }
+    };
+
+    TEST_F(JsonPointerSerializerTest, SmartPointersKeepLoadInPlaceOrReplaceTheirObject)
+    {
+        Owner owner;
+        Load(owner, R"({"unique":{}})");
+        ASSERT_NE(nullptr, owner.m_unique);
+        EXPECT_EQ(VQ::VqTypeInfo<Shape>::Uuid(), owner.m_unique->RTTI_GetType());
+
+        // Without "$type" the held derived object stays and is loaded in place.
+        owner.m_unique = std::make_unique<Square>();
+        const Shape* held = owner.m_unique.get();
+        Load(owner, R"({"unique":{"sides":4}})");
+        EXPECT_EQ(held, owner.m_unique.get());
+        EXPECT_EQ(4, owner.m_unique->m_sides);
+
+        // "$type" naming another class replaces the object.
+        owner.m_shared = VQStd::make_shared<Shape>();
+        Load(owner, R"({"shared":{"$type":"Square","length":7}})");
+        ASSERT_NE(nullptr, owner.m_shared);
+        ASSERT_EQ(VQ::VqTypeInfo<Square>::Uuid(), owner.m_shared->RTTI_GetType());
+        EXPECT_EQ(7, static_cast<Square*>(owner.m_shared.get())->m_length);
+        EXPECT_TRUE(Reported("/shared: Successfully read data into smart pointer."));
+
+        Load(owner, R"({"unique":null})");
+        EXPECT_EQ(nullptr, owner.m_unique);
+        EXPECT_TRUE(Reported("The smart pointer was explicitly set to null."));
+    }
+
+    TEST_F(JsonPointerSerializerTest, AnUnknownTypeKeepsWhatThePointerHeld)
+    {
+        Owner owner;
+        owner.m_unique = std::make_unique<Shape>();
+        const Shape* held = owner.m_unique.get();
+        const ResultCode result = Load(owner, R"({"unique":{"$type":"Circle","sides":1}})");
+        EXPECT_EQ(Processing::Halted, result.GetProcessing());
+        EXPECT_EQ(held, owner.m_unique.get());
+        EXPECT_EQ(0, held->m_sides);
+        EXPECT_TRUE(Reported("/unique: Failed to retrieve a target type for the data in the smart pointer."));
+
+        Owner empty;
+        EXPECT_EQ(Processing::Halted, Load(empty, R"({"shared":{"$type":"Circle"}})").GetProcessing());
+        EXPECT_EQ(nullptr, empty.m_shared);
+    }
+
+    TEST_F(JsonPointerSerializerTest, AnAbstractPointeeNeedsItsTypeNamed)
+    {
+        Owner owner;
+        const ResultCode missing = Load(owner, R"({"part":{"weight":5}})");
+        EXPECT_EQ(Outcomes::Catastrophic, missing.GetOutcome());
+        // An abstract class has no factory, so no object can be made for it.
+        EXPECT_TRUE(Reported("/part: Unable to find the factory needed to clear to create a new value."));
+        EXPECT_EQ(nullptr, owner.m_part);
+
+        Load(owner, R"({"part":{"$type":"Bolt","weight":5}})");
+        ASSERT_NE(nullptr, owner.m_part);
+        EXPECT_EQ(5, owner.m_part->Weight());
+    }
+
+    TEST_F(JsonPointerSerializerTest, SmartPointersStoreTheirObjectWithItsTypeWhenDerived)
+    {
+        Owner owner;
+        EXPECT_EQ("{}", Store(owner));
+        EXPECT_EQ(R"({"unique":null,"shared":null,"part":null})", Store(owner, true));
+
+        auto square = std::make_unique<Square>();
+        square->m_length = 3;
+        owner.m_unique = std::move(square);
+        owner.m_shared = VQStd::make_shared<Shape>();
+        owner.m_shared->m_sides = 2;
+        const std::string text = Store(owner);
+        EXPECT_EQ(R"({"unique":{"$type":"Square","length":3},"shared":{"sides":2}})", text);
+
+        Owner loaded;
+        Load(loaded, text.c_str());
+        ASSERT_NE(nullptr, loaded.m_unique);
+        ASSERT_EQ(VQ::VqTypeInfo<Square>::Uuid(), loaded.m_unique->RTTI_GetType());
+        EXPECT_EQ(3, static_cast<Square*>(loaded.m_unique.get())->m_length);
+        ASSERT_NE(nullptr, loaded.m_shared);
+        EXPECT_EQ(2, loaded.m_shared->m_sides);
+    }
+
+    TEST_F(JsonPointerSerializerTest, PointerObjectsRoundTripAndReadAddressTexts)
+    {
+        int anything = 0;
+        const VQ::PointerObject pointer{ &anything, VQ::VqTypeInfo<int>::Uuid() };
+        VQ::PointerObject loaded;
+        Load(loaded, Store(pointer).c_str());
+        EXPECT_EQ(pointer, loaded);
+
+        struct Case
+        {
+            const char* m_address;
+            bool m_loads;
+            uintptr_t m_expected;
+        };
+        const Case cases[] = {
+            { R"("0x10")", true, 16 }, { R"("0X10")", true, 16 }, { R"("16")", true, 16 },
+            // The integer reader takes "0x" as the number 0 before the address text is tried.
+            { R"("12ab")", true, 12 }, { R"("0x")", true, 0 },    { R"("zz")", false, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::PointerObject target{ nullptr, VQ::Uuid::CreateString("{00000000-0000-0000-0000-000000000001}") };
+            const std::string json = std::string(R"({"$address":)") + c.m_address + R"(,"$type":"{72039442-EB38-4D42-A1AD-CB68F7E0EEF6}"})";
+            const ResultCode result = Load(target, json.c_str());
+            EXPECT_EQ(c.m_loads, result.GetProcessing() == Processing::Completed) << json;
+            EXPECT_EQ(c.m_loads ? c.m_expected : 0, reinterpret_cast<uintptr_t>(target.m_address)) << json;
+            if (!c.m_loads)
+            {
+                EXPECT_TRUE(Reported("Cannot convert string")) << json;
+            }
+        }
+
+        VQ::PointerObject kept{ &anything, VQ::VqTypeInfo<int>::Uuid() };
+        const ResultCode missing = Load(kept, "{}");
+        EXPECT_EQ(Outcomes::Missing, missing.GetOutcome());
+        EXPECT_TRUE(Reported(R"(Field "$address" is required for reading a PointerObject.)"));
+        EXPECT_TRUE(Reported(R"(Field "$type" is required for reading a PointerObject.)"));
+        EXPECT_EQ(&anything, kept.m_address);
+        EXPECT_EQ(Outcomes::Invalid, Load(kept, "[]").GetOutcome());
+    }
+} // namespace PointerSerializerTests
