@@ -9,6 +9,7 @@
 
 #include <VqCore/Debug/StackTracer.h>
 #include <VqCore/Math/Uuid.h>
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -54,6 +55,8 @@ namespace VQ
 
         struct DebugValue
         {
+            VQ_TYPE_INFO(DebugValue, "{5E3B8F4A-1C2D-4E6F-9A7B-3C8D2E1F4A60}");
+
             enum Flags : unsigned char
             {
                 ReadOnly = 1,
