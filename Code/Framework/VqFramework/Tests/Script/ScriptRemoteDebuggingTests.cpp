@@ -427,3 +427,109 @@ TEST_F(ScriptRemoteDebuggingTest, DestroyingAMessageThatIsStillReferencedAsserts
     delete static_cast<RemoteToolsMessage*>(message);
     EXPECT_TRUE(m_trace.HasAssert("The destructor was called on an object with active references."));
 }
+
+namespace
+{
+    //! An in-process transport whose endpoints are local ones (network id 0xFFFFFFFF).
+    class LocalRemoteTools : public IRemoteTools
+    {
+    public:
+        void Deliver(RemoteToolsMessage* message, VQ::u32 sender)
+        {
+            message->SetSenderTargetId(sender);
+            m_received.push_back(RemoteToolsMessagePointer(message));
+        }
+        const ReceivedRemoteToolsMessages* GetReceivedMessages(VQ::u32) const override { return m_received.empty() ? nullptr : &m_received; }
+        void ClearReceivedMessages(VQ::u32) override { m_received.clear(); }
+        RemoteToolsEndpointInfo GetEndpointInfo(VQ::u32, VQ::u32 persistentId) const override
+        {
+            RemoteToolsEndpointInfo info;
+            info.m_displayName = "local";
+            info.m_persistentId = persistentId;
+            info.m_networkId = RemoteToolsEndpointInfo::LocalNetworkId;
+            return info;
+        }
+        bool IsEndpointOnline(VQ::u32, VQ::u32) const override { return true; }
+        void SendRemoteToolsMessage(const RemoteToolsEndpointInfo&, const RemoteToolsMessage& message) override
+        {
+            if (auto* ack = VQ::RttiCast<const ScriptDebugAck>(&message))
+            {
+                m_acks.emplace_back(ack->m_request, ack->m_ackCode);
+            }
+            if (auto* executed = VQ::RttiCast<const ScriptDebugAckExecute>(&message))
+            {
+                m_executed.emplace_back(executed->m_moduleName.c_str(), executed->m_result);
+            }
+        }
+
+        ReceivedRemoteToolsMessages m_received;
+        std::vector<Ack> m_acks;
+        std::vector<std::pair<std::string, bool>> m_executed;
+    };
+} // namespace
+
+TEST(ScriptRemoteDebuggingLocalTest, ALocalDebuggerRunsScriptTextBoundedByTheDataBlock)
+{
+    VqTest::RecordingTrace trace;
+    LocalRemoteTools tools;
+    ASSERT_TRUE(VQ::Interface<IRemoteTools>::Register(&tools).IsSuccess());
+    VQ::ScriptContext context;
+    ScriptDebugAgent agent;
+    agent.Activate();
+    agent.RegisterContext(&context, "Default");
+    tools.Deliver(new ScriptDebugRequest(Code::Attach, "Default"), 7);
+    agent.OnSystemTick();
+    ASSERT_EQ(agent.GetExecutionState(), ScriptDebugAgent::Running);
+
+    // The block holds more than the script: only its own bytes run.
+    const char text[] = "ran = 1 + 1 trailing garbage";
+    auto* execute = new ScriptDebugRequest(Code::ExecuteScript, "console.lua");
+    execute->AddCustomBlob(text, 11);
+    tools.Deliver(execute, 7);
+    auto* broken = new ScriptDebugRequest(Code::ExecuteScript, "broken.lua");
+    broken->AddCustomBlob(text, sizeof(text) - 1);
+    tools.Deliver(broken, 7);
+    agent.OnSystemTick();
+    context.GetDebugContext()->GetDebugCommandCallback()(context.GetDebugContext());
+    EXPECT_EQ(tools.m_executed, (std::vector<std::pair<std::string, bool>>{ { "console.lua", true }, { "broken.lua", false } }));
+    VQ::ScriptContextDebug::DebugValue ran;
+    ran.m_name = "ran";
+    ASSERT_TRUE(context.GetDebugContext()->GetValue(ran));
+    EXPECT_EQ(ran.m_value, "2.000000");
+
+    // While a detach is pending a breakpoint does not stop the script.
+    tools.Deliver(new ScriptDebugBreakpointRequest(Code::AddBreakpoint, "console.lua", 1), 7);
+    tools.Deliver(new ScriptDebugRequest(Code::Detach), 7);
+    agent.OnSystemTick();
+    context.GetDebugContext()->GetDebugCommandCallback()(context.GetDebugContext());
+    ASSERT_EQ(agent.GetExecutionState(), ScriptDebugAgent::DetachRequested);
+    EXPECT_TRUE(context.Execute("ran = 3", "console.lua"));
+    EXPECT_EQ(agent.GetExecutionState(), ScriptDebugAgent::DetachRequested);
+
+    agent.Deactivate();
+    EXPECT_EQ(tools.m_acks, (std::vector<Ack>{ { Code::Attach, AckCode::Ack }, { Code::Detach, AckCode::Ack } }));
+    EXPECT_EQ(context.GetDebugContext(), nullptr);
+    VQ::Interface<IRemoteTools>::Unregister(&tools);
+}
+
+TEST(SocketRemoteToolsTest, OnlyLoopbackAndTheConfiguredPeerMayConnect)
+{
+    struct Case
+    {
+        const char* m_ip;
+        const char* m_allowed;
+        bool m_expected;
+    };
+    const Case cases[] = {
+        { "127.0.0.1", "", true },
+        { "127.8.9.10", "", true },
+        { "10.0.0.2", "", false },
+        { "10.0.0.2", "10.0.0.2", true },
+        { "10.0.0.3", "10.0.0.2", false },
+        { "", "", false },
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(SocketRemoteTools::IsPeerAllowed(c.m_ip, c.m_allowed), c.m_expected) << c.m_ip << " / " << c.m_allowed;
+    }
+}

@@ -32,7 +32,6 @@ namespace VqFramework
             return true;
         }
 
-        bool IsLoopback(const VQStd::string& ip) { return ip.compare(0, 4, "127.") == 0; }
     } // namespace
 
     SocketRemoteTools::SocketRemoteTools(VQ::SerializeContext* serializeContext)
@@ -58,10 +57,15 @@ namespace VqFramework
         m_allowedPeer = address ? address : "";
     }
 
+    bool SocketRemoteTools::IsPeerAllowed(const VQStd::string& ip, const VQStd::string& allowedPeer)
+    {
+        return ip.compare(0, 4, "127.") == 0 || (!allowedPeer.empty() && ip == allowedPeer);
+    }
+
     bool SocketRemoteTools::IsAllowedPeer(const VQStd::string& ip) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return IsLoopback(ip) || (!m_allowedPeer.empty() && ip == m_allowedPeer);
+        return IsPeerAllowed(ip, m_allowedPeer);
     }
 
     bool SocketRemoteTools::Listen(VQ::u32 key, const char* address, VQ::u16 port)

@@ -46,6 +46,8 @@ namespace VqFramework
         void SetAllowedPeer(const char* address);
         //! Connects to a listening transport; the endpoint's persistent id, or 0 on failure.
         VQ::u32 Connect(VQ::u32 key, const char* address, VQ::u16 port);
+        //! Whether a peer at the IPv4 address may connect: loopback always, otherwise only the allowed peer.
+        static bool IsPeerAllowed(const VQStd::string& ip, const VQStd::string& allowedPeer);
         //! Closes every connection and the listener, and waits for their threads.
         void Stop();
 
