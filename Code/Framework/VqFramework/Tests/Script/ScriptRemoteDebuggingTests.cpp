@@ -1,5 +1,6 @@
 #include <Common/RecordingTrace.h>
 
+#include <VqFramework/Input/InputSystemCursorBus.h>
 #include <VqFramework/Network/SocketRemoteTools.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqFramework/Script/ScriptRemoteDebuggingMessages.h>
@@ -261,6 +262,15 @@ TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerSteps
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->m_id, Code::AddBreakpoint);
 
+    struct Cursor : InputSystemCursorRequestBus::Handler
+    {
+        Cursor() { BusConnect(InputDeviceMouse::Id); }
+        ~Cursor() override { BusDisconnect(); }
+        void SetSystemCursorState(SystemCursorState state) override { m_states.push_back(state); }
+        SystemCursorState GetSystemCursorState() override { return SystemCursorState::ConstrainedAndHidden; }
+        std::vector<SystemCursorState> m_states;
+    } cursor;
+
     // What the debugger saw, checked on this thread once the script is done.
     struct Session
     {
@@ -344,6 +354,9 @@ TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerSteps
     EXPECT_NE(session.m_callstack.find("[main] dbg.lua (4) : [ScriptStart]()"), std::string::npos) << session.m_callstack;
     EXPECT_EQ(session.m_nAfterStep, "6.000000");
     EXPECT_EQ(session.m_writes, (std::vector<bool>{ true, true }));
+    // Freed at each stop and given back afterwards.
+    EXPECT_EQ(cursor.m_states, (std::vector<SystemCursorState>{ SystemCursorState::UnconstrainedAndVisible, SystemCursorState::ConstrainedAndHidden,
+                                   SystemCursorState::UnconstrainedAndVisible, SystemCursorState::ConstrainedAndHidden }));
     EXPECT_EQ(session.m_acks, (std::vector<Ack>{ { Code::StepOver, AckCode::Ack }, { Code::Continue, AckCode::Ack } }));
     VQ::ScriptContextDebug::DebugValue result;
     result.m_name = ":result";

@@ -1,5 +1,6 @@
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 
+#include <VqFramework/Input/InputSystemCursorBus.h>
 #include <VqFramework/Script/ScriptRemoteDebuggingMessages.h>
 
 #include <VqCore/Debug/ITrace.h>
@@ -587,6 +588,10 @@ namespace VqFramework
             return;
         }
         m_executionState = Stopped;
+        // The user needs the cursor in the debugger while the script is stopped.
+        SystemCursorState savedCursor = SystemCursorState::Unknown;
+        InputSystemCursorRequestBus::EventResult(savedCursor, InputDeviceMouse::Id, &InputSystemCursorRequests::GetSystemCursorState);
+        InputSystemCursorRequestBus::Event(InputDeviceMouse::Id, &InputSystemCursorRequests::SetSystemCursorState, SystemCursorState::UnconstrainedAndVisible);
         Send(m_debugger, ScriptDebugAckBreakpoint(ScriptDebugAckCodes::BreakpointHit, breakpoint->m_sourceName.c_str(),
                              static_cast<VQ::u32>(breakpoint->m_lineNumber)));
         // The script's thread stays here until a command lets it go on.
@@ -596,5 +601,6 @@ namespace VqFramework
             Process();
             std::this_thread::yield();
         }
+        InputSystemCursorRequestBus::Event(InputDeviceMouse::Id, &InputSystemCursorRequests::SetSystemCursorState, savedCursor);
     }
 } // namespace VqFramework
