@@ -5,6 +5,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
+#include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 
 namespace VqFramework
@@ -18,6 +19,7 @@ namespace VqFramework
         m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
         m_descriptors.push_back(CustomAssetTypeComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
+        m_descriptors.push_back(CreateScriptDebugAgentFactory());
     }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const

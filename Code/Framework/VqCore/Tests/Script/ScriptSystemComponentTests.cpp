@@ -6,6 +6,7 @@
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Script/ScriptAsset.h>
+#include <VqCore/Script/ScriptContextDebug.h>
 #include <VqCore/Script/ScriptPropertySerializer.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
@@ -265,4 +266,32 @@ TEST(ScriptSystemReflection, ScriptsSeeThePlatformAndTheTickOrders)
     EXPECT_TRUE(queued);
     ASSERT_TRUE(context.Execute("handler:Disconnect()"));
     context.BindTo(nullptr);
+}
+
+TEST_F(ScriptSystemComponentTest, EachTickRunsTheDebugCommandCallbackOfDebuggedContexts)
+{
+    int calls = 0;
+    VQ::ScriptContextDebug* seen = nullptr;
+    m_system.OnSystemTick();
+    Default().EnableDebug();
+    VQ::ScriptContextDebug* debug = Default().GetDebugContext();
+    ASSERT_NE(debug, nullptr);
+    m_system.OnSystemTick();
+    debug->SetDebugCommandCallback([&](VQ::ScriptContextDebug* context) {
+        ++calls;
+        seen = context;
+    });
+    m_system.OnSystemTick();
+    m_system.OnSystemTick();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(seen, debug);
+    // The callback may end debugging from inside the tick.
+    debug->SetDebugCommandCallback([&](VQ::ScriptContextDebug*) {
+        ++calls;
+        Default().DisableDebug();
+    });
+    m_system.OnSystemTick();
+    m_system.OnSystemTick();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(Default().GetDebugContext(), nullptr);
 }

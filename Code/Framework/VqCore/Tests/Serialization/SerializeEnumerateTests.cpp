@@ -320,4 +320,27 @@ namespace
         EXPECT_TRUE(events.IsEmpty());
         EXPECT_EQ(trace.Messages("warning").size(), 1u);
     }
+    struct Tag
+    {
+        VQ_TYPE_INFO(Tag, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D05}")
+        int m_tag = 0;
+    };
+    struct TaggedSquare : Tag, Square
+    {
+        VQ_RTTI(TaggedSquare, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D04}", Square)
+    };
+
+    TEST(SerializeDownCastTest, ReachesABaseOfABaseThroughTheBaseElements)
+    {
+        VQ::SerializeContext context;
+        context.Class<Tag>()->Field("tag", &Tag::m_tag);
+        context.Class<Shape>()->Field("sides", &Shape::m_sides);
+        context.Class<Square, Shape>()->Field("length", &Square::m_length);
+        context.Class<TaggedSquare, Tag, Square>();
+        TaggedSquare object;
+        const VQ::Uuid objectId = VQ::VqTypeInfo<TaggedSquare>::Uuid();
+        EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Shape>::Uuid()), static_cast<Shape*>(&object));
+        EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Tag>::Uuid()), static_cast<Tag*>(&object));
+        EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Leaf>::Uuid()), nullptr);
+    }
 } // namespace

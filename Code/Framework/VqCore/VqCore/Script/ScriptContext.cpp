@@ -1,4 +1,5 @@
 #include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptContextDebug.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/GenericStreams.h>
@@ -190,6 +191,8 @@ namespace VQ
     ScriptContextImpl::~ScriptContextImpl()
     {
         BusDisconnect();
+        delete m_debug;
+        m_debug = nullptr;
         for (LuaCaller* caller : m_genericCallers)
         {
             delete caller;
@@ -311,8 +314,35 @@ namespace VQ
                 return false;
             }
         }
-        return Internal::LuaSafeCall(l, 0, 0);
+        ScriptContextDebug* debug = m_impl->m_debug;
+        if (debug)
+        {
+            debug->PushCodeCallstack(1, 10);
+        }
+        const bool result = Internal::LuaSafeCall(l, 0, 0);
+        // Debugging may have been turned off by the script's own debugger session.
+        if (debug && debug == m_impl->m_debug)
+        {
+            debug->PopCallstack();
+        }
+        return result;
     }
+
+    void ScriptContext::EnableDebug()
+    {
+        if (!m_impl->m_debug)
+        {
+            m_impl->m_debug = new ScriptContextDebug(*this, false);
+        }
+    }
+
+    void ScriptContext::DisableDebug()
+    {
+        delete m_impl->m_debug;
+        m_impl->m_debug = nullptr;
+    }
+
+    ScriptContextDebug* ScriptContext::GetDebugContext() const { return m_impl->m_debug; }
 
     bool ScriptContext::LoadFromStream(IO::GenericStream* stream, const char* debugName, const char* mode, lua_State* thread)
     {

@@ -23,6 +23,7 @@ namespace VQ
     class BehaviorContext;
     class IAllocator;
     class ScriptContextImpl;
+    class ScriptContextDebug;
     class ScriptDataContext;
     class ScriptProperty;
 
@@ -92,6 +93,12 @@ namespace VQ
         bool ReadStack(ScriptDataContext& dc);
         //! The first property kind that accepts the value, or null; the caller owns it.
         ScriptProperty* ConstructScriptProperty(ScriptDataContext& dc, int valueIndex, const char* name, bool restrictToPropertyArrays);
+
+        //! Creates the context's debugger once; the hook runs from then on.
+        void EnableDebug();
+        void DisableDebug();
+        //! The debugger, or null while debugging is disabled.
+        ScriptContextDebug* GetDebugContext() const;
 
         void DebugSetOwnerThread(std::size_t) {}
         bool DebugIsCallingThreadTheOwner() const;

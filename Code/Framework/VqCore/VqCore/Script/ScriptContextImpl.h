@@ -17,6 +17,7 @@
 namespace VQ
 {
     class LuaCaller;
+    class ScriptContextDebug;
 
     namespace Internal
     {
@@ -74,6 +75,8 @@ namespace VQ
         IAllocator* m_allocator = nullptr;
         Internal::LuaSystemAllocator m_luaAllocator;
         std::thread::id m_ownerThread;
+        //! Exists only while debugging is enabled.
+        ScriptContextDebug* m_debug = nullptr;
     };
 
     namespace Internal

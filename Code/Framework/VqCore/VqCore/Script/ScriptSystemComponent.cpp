@@ -9,6 +9,7 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptContextDebug.h>
 #include <VqCore/Script/ScriptPropertySerializer.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EditContext.h>
@@ -241,6 +242,14 @@ namespace VQ
     {
         for (auto& container : m_contexts)
         {
+            if (ScriptContextDebug* debug = container->m_context->GetDebugContext())
+            {
+                // A copy: the callback may detach the debugger and clear itself.
+                if (ScriptContextDebug::DebugCommandCallback callback = debug->GetDebugCommandCallback())
+                {
+                    callback(debug);
+                }
+            }
             lua_gc(container->m_context->NativeContext(), LUA_GCSTEP, container->m_garbageCollectorSteps);
         }
     }

@@ -406,6 +406,17 @@ namespace VQ
                     return static_cast<char*>(instance) + element.m_offset;
                 }
             }
+            // A base further up is reached through the direct base that derives from it.
+            for (const ClassElement& element : fromClass->m_elements)
+            {
+                if ((element.m_flags & ClassElement::FLG_BASE_CLASS) && element.m_typeId != fromClassId)
+                {
+                    if (void* cast = DownCast(static_cast<char*>(instance) + element.m_offset, element.m_typeId, toClassId))
+                    {
+                        return cast;
+                    }
+                }
+            }
         }
         if (fromClassHelper && toClassHelper)
         {

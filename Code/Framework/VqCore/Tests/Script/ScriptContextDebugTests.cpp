@@ -1,0 +1,416 @@
+#include "Common/RecordingTrace.h"
+#include "ScriptTestUtils.h"
+
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptContextDebug.h>
+#include <VqCore/Script/ScriptDataContext.h>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using Debugger = VQ::ScriptContextDebug;
+
+    struct Gauge
+    {
+        VQ_RTTI(Gauge, "{4C1E2A7B-3D5F-4B6A-9E8C-7F1A2B3C4D5E}")
+        virtual ~Gauge() = default;
+        int Get() const { return m_level; }
+        void Set(int level) { m_level = level; }
+        int Fixed() const { return 9; }
+        int m_level = 4;
+    };
+
+    int Twice(int value) { return value * 2; }
+
+    class ScriptContextDebugTest : public ::testing::Test
+    {
+    protected:
+        ScriptContextDebugTest()
+        {
+            m_behavior.Class<Gauge>()->Method("Get", &Gauge::Get)->Property("Level", &Gauge::Get, &Gauge::Set)->Property("Fixed", &Gauge::Fixed, nullptr);
+            m_behavior.Method("Twice", &Twice);
+            m_context.BindTo(&m_behavior);
+            m_context.EnableDebug();
+            m_debug = m_context.GetDebugContext();
+        }
+
+        ~ScriptContextDebugTest() override { m_context.GarbageCollect(); }
+
+        //! Breaks with the given handler; each hit records its line first.
+        void OnBreak(std::function<void(const Debugger::Breakpoint&)> handler = {})
+        {
+            Debugger::BreakpointCallback callback = [this, handler](Debugger*, const Debugger::Breakpoint* breakpoint) {
+                m_hits.push_back(breakpoint->m_lineNumber);
+                if (handler)
+                {
+                    handler(*breakpoint);
+                }
+            };
+            m_debug->EnableBreakpoints(callback);
+        }
+
+        void Break(const char* source, int line, int hitCount = -1, const char* condition = "")
+        {
+            Debugger::Breakpoint breakpoint;
+            breakpoint.m_sourceName = source;
+            breakpoint.m_lineNumber = line;
+            breakpoint.m_hitCount = hitCount;
+            breakpoint.m_condition = condition;
+            m_debug->AddBreakpoint(breakpoint);
+        }
+
+        Debugger::DebugValue Get(const char* name, bool* found = nullptr)
+        {
+            Debugger::DebugValue value;
+            value.m_name = name;
+            const bool ok = m_debug->GetValue(value);
+            if (found)
+            {
+                *found = ok;
+            }
+            return value;
+        }
+
+        static const Debugger::DebugValue* Element(const Debugger::DebugValue& value, const std::string& name)
+        {
+            for (const auto& element : value.m_elements)
+            {
+                if (element.m_name == name)
+                {
+                    return &element;
+                }
+            }
+            return nullptr;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::BehaviorContext m_behavior;
+        VQ::ScriptContext m_context;
+        VqScriptTest::ErrorLog m_errors{ m_context };
+        Debugger* m_debug = nullptr;
+        std::vector<int> m_hits;
+    };
+
+    const char* const LoopScript = "local total = 0\n"
+                                   "for i = 1, 5 do\n"
+                                   "  g = i\n"
+                                   "end\n"
+                                   "result = total\n";
+} // namespace
+
+TEST_F(ScriptContextDebugTest, BreakpointsMatchBySourceLineHitCountAndCondition)
+{
+    struct Case
+    {
+        const char* m_breakSource;
+        const char* m_chunkName;
+        int m_hitCount;
+        const char* m_condition;
+        std::vector<int> m_expected;
+    };
+    const Case cases[] = {
+        { "a.lua", "a.lua", -1, "", { 3, 3, 3, 3, 3 } },
+        // The key "3 a.lua" contains the chunk name "a.lu".
+        { "a.lua", "a.lu", -1, "", { 3, 3, 3, 3, 3 } },
+        { "a.lua", "b.lua", -1, "", {} },
+        { "a.lua", "a.lua", 3, "", { 3, 3, 3 } },
+        { "a.lua", "a.lua", 1, "", { 3, 3, 3, 3, 3 } },
+        // The condition sees the globals as they are before the line runs.
+        { "a.lua", "a.lua", -1, "return g == 4", { 3 } },
+        { "a.lua", "a.lua", -1, "return (", {} },
+        { "a.lua", "a.lua", -1, "error('x')", {} },
+    };
+    for (const Case& c : cases)
+    {
+        m_hits.clear();
+        Debugger::Breakpoint old;
+        old.m_sourceName = "a.lua";
+        old.m_lineNumber = 3;
+        m_debug->RemoveBreakpoint(old);
+        m_context.Execute("g = 0");
+        OnBreak();
+        Break(c.m_breakSource, 3, c.m_hitCount, c.m_condition);
+        EXPECT_TRUE(m_context.Execute(LoopScript, c.m_chunkName)) << c.m_chunkName;
+        EXPECT_EQ(m_hits, c.m_expected) << c.m_chunkName << " " << c.m_hitCount << " " << c.m_condition;
+    }
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+}
+
+TEST_F(ScriptContextDebugTest, AddingAnExistingBreakpointKeepsTheFirstAndRemovalStopsBreaking)
+{
+    OnBreak();
+    Break("a.lua", 3, 3);
+    Break("a.lua", 3, -1);
+    ASSERT_TRUE(m_context.Execute(LoopScript, "a.lua"));
+    EXPECT_EQ(m_hits.size(), 3u);
+
+    m_hits.clear();
+    Debugger::Breakpoint breakpoint;
+    breakpoint.m_sourceName = "a.lua";
+    breakpoint.m_lineNumber = 3;
+    m_debug->RemoveBreakpoint(breakpoint);
+    EXPECT_FALSE(m_debug->HasBreakpoint(breakpoint));
+    ASSERT_TRUE(m_context.Execute(LoopScript, "a.lua"));
+    EXPECT_TRUE(m_hits.empty());
+
+    // Without a callback a breakpoint stops nothing.
+    Break("a.lua", 3);
+    m_debug->DisableBreakpoints();
+    ASSERT_TRUE(m_context.Execute(LoopScript, "a.lua"));
+    EXPECT_TRUE(m_hits.empty());
+}
+
+TEST_F(ScriptContextDebugTest, SteppingIntoOverAndOut)
+{
+    const char* script = "function f(a)\n"
+                         "  local b = a * 2\n"
+                         "  return b\n"
+                         "end\n"
+                         "local x = f(3)\n"
+                         "local y = x + 1\n"
+                         "done = y\n";
+    OnBreak([this](const Debugger::Breakpoint& breakpoint) {
+        switch (breakpoint.m_lineNumber)
+        {
+        case 5:
+            m_debug->StepInto();
+            break;
+        case 2:
+            m_debug->StepOver();
+            break;
+        case 3:
+            m_debug->StepOut();
+            break;
+        case 6:
+            // At the outermost level stepping out cancels stepping.
+            m_debug->StepOut();
+            break;
+        default:
+            break;
+        }
+    });
+    Break("step.lua", 5);
+    ASSERT_TRUE(m_context.Execute(script, "step.lua"));
+    EXPECT_EQ(m_hits, (std::vector<int>{ 5, 2, 3, 6 }));
+    int done = 0;
+    EXPECT_TRUE(VqScriptTest::ReadGlobal(m_context, "done", done));
+    EXPECT_EQ(done, 7);
+
+    m_trace.Clear();
+    m_debug->StepInto();
+    m_debug->StepOver();
+    m_debug->StepOut();
+    EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "Script: You can call StepInto only from Breakpoint callback!",
+                                      "Script: You can call StepOver only from Breakpoint callback!",
+                                      "Script: You can call StepOut only from Breakpoint callback!" }));
+}
+
+TEST_F(ScriptContextDebugTest, LocalsAreListedReadAndWrittenAtABreakpoint)
+{
+    const char* script = "local t = { x = { 10, 20, 30 }, name = 'n' }\n"
+                         "t.self = t\n"
+                         "local n = 5\n"
+                         "result = n + t.x[2]\n";
+    std::vector<std::string> locals;
+    OnBreak([&](const Debugger::Breakpoint&) {
+        Debugger::EnumLocalCallback collect = [&](const char* name, VQ::ScriptDataContext&) {
+            locals.push_back(name);
+            return true;
+        };
+        m_debug->EnumLocals(collect);
+
+        bool found = false;
+        const Debugger::DebugValue item = Get("t.x[2]", &found);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(item.m_value, "20.000000");
+        EXPECT_EQ(item.m_type, LUA_TNUMBER);
+        EXPECT_EQ(item.m_flags, Debugger::DebugValue::Editable);
+
+        const Debugger::DebugValue table = Get("t", &found);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(table.m_value, "{...}");
+        const Debugger::DebugValue* self = Element(table, "self");
+        ASSERT_NE(self, nullptr);
+        // The table is read once; its reference to itself shows no elements.
+        EXPECT_EQ(self->m_value, "{...}");
+        EXPECT_TRUE(self->m_elements.empty());
+        const Debugger::DebugValue* x = Element(table, "x");
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(Element(*x, "[3]"), nullptr);
+        EXPECT_EQ(Element(*x, "[3]")->m_value, "30.000000");
+        EXPECT_EQ(Element(table, "name")->m_value, "n");
+
+        // ":" skips the locals, and there is no global n.
+        Get(":n", &found);
+        EXPECT_FALSE(found);
+        Get("missing.field", &found);
+        EXPECT_FALSE(found);
+        Get("t.nothing", &found);
+        EXPECT_FALSE(found);
+        Get("  ", &found);
+        EXPECT_FALSE(found);
+
+        Debugger::DebugValue write;
+        write.m_name = "n";
+        write.m_type = LUA_TNUMBER;
+        write.m_value = "7";
+        EXPECT_TRUE(m_debug->SetValue(write));
+        write.m_name = "t.x[2]";
+        write.m_value = "1";
+        EXPECT_TRUE(m_debug->SetValue(write));
+        write.m_name = ":fromDebugger";
+        write.m_type = LUA_TSTRING;
+        write.m_value = "hello";
+        EXPECT_TRUE(m_debug->SetValue(write));
+        write.m_name = ":";
+        EXPECT_FALSE(m_debug->SetValue(write));
+        // Metatables and weak modes are never written.
+        write.m_name = "t.__mode";
+        EXPECT_TRUE(m_debug->SetValue(write));
+    });
+    Break("locals.lua", 4);
+    ASSERT_TRUE(m_context.Execute(script, "locals.lua"));
+    EXPECT_EQ(locals, (std::vector<std::string>{ "t", "n" }));
+    int result = 0;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "result", result));
+    EXPECT_EQ(result, 8);
+    const char* text = nullptr;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "fromDebugger", text));
+    EXPECT_STREQ(text, "hello");
+    EXPECT_TRUE(m_context.Execute("assert(rawget(getmetatable(t) or {}, '__mode') == nil)"));
+}
+
+TEST_F(ScriptContextDebugTest, NativeObjectsShowTheirPropertiesAndTakeWrites)
+{
+    OnBreak([&](const Debugger::Breakpoint&) {
+        bool found = false;
+        const Debugger::DebugValue gauge = Get("gauge", &found);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(gauge.m_type, LUA_TUSERDATA);
+        EXPECT_EQ(gauge.m_typeId, VQ::VqTypeInfo<Gauge>::Uuid());
+        EXPECT_EQ(gauge.m_flags, Debugger::DebugValue::ReadOnly);
+        const Debugger::DebugValue* level = Element(gauge, "Level");
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->m_value, "4.000000");
+        EXPECT_EQ(level->m_flags & Debugger::DebugValue::ReadOnly, 0);
+        const Debugger::DebugValue* fixed = Element(gauge, "Fixed");
+        ASSERT_NE(fixed, nullptr);
+        EXPECT_NE(fixed->m_flags & Debugger::DebugValue::ReadOnly, 0);
+        EXPECT_EQ(Element(gauge, "__metatable__"), nullptr);
+
+        // A value from a debugger carries no type id; the object's class is used.
+        Debugger::DebugValue write;
+        write.m_name = "gauge";
+        write.m_type = LUA_TUSERDATA;
+        Debugger::DebugValue element;
+        element.m_name = "Level";
+        element.m_type = LUA_TNUMBER;
+        element.m_value = "12";
+        write.m_elements.push_back(element);
+        EXPECT_TRUE(m_debug->SetValue(write));
+    });
+    Break("object.lua", 2);
+    ASSERT_TRUE(m_context.Execute("local gauge = Gauge()\n"
+                                  "level = gauge.Level\n",
+        "object.lua"));
+    int level = 0;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "level", level));
+    EXPECT_EQ(level, 12);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+}
+
+TEST_F(ScriptContextDebugTest, RecordedCallStackIsWrittenInnermostFirst)
+{
+    m_debug->SetRecordCallstack(true);
+    std::string trace;
+    std::string cut;
+    OnBreak([&](const Debugger::Breakpoint&) {
+        char buffer[4096];
+        m_debug->StackTrace(buffer, sizeof(buffer));
+        trace = buffer;
+        char small[20];
+        m_debug->StackTrace(small, sizeof(small));
+        cut = small;
+    });
+    Break("stack.lua", 2);
+    ASSERT_TRUE(m_context.Execute("function f(a, s)\n"
+                                  "  return a\n"
+                                  "end\n"
+                                  "f(3, 'x')\n",
+        "stack.lua"));
+    const std::size_t inner = trace.find("[Lua] stack.lua (2) : f(3.000000, x)\n");
+    const std::size_t main = trace.find("[main] stack.lua (4) : [ScriptStart]()\n");
+    const std::size_t code = trace.find("[C++] Code tracing not enabled!\n");
+    EXPECT_NE(inner, std::string::npos) << trace;
+    EXPECT_NE(main, std::string::npos) << trace;
+    EXPECT_NE(code, std::string::npos) << trace;
+    EXPECT_LT(inner, main);
+    EXPECT_LT(main, code);
+    EXPECT_EQ(cut.size(), 19u);
+    EXPECT_EQ(trace.compare(0, cut.size(), cut), 0);
+    // Every push of the run was popped again.
+    EXPECT_TRUE(m_debug->GetCallstack().empty());
+}
+
+TEST_F(ScriptContextDebugTest, EnumeratesBoundClassesAndGlobals)
+{
+    struct Seen
+    {
+        std::vector<std::string> m_classes;
+        std::vector<std::string> m_members;
+    } seen;
+    m_debug->EnumRegisteredClasses(
+        [](const char* name, const VQ::Uuid&, void* user) {
+            static_cast<Seen*>(user)->m_classes.push_back(name);
+            return true;
+        },
+        [](const VQ::Uuid* typeId, const char* name, const char*, void* user) {
+            if (typeId && *typeId == VQ::VqTypeInfo<Gauge>::Uuid())
+            {
+                static_cast<Seen*>(user)->m_members.push_back(std::string("method ") + name);
+            }
+            return true;
+        },
+        [](const VQ::Uuid* typeId, const char* name, bool canRead, bool canWrite, void* user) {
+            if (typeId && *typeId == VQ::VqTypeInfo<Gauge>::Uuid())
+            {
+                static_cast<Seen*>(user)->m_members.push_back(std::string("property ") + name + (canRead ? " r" : "") + (canWrite ? "w" : ""));
+            }
+            return true;
+        },
+        &seen);
+    EXPECT_NE(std::find(seen.m_classes.begin(), seen.m_classes.end(), "Gauge"), seen.m_classes.end());
+    for (const char* expected : { "method Get", "property Level rw", "property Fixed r" })
+    {
+        EXPECT_NE(std::find(seen.m_members.begin(), seen.m_members.end(), expected), seen.m_members.end()) << expected;
+    }
+
+    std::vector<std::string> globals;
+    m_debug->EnumRegisteredGlobals(
+        [](const VQ::Uuid* typeId, const char* name, const char*, void* user) {
+            EXPECT_EQ(typeId, nullptr);
+            static_cast<std::vector<std::string>*>(user)->push_back(name);
+            return true;
+        },
+        [](const VQ::Uuid*, const char*, bool, bool, void*) { return true; }, &globals);
+    EXPECT_NE(std::find(globals.begin(), globals.end(), "Twice"), globals.end());
+
+    // A false return stops the enumeration at once.
+    int calls = 0;
+    m_debug->EnumRegisteredClasses(
+        [](const char*, const VQ::Uuid&, void* user) {
+            ++*static_cast<int*>(user);
+            return false;
+        },
+        [](const VQ::Uuid*, const char*, const char*, void*) { return true; },
+        [](const VQ::Uuid*, const char*, bool, bool, void*) { return true; }, &calls);
+    EXPECT_EQ(calls, 1);
+}

@@ -1,0 +1,548 @@
+#include <Common/RecordingTrace.h>
+
+#include <VqFramework/Input/InputSystemCursorBus.h>
+#include <VqFramework/Network/SocketRemoteTools.h>
+#include <VqFramework/Script/ScriptRemoteDebugging.h>
+#include <VqFramework/Script/ScriptRemoteDebuggingMessages.h>
+
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VqFramework;
+    using namespace std::chrono_literals;
+
+    //! A remote debugger: its own transport connected to the agent's over loopback.
+    class DebuggerPeer
+    {
+    public:
+        DebuggerPeer(VQ::SerializeContext& context, VQ::u16 port)
+            : m_tools(&context)
+        {
+            m_agentId = m_tools.Connect(LuaToolsKey, "127.0.0.1", port);
+            m_agent = m_tools.GetEndpointInfo(LuaToolsKey, m_agentId);
+        }
+
+        bool IsConnected() const { return m_agentId != 0; }
+        void Send(const RemoteToolsMessage& message) { m_tools.SendRemoteToolsMessage(m_agent, message); }
+        void Request(VQ::u32 code, const char* context = "") { Send(ScriptDebugRequest(code, context)); }
+        void Disconnect() { m_tools.Stop(); }
+
+        //! The next reply, or null when none came while `pump` ran for the deadline.
+        RemoteToolsMessagePointer Next(const std::function<void()>& pump = {}, std::chrono::milliseconds deadline = 20s)
+        {
+            const auto end = std::chrono::steady_clock::now() + deadline;
+            while (m_replies.empty() && std::chrono::steady_clock::now() < end)
+            {
+                if (pump)
+                {
+                    pump();
+                }
+                if (const ReceivedRemoteToolsMessages* received = m_tools.GetReceivedMessages(LuaToolsKey))
+                {
+                    m_replies.insert(m_replies.end(), received->begin(), received->end());
+                    m_tools.ClearReceivedMessages(LuaToolsKey);
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+            if (m_replies.empty())
+            {
+                return nullptr;
+            }
+            RemoteToolsMessagePointer reply = m_replies.front();
+            m_replies.pop_front();
+            return reply;
+        }
+
+        template<class T>
+        T* NextAs(RemoteToolsMessagePointer& holder, const std::function<void()>& pump = {})
+        {
+            holder = Next(pump);
+            return holder ? VQ::RttiCast<T>(holder.get()) : nullptr;
+        }
+
+    private:
+        SocketRemoteTools m_tools;
+        VQ::u32 m_agentId = 0;
+        RemoteToolsEndpointInfo m_agent;
+        std::deque<RemoteToolsMessagePointer> m_replies;
+    };
+
+    class ScriptRemoteDebuggingTest : public ::testing::Test
+    {
+    protected:
+        ScriptRemoteDebuggingTest()
+        {
+            ReflectScriptDebugClasses(&m_serialize);
+            m_context.BindTo(&m_behavior);
+            m_listening = m_agentTools.Listen(LuaToolsKey, "127.0.0.1", 0);
+            m_registered = VQ::Interface<IRemoteTools>::Register(&m_agentTools).IsSuccess();
+            m_agent.Activate();
+            ScriptDebugAgentBus::Broadcast(&ScriptDebugAgentEvents::RegisterContext, &m_context, "Default");
+            ScriptDebugAgentBus::Broadcast(&ScriptDebugAgentEvents::RegisterContext, &m_second, "Second");
+        }
+
+        ~ScriptRemoteDebuggingTest() override
+        {
+            m_agent.Deactivate();
+            if (m_registered)
+            {
+                VQ::Interface<IRemoteTools>::Unregister(&m_agentTools);
+            }
+            m_agentTools.Stop();
+        }
+
+        //! What the system tick does: the agent's tick, then the script system's debug command callback.
+        void Tick()
+        {
+            m_agent.OnSystemTick();
+            if (VQ::ScriptContextDebug* debug = m_context.GetDebugContext())
+            {
+                if (VQ::ScriptContextDebug::DebugCommandCallback callback = debug->GetDebugCommandCallback())
+                {
+                    callback(debug);
+                }
+            }
+        }
+
+        std::unique_ptr<DebuggerPeer> Connect()
+        {
+            auto peer = std::make_unique<DebuggerPeer>(m_serialize, m_agentTools.GetListenPort());
+            EXPECT_TRUE(peer->IsConnected());
+            return peer;
+        }
+
+        //! The acknowledgement the peer gets next, as "request ack" codes; "none" when another reply or nothing came.
+        std::pair<VQ::u32, VQ::u32> NextAck(DebuggerPeer& peer)
+        {
+            RemoteToolsMessagePointer holder;
+            if (auto* ack = peer.NextAs<ScriptDebugAck>(holder, [this] { Tick(); }))
+            {
+                return { ack->m_request, ack->m_ackCode };
+            }
+            return { 0, 0 };
+        }
+
+        bool TickUntil(const std::function<bool()>& condition)
+        {
+            const auto end = std::chrono::steady_clock::now() + 20s;
+            while (!condition() && std::chrono::steady_clock::now() < end)
+            {
+                Tick();
+                std::this_thread::sleep_for(2ms);
+            }
+            return condition();
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::SerializeContext m_serialize;
+        VQ::BehaviorContext m_behavior;
+        VQ::ScriptContext m_context;
+        VQ::ScriptContext m_second{ 5 };
+        SocketRemoteTools m_agentTools{ &m_serialize };
+        bool m_listening = false;
+        bool m_registered = false;
+        ScriptDebugAgent m_agent;
+    };
+
+    using Ack = std::pair<VQ::u32, VQ::u32>;
+    namespace Code = ScriptDebugRequests;
+    namespace AckCode = ScriptDebugAckCodes;
+} // namespace
+
+TEST_F(ScriptRemoteDebuggingTest, OnlyTheAttachedDebuggerDrivesAContextAndANewcomerTakesOver)
+{
+    ASSERT_TRUE(m_listening);
+    ASSERT_TRUE(m_registered);
+    auto first = Connect();
+    auto pump = [this] { Tick(); };
+
+    first->Request(Code::EnumContexts);
+    RemoteToolsMessagePointer holder;
+    auto* contexts = first->NextAs<ScriptDebugEnumContextsResult>(holder, pump);
+    ASSERT_NE(contexts, nullptr);
+    EXPECT_EQ(contexts->m_names, (VQStd::vector<VQStd::string>{ "Default", "Second" }));
+
+    // Nobody is attached yet, so nobody may drive the context.
+    first->Request(Code::GetValue, "x");
+    EXPECT_EQ(NextAck(*first), Ack(Code::GetValue, AckCode::AccessDenied));
+    first->Request(Code::Attach, "nowhere");
+    EXPECT_EQ(NextAck(*first), Ack(Code::Attach, AckCode::IllegalOperation));
+    first->Request(Code::Attach, "default");
+    EXPECT_EQ(NextAck(*first), Ack(Code::Attach, AckCode::Ack));
+    EXPECT_EQ(m_agent.GetExecutionState(), ScriptDebugAgent::Running);
+    ASSERT_NE(m_context.GetDebugContext(), nullptr);
+    EXPECT_TRUE(m_context.GetDebugContext()->IsRecordingCallstack());
+
+    struct Case
+    {
+        VQ::u32 m_code;
+        const char* m_context;
+        Ack m_expected;
+    };
+    const Case running[] = {
+        { Code::Continue, "", { Code::Continue, AckCode::IllegalOperation } },
+        { Code::StepOver, "", { Code::StepOver, AckCode::IllegalOperation } },
+        { Code::GetCallstack, "", { Code::GetCallstack, AckCode::IllegalOperation } },
+        { Code::EnumLocals, "", { Code::EnumLocals, AckCode::IllegalOperation } },
+        // Over the network a script text is never run.
+        { Code::ExecuteScript, "remote.lua", { Code::ExecuteScript, AckCode::IllegalOperation } },
+        { 0x12345678, "", { 0x12345678, AckCode::InvalidCommand } },
+    };
+    for (const Case& c : running)
+    {
+        first->Request(c.m_code, c.m_context);
+        EXPECT_EQ(NextAck(*first), c.m_expected) << std::hex << c.m_code;
+    }
+    ScriptDebugSetValue setValue;
+    setValue.m_value.m_name = "x";
+    first->Send(setValue);
+    EXPECT_EQ(NextAck(*first), Ack(Code::SetValue, AckCode::IllegalOperation));
+
+    // A value can be read while the script runs.
+    m_context.Execute("answer = 42");
+    first->Request(Code::GetValue, "answer");
+    auto* value = first->NextAs<ScriptDebugGetValueResult>(holder, pump);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->m_value.m_value, "42.000000");
+
+    // A breakpoint request with another code changes nothing but is answered.
+    first->Send(ScriptDebugBreakpointRequest(0x55, "a.lua", 3));
+    auto* echo = first->NextAs<ScriptDebugAckBreakpoint>(holder, pump);
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->m_id, 0x55u);
+    EXPECT_EQ(echo->m_moduleName, "a.lua");
+    EXPECT_EQ(echo->m_line, 3u);
+    VQ::ScriptContextDebug::Breakpoint probe;
+    probe.m_sourceName = "a.lua";
+    probe.m_lineNumber = 3;
+    EXPECT_FALSE(m_context.GetDebugContext()->HasBreakpoint(probe));
+
+    auto second = Connect();
+    second->Request(Code::GetValue, "answer");
+    EXPECT_EQ(NextAck(*second), Ack(Code::GetValue, AckCode::AccessDenied));
+    second->Send(setValue);
+    EXPECT_EQ(NextAck(*second), Ack(Code::SetValue, AckCode::AccessDenied));
+    second->Request(Code::Attach, "Default");
+    EXPECT_EQ(NextAck(*first), Ack(Code::Detach, AckCode::Ack));
+    EXPECT_EQ(NextAck(*second), Ack(Code::Attach, AckCode::Ack));
+    first->Request(Code::GetValue, "answer");
+    EXPECT_EQ(NextAck(*first), Ack(Code::GetValue, AckCode::AccessDenied));
+
+    // A debugger that goes away is detached and debugging ends.
+    second->Disconnect();
+    EXPECT_TRUE(TickUntil([this] { return m_agent.GetExecutionState() == ScriptDebugAgent::Detached; }));
+    EXPECT_EQ(m_context.GetDebugContext(), nullptr);
+}
+
+TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerStepsAndContinues)
+{
+    auto peer = Connect();
+    peer->Request(Code::Attach, "Default");
+    ASSERT_EQ(NextAck(*peer), Ack(Code::Attach, AckCode::Ack));
+    peer->Send(ScriptDebugBreakpointRequest(Code::AddBreakpoint, "dbg.lua", 4));
+    RemoteToolsMessagePointer holder;
+    auto* added = peer->NextAs<ScriptDebugAckBreakpoint>(holder, [this] { Tick(); });
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->m_id, Code::AddBreakpoint);
+
+    struct Cursor : InputSystemCursorRequestBus::Handler
+    {
+        Cursor() { BusConnect(InputDeviceMouse::Id); }
+        ~Cursor() override { BusDisconnect(); }
+        void SetSystemCursorState(SystemCursorState state) override { m_states.push_back(state); }
+        SystemCursorState GetSystemCursorState() override { return SystemCursorState::ConstrainedAndHidden; }
+        std::vector<SystemCursorState> m_states;
+    } cursor;
+
+    // What the debugger saw, checked on this thread once the script is done.
+    struct Session
+    {
+        std::vector<std::pair<std::string, VQ::u32>> m_hits;
+        VQStd::vector<VQStd::string> m_locals;
+        std::string m_tx;
+        std::string m_callstack;
+        std::string m_nAfterStep;
+        std::vector<bool> m_writes;
+        std::vector<Ack> m_acks;
+    } session;
+    std::thread debugger([&] {
+        RemoteToolsMessagePointer reply;
+        auto hit = [&] {
+            if (auto* stop = peer->NextAs<ScriptDebugAckBreakpoint>(reply))
+            {
+                session.m_hits.emplace_back(stop->m_moduleName.c_str(), stop->m_line);
+                return stop->m_id == AckCode::BreakpointHit;
+            }
+            return false;
+        };
+        auto setNumber = [&](const char* name, const char* text) {
+            ScriptDebugSetValue set;
+            set.m_value.m_name = name;
+            set.m_value.m_type = 3;
+            set.m_value.m_value = text;
+            peer->Send(set);
+            auto* result = peer->NextAs<ScriptDebugSetValueResult>(reply);
+            session.m_writes.push_back(result && result->m_result && result->m_name == name);
+        };
+        auto ack = [&](VQ::u32 code) {
+            peer->Request(code);
+            auto* answer = peer->NextAs<ScriptDebugAck>(reply);
+            session.m_acks.push_back(answer ? Ack(answer->m_request, answer->m_ackCode) : Ack(0, 0));
+        };
+        if (hit())
+        {
+            peer->Request(Code::EnumLocals);
+            if (auto* locals = peer->NextAs<ScriptDebugEnumLocalsResult>(reply))
+            {
+                session.m_locals = locals->m_names;
+            }
+            peer->Request(Code::GetValue, "t.x");
+            if (auto* value = peer->NextAs<ScriptDebugGetValueResult>(reply))
+            {
+                session.m_tx = value->m_value.m_value.c_str();
+            }
+            peer->Request(Code::GetCallstack);
+            if (auto* stack = peer->NextAs<ScriptDebugCallStackResult>(reply))
+            {
+                session.m_callstack = stack->m_callstack.c_str();
+            }
+            setNumber("n", "5");
+            ack(Code::StepOver);
+            if (hit())
+            {
+                peer->Request(Code::GetValue, "n");
+                if (auto* value = peer->NextAs<ScriptDebugGetValueResult>(reply))
+                {
+                    session.m_nAfterStep = value->m_value.m_value.c_str();
+                }
+                setNumber("t.x", "100");
+                ack(Code::Continue);
+            }
+        }
+        // Whatever happened, let the script go.
+        peer->Request(Code::Detach);
+    });
+
+    const bool executed = m_context.Execute("local t = { x = 10 }\n"
+                                            "local n = 2\n"
+                                            "function add(a, b) return a + b end\n"
+                                            "n = add(n, 1)\n"
+                                            "result = n + t.x\n",
+        "dbg.lua");
+    debugger.join();
+    EXPECT_TRUE(executed);
+    EXPECT_EQ(session.m_hits, (std::vector<std::pair<std::string, VQ::u32>>{ { "dbg.lua", 4 }, { "dbg.lua", 5 } }));
+    EXPECT_EQ(session.m_locals, (VQStd::vector<VQStd::string>{ "t", "n" }));
+    EXPECT_EQ(session.m_tx, "10.000000");
+    EXPECT_NE(session.m_callstack.find("[main] dbg.lua (4) : [ScriptStart]()"), std::string::npos) << session.m_callstack;
+    EXPECT_EQ(session.m_nAfterStep, "6.000000");
+    EXPECT_EQ(session.m_writes, (std::vector<bool>{ true, true }));
+    // Freed at each stop and given back afterwards.
+    EXPECT_EQ(cursor.m_states, (std::vector<SystemCursorState>{ SystemCursorState::UnconstrainedAndVisible, SystemCursorState::ConstrainedAndHidden,
+                                   SystemCursorState::UnconstrainedAndVisible, SystemCursorState::ConstrainedAndHidden }));
+    EXPECT_EQ(session.m_acks, (std::vector<Ack>{ { Code::StepOver, AckCode::Ack }, { Code::Continue, AckCode::Ack } }));
+    VQ::ScriptContextDebug::DebugValue result;
+    result.m_name = ":result";
+    ASSERT_NE(m_context.GetDebugContext(), nullptr);
+    ASSERT_TRUE(m_context.GetDebugContext()->GetValue(result));
+    EXPECT_EQ(result.m_value, "106.000000");
+
+    // The detach runs at the next debug command callback; breakpoints stop nothing afterwards.
+    EXPECT_EQ(NextAck(*peer), Ack(Code::Detach, AckCode::Ack));
+    EXPECT_EQ(m_agent.GetExecutionState(), ScriptDebugAgent::Detached);
+    EXPECT_EQ(m_context.GetDebugContext(), nullptr);
+    EXPECT_TRUE(m_context.Execute("n2 = 1\nn2 = 2\nn2 = 3\nn2 = 4\n", "dbg.lua"));
+}
+
+TEST_F(ScriptRemoteDebuggingTest, RegisteringAContextTwiceKeepsTheFirstName)
+{
+    ScriptDebugAgentBus::Broadcast(&ScriptDebugAgentEvents::RegisterContext, &m_context, "Other");
+    ASSERT_EQ(m_agent.GetAvailableContexts().size(), 2u);
+    EXPECT_EQ(m_agent.GetAvailableContexts()[0].m_name, "Default");
+    EXPECT_TRUE(m_trace.HasAssert("is already registered as Default! New registration ignored."));
+    ScriptDebugAgentBus::Broadcast(&ScriptDebugAgentEvents::UnregisterContext, &m_context);
+    ASSERT_EQ(m_agent.GetAvailableContexts().size(), 1u);
+    EXPECT_EQ(m_agent.GetAvailableContexts()[0].m_name, "Second");
+}
+
+TEST_F(ScriptRemoteDebuggingTest, MessagesCarryTheirFieldsAndDataBlockOverTheTransport)
+{
+    // The wire form: base fields first.
+    VQStd::vector<VQ::u8> xml;
+    VQ::IO::ByteContainerStream stream(&xml);
+    const ScriptDebugBreakpointRequest request(Code::AddBreakpoint, "mod.lua", 12);
+    ASSERT_TRUE(VQ::Utils::SaveObjectToStream(stream, VQ::DataStream::StreamXml, &request, ScriptDebugBreakpointRequest::TYPEINFO_Uuid(), &m_serialize));
+    const std::string text(xml.begin(), xml.end());
+    const std::size_t msgId = text.find("\"MsgId\"");
+    const std::size_t code = text.find("\"request\"");
+    const std::size_t context = text.find("\"context\"");
+    const std::size_t line = text.find("\"line\"");
+    ASSERT_NE(msgId, std::string::npos) << text;
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_LT(msgId, code);
+    EXPECT_LT(code, context);
+    EXPECT_LT(context, line);
+
+    // A nested debug value and a raw data block arrive whole, with the sender's id.
+    auto peer = Connect();
+    ScriptDebugGetValueResult sent;
+    sent.m_value.m_name = "t";
+    sent.m_value.m_type = 5;
+    sent.m_value.m_elements.emplace_back();
+    sent.m_value.m_elements.back().m_name = "[1]";
+    sent.m_value.m_elements.back().m_value = "7.000000";
+    const char blob[] = { 'a', '\0', 'b' };
+    sent.AddCustomBlob(blob, sizeof(blob));
+    peer->Send(sent);
+    const ReceivedRemoteToolsMessages* received = nullptr;
+    // Read straight from the transport: no tick may hand the message to the agent first.
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while ((received = m_agentTools.GetReceivedMessages(LuaToolsKey)) == nullptr && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_NE(received, nullptr);
+    ASSERT_EQ(received->size(), 1u);
+    auto* arrived = VQ::RttiCast<ScriptDebugGetValueResult>((*received)[0].get());
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->m_msgId, ScriptDebugMessageId);
+    ASSERT_EQ(arrived->m_value.m_elements.size(), 1u);
+    EXPECT_EQ(arrived->m_value.m_elements[0].m_value, "7.000000");
+    ASSERT_EQ(arrived->GetCustomBlobSize(), sizeof(blob));
+    EXPECT_EQ(std::string(static_cast<const char*>(arrived->GetCustomBlob()), sizeof(blob)), std::string(blob, sizeof(blob)));
+    EXPECT_TRUE(m_agentTools.GetEndpointInfo(LuaToolsKey, arrived->GetSenderTargetId()).IsValid());
+    EXPECT_TRUE(m_agentTools.IsEndpointOnline(LuaToolsKey, arrived->GetSenderTargetId()));
+    m_agentTools.ClearReceivedMessages(LuaToolsKey);
+    EXPECT_EQ(m_agentTools.GetReceivedMessages(LuaToolsKey), nullptr);
+}
+
+TEST_F(ScriptRemoteDebuggingTest, DestroyingAMessageThatIsStillReferencedAsserts)
+{
+    auto* message = new ScriptDebugAck(Code::Attach, AckCode::Ack);
+    message->add_ref();
+    delete static_cast<RemoteToolsMessage*>(message);
+    EXPECT_TRUE(m_trace.HasAssert("The destructor was called on an object with active references."));
+}
+
+namespace
+{
+    //! An in-process transport whose endpoints are local ones (network id 0xFFFFFFFF).
+    class LocalRemoteTools : public IRemoteTools
+    {
+    public:
+        void Deliver(RemoteToolsMessage* message, VQ::u32 sender)
+        {
+            message->SetSenderTargetId(sender);
+            m_received.push_back(RemoteToolsMessagePointer(message));
+        }
+        const ReceivedRemoteToolsMessages* GetReceivedMessages(VQ::u32) const override { return m_received.empty() ? nullptr : &m_received; }
+        void ClearReceivedMessages(VQ::u32) override { m_received.clear(); }
+        RemoteToolsEndpointInfo GetEndpointInfo(VQ::u32, VQ::u32 persistentId) const override
+        {
+            RemoteToolsEndpointInfo info;
+            info.m_displayName = "local";
+            info.m_persistentId = persistentId;
+            info.m_networkId = RemoteToolsEndpointInfo::LocalNetworkId;
+            return info;
+        }
+        bool IsEndpointOnline(VQ::u32, VQ::u32) const override { return true; }
+        void SendRemoteToolsMessage(const RemoteToolsEndpointInfo&, const RemoteToolsMessage& message) override
+        {
+            if (auto* ack = VQ::RttiCast<const ScriptDebugAck>(&message))
+            {
+                m_acks.emplace_back(ack->m_request, ack->m_ackCode);
+            }
+            if (auto* executed = VQ::RttiCast<const ScriptDebugAckExecute>(&message))
+            {
+                m_executed.emplace_back(executed->m_moduleName.c_str(), executed->m_result);
+            }
+        }
+
+        ReceivedRemoteToolsMessages m_received;
+        std::vector<Ack> m_acks;
+        std::vector<std::pair<std::string, bool>> m_executed;
+    };
+} // namespace
+
+TEST(ScriptRemoteDebuggingLocalTest, ALocalDebuggerRunsScriptTextBoundedByTheDataBlock)
+{
+    VqTest::RecordingTrace trace;
+    LocalRemoteTools tools;
+    ASSERT_TRUE(VQ::Interface<IRemoteTools>::Register(&tools).IsSuccess());
+    VQ::ScriptContext context;
+    ScriptDebugAgent agent;
+    agent.Activate();
+    agent.RegisterContext(&context, "Default");
+    tools.Deliver(new ScriptDebugRequest(Code::Attach, "Default"), 7);
+    agent.OnSystemTick();
+    ASSERT_EQ(agent.GetExecutionState(), ScriptDebugAgent::Running);
+
+    // The block holds more than the script: only its own bytes run.
+    const char text[] = "ran = 1 + 1 trailing garbage";
+    auto* execute = new ScriptDebugRequest(Code::ExecuteScript, "console.lua");
+    execute->AddCustomBlob(text, 11);
+    tools.Deliver(execute, 7);
+    auto* broken = new ScriptDebugRequest(Code::ExecuteScript, "broken.lua");
+    broken->AddCustomBlob(text, sizeof(text) - 1);
+    tools.Deliver(broken, 7);
+    agent.OnSystemTick();
+    context.GetDebugContext()->GetDebugCommandCallback()(context.GetDebugContext());
+    EXPECT_EQ(tools.m_executed, (std::vector<std::pair<std::string, bool>>{ { "console.lua", true }, { "broken.lua", false } }));
+    VQ::ScriptContextDebug::DebugValue ran;
+    ran.m_name = "ran";
+    ASSERT_TRUE(context.GetDebugContext()->GetValue(ran));
+    EXPECT_EQ(ran.m_value, "2.000000");
+
+    // While a detach is pending a breakpoint does not stop the script.
+    tools.Deliver(new ScriptDebugBreakpointRequest(Code::AddBreakpoint, "console.lua", 1), 7);
+    tools.Deliver(new ScriptDebugRequest(Code::Detach), 7);
+    agent.OnSystemTick();
+    context.GetDebugContext()->GetDebugCommandCallback()(context.GetDebugContext());
+    ASSERT_EQ(agent.GetExecutionState(), ScriptDebugAgent::DetachRequested);
+    EXPECT_TRUE(context.Execute("ran = 3", "console.lua"));
+    EXPECT_EQ(agent.GetExecutionState(), ScriptDebugAgent::DetachRequested);
+
+    agent.Deactivate();
+    EXPECT_EQ(tools.m_acks, (std::vector<Ack>{ { Code::Attach, AckCode::Ack }, { Code::Detach, AckCode::Ack } }));
+    EXPECT_EQ(context.GetDebugContext(), nullptr);
+    VQ::Interface<IRemoteTools>::Unregister(&tools);
+}
+
+TEST(SocketRemoteToolsTest, OnlyLoopbackAndTheConfiguredPeerMayConnect)
+{
+    struct Case
+    {
+        const char* m_ip;
+        const char* m_allowed;
+        bool m_expected;
+    };
+    const Case cases[] = {
+        { "127.0.0.1", "", true },
+        { "127.8.9.10", "", true },
+        { "10.0.0.2", "", false },
+        { "10.0.0.2", "10.0.0.2", true },
+        { "10.0.0.3", "10.0.0.2", false },
+        { "", "", false },
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(SocketRemoteTools::IsPeerAllowed(c.m_ip, c.m_allowed), c.m_expected) << c.m_ip << " / " << c.m_allowed;
+    }
+}
