@@ -242,5 +242,9 @@ namespace
 
         application.GetSettingsRegistry()->Remove("/ZENO/Runtime/FilePaths/SourceProjectUserPath");
         EXPECT_EQ(std::string(application.ResolveFilePath(0).c_str()), "UserSettings.xml");
+        // The user-settings providers find their file through the locator bus, which the application answers.
+        VQStd::string located;
+        VQ::UserSettingsFileLocatorBus::BroadcastResult(located, &VQ::UserSettingsFileLocator::ResolveFilePath, 1u);
+        EXPECT_EQ(std::string(located.c_str()), "UserSettings.xml");
     }
 } // namespace
