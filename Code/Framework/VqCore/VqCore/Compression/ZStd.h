@@ -63,7 +63,7 @@ namespace VQ
             u64* sizeOfNextBlock);
         //! The input consumed since the decompressor started or since the last call, and counts
         //! afresh: the next Decompress reads from the start of the buffer it is given. For callers
-        //! that hand over each piece of input in a buffer of its own.
+        //! that hand over each chunk of input in a buffer of its own.
         unsigned int TakeConsumedInput();
 
     private:

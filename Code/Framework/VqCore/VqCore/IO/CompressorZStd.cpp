@@ -62,7 +62,7 @@ namespace VQ::IO
 
     unsigned int CompressorZStdData::Decompress(const void* input, unsigned int inputSize, void* output, unsigned int& outputSize)
     {
-        // Each piece of input comes in a buffer of its own, so the wrapper's running position is taken after every step.
+        // Each chunk of input comes in a buffer of its own, so the wrapper's running position is taken after every step.
         u64 nextBlockSize = 0;
         const unsigned int produced = m_zstd.Decompress(input, inputSize, output, outputSize, &nextBlockSize);
         const unsigned int consumed = m_zstd.TakeConsumedInput();
