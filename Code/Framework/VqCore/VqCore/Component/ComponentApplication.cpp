@@ -23,6 +23,7 @@
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/Time/TimeSystem.h>
+#include <VqCore/UserSettings/UserSettings.h>
 
 #include <cstring>
 
@@ -713,6 +714,7 @@ namespace VQ
         TickBus::AllowFunctionQueuing(false);
         SystemTickBus::ExecuteQueuedEvents();
         SystemTickBus::AllowFunctionQueuing(false);
+        UserSettingsComponentRequestBus::Broadcast(&UserSettingsComponentRequests::Finalize);
 
         while (!m_entities.empty())
         {

@@ -47,23 +47,31 @@ namespace VQ::IO
 
     void CompressorZStdData::RestartDecompression()
     {
+        // A fresh decoder starts at a frame; it is primed with the frame magic that the file keeps apart.
         if (m_zstd.IsDecompressorStarted())
         {
-            m_zstd.ResetDecompressor();
+            m_zstd.StopDecompressor();
         }
-        else
-        {
-            m_zstd.StartDecompressor();
-        }
+        m_zstd.StartDecompressor();
         u8 scratch[4];
-        unsigned int scratchSize = sizeof(scratch);
-        const unsigned int consumed = m_zstd.Decompress(&m_zstdHeader, sizeof(m_zstdHeader), scratch, scratchSize);
+        u64 nextBlockSize = 0;
+        m_zstd.Decompress(&m_zstdHeader, sizeof(m_zstdHeader), scratch, sizeof(scratch), &nextBlockSize);
+        const unsigned int consumed = m_zstd.TakeConsumedInput();
         VQ_Assert(consumed == sizeof(m_zstdHeader), "If you provided a valid header it should have been processed.");
     }
 
     unsigned int CompressorZStdData::Decompress(const void* input, unsigned int inputSize, void* output, unsigned int& outputSize)
     {
-        return m_zstd.Decompress(input, inputSize, output, outputSize);
+        // Each chunk of input comes in a buffer of its own, so the wrapper's running position is taken after every step.
+        u64 nextBlockSize = 0;
+        const unsigned int produced = m_zstd.Decompress(input, inputSize, output, outputSize, &nextBlockSize);
+        const unsigned int consumed = m_zstd.TakeConsumedInput();
+        if (produced == ZStd::DecompressError)
+        {
+            return 0;
+        }
+        outputSize -= produced;
+        return consumed;
     }
 
     void CompressorZStdData::SetCodecHeader(const u8* bytes)

@@ -7,12 +7,12 @@
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
+#include <VqCore/UserSettings/UserSettingsComponent.h>
 
 namespace VQ
 {
-    // The core's component types in their fixed order. User settings and slice
-    // components join in their places once they are components of
-    // the entity model.
+    // The core's component types in their fixed order. The slice components
+    // join in their places once they are components of the entity model.
     VqCoreModule::VqCoreModule()
     {
         ComponentDescriptor* const descriptors[] = {
@@ -20,6 +20,7 @@ namespace VQ
             JobManagerComponent::CreateDescriptor(),
             JsonSystemComponent::CreateDescriptor(),
             AssetManagerComponent::CreateDescriptor(),
+            UserSettingsComponent::CreateDescriptor(),
             LoggerSystemComponent::CreateDescriptor(),
             EventSchedulerSystemComponent::CreateDescriptor(),
             TaskGraphSystemComponent::CreateDescriptor(),

@@ -4,7 +4,10 @@
 // `VQ::Interface<StatisticalProfilerProxy>` instance; destroying it withdraws
 // it. The profiler table and the scope timing belong to the profiling code.
 
+#include <VqCore/Math/Crc.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>
+#include <VqCore/Statistics/StatisticsManager.h>
+#include <VqCore/std/containers.h>
 
 namespace VQ::Statistics
 {
@@ -30,7 +33,22 @@ namespace VQ::Statistics
             static inline StatisticalProfilerProxy* s_profilerProxy = nullptr;
         };
 
+        //! A profiler's named statistics, keyed by the CRC-32 of their names.
+        using StatisticalProfilerType = StatisticsManager<Crc32>;
+
+        //! Adds an inactive profiler under the id; an id already registered keeps its profiler.
+        void RegisterProfiler(u32 profilerId);
+        //! The profiler of the id, or null.
+        StatisticalProfilerType* GetProfiler(u32 profilerId);
+
     private:
+        struct ProfilerInfo
+        {
+            StatisticalProfilerType m_profiler;
+            bool m_enabled = false;
+        };
+
+        VQStd::unordered_map<u32, std::unique_ptr<ProfilerInfo>> m_profilers;
         bool m_registered = false;
     };
 } // namespace VQ::Statistics

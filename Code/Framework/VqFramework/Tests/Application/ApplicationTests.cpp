@@ -17,6 +17,7 @@
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/Settings/CommandLine.h>
+#include <VqCore/UserSettings/UserSettingsComponent.h>
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <gtest/gtest.h>
@@ -226,7 +227,7 @@ namespace
         application.RunMainLoop();
         EXPECT_TRUE(application.IsMainLoopExitRequested());
         EXPECT_EQ(application.GetRequiredSystemComponents(),
-            (VQStd::vector<VQ::Uuid>{ VQ::StreamerComponent::RTTI_Type(), VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
+            (VQStd::vector<VQ::Uuid>{ VQ::StreamerComponent::RTTI_Type(), VQ::UserSettingsComponent::RTTI_Type(), VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type() }));
     }
 
@@ -241,5 +242,9 @@ namespace
 
         application.GetSettingsRegistry()->Remove("/ZENO/Runtime/FilePaths/SourceProjectUserPath");
         EXPECT_EQ(std::string(application.ResolveFilePath(0).c_str()), "UserSettings.xml");
+        // The user-settings providers find their file through the locator bus, which the application answers.
+        VQStd::string located;
+        VQ::UserSettingsFileLocatorBus::BroadcastResult(located, &VQ::UserSettingsFileLocator::ResolveFilePath, 1u);
+        EXPECT_EQ(std::string(located.c_str()), "UserSettings.xml");
     }
 } // namespace

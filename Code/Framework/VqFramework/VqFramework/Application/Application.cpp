@@ -19,6 +19,7 @@
 #include <VqCore/Jobs/JobManagerComponent.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
+#include <VqCore/UserSettings/UserSettingsComponent.h>
 
 namespace VqFramework
 {
@@ -71,6 +72,7 @@ namespace VqFramework
             VQ::ComponentApplicationLifecycle::SignalEvent(*GetSettingsRegistry(), "FileIOAvailable", "{}");
         }
         ApplicationRequests::Bus::Handler::BusConnect();
+        VQ::UserSettingsFileLocatorBus::Handler::BusConnect();
     }
 
     Application::~Application()
@@ -79,6 +81,7 @@ namespace VqFramework
         {
             Stop();
         }
+        VQ::UserSettingsFileLocatorBus::Handler::BusDisconnect();
         ApplicationRequests::Bus::Handler::BusDisconnect();
 
         if (m_archiveFileIO && VQ::IO::FileIOBase::GetInstance() == m_archiveFileIO.get())
@@ -151,6 +154,7 @@ namespace VqFramework
         // join this list at their places as each of them becomes a component.
         return {
             VQ::StreamerComponent::RTTI_Type(),
+            VQ::UserSettingsComponent::RTTI_Type(),
             VQ::ScriptSystemComponent::RTTI_Type(),
             VQ::JobManagerComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),

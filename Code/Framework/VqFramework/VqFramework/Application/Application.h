@@ -10,6 +10,7 @@
 #include <VqFramework/Application/ApplicationAPI.h>
 
 #include <VqCore/Component/ComponentApplication.h>
+#include <VqCore/UserSettings/UserSettings.h>
 
 #include <memory>
 
@@ -26,6 +27,7 @@ namespace VqFramework
     class Application
         : public VQ::ComponentApplication
         , public ApplicationRequests::Bus::Handler
+        , public VQ::UserSettingsFileLocatorBus::Handler
     {
     public:
         VQ_RTTI(Application, "{0BD2388B-F435-461C-9C84-D0A96CAF32E4}", VQ::ComponentApplication)
@@ -65,7 +67,7 @@ namespace VqFramework
         //! The component of that type on the entity, created when it can be added; null with an assert otherwise.
         VQ::Component* EnsureComponentAdded(VQ::Entity* entity, const VQ::Uuid& componentTypeId);
         //! The project user folder joined with "UserSettings.xml".
-        VQStd::string ResolveFilePath(VQ::u32 providerId);
+        VQStd::string ResolveFilePath(VQ::u32 providerId) override;
         virtual const char* GetCurrentConfigurationName() const { return "Release"; }
 
         // ApplicationRequests

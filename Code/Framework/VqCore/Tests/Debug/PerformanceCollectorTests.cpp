@@ -1,0 +1,273 @@
+#include "Common/RecordingTrace.h"
+#include "Settings/SettingsTempFolder.h"
+
+#include <VqCore/Debug/PerformanceCollector.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::Debug::PerformanceCollector;
+    using DataLogType = PerformanceCollector::DataLogType;
+
+    const VQStd::string_view Metrics[] = { "Frame", "Idle", "Single" };
+
+    class PerformanceCollectorTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&m_registry).IsSuccess());
+            m_registry.Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", m_folder.Path().c_str());
+        }
+        void TearDown() override { EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&m_registry).IsSuccess()); }
+
+        std::unique_ptr<PerformanceCollector> MakeCollector()
+        {
+            auto collector = std::make_unique<PerformanceCollector>(
+                "Test", VQStd::span<const VQStd::string_view>(Metrics), [this](VQ::u32 remaining) { m_callbacks.push_back(remaining); });
+            collector->UpdateWaitTimeBeforeEachBatch(0);
+            collector->UpdateFrameCountPerCaptureBatch(3);
+            return collector;
+        }
+
+        std::string ReadOutput(const PerformanceCollector& collector) const
+        {
+            std::ifstream file(collector.GetOutputFilePath().c_str(), std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            return text.str();
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::SettingsTempFolder m_folder;
+        VQ::SettingsRegistryImpl m_registry;
+        std::vector<VQ::u32> m_callbacks;
+    };
+
+    //! The event of `name` in batch `batch` (events come in batches of one per metric).
+    const rapidjson::Value* FindEvent(const rapidjson::Document& document, const char* name, size_t batch)
+    {
+        size_t seen = 0;
+        for (const auto& event : document.GetArray())
+        {
+            if (std::string(event["name"].GetString()) == name && seen++ == batch)
+            {
+                return &event;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> Keys(const rapidjson::Value& object)
+    {
+        std::vector<std::string> keys;
+        for (const auto& member : object.GetObject())
+        {
+            keys.emplace_back(member.name.GetString());
+        }
+        return keys;
+    }
+
+    TEST_F(PerformanceCollectorTest, TwoBatchesOfStatisticsGoToOneFile)
+    {
+        auto collector = MakeCollector();
+        EXPECT_TRUE(collector->IsWaitingBeforeCapture());
+        collector->UpdateNumberOfCaptureBatches(2);
+        const std::string path = collector->GetOutputFilePath().c_str();
+        const std::string prefix = m_folder.Path() + "/";
+        ASSERT_EQ(path.rfind(prefix, 0), 0u) << path;
+        EXPECT_TRUE(std::regex_match(path.substr(prefix.size()), std::regex(R"(Performance_Test_\d{4}-\d\d-\d\dT\d{6}\.\d{6}Z\.json)"))) << path;
+
+        const VQ::s64 frameSamples[] = { 10, 20, 30 };
+        for (int tick = 1; tick <= 8; ++tick)
+        {
+            collector->FrameTick();
+            if (tick <= 3 && !collector->IsWaitingBeforeCapture())
+            {
+                collector->RecordSample("Frame", frameSamples[tick - 1]);
+            }
+            if (tick == 5)
+            {
+                collector->RecordSample("Single", 7);
+                collector->RecordSample("Unknown", 99);
+            }
+            EXPECT_EQ(m_callbacks.size(), tick < 4 ? 0u : tick < 8 ? 1u : 2u) << tick;
+        }
+        EXPECT_EQ(m_callbacks, (std::vector<VQ::u32>{ 1, 0 }));
+        EXPECT_EQ(collector->GetNumberOfCaptureBatches(), 0u);
+        EXPECT_EQ(m_trace.Printfs().back(), "PerformanceCollector: Performance data output file <" + path + "> is ready\n");
+
+        rapidjson::Document document;
+        document.Parse(ReadOutput(*collector).c_str());
+        ASSERT_FALSE(document.HasParseError());
+        ASSERT_TRUE(document.IsArray());
+        ASSERT_EQ(document.Size(), 6u);
+
+        const rapidjson::Value* frame = FindEvent(document, "Frame", 0);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(Keys(*frame), (std::vector<std::string>{ "name", "cat", "ph", "ts", "pid", "tid", "args", "dur" }));
+        EXPECT_STREQ((*frame)["cat"].GetString(), "Test");
+        EXPECT_STREQ((*frame)["ph"].GetString(), "X");
+        EXPECT_EQ((*frame)["dur"].GetInt64(), 20);
+        const rapidjson::Value& args = (*frame)["args"];
+        EXPECT_EQ(Keys(args),
+            (std::vector<std::string>{ "avg", "min", "max", "sampleCount", "units", "variance", "stdev", "mostRecentSampleValue" }));
+        EXPECT_DOUBLE_EQ(args["avg"].GetDouble(), 20.0);
+        EXPECT_DOUBLE_EQ(args["min"].GetDouble(), 10.0);
+        EXPECT_DOUBLE_EQ(args["max"].GetDouble(), 30.0);
+        EXPECT_EQ(args["sampleCount"].GetUint64(), 3u);
+        EXPECT_STREQ(args["units"].GetString(), "us");
+        EXPECT_DOUBLE_EQ(args["variance"].GetDouble(), 100.0);
+        EXPECT_DOUBLE_EQ(args["stdev"].GetDouble(), 10.0);
+        EXPECT_DOUBLE_EQ(args["mostRecentSampleValue"].GetDouble(), 30.0);
+
+        // No samples in a batch: zeros; one sample: no spread. The second batch starts from reset statistics.
+        const rapidjson::Value* idle = FindEvent(document, "Idle", 0);
+        ASSERT_NE(idle, nullptr);
+        EXPECT_EQ((*idle)["args"]["sampleCount"].GetUint64(), 0u);
+        EXPECT_DOUBLE_EQ((*idle)["args"]["avg"].GetDouble(), 0.0);
+        EXPECT_EQ((*idle)["dur"].GetInt64(), 0);
+        const rapidjson::Value* single = FindEvent(document, "Single", 1);
+        ASSERT_NE(single, nullptr);
+        EXPECT_EQ((*single)["args"]["sampleCount"].GetUint64(), 1u);
+        EXPECT_DOUBLE_EQ((*single)["args"]["variance"].GetDouble(), 0.0);
+        EXPECT_DOUBLE_EQ((*single)["args"]["stdev"].GetDouble(), 0.0);
+        EXPECT_EQ(FindEvent(document, "Frame", 1)->operator[]("args")["sampleCount"].GetUint64(), 0u);
+    }
+
+    TEST_F(PerformanceCollectorTest, AllSamplesStyleWritesOneEventPerSample)
+    {
+        auto collector = MakeCollector();
+        collector->UpdateDataLogType(DataLogType::LogAllSamples);
+        collector->UpdateFrameCountPerCaptureBatch(2);
+        collector->UpdateNumberOfCaptureBatches(1);
+        collector->FrameTick();
+        collector->RecordSample("Frame", 5);
+        collector->RecordSample("Idle", 6);
+        // A periodic event records from its second occurrence on.
+        collector->RecordPeriodicEvent("Single");
+        collector->RecordPeriodicEvent("Single");
+        collector->FrameTick();
+        collector->FrameTick();
+        EXPECT_EQ(m_callbacks, (std::vector<VQ::u32>{ 0 }));
+
+        rapidjson::Document document;
+        document.Parse(ReadOutput(*collector).c_str());
+        ASSERT_FALSE(document.HasParseError());
+        ASSERT_EQ(document.Size(), 3u);
+        EXPECT_STREQ(document[0]["name"].GetString(), "Frame");
+        EXPECT_EQ(document[0]["dur"].GetInt64(), 5);
+        EXPECT_TRUE(document[0]["args"].ObjectEmpty());
+        EXPECT_EQ(document[1]["dur"].GetInt64(), 6);
+        EXPECT_STREQ(document[2]["name"].GetString(), "Single");
+        EXPECT_GE(document[2]["dur"].GetInt64(), 0);
+    }
+
+    TEST_F(PerformanceCollectorTest, ControlChangesAreRefusedDuringACapture)
+    {
+        auto collector = MakeCollector();
+        collector->UpdateNumberOfCaptureBatches(1);
+        collector->UpdateFrameCountPerCaptureBatch(3);
+        EXPECT_TRUE(m_trace.Warnings().empty());
+        collector->UpdateFrameCountPerCaptureBatch(9);
+        collector->UpdateDataLogType(DataLogType::LogAllSamples);
+        collector->UpdateWaitTimeBeforeEachBatch(4);
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{
+                "PerformanceCollector: UpdateFrameCountPerCaptureBatch changes to control params are rejected while data is being captured.",
+                "PerformanceCollector: UpdateDataLogType changes to control params are rejected while data is being captured.",
+                "PerformanceCollector: UpdateWaitTimeBeforeEachBatch changes to control params are rejected while data is being captured." }));
+        EXPECT_EQ(collector->GetFrameCountPerCaptureBatch(), 3u);
+        EXPECT_EQ(collector->GetDataLogType(), DataLogType::LogStatistics);
+        EXPECT_EQ(collector->GetWaitTimeBeforeEachBatch(), 0);
+
+        // Setting no batches stops at once; the file stays attached until the next capture replaces it.
+        collector->UpdateNumberOfCaptureBatches(0);
+        collector->FrameTick();
+        EXPECT_TRUE(m_callbacks.empty());
+        collector->UpdateFrameCountPerCaptureBatch(9);
+        EXPECT_EQ(collector->GetFrameCountPerCaptureBatch(), 9u);
+    }
+
+    TEST_F(PerformanceCollectorTest, WaitingAndTracePrintsFollowTheLogLevel)
+    {
+        m_trace.SetTraceLogLevel(5);
+        auto collector = MakeCollector();
+        collector->UpdateNumberOfCaptureBatches(1);
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "PerformanceCollector: UpdateNumberOfCaptureBatches updated value to 1\n" }));
+        collector->FrameTick();
+        EXPECT_FALSE(collector->IsWaitingBeforeCapture());
+        ASSERT_EQ(m_trace.Printfs().size(), 2u);
+        EXPECT_EQ(m_trace.Printfs()[1], "PerformanceCollector: Waited 0 seconds. Will start collecting performance numbers for 3 frames at batch 1...\n");
+
+        // A long wait holds the capture back.
+        auto waiting = MakeCollector();
+        waiting->UpdateWaitTimeBeforeEachBatch(1000);
+        waiting->UpdateNumberOfCaptureBatches(1);
+        waiting->UpdateDataLogType(DataLogType::LogAllSamples);
+        for (int tick = 0; tick < 10; ++tick)
+        {
+            waiting->FrameTick();
+            waiting->RecordPeriodicEvent("Frame");
+        }
+        EXPECT_TRUE(waiting->IsWaitingBeforeCapture());
+        EXPECT_TRUE(m_callbacks.empty());
+        EXPECT_EQ(m_trace.Printfs()[3], "PerformanceCollector: Will Wait 1000 seconds before starting batch 1...\n");
+        EXPECT_EQ(m_trace.Printfs().size(), 4u);
+        // Periodic events during the wait record nothing: the file closes as an empty array.
+        const std::string path = waiting->GetOutputFilePath().c_str();
+        waiting.reset();
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        EXPECT_EQ(text.str(), "[\n]");
+    }
+
+    TEST_F(PerformanceCollectorTest, DuplicateMetricsAssertOnceAndStayOnce)
+    {
+        const VQStd::string_view names[] = { "A", "B", "A" };
+        PerformanceCollector collector("Dup", VQStd::span<const VQStd::string_view>(names), [](VQ::u32) {});
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Failed to add metric with name <A>. Maybe already added?" }));
+        collector.UpdateWaitTimeBeforeEachBatch(0);
+        collector.UpdateFrameCountPerCaptureBatch(1);
+        collector.UpdateNumberOfCaptureBatches(1);
+        collector.FrameTick();
+        collector.FrameTick();
+        rapidjson::Document document;
+        document.Parse(ReadOutput(collector).c_str());
+        ASSERT_FALSE(document.HasParseError());
+        EXPECT_EQ(document.Size(), 2u);
+    }
+
+    TEST(PerformanceCollectorWithoutSettings, KeepsTheOutputInMemory)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder folder;
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        std::vector<VQ::u32> callbacks;
+        {
+            PerformanceCollector collector("Mem", VQStd::span<const VQStd::string_view>(Metrics), [&](VQ::u32 remaining) { callbacks.push_back(remaining); });
+            collector.UpdateWaitTimeBeforeEachBatch(0);
+            collector.UpdateFrameCountPerCaptureBatch(1);
+            collector.UpdateNumberOfCaptureBatches(1);
+            collector.FrameTick();
+            collector.FrameTick();
+            EXPECT_TRUE(collector.GetOutputFilePath().empty());
+        }
+        std::filesystem::current_path(previous);
+        EXPECT_EQ(callbacks, (std::vector<VQ::u32>{ 0 }));
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    }
+} // namespace

@@ -1,0 +1,198 @@
+#include "Console/ConsoleFixture.h"
+
+#include <VqCore/Debug/BudgetTracker.h>
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/ProfilerBus.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <VqCore/Statistics/StatisticalProfilerProxy.h>
+#include <VqCore/std/time.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::Debug::Budget;
+    using VQ::Debug::BudgetTracker;
+
+    class TestProfiler : public VQ::Debug::ProfilerRequests
+    {
+    public:
+        TestProfiler() { EXPECT_TRUE(VQ::Interface<VQ::Debug::ProfilerRequests>::Register(this).IsSuccess()); }
+        ~TestProfiler() override { EXPECT_TRUE(VQ::Interface<VQ::Debug::ProfilerRequests>::Unregister(this).IsSuccess()); }
+
+        bool IsActive() const override { return m_active; }
+        void SetActive(bool active) override { m_active = active; }
+        bool CaptureFrame(const VQStd::string& outputFilePath) override
+        {
+            m_requests.push_back("frame " + std::string(outputFilePath.c_str()));
+            return true;
+        }
+        bool StartCapture(VQStd::string outputFilePath) override
+        {
+            m_requests.push_back("start " + std::string(outputFilePath.c_str()));
+            return true;
+        }
+        bool EndCapture() override
+        {
+            m_requests.push_back("end");
+            return true;
+        }
+
+        bool m_active = false;
+        std::vector<std::string> m_requests;
+    };
+
+    class ProfilerCaptureTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        void Run(const char* command) { EXPECT_TRUE(m_console->PerformCommand(command).IsSuccess()) << command; }
+
+        //! What was logged about capture files (the console logs the commands it runs as well).
+        std::vector<std::string> CaptureFileLines() const
+        {
+            std::vector<std::string> lines;
+            for (const std::string& message : LoggedMessages())
+            {
+                if (message.rfind("Setting capture file", 0) == 0)
+                {
+                    lines.push_back(message);
+                }
+            }
+            return lines;
+        }
+
+        //! Whether `request` is "<kind> <location>/capture_<name>_<seconds>.json" for a time within [before, after].
+        static bool IsCaptureRequest(const std::string& request, const std::string& prefix, long long before, long long after)
+        {
+            for (long long second = before; second <= after; ++second)
+            {
+                if (request == prefix + std::to_string(second) + ".json")
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+    };
+
+    TEST_F(ProfilerCaptureTest, CommandsReachTheRegisteredProfilerOnly)
+    {
+        for (const char* name : { "ProfilerCaptureFrame", "ProfilerStartCapture", "ProfilerEndCapture" })
+        {
+            VQ::ConsoleFunctorBase* command = m_console->FindCommand(name);
+            ASSERT_NE(command, nullptr) << name;
+            EXPECT_EQ(static_cast<VQ::u32>(command->GetFlags()), 0x101u);
+        }
+        Run("ProfilerCaptureFrame");
+        Run("ProfilerEndCapture");
+        EXPECT_TRUE(CaptureFileLines().empty());
+
+        TestProfiler profiler;
+        const long long before = VQStd::GetTimeNowSecond();
+        Run("ProfilerCaptureFrame");
+        Run("ProfilerStartCapture");
+        Run("ProfilerEndCapture");
+        const long long after = VQStd::GetTimeNowSecond();
+        ASSERT_EQ(profiler.m_requests.size(), 3u);
+        EXPECT_TRUE(IsCaptureRequest(profiler.m_requests[0], "frame @user@/Profiler/capture_single_", before, after)) << profiler.m_requests[0];
+        EXPECT_TRUE(IsCaptureRequest(profiler.m_requests[1], "start @user@/Profiler/capture_multi_", before, after)) << profiler.m_requests[1];
+        EXPECT_EQ(profiler.m_requests[2], "end");
+        ASSERT_EQ(CaptureFileLines().size(), 2u);
+        EXPECT_EQ(CaptureFileLines()[0], "Setting capture file to " + profiler.m_requests[0].substr(6));
+
+        // Above Info the logger is not told.
+        m_logger->SetLogLevel(VQ::LogLevel::Warn);
+        Run("ProfilerCaptureFrame");
+        EXPECT_EQ(CaptureFileLines().size(), 2u);
+        EXPECT_EQ(profiler.m_requests.size(), 4u);
+    }
+
+    TEST_F(ProfilerCaptureTest, CaptureLocationComesFromTheSettings)
+    {
+        VQ::SettingsRegistryImpl registry;
+        ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&registry).IsSuccess());
+        EXPECT_STREQ(VQ::Debug::GetProfilerCaptureLocation().c_str(), "@user@/Profiler");
+        registry.Set("/ZENO/VqCore/Debug/Profiler/CaptureLocation", "");
+        EXPECT_STREQ(VQ::Debug::GetProfilerCaptureLocation().c_str(), "@user@/Profiler");
+        registry.Set("/ZENO/VqCore/Debug/Profiler/CaptureLocation", "/tmp/captures");
+        EXPECT_STREQ(VQ::Debug::GetProfilerCaptureLocation().c_str(), "/tmp/captures");
+
+        TestProfiler profiler;
+        const long long before = VQStd::GetTimeNowSecond();
+        Run("ProfilerStartCapture");
+        const long long after = VQStd::GetTimeNowSecond();
+        ASSERT_EQ(profiler.m_requests.size(), 1u);
+        EXPECT_TRUE(IsCaptureRequest(profiler.m_requests[0], "start /tmp/captures/capture_multi_", before, after)) << profiler.m_requests[0];
+        EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&registry).IsSuccess());
+    }
+
+    TEST(BudgetTracker, BudgetsAreFoundByNameAndReferencesNulledAtReset)
+    {
+        BudgetTracker tracker;
+        ASSERT_TRUE(tracker.Init());
+        BudgetTracker second;
+        EXPECT_FALSE(second.Init());
+
+        Budget* first = nullptr;
+        Budget* again = nullptr;
+        Budget* other = nullptr;
+        BudgetTracker::GetBudgetFromEnvironment(first, "Rendering", 11);
+        tracker.GetBudget(again, "Rendering", 22);
+        tracker.GetBudget(other, "Physics", Budget::NameToId("Physics"));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first, again);
+        EXPECT_EQ(first->Crc(), 11u);
+        EXPECT_STREQ(first->Name(), "Rendering");
+        EXPECT_NE(other, first);
+
+        tracker.Reset();
+        EXPECT_EQ(first, nullptr);
+        EXPECT_EQ(again, nullptr);
+        EXPECT_EQ(other, nullptr);
+
+        // No tracker registered any more: the reference is left alone.
+        Budget* untouched = reinterpret_cast<Budget*>(0x10);
+        BudgetTracker::GetBudgetFromEnvironment(untouched, "Rendering", 11);
+        EXPECT_EQ(untouched, reinterpret_cast<Budget*>(0x10));
+        EXPECT_TRUE(second.Init());
+    }
+
+    TEST(Budget, IdsFoldCaseAndJoinTheStatisticalProfilers)
+    {
+        EXPECT_EQ(Budget::NameToId("VqCore"), Budget::NameToId("vqcore"));
+        EXPECT_EQ(Budget::NameToId("VqCore"), static_cast<VQ::u32>(VQ::Crc32("vqcore")));
+        EXPECT_EQ(Budget::NameToId(nullptr), 0u);
+        EXPECT_EQ(Budget::NameToId(""), 0u);
+        EXPECT_EQ(Budget("Audio").Crc(), Budget::NameToId("audio"));
+
+        VQ::Statistics::StatisticalProfilerProxy proxy;
+        EXPECT_EQ(proxy.GetProfiler(77), nullptr);
+        Budget budget("Game", 77);
+        auto* profiler = proxy.GetProfiler(77);
+        ASSERT_NE(profiler, nullptr);
+        profiler->AddStatistic(VQ::Crc32("tick"), "tick", "us");
+        Budget sameId("OtherName", 77);
+        EXPECT_EQ(proxy.GetProfiler(77), profiler);
+        EXPECT_NE(profiler->GetStatistic(VQ::Crc32("tick")), nullptr);
+    }
+
+    TEST(ProfileHooks, DoNothingWhileProfilingIsOff)
+    {
+        EXPECT_EQ(GetVqBudgetVqCore(), nullptr);
+        EXPECT_EQ(GetVqBudgetPhysics(), nullptr);
+        int ran = 0;
+        {
+            VQ_PROFILE_SCOPE(VqCore, "step %d", 1);
+            VQ::Debug::ProfileScope::BeginRegion(GetVqBudgetGame(), "region %s", "a");
+            VQ::Debug::ProfileScope::EndRegion(GetVqBudgetGame());
+            VQ::Debug::Profiler::ReportCounter(GetVqBudgetSystem(), L"count", VQ::u16(3));
+            VQ::Debug::Profiler::ReportCounter(GetVqBudgetSystem(), L"ratio", 0.5);
+            VQ::Debug::Profiler::ReportProfileEvent(GetVqBudgetSystem(), "event");
+            ++ran;
+        }
+        EXPECT_EQ(ran, 1);
+    }
+} // namespace

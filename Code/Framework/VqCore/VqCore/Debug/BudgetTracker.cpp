@@ -1,0 +1,101 @@
+#include <VqCore/Debug/BudgetTracker.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace VQ::Debug
+{
+    namespace
+    {
+        //! 64-bit FNV-1a over the name's bytes.
+        struct BudgetNameHash
+        {
+            std::size_t operator()(std::string_view name) const
+            {
+                u64 hash = 0xcbf29ce484222325ull;
+                for (char c : name)
+                {
+                    hash ^= static_cast<unsigned char>(c);
+                    hash *= 0x100000001b3ull;
+                }
+                return static_cast<std::size_t>(hash);
+            }
+        };
+
+        template<class Outcome>
+        void ReportFailure(const Outcome& outcome)
+        {
+            VQ_Assert(outcome.IsSuccess(), "%s", outcome.IsSuccess() ? "" : outcome.GetError().c_str());
+        }
+    } // namespace
+
+    struct BudgetTracker::BudgetTrackerImpl
+    {
+        // Map nodes never move, so the budgets' addresses stay valid while the map grows.
+        std::unordered_map<std::string_view, Budget, BudgetNameHash> m_budgets;
+        std::unordered_set<Budget**> m_budgetReferences;
+    };
+
+    BudgetTracker::~BudgetTracker()
+    {
+        Reset();
+    }
+
+    bool BudgetTracker::Init()
+    {
+        if (Interface<BudgetTracker>::Get() != nullptr)
+        {
+            return false;
+        }
+        ReportFailure(Interface<BudgetTracker>::Register(this));
+        std::lock_guard lock(m_mutex);
+        m_impl = new BudgetTrackerImpl();
+        return true;
+    }
+
+    void BudgetTracker::Reset()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_impl == nullptr)
+        {
+            return;
+        }
+        ReportFailure(Interface<BudgetTracker>::Unregister(this));
+        for (Budget** reference : m_impl->m_budgetReferences)
+        {
+            *reference = nullptr;
+        }
+        delete m_impl;
+        m_impl = nullptr;
+    }
+
+    void BudgetTracker::GetBudget(Budget*& budget, const char* budgetName, u32 crc)
+    {
+        std::lock_guard lock(m_mutex);
+        VQ_Assert(m_impl != nullptr, "BudgetTracker::GetBudget called before Init");
+        if (m_impl == nullptr)
+        {
+            return;
+        }
+        m_impl->m_budgetReferences.insert(&budget);
+        const std::string_view name = budgetName ? std::string_view(budgetName) : std::string_view();
+        auto found = m_impl->m_budgets.find(name);
+        if (found == m_impl->m_budgets.end())
+        {
+            found = m_impl->m_budgets.emplace(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(budgetName, crc)).first;
+        }
+        budget = &found->second;
+    }
+
+    void BudgetTracker::GetBudgetFromEnvironment(Budget*& budget, const char* budgetName, u32 crc)
+    {
+        if (BudgetTracker* tracker = Interface<BudgetTracker>::Get())
+        {
+            tracker->GetBudget(budget, budgetName, crc);
+        }
+    }
+} // namespace VQ::Debug

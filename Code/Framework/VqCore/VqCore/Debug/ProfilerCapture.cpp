@@ -1,0 +1,75 @@
+#include <VqCore/Debug/ProfilerBus.h>
+
+#include <VqCore/Console/ConsoleFunctor.h>
+#include <VqCore/Console/ILogger.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/std/time.h>
+
+#include <cstdio>
+
+namespace VQ::Debug
+{
+    namespace
+    {
+        constexpr const char* CaptureLocationKey = "/ZENO/VqCore/Debug/Profiler/CaptureLocation";
+        constexpr const char* DefaultCaptureLocation = "@user@/Profiler";
+        // DontDuplicate and the replication bit.
+        constexpr ConsoleFunctorFlags CaptureCommandFlags = static_cast<ConsoleFunctorFlags>(0x101);
+
+        //! "<location>/capture_<kind>_<seconds>.json", with the logger told when it listens at Info.
+        VQStd::string CaptureFileName(const char* kind)
+        {
+            const IO::FixedMaxPath location = GetProfilerCaptureLocation();
+            char fileName[IO::MaxPathLength + 64];
+            std::snprintf(fileName, sizeof(fileName), "%s/capture_%s_%lld.json", location.c_str(), kind,
+                static_cast<long long>(VQStd::GetTimeNowSecond()));
+            if (ILogger* logger = ILogger::Find(); logger && logger->GetLogLevel() <= LogLevel::Info)
+            {
+                logger->LogFormatted(LogLevel::Info, "Setting capture file to %s", __FILE__, __func__, __LINE__, fileName);
+            }
+            return VQStd::string(fileName);
+        }
+
+        void ProfilerCaptureFrame(const ConsoleCommandContainer&)
+        {
+            if (ProfilerRequests* profiler = Interface<ProfilerRequests>::Get())
+            {
+                profiler->CaptureFrame(CaptureFileName("single"));
+            }
+        }
+
+        void ProfilerStartCapture(const ConsoleCommandContainer&)
+        {
+            if (ProfilerRequests* profiler = Interface<ProfilerRequests>::Get())
+            {
+                profiler->StartCapture(CaptureFileName("multi"));
+            }
+        }
+
+        void ProfilerEndCapture(const ConsoleCommandContainer&)
+        {
+            if (ProfilerRequests* profiler = Interface<ProfilerRequests>::Get())
+            {
+                profiler->EndCapture();
+            }
+        }
+
+        VQ_CONSOLEFREEFUNC(ProfilerCaptureFrame, CaptureCommandFlags, "Capture a single frame of profiling data");
+        VQ_CONSOLEFREEFUNC(ProfilerStartCapture, CaptureCommandFlags, "Start a multi-frame capture of profiling data");
+        VQ_CONSOLEFREEFUNC(ProfilerEndCapture, CaptureCommandFlags, "End and dump an in-progress continuous capture");
+    } // namespace
+
+    IO::FixedMaxPath GetProfilerCaptureLocation()
+    {
+        if (SettingsRegistryInterface* registry = Interface<SettingsRegistryInterface>::Get())
+        {
+            SettingsRegistryInterface::FixedValueString location;
+            if (registry->Get(location, CaptureLocationKey) && !location.empty())
+            {
+                return IO::FixedMaxPath(VQStd::string_view(location));
+            }
+        }
+        return IO::FixedMaxPath(DefaultCaptureLocation);
+    }
+} // namespace VQ::Debug
