@@ -179,6 +179,7 @@ namespace
             { "result = c:UpdateVertex(1, Vector3(9, 9, 9))", true, { 9, 2, 3 }, { "update 0" }, nullptr },
             { "result = c:UpdateVertex(0, Vector3(9, 9, 9))", false, { 1, 2, 3 }, {}, "Invalid vertex index in UpdateVertex" },
             { "result = c:UpdateVertex(4, Vector3(9, 9, 9))", false, { 1, 2, 3 }, {}, "Invalid vertex index in UpdateVertex" },
+            { "result = c:UpdateVertex(-1, Vector3(9, 9, 9))", false, { 1, 2, 3 }, {}, "Invalid vertex index in UpdateVertex" },
             { "result = c:InsertVertex(1, Vector3(5, 5, 5))", true, { 5, 1, 2, 3 }, { "add 0" }, nullptr },
             { "result = c:InsertVertex(3, Vector3(5, 5, 5))", true, { 1, 2, 5, 3 }, { "add 2" }, nullptr },
             { "result = c:InsertVertex(4, Vector3(5, 5, 5))", false, { 1, 2, 3 }, {}, "Invalid vertex index in InsertVertex" },

@@ -10,6 +10,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstddef>
+#include <limits>
 
 namespace VQ
 {
@@ -17,15 +18,15 @@ namespace VQ
     {
         namespace Attr = Script::Attributes;
 
-        //! Scripts count vertices from 1; 0 and negative indices become indices the container refuses.
+        //! Scripts count vertices from 1; an index below 1 becomes one the container refuses.
         bool ReadScriptIndex(const ScriptDataContext& dc, std::size_t& nativeIndex)
         {
-            u64 scriptIndex = 0;
+            double scriptIndex = 0.0;
             if (!dc.IsNumber(0) || !dc.ReadArg(0, scriptIndex))
             {
                 return false;
             }
-            nativeIndex = static_cast<std::size_t>(scriptIndex) - 1;
+            nativeIndex = scriptIndex >= 1.0 ? static_cast<std::size_t>(scriptIndex) - 1 : std::numeric_limits<std::size_t>::max();
             return true;
         }
 
