@@ -73,12 +73,23 @@ namespace
         EXPECT_EQ(segment.GetPoint(2.0f), Vector3(5.0f, 2.0f, -5.0f));
         EXPECT_EQ(segment.GetDifference(), Vector3(2.0f, 0.0f, -4.0f));
 
+        // The ray's direction is the unit vector along the segment, so the segment's
+        // own length takes the ray back to its end.
         const Ray ray = Ray::CreateFromLineSegment(segment);
         EXPECT_EQ(ray.GetOrigin(), segment.GetStart());
-        EXPECT_EQ(ray.GetDirection(), segment.GetDifference());
-        const LineSegment back = LineSegment::CreateFromRayAndLength(ray, 1.5f);
+        const float length = std::sqrt(20.0f);
+        EXPECT_EQ(ray.GetDirection(), Vector3(2.0f / length, 0.0f, -4.0f / length));
+        EXPECT_NEAR(ray.GetDirection().GetLength(), 1.0f, 1e-6f);
+        const LineSegment back = LineSegment::CreateFromRayAndLength(ray, length);
         EXPECT_EQ(back.GetStart(), segment.GetStart());
-        EXPECT_EQ(back.GetEnd(), Vector3(4.0f, 2.0f, -3.0f));
+        EXPECT_TRUE(back.GetEnd().IsClose(segment.GetEnd(), 1e-5f));
+
+        const Ray axis = Ray::CreateFromLineSegment(LineSegment(Vector3(1.0f, 2.0f, 3.0f), Vector3(1.0f, 2.0f, 7.0f)));
+        EXPECT_EQ(axis.GetOrigin(), Vector3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(axis.GetDirection(), Vector3(0.0f, 0.0f, 1.0f));
+
+        const Ray degenerate = Ray::CreateFromLineSegment(LineSegment(Vector3(1.0f), Vector3(1.0f)));
+        EXPECT_TRUE(std::isnan(degenerate.GetDirection().GetX()));
     }
 
     TEST(SimpleLcgRandom, FollowsThe48BitRecurrence)

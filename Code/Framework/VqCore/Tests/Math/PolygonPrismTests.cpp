@@ -1,6 +1,8 @@
 #include "Behavior/BehaviorCallTestUtils.h"
 #include "Common/RecordingTrace.h"
+#include "MathReflectionTestUtils.h"
 
+#include <VqCore/Math/Internal/MathEditAttributes.h>
 #include <VqCore/Math/PolygonPrism.h>
 #include <VqCore/RTTI/BehaviorAttributeReader.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
@@ -116,4 +118,113 @@ TEST(PolygonPrism, ReflectsItsFieldsAndScriptProperties)
         &prism.m_vertexContainer);
     EXPECT_TRUE(trace.Asserts().empty());
     EXPECT_TRUE(trace.Errors().empty());
+}
+
+TEST(PolygonPrism, RoundTripsThroughEveryObjectStreamWithoutCallingItsOwner)
+{
+    using namespace VqMathReflectionTest;
+    VQ::SerializeContext context;
+    VQ::VertexContainerReflect(&context);
+    VQ::PolygonPrismReflect(&context);
+    struct Case
+    {
+        float m_height;
+        VQStd::vector<VQ::Vector2> m_vertices;
+    };
+    const Case cases[] = {
+        { 1.0f, {} },
+        { 0.25f, { VQ::Vector2(0.0f, 0.0f), VQ::Vector2(2.0f, 0.0f), VQ::Vector2(1.0f, 1.5f) } },
+        { 1000.5f, { VQ::Vector2(-1.0f, -1.0f), VQ::Vector2(1.0f, -1.0f), VQ::Vector2(1.0f, 1.0f), VQ::Vector2(-1.0f, 1.0f) } },
+    };
+    for (const Case& c : cases)
+    {
+        VQ::PolygonPrism original;
+        original.SetHeight(c.m_height);
+        original.m_vertexContainer.m_vertices = c.m_vertices;
+        for (const auto type : AllStreams)
+        {
+            SCOPED_TRACE(testing::Message() << StreamName(type) << " height " << c.m_height);
+            const std::string stream = Save(context, type, original);
+            VQ::PolygonPrism loaded;
+            loaded.SetNonUniformScale(VQ::Vector3(2.0f, 3.0f, 4.0f));
+            loaded.m_vertexContainer.m_vertices = { VQ::Vector2(9.0f, 9.0f) };
+            Counts counts;
+            Connect(loaded, counts);
+            ASSERT_TRUE(LoadInPlace(context, stream, loaded));
+            EXPECT_EQ(loaded.GetHeight(), c.m_height);
+            EXPECT_EQ(loaded.m_vertexContainer.m_vertices, c.m_vertices);
+            // The scale is the owner's run-time state, not part of the saved form.
+            EXPECT_EQ(loaded.GetNonUniformScale(), VQ::Vector3(2.0f, 3.0f, 4.0f));
+            EXPECT_EQ(counts.m_height + counts.m_scale + counts.m_element + counts.m_container, 0);
+        }
+    }
+}
+
+TEST(PolygonPrism, SavedFormIsVersionOneWithHeightAndVertexContainer)
+{
+    using namespace VqMathReflectionTest;
+    VQ::SerializeContext context;
+    VQ::VertexContainerReflect(&context);
+    VQ::PolygonPrismReflect(&context);
+    const VQ::PolygonPrism prism;
+    const std::string xml = Save(context, VQ::DataStream::StreamXml, prism);
+    EXPECT_NE(xml.find("<Class name=\"PolygonPrism\" version=\"1\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("field=\"Height\" value=\"1.0000000\""), std::string::npos) << xml;
+    // An empty vertex list is an element without children.
+    const std::size_t container = xml.find("field=\"VertexContainer\"");
+    ASSERT_NE(container, std::string::npos) << xml;
+    const std::size_t vertices = xml.find("field=\"Vertices\"", container);
+    ASSERT_NE(vertices, std::string::npos) << xml;
+    EXPECT_EQ(xml.find('>', vertices), xml.find("/>", vertices) + 1) << xml;
+    const std::string json = Save(context, VQ::DataStream::StreamJson, prism);
+    EXPECT_NE(json.find("\"version\": 1"), std::string::npos) << json;
+
+    // Data from a later version still loads, with a warning that names this version.
+    std::string later = xml;
+    later.replace(later.find("version=\"1\""), 11, "version=\"2\"");
+    later.replace(later.find("value=\"1.0000000\""), 17, "value=\"4.0000000\"");
+    VqTest::RecordingTrace trace;
+    VQ::PolygonPrism loaded;
+    ASSERT_TRUE(LoadInPlace(context, later, loaded));
+    EXPECT_EQ(loaded.GetHeight(), 4.0f);
+    ASSERT_EQ(trace.Reports().size(), 1u);
+    EXPECT_NE(trace.Reports()[0].m_message.find("PolygonPrism is version 2, but reflected field is version 1"), std::string::npos)
+        << trace.Reports()[0].m_message;
+}
+
+TEST(PolygonPrism, PropertyGridEntries)
+{
+    using namespace VqMathReflectionTest;
+    namespace E = VQ::Internal::MathEdit;
+    VQ::SerializeContext context(true, true);
+    VQ::VertexContainerReflect(&context);
+    VQ::PolygonPrismReflect(&context);
+    const VQ::Edit::ClassData* edit = EditClass<VQ::PolygonPrism>(context);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_STREQ(edit->m_name, "PolygonPrism");
+    EXPECT_STREQ(edit->m_description, "Polygon prism shape");
+    const std::vector<EditEntry> expected = {
+        { E::EditorData, "", "", { E::Visibility } },
+        { E::DefaultHandler, "Height", "Shape Height", { E::Suffix, E::Step, E::Min, E::ChangeNotify } },
+        { E::DefaultHandler, "Vertices", "Data representing the polygon, in the entity's local coordinate space",
+            { E::ContainerCanBeModified, E::AutoExpand } },
+    };
+    EXPECT_EQ(EditEntries(*edit), expected);
+    EXPECT_EQ(EditValue<VQ::Crc32>(EditElement(*edit, 0), E::Visibility), VQ::Crc32(E::PropertyVisibility_ShowChildrenOnly));
+    const VQ::Edit::ElementData& height = EditElement(*edit, 1);
+    EXPECT_STREQ(EditValue<const char*>(height, E::Suffix), " m");
+    EXPECT_EQ(EditValue<float>(height, E::Step), 0.05f);
+    EXPECT_EQ(EditValue<float>(height, E::Min), 0.0f);
+    const VQ::Edit::ElementData& vertices = EditElement(*edit, 2);
+    EXPECT_FALSE(EditValue<bool>(vertices, E::ContainerCanBeModified));
+    EXPECT_TRUE(EditValue<bool>(vertices, E::AutoExpand));
+
+    // After the grid wrote the height itself, its change handler tells the owner.
+    auto* changed = EditAttribute<VQ::AttributeFunction<void()>>(height, E::ChangeNotify);
+    ASSERT_NE(changed, nullptr);
+    VQ::PolygonPrism prism;
+    Counts counts;
+    Connect(prism, counts);
+    changed->Invoke(&prism);
+    EXPECT_EQ(counts.m_height, 1);
 }

@@ -12,7 +12,12 @@ namespace
     class SplineScriptTest : public MathScriptTest
     {
     protected:
-        SplineScriptTest() { VQ::Internal::ReflectSplines(&m_behavior); }
+        // The application's order: the containers a spline hands out are known before the splines.
+        SplineScriptTest()
+        {
+            VQ::VertexContainerReflect(&m_behavior);
+            VQ::Internal::ReflectSplines(&m_behavior);
+        }
 
         bool ScriptReported(const std::string& text) const { return m_errors.Has(text); }
     };
@@ -98,4 +103,30 @@ TEST_F(SplineScriptTest, SplineMethodsAnswerWithTheKindsGeometry)
     ASSERT_NE(rayResult, nullptr);
     EXPECT_EQ(rayResult->m_properties.size(), 3u);
     EXPECT_EQ(rayResult->m_properties.at("rayDistance")->m_setter, nullptr);
+}
+
+TEST_F(SplineScriptTest, ScriptsEditASplinesVerticesThroughItsContainer)
+{
+    VQ::LinearSpline line;
+    line.m_vertexContainer.AddVertex(VQ::Vector3(0.0f, 0.0f, 0.0f));
+    line.m_vertexContainer.AddVertex(VQ::Vector3(3.0f, 0.0f, 0.0f));
+    Run(R"(
+        function edit(s)
+            local vertices = s.vertexContainer
+            vertices:UpdateVertex(2, Vector3(0, 4, 0))
+            vertices:AddVertex(Vector3(3, 4, 0))
+            count = vertices:Size()
+            length = s:GetSplineLength()
+        end
+    )");
+    VQ::ScriptDataContext dc;
+    ASSERT_TRUE(m_script.Call("edit", dc));
+    VQ::Spline* base = &line;
+    dc.PushArg(base);
+    ASSERT_TRUE(dc.CallExecute()) << m_errors.First();
+    dc.Reset();
+    EXPECT_EQ(Global<int>("count"), 3);
+    EXPECT_FLOAT_EQ(Global<float>("length"), 7.0f);
+    EXPECT_EQ(line.m_vertexContainer.IndexRead(1), VQ::Vector3(0.0f, 4.0f, 0.0f));
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }

@@ -23,6 +23,9 @@ namespace VQ
             Vector3 m_back; //!< towards the previous vertex: the last inner control point of the segment ending here
             Vector3 m_forward; //!< towards the next vertex: the first inner control point of the segment starting here
             float m_angle = 0.0f; //!< twist of the normal in degrees; the placement never changes it
+
+            //! Registers "Forward", "Back" and "Angle".
+            static void Reflect(SerializeContext& context);
         };
 
         //! Empty and open, granularity 8.
@@ -36,6 +39,9 @@ namespace VQ
         BezierSpline& operator=(const Spline& spline);
         //! The base assignment; control data and granularity copied as they are.
         BezierSpline& operator=(const BezierSpline& spline);
+
+        //! Registers the control record, then the kind on its base with "Bezier Data" and "Granularity".
+        static void Reflect(SerializeContext& context);
 
         void OnVertexAdded(std::size_t index) override;
         void OnVerticesSet() override;

@@ -25,6 +25,9 @@ namespace VQ
         CatmullRomSpline& operator=(const Spline& spline);
         CatmullRomSpline& operator=(const CatmullRomSpline& spline) { return *this = static_cast<const Spline&>(spline); }
 
+        //! Registers the kind on its base with "KnotParameterization" and "Granularity".
+        static void Reflect(SerializeContext& context);
+
         RaySplineQueryResult GetNearestAddressRay(const Vector3& localRaySrc, const Vector3& localRayDir) const override;
         PositionSplineQueryResult GetNearestAddressPosition(const Vector3& localPos) const override;
         SplineAddress GetAddressByDistance(float distance) const override;

@@ -18,6 +18,9 @@ namespace VQ
         LinearSpline& operator=(const Spline& spline);
         LinearSpline& operator=(const LinearSpline& spline) { return *this = static_cast<const Spline&>(spline); }
 
+        //! Registers the kind on its base, with no fields of its own.
+        static void Reflect(SerializeContext& context);
+
         RaySplineQueryResult GetNearestAddressRay(const Vector3& localRaySrc, const Vector3& localRayDir) const override;
         PositionSplineQueryResult GetNearestAddressPosition(const Vector3& localPos) const override;
         SplineAddress GetAddressByDistance(float distance) const override;

@@ -1,5 +1,6 @@
 #include <VqCore/Math/PolygonPrism.h>
 
+#include <VqCore/Math/Internal/MathEditAttributes.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -76,27 +77,19 @@ namespace VQ
                 ->Field("VertexContainer", &PolygonPrism::m_vertexContainer);
             if (EditContext* edit = serialize->GetEditContext())
             {
-                constexpr u32 EditorData = 0xF44F1A1D;
-                constexpr u32 Visibility = 0x518E4300;
-                constexpr u32 ShowChildrenOnly = 0xEF428F20;
-                constexpr u32 Suffix = 0xB5B087DE;
-                constexpr u32 Step = 0x43B9FE3C;
-                constexpr u32 Min = 0xA17B1DD0;
-                constexpr u32 ChangeNotify = 0xF793BC19;
-                constexpr u32 ContainerCanBeModified = 0xD9948F69;
-                constexpr u32 AutoExpand = 0x306FF5C0;
+                namespace E = Internal::MathEdit;
                 edit->Class<PolygonPrism>("PolygonPrism", "Polygon prism shape")
-                    ->ClassElement(EditorData, "")
-                    ->Attribute(Visibility, Crc32(ShowChildrenOnly))
-                    ->DataElement(Crc32(), &PolygonPrism::m_height, "Height", "Shape Height")
-                    ->Attribute(Suffix, " m")
-                    ->Attribute(Step, 0.05f)
-                    ->Attribute(Min, 0.0f)
-                    ->Attribute(ChangeNotify, &PolygonPrism::OnChangeHeight)
-                    ->DataElement(Crc32(), &PolygonPrism::m_vertexContainer, "Vertices",
+                    ->ClassElement(E::EditorData, "")
+                    ->Attribute(E::Visibility, Crc32(E::PropertyVisibility_ShowChildrenOnly))
+                    ->DataElement(E::DefaultHandler, &PolygonPrism::m_height, "Height", "Shape Height")
+                    ->Attribute(E::Suffix, " m")
+                    ->Attribute(E::Step, 0.05f)
+                    ->Attribute(E::Min, 0.0f)
+                    ->Attribute(E::ChangeNotify, &PolygonPrism::OnChangeHeight)
+                    ->DataElement(E::DefaultHandler, &PolygonPrism::m_vertexContainer, "Vertices",
                         "Data representing the polygon, in the entity's local coordinate space")
-                    ->Attribute(ContainerCanBeModified, false)
-                    ->Attribute(AutoExpand, true);
+                    ->Attribute(E::ContainerCanBeModified, false)
+                    ->Attribute(E::AutoExpand, true);
             }
         }
         if (auto* behavior = context ? RttiCast<BehaviorContext>(context) : nullptr)

@@ -17,7 +17,8 @@ namespace VQ
         {
         }
 
-        //! Origin at the segment's start, direction its difference (not normalised).
+        //! Origin at the segment's start, direction the unit vector towards its end; a
+        //! zero-length segment gives NaN components.
         static Ray CreateFromLineSegment(const LineSegment& segment);
 
         const Vector3& GetOrigin() const { return m_origin; }

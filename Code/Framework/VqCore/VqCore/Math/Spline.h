@@ -20,6 +20,7 @@
 namespace VQ
 {
     class Aabb;
+    class SerializeContext;
     class Transform;
 
     struct SplineAddress
@@ -87,6 +88,9 @@ namespace VQ
         //! the container's callbacks are bound to the new spline.
         Spline(const Spline& spline);
         virtual ~Spline() = default;
+
+        //! Registers the abstract base ("Vertices", "Closed") with the serialize context and its editor entries.
+        static void Reflect(SerializeContext& context);
 
         virtual RaySplineQueryResult GetNearestAddressRay(const Vector3& localRaySrc, const Vector3& localRayDir) const = 0;
         virtual PositionSplineQueryResult GetNearestAddressPosition(const Vector3& localPos) const = 0;

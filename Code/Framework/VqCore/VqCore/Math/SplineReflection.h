@@ -1,8 +1,10 @@
 #pragma once
-// Script side of the spline family: the query records "SplineAddress",
-// "PositionSplineQueryResult" and "RaySplineQueryResult" held by value, and
-// "Spline", whose methods answer with each kind's own geometry on a spline
-// the native side owns.
+// Reflection of the spline family. The serialize context gets the spline
+// kinds on their abstract base ("Vertices", "Closed"), with their editor
+// entries when it has an edit context, and the query records
+// "SplineAddress", "PositionSplineQueryResult" and "RaySplineQueryResult".
+// Scripts hold the records by value and reach "Spline", whose methods answer
+// with each kind's own geometry on a spline the native side owns.
 
 namespace VQ
 {
@@ -12,7 +14,8 @@ namespace VQ
 
     namespace Internal
     {
-        //! Registers (or removes) the spline classes in a behavior context; other contexts are left alone.
+        //! Registers (or removes) the spline classes in a serialize or behavior context; other contexts are left alone.
+        //! The vertex containers the splines hold are registered by VertexContainerReflect.
         void ReflectSplines(ReflectContext* context);
 
         //! SplineAddress(index) or SplineAddress(index, fraction) from script.

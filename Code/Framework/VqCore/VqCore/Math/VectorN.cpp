@@ -1,5 +1,8 @@
 #include <VqCore/Math/VectorN.h>
 
+#include <VqCore/Math/Internal/MathEditAttributes.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
@@ -49,6 +52,26 @@ namespace VQ
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             serialize->Class<VectorN>()->Version(1)->Field("NumElements", &VectorN::m_numElements)->Field("Values", &VectorN::m_values);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                namespace E = Internal::MathEdit;
+                edit->Class<VectorN>("N-Dimensional Vector", "")
+                    ->ClassElement(E::EditorData, "")
+                    ->DataElement(E::DefaultHandler, &VectorN::m_numElements, "Total Elements", "The total number of elements in the vector")
+                    ->Attribute(E::ChangeNotify, &VectorN::ApplyElementCount);
+            }
+        }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            // Only native code computes with it; scripts merely hold and pass one along.
+            namespace Attr = Script::Attributes;
+            behavior->Class<VectorN>("VectorN")
+                ->Attribute(Attr::Scope, Attr::ScopeFlags::Common)
+                ->Attribute(Attr::Module, "math")
+                ->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::All)
+                ->ConstructorWithClass<VectorN, u64>()
+                ->ConstructorWithClass<VectorN, u64, float>()
+                ->Attribute(Attr::Storage, Attr::StorageType::Value);
         }
     }
 } // namespace VQ

@@ -16,7 +16,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(VectorN, "{3C5A461A-3412-4D97-9CBC-856EE737B6DB}")
-        //! Registers the type with the serialize context at version 1 with its count and blocks.
+        //! Registers the type with the serialize context (version 1, its count and blocks), its
+        //! element count with the editor and, for scripts, its two constructors.
         static void Reflect(ReflectContext* context);
 
         VectorN() = default;

@@ -11,6 +11,7 @@
 
 namespace VQ
 {
+    class ReflectContext;
     class Vector2;
     class Vector3;
 
@@ -62,6 +63,11 @@ namespace VQ
         VoidFunction m_setCallback; //!< not called by the container's own operations
         VoidFunction m_clearCallback;
     };
+
+    //! Registers VertexContainer<Vector2>, then VertexContainer<Vector3>, with the serialize and
+    //! edit contexts (the one field "Vertices") and the behavior context, whose methods take
+    //! vertex indices from 1. Other contexts are left alone.
+    void VertexContainerReflect(ReflectContext* context);
 
     extern template class VertexContainer<Vector2>;
     extern template class VertexContainer<Vector3>;
