@@ -3,8 +3,10 @@
 // calls Start, does its work and calls Stop. On top of the component
 // application it installs the file IO stack (a local file IO as the direct
 // instance, the archive, and the archive file IO over both as the
-// process-wide instance), sets the file aliases, lists the framework's static modules and system components,
-// and answers the application request bus. It installs only what no other
+// process-wide instance), the native UI and the instance pool registry, sets
+// the file aliases, lists the framework's static modules and system
+// components, loads the asset catalog at start and answers the application
+// request bus. It installs only what no other
 // object installed before it, and removes only what it installed.
 
 #include <VqFramework/Application/ApplicationAPI.h>
@@ -12,6 +14,15 @@
 #include <VqCore/Component/ComponentApplication.h>
 
 #include <memory>
+
+namespace VQ
+{
+    class InstancePoolManager;
+    namespace NativeUI
+    {
+        class NativeUISystem;
+    }
+} // namespace VQ
 
 namespace VQ::IO
 {
@@ -105,6 +116,8 @@ namespace VqFramework
         std::unique_ptr<VQ::IO::Archive> m_archive;
         std::unique_ptr<VQ::IO::ArchiveFileIO> m_archiveFileIO;
         std::unique_ptr<Implementation> m_pimpl;
+        std::unique_ptr<VQ::NativeUI::NativeUISystem> m_nativeUI;
+        std::unique_ptr<VQ::InstancePoolManager> m_instancePoolManager;
         bool m_exitMainLoopRequested = false;
     };
 } // namespace VqFramework
