@@ -5,6 +5,7 @@
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdio>
@@ -76,8 +77,9 @@ namespace VQ::Data
         constexpr u32 ModuleAttribute = 0x0C242628;
         constexpr u32 AliasAttribute = 0xE16C6B94;
         constexpr u32 OperatorAttribute = 0xFEE681B6;
-        constexpr int ToStringOperator = 12;
-        constexpr int EqualOperator = 9;
+        // The script binding reads the operator attribute as its operator type, never as a plain number.
+        constexpr Script::Attributes::OperatorType ToStringOperator = Script::Attributes::OperatorType::ToString;
+        constexpr Script::Attributes::OperatorType EqualOperator = Script::Attributes::OperatorType::Equal;
 
         template<class Builder>
         void AttachAssetCategory(Builder& builder)
@@ -109,7 +111,8 @@ namespace VQ::Data
             AttachAssetCategory(idClass);
             idClass->Constructor()
                 ->template Constructor<const Uuid&, u32>()
-                ->Method("CreateString", &AssetId::CreateString)
+                // Scripts pass their strings as C strings; a view parameter would not be callable from them.
+                ->Method("CreateString", +[](const char* text) { return AssetId::CreateString(text ? text : ""); })
                 ->Method("IsValid", &AssetId::IsValid)
                 ->Attribute(AliasAttribute, "is_valid")
                 ->Method("ToString", &AssetIdText)
