@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,18 @@ namespace
             {
                 EXPECT_NE(application.GetSystemEntity()->FindComponent(required), nullptr) << required.ToFixedString().c_str();
             }
+            // The manager comes up after the streamer and the job workers it needs, and before the components that register handlers.
+            std::vector<VQ::Uuid> order;
+            for (const VQ::Component* component : application.GetSystemEntity()->GetComponents())
+            {
+                order.push_back(component->RTTI_GetType());
+            }
+            const auto at = [&order](const VQ::Uuid& type) { return std::find(order.begin(), order.end(), type) - order.begin(); };
+            EXPECT_LT(at(VQ::StreamerComponent::RTTI_Type()), at(VQ::AssetManagerComponent::RTTI_Type()));
+            EXPECT_LT(at(VQ::JobManagerComponent::RTTI_Type()), at(VQ::AssetManagerComponent::RTTI_Type()));
+            EXPECT_LT(at(VQ::AssetManagerComponent::RTTI_Type()), at(VqFramework::CustomAssetTypeComponent::RTTI_Type()));
+            EXPECT_LT(at(VQ::AssetManagerComponent::RTTI_Type()), at(VqFramework::AssetCatalogComponent::RTTI_Type()));
+
             VQStd::string cacheRoot;
             ASSERT_TRUE(application.GetSettingsRegistry()->Get(cacheRoot, "/ZENO/Runtime/FilePaths/CacheRootFolder"));
             ASSERT_EQ(listener.m_loaded.size(), 1u);
