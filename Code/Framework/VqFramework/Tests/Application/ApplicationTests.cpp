@@ -21,6 +21,8 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Console/IConsole.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/NativeUI/NativeUIRequests.h>
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
@@ -199,6 +201,8 @@ namespace
             application.Start(Application::Descriptor(), Application::StartupParameters());
             ASSERT_TRUE(application.IsStarted());
             EXPECT_TRUE(VQ::Data::AssetManager::IsReady()) << "the asset manager component is a required system component";
+            ASSERT_NE(application.GetSerializeContext(), nullptr);
+            EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::VqTypeInfo<VQ::DataPatch>::Uuid()), nullptr);
             for (const VQ::Uuid& required : application.GetRequiredSystemComponents())
             {
                 EXPECT_NE(application.GetSystemEntity()->FindComponent(required), nullptr) << required.ToFixedString().c_str();
