@@ -26,6 +26,8 @@
 #include <VqCore/NativeUI/NativeUIRequests.h>
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
+#include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
+#include <VqFramework/Script/ScriptComponent.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
@@ -182,11 +184,22 @@ namespace
         int m_stops = 0;
     };
 
+    //! Hears which component types the application lets metrics name.
+    class MetricsListener : public VqFramework::MetricsPlainTextNameRegistrationBus::Handler
+    {
+    public:
+        MetricsListener() { BusConnect(); }
+        ~MetricsListener() override { BusDisconnect(); }
+        void RegisterForNameSending(const VQStd::vector<VQ::Uuid>& typeIds) override { m_calls.push_back(typeIds); }
+        std::vector<VQStd::vector<VQ::Uuid>> m_calls;
+    };
+
     TEST_F(ApplicationTests, StartsTheFrameworkServicesLoadsTheCatalogAndRemovesWhatItInstalled)
     {
         VqTest::RecordingTrace trace;
         Arguments arguments({ "tool", "--project-path=" + m_project.Path() });
         CatalogListener listener;
+        MetricsListener metrics;
         {
             Application application(arguments.Argc(), arguments.Argv());
             EXPECT_NE(VQ::Interface<VQ::NativeUI::NativeUIRequests>::Get(), nullptr);
@@ -224,6 +237,10 @@ namespace
             ASSERT_EQ(listener.m_loaded.size(), 1u);
             EXPECT_EQ(listener.m_loaded[0], std::string(cacheRoot.c_str()) + "/assetcatalog.xml");
             EXPECT_EQ(listener.m_stops, 0);
+            ASSERT_EQ(metrics.m_calls.size(), 1u) << "one broadcast of the names at start";
+            EXPECT_EQ(metrics.m_calls[0].size(), 10u);
+            EXPECT_EQ(metrics.m_calls[0].front(), VQ::StreamerComponent::RTTI_Type());
+            EXPECT_EQ(metrics.m_calls[0].back(), VqFramework::ScriptComponent::RTTI_Type());
 
             application.Stop();
             EXPECT_EQ(listener.m_stops, 1);

@@ -12,6 +12,8 @@
 #include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
+#include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
+#include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/VqFrameworkModule.h>
@@ -205,6 +207,24 @@ namespace VqFramework
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
         };
+    }
+
+    void Application::RegisterCoreComponents()
+    {
+        // In the framework's order; the components that are not part of this program have no place here.
+        const VQStd::vector<VQ::Uuid> plainTextNames = {
+            VQ::StreamerComponent::RTTI_Type(),
+            VQ::JobManagerComponent::RTTI_Type(),
+            VQ::AssetManagerComponent::RTTI_Type(),
+            VQ::TaskGraphSystemComponent::RTTI_Type(),
+            AssetCatalogComponent::RTTI_Type(),
+            CustomAssetTypeComponent::RTTI_Type(),
+            FileTag::ExcludeFileComponent::RTTI_Type(),
+            AssetSystem::AssetSystemComponent::RTTI_Type(),
+            VQ::ScriptSystemComponent::RTTI_Type(),
+            ScriptComponent::RTTI_Type(),
+        };
+        MetricsPlainTextNameRegistrationBus::Broadcast(&MetricsPlainTextNameRegistrationBusTraits::RegisterForNameSending, plainTextNames);
     }
 
     void Application::CreateStaticModules(VQStd::vector<VQ::Module*>& outModules)

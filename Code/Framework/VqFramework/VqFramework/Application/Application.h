@@ -106,6 +106,8 @@ namespace VqFramework
 
     protected:
         virtual void StartCommon(VQ::Entity* systemEntity);
+        //! Tells a metrics handler which of the framework's component types it may report by name.
+        void RegisterCoreComponents() override;
         void CreateStaticModules(VQStd::vector<VQ::Module*>& outModules) override;
         void Reflect(VQ::ReflectContext* context) override;
         //! Sets the aliases on the file IO this application installed; nothing when it installed none.
