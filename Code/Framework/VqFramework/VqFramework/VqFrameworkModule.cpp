@@ -10,16 +10,16 @@
 
 namespace VqFramework
 {
-    // The framework's components join this list as they are built.
+    // In the framework's order; the components that are not part of this program have no place here.
     VqFrameworkModule::VqFrameworkModule()
     {
-        m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(AssetCatalogComponent::CreateDescriptor());
-        m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
-        m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
         m_descriptors.push_back(CustomAssetTypeComponent::CreateDescriptor());
-        m_descriptors.push_back(ScriptComponent::CreateDescriptor());
+        m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
         m_descriptors.push_back(CreateScriptDebugAgentFactory());
+        m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(ScriptComponent::CreateDescriptor());
+        m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
     }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const

@@ -149,7 +149,81 @@ namespace
         }
     }
 
+    struct TypedReferenceHolder
+    {
+        VQ_TYPE_INFO(TypedReferenceHolder, "{8E5B0F61-4C2D-4E3A-9A71-2B6C0D9E1F47}");
+        Asset<TextAsset> m_text;
+    };
+
+    TEST(AssetSerializer, TypedReferencesAreStoredByValueWithoutTheirOwnRegistration)
+    {
+        VQ::SerializeContext context;
+        VQ::AssetManagerComponent::Reflect(&context);
+        context.Class<TypedReferenceHolder>()->Field("text", &TypedReferenceHolder::m_text);
+
+        const VQ::Uuid typedId = VQ::VqTypeInfo<Asset<TextAsset>>::Uuid();
+        const VQ::GenericClassInfo* info = context.FindGenericClassInfo(typedId);
+        ASSERT_NE(info, nullptr) << "declaring the field registers the reference type";
+        EXPECT_EQ(info->GetGenericTypeId(), VQ::GetAssetClassId());
+        const VQ::SerializeContext::ClassData* classData = context.FindClassData(typedId);
+        ASSERT_NE(classData, nullptr);
+        EXPECT_EQ(classData->m_version, 3u);
+        EXPECT_EQ(classData->m_serializer.get(), &AssetSerializer::s_serializer);
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(classData->m_factory->Create(classData->m_name), nullptr);
+            EXPECT_TRUE(trace.Saw(std::string("Asset<T> ") + classData->m_name + " should be stored by value!"));
+        }
+        EXPECT_TRUE(classData->CanConvertFromType(VQ::VqTypeInfo<Asset<AssetData>>::Uuid(), context));
+        EXPECT_TRUE(classData->CanConvertFromType(VQ::GetAssetClassId(), context));
+        EXPECT_FALSE(classData->CanConvertFromType(VQ::VqTypeInfo<AssetId>::Uuid(), context));
+
+        TypedReferenceHolder holder;
+        holder.m_text = Asset<TextAsset>(AssetId(Guid, 7), TextAsset::RTTI_Type(), "robot.txt");
+        holder.m_text.SetAutoLoadBehavior(AssetLoadBehavior::NoLoad);
+        for (auto type : { VQ::DataStream::StreamBinary, VQ::DataStream::StreamXml, VQ::DataStream::StreamJson })
+        {
+            Bytes bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &holder, VQ::VqTypeInfo<TypedReferenceHolder>::Uuid(), &context)) << type;
+            VQ::IO::ByteContainerStream in(&bytes);
+            TypedReferenceHolder loaded;
+            ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<TypedReferenceHolder>::Uuid(), &loaded)) << type;
+            EXPECT_EQ(loaded.m_text.GetId(), AssetId(Guid, 7)) << type;
+            EXPECT_EQ(loaded.m_text.GetHint(), "robot.txt") << type;
+            EXPECT_EQ(loaded.m_text.GetAutoLoadBehavior(), AssetLoadBehavior::NoLoad) << type;
+        }
+
+        context.EnableRemoveReflection();
+        VQ::ReflectAssetReference<TextAsset>(context);
+        context.DisableRemoveReflection();
+        EXPECT_EQ(context.FindGenericClassInfo(typedId), nullptr);
+    }
+
     using AssetReferenceResolve = VqAssetTest::AssetFixture;
+
+    TEST_F(AssetReferenceResolve, AnObjectStreamResolvesItsPreLoadReferencesWhileLoading)
+    {
+        const AssetId id = AddTextAsset("streamed.txt", "streamed");
+        VQ::SerializeContext context;
+        context.Class<TypedReferenceHolder>()->Field("text", &TypedReferenceHolder::m_text);
+        TypedReferenceHolder holder;
+        holder.m_text = Asset<TextAsset>(id, TextAsset::RTTI_Type());
+        holder.m_text.SetAutoLoadBehavior(AssetLoadBehavior::PreLoad);
+        Bytes bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &holder, VQ::VqTypeInfo<TypedReferenceHolder>::Uuid(), &context));
+
+        VQ::IO::ByteContainerStream in(&bytes);
+        TypedReferenceHolder loaded;
+        ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<TypedReferenceHolder>::Uuid(), &loaded));
+        ASSERT_TRUE(loaded.m_text);
+        EXPECT_TRUE(loaded.m_text.IsReady()) << "a PreLoad reference is loaded before the object's load returns";
+        EXPECT_EQ(loaded.m_text->m_text, "streamed");
+        loaded.m_text.Reset();
+        holder.m_text.Reset();
+        DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); });
+    }
 
     TEST_F(AssetReferenceResolve, PreLoadReferencesAreLoadedNoLoadOnlyRemapped)
     {

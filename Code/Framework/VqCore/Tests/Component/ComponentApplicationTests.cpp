@@ -1,11 +1,13 @@
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Console/Console.h>
+#include <VqCore/IO/Path/PathReflect.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Name/NameDictionary.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+#include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 
 #include "Common/RecordingTrace.h"
 #include "ComponentTestTypes.h"
@@ -90,6 +92,41 @@ namespace
         EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
         EXPECT_TRUE(VQ::NameDictionary::IsReady());
         EXPECT_TRUE(VQ::ComponentApplicationLifecycle::SignalEvent(*first.GetSettingsRegistry(), "GemsLoaded", "{}"));
+    }
+
+    TEST_F(ComponentApplicationTest, TracksWhereSettingsCameFromAndOffersTheRegistryCommands)
+    {
+        {
+            VQ::ComponentApplication application;
+            VQ::SettingsRegistryOriginTracker* tracker = VQ::Interface<VQ::SettingsRegistryOriginTracker>::Get();
+            ASSERT_NE(tracker, nullptr);
+            EXPECT_EQ(&tracker->GetSettingsRegistry(), application.GetSettingsRegistry());
+            ASSERT_TRUE(application.GetSettingsRegistry()->Set("/Robot/Joints", VQ::s64(3)));
+            VQ::IO::Path origin;
+            EXPECT_TRUE(tracker->FindLastOrigin(origin, "/Robot/Joints")) << "a change made after start-up is recorded";
+
+            VQ::IConsole* console = application.GetConsole();
+            ASSERT_NE(console, nullptr);
+            for (const char* command : { "sr_regset", "sr_regremove", "sr_regdump", "sr_regdumpall", "sr_regset_file", "sr_dump_origin" })
+            {
+                EXPECT_TRUE(console->HasCommand(command)) << command;
+            }
+            EXPECT_TRUE(console->PerformCommand("sr_regset /Robot/Name arm").IsSuccess());
+            VQStd::string name;
+            EXPECT_TRUE(application.GetSettingsRegistry()->Get(name, "/Robot/Name"));
+            EXPECT_EQ(name, "arm");
+        }
+        EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryOriginTracker>::Get(), nullptr);
+    }
+
+    TEST_F(ComponentApplicationTest, ReflectsThePathTypes)
+    {
+        VQ::ComponentApplication application;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()), nullptr);
+        ASSERT_NE(application.GetSerializeContext(), nullptr);
+        EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::VqTypeInfo<VQ::IO::Path>::Uuid()), nullptr);
+        EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::VqTypeInfo<VQ::IO::FixedMaxPath>::Uuid()), nullptr);
+        application.Destroy();
     }
 
     TEST_F(ComponentApplicationTest, CreateWithoutAnEngineRootStartsNothing)

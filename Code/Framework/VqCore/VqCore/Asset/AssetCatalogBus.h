@@ -86,6 +86,13 @@ namespace VQ::Data
             VQ_UNUSED(preloadList);
             return ProductDependencyOutcome::Failure("Not implemented");
         }
+        //! Loads the catalog file and starts following the asset processor's changes to it.
+        virtual bool LoadCatalog(const char* catalogRegistryFile)
+        {
+            VQ_UNUSED(catalogRegistryFile);
+            return false;
+        }
+        virtual void StopMonitoringAssets() {}
         //! Calls the begin callback, the asset callback per product, then the end callback; each may be empty.
         virtual void EnumerateAssets(BeginAssetEnumerationCB beginCB, AssetEnumerationCB enumerateCB, EndAssetEnumerationCB endCB)
         {

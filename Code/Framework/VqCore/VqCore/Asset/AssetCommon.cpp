@@ -5,6 +5,7 @@
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cstdio>
@@ -104,7 +105,8 @@ namespace VQ::Data
             AttachAssetCategory(idClass);
             idClass->Constructor()
                 ->template Constructor<const Uuid&, u32>()
-                ->Method("CreateString", &AssetId::CreateString)
+                // Scripts pass their strings as C strings; a view parameter would not be callable from them.
+                ->Method("CreateString", +[](const char* text) { return AssetId::CreateString(text ? text : ""); })
                 ->Method("IsValid", &AssetId::IsValid)
                 ->Attribute(AliasAttribute, "is_valid")
                 ->Method("ToString", &AssetIdText)

@@ -516,3 +516,28 @@ namespace VQ::Data
         AssetLoadBehavior m_loadBehavior = AssetLoadBehavior::Default;
     };
 } // namespace VQ::Data
+
+namespace VQ
+{
+    class GenericClassInfo;
+    template<class T>
+    struct SerializeGenericTypeInfo;
+
+    namespace Internal
+    {
+        //! The one class record of a reference type in this module, made on first request (AssetSerializer.cpp).
+        GenericClassInfo* AssetReferenceClassInfo(const Uuid& referenceTypeId, const char* referenceTypeName, const Uuid& assetTypeId);
+    } // namespace Internal
+
+    //! Every reference type a field is declared with is stored by value through the asset serializer,
+    //! as id, type, hint and load behaviour; the reflection of the field registers it.
+    template<class T>
+    struct SerializeGenericTypeInfo<Data::Asset<T>>
+    {
+        static GenericClassInfo* GetGenericInfo()
+        {
+            return Internal::AssetReferenceClassInfo(VqTypeInfo<Data::Asset<T>>::Uuid(), VqTypeInfo<Data::Asset<T>>::Name(), VqTypeInfo<T>::Uuid());
+        }
+        static Uuid GetClassTypeId() { return VqTypeInfo<Data::Asset<T>>::Uuid(); }
+    };
+} // namespace VQ

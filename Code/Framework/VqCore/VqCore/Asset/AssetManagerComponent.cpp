@@ -46,12 +46,11 @@ namespace VQ
         incompatible.push_back(Crc32("AssetDatabaseService"));
     }
 
-    void AssetManagerComponent::GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent)
+    void AssetManagerComponent::GetRequiredServices(ComponentDescriptor::DependencyArrayType& required)
     {
-        // The streamer and the job manager come first where something provides their services;
-        // the job manager declares none yet, so requiring them would stop the activation.
-        dependent.push_back(Crc32("DataStreamingService"));
-        dependent.push_back(Crc32("JobsService"));
+        // Assets are read through the streamer and turned into data on job workers.
+        required.push_back(Crc32("DataStreamingService"));
+        required.push_back(Crc32("JobsService"));
     }
 
     void AssetManagerComponent::Reflect(ReflectContext* context)

@@ -20,7 +20,7 @@ namespace VQ
         static void Reflect(ReflectContext* context);
         static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
         static void GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible);
-        static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
+        static void GetRequiredServices(ComponentDescriptor::DependencyArrayType& required);
 
         AssetManagerComponent() = default;
 

@@ -65,7 +65,84 @@ namespace VQ
             written += stream.Write(1, &stored.m_loadBehavior);
             return written;
         }
+
+        //! References are fields stored by value; nothing may ask for one on the heap.
+        class RefusingAssetFactory : public Serialize::IObjectFactory
+        {
+        public:
+            explicit RefusingAssetFactory(const char* className)
+                : m_className(className)
+            {
+            }
+            void* Create(const char*) override
+            {
+                VQ_Assert(false, "Asset<T> %s should be stored by value!", m_className);
+                return nullptr;
+            }
+            void Destroy(void*) override {}
+
+        private:
+            const char* m_className;
+        };
+
+        //! All reference types share one layout, so a stored reference of any of them, or of the generic
+        //! asset class, reads into the field as it is.
+        class AssetReferenceConverter : public Serialize::IDataConverter
+        {
+        public:
+            bool CanConvertFromType(const Uuid& convertibleTypeId, const Serialize::ClassData& classData, SerializeContext&) override
+            {
+                return convertibleTypeId == classData.m_typeId || convertibleTypeId == GetAssetClassId() ||
+                    convertibleTypeId == VqTypeInfo<Asset<AssetData>>::Uuid();
+            }
+            bool ConvertFromType(void*& convertibleTypePtr, const Uuid& classId, void* classPtr, const Serialize::ClassData& classData,
+                SerializeContext& context) override
+            {
+                if (!CanConvertFromType(classId, classData, context))
+                {
+                    return false;
+                }
+                convertibleTypePtr = classPtr;
+                return true;
+            }
+        };
+
+        class AssetReferenceGenericClassInfo : public Internal::GenericClassInfoBase
+        {
+        public:
+            AssetReferenceGenericClassInfo(const Uuid& referenceTypeId, const char* referenceTypeName, const Uuid& assetTypeId)
+                : m_factory(referenceTypeName)
+            {
+                Init(Identity{ referenceTypeName, referenceTypeId, referenceTypeId, GetAssetClassId(), referenceTypeId, {}, nullptr, {} },
+                    nullptr, { assetTypeId });
+                m_classData.m_factory = &m_factory;
+                m_classData.m_version = 3;
+                m_classData.m_serializer = Serialize::IDataSerializerPtr(&AssetSerializer::s_serializer, Serialize::IDataSerializer::CreateNoDeleteDeleter());
+                m_classData.m_dataConverter = &m_converter;
+                if (referenceTypeId == VqTypeInfo<Asset<AssetData>>::Uuid())
+                {
+                    // Data patches carry untyped references in any values.
+                    m_anyCreator = Internal::GetAnyCreator<Asset<AssetData>>();
+                }
+            }
+
+        private:
+            RefusingAssetFactory m_factory;
+            AssetReferenceConverter m_converter;
+        };
     } // namespace
+
+    GenericClassInfo* Internal::AssetReferenceClassInfo(const Uuid& referenceTypeId, const char* referenceTypeName, const Uuid& assetTypeId)
+    {
+        Serialize::GlobalGenericClassInfo& module = GetGlobalSerializeContextModule();
+        if (GenericClassInfo* found = module.FindGenericClassInfo(referenceTypeId))
+        {
+            return found;
+        }
+        GenericClassInfo* info = new AssetReferenceGenericClassInfo(referenceTypeId, referenceTypeName, assetTypeId);
+        module.AddGenericClassInfo(info);
+        return info;
+    }
 
     std::size_t AssetSerializer::Save(const void* classPtr, IO::GenericStream& stream, bool isDataBigEndian)
     {
@@ -273,6 +350,11 @@ namespace VQ
         RemapLegacyIds(asset);
         if (asset.GetData() || asset.GetAutoLoadBehavior() == Data::AssetLoadBehavior::NoLoad)
         {
+            return true;
+        }
+        if (!Data::AssetManager::IsReady())
+        {
+            // Nothing to resolve against: the reference keeps what was read.
             return true;
         }
         const Data::AssetId requested = asset.GetId();

@@ -36,13 +36,11 @@ namespace VQ
         void Clone(const void* sourcePtr, void* destPtr);
     };
 
-    //! Declares the reference class of one asset type with this serializer; a declaration already made stays.
+    //! Registers the reference class of one asset type with the context (or takes it out when the context removes
+    //! reflection); a field of that type does the same on its own.
     template<class T>
     void ReflectAssetReference(SerializeContext& context)
     {
-        if (context.IsRemovingReflection() || !context.FindClassData(VqTypeInfo<Data::Asset<T>>::Uuid()))
-        {
-            context.Class<Data::Asset<T>>()->Version(3)->Serializer(&AssetSerializer::s_serializer);
-        }
+        SerializeGenericTypeInfo<Data::Asset<T>>::GetGenericInfo()->Reflect(&context);
     }
 } // namespace VQ

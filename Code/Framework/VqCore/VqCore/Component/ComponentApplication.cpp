@@ -11,6 +11,7 @@
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Module/VqCoreModule.h>
 #include <VqCore/Name/NameDictionary.h>
+#include <VqCore/IO/Path/PathReflect.h>
 #include <VqCore/NativeUI/NativeUIRequests.h>
 #include <VqCore/Script/ScriptSystemBus.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -155,6 +156,9 @@ namespace VQ
         m_commandLineWatcher.Disconnect();
         m_projectNameWatcher.Disconnect();
         m_projectPathWatcher.Disconnect();
+        // The commands are bound to the registry and the tracker; they go with the console.
+        m_originConsoleCommands.clear();
+        m_registryConsoleCommands.clear();
         if (m_console && ::VQ::Interface<IConsole>::Get() == m_console.get())
         {
             ::VQ::Interface<IConsole>::Unregister(m_console.get());
@@ -162,6 +166,11 @@ namespace VQ
         }
         m_console.reset();
         m_moduleManager.reset();
+        if (m_originTracker && ::VQ::Interface<SettingsRegistryOriginTracker>::Get() == m_originTracker.get())
+        {
+            ::VQ::Interface<SettingsRegistryOriginTracker>::Unregister(m_originTracker.get());
+        }
+        m_originTracker.reset();
         if (m_registry && ::VQ::Interface<SettingsRegistryInterface>::Get() == m_registry.get())
         {
             ::VQ::Interface<SettingsRegistryInterface>::Unregister(m_registry.get());
@@ -201,6 +210,12 @@ namespace VQ
         if (::VQ::Interface<SettingsRegistryInterface>::Get() == nullptr)
         {
             ::VQ::Interface<SettingsRegistryInterface>::Register(m_registry.get());
+        }
+        // Created before anything is merged, so that every file that sets a key is recorded.
+        m_originTracker = std::make_unique<SettingsRegistryOriginTracker>(*m_registry);
+        if (::VQ::Interface<SettingsRegistryOriginTracker>::Get() == nullptr)
+        {
+            ::VQ::Interface<SettingsRegistryOriginTracker>::Register(m_originTracker.get());
         }
         SettingsRegistryMergeUtils::StoreCommandLineToRegistry(*m_registry, m_commandLine);
         RegisterRegistryWatchers();
@@ -284,6 +299,8 @@ namespace VQ
         ::VQ::Interface<IConsole>::Register(m_console.get());
         ConsoleFunctorBase::s_deferredHeadInvoked = true;
         m_console->LinkDeferredFunctors(ConsoleFunctorBase::s_deferredHead);
+        m_registryConsoleCommands = SettingsRegistryConsoleUtils::RegisterVqConsoleCommands(registry, *m_console);
+        m_originConsoleCommands = SettingsRegistryConsoleUtils::RegisterVqConsoleCommands(*m_originTracker, *m_console);
         ComponentApplicationLifecycle::SignalEvent(registry, "ConsoleAvailable", "{}");
     }
 
@@ -471,6 +488,7 @@ namespace VQ
         Entity::Reflect(context);
         ModuleManager::Reflect(context);
         Descriptor::Reflect(context, this);
+        IO::PathReflect(context);
     }
 
     namespace

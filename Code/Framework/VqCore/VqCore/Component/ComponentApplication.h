@@ -21,6 +21,8 @@
 #include <VqCore/Module/ModuleManager.h>
 #include <VqCore/Settings/CommandLine.h>
 #include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/Settings/SettingsRegistryConsoleUtils.h>
+#include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 
 #include <memory>
 
@@ -172,8 +174,11 @@ namespace VQ
         char* m_argVTextAddress = m_argVText;
         bool m_ownsNameDictionary = false;
         std::unique_ptr<SettingsRegistryImpl> m_registry;
+        std::unique_ptr<SettingsRegistryOriginTracker> m_originTracker;
         std::unique_ptr<ModuleManager> m_moduleManager;
         std::unique_ptr<Console> m_console;
+        SettingsRegistryConsoleUtils::RegistryFunctors m_registryConsoleCommands;
+        SettingsRegistryConsoleUtils::OriginTrackerFunctors m_originConsoleCommands;
         EntityAddedEvent m_entityAddedEvent;
         EntityRemovedEvent m_entityRemovedEvent;
         EntityActivatedEvent m_entityActivatedEvent;

@@ -5,6 +5,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Jobs/JobContext.h>
 #include <VqCore/Jobs/JobManager.h>
+#include <VqCore/Math/Crc.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
 #include <algorithm>
@@ -25,6 +26,21 @@ namespace VQ
         {
             Deactivate();
         }
+    }
+
+    void JobManagerComponent::GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided)
+    {
+        provided.push_back(Crc32("JobsService"));
+    }
+
+    void JobManagerComponent::GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible)
+    {
+        incompatible.push_back(Crc32("JobsService"));
+    }
+
+    void JobManagerComponent::GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent)
+    {
+        dependent.push_back(Crc32("ProfilerService"));
     }
 
     void JobManagerComponent::Activate()

@@ -6,6 +6,7 @@
 // activation); deactivation stops and joins the workers.
 
 #include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/Jobs/JobManagerBus.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/base.h>
@@ -20,6 +21,9 @@ namespace VQ
         VQ_COMPONENT(VQ::JobManagerComponent, "{CAE3A025-FAC9-4537-B39E-0A800A2326DF}", Component)
 
         static void Reflect(ReflectContext* context);
+        static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
+        static void GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible);
+        static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
 
         JobManagerComponent() = default;
         ~JobManagerComponent() override;

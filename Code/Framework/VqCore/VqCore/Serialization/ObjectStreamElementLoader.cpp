@@ -4,10 +4,21 @@
 
 #include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
 
+#include <VqCore/Asset/AssetSerializer.h>
+
 namespace VQ
 {
     namespace ObjectStreamInternal
     {
+        namespace
+        {
+            bool IsAssetReferenceClass(SerializeContext& context, const Serialize::ClassData& classData)
+            {
+                const GenericClassInfo* info = context.FindGenericClassInfo(classData.m_typeId);
+                return info && info->GetGenericTypeId() == GetAssetClassId();
+            }
+        } // namespace
+
         bool ObjectStreamImpl::LoadClass(DataElementNode& node, const ClassData* parentClassData, void* parentPtr, u32 flags, unsigned int depth)
         {
             if (depth >= MaxElementDepth)
@@ -326,8 +337,17 @@ namespace VQ
                         {
                             element->m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
                         }
-                        loaded = classData->m_serializer->Load(
-                            address, *valueStream, element->m_version, element->m_dataType == DataElement::DT_BINARY_BE);
+                        const bool bigEndian = element->m_dataType == DataElement::DT_BINARY_BE;
+                        if (IsAssetReferenceClass(*m_sc, *classData))
+                        {
+                            // A reference is resolved as it is read, so that its owner is complete when the load returns.
+                            loaded = AssetSerializer::s_serializer.LoadWithFilter(
+                                address, *valueStream, element->m_version, m_filterDesc.m_assetCB, bigEndian);
+                        }
+                        else
+                        {
+                            loaded = classData->m_serializer->Load(address, *valueStream, element->m_version, bigEndian);
+                        }
                     }
                     if (!loaded)
                     {

@@ -7,6 +7,7 @@
 // registry changes.
 
 #include <VqCore/IO/Path/Path.h>
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
@@ -20,6 +21,9 @@ namespace VQ
     class SettingsRegistryOriginTracker
     {
     public:
+        //! The process-wide tracker is found through VQ::Interface.
+        VQ_TYPE_INFO(SettingsRegistryOriginTracker, "{F533D5B0-CC7F-4DAA-82CA-F1B6403DD36E}")
+
         struct SettingsRegistryOrigin
         {
             //! Whitespace in the values is ignored: a dump with blanks equals one without.

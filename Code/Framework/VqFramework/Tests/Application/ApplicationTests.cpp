@@ -3,7 +3,11 @@
 #include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
 #include <VqFramework/Archive/IArchive.h>
+#include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/Asset/CustomAssetTypeComponent.h>
+#include <VqFramework/FileTag/FileTagComponent.h>
+#include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Network/SocketConnection.h>
 #include <VqFramework/IO/LocalFileIO.h>
@@ -12,7 +16,19 @@
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/FreePort.h>
 
+#include <VqCore/Asset/AssetManagerComponent.h>
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Console/IConsole.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/NativeUI/NativeUIRequests.h>
+#include <VqCore/Settings/SettingsRegistryOriginTracker.h>
+#include <VqFramework/InstancePool/InstancePoolManager.h>
+#include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
+#include <VqFramework/Script/ScriptComponent.h>
+#include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
@@ -22,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +168,92 @@ namespace
         EXPECT_EQ(VQ::IO::FileIOBase::GetDirectInstance(), nullptr);
         EXPECT_EQ(VQ::Interface<VQ::IO::IArchive>::Get(), nullptr);
     }
+
+    //! Hears what the application asks of every catalog.
+    class CatalogListener : public VQ::Data::AssetCatalogRequestBus::Handler
+    {
+    public:
+        CatalogListener() { BusConnect(); }
+        ~CatalogListener() override { BusDisconnect(); }
+        bool LoadCatalog(const char* catalogRegistryFile) override
+        {
+            m_loaded.push_back(catalogRegistryFile);
+            return false;
+        }
+        void StopMonitoringAssets() override { ++m_stops; }
+
+        std::vector<std::string> m_loaded;
+        int m_stops = 0;
+    };
+
+    //! Hears which component types the application lets metrics name.
+    class MetricsListener : public VqFramework::MetricsPlainTextNameRegistrationBus::Handler
+    {
+    public:
+        MetricsListener() { BusConnect(); }
+        ~MetricsListener() override { BusDisconnect(); }
+        void RegisterForNameSending(const VQStd::vector<VQ::Uuid>& typeIds) override { m_calls.push_back(typeIds); }
+        std::vector<VQStd::vector<VQ::Uuid>> m_calls;
+    };
+
+    TEST_F(ApplicationTests, StartsTheFrameworkServicesLoadsTheCatalogAndRemovesWhatItInstalled)
+    {
+        VqTest::RecordingTrace trace;
+        Arguments arguments({ "tool", "--project-path=" + m_project.Path() });
+        CatalogListener listener;
+        MetricsListener metrics;
+        {
+            Application application(arguments.Argc(), arguments.Argv());
+            EXPECT_NE(VQ::Interface<VQ::NativeUI::NativeUIRequests>::Get(), nullptr);
+            EXPECT_NE(VQ::Interface<VQ::InstancePoolManagerInterface>::Get(), nullptr);
+            ASSERT_NE(VQ::Interface<VQ::SettingsRegistryOriginTracker>::Get(), nullptr);
+            ASSERT_NE(VQ::Interface<VQ::IConsole>::Get(), nullptr);
+            for (const char* command : { "sr_regset", "sr_regremove", "sr_regdump", "sr_regdumpall", "sr_regset_file", "sr_dump_origin" })
+            {
+                EXPECT_TRUE(VQ::Interface<VQ::IConsole>::Get()->HasCommand(command)) << command;
+            }
+
+            application.Start(Application::Descriptor(), Application::StartupParameters());
+            ASSERT_TRUE(application.IsStarted());
+            EXPECT_TRUE(VQ::Data::AssetManager::IsReady()) << "the asset manager component is a required system component";
+            ASSERT_NE(application.GetSerializeContext(), nullptr);
+            EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::VqTypeInfo<VQ::DataPatch>::Uuid()), nullptr);
+            for (const VQ::Uuid& required : application.GetRequiredSystemComponents())
+            {
+                EXPECT_NE(application.GetSystemEntity()->FindComponent(required), nullptr) << required.ToFixedString().c_str();
+            }
+            // The manager comes up after the streamer and the job workers it needs, and before the components that register handlers.
+            std::vector<VQ::Uuid> order;
+            for (const VQ::Component* component : application.GetSystemEntity()->GetComponents())
+            {
+                order.push_back(component->RTTI_GetType());
+            }
+            const auto at = [&order](const VQ::Uuid& type) { return std::find(order.begin(), order.end(), type) - order.begin(); };
+            EXPECT_LT(at(VQ::StreamerComponent::RTTI_Type()), at(VQ::AssetManagerComponent::RTTI_Type()));
+            EXPECT_LT(at(VQ::JobManagerComponent::RTTI_Type()), at(VQ::AssetManagerComponent::RTTI_Type()));
+            EXPECT_LT(at(VQ::AssetManagerComponent::RTTI_Type()), at(VqFramework::CustomAssetTypeComponent::RTTI_Type()));
+            EXPECT_LT(at(VQ::AssetManagerComponent::RTTI_Type()), at(VqFramework::AssetCatalogComponent::RTTI_Type()));
+
+            VQStd::string cacheRoot;
+            ASSERT_TRUE(application.GetSettingsRegistry()->Get(cacheRoot, "/ZENO/Runtime/FilePaths/CacheRootFolder"));
+            ASSERT_EQ(listener.m_loaded.size(), 1u);
+            EXPECT_EQ(listener.m_loaded[0], std::string(cacheRoot.c_str()) + "/assetcatalog.xml");
+            EXPECT_EQ(listener.m_stops, 0);
+            ASSERT_EQ(metrics.m_calls.size(), 1u) << "one broadcast of the names at start";
+            EXPECT_EQ(metrics.m_calls[0].size(), 10u);
+            EXPECT_EQ(metrics.m_calls[0].front(), VQ::StreamerComponent::RTTI_Type());
+            EXPECT_EQ(metrics.m_calls[0].back(), VqFramework::ScriptComponent::RTTI_Type());
+
+            application.Stop();
+            EXPECT_EQ(listener.m_stops, 1);
+            EXPECT_FALSE(VQ::Data::AssetManager::IsReady());
+        }
+        EXPECT_EQ(VQ::Interface<VQ::NativeUI::NativeUIRequests>::Get(), nullptr);
+        EXPECT_EQ(VQ::Interface<VQ::InstancePoolManagerInterface>::Get(), nullptr);
+        EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryOriginTracker>::Get(), nullptr);
+        EXPECT_FALSE(trace.Saw("AssetManager isn't ready!"));
+        EXPECT_EQ(trace.Asserts().size(), 0u);
+    }
 } // namespace
 
 namespace
@@ -227,8 +330,11 @@ namespace
         application.RunMainLoop();
         EXPECT_TRUE(application.IsMainLoopExitRequested());
         EXPECT_EQ(application.GetRequiredSystemComponents(),
-            (VQStd::vector<VQ::Uuid>{ VQ::StreamerComponent::RTTI_Type(), VQ::UserSettingsComponent::RTTI_Type(), VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
-                VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type() }));
+            (VQStd::vector<VQ::Uuid>{ VQ::StreamerComponent::RTTI_Type(), VQ::AssetManagerComponent::RTTI_Type(), VQ::UserSettingsComponent::RTTI_Type(),
+                VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
+                VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
+                VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
+                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type() }));
     }
 
     TEST(ApplicationComponents, EnsureComponentAddedAndUserSettingsPath)

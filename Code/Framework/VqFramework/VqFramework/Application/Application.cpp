@@ -4,20 +4,32 @@
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
 #include <VqFramework/Asset/AssetBundleManifest.h>
+#include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
+#include <VqFramework/FileTag/FileTagComponent.h>
+#include <VqFramework/InstancePool/InstancePoolManager.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/IO/RemoteStorageDrive.h>
+#include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
+#include <VqFramework/Script/ScriptComponent.h>
+#include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/VqFrameworkModule.h>
 
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
-#include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqCore/Interface/Interface.h>
-#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
+#include <VqCore/NativeUI/NativeUISystem.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
+#include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/UserSettings/UserSettingsComponent.h>
 
@@ -71,6 +83,15 @@ namespace VqFramework
             VQ::ComponentApplicationLifecycle::RegisterEvent(*GetSettingsRegistry(), "FileIOAvailable");
             VQ::ComponentApplicationLifecycle::SignalEvent(*GetSettingsRegistry(), "FileIOAvailable", "{}");
         }
+        if (VQ::Interface<VQ::NativeUI::NativeUIRequests>::Get() == nullptr)
+        {
+            m_nativeUI = std::make_unique<VQ::NativeUI::NativeUISystem>();
+            VQ::Interface<VQ::NativeUI::NativeUIRequests>::Register(m_nativeUI.get());
+        }
+        if (VQ::Interface<VQ::InstancePoolManagerInterface>::Get() == nullptr)
+        {
+            m_instancePoolManager = std::make_unique<VQ::InstancePoolManager>();
+        }
         ApplicationRequests::Bus::Handler::BusConnect();
         VQ::UserSettingsFileLocatorBus::Handler::BusConnect();
     }
@@ -84,6 +105,11 @@ namespace VqFramework
         VQ::UserSettingsFileLocatorBus::Handler::BusDisconnect();
         ApplicationRequests::Bus::Handler::BusDisconnect();
 
+        if (m_nativeUI && VQ::Interface<VQ::NativeUI::NativeUIRequests>::Get() == m_nativeUI.get())
+        {
+            VQ::Interface<VQ::NativeUI::NativeUIRequests>::Unregister(m_nativeUI.get());
+        }
+        m_nativeUI.reset();
         if (m_archiveFileIO && VQ::IO::FileIOBase::GetInstance() == m_archiveFileIO.get())
         {
             VQ::IO::FileIOBase::SetInstance(nullptr);
@@ -102,6 +128,7 @@ namespace VqFramework
         // Registered here as well, so that a registry without the lifecycle settings still takes the signal.
         VQ::ComponentApplicationLifecycle::RegisterEvent(*GetSettingsRegistry(), "FileIOUnavailable");
         VQ::ComponentApplicationLifecycle::SignalEvent(*GetSettingsRegistry(), "FileIOUnavailable", "{}");
+        m_instancePoolManager.reset();
         m_pimpl.reset();
     }
 
@@ -125,6 +152,21 @@ namespace VqFramework
         const bool active = systemEntity->GetState() == VQ::Entity::State::Active;
         VQ_Assert(active, "System Entity failed to activate.");
         m_started = active;
+
+        if (m_started && m_startupParameters.m_withAssetCatalog)
+        {
+            VQ::Data::AssetCatalogRequestBus::Broadcast(
+                [this](VQ::Data::AssetCatalogRequests* catalog)
+                {
+                    VQStd::string cacheRoot;
+                    if (GetSettingsRegistry() && GetSettingsRegistry()->Get(cacheRoot, "/ZENO/Runtime/FilePaths/CacheRootFolder"))
+                    {
+                        const VQ::IO::FixedMaxPath catalogPath =
+                            VQ::IO::FixedMaxPath(VQStd::string_view(cacheRoot), VQ::IO::PosixPathSeparator) / "assetcatalog.xml";
+                        catalog->LoadCatalog(catalogPath.c_str());
+                    }
+                });
+        }
     }
 
     void Application::Stop()
@@ -132,6 +174,10 @@ namespace VqFramework
         if (!m_started)
         {
             return;
+        }
+        if (m_startupParameters.m_withAssetCatalog)
+        {
+            VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::StopMonitoringAssets);
         }
         ApplicationLifecycleEventBus::Broadcast(&ApplicationLifecycleEvents::OnApplicationStopping);
         m_pimpl.reset();
@@ -150,16 +196,41 @@ namespace VqFramework
 
     VQStd::vector<VQ::Uuid> Application::GetRequiredSystemComponents() const
     {
-        // In the framework's order; the asset manager and the other system components
-        // join this list at their places as each of them becomes a component.
+        // In the framework's order; the system components that are not part of this program
+        // have no place here.
         return {
             VQ::StreamerComponent::RTTI_Type(),
+            VQ::AssetManagerComponent::RTTI_Type(),
             VQ::UserSettingsComponent::RTTI_Type(),
             VQ::ScriptSystemComponent::RTTI_Type(),
             VQ::JobManagerComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),
+            AssetCatalogComponent::RTTI_Type(),
+            CustomAssetTypeComponent::RTTI_Type(),
+            FileTag::ExcludeFileComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
+            StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+            // Named by its text: the framework lists the script debug agent without depending on its header.
+            VQ::Uuid::CreateString("{624a7be2-3c7e-4119-aee2-1db2bdb6cc89}"),
         };
+    }
+
+    void Application::RegisterCoreComponents()
+    {
+        // In the framework's order; the components that are not part of this program have no place here.
+        const VQStd::vector<VQ::Uuid> plainTextNames = {
+            VQ::StreamerComponent::RTTI_Type(),
+            VQ::JobManagerComponent::RTTI_Type(),
+            VQ::AssetManagerComponent::RTTI_Type(),
+            VQ::TaskGraphSystemComponent::RTTI_Type(),
+            AssetCatalogComponent::RTTI_Type(),
+            CustomAssetTypeComponent::RTTI_Type(),
+            FileTag::ExcludeFileComponent::RTTI_Type(),
+            AssetSystem::AssetSystemComponent::RTTI_Type(),
+            VQ::ScriptSystemComponent::RTTI_Type(),
+            ScriptComponent::RTTI_Type(),
+        };
+        MetricsPlainTextNameRegistrationBus::Broadcast(&MetricsPlainTextNameRegistrationBusTraits::RegisterForNameSending, plainTextNames);
     }
 
     void Application::CreateStaticModules(VQStd::vector<VQ::Module*>& outModules)
@@ -171,10 +242,12 @@ namespace VqFramework
     void Application::Reflect(VQ::ReflectContext* context)
     {
         VQ::ComponentApplication::Reflect(context);
+        VQ::DataPatch::Reflect(context);
+        VQ::EntityUtils::Reflect(context);
+        SimpleAssetReferenceBase::Reflect(context);
+        RemoteStorageDriveConfig::Reflect(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
-        RemoteStorageDriveConfig::Reflect(context);
-        SimpleAssetReferenceBase::Reflect(context);
     }
 
     VQ::Component* Application::EnsureComponentAdded(VQ::Entity* entity, const VQ::Uuid& componentTypeId)

@@ -3,8 +3,10 @@
 // calls Start, does its work and calls Stop. On top of the component
 // application it installs the file IO stack (a local file IO as the direct
 // instance, the archive, and the archive file IO over both as the
-// process-wide instance), sets the file aliases, lists the framework's static modules and system components,
-// and answers the application request bus. It installs only what no other
+// process-wide instance), the native UI and the instance pool registry, sets
+// the file aliases, lists the framework's static modules and system
+// components, loads the asset catalog at start and answers the application
+// request bus. It installs only what no other
 // object installed before it, and removes only what it installed.
 
 #include <VqFramework/Application/ApplicationAPI.h>
@@ -13,6 +15,15 @@
 #include <VqCore/UserSettings/UserSettings.h>
 
 #include <memory>
+
+namespace VQ
+{
+    class InstancePoolManager;
+    namespace NativeUI
+    {
+        class NativeUISystem;
+    }
+} // namespace VQ
 
 namespace VQ::IO
 {
@@ -97,6 +108,8 @@ namespace VqFramework
 
     protected:
         virtual void StartCommon(VQ::Entity* systemEntity);
+        //! Tells a metrics handler which of the framework's component types it may report by name.
+        void RegisterCoreComponents() override;
         void CreateStaticModules(VQStd::vector<VQ::Module*>& outModules) override;
         void Reflect(VQ::ReflectContext* context) override;
         //! Sets the aliases on the file IO this application installed; nothing when it installed none.
@@ -107,6 +120,8 @@ namespace VqFramework
         std::unique_ptr<VQ::IO::Archive> m_archive;
         std::unique_ptr<VQ::IO::ArchiveFileIO> m_archiveFileIO;
         std::unique_ptr<Implementation> m_pimpl;
+        std::unique_ptr<VQ::NativeUI::NativeUISystem> m_nativeUI;
+        std::unique_ptr<VQ::InstancePoolManager> m_instancePoolManager;
         bool m_exitMainLoopRequested = false;
     };
 } // namespace VqFramework

@@ -50,8 +50,8 @@ namespace VqFramework
         virtual void DisableCatalog();
 
         virtual void StartMonitoringAssets();
-        virtual void StopMonitoringAssets();
-        virtual bool LoadCatalog(const char* catalogRegistryFile);
+        void StopMonitoringAssets() override;
+        bool LoadCatalog(const char* catalogRegistryFile) override;
         virtual void ClearCatalog();
         virtual bool SaveCatalog(const char* outputFile);
         virtual bool AddDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog);

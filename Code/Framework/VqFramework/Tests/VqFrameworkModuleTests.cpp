@@ -1,0 +1,35 @@
+#include <VqFramework/VqFrameworkModule.h>
+#include <VqFramework/Script/ScriptRemoteDebugging.h>
+
+#include <VqFramework/Asset/AssetCatalogComponent.h>
+#include <VqFramework/Asset/AssetSystemComponent.h>
+#include <VqFramework/Asset/CustomAssetTypeComponent.h>
+#include <VqFramework/FileTag/FileTagComponent.h>
+#include <VqFramework/Script/ScriptComponent.h>
+#include <VqFramework/StreamingInstall/StreamingInstall.h>
+
+#include <VqCore/Component/ComponentDescriptor.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    TEST(VqFrameworkModule, RegistersTheFrameworkComponentsInTheFrameworksOrder)
+    {
+        VqFramework::VqFrameworkModule module;
+        std::vector<VQ::Uuid> types;
+        for (const VQ::ComponentDescriptor* descriptor : module.GetComponentDescriptors())
+        {
+            ASSERT_NE(descriptor, nullptr);
+            types.push_back(descriptor->GetUuid());
+        }
+        EXPECT_EQ(types,
+            (std::vector<VQ::Uuid>{ VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
+                VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type(),
+                VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
+                VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type() }));
+        EXPECT_TRUE(module.GetRequiredSystemComponents().empty()) << "none of the framework's own system components is part of this program";
+    }
+} // namespace

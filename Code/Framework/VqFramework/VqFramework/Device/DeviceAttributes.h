@@ -1,0 +1,49 @@
+#pragma once
+// The machine's hardware name (uname's machine field) and the memory the
+// system reports in GiB, each read once at construction. A failed read leaves
+// the value empty (and 0 for the memory) without a message.
+
+#include <VqFramework/Device/DeviceAttribute.h>
+
+namespace VqFramework
+{
+    //! Its rules are regular expressions that must match the whole model name.
+    class DeviceAttributeDeviceModel final : public DeviceAttribute
+    {
+    public:
+        DeviceAttributeDeviceModel();
+
+        VQStd::string_view GetName() const override { return m_name; }
+        VQStd::string_view GetDescription() const override { return m_description; }
+        bool Evaluate(VQStd::string_view rule) const override;
+        //! The model as a VQStd::string.
+        VQStd::any GetValue() const override { return m_value; }
+
+    private:
+        VQStd::string m_name = "DeviceModel";
+        VQStd::string m_description = "Device Model";
+        VQStd::string m_value;
+    };
+
+    //! Its rules are script expressions over `value`, the GiB, such as "value >= 4".
+    class DeviceAttributeRAM final : public DeviceAttribute
+    {
+    public:
+        DeviceAttributeRAM();
+        //! Reads the memory from a file in the form of /proc/meminfo.
+        explicit DeviceAttributeRAM(const char* memInfoPath);
+
+        VQStd::string_view GetName() const override { return m_name; }
+        VQStd::string_view GetDescription() const override { return m_description; }
+        bool Evaluate(VQStd::string_view rule) const override;
+        //! The GiB as a float.
+        VQStd::any GetValue() const override { return m_value; }
+        const VQStd::string& GetValueText() const { return m_valueText; }
+
+    private:
+        VQStd::string m_name = "RAM";
+        VQStd::string m_description = "RAM available to OS in GiB, usually less than the physically installed RAM.";
+        float m_value = 0.0f;
+        VQStd::string m_valueText;
+    };
+} // namespace VqFramework
