@@ -4,7 +4,9 @@
 #include <VqCore/Console/Console.h>
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/PolygonPrism.h>
 #include <VqCore/Math/Sfmt.h>
+#include <VqCore/Math/SplineReflection.h>
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/AllocatorManager.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -470,6 +472,8 @@ namespace VQ
         Entity::Reflect(context);
         ModuleManager::Reflect(context);
         Descriptor::Reflect(context, this);
+        Internal::ReflectSplines(context);
+        PolygonPrismReflect(context);
     }
 
     namespace

@@ -1,5 +1,7 @@
 #include <VqCore/RTTI/BehaviorEBusHandler.h>
 
+#include <cstring>
+
 namespace VQ
 {
     bool BehaviorEBusHandler::BusForwarderEvent::HasResult() const
@@ -10,6 +12,18 @@ namespace VQ
     bool BehaviorEBusHandler::InstallGenericHook(const char* name, GenericHookType hook, void* userData)
     {
         return name && InstallGenericHook(GetFunctionIndex(name), hook, userData);
+    }
+
+    int BehaviorEBusHandler::FindEventIndex(const char* name) const
+    {
+        for (std::size_t i = 0; name && i < m_events.size(); ++i)
+        {
+            if (m_events[i].m_name && std::strcmp(m_events[i].m_name, name) == 0)
+            {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
     }
 
     bool BehaviorEBusHandler::InstallGenericHook(int index, GenericHookType hook, void* userData)

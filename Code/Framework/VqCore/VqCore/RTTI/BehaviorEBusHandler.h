@@ -55,6 +55,9 @@ namespace VQ
         void SetScriptPath(const char* path) { m_scriptPath = path ? path : ""; }
 
     protected:
+        //! The index of the event named exactly so (case-sensitive); -1 for none.
+        int FindEventIndex(const char* name) const;
+
         //! Registers the event at the index with the parameters of a handler returning R and taking Args.
         template<class R, class... Args>
         void SetEvent(int index, const char* name);

@@ -12,6 +12,7 @@
 #include <VqFramework/VqFrameworkModule.h>
 
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Component/NonUniformScaleBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqCore/Interface/Interface.h>
@@ -167,6 +168,7 @@ namespace VqFramework
     void Application::Reflect(VQ::ReflectContext* context)
     {
         VQ::ComponentApplication::Reflect(context);
+        VQ::NonUniformScaleRequests::Reflect(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         RemoteStorageDriveConfig::Reflect(context);
