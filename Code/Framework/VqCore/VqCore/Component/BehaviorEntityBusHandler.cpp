@@ -1,23 +1,7 @@
 #include <VqCore/Component/BehaviorEntityBusHandler.h>
 
-#include <VqCore/Debug/Report.h>
-
-
 namespace VQ
 {
-    namespace
-    {
-        //! The argument's entity id, or null when there is none or it is of another type.
-        const EntityId* EntityIdOf(BehaviorArgument* argument)
-        {
-            if (!argument || !argument->ConvertTo(VqTypeInfo<EntityId>::Uuid()))
-            {
-                return nullptr;
-            }
-            return static_cast<const EntityId*>(argument->GetValueAddress());
-        }
-    } // namespace
-
     BehaviorEntityBusHandler::BehaviorEntityBusHandler()
     {
         m_events.resize(FN_MAX);
@@ -34,7 +18,7 @@ namespace VQ
 
     void BehaviorEntityBusHandler::Connect(BehaviorArgument* id)
     {
-        if (const EntityId* entityId = EntityIdOf(id))
+        if (const EntityId* entityId = AddressAs<EntityId>(id))
         {
             BusConnect(*entityId);
         }
@@ -46,7 +30,7 @@ namespace VQ
         {
             BusDisconnect();
         }
-        else if (const EntityId* entityId = EntityIdOf(id))
+        else if (const EntityId* entityId = AddressAs<EntityId>(id))
         {
             BusDisconnect(*entityId);
         }
@@ -56,13 +40,8 @@ namespace VQ
 
     bool BehaviorEntityBusHandler::IsConnectedId(BehaviorArgument* id)
     {
-        const EntityId* entityId = EntityIdOf(id);
-        if (!entityId)
-        {
-            VQ_Warning("BehaviorContext", false, "Invalid Id argument. Please make sure the type of Id is correct.");
-            return false;
-        }
-        return BusIsConnectedId(*entityId);
+        const EntityId* entityId = AddressOrWarn<EntityId>(id);
+        return entityId && BusIsConnectedId(*entityId);
     }
 
     BehaviorEBusHandler* BehaviorEntityBusHandler::Create() { return new BehaviorEntityBusHandler(); }

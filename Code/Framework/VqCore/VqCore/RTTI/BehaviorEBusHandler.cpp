@@ -1,5 +1,7 @@
 #include <VqCore/RTTI/BehaviorEBusHandler.h>
 
+#include <VqCore/Debug/Report.h>
+
 #include <cstring>
 
 namespace VQ
@@ -12,6 +14,11 @@ namespace VQ
     bool BehaviorEBusHandler::InstallGenericHook(const char* name, GenericHookType hook, void* userData)
     {
         return name && InstallGenericHook(GetFunctionIndex(name), hook, userData);
+    }
+
+    void BehaviorEBusHandler::WarnInvalidId()
+    {
+        VQ_Warning("BehaviorContext", false, "Invalid Id argument. Please make sure the type of Id is correct.");
     }
 
     int BehaviorEBusHandler::FindEventIndex(const char* name) const
