@@ -43,17 +43,9 @@ namespace
         template<class T>
         T Global(const char* name)
         {
-            T value{};
-            EXPECT_TRUE(VqScriptTest::ReadGlobal(m_script, name, value)) << name;
-            return value;
+            return VqScriptTest::Global<T>(m_script, name);
         }
-
-        std::string Text(const char* name)
-        {
-            const char* text = nullptr;
-            EXPECT_TRUE(VqScriptTest::ReadGlobal(m_script, name, text)) << name;
-            return text ? text : "";
-        }
+        std::string Text(const char* name) { return VqScriptTest::GlobalText(m_script, name); }
 
         VqTest::RecordingTrace m_trace;
         VQ::BehaviorContext m_behavior;

@@ -23,6 +23,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+#include <VqCore/Settings/SettingsRegistryScriptUtils.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/Time/TimeSystem.h>
 
@@ -474,6 +475,7 @@ namespace VQ
         Descriptor::Reflect(context, this);
         Internal::ReflectSplines(context);
         PolygonPrismReflect(context);
+        SettingsRegistryScriptUtils::ReflectSettingsRegistry(context);
     }
 
     namespace
