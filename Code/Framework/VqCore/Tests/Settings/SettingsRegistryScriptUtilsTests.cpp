@@ -25,8 +25,9 @@ namespace
     protected:
         SettingsRegistryScriptTest()
         {
-            VQ::SettingsRegistryScriptUtils::ReflectSettingsRegistry(&m_behavior);
+            // Bound first: the script context takes the elements as they are reflected.
             m_script.BindTo(&m_behavior);
+            VQ::SettingsRegistryScriptUtils::ReflectSettingsRegistry(&m_behavior);
         }
         ~SettingsRegistryScriptTest() override
         {
@@ -173,7 +174,8 @@ TEST_F(SettingsRegistryScriptTest, FilesAndFoldersMergeWithTheirDefaults)
     folder.Write("Registry/base.tools.setreg", R"({"Folder": {"Tools": true}})");
     const std::string script = "file = g_SettingsRegistry:MergeSettingsFile('" + folder.Path("one.setreg") + "')\n" +
         "anchored = g_SettingsRegistry:MergeSettingsFile('" + folder.Path("one.setreg") + "', '/Under')\n" +
-        "plain = g_SettingsRegistry:MergeSettingsFolder('" + folder.Path("Registry") + "')\n" + R"(
+        "plain = g_SettingsRegistry:MergeSettingsFolder('" + folder.Path("Registry") + "')\n" +
+        "toolsAfterPlain = g_SettingsRegistry:GetBool('/Folder/Tools'):has_value()\n" + R"(
         tags = Specializations()
         appended = tags:Append("tools")
         tooLong = tags:Append(string.rep("x", 65))
@@ -188,6 +190,7 @@ TEST_F(SettingsRegistryScriptTest, FilesAndFoldersMergeWithTheirDefaults)
     EXPECT_TRUE(Global<bool>("file"));
     EXPECT_TRUE(Global<bool>("anchored"));
     EXPECT_TRUE(Global<bool>("plain"));
+    EXPECT_FALSE(Global<bool>("toolsAfterPlain")) << "no tags: the tagged file stays out";
     EXPECT_TRUE(Global<bool>("tagged"));
     EXPECT_TRUE(Global<bool>("appended"));
     EXPECT_FALSE(Global<bool>("tooLong"));

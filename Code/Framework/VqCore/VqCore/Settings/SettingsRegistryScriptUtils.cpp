@@ -215,6 +215,12 @@ namespace VQ::SettingsRegistryScriptUtils
 
     void ReflectSettingsRegistryToBehaviorContext(BehaviorContext& context)
     {
+        // Types before their users, so that a script context bound already can convert them:
+        // the format travels through scripts as a value of its own type.
+        {
+            auto format = context.Class<Format>();
+            AddCommonAttributes(format);
+        }
         {
             auto specializations = context.Class<SpecializationsProxy>("Specializations");
             AddCommonAttributes(specializations);
@@ -223,10 +229,6 @@ namespace VQ::SettingsRegistryScriptUtils
                 ->Method("GetPriority", &SpecializationPriority)
                 ->Method("GetCount", &SpecializationCount)
                 ->Method("GetSpecialization", &SpecializationAt);
-        }
-        {
-            auto global = context.Property("g_SettingsRegistry", &GlobalSettingsRegistry, nullptr);
-            AddCommonAttributes(global);
         }
         {
             auto proxy = context.Class<SettingsRegistryScriptProxy>("SettingsRegistryInterface");
@@ -255,13 +257,12 @@ namespace VQ::SettingsRegistryScriptUtils
                 ->Attribute(BehaviorVqEventDescriptionAttributeId, notifyDescription);
         }
         {
-            auto method = context.Method("SettingsRegistry", &NewSettingsRegistry);
-            AddCommonAttributes(method);
+            auto global = context.Property("g_SettingsRegistry", &GlobalSettingsRegistry, nullptr);
+            AddCommonAttributes(global);
         }
         {
-            // The format travels through scripts as a value of its own type.
-            auto format = context.Class<Format>();
-            AddCommonAttributes(format);
+            auto method = context.Method("SettingsRegistry", &NewSettingsRegistry);
+            AddCommonAttributes(method);
         }
         {
             auto jsonPatch = context.Property("JsonPatch", &JsonPatchFormat, nullptr);
