@@ -5,6 +5,8 @@
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,5 +54,21 @@ namespace VqScriptTest
         const bool found = context.FindGlobal(name, dc) && dc.ReadValue(0, value);
         dc.Reset();
         return found;
+    }
+
+    //! The global's value; the test fails when it is missing or of another type.
+    template<class T>
+    T Global(VQ::ScriptContext& context, const char* name)
+    {
+        T value{};
+        EXPECT_TRUE(ReadGlobal(context, name, value)) << name;
+        return value;
+    }
+
+    //! The global's text; empty (and a failed test) when it is no string.
+    inline std::string GlobalText(VQ::ScriptContext& context, const char* name)
+    {
+        const char* text = Global<const char*>(context, name);
+        return text ? text : "";
     }
 } // namespace VqScriptTest

@@ -1,16 +1,58 @@
 #include <VqCore/Asset/AssetManagerComponent.h>
 
+#include <VqCore/Asset/AssetBusHandler.h>
+#include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Asset/AssetJsonSerializer.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ
 {
+    namespace
+    {
+        //! Scripts ask the catalog about assets everywhere; asset notifications reach only the second script scope.
+        void ReflectAssetBuses(BehaviorContext& behavior)
+        {
+            namespace Attributes = Script::Attributes;
+            const char* category = "Asset";
+            const char* module = "asset";
+            using Catalog = Data::AssetCatalogRequests;
+            behavior.EBus<Data::AssetCatalogRequestBus>("AssetCatalogRequestBus")
+                ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Common)
+                ->Attribute(Attributes::Category, category)
+                ->Attribute(Attributes::Module, module)
+                ->Attribute(Attributes::ExcludeFrom, Attributes::ExcludeFlags::ListAndDocumentation)
+                ->Event("GetAssetPathById", &Catalog::GetAssetPathById)
+                ->Event("GetAssetIdByPath", &Catalog::GetAssetIdByPath)
+                ->Event("GetAssetInfoById", &Catalog::GetAssetInfoById)
+                ->Event("GetAssetTypeByDisplayName", &Catalog::GetAssetTypeByDisplayName);
+
+            using Events = Data::AssetEvents;
+            behavior.EBus<Data::AssetBus>("AssetBus")
+                ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Automation)
+                ->Attribute(Attributes::Category, category)
+                ->Attribute(Attributes::Module, module)
+                ->Attribute(Attributes::ExcludeFrom, Attributes::ExcludeFlags::ListAndDocumentation)
+                ->Handler<AssetBusHandler>(&AssetBusHandler::Create, &AssetBusHandler::Destroy)
+                ->Event("OnAssetReady", &Events::OnAssetReady)
+                ->Event("OnAssetPreReload", &Events::OnAssetPreReload)
+                ->Event("OnAssetReloaded", &Events::OnAssetReloaded)
+                ->Event("OnAssetReloadError", &Events::OnAssetReloadError)
+                ->Event("OnAssetSaved", &Events::OnAssetSaved)
+                ->Event("OnAssetUnloaded", &Events::OnAssetUnloaded)
+                ->Event("OnAssetError", &Events::OnAssetError)
+                ->Event("OnAssetCanceled", &Events::OnAssetCanceled)
+                ->Event("OnAssetContainerReady", &Events::OnAssetContainerReady);
+        }
+    } // namespace
+
     void AssetManagerComponent::Activate()
     {
         Data::AssetManager::Create(Data::AssetManager::Descriptor());
@@ -84,6 +126,10 @@ namespace VQ
                     ->ClassElement(EditorDataElement, "")
                     ->Attribute(CategoryAttribute, "Engine");
             }
+        }
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            ReflectAssetBuses(*behavior);
         }
         if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {

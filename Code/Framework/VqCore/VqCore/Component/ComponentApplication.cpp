@@ -1,10 +1,14 @@
 #include <VqCore/Component/ComponentApplication.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/Math/VertexContainer.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Console/Console.h>
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/PolygonPrism.h>
 #include <VqCore/Math/Sfmt.h>
+#include <VqCore/Math/SplineReflection.h>
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/AllocatorManager.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -22,6 +26,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+#include <VqCore/Settings/SettingsRegistryScriptUtils.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/Time/TimeSystem.h>
 #include <VqCore/UserSettings/UserSettings.h>
@@ -488,7 +493,12 @@ namespace VQ
         Entity::Reflect(context);
         ModuleManager::Reflect(context);
         Descriptor::Reflect(context, this);
+        VertexContainerReflect(context);
+        Internal::ReflectSplines(context);
+        PolygonPrismReflect(context);
+        Name::Reflect(context);
         IO::PathReflect(context);
+        SettingsRegistryScriptUtils::ReflectSettingsRegistry(context);
     }
 
     namespace

@@ -1,16 +1,21 @@
 // Serialize reflection of entities, entity ids and the small component records.
 
+#include <VqCore/Component/BehaviorEntityBusHandler.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/JsonEntitySerializer.h>
 #include <VqCore/Component/NamedEntityId.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
+
+#include <cstdio>
 
 namespace VQ
 {
@@ -83,6 +88,41 @@ namespace VQ
             }
             void Destroy(void* instance) override { delete static_cast<Entity*>(instance); }
         };
+
+        VQStd::string EntityIdText(const EntityId* id)
+        {
+            char text[32];
+            std::snprintf(text, sizeof(text), "[%llu]", static_cast<unsigned long long>(static_cast<u64>(*id)));
+            return text;
+        }
+
+        bool EntityIdValid(const EntityId* id) { return id->IsValid(); }
+        bool EntityIdEqual(const EntityId* id, const EntityId& other) { return *id == other; }
+        EntityId SystemEntityIdGetter() { return EntityId(SystemEntityId); }
+
+        //! Scripts hold entity ids by value and hear of activation through "EntityBus".
+        void ReflectEntityScript(BehaviorContext& behavior)
+        {
+            namespace Attributes = Script::Attributes;
+            const char* module = "entity";
+            behavior.Class<EntityId>("EntityId")
+                ->Attribute(Attributes::ExcludeFrom, Attributes::ExcludeFlags::All)
+                ->Attribute(Attributes::Storage, Attributes::StorageType::Value)
+                ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Common)
+                ->Attribute(Attributes::Module, module)
+                ->Method("IsValid", &EntityIdValid)
+                ->Attribute(Attributes::ExcludeFrom, Attributes::ExcludeFlags::All)
+                ->Method("ToString", &EntityIdText)
+                ->Attribute(Attributes::Operator, Attributes::OperatorType::ToString)
+                ->Attribute(Attributes::ExcludeFrom, Attributes::ExcludeFlags::ListAndDocumentation)
+                ->Method("Equal", &EntityIdEqual)
+                ->Attribute(Attributes::Operator, Attributes::OperatorType::Equal);
+            behavior.Property("SystemEntityId", &SystemEntityIdGetter, nullptr);
+            behavior.EBus<EntityBus>("EntityBus")
+                ->Attribute(Attributes::Module, module)
+                ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Common)
+                ->Handler<BehaviorEntityBusHandler>(&BehaviorEntityBusHandler::Create, &BehaviorEntityBusHandler::Destroy);
+        }
     } // namespace
 
     void Component::ReflectComponent(ReflectContext* context)
@@ -140,6 +180,10 @@ namespace VQ
     {
         Component::ReflectComponent(context);
         EntityId::Reflect(context);
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            ReflectEntityScript(*behavior);
+        }
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
             static EntityFactory s_factory;

@@ -26,8 +26,18 @@ namespace VQ
             VQ_CLASS_ALLOCATOR(BehaviorEBusEvent, SystemAllocator)
 
             template<class Bus, class R, class I, class... Args>
-            BehaviorEBusEvent(VQStd::type_identity<Bus>, R (I::*function)(Args...), BehaviorContext* context, BehaviorEventType eventType,
-                VQStd::string name);
+            BehaviorEBusEvent(VQStd::type_identity<Bus> bus, R (I::*function)(Args...), BehaviorContext* context, BehaviorEventType eventType,
+                VQStd::string name)
+                : BehaviorEBusEvent(bus, VQStd::type_identity<R(I*, Args...)>(), function, context, eventType, std::move(name))
+            {
+            }
+            //! Queries of an interface are sent like any other event.
+            template<class Bus, class R, class I, class... Args>
+            BehaviorEBusEvent(VQStd::type_identity<Bus> bus, R (I::*function)(Args...) const, BehaviorContext* context,
+                BehaviorEventType eventType, VQStd::string name)
+                : BehaviorEBusEvent(bus, VQStd::type_identity<R(I*, Args...)>(), function, context, eventType, std::move(name))
+            {
+            }
 
             bool IsMember() const override { return false; }
             bool HasBusId() const override { return m_eventType == BehaviorEventType::Event || m_eventType == BehaviorEventType::QueueEvent; }
@@ -36,14 +46,19 @@ namespace VQ
             BehaviorEventType m_eventType = BehaviorEventType::Broadcast;
 
         private:
-            template<class Bus, class R, class I, class... Args, std::size_t... K>
-            static void Dispatch(R (I::*function)(Args...), BehaviorEventType eventType, BehaviorArgument* result,
+            //! F is the member function, const or not, of interface I returning R and taking Args.
+            template<class Bus, class R, class I, class... Args, class F>
+            BehaviorEBusEvent(VQStd::type_identity<Bus>, VQStd::type_identity<R(I*, Args...)>, F function, BehaviorContext* context,
+                BehaviorEventType eventType, VQStd::string name);
+
+            template<class Bus, class R, class I, class... Args, class F, std::size_t... K>
+            static void Dispatch(F function, BehaviorEventType eventType, BehaviorArgument* result,
                 VQStd::span<BehaviorArgument> arguments, std::index_sequence<K...>);
         };
 
-        template<class Bus, class R, class I, class... Args>
-        BehaviorEBusEvent::BehaviorEBusEvent(VQStd::type_identity<Bus>, R (I::*function)(Args...), BehaviorContext* context,
-            BehaviorEventType eventType, VQStd::string name)
+        template<class Bus, class R, class I, class... Args, class F>
+        BehaviorEBusEvent::BehaviorEBusEvent(VQStd::type_identity<Bus>, VQStd::type_identity<R(I*, Args...)>, F function,
+            BehaviorContext* context, BehaviorEventType eventType, VQStd::string name)
             : BehaviorMethodImpl(context, std::move(name), false, !std::is_void_v<R>)
             , m_eventType(eventType)
         {
@@ -61,11 +76,11 @@ namespace VQ
             }
             (AddParameter<Args>(), ...);
             m_invoker = [function, eventType](BehaviorArgument* result, VQStd::span<BehaviorArgument> arguments)
-            { Dispatch<Bus>(function, eventType, result, arguments, std::index_sequence_for<Args...>{}); };
+            { Dispatch<Bus, R, I, Args...>(function, eventType, result, arguments, std::index_sequence_for<Args...>{}); };
         }
 
-        template<class Bus, class R, class I, class... Args, std::size_t... K>
-        void BehaviorEBusEvent::Dispatch(R (I::*function)(Args...), BehaviorEventType eventType, BehaviorArgument* result,
+        template<class Bus, class R, class I, class... Args, class F, std::size_t... K>
+        void BehaviorEBusEvent::Dispatch(F function, BehaviorEventType eventType, BehaviorArgument* result,
             VQStd::span<BehaviorArgument> arguments, std::index_sequence<K...>)
         {
             // Arguments follow the address for the addressed kinds.

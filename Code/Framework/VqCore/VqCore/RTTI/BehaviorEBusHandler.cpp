@@ -1,5 +1,9 @@
 #include <VqCore/RTTI/BehaviorEBusHandler.h>
 
+#include <VqCore/Debug/Report.h>
+
+#include <cstring>
+
 namespace VQ
 {
     bool BehaviorEBusHandler::BusForwarderEvent::HasResult() const
@@ -10,6 +14,23 @@ namespace VQ
     bool BehaviorEBusHandler::InstallGenericHook(const char* name, GenericHookType hook, void* userData)
     {
         return name && InstallGenericHook(GetFunctionIndex(name), hook, userData);
+    }
+
+    void BehaviorEBusHandler::WarnInvalidId()
+    {
+        VQ_Warning("BehaviorContext", false, "Invalid Id argument. Please make sure the type of Id is correct.");
+    }
+
+    int BehaviorEBusHandler::FindEventIndex(const char* name) const
+    {
+        for (std::size_t i = 0; name && i < m_events.size(); ++i)
+        {
+            if (m_events[i].m_name && std::strcmp(m_events[i].m_name, name) == 0)
+            {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
     }
 
     bool BehaviorEBusHandler::InstallGenericHook(int index, GenericHookType hook, void* userData)

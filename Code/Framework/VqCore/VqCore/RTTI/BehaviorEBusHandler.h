@@ -55,6 +55,32 @@ namespace VQ
         void SetScriptPath(const char* path) { m_scriptPath = path ? path : ""; }
 
     protected:
+        //! The index of the event named exactly so (case-sensitive); -1 for none.
+        int FindEventIndex(const char* name) const;
+
+        //! The address argument as a T, or null when there is none or it does not convert.
+        template<class T>
+        static const T* AddressAs(BehaviorArgument* argument)
+        {
+            if (!argument || !argument->ConvertTo(VqTypeInfo<T>::Uuid()))
+            {
+                return nullptr;
+            }
+            return static_cast<const T*>(argument->GetValueAddress());
+        }
+        //! As AddressAs, with the behavior context's warning when there is no such address.
+        template<class T>
+        static const T* AddressOrWarn(BehaviorArgument* argument)
+        {
+            const T* address = AddressAs<T>(argument);
+            if (!address)
+            {
+                WarnInvalidId();
+            }
+            return address;
+        }
+        static void WarnInvalidId();
+
         //! Registers the event at the index with the parameters of a handler returning R and taking Args.
         template<class R, class... Args>
         void SetEvent(int index, const char* name);

@@ -4,6 +4,7 @@
 
 #include <VqCore/Script/ScriptSystemComponent.h>
 
+#include <VqCore/Debug/TraceMessageBusHandler.h>
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/PlatformId/PlatformId.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
@@ -197,6 +198,7 @@ namespace VQ
         {
             MathReflect(behavior);
             ScriptDebug::Reflect(behavior);
+            Debug::TraceReflect(behavior);
             ReflectPlatform(*behavior);
             ReflectTickBuses(*behavior);
             ReflectTickOrders(*behavior, std::make_index_sequence<std::size(TickOrders)>());

@@ -2,7 +2,6 @@
 
 #include <VqCore/Debug/Report.h>
 
-#include <cstring>
 
 namespace VQ
 {
@@ -32,17 +31,7 @@ namespace VQ
         return order;
     }
 
-    int TickBusBehaviorHandler::GetFunctionIndex(const char* functionName) const
-    {
-        for (int i = 0; i < FN_MAX; ++i)
-        {
-            if (std::strcmp(m_events[static_cast<std::size_t>(i)].m_name, functionName) == 0)
-            {
-                return i;
-            }
-        }
-        return -1;
-    }
+    int TickBusBehaviorHandler::GetFunctionIndex(const char* functionName) const { return FindEventIndex(functionName); }
 
     void TickBusBehaviorHandler::Connect(BehaviorArgument*)
     {

@@ -22,6 +22,7 @@
 #include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 #include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Component/NonUniformScaleBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/IO/Streamer/StreamerComponent.h>
@@ -246,6 +247,7 @@ namespace VqFramework
         VQ::EntityUtils::Reflect(context);
         SimpleAssetReferenceBase::Reflect(context);
         RemoteStorageDriveConfig::Reflect(context);
+        VQ::NonUniformScaleRequests::Reflect(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
     }

@@ -1,0 +1,166 @@
+#include "Common/RecordingTrace.h"
+#include "Script/ScriptTestUtils.h"
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Debug/TraceMessageBusHandler.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/Script/ScriptContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    //! What the bound script function saw: event name, the texts and line joined, and the delivering thread.
+    struct Delivery
+    {
+        std::string m_event;
+        std::string m_text;
+        std::thread::id m_thread;
+    };
+
+    struct Recorder
+    {
+        std::vector<Delivery> m_deliveries;
+        //! When set, the first delivery raises a report of its own.
+        bool m_reportOnce = false;
+    };
+
+    void RecordHook(void* userData, const char* eventName, int, VQ::BehaviorArgument* result, int numArgs, VQ::BehaviorArgument* arguments)
+    {
+        auto* recorder = static_cast<Recorder*>(userData);
+        std::string text;
+        for (int i = 0; i < numArgs; ++i)
+        {
+            if (i > 0)
+            {
+                text += "|";
+            }
+            if (arguments[i].m_typeId == VQ::VqTypeInfo<int>::Uuid())
+            {
+                text += std::to_string(*static_cast<int*>(arguments[i].GetValueAddress()));
+            }
+            else
+            {
+                text += static_cast<const char*>(arguments[i].GetValueAddress());
+            }
+        }
+        recorder->m_deliveries.push_back({ eventName, text, std::this_thread::get_id() });
+        if (result && result->m_value)
+        {
+            *static_cast<bool*>(result->m_value) = true; // a script claiming the report changes nothing
+        }
+        if (recorder->m_reportOnce)
+        {
+            recorder->m_reportOnce = false;
+            VQ_Printf("Script", "raised while delivering");
+        }
+    }
+
+    void Tick() { VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.0f, VQ::ScriptTimePoint()); }
+
+} // namespace
+
+TEST(TraceMessageBusHandler, ReflectsForTheSecondScopeOnlySoLuaDoesNotSeeIt)
+{
+    VQ::BehaviorContext behavior;
+    VQ::Debug::TraceReflect(nullptr);
+    VQ::Debug::TraceReflect(&behavior);
+    VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName("TraceMessageBus");
+    ASSERT_NE(bus, nullptr);
+    EXPECT_NE(bus->m_createHandler, nullptr);
+    EXPECT_NE(bus->m_destroyHandler, nullptr);
+    EXPECT_TRUE(VQ::Internal::IsInScope(bus->m_attributes, VQ::Script::Attributes::ScopeFlags::Automation));
+    EXPECT_FALSE(VQ::Internal::IsInScope(bus->m_attributes, VQ::Script::Attributes::ScopeFlags::Launcher));
+
+    VQ::ScriptContext script;
+    VqScriptTest::ErrorLog errors(script);
+    script.BindTo(&behavior);
+    ASSERT_TRUE(script.Execute("visible = TraceMessageBus ~= nil")) << errors.First();
+    bool visible = true;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "visible", visible));
+    EXPECT_FALSE(visible);
+}
+
+TEST(TraceMessageBusHandler, DeliversReportsFromAnyThreadAtTheNextTickInArrivalOrder)
+{
+    VQ::Debug::ITrace trace; // the plain trace offers every report to the listeners, then prints it
+    Recorder recorder;
+    VQ::BehaviorEBusHandler* base = VQ::Debug::TraceMessageBusHandler::Create();
+    ASSERT_TRUE(base->InstallGenericHook("OnPrintf", &RecordHook, &recorder));
+    ASSERT_TRUE(base->InstallGenericHook("OnPreError", &RecordHook, &recorder));
+    base->Connect();
+    EXPECT_TRUE(base->IsConnected());
+
+    std::thread worker([] { VQ_Printf("Worker", "from %s", "worker"); });
+    worker.join();
+    for (int i = 0; i < 10; ++i)
+    {
+        VQ_Printf("Main", "report %d", i);
+    }
+    EXPECT_TRUE(recorder.m_deliveries.empty()) << "nothing runs on the reporting thread";
+
+    Tick();
+    ASSERT_EQ(recorder.m_deliveries.size(), 11u);
+    EXPECT_EQ(recorder.m_deliveries[0].m_event, "OnPrintf");
+    EXPECT_EQ(recorder.m_deliveries[0].m_text, "Worker|from worker");
+    EXPECT_EQ(recorder.m_deliveries[0].m_thread, std::this_thread::get_id());
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ(recorder.m_deliveries[static_cast<std::size_t>(i) + 1].m_text, "Main|report " + std::to_string(i));
+    }
+
+    // The error's own handler returns false even though the script's function claims it.
+    auto* handler = static_cast<VQ::Debug::TraceMessageBusHandler*>(base);
+    EXPECT_FALSE(handler->OnPreError("Window", "file.cpp", 12, "Func", "broken"));
+    EXPECT_FALSE(handler->OnPrintf("Window", "direct")) << "a script listener never takes a print over";
+    recorder.m_deliveries.clear();
+    recorder.m_reportOnce = true;
+    Tick();
+    ASSERT_EQ(recorder.m_deliveries.size(), 2u);
+    EXPECT_EQ(recorder.m_deliveries[0].m_event, "OnPreError");
+    EXPECT_EQ(recorder.m_deliveries[0].m_text, "Window|file.cpp|12|Func|broken");
+    Tick();
+    ASSERT_EQ(recorder.m_deliveries.size(), 3u) << "a report raised during delivery waits for the following tick";
+    EXPECT_EQ(recorder.m_deliveries[2].m_text, "Script|raised while delivering");
+
+    base->Disconnect();
+    EXPECT_FALSE(base->IsConnected());
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+    VQ_Printf("Main", "after disconnect");
+    Tick();
+    EXPECT_EQ(recorder.m_deliveries.size(), 3u);
+    VQ::Debug::TraceMessageBusHandler::Destroy(base);
+}
+
+TEST(TraceMessageBusHandler, FindsEventsWithoutRegardToCaseAndWarnsOnIdQueries)
+{
+    VqTest::RecordingTrace trace;
+    VQ::Debug::TraceMessageBusHandler handler;
+    struct Case
+    {
+        const char* m_name;
+        int m_index;
+    };
+    const Case cases[] = { { "OnPreAssert", 0 }, { "onprintf", 7 }, { "ONOUTPUT", 8 }, { "OnException", 6 }, { "OnTrace", -1 }, { nullptr, -1 } };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(handler.GetFunctionIndex(c.m_name), c.m_index) << (c.m_name ? c.m_name : "null");
+    }
+    ASSERT_EQ(handler.GetEvents().size(), 9u);
+    EXPECT_STREQ(handler.GetEvents()[4].m_name, "OnError");
+    EXPECT_EQ(handler.GetEvents()[4].m_eventId, VQ::Crc32("onerror"));
+    EXPECT_EQ(handler.GetEvents()[1].m_parameters.size(), 6u) << "the result and five arguments";
+    EXPECT_EQ(handler.GetTickOrder(), 100000);
+
+    handler.Connect();
+    EXPECT_TRUE(handler.IsConnectedId(nullptr));
+    ASSERT_EQ(trace.Warnings().size(), 1u);
+    EXPECT_NE(trace.Warnings()[0].find("BehaviorContext: Function IsConnectedId is called on an EBus handler that was initially connected"),
+        std::string::npos);
+    handler.Disconnect();
+}
