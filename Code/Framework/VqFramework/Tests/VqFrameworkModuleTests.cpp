@@ -1,4 +1,6 @@
+#include <VqFramework/VqFrameworkBudget.h>
 #include <VqFramework/VqFrameworkModule.h>
+#include <VqFramework/Archive/IArchive.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 
 #include <VqFramework/Asset/AssetCatalogComponent.h>
@@ -31,5 +33,12 @@ namespace
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type() }));
         EXPECT_TRUE(module.GetRequiredSystemComponents().empty()) << "none of the framework's own system components is part of this program";
+    }
+
+    TEST(VqFrameworkModule, PlatformHooksAnswerTheirDefaults)
+    {
+        // Profiling is off in this program, so the framework's scopes get no budget.
+        EXPECT_EQ(GetVqBudgetVqFramework(), nullptr);
+        EXPECT_EQ(static_cast<int>(VQ::IO::GetDefaultFileSearchPriority()), 0);
     }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <VqCore/Asset/AssetJsonSerializer.h>
 #include <VqCore/Asset/AssetManagerComponent.h>
+#include <VqCore/Asset/SerializedAssetTracker.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -107,5 +108,59 @@ namespace
         ASSERT_NE(first, nullptr);
         VQ::AssetManagerComponent::Reflect(&m_json);
         EXPECT_EQ(m_json.GetSerializerForType(Asset<AssetData>::TYPEINFO_TemplateUuid()), first);
+    }
+
+    TEST_F(AssetJson, TrackerRecordsEachReferenceAfterItsFixUpInTheOrderMet)
+    {
+        const AssetId known = AddTextAsset("tracked.txt", "tracked", 3);
+        const AssetId unknown(VQ::Uuid::CreateName("tracked unknown"), 9);
+        auto idText = [](const AssetId& id) {
+            return "{\"assetId\":{\"guid\":\"" + std::string(id.m_guid.ToFixedString().c_str()) + "\",\"subId\":" +
+                std::to_string(id.m_subId) + "}}";
+        };
+
+        SerializedAssetTracker tracker;
+        std::vector<AssetId> seenByFixUp;
+        tracker.SetAssetFixUp([&seenByFixUp](Asset<AssetData>& asset) {
+            seenByFixUp.push_back(asset.GetId());
+            asset.SetHint("fixed");
+        });
+        ASSERT_TRUE(m_loadSettings.m_metadata.Add(SerializedAssetTracker::RTTI_Type(), tracker));
+
+        LoadFrom(idText(unknown).c_str());
+        LoadFrom(idText(known).c_str());
+        LoadFrom("{\"assetHint\":\"no id\"}");
+
+        const auto* recorded = m_loadSettings.m_metadata.Find<SerializedAssetTracker>(SerializedAssetTracker::RTTI_Type());
+        ASSERT_NE(recorded, nullptr);
+        const auto& tracked = recorded->GetTrackedAssets();
+        ASSERT_EQ(tracked.size(), 3u);
+        EXPECT_EQ(tracked[0].GetId(), unknown);
+        EXPECT_EQ(tracked[1].GetId(), known);
+        EXPECT_FALSE(tracked[2].GetId().IsValid());
+        // The fix-up ran on every reference before it was recorded; the last one's
+        // own hint was read first and then replaced by the fix-up.
+        EXPECT_EQ(seenByFixUp, (std::vector<AssetId>{ unknown, known, AssetId() }));
+        for (const auto& asset : tracked)
+        {
+            EXPECT_EQ(asset.GetHint(), "fixed");
+        }
+        // A tracked reference is strong: it holds the manager's data.
+        EXPECT_EQ(tracked[1].GetData(), AssetManager::Instance().FindAsset(known, AssetLoadBehavior::Default).GetData());
+
+        // Storing records the reference only when the store completed.
+        rapidjson::Document document;
+        VQ::JsonSerializerSettings storeSettings;
+        storeSettings.m_serializeContext = &m_serialize;
+        storeSettings.m_registrationContext = &m_json;
+        ASSERT_TRUE(storeSettings.m_metadata.Add(SerializedAssetTracker::RTTI_Type(), SerializedAssetTracker()));
+        VQ::JsonSerializerContext storeContext(storeSettings, document.GetAllocator());
+        rapidjson::Value stored;
+        Asset<AssetData> asset(known, TextAsset::RTTI_Type(), "tracked.txt");
+        m_serializer.Store(stored, &asset, nullptr, VQ::VqTypeInfo<Asset<AssetData>>::Uuid(), storeContext);
+        const auto* storeTracker = storeSettings.m_metadata.Find<SerializedAssetTracker>(SerializedAssetTracker::RTTI_Type());
+        ASSERT_NE(storeTracker, nullptr);
+        ASSERT_EQ(storeTracker->GetTrackedAssets().size(), 1u);
+        EXPECT_EQ(storeTracker->GetTrackedAssets()[0].GetId(), known);
     }
 } // namespace

@@ -17,32 +17,21 @@
 
 namespace VqMathScriptTest
 {
-    inline float Vector3X(const VQ::Vector3* v) { return v->GetX(); }
-    inline float Vector3Y(const VQ::Vector3* v) { return v->GetY(); }
-    inline float Vector3Z(const VQ::Vector3* v) { return v->GetZ(); }
-
     class MathScriptTest : public ::testing::Test
     {
     protected:
         MathScriptTest()
         {
-            m_script.BindTo(&m_behavior);
+            // Reflected before binding: a class bound while the classes of its parameters are still
+            // missing could not read those parameters from script.
             VQ::MathReflect(&m_behavior);
-            // The quaternion scripts pass vectors; a minimal class serves
-            // until the vector classes reflect themselves.
-            if (!m_behavior.FindClassByTypeId(VQ::VqTypeInfo<VQ::Vector3>::Uuid()))
-            {
-                m_behavior.Class<VQ::Vector3>("Vector3")
-                    ->Attribute(VQ::Script::Attributes::Storage, VQ::Script::Attributes::StorageType::Value)
-                    ->ConstructorWithClass<VQ::Vector3, float, float, float>()
-                    ->Attribute(VQ::Script::Attributes::DefaultConstructorOverrideIndex, 0)
-                    ->Property("x", &Vector3X, nullptr)
-                    ->Property("y", &Vector3Y, nullptr)
-                    ->Property("z", &Vector3Z, nullptr);
-            }
+            m_script.BindTo(&m_behavior);
         }
 
         ~MathScriptTest() override { m_script.GarbageCollect(); }
+
+        // Reflection and binding must stay silent: an assert there means a method scripts cannot call.
+        void TearDown() override { EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front(); }
 
         //! Runs the script and fails the test when it does not run.
         void Run(const char* script)

@@ -215,6 +215,7 @@ namespace
         ASSERT_TRUE(RunOnContainer("result = c[4] ~= nil and c[4].x == 0")) << m_errors.First();
         ASSERT_EQ(m_trace.Asserts().size(), 2u);
         EXPECT_NE(m_trace.Asserts().front().find("out of range"), std::string::npos) << m_trace.Asserts().front();
+        m_trace.Clear(); // those asserts were the point; the fixture fails on any left over
     }
 
     TEST_F(VertexContainerScriptTest, ScriptArgumentsThatAreNoIndexAreReported)

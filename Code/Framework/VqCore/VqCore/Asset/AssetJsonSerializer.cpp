@@ -2,6 +2,7 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/SerializedAssetTracker.h>
 
 namespace VQ::Data
 {
@@ -63,6 +64,11 @@ namespace VQ::Data
                 }
             }
             return false;
+        }
+
+        SerializedAssetTracker* FindTracker(JsonBaseContext& context)
+        {
+            return context.GetMetadata().Find<SerializedAssetTracker>(SerializedAssetTracker::RTTI_Type());
         }
     } // namespace
 
@@ -176,6 +182,12 @@ namespace VQ::Data
             result.Combine(ResultCode(Tasks::ReadField, Outcomes::Invalid));
         }
 
+        if (SerializedAssetTracker* tracker = FindTracker(context))
+        {
+            tracker->FixUpAsset(asset);
+            tracker->AddAsset(asset);
+        }
+
         const Outcomes outcome = result.GetOutcome();
         if (outcome < Outcomes::DefaultsUsed)
         {
@@ -248,6 +260,12 @@ namespace VQ::Data
         else
         {
             result.Combine(ResultCode(Tasks::WriteValue, Outcomes::DefaultsUsed));
+        }
+
+        SerializedAssetTracker* tracker = FindTracker(context);
+        if (tracker && result.GetProcessing() == Processing::Completed)
+        {
+            tracker->AddAsset(*asset);
         }
 
         return context.Report(result, result.GetProcessing() == Processing::Completed ? "Successfully stored Asset<T>." : "Failed to store Asset<T>.");

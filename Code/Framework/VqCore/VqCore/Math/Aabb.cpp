@@ -1,9 +1,11 @@
 #include <VqCore/Math/Aabb.h>
 
+#include <VqCore/Math/AabbScript.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Obb.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
@@ -229,6 +231,10 @@ namespace VQ
             serialize->Class<Aabb>()
                 ->Field("min", &Aabb::m_min)
                 ->Field("max", &Aabb::m_max);
+        }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectAabbScript(*behavior);
         }
     }
 } // namespace VQ

@@ -1,8 +1,10 @@
 #include <VqCore/Math/Color.h>
 
+#include <VqCore/Math/ColorScript.h>
 #include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
 #include <VqCore/Math/Vector3.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/Locale.h>
 
 #include <emmintrin.h>
@@ -122,5 +124,9 @@ namespace VQ
     void Color::Reflect(ReflectContext* context)
     {
         ReflectFloatBasedType<Color, &Color::CreateFromFloat4, &Color::StoreToFloat4, 4>(context);
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectColorScript(*behavior);
+        }
     }
 } // namespace VQ

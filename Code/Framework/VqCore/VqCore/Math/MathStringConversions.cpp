@@ -1,5 +1,6 @@
 #include <VqCore/Math/MathStringConversions.h>
 
+#include <VqCore/Math/Obb.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector4.h>
@@ -43,5 +44,12 @@ namespace VQ
     VQStd::string QuaternionToString(const Quaternion& q)
     {
         return Format("(x=%.7f,y=%.7f,z=%.7f,w=%.7f)", q.GetX(), q.GetY(), q.GetZ(), q.GetW());
+    }
+
+    VQStd::string ObbToString(const Obb& obb)
+    {
+        return "Position " + Vector3ToString(obb.GetPosition()) + " AxisX " + Vector3ToString(obb.GetAxisX()) + " AxisY "
+            + Vector3ToString(obb.GetAxisY()) + " AxisZ " + Vector3ToString(obb.GetAxisZ())
+            + Format(" halfLengthX=%.7f halfLengthY=%.7f halfLengthZ=%.7f", obb.GetHalfLengthX(), obb.GetHalfLengthY(), obb.GetHalfLengthZ());
     }
 } // namespace VQ

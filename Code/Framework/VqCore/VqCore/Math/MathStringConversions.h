@@ -10,6 +10,7 @@ namespace VQ
     class Vector3;
     class Vector4;
     class Quaternion;
+    class Obb;
 
     //! "(x=%.7f,y=%.7f)".
     VQStd::string Vector2ToString(const Vector2& v);
@@ -19,4 +20,6 @@ namespace VQ
     VQStd::string Vector4ToString(const Vector4& v);
     //! "(x=%.7f,y=%.7f,z=%.7f,w=%.7f)".
     VQStd::string QuaternionToString(const Quaternion& q);
+    //! "Position %s AxisX %s AxisY %s AxisZ %s halfLengthX=%.7f halfLengthY=%.7f halfLengthZ=%.7f" with the vectors' text forms.
+    VQStd::string ObbToString(const Obb& obb);
 } // namespace VQ

@@ -3,9 +3,11 @@
 #include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathApprox.h>
+#include <VqCore/Math/Matrix3x3Script.h>
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 
 #include <cmath>
 
@@ -425,5 +427,9 @@ namespace VQ
     void Matrix3x3::Reflect(ReflectContext* context)
     {
         ReflectFloatBasedType<Matrix3x3, &Matrix3x3::CreateFromColumnMajorFloat9, &Matrix3x3::StoreToColumnMajorFloat9, 9>(context);
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectMatrix3x3Script(*behavior);
+        }
     }
 } // namespace VQ

@@ -5,8 +5,10 @@
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathApprox.h>
+#include <VqCore/Math/Matrix4x4Script.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Quaternion.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 
 #include <cmath>
 
@@ -508,6 +510,10 @@ namespace VQ
     void Matrix4x4::Reflect(ReflectContext* context)
     {
         ReflectFloatBasedType<Matrix4x4, &Matrix4x4::CreateFromColumnMajorFloat16, &Matrix4x4::StoreToColumnMajorFloat16, 16>(context);
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectMatrix4x4Script(*behavior);
+        }
     }
 } // namespace VQ
 

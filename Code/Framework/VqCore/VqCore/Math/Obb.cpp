@@ -2,7 +2,9 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Aabb.h>
+#include <VqCore/Math/ObbScript.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cmath>
@@ -72,6 +74,10 @@ namespace VQ
                 ->Field("position", &Obb::m_position)
                 ->Field("rotation", &Obb::m_rotation)
                 ->Field("halfLengths", &Obb::m_halfLengths);
+        }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectObbScript(*behavior);
         }
     }
 } // namespace VQ

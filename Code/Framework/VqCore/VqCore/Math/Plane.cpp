@@ -1,7 +1,9 @@
 #include <VqCore/Math/Plane.h>
 
 #include <VqCore/Math/MathUtils.h>
+#include <VqCore/Math/PlaneScript.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cmath>
@@ -79,6 +81,10 @@ namespace VQ
         {
             serialize->Class<Plane>()
                 ->Field("plane", &Plane::m_plane);
+        }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectPlaneScript(*behavior);
         }
     }
 } // namespace VQ

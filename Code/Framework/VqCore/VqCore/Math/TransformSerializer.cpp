@@ -2,6 +2,8 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Transform.h>
+#include <VqCore/Math/TransformScript.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 
 #include <VqCore/IO/GenericStreams.h>
@@ -134,6 +136,10 @@ namespace VQ
         else if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {
             json->Serializer<JsonTransformSerializer>()->HandlesTypeId(VqTypeInfo<Transform>::Uuid());
+        }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectTransformScript(*behavior);
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
+#include <VqCore/Math/Vector2Script.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 
 #include <cmath>
 
@@ -146,5 +148,9 @@ namespace VQ
     void Vector2::Reflect(ReflectContext* context)
     {
         ReflectFloatBasedType<Vector2, &Vector2::CreateFromFloat2, &Vector2::StoreToFloat2, 2>(context);
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectVector2Script(*behavior);
+        }
     }
 } // namespace VQ

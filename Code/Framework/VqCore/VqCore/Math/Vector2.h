@@ -16,7 +16,7 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Vector2, "{3D80F623-C85C-4741-90D0-E4E66164E6BF}")
-        //! Registers the type with the serialize context as a primitive with its data serializer.
+        //! Registers the type with the serialize context as a primitive with its data serializer, and the script class with the behavior context.
         static void Reflect(ReflectContext* context);
 
         Vector2() = default;

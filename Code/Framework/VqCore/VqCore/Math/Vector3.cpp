@@ -2,6 +2,8 @@
 
 #include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
+#include <VqCore/Math/Vector3Script.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 
 #include <cmath>
 
@@ -187,5 +189,9 @@ namespace VQ
     void Vector3::Reflect(ReflectContext* context)
     {
         ReflectFloatBasedType<Vector3, &Vector3::CreateFromFloat3, &Vector3::StoreToFloat3, 3>(context);
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectVector3Script(*behavior);
+        }
     }
 } // namespace VQ

@@ -15,7 +15,7 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Vector3, "{8379EB7D-01FA-4538-B64B-A6543B4BE73D}")
-        //! Registers the type with the serialize context as a primitive with its data serializer.
+        //! Registers the type with the serialize context as a primitive with its data serializer, and the script class with the behavior context.
         static void Reflect(ReflectContext* context);
 
         Vector3() = default;

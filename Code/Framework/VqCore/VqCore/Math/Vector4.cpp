@@ -2,6 +2,8 @@
 
 #include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/Internal/VectorAlgorithms.h>
+#include <VqCore/Math/Vector4Script.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 
 #include <cmath>
 
@@ -94,5 +96,9 @@ namespace VQ
     void Vector4::Reflect(ReflectContext* context)
     {
         ReflectFloatBasedType<Vector4, &Vector4::CreateFromFloat4, &Vector4::StoreToFloat4, 4>(context);
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectVector4Script(*behavior);
+        }
     }
 } // namespace VQ

@@ -13,7 +13,7 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Vector4, "{0CE9FA36-1E3A-4C06-9254-B7C73A732053}")
-        //! Registers the type with the serialize context as a primitive with its data serializer.
+        //! Registers the type with the serialize context as a primitive with its data serializer, and the script class with the behavior context.
         static void Reflect(ReflectContext* context);
 
         Vector4() = default;

@@ -1,0 +1,179 @@
+#include "MathScriptTestFixture.h"
+
+#include <VqCore/Math/Matrix3x3.h>
+#include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/Quaternion.h>
+#include <VqCore/Math/Transform.h>
+#include <VqCore/Math/Vector4.h>
+
+#include <string>
+
+using VqMathScriptTest::MathScriptTest;
+
+namespace
+{
+    //! A script and the trace error it must report (null: none).
+    struct ReportCase
+    {
+        const char* m_script;
+        const char* m_error;
+    };
+} // namespace
+
+class MatrixScriptTest : public MathScriptTest
+{
+protected:
+    template<class T>
+    const T& Object(const char* name)
+    {
+        static const T none{};
+        const T* value = Global<const T*>(name);
+        EXPECT_NE(value, nullptr) << name;
+        return value ? *value : none;
+    }
+
+    void ExpectReports(const std::vector<ReportCase>& cases)
+    {
+        for (const ReportCase& c : cases)
+        {
+            m_trace.Clear();
+            Run(c.m_script);
+            EXPECT_TRUE(ReportedError(c.m_error)) << c.m_script;
+        }
+    }
+};
+
+TEST_F(MatrixScriptTest, Matrix3x3ConstructionOperatorsRowsAndPolarDecomposition)
+{
+    Run(R"(
+        identity = Matrix3x3()
+        rotation = Matrix3x3(Quaternion.CreateRotationZ(1.5707964))
+        copy = Matrix3x3(rotation)
+        numeric = Matrix3x3.ConstructFromValuesNumeric(1, 2, 3, 4, 5, 6, 7, 8, 9)
+        rows = Matrix3x3.ConstructFromValues(Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9))
+        scaled = numeric * 2
+        halved = numeric / 2
+        summed = numeric + numeric
+        negated = -numeric
+        product = rotation * Vector3(1, 0, 0)
+        square = numeric * numeric
+        equal = rows == numeric
+        row = numeric:GetRow(1)
+        basisX = numeric.basisX
+        set = Matrix3x3()
+        set:SetRow(1, 4, 5, 6, 7)
+        set:SetColumn(0, Vector3(8, 8, 8))
+        r0, r1, r2 = numeric:GetRows()
+        u, s = Matrix3x3.CreateDiagonal(Vector3(2, 3, 4)):GetPolarDecomposition()
+        text = tostring(Matrix3x3.CreateIdentity())
+    )");
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("identity").IsClose(VQ::Matrix3x3::CreateIdentity()));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("rotation").IsClose(VQ::Matrix3x3::CreateRotationZ(1.5707964f)));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("copy").IsClose(Object<VQ::Matrix3x3>("rotation")));
+    const VQ::Matrix3x3 numeric = VQ::Matrix3x3::CreateFromRows(VQ::Vector3(1, 2, 3), VQ::Vector3(4, 5, 6), VQ::Vector3(7, 8, 9));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("numeric").IsClose(numeric));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("scaled").IsClose(numeric * 2.0f));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("halved").IsClose(numeric / 2.0f));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("summed").IsClose(numeric + numeric));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("negated").IsClose(-numeric));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("square").IsClose(numeric * numeric));
+    EXPECT_TRUE(Object<VQ::Vector3>("product").IsClose(VQ::Vector3(0, 1, 0)));
+    EXPECT_TRUE(Global<bool>("equal"));
+    EXPECT_TRUE(Object<VQ::Vector3>("row").IsClose(VQ::Vector3(4, 5, 6)));
+    EXPECT_TRUE(Object<VQ::Vector3>("basisX").IsClose(VQ::Vector3(1, 4, 7)));
+    const VQ::Matrix3x3& set = Object<VQ::Matrix3x3>("set");
+    EXPECT_TRUE(set.GetRow(1).IsClose(VQ::Vector3(8, 5, 6))) << "row 1 from four numbers, the fifth ignored, then column 0";
+    EXPECT_TRUE(set.GetColumn(0).IsClose(VQ::Vector3(8, 8, 8)));
+    EXPECT_TRUE(Object<VQ::Vector3>("r2").IsClose(VQ::Vector3(7, 8, 9)));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("u").IsClose(VQ::Matrix3x3::CreateIdentity()));
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("s").IsClose(VQ::Matrix3x3::CreateDiagonal(VQ::Vector3(2, 3, 4))));
+    const char* text = nullptr;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_script, "text", text));
+    EXPECT_STREQ(text, "(x=1.0000000,y=0.0000000,z=0.0000000),(x=0.0000000,y=1.0000000,z=0.0000000),(x=0.0000000,y=0.0000000,z=1.0000000)");
+    EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+
+    ExpectReports({
+        { "m = Matrix3x3() * 'x'", "Script: Matrix3x3 multiply should have only 1 argument - Matrix3x3, Vector3 or a Float/Number!" },
+        { "m = Matrix3x3() / Matrix3x3()", "Script: Matrix3x3 divide should have only 1 argument - a Float/Number!" },
+        { "m = Matrix3x3(); r = m:SetRow(1)", "Script: Matrix3x3 SetRow should have two signatures SetRow(index,Vector3) or SetRaw(index,x,y,z)!" },
+        { "m = Matrix3x3(); m:SetColumn('a', 1)", "Script: Matrix3x3 SetColumn should have two signatures" },
+    });
+    EXPECT_TRUE(Object<VQ::Matrix3x3>("r").IsClose(VQ::Matrix3x3::CreateIdentity())) << "a refused SetRow hands back the identity";
+    m_trace.Clear();
+    Run("m = Matrix3x3('a')");
+    EXPECT_TRUE(Warned("Script: Matrix3x3 constructor needs one Matrix3x3, or Quaternion to be constructed"));
+}
+
+TEST_F(MatrixScriptTest, Matrix4x4OperatorsRowsAndTranslation)
+{
+    Run(R"(
+        translation = Matrix4x4.CreateTranslation(Vector3(1, 2, 3))
+        point = translation * Vector3(1, 1, 1)
+        four = translation * Vector4(1, 1, 1, 1)
+        product = translation * translation
+        numeric = Matrix4x4.ConstructFromValuesNumeric(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16)
+        rowTimes = Vector4(1, 0, 0, 0) * numeric
+        set = Matrix4x4.CreateIdentity()
+        set:SetRow(0, 1, 2, 3, 4)
+        set:SetRow(1, Vector3(5, 6, 7), 8)
+        set:SetRow(2, Vector4(9, 10, 11, 12))
+        set:SetColumn(3, 0, 0, 0, 1)
+        set:SetTranslation(4, 5, 6)
+        c0, c1, c2, c3 = numeric:GetColumns()
+        moved = translation.translation
+    )");
+    EXPECT_TRUE(Object<VQ::Vector3>("point").IsClose(VQ::Vector3(2, 3, 4)));
+    EXPECT_TRUE(Object<VQ::Vector4>("four").IsClose(VQ::Vector4(2, 3, 4, 1)));
+    EXPECT_TRUE(Object<VQ::Matrix4x4>("product").GetTranslation().IsClose(VQ::Vector3(2, 4, 6)));
+    EXPECT_TRUE(Object<VQ::Vector4>("rowTimes").IsClose(VQ::Vector4(1, 2, 3, 4))) << "a row vector times the matrix is its first row";
+    const VQ::Matrix4x4& set = Object<VQ::Matrix4x4>("set");
+    EXPECT_TRUE(set.GetRow(0).IsClose(VQ::Vector4(1, 2, 3, 4)));
+    EXPECT_TRUE(set.GetRow(1).IsClose(VQ::Vector4(5, 6, 7, 5)));
+    EXPECT_TRUE(set.GetRow(2).IsClose(VQ::Vector4(9, 10, 11, 6)));
+    EXPECT_TRUE(set.GetRow(3).IsClose(VQ::Vector4(0, 0, 0, 1)));
+    EXPECT_TRUE(set.GetTranslation().IsClose(VQ::Vector3(4, 5, 6)));
+    EXPECT_TRUE(Object<VQ::Vector4>("c3").IsClose(VQ::Vector4(4, 8, 12, 16)));
+    EXPECT_TRUE(Object<VQ::Vector3>("moved").IsClose(VQ::Vector3(1, 2, 3)));
+    EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+
+    ExpectReports({
+        { "m = Matrix4x4.CreateIdentity() * 2", "Script: Matrix4x4 multiply should have only 1 argument - Matrix4x4, Vector3 or Vector4!" },
+        { "m = Matrix4x4.CreateIdentity(); m:SetRow(0, 'a')", "Script: Matrix4x4 SetRow only supports the following signatures" },
+        { "m = Matrix4x4.CreateIdentity(); m:SetColumn(0, 1, 2)", "Script: Matrix4x4 SetColumn only supports the following signatures" },
+        { "m = Matrix4x4.CreateIdentity(); m:SetTranslation('a')", "Script: Matrix4x4 SetTranslation only supports the following signatures" },
+    });
+}
+
+TEST_F(MatrixScriptTest, TransformMultiplySetTranslationAndLookAt)
+{
+    Run(R"(
+        t = Transform.CreateFromQuaternionAndTranslation(Quaternion.CreateIdentity(), Vector3(1, 2, 3))
+        t:MultiplyByUniformScale(2)
+        point = t * Vector3(1, 1, 1)
+        composed = t * Transform.CreateTranslation(Vector3(1, 0, 0))
+        scale = t:GetUniformScale()
+        t:SetTranslation(4, 5, 6)
+        moved = t.translation
+        bx, by, bz, bt = t:GetBasisAndTranslation()
+        fromNumbers = Transform.ConstructFromValuesNumeric(1, 0, 0, 7, 0, 1, 0, 8, 0, 0, 1, 9)
+        badAxis = Transform.CreateLookAt(Vector3(0, 0, 0), Vector3(0, 1, 0), 9)
+        text = tostring(Transform.CreateIdentity())
+    )");
+    EXPECT_TRUE(Object<VQ::Vector3>("point").IsClose(VQ::Vector3(3, 4, 5)));
+    EXPECT_TRUE(Object<VQ::Transform>("composed").GetTranslation().IsClose(VQ::Vector3(3, 2, 3)));
+    EXPECT_FLOAT_EQ(Global<float>("scale"), 2.0f);
+    EXPECT_TRUE(Object<VQ::Vector3>("moved").IsClose(VQ::Vector3(4, 5, 6)));
+    EXPECT_TRUE(Object<VQ::Vector3>("bx").IsClose(VQ::Vector3(2, 0, 0)));
+    EXPECT_TRUE(Object<VQ::Vector3>("bt").IsClose(VQ::Vector3(4, 5, 6)));
+    EXPECT_TRUE(Object<VQ::Transform>("fromNumbers").GetTranslation().IsClose(VQ::Vector3(7, 8, 9)));
+    EXPECT_TRUE(Object<VQ::Transform>("badAxis").IsClose(VQ::Transform::CreateIdentity()));
+    EXPECT_TRUE(ReportedError("Script: Transform.CreateLookAt: the forward axis 9 is not one of 0 to 5"));
+    m_trace.Clear();
+
+    ExpectReports({
+        { "r = Transform.CreateIdentity() * 2", "Script: ScriptTransform multiply should have only 1 argument - Matrix4x4, Vector3 or a Vector4!" },
+        { "t = Transform.CreateIdentity(); t:SetTranslation('a')", "Script: Transform SetTranslation only supports the following signatures" },
+    });
+    EXPECT_TRUE(Object<VQ::Transform>("r").IsClose(VQ::Transform::CreateIdentity()));
+    EXPECT_TRUE(Object<VQ::Transform>("t").GetTranslation().IsClose(VQ::Vector3(0, 0, 0))) << "a refused SetTranslation changes nothing";
+}
