@@ -3,6 +3,7 @@
 #include <VqCore/Console/Console.h>
 #include <VqCore/IO/Path/PathReflect.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Metrics/IEventLoggerFactory.h>
 #include <VqCore/Name/NameDictionary.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -92,6 +93,23 @@ namespace
         EXPECT_EQ(VQ::Interface<VQ::IConsole>::Get(), first.GetConsole());
         EXPECT_TRUE(VQ::NameDictionary::IsReady());
         EXPECT_TRUE(VQ::ComponentApplicationLifecycle::SignalEvent(*first.GetSettingsRegistry(), "GemsLoaded", "{}"));
+    }
+
+    TEST_F(ComponentApplicationTest, OffersTheMetricsLoggerFactoryWhileItLives)
+    {
+        using VQ::Metrics::IEventLoggerFactory;
+        ASSERT_EQ(VQ::Interface<IEventLoggerFactory>::Get(), nullptr);
+        {
+            VQ::ComponentApplication first;
+            IEventLoggerFactory* factory = VQ::Interface<IEventLoggerFactory>::Get();
+            ASSERT_NE(factory, nullptr);
+            {
+                VQ::ComponentApplication second;
+                EXPECT_EQ(VQ::Interface<IEventLoggerFactory>::Get(), factory);
+            }
+            EXPECT_EQ(VQ::Interface<IEventLoggerFactory>::Get(), factory);
+        }
+        EXPECT_EQ(VQ::Interface<IEventLoggerFactory>::Get(), nullptr);
     }
 
     TEST_F(ComponentApplicationTest, TracksWhereSettingsCameFromAndOffersTheRegistryCommands)

@@ -12,6 +12,7 @@
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/AllocatorManager.h>
 #include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Metrics/EventLoggerFactoryImpl.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Module/VqCoreModule.h>
 #include <VqCore/Name/NameDictionary.h>
@@ -143,6 +144,7 @@ namespace VQ
             m_ownsNameDictionary = true;
         }
         InitializeSettingsRegistry(settings);
+        InitializeEventLoggerFactory();
         InitializeLifecyleEvents(*m_registry);
         m_moduleManager = std::make_unique<ModuleManager>();
         InitializeConsole(*m_registry);
@@ -187,6 +189,11 @@ namespace VQ
         {
             NameDictionary::Destroy();
         }
+        if (m_loggerFactory && ::VQ::Interface<Metrics::IEventLoggerFactory>::Get() == m_loggerFactory.get())
+        {
+            ::VQ::Interface<Metrics::IEventLoggerFactory>::Unregister(m_loggerFactory.get());
+        }
+        m_loggerFactory.reset();
         m_commandLine = CommandLine();
         m_entityAddedEvent.DisconnectAllHandlers();
         m_entityRemovedEvent.DisconnectAllHandlers();
@@ -204,6 +211,16 @@ namespace VQ
             records->MarkUallocatedMemory(m_descriptor.m_markUnallocatedMemory);
             records->SetSaveNames(m_descriptor.m_allocationRecordsSaveNames);
             records->SetDecodeImmediately(m_descriptor.m_allocationRecordsAttemptDecodeImmediately);
+        }
+    }
+
+    void ComponentApplication::InitializeEventLoggerFactory()
+    {
+        // Another application's factory keeps serving the process; this one then stays private.
+        m_loggerFactory = std::make_unique<Metrics::EventLoggerFactoryImpl>();
+        if (::VQ::Interface<Metrics::IEventLoggerFactory>::Get() == nullptr)
+        {
+            ::VQ::Interface<Metrics::IEventLoggerFactory>::Register(m_loggerFactory.get());
         }
     }
 

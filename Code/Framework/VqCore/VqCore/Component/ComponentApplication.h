@@ -29,6 +29,10 @@
 namespace VQ
 {
     class Console;
+    namespace Metrics
+    {
+        class EventLoggerFactoryImpl;
+    }
     class ReflectionManager;
     class SettingsRegistryImpl;
     class TimeSystem;
@@ -175,6 +179,7 @@ namespace VQ
         bool m_ownsNameDictionary = false;
         std::unique_ptr<SettingsRegistryImpl> m_registry;
         std::unique_ptr<SettingsRegistryOriginTracker> m_originTracker;
+        std::unique_ptr<Metrics::EventLoggerFactoryImpl> m_loggerFactory;
         std::unique_ptr<ModuleManager> m_moduleManager;
         std::unique_ptr<Console> m_console;
         SettingsRegistryConsoleUtils::RegistryFunctors m_registryConsoleCommands;
@@ -198,6 +203,7 @@ namespace VQ
     private:
         void Construct(int argC, char** argV, const ComponentApplicationSettings& settings);
         void InitializeSettingsRegistry(const ComponentApplicationSettings& settings);
+        void InitializeEventLoggerFactory();
         void InitializeLifecyleEvents(SettingsRegistryInterface& registry);
         void InitializeConsole(SettingsRegistryInterface& registry);
         //! Project path, project name and command line: kept in step with the registry.
