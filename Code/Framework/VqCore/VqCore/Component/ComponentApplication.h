@@ -164,6 +164,8 @@ namespace VQ
         void ConfigureSystemAllocatorTracking();
         void CreateCommon();
         void ReportBadEngineRoot();
+        //! Static modules when the start-up asks for them, then dynamic ones.
+        void LoadModules();
         void LoadStaticModules();
         void LoadDynamicModules();
         void AddRequiredSystemComponents(Entity* systemEntity);
@@ -193,7 +195,6 @@ namespace VQ
         bool m_started = false;
         VQStd::unordered_map<EntityId, Entity*> m_entities;
         std::unique_ptr<Entity> m_systemEntity;
-        EnvironmentVariable<std::unique_ptr<ReflectionManager>> m_reflectionEnvironment;
         mutable VQStd::string m_engineRoot;
         mutable VQStd::string m_executableFolder;
         SettingsRegistryInterface::NotifyEventHandler m_projectPathWatcher;
