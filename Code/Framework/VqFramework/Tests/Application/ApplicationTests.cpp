@@ -392,9 +392,10 @@ namespace
             parameters.m_onCreateStaticModules = [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new CycleModule()); };
             application.Start(Application::Descriptor(), parameters);
             EXPECT_FALSE(application.IsStarted());
-            ASSERT_NE(application.GetSystemEntity(), nullptr);
-            EXPECT_NE(application.GetSystemEntity()->GetState(), VQ::Entity::State::Active);
             EXPECT_TRUE(trace.HasAssert("System Entity failed to activate."));
+            // The failed start-up takes down what Create made.
+            EXPECT_EQ(application.GetSystemEntity(), nullptr);
+            EXPECT_EQ(application.GetSerializeContext(), nullptr);
             for (const std::string& entry : VqTest::ComponentLog())
             {
                 EXPECT_NE(entry.rfind("activate", 0), 0u) << entry;
