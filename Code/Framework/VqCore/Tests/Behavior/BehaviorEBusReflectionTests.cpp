@@ -89,12 +89,14 @@ namespace
             }
             return -1;
         }
-        void Connect(VQ::BehaviorArgument* id) override
+        bool Connect(VQ::BehaviorArgument* id) override
         {
             if (id && id->ConvertTo(VQ::VqTypeInfo<int>::Uuid()))
             {
                 BusConnect(*static_cast<int*>(id->GetValueAddress()));
+                return true;
             }
+            return false;
         }
         void Disconnect(VQ::BehaviorArgument*) override { BusDisconnect(); }
         bool IsConnected() override { return BusIsConnected(); }

@@ -1,8 +1,11 @@
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Component/ReflectionEnvironment.h>
+#include <VqCore/RTTI/ReflectionManager.h>
 #include <VqCore/Console/Console.h>
 #include <VqCore/IO/Path/PathReflect.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Metrics/IEventLoggerFactory.h>
 #include <VqCore/Name/NameDictionary.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -94,6 +97,23 @@ namespace
         EXPECT_TRUE(VQ::ComponentApplicationLifecycle::SignalEvent(*first.GetSettingsRegistry(), "GemsLoaded", "{}"));
     }
 
+    TEST_F(ComponentApplicationTest, OffersTheMetricsLoggerFactoryWhileItLives)
+    {
+        using VQ::Metrics::IEventLoggerFactory;
+        ASSERT_EQ(VQ::Interface<IEventLoggerFactory>::Get(), nullptr);
+        {
+            VQ::ComponentApplication first;
+            IEventLoggerFactory* factory = VQ::Interface<IEventLoggerFactory>::Get();
+            ASSERT_NE(factory, nullptr);
+            {
+                VQ::ComponentApplication second;
+                EXPECT_EQ(VQ::Interface<IEventLoggerFactory>::Get(), factory);
+            }
+            EXPECT_EQ(VQ::Interface<IEventLoggerFactory>::Get(), factory);
+        }
+        EXPECT_EQ(VQ::Interface<IEventLoggerFactory>::Get(), nullptr);
+    }
+
     TEST_F(ComponentApplicationTest, TracksWhereSettingsCameFromAndOffersTheRegistryCommands)
     {
         {
@@ -162,6 +182,10 @@ namespace
             EXPECT_EQ(descriptorClass->m_version, 2u);
             EXPECT_EQ(descriptorClass->m_factory->Create("loaded"), &application.GetDescriptor()) << "loads into the application's own";
             EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::Entity::RTTI_Type()), nullptr);
+            // Every module finds the application's contexts through the environment by name.
+            ASSERT_NE(VQ::ReflectionEnvironment::GetReflectionManager(), nullptr);
+            EXPECT_EQ(VQ::ReflectionEnvironment::GetReflectionManager()->GetReflectContext<VQ::SerializeContext>(),
+                application.GetSerializeContext());
             EXPECT_EQ(systemEntity->GetComponents().size(), 3u);
             EXPECT_NE(m_trace.Errors().back().find("No component descriptor found for: {60000000"), std::string::npos);
 
@@ -178,6 +202,7 @@ namespace
             EXPECT_FALSE(application.IsStarted());
             EXPECT_EQ(application.GetSystemEntity(), nullptr);
             EXPECT_EQ(application.GetSerializeContext(), nullptr);
+            EXPECT_EQ(VQ::ReflectionEnvironment::GetReflectionManager(), nullptr);
             EXPECT_EQ(VQ::FindComponentDescriptor(ProvidesA::RTTI_Type()), nullptr) << "descriptors are released";
         }
         EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init RequiresA", "init PlainFirst", "init ProvidesA", "activate ProvidesA",

@@ -122,8 +122,8 @@ TEST(BehaviorEntityBusHandler, RefusesArgumentsThatAreNoEntityId)
     VQ::BehaviorArgument wrong;
     wrong.Set(VQ::Internal::DescribeBehaviorParameter<int>());
     wrong.m_value = &number;
-    handler.Connect(&wrong);
-    handler.Connect(nullptr);
+    EXPECT_FALSE(handler.Connect(&wrong));
+    EXPECT_FALSE(handler.Connect(nullptr));
     EXPECT_FALSE(handler.IsConnected());
     EXPECT_TRUE(trace.Warnings().empty());
     EXPECT_FALSE(handler.IsConnectedId(&wrong));
@@ -138,7 +138,7 @@ TEST(BehaviorEntityBusHandler, RefusesArgumentsThatAreNoEntityId)
     atA.m_value = &a;
     VQ::BehaviorArgument atB = atA;
     atB.m_value = &b;
-    handler.Connect(&atA);
+    EXPECT_TRUE(handler.Connect(&atA));
     handler.Disconnect(&atB);
     handler.Disconnect(&wrong);
     EXPECT_TRUE(handler.IsConnectedId(&atA));

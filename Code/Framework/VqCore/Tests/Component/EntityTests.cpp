@@ -61,6 +61,25 @@ namespace
         EXPECT_TRUE(m_trace.Saw("You may not set the ID of an entity to the system entity ID."));
     }
 
+    TEST_F(EntityTest, EntitiesAndComponentsComeFromTheirNamedAllocators)
+    {
+        auto& entities = VQ::AllocatorInstance<VQ::EntityAllocator>::Get();
+        auto& components = VQ::AllocatorInstance<VQ::ComponentAllocator>::Get();
+        EXPECT_STREQ(entities.GetName(), "EntityAllocator");
+        EXPECT_STREQ(components.GetName(), "ComponentAllocator");
+
+        const size_t entityBytes = entities.NumAllocatedBytes();
+        const size_t componentBytes = components.NumAllocatedBytes();
+        auto* entity = new VQ::Entity("counted");
+        EXPECT_GE(entities.NumAllocatedBytes(), entityBytes + sizeof(VQ::Entity));
+        // A component class gets its allocator from its declaration, whatever its size.
+        ASSERT_TRUE(entity->AddComponent(new VqTest::ProvidesA()));
+        EXPECT_GE(components.NumAllocatedBytes(), componentBytes + sizeof(VqTest::ProvidesA));
+        delete entity;
+        EXPECT_EQ(entities.NumAllocatedBytes(), entityBytes);
+        EXPECT_EQ(components.NumAllocatedBytes(), componentBytes);
+    }
+
     TEST_F(EntityTest, WalksThroughItsStatesWithNotificationsAndComponentsInDependencyOrder)
     {
         SystemEvents events;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <string>
 
 namespace
@@ -329,5 +331,39 @@ namespace
         SF::AssetPath::CalculateBranchToken(longRoot, token);
         EXPECT_EQ(token, expected(("_" + std::string(1023, 'r')).c_str()));
         EXPECT_EQ(capture.Asserts().size(), 1u);
+    }
+} // namespace
+
+namespace
+{
+    TEST(StringFuncPath, UniqueFileNamesPutTheSuffixBeforeTheNumber)
+    {
+        char folder[] = "/tmp/vq_unique_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string root(folder);
+        auto touch = [&root](const char* name) {
+            FILE* file = std::fopen((root + "/" + name).c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            std::fclose(file);
+        };
+        auto unique = [&root](const char* name, const char* suffix) {
+            const std::string path = root + "/" + name;
+            return std::string(
+                VQ::StringFunc::Path::MakeUniqueFilenameWithSuffix(VQ::IO::PathView(std::string_view(path)), suffix).c_str());
+        };
+
+        EXPECT_EQ(unique("f.txt", "_"), root + "/f.txt");
+        touch("f.txt");
+        EXPECT_EQ(unique("f.txt", "_"), root + "/f_1.txt");
+        touch("f_1.txt");
+        EXPECT_EQ(unique("f.txt", "_"), root + "/f_2.txt");
+        touch("g");
+        EXPECT_EQ(unique("g", "-copy"), root + "/g-copy1");
+
+        for (const char* name : { "f.txt", "f_1.txt", "g" })
+        {
+            std::remove((root + "/" + name).c_str());
+        }
+        rmdir(folder);
     }
 } // namespace

@@ -36,12 +36,14 @@ namespace VQ
 
     int AssetBusHandler::GetFunctionIndex(const char* functionName) const { return FindEventIndex(functionName); }
 
-    void AssetBusHandler::Connect(BehaviorArgument* id)
+    bool AssetBusHandler::Connect(BehaviorArgument* id)
     {
         if (const Data::AssetId* assetId = AddressAs<Data::AssetId>(id))
         {
             BusConnect(*assetId);
+            return true;
         }
+        return false;
     }
 
     void AssetBusHandler::Disconnect(BehaviorArgument* id)

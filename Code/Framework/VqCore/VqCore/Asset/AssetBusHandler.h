@@ -46,7 +46,7 @@ namespace VQ
         //! Exact, case-sensitive names; -1 for any other.
         int GetFunctionIndex(const char* functionName) const override;
         //! Connects at the argument's asset id; an argument of another type is refused.
-        void Connect(BehaviorArgument* id = nullptr) override;
+        bool Connect(BehaviorArgument* id = nullptr) override;
         //! Without an argument from any id; with one only from exactly that id.
         void Disconnect(BehaviorArgument* id = nullptr) override;
         bool IsConnected() override;

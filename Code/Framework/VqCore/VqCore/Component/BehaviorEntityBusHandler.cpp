@@ -16,12 +16,14 @@ namespace VQ
 
     int BehaviorEntityBusHandler::GetFunctionIndex(const char* functionName) const { return FindEventIndex(functionName); }
 
-    void BehaviorEntityBusHandler::Connect(BehaviorArgument* id)
+    bool BehaviorEntityBusHandler::Connect(BehaviorArgument* id)
     {
         if (const EntityId* entityId = AddressAs<EntityId>(id))
         {
             BusConnect(*entityId);
+            return true;
         }
+        return false;
     }
 
     void BehaviorEntityBusHandler::Disconnect(BehaviorArgument* id)

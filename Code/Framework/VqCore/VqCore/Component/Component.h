@@ -12,6 +12,9 @@
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/Memory/ChildAllocatorSchema.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
@@ -19,6 +22,9 @@
 
 namespace VQ
 {
+    //! Components come from here, so memory reports show what components hold.
+    VQ_CHILD_ALLOCATOR_WITH_NAME(ComponentAllocator, "ComponentAllocator", SystemAllocator);
+
     class Entity;
     class NamedEntityId;
     class ComponentConfig;
@@ -34,6 +40,7 @@ namespace VQ
     {
     public:
         VQ_RTTI(Component, "{EDFCB2CF-F75D-43BE-B26B-F35821B29247}")
+        VQ_CLASS_ALLOCATOR(Component, ComponentAllocator)
 
         using ValidationOutcome = Outcome<void, VQStd::string>;
 
@@ -134,9 +141,10 @@ struct std::hash<VQ::EntityComponentIdPair>
     }
 };
 
-//! Inside a component class body: its identity and its descriptor factory.
+//! Inside a component class body: its identity, its class allocator and its descriptor factory.
 #define VQ_COMPONENT(ClassName, UuidString, ...)                                     \
     VQ_RTTI(ClassName, UuidString __VA_OPT__(, ) __VA_ARGS__)                        \
+    VQ_CLASS_ALLOCATOR(ClassName, ::VQ::ComponentAllocator)                          \
     static ::VQ::ComponentDescriptor* CreateDescriptor()                              \
     {                                                                                \
         return ::VQ::ComponentDescriptorDefault<ClassName>::CreateDescriptor();      \

@@ -2,6 +2,7 @@
 #include <VqCore/Name/Name.h>
 #include <VqCore/Math/VertexContainer.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Component/ReflectionEnvironment.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Console/Console.h>
 #include <VqCore/Console/ConsoleFunctor.h>
@@ -12,6 +13,7 @@
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/AllocatorManager.h>
 #include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/Metrics/EventLoggerFactoryImpl.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Module/VqCoreModule.h>
 #include <VqCore/Name/NameDictionary.h>
@@ -43,8 +45,6 @@ namespace VQ
             "SettingsRegistryAvailable", "SettingsRegistryUnavailable", "ConsoleAvailable", "ConsoleUnavailable",
             "ReflectionManagerAvailable", "ReflectionManagerUnavailable", "GemsLoaded", "GemsUnloaded", "SystemComponentsActivated",
             "SystemComponentsDeactivated" };
-        //! The environment variable that holds the process's reflection manager.
-        constexpr const char* ReflectionEnvironmentName = "ReflectionEnvironment";
         constexpr VQStd::string_view ProjectPathKey = "/Vantor/VqCore/Bootstrap/project_path";
         constexpr VQStd::string_view ProjectNameKey = "/ZENO/Runtime/Manifest/Project/project_name";
         constexpr VQStd::string_view CommandLineChangedKey = "/ZENO/Runtime/CommandLineChanged";
@@ -84,13 +84,6 @@ namespace VQ
             commands.m_parseRemoveCommands = true;
             commands.m_parseSetFileCommands = false;
             return commands;
-        }
-
-        ReflectionManager* FindReflectionManager()
-        {
-            EnvironmentVariable<std::unique_ptr<ReflectionManager>> variable =
-                Environment::FindVariable<std::unique_ptr<ReflectionManager>>(ReflectionEnvironmentName);
-            return variable.IsConstructed() ? variable->get() : nullptr;
         }
     } // namespace
 
@@ -143,6 +136,7 @@ namespace VQ
             m_ownsNameDictionary = true;
         }
         InitializeSettingsRegistry(settings);
+        InitializeEventLoggerFactory();
         InitializeLifecyleEvents(*m_registry);
         m_moduleManager = std::make_unique<ModuleManager>();
         InitializeConsole(*m_registry);
@@ -187,6 +181,11 @@ namespace VQ
         {
             NameDictionary::Destroy();
         }
+        if (m_loggerFactory && ::VQ::Interface<Metrics::IEventLoggerFactory>::Get() == m_loggerFactory.get())
+        {
+            ::VQ::Interface<Metrics::IEventLoggerFactory>::Unregister(m_loggerFactory.get());
+        }
+        m_loggerFactory.reset();
         m_commandLine = CommandLine();
         m_entityAddedEvent.DisconnectAllHandlers();
         m_entityRemovedEvent.DisconnectAllHandlers();
@@ -204,6 +203,16 @@ namespace VQ
             records->MarkUallocatedMemory(m_descriptor.m_markUnallocatedMemory);
             records->SetSaveNames(m_descriptor.m_allocationRecordsSaveNames);
             records->SetDecodeImmediately(m_descriptor.m_allocationRecordsAttemptDecodeImmediately);
+        }
+    }
+
+    void ComponentApplication::InitializeEventLoggerFactory()
+    {
+        // Another application's factory keeps serving the process; this one then stays private.
+        m_loggerFactory = std::make_unique<Metrics::EventLoggerFactoryImpl>();
+        if (::VQ::Interface<Metrics::IEventLoggerFactory>::Get() == nullptr)
+        {
+            ::VQ::Interface<Metrics::IEventLoggerFactory>::Register(m_loggerFactory.get());
         }
     }
 
@@ -425,7 +434,7 @@ namespace VQ
                 serialize->CreateEditContext();
             }
         }
-        if (ReflectionManager* manager = FindReflectionManager())
+        if (ReflectionManager* manager = ReflectionEnvironment::GetReflectionManager())
         {
             manager->Reflect(RTTI_GetType(), [this](ReflectContext* context) { Reflect(context); });
         }
@@ -437,14 +446,7 @@ namespace VQ
         ComponentApplicationBus::Handler::BusConnect();
         TickRequestBus::Handler::BusConnect();
         OnModulesLoading();
-        if (m_startupParameters.m_withStaticModules)
-        {
-            LoadStaticModules();
-        }
-        if (m_startupParameters.m_withDynamicModules)
-        {
-            LoadDynamicModules();
-        }
+        LoadModules();
         Signal("GemsLoaded");
 
         if (m_startupParameters.m_withSettingsRegistry)
@@ -460,9 +462,8 @@ namespace VQ
 
     void ComponentApplication::CreateReflectionManager()
     {
-        m_reflectionEnvironment = Environment::CreateVariable<std::unique_ptr<ReflectionManager>>(
-            ReflectionEnvironmentName, std::make_unique<ReflectionManager>());
-        ReflectionManager& manager = **m_reflectionEnvironment;
+        ReflectionEnvironment::Init();
+        ReflectionManager& manager = *ReflectionEnvironment::GetReflectionManager();
         manager.AddReflectContext(std::make_unique<SerializeContext>(true, false));
         manager.AddReflectContext(std::make_unique<BehaviorContext>());
         manager.AddReflectContext(std::make_unique<JsonRegistrationContext>());
@@ -481,11 +482,11 @@ namespace VQ
             m_registry->SetContext(static_cast<SerializeContext*>(nullptr));
             m_registry->SetContext(static_cast<JsonRegistrationContext*>(nullptr));
         }
-        if (m_reflectionEnvironment.IsConstructed() && *m_reflectionEnvironment)
+        if (ReflectionManager* manager = ReflectionEnvironment::GetReflectionManager())
         {
-            (*m_reflectionEnvironment)->Clear();
+            manager->Clear();
         }
-        m_reflectionEnvironment.Reset();
+        ReflectionEnvironment::Reset();
     }
 
     void ComponentApplication::Reflect(ReflectContext* context)
@@ -592,6 +593,18 @@ namespace VQ
             m_startupParameters.m_onCreateStaticModules(outModules);
         }
         outModules.push_back(new VqCoreModule());
+    }
+
+    void ComponentApplication::LoadModules()
+    {
+        if (m_startupParameters.m_withStaticModules)
+        {
+            LoadStaticModules();
+        }
+        if (m_startupParameters.m_withDynamicModules)
+        {
+            LoadDynamicModules();
+        }
     }
 
     void ComponentApplication::LoadStaticModules()
@@ -815,7 +828,7 @@ namespace VQ
 
     void ComponentApplication::RegisterComponentDescriptor(const ComponentDescriptor* descriptor)
     {
-        if (ReflectionManager* manager = FindReflectionManager())
+        if (ReflectionManager* manager = ReflectionEnvironment::GetReflectionManager())
         {
             manager->Reflect(descriptor->GetUuid(), [descriptor](ReflectContext* context) { descriptor->Reflect(context); });
         }
@@ -823,7 +836,7 @@ namespace VQ
 
     void ComponentApplication::UnregisterComponentDescriptor(const ComponentDescriptor* descriptor)
     {
-        if (ReflectionManager* manager = FindReflectionManager())
+        if (ReflectionManager* manager = ReflectionEnvironment::GetReflectionManager())
         {
             manager->Unreflect(descriptor->GetUuid());
         }
@@ -896,19 +909,19 @@ namespace VQ
 
     SerializeContext* ComponentApplication::GetSerializeContext()
     {
-        ReflectionManager* manager = FindReflectionManager();
+        ReflectionManager* manager = ReflectionEnvironment::GetReflectionManager();
         return manager ? manager->GetReflectContext<SerializeContext>() : nullptr;
     }
 
     BehaviorContext* ComponentApplication::GetBehaviorContext()
     {
-        ReflectionManager* manager = FindReflectionManager();
+        ReflectionManager* manager = ReflectionEnvironment::GetReflectionManager();
         return manager ? manager->GetReflectContext<BehaviorContext>() : nullptr;
     }
 
     JsonRegistrationContext* ComponentApplication::GetJsonRegistrationContext()
     {
-        ReflectionManager* manager = FindReflectionManager();
+        ReflectionManager* manager = ReflectionEnvironment::GetReflectionManager();
         return manager ? manager->GetReflectContext<JsonRegistrationContext>() : nullptr;
     }
 

@@ -29,6 +29,10 @@
 namespace VQ
 {
     class Console;
+    namespace Metrics
+    {
+        class EventLoggerFactoryImpl;
+    }
     class ReflectionManager;
     class SettingsRegistryImpl;
     class TimeSystem;
@@ -160,6 +164,8 @@ namespace VQ
         void ConfigureSystemAllocatorTracking();
         void CreateCommon();
         void ReportBadEngineRoot();
+        //! Static modules when the start-up asks for them, then dynamic ones.
+        void LoadModules();
         void LoadStaticModules();
         void LoadDynamicModules();
         void AddRequiredSystemComponents(Entity* systemEntity);
@@ -175,6 +181,7 @@ namespace VQ
         bool m_ownsNameDictionary = false;
         std::unique_ptr<SettingsRegistryImpl> m_registry;
         std::unique_ptr<SettingsRegistryOriginTracker> m_originTracker;
+        std::unique_ptr<Metrics::EventLoggerFactoryImpl> m_loggerFactory;
         std::unique_ptr<ModuleManager> m_moduleManager;
         std::unique_ptr<Console> m_console;
         SettingsRegistryConsoleUtils::RegistryFunctors m_registryConsoleCommands;
@@ -188,7 +195,6 @@ namespace VQ
         bool m_started = false;
         VQStd::unordered_map<EntityId, Entity*> m_entities;
         std::unique_ptr<Entity> m_systemEntity;
-        EnvironmentVariable<std::unique_ptr<ReflectionManager>> m_reflectionEnvironment;
         mutable VQStd::string m_engineRoot;
         mutable VQStd::string m_executableFolder;
         SettingsRegistryInterface::NotifyEventHandler m_projectPathWatcher;
@@ -198,6 +204,7 @@ namespace VQ
     private:
         void Construct(int argC, char** argV, const ComponentApplicationSettings& settings);
         void InitializeSettingsRegistry(const ComponentApplicationSettings& settings);
+        void InitializeEventLoggerFactory();
         void InitializeLifecyleEvents(SettingsRegistryInterface& registry);
         void InitializeConsole(SettingsRegistryInterface& registry);
         //! Project path, project name and command line: kept in step with the registry.

@@ -15,12 +15,16 @@
 
 namespace VQ
 {
+    //! Entities come from here, so memory reports show what entities hold.
+    VQ_CHILD_ALLOCATOR_WITH_NAME(EntityAllocator, "EntityAllocator", SystemAllocator);
+
     class TransformInterface;
 
     class Entity
     {
     public:
         VQ_RTTI(Entity, "{75651658-8663-478D-9090-2432DFCAFA44}")
+        VQ_CLASS_ALLOCATOR(Entity, EntityAllocator)
 
         using ComponentArrayType = VQStd::vector<Component*>;
 

@@ -122,13 +122,14 @@ namespace VQ::Debug
         return -1;
     }
 
-    void TraceMessageBusHandler::Connect(BehaviorArgument*)
+    bool TraceMessageBusHandler::Connect(BehaviorArgument*)
     {
         if (!TickBus::Handler::BusIsConnected())
         {
             TickBus::Handler::BusConnect();
         }
         TraceMessageBus::Handler::BusConnect();
+        return true;
     }
 
     void TraceMessageBusHandler::Disconnect(BehaviorArgument*)

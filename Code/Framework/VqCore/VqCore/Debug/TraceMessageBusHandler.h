@@ -60,7 +60,7 @@ namespace VQ::Debug
 
         //! Case-insensitive; -1 for a name of no event.
         int GetFunctionIndex(const char* functionName) const override;
-        void Connect(BehaviorArgument* id = nullptr) override;
+        bool Connect(BehaviorArgument* id = nullptr) override;
         void Disconnect(BehaviorArgument* id = nullptr) override;
         bool IsConnected() override;
         bool IsConnectedId(BehaviorArgument* id) override;

@@ -11,6 +11,7 @@ namespace VQ
     {
     public:
         VQ_RTTI(ModuleEntity, "{C5950488-35E0-4B55-B664-29A691A6482F}", Entity)
+        VQ_CLASS_ALLOCATOR(ModuleEntity, EntityAllocator)
 
         ModuleEntity() = default;
         ModuleEntity(const Uuid& moduleClassId, VQStd::string_view name);

@@ -41,7 +41,8 @@ namespace VQ
         virtual ~BehaviorEBusHandler() = default;
 
         virtual int GetFunctionIndex(const char* functionName) const = 0;
-        virtual void Connect(BehaviorArgument* id = nullptr) = 0;
+        //! False when the handler could not connect (an address argument of the wrong type).
+        virtual bool Connect(BehaviorArgument* id = nullptr) = 0;
         virtual void Disconnect(BehaviorArgument* id = nullptr) = 0;
         virtual bool IsConnected() = 0;
         virtual bool IsConnectedId(BehaviorArgument* id) = 0;

@@ -33,12 +33,13 @@ namespace VQ
 
     int TickBusBehaviorHandler::GetFunctionIndex(const char* functionName) const { return FindEventIndex(functionName); }
 
-    void TickBusBehaviorHandler::Connect(BehaviorArgument*)
+    bool TickBusBehaviorHandler::Connect(BehaviorArgument*)
     {
         if (!BusIsConnected())
         {
             BusConnect();
         }
+        return true;
     }
 
     void TickBusBehaviorHandler::Disconnect(BehaviorArgument*)

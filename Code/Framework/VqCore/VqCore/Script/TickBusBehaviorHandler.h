@@ -32,7 +32,7 @@ namespace VQ
         int GetTickOrder() override;
 
         int GetFunctionIndex(const char* functionName) const override;
-        void Connect(BehaviorArgument* id = nullptr) override;
+        bool Connect(BehaviorArgument* id = nullptr) override;
         void Disconnect(BehaviorArgument* id = nullptr) override;
         bool IsConnected() override;
         bool IsConnectedId(BehaviorArgument* id) override;

@@ -1,4 +1,6 @@
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/SystemFile.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
@@ -509,6 +511,33 @@ namespace VQ::StringFunc
             }
             inout.push_back('/');
             return inout;
+        }
+
+        IO::FixedMaxPath MakeUniqueFilenameWithSuffix(const IO::PathView& path, VQStd::string_view suffix)
+        {
+            // Without an installed file IO the file system itself is asked, so a
+            // name that is taken is never handed out as free.
+            auto exists = [](const IO::FixedMaxPath& candidate) {
+                IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
+                return fileIO ? fileIO->Exists(candidate.c_str()) : IO::SystemFile::Exists(candidate.c_str());
+            };
+            IO::FixedMaxPath unique(path);
+            if (!exists(unique))
+            {
+                return unique;
+            }
+            const VQStd::string_view stem = path.Stem().Native();
+            const VQStd::string_view extension = path.Extension().Native();
+            for (int n = 1;; ++n)
+            {
+                const auto name = IO::FixedMaxPathString::format("%.*s%.*s%d%.*s", static_cast<int>(stem.size()), stem.data(),
+                    static_cast<int>(suffix.size()), suffix.data(), n, static_cast<int>(extension.size()), extension.data());
+                unique.ReplaceFilename(IO::PathView(VQStd::string_view(name.c_str(), name.size())));
+                if (!exists(unique))
+                {
+                    return unique;
+                }
+            }
         }
     } // namespace Path
 

@@ -65,6 +65,10 @@ namespace VQ::StringFunc
         void ReplaceFullName(VQStd::string& inout, const char* pFileName = nullptr, const char* pFileExtension = nullptr);
         void ReplaceExtension(VQStd::string& inout, const char* pFileExtension);
         VQStd::string& AppendSeparator(VQStd::string& inout);
+
+        //! The path itself when nothing exists there, else the first free name
+        //! stem + suffix + n + extension (n = 1, 2, ...) in the same folder.
+        IO::FixedMaxPath MakeUniqueFilenameWithSuffix(const IO::PathView& path, VQStd::string_view suffix);
     } // namespace Path
 
     namespace AssetDatabasePath

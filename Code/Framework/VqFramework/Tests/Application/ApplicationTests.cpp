@@ -354,3 +354,54 @@ namespace
         EXPECT_EQ(std::string(located.c_str()), "UserSettings.xml");
     }
 } // namespace
+
+#include <Component/ComponentTestTypes.h>
+
+namespace
+{
+    //! Asks for two system components that each require the other's service.
+    class CyclicApplication : public Application
+    {
+    public:
+        using Application::Application;
+
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override
+        {
+            VQStd::vector<VQ::Uuid> required = Application::GetRequiredSystemComponents();
+            required.push_back(VqTest::CycleX::RTTI_Type());
+            required.push_back(VqTest::CycleY::RTTI_Type());
+            return required;
+        }
+    };
+
+    class CycleModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(CycleModule, "{7B000000-0000-4000-8000-0000000000C1}", VQ::Module)
+        CycleModule() { m_descriptors = { VqTest::CycleX::CreateDescriptor(), VqTest::CycleY::CreateDescriptor() }; }
+    };
+
+    TEST_F(ApplicationTests, AServiceCycleFailsStartUpWithoutActivatingAnything)
+    {
+        VqTest::ComponentLog().clear();
+        VqTest::RecordingTrace trace;
+        Arguments arguments({ "tool", "--project-path=" + m_project.Path() });
+        {
+            CyclicApplication application(arguments.Argc(), arguments.Argv());
+            Application::StartupParameters parameters;
+            parameters.m_onCreateStaticModules = [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new CycleModule()); };
+            application.Start(Application::Descriptor(), parameters);
+            EXPECT_FALSE(application.IsStarted());
+            EXPECT_TRUE(trace.HasAssert("System Entity failed to activate."));
+            // The failed start-up takes down what Create made.
+            EXPECT_EQ(application.GetSystemEntity(), nullptr);
+            EXPECT_EQ(application.GetSerializeContext(), nullptr);
+            for (const std::string& entry : VqTest::ComponentLog())
+            {
+                EXPECT_NE(entry.rfind("activate", 0), 0u) << entry;
+            }
+            application.Stop();
+        }
+        EXPECT_EQ(VQ::IO::FileIOBase::GetInstance(), nullptr);
+    }
+} // namespace

@@ -153,6 +153,14 @@ namespace VqFramework
         const bool active = systemEntity->GetState() == VQ::Entity::State::Active;
         VQ_Assert(active, "System Entity failed to activate.");
         m_started = active;
+        if (!active)
+        {
+            // Nothing half-started stays behind: the system entity, the modules and
+            // the reflection go now, while the application is still whole.
+            m_pimpl.reset();
+            Destroy();
+            return;
+        }
 
         if (m_started && m_startupParameters.m_withAssetCatalog)
         {

@@ -257,10 +257,12 @@ namespace VQ::IO
         if (!prolog.m_used && !epilog.m_used)
         {
             m_cacheableRate.Push(false);
+            Statistic::PlotImmediate(m_name, "Cacheable", 0.0);
             m_next->QueueRequest(request);
             return;
         }
         m_cacheableRate.Push(true);
+        Statistic::PlotImmediate(m_name, "Cacheable", 1.0);
 
         bool done = true;
         if (prolog.m_used)

@@ -45,6 +45,21 @@ namespace VQ::IO
         static Statistic CreatePersistentString(VQStd::string_view owner, VQStd::string_view name, VQStd::string value, VQStd::string_view description);
         static Statistic CreateReferenceString(VQStd::string_view owner, VQStd::string_view name, VQStd::string_view value, VQStd::string_view description);
 
+        //! A profiler counter made from a figure: its wide name (at most 255 characters) and value.
+        struct Counter
+        {
+            VQStd::wstring m_name;
+            VQStd::variant<s32, double, s64, u64> m_value;
+        };
+
+        //! Reports one counter at once, "Streamer/<owner>/<name> (Raw)", to the core budget.
+        static void PlotImmediate(VQStd::string_view owner, VQStd::string_view name, double value);
+        //! The counter the figure is recorded as; none for the kinds that are not counted
+        //! (percentages, times, rates, texts, empty).
+        static VQStd::optional<Counter> ToCounter(const Statistic& statistic);
+        //! Reports the counter of each figure that has one.
+        static void Record(const VQStd::vector<Statistic>& statistics);
+
         Statistic() = default;
 
         VQStd::string_view GetOwner() const { return m_owner; }

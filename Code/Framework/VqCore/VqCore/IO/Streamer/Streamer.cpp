@@ -279,6 +279,13 @@ namespace VQ::IO
         m_streamerThread->CollectStatistics(statistics);
     }
 
+    void Streamer::RecordStatistics()
+    {
+        VQStd::vector<Statistic> statistics;
+        CollectStatistics(statistics);
+        Statistic::Record(statistics);
+    }
+
     void Streamer::SuspendProcessing()
     {
         m_streamerThread->SuspendProcessing();

@@ -54,6 +54,8 @@ namespace VQ::IO
         IStreamerTypes::TimePoint GetEstimatedRequestCompletionTime(FileRequestHandle request) const override;
         bool GetReadRequestResult(FileRequestHandle request, void*& buffer, u64& numBytesRead, IStreamerTypes::ClaimMemory claimMemory) const override;
         void CollectStatistics(VQStd::vector<Statistic>& statistics) override;
+        //! Turns the figures of the scheduler, the context and the stack into profiler counters.
+        void RecordStatistics();
         const IStreamerTypes::Recommendations& GetRecommendations() const override { return m_recommendations; }
         void SuspendProcessing() override;
         void ResumeProcessing() override;

@@ -2,6 +2,7 @@
 
 #include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Debug/ProfilerBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/HardwareInformation.h>
 #include <VqCore/IO/Streamer/BlockCache.h>
@@ -84,7 +85,12 @@ namespace VQ
 
     void StreamerComponent::OnTick(float, ScriptTimePoint)
     {
-        // Statistics are recorded only for an active profiler, and this program registers none.
+        // Gathering the figures costs locks on the streamer thread: only for an active profiler.
+        const Debug::ProfilerRequests* profiler = ::VQ::Interface<Debug::ProfilerRequests>::Get();
+        if (m_streamer && profiler && profiler->IsActive())
+        {
+            m_streamer->RecordStatistics();
+        }
     }
 
     VQStd::unique_ptr<IO::Scheduler> StreamerComponent::CreateSimpleStreamerStack()
