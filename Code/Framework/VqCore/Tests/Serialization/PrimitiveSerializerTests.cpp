@@ -1,4 +1,5 @@
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/PrimitiveSerializerClasses.h>
 #include <VqCore/Serialization/PrimitiveSerializers.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -65,22 +66,27 @@ namespace
         {
             VQ::Uuid m_id;
             const char* m_name;
+            VQ::Serialize::IDataSerializer* m_serializer;
         };
         const Case cases[] = {
-            { VQ::VqTypeInfo<char>::Uuid(), "char" },
-            { VQ::VqTypeInfo<signed char>::Uuid(), "VQ::s8" },
-            { VQ::VqTypeInfo<long>::Uuid(), "long" },
-            { VQ::VqTypeInfo<long long>::Uuid(), "VQ::s64" },
-            { VQ::VqTypeInfo<unsigned long long>::Uuid(), "VQ::u64" },
-            { VQ::Uuid::CreateString("{A0CA880C-AFE4-43CB-926C-59AC48496112}"), "bool" },
-            { VQ::Uuid::CreateString("{110C4B14-11A8-4E9D-8638-5051013A56AC}"), "double" },
+            { VQ::VqTypeInfo<char>::Uuid(), "char", &VQ::IntSerializer<char>::GetInstance() },
+            { VQ::VqTypeInfo<signed char>::Uuid(), "VQ::s8", &VQ::IntSerializer<signed char>::GetInstance() },
+            { VQ::VqTypeInfo<unsigned short>::Uuid(), "unsigned short", &VQ::UIntSerializer<unsigned short>::GetInstance() },
+            { VQ::VqTypeInfo<long>::Uuid(), "long", &VQ::LongSerializer<long>::GetInstance() },
+            { VQ::VqTypeInfo<unsigned long>::Uuid(), "unsigned long", &VQ::ULongSerializer<unsigned long>::GetInstance() },
+            { VQ::VqTypeInfo<long long>::Uuid(), "VQ::s64", &VQ::LongLongSerializer::GetInstance() },
+            { VQ::VqTypeInfo<unsigned long long>::Uuid(), "VQ::u64", &VQ::ULongLongSerializer::GetInstance() },
+            { VQ::Uuid::CreateString("{A0CA880C-AFE4-43CB-926C-59AC48496112}"), "bool", &VQ::BoolSerializer::GetInstance() },
+            { VQ::VqTypeInfo<float>::Uuid(), "float", &VQ::FloatSerializer<float>::GetInstance() },
+            { VQ::Uuid::CreateString("{110C4B14-11A8-4E9D-8638-5051013A56AC}"), "double", &VQ::FloatSerializer<double>::GetInstance() },
         };
         for (const Case& c : cases)
         {
             const auto* data = m_context.FindClassData(c.m_id);
             ASSERT_NE(data, nullptr) << c.m_name;
             EXPECT_STREQ(data->m_name, c.m_name);
-            EXPECT_NE(data->m_serializer, nullptr);
+            // The class data point at the one shared instance of the type's serializer.
+            EXPECT_EQ(data->m_serializer.get(), c.m_serializer) << c.m_name;
             ASSERT_NE(data->m_factory, nullptr);
             void* instance = data->m_factory->Create(data->m_name);
             EXPECT_NE(instance, nullptr);

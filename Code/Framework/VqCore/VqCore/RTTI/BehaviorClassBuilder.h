@@ -128,7 +128,7 @@ namespace VQ
 
     template<class Function, std::size_t N>
     Internal::ClassBuilderBase* Internal::ClassBuilderBase::Method(const char* name, Function function, const char* deprecatedName,
-        const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides, const char* debugDescription)
+        const BehaviorParameterOverridesArray<N>& argumentOverrides, const char* debugDescription)
     {
         if (!m_class)
         {
@@ -158,14 +158,14 @@ namespace VQ
         const char* name, Function function, const char* deprecatedName, BehaviorValues* defaultValues, const char* debugDescription)
     {
         constexpr std::size_t N = BehaviorFunctionTraits<Function>::NumArgs;
-        VQStd::array<BehaviorParameterOverrides, N> overrides{};
+        BehaviorParameterOverridesArray<N> overrides{};
         m_context->InitializeParameterOverrides(defaultValues, overrides.data(), N);
         return Method(name, function, deprecatedName, overrides, debugDescription);
     }
 
     template<class Function, std::size_t N>
     Internal::ClassBuilderBase* Internal::ClassBuilderBase::Method(const char* name, Function function,
-        const BehaviorParameterOverrides& classMetadata, const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides,
+        const BehaviorParameterOverrides& classMetadata, const BehaviorParameterOverridesArray<N>& argumentOverrides,
         const char* debugDescription)
     {
         if (!m_class)
@@ -339,7 +339,7 @@ namespace VQ
 
     template<class Function, std::size_t N>
     BehaviorContext::GlobalMethodBuilder BehaviorContext::Method(const char* name, Function function, const char* deprecatedName,
-        const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides, const char* debugDescription)
+        const BehaviorParameterOverridesArray<N>& argumentOverrides, const char* debugDescription)
     {
         if (IsRemovingReflection())
         {
@@ -361,7 +361,7 @@ namespace VQ
         const char* name, Function function, const char* deprecatedName, BehaviorValues* defaultValues, const char* debugDescription)
     {
         constexpr std::size_t N = Internal::BehaviorFunctionTraits<Function>::NumArgs;
-        VQStd::array<BehaviorParameterOverrides, N> overrides{};
+        BehaviorParameterOverridesArray<N> overrides{};
         InitializeParameterOverrides(defaultValues, overrides.data(), N);
         return Method(name, function, deprecatedName, overrides, debugDescription);
     }

@@ -79,10 +79,10 @@ namespace VQ
                 BehaviorValues* defaultValues = nullptr, const char* debugDescription = nullptr);
             template<class Function, std::size_t N>
             ClassBuilderBase* Method(const char* name, Function function, const char* deprecatedName,
-                const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides, const char* debugDescription = nullptr);
+                const BehaviorParameterOverridesArray<N>& argumentOverrides, const char* debugDescription = nullptr);
             template<class Function, std::size_t N>
             ClassBuilderBase* Method(const char* name, Function function, const BehaviorParameterOverrides& classMetadata,
-                const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides, const char* debugDescription = nullptr);
+                const BehaviorParameterOverridesArray<N>& argumentOverrides, const char* debugDescription = nullptr);
 
             //! Constructors, properties, enumeration constants and attributes (BehaviorClassBuilder.h).
             template<class C, class... Params>
@@ -165,7 +165,7 @@ namespace VQ
             BehaviorValues* defaultValues = nullptr, const char* debugDescription = nullptr);
         template<class Function, std::size_t N>
         GlobalMethodBuilder Method(const char* name, Function function, const char* deprecatedName,
-            const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides, const char* debugDescription = nullptr);
+            const BehaviorParameterOverridesArray<N>& argumentOverrides, const char* debugDescription = nullptr);
         template<class Getter, class Setter>
         GlobalPropertyBuilder Property(const char* name, Getter getter, Setter setter);
         template<auto Value>

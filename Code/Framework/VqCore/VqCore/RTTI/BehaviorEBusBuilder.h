@@ -66,7 +66,7 @@ namespace VQ
 
             template<class Bus, class Function, std::size_t N>
             EBusBuilderBase* EventWithBus(const char* name, Function function, const char* deprecatedName,
-                const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides);
+                const BehaviorParameterOverridesArray<N>& argumentOverrides);
             template<class Bus, class Function>
             EBusBuilderBase* EventWithBus(const char* name, Function function, const char* deprecatedName = nullptr);
             //! Gives the new event the deprecated name unless it is taken.
@@ -117,7 +117,7 @@ namespace VQ
         }
         template<class Function, std::size_t N>
         EBusBuilder* Event(const char* name, Function function, const char* deprecatedName,
-            const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides)
+            const BehaviorParameterOverridesArray<N>& argumentOverrides)
         {
             EventWithBus<Bus>(name, function, deprecatedName, argumentOverrides);
             return this;
@@ -210,7 +210,7 @@ namespace VQ
 
     template<class Bus, class Function, std::size_t N>
     Internal::EBusBuilderBase* Internal::EBusBuilderBase::EventWithBus(const char* name, Function function, const char* deprecatedName,
-        const VQStd::array<BehaviorParameterOverrides, N>& argumentOverrides)
+        const BehaviorParameterOverridesArray<N>& argumentOverrides)
     {
         if (!m_ebus)
         {
@@ -234,7 +234,7 @@ namespace VQ
     Internal::EBusBuilderBase* Internal::EBusBuilderBase::EventWithBus(const char* name, Function function, const char* deprecatedName)
     {
         constexpr std::size_t N = BehaviorFunctionTraits<Function>::NumArgs;
-        return EventWithBus<Bus>(name, function, deprecatedName, VQStd::array<BehaviorParameterOverrides, N>{});
+        return EventWithBus<Bus>(name, function, deprecatedName, BehaviorParameterOverridesArray<N>{});
     }
 
     template<class H>

@@ -169,4 +169,8 @@ namespace VQ
         u32 m_addTraits = 0;
         u32 m_removeTraits = 0;
     };
+
+    //! The overrides of a method's arguments: one per native argument, the object of a member function not counted.
+    template<std::size_t N>
+    using BehaviorParameterOverridesArray = VQStd::array<BehaviorParameterOverrides, N>;
 } // namespace VQ

@@ -1,263 +1,12 @@
 #include <VqCore/Serialization/PrimitiveSerializers.h>
+#include <VqCore/Serialization/PrimitiveSerializerClasses.h>
 
-#include <VqCore/Debug/Report.h>
-#include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
-
-#include <algorithm>
-#include <cfloat>
-#include <cinttypes>
-#include <cmath>
-#include <limits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <type_traits>
-#include <variant>
 
 namespace VQ
 {
     namespace
     {
-        template<class T>
-        T ReverseBytes(T value)
-        {
-            unsigned char bytes[sizeof(T)];
-            std::memcpy(bytes, &value, sizeof(T));
-            std::reverse(bytes, bytes + sizeof(T));
-            std::memcpy(&value, bytes, sizeof(T));
-            return value;
-        }
-
-        std::size_t WriteText(IO::GenericStream& out, const char* text, int length)
-        {
-            return length > 0 ? static_cast<std::size_t>(out.Write(static_cast<IO::SizeType>(length), text)) : 0;
-        }
-
-        //! The shared byte scheme of the integer and floating-point serializers; the
-        //! families differ in text form, parser, version message and comparison.
-        template<class T, class Family>
-        class BinaryValueSerializer : public Serialize::IDataSerializer
-        {
-        public:
-            std::size_t Save(const void* classPtr, IO::GenericStream& stream, bool isDataBigEndian) override
-            {
-                T value = *static_cast<const T*>(classPtr);
-                if (isDataBigEndian)
-                {
-                    value = ReverseBytes(value);
-                }
-                return static_cast<std::size_t>(stream.Write(sizeof(T), &value));
-            }
-
-            bool Load(void* classPtr, IO::GenericStream& stream, unsigned int, bool isDataBigEndian) override
-            {
-                if (stream.GetLength() < sizeof(T))
-                {
-                    return false;
-                }
-                T value;
-                if (stream.Read(sizeof(T), &value) != sizeof(T))
-                {
-                    return false;
-                }
-                *static_cast<T*>(classPtr) = isDataBigEndian ? ReverseBytes(value) : value;
-                return true;
-            }
-
-            std::size_t DataToText(IO::GenericStream& in, IO::GenericStream& out, bool isDataBigEndian) override
-            {
-                VQ_Assert(in.GetLength() == sizeof(T), "Invalid data size");
-                T value{};
-                in.Read(sizeof(T), &value);
-                if (isDataBigEndian)
-                {
-                    value = ReverseBytes(value);
-                }
-                char text[128];
-                return WriteText(out, text, Family::Format(text, sizeof(text), value));
-            }
-
-            std::size_t TextToData(const char* text, unsigned int textVersion, IO::GenericStream& stream, bool isDataBigEndian) override
-            {
-                VQ_Assert(textVersion == 0, "%s", Family::VersionMessage);
-                T value = Family::template Parse<T>(text ? text : "");
-                if (isDataBigEndian)
-                {
-                    value = ReverseBytes(value);
-                }
-                const std::size_t written = static_cast<std::size_t>(stream.Write(sizeof(T), &value));
-                if constexpr (std::is_floating_point_v<T>)
-                {
-                    VQ_Assert(written == sizeof(T), "Invalid data size");
-                }
-                return written;
-            }
-
-            bool CompareValueData(const void* lhs, const void* rhs) override
-            {
-                return Family::Equal(*static_cast<const T*>(lhs), *static_cast<const T*>(rhs));
-            }
-
-            static BinaryValueSerializer& GetInstance()
-            {
-                static BinaryValueSerializer s_instance;
-                return s_instance;
-            }
-        };
-
-        template<class T>
-        bool ExactlyEqual(T lhs, T rhs)
-        {
-            return lhs == rhs;
-        }
-
-        struct SignedFamily
-        {
-            static constexpr const char* VersionMessage = "Unknown char, short, int version!";
-            template<class T>
-            static int Format(char* buffer, std::size_t size, T value)
-            {
-                return std::snprintf(buffer, size, "%d", static_cast<int>(value));
-            }
-            template<class T>
-            static T Parse(const char* text)
-            {
-                return static_cast<T>(std::strtol(text, nullptr, 10));
-            }
-            template<class T>
-            static bool Equal(T lhs, T rhs)
-            {
-                return ExactlyEqual(lhs, rhs);
-            }
-        };
-
-        struct UnsignedFamily
-        {
-            static constexpr const char* VersionMessage = "Unknown unsigned char, short, int version!";
-            template<class T>
-            static int Format(char* buffer, std::size_t size, T value)
-            {
-                return std::snprintf(buffer, size, "%u", static_cast<unsigned int>(value));
-            }
-            template<class T>
-            static T Parse(const char* text)
-            {
-                return static_cast<T>(std::strtoul(text, nullptr, 10));
-            }
-            template<class T>
-            static bool Equal(T lhs, T rhs)
-            {
-                return ExactlyEqual(lhs, rhs);
-            }
-        };
-
-        struct LongFamily : UnsignedFamily
-        {
-            static int Format(char* buffer, std::size_t size, long value) { return std::snprintf(buffer, size, "%ld", value); }
-            static int Format(char* buffer, std::size_t size, unsigned long value) { return std::snprintf(buffer, size, "%lu", value); }
-            template<class T>
-            static T Parse(const char* text)
-            {
-                if constexpr (std::is_signed_v<T>)
-                {
-                    return static_cast<T>(std::strtol(text, nullptr, 10));
-                }
-                else
-                {
-                    return static_cast<T>(std::strtoul(text, nullptr, 10));
-                }
-            }
-        };
-
-        struct LongLongFamily : UnsignedFamily
-        {
-            static int Format(char* buffer, std::size_t size, long long value) { return std::snprintf(buffer, size, "%lld", value); }
-            static int Format(char* buffer, std::size_t size, unsigned long long value)
-            {
-                return std::snprintf(buffer, size, "%llu", value);
-            }
-            template<class T>
-            static T Parse(const char* text)
-            {
-                if constexpr (std::is_signed_v<T>)
-                {
-                    return static_cast<T>(std::strtoll(text, nullptr, 10));
-                }
-                else
-                {
-                    return static_cast<T>(std::strtoull(text, nullptr, 10));
-                }
-            }
-        };
-
-        struct FloatFamily
-        {
-            static constexpr const char* VersionMessage = "Unknown float/double version!";
-            template<class T>
-            static int Format(char* buffer, std::size_t size, T value)
-            {
-                Locale::ScopedSerializationLocale locale;
-                return std::snprintf(buffer, size, "%.7f", static_cast<double>(value));
-            }
-            template<class T>
-            static T Parse(const char* text)
-            {
-                Locale::ScopedSerializationLocale locale;
-                return static_cast<T>(std::strtod(text, nullptr));
-            }
-            template<class T>
-            static bool Equal(T lhs, T rhs)
-            {
-                // A NaN fails the comparison and so compares unequal.
-                return std::fabs(lhs - rhs) <= std::numeric_limits<T>::epsilon();
-            }
-        };
-
-        class BoolSerializer : public Serialize::IDataSerializer
-        {
-        public:
-            std::size_t Save(const void* classPtr, IO::GenericStream& stream, bool) override
-            {
-                return static_cast<std::size_t>(stream.Write(1, classPtr));
-            }
-
-            bool Load(void* classPtr, IO::GenericStream& stream, unsigned int, bool) override
-            {
-                if (stream.GetLength() < 1)
-                {
-                    return false;
-                }
-                return stream.Read(1, classPtr) == 1;
-            }
-
-            std::size_t DataToText(IO::GenericStream& in, IO::GenericStream& out, bool) override
-            {
-                VQ_Assert(in.GetLength() == 1, "Invalid data size");
-                unsigned char value = 0;
-                in.Read(1, &value);
-                const char* text = value ? "true" : "false";
-                return WriteText(out, text, static_cast<int>(std::strlen(text)));
-            }
-
-            std::size_t TextToData(const char* text, unsigned int, IO::GenericStream& stream, bool) override
-            {
-                const unsigned char value = text && std::strcmp(text, "true") == 0 ? 1 : 0;
-                return static_cast<std::size_t>(stream.Write(1, &value));
-            }
-
-            bool CompareValueData(const void* lhs, const void* rhs) override
-            {
-                return *static_cast<const unsigned char*>(lhs) == *static_cast<const unsigned char*>(rhs);
-            }
-
-            static BoolSerializer& GetInstance()
-            {
-                static BoolSerializer s_instance;
-                return s_instance;
-            }
-        };
-
         template<class T, class Serializer>
         void ReflectBuiltIn(SerializeContext& context)
         {
@@ -275,19 +24,19 @@ namespace VQ
 
         void ReflectBuiltInTypes(SerializeContext& context)
         {
-            ReflectBuiltIn<char, BinaryValueSerializer<char, SignedFamily>>(context);
-            ReflectBuiltIn<signed char, BinaryValueSerializer<signed char, SignedFamily>>(context);
-            ReflectBuiltIn<short, BinaryValueSerializer<short, SignedFamily>>(context);
-            ReflectBuiltIn<int, BinaryValueSerializer<int, SignedFamily>>(context);
-            ReflectBuiltIn<long, BinaryValueSerializer<long, LongFamily>>(context);
-            ReflectBuiltIn<long long, BinaryValueSerializer<long long, LongLongFamily>>(context);
-            ReflectBuiltIn<unsigned char, BinaryValueSerializer<unsigned char, UnsignedFamily>>(context);
-            ReflectBuiltIn<unsigned short, BinaryValueSerializer<unsigned short, UnsignedFamily>>(context);
-            ReflectBuiltIn<unsigned int, BinaryValueSerializer<unsigned int, UnsignedFamily>>(context);
-            ReflectBuiltIn<unsigned long, BinaryValueSerializer<unsigned long, LongFamily>>(context);
-            ReflectBuiltIn<unsigned long long, BinaryValueSerializer<unsigned long long, LongLongFamily>>(context);
-            ReflectBuiltIn<float, BinaryValueSerializer<float, FloatFamily>>(context);
-            ReflectBuiltIn<double, BinaryValueSerializer<double, FloatFamily>>(context);
+            ReflectBuiltIn<char, IntSerializer<char>>(context);
+            ReflectBuiltIn<signed char, IntSerializer<signed char>>(context);
+            ReflectBuiltIn<short, IntSerializer<short>>(context);
+            ReflectBuiltIn<int, IntSerializer<int>>(context);
+            ReflectBuiltIn<long, LongSerializer<long>>(context);
+            ReflectBuiltIn<long long, LongLongSerializer>(context);
+            ReflectBuiltIn<unsigned char, UIntSerializer<unsigned char>>(context);
+            ReflectBuiltIn<unsigned short, UIntSerializer<unsigned short>>(context);
+            ReflectBuiltIn<unsigned int, UIntSerializer<unsigned int>>(context);
+            ReflectBuiltIn<unsigned long, ULongSerializer<unsigned long>>(context);
+            ReflectBuiltIn<unsigned long long, ULongLongSerializer>(context);
+            ReflectBuiltIn<float, FloatSerializer<float>>(context);
+            ReflectBuiltIn<double, FloatSerializer<double>>(context);
             ReflectBuiltIn<bool, BoolSerializer>(context);
         }
     } // namespace Serialize

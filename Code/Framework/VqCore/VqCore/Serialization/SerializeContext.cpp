@@ -3,7 +3,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathReflection.h>
-#include <VqCore/Serialization/AnyDataContainer.h>
+#include <VqCore/Serialization/VQStdAnyContainer.h>
 #include <VqCore/Serialization/DataOverlay.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>

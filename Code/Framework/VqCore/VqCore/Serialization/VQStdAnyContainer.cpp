@@ -1,4 +1,4 @@
-#include <VqCore/Serialization/AnyDataContainer.h>
+#include <VqCore/Serialization/VQStdAnyContainer.h>
 
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/DataElementNode.h>
@@ -15,24 +15,24 @@ namespace VQ::Serialize
         }
     } // namespace
 
-    AnyDataContainer::AnyDataContainer(SerializeContext& context)
+    VQStdAnyContainer::VQStdAnyContainer(SerializeContext& context)
         : m_context(context)
     {
         Describe(m_lastElement, Uuid());
     }
 
-    void AnyDataContainer::Describe(ClassElement& element, const Uuid& typeId) const
+    void VQStdAnyContainer::Describe(ClassElement& element, const Uuid& typeId) const
     {
         Internal::InitElementDescription(element, GetDefaultElementName(), typeId, 0, Internal::ContainerElementOffsetMarker, nullptr,
             m_context.FindGenericClassInfo(typeId), false);
     }
 
-    const ClassElement* AnyDataContainer::GetElementByNameCrc(u32 nameCrc) const
+    const ClassElement* VQStdAnyContainer::GetElementByNameCrc(u32 nameCrc) const
     {
         return nameCrc == GetDefaultElementNameCrc() ? &m_lastElement : nullptr;
     }
 
-    bool AnyDataContainer::GetElementFromDataElement(const DataElement& dataElement, ClassElement& classElement) const
+    bool VQStdAnyContainer::GetElementFromDataElement(const DataElement& dataElement, ClassElement& classElement) const
     {
         if (dataElement.m_nameCrc != GetDefaultElementNameCrc())
         {
@@ -43,7 +43,7 @@ namespace VQ::Serialize
         return true;
     }
 
-    void AnyDataContainer::EnumElements(void* instance, const ElementCB& callback)
+    void VQStdAnyContainer::EnumElements(void* instance, const ElementCB& callback)
     {
         VQStd::any& value = AnyOf(instance);
         void* held = GetAnyValueAddress(value);
@@ -57,12 +57,12 @@ namespace VQ::Serialize
         callback(held, typeId, m_context.FindClassData(typeId), &element);
     }
 
-    std::size_t AnyDataContainer::Size(void* instance) const
+    std::size_t VQStdAnyContainer::Size(void* instance) const
     {
         return AnyOf(instance).has_value() ? 1 : 0;
     }
 
-    void* AnyDataContainer::ReserveElement(void* instance, const ClassElement* classElement)
+    void* VQStdAnyContainer::ReserveElement(void* instance, const ClassElement* classElement)
     {
         if (!classElement)
         {
@@ -73,12 +73,12 @@ namespace VQ::Serialize
         return GetAnyValueAddress(value);
     }
 
-    void* AnyDataContainer::GetElementByIndex(void* instance, const ClassElement*, std::size_t index)
+    void* VQStdAnyContainer::GetElementByIndex(void* instance, const ClassElement*, std::size_t index)
     {
         return index == 0 ? GetAnyValueAddress(AnyOf(instance)) : nullptr;
     }
 
-    bool AnyDataContainer::RemoveElement(void* instance, const void* element, SerializeContext*)
+    bool VQStdAnyContainer::RemoveElement(void* instance, const void* element, SerializeContext*)
     {
         VQStd::any& value = AnyOf(instance);
         if (!element || GetAnyValueAddress(value) != element)
@@ -89,7 +89,7 @@ namespace VQ::Serialize
         return true;
     }
 
-    std::size_t AnyDataContainer::RemoveElements(void* instance, const void** elements, std::size_t numElements, SerializeContext* context)
+    std::size_t VQStdAnyContainer::RemoveElements(void* instance, const void** elements, std::size_t numElements, SerializeContext* context)
     {
         std::size_t removed = 0;
         for (std::size_t i = 0; i < numElements; ++i)
@@ -99,14 +99,14 @@ namespace VQ::Serialize
         return removed;
     }
 
-    void AnyDataContainer::ClearElements(void* instance, SerializeContext*)
+    void VQStdAnyContainer::ClearElements(void* instance, SerializeContext*)
     {
         AnyOf(instance).reset();
     }
 
     void ReflectAny(SerializeContext& context)
     {
-        auto container = VQStd::make_unique<AnyDataContainer>(context);
+        auto container = VQStd::make_unique<VQStdAnyContainer>(context);
         IDataContainer* adapter = container.get();
         context.RegisterDataContainer(std::move(container));
         context.Class<VQStd::any>()->DataContainer(adapter);

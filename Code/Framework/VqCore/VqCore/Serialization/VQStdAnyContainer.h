@@ -8,10 +8,10 @@
 
 namespace VQ::Serialize
 {
-    class AnyDataContainer : public IDataContainer
+    class VQStdAnyContainer : public IDataContainer
     {
     public:
-        explicit AnyDataContainer(SerializeContext& context);
+        explicit VQStdAnyContainer(SerializeContext& context);
 
         //! Answers for the element it described last, since the element type of an any varies.
         const ClassElement* GetElementByNameCrc(u32 nameCrc) const override;
