@@ -14,7 +14,7 @@ TEST_F(ScriptApplicationTest, StartUpReflectsWhatScriptsNeed)
     {
         EXPECT_NE(behavior->FindEBusByReflectedName(bus), nullptr) << bus;
     }
-    for (const char* name : { "Spline", "PolygonPrism", "SettingsRegistryInterface", "Specializations", "EntityId", "Quaternion" })
+    for (const char* name : { "Spline", "PolygonPrism", "SettingsRegistryInterface", "Specializations", "EntityId", "Quaternion", "Name" })
     {
         EXPECT_NE(behavior->FindClassByReflectedName(name), nullptr) << name;
     }
