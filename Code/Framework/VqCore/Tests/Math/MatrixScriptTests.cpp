@@ -1,6 +1,7 @@
 #include "MathScriptTestFixture.h"
 
 #include <VqCore/Math/Matrix3x3.h>
+#include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
@@ -176,4 +177,78 @@ TEST_F(MatrixScriptTest, TransformMultiplySetTranslationAndLookAt)
     });
     EXPECT_TRUE(Object<VQ::Transform>("r").IsClose(VQ::Transform::CreateIdentity()));
     EXPECT_TRUE(Object<VQ::Transform>("t").GetTranslation().IsClose(VQ::Vector3(0, 0, 0))) << "a refused SetTranslation changes nothing";
+}
+
+TEST_F(MatrixScriptTest, Matrix3x4ProductsLinesAndDegrees)
+{
+    Run(R"(
+        t = Matrix3x4.CreateTranslation(Vector3(1, 2, 3))
+        point = t * Vector3(1, 1, 1)
+        four = t * Vector4(1, 1, 1, 0)
+        product = t * t
+        equal = t == Matrix3x4.CreateTranslation(Vector3(1, 2, 3))
+        rotation = Matrix3x4.CreateRotationZ(90)
+        clampedRow = t:GetRow(7)
+        clampedRow3 = t:GetRowAsVector3(-2)
+        clampedColumn = t:GetColumn(9)
+        set = Matrix3x4.CreateIdentity()
+        set:SetRow(0, 1, 2, 3, 4)
+        set:SetRow(1, Vector3(5, 6, 7), 8)
+        set:SetRow(2, Vector4(9, 10, 11, 12), 99, 98)
+        set:SetColumn(1, Vector3(-1, -2, -3))
+        set:SetColumn(2, 7, 7, 7, 7)
+        moved = Matrix3x4.CreateIdentity()
+        moved:SetTranslation(4, 5, 6)
+        moved.basisX = Vector3(2, 0, 0)
+        r0, r1, r2 = set:GetRows()
+        c0, c1, c2, c3 = set:GetColumns()
+        bx, by, bz, bt = moved:GetBasisAndTranslation()
+        close = Matrix3x4.CreateIdentity():IsClose(Matrix3x4.CreateScale(Vector3(1.0005, 1, 1)))
+        orthogonal = rotation:IsOrthogonal()
+        element = set:GetElement(1, 3)
+        text = tostring(Matrix3x4.CreateTranslation(Vector3(1, 2, 3)))
+    )");
+    EXPECT_TRUE(Object<VQ::Vector3>("point").IsClose(VQ::Vector3(2, 3, 4)));
+    EXPECT_TRUE(Object<VQ::Vector4>("four").IsClose(VQ::Vector4(1, 1, 1, 0))) << "w = 0 carries no translation";
+    EXPECT_TRUE(Object<VQ::Matrix3x4>("product").GetTranslation().IsClose(VQ::Vector3(2, 4, 6)));
+    EXPECT_TRUE(Global<bool>("equal"));
+    EXPECT_TRUE(Object<VQ::Matrix3x4>("rotation").IsClose(VQ::Matrix3x4::CreateRotationZ(1.5707964f), 1e-6f)) << "scripts give degrees";
+    EXPECT_TRUE(Object<VQ::Vector4>("clampedRow").IsClose(VQ::Vector4(0, 0, 1, 3)));
+    EXPECT_TRUE(Object<VQ::Vector3>("clampedRow3").IsClose(VQ::Vector3(1, 0, 0)));
+    EXPECT_TRUE(Object<VQ::Vector3>("clampedColumn").IsClose(VQ::Vector3(1, 2, 3)));
+    const VQ::Matrix3x4& set = Object<VQ::Matrix3x4>("set");
+    EXPECT_TRUE(set.GetRow(0).IsClose(VQ::Vector4(1, -1, 7, 4)));
+    EXPECT_TRUE(set.GetRow(1).IsClose(VQ::Vector4(5, -2, 7, 8)));
+    EXPECT_TRUE(set.GetRow(2).IsClose(VQ::Vector4(9, -3, 7, 12)));
+    EXPECT_TRUE(Object<VQ::Vector4>("r1").IsClose(VQ::Vector4(5, -2, 7, 8)));
+    EXPECT_TRUE(Object<VQ::Vector3>("c3").IsClose(VQ::Vector3(4, 8, 12)));
+    EXPECT_TRUE(Object<VQ::Vector3>("bx").IsClose(VQ::Vector3(2, 0, 0)));
+    EXPECT_TRUE(Object<VQ::Vector3>("bt").IsClose(VQ::Vector3(4, 5, 6)));
+    EXPECT_TRUE(Global<bool>("close")) << "the default tolerance is 0.001";
+    EXPECT_TRUE(Global<bool>("orthogonal"));
+    EXPECT_FLOAT_EQ(Global<float>("element"), 8.0f);
+    const char* text = nullptr;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_script, "text", text));
+    EXPECT_STREQ(text, "(x=1.0000000,y=0.0000000,z=0.0000000),(x=0.0000000,y=1.0000000,z=0.0000000),(x=0.0000000,y=0.0000000,z=1.0000000),"
+                       "(x=1.0000000,y=2.0000000,z=3.0000000)");
+    EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+
+    // Refused calls report and leave the matrix as it was; the refused product hands back the identity.
+    const VQ::Matrix3x4 start = VQ::Matrix3x4::CreateTranslation(VQ::Vector3(1, 2, 3));
+    ExpectReports({
+        { "r = Matrix3x4.CreateIdentity() * 2", "Script: Matrix3x4 Multiply should have only 1 argument - Matrix3x4, Vector3 or a Vector4." },
+        { "m = Matrix3x4.CreateTranslation(Vector3(1, 2, 3)); m:SetRow(0, 'a')", "Script: Matrix3x4 SetRow only supports the following signatures" },
+        { "m = Matrix3x4.CreateTranslation(Vector3(1, 2, 3)); m:SetRow(0, Vector4(1, 1, 1, 1), 2)", "Script: Matrix3x4 SetRow only supports" },
+        { "m = Matrix3x4.CreateTranslation(Vector3(1, 2, 3)); m:SetRow(3, Vector4(1, 1, 1, 1))", "Script: Matrix3x4 SetRow only supports" },
+        { "m = Matrix3x4.CreateTranslation(Vector3(1, 2, 3)); m:SetColumn(0, 1, 2)", "Script: Matrix3x4 SetColumn only supports the following signatures" },
+        { "m = Matrix3x4.CreateTranslation(Vector3(1, 2, 3)); m:SetColumn(-1, Vector3(5, 5, 5))", "Script: Matrix3x4 SetColumn only supports" },
+        { "m = Matrix3x4.CreateTranslation(Vector3(1, 2, 3)); m:SetTranslation(1, 2)", "Script: Matrix3x4 SetTranslation only supports the following signatures" },
+        { "m = Matrix3x4.CreateTranslation(Vector3(1, 2, 3)); m:SetElement(0, 4, 9)", "Script: Matrix3x4 SetElement: element (0, 4) is outside" },
+    });
+    EXPECT_TRUE(Object<VQ::Matrix3x4>("r").IsClose(VQ::Matrix3x4::CreateIdentity()));
+    EXPECT_TRUE(Object<VQ::Matrix3x4>("m") == start);
+    m_trace.Clear();
+    Run("e = Matrix3x4.CreateFromValue(5):GetElement(3, 0)");
+    EXPECT_EQ(Global<float>("e"), 0.0f);
+    EXPECT_TRUE(ReportedError("Script: Matrix3x4 GetElement: element (3, 0) is outside the 3 rows and 4 columns"));
 }
