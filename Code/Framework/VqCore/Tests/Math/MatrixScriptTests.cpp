@@ -3,6 +3,7 @@
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/MatrixMxN.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector4.h>
@@ -13,6 +14,11 @@ using VqMathScriptTest::MathScriptTest;
 
 namespace
 {
+    VQ::VectorN SizedVectorN(VQ::u64 count, float value)
+    {
+        return VQ::VectorN(count, value);
+    }
+
     //! A script and the trace error it must report (null: none).
     struct ReportCase
     {
@@ -251,4 +257,90 @@ TEST_F(MatrixScriptTest, Matrix3x4ProductsLinesAndDegrees)
     Run("e = Matrix3x4.CreateFromValue(5):GetElement(3, 0)");
     EXPECT_EQ(Global<float>("e"), 0.0f);
     EXPECT_TRUE(ReportedError("Script: Matrix3x4 GetElement: element (3, 0) is outside the 3 rows and 4 columns"));
+}
+
+TEST_F(MatrixScriptTest, MatrixMxNElementsElementWiseOperationsAndProducts)
+{
+    // Calling the class constructs by default, as for every class whose constructors take no script
+    // data context: scripts size matrices with CreateZero, and take sized vectors from native code.
+    m_behavior.Method("SizedVectorN", &SizedVectorN);
+    Run(R"(
+        unsized = MatrixMxN(5, 3)
+        m = MatrixMxN.CreateZero(5, 3)
+        m:SetElement(4, 2, 7)
+        m:SetElement(0, 0, 1)
+        element = m:GetElement(4, 2)
+        t = m:GetTranspose()
+        r = MatrixMxN.CreateZero(1, 2)
+        r:SetElement(0, 0, 2.5)
+        r:SetElement(0, 1, -3.5)
+        round = r:GetRound()
+        floor = r:GetFloor()
+        square = r:GetSquare()
+        lo = MatrixMxN.CreateZero(1, 2)
+        hi = MatrixMxN.CreateZero(1, 2)
+        hi:SetElement(0, 0, 1)
+        hi:SetElement(0, 1, 1)
+        clamp = r:GetClamp(lo, hi)
+        out = SizedVectorN(1, 9)
+        MatrixMxN.VectorMatrixMultiply(m, SizedVectorN(3, 1), out)
+        left = SizedVectorN(8, 9)
+        MatrixMxN.VectorMatrixMultiplyLeft(SizedVectorN(5, 2), m, left)
+        outer = MatrixMxN()
+        MatrixMxN.OuterProduct(SizedVectorN(2, 2), SizedVectorN(3, 3), outer)
+        product = MatrixMxN()
+        MatrixMxN.MatrixMatrixMultiply(m, t, product)
+        random = MatrixMxN.CreateRandom(3, 6)
+    )");
+    EXPECT_EQ(Object<VQ::MatrixMxN>("unsized").GetRowCount(), 0u);
+    EXPECT_FLOAT_EQ(Global<float>("element"), 7.0f);
+    const VQ::MatrixMxN& t = Object<VQ::MatrixMxN>("t");
+    EXPECT_EQ(t.GetRowCount(), 3u);
+    EXPECT_EQ(t.GetElement(2, 4), 7.0f);
+    struct ElementCase
+    {
+        const char* m_global;
+        float m_first;
+        float m_second;
+    };
+    const ElementCase elementWise[] = {
+        { "round", 2.0f, -4.0f }, // ties to even
+        { "floor", 2.0f, -4.0f },
+        { "square", 6.25f, 12.25f },
+        { "clamp", 1.0f, 0.0f },
+    };
+    for (const ElementCase& c : elementWise)
+    {
+        const VQ::MatrixMxN& result = Object<VQ::MatrixMxN>(c.m_global);
+        EXPECT_EQ(result.GetElement(0, 0), c.m_first) << c.m_global;
+        EXPECT_EQ(result.GetElement(0, 1), c.m_second) << c.m_global;
+    }
+    // The products write into the script's own output objects.
+    const VQ::VectorN& out = Object<VQ::VectorN>("out");
+    ASSERT_EQ(out.m_numElements, 5u);
+    EXPECT_EQ(out.m_values[0].GetElement(0), 1.0f);
+    EXPECT_EQ(out.m_values[1].GetElement(0), 7.0f);
+    const VQ::VectorN& left = Object<VQ::VectorN>("left");
+    ASSERT_EQ(left.m_numElements, 3u);
+    EXPECT_EQ(left.m_values[0].GetElement(0), 2.0f);
+    EXPECT_EQ(left.m_values[0].GetElement(2), 14.0f);
+    const VQ::MatrixMxN& outer = Object<VQ::MatrixMxN>("outer");
+    EXPECT_EQ(outer.GetRowCount(), 2u);
+    EXPECT_EQ(outer.GetColumnCount(), 3u);
+    EXPECT_EQ(outer.GetElement(1, 2), 6.0f);
+    const VQ::MatrixMxN& product = Object<VQ::MatrixMxN>("product");
+    EXPECT_EQ(product.GetRowCount(), 5u);
+    EXPECT_EQ(product.GetElement(4, 4), 49.0f);
+    EXPECT_EQ(product.GetElement(0, 4), 0.0f);
+    const VQ::MatrixMxN& random = Object<VQ::MatrixMxN>("random");
+    EXPECT_EQ(random.GetColumnCount(), 6u);
+    for (VQ::u64 row = 0; row < 3; ++row)
+    {
+        for (VQ::u64 col = 0; col < 6; ++col)
+        {
+            EXPECT_GE(random.GetElement(row, col), 0.0f);
+            EXPECT_LT(random.GetElement(row, col), 1.0f);
+        }
+    }
+    EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
 }

@@ -14,7 +14,7 @@ TEST_F(ScriptApplicationTest, StartUpReflectsWhatScriptsNeed)
     {
         EXPECT_NE(behavior->FindEBusByReflectedName(bus), nullptr) << bus;
     }
-    for (const char* name : { "Spline", "PolygonPrism", "SettingsRegistryInterface", "Specializations", "EntityId", "Quaternion", "Name" })
+    for (const char* name : { "Spline", "PolygonPrism", "SettingsRegistryInterface", "Specializations", "EntityId", "Quaternion", "Name", "Matrix3x4", "MatrixMxN" })
     {
         EXPECT_NE(behavior->FindClassByReflectedName(name), nullptr) << name;
     }
