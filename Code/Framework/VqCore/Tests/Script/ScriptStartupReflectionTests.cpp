@@ -10,7 +10,7 @@ TEST_F(ScriptApplicationTest, StartUpReflectsWhatScriptsNeed)
 {
     VQ::BehaviorContext* behavior = m_application.GetBehaviorContext();
     ASSERT_NE(behavior, nullptr);
-    for (const char* bus : { "TraceMessageBus", "EntityBus", "AssetBus", "AssetCatalogRequestBus", "TickBus" })
+    for (const char* bus : { "TraceMessageBus", "ProfilerNotificationBus", "EntityBus", "AssetBus", "AssetCatalogRequestBus", "TickBus" })
     {
         EXPECT_NE(behavior->FindEBusByReflectedName(bus), nullptr) << bus;
     }
@@ -19,6 +19,7 @@ TEST_F(ScriptApplicationTest, StartUpReflectsWhatScriptsNeed)
         EXPECT_NE(behavior->FindClassByReflectedName(name), nullptr) << name;
     }
     EXPECT_NE(behavior->FindPropertyByReflectedName("g_SettingsRegistry"), nullptr);
+    EXPECT_NE(behavior->FindPropertyByReflectedName("g_ProfilerSystem"), nullptr);
 
     ASSERT_TRUE(m_context.Execute(R"(
         seen = SettingsRegistryInterface ~= nil and EntityBus ~= nil and Spline ~= nil and TraceMessageBus == nil
