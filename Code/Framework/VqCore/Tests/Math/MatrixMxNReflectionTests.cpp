@@ -2,9 +2,14 @@
 
 #include <VqCore/Math/Internal/MathEditAttributes.h>
 #include <VqCore/Math/MatrixMxN.h>
+#include <VqCore/RTTI/BehaviorAttributeReader.h>
+#include <VqCore/RTTI/BehaviorClass.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +67,36 @@ namespace
             EXPECT_EQ(m.GetRowGroups(), c.m_rowGroups) << c.m_value;
             EXPECT_EQ(m.GetColumnGroups(), c.m_colGroups) << c.m_value;
             EXPECT_EQ(m.m_values.size(), c.m_rowGroups * c.m_colGroups) << c.m_value;
+        }
+    }
+
+    TEST(MatrixMxNReflection, ScriptsSeeTheSizedConstructorAndTheSeventeenMethods)
+    {
+        namespace Attr = VQ::Script::Attributes;
+        VQ::BehaviorContext behavior;
+        MatrixMxN::Reflect(&behavior);
+        VQ::BehaviorClass* matrix = behavior.FindClassByReflectedName("MatrixMxN");
+        ASSERT_NE(matrix, nullptr);
+        Attr::ExcludeFlags exclude = Attr::ExcludeFlags::List;
+        ASSERT_TRUE(VQ::Internal::ReadBehaviorAttribute(matrix->FindAttribute(Attr::ExcludeFrom), exclude));
+        EXPECT_EQ(exclude, Attr::ExcludeFlags::All);
+        Attr::StorageType storage = Attr::StorageType::RuntimeOwn;
+        ASSERT_TRUE(VQ::Internal::ReadBehaviorAttribute(matrix->FindAttribute(Attr::Storage), storage));
+        EXPECT_EQ(storage, Attr::StorageType::Value);
+        const char* module = nullptr;
+        ASSERT_TRUE(VQ::Internal::ReadBehaviorAttribute(matrix->FindAttribute(Attr::Module), module));
+        EXPECT_STREQ(module, "math");
+        ASSERT_EQ(matrix->m_constructors.size(), 1u);
+        EXPECT_EQ(matrix->m_constructors[0]->GetNumArguments(), 3u) << "the object, rows and columns";
+        const char* names[] = { "CreateZero", "CreateRandom", "GetElement", "SetElement", "GetTranspose", "GetFloor", "GetCeil",
+            "GetRound", "GetMin", "GetMax", "GetClamp", "GetAbs", "GetSquare", "OuterProduct", "VectorMatrixMultiply",
+            "VectorMatrixMultiplyLeft", "MatrixMatrixMultiply" };
+        EXPECT_EQ(matrix->m_methods.size(), std::size(names));
+        for (const char* name : names)
+        {
+            const VQ::BehaviorMethod* method = matrix->FindMethodByReflectedName(name);
+            ASSERT_NE(method, nullptr) << name;
+            EXPECT_TRUE(method->m_attributes.empty()) << name << ": no operators or exclusions";
         }
     }
 } // namespace

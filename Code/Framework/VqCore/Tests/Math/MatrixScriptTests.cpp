@@ -7,7 +7,11 @@
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/RTTI/BehaviorAttributeReader.h>
+#include <VqCore/RTTI/BehaviorClass.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
 
+#include <iterator>
 #include <string>
 
 using VqMathScriptTest::MathScriptTest;
@@ -343,4 +347,63 @@ TEST_F(MatrixScriptTest, MatrixMxNElementsElementWiseOperationsAndProducts)
         }
     }
     EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+}
+
+TEST_F(MatrixScriptTest, Matrix3x4ClassListsItsMethodsWithTheirExclusionsAndGenerics)
+{
+    namespace Attr = VQ::Script::Attributes;
+    VQ::BehaviorClass* matrix = m_behavior.FindClassByReflectedName("Matrix3x4");
+    ASSERT_NE(matrix, nullptr);
+    const char* category = nullptr;
+    ASSERT_TRUE(VQ::Internal::ReadBehaviorAttribute(matrix->FindAttribute(Attr::Category), category));
+    EXPECT_STREQ(category, "Math");
+    EXPECT_EQ(matrix->FindAttribute(Attr::ExcludeFrom), nullptr) << "the class itself is listed";
+    auto* construct = VQ::RttiCast<VQ::AttributeFunction<void(VQ::Matrix3x4*)>>(matrix->FindAttribute(Attr::GenericConstructorOverride));
+    ASSERT_NE(construct, nullptr);
+    alignas(VQ::Matrix3x4) unsigned char storage[sizeof(VQ::Matrix3x4)];
+    construct->Invoke(nullptr, reinterpret_cast<VQ::Matrix3x4*>(storage));
+    EXPECT_TRUE(*reinterpret_cast<VQ::Matrix3x4*>(storage) == VQ::Matrix3x4::CreateIdentity());
+    EXPECT_EQ(matrix->m_properties.size(), 4u);
+
+    // Name, ExcludeFrom 3, bound to a generic in Lua.
+    struct Case
+    {
+        const char* m_name;
+        bool m_excluded;
+        bool m_generic;
+    };
+    const Case cases[] = {
+        { "ToString", false, false }, { "MultiplyVector3", false, false }, { "MultiplyVector4", false, false },
+        { "MultiplyMatrix3x4", true, true }, { "Equal", true, false }, { "Clone", true, false }, { "GetElement", false, false },
+        { "SetElement", true, false }, { "GetRow", false, false }, { "GetRows", true, true }, { "GetRowAsVector3", false, false },
+        { "SetRow", true, true }, { "SetRows", true, false }, { "GetColumn", false, false }, { "GetColumns", true, true },
+        { "SetColumn", true, true }, { "SetColumns", true, false }, { "GetTranslation", false, false },
+        { "SetBasisAndTranslation", true, false }, { "GetBasisAndTranslation", true, true }, { "Multiply3x3", true, false },
+        { "GetTranspose3x3", true, false }, { "Transpose3x3", true, false }, { "SetTranslation", true, true },
+        { "GetTranspose", false, false }, { "Transpose", true, false }, { "GetInverseFull", false, false }, { "InvertFull", true, false },
+        { "GetInverseFast", true, false }, { "InvertFast", true, false }, { "RetrieveScale", false, false }, { "ExtractScale", true, false },
+        { "GetMultipliedByScale", false, false }, { "IsOrthogonal", false, false }, { "GetOrthogonalized", false, false },
+        { "Orthogonalize", true, false }, { "IsClose", false, false }, { "SetRotationPartFromQuaternion", true, false },
+        { "GetDeterminant3x3", true, false }, { "IsFinite", false, false }, { "CreateIdentity", false, false }, { "CreateZero", true, false },
+        { "CreateFromValue", false, false }, { "CreateFromRows", false, false }, { "CreateFromColumns", false, false },
+        { "CreateRotationX", false, false }, { "CreateRotationY", false, false }, { "CreateRotationZ", false, false },
+        { "CreateFromQuaternion", false, false }, { "CreateFromQuaternionAndTranslation", false, false },
+        { "CreateFromMatrix3x3", false, false }, { "CreateFromMatrix3x3AndTranslation", false, false }, { "CreateScale", false, false },
+        { "CreateDiagonal", false, false }, { "CreateTranslation", false, false }, { "UnsafeCreateFromMatrix4x4", false, false },
+    };
+    EXPECT_EQ(std::size(cases), 56u);
+    EXPECT_EQ(matrix->m_methods.size(), std::size(cases));
+    for (const Case& c : cases)
+    {
+        const VQ::BehaviorMethod* method = matrix->FindMethodByReflectedName(c.m_name);
+        ASSERT_NE(method, nullptr) << c.m_name;
+        Attr::ExcludeFlags exclude = Attr::ExcludeFlags::All;
+        const bool hasExclude = VQ::Internal::ReadBehaviorAttribute(VQ::Internal::FindBehaviorAttribute(method->m_attributes, Attr::ExcludeFrom), exclude);
+        EXPECT_EQ(hasExclude, c.m_excluded) << c.m_name;
+        if (hasExclude)
+        {
+            EXPECT_EQ(exclude, Attr::ExcludeFlags::ListAndDocumentation) << c.m_name;
+        }
+        EXPECT_EQ(VQ::Internal::FindBehaviorAttribute(method->m_attributes, Attr::MethodOverride) != nullptr, c.m_generic) << c.m_name;
+    }
 }
