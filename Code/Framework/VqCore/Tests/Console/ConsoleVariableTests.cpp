@@ -1,4 +1,5 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Math/Color.h>
 #include <VqCore/Math/Vector3.h>
 
 #include "ConsoleFixture.h"
@@ -20,6 +21,7 @@ VQ_CVAR(uint8_t, ct_Byte, 7, nullptr, VQ::ConsoleFunctorFlags::Null, "A test byt
 VQ_CVAR(bool, ct_Bool, false, nullptr, VQ::ConsoleFunctorFlags::Null, "A test switch");
 VQ_CVAR(float, ct_Float, 1.0f, nullptr, VQ::ConsoleFunctorFlags::Null, "A test float");
 VQ_CVAR(VQ::Vector3, ct_Vector, VQ::Vector3(0.0f, 0.0f, 0.0f), nullptr, VQ::ConsoleFunctorFlags::Null, "A test vector");
+VQ_CVAR(VQ::Color, ct_Color, VQ::Color(0.0f), nullptr, VQ::ConsoleFunctorFlags::Null, "A test colour");
 VQ_CVAR(VQ::CVarFixedString, ct_Text, "start", nullptr, VQ::ConsoleFunctorFlags::Null, "A test text");
 
 namespace
@@ -147,6 +149,43 @@ namespace
         EXPECT_EQ(m_console->GetValueAs("ct_vector", read), VQ::GetValueResult::Success);
         EXPECT_TRUE(read == VQ::Vector3(1.0f, 0.0f, 3.5f));
         ct_Vector = VQ::Vector3(0.0f, 0.0f, 0.0f);
+    }
+
+    TEST_F(ConsoleVariableTest, ColorVariableTakesBytesOrFloats)
+    {
+        struct Case
+        {
+            const char* m_arguments;
+            VQ::Color m_expected;
+            const char* m_warning; // empty when none is expected
+        };
+        const VQ::Color start(0.25f, 0.5f, 0.75f, 1.0f);
+        const Case cases[] = {
+            // Integers are bytes: hexadecimal and octal read, only the low 8 bits kept.
+            { "255 0 0x80 -1", VQ::Color::FromU32(0xFF8000FFu), "" },
+            { "256 010 2 0x103", VQ::Color::FromU32(0x03020800u), "" },
+            // One point anywhere turns all four into floats.
+            { "1 2 3 4.0", VQ::Color(1.0f, 2.0f, 3.0f, 4.0f), "" },
+            { "0.5 1 0 x", VQ::Color(0.5f, 1.0f, 0.0f, 0.0f), "" },
+            { "1 2 3", start, "Vq Console: Not enough arguments provided to VQ::Color StringSetToValue()" },
+            { "0.5 1", start, "Vq Console: Not enough arguments provided to VQ::Color StringSetToValue()" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_arguments);
+            ct_Color = start;
+            m_trace.Clear();
+            const std::string command = std::string("ct_color ") + c.m_arguments;
+            m_console->PerformCommand(command.c_str());
+            EXPECT_TRUE(ct_Color.Get().IsClose(c.m_expected, 1e-6f));
+            EXPECT_EQ(m_trace.Warnings(), *c.m_warning ? std::vector<std::string>{ c.m_warning } : std::vector<std::string>{});
+        }
+
+        ct_Color = VQ::Color::FromU32(0xFF8000FFu);
+        VQ::CVarFixedString text;
+        ct_Color.GetValueAsString(text);
+        EXPECT_EQ(text, "1.00 0.00 0.50 1.00");
+        ct_Color = VQ::Color(0.0f);
     }
 
     TEST_F(ConsoleVariableTest, GetValueAsReadsTypedValues)

@@ -1,4 +1,7 @@
+#include "MathReflectionTestUtils.h"
+
 #include <VqCore/Math/Frustum.h>
+#include <VqCore/Math/Internal/MathEditAttributes.h>
 #include <VqCore/Math/Matrix4x4.h>
 
 #include <gtest/gtest.h>
@@ -169,5 +172,34 @@ namespace
         EXPECT_TRUE(IsClose(copy.GetPlane(Frustum::Near), Vector4(0.0f, 1.0f, 0.0f, -1.0f)));
         EXPECT_TRUE(IsClose(copy.GetPlane(Frustum::Far), Vector4(0.0f, -1.0f, 0.0f, 10.0f)));
         EXPECT_TRUE(IsClose(copy.GetPlane(Frustum::Bottom), Frustum(SquareCamera).GetPlane(Frustum::Bottom).GetPlaneEquationCoefficients()));
+    }
+
+    TEST(Frustum, AttributesDescribeEachFieldToTheEditor)
+    {
+        using namespace VqMathReflectionTest;
+        namespace E = VQ::Internal::MathEdit;
+        SerializeContext context;
+        context.CreateEditContext();
+        ViewFrustumAttributes::Reflect(&context);
+        const Edit::ClassData* edit = EditClass<ViewFrustumAttributes>(context);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_STREQ(edit->m_name, "ViewFrustumAttributes");
+        EXPECT_STREQ(edit->m_description, "");
+        const std::vector<EditEntry> expected = {
+            { E::EditorData, "", "", {} },
+            { E::DefaultHandler, "WorldTransform", "The world transform used to construct the frustum", {} },
+            { E::DefaultHandler, "AspectRatio", "The aspect ratio of the frustum", {} },
+            { E::DefaultHandler, "FovRadians", "The vertical field of view of the frustum in radians", {} },
+            { E::DefaultHandler, "NearClip", "Distance to the frustums near clip plane", {} },
+            { E::DefaultHandler, "FarClip", "Distance to the frustums far clip plane", {} },
+        };
+        EXPECT_EQ(EditEntries(*edit), expected);
+        // Each entry edits the serialized field of its own name.
+        for (std::size_t i = 1; i < expected.size(); ++i)
+        {
+            const Serialize::ClassElement* field = EditElement(*edit, i).m_serializeClassElement;
+            ASSERT_NE(field, nullptr) << expected[i].m_name;
+            EXPECT_EQ(std::string(field->m_name), expected[i].m_name);
+        }
     }
 } // namespace

@@ -10,15 +10,16 @@ TEST_F(ScriptApplicationTest, StartUpReflectsWhatScriptsNeed)
 {
     VQ::BehaviorContext* behavior = m_application.GetBehaviorContext();
     ASSERT_NE(behavior, nullptr);
-    for (const char* bus : { "TraceMessageBus", "EntityBus", "AssetBus", "AssetCatalogRequestBus", "TickBus" })
+    for (const char* bus : { "TraceMessageBus", "ProfilerNotificationBus", "EntityBus", "AssetBus", "AssetCatalogRequestBus", "TickBus" })
     {
         EXPECT_NE(behavior->FindEBusByReflectedName(bus), nullptr) << bus;
     }
-    for (const char* name : { "Spline", "PolygonPrism", "SettingsRegistryInterface", "Specializations", "EntityId", "Quaternion" })
+    for (const char* name : { "Spline", "PolygonPrism", "SettingsRegistryInterface", "Specializations", "EntityId", "Quaternion", "Name", "Matrix3x4", "MatrixMxN" })
     {
         EXPECT_NE(behavior->FindClassByReflectedName(name), nullptr) << name;
     }
     EXPECT_NE(behavior->FindPropertyByReflectedName("g_SettingsRegistry"), nullptr);
+    EXPECT_NE(behavior->FindPropertyByReflectedName("g_ProfilerSystem"), nullptr);
 
     ASSERT_TRUE(m_context.Execute(R"(
         seen = SettingsRegistryInterface ~= nil and EntityBus ~= nil and Spline ~= nil and TraceMessageBus == nil

@@ -1,6 +1,7 @@
 #include <VqCore/Console/ConsoleTypeHelpers.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Color.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
@@ -167,6 +168,43 @@ namespace VQ::ConsoleTypeHelpers
         return true;
     }
 
+    bool StringSetToRgbaValue(Color& outValue, const ConsoleCommandContainer& arguments)
+    {
+        constexpr std::size_t ComponentCount = 4;
+        if (arguments.size() < ComponentCount)
+        {
+            VQ_Warning(ConsoleWindow, false, "Not enough arguments provided to VQ::Color StringSetToValue()");
+            return false;
+        }
+        u32 packed = 0;
+        for (std::size_t i = 0; i < ComponentCount; ++i)
+        {
+            const CVarFixedString text(arguments[i].substr(0, MaxCVarStringLength));
+            const long long component = std::strtoll(text.c_str(), nullptr, 0);
+            packed |= (static_cast<u32>(component) & 0xFFu) << (8 * i);
+        }
+        outValue = Color::FromU32(packed);
+        return true;
+    }
+
+    bool StringSetToValue(Color& outValue, const ConsoleCommandContainer& arguments)
+    {
+        for (const VQStd::string_view argument : arguments)
+        {
+            if (argument.find('.') != VQStd::string_view::npos)
+            {
+                float c[4];
+                if (!StringSetToVectorValue(c, 4, arguments, "VQ::Color"))
+                {
+                    return false;
+                }
+                outValue = Color(c[0], c[1], c[2], c[3]);
+                return true;
+            }
+        }
+        return StringSetToRgbaValue(outValue, arguments);
+    }
+
     namespace Internal
     {
         template<class Integer, class Parser>
@@ -254,5 +292,10 @@ namespace VQ::ConsoleTypeHelpers
     {
         Format(outText, "%f %f %f %f", static_cast<double>(value.GetX()), static_cast<double>(value.GetY()),
             static_cast<double>(value.GetZ()), static_cast<double>(value.GetW()));
+    }
+    void ValueToString(const Color& value, CVarFixedString& outText)
+    {
+        Format(outText, "%0.2f %0.2f %0.2f %0.2f", static_cast<double>(value.GetR()), static_cast<double>(value.GetG()),
+            static_cast<double>(value.GetB()), static_cast<double>(value.GetA()));
     }
 } // namespace VQ::ConsoleTypeHelpers

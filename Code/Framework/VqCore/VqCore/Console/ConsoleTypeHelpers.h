@@ -15,6 +15,7 @@ namespace VQ
     class Vector3;
     class Vector4;
     class Quaternion;
+    class Color;
 } // namespace VQ
 
 namespace VQ::ConsoleTypeHelpers
@@ -29,6 +30,10 @@ namespace VQ::ConsoleTypeHelpers
     bool StringSetToValue(Vector3& outValue, const ConsoleCommandContainer& arguments);
     bool StringSetToValue(Vector4& outValue, const ConsoleCommandContainer& arguments);
     bool StringSetToValue(Quaternion& outValue, const ConsoleCommandContainer& arguments);
+    //! Integer arguments are bytes (StringSetToRgbaValue); once any argument holds a point, all four are floats.
+    bool StringSetToValue(Color& outValue, const ConsoleCommandContainer& arguments);
+    //! Four integers (decimal, 0x hexadecimal or 0 octal), each kept to its low 8 bits as red, green, blue and alpha.
+    bool StringSetToRgbaValue(Color& outValue, const ConsoleCommandContainer& arguments);
 
     namespace Internal
     {
@@ -131,6 +136,8 @@ namespace VQ::ConsoleTypeHelpers
     void ValueToString(const Vector3& value, CVarFixedString& outText);
     void ValueToString(const Vector4& value, CVarFixedString& outText);
     void ValueToString(const Quaternion& value, CVarFixedString& outText);
+    //! The components with "%0.2f", separated by single blanks.
+    void ValueToString(const Color& value, CVarFixedString& outText);
 
     template<class T>
         requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>

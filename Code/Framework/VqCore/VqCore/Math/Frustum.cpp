@@ -1,8 +1,10 @@
 #include <VqCore/Math/Frustum.h>
 
+#include <VqCore/Math/Internal/MathEditAttributes.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
@@ -217,6 +219,19 @@ namespace VQ
                 ->Field("FovRadians", &ViewFrustumAttributes::m_verticalFovRadians)
                 ->Field("NearClip", &ViewFrustumAttributes::m_nearClip)
                 ->Field("FarClip", &ViewFrustumAttributes::m_farClip);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                namespace E = Internal::MathEdit;
+                edit->Class<ViewFrustumAttributes>("ViewFrustumAttributes", "")
+                    ->ClassElement(E::EditorData, "")
+                    ->DataElement(E::DefaultHandler, &ViewFrustumAttributes::m_worldTransform, "WorldTransform",
+                        "The world transform used to construct the frustum")
+                    ->DataElement(E::DefaultHandler, &ViewFrustumAttributes::m_aspectRatio, "AspectRatio", "The aspect ratio of the frustum")
+                    ->DataElement(E::DefaultHandler, &ViewFrustumAttributes::m_verticalFovRadians, "FovRadians",
+                        "The vertical field of view of the frustum in radians")
+                    ->DataElement(E::DefaultHandler, &ViewFrustumAttributes::m_nearClip, "NearClip", "Distance to the frustums near clip plane")
+                    ->DataElement(E::DefaultHandler, &ViewFrustumAttributes::m_farClip, "FarClip", "Distance to the frustums far clip plane");
+            }
         }
     }
 

@@ -44,30 +44,6 @@ namespace VQ
             dc.PushResult(orthogonal);
             dc.PushResult(orthogonal.GetTranspose() * *self);
         }
-
-        //! The (index, Vector3) and (index, x, y, z) forms of SetRow and SetColumn; false when the arguments are neither.
-        bool SetLine(Matrix3x3& self, const ScriptDataContext& dc, void (Matrix3x3::*setter)(int, const Vector3&))
-        {
-            const int count = dc.GetNumArguments();
-            if ((count == 2 || count == 3) && dc.IsNumber(0))
-            {
-                if (const Vector3* v = ReadObject<Vector3>(dc, 1))
-                {
-                    int index = 0;
-                    dc.ReadArg(0, index);
-                    (self.*setter)(index, *v);
-                    return true;
-                }
-                return false;
-            }
-            float values[4] = {};
-            if (count >= 4 && ReadNumbers(dc, 0, 4, values))
-            {
-                (self.*setter)(static_cast<int>(values[0]), Vector3(values[1], values[2], values[3]));
-                return true;
-            }
-            return false;
-        }
     } // namespace
 
     namespace Internal
@@ -241,7 +217,7 @@ namespace VQ
 
         void Matrix3x3SetRowGeneric(Matrix3x3* self, ScriptDataContext& dc)
         {
-            if (!SetLine(*self, dc, &Matrix3x3::SetRow))
+            if (!SetThreeLaneLine(*self, dc, &Matrix3x3::SetRow))
             {
                 VQ_Error("Script", false, "Matrix3x3 SetRow should have two signatures SetRow(index,Vector3) or SetRaw(index,x,y,z)!");
                 dc.PushResult(Matrix3x3::CreateIdentity());
@@ -250,7 +226,7 @@ namespace VQ
 
         void Matrix3x3SetColumnGeneric(Matrix3x3* self, ScriptDataContext& dc)
         {
-            if (!SetLine(*self, dc, &Matrix3x3::SetColumn))
+            if (!SetThreeLaneLine(*self, dc, &Matrix3x3::SetColumn))
             {
                 VQ_Error("Script", false, "Matrix3x3 SetColumn should have two signatures SetColumn(index,Vector3) or SetColumn(index,x,y,z)!");
             }

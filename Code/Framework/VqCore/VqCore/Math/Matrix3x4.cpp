@@ -5,8 +5,10 @@
 #include <VqCore/Math/Internal/LookAt.h>
 #include <VqCore/Math/MathApprox.h>
 #include <VqCore/Math/Matrix3x3.h>
+#include <VqCore/Math/Matrix3x4Script.h>
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/Quaternion.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 
 #include <cmath>
 
@@ -439,5 +441,9 @@ namespace VQ
     void Matrix3x4::Reflect(ReflectContext* context)
     {
         ReflectFloatBasedType<Matrix3x4, &Matrix3x4::CreateFromColumnMajorFloat12, &Matrix3x4::StoreToColumnMajorFloat12, 12>(context);
+        if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectMatrix3x4Script(*behavior);
+        }
     }
 } // namespace VQ

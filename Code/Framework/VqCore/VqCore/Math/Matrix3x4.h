@@ -23,7 +23,7 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(Matrix3x4, "{1906D8A5-7DEC-4DE3-A606-9E53BB3459E7}")
-        //! Registers the type with the serialize context as a primitive with its data serializer.
+        //! Registers the type with the serialize context as a primitive with its data serializer, and its script class.
         static void Reflect(ReflectContext* context);
 
         static constexpr int RowCount = 3;

@@ -2,6 +2,9 @@
 
 #include <VqCore/Math/FloatBasedContainerSerializer.h>
 #include <VqCore/Math/MatrixMxN.h>
+#include <VqCore/Math/MatrixMxNScript.h>
+#include <VqCore/Math/Internal/MathEditAttributes.h>
+#include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathApprox.h>
@@ -530,6 +533,20 @@ namespace VQ
                 ->Field("RowGroups", &MatrixMxN::m_numRowGroups)
                 ->Field("ColGroups", &MatrixMxN::m_numColGroups)
                 ->Field("Values", &MatrixMxN::m_values);
+            if (EditContext* edit = serialize->GetEditContext())
+            {
+                namespace E = Internal::MathEdit;
+                edit->Class<MatrixMxN>("MxN-Dimensional Matrix", "")
+                    ->ClassElement(E::EditorData, "")
+                    ->DataElement(E::DefaultHandler, &MatrixMxN::m_rowCount, "Total Rows", "The total number of rows in the matrix")
+                    ->Attribute(E::ChangeNotify, &MatrixMxN::OnDimensionsChanged)
+                    ->DataElement(E::DefaultHandler, &MatrixMxN::m_colCount, "Total Columns", "The total number of columns in the matrix")
+                    ->Attribute(E::ChangeNotify, &MatrixMxN::OnDimensionsChanged);
+            }
+        }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectMatrixMxNScript(*behavior);
         }
     }
 } // namespace VQ

@@ -40,45 +40,6 @@ namespace VQ
                 dc.PushResult(each);
             }
         }
-
-        //! The (index, x, y, z, w), (index, Vector3, w) and (index, Vector4) forms of SetRow and SetColumn.
-        bool SetLine(Matrix4x4& self, const ScriptDataContext& dc, void (Matrix4x4::*setter)(int, const Vector4&))
-        {
-            const int count = dc.GetNumArguments();
-            if (count < 2 || !dc.IsNumber(0))
-            {
-                return false;
-            }
-            int index = 0;
-            dc.ReadArg(0, index);
-            float values[4] = {};
-            if (count >= 5)
-            {
-                if (!ReadNumbers(dc, 1, 4, values))
-                {
-                    return false;
-                }
-                (self.*setter)(index, Vector4::CreateFromFloat4(values));
-                return true;
-            }
-            if (count == 3)
-            {
-                const Vector3* v = ReadObject<Vector3>(dc, 1);
-                if (!v || !ReadNumbers(dc, 2, 1, values))
-                {
-                    return false;
-                }
-                (self.*setter)(index, Vector4::CreateFromVector3AndFloat(*v, values[0]));
-                return true;
-            }
-            const Vector4* v = ReadObject<Vector4>(dc, 1);
-            if (!v)
-            {
-                return false;
-            }
-            (self.*setter)(index, *v);
-            return true;
-        }
     } // namespace
 
     namespace Internal
@@ -222,7 +183,7 @@ namespace VQ
 
         void Matrix4x4SetRowGeneric(Matrix4x4* self, ScriptDataContext& dc)
         {
-            if (!SetLine(*self, dc, &Matrix4x4::SetRow))
+            if (!SetFourLaneLine(*self, dc, &Matrix4x4::SetRow))
             {
                 VQ_Error("Script", false,
                     "Matrix4x4 SetRow only supports the following signatures: SetRow(index,Vector4), SetRow(index,Vector3,number) or "
@@ -232,7 +193,7 @@ namespace VQ
 
         void Matrix4x4SetColumnGeneric(Matrix4x4* self, ScriptDataContext& dc)
         {
-            if (!SetLine(*self, dc, &Matrix4x4::SetColumn))
+            if (!SetFourLaneLine(*self, dc, &Matrix4x4::SetColumn))
             {
                 VQ_Error("Script", false,
                     "Matrix4x4 SetColumn only supports the following signatures: SetColumn(index,Vector4), SetColumn(index,Vector3,number) "

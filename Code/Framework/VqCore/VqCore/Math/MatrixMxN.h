@@ -25,7 +25,8 @@ namespace VQ
     {
     public:
         VQ_TYPE_INFO(MatrixMxN, "{B751D885-87D0-40BF-A6B3-48EFF0147AFA}")
-        //! Registers the type with the serialize context at version 1 with its sizes and blocks.
+        //! Registers the type with the serialize context at version 1 with its sizes and blocks, with the editor's
+        //! row and column counts, and as the script class "MatrixMxN".
         static void Reflect(ReflectContext* context);
 
         //! An all-zero matrix of the given size.

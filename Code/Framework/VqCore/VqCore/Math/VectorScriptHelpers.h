@@ -5,6 +5,7 @@
 // Included only by the files that register those classes.
 
 #include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/Vector4.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/Script/ScriptDataContext.h>
 
@@ -286,6 +287,73 @@ namespace VQ
                 {
                     ReportScriptError(dc, texts.m_count, count);
                 }
+            }
+
+            //! The (index, x, y, z, w), (index, Vector3, w) and (index, Vector4) forms of a matrix's four-lane row or
+            //! column setter; false, changing nothing, when the arguments are none of them.
+            template<class M>
+            bool SetFourLaneLine(M& self, const ScriptDataContext& dc, void (M::*setter)(int, const Vector4&))
+            {
+                const int count = dc.GetNumArguments();
+                if (count < 2 || !dc.IsNumber(0))
+                {
+                    return false;
+                }
+                int index = 0;
+                dc.ReadArg(0, index);
+                float values[4] = {};
+                if (count >= 5)
+                {
+                    if (!ReadNumbers(dc, 1, 4, values))
+                    {
+                        return false;
+                    }
+                    (self.*setter)(index, Vector4::CreateFromFloat4(values));
+                    return true;
+                }
+                if (count == 3)
+                {
+                    const Vector3* v = ReadObject<Vector3>(dc, 1);
+                    if (!v || !ReadNumbers(dc, 2, 1, values))
+                    {
+                        return false;
+                    }
+                    (self.*setter)(index, Vector4::CreateFromVector3AndFloat(*v, values[0]));
+                    return true;
+                }
+                const Vector4* v = ReadObject<Vector4>(dc, 1);
+                if (!v)
+                {
+                    return false;
+                }
+                (self.*setter)(index, *v);
+                return true;
+            }
+
+            //! The (index, Vector3) and (index, x, y, z) forms of a matrix's three-lane row or column setter; false,
+            //! changing nothing, when the arguments are neither.
+            template<class M>
+            bool SetThreeLaneLine(M& self, const ScriptDataContext& dc, void (M::*setter)(int, const Vector3&))
+            {
+                const int count = dc.GetNumArguments();
+                if ((count == 2 || count == 3) && dc.IsNumber(0))
+                {
+                    if (const Vector3* v = ReadObject<Vector3>(dc, 1))
+                    {
+                        int index = 0;
+                        dc.ReadArg(0, index);
+                        (self.*setter)(index, *v);
+                        return true;
+                    }
+                    return false;
+                }
+                float values[4] = {};
+                if (count >= 4 && ReadNumbers(dc, 0, 4, values))
+                {
+                    (self.*setter)(static_cast<int>(values[0]), Vector3(values[1], values[2], values[3]));
+                    return true;
+                }
+                return false;
             }
 
             //! The (Vector3) and (number, number, number) forms of SetTranslation; false, changing nothing, otherwise.

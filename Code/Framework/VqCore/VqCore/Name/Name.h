@@ -16,6 +16,7 @@ namespace VQ
     class NameDictionary;
     class NameRef;
     class ReflectContext;
+    class ScriptDataContext;
 
     class Name
     {
@@ -24,8 +25,10 @@ namespace VQ
 
         using Hash = u32;
 
-        //! Attaches the object-stream serializer to the name's class and registers its JSON serializer.
+        //! Attaches the object-stream serializer to the name's class, registers its JSON serializer and its script class.
         static void Reflect(ReflectContext* context);
+        //! Builds the name from the script's one string argument; any other call is reported and gives the empty name.
+        static void ScriptConstructor(Name* self, ScriptDataContext& dc);
 
         Name() = default;
         //! Interns through the global dictionary.

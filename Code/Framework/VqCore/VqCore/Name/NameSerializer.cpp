@@ -2,6 +2,8 @@
 
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameScript.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/Json/NameJsonSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -55,6 +57,10 @@ namespace VQ
         {
             static NameSerializer s_serializer;
             serialize->Class<Name>()->Serializer(&s_serializer);
+        }
+        else if (auto* behavior = RttiCast<BehaviorContext>(context))
+        {
+            Internal::ReflectNameScript(*behavior);
         }
         else if (auto* registration = RttiCast<JsonRegistrationContext>(context))
         {

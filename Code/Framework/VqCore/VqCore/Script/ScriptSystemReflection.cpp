@@ -4,6 +4,7 @@
 
 #include <VqCore/Script/ScriptSystemComponent.h>
 
+#include <VqCore/Debug/ProfilerReflection.h>
 #include <VqCore/Debug/TraceMessageBusHandler.h>
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/PlatformId/PlatformId.h>
@@ -198,6 +199,7 @@ namespace VQ
         {
             MathReflect(behavior);
             ScriptDebug::Reflect(behavior);
+            Debug::Internal::ReflectProfilerToBehaviorContext(behavior);
             Debug::TraceReflect(behavior);
             ReflectPlatform(*behavior);
             ReflectTickBuses(*behavior);

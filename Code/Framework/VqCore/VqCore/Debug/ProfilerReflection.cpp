@@ -1,0 +1,128 @@
+#include <VqCore/Debug/ProfilerReflection.h>
+
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
+
+#include <cstring>
+
+namespace VQ::Debug
+{
+    namespace
+    {
+        constexpr const char* CaptureFinishedEvent = "OnCaptureFinished";
+
+        //! Category, module and the second scope, which every element of the profiler carries.
+        template<class Builder>
+        void AddProfilerAttributes(Builder& builder)
+        {
+            namespace Attr = Script::Attributes;
+            builder->Attribute(Attr::Category, static_cast<const char*>("Profiler"))
+                ->Attribute(Attr::Module, static_cast<const char*>("debug"))
+                ->Attribute(Attr::Scope, Attr::ScopeFlags::Automation);
+        }
+
+        bool ProxyIsValid(const ProfilerSystemScriptProxy* proxy) { return proxy->IsValid(); }
+    } // namespace
+
+    ProfilerSystemScriptProxy ProfilerSystemScriptProxy::FromRegisteredProfiler()
+    {
+        return ProfilerSystemScriptProxy(FindRegisteredInstance());
+    }
+
+    VQStd::string ProfilerSystemScriptProxy::GetCaptureLocation()
+    {
+        return VQStd::string(GetProfilerCaptureLocation().c_str());
+    }
+
+    bool ProfilerSystemScriptProxy::IsActive() const { return m_instance && m_instance->IsActive(); }
+
+    void ProfilerSystemScriptProxy::SetActive(bool active)
+    {
+        if (m_instance)
+        {
+            m_instance->SetActive(active);
+        }
+    }
+
+    bool ProfilerSystemScriptProxy::CaptureFrame(const VQStd::string& outputFilePath)
+    {
+        return m_instance && m_instance->CaptureFrame(outputFilePath);
+    }
+
+    bool ProfilerSystemScriptProxy::StartCapture(const VQStd::string& outputFilePath)
+    {
+        return m_instance && m_instance->StartCapture(outputFilePath);
+    }
+
+    bool ProfilerSystemScriptProxy::EndCapture() { return m_instance && m_instance->EndCapture(); }
+
+    ProfilerNotificationBusHandler::ProfilerNotificationBusHandler()
+    {
+        m_events.resize(FN_MAX);
+        SetEvent<void, bool, const VQStd::string&>(FN_OnCaptureFinished, CaptureFinishedEvent);
+    }
+
+    ProfilerNotificationBusHandler::~ProfilerNotificationBusHandler() { ProfilerNotificationBus::Handler::BusDisconnect(); }
+
+    void ProfilerNotificationBusHandler::OnCaptureFinished(bool result, const VQStd::string& captureOutputPath)
+    {
+        Call(FN_OnCaptureFinished, result, captureOutputPath);
+    }
+
+    int ProfilerNotificationBusHandler::GetFunctionIndex(const char* functionName) const
+    {
+        return functionName && std::strcmp(functionName, CaptureFinishedEvent) == 0 ? FN_OnCaptureFinished : -1;
+    }
+
+    bool ProfilerNotificationBusHandler::Connect(BehaviorArgument*)
+    {
+        ProfilerNotificationBus::Handler::BusConnect();
+        return true;
+    }
+
+    void ProfilerNotificationBusHandler::Disconnect(BehaviorArgument*) { ProfilerNotificationBus::Handler::BusDisconnect(); }
+
+    bool ProfilerNotificationBusHandler::IsConnected() { return ProfilerNotificationBus::Handler::BusIsConnected(); }
+
+    bool ProfilerNotificationBusHandler::IsConnectedId(BehaviorArgument*)
+    {
+        VQ_Warning("BehaviorContext", false,
+            "Function IsConnectedId is called on an EBus handler that was initially connected without Id. Please use IsConnected instead.");
+        return IsConnected();
+    }
+
+    namespace Internal
+    {
+        void ReflectProfilerToBehaviorContext(ReflectContext* context)
+        {
+            auto* behavior = context ? RttiCast<BehaviorContext>(context) : nullptr;
+            if (!behavior)
+            {
+                return;
+            }
+            // The proxy's class first, so that a script context bound already can convert what the global returns.
+            {
+                auto proxy = behavior->Class<ProfilerSystemScriptProxy>("ProfilerSystemInterface");
+                AddProfilerAttributes(proxy);
+                proxy->Method("IsValid", &ProxyIsValid)
+                    ->Method("GetCaptureLocation", &ProfilerSystemScriptProxy::GetCaptureLocation)
+                    ->Method("IsActive", &ProfilerSystemScriptProxy::IsActive)
+                    ->Method("SetActive", &ProfilerSystemScriptProxy::SetActive)
+                    ->Method("CaptureFrame", &ProfilerSystemScriptProxy::CaptureFrame)
+                    ->Method("StartCapture", &ProfilerSystemScriptProxy::StartCapture)
+                    ->Method("EndCapture", &ProfilerSystemScriptProxy::EndCapture);
+            }
+            {
+                auto global = behavior->Property("g_ProfilerSystem", &ProfilerSystemScriptProxy::FromRegisteredProfiler, nullptr);
+                AddProfilerAttributes(global);
+            }
+            {
+                auto bus = behavior->EBus<ProfilerNotificationBus>("ProfilerNotificationBus");
+                AddProfilerAttributes(bus);
+                bus->Handler<ProfilerNotificationBusHandler>();
+            }
+        }
+    } // namespace Internal
+} // namespace VQ::Debug
