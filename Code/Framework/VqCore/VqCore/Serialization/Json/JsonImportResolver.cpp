@@ -549,7 +549,8 @@ namespace VQ
         resolving.m_trackingFlags = JsonImportTracking::None;
         for (size_t index = 0; index < importer.GetImportDirectives().size(); ++index)
         {
-            const JsonImportDirective& directive = importer.GetImportDirectives()[index];
+            // A copy: a derived importer may still record while it resolves, which would move the list.
+            const JsonImportDirective directive = importer.GetImportDirectives()[index];
             rapidjson::Value* current = directive.m_jsonPointer.Get(jsonDoc);
             if (!current)
             {
