@@ -203,6 +203,21 @@ namespace
         EXPECT_TRUE(m_importer.GetImportedFiles().empty());
     }
 
+    TEST_F(JsonImportResolution, AFailureTheCallbackLetsPassLeavesTheDirectiveAndTheWalkGoesOn)
+    {
+        Write("b.json", R"({"x": 1})");
+        m_settings.m_issueCallback = [this](VQStd::string_view message, ResultCode code, VQStd::string_view path)
+        {
+            m_reports.push_back({std::string(message), std::string(path), code.GetOutcome()});
+            return ResultCode(Tasks::Import, Outcomes::Skipped);
+        };
+        const ResultCode code = Resolve(R"({"a": {"$import": "missing.json"}, "b": {"$import": "b.json"}})");
+        EXPECT_EQ(Outcomes::Success, code.GetOutcome());
+        EXPECT_EQ(R"({"a":{"$import":"missing.json"},"b":{"x":1}})", ToText(m_document));
+        EXPECT_EQ((std::vector<std::string>{"/b"}), DirectivePointers());
+        EXPECT_EQ((std::vector<std::string>{Path("b.json")}), ImportedFiles());
+    }
+
     TEST_F(JsonImportResolution, DirectivesThatNameNoFileAreRefused)
     {
         for (const char* document : {R"({"a": {"$import": 5}})", R"({"a": {"$import": ""}})", R"({"a": {"$import": {"patch": {"y": 1}}}})",
