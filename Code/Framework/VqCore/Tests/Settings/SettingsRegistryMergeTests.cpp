@@ -359,4 +359,46 @@ namespace
         EXPECT_TRUE(result) << result.GetMessages();
         EXPECT_EQ(GetInt("/fromStdin"), 42);
     }
+    TEST_F(SettingsRegistryFileMerge, ImportsMergeInFieldOrderAndAsImported)
+    {
+        // The legacy root inside the imported file is not renamed: only the merged text's own members are.
+        Write("base.setreg", R"({"first": 5, "second": 5, "ZENO": {"Lumora": {"imported": 1}}})");
+        const std::string main = Write("main.setreg", R"({"first": 1, "$import": "base.setreg", "second": 2})");
+        const Result result = m_registry.MergeSettingsFile(main, Format::JsonMergePatch);
+        EXPECT_EQ(result.GetResultCode(), Code::Unset);
+        // Every report of the import goes into the messages, each on a line of its own.
+        const std::string merged = "\nSuccessfully merged imported JSON file \"" + m_root + "/base.setreg into the target JSON document\".\n";
+        EXPECT_NE(std::string(result.GetMessages()).find(merged), std::string::npos) << result.GetMessages();
+        EXPECT_EQ(Dump(), "/first;/second;/ZENO/Lumora/imported;");
+        EXPECT_EQ(GetInt("/first"), 5);
+        EXPECT_EQ(GetInt("/second"), 2);
+
+        Write("ops.setregpatch", R"([{"op": "add", "path": "/patched", "value": 3}, {"op": "remove", "path": "/dropped"}])");
+        const std::string patching = Write("patching.setreg", R"({"dropped": 1, "$import": "ops.setregpatch", "after": 4})");
+        EXPECT_TRUE(m_registry.MergeSettingsFile(patching, Format::JsonMergePatch, "/anchor"));
+        EXPECT_EQ(Dump("/anchor"), "/anchor/patched;/anchor/after;");
+    }
+
+    TEST_F(SettingsRegistryFileMerge, FailedImportsMergeNothing)
+    {
+        ASSERT_TRUE(m_registry.Set("/kept", true));
+        Write("a.setreg", R"({"$import": "b.setreg"})");
+        Write("b.setreg", R"({"$import": "a.setreg"})");
+        Write("list.setreg", R"([1, 2])");
+        struct Case { std::string text; std::string message; };
+        const Case cases[] = {
+            {R"({"x": 1, "$import": "missing.setreg"})", "Failed to import file \"" + m_root + "/missing.setreg\". Reason: \""},
+            {R"({"$import": "a.setreg"})", "\"" + m_root + "/a.setreg\" was already imported in this chain. This indicates a cyclic dependency.\n"},
+            // Merged at the root, an import that is no object would overwrite every setting.
+            {R"({"x": 1, "$import": "list.setreg"})", "\nCannot merge settings registry JSON data due to root element field with a non-JSON Object"},
+        };
+        for (const Case& c : cases)
+        {
+            const Result result = m_registry.MergeSettingsFile(Write("main.setreg", c.text), Format::JsonMergePatch);
+            EXPECT_EQ(result.GetResultCode(), Code::Failure) << c.text;
+            EXPECT_NE(std::string(result.GetMessages()).find(c.message), std::string::npos) << result.GetMessages();
+            EXPECT_EQ(Dump(), "/kept;") << c.text;
+        }
+    }
+
 } // namespace

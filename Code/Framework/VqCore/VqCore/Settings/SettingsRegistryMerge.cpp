@@ -6,6 +6,8 @@
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
+#include <VqCore/Serialization/Json/JsonImportResolver.h>
+#include <VqCore/Serialization/Json/JsonImporter.h>
 #include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/StringFunc/StringFunc.h>
@@ -392,13 +394,16 @@ namespace VQ
                                                                         IO::PathView filePath)
     {
         MergeSettingsResult result;
-        if (format == Format::JsonMergePatch && anchorKey.empty() && !document.IsObject())
+        const auto wouldOverwriteRoot = [format, anchorKey](const rapidjson::Value& patch)
+        { return format == Format::JsonMergePatch && anchorKey.empty() && !patch.IsObject(); };
+        const char* const overwriteRootMessage =
+            "Cannot merge settings registry JSON data due to root element field with a non-JSON Object using the JSON Merge Patch approach. "
+            "The JSON MergePatch algorithm would overwrite all settings at the supplied root-key path and therefore merging has been "
+            "disallowed to prevent field destruction.\nTo merge the supplied settings registry file, the settings within it must be placed "
+            "within a JSON Object '{}' in order to allow moving of its fields using the root-key as an anchor.";
+        if (wouldOverwriteRoot(document))
         {
-            return Failure(
-                "Cannot merge settings registry JSON data due to root element field with a non-JSON Object using the JSON Merge Patch approach. "
-                "The JSON MergePatch algorithm would overwrite all settings at the supplied root-key path and therefore merging has been "
-                "disallowed to prevent field destruction.\nTo merge the supplied settings registry file, the settings within it must be placed "
-                "within a JSON Object '{}' in order to allow moving of its fields using the root-key as an anchor.");
+            return Failure(overwriteRootMessage);
         }
         if (format != Format::JsonPatch && format != Format::JsonMergePatch)
         {
@@ -414,6 +419,40 @@ namespace VQ
             {
                 return Failure(FormatText("Anchor path \"%.*s\" is invalid.", Length(anchorKey), anchorKey.data()));
             }
+        }
+
+        // Imports are resolved out of the lock, into the parsed document's own allocator, relative to the merged file.
+        VQStd::string importMessages;
+        BaseJsonImporter importer;
+        JsonImportSettings importSettings;
+        importSettings.m_jsonImporter = &importer;
+        importSettings.m_sourceFilePath = IO::FixedMaxPath(filePath);
+        importSettings.m_issueCallback = [&importMessages](VQStd::string_view message, JsonSerializationResult::ResultCode code, VQStd::string_view)
+        {
+            importMessages.append(message.data(), message.size());
+            importMessages += '\n';
+            return code;
+        };
+        JsonImportResolver::ImportPathStack importPathStack{importSettings.m_sourceFilePath};
+        StackedString importElement(StackedString::Format::JsonPointer);
+        rapidjson::Value resolved;
+        const JsonSerializationResult::ResultCode imported = JsonImportResolver::ResolveImportsInOrder(
+            resolved, document.GetAllocator(), document, importPathStack, importSettings, importElement);
+        result = MergeSettingsResult(MergeSettingsReturnCode::Unset, std::move(importMessages));
+        if (imported.GetProcessing() != JsonSerializationResult::Processing::Completed)
+        {
+            // A failed resolution leaves nothing resolved to merge, and merging the bare value would overwrite the anchor.
+            return result.Combine(MergeSettingsReturnCode::Failure);
+        }
+        if (wouldOverwriteRoot(resolved))
+        {
+            // An imported file can bring in a root that is not an object just as well as the merged text can.
+            return result.Combine(Failure(overwriteRootMessage));
+        }
+        if (!JsonMerger::IsNestingWithin(resolved, MaxNestingDepth - 1))
+        {
+            // Each file is bounded when read, but imports placed deep inside each other add up.
+            return result.Combine(Failure(FormatText("The imported settings nest deeper than %zu levels.", MaxNestingDepth)));
         }
 
         // Changed locations come from the success reports of the patch code; the first failure explains a failed patch.
@@ -453,11 +492,11 @@ namespace VQ
             else if (message == "Successfully applied patch to target using JSON Merge Patch.")
             {
                 // A scalar, array or empty object in the patch replaces or creates the value at this level.
-                const rapidjson::Value* patched = &document;
+                const rapidjson::Value* patched = &resolved;
                 if (!path.empty())
                 {
                     const rapidjson::Pointer pointer(path.data(), path.size());
-                    patched = pointer.IsValid() ? pointer.Get(document) : nullptr;
+                    patched = pointer.IsValid() ? pointer.Get(resolved) : nullptr;
                 }
                 if (patched && (!patched->IsObject() || patched->MemberCount() == 0))
                 {
@@ -480,7 +519,7 @@ namespace VQ
             if (format == Format::JsonMergePatch)
             {
                 rapidjson::Value& target = anchorTarget();
-                merged = !isHalting(JsonSerialization::ApplyPatch(target, allocator, document, JsonMergeApproach::JsonMergePatch, patchSettings));
+                merged = !isHalting(JsonSerialization::ApplyPatch(target, allocator, resolved, JsonMergeApproach::JsonMergePatch, patchSettings));
                 anchorType = GetTypeOf(target);
             }
             else
@@ -492,7 +531,7 @@ namespace VQ
                 {
                     JsonDeepCopy(working, *existing, allocator);
                 }
-                merged = !isHalting(JsonSerialization::ApplyPatch(working, allocator, document, JsonMergeApproach::JsonPatch, patchSettings));
+                merged = !isHalting(JsonSerialization::ApplyPatch(working, allocator, resolved, JsonMergeApproach::JsonPatch, patchSettings));
                 if (merged)
                 {
                     rapidjson::Value& target = anchorTarget();

@@ -4,6 +4,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
 #include <VqCore/Serialization/Json/JsonDeserializer.h>
+#include <VqCore/Serialization/Json/JsonImportResolver.h>
 #include <VqCore/Serialization/Json/JsonSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -425,6 +426,35 @@ namespace VQ
     {
         JsonCreatePatchSettings copy = settings;
         return CreatePatch(patch, allocator, source, target, approach, copy);
+    }
+
+    ResultCode JsonSerialization::ResolveImports(rapidjson::Value& value, Allocator& allocator, JsonImportSettings& settings)
+    {
+        if (!settings.m_jsonImporter)
+        {
+            VQ_Assert(false, "Importer object needs to be provided");
+            return ResultCode(Tasks::Import, Outcomes::Catastrophic);
+        }
+        VQStd::string scratch;
+        JsonImportSettings local = settings;
+        local.m_issueCallback = WithDefaultReporter(settings, scratch);
+        JsonImportResolver::ImportPathStack importPathStack{settings.m_sourceFilePath};
+        StackedString element(StackedString::Format::JsonPointer);
+        return JsonImportResolver::ResolveImports(value, allocator, importPathStack, local, element);
+    }
+
+    ResultCode JsonSerialization::RestoreImports(rapidjson::Value& value, Allocator& allocator, JsonImportSettings& settings)
+    {
+        if (!settings.m_jsonImporter)
+        {
+            VQ_Assert(false, "Importer object needs to be provided");
+            return ResultCode(Tasks::Import, Outcomes::Catastrophic);
+        }
+        settings.m_trackingFlags = JsonImportTracking::None;
+        VQStd::string scratch;
+        JsonImportSettings local = settings;
+        local.m_issueCallback = WithDefaultReporter(settings, scratch);
+        return JsonImportResolver::RestoreImports(value, allocator, local);
     }
 
     JsonSerializerCompareResult JsonSerialization::Compare(const rapidjson::Value& lhs, const rapidjson::Value& rhs)

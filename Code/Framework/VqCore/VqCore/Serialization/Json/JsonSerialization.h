@@ -1,11 +1,13 @@
 #pragma once
 // Public face of the JSON serialization: static functions that compare JSON
-// values and patch them, with the settings records of those operations. Each
-// entry point supplies a default issue callback when the caller gives none.
+// values, patch them and resolve or restore their imports, with the settings
+// records of those operations. Each entry point supplies a default issue
+// callback when the caller gives none.
 
 #include <VqCore/Serialization/Json/JsonSerializationMetadata.h>
 #include <VqCore/Serialization/Json/JsonSerializationResult.h>
 
+#include <VqCore/IO/Path/Path.h>
 #include <VqCore/Math/Uuid.h>
 
 #include <rapidjson/document.h>
@@ -49,6 +51,44 @@ namespace VQ
     struct JsonCreatePatchSettings
     {
         JsonSerializationResult::JsonIssueCallback m_issueCallback;
+    };
+
+    class BaseJsonImporter;
+
+    //! What a resolution records in the importer.
+    enum class JsonImportTracking : u8
+    {
+        None = 0,
+        ImportedFiles = 1 << 0,
+        ImportDirectives = 1 << 1,
+        All = ImportedFiles | ImportDirectives,
+    };
+
+    constexpr JsonImportTracking operator|(JsonImportTracking lhs, JsonImportTracking rhs)
+    {
+        return static_cast<JsonImportTracking>(static_cast<u8>(lhs) | static_cast<u8>(rhs));
+    }
+
+    constexpr JsonImportTracking operator&(JsonImportTracking lhs, JsonImportTracking rhs)
+    {
+        return static_cast<JsonImportTracking>(static_cast<u8>(lhs) & static_cast<u8>(rhs));
+    }
+
+    constexpr bool HasTracking(JsonImportTracking flags, JsonImportTracking wanted)
+    {
+        return (flags & wanted) == wanted;
+    }
+
+    struct JsonImportSettings
+    {
+        JsonSerializationResult::JsonIssueCallback m_issueCallback;
+        //! Does the file work and keeps the records; every resolution needs one.
+        BaseJsonImporter* m_jsonImporter = nullptr;
+        JsonImportTracking m_trackingFlags = JsonImportTracking::All;
+        //! Whether imports inside imported files are resolved too.
+        bool m_resolveNested = true;
+        //! The file the document was read from: the base of its relative imports.
+        IO::FixedMaxPath m_sourceFilePath;
     };
 } // namespace VQ
 
@@ -126,6 +166,14 @@ namespace VQ
                                       JsonMergeApproach approach, JsonCreatePatchSettings& settings);
         static ResultCode CreatePatch(rapidjson::Value& patch, Allocator& allocator, const rapidjson::Value& source, const rapidjson::Value& target,
                                       JsonMergeApproach approach, const JsonCreatePatchSettings& settings);
+
+        //! Replaces every "$import" directive of value by the file it names (see JsonImportResolver::ResolveImports).
+        //! Settings without a callback come back unchanged.
+        static ResultCode ResolveImports(rapidjson::Value& value, Allocator& allocator, JsonImportSettings& settings);
+
+        //! Puts the directives the importer recorded back in place of the imported content, local edits carried as
+        //! a patch in each; clears the settings' tracking flags, as restoring must not record.
+        static ResultCode RestoreImports(rapidjson::Value& value, Allocator& allocator, JsonImportSettings& settings);
 
         //! Total order: null < false < true < object < array < string < number; objects ignore member order.
         static JsonSerializerCompareResult Compare(const rapidjson::Value& lhs, const rapidjson::Value& rhs);
