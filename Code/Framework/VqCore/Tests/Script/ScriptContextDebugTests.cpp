@@ -433,9 +433,6 @@ TEST_F(ScriptContextDebugTest, AnEndlessLoopKeepsTheDebuggerBoundedAndCanBeEnded
         // The script's own condition is the only way out of its loop.
         Debugger::DebugValue stop;
         stop.m_name = ":running";
-        stop.m_type = LUA_TNUMBER;
-        stop.m_value = "0";
-        m_debug->SetValue(stop);
         stop.m_type = LUA_TBOOLEAN;
         stop.m_value = "false";
         EXPECT_TRUE(m_debug->SetValue(stop));
