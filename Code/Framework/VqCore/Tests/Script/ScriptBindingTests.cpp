@@ -1,7 +1,9 @@
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
+#include <VqCore/EBus/Event.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
 
@@ -52,6 +54,45 @@ namespace
         int Get() const { return 1; }
     };
 
+    //! An object exposing an event; scripts connect to it through "Connect".
+    struct Ticker
+    {
+        VQ_TYPE_INFO(Ticker, "{4E5F3C2E-9B4D-4E7A-8C15-2D3E4F5A6B05}")
+        VQ::Event<int, VQStd::string> m_ticked;
+    };
+
+    struct TickerHandler
+    {
+        VQ_TYPE_INFO(TickerHandler, "{5F6A3C2E-9B4D-4E7A-8C15-2D3E4F5A6B06}")
+        TickerHandler() { ++s_live; }
+        ~TickerHandler() { --s_live; }
+        VQ::EventHandler<int, VQStd::string> m_handler;
+        static inline int s_live = 0;
+    };
+
+    //! The factory a generic event reflection would give: a handler forwarding each signal to the callable.
+    VQ::EventHandlerCreationFunctionHolder TickerHandlerFactory(VQ::BehaviorContext& behavior)
+    {
+        using Callable = VQ::EventHandlerCreationFunctionHolder::Callable;
+        return { [&behavior](void* event, const Callable& callable) {
+            VQ::BehaviorClass* handlerClass = behavior.FindClassByTypeId(VQ::VqTypeInfo<TickerHandler>::Uuid());
+            auto* handler = new (handlerClass->Allocate()) TickerHandler();
+            handler->m_handler = VQ::EventHandler<int, VQStd::string>([callable](int count, VQStd::string name) {
+                VQ::BehaviorArgument arguments[2];
+                arguments[0].m_typeId = VQ::VqTypeInfo<int>::Uuid();
+                arguments[0].m_value = &count;
+                arguments[1].m_typeId = VQ::VqTypeInfo<VQStd::string>::Uuid();
+                arguments[1].m_value = &name;
+                callable(nullptr, arguments, 2);
+            });
+            handler->m_handler.Connect(static_cast<Ticker*>(event)->m_ticked);
+            return VQ::BehaviorObject(handler, VQ::VqTypeInfo<TickerHandler>::Uuid());
+        } };
+    }
+
+    Ticker s_ticker;
+    Ticker* GetTicker() { return &s_ticker; }
+
     int s_global = 0;
     int GetGlobal() { return s_global; }
     void SetGlobal(int value) { s_global = value; }
@@ -76,6 +117,9 @@ namespace
                 ->Property("Value", &Counter::Get, &Counter::Set);
             m_behavior.Class<Plain>()->Attribute(VQ::Script::Attributes::Storage, VQ::Script::Attributes::StorageType::Value);
             m_behavior.Class<Silent>()->Attribute(VQ::Script::Attributes::UseClassIndexAllowNil, true)->Method("Get", &Silent::Get);
+            m_behavior.Class<Ticker>()->Attribute(VQ::Script::Attributes::ScriptEventHandlerFactoryAttribute, TickerHandlerFactory(m_behavior));
+            m_behavior.Class<TickerHandler>();
+            m_behavior.Method("GetTicker", &GetTicker);
             m_behavior.Method("Twice", &Twice);
             m_behavior.Method("Byte", &Byte);
             m_behavior.Property("Global", &GetGlobal, &SetGlobal);
@@ -279,4 +323,74 @@ TEST_F(ScriptBindingTest, ClosingAContextDestroysTheObjectsLuaOwns)
         EXPECT_EQ(Counter::s_live, live + 2);
     }
     EXPECT_EQ(Counter::s_live, live);
+}
+
+TEST_F(ScriptBindingTest, ConnectForwardsEventsToTheFunctionUntilLuaCollectsTheHandler)
+{
+    ASSERT_TRUE(m_context.Execute(R"(
+        calls = 0
+        local function onTick(count, name)
+            calls = calls + 1; seenCount = count; seenName = name
+            if count < 0 then error("negative tick") end
+        end
+        watch = setmetatable({ onTick }, { __mode = "v" })
+        handler = GetTicker():Connect(onTick)
+        ownership = tostring(handler)
+    )")) << m_errors.First();
+    EXPECT_EQ(TickerHandler::s_live, 1);
+    EXPECT_NE(VqScriptTest::GlobalText(m_context, "ownership").find(":ScriptOwn  TickerHandler"), std::string::npos);
+
+    s_ticker.m_ticked.Signal(3, "tick");
+    EXPECT_EQ(Global<int>("calls"), 1);
+    EXPECT_EQ(Global<int>("seenCount"), 3);
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "seenName"), "tick");
+
+    // A failing function is reported and the event goes on.
+    s_ticker.m_ticked.Signal(-1, "bad");
+    EXPECT_TRUE(m_errors.Has("negative tick")) << m_errors.First();
+    EXPECT_EQ(Global<int>("calls"), 2);
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+
+    // The handler's reference keeps the function alive while the handler lives.
+    m_context.GarbageCollect();
+    ASSERT_TRUE(m_context.Execute("alive = watch[1] ~= nil"));
+    EXPECT_TRUE(Global<bool>("alive"));
+
+    m_context.RemoveGlobal("handler");
+    m_context.GarbageCollect();
+    m_context.GarbageCollect();
+    EXPECT_EQ(TickerHandler::s_live, 0);
+    EXPECT_FALSE(s_ticker.m_ticked.HasHandlerConnected());
+    s_ticker.m_ticked.Signal(5, "late");
+    EXPECT_EQ(Global<int>("calls"), 2);
+    // Every copy of the callable is gone, so the function's reference is released.
+    ASSERT_TRUE(m_context.Execute("alive = watch[1] ~= nil"));
+    EXPECT_FALSE(Global<bool>("alive"));
+}
+
+TEST_F(ScriptBindingTest, ConnectRefusesWrongArgumentsWithoutRaising)
+{
+    struct Case
+    {
+        const char* m_script;
+        const char* m_report;
+    };
+    const Case cases[] = {
+        { "results = select('#', GetTicker():Connect('not a function'))",
+            "2nd argument to ConnectToExposedEvent is not a function (lambda need to get around atypically routed arguments)" },
+        { "results = select('#', Ticker.Connect(5, function() end))", "1st argument to ConnectToExposedEvent is not userdata" },
+    };
+    for (const Case& c : cases)
+    {
+        m_errors.clear();
+        ASSERT_TRUE(m_context.Execute(c.m_script)) << c.m_script << " -> " << m_errors.First();
+        EXPECT_TRUE(m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
+        EXPECT_EQ(Global<int>("results"), 0) << c.m_script;
+    }
+    EXPECT_EQ(TickerHandler::s_live, 0);
+    // Only classes with the factory attribute can be connected to.
+    m_errors.clear();
+    ASSERT_TRUE(m_context.Execute("local c = Counter(1); missing = c.Connect == nil"));
+    EXPECT_TRUE(Global<bool>("missing"));
+    EXPECT_TRUE(m_errors.Has("Access to undeclared 'Counter:Connect'!"));
 }

@@ -414,3 +414,68 @@ TEST_F(ScriptContextDebugTest, EnumeratesBoundClassesAndGlobals)
         [](const VQ::Uuid*, const char*, bool, bool, void*) { return true; }, &calls);
     EXPECT_EQ(calls, 1);
 }
+
+TEST_F(ScriptContextDebugTest, AnEndlessLoopKeepsTheDebuggerBoundedAndCanBeEndedFromABreakpoint)
+{
+    m_debug->SetRecordCallstack(true);
+    const char* script = "running = true\n"
+                         "local n = 0\n"
+                         "local function tick() n = n + 1 end\n"
+                         "while running do\n"
+                         "  tick()\n"
+                         "end\n"
+                         "ticks = n\n";
+    int level = -100;
+    std::size_t recorded = 0;
+    OnBreak([&](const Debugger::Breakpoint&) {
+        level = m_debug->GetCurrentStackLevel();
+        recorded = m_debug->GetCallstack().size();
+        // The script's own condition is the only way out of its loop.
+        Debugger::DebugValue stop;
+        stop.m_name = ":running";
+        stop.m_type = LUA_TBOOLEAN;
+        stop.m_value = "false";
+        EXPECT_TRUE(m_debug->SetValue(stop));
+    });
+    const int laps = 200000;
+    Break("loop.lua", 5, laps);
+    ASSERT_TRUE(m_context.Execute(script, "loop.lua")) << m_errors.First();
+    EXPECT_EQ(m_hits, std::vector<int>{ 5 });
+    // After laps - 1 calls of tick, the main chunk is still the only level and the
+    // call stack holds just the native entry and the chunk.
+    EXPECT_EQ(level, 0);
+    EXPECT_EQ(recorded, 2u);
+    int ticks = 0;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "ticks", ticks));
+    EXPECT_EQ(ticks, laps);
+    EXPECT_EQ(m_debug->GetCurrentStackLevel(), -1);
+    EXPECT_TRUE(m_debug->GetCallstack().empty());
+}
+
+TEST_F(ScriptContextDebugTest, AFailedScriptLeavesNoLevelsOrCallStackBehind)
+{
+    m_debug->SetRecordCallstack(true);
+    struct Case
+    {
+        const char* m_script;
+        const char* m_report;
+    };
+    const Case cases[] = {
+        { "local function dive(n) return 1 + dive(n + 1) end\ndive(1)", "stack overflow" },
+        { "local function a() error('deep fault') end\nlocal function b() a() end\nb()", "deep fault" },
+    };
+    for (const Case& c : cases)
+    {
+        m_errors.clear();
+        EXPECT_FALSE(m_context.Execute(c.m_script, "fail.lua")) << c.m_script;
+        EXPECT_TRUE(m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
+        EXPECT_EQ(m_debug->GetCurrentStackLevel(), -1) << c.m_script;
+        EXPECT_TRUE(m_debug->GetCallstack().empty()) << c.m_script << ": " << m_debug->GetCallstack().size();
+    }
+    // A script run after them starts at the outermost level again.
+    int level = -100;
+    OnBreak([&](const Debugger::Breakpoint&) { level = m_debug->GetCurrentStackLevel(); });
+    Break("after.lua", 1);
+    ASSERT_TRUE(m_context.Execute("done = 1\n", "after.lua"));
+    EXPECT_EQ(level, 0);
+}

@@ -2,6 +2,8 @@
 #include "ScriptTestUtils.h"
 
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Memory/IAllocator.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
 
@@ -9,12 +11,53 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
+    //! Refuses any block that would take the bytes in use past its limit, as a full heap would.
+    class CappedAllocator : public VQ::IAllocator
+    {
+    public:
+        explicit CappedAllocator(size_type limit)
+            : m_limit(limit)
+        {
+        }
+        VQ::AllocateAddress allocate(size_type byteSize, align_type alignment) override { return reallocate(nullptr, byteSize, alignment); }
+        size_type deallocate(pointer ptr, size_type, align_type) override
+        {
+            const size_type size = get_allocated_size(ptr, 1);
+            m_used -= size;
+            std::free(ptr);
+            return size;
+        }
+        VQ::AllocateAddress reallocate(pointer ptr, size_type newSize, align_type) override
+        {
+            const size_type oldSize = get_allocated_size(ptr, 1);
+            if (newSize > oldSize && m_used - oldSize + newSize > m_limit)
+            {
+                ++m_refused;
+                return {};
+            }
+            void* block = std::realloc(ptr, newSize); // 16-aligned on this platform, as Lua's blocks need
+            if (!block)
+            {
+                return {};
+            }
+            m_used = m_used - oldSize + malloc_usable_size(block);
+            return { block, newSize };
+        }
+        size_type get_allocated_size(pointer ptr, align_type) const override { return ptr ? malloc_usable_size(ptr) : 0; }
+
+        size_type m_limit;
+        size_type m_used = 0;
+        int m_refused = 0;
+    };
+
     class ScriptContextTest : public ::testing::Test
     {
     protected:
@@ -273,4 +316,85 @@ TEST_F(ScriptContextTest, FinalizersThatReadGlobalsRunSafelyWhileTheContextClose
         EXPECT_EQ(s_marks, 0);
     }
     EXPECT_EQ(s_marks, 1); // the finalizer ran to its end after the global members were released
+}
+
+namespace
+{
+    VQ::ScriptContext* s_reentered = nullptr;
+
+    //! Calls the script's "recurse" with the next depth: native frames between every two Lua levels.
+    int Reenter(int depth)
+    {
+        VQ::ScriptDataContext dc;
+        int result = -1;
+        if (s_reentered->Call("recurse", dc))
+        {
+            dc.PushArg(depth);
+            if (!dc.CallExecute() || !dc.ReadValue(0, result))
+            {
+                result = -1;
+            }
+        }
+        dc.Reset();
+        return result;
+    }
+} // namespace
+
+TEST_F(ScriptContextTest, RunawayRecursionIsReportedAndTheContextGoesOn)
+{
+    VQ::BehaviorContext behavior;
+    behavior.Method("Reenter", &Reenter);
+    m_context.BindTo(&behavior);
+    s_reentered = &m_context;
+    ASSERT_TRUE(m_context.Execute("function recurse(n) if n > 100000 then return n end return Reenter(n + 1) end"));
+
+    struct Case
+    {
+        const char* m_script;
+        bool m_succeeds;
+        const char* m_report;
+    };
+    const Case cases[] = {
+        { "local function dive(n) return 1 + dive(n + 1) end\ndive(1)", false, "runaway\"]:1: stack overflow" },
+        // Through a metamethod and through a native method, each level is a C call too.
+        { "local t = setmetatable({}, { __index = function(t, k) return t[k + 1] end })\nlocal x = t[1]", false, "C stack overflow" },
+        // The deepest level fails, and each one above it answers -1 in turn.
+        { "deepest = recurse(1)", true, "C stack overflow" },
+    };
+    for (const Case& c : cases)
+    {
+        m_errors.clear();
+        EXPECT_EQ(m_context.Execute(c.m_script, "runaway"), c.m_succeeds) << c.m_script;
+        EXPECT_TRUE(m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
+        EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0) << c.m_script;
+        ASSERT_TRUE(m_context.Execute("afterwards = 6 * 7")) << c.m_script << " -> " << m_errors.First();
+        EXPECT_EQ(GlobalInt(m_context, "afterwards"), 42);
+    }
+    EXPECT_EQ(GlobalInt(m_context, "deepest"), -1);
+    m_context.BindTo(nullptr);
+}
+
+TEST_F(ScriptContextTest, RunningOutOfMemoryFailsTheScriptWithAReport)
+{
+    CappedAllocator allocator(4 << 20);
+    {
+        VQ::ScriptContext context(0, &allocator);
+        VqScriptTest::ErrorLog errors(context);
+        ASSERT_NE(context.NativeContext(), nullptr);
+        EXPECT_FALSE(context.Execute("hoard = {} for i = 1, 1e9 do hoard[i] = tostring(i) .. ' of many' end"));
+        EXPECT_GT(allocator.m_refused, 0);
+        ASSERT_EQ(errors.size(), 1u) << errors.First();
+        EXPECT_EQ(errors.m_entries[0].first, VQ::ScriptContext::ErrorType::Error);
+        EXPECT_EQ(errors.m_entries[0].second, "not enough memory");
+        EXPECT_EQ(lua_gettop(context.NativeContext()), 0);
+        EXPECT_LE(allocator.m_used, allocator.m_limit);
+
+        // Whatever the script built stays reachable; once it lets go, the context runs again.
+        context.RemoveGlobal("hoard");
+        context.GarbageCollect();
+        errors.clear();
+        ASSERT_TRUE(context.Execute("afterwards = 6 * 7")) << errors.First();
+        EXPECT_EQ(GlobalInt(context, "afterwards"), 42);
+    }
+    EXPECT_EQ(allocator.m_used, 0u);
 }

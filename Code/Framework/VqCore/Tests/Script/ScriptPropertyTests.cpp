@@ -145,3 +145,66 @@ TEST_F(ScriptPropertyTest, PropertiesRoundTripThroughAnObjectStream)
     EXPECT_EQ(loaded->m_id, VQ::ScriptProperty::IdFromName("names"));
     EXPECT_EQ(loaded->m_values, (VQStd::vector<VQStd::string>{ "x", "y" }));
 }
+
+TEST_F(ScriptPropertyTest, NamedArrayChecksGoByTheFirstIndexedElementAndParsesAppendTheirType)
+{
+    ASSERT_TRUE(m_context.Execute("keyedFirst = { name = 'x', 7, 8 }; empty = {}; mixedFlags = { false, 1, true }"));
+    using Check = bool (*)(VQ::ScriptDataContext&, int);
+    struct Case
+    {
+        const char* m_global;
+        bool m_boolean;
+        bool m_number;
+        bool m_string;
+    };
+    const Case cases[] = {
+        { "flags", true, false, false },
+        { "numbers", false, true, false }, // only the first element decides
+        { "words", false, false, true },
+        { "keyedFirst", false, true, false }, // string keys are passed over
+        { "empty", false, false, false },
+        { "named", false, false, false },
+        { "number", false, false, false },
+    };
+    lua_State* l = m_context.NativeContext();
+    for (const Case& c : cases)
+    {
+        VQ::ScriptDataContext dc;
+        VQ::Internal::vqlua_getglobal(l, c.m_global);
+        ASSERT_TRUE(m_context.ReadStack(dc));
+        const int index = lua_gettop(l);
+        const std::pair<Check, bool> checks[] = {
+            { &VQ::ScriptPropertyBooleanArray::IsBooleanArray, c.m_boolean },
+            { &VQ::ScriptPropertyNumberArray::IsNumberArray, c.m_number },
+            { &VQ::ScriptPropertyStringArray::IsStringArray, c.m_string },
+        };
+        for (std::size_t kind = 0; kind < 3; ++kind)
+        {
+            EXPECT_EQ(checks[kind].first(dc, index), checks[kind].second) << c.m_global << " kind " << kind;
+        }
+        lua_settop(l, 0);
+    }
+
+    // Each parse appends the elements of its type to what the vector already holds.
+    auto parse = [&](const char* global, auto function, auto values) {
+        VQ::ScriptDataContext table;
+        EXPECT_TRUE(m_context.InspectTable(global, table)) << global;
+        function(table, values);
+        table.Reset();
+        lua_settop(l, 0);
+        return values;
+    };
+    EXPECT_EQ(parse("mixedFlags", &VQ::ScriptPropertyBooleanArray::ParseBooleanArray, VQStd::vector<bool>{ true }),
+        (VQStd::vector<bool>{ true, false, true }));
+    EXPECT_EQ(parse("numbers", &VQ::ScriptPropertyNumberArray::ParseNumberArray, VQStd::vector<double>{ 0 }),
+        (VQStd::vector<double>{ 0, 1, 2, 4 }));
+    EXPECT_EQ(parse("keyedFirst", &VQ::ScriptPropertyNumberArray::ParseNumberArray, VQStd::vector<double>{}), (VQStd::vector<double>{ 7, 8 }));
+    EXPECT_EQ(parse("numbers", &VQ::ScriptPropertyStringArray::ParseStringArray, VQStd::vector<VQStd::string>{ "z" }),
+        (VQStd::vector<VQStd::string>{ "z", "x" }));
+    int stringWarnings = 0;
+    for (const auto& report : m_trace.Reports())
+    {
+        stringWarnings += report.m_message.find("is not a String!") != std::string::npos;
+    }
+    EXPECT_EQ(stringWarnings, 3); // 1, 2 and 4 of "numbers"
+}

@@ -31,6 +31,20 @@ namespace VQ
         VQStd::vector<VQStd::string> m_parameterNames;
     };
 
+    //! Value of a class's event-handler-factory attribute: connects a callable to
+    //! an event object of the class. The callable gets the result (null when the
+    //! event has none), the event's arguments and their count on every signal;
+    //! the factory answers the new handler, which the caller then owns.
+    struct EventHandlerCreationFunctionHolder
+    {
+        VQ_TYPE_INFO(EventHandlerCreationFunctionHolder, "{96B47DE5-BAB7-4F76-90D2-928A22D6EC0B}")
+
+        using Callable = VQStd::function<void(BehaviorArgument* result, BehaviorArgument* arguments, int numArguments)>;
+        using Function = VQStd::function<BehaviorObject(void* event, const Callable& callable)>;
+
+        Function m_function;
+    };
+
     namespace Script::Attributes
     {
         inline constexpr u32 CheckedOperation = 0x95054825;

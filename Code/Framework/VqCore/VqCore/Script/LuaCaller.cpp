@@ -5,6 +5,7 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/std/containers/fixed_vector.h>
 
 #include <algorithm>
 #include <array>
@@ -127,7 +128,10 @@ namespace VQ
         }
         const std::size_t count = std::min<std::size_t>(m_method->GetNumArguments(), static_cast<std::size_t>(provided));
         ScriptContext::StackVariableAllocator scratch;
-        std::array<BehaviorArgument, MaxLuaArguments> arguments;
+        // Only the arguments of this call are built: each one is large, and building all
+        // of the limit's would cost more than the call itself.
+        VQStd::fixed_vector<BehaviorArgument, MaxLuaArguments> arguments;
+        arguments.resize(count);
         for (std::size_t i = 0; i < count; ++i)
         {
             BehaviorArgument& argument = arguments[i];

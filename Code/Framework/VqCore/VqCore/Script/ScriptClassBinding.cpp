@@ -212,6 +212,12 @@ namespace VQ
 
         BindClassMethodAndProperties(behaviorClass);
 
+        if (behaviorClass->FindAttribute(Script::Attributes::ScriptEventHandlerFactoryAttribute))
+        {
+            lua_pushcfunction(l, &ScriptContextImpl::ConnectToExposedEvent);
+            lua_setfield(l, metatable, "Connect");
+        }
+
         if (storageType != 2)
         {
             auto addOwnership = [&](const char* name, lua_CFunction function, const char* description) {

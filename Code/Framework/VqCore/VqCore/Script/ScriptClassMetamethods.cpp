@@ -1,9 +1,10 @@
 // The Lua functions of a class metatable: construction through the class
-// table, collection by ownership, member reads and writes, the default text
-// and the ownership switches. Script misuse is reported through the context
+// table, collection by ownership, member reads and writes, the default text,
+// the ownership switches and "Connect" of classes that expose an event. Script misuse is reported through the context
 // and answered with nil or nothing; none of them raises a Lua error itself.
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/BehaviorAttributeReader.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/LuaCaller.h>
 #include <VqCore/Script/ScriptContextImpl.h>
@@ -107,6 +108,102 @@ namespace VQ::Internal
             lua_pushnil(l);
             return 1;
         }
+
+        //! A Lua function as an event's callable. Copies share the function's
+        //! registry reference and a use count kept in the registry beside it;
+        //! the last copy to go releases both.
+        class LuaExposedLambda
+        {
+        public:
+            //! Takes a reference to the function on top of the stack and pops it.
+            explicit LuaExposedLambda(lua_State* l)
+                : m_lua(l)
+            {
+                VQ_Assert(l, "null lua_State");
+                m_function = luaL_ref(l, LUA_REGISTRYINDEX);
+                VQ_Assert(m_function != LUA_REFNIL && m_function != LUA_NOREF, "invalid lambdaRegistryIndex");
+                lua_pushinteger(l, 1);
+                m_useCount = luaL_ref(l, LUA_REGISTRYINDEX);
+            }
+
+            LuaExposedLambda(const LuaExposedLambda& other)
+                : m_lua(other.m_lua)
+                , m_function(other.m_function)
+                , m_useCount(other.m_useCount)
+            {
+                AddUses(1);
+            }
+
+            LuaExposedLambda& operator=(const LuaExposedLambda&) = delete;
+
+            ~LuaExposedLambda()
+            {
+                if (UseCount() == 1)
+                {
+                    luaL_unref(m_lua, LUA_REGISTRYINDEX, m_function);
+                    luaL_unref(m_lua, LUA_REGISTRYINDEX, m_useCount);
+                }
+                else
+                {
+                    AddUses(-1);
+                }
+            }
+
+            void operator()(BehaviorArgument* /*result*/, BehaviorArgument* arguments, int numArguments) const
+            {
+                ScriptContextImpl* impl = LuaImpl(m_lua);
+                lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_function);
+                for (int i = 0; i < numArguments; ++i)
+                {
+                    PushArgument(impl ? impl->m_context : nullptr, arguments[i]);
+                }
+                LuaSafeCall(m_lua, numArguments, 0);
+            }
+
+        private:
+            lua_Integer UseCount() const
+            {
+                lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_useCount);
+                const lua_Integer count = lua_tointeger(m_lua, -1);
+                lua_pop(m_lua, 1);
+                return count;
+            }
+
+            void AddUses(lua_Integer delta) const
+            {
+                const lua_Integer count = UseCount() + delta;
+                lua_pushinteger(m_lua, count);
+                lua_rawseti(m_lua, LUA_REGISTRYINDEX, m_useCount);
+            }
+
+            //! Text arrives as a Lua string whichever native form it has.
+            void PushArgument(BehaviorContext* context, BehaviorArgument& argument) const
+            {
+                if (argument.m_typeId == VqTypeInfo<char>::Uuid() && (argument.m_traits & BehaviorParameter::Pointer))
+                {
+                    const char* text = static_cast<const char*>(argument.GetValueAddress());
+                    lua_pushstring(m_lua, text ? text : "");
+                }
+                else if (argument.m_typeId == VqTypeInfo<VQStd::string>::Uuid())
+                {
+                    const auto* text = static_cast<const VQStd::string*>(argument.GetValueAddress());
+                    lua_pushlstring(m_lua, text->data(), text->size());
+                }
+                else if (argument.m_typeId == VqTypeInfo<VQStd::string_view>::Uuid())
+                {
+                    const auto* text = static_cast<const VQStd::string_view*>(argument.GetValueAddress());
+                    lua_pushlstring(m_lua, text->data(), text->size());
+                }
+                else
+                {
+                    StackPush(m_lua, context, argument);
+                }
+            }
+
+            lua_State* m_lua = nullptr;
+            int m_function = LUA_NOREF;
+            int m_useCount = LUA_NOREF;
+        };
 
         int SetOwnership(lua_State* l, u32 storageType)
         {
@@ -312,3 +409,49 @@ namespace VQ::Internal
     int LuaClassAcquireOwnership(lua_State* l) { return SetOwnership(l, 0); }
     int LuaClassReleaseOwnership(lua_State* l) { return SetOwnership(l, 1); }
 } // namespace VQ::Internal
+
+namespace VQ
+{
+    int ScriptContextImpl::ConnectToExposedEvent(lua_State* l)
+    {
+        ScriptContext* context = ScriptContext::FromNativeContext(l);
+        auto report = [context](const char* message) {
+            if (context)
+            {
+                context->Error(ScriptContext::ErrorType::Error, true, "%s", message);
+            }
+        };
+        if (lua_type(l, -2) != LUA_TUSERDATA)
+        {
+            report("1st argument to ConnectToExposedEvent is not userdata");
+            return 0;
+        }
+        if (!lua_isfunction(l, -1))
+        {
+            report("2nd argument to ConnectToExposedEvent is not a function (lambda need to get around atypically routed arguments)");
+            return 0;
+        }
+        Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, -2);
+        if (!userData || !userData->m_value)
+        {
+            VQ_Assert(false, "1st argument is not user VQ supported userdata");
+            return 0;
+        }
+        EventHandlerCreationFunctionHolder factory;
+        if (!Internal::ReadBehaviorAttribute(userData->m_behaviorClass->FindAttribute(Script::Attributes::ScriptEventHandlerFactoryAttribute), factory) ||
+            !factory.m_function)
+        {
+            VQ_Assert(false, "failure to expose VQ::Event type in class reflected to Lua");
+            return 0;
+        }
+        // The handler outlives this call, so it keeps the main state, never a coroutine that may end first.
+        lua_rawgeti(l, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+        lua_State* mainState = lua_tothread(l, -1);
+        lua_pop(l, 1);
+        lua_pushvalue(l, -1);
+        lua_xmove(l, mainState, 1);
+        const BehaviorObject handler = factory.m_function(userData->m_value, Internal::LuaExposedLambda(mainState));
+        Internal::RegisteredObjectToLua(l, handler.m_address, handler.m_typeId, ObjectToLua::ByReference, AcquisitionOnPush::ScriptTakesOwnership);
+        return 1;
+    }
+} // namespace VQ

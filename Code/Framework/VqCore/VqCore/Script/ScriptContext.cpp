@@ -590,6 +590,11 @@ namespace VQ
         bool LuaSafeCall(lua_State* l, int numParams, int numResults)
         {
             Locale::ScopedSerializationLocale locale;
+            ScriptContextImpl* impl = LuaImpl(l);
+            ScriptContextDebug* debug = impl ? impl->m_debug : nullptr;
+            const int debugLevel = debug ? debug->GetCurrentStackLevel() : -1;
+            const std::size_t debugCallstack = debug ? debug->GetCallstack().size() : 0;
+
             const int base = lua_gettop(l) - numParams;
             lua_rawgeti(l, LUA_REGISTRYINDEX, LuaRegistryErrorHandler);
             lua_rotate(l, base, 1);
@@ -599,7 +604,19 @@ namespace VQ
             lua_pop(l, 1);
             if (status != LUA_OK)
             {
+                // Lua calls the handler only for raised errors: running out of memory and a
+                // failing handler arrive here unreported. The text is Lua's preallocated one,
+                // and no stack trace is built, since that could need memory again.
+                if ((status == LUA_ERRMEM || status == LUA_ERRERR) && impl)
+                {
+                    const char* text = lua_tostring(l, -1);
+                    impl->m_owner->Error(ScriptContext::ErrorType::Error, false, "%s", text ? text : "error in error handling");
+                }
                 lua_pop(l, 1);
+                if (debug && debug == impl->m_debug)
+                {
+                    debug->UnwindAfterError(debugLevel, debugCallstack);
+                }
             }
             return status == LUA_OK;
         }

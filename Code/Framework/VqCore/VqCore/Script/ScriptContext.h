@@ -36,7 +36,8 @@ namespace VQ
     {
         inline constexpr u32 DefaultConstructorOverrideIndex = 0x2A2D17EA;
         inline constexpr u32 UseClassIndexAllowNil = 0x88152757;
-        inline constexpr u32 EventHandlerCreationFunction = 0xED4756BE;
+        //! Holds an EventHandlerCreationFunctionHolder; gives the class's metatable "Connect".
+        inline constexpr u32 ScriptEventHandlerFactoryAttribute = 0xED4756BE;
         inline constexpr u32 ConstructibleFromNil = 0x23908169;
         inline constexpr u32 DisallowBroadcast = 0x389B0AC7;
         inline constexpr u32 StackConverter = 0x1AD9CE2A;

@@ -487,6 +487,24 @@ namespace VQ
         m_callstack.clear();
     }
 
+    void ScriptContextDebug::UnwindAfterError(int stackLevel, std::size_t callstackSize)
+    {
+        while (m_callstack.size() > callstackSize)
+        {
+            delete[] m_callstack.back().m_nativeCallstack;
+            m_callstack.pop_back();
+        }
+        if (m_currentStackLevel > stackLevel)
+        {
+            m_currentStackLevel = stackLevel;
+            // As when the outermost function returns: a pending step ends with the script.
+            if (m_currentStackLevel < 0)
+            {
+                m_stepStackLevel = -1;
+            }
+        }
+    }
+
     void ScriptContextDebug::StackTrace(char* stackOutput, std::size_t stackOutputSize)
     {
         if (!stackOutput || stackOutputSize == 0)

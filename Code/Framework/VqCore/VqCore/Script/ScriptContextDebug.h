@@ -128,6 +128,9 @@ namespace VQ
         bool IsRecordingCallstack() const { return m_isRecordCallstack; }
         void SetRecordCallstack(bool record) { m_isRecordCallstack = record; }
         void ClearCallstack();
+        //! An error unwinds Lua frames without return events; a failed protected call puts
+        //! the call depth and the recorded call stack back to what they were before it.
+        void UnwindAfterError(int stackLevel, std::size_t callstackSize);
         const VQStd::vector<CallstackLine>& GetCallstack() const { return m_callstack; }
 
         void SetRecordNativeFrames(bool record) { m_isRecordNativeFrames.store(record, std::memory_order_release); }

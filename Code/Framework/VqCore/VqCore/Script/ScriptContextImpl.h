@@ -55,6 +55,9 @@ namespace VQ
         //! Pushes the property tag closure of a property's getter and setter.
         void BindPropertyOnStack(BehaviorProperty* property);
 
+        //! "Connect" of a class with an event-handler factory: (event object, function) -> the handler, owned by Lua.
+        static int ConnectToExposedEvent(lua_State* l);
+
         //! The name scripts see; a replaced name is kept for the context's life.
         const char* ScriptName(const char* name);
 

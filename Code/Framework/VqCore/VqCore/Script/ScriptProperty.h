@@ -145,6 +145,9 @@ namespace VQ
     public:
         VQ_RTTI(ScriptPropertyBooleanArray, "{3A83958C-26C7-4A59-B6D7-A7805B0EC756}", ScriptProperty)
         using ScriptPropertyValueArray::ScriptPropertyValueArray;
+
+        static bool IsBooleanArray(ScriptDataContext& context, int valueIndex) { return IsArray(context, valueIndex); }
+        static void ParseBooleanArray(ScriptDataContext& table, VQStd::vector<bool>& values) { ParseArray(table, values); }
     };
 
     class ScriptPropertyNumberArray : public ScriptPropertyValueArray<double, ScriptPropertyNumberArray>
@@ -152,6 +155,9 @@ namespace VQ
     public:
         VQ_RTTI(ScriptPropertyNumberArray, "{76609A01-46CA-442E-8BA6-251D529886AF}", ScriptProperty)
         using ScriptPropertyValueArray::ScriptPropertyValueArray;
+
+        static bool IsNumberArray(ScriptDataContext& context, int valueIndex) { return IsArray(context, valueIndex); }
+        static void ParseNumberArray(ScriptDataContext& table, VQStd::vector<double>& values) { ParseArray(table, values); }
     };
 
     class ScriptPropertyStringArray : public ScriptPropertyValueArray<VQStd::string, ScriptPropertyStringArray>
@@ -159,6 +165,9 @@ namespace VQ
     public:
         VQ_RTTI(ScriptPropertyStringArray, "{899993A5-D717-41BB-B89B-04A27952CA6D}", ScriptProperty)
         using ScriptPropertyValueArray::ScriptPropertyValueArray;
+
+        static bool IsStringArray(ScriptDataContext& context, int valueIndex) { return IsArray(context, valueIndex); }
+        static void ParseStringArray(ScriptDataContext& table, VQStd::vector<VQStd::string>& values) { ParseArray(table, values); }
     };
 
     //! A property that can watch the Lua side while a script runs: the object and table kinds.

@@ -20,6 +20,9 @@ namespace UsdImport
         std::string Taken(const fs::path& path) { return path.lexically_normal().string(); }
 
         fs::path RootLayerPath(const UsdStageRefPtr& stage) { return fs::path(stage->GetRootLayer()->GetRealPath()); }
+
+        //! One text per file, however the arc spells its path.
+        std::string LayerKey(const fs::path& layer) { return fs::weakly_canonical(layer).string(); }
     } // namespace
 
     fs::path CopyUsdWithDependencies(const std::string& usdFile, const fs::path& meshesFolder)
@@ -56,6 +59,8 @@ namespace UsdImport
 
     void ExportPackagedStage(UsdPackageContext& context, const PackagedStage& record)
     {
+        const std::string layer = LayerKey(RootLayerPath(record.stage));
+        context.layersInProgress.emplace(layer, record.destination);
         for (const UsdPrim& prim : record.stage->Traverse())
         {
             RelocateCompositionArcs(context, prim);
@@ -65,6 +70,7 @@ namespace UsdImport
         {
             throw std::runtime_error("Failed to export " + record.destination.string());
         }
+        context.layersInProgress.erase(layer);
     }
 
     void RelocateCompositionArcs(UsdPackageContext& context, const UsdPrim& prim)
@@ -110,6 +116,12 @@ namespace UsdImport
         for (const std::string& asset : assets)
         {
             const fs::path source = folder / asset;
+            const auto inProgress = context.layersInProgress.find(LayerKey(source));
+            if (inProgress != context.layersInProgress.end())
+            {
+                relocated.push_back(MakeRelativeAssetPath(folder, inProgress->second));
+                continue;
+            }
             UsdStageRefPtr stage = fs::exists(source) ? UsdStage::Open(source.string(), UsdStage::LoadAll) : nullptr;
             if (!stage)
             {

@@ -7,13 +7,15 @@
 //
 // Layout for meshes folder M and a mesh file hand.usd: M/hand.usd is the
 // packaged root file, its layers go to M/hand/ and its textures to
-// M/hand/texture/.
+// M/hand/texture/. A layer met again through a cycle of arcs is not packaged
+// a second time: the arc points to the copy already under way.
 
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/stage.h>
 
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -31,6 +33,10 @@ namespace UsdImport
         std::filesystem::path textureFolder;
         //! Destinations handed out so far in this call, as path texts.
         std::unordered_set<std::string> takenDestinations;
+        //! Source layer -> destination of every layer whose export is under way. An arc
+        //! back to one of them closes a cycle and points to that copy instead of packaging
+        //! the layer again, which would never end.
+        std::unordered_map<std::string, std::filesystem::path> layersInProgress;
     };
 
     //! One stage being exported and the file it goes to.

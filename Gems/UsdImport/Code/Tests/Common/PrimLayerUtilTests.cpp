@@ -135,4 +135,45 @@ namespace
         EXPECT_EQ(UsdImport::MakeRelativeAssetPath(Path("a"), Path("a/b/c.png")), "b/c.png");
         EXPECT_EQ(UsdImport::MakeRelativeAssetPath(Path("a/b"), Path("a/c.png")), "../c.png");
     }
+
+    TEST_F(PrimLayerUtilTest, LayersThatReferenceEachOtherArePackagedOnce)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_rootText;
+            std::vector<std::string> m_layerCopies; // files in the asset folder
+        };
+        const Case cases[] = {
+            { "two layers in a cycle",
+                "#usda 1.0\n(defaultPrim = \"a\")\ndef Xform \"a\" (prepend references = @./b.usda@</b>) {\n  def Mesh \"meshA\" {}\n}\n",
+                { "b.usda" } },
+            { "a layer referencing itself", "#usda 1.0\n(defaultPrim = \"a\")\ndef Xform \"a\" (prepend references = @./a.usda@</a>) {}\n",
+                {} },
+        };
+        WriteFile(Path("src/b.usda"),
+            "#usda 1.0\n(defaultPrim = \"b\")\ndef Xform \"b\" (prepend references = @./a.usda@</a>) {\n  def Mesh \"meshB\" {}\n}\n");
+        for (const Case& c : cases)
+        {
+            WriteFile(Path("src/a.usda"), c.m_rootText);
+            const fs::path meshes = Path("out") / c.m_name;
+            const fs::path packaged = UsdImport::CopyUsdWithDependencies(Path("src/a.usda").string(), meshes);
+            EXPECT_EQ(packaged, meshes / "a.usda") << c.m_name;
+            EXPECT_TRUE(fs::is_regular_file(packaged)) << c.m_name;
+            std::vector<std::string> copies;
+            for (const fs::directory_entry& entry : fs::directory_iterator(meshes / "a"))
+            {
+                if (entry.is_regular_file())
+                {
+                    copies.push_back(entry.path().filename().string());
+                }
+            }
+            EXPECT_EQ(copies, c.m_layerCopies) << c.m_name;
+        }
+        // The packaged root still holds the cycle's layer content.
+        UsdStageRefPtr root = UsdStage::Open((Path("out") / "two layers in a cycle" / "a.usda").string());
+        ASSERT_TRUE(root);
+        EXPECT_TRUE(root->GetPrimAtPath(SdfPath("/a/meshA")));
+        EXPECT_TRUE(root->GetPrimAtPath(SdfPath("/a/meshB")));
+    }
 } // namespace
