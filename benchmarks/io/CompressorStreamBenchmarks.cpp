@@ -289,12 +289,53 @@ namespace
         state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BufferSize));
     }
 
+    //! zstd's streaming interface as the stream drives it: size unknown, 128 KiB of output at a time.
+    void ZStdRawChunkedCompress(benchmark::State& state)
+    {
+        const std::string& input = Input();
+        std::vector<char> output(ZSTD_compressBound(BufferSize));
+        std::vector<char> chunk(VQ::IO::CompressorStream::DataBufferSize);
+        ZSTD_CCtx* context = ZSTD_createCCtx();
+        std::size_t size = 0;
+        for (auto _ : state)
+        {
+            ZSTD_CCtx_reset(context, ZSTD_reset_session_only);
+            ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, Level);
+            ZSTD_inBuffer in{ input.data(), BufferSize, 0 };
+            size = 0;
+            std::size_t remaining = 1;
+            while (remaining != 0)
+            {
+                ZSTD_outBuffer out{ chunk.data(), chunk.size(), 0 };
+                const ZSTD_EndDirective directive = in.pos < in.size ? ZSTD_e_continue : ZSTD_e_end;
+                remaining = ZSTD_compressStream2(context, &out, &in, directive);
+                if (ZSTD_isError(remaining))
+                {
+                    break;
+                }
+                std::memcpy(output.data() + size, chunk.data(), out.pos);
+                size += out.pos;
+                remaining = directive == ZSTD_e_end ? remaining : 1;
+            }
+            if (ZSTD_isError(remaining))
+            {
+                state.SkipWithError("ZSTD_compressStream2 failed");
+                break;
+            }
+            benchmark::ClobberMemory();
+        }
+        ZSTD_freeCCtx(context);
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BufferSize));
+        state.counters["compressed_bytes"] = static_cast<double>(size);
+    }
+
     BENCHMARK(ZLibRawCompress)->Unit(benchmark::kMillisecond);
     BENCHMARK(ZLibStreamWrite)->Unit(benchmark::kMillisecond);
     BENCHMARK(ZLibRawDecompress)->Unit(benchmark::kMillisecond);
     BENCHMARK(ZLibRawChunkedDecompress)->Unit(benchmark::kMillisecond);
     BENCHMARK(ZLibStreamRead)->Unit(benchmark::kMillisecond);
     BENCHMARK(ZStdRawCompress)->Unit(benchmark::kMillisecond);
+    BENCHMARK(ZStdRawChunkedCompress)->Unit(benchmark::kMillisecond);
     BENCHMARK(ZStdStreamWrite)->Unit(benchmark::kMillisecond);
     BENCHMARK(ZStdRawDecompress)->Unit(benchmark::kMillisecond);
     BENCHMARK(ZStdRawChunkedDecompress)->Unit(benchmark::kMillisecond);
