@@ -446,6 +446,10 @@ namespace VQ
                                             message.data());
                 }
             }
+            else if (!m_notifyForMergeOperations)
+            {
+                // Nobody is told of changes: finding them, which resolves paths in the patch again, is wasted.
+            }
             else if (message.starts_with("Successfully added JSON field") || message.starts_with("Successfully updated JSON field") ||
                      message.starts_with("Successfully removed member") || message == "Successfully applied \"add\" operation." ||
                      message == "Successfully applied \"remove\" operation." || message == "Successfully applied \"replace\" operation.")
