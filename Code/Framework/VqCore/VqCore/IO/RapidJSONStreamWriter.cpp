@@ -22,16 +22,6 @@ namespace VQ::IO
         Flush();
     }
 
-    void RapidJSONStreamWriter::Put(char c)
-    {
-        // Compared with the requested size: the vector may reserve more than asked.
-        if (m_cache.size() >= m_cacheSize)
-        {
-            Flush();
-        }
-        m_cache.push_back(c);
-    }
-
     void RapidJSONStreamWriter::Flush()
     {
         if (m_cache.empty())

@@ -27,7 +27,8 @@ namespace VQ::IO
         GenericStream* m_stream;
     };
 
-    class RapidJSONStreamWriter : public RapidJSONWriteStreamUnbuffered
+    //! Final and with Put in line, so that a RapidJSON writer over it calls no virtual function per character.
+    class RapidJSONStreamWriter final : public RapidJSONWriteStreamUnbuffered
     {
     public:
         static constexpr std::size_t DefaultCacheSize = 128 * 1024;
@@ -37,7 +38,15 @@ namespace VQ::IO
         RapidJSONStreamWriter(const RapidJSONStreamWriter&) = delete;
         RapidJSONStreamWriter& operator=(const RapidJSONStreamWriter&) = delete;
 
-        void Put(char c) override;
+        void Put(char c) override
+        {
+            // Compared with the requested size: the vector may reserve more than asked.
+            if (m_cache.size() >= m_cacheSize)
+            {
+                Flush();
+            }
+            m_cache.push_back(c);
+        }
         //! Bytes the stream refuses are reported and dropped, not retried.
         void Flush() override;
 

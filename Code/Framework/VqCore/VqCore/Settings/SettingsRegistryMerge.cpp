@@ -456,10 +456,12 @@ namespace VQ
         }
 
         // Changed locations come from the success reports of the patch code; the first failure explains a failed patch.
+        // The set only answers "seen before?": a search of the list made a large merge quadratic.
         VQStd::vector<VQStd::string> changedPaths;
-        const auto noteChanged = [this, &changedPaths](VQStd::string_view path)
+        VQStd::unordered_set<VQStd::string> seenPaths;
+        const auto noteChanged = [this, &changedPaths, &seenPaths](VQStd::string_view path)
         {
-            if (m_notifyForMergeOperations && std::find(changedPaths.begin(), changedPaths.end(), path) == changedPaths.end())
+            if (m_notifyForMergeOperations && seenPaths.emplace(path).second)
             {
                 changedPaths.emplace_back(path);
             }
@@ -482,6 +484,10 @@ namespace VQ
                     patchError = FormatText("%s at \"%.*s\": %.*s", code.ToString({}).c_str(), Length(path), path.data(), Length(message),
                                             message.data());
                 }
+            }
+            else if (!m_notifyForMergeOperations)
+            {
+                // Nobody is told of changes: finding them, which resolves paths in the patch again, is wasted.
             }
             else if (message.starts_with("Successfully added JSON field") || message.starts_with("Successfully updated JSON field") ||
                      message.starts_with("Successfully removed member") || message == "Successfully applied \"add\" operation." ||

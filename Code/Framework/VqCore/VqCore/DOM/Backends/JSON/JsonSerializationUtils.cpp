@@ -399,7 +399,8 @@ namespace VQ::Dom::Json
 
     namespace
     {
-        //! RapidJSON output stream appending to a string.
+        //! RapidJSON output stream appending to a string. Characters gather in a small chunk that is appended
+        //! whole: a string append per character cost as much as all of RapidJSON's writing.
         class StringOutputStream
         {
         public:
@@ -408,11 +409,28 @@ namespace VQ::Dom::Json
                 : m_buffer(buffer)
             {
             }
-            void Put(char c) { m_buffer.push_back(c); }
-            void Flush() {}
+            ~StringOutputStream() { Flush(); }
+            StringOutputStream(const StringOutputStream&) = delete;
+            StringOutputStream& operator=(const StringOutputStream&) = delete;
+
+            void Put(char c)
+            {
+                if (m_used == sizeof(m_chunk))
+                {
+                    Flush();
+                }
+                m_chunk[m_used++] = c;
+            }
+            void Flush()
+            {
+                m_buffer.append(m_chunk, m_used);
+                m_used = 0;
+            }
 
         private:
             VQStd::string& m_buffer;
+            char m_chunk[4096];
+            std::size_t m_used = 0;
         };
 
         //! Writes each call at once through the RapidJSON writer W.
