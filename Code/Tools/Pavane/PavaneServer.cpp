@@ -30,6 +30,7 @@ namespace Pavane
         : m_resolver(resolver)
         , m_files(files)
         , m_catalog(catalog)
+        , m_queries(resolver, catalog)
         , m_idleTime(idleTime)
     {
         VQ::VqSock::Startup();
@@ -174,9 +175,6 @@ namespace Pavane
             Send(header.m_type, responseSerial, response);
             return true;
         }
-        case GetUnresolvedDependencyCountsRequest::MessageType:
-            Send(header.m_type, responseSerial, GetUnresolvedDependencyCountsResponse());
-            return true;
         case SaveAssetCatalogRequest::MessageType:
         {
             SaveAssetCatalogResponse response;
@@ -186,15 +184,20 @@ namespace Pavane
         }
         default:
         {
-            const FileService::Outcome outcome = m_files.Handle(
-                header, payload, [this, &header, responseSerial](const BaseDazazIredizireMessage& response) { Send(header.m_type, responseSerial, response); });
-            if (outcome == FileService::Outcome::Unreadable)
+            const Reply reply = [this, &header, responseSerial](const BaseDazazIredizireMessage& response) { Send(header.m_type, responseSerial, response); };
+            RequestOutcome outcome = m_queries.Handle(
+                header, payload, reply, [this](std::uint32_t type, const BaseDazazIredizireMessage& notification) { Send(type, 0, notification); });
+            if (outcome == RequestOutcome::NotServed)
+            {
+                outcome = m_files.Handle(header, payload, reply);
+            }
+            if (outcome == RequestOutcome::Unreadable)
             {
                 return false;
             }
-            if (outcome == FileService::Outcome::NotFileAccess && header.m_serial != 0)
+            if (outcome == RequestOutcome::NotServed && header.m_serial != 0)
             {
-                // A request we cannot answer: an empty answer releases the caller.
+                // A request of a type we do not know: an empty answer releases the caller.
                 SendAll(Frame::Build(header.m_type, responseSerial, nullptr, 0));
             }
             return true;

@@ -1,9 +1,11 @@
 #pragma once
 // The asset processor's side of the framed connection, for one peer: it
 // listens on the loopback interface only, answers the negotiation, readiness,
-// ping, compile, catalog and file access requests, announces each product it
-// compiles, and ends when its peer leaves or nothing happens for the idle time.
+// ping, compile, catalog, asset query and file access requests, announces each
+// product it compiles or removes, and ends when its peer leaves or nothing
+// happens for the idle time.
 
+#include <AssetQueryService.h>
 #include <AssetStatusResolver.h>
 #include <FileService.h>
 #include <ProductCatalog.h>
@@ -48,6 +50,7 @@ namespace Pavane
         const AssetStatusResolver& m_resolver;
         FileService& m_files;
         ProductCatalog& m_catalog;
+        AssetQueryService m_queries;
         std::chrono::seconds m_idleTime;
         int m_listenSocket = -1;
         int m_peerSocket = -1;
