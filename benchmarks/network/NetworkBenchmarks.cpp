@@ -244,6 +244,7 @@ namespace
             samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
         Report(state, samples);
+        state.SetLabel(std::to_string(request.size()) + " bytes each way");
     }
 
     void SetNotificationRates(benchmark::State& state)
@@ -251,6 +252,7 @@ namespace
         const double frames = static_cast<double>(state.iterations()) * s_bulkFrames;
         state.counters["notifications_per_second"] = benchmark::Counter(frames * s_notificationsPerFrame, benchmark::Counter::kIsRate);
         state.SetBytesProcessed(static_cast<int64_t>(frames * static_cast<double>(BulkFrame().size())));
+        state.SetLabel(std::to_string(BulkFrame().size()) + " bytes a frame");
     }
 
     void ConnectionBulkNotifications(benchmark::State& state)
