@@ -9,6 +9,7 @@
 #include <AssetStatusResolver.h>
 #include <FileService.h>
 #include <ProductCatalog.h>
+#include <ProjectIdentity.h>
 
 #include <VqFramework/Network/MessageFrame.h>
 
@@ -36,12 +37,17 @@ namespace Pavane
 
         //! Binds 127.0.0.1 at the port; false (with the reason) when it cannot.
         bool Listen(std::uint16_t port, std::string& error);
-        //! Serves one peer; returns the process exit code: 0 when the peer left
-        //! or the idle time passed, 1 on a broken or hostile stream.
+        //! Connects to a process listening on 127.0.0.1 at the port and speaks
+        //! first, negotiating as the identity; false (with the reason) when it cannot.
+        bool Connect(std::uint16_t port, const ProjectIdentity& identity, std::string& error);
+        //! Serves one peer, the connected one or the first to come; returns the process exit
+        //! code: 0 when the peer left or the idle time passed, 1 on a broken or hostile stream
+        //! or a peer that refused us.
         int Serve();
 
     private:
         bool HandleFrame(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
+        bool HandleNegotiation(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
         //! The compile or status answer for one search term; a compiled stage is listed and announced first.
         int CompileAndAnnounce(const std::string& searchTerm);
         bool Send(std::uint32_t type, std::uint32_t serial, const VqFramework::AssetSystem::BaseDazazIredizireMessage& message);
@@ -54,5 +60,8 @@ namespace Pavane
         std::chrono::seconds m_idleTime;
         int m_listenSocket = -1;
         int m_peerSocket = -1;
+        //! Set when we connected: the peer's negotiation is then its answer to ours.
+        bool m_spokeFirst = false;
+        ProjectIdentity m_identity;
     };
 } // namespace Pavane

@@ -13,6 +13,7 @@
 #include <VqFramework/Process/ProcessLauncher.h>
 
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <Tests/Common/RecordingTrace.h>
@@ -680,6 +681,60 @@ namespace
         EXPECT_FALSE(SendRequestToConnection(RequestPing(), pong, &connection));
         connection.Disconnect(true);
         EXPECT_TRUE(connection.IsDisconnected());
+        m_component.Activate();
+    }
+
+    TEST_F(PavaneProject, ConnectsToAListeningConnectionAndSpeaksFirst)
+    {
+        // The listen direction: the process waits, the processor connects and negotiates first.
+        m_component.Deactivate();
+        Write(m_project / "project.json", R"({ "project_name": "Walkers" })"); // the name the processor gives, not the folder's
+        const std::string engine = (m_root / "Engine").string();
+        VQStd::string branchToken;
+        VQ::StringFunc::AssetPath::CalculateBranchToken(engine.c_str(), branchToken);
+        const std::string projectArgument = "--project-path=" + m_project.string();
+        const std::string cacheArgument = "--project-cache-path=" + m_cache.string();
+        const std::string engineArgument = "--engine-path=" + engine;
+
+        struct Case
+        {
+            const char* m_project;
+            bool m_accepted;
+        };
+        for (const Case& c : { Case{ "walkers", true }, Case{ "Robots", false } })
+        {
+            SCOPED_TRACE(c.m_project);
+            DazazIredizireConnection connection;
+            connection.Configure(branchToken.c_str(), "pc", "Importer", c.m_project);
+            const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+            connection.Listen(port);
+            ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return connection.GetConnectionState() == VqFramework::SocketConnection::ConnectionState::Listening; }));
+            const std::string connectArgument = "--connect-port=" + std::to_string(port);
+            int pavane = -1;
+            ASSERT_TRUE(StartDazazIredizireProcess(
+                { VQ_PAVANE_PATH, projectArgument.c_str(), cacheArgument.c_str(), engineArgument.c_str(), connectArgument.c_str() }, true, &pavane));
+            VQ::u32 exitCode = 99;
+            if (c.m_accepted)
+            {
+                ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return connection.IsConnected(); }, std::chrono::seconds(30)));
+                ResponseAssetStatus status;
+                ASSERT_TRUE(SendRequestToConnection(RequestAssetStatus("Assets/Importer/good.usda", false), status, &connection));
+                EXPECT_EQ(status.m_assetStatus, AssetStatus_Compiled);
+                EXPECT_TRUE(fs::exists(m_cache / "pc/assetcatalog.xml")) << "the platform of our answer chose the cache root";
+                connection.Disconnect(true);
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return VqFramework::ProcessLauncher::IsChildProcessDone(pavane, &exitCode); }));
+                EXPECT_EQ(exitCode, 0u);
+            }
+            else
+            {
+                // Both sides see the other's project is not theirs: the process refuses, the processor ends.
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return connection.NegotiationFailed(); }, std::chrono::seconds(30)));
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return VqFramework::ProcessLauncher::IsChildProcessDone(pavane, &exitCode); }));
+                EXPECT_EQ(exitCode, 1u);
+                EXPECT_FALSE(connection.IsConnected());
+                connection.Disconnect(true);
+            }
+        }
         m_component.Activate();
     }
 
