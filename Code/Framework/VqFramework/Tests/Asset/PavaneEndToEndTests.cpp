@@ -8,6 +8,7 @@
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
 #include <VqFramework/IO/NetworkFileIO.h>
+#include <VqFramework/IO/RemoteFileIO.h>
 #include <VqFramework/Network/DazazIredizireConnection.h>
 #include <VqFramework/Network/MessageFrame.h>
 #include <VqFramework/Process/ProcessLauncher.h>
@@ -736,6 +737,50 @@ namespace
             }
         }
         m_component.Activate();
+    }
+
+    TEST_F(PavaneProject, TheRemoteFileIOReadsAheadAndWritesThroughTheProcessor)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        std::string content(300000, '\0');
+        for (std::size_t index = 0; index < content.size(); ++index)
+        {
+            content[index] = static_cast<char>('a' + (index * 7 + index / 251) % 26);
+        }
+        std::ofstream(m_project / "Assets/big.bin", std::ios::binary) << content;
+
+        // Small reads across the read cache's refills give the file as it is on disk.
+        VQ::IO::RemoteFileIO io;
+        VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
+        ASSERT_TRUE(io.Open("Assets/big.bin", VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary, handle));
+        std::string read;
+        char piece[1000];
+        VQ::u64 bytesRead = 0;
+        while (io.Read(handle, piece, sizeof(piece), false, &bytesRead) && bytesRead > 0)
+        {
+            read.append(piece, bytesRead);
+        }
+        EXPECT_EQ(read.size(), content.size());
+        EXPECT_TRUE(read == content);
+        EXPECT_TRUE(io.Eof(handle));
+        ASSERT_TRUE(io.Seek(handle, 262140, VQ::IO::SeekType::SeekFromStart)); // across the first cached block's end
+        ASSERT_TRUE(io.Read(handle, piece, 10, true));
+        EXPECT_EQ(std::string(piece, 10), content.substr(262140, 10));
+        VQ::u64 offset = 0;
+        EXPECT_TRUE(io.Tell(handle, offset));
+        EXPECT_EQ(offset, 262150u);
+        EXPECT_TRUE(io.Close(handle));
+
+        ASSERT_TRUE(io.Open("Assets/written.bin", VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Binary, handle));
+        VQ::u64 written = 0;
+        EXPECT_TRUE(io.Write(handle, content.data(), 70000, &written));
+        EXPECT_EQ(written, 70000u);
+        VQ::u64 size = 0;
+        EXPECT_TRUE(io.Size(handle, size));
+        EXPECT_EQ(size, 70000u);
+        EXPECT_TRUE(io.Close(handle));
+        EXPECT_TRUE(Read(m_project / "Assets/written.bin") == content.substr(0, 70000));
+        EXPECT_FALSE(io.Open("../outside.usda", VQ::IO::OpenMode::Read, handle));
     }
 
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.
