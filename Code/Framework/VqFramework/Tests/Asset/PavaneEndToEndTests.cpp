@@ -9,11 +9,16 @@
 #include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
 #include <VqFramework/IO/NetworkFileIO.h>
 #include <VqFramework/IO/RemoteFileIO.h>
+#include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/Network/DazazIredizireConnection.h>
 #include <VqFramework/Network/MessageFrame.h>
 #include <VqFramework/Process/ProcessLauncher.h>
 
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/IO/Streamer/Scheduler.h>
+#include <VqCore/IO/Streamer/StorageDrive.h>
+#include <VqCore/IO/Streamer/Streamer.h>
+#include <VqCore/Task/TaskExecutor.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
@@ -26,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -781,6 +787,47 @@ namespace
         EXPECT_TRUE(io.Close(handle));
         EXPECT_TRUE(Read(m_project / "Assets/written.bin") == content.substr(0, 70000));
         EXPECT_FALSE(io.Open("../outside.usda", VQ::IO::OpenMode::Read, handle));
+    }
+
+    TEST_F(PavaneProject, TheStreamerReadsProjectFilesThroughTheProcessorAndTheRestFromDisk)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        VQ::TaskExecutor executor(2);
+        VQ::TaskExecutor::SetInstance(&executor);
+        ASSERT_TRUE(m_registry->Set("/Vantor/VqCore/Bootstrap/remote_filesystem", VQ::s64(1)));
+        VQ::IO::StorageDriveConfig local;
+        VqFramework::RemoteStorageDriveConfig remote;
+        const VQ::IO::HardwareInformation hardware;
+        VQStd::shared_ptr<VQ::IO::StreamStackEntry> stack = remote.AddStreamStackEntry(hardware, local.AddStreamStackEntry(hardware, nullptr));
+        ASSERT_EQ(stack->GetName(), "Storage drive(VFS)");
+        auto streamer = VQStd::make_unique<VQ::IO::Streamer>(VQStd::thread_desc{}, VQStd::make_unique<VQ::IO::Scheduler>(stack, 8, 16, 1024 * 1024));
+
+        // Relative to the project, a path only the processor can serve; outside it, one it refuses and the local drive serves.
+        const std::pair<std::string, fs::path> cases[] = {
+            { "Assets/Importer/good.usda", m_project / "Assets/Importer/good.usda" },
+            { (m_root / "outside.usda").string(), m_root / "outside.usda" },
+        };
+        for (const auto& [path, file] : cases)
+        {
+            SCOPED_TRACE(path);
+            const std::string expected = Read(file).substr(2, 6);
+            std::vector<char> buffer(6, '\0');
+            VQ::IO::FileRequestPtr read = streamer->Read(path, buffer.data(), buffer.size(), buffer.size(), VQ::IO::IStreamerTypes::s_noDeadline, 0, 2);
+            std::atomic<bool> done{ false };
+            std::atomic<VQ::IO::IStreamerTypes::RequestStatus> status{ VQ::IO::IStreamerTypes::RequestStatus::Pending };
+            streamer->SetRequestCompleteCallback(read,
+                [&](VQ::IO::FileRequestHandle handle)
+                {
+                    status = streamer->GetRequestStatus(handle);
+                    done = true;
+                });
+            streamer->QueueRequest(read);
+            ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return done.load(); }));
+            EXPECT_EQ(status.load(), VQ::IO::IStreamerTypes::RequestStatus::Completed);
+            EXPECT_EQ(std::string(buffer.begin(), buffer.end()), expected);
+        }
+        streamer.reset();
+        VQ::TaskExecutor::SetInstance(nullptr);
     }
 
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.
