@@ -760,18 +760,18 @@ namespace
         VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
         ASSERT_TRUE(io.Open("Assets/big.bin", VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary, handle));
         std::string read;
-        char piece[1000];
+        char chunk[1000];
         VQ::u64 bytesRead = 0;
-        while (io.Read(handle, piece, sizeof(piece), false, &bytesRead) && bytesRead > 0)
+        while (io.Read(handle, chunk, sizeof(chunk), false, &bytesRead) && bytesRead > 0)
         {
-            read.append(piece, bytesRead);
+            read.append(chunk, bytesRead);
         }
         EXPECT_EQ(read.size(), content.size());
         EXPECT_TRUE(read == content);
         EXPECT_TRUE(io.Eof(handle));
         ASSERT_TRUE(io.Seek(handle, 262140, VQ::IO::SeekType::SeekFromStart)); // across the first cached block's end
-        ASSERT_TRUE(io.Read(handle, piece, 10, true));
-        EXPECT_EQ(std::string(piece, 10), content.substr(262140, 10));
+        ASSERT_TRUE(io.Read(handle, chunk, 10, true));
+        EXPECT_EQ(std::string(chunk, 10), content.substr(262140, 10));
         VQ::u64 offset = 0;
         EXPECT_TRUE(io.Tell(handle, offset));
         EXPECT_EQ(offset, 262150u);
