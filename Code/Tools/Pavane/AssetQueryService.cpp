@@ -97,6 +97,18 @@ namespace Pavane
         }
     }
 
+    fs::path AssetQueryService::SourceFile(const std::string& peerPath) const
+    {
+        const fs::path source = m_sources.Resolve(peerPath);
+        std::error_code error;
+        const fs::path cacheFolder = fs::weakly_canonical(m_catalog.CacheFolder(), error);
+        if (source.empty() || error || !ResolveWithin(cacheFolder, source, true).empty())
+        {
+            return {};
+        }
+        return source;
+    }
+
     fs::path AssetQueryService::CacheRoot() const
     {
         std::error_code error;
@@ -121,7 +133,7 @@ namespace Pavane
                     true, VQStd::string(Lower(product.lexically_relative(cacheRoot).generic_string()).c_str()));
             }
         }
-        const fs::path source = m_sources.Resolve(path);
+        const fs::path source = SourceFile(path);
         if (source.empty())
         {
             return {};
@@ -131,7 +143,7 @@ namespace Pavane
 
     GenerateRelativeSourcePathResponse AssetQueryService::RelativeSourcePath(const std::string& path) const
     {
-        const fs::path source = m_sources.Resolve(path);
+        const fs::path source = SourceFile(path);
         if (source.empty())
         {
             return {};
@@ -181,7 +193,7 @@ namespace Pavane
             current = next;
         }
         // A link met on the way may lead out of the project; such a source is not ours.
-        const fs::path source = ResolveWithin(m_projectRoot, current, false);
+        const fs::path source = SourceFile(current.string());
         std::error_code error;
         return !source.empty() && fs::is_regular_file(source, error) ? source : fs::path();
     }
@@ -217,7 +229,7 @@ namespace Pavane
         }
         else
         {
-            source = m_sources.Resolve(Text(request.m_assetPath));
+            source = SourceFile(Text(request.m_assetPath));
         }
         std::error_code error;
         if (source.empty() || !fs::is_regular_file(source, error))
@@ -272,7 +284,7 @@ namespace Pavane
         {
             from.resize(from.size() - 2); // the asset browser names a folder's contents
         }
-        const fs::path source = m_sources.Resolve(from);
+        const fs::path source = SourceFile(from);
         std::error_code error;
         if (source.empty())
         {
@@ -287,7 +299,7 @@ namespace Pavane
         if (isMove)
         {
             const std::string to = Text(request.m_toPath);
-            destination = m_sources.Resolve(to);
+            destination = SourceFile(to);
             if (destination.empty())
             {
                 return fail(to + " is not inside the project");

@@ -30,6 +30,8 @@ namespace Pavane
         bool SetPlatform(const std::string& platform);
         //! Empty until a platform is set.
         const std::filesystem::path& CacheRoot() const { return m_cacheRoot; }
+        //! The folder of every platform's cache root.
+        const std::filesystem::path& CacheFolder() const { return m_cacheFolder; }
 
         //! Copies the stage (inside projectRoot) into the cache and lists it;
         //! the notification announcing it, or nothing when it could not be written.

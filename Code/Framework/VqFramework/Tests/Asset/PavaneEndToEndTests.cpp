@@ -830,6 +830,30 @@ namespace
         VQ::TaskExecutor::SetInstance(nullptr);
     }
 
+    TEST_F(PavaneProject, ACacheInsideTheProjectHoldsNoSources)
+    {
+        m_cache = m_project / "Cache"; // where a project's cache lies when nothing says otherwise
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda");
+        const fs::path product = fs::canonical(m_cache) / "pc/assets/importer/good.usda";
+        ASSERT_TRUE(fs::exists(product));
+
+        const auto relative = Ask<GetRelativeProductPathFromFullSourceOrProductPathResponse>(
+            GetRelativeProductPathFromFullSourceOrProductPathRequest(VQStd::string(product.c_str())));
+        EXPECT_TRUE(relative.m_resolved);
+        EXPECT_EQ(std::string(relative.m_relativeProductPath.c_str()), "assets/importer/good.usda") << "a product, not a source under Cache/";
+        EXPECT_FALSE(Ask<GenerateRelativeSourcePathResponse>(GenerateRelativeSourcePathRequest(VQStd::string(product.c_str()))).m_resolved);
+        EXPECT_FALSE(Ask<SourceAssetInfoResponse>(SourceAssetInfoRequest("Cache/pc/assets/importer/good.usda")).m_found);
+        EXPECT_FALSE(Ask<GetFullSourcePathFromRelativeProductPathResponse>(
+            GetFullSourcePathFromRelativeProductPathRequest("cache/pc/assets/importer/good.usda")).m_resolved);
+        const auto removal = Ask<AssetChangeReportResponse>(AssetChangeReportRequest("Cache/*", "", AssetChangeReportRequest::ChangeType::Delete, true));
+        EXPECT_FALSE(removal.m_success);
+        EXPECT_TRUE(fs::exists(product));
+        EXPECT_FALSE(Ask<AssetChangeReportResponse>(
+            AssetChangeReportRequest("Assets/Importer/good.usda", "Cache/good.usda", AssetChangeReportRequest::ChangeType::Move, false)).m_success);
+        EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
+    }
+
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.
     TEST_F(PavaneProject, DISABLED_LaunchesTheProcessorWhenNobodyAnswers)
     {
