@@ -18,26 +18,6 @@ namespace Pavane
         constexpr VQ::u32 s_error = static_cast<VQ::u32>(ResultCode::Error);
 
         VQ::u32 CodeOf(VQ::IO::Result result) { return static_cast<VQ::u32>(result.GetResultCode()); }
-
-        std::string Text(const VQStd::string& text) { return std::string(text.c_str(), text.size()); }
-
-        //! Reads the request, lets answer build the response and sends it when one is expected.
-        template<class Request, class Answer>
-        FileService::Outcome Serve(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload, const FileService::Reply& reply,
-            Answer&& answer)
-        {
-            Request request;
-            if (!UnpackMessage(payload, header.m_size, request))
-            {
-                return FileService::Outcome::Unreadable;
-            }
-            const auto response = answer(request);
-            if (header.m_serial != 0)
-            {
-                reply(response);
-            }
-            return FileService::Outcome::Handled;
-        }
     } // namespace
 
     FileService::FileService(const ServedFolders& folders)
@@ -53,7 +33,7 @@ namespace Pavane
         switch (header.m_type)
         {
         case FileOpenRequest::MessageType:
-            return Serve<FileOpenRequest>(header, payload, reply,
+            return ServeRequest<FileOpenRequest>(header, payload, reply,
                 [&](const FileOpenRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_filePath);
@@ -76,7 +56,7 @@ namespace Pavane
             return Outcome::Handled;
         }
         case FileReadRequest::MessageType:
-            return Serve<FileReadRequest>(header, payload, reply,
+            return ServeRequest<FileReadRequest>(header, payload, reply,
                 [&](const FileReadRequest& request)
                 {
                     std::vector<VQ::u8> data(static_cast<std::size_t>(std::min<VQ::u64>(request.m_bytesToRead, MaxReadSize)));
@@ -86,7 +66,7 @@ namespace Pavane
                     return bytesRead != 0 ? FileReadResponse(code, data.data(), bytesRead) : FileReadResponse(code, nullptr, 0);
                 });
         case FileWriteRequest::MessageType:
-            return Serve<FileWriteRequest>(header, payload, reply,
+            return ServeRequest<FileWriteRequest>(header, payload, reply,
                 [&](const FileWriteRequest& request)
                 {
                     VQ::u64 written = 0;
@@ -94,7 +74,7 @@ namespace Pavane
                     return FileWriteResponse(code, written);
                 });
         case FileTellRequest::MessageType:
-            return Serve<FileTellRequest>(header, payload, reply,
+            return ServeRequest<FileTellRequest>(header, payload, reply,
                 [&](const FileTellRequest& request)
                 {
                     VQ::u64 offset = 0;
@@ -102,7 +82,7 @@ namespace Pavane
                     return FileTellResponse(code, offset);
                 });
         case FileSeekRequest::MessageType:
-            return Serve<FileSeekRequest>(header, payload, reply,
+            return ServeRequest<FileSeekRequest>(header, payload, reply,
                 [&](const FileSeekRequest& request)
                 {
                     if (request.m_seekMode > static_cast<VQ::u32>(VQ::IO::SeekType::SeekFromEnd))
@@ -112,24 +92,24 @@ namespace Pavane
                     return FileSeekResponse(CodeOf(m_files.Seek(request.m_fileHandle, request.m_offset, static_cast<VQ::IO::SeekType>(request.m_seekMode))));
                 });
         case FileFlushRequest::MessageType:
-            return Serve<FileFlushRequest>(header, payload, reply,
+            return ServeRequest<FileFlushRequest>(header, payload, reply,
                 [&](const FileFlushRequest& request) { return FileFlushResponse(CodeOf(m_files.Flush(request.m_fileHandle))); });
         case FileIsReadOnlyRequest::MessageType:
-            return Serve<FileIsReadOnlyRequest>(header, payload, reply,
+            return ServeRequest<FileIsReadOnlyRequest>(header, payload, reply,
                 [&](const FileIsReadOnlyRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_filePath, true);
                     return FileIsReadOnlyResponse(!path.empty() && m_files.IsReadOnly(path.c_str()));
                 });
         case PathIsDirectoryRequest::MessageType:
-            return Serve<PathIsDirectoryRequest>(header, payload, reply,
+            return ServeRequest<PathIsDirectoryRequest>(header, payload, reply,
                 [&](const PathIsDirectoryRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_path, true);
                     return PathIsDirectoryResponse(!path.empty() && m_files.IsDirectory(path.c_str()));
                 });
         case FileSizeRequest::MessageType:
-            return Serve<FileSizeRequest>(header, payload, reply,
+            return ServeRequest<FileSizeRequest>(header, payload, reply,
                 [&](const FileSizeRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_filePath);
@@ -138,28 +118,28 @@ namespace Pavane
                     return FileSizeResponse(code, size);
                 });
         case FileModTimeRequest::MessageType:
-            return Serve<FileModTimeRequest>(header, payload, reply,
+            return ServeRequest<FileModTimeRequest>(header, payload, reply,
                 [&](const FileModTimeRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_filePath, true);
                     return FileModTimeResponse(path.empty() ? 0 : m_files.ModificationTime(path.c_str()));
                 });
         case FileExistsRequest::MessageType:
-            return Serve<FileExistsRequest>(header, payload, reply,
+            return ServeRequest<FileExistsRequest>(header, payload, reply,
                 [&](const FileExistsRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_filePath, true);
                     return FileExistsResponse(!path.empty() && m_files.Exists(path.c_str()));
                 });
         case PathCreateRequest::MessageType:
-            return Serve<PathCreateRequest>(header, payload, reply,
+            return ServeRequest<PathCreateRequest>(header, payload, reply,
                 [&](const PathCreateRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_path, true);
                     return PathCreateResponse(path.empty() ? s_error : CodeOf(m_files.CreatePath(path.c_str())));
                 });
         case PathDestroyRequest::MessageType:
-            return Serve<PathDestroyRequest>(header, payload, reply,
+            return ServeRequest<PathDestroyRequest>(header, payload, reply,
                 [&](const PathDestroyRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_path);
@@ -173,14 +153,14 @@ namespace Pavane
                     return PathDestroyResponse(error ? s_error : s_success);
                 });
         case FileRemoveRequest::MessageType:
-            return Serve<FileRemoveRequest>(header, payload, reply,
+            return ServeRequest<FileRemoveRequest>(header, payload, reply,
                 [&](const FileRemoveRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_filePath);
                     return FileRemoveResponse(path.empty() ? s_error : CodeOf(m_files.Remove(path.c_str())));
                 });
         case FileCopyRequest::MessageType:
-            return Serve<FileCopyRequest>(header, payload, reply,
+            return ServeRequest<FileCopyRequest>(header, payload, reply,
                 [&](const FileCopyRequest& request)
                 {
                     const std::filesystem::path source = resolve(request.m_srcPath);
@@ -189,7 +169,7 @@ namespace Pavane
                         source.empty() || destination.empty() ? s_error : CodeOf(m_files.Copy(source.c_str(), destination.c_str())));
                 });
         case FileRenameRequest::MessageType:
-            return Serve<FileRenameRequest>(header, payload, reply,
+            return ServeRequest<FileRenameRequest>(header, payload, reply,
                 [&](const FileRenameRequest& request)
                 {
                     const std::filesystem::path source = resolve(request.m_srcPath);
@@ -198,7 +178,7 @@ namespace Pavane
                         source.empty() || destination.empty() ? s_error : CodeOf(m_files.Rename(source.c_str(), destination.c_str())));
                 });
         case FindFilesRequest::MessageType:
-            return Serve<FindFilesRequest>(header, payload, reply,
+            return ServeRequest<FindFilesRequest>(header, payload, reply,
                 [&](const FindFilesRequest& request)
                 {
                     const std::filesystem::path path = resolve(request.m_path, true);
@@ -216,7 +196,7 @@ namespace Pavane
                     return FindFilesResponse(code, files);
                 });
         case FileTreeRequest::MessageType:
-            return Serve<FileTreeRequest>(header, payload, reply,
+            return ServeRequest<FileTreeRequest>(header, payload, reply,
                 [&](const FileTreeRequest&)
                 {
                     // The project's tree, relative to the project; links are listed but not entered.
@@ -234,7 +214,7 @@ namespace Pavane
                     return FileTreeResponse(error ? s_error : s_success, files, folders);
                 });
         default:
-            return Outcome::NotFileAccess;
+            return Outcome::NotServed;
         }
     }
 } // namespace Pavane

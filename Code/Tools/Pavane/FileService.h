@@ -6,18 +6,13 @@
 // the served folders is refused with the request's failure answer; the
 // folders themselves cannot be removed or renamed.
 
+#include <ServeRequest.h>
 #include <ServedFolders.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/Network/MessageFrame.h>
 
 #include <cstdint>
-#include <functional>
-
-namespace VqFramework::AssetSystem
-{
-    class BaseDazazIredizireMessage;
-}
 
 namespace Pavane
 {
@@ -27,13 +22,7 @@ namespace Pavane
         //! The most bytes one read answers with; a longer read is answered short.
         static constexpr std::uint64_t MaxReadSize = 4u * 1024u * 1024u;
 
-        enum class Outcome
-        {
-            NotFileAccess, //!< the frame is no file access request
-            Handled,
-            Unreadable, //!< the payload does not hold the request
-        };
-        using Reply = std::function<void(const VqFramework::AssetSystem::BaseDazazIredizireMessage&)>;
+        using Outcome = RequestOutcome;
 
         explicit FileService(const ServedFolders& folders);
 

@@ -33,7 +33,8 @@ namespace Pavane
             {
                 continue;
             }
-            if (TakeValue(argument, "--port=", value))
+            const bool listenPort = TakeValue(argument, "--port=", value);
+            if (listenPort || TakeValue(argument, "--connect-port=", value))
             {
                 unsigned port = 0;
                 const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), port);
@@ -42,7 +43,7 @@ namespace Pavane
                     error = "invalid port: " + value;
                     return std::nullopt;
                 }
-                options.m_port = static_cast<std::uint16_t>(port);
+                (listenPort ? options.m_port : options.m_connectPort) = static_cast<std::uint16_t>(port);
                 continue;
             }
             error = "unknown argument: " + argument;

@@ -3,6 +3,7 @@
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 
 #include <VqCore/Socket/VqSocket.h>
+#include <VqCore/StringFunc/StringFunc.h>
 
 #include <cstdio>
 
@@ -30,6 +31,7 @@ namespace Pavane
         : m_resolver(resolver)
         , m_files(files)
         , m_catalog(catalog)
+        , m_queries(resolver, catalog)
         , m_idleTime(idleTime)
     {
         VQ::VqSock::Startup();
@@ -71,22 +73,52 @@ namespace Pavane
         return true;
     }
 
+    bool PavaneServer::Connect(std::uint16_t port, const ProjectIdentity& identity, std::string& error)
+    {
+        m_peerSocket = VQ::VqSock::Socket();
+        VQ::VqSock::VqSocketAddress address;
+        address.SetAddress(s_loopback, port);
+        const VQ::s32 result = m_peerSocket < 0 ? m_peerSocket : VQ::VqSock::Connect(m_peerSocket, address);
+        if (result != 0)
+        {
+            error = VQ::VqSock::GetStringForError(result);
+            return false;
+        }
+        VQ::VqSock::EnableTCPNoDelay(m_peerSocket, true);
+        m_identity = identity;
+        m_spokeFirst = true;
+        NegotiationMessage own;
+        own.m_identifier = DazazIredizireIdentifier;
+        own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProcessId] = VQStd::string::format("%d", static_cast<int>(getpid()));
+        own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = identity.m_branchToken.c_str();
+        own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = identity.m_projectName.c_str();
+        if (!Send(NegotiationMessage::MessageType, Frame::NegotiationSerial, own))
+        {
+            error = "the negotiation could not be sent";
+            return false;
+        }
+        return true;
+    }
+
     int PavaneServer::Serve()
     {
-        if (WaitReadable(m_listenSocket, m_idleTime) <= 0)
-        {
-            return 0; // nobody came
-        }
-        VQ::VqSock::VqSocketAddress from;
-        m_peerSocket = VQ::VqSock::Accept(m_listenSocket, from);
         if (m_peerSocket < 0)
         {
-            return 1;
+            if (WaitReadable(m_listenSocket, m_idleTime) <= 0)
+            {
+                return 0; // nobody came
+            }
+            VQ::VqSock::VqSocketAddress from;
+            m_peerSocket = VQ::VqSock::Accept(m_listenSocket, from);
+            if (m_peerSocket < 0)
+            {
+                return 1;
+            }
+            // One peer per run: nobody else may connect meanwhile.
+            VQ::VqSock::CloseSocket(m_listenSocket);
+            m_listenSocket = -1;
+            VQ::VqSock::EnableTCPNoDelay(m_peerSocket, true);
         }
-        // One peer per run: nobody else may connect meanwhile.
-        VQ::VqSock::CloseSocket(m_listenSocket);
-        m_listenSocket = -1;
-        VQ::VqSock::EnableTCPNoDelay(m_peerSocket, true);
 
         Frame::Assembler assembler(MaxPayloadSize);
         char chunk[4096];
@@ -130,27 +162,7 @@ namespace Pavane
         switch (header.m_type)
         {
         case NegotiationMessage::MessageType:
-        {
-            NegotiationMessage asked;
-            if (!UnpackMessage(payload, header.m_size, asked))
-            {
-                return false;
-            }
-            NegotiationMessage own;
-            own.m_identifier = DazazIredizireIdentifier;
-            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProcessId] = VQStd::string::format("%d", static_cast<int>(getpid()));
-            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyAssetPlatform] = asked.GetInfo(NegotiationMessage::InfoKeyAssetPlatform);
-            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = asked.GetInfo(NegotiationMessage::InfoKeyBranchToken);
-            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = asked.GetInfo(NegotiationMessage::InfoKeyProjectName);
-            Send(header.m_type, header.m_serial, own);
-            // The peer's asset platform chooses the cache root; its catalog is there from the start.
-            const VQStd::string platform = asked.GetInfo(NegotiationMessage::InfoKeyAssetPlatform);
-            if (!m_catalog.SetPlatform(std::string(platform.c_str(), platform.size())) || !m_catalog.Save())
-            {
-                std::fprintf(stderr, "Pavane: no catalog is written for the asset platform \"%s\"\n", platform.c_str());
-            }
-            return true;
-        }
+            return HandleNegotiation(header, payload);
         case RequestDazazIredizireStatus::MessageType:
         {
             // Nothing is queued: every compile happens while its request waits.
@@ -174,9 +186,6 @@ namespace Pavane
             Send(header.m_type, responseSerial, response);
             return true;
         }
-        case GetUnresolvedDependencyCountsRequest::MessageType:
-            Send(header.m_type, responseSerial, GetUnresolvedDependencyCountsResponse());
-            return true;
         case SaveAssetCatalogRequest::MessageType:
         {
             SaveAssetCatalogResponse response;
@@ -186,20 +195,64 @@ namespace Pavane
         }
         default:
         {
-            const FileService::Outcome outcome = m_files.Handle(
-                header, payload, [this, &header, responseSerial](const BaseDazazIredizireMessage& response) { Send(header.m_type, responseSerial, response); });
-            if (outcome == FileService::Outcome::Unreadable)
+            const Reply reply = [this, &header, responseSerial](const BaseDazazIredizireMessage& response) { Send(header.m_type, responseSerial, response); };
+            RequestOutcome outcome = m_queries.Handle(
+                header, payload, reply, [this](std::uint32_t type, const BaseDazazIredizireMessage& notification) { Send(type, 0, notification); });
+            if (outcome == RequestOutcome::NotServed)
+            {
+                outcome = m_files.Handle(header, payload, reply);
+            }
+            if (outcome == RequestOutcome::Unreadable)
             {
                 return false;
             }
-            if (outcome == FileService::Outcome::NotFileAccess && header.m_serial != 0)
+            if (outcome == RequestOutcome::NotServed && header.m_serial != 0)
             {
-                // A request we cannot answer: an empty answer releases the caller.
+                // A request of a type we do not know: an empty answer releases the caller.
                 SendAll(Frame::Build(header.m_type, responseSerial, nullptr, 0));
             }
             return true;
         }
         }
+    }
+
+    bool PavaneServer::HandleNegotiation(const Frame::Header& header, const std::uint8_t* payload)
+    {
+        NegotiationMessage asked;
+        if (!UnpackMessage(payload, header.m_size, asked))
+        {
+            return false;
+        }
+        if (m_spokeFirst)
+        {
+            // The listening process answers ours with its own, one-way; one that
+            // names another branch or project has refused us and will hang up.
+            if (!VQ::StringFunc::Equal(asked.GetInfo(NegotiationMessage::InfoKeyBranchToken).c_str(), m_identity.m_branchToken.c_str()) ||
+                !VQ::StringFunc::Equal(asked.GetInfo(NegotiationMessage::InfoKeyProjectName).c_str(), m_identity.m_projectName.c_str()))
+            {
+                std::fprintf(stderr, "Pavane: refused by a process of the project \"%s\", branch \"%s\"\n",
+                    asked.GetInfo(NegotiationMessage::InfoKeyProjectName).c_str(), asked.GetInfo(NegotiationMessage::InfoKeyBranchToken).c_str());
+                return false;
+            }
+        }
+        else
+        {
+            // Answered under the serial it came with.
+            NegotiationMessage own;
+            own.m_identifier = DazazIredizireIdentifier;
+            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProcessId] = VQStd::string::format("%d", static_cast<int>(getpid()));
+            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyAssetPlatform] = asked.GetInfo(NegotiationMessage::InfoKeyAssetPlatform);
+            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = asked.GetInfo(NegotiationMessage::InfoKeyBranchToken);
+            own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = asked.GetInfo(NegotiationMessage::InfoKeyProjectName);
+            Send(header.m_type, header.m_serial, own);
+        }
+        // The peer's asset platform chooses the cache root; its catalog is there from the start.
+        const VQStd::string platform = asked.GetInfo(NegotiationMessage::InfoKeyAssetPlatform);
+        if (!m_catalog.SetPlatform(std::string(platform.c_str(), platform.size())) || !m_catalog.Save())
+        {
+            std::fprintf(stderr, "Pavane: no catalog is written for the asset platform \"%s\"\n", platform.c_str());
+        }
+        return true;
     }
 
     int PavaneServer::CompileAndAnnounce(const std::string& searchTerm)

@@ -1,12 +1,15 @@
 #pragma once
 // The asset processor's side of the framed connection, for one peer: it
 // listens on the loopback interface only, answers the negotiation, readiness,
-// ping, compile, catalog and file access requests, announces each product it
-// compiles, and ends when its peer leaves or nothing happens for the idle time.
+// ping, compile, catalog, asset query and file access requests, announces each
+// product it compiles or removes, and ends when its peer leaves or nothing
+// happens for the idle time.
 
+#include <AssetQueryService.h>
 #include <AssetStatusResolver.h>
 #include <FileService.h>
 #include <ProductCatalog.h>
+#include <ProjectIdentity.h>
 
 #include <VqFramework/Network/MessageFrame.h>
 
@@ -34,12 +37,17 @@ namespace Pavane
 
         //! Binds 127.0.0.1 at the port; false (with the reason) when it cannot.
         bool Listen(std::uint16_t port, std::string& error);
-        //! Serves one peer; returns the process exit code: 0 when the peer left
-        //! or the idle time passed, 1 on a broken or hostile stream.
+        //! Connects to a process listening on 127.0.0.1 at the port and speaks
+        //! first, negotiating as the identity; false (with the reason) when it cannot.
+        bool Connect(std::uint16_t port, const ProjectIdentity& identity, std::string& error);
+        //! Serves one peer, the connected one or the first to come; returns the process exit
+        //! code: 0 when the peer left or the idle time passed, 1 on a broken or hostile stream
+        //! or a peer that refused us.
         int Serve();
 
     private:
         bool HandleFrame(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
+        bool HandleNegotiation(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
         //! The compile or status answer for one search term; a compiled stage is listed and announced first.
         int CompileAndAnnounce(const std::string& searchTerm);
         bool Send(std::uint32_t type, std::uint32_t serial, const VqFramework::AssetSystem::BaseDazazIredizireMessage& message);
@@ -48,8 +56,12 @@ namespace Pavane
         const AssetStatusResolver& m_resolver;
         FileService& m_files;
         ProductCatalog& m_catalog;
+        AssetQueryService m_queries;
         std::chrono::seconds m_idleTime;
         int m_listenSocket = -1;
         int m_peerSocket = -1;
+        //! Set when we connected: the peer's negotiation is then its answer to ours.
+        bool m_spokeFirst = false;
+        ProjectIdentity m_identity;
     };
 } // namespace Pavane

@@ -1,5 +1,7 @@
 #include <ProductCatalog.h>
 
+#include <ServedFolders.h>
+
 #include <VqFramework/Asset/AssetCatalog.h>
 #include <VqFramework/Network/DazazIredizireMessage.h>
 
@@ -16,6 +18,8 @@
 
 namespace Pavane
 {
+    using VqFramework::AssetSystem::AssetDependencyInfoRequest;
+    using VqFramework::AssetSystem::AssetDependencyInfoResponse;
     using VqFramework::AssetSystem::AssetNotificationMessage;
 
     namespace
@@ -30,6 +34,17 @@ namespace Pavane
         {
             std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             return text;
+        }
+
+        //! Whether the product lies at the path or, for a folder, below it.
+        bool IsProductOf(const std::string& product, const std::string& productPath, bool folder)
+        {
+            if (!folder)
+            {
+                return product == productPath;
+            }
+            return productPath.empty() || (product.size() > productPath.size() && product.compare(0, productPath.size(), productPath) == 0 &&
+                product[productPath.size()] == '/');
         }
     } // namespace
 
@@ -81,7 +96,7 @@ namespace Pavane
         {
             return std::nullopt;
         }
-        const std::string relativePath = Lower(stage.lexically_relative(projectRoot).generic_string());
+        const std::string relativePath = ProductPathOf(stage, projectRoot);
         const std::filesystem::path product = m_cacheRoot / relativePath;
         std::error_code error;
         std::filesystem::create_directories(product.parent_path(), error);
@@ -116,5 +131,137 @@ namespace Pavane
             return false;
         }
         return VqFramework::AssetCatalog::SaveCatalog((m_cacheRoot / FileName).c_str(), &m_registry);
+    }
+
+    std::string ProductCatalog::ProductPathOf(const std::filesystem::path& source, const std::filesystem::path& projectRoot)
+    {
+        return Lower(source.lexically_relative(projectRoot).generic_string());
+    }
+
+    std::optional<VQ::Data::AssetInfo> ProductCatalog::Find(const VQ::Data::AssetId& id) const
+    {
+        const auto found = m_registry.m_assetIdToInfo.find(id);
+        if (found == m_registry.m_assetIdToInfo.end())
+        {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    std::optional<VQ::Data::AssetInfo> ProductCatalog::Find(const std::string& productPath) const
+    {
+        return productPath.empty() ? std::nullopt : Find(m_registry.GetAssetIdByPath(productPath.c_str()));
+    }
+
+    std::optional<VQ::Data::AssetInfo> ProductCatalog::FindBySourceUuid(const VQ::Uuid& sourceUuid) const
+    {
+        for (const auto& [id, info] : m_registry.m_assetIdToInfo)
+        {
+            if (id.m_guid == sourceUuid)
+            {
+                return info;
+            }
+        }
+        return std::nullopt;
+    }
+
+    AssetDependencyInfoResponse ProductCatalog::Dependencies(const VQ::Data::AssetId& id, AssetDependencyInfoRequest::DependencyType type) const
+    {
+        AssetDependencyInfoResponse response;
+        if (m_registry.m_assetIdToInfo.count(id) == 0)
+        {
+            response.m_errorString = "The asset is not in the catalog";
+            return response;
+        }
+        using Outcome = VqFramework::AssetCatalog::DependencyOutcome;
+        if (type == AssetDependencyInfoRequest::DependencyType::DirectDependencies)
+        {
+            // A product listed without dependencies has none, which is no failure.
+            response.m_found = true;
+            response.m_dependencies = m_registry.GetAssetDependencies(id);
+            return response;
+        }
+        // A catalog of our own list, without the process-wide connections, walks the dependencies.
+        VqFramework::AssetCatalog catalog(false);
+        catalog.AddDeltaCatalog(VQStd::make_shared<VqFramework::AssetRegistry>(m_registry));
+        Outcome outcome = Outcome::Failure("Unknown dependency type");
+        if (type == AssetDependencyInfoRequest::DependencyType::AllDependencies)
+        {
+            outcome = catalog.GetAllProductDependencies(id);
+        }
+        else if (type == AssetDependencyInfoRequest::DependencyType::LoadBehaviorDependencies)
+        {
+            outcome = catalog.GetLoadBehaviorProductDependencies(id, response.m_noloadSet, response.m_preloadAssetList);
+        }
+        if (!outcome.IsSuccess())
+        {
+            response.m_errorString = outcome.GetError();
+            return response;
+        }
+        response.m_found = true;
+        response.m_dependencies = outcome.GetValue();
+        return response;
+    }
+
+    VQ::u32 ProductCatalog::CountUnresolved(const VQ::Data::AssetId& id) const
+    {
+        VQ::u32 unresolved = 0;
+        for (const VQ::Data::ProductDependency& dependency : m_registry.GetAssetDependencies(id))
+        {
+            unresolved += m_registry.m_assetIdToInfo.count(dependency.m_assetId) == 0 ? 1u : 0u;
+        }
+        return unresolved;
+    }
+
+    std::vector<std::string> ProductCatalog::ProductsOf(const std::string& productPath, bool folder) const
+    {
+        std::vector<std::string> products;
+        for (const auto& [id, info] : m_registry.m_assetIdToInfo)
+        {
+            const std::string product = Lower(std::string(info.m_relativePath.c_str(), info.m_relativePath.size()));
+            if (IsProductOf(product, productPath, folder))
+            {
+                products.push_back(product);
+            }
+        }
+        std::sort(products.begin(), products.end());
+        return products;
+    }
+
+    std::vector<AssetNotificationMessage> ProductCatalog::Remove(const std::string& productPath, bool folder)
+    {
+        std::vector<AssetNotificationMessage> removed;
+        if (m_cacheRoot.empty())
+        {
+            return removed;
+        }
+        std::error_code error;
+        const std::filesystem::path cacheRoot = std::filesystem::canonical(m_cacheRoot, error);
+        std::vector<VQ::Data::AssetId> ids;
+        for (const auto& [id, info] : m_registry.m_assetIdToInfo)
+        {
+            const std::string product = Lower(std::string(info.m_relativePath.c_str(), info.m_relativePath.size()));
+            if (!IsProductOf(product, productPath, folder))
+            {
+                continue;
+            }
+            ids.push_back(id);
+            // A catalog left by an earlier run is a file like any other: a path in it may only remove files in the cache root.
+            const std::filesystem::path file = error ? std::filesystem::path() : ResolveWithin(cacheRoot, cacheRoot / product, false);
+            std::error_code removeError;
+            if (!file.empty() && !std::filesystem::remove(file, removeError) && removeError)
+            {
+                std::fprintf(stderr, "Pavane: cannot remove the product %s: %s\n", file.c_str(), removeError.message().c_str());
+            }
+            AssetNotificationMessage message(info.m_relativePath, AssetNotificationMessage::NotificationType::AssetRemoved, info.m_assetType,
+                VQStd::string(m_platform.c_str()));
+            message.m_assetId = id;
+            removed.push_back(message);
+        }
+        for (const VQ::Data::AssetId& id : ids)
+        {
+            m_registry.UnregisterAsset(id);
+        }
+        return removed;
     }
 } // namespace Pavane

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Pavane
 {
@@ -29,6 +30,8 @@ namespace Pavane
         bool SetPlatform(const std::string& platform);
         //! Empty until a platform is set.
         const std::filesystem::path& CacheRoot() const { return m_cacheRoot; }
+        //! The folder of every platform's cache root.
+        const std::filesystem::path& CacheFolder() const { return m_cacheFolder; }
 
         //! Copies the stage (inside projectRoot) into the cache and lists it;
         //! the notification announcing it, or nothing when it could not be written.
@@ -37,6 +40,30 @@ namespace Pavane
 
         //! Writes the catalog file; false when there is no cache root or the write failed.
         bool Save();
+
+        //! The platform whose cache root is chosen; empty before.
+        const std::string& Platform() const { return m_platform; }
+        //! The product path of a source: its project-relative path in lower case.
+        static std::string ProductPathOf(const std::filesystem::path& source, const std::filesystem::path& projectRoot);
+
+        //! The record of a listed product, by id or by relative path; nothing when it is not listed.
+        std::optional<VQ::Data::AssetInfo> Find(const VQ::Data::AssetId& id) const;
+        std::optional<VQ::Data::AssetInfo> Find(const std::string& productPath) const;
+        //! The first listed product made from the source whose uuid is given.
+        std::optional<VQ::Data::AssetInfo> FindBySourceUuid(const VQ::Uuid& sourceUuid) const;
+
+        //! The dependencies a query asks for, walked the way the framework's catalog walks them.
+        VqFramework::AssetSystem::AssetDependencyInfoResponse Dependencies(
+            const VQ::Data::AssetId& id, VqFramework::AssetSystem::AssetDependencyInfoRequest::DependencyType type) const;
+        //! How many dependencies of the product name no listed product.
+        VQ::u32 CountUnresolved(const VQ::Data::AssetId& id) const;
+
+        //! The paths of the products made from a source file, or from every
+        //! source under a folder when folder is set, given by its product path.
+        std::vector<std::string> ProductsOf(const std::string& productPath, bool folder) const;
+        //! Drops those products from the list and their files from the cache;
+        //! the notifications announcing their removal.
+        std::vector<VqFramework::AssetSystem::AssetNotificationMessage> Remove(const std::string& productPath, bool folder);
 
     private:
         std::filesystem::path m_cacheFolder;

@@ -1,13 +1,15 @@
 // Pavane: the stand-in asset processor. Started by the framework with
 // "--start-hidden" and the engine, project and cache paths when no asset
-// processor answers; serves one connection on 127.0.0.1 and exits when its
-// peer leaves or after 30 s without traffic.
+// processor answers; serves one connection on 127.0.0.1, or with
+// "--connect-port=" connects to a framework that listens there, and exits
+// when its peer leaves or after 30 s without traffic.
 
 #include <AssetStatusResolver.h>
 #include <FileService.h>
 #include <PavaneOptions.h>
 #include <PavaneServer.h>
 #include <ProductCatalog.h>
+#include <ProjectIdentity.h>
 #include <ServedFolders.h>
 
 #include <VqFramework/Asset/AssetRegistry.h>
@@ -26,7 +28,7 @@ int main(int argc, char** argv)
     const std::optional<Pavane::Options> options = Pavane::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
     {
-        std::fprintf(stderr, "Pavane: %s\nusage: Pavane [--start-hidden] --project-path=<folder> [--project-cache-path=<folder>] [--port=<port>]\n", error.c_str());
+        std::fprintf(stderr, "Pavane: %s\nusage: Pavane [--start-hidden] --project-path=<folder> [--project-cache-path=<folder>] [--port=<port> | --connect-port=<port>] [--engine-path=<folder>]\n", error.c_str());
         return 2;
     }
     const Pavane::AssetStatusResolver resolver(options->m_projectPath);
@@ -56,7 +58,21 @@ int main(int argc, char** argv)
         Pavane::FileService files(folders);
         Pavane::ProductCatalog catalog(options->m_cachePath);
         Pavane::PavaneServer server(resolver, files, catalog);
-        if (server.Listen(options->m_port, error))
+        if (options->m_connectPort != 0)
+        {
+            // The framework listens and waits for us to speak first.
+            if (server.Connect(options->m_connectPort, Pavane::IdentifyProject(resolver.ProjectRoot(), options->m_enginePath), error))
+            {
+                std::printf("Pavane: serving %s to 127.0.0.1:%u\n", options->m_projectPath.c_str(), static_cast<unsigned>(options->m_connectPort));
+                std::fflush(stdout);
+                exitCode = server.Serve();
+            }
+            else
+            {
+                std::fprintf(stderr, "Pavane: cannot connect to 127.0.0.1:%u: %s\n", static_cast<unsigned>(options->m_connectPort), error.c_str());
+            }
+        }
+        else if (server.Listen(options->m_port, error))
         {
             std::printf("Pavane: serving %s on 127.0.0.1:%u\n", options->m_projectPath.c_str(), static_cast<unsigned>(options->m_port));
             std::fflush(stdout);

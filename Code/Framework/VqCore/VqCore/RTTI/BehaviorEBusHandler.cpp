@@ -21,6 +21,12 @@ namespace VQ
         VQ_Warning("BehaviorContext", false, "Invalid Id argument. Please make sure the type of Id is correct.");
     }
 
+    void BehaviorEBusHandler::WarnConnectedWithoutId()
+    {
+        VQ_Warning("BehaviorContext", false,
+            "Function IsConnectedId is called on an EBus handler that was initially connected without Id. Please use IsConnected instead.");
+    }
+
     int BehaviorEBusHandler::FindEventIndex(const char* name) const
     {
         for (std::size_t i = 0; name && i < m_events.size(); ++i)

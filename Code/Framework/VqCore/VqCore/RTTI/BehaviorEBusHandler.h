@@ -81,6 +81,8 @@ namespace VQ
             return address;
         }
         static void WarnInvalidId();
+        //! The behavior context's warning for an id asked of a handler of a bus without ids.
+        static void WarnConnectedWithoutId();
 
         //! Registers the event at the index with the parameters of a handler returning R and taking Args.
         template<class R, class... Args>

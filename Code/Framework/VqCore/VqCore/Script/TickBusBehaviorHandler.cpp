@@ -1,7 +1,5 @@
 #include <VqCore/Script/TickBusBehaviorHandler.h>
 
-#include <VqCore/Debug/Report.h>
-
 
 namespace VQ
 {
@@ -54,8 +52,7 @@ namespace VQ
 
     bool TickBusBehaviorHandler::IsConnectedId(BehaviorArgument*)
     {
-        VQ_Warning("BehaviorContext", false,
-            "Function IsConnectedId is called on an EBus handler that was initially connected without Id. Please use IsConnected instead.");
+        WarnConnectedWithoutId();
         return IsConnected();
     }
 

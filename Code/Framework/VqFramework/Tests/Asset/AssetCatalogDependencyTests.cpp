@@ -2,6 +2,14 @@
 
 #include <Common/RecordingTrace.h>
 
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/Path/PathReflect.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -215,5 +223,60 @@ namespace
         EXPECT_FALSE(m_fileIO.Exists(refused.c_str())) << "nothing is written";
         ASSERT_EQ(trace.Errors().size(), 1u);
         EXPECT_NE(trace.Errors()[0].find("Failed to add asset \"nowhere.usd\""), std::string::npos);
+    }
+
+    TEST_F(DependencyTest, BundleManifestsCarryWhatTheirVersionKnows)
+    {
+        VQ::IO::PathReflect(&m_context.Get());
+        VqFramework::AssetBundleManifest::ReflectSerialize(&m_context.Get());
+        const auto read = [this](const std::string& folder)
+        {
+            std::ifstream file(File(folder + "/manifest.xml"), std::ios::binary);
+            VQStd::vector<VQ::u8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            VQ::IO::ByteContainerStream stream(&bytes);
+            return std::unique_ptr<VqFramework::AssetBundleManifest>(
+                VQ::Utils::LoadObjectFromStream<VqFramework::AssetBundleManifest>(stream, &m_context.Get()));
+        };
+        const VQStd::vector<VQStd::string> dependents = { "base.pak" };
+        const VQStd::vector<VQ::IO::Path> levels = { VQ::IO::Path("levels/yard") };
+
+        struct Case
+        {
+            int m_version;
+            bool m_names;
+            bool m_levels;
+        };
+        for (const Case& c : { Case{ 0, false, false }, Case{ 1, true, false }, Case{ 2, true, true }, Case{ 3, true, true } })
+        {
+            SCOPED_TRACE(c.m_version);
+            const std::string folder = "v" + std::to_string(c.m_version);
+            ASSERT_TRUE(m_catalog.CreateBundleManifest("bundle/delta.xml", dependents, VQStd::string(File(folder).c_str()), c.m_version, levels));
+            const std::unique_ptr<VqFramework::AssetBundleManifest> manifest = read(folder);
+            ASSERT_TRUE(manifest);
+            EXPECT_EQ(manifest->m_bundleVersion, c.m_version);
+            EXPECT_EQ(manifest->m_catalogName, c.m_names ? "bundle/delta.xml" : "");
+            EXPECT_EQ(manifest->m_dependentBundleNames.size(), c.m_names ? 1u : 0u);
+            ASSERT_EQ(manifest->GetLevelDirectories().size(), c.m_levels ? 1u : 0u);
+            if (c.m_levels)
+            {
+                EXPECT_STREQ(manifest->GetLevelDirectories()[0].c_str(), "levels/yard");
+            }
+        }
+
+        VqTest::RecordingTrace trace;
+        for (int version : { -1, 4 })
+        {
+            EXPECT_FALSE(m_catalog.CreateBundleManifest("bundle/delta.xml", dependents, VQStd::string(File("bad").c_str()), version, levels));
+        }
+        ASSERT_EQ(trace.Errors().size(), 2u);
+        EXPECT_NE(trace.Errors()[0].find("Invalid bundle version (-1), Current bundle version is (3)."), std::string::npos);
+        EXPECT_FALSE(m_fileIO.Exists(File("bad/manifest.xml").c_str()));
+
+        // A folder that cannot be written to: the save's warning, then the catalog's error naming the delta catalog.
+        EXPECT_FALSE(m_catalog.CreateBundleManifest("bundle/delta.xml", dependents, VQStd::string(File("v0/manifest.xml").c_str()), 3, levels));
+        ASSERT_EQ(trace.Errors().size(), 3u);
+        EXPECT_NE(trace.Errors()[2].find("Failed to serialize bundle manifest bundle/delta.xml."), std::string::npos);
+        ASSERT_FALSE(trace.Warnings().empty());
+        EXPECT_NE(trace.Warnings().back().find("Failed to save manifest file"), std::string::npos);
     }
 } // namespace

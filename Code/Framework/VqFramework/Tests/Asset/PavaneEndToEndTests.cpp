@@ -2,15 +2,24 @@
 // free port by the test, and started by the asset system itself the way the
 // batch tool does it.
 
+#include <VqFramework/Asset/AssetCatalog.h>
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
 #include <VqFramework/IO/NetworkFileIO.h>
+#include <VqFramework/IO/RemoteFileIO.h>
+#include <VqFramework/IO/RemoteStorageDrive.h>
+#include <VqFramework/Network/DazazIredizireConnection.h>
 #include <VqFramework/Network/MessageFrame.h>
 #include <VqFramework/Process/ProcessLauncher.h>
 
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/IO/Streamer/Scheduler.h>
+#include <VqCore/IO/Streamer/StorageDrive.h>
+#include <VqCore/IO/Streamer/Streamer.h>
+#include <VqCore/Task/TaskExecutor.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <Tests/Common/RecordingTrace.h>
@@ -22,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace
@@ -85,6 +96,24 @@ namespace
             settings.connectTimeout = 30.0f; // the program may take a moment to listen on a loaded machine
             ASSERT_TRUE(m_component.EstablishDazazIredizireConnection(settings));
         }
+
+        //! The processor's answer to a request; the test fails when none comes.
+        template<class Response>
+        static Response Ask(const BaseDazazIredizireMessage& request)
+        {
+            Response response;
+            EXPECT_TRUE(SendRequest(request, response)) << "no answer to " << request.RTTI_GetTypeName();
+            return response;
+        }
+
+        void Compile(const char* path)
+        {
+            AssetStatus status = AssetStatus_Unknown;
+            AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string(path));
+            EXPECT_EQ(status, AssetStatus_Compiled) << path;
+        }
+
+        static VQ::Data::AssetId ProductId(const char* productPath) { return VQ::Data::AssetId(VQ::Uuid::CreateName(productPath), 0); }
 
         ConnectionSettings Settings() const
         {
@@ -228,9 +257,24 @@ namespace
                 m_changed.emplace_back(message.m_data.c_str());
             }
         }
-        void AssetRemoved(const VQStd::vector<AssetNotificationMessage>&) override {}
+        void AssetRemoved(const VQStd::vector<AssetNotificationMessage>& messages) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::vector<std::string>& removed = m_removed.emplace_back();
+            for (const AssetNotificationMessage& message : messages)
+            {
+                removed.emplace_back(message.m_data.c_str());
+            }
+        }
+        std::vector<std::vector<std::string>> Removed()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_removed;
+        }
         std::mutex m_mutex;
         std::vector<std::string> m_changed;
+        //! One list per call: a bulk notification arrives as one list.
+        std::vector<std::vector<std::string>> m_removed;
     };
 
     TEST_F(PavaneProject, ListsCompiledStagesInTheCatalogOfTheCacheRoot)
@@ -341,6 +385,473 @@ namespace
             VQ::VqSock::CloseSocket(sock);
             VQ::VqSock::Cleanup();
         }
+    }
+
+    TEST_F(PavaneProject, AnswersPathConversionsFromItsProjectAndCache)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda");
+        const fs::path project = fs::canonical(m_project);
+        const std::string source = (project / "Assets/Importer/good.usda").string();
+        const std::string product = (fs::canonical(m_cache) / "pc/assets/importer/good.usda").string();
+        const std::string outside = (m_root / "outside.usda").string();
+
+        struct ProductCase
+        {
+            std::string m_path;
+            bool m_resolved;
+            std::string m_relative;
+        };
+        const ProductCase products[] = {
+            { source, true, "assets/importer/good.usda" },
+            { product, true, "assets/importer/good.usda" }, // a product path is already one
+            { (project / "Assets/Importer/Later.usda").string(), true, "assets/importer/later.usda" }, // need not exist yet
+            { outside, false, "" },
+            { (project / "Assets/Importer/link.usda").string(), false, "" }, // links out of the project
+        };
+        for (const ProductCase& c : products)
+        {
+            SCOPED_TRACE(c.m_path);
+            const auto answer = Ask<GetRelativeProductPathFromFullSourceOrProductPathResponse>(
+                GetRelativeProductPathFromFullSourceOrProductPathRequest(VQStd::string(c.m_path.c_str())));
+            EXPECT_EQ(answer.m_resolved, c.m_resolved);
+            EXPECT_EQ(std::string(answer.m_relativeProductPath.c_str()), c.m_relative);
+        }
+
+        auto relativeSource = Ask<GenerateRelativeSourcePathResponse>(GenerateRelativeSourcePathRequest(VQStd::string(source.c_str())));
+        EXPECT_TRUE(relativeSource.m_resolved);
+        EXPECT_EQ(std::string(relativeSource.m_relativeSourcePath.c_str()), "Assets/Importer/good.usda");
+        EXPECT_EQ(std::string(relativeSource.m_rootFolder.c_str()), project.string());
+        relativeSource = Ask<GenerateRelativeSourcePathResponse>(GenerateRelativeSourcePathRequest(VQStd::string(outside.c_str())));
+        EXPECT_FALSE(relativeSource.m_resolved);
+        EXPECT_TRUE(relativeSource.m_rootFolder.empty());
+
+        // Products are named in lower case; the source keeps its own case.
+        Write(m_project / "Assets/Importer/Mixed.usda", "#usda 1.0\n");
+        const std::pair<const char*, std::string> sources[] = {
+            { "assets/importer/good.usda", source },
+            { "assets/importer/mixed.usda", (project / "Assets/Importer/Mixed.usda").string() },
+            { "assets/importer/missing.usda", "" },
+            { "assets/importer/link.usda", "" },
+            { "../outside.usda", "" },
+            { "", "" },
+        };
+        for (const auto& [productPath, expected] : sources)
+        {
+            SCOPED_TRACE(productPath);
+            const auto answer = Ask<GetFullSourcePathFromRelativeProductPathResponse>(GetFullSourcePathFromRelativeProductPathRequest(productPath));
+            EXPECT_EQ(answer.m_resolved, !expected.empty());
+            EXPECT_EQ(std::string(answer.m_fullSourcePath.c_str()), expected);
+        }
+    }
+
+    TEST_F(PavaneProject, AnswersSourceAndProductRecords)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda");
+        const VQ::Data::AssetId id = ProductId("assets/importer/good.usda");
+        const VQ::u64 size = fs::file_size(m_project / "Assets/Importer/good.usda");
+
+        // Products: by id and by path, in any case, for the negotiated platform only.
+        for (AssetInfoRequest request : { AssetInfoRequest(id), AssetInfoRequest("Assets/Importer/Good.usda") })
+        {
+            request.m_platformName = "pc";
+            const auto answer = Ask<AssetInfoResponse>(request);
+            EXPECT_TRUE(answer.m_found);
+            EXPECT_EQ(answer.m_assetInfo.m_assetId, id);
+            EXPECT_EQ(std::string(answer.m_assetInfo.m_relativePath.c_str()), "assets/importer/good.usda");
+            EXPECT_EQ(answer.m_assetInfo.m_sizeBytes, size);
+            EXPECT_EQ(std::string(answer.m_rootFolder.c_str()), (fs::canonical(m_cache) / "pc").string());
+        }
+        AssetInfoRequest otherPlatform(id);
+        otherPlatform.m_platformName = "ios";
+        for (const AssetInfoRequest& request : { otherPlatform, AssetInfoRequest("assets/importer/bad.usda"), AssetInfoRequest(ProductId("nothing")) })
+        {
+            const auto answer = Ask<AssetInfoResponse>(request);
+            EXPECT_FALSE(answer.m_found);
+            EXPECT_FALSE(answer.m_assetInfo.m_assetId.IsValid());
+        }
+
+        // Sources: by path and by the uuid their products carry; a registered type names them.
+        const VQ::Data::AssetType stageType = VQ::Uuid::CreateString("{7A2B5C14-3D6E-4F80-9A1B-2C3D4E5F6071}");
+        ASSERT_TRUE(SendRequest(RegisterSourceAssetRequest(stageType, "*.usda")));
+        for (const SourceAssetInfoRequest& request : { SourceAssetInfoRequest("Assets/Importer/good.usda"), SourceAssetInfoRequest(id, VQ::Data::AssetType()) })
+        {
+            const auto answer = Ask<SourceAssetInfoResponse>(request);
+            EXPECT_TRUE(answer.m_found);
+            EXPECT_EQ(std::string(answer.m_watchFolder.c_str()), fs::canonical(m_project).string());
+            EXPECT_EQ(std::string(answer.m_assetInfo.m_relativePath.c_str()), "Assets/Importer/good.usda");
+            EXPECT_EQ(answer.m_assetInfo.m_assetId.m_guid, id.m_guid);
+            EXPECT_EQ(answer.m_assetInfo.m_sizeBytes, size);
+            EXPECT_EQ(answer.m_assetInfo.m_assetType, stageType);
+        }
+        ASSERT_TRUE(SendRequest(UnregisterSourceAssetRequest(stageType)));
+        EXPECT_TRUE(Ask<SourceAssetInfoResponse>(SourceAssetInfoRequest("Assets/Importer/notes.txt")).m_assetInfo.m_assetType.IsNull());
+        EXPECT_TRUE(Ask<SourceAssetInfoResponse>(SourceAssetInfoRequest("Assets/Importer/good.usda")).m_assetInfo.m_assetType.IsNull());
+        for (const char* path : { "Assets/Importer/missing.usda", "../outside.usda", "Assets/Importer/link.usda", "Assets/Importer" })
+        {
+            SCOPED_TRACE(path);
+            EXPECT_FALSE(Ask<SourceAssetInfoResponse>(SourceAssetInfoRequest(path)).m_found);
+        }
+        EXPECT_FALSE(Ask<SourceAssetInfoResponse>(SourceAssetInfoRequest(ProductId("nothing"), VQ::Data::AssetType())).m_found);
+
+        // Requests sent alone are taken without an answer; the connection goes on.
+        EXPECT_TRUE(SendRequest(ShowDazazIredizireRequest()));
+        EXPECT_TRUE(SendRequest(RequestEscalateAsset("Assets/Importer/good.usda")));
+        EXPECT_TRUE(Ask<ResponseDazazIredizireStatus>(RequestDazazIredizireStatus()).m_isDazazIredizireReady);
+    }
+
+    TEST_F(PavaneProject, WalksTheDependenciesOfTheCatalogItWasLeft)
+    {
+        // A catalog from an earlier run: a preloads b, b depends on c without loading it, and a names d, which is not listed.
+        const VQ::Data::AssetId a = ProductId("a.usda"), b = ProductId("b.usda"), c = ProductId("c.usda"), d = ProductId("d.usda");
+        VqFramework::AssetRegistry earlier;
+        for (const auto& [id, path] : { std::pair(a, "a.usda"), std::pair(b, "b.usda"), std::pair(c, "c.usda") })
+        {
+            VQ::Data::AssetInfo info;
+            info.m_assetId = id;
+            info.m_relativePath = path;
+            earlier.RegisterAsset(id, info);
+        }
+        using VQ::Data::AssetLoadBehavior;
+        using VQ::Data::ProductDependencyInfo::CreateFlags;
+        earlier.SetAssetDependencies(a, { { b, CreateFlags(AssetLoadBehavior::PreLoad) }, { d, CreateFlags(AssetLoadBehavior::QueueLoad) } });
+        earlier.SetAssetDependencies(b, { { c, CreateFlags(AssetLoadBehavior::NoLoad) } });
+        VqFramework::AssetRegistry::ReflectSerialize(&m_context.Get());
+        fs::create_directories(m_cache / "pc");
+        ASSERT_TRUE(VqFramework::AssetCatalog::SaveCatalog((m_cache / "pc/assetcatalog.xml").c_str(), &earlier));
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+
+        using Type = AssetDependencyInfoRequest::DependencyType;
+        const auto ids = [](const VQStd::vector<VQ::Data::ProductDependency>& dependencies)
+        {
+            std::vector<VQ::Data::AssetId> result;
+            for (const VQ::Data::ProductDependency& dependency : dependencies)
+            {
+                result.push_back(dependency.m_assetId);
+            }
+            return result;
+        };
+        auto answer = Ask<AssetDependencyInfoResponse>(AssetDependencyInfoRequest(a, Type::DirectDependencies));
+        EXPECT_TRUE(answer.m_found);
+        EXPECT_EQ(ids(answer.m_dependencies), (std::vector<VQ::Data::AssetId>{ b, d }));
+        answer = Ask<AssetDependencyInfoResponse>(AssetDependencyInfoRequest(a, Type::AllDependencies));
+        EXPECT_TRUE(answer.m_found);
+        EXPECT_EQ(ids(answer.m_dependencies), (std::vector<VQ::Data::AssetId>{ b, d, c }));
+        answer = Ask<AssetDependencyInfoResponse>(AssetDependencyInfoRequest(a, Type::LoadBehaviorDependencies));
+        EXPECT_TRUE(answer.m_found);
+        EXPECT_EQ(ids(answer.m_dependencies), (std::vector<VQ::Data::AssetId>{ b, d }));
+        EXPECT_EQ(answer.m_noloadSet, (VQStd::unordered_set<VQ::Data::AssetId>{ c }));
+        ASSERT_EQ(answer.m_preloadAssetList.count(a), 1u);
+        EXPECT_EQ(answer.m_preloadAssetList.at(a), (VQStd::unordered_set<VQ::Data::AssetId>{ b }));
+        // A product listed without dependencies has none; one that is not listed is an error.
+        answer = Ask<AssetDependencyInfoResponse>(AssetDependencyInfoRequest(c, Type::DirectDependencies));
+        EXPECT_TRUE(answer.m_found);
+        EXPECT_TRUE(answer.m_dependencies.empty());
+        answer = Ask<AssetDependencyInfoResponse>(AssetDependencyInfoRequest(d, Type::AllDependencies));
+        EXPECT_FALSE(answer.m_found);
+        EXPECT_FALSE(answer.m_errorString.empty());
+
+        // Only d cannot be resolved, through the asset system's own request.
+        VQ::u32 byId = 99, byPath = 99;
+        AssetSystemRequestBus::Broadcast(&AssetSystemRequests::GetUnresolvedProductReferences, a, byId, byPath);
+        EXPECT_EQ(byId, 1u);
+        EXPECT_EQ(byPath, 0u);
+        AssetSystemRequestBus::Broadcast(&AssetSystemRequests::GetUnresolvedProductReferences, b, byId, byPath);
+        EXPECT_EQ(byId, 0u);
+    }
+
+    TEST_F(PavaneProject, MovesAndDeletesSourcesAndAnnouncesTheProductsThatGo)
+    {
+        RecordingCatalog announced;
+        ASSERT_TRUE(VQ::Interface<NetworkAssetUpdateInterface>::Register(&announced).IsSuccess());
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Write(m_project / "Assets/Importer/second.usda", "#usda 1.0\n");
+        Compile("Assets/Importer/good.usda");
+        Compile("Assets/Importer/second.usda");
+        using ChangeType = AssetChangeReportRequest::ChangeType;
+        const auto report = [](const char* from, const char* to, ChangeType type, bool folder)
+        { return Ask<AssetChangeReportResponse>(AssetChangeReportRequest(from, to, type, folder)); };
+        const auto lines = [](const AssetChangeReportResponse& answer)
+        {
+            std::vector<std::string> result;
+            for (const VQStd::string& line : answer.m_lines)
+            {
+                result.emplace_back(line.c_str());
+            }
+            return result;
+        };
+
+        // What cannot be done is refused before anything changes.
+        struct Refusal
+        {
+            const char* m_from;
+            const char* m_to;
+            ChangeType m_type;
+            bool m_folder;
+        };
+        const Refusal refusals[] = {
+            { "Assets/Importer/good.usda", "../moved.usda", ChangeType::Move, false },
+            { "Assets/Importer/good.usda", "Assets/Importer/bad.usda", ChangeType::CheckMove, false }, // exists
+            { "../outside.usda", "", ChangeType::Delete, false },
+            { "Assets/Importer/missing.usda", "", ChangeType::CheckDelete, false },
+            { "Assets/Importer/good.usda", "", ChangeType::Delete, true }, // no folder
+        };
+        for (const Refusal& r : refusals)
+        {
+            SCOPED_TRACE(r.m_from);
+            const auto answer = report(r.m_from, r.m_to, r.m_type, r.m_folder);
+            EXPECT_FALSE(answer.m_success);
+            EXPECT_EQ(answer.m_lines.size(), 1u);
+        }
+        EXPECT_TRUE(fs::exists(m_root / "outside.usda"));
+        EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
+        EXPECT_FALSE(fs::exists(m_root / "moved.usda"));
+
+        // A check names the products and changes nothing.
+        auto answer = report("Assets/Importer/*", "", ChangeType::CheckDelete, true);
+        EXPECT_TRUE(answer.m_success);
+        EXPECT_EQ(lines(answer), (std::vector<std::string>{ "The product assets/importer/good.usda is removed",
+                                     "The product assets/importer/second.usda is removed" }));
+        EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
+        EXPECT_TRUE(announced.Removed().empty());
+
+        // A move takes the source along and drops its stale product.
+        answer = report("Assets/Importer/good.usda", "Assets/Moved/good.usda", ChangeType::Move, false);
+        EXPECT_TRUE(answer.m_success);
+        EXPECT_TRUE(fs::exists(m_project / "Assets/Moved/good.usda"));
+        EXPECT_FALSE(fs::exists(m_cache / "pc/assets/importer/good.usda"));
+        EXPECT_FALSE(Ask<AssetInfoResponse>(AssetInfoRequest("assets/importer/good.usda")).m_found);
+
+        // Deleting the folder removes the rest, announced in one bulk notification before the answer.
+        answer = report("Assets/Importer/*", "", ChangeType::Delete, true);
+        EXPECT_TRUE(answer.m_success);
+        EXPECT_FALSE(fs::exists(m_project / "Assets/Importer"));
+        EXPECT_FALSE(fs::exists(m_cache / "pc/assets/importer/second.usda"));
+        EXPECT_EQ(announced.Removed(), (std::vector<std::vector<std::string>>{ { "assets/importer/good.usda" }, { "assets/importer/second.usda" } }));
+        VQ::Interface<NetworkAssetUpdateInterface>::Unregister(&announced);
+
+        VqFramework::AssetRegistry::ReflectSerialize(&m_context.Get());
+        const std::string bytes = Read(m_cache / "pc/assetcatalog.xml");
+        VQ::IO::MemoryStream stream(bytes.data(), bytes.size());
+        VqFramework::AssetRegistry saved;
+        ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(stream, &m_context.Get(), VQ::VqTypeInfo<VqFramework::AssetRegistry>::Uuid(), &saved));
+        EXPECT_TRUE(saved.m_assetIdToInfo.empty());
+    }
+
+    TEST_F(PavaneProject, TheConnectionNegotiatesItsRequestsAndNoticesAndSeesThePeerGo)
+    {
+        // The connection alone, without the asset system component.
+        m_component.Deactivate();
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        const std::string projectArgument = "--project-path=" + m_project.string();
+        const std::string cacheArgument = "--project-cache-path=" + m_cache.string();
+        const std::string portArgument = "--port=" + std::to_string(port);
+        ASSERT_TRUE(StartDazazIredizireProcess({ VQ_PAVANE_PATH, projectArgument.c_str(), cacheArgument.c_str(), portArgument.c_str() }, true, &m_pavane));
+
+        DazazIredizireConnection connection;
+        connection.Configure("0xABCDEF01", "pc", "Importer", "Robots");
+        std::mutex mutex;
+        std::vector<std::string> notified;
+        connection.AddMessageHandler(AssetNotificationMessage::MessageType,
+            [&](VQ::u32, VQ::u32 serial, const void* data, VQ::u32 size)
+            {
+                AssetNotificationMessage message;
+                std::lock_guard<std::mutex> lock(mutex);
+                notified.push_back(UnpackMessage(data, size, message) && serial == 0 ? message.m_data.c_str() : "unreadable");
+            });
+        connection.Connect("127.0.0.1", port);
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return connection.IsConnected(); }, std::chrono::seconds(30)));
+        EXPECT_FALSE(connection.NegotiationFailed());
+
+        ResponsePing pong;
+        EXPECT_TRUE(SendRequestToConnection(RequestPing(), pong, &connection));
+        ResponseAssetStatus status;
+        ASSERT_TRUE(SendRequestToConnection(RequestAssetStatus("Assets/Importer/good.usda", false), status, &connection));
+        EXPECT_EQ(status.m_assetStatus, AssetStatus_Compiled);
+        {
+            // Announced before the answer, on the receive thread.
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(notified, std::vector<std::string>{ "assets/importer/good.usda" });
+        }
+        // A type the processor does not know gets an empty answer, which holds no response.
+        struct Unknown : RequestPing
+        {
+            VQ::u32 GetMessageType() const override { return 0x0BADF00Du; }
+        };
+        EXPECT_FALSE(SendRequestToConnection(Unknown(), pong, &connection));
+        EXPECT_TRUE(connection.IsConnected());
+
+        // The processor dying releases the connection; requests are refused, never left waiting.
+        ASSERT_EQ(kill(m_pavane, SIGKILL), 0);
+        EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return !connection.IsConnected(); }));
+        EXPECT_FALSE(SendRequestToConnection(RequestPing(), pong, &connection));
+        connection.Disconnect(true);
+        EXPECT_TRUE(connection.IsDisconnected());
+        m_component.Activate();
+    }
+
+    TEST_F(PavaneProject, ConnectsToAListeningConnectionAndSpeaksFirst)
+    {
+        // The listen direction: the process waits, the processor connects and negotiates first.
+        m_component.Deactivate();
+        Write(m_project / "project.json", R"({ "project_name": "Walkers" })"); // the name the processor gives, not the folder's
+        const std::string engine = (m_root / "Engine").string();
+        VQStd::string branchToken;
+        VQ::StringFunc::AssetPath::CalculateBranchToken(engine.c_str(), branchToken);
+        const std::string projectArgument = "--project-path=" + m_project.string();
+        const std::string cacheArgument = "--project-cache-path=" + m_cache.string();
+        const std::string engineArgument = "--engine-path=" + engine;
+
+        struct Case
+        {
+            const char* m_project;
+            bool m_accepted;
+        };
+        for (const Case& c : { Case{ "walkers", true }, Case{ "Robots", false } })
+        {
+            SCOPED_TRACE(c.m_project);
+            DazazIredizireConnection connection;
+            connection.Configure(branchToken.c_str(), "pc", "Importer", c.m_project);
+            const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+            connection.Listen(port);
+            ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return connection.GetConnectionState() == VqFramework::SocketConnection::ConnectionState::Listening; }));
+            const std::string connectArgument = "--connect-port=" + std::to_string(port);
+            int pavane = -1;
+            ASSERT_TRUE(StartDazazIredizireProcess(
+                { VQ_PAVANE_PATH, projectArgument.c_str(), cacheArgument.c_str(), engineArgument.c_str(), connectArgument.c_str() }, true, &pavane));
+            VQ::u32 exitCode = 99;
+            if (c.m_accepted)
+            {
+                ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return connection.IsConnected(); }, std::chrono::seconds(30)));
+                ResponseAssetStatus status;
+                ASSERT_TRUE(SendRequestToConnection(RequestAssetStatus("Assets/Importer/good.usda", false), status, &connection));
+                EXPECT_EQ(status.m_assetStatus, AssetStatus_Compiled);
+                EXPECT_TRUE(fs::exists(m_cache / "pc/assetcatalog.xml")) << "the platform of our answer chose the cache root";
+                connection.Disconnect(true);
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return VqFramework::ProcessLauncher::IsChildProcessDone(pavane, &exitCode); }));
+                EXPECT_EQ(exitCode, 0u);
+            }
+            else
+            {
+                // Both sides see the other's project is not theirs: the process refuses, the processor ends.
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return connection.NegotiationFailed(); }, std::chrono::seconds(30)));
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return VqFramework::ProcessLauncher::IsChildProcessDone(pavane, &exitCode); }));
+                EXPECT_EQ(exitCode, 1u);
+                EXPECT_FALSE(connection.IsConnected());
+                connection.Disconnect(true);
+            }
+        }
+        m_component.Activate();
+    }
+
+    TEST_F(PavaneProject, TheRemoteFileIOReadsAheadAndWritesThroughTheProcessor)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        std::string content(300000, '\0');
+        for (std::size_t index = 0; index < content.size(); ++index)
+        {
+            content[index] = static_cast<char>('a' + (index * 7 + index / 251) % 26);
+        }
+        std::ofstream(m_project / "Assets/big.bin", std::ios::binary) << content;
+
+        // Small reads across the read cache's refills give the file as it is on disk.
+        VQ::IO::RemoteFileIO io;
+        VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
+        ASSERT_TRUE(io.Open("Assets/big.bin", VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary, handle));
+        std::string read;
+        char chunk[1000];
+        VQ::u64 bytesRead = 0;
+        while (io.Read(handle, chunk, sizeof(chunk), false, &bytesRead) && bytesRead > 0)
+        {
+            read.append(chunk, bytesRead);
+        }
+        EXPECT_EQ(read.size(), content.size());
+        EXPECT_TRUE(read == content);
+        EXPECT_TRUE(io.Eof(handle));
+        ASSERT_TRUE(io.Seek(handle, 262140, VQ::IO::SeekType::SeekFromStart)); // across the first cached block's end
+        ASSERT_TRUE(io.Read(handle, chunk, 10, true));
+        EXPECT_EQ(std::string(chunk, 10), content.substr(262140, 10));
+        VQ::u64 offset = 0;
+        EXPECT_TRUE(io.Tell(handle, offset));
+        EXPECT_EQ(offset, 262150u);
+        EXPECT_TRUE(io.Close(handle));
+
+        ASSERT_TRUE(io.Open("Assets/written.bin", VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Binary, handle));
+        VQ::u64 written = 0;
+        EXPECT_TRUE(io.Write(handle, content.data(), 70000, &written));
+        EXPECT_EQ(written, 70000u);
+        VQ::u64 size = 0;
+        EXPECT_TRUE(io.Size(handle, size));
+        EXPECT_EQ(size, 70000u);
+        EXPECT_TRUE(io.Close(handle));
+        EXPECT_TRUE(Read(m_project / "Assets/written.bin") == content.substr(0, 70000));
+        EXPECT_FALSE(io.Open("../outside.usda", VQ::IO::OpenMode::Read, handle));
+    }
+
+    TEST_F(PavaneProject, TheStreamerReadsProjectFilesThroughTheProcessorAndTheRestFromDisk)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        VQ::TaskExecutor executor(2);
+        VQ::TaskExecutor::SetInstance(&executor);
+        ASSERT_TRUE(m_registry->Set("/Vantor/VqCore/Bootstrap/remote_filesystem", VQ::s64(1)));
+        VQ::IO::StorageDriveConfig local;
+        VqFramework::RemoteStorageDriveConfig remote;
+        const VQ::IO::HardwareInformation hardware;
+        VQStd::shared_ptr<VQ::IO::StreamStackEntry> stack = remote.AddStreamStackEntry(hardware, local.AddStreamStackEntry(hardware, nullptr));
+        ASSERT_EQ(stack->GetName(), "Storage drive(VFS)");
+        auto streamer = VQStd::make_unique<VQ::IO::Streamer>(VQStd::thread_desc{}, VQStd::make_unique<VQ::IO::Scheduler>(stack, 8, 16, 1024 * 1024));
+
+        // Relative to the project, a path only the processor can serve; outside it, one it refuses and the local drive serves.
+        const std::pair<std::string, fs::path> cases[] = {
+            { "Assets/Importer/good.usda", m_project / "Assets/Importer/good.usda" },
+            { (m_root / "outside.usda").string(), m_root / "outside.usda" },
+        };
+        for (const auto& [path, file] : cases)
+        {
+            SCOPED_TRACE(path);
+            const std::string expected = Read(file).substr(2, 6);
+            std::vector<char> buffer(6, '\0');
+            VQ::IO::FileRequestPtr read = streamer->Read(path, buffer.data(), buffer.size(), buffer.size(), VQ::IO::IStreamerTypes::s_noDeadline, 0, 2);
+            std::atomic<bool> done{ false };
+            std::atomic<VQ::IO::IStreamerTypes::RequestStatus> status{ VQ::IO::IStreamerTypes::RequestStatus::Pending };
+            streamer->SetRequestCompleteCallback(read,
+                [&](VQ::IO::FileRequestHandle handle)
+                {
+                    status = streamer->GetRequestStatus(handle);
+                    done = true;
+                });
+            streamer->QueueRequest(read);
+            ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return done.load(); }));
+            EXPECT_EQ(status.load(), VQ::IO::IStreamerTypes::RequestStatus::Completed);
+            EXPECT_EQ(std::string(buffer.begin(), buffer.end()), expected);
+        }
+        streamer.reset();
+        VQ::TaskExecutor::SetInstance(nullptr);
+    }
+
+    TEST_F(PavaneProject, ACacheInsideTheProjectHoldsNoSources)
+    {
+        m_cache = m_project / "Cache"; // where a project's cache lies when nothing says otherwise
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda");
+        const fs::path product = fs::canonical(m_cache) / "pc/assets/importer/good.usda";
+        ASSERT_TRUE(fs::exists(product));
+
+        const auto relative = Ask<GetRelativeProductPathFromFullSourceOrProductPathResponse>(
+            GetRelativeProductPathFromFullSourceOrProductPathRequest(VQStd::string(product.c_str())));
+        EXPECT_TRUE(relative.m_resolved);
+        EXPECT_EQ(std::string(relative.m_relativeProductPath.c_str()), "assets/importer/good.usda") << "a product, not a source under Cache/";
+        EXPECT_FALSE(Ask<GenerateRelativeSourcePathResponse>(GenerateRelativeSourcePathRequest(VQStd::string(product.c_str()))).m_resolved);
+        EXPECT_FALSE(Ask<SourceAssetInfoResponse>(SourceAssetInfoRequest("Cache/pc/assets/importer/good.usda")).m_found);
+        EXPECT_FALSE(Ask<GetFullSourcePathFromRelativeProductPathResponse>(
+            GetFullSourcePathFromRelativeProductPathRequest("cache/pc/assets/importer/good.usda")).m_resolved);
+        const auto removal = Ask<AssetChangeReportResponse>(AssetChangeReportRequest("Cache/*", "", AssetChangeReportRequest::ChangeType::Delete, true));
+        EXPECT_FALSE(removal.m_success);
+        EXPECT_TRUE(fs::exists(product));
+        EXPECT_FALSE(Ask<AssetChangeReportResponse>(
+            AssetChangeReportRequest("Assets/Importer/good.usda", "Cache/good.usda", AssetChangeReportRequest::ChangeType::Move, false)).m_success);
+        EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
     }
 
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.

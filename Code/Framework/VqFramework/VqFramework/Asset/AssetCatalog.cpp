@@ -467,6 +467,19 @@ namespace VqFramework
         return saved;
     }
 
+    bool AssetCatalog::SaveAssetBundleManifest(const char* filePath, AssetBundleManifest* bundleManifest)
+    {
+        VQ::SerializeContext* serializeContext = SerializeContextOrAssert();
+        const bool saved = serializeContext != nullptr && bundleManifest != nullptr &&
+            VQ::Utils::SaveObjectToFile(filePath, VQ::DataStream::StreamXml, bundleManifest, VQ::VqTypeInfo<AssetBundleManifest>::Uuid(),
+                serializeContext, 0);
+        if (!saved)
+        {
+            VQ_Warning(s_window, false, "Failed to save manifest file %s", filePath);
+        }
+        return saved;
+    }
+
     VQStd::shared_ptr<AssetRegistry> AssetCatalog::LoadCatalogFromFile(const char* catalogFile)
     {
         VQStd::shared_ptr<AssetRegistry> registry;

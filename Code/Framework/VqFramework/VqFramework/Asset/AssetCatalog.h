@@ -9,6 +9,7 @@
 // Locks, where two are held together, are taken in the order delta list,
 // base catalog name, registry.
 
+#include <VqFramework/Asset/AssetBundleManifest.h>
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
 
@@ -58,6 +59,11 @@ namespace VqFramework
         virtual bool InsertDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog, size_t slotNum);
         virtual bool InsertDeltaCatalogBefore(VQStd::shared_ptr<AssetRegistry> deltaCatalog, VQStd::shared_ptr<AssetRegistry> afterDeltaCatalog);
         virtual bool RemoveDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog);
+        //! Writes "manifest.xml" into the folder for a bundle of the given version
+        //! (0 to 3) that carries the delta catalog; a version before 1 names no
+        //! catalog or dependent bundles, one before 2 no level folders.
+        virtual bool CreateBundleManifest(const VQStd::string& deltaCatalogPath, const VQStd::vector<VQStd::string>& dependentBundleNames,
+            const VQStd::string& fileDirectory, int bundleVersion, const VQStd::vector<VQ::IO::Path>& levelDirs);
         virtual bool CreateDeltaCatalog(const VQStd::vector<VQStd::string>& files, const VQStd::string& filePath);
         void AddExtension(const char* extension) override;
         virtual void RegisterAsset(const VQ::Data::AssetId& id, VQ::Data::AssetInfo& info);
@@ -89,6 +95,8 @@ namespace VqFramework
 
         //! Writes a registry as a binary object stream.
         static bool SaveCatalog(const char* outputFile, AssetRegistry* catalogRegistry);
+        //! Writes a manifest as an XML object stream.
+        static bool SaveAssetBundleManifest(const char* filePath, AssetBundleManifest* bundleManifest);
         //! A new registry read from a catalog file, or null.
         static VQStd::shared_ptr<AssetRegistry> LoadCatalogFromFile(const char* catalogFile);
 

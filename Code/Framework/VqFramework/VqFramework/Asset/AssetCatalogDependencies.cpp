@@ -3,6 +3,7 @@
 #include <VqFramework/FileFunc/WildcardMatch.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <utility>
 
@@ -294,5 +295,36 @@ namespace VqFramework
             return false;
         }
         return true;
+    }
+
+    bool AssetCatalog::CreateBundleManifest(const VQStd::string& deltaCatalogPath, const VQStd::vector<VQStd::string>& dependentBundleNames,
+        const VQStd::string& fileDirectory, int bundleVersion, const VQStd::vector<VQ::IO::Path>& levelDirs)
+    {
+        if (static_cast<unsigned>(bundleVersion) > static_cast<unsigned>(AssetBundleManifest::CurrentBundleVersion))
+        {
+            VQ_Error(s_bundleWindow, false, "Invalid bundle version (%d), Current bundle version is (%d).", bundleVersion,
+                AssetBundleManifest::CurrentBundleVersion);
+            return false;
+        }
+        // What a bundle version did not know yet stays out of its manifest.
+        AssetBundleManifest manifest;
+        manifest.m_bundleVersion = bundleVersion;
+        if (bundleVersion > 0)
+        {
+            manifest.m_catalogName = deltaCatalogPath;
+            manifest.m_dependentBundleNames = dependentBundleNames;
+        }
+        if (bundleVersion >= 2)
+        {
+            manifest.SetLevelsDirectory(levelDirs);
+        }
+        VQStd::string manifestPath;
+        VQ::StringFunc::Path::ConstructFull(fileDirectory.c_str(), AssetBundleManifest::s_manifestFileName, manifestPath, true);
+        const bool saved = SaveAssetBundleManifest(manifestPath.c_str(), &manifest);
+        if (!saved)
+        {
+            VQ_Error(s_bundleWindow, false, "Failed to serialize bundle manifest %s.", deltaCatalogPath.c_str());
+        }
+        return saved;
     }
 } // namespace VqFramework

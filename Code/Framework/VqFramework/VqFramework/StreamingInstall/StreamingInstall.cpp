@@ -1,7 +1,11 @@
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
+#include <VqFramework/StreamingInstall/StreamingInstallBehaviorHandlers.h>
 
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -59,6 +63,26 @@ namespace VqFramework::StreamingInstall
                     ->ClassElement(VQ::Crc32("EditorData"), "")
                     ->Attribute(VQ::Crc32("AutoExpand"), true);
             }
+        }
+        else if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            namespace Attributes = VQ::Script::Attributes;
+            constexpr auto hidden = Attributes::ExcludeFlags::ListAndDocumentation;
+            behavior->EBus<StreamingInstallChunkNotificationBus>("StreamingInstallChunkNotificationBus")
+                ->Attribute(Attributes::ExcludeFrom, hidden)
+                ->Handler<StreamingInstallChunkNotificationBusBehaviorHandler>(
+                    &StreamingInstallChunkNotificationBusBehaviorHandler::Create, &StreamingInstallChunkNotificationBusBehaviorHandler::Destroy);
+            behavior->EBus<StreamingInstallPackageNotificationBus>("StreamingInstallPackageNotificationBus")
+                ->Attribute(Attributes::ExcludeFrom, hidden)
+                ->Handler<StreamingInstallPackageNotificationBusBehaviorHandler>(
+                    &StreamingInstallPackageNotificationBusBehaviorHandler::Create, &StreamingInstallPackageNotificationBusBehaviorHandler::Destroy);
+            behavior->EBus<StreamingInstallRequestBus>("StreamingInstallRequestBus")
+                ->Attribute(Attributes::ExcludeFrom, hidden)
+                ->Attribute(Attributes::Category, static_cast<const char*>("Streaming Install"))
+                ->Event("BroadcastOverallProgress", &StreamingInstallRequests::BroadcastOverallProgress)
+                ->Event("BroadcastChunkProgress", &StreamingInstallRequests::BroadcastChunkProgress)
+                ->Event("ChangeChunkPriority", &StreamingInstallRequests::ChangeChunkPriority)
+                ->Event("IsChunkInstalled", &StreamingInstallRequests::IsChunkInstalled);
         }
     }
 
