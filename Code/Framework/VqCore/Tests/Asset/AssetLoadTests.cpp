@@ -25,7 +25,7 @@ namespace
         EXPECT_EQ(asset->m_text, "hello asset");
         EXPECT_EQ(asset.GetStatus(), AssetStatus::Ready);
         EXPECT_EQ(recorder.Threads().front(), std::this_thread::get_id());
-        EXPECT_NE(m_handler->m_lastThread, std::this_thread::get_id());
+        EXPECT_NE(m_handler->m_lastThread.load(), std::this_thread::get_id());
         // The container the request made is announced once and then let go.
         ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("containerReady") == 1; }));
         ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));

@@ -94,7 +94,7 @@ namespace VqAssetTest
         std::atomic<int> m_saves{ 0 };
         std::atomic<int> m_lastFilterAnswer{ -1 };
         std::chrono::milliseconds m_loadDelay{ 0 };
-        std::thread::id m_lastThread;
+        std::atomic<std::thread::id> m_lastThread;
     };
 
     //! Knows the assets the test adds: their files, types and dependencies.

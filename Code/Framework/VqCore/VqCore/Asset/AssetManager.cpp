@@ -482,9 +482,9 @@ namespace VQ::Data
             }
             m_assets.erase(it);
         }
-        if (m_debugAssetEvents)
+        if (IDebugAssetEvent* debugEvents = m_debugAssetEvents.load(std::memory_order_acquire))
         {
-            m_debugAssetEvents->AssetReleased(assetId);
+            debugEvents->AssetReleased(assetId);
         }
         if (AssetHandler* handler = GetHandler(assetType))
         {
@@ -586,13 +586,15 @@ namespace VQ::Data
 
     void AssetManager::UpdateDebugStatus(const Asset<AssetData>& asset)
     {
-        if (!m_debugAssetEvents)
+        IDebugAssetEvent* debugEvents = m_debugAssetEvents.load(std::memory_order_acquire);
+        if (!debugEvents)
         {
-            m_debugAssetEvents = ::VQ::Interface<IDebugAssetEvent>::Get();
+            debugEvents = ::VQ::Interface<IDebugAssetEvent>::Get();
+            m_debugAssetEvents.store(debugEvents, std::memory_order_release);
         }
-        if (m_debugAssetEvents)
+        if (debugEvents)
         {
-            m_debugAssetEvents->AssetStatusUpdate(asset.GetId(), asset.GetStatus());
+            debugEvents->AssetStatusUpdate(asset.GetId(), asset.GetStatus());
         }
     }
 

@@ -6,6 +6,7 @@
 #include <VqCore/Asset/AssetJsonSerializer.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetSerializer.h>
+#include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
@@ -120,11 +121,7 @@ namespace VQ
             serialize->Class<AssetManagerComponent, Component>()->Version(1);
             if (EditContext* edit = serialize->GetEditContext())
             {
-                constexpr u32 EditorDataElement = 0xF44F1A1D;
-                constexpr u32 CategoryAttribute = 0x064C19C1;
-                edit->Class<AssetManagerComponent>("Asset Database", "Asset database system functionality")
-                    ->ClassElement(EditorDataElement, "")
-                    ->Attribute(CategoryAttribute, "Engine");
+                EngineComponentEditClass<AssetManagerComponent>(*edit, "Asset Database", "Asset database system functionality");
             }
         }
         if (auto* behavior = RttiCast<BehaviorContext>(context))

@@ -196,6 +196,6 @@ namespace VQ
 
     void LoggerSystemComponent::Reflect(ReflectContext* context)
     {
-        ReflectComponentWithoutFields<LoggerSystemComponent>(context);
+        ReflectComponentWithoutFields<LoggerSystemComponent>(context, 1);
     }
 } // namespace VQ

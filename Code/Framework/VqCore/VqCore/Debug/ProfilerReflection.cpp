@@ -88,8 +88,7 @@ namespace VQ::Debug
 
     bool ProfilerNotificationBusHandler::IsConnectedId(BehaviorArgument*)
     {
-        VQ_Warning("BehaviorContext", false,
-            "Function IsConnectedId is called on an EBus handler that was initially connected without Id. Please use IsConnected instead.");
+        WarnConnectedWithoutId();
         return IsConnected();
     }
 

@@ -86,6 +86,26 @@ namespace VQ
 
     void JobManagerComponent::Reflect(ReflectContext* context)
     {
-        ReflectComponentWithoutFields<JobManagerComponent>(context);
+        auto* serialize = RttiCast<SerializeContext>(context);
+        if (!serialize)
+        {
+            return;
+        }
+        serialize->Class<JobManagerComponent, Component>()
+            ->Version(1)
+            ->Field("NumberOfWorkerThreads", &JobManagerComponent::m_numberOfWorkerThreads)
+            ->Field("FirstThreadCPUID", &JobManagerComponent::m_firstThreadCPU);
+        if (EditContext* edit = serialize->GetEditContext())
+        {
+            EngineComponentEditClass<JobManagerComponent>(*edit, "Job Manager", "Provides fine grained job system and worker threads")
+                ->DataElement(ComponentEdit::SpinBox, &JobManagerComponent::m_numberOfWorkerThreads, "Worker threads",
+                    "Number of worked threads for this job manager.")
+                ->Attribute(ComponentEdit::Min, 0)
+                ->Attribute(ComponentEdit::Max, 16)
+                ->DataElement(ComponentEdit::SpinBox, &JobManagerComponent::m_firstThreadCPU, "CPU ID",
+                    "First CPU ID for a worker thread, each consecutive thread will use the next CPU ID. -1 Will not assign CPU Ids")
+                ->Attribute(ComponentEdit::Min, -1)
+                ->Attribute(ComponentEdit::Max, 16);
+        }
     }
 } // namespace VQ

@@ -125,6 +125,11 @@ namespace VQ
 
     void TaskGraphSystemComponent::Reflect(ReflectContext* context)
     {
-        ReflectComponentWithoutFields<TaskGraphSystemComponent>(context);
+        ReflectComponentWithoutFields<TaskGraphSystemComponent>(context, 1);
+        auto* serialize = RttiCast<SerializeContext>(context);
+        if (EditContext* edit = serialize ? serialize->GetEditContext() : nullptr)
+        {
+            EngineComponentEditClass<TaskGraphSystemComponent>(*edit, "TaskGraph", "System component to create the default executor");
+        }
     }
 } // namespace VQ

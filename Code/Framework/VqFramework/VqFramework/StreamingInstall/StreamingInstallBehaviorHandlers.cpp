@@ -36,12 +36,14 @@ namespace VqFramework::StreamingInstall
         return FindEventIndex(functionName);
     }
 
-    void StreamingInstallChunkNotificationBusBehaviorHandler::Connect(VQ::BehaviorArgument* id)
+    bool StreamingInstallChunkNotificationBusBehaviorHandler::Connect(VQ::BehaviorArgument* id)
     {
         if (const VQStd::string* chunkId = AddressAs<VQStd::string>(id))
         {
             BusConnect(*chunkId);
+            return true;
         }
+        return false;
     }
 
     void StreamingInstallChunkNotificationBusBehaviorHandler::Disconnect(VQ::BehaviorArgument* id)
@@ -98,12 +100,13 @@ namespace VqFramework::StreamingInstall
         return FindEventIndex(functionName);
     }
 
-    void StreamingInstallPackageNotificationBusBehaviorHandler::Connect(VQ::BehaviorArgument*)
+    bool StreamingInstallPackageNotificationBusBehaviorHandler::Connect(VQ::BehaviorArgument*)
     {
         if (!BusIsConnected())
         {
             BusConnect();
         }
+        return true;
     }
 
     void StreamingInstallPackageNotificationBusBehaviorHandler::Disconnect(VQ::BehaviorArgument*)

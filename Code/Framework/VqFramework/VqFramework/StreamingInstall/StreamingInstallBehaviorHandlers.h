@@ -35,7 +35,7 @@ namespace VqFramework::StreamingInstall
         //! Exact names; -1 for any other.
         int GetFunctionIndex(const char* functionName) const override;
         //! Connects at the argument's chunk id; an argument that is no string is refused.
-        void Connect(VQ::BehaviorArgument* id = nullptr) override;
+        bool Connect(VQ::BehaviorArgument* id = nullptr) override;
         //! Without an argument from every chunk id; with one only from that id.
         void Disconnect(VQ::BehaviorArgument* id = nullptr) override;
         bool IsConnected() override;
@@ -64,7 +64,7 @@ namespace VqFramework::StreamingInstall
         void OnPackageProgressChanged(float progress) override;
 
         int GetFunctionIndex(const char* functionName) const override;
-        void Connect(VQ::BehaviorArgument* id = nullptr) override;
+        bool Connect(VQ::BehaviorArgument* id = nullptr) override;
         void Disconnect(VQ::BehaviorArgument* id = nullptr) override;
         bool IsConnected() override;
         //! The bus has no ids: warns and answers whether the handler is connected at all.

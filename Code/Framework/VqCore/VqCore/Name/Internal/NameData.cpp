@@ -30,6 +30,10 @@ namespace VQ::Internal
 
     void NameData::release()
     {
+        // Read while this reference still keeps the data alive: once the count
+        // reaches zero another thread may take the name up, drop it and free it.
+        NameDictionary* const dictionary = m_nameDictionary;
+        const Hash hash = m_hash;
         s32 count = m_useCount.load(std::memory_order_acquire);
         do
         {
@@ -40,9 +44,9 @@ namespace VQ::Internal
             }
         } while (!m_useCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
 
-        if (count == 1 && m_nameDictionary != nullptr)
+        if (count == 1 && dictionary != nullptr)
         {
-            m_nameDictionary->TryReleaseName(m_hash);
+            dictionary->TryReleaseName(hash);
         }
     }
 } // namespace VQ::Internal
