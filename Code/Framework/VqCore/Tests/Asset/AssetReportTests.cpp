@@ -167,11 +167,11 @@ namespace
 
     TEST_F(AssetReport, AReportReplacesAnEarlierFileOfTheSameName)
     {
-        // Files of the names the next seconds would give, longer than any report: what a report writes over one must not keep its tail.
+        // Files of the names the next ten seconds would give, longer than any report: what a report writes over one must not keep its tail.
         std::filesystem::create_directories(m_folder / "user" / "log");
         const std::time_t now = std::time(nullptr);
         std::vector<std::filesystem::path> candidates;
-        for (std::time_t moment = now; moment < now + 3; ++moment)
+        for (std::time_t moment = now; moment < now + 10; ++moment)
         {
             candidates.push_back(ReportFileAt(moment));
             std::ofstream(candidates.back(), std::ios::binary) << std::string(64 * 1024, 'x');
@@ -194,7 +194,8 @@ namespace
             }
         }
         EXPECT_EQ(reports, 1);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder / "user" / "log"), std::filesystem::directory_iterator()), 3)
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder / "user" / "log"), std::filesystem::directory_iterator()),
+            static_cast<std::ptrdiff_t>(candidates.size()))
             << "no new file beside the one replaced";
     }
 
