@@ -1,10 +1,16 @@
 #include "Asset/AssetTestFixture.h"
 
 #include <VqCore/Asset/AssetBusCallbacks.h>
+#include <VqCore/Asset/AssetJobs.h>
 #include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Component/TickBus.h>
 
+#include <VqCore/Jobs/JobContext.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 
 namespace
@@ -125,6 +131,55 @@ namespace
         ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("saveFailed") == 3; }));
         EXPECT_EQ(m_handler->m_saves.load(), 2);
         EXPECT_NE(trace.Errors().back().find("doesn't have a catalog"), std::string::npos);
+    }
+
+    //! Holds its worker until released, and says when the job system deleted it.
+    class HeldJob : public AssetDatabaseAsyncJob
+    {
+    public:
+        HeldJob(const Asset<AssetData>& asset, AssetHandler* handler, std::shared_future<void> release, std::atomic<bool>& destroyed)
+            : AssetDatabaseAsyncJob(&AssetManager::Instance(), asset, handler)
+            , m_release(std::move(release))
+            , m_destroyed(destroyed)
+        {
+        }
+        ~HeldJob() override { m_destroyed = true; }
+
+    protected:
+        void Process() override { m_release.wait(); }
+
+    private:
+        std::shared_future<void> m_release;
+        std::atomic<bool>& m_destroyed;
+    };
+
+    TEST_F(AssetSave, AnAsyncManagerJobKeepsItsAssetAndCountsAsActiveUntilTheJobSystemDeletesIt)
+    {
+        const AssetId id = AddTextAsset("held.txt", "held");
+        Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        const VQ::s32 uses = asset.Get()->GetUseCount();
+
+        std::promise<void> release;
+        std::atomic<bool> destroyed{ false };
+        auto* job = new HeldJob(asset, m_handler, release.get_future().share(), destroyed);
+        EXPECT_TRUE(job->IsAutoDelete());
+        EXPECT_FALSE(job->IsCompletion());
+        EXPECT_EQ(job->GetPriority(), 0);
+        EXPECT_EQ(job->GetContext(), VQ::JobContext::GetGlobalContext());
+        EXPECT_TRUE(AssetManager::Instance().HasActiveJobsOrStreamerRequests()) << "counted from construction";
+        EXPECT_EQ(asset.Get()->GetUseCount(), uses + 1);
+
+        job->Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(AssetManager::Instance().HasActiveJobsOrStreamerRequests()) << "still counted while it runs";
+        EXPECT_FALSE(destroyed.load());
+
+        release.set_value();
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        EXPECT_TRUE(destroyed.load());
+        EXPECT_EQ(asset.Get()->GetUseCount(), uses);
     }
 
     TEST_F(AssetSave, TheSystemComponentDispatchesOnTheTickAndOwnsTheManager)

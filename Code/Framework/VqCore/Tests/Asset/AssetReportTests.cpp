@@ -5,12 +5,39 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <ctime>
 #include <sstream>
 
 namespace
 {
     using namespace VQ::Data;
     using VqAssetTest::TextAsset;
+
+    // Two more types, named to sort on either side of TextAsset: one before it, one after it on their common prefix.
+    class AlphaAsset : public AssetData
+    {
+    public:
+        VQ_RTTI(AlphaAsset, "{6B0F1D5E-2A4C-4E0B-9C61-3E2F7A9D1C10}", AssetData)
+    };
+    class TextAssetArchive : public AssetData
+    {
+    public:
+        VQ_RTTI(TextAssetArchive, "{0D7E3A42-91B8-4F6A-A2C5-5B8E4F1C7D22}", AssetData)
+    };
+
+    //! Creates data of one type; nothing is ever loaded through it.
+    template<class Data>
+    class CreatingHandler : public AssetHandler
+    {
+    public:
+        AssetData* CreateAsset(const AssetId&, const AssetType&) override { return new Data(); }
+        void DestroyAsset(AssetData* ptr) override { delete ptr; }
+        void GetHandledAssetTypes(AssetTypeList& types) override { types.push_back(Data::RTTI_Type()); }
+        LoadResult LoadAssetData(const Asset<AssetData>&, std::shared_ptr<AssetDataStream>, const AssetFilterCB&) override
+        {
+            return LoadResult::Error;
+        }
+    };
 
     class AssetReport : public VqAssetTest::AssetFixture
     {
@@ -50,6 +77,16 @@ namespace
             return document;
         }
 
+        //! The name the report gives its file at that moment.
+        std::filesystem::path ReportFileAt(std::time_t moment) const
+        {
+            std::tm local{};
+            localtime_r(&moment, &local);
+            char stamp[128] = {};
+            std::strftime(stamp, sizeof(stamp), "%Y-%m-%d.%H-%M-%S", &local);
+            return m_folder / "user" / "log" / ("AssetMemoryLog_" + std::string(stamp) + "." + std::to_string(static_cast<long>(moment)) + ".json");
+        }
+
         VQ::SettingsRegistryImpl m_registry;
     };
 
@@ -85,5 +122,93 @@ namespace
         }
         EXPECT_EQ(byFile["a.txt"], (std::pair<VQ::u64, int>(5, 2)));
         EXPECT_EQ(byFile["b.txt"], (std::pair<VQ::u64, int>(3, 1)));
+    }
+
+    TEST_F(AssetReport, TypesAreTotalledInNameOrderAndAnAssetWithoutACatalogIsListedEmpty)
+    {
+        VqTest::RecordingTrace trace;
+        // The types without a catalog: their assets have no file to name.
+        AssetManager::Instance().RegisterHandler(new CreatingHandler<TextAssetArchive>(), TextAssetArchive::RTTI_Type());
+        AssetManager::Instance().RegisterHandler(new CreatingHandler<AlphaAsset>(), AlphaAsset::RTTI_Type());
+        const AssetId text = AddTextAsset("text.txt", "1234567");
+        Asset<AssetData> archive = AssetManager::Instance().FindOrCreateAsset(
+            AssetId(VQ::Uuid::CreateName("archive"), 0), TextAssetArchive::RTTI_Type(), AssetLoadBehavior::Default);
+        Asset<AssetData> textAsset = AssetManager::Instance().FindOrCreateAsset(text, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        Asset<AssetData> alpha = AssetManager::Instance().FindOrCreateAsset(
+            AssetId(VQ::Uuid::CreateName("alpha"), 0), AlphaAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        ASSERT_TRUE(archive && textAsset && alpha);
+
+        rapidjson::Document report = WriteAndReadReport();
+        ASSERT_TRUE(report.IsObject());
+        EXPECT_EQ(report["Total Asset Size"].GetUint64(), 7u);
+        const rapidjson::Value& perType = report["Total size per type"];
+        ASSERT_EQ(perType.Size(), 3u);
+        const char* order[] = { "AlphaAsset", "TextAsset", "TextAssetArchive" };
+        const VQ::u64 sizes[] = { 0, 7, 0 };
+        for (rapidjson::SizeType i = 0; i < 3; ++i)
+        {
+            EXPECT_STREQ(perType[i]["AssetType"].GetString(), order[i]) << i;
+            EXPECT_EQ(perType[i]["TotalSize"].GetUint64(), sizes[i]) << i;
+            EXPECT_EQ(perType[i]["Count"].GetUint64(), 1u) << i;
+        }
+        int withoutFile = 0;
+        for (const rapidjson::Value& asset : report["Assets"].GetArray())
+        {
+            if (std::string(asset["Type"].GetString()) != "TextAsset")
+            {
+                ++withoutFile;
+                EXPECT_STREQ(asset["Path"].GetString(), "");
+                EXPECT_EQ(asset["SizeInBytes"].GetUint64(), 0u);
+            }
+        }
+        EXPECT_EQ(withoutFile, 2);
+        EXPECT_EQ(trace.Errors().size(), 2u) << "each asset without a catalog is reported";
+    }
+
+    TEST_F(AssetReport, AReportReplacesAnEarlierFileOfTheSameName)
+    {
+        // Files of the names the next ten seconds would give, longer than any report: what a report writes over one must not keep its tail.
+        std::filesystem::create_directories(m_folder / "user" / "log");
+        const std::time_t now = std::time(nullptr);
+        std::vector<std::filesystem::path> candidates;
+        for (std::time_t moment = now; moment < now + 10; ++moment)
+        {
+            candidates.push_back(ReportFileAt(moment));
+            std::ofstream(candidates.back(), std::ios::binary) << std::string(64 * 1024, 'x');
+        }
+        AssetManager::Instance().DumpLoadedAssetsInfo();
+
+        int reports = 0;
+        for (const std::filesystem::path& file : candidates)
+        {
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (text.str().find('x') == std::string::npos)
+            {
+                ++reports;
+                rapidjson::Document document;
+                document.Parse(text.str().c_str());
+                ASSERT_FALSE(document.HasParseError()) << file;
+                EXPECT_EQ(document["Total Asset Size"].GetUint64(), 0u);
+            }
+        }
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder / "user" / "log"), std::filesystem::directory_iterator()),
+            static_cast<std::ptrdiff_t>(candidates.size()))
+            << "no new file beside the one replaced";
+    }
+
+    TEST_F(AssetReport, AFolderThatCannotBeCreatedIsReportedAndNothingIsWritten)
+    {
+        VqTest::RecordingTrace trace;
+        std::ofstream(m_folder / "plain-file") << "not a folder";
+        m_registry.Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", (m_folder / "plain-file" / "user").string().c_str());
+        AssetManager::Instance().DumpLoadedAssetsInfo();
+        const std::string folder = (m_folder / "plain-file" / "user" / "log").string();
+        EXPECT_TRUE(trace.Saw("Failed to create destination folder for asset info dump '" + folder + "'"));
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0].rfind("AssetManager: Failed to open file " + folder + "/AssetMemoryLog_", 0), 0u) << trace.Errors()[0];
+        EXPECT_NE(trace.Errors()[0].find(".json for writing"), std::string::npos) << trace.Errors()[0];
     }
 } // namespace

@@ -1,6 +1,8 @@
 #include <VqCore/Debug/DebugPlatform.h>
 #include <VqCore/Debug/StackTracer.h>
 
+#include "Common/CapturedOutput.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -136,6 +138,17 @@ namespace
         SymbolStorage::DecodeFrames(frames, 1, lines);
         EXPECT_EQ(std::strlen(lines[0]), 255u);
         EXPECT_EQ(std::string(lines[0]).rfind("std::basic_istream<wchar_t", 0), 0u);
+    }
+
+    TEST(DebugPlatform, OutputToDebuggerWritesNothingOnThisPlatform)
+    {
+        // The trace writes its raw output right after this call: anything written here would show every line twice.
+        VqTest::CapturedOutput out(1);
+        VqTest::CapturedOutput err(2);
+        VQ::Debug::Platform::OutputToDebugger("Window", "a line for the debugger\n");
+        VQ::Debug::Platform::OutputToDebugger(nullptr, nullptr);
+        EXPECT_EQ(err.Stop(), "");
+        EXPECT_EQ(out.Stop(), "");
     }
 
     TEST(DebugPlatform, TerminateEndsAtOnceWithTheCodeAndSkipsExitHandlers)

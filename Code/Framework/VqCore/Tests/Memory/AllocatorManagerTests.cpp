@@ -7,6 +7,7 @@
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
+#include "Common/CapturedOutput.h"
 #include "Common/RecordingTrace.h"
 #include "Console/ConsoleFixture.h"
 
@@ -676,6 +677,43 @@ namespace
             }
         }
         EXPECT_NE(content.str().find("for allocator CommandTestAllocator."), std::string::npos);
+    }
+
+    TEST_F(AllocatorConsoleCommands, StandardOutputCommandsWriteTheRecordsOfTheNamedAllocators)
+    {
+        VqTest::RecordingTrace trace;
+        struct Case
+        {
+            const char* m_command;
+            bool m_dumped;
+        };
+        const Case cases[] = {
+            { "sys_DumpAllocationRecordsToStdout CommandTestAllocator", true },
+            { "sys_DumpAllocationRecordsToStdout NoSuchAllocator commandtestallocator", true },
+            { "sys_DumpAllocationRecordsToStdout NoSuchAllocator", false },
+            { "sys_DumpAllocationRecordsToFile - CommandTestAllocator", true },
+        };
+        for (const Case& c : cases)
+        {
+            trace.Clear();
+            VqTest::CapturedOutput out(1);
+            const bool ran = Run(c.m_command);
+            const std::string text = out.Stop();
+            EXPECT_TRUE(ran) << c.m_command;
+            EXPECT_TRUE(trace.Errors().empty()) << c.m_command;
+            if (!c.m_dumped)
+            {
+                EXPECT_EQ(text, "") << c.m_command;
+                continue;
+            }
+            EXPECT_EQ(text.rfind("Printing allocation records for allocator CommandTestAllocator. Estimated time to print all records is 1 seconds\n", 0),
+                0u)
+                << c.m_command << "\n" << text;
+            EXPECT_NE(text.find("Allocation Addr: 0"), std::string::npos) << c.m_command;
+            EXPECT_NE(text.find(" Size: 16 Alignment: 8\n"), std::string::npos) << c.m_command;
+            EXPECT_NE(text.find("Printed 1 allocations in "), std::string::npos) << c.m_command;
+            EXPECT_EQ(text.find("Printing allocation records", 1), std::string::npos) << "only the named allocator: " << c.m_command;
+        }
     }
 
     TEST_F(AllocatorConsoleCommands, DevWriteStorageCommandWritesATimestampedRecordsFile)

@@ -327,6 +327,23 @@ namespace
         EXPECT_EQ(prefixes[1], "-");
     }
 
+    TEST(CommandLinePlatform, ConverterLeavesTheArgumentsAsTheyCame)
+    {
+        char program[] = "program";
+        char option[] = "--option=\xC3\xA9";
+        char empty[] = "";
+        char* arguments[] = { program, option, empty, nullptr };
+        int argc = 3;
+        char** argv = arguments;
+        VQ::Settings::Platform::CommandLineConverter(argc, argv);
+        EXPECT_EQ(argc, 3);
+        ASSERT_EQ(argv, arguments);
+        EXPECT_EQ(argv[0], program);
+        EXPECT_STREQ(argv[1], "--option=\xC3\xA9");
+        EXPECT_STREQ(argv[2], "");
+        EXPECT_EQ(argv[3], nullptr);
+    }
+
     // A stand-in for the desktop dialog tool that records the arguments it got.
     class BlockingDialog : public testing::Test
     {

@@ -4,6 +4,7 @@
 #include <VqCore/Asset/AssetHandler.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Jobs/JobContext.h>
@@ -99,15 +100,21 @@ namespace VQ::Data
         return m_assetHandler->LoadAssetDataFromStream(asset, m_dataStream, m_loadParams.m_assetLoadFilterCB) == AssetHandler::LoadResult::LoadComplete;
     }
 
-    SaveAssetJob::SaveAssetJob(AssetManager* owner, const Asset<AssetData>& asset, AssetHandler* assetHandler)
+    AssetDatabaseAsyncJob::AssetDatabaseAsyncJob(AssetManager* owner, const Asset<AssetData>& asset, AssetHandler* assetHandler)
         : AssetDatabaseJob(owner, asset, assetHandler)
         , Job(true, JobContext::GetGlobalContext(), false, 0)
+    {
+    }
+
+    SaveAssetJob::SaveAssetJob(AssetManager* owner, const Asset<AssetData>& asset, AssetHandler* assetHandler)
+        : AssetDatabaseAsyncJob(owner, asset, assetHandler)
     {
     }
 
     void SaveAssetJob::SaveAsset()
     {
         Asset<AssetData> asset = m_asset.GetStrongReference();
+        VQ_PROFILE_SCOPE(VqCore, "void VQ::Data::SaveAssetJob::SaveAsset()");
         bool success = false;
         const AssetStreamInfo info = m_owner->GetSaveStreamInfoForAsset(asset.GetId(), asset.GetType());
         if (!info.m_streamName.empty())

@@ -32,6 +32,16 @@ namespace VQ::Data
         AssetHandler* m_assetHandler;
     };
 
+    //! A manager job that runs on the job system: it deletes itself once processed,
+    //! in the global job context, so its active count ends when its work does.
+    class AssetDatabaseAsyncJob
+        : public AssetDatabaseJob
+        , public Job
+    {
+    public:
+        AssetDatabaseAsyncJob(AssetManager* owner, const Asset<AssetData>& asset, AssetHandler* assetHandler);
+    };
+
     class LoadAssetJob
         : public AssetDatabaseJob
         , public Job
@@ -52,9 +62,7 @@ namespace VQ::Data
         bool m_signalLoaded;
     };
 
-    class SaveAssetJob
-        : public AssetDatabaseJob
-        , public Job
+    class SaveAssetJob : public AssetDatabaseAsyncJob
     {
     public:
         SaveAssetJob(AssetManager* owner, const Asset<AssetData>& asset, AssetHandler* assetHandler);

@@ -54,7 +54,10 @@ namespace VQ::IO::Internal
             {
                 return true;
             }
-            const VQStd::string_view missing(path);
+            // Both sides in one separator form: the variant's path has a backslash after the alias, and a dependency
+            // whose folders are named with backslashes would otherwise never be found in it.
+            VQStd::string missing(path);
+            std::replace(missing.begin(), missing.end(), '\\', '/');
             for (const Data::ProductDependency& dependency : dependencies.GetValue())
             {
                 Data::AssetInfo info;
@@ -65,7 +68,7 @@ namespace VQ::IO::Internal
                 }
                 VQStd::string relative = info.m_relativePath;
                 std::replace(relative.begin(), relative.end(), '\\', '/');
-                if (missing.find(VQStd::string_view(relative)) != VQStd::string_view::npos)
+                if (missing.find(relative) != VQStd::string::npos)
                 {
                     return true;
                 }

@@ -5,7 +5,10 @@
 #include <VqCore/Debug/Report.h>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -34,6 +37,34 @@ namespace VqFramework
         bool HandleIsValid(const StdProcessCommunicatorHandle& handle)
         {
             return handle && handle->IsValid();
+        }
+
+        //! A write to a pipe nobody reads any more raises SIGPIPE, which ends the process by default. The signal is
+        //! held back on this thread for the write and the one it raised is taken away again, so the write just fails
+        //! with EPIPE; a SIGPIPE that was already pending is left for its owner.
+        ssize_t WriteWithoutBrokenPipeSignal(int descriptor, const void* buffer, std::size_t size)
+        {
+            sigset_t brokenPipe;
+            sigemptyset(&brokenPipe);
+            sigaddset(&brokenPipe, SIGPIPE);
+            sigset_t pending;
+            sigpending(&pending);
+            const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+            sigset_t previousMask;
+            pthread_sigmask(SIG_BLOCK, &brokenPipe, &previousMask);
+
+            const ssize_t written = write(descriptor, buffer, size);
+            const int writeError = errno;
+            if (written < 0 && writeError == EPIPE && !wasPending)
+            {
+                const timespec noWait{};
+                while (sigtimedwait(&brokenPipe, nullptr, &noWait) == -1 && errno == EINTR)
+                {
+                }
+            }
+            pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+            errno = writeError;
+            return written;
         }
     } // namespace
 
@@ -146,7 +177,7 @@ namespace VqFramework
         {
             return 0;
         }
-        const ssize_t bytesWritten = write(handle->GetHandle(), writeBuffer, bytesToWrite);
+        const ssize_t bytesWritten = WriteWithoutBrokenPipeSignal(handle->GetHandle(), writeBuffer, bytesToWrite);
         if (bytesWritten >= 0)
         {
             return static_cast<VQ::u32>(bytesWritten);
