@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -90,5 +91,31 @@ namespace
         advanced.Add(nullptr, sizeof(zeros));
         EXPECT_EQ(advanced, expected ^ Crc32(zeros, sizeof(zeros)));
         EXPECT_NE(u32(advanced), u32(Crc32("abc", 3)));
+    }
+} // namespace
+
+#include <zlib.h>
+
+namespace
+{
+    TEST(Crc32, AgreesWithZlibForEveryLengthAndAlignment)
+    {
+        // The eight-byte steps and the byte tail must join up wherever a buffer starts and ends.
+        std::vector<unsigned char> bytes(4096 + 64);
+        VQ::u32 state = 12345;
+        for (unsigned char& b : bytes)
+        {
+            state = state * 1103515245u + 12345u;
+            b = static_cast<unsigned char>(state >> 24);
+        }
+        for (std::size_t offset = 0; offset < 8; ++offset)
+        {
+            for (std::size_t length : { 0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 4096 })
+            {
+                const unsigned char* start = bytes.data() + offset;
+                const auto expected = static_cast<VQ::u32>(crc32(0L, start, static_cast<uInt>(length)));
+                EXPECT_EQ(static_cast<VQ::u32>(VQ::Crc32(start, length, false)), expected) << offset << " " << length;
+            }
+        }
     }
 } // namespace

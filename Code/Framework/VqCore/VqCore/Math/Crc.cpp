@@ -3,6 +3,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace VQ
 {
@@ -28,6 +30,49 @@ namespace VQ
         constexpr std::array<u32, 256> s_table = MakeTable();
         static_assert(s_table[1] == 0x77073096u && s_table[2] == 0xEE0E612Cu && s_table[3] == 0x990951BAu);
 
+        // Table k advances a byte that is followed by k more bytes, so eight bytes
+        // are folded in with eight independent lookups instead of a chain of eight.
+        using SlicedTables = std::array<std::array<u32, 256>, 8>;
+        constexpr SlicedTables MakeSlicedTables()
+        {
+            SlicedTables tables{};
+            tables[0] = MakeTable();
+            for (u32 n = 0; n < 256; ++n)
+            {
+                for (int k = 1; k < 8; ++k)
+                {
+                    const u32 previous = tables[k - 1][n];
+                    tables[k][n] = (previous >> 8) ^ tables[0][previous & 0xFFu];
+                }
+            }
+            return tables;
+        }
+
+        constexpr SlicedTables s_sliced = MakeSlicedTables();
+
+        u32 HashBytes(u32 r, const u8* bytes, std::size_t size)
+        {
+            if constexpr (std::endian::native == std::endian::little)
+            {
+                for (; size >= 8; size -= 8, bytes += 8)
+                {
+                    u32 low;
+                    u32 high;
+                    std::memcpy(&low, bytes, 4);
+                    std::memcpy(&high, bytes + 4, 4);
+                    low ^= r;
+                    r = s_sliced[7][low & 0xFFu] ^ s_sliced[6][(low >> 8) & 0xFFu] ^ s_sliced[5][(low >> 16) & 0xFFu] ^
+                        s_sliced[4][low >> 24] ^ s_sliced[3][high & 0xFFu] ^ s_sliced[2][(high >> 8) & 0xFFu] ^
+                        s_sliced[1][(high >> 16) & 0xFFu] ^ s_sliced[0][high >> 24];
+                }
+            }
+            for (; size > 0; --size, ++bytes)
+            {
+                r = s_table[(r ^ *bytes) & 0xFFu] ^ (r >> 8);
+            }
+            return r;
+        }
+
         u32 Hash(const void* data, std::size_t size, bool forceLowerCase)
         {
             if (data == nullptr)
@@ -50,10 +95,7 @@ namespace VQ
             }
             else
             {
-                for (std::size_t i = 0; i < size; ++i)
-                {
-                    r = s_table[(r ^ bytes[i]) & 0xFFu] ^ (r >> 8);
-                }
+                r = HashBytes(r, bytes, size);
             }
             return r ^ 0xFFFFFFFFu;
         }
