@@ -202,26 +202,7 @@ namespace VQ
 
         void Matrix3x4MultiplyGeneric(const Matrix3x4* self, ScriptDataContext& dc)
         {
-            if (dc.GetNumArguments() == 1)
-            {
-                if (const Matrix3x4* m = ReadObject<Matrix3x4>(dc, 0))
-                {
-                    dc.PushResult(*self * *m);
-                    return;
-                }
-                if (const Vector3* v3 = ReadObject<Vector3>(dc, 0))
-                {
-                    dc.PushResult(*self * *v3);
-                    return;
-                }
-                if (const Vector4* v4 = ReadObject<Vector4>(dc, 0))
-                {
-                    dc.PushResult(*self * *v4);
-                    return;
-                }
-            }
-            VQ_Error("Script", false, "Matrix3x4 Multiply should have only 1 argument - Matrix3x4, Vector3 or a Vector4.");
-            dc.PushResult(Matrix3x4::CreateIdentity());
+            MultiplyByMatrixOrVector(*self, dc, "Matrix3x4 Multiply should have only 1 argument - Matrix3x4, Vector3 or a Vector4.");
         }
 
         void Matrix3x4SetRowGeneric(Matrix3x4* self, ScriptDataContext& dc)

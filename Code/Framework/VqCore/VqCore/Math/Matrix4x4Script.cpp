@@ -159,26 +159,7 @@ namespace VQ
 
         void Matrix4x4MultiplyGeneric(const Matrix4x4* self, ScriptDataContext& dc)
         {
-            if (dc.GetNumArguments() == 1)
-            {
-                if (const Matrix4x4* m = ReadObject<Matrix4x4>(dc, 0))
-                {
-                    dc.PushResult(*self * *m);
-                    return;
-                }
-                if (const Vector3* v3 = ReadObject<Vector3>(dc, 0))
-                {
-                    dc.PushResult(*self * *v3);
-                    return;
-                }
-                if (const Vector4* v4 = ReadObject<Vector4>(dc, 0))
-                {
-                    dc.PushResult(*self * *v4);
-                    return;
-                }
-            }
-            VQ_Error("Script", false, "Matrix4x4 multiply should have only 1 argument - Matrix4x4, Vector3 or Vector4!");
-            dc.PushResult(Matrix4x4::CreateIdentity());
+            MultiplyByMatrixOrVector(*self, dc, "Matrix4x4 multiply should have only 1 argument - Matrix4x4, Vector3 or Vector4!");
         }
 
         void Matrix4x4SetRowGeneric(Matrix4x4* self, ScriptDataContext& dc)

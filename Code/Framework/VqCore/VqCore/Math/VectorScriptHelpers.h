@@ -4,6 +4,7 @@
 // generic script functions and the report of a refused script construction.
 // Included only by the files that register those classes.
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
@@ -373,6 +374,33 @@ namespace VQ
                     self.SetTranslation(*v);
                 }
                 return v != nullptr;
+            }
+
+            //! A matrix times the one argument: a matrix of its own kind, a Vector3 or a Vector4.
+            //! Anything else is reported with the given text and gives the identity.
+            template<class Matrix>
+            void MultiplyByMatrixOrVector(const Matrix& self, ScriptDataContext& dc, const char* refusal)
+            {
+                if (dc.GetNumArguments() == 1)
+                {
+                    if (const Matrix* m = ReadObject<Matrix>(dc, 0))
+                    {
+                        dc.PushResult(self * *m);
+                        return;
+                    }
+                    if (const Vector3* v3 = ReadObject<Vector3>(dc, 0))
+                    {
+                        dc.PushResult(self * *v3);
+                        return;
+                    }
+                    if (const Vector4* v4 = ReadObject<Vector4>(dc, 0))
+                    {
+                        dc.PushResult(self * *v4);
+                        return;
+                    }
+                }
+                VQ_Error("Script", false, "%s", refusal);
+                dc.PushResult(Matrix::CreateIdentity());
             }
         } // namespace ScriptMath
     } // namespace Internal
