@@ -71,7 +71,7 @@ namespace VQ::Dom::Utils
             }
             for (const auto& [name, value] : lhs)
             {
-                auto found = std::find_if(rhs.begin(), rhs.end(), [&name](const auto& member) { return member.first == name; });
+                auto found = std::find_if(rhs.begin(), rhs.end(), [&key = name](const auto& member) { return member.first == key; });
                 if (found == rhs.end() || !DeepCompareIsEqual(value, found->second, parameters))
                 {
                     return false;
