@@ -257,6 +257,33 @@ namespace
         }
     }
 
+    struct Entry
+    {
+        VQ_TYPE_INFO(Entry, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F0A}")
+        std::pair<int, VQStd::string> m_pair;
+    };
+
+    TEST_F(ObjectStreamTest, PairMembersLoadIntoTheirOwnSlotsWhenOneIsLeftOut)
+    {
+        m_context.Class<Entry>()->Field("pair", &Entry::m_pair);
+        Entry entry;
+        entry.m_pair = { 3, "Robots" };
+        const Bytes written = Save(m_context, DataStream::StreamXml, { { &entry, VQ::VqTypeInfo<Entry>::Uuid() } });
+        std::string text = ToText(written);
+        const std::size_t first = text.find("field=\"value1\"");
+        ASSERT_NE(first, std::string::npos) << text;
+        text.replace(first, 15, "field=\"valueX\"");
+
+        // The first member is not in the stream: the second must still go to the string, not to the int.
+        const Loaded loaded = Load(m_context, FromText(text));
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        auto* back = static_cast<Entry*>(loaded.m_roots[0].first);
+        EXPECT_EQ(back->m_pair.first, 0);
+        EXPECT_EQ(std::string(back->m_pair.second.c_str()), "Robots");
+        EXPECT_TRUE(m_trace.HasAssert("is not a valid element name for container type"));
+        m_context.FindClassData(VQ::VqTypeInfo<Entry>::Uuid())->m_factory->Destroy(back);
+    }
+
     INSTANTIATE_TEST_SUITE_P(Encodings, ObjectStreamEncodingTest,
         ::testing::Values(DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson));
 
