@@ -82,6 +82,11 @@ namespace
             { tooDeep, "JSON nesting is deeper than 512 levels" },
             { huge, "JSON nesting is deeper than 512 levels" },
             { deepEnough, "" },
+            // Just past the double range the reader makes an infinity, which no JSON text can hold.
+            { "[2e308]", "Number too big to be stored in double." },
+            { "[-9e308]", "Number too big to be stored in double." },
+            { "[1e309]", "Number too big to be stored in double." },
+            { "[1.7976931348623157e308]", "" },
         };
         CommentBackend backend;
         for (const Case& c : cases)

@@ -53,6 +53,16 @@ namespace
         EXPECT_FALSE(DeepCompareIsEqual(left, Object(false)));
     }
 
+    TEST_F(DomUtils, KeysGivenTwiceCompareMemberForMember)
+    {
+        const Value twice = Json(R"({"dup": 1, "dup": 2})");
+        ASSERT_EQ(twice.MemberCount(), 2u);
+        EXPECT_TRUE(DeepCompareIsEqual(twice, Json(R"({"dup": 1, "dup": 2})")));
+        EXPECT_TRUE(DeepCompareIsEqual(twice, Json(R"({"dup": 2, "dup": 1})")));
+        EXPECT_FALSE(DeepCompareIsEqual(twice, Json(R"({"dup": 1, "dup": 1})")));
+        EXPECT_FALSE(DeepCompareIsEqual(Json(R"({"dup": 1, "dup": 1})"), twice));
+    }
+
     TEST_F(DomUtils, NodesCompareWithoutTheirNames)
     {
         Value first = Value::CreateNode("first");

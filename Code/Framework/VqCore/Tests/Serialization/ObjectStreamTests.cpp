@@ -202,6 +202,88 @@ namespace
         }
     }
 
+    struct Label
+    {
+        VQ_TYPE_INFO(Label, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F09}")
+        VQStd::string m_text;
+    };
+
+    TEST_P(ObjectStreamEncodingTest, TextWithControlCharactersLoadsBackOrIsRefusedByXml)
+    {
+        m_context.Class<Label>()->Field("text", &Label::m_text);
+        const VQ::Serialize::ClassData* labelData = m_context.FindClassData(VQ::VqTypeInfo<Label>::Uuid());
+        struct Case
+        {
+            std::string m_text;
+            bool m_xmlCanHold;
+            bool m_jsonCanHold;
+        };
+        const Case cases[] = {
+            { "tab\tline\nreturn\r", true, true },
+            { "bell\x07", false, true },
+            { std::string("zero\0byte", 9), false, false },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            Label label;
+            label.m_text = VQStd::string(c.m_text.data(), c.m_text.size());
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            ObjectStream* objectStream = ObjectStream::Create(&stream, m_context, GetParam());
+            const bool written = objectStream->WriteClass(&label);
+            EXPECT_TRUE(objectStream->Finalize());
+            // Written raw, the character would leave an XML document the reader cannot parse, and
+            // a zero byte would cut the text short on reading.
+            const char* refusal = GetParam() == DataStream::StreamXml && !c.m_xmlCanHold
+                ? "Value of class VQStd::string holds a control character, which the XML format cannot store"
+                : GetParam() == DataStream::StreamJson && !c.m_jsonCanHold
+                ? "Value of class VQStd::string holds a zero byte, which the JSON format cannot store"
+                : nullptr;
+            if (refusal)
+            {
+                EXPECT_FALSE(written) << c.m_text;
+                ASSERT_FALSE(m_trace.Errors().empty());
+                EXPECT_NE(m_trace.Errors()[0].find(refusal), std::string::npos) << m_trace.Errors()[0];
+                continue;
+            }
+            EXPECT_TRUE(written) << c.m_text;
+            const Loaded loaded = Load(m_context, bytes);
+            ASSERT_TRUE(loaded.m_result) << ToText(bytes);
+            ASSERT_EQ(loaded.m_roots.size(), 1u);
+            auto* back = static_cast<Label*>(loaded.m_roots[0].first);
+            EXPECT_EQ(std::string(back->m_text.data(), back->m_text.size()), c.m_text);
+            labelData->m_factory->Destroy(back);
+        }
+    }
+
+    struct Entry
+    {
+        VQ_TYPE_INFO(Entry, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F0A}")
+        std::pair<int, VQStd::string> m_pair;
+    };
+
+    TEST_F(ObjectStreamTest, PairMembersLoadIntoTheirOwnSlotsWhenOneIsLeftOut)
+    {
+        m_context.Class<Entry>()->Field("pair", &Entry::m_pair);
+        Entry entry;
+        entry.m_pair = { 3, "Robots" };
+        const Bytes written = Save(m_context, DataStream::StreamXml, { { &entry, VQ::VqTypeInfo<Entry>::Uuid() } });
+        std::string text = ToText(written);
+        const std::size_t first = text.find("field=\"value1\"");
+        ASSERT_NE(first, std::string::npos) << text;
+        text.replace(first, 15, "field=\"valueX\"");
+
+        // The first member is not in the stream: the second must still go to the string, not to the int.
+        const Loaded loaded = Load(m_context, FromText(text));
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        auto* back = static_cast<Entry*>(loaded.m_roots[0].first);
+        EXPECT_EQ(back->m_pair.first, 0);
+        EXPECT_EQ(std::string(back->m_pair.second.c_str()), "Robots");
+        EXPECT_TRUE(m_trace.HasAssert("is not a valid element name for container type"));
+        m_context.FindClassData(VQ::VqTypeInfo<Entry>::Uuid())->m_factory->Destroy(back);
+    }
+
     INSTANTIATE_TEST_SUITE_P(Encodings, ObjectStreamEncodingTest,
         ::testing::Values(DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson));
 

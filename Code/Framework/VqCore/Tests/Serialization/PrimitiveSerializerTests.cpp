@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,6 +108,20 @@ namespace
         EXPECT_EQ(ToText<bool>(true), "true");
         EXPECT_EQ(ToText<bool>(false), "false");
         EXPECT_EQ(ToText<int>(-7, true), "-7"); // the big-endian bytes are swapped back
+    }
+
+    TEST_F(PrimitiveSerializerTest, LargestDoublesHaveTheirWholeTextForm)
+    {
+        // Over 300 characters each: the text form is not cut, and it reads back as the same value.
+        for (const double value : { DBL_MAX, -DBL_MAX, 1e300 })
+        {
+            char expected[400];
+            std::snprintf(expected, sizeof(expected), "%.7f", value);
+            const std::string text = ToText<double>(value);
+            EXPECT_EQ(text, expected);
+            EXPECT_EQ(ValueOf<double>(FromText<double>(text.c_str())), value);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(PrimitiveSerializerTest, TextParsesNarrowsAndMatchesSave)

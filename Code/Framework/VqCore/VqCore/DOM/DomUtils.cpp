@@ -4,6 +4,7 @@
 #include <VqCore/DOM/DomValueWriter.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace VQ::Dom::Utils
 {
@@ -69,10 +70,22 @@ namespace VQ::Dom::Utils
             {
                 return false;
             }
+            // Each member of lhs takes its own member of rhs with that key and an equal value: with a key
+            // given twice (JSON text may do so), the first member of that key would not do for both.
+            std::vector<bool> taken(rhs.size(), false);
             for (const auto& [name, value] : lhs)
             {
-                auto found = std::find_if(rhs.begin(), rhs.end(), [&name](const auto& member) { return member.first == name; });
-                if (found == rhs.end() || !DeepCompareIsEqual(value, found->second, parameters))
+                bool matched = false;
+                std::size_t index = 0;
+                for (auto it = rhs.begin(); it != rhs.end() && !matched; ++it, ++index)
+                {
+                    if (!taken[index] && it->first == name && DeepCompareIsEqual(value, it->second, parameters))
+                    {
+                        taken[index] = true;
+                        matched = true;
+                    }
+                }
+                if (!matched)
                 {
                     return false;
                 }

@@ -171,7 +171,8 @@ namespace VQ
 
         static std::size_t Size()
         {
-            if constexpr (std::is_void_v<Type>)
+            // A function type (the pointee of a function pointer) has no size either.
+            if constexpr (std::is_void_v<Type> || std::is_function_v<Type>)
             {
                 return 0;
             }

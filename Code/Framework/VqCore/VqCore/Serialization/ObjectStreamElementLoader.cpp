@@ -19,6 +19,23 @@ namespace VQ
             }
         } // namespace
 
+        namespace
+        {
+            //! Pairs, tuples and variants describe each entry on its own (its name and type); their entries
+            //! take the slot of their own description. Filled by count instead, an entry after one that was
+            //! left out of the stream would land in a slot of another type.
+            bool DescribesEachEntry(IDataContainer& container)
+            {
+                std::size_t descriptions = 0;
+                container.EnumTypes(
+                    [&descriptions](const Uuid&, const ClassElement*)
+                    {
+                        return ++descriptions < 2;
+                    });
+                return descriptions > 1;
+            }
+        } // namespace
+
         bool ObjectStreamImpl::LoadClass(DataElementNode& node, const ClassData* parentClassData, void* parentPtr, u32 flags, unsigned int depth)
         {
             if (depth >= MaxElementDepth)
@@ -468,7 +485,7 @@ namespace VQ
             if (request.m_container)
             {
                 IDataContainer* container = request.m_container;
-                if (container->IsFixedSize() && container->Size(parentPtr) > request.m_storedCount)
+                if (container->IsFixedSize() && container->Size(parentPtr) > request.m_storedCount && !DescribesEachEntry(*container))
                 {
                     slot = container->GetElementByIndex(parentPtr, classElement, request.m_storedCount);
                 }

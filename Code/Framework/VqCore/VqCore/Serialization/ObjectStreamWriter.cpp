@@ -227,7 +227,15 @@ namespace VQ
                     m_textBuffer.clear();
                     m_textStream.Seek(0, IO::GenericStream::SeekMode::Begin);
                     classData->m_serializer->DataToText(m_valueStream, m_textStream, false);
-                    node->m_attributes.emplace_back("value", VQStd::string(m_textBuffer.begin(), m_textBuffer.end()));
+                    VQStd::string text(m_textBuffer.begin(), m_textBuffer.end());
+                    // Written as it stands, such a value would make the whole document unreadable.
+                    if (!Internal::CanBeAttributeValue(text))
+                    {
+                        ReportError(Format("Value of class %s holds a control character, which the XML format cannot store; it is left out.",
+                            OrText(classData->m_name, "")));
+                        return false;
+                    }
+                    node->m_attributes.emplace_back("value", std::move(text));
                 }
                 if (version != 0)
                 {
@@ -259,6 +267,13 @@ namespace VQ
                     m_textBuffer.clear();
                     m_textStream.Seek(0, IO::GenericStream::SeekMode::Begin);
                     classData->m_serializer->DataToText(m_valueStream, m_textStream, false);
+                    // JSON carries a zero byte, but the text form reaches the serializer as a C string on reading.
+                    if (std::memchr(m_textBuffer.data(), 0, m_textBuffer.size()) != nullptr)
+                    {
+                        ReportError(Format("Value of class %s holds a zero byte, which the JSON format cannot store; it is left out.",
+                            OrText(classData->m_name, "")));
+                        return false;
+                    }
                     rapidjson::Value text(reinterpret_cast<const char*>(m_textBuffer.data()),
                         static_cast<rapidjson::SizeType>(m_textBuffer.size()), m_jsonAllocator);
                     object.AddMember("value", text, m_jsonAllocator);

@@ -31,9 +31,17 @@ namespace VQ
             return value;
         }
 
-        inline std::size_t WriteText(IO::GenericStream& out, const char* text, int length)
+        //! Writes what a formatting call put into a buffer of capacity bytes; its result is the length the
+        //! whole text would have, which is more than the buffer holds when the text was cut.
+        inline std::size_t WriteText(IO::GenericStream& out, const char* text, int length, std::size_t capacity)
         {
-            return length > 0 ? static_cast<std::size_t>(out.Write(static_cast<IO::SizeType>(length), text)) : 0;
+            if (length <= 0)
+            {
+                return 0;
+            }
+            VQ_Assert(static_cast<std::size_t>(length) < capacity, "Text form of %d characters does not fit its buffer", length);
+            const std::size_t size = std::min(static_cast<std::size_t>(length), capacity - 1);
+            return static_cast<std::size_t>(out.Write(static_cast<IO::SizeType>(size), text));
         }
 
         //! The shared byte scheme of the integer and floating-point serializers; the
@@ -76,8 +84,9 @@ namespace VQ
                 {
                     value = ReverseBytes(value);
                 }
-                char text[128];
-                return WriteText(out, text, Family::Format(text, sizeof(text), value));
+                // "%.7f" of the largest double has its 309 integer digits, a sign, a point and 7 decimals.
+                char text[DBL_MAX_10_EXP + 32];
+                return WriteText(out, text, Family::Format(text, sizeof(text), value), sizeof(text));
             }
 
             std::size_t TextToData(const char* text, unsigned int textVersion, IO::GenericStream& stream, bool isDataBigEndian) override
@@ -239,7 +248,7 @@ namespace VQ
                 unsigned char value = 0;
                 in.Read(1, &value);
                 const char* text = value ? "true" : "false";
-                return WriteText(out, text, static_cast<int>(std::strlen(text)));
+                return WriteText(out, text, static_cast<int>(std::strlen(text)), std::strlen(text) + 1);
             }
 
             std::size_t TextToData(const char* text, unsigned int, IO::GenericStream& stream, bool) override

@@ -325,6 +325,10 @@ namespace
         std::string content(info.m_uncompressedSize, '\0');
         ASSERT_TRUE(info.m_decompressor(info, compressed.data(), compressed.size(), content.data(), content.size()));
         EXPECT_EQ(content, std::string(400, 'r') + "<pack/>");
+        // Output that stops short of the size asked for, or would run past it, is no success.
+        std::string larger(content.size() + 1, '\0');
+        EXPECT_FALSE(info.m_decompressor(info, compressed.data(), compressed.size(), larger.data(), larger.size()));
+        EXPECT_FALSE(info.m_decompressor(info, compressed.data(), compressed.size(), content.data(), content.size() - 1));
 
         VQ::IO::CompressionInfo none;
         EXPECT_FALSE(VQ::IO::CompressionUtils::FindCompressionInfo(none, Game("models/none.xml").c_str()));

@@ -1,3 +1,4 @@
+#include <VqFramework/Archive/Archive.h>
 #include <VqFramework/Archive/ZipDirCacheFactory.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
@@ -170,5 +171,80 @@ namespace
         EXPECT_EQ(cache->FindFile("bad.txt"), nullptr);
         ASSERT_EQ(m_trace.Warnings().size(), 1u);
         EXPECT_NE(m_trace.Warnings()[0].find("ZD_ERROR_VALIDATION_FAILED: File with STORE compression method"), std::string::npos);
+    }
+
+    //! Rewrites the sizes of the only entry in both of its headers, as a crafted pack would declare them.
+    std::string WithDeclaredSizes(std::string image, VQ::u32 compressed, VQ::u32 uncompressed)
+    {
+        const std::size_t central = image.find("PK\x01\x02");
+        for (const std::size_t at : { std::size_t(18), central + 20 })
+        {
+            std::memcpy(&image[at], &compressed, sizeof(compressed));
+            std::memcpy(&image[at + 4], &uncompressed, sizeof(uncompressed));
+        }
+        return image;
+    }
+
+    TEST_F(ZipDirCacheTests, EntriesWithSizesThePackCannotHoldAreRefused)
+    {
+        const std::string text(4000, 'b');
+        const std::string image = BuildZip({ { "bomb.bin", text, Codec::Deflate } });
+        const VQ::u32 compressed = static_cast<VQ::u32>(Deflate(text).size());
+        struct Case
+        {
+            const char* m_name;
+            VQ::u32 m_compressed;
+            VQ::u32 m_uncompressed;
+            const char* m_warning;
+        };
+        const Case cases[] = {
+            { "compressed size past the end of the file", 0x7FFFFFFFu, 4000, "The global file header declares the file which crosses the boundaries" },
+            { "compressed size running into the directory", compressed + 1, 4000, "The global file header declares the file which crosses the boundaries" },
+            { "4 GiB from a few bytes", compressed, 0xFFFFFFF0u, "declares an uncompressed size of 4294967280 bytes, more than its" },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            CachePtr cache = Open(WithDeclaredSizes(image, c.m_compressed, c.m_uncompressed));
+            ASSERT_TRUE(cache) << c.m_name;
+            EXPECT_EQ(cache->FindFile("bomb.bin"), nullptr) << c.m_name;
+            ASSERT_EQ(m_trace.Warnings().size(), 1u) << c.m_name;
+            EXPECT_NE(m_trace.Warnings()[0].find(c.m_warning), std::string::npos) << m_trace.Warnings()[0];
+        }
+        // The boundary itself: data that ends exactly where the directory starts is whole.
+        EXPECT_EQ(ReadAll(*Open(image), "bomb.bin"), text);
+    }
+
+    TEST_F(ZipDirCacheTests, OutputThatMissesTheDeclaredSizeIsCorruptForEveryCodec)
+    {
+        const std::string text = ScrambledText(5000);
+        for (const Codec codec : { Codec::Deflate, Codec::Zstd, Codec::Lz4 })
+        {
+            const std::string image = BuildZip({ { "e.bin", text, codec } });
+            const VQ::u32 compressed = static_cast<VQ::u32>(Compress(codec, text).size());
+            for (const VQ::u32 declared : { 4999u, 5001u, 100u })
+            {
+                CachePtr cache = Open(WithDeclaredSizes(image, compressed, declared));
+                ASSERT_TRUE(cache);
+                FileEntry* entry = cache->FindFile("e.bin");
+                ASSERT_NE(entry, nullptr);
+                // Decompression stops at the declared size: the guard bytes behind it stay as they were.
+                std::string buffer(declared + 64, '#');
+                std::string raw(compressed, '\0');
+                EXPECT_EQ(cache->ReadFile(entry, raw.data(), buffer.data()), ZD_ERROR_CORRUPTED_DATA) << static_cast<int>(codec) << " " << declared;
+                EXPECT_EQ(buffer.substr(declared), std::string(64, '#')) << static_cast<int>(codec) << " " << declared;
+            }
+            EXPECT_EQ(ReadAll(*Open(image), "e.bin"), text) << static_cast<int>(codec);
+        }
+    }
+
+    TEST_F(ZipDirCacheTests, CachedFileDataReportsACorruptEntryAndHoldsNoContent)
+    {
+        const std::string text = ScrambledText(3000);
+        CachePtr cache = Open(WithDeclaredSizes(BuildZip({ { "c.bin", text, Codec::Deflate } }), static_cast<VQ::u32>(Deflate(text).size()), 2000));
+        ASSERT_TRUE(cache);
+        VQ::IO::CCachedFileData data(cache, 0, cache->FindFile("c.bin"));
+        EXPECT_EQ(data.GetData(true, true), nullptr);
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Archive: [ERROR] ReadFile returned 15\n" });
     }
 } // namespace

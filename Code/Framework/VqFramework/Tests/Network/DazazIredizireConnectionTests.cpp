@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -246,6 +247,46 @@ namespace
         ResponseAssetStatus response;
         EXPECT_FALSE(SendRequestToConnection(RequestAssetStatus("good.usda", false), response, &connection));
         EXPECT_EQ(response.m_assetStatus, 0);
+        connection.Disconnect(true);
+        EXPECT_TRUE(connection.IsDisconnected());
+    }
+
+    TEST_F(ConnectionTest, FrameOverThePayloadBoundEndsTheConnection)
+    {
+        constexpr VQ::u32 type = 0xd6191df5u;
+        LoopbackPeer peer(
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                if (header.m_type == NegotiationMessage::MessageType)
+                {
+                    self.AnswerNegotiation(header, payload);
+                }
+                else if (header.m_type == RequestPing::MessageType)
+                {
+                    // A frame at the bound is taken; then a header one byte over it, whose payload never comes.
+                    const std::vector<VQ::u8> largest(DazazIredizireConnection::MaxPayloadSize, 7);
+                    self.Send(type, 0, largest.data(), static_cast<VQ::u32>(largest.size()));
+                    VQ::u8 oversized[VqFramework::MessageFrame::HeaderSize];
+                    VqFramework::MessageFrame::WriteHeader({ type, DazazIredizireConnection::MaxPayloadSize + 1, 0 }, oversized);
+                    self.SendRaw(oversized, sizeof(oversized));
+                }
+            });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        std::atomic<VQ::u32> received{ 0 };
+        connection.AddMessageHandler(type, [&](VQ::u32, VQ::u32, const void*, VQ::u32 size) { received = size; });
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+
+        // The request is released by the disconnect instead of waiting for a payload that is never buffered.
+        ResponsePing pong;
+        EXPECT_FALSE(SendRequestToConnection(RequestPing(), pong, &connection));
+        EXPECT_EQ(received.load(), DazazIredizireConnection::MaxPayloadSize);
+        EXPECT_FALSE(connection.IsConnected());
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "DazazIredizireConnection: Closing the connection to the asset processor: it sent a frame over 16777216 bytes."),
+            warnings.end());
         connection.Disconnect(true);
         EXPECT_TRUE(connection.IsDisconnected());
     }

@@ -880,7 +880,9 @@ namespace VQ::IO
         info.m_decompressor = [](const CompressionInfo&, const void* compressed, u64 compressedSize, void* uncompressed, u64 uncompressedSize)
         {
             u64 produced = uncompressedSize;
-            return ZipDir::ZipRawUncompress(uncompressed, &produced, compressed, compressedSize) == 0;
+            bool streamEnded = false;
+            return ZipDir::ZipRawUncompress(uncompressed, &produced, compressed, compressedSize, &streamEnded) == 0 && streamEnded &&
+                produced == uncompressedSize;
         };
     }
 

@@ -93,8 +93,12 @@ namespace VQ::IO::ZipDir
 
         if (fileEntry->nMethod != ZipFile::METHOD_STORE)
         {
+            // The declared size is the capacity: a stream that ends short of it, or that still has output when
+            // the buffer is full, is corrupt; neither leaves a partial entry that passes for the whole file.
             u64 produced = fileEntry->lSizeUncompressed;
-            if (ZipRawUncompress(uncompressedBuffer, &produced, target, fileEntry->lSizeCompressed) != 0)
+            bool streamEnded = false;
+            if (ZipRawUncompress(uncompressedBuffer, &produced, target, fileEntry->lSizeCompressed, &streamEnded) != 0 || !streamEnded ||
+                produced != fileEntry->lSizeUncompressed)
             {
                 return ZD_ERROR_CORRUPTED_DATA;
             }

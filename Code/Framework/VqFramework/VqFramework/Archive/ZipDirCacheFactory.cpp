@@ -441,7 +441,37 @@ namespace VQ::IO::ZipDir
         }
         FileEntryBase entry(header, extra);
         InitDataOffset(entry, header, fileName);
+        if (!HasPossibleSizes(entry, header))
+        {
+            return;
+        }
         m_treeFileEntries.Add(VQStd::string_view(fileName, header.nFileNameLength), entry);
+    }
+
+    // The entry's buffer is allocated at its declared uncompressed size before anything is read, so sizes
+    // the pack cannot hold are refused here: data that would run into the central directory or past the
+    // end of the file, and more output than the codecs can make of the compressed bytes.
+    bool CacheFactory::HasPossibleSizes(const FileEntryBase& entry, const ZipFile::CDRFileHeader& header) const
+    {
+        const u64 dataStart = static_cast<u64>(header.lLocalHeaderOffset) + sizeof(ZipFile::LocalFileHeader);
+        if (entry.nFileDataOffset < dataStart || static_cast<u64>(entry.nFileDataOffset) + entry.lSizeCompressed > m_CDREnd.lCDROffset)
+        {
+            VQ_Warning("Archive", false,
+                "ZD_ERROR_VALIDATION_FAILED: (%s)\n The global file header declares the file which crosses the boundaries of the archive. The "
+                "archive is either corrupted or truncated, please try to repair it",
+                m_szFilename.c_str());
+            return false;
+        }
+        const bool stored = header.nMethod == ZipFile::METHOD_STORE || header.nMethod == ZipFile::METHOD_STORE_AND_STREAMCIPHER_KEYTABLE;
+        if (!stored && entry.lSizeUncompressed > static_cast<u64>(entry.lSizeCompressed) * MaxExpansionRatio)
+        {
+            VQ_Warning("Archive", false,
+                "ZD_ERROR_VALIDATION_FAILED: (%s)\n The file declares an uncompressed size of %u bytes, more than its %u compressed bytes can "
+                "hold. File descriptor is inconsistent, archive content may be damaged, please try to repair the archive",
+                m_szFilename.c_str(), entry.lSizeUncompressed, entry.lSizeCompressed);
+            return false;
+        }
+        return true;
     }
 
     void CacheFactory::InitDataOffset(FileEntryBase& entry, const ZipFile::CDRFileHeader& header, const char* centralName)

@@ -47,6 +47,7 @@ namespace VQ::IO::ZipDir
         bool ReadHeaderData(void* destination, u32 size);
         void AddFileEntry(char* fileName, const ZipFile::CDRFileHeader& header, const SExtraZipFileData& extra);
         void InitDataOffset(FileEntryBase& entry, const ZipFile::CDRFileHeader& header, const char* centralName);
+        bool HasPossibleSizes(const FileEntryBase& entry, const ZipFile::CDRFileHeader& header) const;
         bool Seek(s64 offset, SeekType type = SeekType::SeekFromStart);
         s64 Tell();
         bool Read(void* destination, u64 size);

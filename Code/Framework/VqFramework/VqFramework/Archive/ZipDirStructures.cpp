@@ -27,7 +27,7 @@ namespace VQ::IO::ZipDir
         // zlib only checks the first digit of the version handed to its init calls.
         constexpr const char* ZLibVersion = "1.2.11";
 
-        int UncompressLz4(void* destination, u64* destinationLength, const void* source, u64 sourceLength)
+        int UncompressLz4(void* destination, u64* destinationLength, const void* source, u64 sourceLength, bool* streamEnded)
         {
             LZ4F_dctx* context = nullptr;
             const LZ4F_errorCode_t created = LZ4F_createDecompressionContext(&context, LZ4F_VERSION);
@@ -47,10 +47,12 @@ namespace VQ::IO::ZipDir
                 return BufferError;
             }
             *destinationLength = produced;
+            // 0 is the end of the frame; any other value is the size of the input it still wants.
+            *streamEnded = result == 0;
             return 0;
         }
 
-        int UncompressZstd(void* destination, u64* destinationLength, const void* source, u64 sourceLength)
+        int UncompressZstd(void* destination, u64* destinationLength, const void* source, u64 sourceLength, bool* streamEnded)
         {
             const std::size_t result = ZSTD_decompress(destination, static_cast<std::size_t>(*destinationLength), source, static_cast<std::size_t>(sourceLength));
             if (ZSTD_isError(result))
@@ -59,6 +61,7 @@ namespace VQ::IO::ZipDir
                 return BufferError;
             }
             *destinationLength = result;
+            *streamEnded = true; // a frame that does not fit or is cut short is an error of its own
             return 0;
         }
 
@@ -71,11 +74,12 @@ namespace VQ::IO::ZipDir
             return stream;
         }
 
-        int FinishInflate(z_stream& stream, int result, u64* destinationLength)
+        int FinishInflate(z_stream& stream, int result, u64* destinationLength, bool* streamEnded)
         {
             if (result == Z_OK || result == Z_STREAM_END)
             {
                 *destinationLength = stream.total_out;
+                *streamEnded = result == Z_STREAM_END;
                 return inflateEnd(&stream);
             }
             inflateEnd(&stream);
@@ -84,7 +88,8 @@ namespace VQ::IO::ZipDir
 
         // In place the output overtakes the input, so the input is staged through a small ring, and
         // inflate never writes up to the first source byte not yet copied into it.
-        int UncompressDeflateInPlace(unsigned char* destination, u64* destinationLength, const unsigned char* source, u64 sourceLength)
+        int UncompressDeflateInPlace(unsigned char* destination, u64* destinationLength, const unsigned char* source, u64 sourceLength,
+            bool* streamEnded)
         {
             constexpr std::size_t RingSize = 16 * 1024;
             unsigned char ring[RingSize];
@@ -141,16 +146,16 @@ namespace VQ::IO::ZipDir
                     break;
                 }
             }
-            return FinishInflate(stream, result, destinationLength);
+            return FinishInflate(stream, result, destinationLength, streamEnded);
         }
 
-        int UncompressDeflate(void* destination, u64* destinationLength, const void* source, u64 sourceLength)
+        int UncompressDeflate(void* destination, u64* destinationLength, const void* source, u64 sourceLength, bool* streamEnded)
         {
             const auto* sourceBytes = static_cast<const unsigned char*>(source);
             auto* destinationBytes = static_cast<unsigned char*>(destination);
             if (sourceBytes < destinationBytes + *destinationLength && destinationBytes < sourceBytes + sourceLength)
             {
-                return UncompressDeflateInPlace(destinationBytes, destinationLength, sourceBytes, sourceLength);
+                return UncompressDeflateInPlace(destinationBytes, destinationLength, sourceBytes, sourceLength, streamEnded);
             }
             z_stream stream = NewStream();
             stream.next_in = const_cast<unsigned char*>(sourceBytes);
@@ -163,7 +168,7 @@ namespace VQ::IO::ZipDir
                 return result;
             }
             result = inflate(&stream, Z_SYNC_FLUSH);
-            return FinishInflate(stream, result, destinationLength);
+            return FinishInflate(stream, result, destinationLength, streamEnded);
         }
     } // namespace
 
@@ -196,22 +201,28 @@ namespace VQ::IO::ZipDir
         return DOSDateTimeToSeconds(nLastModDate, nLastModTime);
     }
 
-    int ZipRawUncompress(void* destination, u64* destinationLength, const void* source, u64 sourceLength)
+    int ZipRawUncompress(void* destination, u64* destinationLength, const void* source, u64 sourceLength, bool* streamEnded)
     {
+        bool ended = false;
+        if (!streamEnded)
+        {
+            streamEnded = &ended;
+        }
+        *streamEnded = false;
         if (sourceLength > 3)
         {
             u32 magic = 0;
             std::memcpy(&magic, source, sizeof(magic));
             if (magic == Lz4FrameMagic)
             {
-                return UncompressLz4(destination, destinationLength, source, sourceLength);
+                return UncompressLz4(destination, destinationLength, source, sourceLength, streamEnded);
             }
             if (magic == ZstdFrameMagic || (magic >= ZstdSkippableFirst && magic <= ZstdSkippableLast))
             {
-                return UncompressZstd(destination, destinationLength, source, sourceLength);
+                return UncompressZstd(destination, destinationLength, source, sourceLength, streamEnded);
             }
         }
-        return UncompressDeflate(destination, destinationLength, source, sourceLength);
+        return UncompressDeflate(destination, destinationLength, source, sourceLength, streamEnded);
     }
 
     const char* DOSTimeCStr(u16 dosTime)

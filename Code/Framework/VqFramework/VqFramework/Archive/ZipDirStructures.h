@@ -123,8 +123,14 @@ namespace VQ::IO::ZipDir
     ErrorEnum RefreshFromLocalHeader(FileEntryBase* fileEntry, const ZipFile::LocalFileHeader& header);
 
     //! 0 on success with *destinationLength set to the bytes produced; a negative zlib-style code otherwise.
-    //! Source and destination may overlap (decompression in place).
-    int ZipRawUncompress(void* destination, u64* destinationLength, const void* source, u64 sourceLength);
+    //! Source and destination may overlap (decompression in place). Output stops at the capacity; when
+    //! streamEnded is given it says whether the compressed stream was complete within it, which a
+    //! caller that knows the exact size needs to tell a whole entry from one cut at the capacity.
+    int ZipRawUncompress(void* destination, u64* destinationLength, const void* source, u64 sourceLength, bool* streamEnded = nullptr);
+
+    //! The most output any of the entry codecs can make of one input byte: a zstd block that repeats one
+    //! byte takes four bytes for 128 KiB (deflate reaches about 1032, an LZ4 frame about 255).
+    constexpr u64 MaxExpansionRatio = 32768;
 
     //! Whether the entry path has a ".." part or begins with a drive letter: such an entry would lie outside
     //! the pack root for anyone who extracts the pack, so it is neither read nor written.

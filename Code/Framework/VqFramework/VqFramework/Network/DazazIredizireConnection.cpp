@@ -625,7 +625,7 @@ namespace VqFramework::AssetSystem
     void DazazIredizireConnection::RecvThread()
     {
         ThreadState& self = m_recvThread;
-        MessageFrame::Assembler assembler;
+        MessageFrame::Assembler assembler(MaxPayloadSize);
         char chunk[s_receiveChunk];
         while (!self.m_stop)
         {
@@ -639,8 +639,16 @@ namespace VqFramework::AssetSystem
                 StartDisconnecting();
                 return;
             }
-            assembler.Append(chunk, static_cast<std::size_t>(received),
+            const bool intact = assembler.Append(chunk, static_cast<std::size_t>(received),
                 [this](const MessageFrame::Header& header, const VQ::u8* payload) { RouteFrame(header, payload); });
+            if (!intact)
+            {
+                // The stream cannot be resynchronised after a refused header, so the peer is dropped.
+                VQ_Warning("DazazIredizireConnection", false, "Closing the connection to the asset processor: it sent a frame over %u bytes.",
+                    MaxPayloadSize);
+                StartDisconnecting();
+                return;
+            }
         }
     }
 

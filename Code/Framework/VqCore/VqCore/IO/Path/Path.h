@@ -151,8 +151,9 @@ namespace VQ::IO
         BasicPath(VQStd::string_view path, char preferredSeparator = PosixPathSeparator);
         BasicPath(const char* path, char preferredSeparator = PosixPathSeparator);
         //! A growing string reaches a fixed path as its text, not as a view of a path.
-        BasicPath(const VQStd::string& path, char preferredSeparator = PosixPathSeparator)
-            requires(!std::is_same_v<StringType, VQStd::string>)
+        // A template rather than a constrained member: the growing-string path already has this signature.
+        template<class Text, std::enable_if_t<std::is_same_v<Text, VQStd::string> && !std::is_same_v<StringType, VQStd::string>, int> = 0>
+        BasicPath(const Text& path, char preferredSeparator = PosixPathSeparator)
             : BasicPath(VQStd::string_view(path), preferredSeparator)
         {
         }
@@ -165,8 +166,8 @@ namespace VQ::IO
         BasicPath& operator=(string_type&& other);
         BasicPath& operator=(VQStd::string_view other);
         BasicPath& operator=(const char* other);
-        BasicPath& operator=(const VQStd::string& other)
-            requires(!std::is_same_v<StringType, VQStd::string>)
+        template<class Text, std::enable_if_t<std::is_same_v<Text, VQStd::string> && !std::is_same_v<StringType, VQStd::string>, int> = 0>
+        BasicPath& operator=(const Text& other)
         {
             return *this = VQStd::string_view(other);
         }

@@ -209,6 +209,19 @@ namespace VQ::ObjectStreamInternal::Internal
         m_cache.clear();
     }
 
+    bool CanBeAttributeValue(VQStd::string_view text)
+    {
+        for (const char c : text)
+        {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     void PrintXml(const XmlWriteNode& root, XmlStreamWriter& out)
     {
         PrintNode(root, out, 0);

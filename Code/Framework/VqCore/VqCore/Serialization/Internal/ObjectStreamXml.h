@@ -49,6 +49,10 @@ namespace VQ::ObjectStreamInternal::Internal
 
     void PrintXml(const XmlWriteNode& root, XmlStreamWriter& out);
 
+    //! False for text with a control character other than tab, line feed and carriage return: XML
+    //! has no form for them, and the reader's text ends at a zero byte.
+    bool CanBeAttributeValue(VQStd::string_view text);
+
     struct XmlReadNode;
 
     class XmlReadDocument

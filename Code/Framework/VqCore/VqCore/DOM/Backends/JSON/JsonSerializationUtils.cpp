@@ -2,9 +2,11 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
 
+#include <cmath>
 #include <vector>
 
 namespace VQ::Dom::Json
@@ -54,7 +56,16 @@ namespace VQ::Dom::Json
     bool RapidJsonReadHandler::Uint(unsigned u) { return CheckResult(m_visitor->Uint64(u)); }
     bool RapidJsonReadHandler::Int64(int64_t i) { return CheckResult(m_visitor->Int64(i)); }
     bool RapidJsonReadHandler::Uint64(uint64_t u) { return CheckResult(m_visitor->Uint64(u)); }
-    bool RapidJsonReadHandler::Double(double d) { return CheckResult(m_visitor->Double(d)); }
+    bool RapidJsonReadHandler::Double(double d)
+    {
+        // The reader turns a number just past the double range (2e308) into an infinity, which JSON
+        // cannot write back; it is refused as the reader refuses a larger exponent.
+        if (!std::isfinite(d))
+        {
+            return CheckResult(Visitor::VisitorFailure(VisitorErrorCode::InvalidData, rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig)));
+        }
+        return CheckResult(m_visitor->Double(d));
+    }
 
     bool RapidJsonReadHandler::RawNumber(const char*, rapidjson::SizeType, bool)
     {
