@@ -113,6 +113,9 @@ namespace
         noAddress.RemoveMember("value");
         EXPECT_EQ(TryMarshalValueToPointer(noAddress), nullptr);
         EXPECT_EQ(TryMarshalValueToPointer(Value(1u)), nullptr);
+        Value textAddress = DeepCopy(pointer);
+        textAddress["value"] = Value("12345", false);
+        EXPECT_EQ(TryMarshalValueToPointer(textAddress), nullptr) << "an address is an unsigned number or nothing";
 
         // An unnamed pointee type leaves "pointerType" out; only a request without a type then finds it.
         const Value untyped = MarshalTypedPointerToValue(&sample, VqTypeInfo<Unreflected>::Uuid());

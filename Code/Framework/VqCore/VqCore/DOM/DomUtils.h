@@ -89,6 +89,7 @@ namespace VQ::Dom::Utils
     //! An object {"$type": "pointer", "value": address, "pointerType": type} ("pointerType" left out for types without a name).
     Value MarshalTypedPointerToValue(const void* pointer, const Uuid& typeId);
     //! Null unless the value is an opaque value of that type or a pointer object to it; a null type id accepts any pointer object.
+    //! The address is taken on trust: only values this process marshalled may come here, never documents read from text.
     void* TryMarshalValueToPointer(const Value& value, const Uuid& typeId = Uuid());
     //! Pointers become pointer objects, data with a JSON form its stored value, anything else an opaque copy.
     Value MarshalOpaqueValue(const void* data, const MarshalTypeTraits& traits, const TypeHandler& handler);

@@ -238,7 +238,7 @@ namespace VQ::Dom::Utils
             }
         }
         auto address = value.FindMember(VQStd::string_view("value"));
-        if (address == value.MemberEnd())
+        if (address == value.MemberEnd() || !address->second.IsUint())
         {
             return nullptr;
         }
