@@ -4,6 +4,7 @@
 #include <VqCore/DOM/Backends/JSON/JsonSerializationUtils.h>
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/DOM/DomValueWriter.h>
+#include <VqCore/IO/ByteContainerStream.h>
 
 #include <limits>
 
@@ -205,6 +206,45 @@ namespace
 
         const double nan = std::numeric_limits<double>::quiet_NaN();
         EXPECT_EQ(ErrorText(WriteToString(buffer, OutputFormatting::Compact, [nan](Visitor& w) { return w.Double(nan); })), "Failed to write JSON");
+    }
+
+    TEST_F(DomJson, StreamWriterFlushesAtTheOutermostValueAndOnDestruction)
+    {
+        VQStd::vector<char> bytes{ 'x' };
+        VQ::IO::BasicByteContainerStream<VQStd::vector<char>> stream(&bytes);
+        stream.Seek(0, VQ::IO::GenericStream::SeekMode::End);
+        auto text = [&bytes] { return std::string(bytes.begin(), bytes.end()); };
+        {
+            VQStd::unique_ptr<Visitor> writer = CreateJsonStreamWriter(stream, OutputFormatting::Compact);
+            ASSERT_TRUE(writer);
+            EXPECT_EQ(writer->GetVisitorFlags(), static_cast<VQ::Dom::VisitorFlags>(0x1C));
+            writer->StartObject();
+            writer->RawKey("a", Lifetime::Temporary);
+            writer->StartArray();
+            writer->Uint64(18446744073709551615ull);
+            EXPECT_EQ(text(), "x") << "nothing is written before the cache fills or the document ends";
+            writer->EndArray(1);
+            ASSERT_TRUE(writer->EndObject(1).IsSuccess());
+            EXPECT_EQ(text(), R"(x{"a":[18446744073709551615]})");
+        }
+        {
+            VQStd::unique_ptr<Visitor> writer = CreateJsonStreamWriter(stream, OutputFormatting::Pretty);
+            writer->StartArray();
+            writer->String("s", Lifetime::Temporary);
+        }
+        EXPECT_EQ(text(), "x{\"a\":[18446744073709551615]}[\n    \"s\"") << "an unfinished document still reaches the stream";
+    }
+
+    TEST_F(DomJson, StreamWriterPassesTextLargerThanItsCache)
+    {
+        VQStd::vector<char> bytes;
+        VQ::IO::BasicByteContainerStream<VQStd::vector<char>> stream(&bytes);
+        const std::string big(300 * 1024, 'q');
+        {
+            VQStd::unique_ptr<Visitor> writer = CreateJsonStreamWriter(stream, OutputFormatting::Compact);
+            ASSERT_TRUE(writer->String(VQStd::string_view(big.data(), big.size()), Lifetime::Temporary).IsSuccess());
+        }
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\"" + big + "\"");
     }
 
     TEST_F(DomJson, ValuesRoundTripThroughText)

@@ -10,6 +10,7 @@
 #include <VqCore/DOM/DomValueAllocator.h>
 #include <VqCore/Name/Name.h>
 #include <VqCore/Outcome/Outcome.h>
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/std/string/string.h>
 
 #include <any>
@@ -74,6 +75,8 @@ namespace VQ::Dom
             std::shared_ptr<Array>,
             std::shared_ptr<Node>,
             std::shared_ptr<OpaqueType>>;
+
+        VQ_TYPE_INFO(VQ::Dom::Value, "{3E20677F-3B8E-4F89-B665-ED41D74F4799}")
 
         Value() = default;
         Value(const Value&) = default;

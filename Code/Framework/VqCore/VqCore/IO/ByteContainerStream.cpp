@@ -81,4 +81,5 @@ namespace VQ::IO
 
     template class BasicByteContainerStream<VQStd::vector<u8>>;
     template class BasicByteContainerStream<VQStd::vector<char>>;
+    template class BasicByteContainerStream<VQStd::string>;
 } // namespace VQ::IO

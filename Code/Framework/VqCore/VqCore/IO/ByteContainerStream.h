@@ -2,7 +2,8 @@
 // A growable in-memory stream over a byte vector owned elsewhere: reads and
 // writes at a position, a write past the end grows the vector, seeks are
 // relative to the start, the current position or the end. Vectors of u8 and
-// of char are supported (script bytes are kept as char).
+// of char are supported (script bytes are kept as char), and so is a string,
+// for text written through a stream.
 
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/std/containers.h>
@@ -42,4 +43,5 @@ namespace VQ::IO
     using ByteContainerStream = BasicByteContainerStream<VQStd::vector<u8>>;
     extern template class BasicByteContainerStream<VQStd::vector<u8>>;
     extern template class BasicByteContainerStream<VQStd::vector<char>>;
+    extern template class BasicByteContainerStream<VQStd::string>;
 } // namespace VQ::IO

@@ -1,9 +1,63 @@
 #include <VqCore/RTTI/Attribute.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/DOM/DomUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
 namespace VQ
 {
     namespace Internal
     {
+        Dom::Value MarshalPointerToDom(const void* pointer, const Uuid& pointeeType)
+        {
+            return Dom::Utils::MarshalTypedPointerToValue(pointer, pointeeType);
+        }
+
+        void* MarshalDomToPointer(const Dom::Value& value, const Uuid& pointeeType)
+        {
+            return Dom::Utils::TryMarshalValueToPointer(value, pointeeType);
+        }
+
+        void* CastInstance(const PointerObject& instance, const Uuid& targetType)
+        {
+            if (!instance.m_address || instance.m_typeId.IsNull())
+            {
+                return nullptr;
+            }
+            if (instance.m_typeId == targetType)
+            {
+                return instance.m_address;
+            }
+            SerializeContext* context = nullptr;
+            ComponentApplicationBus::BroadcastResult(context, &ComponentApplicationRequests::GetSerializeContext);
+            return context ? context->DownCast(instance.m_address, instance.m_typeId, targetType) : nullptr;
+        }
+
+        Dom::Value AttributeDefaultDomForm(const Attribute* attribute, const Uuid& attributeType)
+        {
+            Dom::Value value(Dom::Type::Object);
+            value.AddMember(VQStd::string_view(Attribute::TypeField), Dom::Value(VQStd::string_view("VQ::Attribute"), false));
+            value.AddMember(VQStd::string_view(Attribute::AttributeField), MarshalPointerToDom(attribute, attributeType));
+            return value;
+        }
+
+        bool DomArgumentsInstance(const Dom::Value& arguments, std::size_t argumentCount, const Uuid& instanceType, void*& instance)
+        {
+            instance = nullptr;
+            if (!arguments.IsArray() || arguments.ArraySize() < argumentCount + 1)
+            {
+                return false;
+            }
+            const Dom::Value& handle = arguments[std::size_t(0)];
+            if (handle.IsNull())
+            {
+                // A member function has nothing to be called on.
+                return instanceType.IsNull();
+            }
+            instance = MarshalDomToPointer(handle, instanceType);
+            return instance != nullptr;
+        }
+
         void AttributeDeleter::operator()(Attribute* attribute) const
         {
             if (attribute && m_deleteAttribute)

@@ -5,15 +5,20 @@
 // pointer to a member function, or a callable. Readers find the kind they want
 // through RTTI_AddressOf and then Get (data kinds) or Invoke (function kinds);
 // no conversion between value types takes place. Attributes come from the
-// system allocator and are deleted through their virtual destructor.
+// system allocator and are deleted through their virtual destructor. The
+// document property editor reads attributes as document values and invokes
+// callable ones with a document array of arguments.
 
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/RTTI/AttributeDom.h>
 #include <VqCore/RTTI/RTTI.h>
 #include <VqCore/std/containers.h>
 
 #include <initializer_list>
+#include <optional>
+#include <tuple>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -85,6 +90,30 @@ namespace VQ
         //! An attribute that can be invoked with a leading instance; this one, not owned, by default.
         virtual AttributeUniquePtr GetInstanceInvocable();
 
+        //! Whether InvokeWithDomArguments would call with this document array of arguments.
+        virtual bool CanInvokeWithDomArguments(const Dom::Value& arguments) const
+        {
+            (void)arguments;
+            return false;
+        }
+        //! The result as a document value; null when nothing was called or nothing returned.
+        virtual Dom::Value InvokeWithDomArguments(const Dom::Value& arguments)
+        {
+            (void)arguments;
+            return Dom::Value();
+        }
+        //! The attribute as a document value, read against the instance it belongs to.
+        virtual Dom::Value GetAsDomValue(const PointerObject& instance)
+        {
+            (void)instance;
+            return Internal::AttributeDefaultDomForm(this, VqTypeInfo<Attribute>::Uuid());
+        }
+
+        //! Member names of the default document form.
+        static constexpr const char* TypeField = "$type";
+        static constexpr const char* InstanceField = "instance";
+        static constexpr const char* AttributeField = "attribute";
+
         //! Replaces the context data; old data goes to the old deleter first.
         void SetContextData(void* contextData, ContextDataDeleter deleter);
         void* GetContextData() const { return m_contextData; }
@@ -134,6 +163,15 @@ namespace VQ
             return m_data;
         }
 
+        Dom::Value GetAsDomValue(const PointerObject& instance) override
+        {
+            if (std::optional<Dom::Value> value = Internal::ToDomValue(m_data))
+            {
+                return std::move(*value);
+            }
+            return Attribute::GetAsDomValue(instance);
+        }
+
     protected:
         T m_data;
     };
@@ -168,6 +206,21 @@ namespace VQ
 
         const T& Get(const void* instance) const override { return static_cast<const C*>(instance)->*m_dataMember; }
         Uuid GetDataInstanceType() const override { return VqTypeInfo<C>::Uuid(); }
+
+        //! Null unless the instance is a C; a member without a plain form gives the default form.
+        Dom::Value GetAsDomValue(const PointerObject& instance) override
+        {
+            const void* object = Internal::CastInstance(instance, VqTypeInfo<C>::Uuid());
+            if (!object)
+            {
+                return Dom::Value();
+            }
+            if (std::optional<Dom::Value> value = Internal::ToDomValue(Get(object)))
+            {
+                return std::move(*value);
+            }
+            return Attribute::GetAsDomValue(instance);
+        }
 
     private:
         T C::*m_dataMember;
@@ -213,7 +266,58 @@ namespace VQ
         //! The class a member function is called on; null for free functions.
         virtual Uuid GetInstanceType() const { return Uuid(); }
 
+        //! Element 0 is the instance, elements 1 to n the arguments.
+        bool CanInvokeWithDomArguments(const Dom::Value& arguments) const override
+        {
+            if constexpr (Internal::IsDomInvocable<Args...>)
+            {
+                void* instance = nullptr;
+                std::tuple<Internal::DomArgumentStorage<Args>...> storage;
+                return Internal::DomArgumentsInstance(arguments, sizeof...(Args), GetInstanceType(), instance) &&
+                    Internal::DomArgumentsToStorage(arguments, 1, storage, std::index_sequence_for<Args...>());
+            }
+            else
+            {
+                (void)arguments;
+                return false;
+            }
+        }
+
+        Dom::Value InvokeWithDomArguments(const Dom::Value& arguments) override
+        {
+            if constexpr (Internal::IsDomInvocable<Args...>)
+            {
+                void* instance = nullptr;
+                std::tuple<Internal::DomArgumentStorage<Args>...> storage;
+                if (!Internal::DomArgumentsInstance(arguments, sizeof...(Args), GetInstanceType(), instance) ||
+                    !Internal::DomArgumentsToStorage(arguments, 1, storage, std::index_sequence_for<Args...>()))
+                {
+                    return Dom::Value();
+                }
+                return InvokeFromStorage(instance, storage, std::index_sequence_for<Args...>());
+            }
+            else
+            {
+                (void)arguments;
+                return Dom::Value();
+            }
+        }
+
     protected:
+        template<std::size_t... I>
+        Dom::Value InvokeFromStorage(void* instance, std::tuple<Internal::DomArgumentStorage<Args>...>& storage, std::index_sequence<I...>)
+        {
+            if constexpr (std::is_void_v<R>)
+            {
+                Invoke(instance, static_cast<Args&&>(std::get<I>(storage))...);
+                return Dom::Value();
+            }
+            else
+            {
+                return Internal::ResultToDomValue(Invoke(instance, static_cast<Args&&>(std::get<I>(storage))...));
+            }
+        }
+
         FunctionPointer m_function;
     };
 
@@ -237,6 +341,17 @@ namespace VQ
                 return (static_cast<C*>(instance)->*m_memberFunction)(std::forward<Args>(args)...);
             }
             Uuid GetInstanceType() const override { return VqTypeInfo<C>::Uuid(); }
+
+            //! The default form typed as this attribute's own class, plus the instance when it is a C.
+            Dom::Value GetAsDomValue(const PointerObject& instance) override
+            {
+                Dom::Value value = AttributeDefaultDomForm(this, this->RTTI_GetType());
+                if (const void* object = CastInstance(instance, VqTypeInfo<C>::Uuid()))
+                {
+                    value.AddMember(VQStd::string_view(Attribute::InstanceField), MarshalPointerToDom(object, VqTypeInfo<C>::Uuid()));
+                }
+                return value;
+            }
 
         private:
             MemberFunctionPointer m_memberFunction;
@@ -307,7 +422,57 @@ namespace VQ
 
         R operator()(Args... args) const { return m_callable(std::forward<Args>(args)...); }
 
+        //! The array's elements are the callable's arguments in order; an untyped
+        //! pointer parameter takes a marshalled pointer or null.
+        bool CanInvokeWithDomArguments(const Dom::Value& arguments) const override
+        {
+            if constexpr (Internal::IsDomInvocable<Args...>)
+            {
+                std::tuple<Internal::DomArgumentStorage<Args>...> storage;
+                return arguments.IsArray() && arguments.ArraySize() >= sizeof...(Args) &&
+                    Internal::DomArgumentsToStorage(arguments, 0, storage, std::index_sequence_for<Args...>());
+            }
+            else
+            {
+                (void)arguments;
+                return false;
+            }
+        }
+
+        Dom::Value InvokeWithDomArguments(const Dom::Value& arguments) override
+        {
+            if constexpr (Internal::IsDomInvocable<Args...>)
+            {
+                std::tuple<Internal::DomArgumentStorage<Args>...> storage;
+                if (!arguments.IsArray() || arguments.ArraySize() < sizeof...(Args) ||
+                    !Internal::DomArgumentsToStorage(arguments, 0, storage, std::index_sequence_for<Args...>()))
+                {
+                    return Dom::Value();
+                }
+                return InvokeFromStorage(storage, std::index_sequence_for<Args...>());
+            }
+            else
+            {
+                (void)arguments;
+                return Dom::Value();
+            }
+        }
+
     private:
+        template<std::size_t... I>
+        Dom::Value InvokeFromStorage(std::tuple<Internal::DomArgumentStorage<Args>...>& storage, std::index_sequence<I...>)
+        {
+            if constexpr (std::is_void_v<R>)
+            {
+                m_callable(static_cast<Args&&>(std::get<I>(storage))...);
+                return Dom::Value();
+            }
+            else
+            {
+                return Internal::ResultToDomValue(m_callable(static_cast<Args&&>(std::get<I>(storage))...));
+            }
+        }
+
         Callable m_callable;
     };
 

@@ -13,6 +13,21 @@ namespace VQ
             return name && *name ? static_cast<u32>(Crc32(name, std::strlen(name), true)) : 0;
         }
 
+        namespace
+        {
+            Attribute* FindInList(const AttributeArray& attributes, AttributeId attributeId)
+            {
+                for (const AttributeSharedPair& entry : attributes)
+                {
+                    if (entry.first == attributeId)
+                    {
+                        return entry.second.get();
+                    }
+                }
+                return nullptr;
+            }
+        } // namespace
+
         ClassElement::ClassElement(const ClassElement& other)
         {
             *this = other;
@@ -45,6 +60,11 @@ namespace VQ
         void ClassElement::ClearAttributes()
         {
             m_attributes.clear();
+        }
+
+        Attribute* ClassElement::FindAttribute(AttributeId attributeId) const
+        {
+            return FindInList(m_attributes, attributeId);
         }
 
 
@@ -124,6 +144,11 @@ namespace VQ
             }
         }
 
+
+        Attribute* ClassData::FindAttribute(AttributeId attributeId) const
+        {
+            return FindInList(m_attributes, attributeId);
+        }
     } // namespace Serialize
 
     bool GenericClassInfo::CanStoreType(const Uuid& typeId) const

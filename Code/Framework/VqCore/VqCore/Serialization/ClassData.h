@@ -74,6 +74,8 @@ namespace VQ
             virtual ~ClassElement();
 
             void ClearAttributes();
+            //! The attribute of the first entry with that id.
+            Attribute* FindAttribute(AttributeId attributeId) const;
 
             const char* m_name = "";
             u32 m_nameCrc = 0;
@@ -126,6 +128,8 @@ namespace VQ
 
             //! Releases the class's and the non-owning elements' attribute references.
             void ClearAttributes();
+            //! The attribute of the first entry with that id.
+            Attribute* FindAttribute(AttributeId attributeId) const;
 
             static constexpr unsigned int VersionClassDeprecated = 0xFFFFFFFF;
 

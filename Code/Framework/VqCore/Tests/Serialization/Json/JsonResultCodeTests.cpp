@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
     using namespace VQ::JsonSerializationResult;
@@ -84,7 +86,23 @@ namespace
             VQStd::string existing = "prefix:";
             c.code.AppendToString(existing, c.path);
             EXPECT_EQ(std::string("prefix:") + c.text, existing);
+            EXPECT_STREQ(c.text, c.code.ToOSString(c.path).c_str());
+            VQ::OSString existingOS = "prefix:";
+            c.code.AppendToString(existingOS, c.path);
+            EXPECT_EQ(std::string("prefix:") + c.text, existingOS.c_str());
         }
+    }
+
+    TEST(JsonResultCode, OSStringSentenceLivesOnTheOSAllocator)
+    {
+        VQ::OSAllocator& os = VQ::AllocatorInstance<VQ::OSAllocator>::Get();
+        const auto before = os.NumAllocatedBytes();
+        {
+            const VQ::OSString text = ResultCode(Tasks::ReadField, Outcomes::Success).ToOSString("/A/rather/long/element/path");
+            EXPECT_GT(os.NumAllocatedBytes(), before);
+            EXPECT_NE(nullptr, std::strstr(text.c_str(), "for '/A/rather/long/element/path' "));
+        }
+        EXPECT_EQ(before, os.NumAllocatedBytes());
     }
 
     TEST(JsonResultCode, ResultKeepsCallbackAnswer)

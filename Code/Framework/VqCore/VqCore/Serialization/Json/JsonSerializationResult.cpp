@@ -155,28 +155,50 @@ namespace VQ::JsonSerializationResult
         return Combine(other.GetResultCode());
     }
 
+    namespace
+    {
+        //! Both string types get the same sentence, piece by piece.
+        template<class StringType>
+        void AppendSentence(StringType& output, ResultCode code, VQStd::string_view path)
+        {
+            if (code.GetTask() == Tasks{})
+            {
+                output.append("The result code wasn't initialized");
+                return;
+            }
+            output.append("The operation ");
+            output.append(ProcessingText(code.GetProcessing()));
+            output.append(TaskText(code.GetTask()));
+            if (!path.empty())
+            {
+                output.append("for '");
+                output.append(path.data(), path.size());
+                output.append("' ");
+            }
+            output.append(OutcomeText(code.GetOutcome()));
+        }
+    } // namespace
+
     void ResultCode::AppendToString(VQStd::string& output, VQStd::string_view path) const
     {
-        if (StoredTask() == 0)
-        {
-            output.append("The result code wasn't initialized");
-            return;
-        }
-        output.append("The operation ");
-        output.append(ProcessingText(GetProcessing()));
-        output.append(TaskText(GetTask()));
-        if (!path.empty())
-        {
-            output.append("for '");
-            output.append(path.data(), path.size());
-            output.append("' ");
-        }
-        output.append(OutcomeText(GetOutcome()));
+        AppendSentence(output, *this, path);
+    }
+
+    void ResultCode::AppendToString(OSString& output, VQStd::string_view path) const
+    {
+        AppendSentence(output, *this, path);
     }
 
     VQStd::string ResultCode::ToString(VQStd::string_view path) const
     {
         VQStd::string result;
+        AppendToString(result, path);
+        return result;
+    }
+
+    OSString ResultCode::ToOSString(VQStd::string_view path) const
+    {
+        OSString result;
         AppendToString(result, path);
         return result;
     }

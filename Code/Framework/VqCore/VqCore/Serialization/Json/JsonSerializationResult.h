@@ -6,6 +6,7 @@
 
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
+#include <VqCore/std/string/osstring.h>
 #include <VqCore/std/string/string.h>
 
 namespace VQ::JsonSerializationResult
@@ -69,7 +70,9 @@ namespace VQ::JsonSerializationResult
         ResultCode& Combine(const Result& other);
 
         void AppendToString(VQStd::string& output, VQStd::string_view path) const;
+        void AppendToString(OSString& output, VQStd::string_view path) const;
         VQStd::string ToString(VQStd::string_view path) const;
+        OSString ToOSString(VQStd::string_view path) const;
 
         u32 GetRaw() const { return m_code; }
 

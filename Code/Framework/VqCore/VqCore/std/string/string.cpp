@@ -1,4 +1,5 @@
 #include <VqCore/std/string/string.h>
+#include <VqCore/std/string/osstring.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -755,6 +756,7 @@ namespace VQStd
 
     template class basic_string<char>;
     template class basic_string<wchar_t>;
+    template class basic_string<char, std::char_traits<char>, VQ::OSStdAllocator>;
 
     // Formatting
 

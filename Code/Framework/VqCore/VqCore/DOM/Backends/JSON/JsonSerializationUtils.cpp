@@ -2,6 +2,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <VqCore/IO/ByteContainerStream.h>
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
@@ -410,99 +412,31 @@ namespace VQ::Dom::Json
 
     namespace
     {
-        //! RapidJSON output stream appending to a string. Characters gather in a small chunk that is appended
-        //! whole: a string append per character cost as much as all of RapidJSON's writing.
-        class StringOutputStream
-        {
-        public:
-            using Ch = char;
-            explicit StringOutputStream(VQStd::string& buffer)
-                : m_buffer(buffer)
-            {
-            }
-            ~StringOutputStream() { Flush(); }
-            StringOutputStream(const StringOutputStream&) = delete;
-            StringOutputStream& operator=(const StringOutputStream&) = delete;
-
-            void Put(char c)
-            {
-                if (m_used == sizeof(m_chunk))
-                {
-                    Flush();
-                }
-                m_chunk[m_used++] = c;
-            }
-            void Flush()
-            {
-                m_buffer.append(m_chunk, m_used);
-                m_used = 0;
-            }
-
-        private:
-            VQStd::string& m_buffer;
-            char m_chunk[4096];
-            std::size_t m_used = 0;
-        };
-
-        //! Writes each call at once through the RapidJSON writer W.
         template<class W>
-        class StreamWriter : public Visitor
+        VQStd::unique_ptr<Visitor> MakeStreamWriter(IO::GenericStream& stream)
         {
-        public:
-            explicit StreamWriter(VQStd::string& buffer)
-                : m_stream(buffer)
-                , m_writer(m_stream)
-            {
-                if constexpr (std::is_same_v<W, rapidjson::PrettyWriter<StringOutputStream>>)
-                {
-                    m_writer.SetIndent(' ', 4);
-                }
-            }
-
-            VisitorFlags GetVisitorFlags() const override
-            {
-                return VisitorFlags::SupportsRawKeys | VisitorFlags::SupportsObjects | VisitorFlags::SupportsArrays;
-            }
-            Result Null() override { return Check(m_writer.Null()); }
-            Result Bool(bool value) override { return Check(m_writer.Bool(value)); }
-            Result Int64(int64_t value) override { return Check(m_writer.Int64(value)); }
-            Result Uint64(uint64_t value) override { return Check(m_writer.Uint64(value)); }
-            Result Double(double value) override { return Check(m_writer.Double(value)); }
-            Result String(VQStd::string_view value, Lifetime) override
-            {
-                return Check(m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size())));
-            }
-            Result StartObject() override { return Check(m_writer.StartObject()); }
-            Result EndObject(u64) override { return Check(m_writer.EndObject()); }
-            Result Key(VQ::Name key) override { return RawKey(key.GetStringView(), Lifetime::Persistent); }
-            Result RawKey(VQStd::string_view key, Lifetime) override
-            {
-                return Check(m_writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())));
-            }
-            Result StartArray() override { return Check(m_writer.StartArray()); }
-            Result EndArray(u64) override { return Check(m_writer.EndArray()); }
-
-        private:
-            static Result Check(bool written)
-            {
-                return written ? VisitorSuccess() : VisitorFailure(VisitorErrorCode::InternalError, "Failed to write JSON");
-            }
-
-            StringOutputStream m_stream;
-            W m_writer;
-        };
+            return VQStd::unique_ptr<Visitor>(new StreamWriter<W>(stream));
+        }
     } // namespace
+
+    VQStd::unique_ptr<Visitor> CreateJsonStreamWriter(IO::GenericStream& stream, OutputFormatting format)
+    {
+        if (format == OutputFormatting::Compact)
+        {
+            return MakeStreamWriter<CompactStreamWriterType>(stream);
+        }
+        return MakeStreamWriter<PrettyStreamWriterType>(stream);
+    }
 
     Visitor::Result WriteToString(VQStd::string& buffer, OutputFormatting format, WriteCallback callback)
     {
         buffer.clear();
-        if (format == OutputFormatting::Compact)
-        {
-            StreamWriter<rapidjson::Writer<StringOutputStream>> writer(buffer);
-            return InvokeWriteCallback(callback, writer);
-        }
-        StreamWriter<rapidjson::PrettyWriter<StringOutputStream>> writer(buffer);
-        return InvokeWriteCallback(callback, writer);
+        IO::BasicByteContainerStream<VQStd::string> stream(&buffer);
+        VQStd::unique_ptr<Visitor> writer = CreateJsonStreamWriter(stream, format);
+        Visitor::Result result = InvokeWriteCallback(callback, *writer);
+        // The writer's cache reaches the string only when the writer goes.
+        writer.reset();
+        return result;
     }
 } // namespace VQ::Dom::Json
 

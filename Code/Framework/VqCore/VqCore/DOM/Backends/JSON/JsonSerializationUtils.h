@@ -6,7 +6,12 @@
 #include <VqCore/DOM/DomBackend.h>
 #include <VqCore/DOM/DomVisitor.h>
 
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/IO/RapidJSONStreamWriter.h>
+
 #include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/writer.h>
 
 #include <cstddef>
 #include <deque>
@@ -103,6 +108,64 @@ namespace VQ::Dom::Json
 
     Visitor::Result WriteToRapidJsonValue(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, WriteCallback callback);
     VQ::Outcome<rapidjson::Document, VQStd::string> WriteToRapidJsonDocument(WriteCallback callback);
+
+    //! Writes each call at once as JSON text through the RapidJSON writer W, over
+    //! a 128 KiB cache in front of the caller's stream. The cache is flushed when
+    //! the outermost value ends and when the writer is destroyed, so the writer
+    //! must go before the stream is closed.
+    template<class W>
+    class StreamWriter : public Visitor
+    {
+    public:
+        explicit StreamWriter(IO::GenericStream& stream)
+            : m_stream(&stream, IO::RapidJSONStreamWriter::DefaultCacheSize)
+            , m_writer(m_stream)
+        {
+            if constexpr (std::is_same_v<W, rapidjson::PrettyWriter<IO::RapidJSONStreamWriter>>)
+            {
+                m_writer.SetIndent(' ', 4);
+            }
+        }
+
+        VisitorFlags GetVisitorFlags() const override
+        {
+            return VisitorFlags::SupportsRawKeys | VisitorFlags::SupportsObjects | VisitorFlags::SupportsArrays;
+        }
+        Result Null() override { return Check(m_writer.Null()); }
+        Result Bool(bool value) override { return Check(m_writer.Bool(value)); }
+        Result Int64(int64_t value) override { return Check(m_writer.Int64(value)); }
+        Result Uint64(uint64_t value) override { return Check(m_writer.Uint64(value)); }
+        //! NaN and the infinities have no JSON form and fail.
+        Result Double(double value) override { return Check(m_writer.Double(value)); }
+        Result String(VQStd::string_view value, Lifetime) override
+        {
+            return Check(m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size())));
+        }
+        Result StartObject() override { return Check(m_writer.StartObject()); }
+        Result EndObject(u64) override { return Check(m_writer.EndObject()); }
+        Result Key(VQ::Name key) override { return RawKey(key.GetStringView(), Lifetime::Persistent); }
+        Result RawKey(VQStd::string_view key, Lifetime) override
+        {
+            return Check(m_writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+        }
+        Result StartArray() override { return Check(m_writer.StartArray()); }
+        Result EndArray(u64) override { return Check(m_writer.EndArray()); }
+
+    private:
+        static Result Check(bool written)
+        {
+            return written ? VisitorSuccess() : VisitorFailure(VisitorErrorCode::InternalError, "Failed to write JSON");
+        }
+
+        IO::RapidJSONStreamWriter m_stream;
+        W m_writer;
+    };
+
+    using CompactStreamWriterType = rapidjson::Writer<IO::RapidJSONStreamWriter>;
+    using PrettyStreamWriterType = rapidjson::PrettyWriter<IO::RapidJSONStreamWriter>;
+
+    //! Compact for OutputFormatting::Compact, indented by 4 spaces otherwise. The stream must outlive the writer.
+    VQStd::unique_ptr<Visitor> CreateJsonStreamWriter(IO::GenericStream& stream, OutputFormatting format);
 
     //! Writes the call stream as JSON text, replacing the buffer's contents.
     Visitor::Result WriteToString(VQStd::string& buffer, OutputFormatting format, WriteCallback callback);

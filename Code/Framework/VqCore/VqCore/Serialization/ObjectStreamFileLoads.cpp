@@ -1,0 +1,65 @@
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+
+namespace VQ::Utils
+{
+    namespace
+    {
+        SerializeContext* ContextOrApplications(SerializeContext* context)
+        {
+            if (!context)
+            {
+                ComponentApplicationBus::BroadcastResult(context, &ComponentApplicationRequests::GetSerializeContext);
+            }
+            return context;
+        }
+    } // namespace
+
+    void* LoadObjectFromFile(
+        const char* filePath, const Uuid& targetClassId, SerializeContext* context, const ObjectStream::FilterDescriptor& filterDesc, int)
+    {
+        IO::FileIOStream stream(filePath, IO::OpenMode::Read | IO::OpenMode::Binary);
+        if (!stream.IsOpen())
+        {
+            return nullptr;
+        }
+        return LoadObjectFromStream(stream, ContextOrApplications(context), &targetClassId, filterDesc);
+    }
+
+    bool LoadObjectFromFileInPlace(const char* filePath, const Uuid& targetClassId, void* destination, SerializeContext* context,
+        const ObjectStream::FilterDescriptor& filterDesc)
+    {
+        IO::FileIOStream stream(filePath, IO::OpenMode::Read | IO::OpenMode::Binary);
+        if (!stream.IsOpen())
+        {
+            return false;
+        }
+        return LoadObjectFromStreamInPlace(stream, ContextOrApplications(context), targetClassId, destination, filterDesc);
+    }
+
+    bool InspectSerializedFile(const char* filePath, SerializeContext* context, const ObjectStream::ClassReadyCB& readyCallback,
+        const Data::AssetFilterCB& assetFilterCallback)
+    {
+        IO::FileIOStream stream(filePath, IO::OpenMode::Read);
+        if (!stream.IsOpen())
+        {
+            VQ_Error("Verify", false, "File '%s' could not be opened.", filePath);
+            return false;
+        }
+        context = ContextOrApplications(context);
+        if (!context)
+        {
+            VQ_Assert(false, "No serialize context");
+            return false;
+        }
+        const bool loaded = ObjectStream::LoadBlocking(&stream, *context, readyCallback, ObjectStream::FilterDescriptor(assetFilterCallback, 0));
+        if (!loaded)
+        {
+            VQ_Printf("Verify", "Failed to deserialize '%s'\n", filePath);
+        }
+        return loaded;
+    }
+} // namespace VQ::Utils

@@ -1,0 +1,19 @@
+#pragma once
+// A string whose heap block comes from the operating system's allocator, for
+// texts the framework builds while the system allocator may not exist yet or
+// must not see them (reports about the allocators themselves, bookkeeping).
+
+#include <VqCore/Memory/OSAllocator.h>
+#include <VqCore/Memory/VQStdAlloc.h>
+#include <VqCore/std/string/string.h>
+
+namespace VQ
+{
+    using OSStdAllocator = VQStdAlloc<OSAllocator>;
+    using OSString = VQStd::basic_string<char, std::char_traits<char>, OSStdAllocator>;
+} // namespace VQ
+
+namespace VQStd
+{
+    extern template class basic_string<char, std::char_traits<char>, VQ::OSStdAllocator>;
+} // namespace VQStd
