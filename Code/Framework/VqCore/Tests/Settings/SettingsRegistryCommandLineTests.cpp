@@ -93,6 +93,32 @@ namespace
         EXPECT_EQ(value, 3);
     }
 
+    TEST(SettingsRegistryCommandLine, AnEmptySetIsReportedAndLeavesTheRegistryAsItWas)
+    {
+        struct Case
+        {
+            const char* m_argument;
+            const char* m_warning;
+        };
+        const Case cases[] = {
+            { "--regset=", "SettingsRegistryMergeUtils: Unable to parse argument for --regset with value of ." },
+            { "--regset==1", "SettingsRegistryMergeUtils: Unable to parse argument for --regset with value of =1." },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_argument);
+            VqTest::RecordingTrace trace;
+            VQ::SettingsRegistryImpl registry;
+            ASSERT_TRUE(registry.Set("/keep", VQ::s64(5)));
+            MergeUtils::MergeSettingsToRegistry_CommandLine(registry, Parse({ c.m_argument }), AllCommands);
+            VQ::s64 kept = 0;
+            EXPECT_TRUE(registry.Get(kept, "/keep"));
+            EXPECT_EQ(kept, 5);
+            EXPECT_EQ(registry.GetType("/1").m_type, Registry::Type::NoType);
+            EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ c.m_warning }));
+        }
+    }
+
     TEST(SettingsRegistryCommandLine, SetFileMergesUnderTheAnchor)
     {
         const VqTest::SettingsTempFolder temp;
