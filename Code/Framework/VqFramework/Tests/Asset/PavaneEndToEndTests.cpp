@@ -26,6 +26,7 @@
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/ListeningPort.h>
 #include <Tests/Support/MessageContext.h>
+#include <Tests/Support/RemoteStreamer.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 #include <Tests/Support/WaitFor.h>
 
@@ -795,12 +796,9 @@ namespace
         VQ::TaskExecutor executor(2);
         VQ::TaskExecutor::SetInstance(&executor);
         ASSERT_TRUE(m_registry->Set("/Vantor/VqCore/Bootstrap/remote_filesystem", VQ::s64(1)));
-        VQ::IO::StorageDriveConfig local;
-        VqFramework::RemoteStorageDriveConfig remote;
-        const VQ::IO::HardwareInformation hardware;
-        VQStd::shared_ptr<VQ::IO::StreamStackEntry> stack = remote.AddStreamStackEntry(hardware, local.AddStreamStackEntry(hardware, nullptr));
+        VQStd::shared_ptr<VQ::IO::StreamStackEntry> stack = VqFrameworkTest::MakeRemoteOverLocalStack();
         ASSERT_EQ(stack->GetName(), "Storage drive(VFS)");
-        auto streamer = VQStd::make_unique<VQ::IO::Streamer>(VQStd::thread_desc{}, VQStd::make_unique<VQ::IO::Scheduler>(stack, 8, 16, 1024 * 1024));
+        auto streamer = VqFrameworkTest::MakeStreamer(stack);
 
         // Relative to the project, a path only the processor can serve; outside it, one it refuses and the local drive serves.
         const std::pair<std::string, fs::path> cases[] = {
@@ -813,17 +811,9 @@ namespace
             const std::string expected = Read(file).substr(2, 6);
             std::vector<char> buffer(6, '\0');
             VQ::IO::FileRequestPtr read = streamer->Read(path, buffer.data(), buffer.size(), buffer.size(), VQ::IO::IStreamerTypes::s_noDeadline, 0, 2);
-            std::atomic<bool> done{ false };
-            std::atomic<VQ::IO::IStreamerTypes::RequestStatus> status{ VQ::IO::IStreamerTypes::RequestStatus::Pending };
-            streamer->SetRequestCompleteCallback(read,
-                [&](VQ::IO::FileRequestHandle handle)
-                {
-                    status = streamer->GetRequestStatus(handle);
-                    done = true;
-                });
-            streamer->QueueRequest(read);
-            ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return done.load(); }));
-            EXPECT_EQ(status.load(), VQ::IO::IStreamerTypes::RequestStatus::Completed);
+            const auto status = VqFrameworkTest::QueueAndWait(*streamer, read);
+            ASSERT_TRUE(status.has_value());
+            EXPECT_EQ(*status, VQ::IO::IStreamerTypes::RequestStatus::Completed);
             EXPECT_EQ(std::string(buffer.begin(), buffer.end()), expected);
         }
         streamer.reset();

@@ -145,8 +145,7 @@ namespace
 
 #include <VqFramework/FileTag/FileTagComponent.h>
 
-#include <VqCore/Interface/Interface.h>
-#include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
 
 namespace
 {
@@ -161,15 +160,9 @@ namespace
         m_temp.Write("_dependencies.xml", R"(<EngineDependencies><Dependency path="a.dll" optional="true"/></EngineDependencies>)");
         m_temp.Write("x_Dependencies.xml", R"(<EngineDependencies><Dependency path="b.dll" optional="true"/></EngineDependencies>)");
         // The engine root is the temp folder, which has no default exclude file, wherever the tests run from.
-        VQ::SettingsRegistryImpl registry;
-        ASSERT_TRUE(registry.Set("/ZENO/Runtime/FilePaths/EngineRootFolder", VQStd::string_view(m_temp.Path())));
         ASSERT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), nullptr);
-        VQ::Interface<VQ::SettingsRegistryInterface>::Register(&registry);
-        struct Unregister
-        {
-            VQ::SettingsRegistryImpl* m_registry;
-            ~Unregister() { VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(m_registry); }
-        } unregister{ &registry };
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        ASSERT_TRUE(registry->Set("/ZENO/Runtime/FilePaths/EngineRootFolder", VQStd::string_view(m_temp.Path())));
         ExposedExcludeComponent component;
         {
             VqTest::RecordingTrace trace;

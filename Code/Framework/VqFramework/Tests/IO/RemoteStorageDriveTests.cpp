@@ -4,6 +4,7 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/FileServingPeer.h>
 #include <Tests/Support/MessageContext.h>
+#include <Tests/Support/RemoteStreamer.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
@@ -441,12 +442,9 @@ namespace
     {
         VqFrameworkTest::ScopedSettingsRegistry registry;
         ASSERT_TRUE(registry->Set("/Vantor/VqCore/Bootstrap/remote_filesystem", VQ::s64(1)));
-        VQ::IO::StorageDriveConfig local;
-        VqFramework::RemoteStorageDriveConfig remote;
-        const VQ::IO::HardwareInformation hardware;
-        VQStd::shared_ptr<VQ::IO::StreamStackEntry> stack = remote.AddStreamStackEntry(hardware, local.AddStreamStackEntry(hardware, nullptr));
+        VQStd::shared_ptr<VQ::IO::StreamStackEntry> stack = VqFrameworkTest::MakeRemoteOverLocalStack();
         ASSERT_EQ(stack->GetName(), "Storage drive(VFS)");
-        auto streamer = VQStd::make_unique<VQ::IO::Streamer>(VQStd::thread_desc{}, VQStd::make_unique<VQ::IO::Scheduler>(stack, 8, 16, 1024 * 1024));
+        auto streamer = VqFrameworkTest::MakeStreamer(stack);
 
         m_peer.AddFile("/remote/served.bin", Pattern(3000));
         const std::string localPath = MakeFile("local.bin", 64, 9);
@@ -473,17 +471,9 @@ namespace
             std::vector<VQ::u8> buffer(c.m_size, 0);
             VQ::IO::FileRequestPtr read =
                 streamer->Read(c.m_path, buffer.data(), buffer.size(), c.m_size, VQ::IO::IStreamerTypes::s_noDeadline, 0, c.m_offset);
-            std::atomic<bool> done{ false };
-            std::atomic<Status> status{ Status::Pending };
-            streamer->SetRequestCompleteCallback(read,
-                [&](VQ::IO::FileRequestHandle handle)
-                {
-                    status = streamer->GetRequestStatus(handle);
-                    done = true;
-                });
-            streamer->QueueRequest(read);
-            ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() { return done.load(); }));
-            EXPECT_EQ(status.load(), Status::Completed);
+            const auto status = VqFrameworkTest::QueueAndWait(*streamer, read);
+            ASSERT_TRUE(status.has_value());
+            EXPECT_EQ(*status, Status::Completed);
             EXPECT_EQ(buffer, c.m_expected);
         }
         const auto opens = m_peer.Requests<FileOpenRequest>();
