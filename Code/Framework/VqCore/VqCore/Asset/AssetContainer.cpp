@@ -362,20 +362,30 @@ namespace VQ::Data
 
     void AssetContainer::AddWaitingAsset(const AssetId& assetId)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_readyMutex);
-        if (m_waitingAssets.insert(assetId).second)
-        {
-            ++m_waitingCount;
-            AssetLoadBus::MultiHandler::BusConnect(assetId);
-        }
+        AddWaitingAssets({ assetId });
     }
 
     void AssetContainer::AddWaitingAssets(const VQStd::vector<AssetId>& assetList)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_readyMutex);
-        for (const AssetId& assetId : assetList)
+        // The bus is joined after the ready lock is let go: a load event holds the bus
+        // while its handler takes the ready lock, so taking them the other way round
+        // here could deadlock. No event is lost in between: nothing is queued yet, and
+        // CheckReady looks at every waiting asset once the container is set up.
+        VQStd::vector<AssetId> added;
         {
-            AddWaitingAsset(assetId);
+            std::lock_guard<std::recursive_mutex> lock(m_readyMutex);
+            for (const AssetId& assetId : assetList)
+            {
+                if (m_waitingAssets.insert(assetId).second)
+                {
+                    ++m_waitingCount;
+                    added.push_back(assetId);
+                }
+            }
+        }
+        for (const AssetId& assetId : added)
+        {
+            AssetLoadBus::MultiHandler::BusConnect(assetId);
         }
     }
 
@@ -411,13 +421,17 @@ namespace VQ::Data
 
     void AssetContainer::ClearWaitingAssets()
     {
-        std::lock_guard<std::recursive_mutex> lock(m_readyMutex);
-        m_waitingCount = 0;
-        for (const AssetId& assetId : m_waitingAssets)
+        // Left outside the ready lock for the same reason as joining the bus.
+        std::set<AssetId> cleared;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_readyMutex);
+            m_waitingCount = 0;
+            cleared.swap(m_waitingAssets);
+        }
+        for (const AssetId& assetId : cleared)
         {
             AssetLoadBus::MultiHandler::BusDisconnect(assetId);
         }
-        m_waitingAssets.clear();
     }
 
     void AssetContainer::CheckReady()
