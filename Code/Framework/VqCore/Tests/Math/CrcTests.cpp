@@ -100,7 +100,8 @@ namespace
 {
     TEST(Crc32, AgreesWithZlibForEveryLengthAndAlignment)
     {
-        // The eight-byte steps and the byte tail must join up wherever a buffer starts and ends.
+        // Both forms against zlib: the plain one hands zlib an inverted register, the
+        // case-folding one walks its own table and must match zlib over folded bytes.
         std::vector<unsigned char> bytes(4096 + 64);
         VQ::u32 state = 12345;
         for (unsigned char& b : bytes)
@@ -115,6 +116,13 @@ namespace
                 const unsigned char* start = bytes.data() + offset;
                 const auto expected = static_cast<VQ::u32>(crc32(0L, start, static_cast<uInt>(length)));
                 EXPECT_EQ(static_cast<VQ::u32>(VQ::Crc32(start, length, false)), expected) << offset << " " << length;
+                std::vector<unsigned char> folded(start, start + length);
+                for (unsigned char& b : folded)
+                {
+                    b = (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b | 0x20) : b;
+                }
+                const auto expectedFolded = static_cast<VQ::u32>(crc32(0L, folded.data(), static_cast<uInt>(length)));
+                EXPECT_EQ(static_cast<VQ::u32>(VQ::Crc32(start, length, true)), expectedFolded) << offset << " " << length;
             }
         }
     }

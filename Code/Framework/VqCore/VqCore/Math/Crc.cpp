@@ -2,8 +2,9 @@
 
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <zlib.h>
+
 #include <array>
-#include <bit>
 #include <cstring>
 
 namespace VQ
@@ -30,47 +31,12 @@ namespace VQ
         constexpr std::array<u32, 256> s_table = MakeTable();
         static_assert(s_table[1] == 0x77073096u && s_table[2] == 0xEE0E612Cu && s_table[3] == 0x990951BAu);
 
-        // Table k advances a byte that is followed by k more bytes, so eight bytes
-        // are folded in with eight independent lookups instead of a chain of eight.
-        using SlicedTables = std::array<std::array<u32, 256>, 8>;
-        constexpr SlicedTables MakeSlicedTables()
-        {
-            SlicedTables tables{};
-            tables[0] = MakeTable();
-            for (u32 n = 0; n < 256; ++n)
-            {
-                for (int k = 1; k < 8; ++k)
-                {
-                    const u32 previous = tables[k - 1][n];
-                    tables[k][n] = (previous >> 8) ^ tables[0][previous & 0xFFu];
-                }
-            }
-            return tables;
-        }
-
-        constexpr SlicedTables s_sliced = MakeSlicedTables();
-
+        // The register runs inverted here; zlib's entry point inverts on the way in and
+        // out, so it is handed the plain value. Its interleaved words run several CRCs
+        // side by side, which no table walk of our own matches.
         u32 HashBytes(u32 r, const u8* bytes, std::size_t size)
         {
-            if constexpr (std::endian::native == std::endian::little)
-            {
-                for (; size >= 8; size -= 8, bytes += 8)
-                {
-                    u32 low;
-                    u32 high;
-                    std::memcpy(&low, bytes, 4);
-                    std::memcpy(&high, bytes + 4, 4);
-                    low ^= r;
-                    r = s_sliced[7][low & 0xFFu] ^ s_sliced[6][(low >> 8) & 0xFFu] ^ s_sliced[5][(low >> 16) & 0xFFu] ^
-                        s_sliced[4][low >> 24] ^ s_sliced[3][high & 0xFFu] ^ s_sliced[2][(high >> 8) & 0xFFu] ^
-                        s_sliced[1][(high >> 16) & 0xFFu] ^ s_sliced[0][high >> 24];
-                }
-            }
-            for (; size > 0; --size, ++bytes)
-            {
-                r = s_table[(r ^ *bytes) & 0xFFu] ^ (r >> 8);
-            }
-            return r;
+            return static_cast<u32>(crc32_z(r ^ 0xFFFFFFFFu, bytes, size)) ^ 0xFFFFFFFFu;
         }
 
         u32 Hash(const void* data, std::size_t size, bool forceLowerCase)
