@@ -3,12 +3,12 @@
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Streamer/DriveRequests.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
-#include <array>
 #include <chrono>
 
 namespace VqFramework
@@ -19,11 +19,6 @@ namespace VqFramework
     {
         using RequestStatus = IStreamerTypes::RequestStatus;
         using Timer = TimedWindowScope<MovingWindow<VQ::s64>>;
-
-        std::array<Statistic::Time, 3> TimeRange(const MovingWindow<VQ::s64>& window)
-        {
-            return { Statistic::Time(window.CalculateAverage()), Statistic::Time(window.GetMinimum()), Statistic::Time(window.GetMaximum()) };
-        }
     } // namespace
 
     VQStd::shared_ptr<StreamStackEntry> RemoteStorageDriveConfig::AddStreamStackEntry(
@@ -85,14 +80,10 @@ namespace VqFramework
             VQ_Assert(false, "PrepareRequest was provided a null request.");
             return;
         }
-        if (auto* read = std::get_if<Requests::ReadRequestData>(&request->GetCommand()))
+        if (!PrepareDriveRead(*m_context, request))
         {
-            FileRequest* internalRead = m_context->GetNewInternalRequest();
-            internalRead->CreateRead(request, read->m_output, read->m_outputSize, read->m_path, read->m_offset, read->m_size, false);
-            m_context->PushPreparedRequest(internalRead);
-            return;
+            StreamStackEntry::PrepareRequest(request);
         }
-        StreamStackEntry::PrepareRequest(request);
     }
 
     void RemoteStorageDrive::QueueRequest(FileRequest* request)
@@ -394,21 +385,7 @@ namespace VqFramework
 
     bool RemoteStorageDrive::CancelRequest(FileRequest* cancelRequest, FileRequestPtr& target)
     {
-        bool canceled = false;
-        for (auto it = m_pendingRequests.begin(); it != m_pendingRequests.end();)
-        {
-            if ((*it)->WorksOn(target))
-            {
-                (*it)->SetStatus(RequestStatus::Canceled);
-                m_context->MarkRequestAsCompleted(*it);
-                it = m_pendingRequests.erase(it);
-                canceled = true;
-            }
-            else
-            {
-                ++it;
-            }
-        }
+        const bool canceled = CancelPendingRequests(*m_context, m_pendingRequests, target);
         m_numPending.store(m_pendingRequests.size(), std::memory_order_relaxed);
         if (canceled)
         {
@@ -456,17 +433,17 @@ namespace VqFramework
         }
         if (m_fileOpenCloseTimeAverage.GetNumRecorded() > 0)
         {
-            const auto open = TimeRange(m_fileOpenCloseTimeAverage);
+            const auto open = TimeRangeOf(m_fileOpenCloseTimeAverage);
             statistics.push_back(Statistic::CreateTimeRange(owner, "File Open & Close", open[0], open[1], open[2],
                 "The average amount of time needed to open and close file handles. This is a fixed cost from the operating system. This can "
                 "be mitigated running from archives.",
                 1));
-            const auto exists = TimeRange(m_getFileExistsTimeAverage);
+            const auto exists = TimeRangeOf(m_getFileExistsTimeAverage);
             statistics.push_back(Statistic::CreateTimeRange(owner, "Get file exists (avg. us)", exists[0], exists[1], exists[2],
                 "The average amount of time needed to check if a file exists. This is a fixed cost from the operating system. This can be "
                 "mitigated running from archives.",
                 1));
-            const auto metaData = TimeRange(m_getFileMetaDataTimeAverage);
+            const auto metaData = TimeRangeOf(m_getFileMetaDataTimeAverage);
             statistics.push_back(Statistic::CreateTimeRange(owner, "Get file meta data", metaData[0], metaData[1], metaData[2],
                 "The average amount of time needed to retrieve file information. This is a fixed cost from the operating system. This can be "
                 "mitigated running from archives.",
@@ -491,8 +468,7 @@ namespace VqFramework
                 "times to be processed faster. It's recommended to have this set to at least the largest number of archives that can be in "
                 "use at the same time.",
                 1));
-            data.m_output.push_back(Statistic::CreateReferenceString(owner, "Next node", m_next ? VQStd::string_view(m_next->GetName()) : "<None>",
-                "The name of the node that follows this node or none."));
+            data.m_output.push_back(NextNodeStatistic());
             break;
         case IStreamerTypes::ReportType::FileLocks:
             for (VQ::u32 slot = 0; slot < m_fileHandles.size(); ++slot)

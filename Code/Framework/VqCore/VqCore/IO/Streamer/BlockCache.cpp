@@ -644,7 +644,6 @@ namespace VQ::IO
             2));
         data.m_output.push_back(Statistic::CreateBoolean(owner, "Only epilog writes", m_onlyEpilogWrites,
             "Whether or not only the epilog is considered or that both prolog and epilog are used for caching.", 2));
-        data.m_output.push_back(Statistic::CreateReferenceString(owner, "Next node", m_next ? VQStd::string_view(m_next->GetName()) : "<None>",
-            "The name of the node that follows this node or none."));
+        data.m_output.push_back(NextNodeStatistic());
     }
 } // namespace VQ::IO

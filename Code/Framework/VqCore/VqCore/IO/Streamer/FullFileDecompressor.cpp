@@ -664,7 +664,6 @@ namespace VQ::IO
             "later nodes without requiring additional temporary buffers. This does not adjust the offset or read size in order to allow cache "
             "nodes to remain effective.",
             2));
-        data.m_output.push_back(Statistic::CreateReferenceString(owner, "Next node", m_next ? VQStd::string_view(m_next->GetName()) : "<None>",
-            "The name of the node that follows this node or none."));
+        data.m_output.push_back(NextNodeStatistic());
     }
 } // namespace VQ::IO

@@ -366,8 +366,7 @@ namespace VQ::IO
             "if set to false then only requests that don't meet the alignment will be split where needed. It's recommended to enable this if "
             "later nodes don't have support for canceling, otherwise it's better to disable it.",
             2));
-        data.m_output.push_back(Statistic::CreateReferenceString(owner, "Next node", m_next ? VQStd::string_view(m_next->GetName()) : "<None>",
-            "The name of the node that follows this node or none."));
+        data.m_output.push_back(NextNodeStatistic());
     }
 
     void ReadSplitter::CollectStatistics(VQStd::vector<Statistic>& statistics) const

@@ -1,6 +1,7 @@
 #include <VqCore/IO/Streamer/StorageDrive.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Streamer/DriveRequests.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -52,14 +53,10 @@ namespace VQ::IO
             VQ_Assert(false, "PrepareRequest was provided a null request.");
             return;
         }
-        if (auto* read = std::get_if<Requests::ReadRequestData>(&request->GetCommand()))
+        if (!PrepareDriveRead(*m_context, request))
         {
-            FileRequest* internalRead = m_context->GetNewInternalRequest();
-            internalRead->CreateRead(request, read->m_output, read->m_outputSize, read->m_path, read->m_offset, read->m_size, false);
-            m_context->PushPreparedRequest(internalRead);
-            return;
+            StreamStackEntry::PrepareRequest(request);
         }
-        StreamStackEntry::PrepareRequest(request);
     }
 
     void StorageDrive::QueueRequest(FileRequest* request)
@@ -329,19 +326,7 @@ namespace VQ::IO
 
     void StorageDrive::CancelRequest(FileRequest* cancelRequest, FileRequestPtr& target)
     {
-        for (auto it = m_pendingRequests.begin(); it != m_pendingRequests.end();)
-        {
-            if ((*it)->WorksOn(target))
-            {
-                (*it)->SetStatus(RequestStatus::Canceled);
-                m_context->MarkRequestAsCompleted(*it);
-                it = m_pendingRequests.erase(it);
-            }
-            else
-            {
-                ++it;
-            }
-        }
+        CancelPendingRequests(*m_context, m_pendingRequests, target);
         m_numPending.store(m_pendingRequests.size(), std::memory_order_relaxed);
         cancelRequest->SetStatus(RequestStatus::Completed);
         m_context->MarkRequestAsCompleted(cancelRequest);
@@ -383,22 +368,17 @@ namespace VQ::IO
         }
         if (m_fileOpenCloseTimeAverage.GetNumRecorded() > 0)
         {
-            auto timeRange = [](const MovingWindow<s64>& window)
-            {
-                return std::array<Statistic::Time, 3>{ Statistic::Time(window.CalculateAverage()), Statistic::Time(window.GetMinimum()),
-                    Statistic::Time(window.GetMaximum()) };
-            };
-            auto open = timeRange(m_fileOpenCloseTimeAverage);
+            auto open = TimeRangeOf(m_fileOpenCloseTimeAverage);
             statistics.push_back(Statistic::CreateTimeRange(owner, "File Open & Close", open[0], open[1], open[2],
                 "The average amount of time needed to open and close file handles. This is a fixed cost from the operating system. This can "
                 "be mitigated running from archives.",
                 1));
-            auto exists = timeRange(m_getFileExistsTimeAverage);
+            auto exists = TimeRangeOf(m_getFileExistsTimeAverage);
             statistics.push_back(Statistic::CreateTimeRange(owner, "Get file exists", exists[0], exists[1], exists[2],
                 "The average amount of time in microseconds needed to check if a file exists. This is a fixed cost from the operating "
                 "system. This can be mitigated running from archives.",
                 1));
-            auto metaData = timeRange(m_getFileMetaDataTimeAverage);
+            auto metaData = TimeRangeOf(m_getFileMetaDataTimeAverage);
             statistics.push_back(Statistic::CreateTimeRange(owner, "Get file meta data", metaData[0], metaData[1], metaData[2],
                 "The average amount of time in microseconds needed to retrieve file information. This is a fixed cost from the operating "
                 "system. This can be mitigated running from archives.",
@@ -422,8 +402,7 @@ namespace VQ::IO
                 "times to be processed faster. It's recommended to have this set to at least the largest number of archives that can be in "
                 "use at the same time.",
                 1));
-            data.m_output.push_back(Statistic::CreateReferenceString(owner, "Next node", m_next ? VQStd::string_view(m_next->GetName()) : "<None>",
-                "The name of the node that follows this node or none."));
+            data.m_output.push_back(NextNodeStatistic());
             break;
         case IStreamerTypes::ReportType::FileLocks:
             for (std::size_t i = 0; i < m_fileHandles.size(); ++i)

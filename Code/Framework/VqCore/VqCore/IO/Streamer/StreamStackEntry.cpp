@@ -14,6 +14,12 @@ namespace VQ::IO
         return m_name;
     }
 
+    Statistic StreamStackEntry::NextNodeStatistic() const
+    {
+        return Statistic::CreateReferenceString(m_name, "Next node", m_next ? VQStd::string_view(m_next->GetName()) : "<None>",
+            "The name of the node that follows this node or none.");
+    }
+
     void StreamStackEntry::SetNext(VQStd::shared_ptr<StreamStackEntry> next)
     {
         m_next = std::move(next);

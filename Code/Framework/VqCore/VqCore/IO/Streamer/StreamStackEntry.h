@@ -41,6 +41,9 @@ namespace VQ::IO
         virtual void CollectStatistics(VQStd::vector<Statistic>& statistics) const;
 
     protected:
+        //! The report line that names the stage after this one, "<None>" for the last.
+        Statistic NextNodeStatistic() const;
+
         VQStd::string m_name;
         VQStd::shared_ptr<StreamStackEntry> m_next;
         StreamerContext* m_context = nullptr;
