@@ -1,5 +1,6 @@
 #include <VqFramework/IO/RemoteStorageDrive.h>
 
+#include <IO/Streamer/DriveRequestRun.h>
 #include <IO/Streamer/StreamerTestHelpers.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/FileServingPeer.h>
@@ -87,41 +88,9 @@ namespace
             return RequestPath(VQ::IO::PathView(path.c_str()));
         }
 
-        struct Outcome
-        {
-            Status m_status = Status::Pending;
-            bool m_found = false;
-            VQ::u64 m_size = 0;
-            int m_completions = 0;
-        };
+        using Outcome = VqStreamerTest::DriveOutcome;
 
-        //! Runs one request through the drive to its end.
-        Outcome Run(RemoteStorageDrive& drive, FileRequest* request)
-        {
-            Outcome outcome;
-            request->SetCompletionCallback(
-                [&outcome](FileRequest& done)
-                {
-                    ++outcome.m_completions;
-                    outcome.m_status = done.GetStatus();
-                    if (auto* exists = std::get_if<VQ::IO::Requests::FileExistsCheckData>(&done.GetCommand()))
-                    {
-                        outcome.m_found = exists->m_found;
-                    }
-                    if (auto* meta = std::get_if<VQ::IO::Requests::FileMetaDataRetrievalData>(&done.GetCommand()))
-                    {
-                        outcome.m_found = meta->m_found;
-                        outcome.m_size = meta->m_fileSize;
-                    }
-                });
-            request->SetStatus(Status::Processing);
-            drive.QueueRequest(request);
-            while (drive.ExecuteRequests())
-            {
-            }
-            EXPECT_TRUE(m_context->FinalizeCompletedRequests());
-            return outcome;
-        }
+        Outcome Run(RemoteStorageDrive& drive, FileRequest* request) { return VqStreamerTest::RunToEnd(drive, *m_context, request); }
 
         Outcome Read(RemoteStorageDrive& drive, const RequestPath& path, void* buffer, VQ::u64 offset, VQ::u64 size)
         {

@@ -1,4 +1,5 @@
 #include "Common/RecordingTrace.h"
+#include "IO/Streamer/DriveRequestRun.h"
 #include "IO/Streamer/StreamerTestHelpers.h"
 
 #include <VqCore/IO/Streamer/MovingWindow.h>
@@ -110,39 +111,9 @@ namespace
             StreamerFixture::TearDown();
         }
 
-        //! A drive request run to its end; the request is finalized and recycled before answering.
-        struct Outcome
-        {
-            Status m_status;
-            bool m_found;
-            VQ::u64 m_size;
-        };
+        using Outcome = VqStreamerTest::DriveOutcome;
 
-        Outcome Run(StorageDrive& drive, FileRequest* request)
-        {
-            Outcome outcome{ Status::Pending, false, 0 };
-            request->SetCompletionCallback(
-                [&outcome](FileRequest& done)
-                {
-                    outcome.m_status = done.GetStatus();
-                    if (auto* exists = std::get_if<VQ::IO::Requests::FileExistsCheckData>(&done.GetCommand()))
-                    {
-                        outcome.m_found = exists->m_found;
-                    }
-                    if (auto* meta = std::get_if<VQ::IO::Requests::FileMetaDataRetrievalData>(&done.GetCommand()))
-                    {
-                        outcome.m_found = meta->m_found;
-                        outcome.m_size = meta->m_fileSize;
-                    }
-                });
-            request->SetStatus(Status::Processing);
-            drive.QueueRequest(request);
-            while (drive.ExecuteRequests())
-            {
-            }
-            EXPECT_TRUE(m_context->FinalizeCompletedRequests());
-            return outcome;
-        }
+        Outcome Run(StorageDrive& drive, FileRequest* request) { return VqStreamerTest::RunToEnd(drive, *m_context, request); }
 
         Status Read(StorageDrive& drive, const RequestPath& path, void* buffer, VQ::u64 offset, VQ::u64 size)
         {
