@@ -151,7 +151,10 @@ namespace
         EXPECT_TRUE(trace.Warnings().empty());
     }
 
-    TEST(MjcfReaderLeftOut, WhatIsLeftOutIsNotStoredAndTheRestIsRead)
+    // Reporting changes nothing the reader keeps: a .msh mesh stays without an
+    // entry, a .bin height field keeps its record and file without heights, a
+    // builtin texture keeps its record without a file, and framed bodies stay out.
+    TEST(MjcfReaderLeftOut, TheReaderKeepsWhatItKeptBefore)
     {
         VqTest::RecordingTrace trace;
         ParsedModel model(R"(<mujoco>
@@ -168,11 +171,15 @@ namespace
 </mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
         EXPECT_EQ(5u, model.importer.leftOut.count());
-        EXPECT_EQ(0u, model.importer.textures.count("grid"));
+        ASSERT_EQ(1u, model.importer.textures.count("grid"));
+        EXPECT_EQ("", model.importer.textures.at("grid").file);
         EXPECT_EQ(1u, model.importer.textures.count("wood"));
-        EXPECT_EQ(0u, model.importer.meshes.count("tet"));
-        EXPECT_EQ(0u, model.importer.hfields.count("terrain"));
-        EXPECT_EQ(0u, model.importer.assetFiles.count("tet") + model.importer.assetFiles.count("terrain"));
+        EXPECT_EQ(0u, model.importer.meshes.count("tet") + model.importer.assetFiles.count("tet"));
+        ASSERT_EQ(1u, model.importer.hfields.count("terrain"));
+        EXPECT_TRUE(model.importer.hfields.at("terrain").elevation.empty());
+        EXPECT_EQ(1u, model.importer.assetFiles.count("terrain"));
+        // The image reader is not tried on the binary form.
+        EXPECT_TRUE(trace.Errors().empty());
         ASSERT_EQ(1u, model.importer.bodies.size());
         EXPECT_EQ("kept", model.importer.bodies[0]->name);
         ASSERT_EQ(1u, model.importer.bodies[0]->children.size());

@@ -144,13 +144,16 @@ namespace mujoco
                 const std::string& dir = MeshDir(compiler);
                 const std::string path = baseDir + dir + "/" + hfield.file;
                 RequireInside("height field", hfield.file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir));
+                assetFiles.emplace(name, path);
+                // The image reader would only fail on it and call that an error.
                 if (isBinaryHFieldFile(hfield.file))
                 {
                     leftOut.report(*element, "file \"" + hfield.file + "\" in the binary .bin form");
-                    return;
                 }
-                assetFiles.emplace(name, path);
-                loadHfieldFile(hfield, path);
+                else
+                {
+                    loadHfieldFile(hfield, path);
+                }
             }
             if (!hfield.elevation.empty())
             {
@@ -202,7 +205,6 @@ namespace mujoco
             if (const std::string builtin = builtinTexture(*element); !builtin.empty())
             {
                 leftOut.report(*element, builtin);
-                return;
             }
             MJCFTexture texture;
             readStringAttribute(element, "name", texture.name);
