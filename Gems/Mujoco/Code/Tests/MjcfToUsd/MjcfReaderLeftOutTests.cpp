@@ -151,10 +151,10 @@ namespace
         EXPECT_TRUE(trace.Warnings().empty());
     }
 
-    // Reporting changes nothing the reader keeps: a .msh mesh stays without an
-    // entry, a .bin height field keeps its record and file without heights, a
-    // builtin texture keeps its record without a file, and framed bodies stay out.
-    TEST(MjcfReaderLeftOut, TheReaderKeepsWhatItKeptBefore)
+    // A .msh mesh has no entry, a .bin height field only its file (its geoms
+    // get no shape, rather than a mesh without points), a builtin texture a
+    // record without a file, and framed bodies stay out.
+    TEST(MjcfReaderLeftOut, WhatTheReaderKeepsOfTheModel)
     {
         VqTest::RecordingTrace trace;
         ParsedModel model(R"(<mujoco>
@@ -175,8 +175,7 @@ namespace
         EXPECT_EQ("", model.importer.textures.at("grid").file);
         EXPECT_EQ(1u, model.importer.textures.count("wood"));
         EXPECT_EQ(0u, model.importer.meshes.count("tet") + model.importer.assetFiles.count("tet"));
-        ASSERT_EQ(1u, model.importer.hfields.count("terrain"));
-        EXPECT_TRUE(model.importer.hfields.at("terrain").elevation.empty());
+        EXPECT_EQ(0u, model.importer.hfields.count("terrain"));
         EXPECT_EQ(1u, model.importer.assetFiles.count("terrain"));
         // The image reader is not tried on the binary form.
         EXPECT_TRUE(trace.Errors().empty());

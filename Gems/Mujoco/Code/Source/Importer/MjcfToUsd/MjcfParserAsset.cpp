@@ -145,15 +145,14 @@ namespace mujoco
                 const std::string path = baseDir + dir + "/" + hfield.file;
                 RequireInside("height field", hfield.file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir));
                 assetFiles.emplace(name, path);
-                // The image reader would only fail on it and call that an error.
+                // Its geoms keep the file but get no shape: a record without
+                // heights would become a mesh without points.
                 if (isBinaryHFieldFile(hfield.file))
                 {
                     leftOut.report(*element, "file \"" + hfield.file + "\" in the binary .bin form");
+                    return;
                 }
-                else
-                {
-                    loadHfieldFile(hfield, path);
-                }
+                loadHfieldFile(hfield, path);
             }
             if (!hfield.elevation.empty())
             {
