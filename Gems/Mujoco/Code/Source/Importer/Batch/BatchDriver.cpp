@@ -4,6 +4,7 @@
 #include <Importer/Batch/BatchConfig.h>
 #include <Importer/Batch/MachineId.h>
 #include <Importer/MjcfToUsd/Mjcf.h>
+#include <Importer/MjcfToUsd/MjcfLeftOut.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Settings/CommandLine.h>
@@ -152,6 +153,11 @@ namespace Mujoco
             if (mujoco::createAssetFromMJCF(importConfig, error))
             {
                 VQ_Printf("Pelorus", "import successful: %s", file.c_str());
+                // The stage lacks what the reader left out; the warnings say what.
+                if (const std::string summary = mujoco::leftOutSummary(file, importConfig.left_out_elements); !summary.empty())
+                {
+                    std::cout << summary << std::endl;
+                }
             }
             else
             {

@@ -91,6 +91,7 @@ namespace mujoco
             {
                 auto importer = std::make_unique<MJCFImporter>(pxr::UsdStageWeakPtr(stage), config);
                 importer->parse(config.mjcf_path);
+                config.left_out_elements = importer->leftOut.count();
                 if (!importer->parsed)
                 {
                     error = "Load mjcf failed";

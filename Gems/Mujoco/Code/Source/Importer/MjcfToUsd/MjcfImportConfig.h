@@ -3,6 +3,7 @@
 // builds it on its stack; the reader and the converter keep a reference to
 // it, so it must outlive them.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,4 +27,7 @@ struct ImportConfig
     std::string output_dir;
     std::string model_name;
     std::string root_prim_path;
+    //! Set by the import: the elements of the model the reader left out, each
+    //! of them reported through the trace.
+    std::size_t left_out_elements = 0;
 };

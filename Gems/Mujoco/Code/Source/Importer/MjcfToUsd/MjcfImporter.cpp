@@ -44,6 +44,7 @@ namespace mujoco
         {
             return;
         }
+        leftOut.setSource(document, path);
 
         // Included files are read with the main file's compiler settings.
         LoadCompiler(root->FirstChildElement("compiler"), compiler);
@@ -53,6 +54,7 @@ namespace mujoco
         for (tinyxml2::XMLElement* included = LoadInclude(includeDocument, include, baseDir); included != nullptr;
              included = LoadInclude(includeDocument, include, baseDir))
         {
+            leftOut.setSource(includeDocument, include->Attribute("file"));
             LoadModelElement(included, config, *this);
             include = include->NextSiblingElement("include");
         }

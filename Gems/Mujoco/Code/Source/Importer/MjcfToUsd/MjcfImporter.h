@@ -11,6 +11,7 @@
 #include <Importer/MjcfToUsd/MjcfCompiler.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/MjcfLeftOut.h>
 #include <Importer/MjcfToUsd/MjcfOption.h>
 
 #include <pxr/usd/usd/common.h>
@@ -74,6 +75,8 @@ namespace mujoco
         std::vector<MJCFSphConnector> sphConnectors;
         pxr::UsdStageWeakPtr stage;
         ImportConfig& config;
+        //! What the readers leave out of the model, each element reported as met.
+        LeftOutContent leftOut;
 
         // Filled by the passes after reading.
         std::vector<MJCFGeom*> collisionGeoms;

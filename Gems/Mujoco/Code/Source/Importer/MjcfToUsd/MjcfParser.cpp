@@ -76,6 +76,8 @@ namespace mujoco
                 {
                     break;
                 }
+                importer.leftOut.setSource(includeDocument, include->Attribute("file"));
+                reportUnreadBodyChildren(*included, importer.leftOut);
                 for (const tinyxml2::XMLElement* body = included->FirstChildElement("body"); body != nullptr;
                      body = body->NextSiblingElement("body"))
                 {
@@ -83,6 +85,7 @@ namespace mujoco
                     LoadBody(body, *importer.bodies.back(), importer.defaultClassName, config, importer);
                 }
             }
+            reportUnreadBodyChildren(*worldbody, importer.leftOut);
             for (const tinyxml2::XMLElement* body = worldbody->FirstChildElement("body"); body != nullptr;
                  body = body->NextSiblingElement("body"))
             {
@@ -223,11 +226,13 @@ namespace mujoco
         {
             auto loadAssets = [&](const tinyxml2::XMLElement* node) {
                 LoadAssets(node, importer.baseDir, importer.compiler, importer.meshes, importer.assetFiles, importer.materials, importer.textures,
-                           importer.hfields, importer.defaultClassName, importer.classes, config);
+                           importer.hfields, importer.defaultClassName, importer.classes, config, importer.leftOut);
+                reportUnreadAssets(*node, importer.leftOut);
             };
             tinyxml2::XMLDocument includeDocument(true, tinyxml2::PRESERVE_WHITESPACE);
             if (const tinyxml2::XMLElement* included = LoadInclude(includeDocument, asset->FirstChildElement("include"), importer.baseDir))
             {
+                importer.leftOut.setSource(includeDocument, asset->FirstChildElement("include")->Attribute("file"));
                 loadAssets(included);
             }
             loadAssets(asset);

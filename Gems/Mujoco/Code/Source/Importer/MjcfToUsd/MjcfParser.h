@@ -13,6 +13,7 @@
 #include <Importer/MjcfToUsd/MjcfFlexComp.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/MjcfLeftOut.h>
 #include <Importer/MjcfToUsd/MjcfOption.h>
 
 #include <cstdint>
@@ -81,13 +82,14 @@ namespace mujoco
     void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, std::string className, const MJCFCompiler& compiler,
                   MJCFClassMap& classes, bool noNameGeneration);
 
-    //! Reads the mesh, hfield, material and texture children of node. A file an
+    //! Reads the mesh, hfield, material and texture children of node; builtin
+    //! textures, .msh meshes and .bin height fields go to leftOut instead. A file an
     //! asset names must lie in the model's folder tree or its declared asset
     //! folders; otherwise std::runtime_error. A number list that does not
     //! convert throws the standard conversion's error ("stof").
     void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
                     AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
-                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& config);
+                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& config, LeftOutContent& leftOut);
     void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, std::string className, MJCFClassMap& classes);
     void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture);
     void loadHfieldFile(MJCFHField& hfield, const std::string& path);

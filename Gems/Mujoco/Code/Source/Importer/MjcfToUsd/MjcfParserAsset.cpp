@@ -43,7 +43,7 @@ namespace mujoco
         }
 
         void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
-                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes)
+                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes, LeftOutContent& leftOut)
         {
             MJCFMesh mesh;
             LoadMesh(element, mesh, defaultClassName, classes);
@@ -94,6 +94,11 @@ namespace mujoco
             {
                 const std::string path = baseDir + dir + "/" + file;
                 RequireInside("mesh", file, path, baseDir, assetFolder);
+                if (isBinaryMeshFile(file))
+                {
+                    leftOut.report(*element, "file \"" + file + "\" in the binary .msh form");
+                    return;
+                }
                 loaded = LoadMeshFile(path);
                 if (!loaded)
                 {
@@ -113,7 +118,7 @@ namespace mujoco
         }
 
         void ReadHFieldElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler,
-                               AssetFileMap& assetFiles, HFieldMap& hfields)
+                               AssetFileMap& assetFiles, HFieldMap& hfields, LeftOutContent& leftOut)
         {
             MJCFHField hfield;
             readStringAttribute(element, "name", hfield.name);
@@ -140,6 +145,13 @@ namespace mujoco
                 const std::string path = baseDir + dir + "/" + hfield.file;
                 RequireInside("height field", hfield.file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir));
                 assetFiles.emplace(name, path);
+                // Its geoms keep the file but get no shape: a record without
+                // heights would become a mesh without points.
+                if (isBinaryHFieldFile(hfield.file))
+                {
+                    leftOut.report(*element, "file \"" + hfield.file + "\" in the binary .bin form");
+                    return;
+                }
                 loadHfieldFile(hfield, path);
             }
             if (!hfield.elevation.empty())
@@ -186,8 +198,13 @@ namespace mujoco
             materials[name] = std::move(material);
         }
 
-        void ReadTextureElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, TextureMap& textures)
+        void ReadTextureElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, TextureMap& textures,
+                                LeftOutContent& leftOut)
         {
+            if (const std::string builtin = builtinTexture(*element); !builtin.empty())
+            {
+                leftOut.report(*element, builtin);
+            }
             MJCFTexture texture;
             readStringAttribute(element, "name", texture.name);
             readStringAttribute(element, "file", texture.file);
@@ -265,7 +282,7 @@ namespace mujoco
 
     void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
                     AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
-                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& /*config*/)
+                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& /*config*/, LeftOutContent& leftOut)
     {
         if (node == nullptr)
         {
@@ -279,11 +296,11 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
         {
-            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes);
+            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, leftOut);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("hfield"); e != nullptr; e = e->NextSiblingElement("hfield"))
         {
-            ReadHFieldElement(e, baseDir, compiler, assetFiles, hfields);
+            ReadHFieldElement(e, baseDir, compiler, assetFiles, hfields, leftOut);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("material"); e != nullptr; e = e->NextSiblingElement("material"))
         {
@@ -291,7 +308,7 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("texture"); e != nullptr; e = e->NextSiblingElement("texture"))
         {
-            ReadTextureElement(e, baseDir, compiler, textures);
+            ReadTextureElement(e, baseDir, compiler, textures, leftOut);
         }
     }
 } // namespace mujoco

@@ -34,6 +34,7 @@ namespace mujoco
         {
             body.name = "_body_" + std::to_string(counters.bodies++);
         }
+        reportUnreadBodyChildren(*element, importer.leftOut);
 
         if (const tinyxml2::XMLElement* inertial = element->FirstChildElement("inertial"))
         {
@@ -81,6 +82,8 @@ namespace mujoco
             {
                 continue;
             }
+            importer.leftOut.setSource(document, include->Attribute("file"));
+            reportUnreadBodyChildren(*included, importer.leftOut);
             for (const tinyxml2::XMLElement* child = included->FirstChildElement("body"); child != nullptr; child = child->NextSiblingElement("body"))
             {
                 body.children.push_back(std::make_unique<MJCFBody>());

@@ -1,0 +1,65 @@
+#pragma once
+// Content of an MJCF model that the reader does not read: frames, replicated
+// and attached subtrees, composites, model assets, builtin textures, meshes in
+// the binary .msh form and height fields in the binary .bin form. The reader
+// leaves them out, and the stage comes out without them; so that a user learns
+// the stage is incomplete, every element left out goes through
+// LeftOutContent::report, which writes one trace warning (window "MjcfParser")
+//
+//     <file>:<line>: <tag> "<name>" left out: <what it held>
+//
+// and counts it. The import reports the count per file when it is not zero
+// (leftOutSummary). Only the outermost element of a left-out subtree is
+// reported; what lies below it is what it held.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+namespace tinyxml2
+{
+    class XMLDocument;
+    class XMLElement;
+}
+
+namespace mujoco
+{
+    class LeftOutContent
+    {
+    public:
+        //! The file that the document's elements are reported with; call it
+        //! each time a file is loaded into the document. Elements of a document
+        //! that was never named are reported with their line only.
+        void setSource(tinyxml2::XMLDocument& document, const std::string& file);
+        //! One warning for the element, naming its tag, its name attribute when
+        //! it has one, its file and line, and held; the element is counted.
+        void report(const tinyxml2::XMLElement& element, const std::string& held);
+        std::size_t count() const { return m_count; }
+
+    private:
+        // Stable addresses: the documents keep pointers to these names.
+        std::deque<std::string> m_sources;
+        std::size_t m_count = 0;
+    };
+
+    //! The elements below element by tag, in the order their tags first
+    //! appear: "2 bodies, 3 geoms, 1 joint"; "no elements" for none.
+    std::string describeSubtree(const tinyxml2::XMLElement& element);
+
+    //! Reports the children of a body, of worldbody or of an included body
+    //! file that the reader does not read: frame, replicate, attach and composite.
+    void reportUnreadBodyChildren(const tinyxml2::XMLElement& parent, LeftOutContent& leftOut);
+    //! Reports the model children of an asset element.
+    void reportUnreadAssets(const tinyxml2::XMLElement& asset, LeftOutContent& leftOut);
+    //! What a texture that is generated rather than read from a file holds
+    //! ("builtin \"checker\""); empty for a texture the reader reads.
+    std::string builtinTexture(const tinyxml2::XMLElement& texture);
+    //! Whether the reader leaves the file of a mesh (the binary .msh form) or
+    //! of a height field (the binary .bin form) out; extensions in any case.
+    bool isBinaryMeshFile(const std::string& file);
+    bool isBinaryHFieldFile(const std::string& file);
+
+    //! The closing line of one model file: "<file>: 4 elements left out (see
+    //! warnings)"; empty when nothing was left out.
+    std::string leftOutSummary(const std::string& file, std::size_t count);
+} // namespace mujoco

@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# Models holding content the reader does not read: frames, replicate, builtin
+# textures, .msh meshes, .bin height fields, attach with its model asset,
+# composite, and a frame inside an included file:
+#   unread_content.sh <path of the MujocoImporter binary>
+# Each import must still succeed (exit 0, "Import successful."), warn once per
+# element left out with its file, line and contents, close the model with one
+# line counting them, and write the rest of the model as MuJoCo 3 compiles it:
+# the stage is compared with a copy of the model without the left-out elements,
+# or with the model itself where only a shape is missing (a mesh or height field
+# left out keeps its geom) or nothing the stage holds (textures).
+set -uo pipefail
+
+if [ $# -lt 1 ] || [ ! -x "$1" ]; then
+  echo "usage: unread_content.sh <MujocoImporter binary>" >&2
+  exit 2
+fi
+tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+source "$(dirname "${BASH_SOURCE[0]}")/acceptance_lib.sh"
+make_sandbox
+
+# write FILE: the standard input becomes the file, its folders created.
+write() {
+  mkdir -p "$(dirname "$1")"
+  cat >"$1"
+}
+
+# The binary files: a tetrahedron as .msh (counts of vertices, normals,
+# texture coordinates and faces, then the arrays) and a 3 x 3 height field as
+# .bin (rows, columns, then the heights), all little-endian.
+write_binary_files() {
+  node -e '
+    const fs = require("fs");
+    const ints = (a) => Buffer.from(new Int32Array(a).buffer);
+    const floats = (a) => Buffer.from(new Float32Array(a).buffer);
+    fs.writeFileSync(process.argv[1], Buffer.concat([ints([4, 0, 0, 4]),
+      floats([0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1]), ints([0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3])]));
+    fs.writeFileSync(process.argv[2], Buffer.concat([ints([3, 3]), floats([0, 1, 0, 1, 2, 1, 0, 1, 0])]));
+  ' "$1" "$2"
+}
+
+m="$work/models"
+
+write "$m/frame/frame.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <frame name="rig" pos="0 0 1">
+      <body name="a"><joint type="hinge"/><geom type="sphere" size="0.1"/>
+        <body name="b"><geom type="box" size="0.1 0.1 0.1"/></body>
+      </body>
+    </frame>
+    <body name="kept" pos="1 0 0">
+      <frame><geom type="sphere" size="0.05"/></frame>
+      <geom type="capsule" size="0.1 0.2"/>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+write "$m/frame/rest/frame.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="kept" pos="1 0 0">
+      <geom type="capsule" size="0.1 0.2"/>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
+write "$m/replicate/particles.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <replicate count="1000" offset="0.01 0 0">
+      <body name="p" pos="0 0 0.5"><freejoint/><geom type="sphere" size="0.004"/></body>
+    </replicate>
+    <body name="lid" pos="0 0 1"><geom type="box" size="0.5 0.5 0.01"/></body>
+  </worldbody>
+</mujoco>
+EOF
+write "$m/replicate/rest/particles.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="lid" pos="0 0 1"><geom type="box" size="0.5 0.5 0.01"/></body>
+  </worldbody>
+</mujoco>
+EOF
+
+write "$m/texture/checker.xml" <<'EOF'
+<mujoco>
+  <asset>
+    <texture name="grid" type="2d" builtin="checker" rgb1="1 1 1" rgb2="0 0 0" width="64" height="64"/>
+    <texture name="sky" type="skybox" builtin="gradient" rgb1="1 1 1" rgb2="0 0 1" width="64" height="64"/>
+    <material name="floor" texture="grid" rgba="0.8 0.8 0.8 1"/>
+  </asset>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1" material="floor"/>
+    <body name="ball" pos="0 0 1"><freejoint/><geom type="sphere" size="0.1" material="floor"/></body>
+  </worldbody>
+</mujoco>
+EOF
+
+write "$m/mesh/cup.xml" <<'EOF'
+<mujoco>
+  <asset>
+    <mesh name="tet" file="tet.msh"/>
+  </asset>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="cup"><geom type="mesh" mesh="tet"/><geom type="sphere" size="0.1"/></body>
+  </worldbody>
+</mujoco>
+EOF
+
+write "$m/hfield/terrain.xml" <<'EOF'
+<mujoco>
+  <asset>
+    <hfield name="terrain" file="terrain.bin" size="1 1 0.2 0.1"/>
+  </asset>
+  <worldbody>
+    <geom name="ground" type="hfield" hfield="terrain"/>
+    <body name="ball" pos="0 0 1"><freejoint/><geom type="sphere" size="0.1"/></body>
+  </worldbody>
+</mujoco>
+EOF
+write_binary_files "$m/mesh/tet.msh" "$m/hfield/terrain.bin"
+
+write "$m/attach/parts/gripper.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <body name="finger"><geom type="box" size="0.1 0.1 0.1"/></body>
+  </worldbody>
+</mujoco>
+EOF
+write "$m/attach/arm.xml" <<'EOF'
+<mujoco>
+  <asset>
+    <model name="gripper" file="parts/gripper.xml"/>
+  </asset>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="mount"><geom type="sphere" size="0.1"/>
+      <attach model="gripper" body="finger" prefix="g_"/>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+write "$m/attach/rest/arm.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="mount"><geom type="sphere" size="0.1"/>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
+write "$m/composite/cable.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <composite type="cable" curve="s" count="6 1 1" size="1" prefix="c" initial="none">
+      <geom type="capsule" size=".01"/>
+    </composite>
+    <body name="post" pos="0 0 0.5"><geom type="cylinder" size="0.05 0.5"/></body>
+  </worldbody>
+</mujoco>
+EOF
+write "$m/composite/rest/cable.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="post" pos="0 0 0.5"><geom type="cylinder" size="0.05 0.5"/></body>
+  </worldbody>
+</mujoco>
+EOF
+
+write "$m/include/parts/leg.xml" <<'EOF'
+<mujoco>
+  <body name="leg">
+    <geom type="capsule" size="0.05 0.2"/>
+    <frame name="foot"><geom type="box" size="0.1 0.05 0.02"/></frame>
+  </body>
+</mujoco>
+EOF
+write "$m/include/walker.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <include file="parts/leg.xml"/>
+  </worldbody>
+</mujoco>
+EOF
+write "$m/include/rest/walker.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="leg">
+      <geom type="capsule" size="0.05 0.2"/>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
+write "$m/plain/plain.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="arm"><joint type="hinge"/><geom type="capsule" size="0.05 0.2"/>
+      <body name="hand" pos="0 0 0.3"><geom type="box" size="0.1 0.1 0.1"/></body>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
+# closing_line MODEL COUNT: the line the import ends a model with.
+closing_line() {
+  if [ "$2" -eq 1 ]; then echo "$1: 1 element left out (see warnings)"; else echo "$1: $2 elements left out (see warnings)"; fi
+}
+
+count=0
+# run_case WHAT MODEL COUNT CHECKED_MODEL WARNING...: imports MODEL alone; each
+# WARNING, with "@" standing for the model's path, must be among the trace
+# warnings, which must number COUNT; the stage is compared with CHECKED_MODEL.
+run_case() {
+  local what="$1" model="$2" expected="$3" checked="$4"
+  shift 4
+  count=$((count + 1))
+  local project output config
+  project="$(make_project "case$count")"
+  output="$project/Assets/Importer"
+  config="$work/configs/case$count.xml"
+  write_config "$config" false false true "$model"
+  run_tool --project-path="$project" "$config"
+  local ok=0
+  [ $rc -eq 0 ] || { echo "     exit code $rc: $(tail -3 <<<"$err")"; ok=1; }
+  contains "$out" "Import successful." || { echo "     no success line"; ok=1; }
+  local closing found
+  found="$(grep -c 'left out (see warnings)$' <<<"$out")"
+  if [ "$expected" -eq 0 ]; then
+    [ "$found" -eq 0 ] || { echo "     a closing line for a model with nothing left out: $(grep 'left out' <<<"$out")"; ok=1; }
+  else
+    closing="$(closing_line "$model" "$expected")"
+    [ "$found" -eq 1 ] && grep -qxF "$closing" <<<"$out" || { echo "     closing line missing or wrong, expected: $closing"; ok=1; }
+  fi
+  local warnings
+  warnings="$(grep -c 'MjcfParser: .* left out; it held ' <<<"$err")"
+  [ "$warnings" -eq "$expected" ] || { echo "     $warnings left-out warnings, expected $expected"; ok=1; }
+  local warning
+  for warning in "$@"; do
+    contains "$err" "MjcfParser: ${warning/#@/$model}" || { echo "     no warning: ${warning/#@/$model}"; ok=1; }
+  done
+  [ $ok -eq 0 ] && { check_output "$checked" "$output" || ok=1; }
+  expect "$what (${seconds} s)" $ok
+}
+
+run_case "frames in worldbody and in a body" "$m/frame/frame.xml" 2 "$m/frame/rest/frame.xml" \
+  '@:4: frame "rig" left out; it held 2 bodies, 1 joint, 2 geoms' \
+  '@:10: frame left out; it held 1 geom'
+run_case "replicate of 1000 particle bodies" "$m/replicate/particles.xml" 1 "$m/replicate/rest/particles.xml" \
+  '@:4: replicate left out; it held 1000 copies of 1 body, 1 freejoint, 1 geom'
+run_case "builtin checker and gradient textures" "$m/texture/checker.xml" 2 "$m/texture/checker.xml" \
+  '@:3: texture "grid" left out; it held builtin "checker"' \
+  '@:4: texture "sky" left out; it held builtin "gradient"'
+run_case "mesh in the binary .msh form" "$m/mesh/cup.xml" 1 "$m/mesh/cup.xml" \
+  '@:3: mesh "tet" left out; it held file "tet.msh" in the binary .msh form'
+run_case "height field in the binary .bin form" "$m/hfield/terrain.xml" 1 "$m/hfield/terrain.xml" \
+  '@:3: hfield "terrain" left out; it held file "terrain.bin" in the binary .bin form'
+run_case "attach and its model asset" "$m/attach/arm.xml" 2 "$m/attach/rest/arm.xml" \
+  '@:3: model "gripper" left out; it held file "parts/gripper.xml"' \
+  '@:8: attach left out; it held model "gripper", body "finger", prefix "g_"'
+run_case "composite" "$m/composite/cable.xml" 1 "$m/composite/rest/cable.xml" \
+  '@:4: composite left out; it held type "cable", count "6 1 1", 1 geom'
+run_case "a frame inside an included file" "$m/include/walker.xml" 1 "$m/include/rest/walker.xml" \
+  'parts/leg.xml:4: frame "foot" left out; it held 1 geom'
+run_case "a model without such content" "$m/plain/plain.xml" 0 "$m/plain/plain.xml"
+
+# One run over several models: one closing line per model that lost content,
+# none for the model that lost nothing, and still a success.
+project="$(make_project "together")"
+write_config "$work/configs/together.xml" false false true "$m/frame/frame.xml" "$m/plain/plain.xml" "$m/attach/arm.xml"
+run_tool --project-path="$project" "$work/configs/together.xml"
+ok=0
+[ $rc -eq 0 ] || { echo "     exit code $rc"; ok=1; }
+expected_lines="$(closing_line "$m/frame/frame.xml" 2)"$'\n'"$(closing_line "$m/attach/arm.xml" 2)"
+[ "$(grep 'left out (see warnings)$' <<<"$out")" = "$expected_lines" ] || { echo "     closing lines: $(grep 'left out' <<<"$out")"; ok=1; }
+[ "$(tail -2 <<<"$out" | head -1)" = "Import successful." ] || { echo "     the success line does not follow the closing lines"; ok=1; }
+expect "three models in one run: one closing line each for the two that lost content" $ok
+
+finish

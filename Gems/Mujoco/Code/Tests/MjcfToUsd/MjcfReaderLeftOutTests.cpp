@@ -1,0 +1,194 @@
+// What the reader leaves out of a model: one warning per element, naming its
+// file, line, tag, name and what it held, and the count the import reports.
+
+#include "MjcfTestModel.h"
+
+#include <Importer/MjcfToUsd/MjcfLeftOut.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using MujocoTest::ParsedModel;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; //!< written beside model.xml first
+        std::string mjcf;
+        //! "@" stands for the model file's path.
+        std::vector<std::string> warnings;
+    };
+
+    std::vector<std::string> Expected(const std::vector<std::string>& warnings, const std::string& modelPath)
+    {
+        std::vector<std::string> expected;
+        for (std::string warning : warnings)
+        {
+            if (warning.starts_with("@"))
+            {
+                warning.replace(0, 1, modelPath);
+            }
+            expected.push_back("MjcfParser: " + warning);
+        }
+        return expected;
+    }
+
+    const Case LeftOutCases[] = {
+        { "frames in worldbody and in a body",
+          {},
+          R"(<mujoco><worldbody>
+  <frame name="rig" pos="0 0 1">
+    <body name="a"><geom size=".1"/><joint/>
+      <body name="b"><geom size=".1"/></body></body>
+  </frame>
+  <body name="kept"><frame/><geom size=".1"/></body>
+</worldbody></mujoco>)",
+          { R"(@:2: frame "rig" left out; it held 2 bodies, 2 geoms, 1 joint)", "@:6: frame left out; it held no elements" } },
+        { "replicate",
+          {},
+          R"(<mujoco><worldbody>
+  <replicate count="1000" offset=".01 0 0"><body name="p"><freejoint/><geom size=".005"/></body></replicate>
+</worldbody></mujoco>)",
+          { "@:2: replicate left out; it held 1000 copies of 1 body, 1 freejoint, 1 geom" } },
+        { "builtin checker and gradient textures",
+          {},
+          R"(<mujoco><asset>
+  <texture name="grid" type="2d" builtin="checker" width="8" height="8"/>
+  <texture name="sky" type="skybox" builtin="gradient" width="8" height="8"/>
+  <texture name="plain" type="2d" builtin="none" file="wood.png"/>
+</asset></mujoco>)",
+          { R"(@:2: texture "grid" left out; it held builtin "checker")", R"(@:3: texture "sky" left out; it held builtin "gradient")" } },
+        { "meshes in the binary .msh form, extension in any case",
+          {},
+          R"(<mujoco><asset>
+  <mesh name="tet" file="tet.msh"/>
+  <mesh file="parts/Cup.MSH"/>
+</asset></mujoco>)",
+          { R"(@:2: mesh "tet" left out; it held file "tet.msh" in the binary .msh form)",
+            R"(@:3: mesh left out; it held file "parts/Cup.MSH" in the binary .msh form)" } },
+        { "a height field in the binary .bin form",
+          {},
+          R"(<mujoco><asset>
+  <hfield name="terrain" file="terrain.bin" size="1 1 .2 .1"/>
+</asset></mujoco>)",
+          { R"(@:2: hfield "terrain" left out; it held file "terrain.bin" in the binary .bin form)" } },
+        { "attach and its model asset",
+          {},
+          R"(<mujoco>
+  <asset><model name="part" file="part.xml"/></asset>
+  <worldbody><body name="mount"><attach model="part" body="arm" prefix="p_"/></body></worldbody>
+</mujoco>)",
+          { R"(@:2: model "part" left out; it held file "part.xml")",
+            R"(@:3: attach left out; it held model "part", body "arm", prefix "p_")" } },
+        { "composite",
+          {},
+          R"(<mujoco><worldbody>
+  <composite type="cable" curve="s" count="6 1 1" size="1"><geom type="capsule" size=".01"/></composite>
+</worldbody></mujoco>)",
+          { R"(@:2: composite left out; it held type "cable", count "6 1 1", 1 geom)" } },
+        { "elements of included files name the included file and its line",
+          { { "parts/arm.xml", "<mujoco>\n  <body name=\"arm\">\n    <frame name=\"inner\"><geom size=\".1\"/></frame>\n  </body>\n"
+                               "  <replicate count=\"2\"><body/></replicate>\n</mujoco>" },
+            { "parts/assets.xml", "<mujoco>\n\n  <texture name=\"grid\" builtin=\"checker\"/>\n</mujoco>" },
+            { "parts/top.xml", "<mujoco><worldbody>\n<frame name=\"top\"/>\n</worldbody></mujoco>" } },
+          R"(<mujoco>
+  <include file="parts/top.xml"/>
+  <asset><include file="parts/assets.xml"/></asset>
+  <worldbody><include file="parts/arm.xml"/>
+    <frame name="main"/>
+  </worldbody>
+</mujoco>)",
+          { R"(parts/top.xml:2: frame "top" left out; it held no elements)",
+            R"(parts/assets.xml:3: texture "grid" left out; it held builtin "checker")",
+            "parts/arm.xml:5: replicate left out; it held 2 copies of 1 body",
+            R"(parts/arm.xml:3: frame "inner" left out; it held 1 geom)",
+            R"(@:5: frame "main" left out; it held no elements)" } },
+    };
+
+    TEST(MjcfReaderLeftOut, EachElementLeftOutIsOneWarningAndCounted)
+    {
+        for (const Case& c : LeftOutCases)
+        {
+            SCOPED_TRACE(c.what);
+            VqTest::RecordingTrace trace;
+            ParsedModel model;
+            for (const auto& [name, text] : c.files)
+            {
+                model.folder.Write(name, text);
+            }
+            model.Parse(c.mjcf);
+            ASSERT_TRUE(model.importer.parsed);
+            EXPECT_EQ(Expected(c.warnings, (model.folder.Path() / "model.xml").string()), trace.Warnings());
+            EXPECT_EQ(c.warnings.size(), model.importer.leftOut.count());
+            EXPECT_TRUE(trace.Errors().empty());
+        }
+    }
+
+    TEST(MjcfReaderLeftOut, AModelWithoutSuchContentReportsNothing)
+    {
+        VqTest::RecordingTrace trace;
+        ParsedModel model(R"(<mujoco>
+  <asset>
+    <texture name="wood" type="2d" file="wood.png"/>
+    <material name="m" texture="wood"/>
+    <mesh name="pc" vertex="0 0 0 1 0 0 0 1 0 0 0 1"/>
+    <hfield name="h" nrow="2" ncol="2" elevation="0 1 2 3" size="1 1 .1 .1"/>
+  </asset>
+  <worldbody>
+    <geom type="plane" size="1 1 .1"/>
+    <body name="a"><joint/><geom size=".1"/><site name="s"/><body name="b"><geom type="box" size=".1 .1 .1"/></body></body>
+  </worldbody>
+</mujoco>)");
+        ASSERT_TRUE(model.importer.parsed);
+        EXPECT_EQ(0u, model.importer.leftOut.count());
+        EXPECT_TRUE(trace.Warnings().empty());
+    }
+
+    // A .msh mesh has no entry, a .bin height field only its file (its geoms
+    // get no shape, rather than a mesh without points), a builtin texture a
+    // record without a file, and framed bodies stay out.
+    TEST(MjcfReaderLeftOut, WhatTheReaderKeepsOfTheModel)
+    {
+        VqTest::RecordingTrace trace;
+        ParsedModel model(R"(<mujoco>
+  <asset>
+    <texture name="grid" type="2d" builtin="checker"/>
+    <texture name="wood" type="2d" file="wood.png"/>
+    <mesh name="tet" file="tet.msh"/>
+    <hfield name="terrain" file="terrain.bin" size="1 1 .2 .1"/>
+  </asset>
+  <worldbody>
+    <frame><body name="framed"><geom size=".1"/></body></frame>
+    <body name="kept"><frame><body name="inner"/></frame><body name="child"/></body>
+  </worldbody>
+</mujoco>)");
+        ASSERT_TRUE(model.importer.parsed);
+        EXPECT_EQ(5u, model.importer.leftOut.count());
+        ASSERT_EQ(1u, model.importer.textures.count("grid"));
+        EXPECT_EQ("", model.importer.textures.at("grid").file);
+        EXPECT_EQ(1u, model.importer.textures.count("wood"));
+        EXPECT_EQ(0u, model.importer.meshes.count("tet") + model.importer.assetFiles.count("tet"));
+        EXPECT_EQ(0u, model.importer.hfields.count("terrain"));
+        EXPECT_EQ(1u, model.importer.assetFiles.count("terrain"));
+        // The image reader is not tried on the binary form.
+        EXPECT_TRUE(trace.Errors().empty());
+        ASSERT_EQ(1u, model.importer.bodies.size());
+        EXPECT_EQ("kept", model.importer.bodies[0]->name);
+        ASSERT_EQ(1u, model.importer.bodies[0]->children.size());
+        EXPECT_EQ("child", model.importer.bodies[0]->children[0]->name);
+    }
+
+    TEST(MjcfReaderLeftOut, TheClosingLineCountsTheElementsOfOneFile)
+    {
+        EXPECT_EQ("", mujoco::leftOutSummary("/m/robot.xml", 0));
+        EXPECT_EQ("/m/robot.xml: 1 element left out (see warnings)", mujoco::leftOutSummary("/m/robot.xml", 1));
+        EXPECT_EQ("/m/robot.xml: 4 elements left out (see warnings)", mujoco::leftOutSummary("/m/robot.xml", 4));
+    }
+} // namespace
