@@ -19,7 +19,10 @@
 //
 // Standard-library exceptions say nothing a user can act on ("stof",
 // "vector::_M_range_check: ..."): readers convert numbers with toFloat, which
-// fails with an MJCFError instead, and check what the conversion will index.
+// fails with an MJCFError instead, and check what the conversion will index
+// (a height field's samples). One that still arrives at createAssetFromMJCF
+// is reported as the failure of the step it ended ("Load mjcf failed",
+// "Failed to add entities", ...), never with its own text.
 
 #include <stdexcept>
 #include <string>

@@ -89,13 +89,14 @@ namespace mujoco
                 {
                     CreateMeshFromPointCloud(*loaded, mesh.vertex);
                 }
-                catch (const std::logic_error&) // the standard conversion's "stof", which names nothing
+                catch (const std::logic_error&)
                 {
+                    // The standard conversion's own text ("stof") names nothing: name the value.
                     for (const std::string& piece : splitNumberList(mesh.vertex))
                     {
                         toFloat(element, "vertex", piece);
                     }
-                    throw MJCFError(element, "vertex cannot be read as numbers");
+                    throw;
                 }
                 if (!WriteBinaryStl(path, loaded.get()))
                 {
