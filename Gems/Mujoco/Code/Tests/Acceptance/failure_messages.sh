@@ -8,6 +8,8 @@
 #   grid) ends the run with 1; the failure's first line is the model file and
 #   MuJoCo's reason, MuJoCo's further lines follow, then the trace's
 #   "import failed";
+# - a model the importer's own reader refuses ends the run the same way, with
+#   "<model>:<line>: <element> '<name>': <reason>" as the first line;
 # - without a usable temporary directory the run fails with a message, not a
 #   crash;
 # - no run lets the text of a standard-library exception reach standard error.
@@ -121,6 +123,33 @@ done
 # The refused height field is named by its element and line.
 contains "$err" "Element 'hfield', line 3"
 expect "the short elevation list is refused naming its height field element and line" $?
+
+# ---- a model MuJoCo compiles and the importer's reader refuses -------------
+
+# A mesh flex component of a model named by a relative path resolves to no
+# absolute mesh path; the reader's refusal names the file, line and element.
+mkdir -p "$work/models/flex"
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n' >"$work/models/flex/tet.obj"
+cat >"$work/models/flex/skin.xml" <<'EOF'
+<mujoco model="skin">
+  <worldbody>
+    <flexcomp name="skin" type="mesh" file="tet.obj" dim="2" mass="1"/>
+  </worldbody>
+</mujoco>
+EOF
+model=../models/flex/skin.xml
+if [ -n "$(mujoco_message "$model")" ]; then
+  fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
+else
+  import skin "$model"
+  ok=0
+  [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
+  [ "$(failure_lines)" = "$model:3: flexcomp 'skin': invalid mesh" ] ||
+    { echo "     unexpected failure lines:"; failure_lines | head -5 | sed 's/^/     | /'; ok=1; }
+  grep -A1 -F "$model:3: flexcomp 'skin': invalid mesh" <<<"$err" | tail -1 | grep -q ': Mujoco: import failed$' ||
+    { echo "     the trace's 'import failed' does not follow the reason"; ok=1; }
+  expect "a refusal of the importer's reader names the model file, line and element" $ok
+fi
 
 # ---- no temporary directory -------------------------------------------------
 
