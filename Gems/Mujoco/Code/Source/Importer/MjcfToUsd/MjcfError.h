@@ -15,7 +15,8 @@
 // the model file, the include readers for included files) runs the walk under
 // readInFile, which gives an error that leaves the walk without a file the
 // path of that document. createAssetFromMJCF makes the text the import's error
-// text, which the batch tool prints after the model's path.
+// text; the batch tool prints it as the failure's first line, after the
+// model's path unless the text begins with it.
 //
 // Standard-library exceptions say nothing a user can act on ("stof",
 // "vector::_M_range_check: ..."): readers convert numbers with toFloat, which
