@@ -1,17 +1,24 @@
-// The batch driver up to the configuration: the usage text when no
-// configuration is named, and the configuration path taken from a "--local"
-// that swallowed it as its value.
+// The batch driver: the usage text when no configuration is named, the
+// configuration path taken from a "--local" that swallowed it as its value,
+// and what a failed import prints.
 
 #include <Importer/Batch/BatchDriver.h>
 #include <Importer/Batch/MachineId.h>
+#include <Importer/MjcfToUsd/Mjcf.h>
 
 #include <VqCore/Settings/CommandLine.h>
 
+#include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
+#include <gmock/gmock.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -36,6 +43,62 @@ namespace
         std::cerr.rdbuf(original);
         errors = captured.str();
         return result;
+    }
+
+    //! Writes trace errors into standard error as "[error <window>] <message>",
+    //! so that a test sees them in order with the driver's own lines.
+    class TraceErrorsOnStandardError : public VqTest::RecordingTrace
+    {
+    public:
+        void Error(const char*, int, const char*, const char* window, const char* format, ...) override
+        {
+            char text[512];
+            va_list args;
+            va_start(args, format);
+            std::vsnprintf(text, sizeof(text), format, args);
+            va_end(args);
+            std::cerr << "[error " << window << "] " << text << "\n";
+        }
+    };
+
+    TEST(BatchDriverTest, AFailedImportPrintsTheModelFileAndReasonFirstThenTheTrace)
+    {
+        MujocoTest::TempFolder folder;
+        const std::filesystem::path project = folder.Path() / "proj";
+        std::filesystem::create_directories(project / "Assets");
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set("/ZENO/Runtime/FilePaths/SourceProjectPath", project.c_str());
+        // Unique stems: the temporary folders of imports are named after them.
+        const std::string unique = folder.Path().filename().string();
+        const std::string good = folder.Write("models/good" + unique + ".xml", R"(<mujoco><worldbody><body><freejoint/><geom size="1"/></body></worldbody></mujoco>)");
+        const std::string bad = folder.Write("models/bad" + unique + ".xml", "<mujoco><worldbody>\n<geom size=\"1\" bogus=\"1\"/></worldbody></mujoco>");
+        const std::string later = folder.Write("models/later" + unique + ".xml", R"(<mujoco><worldbody><geom size="1"/></worldbody></mujoco>)");
+        const std::string config = folder.Write("config.xml", "<config use_hub_cli=\"true\"><mjcf_files><file>" + good + "</file><file>" + bad +
+                                                                  "</file><file>" + later + "</file></mjcf_files></config>");
+
+        TraceErrorsOnStandardError trace;
+        std::string errors;
+        EXPECT_EQ(1, RunDriver({ config }, errors));
+
+        // MuJoCo's message after the model's path, its element and line on the next line, then the trace.
+        std::istringstream lines(errors);
+        std::string first, second, third, rest;
+        std::getline(lines, first);
+        std::getline(lines, second);
+        std::getline(lines, third);
+        std::getline(lines, rest, '\0');
+        EXPECT_THAT(first, testing::StartsWith(bad + ": XML Error: "));
+        EXPECT_THAT(first, testing::HasSubstr("bogus"));
+        EXPECT_EQ("Element 'geom', line 2", second);
+        EXPECT_EQ("[error Mujoco] import failed", third);
+        EXPECT_EQ("", rest);
+        const std::filesystem::path output = project / "Assets" / "Importer";
+        EXPECT_TRUE(std::filesystem::exists(output / ("good" + unique + ".usda")));
+        EXPECT_FALSE(std::filesystem::exists(output / ("later" + unique + ".usda")));
+        // A failed import leaves its temporary folder for the next import of the model.
+        ImportConfig failed;
+        failed.model_name = "bad" + unique;
+        std::filesystem::remove_all(mujoco::importTempFolder(failed));
     }
 
     TEST(BatchDriverTest, WithoutAConfigurationPrintsTheUsageText)

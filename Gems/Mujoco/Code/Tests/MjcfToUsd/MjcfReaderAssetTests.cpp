@@ -129,13 +129,72 @@ namespace
         }
     }
 
-    TEST(MjcfReaderAsset, ElevationsThatAreNoNumbersEndTheImport)
+    TEST(MjcfReaderAsset, ElevationsThatAreNoNumbersEndTheImportNamingTheValue)
     {
-        for (const char* elevation : { "1 x", "   ", "1e99" })
+        struct Case
+        {
+            const char* elevation;
+            const char* reason;
+        };
+        const Case cases[] = {
+            { "1 x", "elevation value 'x' is not a number" },
+            { "   ", "elevation value '' is not a number" },
+            { "1e99", "elevation value '1e99' is out of float range" },
+        };
+        for (const Case& c : cases)
         {
             ParsedModel model;
-            EXPECT_EQ("stof", RefusalOf(model, WithAssets(std::string(R"(<hfield name="h" elevation=")") + elevation + "\"/>"))) << elevation;
+            const std::string error = RefusalOf(model, "<mujoco>\n<asset>\n<hfield name=\"h\" elevation=\"" + std::string(c.elevation) + "\"/></asset></mujoco>");
+            EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":3: hfield 'h': " + c.reason, error) << c.elevation;
         }
+    }
+
+    TEST(MjcfReaderAsset, HeightFieldWithoutFileOrElevationIsFlat)
+    {
+        ParsedModel model(WithAssets(R"(<hfield name="terrain" nrow="3" ncol="4" size="30 30 5 .1"/>)"));
+        ASSERT_TRUE(model.importer.parsed);
+        const mujoco::MJCFHField& h = model.importer.hfields.at("terrain");
+        EXPECT_EQ(std::vector<float>(12, 0.0f), h.elevation);
+        EXPECT_EQ((std::array<float, 4>{ 30, 30, 5, 0.1f }), h.size);
+    }
+
+    TEST(MjcfReaderAsset, ElevationTooShortForItsGridIsRefusedNamingTheHeightField)
+    {
+        struct Case
+        {
+            const char* attributes;
+            const char* reason; // empty: accepted
+        };
+        const Case cases[] = {
+            { R"(nrow="2" ncol="2" elevation="1 2 3")", "elevation has 3 values, too few for its 2 x 2 grid of 4" },
+            { R"(nrow="201" ncol="201" elevation="0")", "elevation has 1 values, too few for its 201 x 201 grid of 40401" },
+            { R"(nrow="2" ncol="2" elevation="1 2 3 4")", "" },
+            { R"(nrow="1" ncol="2" elevation="1 2 3")", "" }, // values beyond the grid are not read
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.attributes);
+            ParsedModel model;
+            const std::string error =
+                RefusalOf(model, "<mujoco><asset>\n\n<hfield name=\"terrain\" " + std::string(c.attributes) + "/></asset></mujoco>");
+            if (*c.reason == '\0')
+            {
+                EXPECT_EQ("", error);
+                EXPECT_TRUE(model.importer.parsed);
+            }
+            else
+            {
+                EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":3: hfield 'terrain': " + c.reason, error);
+                EXPECT_FALSE(model.importer.parsed);
+            }
+        }
+    }
+
+    TEST(MjcfReaderAsset, PointCloudValuesThatAreNoNumbersAreNamed)
+    {
+        ParsedModel model;
+        const std::string error = RefusalOf(model, WithAssets(R"(<mesh name="pc" vertex="0 0 0 1 0 0 0 1 0 0 0 wide"/>)"));
+        EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":1: mesh 'pc': vertex value 'wide' is not a number", error);
     }
 
     TEST(MjcfReaderAsset, HeightFieldImagesFollowTheListedValues)

@@ -1,5 +1,6 @@
 #include "MjcfTestModel.h"
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
 #include <gtest/gtest.h>
@@ -118,9 +119,12 @@ namespace
             relative.Parse(WithFlexMesh("skin.obj"));
             ADD_FAILURE() << "a relative mesh path was accepted";
         }
-        catch (const std::runtime_error& error)
+        catch (const mujoco::MJCFError& error)
         {
-            EXPECT_STREQ("invalid mesh", error.what());
+            EXPECT_EQ("invalid mesh", error.reason());
+            EXPECT_EQ("flexcomp", error.element());
+            EXPECT_EQ(1, error.line());
+            EXPECT_EQ((relative.folder.Path() / "model.xml").string(), error.file());
         }
 
         // Files outside the model's folder would be copied into the output: refused.

@@ -1,5 +1,6 @@
 #include "MjcfTestModel.h"
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
 #include <gmock/gmock.h>
@@ -169,20 +170,28 @@ namespace
         EXPECT_EQ(1u, world.importer.worldBody.geoms.size());
     }
 
-    TEST(MjcfReaderGeom, SphConnectorRadiusThatIsNoNumberEndsTheImport)
+    TEST(MjcfReaderGeom, SphConnectorRadiusThatIsNoNumberEndsTheImportNamingTheGeom)
     {
-        const char* radii[] = { "wide", "1e99" };
-        for (const char* radius : radii)
+        struct Case
+        {
+            const char* radius;
+            const char* reason;
+        };
+        const Case cases[] = {
+            { "wide", "user value 'wide' is not a number" },
+            { "1e99", "user value '1e99' is out of float range" },
+        };
+        for (const Case& c : cases)
         {
             ParsedModel model;
             try
             {
-                model.Parse(InBody(std::string(R"(<geom class="SPH_MULTI_POINT_CONNECTOR" user=")") + radius + "\"/>"));
-                ADD_FAILURE() << radius;
+                model.Parse(InBody(std::string("\n<geom name=\"g\" class=\"SPH_MULTI_POINT_CONNECTOR\" user=\"") + c.radius + "\"/>"));
+                ADD_FAILURE() << c.radius;
             }
-            catch (const std::logic_error& error) // invalid argument or out of range
+            catch (const mujoco::MJCFError& error)
             {
-                EXPECT_STREQ("stof", error.what());
+                EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":2: geom 'g': " + c.reason, error.what());
             }
             EXPECT_FALSE(model.importer.parsed);
         }

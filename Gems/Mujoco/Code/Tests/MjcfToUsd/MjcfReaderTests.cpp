@@ -1,5 +1,6 @@
 #include "MjcfTestModel.h"
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
 #include <gmock/gmock.h>
@@ -35,19 +36,44 @@ namespace
         {
             ImportConfig config;
             mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
-            importer.parse(c.path);
+            // None of the files exists.
+            EXPECT_THROW(importer.parse(c.path), mujoco::MJCFError) << c.path;
             EXPECT_EQ(c.baseDir, importer.baseDir) << c.path;
             EXPECT_FALSE(importer.parsed) << c.path;
         }
     }
 
-    TEST(MjcfReader, DocumentsThatDoNotLoadAreNotParsed)
+    TEST(MjcfReader, DocumentsThatDoNotLoadAreRefusedNamingFileAndLine)
     {
-        const char* texts[] = { "<mujoco><worldbody></mujoco>", "", "<!-- only a comment -->", "<mujoco" };
-        for (const char* text : texts)
+        struct Case
         {
-            ParsedModel model(text);
-            EXPECT_FALSE(model.importer.parsed) << text;
+            const char* text;
+            int line;
+            const char* reason;
+        };
+        const Case cases[] = {
+            { "<mujoco>\n<worldbody>\n</mujoco>", 2, "Load mjcf failed: Error=XML_ERROR_MISMATCHED_ELEMENT" }, // the unclosed element
+            { "", 0, "Load mjcf failed: Error=XML_ERROR_EMPTY_DOCUMENT" },
+            { "<!-- only a comment -->", 0, "Load mjcf failed: the document has no element" },
+            { "<mujoco", 1, "Load mjcf failed: Error=XML_ERROR_PARSING_ELEMENT" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            ParsedModel model;
+            try
+            {
+                model.Parse(c.text);
+                ADD_FAILURE() << "parsed";
+            }
+            catch (const mujoco::MJCFError& error)
+            {
+                EXPECT_EQ((model.folder.Path() / "model.xml").string(), error.file());
+                EXPECT_EQ(c.line, error.line());
+                EXPECT_THAT(error.reason(), testing::StartsWith(c.reason));
+                EXPECT_EQ("", error.element());
+            }
+            EXPECT_FALSE(model.importer.parsed);
         }
     }
 
@@ -55,8 +81,60 @@ namespace
     {
         ImportConfig config;
         mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
-        importer.parse(std::string(3000, 'a') + "/model.xml");
+        const std::string path = std::string(3000, 'a') + "/model.xml";
+        try
+        {
+            importer.parse(path);
+            ADD_FAILURE() << "parsed";
+        }
+        catch (const mujoco::MJCFError& error)
+        {
+            EXPECT_EQ(path + ": Load mjcf failed: the folder part of the path is longer than 2047 bytes", error.what());
+        }
         EXPECT_FALSE(importer.parsed);
+    }
+
+    TEST(MjcfReader, RefusalsNameTheFileTheElementCameFromAndItsLine)
+    {
+        struct Case
+        {
+            const char* model;
+            const char* expected; // after the folder; "@" stands for the folder's path
+        };
+        const Case cases[] = {
+            { "<mujoco>\n  <default>\n    <default/></default></mujoco>", "@/model.xml:3: default: nested in class 'main' without a class attribute" },
+            { R"(<mujoco><include file="parts/classes.xml"/></mujoco>)",
+              "@/parts/classes.xml:2: default: nested in class 'main' without a class attribute" },
+            { R"(<mujoco><asset><include file="parts/terrain.xml"/></asset></mujoco>)",
+              "@/parts/terrain.xml:2: hfield 'ground': elevation value 'high' is not a number" },
+            { R"(<mujoco><worldbody><include file="parts/bodies.xml"/></worldbody></mujoco>)",
+              "@/parts/bodies.xml:2: geom: user value 'wide' is not a number" },
+            { R"(<mujoco><worldbody><body name="b"><include file="parts/bodies.xml"/></body></worldbody></mujoco>)",
+              "@/parts/bodies.xml:2: geom: user value 'wide' is not a number" },
+            // The include element itself belongs to the including file.
+            { "<mujoco>\n<include file=\"../outside.xml\"/></mujoco>", "@/model.xml:2: include: file '../outside.xml' lies outside the model's folder" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.model);
+            ParsedModel model;
+            model.folder.Write("parts/classes.xml", "<mujoco>\n<default><default><joint/></default></default></mujoco>");
+            model.folder.Write("parts/terrain.xml", "<mujoco>\n<hfield name=\"ground\" elevation=\"1 high\"/></mujoco>");
+            model.folder.Write("parts/bodies.xml",
+                               "<mujoco><body name=\"b\">\n<geom class=\"SPH_MULTI_POINT_CONNECTOR\" user=\"wide\"/></body></mujoco>");
+            std::string expected = c.expected;
+            expected.replace(0, 1, model.folder.Path().string());
+            try
+            {
+                model.Parse(c.model);
+                ADD_FAILURE() << "parsed";
+            }
+            catch (const mujoco::MJCFError& error)
+            {
+                EXPECT_EQ(expected, error.what());
+            }
+            EXPECT_FALSE(model.importer.parsed);
+        }
     }
 
     TEST(MjcfReader, CompilerSettings)

@@ -2,13 +2,16 @@
 
 #include <Common/TempFolder.h>
 
+#include <pxr/base/vt/types.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/metrics.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -83,6 +86,42 @@ namespace
         EXPECT_TRUE(error.contains("bogus")) << error.toStdString();
         EXPECT_FALSE(std::filesystem::exists(config.output_dir));
         std::filesystem::remove_all(mujoco::importTempFolder(config));
+    }
+
+    TEST_F(PipelineFixture, HeightFieldOfSizeAndGridOnlyIsAFlatField)
+    {
+        Use("flat", R"(<mujoco><asset><hfield name="terrain" nrow="21" ncol="11" size="30 30 5 .1"/></asset>
+            <worldbody><geom name="ground" type="hfield" hfield="terrain"/></worldbody></mujoco>)");
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        pxr::UsdStageRefPtr stage = pxr::UsdStage::Open(Output().string());
+        ASSERT_TRUE(stage);
+        pxr::UsdPrim ground;
+        for (const pxr::UsdPrim& prim : stage->Traverse())
+        {
+            if (prim.GetAttribute(pxr::TfToken("elevation")))
+            {
+                ground = prim;
+            }
+        }
+        ASSERT_TRUE(ground);
+        pxr::VtFloatArray elevation;
+        ASSERT_TRUE(ground.GetAttribute(pxr::TfToken("elevation")).Get(&elevation));
+        EXPECT_EQ(std::vector<float>(21 * 11, 0.0f), std::vector<float>(elevation.begin(), elevation.end()));
+    }
+
+    TEST_F(PipelineFixture, NoTemporaryDirectoryIsAFailureNotACrash)
+    {
+        Use("notemp", Pendulum);
+        const char* previous = std::getenv("TMPDIR");
+        const std::string kept = previous != nullptr ? previous : "";
+        ::setenv("TMPDIR", (folder.Path() / "absent").c_str(), 1);
+        QString error;
+        const bool imported = mujoco::createAssetFromMJCF(config, error);
+        previous != nullptr ? ::setenv("TMPDIR", kept.c_str(), 1) : ::unsetenv("TMPDIR");
+        EXPECT_FALSE(imported);
+        EXPECT_EQ("cannot find the temporary directory: No such file or directory", error.toStdString());
+        EXPECT_FALSE(std::filesystem::exists(config.output_dir));
     }
 
     TEST_F(PipelineFixture, LeftoverTemporaryFolderIsRemovedFirst)

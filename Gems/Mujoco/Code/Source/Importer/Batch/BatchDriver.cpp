@@ -67,6 +67,19 @@ namespace Mujoco
             }
             return std::nullopt;
         }
+
+        //! What a failed import prints: a first line that names the model file and
+        //! the reason, then the reason's further lines (MuJoCo's element and line).
+        std::string failureReport(const std::string& file, const QString& error)
+        {
+            const std::string reason = error.isEmpty() ? std::string("the import gave no reason") : std::string(error.toUtf8().constData());
+            // The reader's own messages already begin with the file and line.
+            if (reason.rfind(file + ":", 0) == 0)
+            {
+                return reason;
+            }
+            return file + ": " + reason;
+        }
     } // namespace
 
     int RunBatchDriver(const VQ::CommandLine& commandLine, const char* programPath)
@@ -150,31 +163,20 @@ namespace Mujoco
             importConfig.generate_global_config = batch.generate_global_config;
             importConfig.generate_lod = batch.generate_lod;
 
-            if (mujoco::createAssetFromMJCF(importConfig, error))
+            if (!mujoco::createAssetFromMJCF(importConfig, error))
             {
-                VQ_Printf("Pelorus", "import successful: %s", file.c_str());
-                // The stage lacks what the reader left out; the warnings say what.
-                if (const std::string summary = mujoco::leftOutSummary(file, importConfig.left_out_elements); !summary.empty())
-                {
-                    std::cout << summary << std::endl;
-                }
-            }
-            else
-            {
+                // The reason comes first, the trace's report of the failure after
+                // it; the remaining files are not imported.
+                std::cerr << failureReport(file, error) << std::endl;
                 VQ_Error("Mujoco", false, "import failed");
-                // A failure that left no reason must still not pass for a success.
-                if (error.isEmpty())
-                {
-                    error = QString("import failed: %1").arg(QString::fromStdString(file));
-                }
-                break;
+                return 1;
             }
-        }
-
-        if (!error.isEmpty())
-        {
-            std::cerr << error.toUtf8().constData() << std::endl;
-            return 1;
+            VQ_Printf("Pelorus", "import successful: %s", file.c_str());
+            // The stage lacks what the reader left out; the warnings say what.
+            if (const std::string summary = mujoco::leftOutSummary(file, importConfig.left_out_elements); !summary.empty())
+            {
+                std::cout << summary << std::endl;
+            }
         }
         std::cout << "Import successful." << std::endl;
 

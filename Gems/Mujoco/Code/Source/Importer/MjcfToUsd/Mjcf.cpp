@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/Mjcf.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
 
@@ -53,7 +54,16 @@ namespace mujoco
     bool createAssetFromMJCF(ImportConfig& config, QString& error)
     {
         std::error_code code;
-        const std::filesystem::path tempFolder = importTempFolder(config);
+        std::filesystem::path tempFolder;
+        try
+        {
+            tempFolder = importTempFolder(config);
+        }
+        catch (const std::filesystem::filesystem_error& exception)
+        {
+            // TMPDIR names no folder: there is nowhere to work in.
+            return fail(error, QString("cannot find the temporary directory: %1").arg(systemMessage(exception.code())), true);
+        }
 
         // A failed import leaves its folder behind; the next import of the
         // same model starts clean.
@@ -85,6 +95,10 @@ namespace mujoco
         }
         pxr::UsdGeomSetStageUpAxis(stage, pxr::UsdGeomTokens->z);
 
+        // The reader and the conversion report what they refuse as MJCFError. A
+        // standard exception says nothing of the model ("stof"); it is reported
+        // as the failure of the step it ended.
+        QString step = "Load mjcf failed";
         try
         {
             pxr::UsdGeomSetStageMetersPerUnit(stage, 1.0 / static_cast<double>(config.units_per_meter));
@@ -97,12 +111,14 @@ namespace mujoco
                     error = "Load mjcf failed";
                     return false;
                 }
+                step = "Failed to add entities";
                 if (!importer->ConvertToUsdStage(config.root_prim_path))
                 {
                     error = "Failed to add entities";
                     return false;
                 }
 
+                step = QString("cannot post-process and save stage %1").arg(pathText(stagePath));
                 UsdImport::StageProcessOptions options;
                 options.smoothMesh = config.smooth_mesh;
                 options.smoothRatio = config.smooth_ratio;
@@ -114,6 +130,7 @@ namespace mujoco
                 stage->Save();
             }
 
+            step = QString("cannot copy folder %1 into %2").arg(pathText(tempFolder), QString::fromStdString(config.output_dir));
             const std::filesystem::path outputDir(config.output_dir);
             std::filesystem::create_directories(outputDir, code);
             if (code)
@@ -136,9 +153,14 @@ namespace mujoco
                 VQ_Error(Window, false, "cannot remove folder %s", tempFolder.string().c_str());
             }
         }
-        catch (const std::exception& exception)
+        catch (const MJCFError& exception)
         {
             error = QString::fromUtf8(exception.what());
+            return false;
+        }
+        catch (const std::exception&)
+        {
+            error = step;
             return false;
         }
         return true;

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
 #include <tinyxml2.h>
@@ -31,35 +32,38 @@ namespace mujoco
         baseDir = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
         if (baseDir.size() > MaxBaseDirLength)
         {
-            return;
+            throw MJCFError(path, 0,
+                            "Load mjcf failed: the folder part of the path is longer than " + std::to_string(MaxBaseDirLength) + " bytes");
         }
 
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
         if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
         {
-            return;
+            throw MJCFError(path, document.ErrorLineNum(), std::string("Load mjcf failed: ") + document.ErrorStr());
         }
         tinyxml2::XMLElement* root = document.FirstChildElement();
         if (root == nullptr)
         {
-            return;
+            throw MJCFError(path, 0, "Load mjcf failed: the document has no element");
         }
         leftOut.setSource(document, path);
 
-        // Included files are read with the main file's compiler settings.
-        LoadCompiler(root->FirstChildElement("compiler"), compiler);
+        readInFile(path, [&]() {
+            // Included files are read with the main file's compiler settings.
+            LoadCompiler(root->FirstChildElement("compiler"), compiler);
 
-        tinyxml2::XMLDocument includeDocument(true, tinyxml2::PRESERVE_WHITESPACE);
-        const tinyxml2::XMLElement* include = root->FirstChildElement("include");
-        for (tinyxml2::XMLElement* included = LoadInclude(includeDocument, include, baseDir); included != nullptr;
-             included = LoadInclude(includeDocument, include, baseDir))
-        {
-            leftOut.setSource(includeDocument, include->Attribute("file"));
-            LoadModelElement(included, config, *this);
-            include = include->NextSiblingElement("include");
-        }
+            tinyxml2::XMLDocument includeDocument(true, tinyxml2::PRESERVE_WHITESPACE);
+            const tinyxml2::XMLElement* include = root->FirstChildElement("include");
+            for (tinyxml2::XMLElement* included = LoadInclude(includeDocument, include, baseDir); included != nullptr;
+                 included = LoadInclude(includeDocument, include, baseDir))
+            {
+                leftOut.setSource(includeDocument, include->Attribute("file"));
+                readInFile(IncludePath(include, baseDir), [&]() { LoadModelElement(included, config, *this); });
+                include = include->NextSiblingElement("include");
+            }
 
-        LoadModelElement(root, config, *this);
+            LoadModelElement(root, config, *this);
+        });
 
         for (const auto& body : bodies)
         {

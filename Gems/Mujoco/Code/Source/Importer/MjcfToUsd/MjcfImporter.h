@@ -34,8 +34,11 @@ namespace mujoco
         MJCFImporter(const MJCFImporter&) = delete;
         MJCFImporter& operator=(const MJCFImporter&) = delete;
 
-        //! Reads the model file; success shows in parsed. Throws std::runtime_error
-        //! when the model names a file outside its folder.
+        //! Reads the model file; success shows in parsed. Whatever stops the reading
+        //! throws MJCFError (MjcfError.h) naming the file, and the line and element
+        //! where they are known: a file that does not load as XML or has no element
+        //! ("Load mjcf failed: ..."), a folder part of 2048 bytes or more, and every
+        //! refusal of the element readers. parsed then stays false.
         void parse(std::string path);
 
         void indexBody(MJCFBody* body);

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfPrimitiveMeshPrims.h>
 #include <Importer/MjcfToUsd/MjcfUsdCollision.h>
 #include <Importer/MjcfToUsd/MjcfUsdMeshPrim.h>
@@ -75,7 +76,7 @@ namespace mujoco
             const std::size_t at = text.rfind(ch);
             if (at == std::string::npos)
             {
-                throw std::out_of_range("stage identifier '" + text + "' has no '" + std::string(1, ch) + "'");
+                throw MJCFError(std::string(), 0, "stage identifier '" + text + "' has no '" + std::string(1, ch) + "'");
             }
             return text.substr(0, at);
         }

@@ -1,12 +1,12 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <tinyxml2.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -43,18 +43,23 @@ namespace mujoco
         readBoolAttribute(element, "autolimits", compiler.autolimits);
     }
 
-    tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir)
+    std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir)
     {
         const char* file = include ? include->Attribute("file") : nullptr;
-        if (file == nullptr || *file == '\0')
+        return file == nullptr || *file == '\0' ? std::string() : baseDir + file;
+    }
+
+    tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir)
+    {
+        const std::string path = IncludePath(include, baseDir);
+        if (path.empty())
         {
             return nullptr;
         }
-        const std::string path = baseDir + file;
         const std::filesystem::path folder = baseDir.empty() ? std::filesystem::path(".") : std::filesystem::path(baseDir);
         if (!isPathInsideFolder(path, folder))
         {
-            throw std::runtime_error("include file '" + std::string(file) + "' lies outside the model's folder");
+            throw MJCFError(include, "file '" + std::string(include->Attribute("file")) + "' lies outside the model's folder");
         }
         if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
         {
@@ -77,13 +82,15 @@ namespace mujoco
                     break;
                 }
                 importer.leftOut.setSource(includeDocument, include->Attribute("file"));
-                reportUnreadBodyChildren(*included, importer.leftOut);
-                for (const tinyxml2::XMLElement* body = included->FirstChildElement("body"); body != nullptr;
-                     body = body->NextSiblingElement("body"))
-                {
-                    importer.bodies.push_back(std::make_unique<MJCFBody>());
-                    LoadBody(body, *importer.bodies.back(), importer.defaultClassName, config, importer);
-                }
+                readInFile(IncludePath(include, importer.baseDir), [&]() {
+                    reportUnreadBodyChildren(*included, importer.leftOut);
+                    for (const tinyxml2::XMLElement* body = included->FirstChildElement("body"); body != nullptr;
+                         body = body->NextSiblingElement("body"))
+                    {
+                        importer.bodies.push_back(std::make_unique<MJCFBody>());
+                        LoadBody(body, *importer.bodies.back(), importer.defaultClassName, config, importer);
+                    }
+                });
             }
             reportUnreadBodyChildren(*worldbody, importer.leftOut);
             for (const tinyxml2::XMLElement* body = worldbody->FirstChildElement("body"); body != nullptr;
@@ -230,10 +237,11 @@ namespace mujoco
                 reportUnreadAssets(*node, importer.leftOut);
             };
             tinyxml2::XMLDocument includeDocument(true, tinyxml2::PRESERVE_WHITESPACE);
-            if (const tinyxml2::XMLElement* included = LoadInclude(includeDocument, asset->FirstChildElement("include"), importer.baseDir))
+            const tinyxml2::XMLElement* include = asset->FirstChildElement("include");
+            if (const tinyxml2::XMLElement* included = LoadInclude(includeDocument, include, importer.baseDir))
             {
-                importer.leftOut.setSource(includeDocument, asset->FirstChildElement("include")->Attribute("file"));
-                loadAssets(included);
+                importer.leftOut.setSource(includeDocument, include->Attribute("file"));
+                readInFile(IncludePath(include, importer.baseDir), [&]() { loadAssets(included); });
             }
             loadAssets(asset);
         }

@@ -46,15 +46,19 @@ namespace mujoco
     MJCFClass& lookupClass(MJCFClassMap& classes, const std::string& name);
 
     void LoadCompiler(const tinyxml2::XMLElement* element, MJCFCompiler& compiler);
-    //! Loads the include's file, named relative to baseDir, into the document and
-    //! returns its first element; null for a missing file attribute or a file
-    //! that does not load. Throws std::runtime_error for a file outside baseDir's tree.
+    //! The path of the include's file: baseDir followed by its file attribute;
+    //! empty when the attribute is missing or empty.
+    std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir);
+    //! Loads the include's file (IncludePath) into the document and returns its
+    //! first element; null for a missing file attribute or a file that does not
+    //! load. Throws MJCFError for a file outside baseDir's tree. Callers walk
+    //! the result under readInFile with that path (MjcfError.h).
     tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
 
     //! Reads a default element into the class of that name and its nested
     //! defaults into their classes, each starting as a copy of its parent.
-    //! A nested default without a class attribute throws std::runtime_error.
+    //! A nested default without a class attribute throws MJCFError.
     void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
                      MJCFClassMap& classes);
     //! Stores every attribute of the element under its name, raw, replacing
@@ -70,8 +74,8 @@ namespace mujoco
     //! Reports image settings that fail their checks and leaves them absent.
     void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera);
     //! A mesh flex component loads its file into the model's meshes once. Throws
-    //! std::runtime_error "invalid mesh" for a path that does not resolve to an
-    //! absolute one, and for a file outside the model's folder and mesh folder.
+    //! MJCFError "invalid mesh" for a path that does not resolve to an absolute
+    //! one, and MJCFError for a file outside the model's folder and mesh folder.
     void LoadFlexComp(const tinyxml2::XMLElement* element, ImportConfig& config, MJCFImporter& importer, MJCFFlexComp& flexComp);
 
     void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option);
@@ -85,8 +89,10 @@ namespace mujoco
     //! Reads the mesh, hfield, material and texture children of node; builtin
     //! textures, .msh meshes and .bin height fields go to leftOut instead. A file an
     //! asset names must lie in the model's folder tree or its declared asset
-    //! folders; otherwise std::runtime_error. A number list that does not
-    //! convert throws the standard conversion's error ("stof").
+    //! folders. A height field without a file has nrow x ncol samples: zeros
+    //! when it lists no elevation. Each of these throws MJCFError for its
+    //! element: a file outside those folders, a number list with a value that
+    //! does not convert, an elevation list too short for its grid.
     void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
                     AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
                     std::string defaultClassName, MJCFClassMap& classes, ImportConfig& config, LeftOutContent& leftOut);

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -9,6 +10,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -26,10 +28,10 @@ namespace mujoco
 
         //! Model files come from users: whatever a file attribute says, the file it
         //! reaches must stay in the model's folder tree or in the declared asset folder.
-        void RequireInside(const std::string& kind, const std::string& file, const std::filesystem::path& path,
-                           const std::string& baseDir, const std::filesystem::path& assetFolder)
+        void RequireInside(const tinyxml2::XMLElement* element, const std::string& kind, const std::string& file,
+                           const std::filesystem::path& path, const std::string& baseDir, const std::filesystem::path& assetFolder)
         {
-            requirePathInsideModel(kind, file, path, ModelFolder(baseDir), assetFolder);
+            requirePathInsideModel(element, kind, file, path, ModelFolder(baseDir), assetFolder);
         }
 
         const std::string& MeshDir(const MJCFCompiler& compiler)
@@ -80,10 +82,22 @@ namespace mujoco
             if (!mesh.vertex.empty())
             {
                 const std::string path = baseDir + "/" + dir + "/" + name + "_gen.stl";
-                RequireInside("point cloud mesh", name + "_gen.stl", path, baseDir,
+                RequireInside(element, "point cloud mesh", name + "_gen.stl", path, baseDir,
                               dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + "/" + dir));
                 loaded = std::make_shared<Mesh>();
-                CreateMeshFromPointCloud(*loaded, mesh.vertex);
+                try
+                {
+                    CreateMeshFromPointCloud(*loaded, mesh.vertex);
+                }
+                catch (const std::logic_error&)
+                {
+                    // The standard conversion's own text ("stof") names nothing: name the value.
+                    for (const std::string& piece : splitNumberList(mesh.vertex))
+                    {
+                        toFloat(element, "vertex", piece);
+                    }
+                    throw;
+                }
                 if (!WriteBinaryStl(path, loaded.get()))
                 {
                     VQ_Assert(false, "failed to write point cloud mesh to stl file %s", path.c_str());
@@ -93,7 +107,7 @@ namespace mujoco
             else
             {
                 const std::string path = baseDir + dir + "/" + file;
-                RequireInside("mesh", file, path, baseDir, assetFolder);
+                RequireInside(element, "mesh", file, path, baseDir, assetFolder);
                 if (isBinaryMeshFile(file))
                 {
                     leftOut.report(*element, "file \"" + file + "\" in the binary .msh form");
@@ -131,7 +145,7 @@ namespace mujoco
             {
                 for (const std::string& piece : splitNumberList(elevation))
                 {
-                    hfield.elevation.push_back(std::stof(piece));
+                    hfield.elevation.push_back(toFloat(element, "elevation", piece));
                 }
             }
             std::string name = hfield.name;
@@ -143,7 +157,7 @@ namespace mujoco
             {
                 const std::string& dir = MeshDir(compiler);
                 const std::string path = baseDir + dir + "/" + hfield.file;
-                RequireInside("height field", hfield.file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir));
+                RequireInside(element, "height field", hfield.file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir));
                 assetFiles.emplace(name, path);
                 // Its geoms keep the file but get no shape: a record without
                 // heights would become a mesh without points.
@@ -153,6 +167,22 @@ namespace mujoco
                     return;
                 }
                 loadHfieldFile(hfield, path);
+            }
+            else
+            {
+                // Without a file the grid is nrow x ncol samples, which the conversion reads
+                // all of: none given is a flat field, as in MuJoCo; too few is no field.
+                const std::size_t samples = static_cast<std::size_t>(std::max(hfield.nrow, 0)) * static_cast<std::size_t>(std::max(hfield.ncol, 0));
+                if (hfield.elevation.empty())
+                {
+                    hfield.elevation.assign(samples, 0.0f);
+                }
+                else if (hfield.elevation.size() < samples)
+                {
+                    throw MJCFError(element, "elevation has " + std::to_string(hfield.elevation.size()) + " values, too few for its " +
+                                                 std::to_string(hfield.nrow) + " x " + std::to_string(hfield.ncol) + " grid of " +
+                                                 std::to_string(samples));
+                }
             }
             if (!hfield.elevation.empty())
             {
@@ -221,7 +251,7 @@ namespace mujoco
                 const std::filesystem::path file(texture.file);
                 const std::filesystem::path folder = std::filesystem::path(baseDir) / dir;
                 const std::filesystem::path path = (file.has_root_directory() ? file : folder / file).lexically_normal();
-                RequireInside("texture", texture.file, path, baseDir, dir.empty() ? std::filesystem::path() : folder);
+                RequireInside(element, "texture", texture.file, path, baseDir, dir.empty() ? std::filesystem::path() : folder);
                 texture.file = path.string();
             }
             const std::string name = texture.name;

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
@@ -83,12 +84,15 @@ namespace mujoco
                 continue;
             }
             importer.leftOut.setSource(document, include->Attribute("file"));
-            reportUnreadBodyChildren(*included, importer.leftOut);
-            for (const tinyxml2::XMLElement* child = included->FirstChildElement("body"); child != nullptr; child = child->NextSiblingElement("body"))
-            {
-                body.children.push_back(std::make_unique<MJCFBody>());
-                LoadBody(child, *body.children.back(), className, config, importer);
-            }
+            readInFile(IncludePath(include, importer.baseDir), [&]() {
+                reportUnreadBodyChildren(*included, importer.leftOut);
+                for (const tinyxml2::XMLElement* child = included->FirstChildElement("body"); child != nullptr;
+                     child = child->NextSiblingElement("body"))
+                {
+                    body.children.push_back(std::make_unique<MJCFBody>());
+                    LoadBody(child, *body.children.back(), className, config, importer);
+                }
+            });
         }
         for (const tinyxml2::XMLElement* child = element->FirstChildElement("body"); child != nullptr; child = child->NextSiblingElement("body"))
         {

@@ -1,8 +1,8 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
-#include <tinyxml2.h>
+#include <Importer/MjcfToUsd/MjcfError.h>
 
-#include <stdexcept>
+#include <tinyxml2.h>
 
 namespace mujoco
 {
@@ -62,7 +62,7 @@ namespace mujoco
             const char* childName = child->Attribute("class");
             if (childName == nullptr)
             {
-                throw std::runtime_error("a nested default element of class '" + className + "' has no class attribute");
+                throw MJCFError(child, "nested in class '" + className + "' without a class attribute");
             }
             // The map keeps its elements in place, so defaultClass stays valid.
             MJCFClass& childClass = classes[childName];

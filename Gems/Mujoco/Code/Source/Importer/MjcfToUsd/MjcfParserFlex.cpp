@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
@@ -8,7 +9,6 @@
 #include <tinyxml2.h>
 
 #include <cstdio>
-#include <stdexcept>
 
 namespace mujoco
 {
@@ -45,18 +45,18 @@ namespace mujoco
             }
         }
 
-        void LoadFlexMesh(ImportConfig& config, MJCFImporter& importer, MJCFFlexComp& flexComp)
+        void LoadFlexMesh(const tinyxml2::XMLElement* element, ImportConfig& config, MJCFImporter& importer, MJCFFlexComp& flexComp)
         {
             const MJCFCompiler& compiler = importer.compiler;
             const std::string& directory = compiler.meshdir.empty() ? compiler.assetdir : compiler.meshdir;
             const std::filesystem::path path = resolveModelFilePath(config.mjcf_path, directory, flexComp.file);
             if (!path.is_absolute())
             {
-                throw std::runtime_error("invalid mesh");
+                throw MJCFError(element, "invalid mesh");
             }
             // The file is copied next to the stage later: it must be one of the model's own.
             const std::filesystem::path modelFolder = std::filesystem::path(config.mjcf_path).parent_path();
-            requirePathInsideModel("flexcomp mesh", flexComp.file, path, modelFolder.empty() ? std::filesystem::path(".") : modelFolder,
+            requirePathInsideModel(element, "flexcomp mesh", flexComp.file, path, modelFolder.empty() ? std::filesystem::path(".") : modelFolder,
                                    directory.empty() ? std::filesystem::path() : modelFolder / directory);
 
             const std::string key = "flex:" + flexComp.file;
@@ -119,7 +119,7 @@ namespace mujoco
 
         if (flexComp.type == "mesh" && !flexComp.file.empty())
         {
-            LoadFlexMesh(config, importer, flexComp);
+            LoadFlexMesh(element, config, importer, flexComp);
         }
     }
 } // namespace mujoco

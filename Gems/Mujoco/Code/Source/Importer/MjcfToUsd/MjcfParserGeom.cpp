@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
@@ -39,8 +40,7 @@ namespace mujoco
             readStringAttribute(element, "mesh", connector.mesh);
             if (const char* user = element->Attribute("user"))
             {
-                // Throws std::invalid_argument or std::out_of_range ("stof"): the import ends with that text.
-                connector.radius = std::stof(user);
+                connector.radius = toFloat(element, "user", user);
             }
             importer->sphConnectors.push_back(connector);
         }

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
 
 #include <tinyxml2.h>
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <stdexcept>
 
 namespace mujoco
 {
@@ -411,13 +411,14 @@ namespace mujoco
         return true;
     }
 
-    void requirePathInsideModel(const std::string& kind, const std::string& file, const std::filesystem::path& path,
-                                const std::filesystem::path& modelFolder, const std::filesystem::path& assetFolder)
+    void requirePathInsideModel(const tinyxml2::XMLElement* element, const std::string& kind, const std::string& file,
+                                const std::filesystem::path& path, const std::filesystem::path& modelFolder,
+                                const std::filesystem::path& assetFolder)
     {
         if (isPathInsideFolder(path, modelFolder) || (!assetFolder.empty() && isPathInsideFolder(path, assetFolder)))
         {
             return;
         }
-        throw std::runtime_error(kind + " file '" + file + "' lies outside the model's folder and its asset folders");
+        throw MJCFError(element, kind + " file '" + file + "' lies outside the model's folder and its asset folders");
     }
 } // namespace mujoco

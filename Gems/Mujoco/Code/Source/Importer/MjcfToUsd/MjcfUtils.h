@@ -92,8 +92,9 @@ namespace mujoco
     //! True when the path, with symbolic links and ".." resolved, lies in the folder's tree.
     //! Model files come from users: a file they name must not reach outside the model.
     bool isPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
-    //! Throws std::runtime_error naming the kind and the file unless the path lies
-    //! in the model folder's tree or (when not empty) the asset folder's tree.
-    void requirePathInsideModel(const std::string& kind, const std::string& file, const std::filesystem::path& path,
-                                const std::filesystem::path& modelFolder, const std::filesystem::path& assetFolder);
+    //! Throws MJCFError for the element, naming the kind and the file, unless the path
+    //! lies in the model folder's tree or (when not empty) the asset folder's tree.
+    void requirePathInsideModel(const tinyxml2::XMLElement* element, const std::string& kind, const std::string& file,
+                                const std::filesystem::path& path, const std::filesystem::path& modelFolder,
+                                const std::filesystem::path& assetFolder);
 } // namespace mujoco

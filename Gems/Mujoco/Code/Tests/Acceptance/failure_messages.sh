@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Acceptance of what the batch importer prints when an import fails, and of
+# the height fields that used to fail with a standard-library message:
+#   failure_messages.sh <path of the MujocoImporter binary>
+# - a height field declared by size and grid alone imports as a flat field
+#   and its stage matches the model MuJoCo 3 compiles;
+# - a model MuJoCo refuses (malformed XML, an elevation list too short for its
+#   grid) ends the run with 1; the failure's first line is the model file and
+#   MuJoCo's reason, MuJoCo's further lines follow, then the trace's
+#   "import failed";
+# - a model the importer's own reader refuses ends the run the same way, with
+#   "<model>:<line>: <element> '<name>': <reason>" as the first line;
+# - without a usable temporary directory the run fails with a message, not a
+#   crash;
+# - no run lets the text of a standard-library exception reach standard error.
+# Every run uses use_hub_cli, so no asset processor is involved.
+set -uo pipefail
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+  echo "usage: failure_messages.sh <MujocoImporter binary>" >&2
+  exit 2
+fi
+tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+source "$(dirname "${BASH_SOURCE[0]}")/acceptance_lib.sh"
+make_sandbox
+
+project="$(make_project proj)"
+output="$project/Assets/Importer"
+all_errors="$work/all_stderr"
+: >"$all_errors"
+
+# import NAME MODEL: runs the importer on one model, named as the configuration names it.
+import() {
+  write_config "$work/configs/$1.xml" false false true "$2"
+  run_tool --project-path="$project" "../configs/$1.xml"
+  cat "$work/stderr" >>"$all_errors"
+}
+
+# The lines of standard error that are not trace reports (the framework's own
+# start-up reports, the trace's "import failed"), in order.
+failure_lines() {
+  grep -v -E '^(Error|Warning|Assert): |^$' <<<"$err"
+}
+
+# check_failure NAME MODEL MESSAGE: exit 1; the failure's first line is
+# "<model>: <first line of message>", the message's other lines follow, and
+# the trace's "import failed" comes after them.
+check_failure() {
+  local name="$1" model="$2" message="$3"
+  local ok=0 expected
+  expected="$model: $message"
+  [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
+  [ "$(failure_lines)" = "$expected" ] || {
+    echo "     the failure's lines are not the model file and the reason:"
+    failure_lines | head -5 | sed 's/^/     | /'
+    ok=1
+  }
+  [ "$(grep -c -F "$model:" <<<"$err")" -eq 1 ] || { echo "     the model file is not named on exactly one line"; ok=1; }
+  local reason_at trace_at
+  reason_at="$(grep -n -F -m1 "$model: ${message%%$'\n'*}" <<<"$err" | cut -d: -f1)"
+  trace_at="$(grep -n -m1 ': Mujoco: import failed$' <<<"$err" | cut -d: -f1)"
+  [ -n "$trace_at" ] && [ -n "$reason_at" ] && [ "$trace_at" -gt "$reason_at" ] ||
+    { echo "     the trace's 'import failed' does not follow the reason (lines ${reason_at:-none}, ${trace_at:-none})"; ok=1; }
+  contains "$out" "Import successful." && { echo "     reports success"; ok=1; }
+  expect "$name" $ok
+}
+
+mkdir -p "$work/models/terrain" "$work/models/bad"
+
+# ---- a height field of size and grid only: a flat field --------------------
+
+cat >"$work/models/terrain/flat.xml" <<'EOF'
+<mujoco model="flat">
+  <asset>
+    <hfield name="terrain" nrow="201" ncol="201" size="30 30 5 .1"/>
+  </asset>
+  <worldbody>
+    <geom name="ground" type="hfield" hfield="terrain"/>
+    <body name="ball" pos="0 0 1"><freejoint/><geom type="sphere" size="0.2"/></body>
+  </worldbody>
+</mujoco>
+EOF
+model=../models/terrain/flat.xml
+if [ -n "$(mujoco_message "$model")" ]; then
+  fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
+else
+  import flat "$model"
+  ok=0
+  [ $rc -eq 0 ] || { echo "     exit code $rc: $(failure_lines | head -3)"; ok=1; }
+  contains "$out" "Import successful." || { echo "     no success line"; ok=1; }
+  [ $ok -eq 0 ] && { check_output "$model" "$output" || ok=1; }
+  # The stage's elevation: 201 x 201 samples, all zero.
+  elevation="$(grep -m1 'float\[\] elevation = ' "$output/flat.usda" 2>/dev/null | sed 's/.*= \[//; s/\].*//')"
+  samples="$(tr ',' '\n' <<<"$elevation" | grep -c .)"
+  nonzero="$(tr ',' '\n' <<<"$elevation" | tr -d ' ' | grep -v -c -x '0')"
+  [ "$samples" -eq 40401 ] && [ "$nonzero" -eq 0 ] ||
+    { echo "     elevation has $samples samples, $nonzero of them not zero (expected 40401 zeros)"; ok=1; }
+  expect "a height field of size and grid only imports as a flat field matching MuJoCo's model" $ok
+fi
+
+# ---- models MuJoCo refuses ------------------------------------------------
+
+printf '<mujoco model="broken">\n  <worldbody>\n    <body name="b">\n  </worldbody>\n</mujoco>\n' >"$work/models/bad/malformed.xml"
+cat >"$work/models/bad/short.xml" <<'EOF'
+<mujoco model="short">
+  <asset>
+    <hfield name="terrain" nrow="3" ncol="3" size="1 1 1 .1" elevation="1 2 3"/>
+  </asset>
+  <worldbody><geom type="hfield" hfield="terrain"/></worldbody>
+</mujoco>
+EOF
+for case in "malformed:malformed XML" "short:an elevation list too short for its grid"; do
+  stem="${case%%:*}"
+  model="../models/bad/$stem.xml"
+  message="$(mujoco_message "$model")"
+  if [ -z "$message" ]; then
+    fail "MuJoCo 3 refuses $model"
+    continue
+  fi
+  import "$stem" "$model"
+  check_failure "${case#*:}: the model file and MuJoCo's reason first, then the trace" "$model" "$message"
+done
+# The refused height field is named by its element and line.
+contains "$err" "Element 'hfield', line 3"
+expect "the short elevation list is refused naming its height field element and line" $?
+
+# ---- a model MuJoCo compiles and the importer's reader refuses -------------
+
+# A mesh flex component of a model named by a relative path resolves to no
+# absolute mesh path; the reader's refusal names the file, line and element.
+mkdir -p "$work/models/flex"
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n' >"$work/models/flex/tet.obj"
+cat >"$work/models/flex/skin.xml" <<'EOF'
+<mujoco model="skin">
+  <worldbody>
+    <flexcomp name="skin" type="mesh" file="tet.obj" dim="2" mass="1"/>
+  </worldbody>
+</mujoco>
+EOF
+model=../models/flex/skin.xml
+if [ -n "$(mujoco_message "$model")" ]; then
+  fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
+else
+  import skin "$model"
+  ok=0
+  [ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
+  [ "$(failure_lines)" = "$model:3: flexcomp 'skin': invalid mesh" ] ||
+    { echo "     unexpected failure lines:"; failure_lines | head -5 | sed 's/^/     | /'; ok=1; }
+  grep -A1 -F "$model:3: flexcomp 'skin': invalid mesh" <<<"$err" | tail -1 | grep -q ': Mujoco: import failed$' ||
+    { echo "     the trace's 'import failed' does not follow the reason"; ok=1; }
+  expect "a refusal of the importer's reader names the model file, line and element" $ok
+fi
+
+# ---- no temporary directory -------------------------------------------------
+
+model=../models/terrain/flat.xml
+write_config "$work/configs/notemp.xml" false false true "$model"
+TMPDIR="$work/absent" run_tool --project-path="$project" ../configs/notemp.xml
+cat "$work/stderr" >>"$all_errors"
+ok=0
+[ $rc -eq 1 ] || { echo "     exit code $rc, expected 1"; ok=1; }
+[ "$(failure_lines)" = "$model: cannot find the temporary directory: No such file or directory" ] ||
+  { echo "     unexpected failure lines:"; failure_lines | head -5 | sed 's/^/     | /'; ok=1; }
+expect "no temporary directory: a failure naming the model, not a crash" $ok
+
+# ---- no standard-library exception text on standard error ------------------
+
+leaked="$(grep -n -E 'terminate called|what\(\):|\bstof\b|_M_range_check|vector::|basic_string::|filesystem error:' "$all_errors" | head -3)"
+[ -z "$leaked" ] || echo "$leaked" | sed 's/^/     | /'
+expect "no run printed the text of a standard-library exception" $([ -z "$leaked" ]; echo $?)
+
+finish
