@@ -192,4 +192,36 @@ namespace
             EXPECT_EQ(closedTriangles, emptyTriangles);
         }
     }
+
+    TEST(ConvexHullBuilderTest, DegenerateRuleEmptyTellsFlatFromSmallByDistance)
+    {
+        // A cube a few millimetres wide is a solid; under the empty rule a
+        // slab thinner than the tolerance is flat, at any size.
+        struct Case
+        {
+            double side;
+            double height;
+            std::size_t indices;
+        };
+        const Case cases[] = { { 1.0, 1.0, 36 }, { 0.004, 0.004, 36 }, { 1e-4, 1e-4, 36 }, { 0.004, 0.004 * 1e-8, 0 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.side << " by " << c.height);
+            std::vector<Vec3> box;
+            for (double x : { 0.0, c.side })
+                for (double y : { 0.0, c.side })
+                    for (double z : { 0.0, c.height })
+                        box.push_back({ x + c.side, y, z });
+            box.push_back({ 1.5 * c.side, 0.5 * c.side, 0.5 * c.height });
+            const ConvexHullMesh hull = ConvexHullBuilder().GetConvexHull(box.data(), box.size(), true, false,
+                                                                          MeshProcess::kConvexHullDefaultEpsilon,
+                                                                          MeshProcess::DegenerateHull::Empty);
+            EXPECT_EQ(c.indices, hull.indices.size());
+            if (c.indices != 0)
+            {
+                ExpectClosed(hull);
+                EXPECT_EQ(8u, hull.vertices.size());
+            }
+        }
+    }
 } // namespace

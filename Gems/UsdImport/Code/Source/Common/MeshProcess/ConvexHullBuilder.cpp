@@ -235,7 +235,10 @@ namespace MeshProcess
         uint64_t base[3] = { pair.first, pair.second, third };
         const Vec3 normal = TriangleNormal(Vertex(base[0]), Vertex(base[1]), Vertex(base[2]));
         const double offset = -Dot(normal, Vertex(base[0]));
-        double farthest = m_epsilon;
+        // The closing rule compares the plane value itself with the tolerance,
+        // which for small point sets (the value grows with the cube of their
+        // size) calls solids flat; the empty rule compares the distance.
+        double farthest = m_degenerate == DegenerateHull::Empty ? m_epsilon * Length(normal) : m_epsilon;
         std::size_t fourth = 0;
         found = false;
         for (std::size_t i = 0; i < n; ++i)

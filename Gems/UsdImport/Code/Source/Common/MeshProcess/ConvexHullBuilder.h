@@ -24,8 +24,12 @@ namespace MeshProcess
         //! tolerance of one another, give the tetrahedron over the first four
         //! (indices capped at the last point); collinear points a thin
         //! tetrahedron; coplanar points a flat hull of the plane's points.
+        //! Points count as in one plane when no point's unnormalised plane
+        //! value (N·p + D, N the cross product of two base edges) exceeds the
+        //! tolerance.
         Closed,
-        //! No triangles at all.
+        //! No triangles at all. Points count as in one plane when none lies
+        //! farther from it than the tolerance.
         Empty,
     };
 
