@@ -1,9 +1,9 @@
 #pragma once
-// The convex hull of an MJCF point cloud, built incrementally on a half-edge
-// structure: a tetrahedron of extreme points first, then the farthest outside
-// point of a face at a time, replacing the faces it sees by a fan around their
-// horizon. Points within a tolerance of a face's plane count as on the hull and
-// are never moved, so every corner of the result is an input point.
+// The convex hull of an MJCF point cloud, in the form the reader writes out as a
+// mesh. The hull itself comes from the mesh processing's builder
+// (MeshProcess::ConvexHullBuilder), with the reader's tolerance: ((largest |x|
+// + largest |y|) x 2) x 1e-5. Points within it of a face's plane count as on
+// the hull and are never moved, so every corner of the result is an input point.
 
 #include <array>
 #include <cstdint>

@@ -39,26 +39,6 @@ namespace mujoco
 {
     namespace
     {
-        struct QuatD
-        {
-            double x = 0.0;
-            double y = 0.0;
-            double z = 0.0;
-            double w = 1.0;
-        };
-
-        QuatD Multiply(const QuatD& a, const QuatD& b)
-        {
-            return { a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                     a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z };
-        }
-
-        QuatD Normalized(const QuatD& q)
-        {
-            const double length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-            return length > 0.0 ? QuatD{ q.x / length, q.y / length, q.z / length, q.w / length } : QuatD{};
-        }
-
         const char* Bool(bool value) { return value ? "true" : "false"; }
 
         std::string ScaleText(const Vec3& scale)
@@ -86,61 +66,48 @@ namespace mujoco
             return std::filesystem::path(path).lexically_relative(folder).generic_string();
         }
 
-        //! Segment of a geom's fromto: midpoint, direction and length, in model units.
-        struct Segment
+        Segment<double> FromTo(const MJCFGeom& geom)
         {
-            pxr::GfVec3d mid;
-            pxr::GfVec3d direction;
-            double length = 0.0;
-        };
-
-        Segment FromTo(const MJCFGeom& geom)
-        {
-            const auto& f = geom.fromto;
-            const pxr::GfVec3d from(f[0], f[1], f[2]);
-            const pxr::GfVec3d to(f[3], f[4], f[5]);
-            Segment segment;
-            segment.mid = (from + to) * 0.5;
-            const pxr::GfVec3d d = to - from;
-            segment.length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            segment.direction = segment.length > 0.0 ? d * (1.0 / segment.length) : pxr::GfVec3d(0.0, 0.0, 1.0);
-            return segment;
-        }
-
-        pxr::GfVec3d Cross(const pxr::GfVec3d& a, const pxr::GfVec3d& b)
-        {
-            return pxr::GfVec3d(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+            return Segment<double>::FromTo(geom.fromto);
         }
 
         //! The translation and rotation of the geom's prim, lengths in model units.
-        void Placement(const MJCFGeom& geom, pxr::GfVec3d& translation, QuatD& rotation)
+        void Placement(const MJCFGeom& geom, Vec3d& translation, QuatD& rotation)
         {
-            translation = pxr::GfVec3d(geom.pos[0], geom.pos[1], geom.pos[2]);
+            translation = Vec3d{ geom.pos[0], geom.pos[1], geom.pos[2] };
             rotation = { geom.quat.x, geom.quat.y, geom.quat.z, geom.quat.w };
             if (geom.type == GeomCapsule)
             {
                 if (!geom.hasFromto)
                 {
                     // The capsule's axis is X; MJCF's is the geom's local Z.
-                    rotation = Multiply(rotation, { 0.0, -0.70710677, 0.0, 0.70710677 });
+                    rotation = QuatMultiply(rotation, QuatD{ 0.0, -0.70710677, 0.0, 0.70710677 });
                     return;
                 }
-                const Segment segment = FromTo(geom);
-                translation = segment.mid;
-                const pxr::GfVec3d x(1.0, 0.0, 0.0);
-                pxr::GfVec3d axis = Cross(x, segment.direction);
-                const double axisLength = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-                axis = axisLength < 1e-05 ? pxr::GfVec3d(0.0, 1.0, 0.0) : axis * (1.0 / axisLength);
-                const double dot = std::max(-1.0, std::min(1.0, segment.direction[0]));
+                const Segment<double> segment = FromTo(geom);
+                translation = segment.Midpoint();
+                const Vec3d direction = segment.Direction();
+                Vec3d axis = Cross(Vec3d{ 1.0, 0.0, 0.0 }, direction);
+                const double axisLength = Length(axis);
+                if (axisLength < 1e-05)
+                {
+                    axis = Vec3d{ 0.0, 1.0, 0.0 };
+                }
+                else
+                {
+                    const double inverse = 1.0 / axisLength;
+                    axis = Vec3d{ axis[0] * inverse, axis[1] * inverse, axis[2] * inverse };
+                }
+                const double dot = std::max(-1.0, std::min(1.0, direction[0]));
                 const double half = std::acos(dot) * 0.5;
                 rotation = { axis[0] * std::sin(half), axis[1] * std::sin(half), axis[2] * std::sin(half), std::cos(half) };
                 return;
             }
             if (geom.hasFromto && (geom.type == GeomCylinder || geom.type == GeomBox || geom.type == GeomEllipsoid))
             {
-                const Segment segment = FromTo(geom);
-                translation = segment.mid;
-                const pxr::GfVec3d& d = segment.direction;
+                const Segment<double> segment = FromTo(geom);
+                translation = segment.Midpoint();
+                const Vec3d d = segment.Direction();
                 const double dot = d[2];
                 if (dot > 0.999999)
                 {
@@ -153,8 +120,8 @@ namespace mujoco
                 else
                 {
                     const double s = std::sqrt(2.0 * (1.0 + dot));
-                    const pxr::GfVec3d axis = Cross(pxr::GfVec3d(0.0, 0.0, 1.0), d);
-                    rotation = Normalized({ axis[0] / s, axis[1] / s, axis[2] / s, s / 2.0 });
+                    const Vec3d axis = Cross(Vec3d{ 0.0, 0.0, 1.0 }, d);
+                    rotation = QuatNormalized(QuatD{ axis[0] / s, axis[1] / s, axis[2] / s, s / 2.0 });
                 }
             }
         }
@@ -162,7 +129,7 @@ namespace mujoco
         //! Height and radius of a capsule or cylinder.
         void CapsuleSize(const MJCFGeom& geom, double scale, double& height, double& radius)
         {
-            height = (geom.hasFromto ? FromTo(geom).length : 2.0 * geom.size[1]) * scale;
+            height = (geom.hasFromto ? FromTo(geom).Length() : 2.0 * geom.size[1]) * scale;
             radius = static_cast<double>(geom.size[0]) * scale;
         }
 
@@ -171,7 +138,7 @@ namespace mujoco
         {
             if (geom.hasFromto)
             {
-                const auto half = static_cast<float>(FromTo(geom).length * 0.5);
+                const auto half = static_cast<float>(FromTo(geom).Length() * 0.5);
                 return { geom.size[0] * scale, geom.size[0] * scale, half * scale };
             }
             return { geom.size[0] * scale, geom.size[1] * scale, geom.size[2] * scale };
@@ -524,12 +491,12 @@ namespace mujoco
 
         if (prim.IsValid())
         {
-            pxr::GfVec3d translation;
+            Vec3d translation;
             QuatD rotation;
             Placement(geom, translation, rotation);
             pxr::GfMatrix4d matrix;
             matrix.SetIdentity();
-            matrix.SetTranslateOnly(translation * static_cast<double>(scale));
+            matrix.SetTranslateOnly(pxr::GfVec3d(translation[0], translation[1], translation[2]) * static_cast<double>(scale));
             matrix.SetRotateOnly(pxr::GfQuatd(rotation.w, rotation.x, rotation.y, rotation.z));
             setTransformOp(pxr::UsdGeomXformable(prim), matrix, true);
         }

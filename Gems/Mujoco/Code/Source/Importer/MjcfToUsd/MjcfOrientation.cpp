@@ -6,25 +6,11 @@ namespace mujoco
 {
     namespace
     {
-        using Quatd = std::array<double, 4>; // w x y z
-        using Vec3d = std::array<double, 3>;
-
-        constexpr Quatd Identity{ 1.0, 0.0, 0.0, 0.0 };
+        constexpr QuatD Identity{};
         constexpr double Pi = 3.14159265358979323846;
 
-        Quatd Multiply(const Quatd& a, const Quatd& b)
-        {
-            return Quatd{ a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3], a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2],
-                          a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1], a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0] };
-        }
-
-        double Length(const Vec3d& v)
-        {
-            return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        }
-
         //! The turn by angle (radians) about the axis; a zero axis gives the identity.
-        Quatd AxisAngle(const Vec3d& axis, double angle)
+        QuatD AxisAngle(const Vec3d& axis, double angle)
         {
             const double length = Length(axis);
             if (!(length > 0.0))
@@ -32,16 +18,11 @@ namespace mujoco
                 return Identity;
             }
             const double s = std::sin(angle / 2.0) / length;
-            return Quatd{ std::cos(angle / 2.0), axis[0] * s, axis[1] * s, axis[2] * s };
-        }
-
-        Vec3d Cross(const Vec3d& a, const Vec3d& b)
-        {
-            return Vec3d{ a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] };
+            return QuatD{ axis[0] * s, axis[1] * s, axis[2] * s, std::cos(angle / 2.0) };
         }
 
         //! The shortest turn from +Z onto the direction.
-        Quatd ZAxis(const Vec3d& z)
+        QuatD ZAxis(const Vec3d& z)
         {
             const double length = Length(z);
             if (!(length > 0.0))
@@ -53,40 +34,40 @@ namespace mujoco
             if (Length(axis) < 1e-12)
             {
                 // Parallel to Z: nothing, or half a turn about X.
-                return n[2] > 0.0 ? Identity : Quatd{ 0.0, 1.0, 0.0, 0.0 };
+                return n[2] > 0.0 ? Identity : QuatD{ 1.0, 0.0, 0.0, 0.0 };
             }
             return AxisAngle(axis, std::acos(n[2] > 1.0 ? 1.0 : (n[2] < -1.0 ? -1.0 : n[2])));
         }
 
         //! The rotation whose matrix has the given orthonormal columns.
-        Quatd FromFrame(const Vec3d& x, const Vec3d& y, const Vec3d& z)
+        QuatD FromFrame(const Vec3d& x, const Vec3d& y, const Vec3d& z)
         {
             const double trace = x[0] + y[1] + z[2];
-            Quatd q;
+            QuatD q;
             if (trace > 0.0)
             {
                 const double s = std::sqrt(trace + 1.0) * 2.0;
-                q = Quatd{ 0.25 * s, (y[2] - z[1]) / s, (z[0] - x[2]) / s, (x[1] - y[0]) / s };
+                q = QuatD{ (y[2] - z[1]) / s, (z[0] - x[2]) / s, (x[1] - y[0]) / s, 0.25 * s };
             }
             else if (x[0] > y[1] && x[0] > z[2])
             {
                 const double s = std::sqrt(1.0 + x[0] - y[1] - z[2]) * 2.0;
-                q = Quatd{ (y[2] - z[1]) / s, 0.25 * s, (y[0] + x[1]) / s, (z[0] + x[2]) / s };
+                q = QuatD{ 0.25 * s, (y[0] + x[1]) / s, (z[0] + x[2]) / s, (y[2] - z[1]) / s };
             }
             else if (y[1] > z[2])
             {
                 const double s = std::sqrt(1.0 + y[1] - x[0] - z[2]) * 2.0;
-                q = Quatd{ (z[0] - x[2]) / s, (y[0] + x[1]) / s, 0.25 * s, (z[1] + y[2]) / s };
+                q = QuatD{ (y[0] + x[1]) / s, 0.25 * s, (z[1] + y[2]) / s, (z[0] - x[2]) / s };
             }
             else
             {
                 const double s = std::sqrt(1.0 + z[2] - x[0] - y[1]) * 2.0;
-                q = Quatd{ (x[1] - y[0]) / s, (z[0] + x[2]) / s, (z[1] + y[2]) / s, 0.25 * s };
+                q = QuatD{ (z[0] + x[2]) / s, (z[1] + y[2]) / s, 0.25 * s, (x[1] - y[0]) / s };
             }
             return q;
         }
 
-        Quatd XYAxes(const std::array<double, 6>& axes)
+        QuatD XYAxes(const std::array<double, 6>& axes)
         {
             Vec3d x{ axes[0], axes[1], axes[2] };
             Vec3d y{ axes[3], axes[4], axes[5] };
@@ -108,9 +89,9 @@ namespace mujoco
             return FromFrame(x, y, Cross(x, y));
         }
 
-        Quatd Euler(const std::array<double, 3>& angles, double toRadians, const std::string& eulerseq)
+        QuatD Euler(const std::array<double, 3>& angles, double toRadians, const std::string& eulerseq)
         {
-            Quatd q = Identity;
+            QuatD q = Identity;
             for (std::size_t i = 0; i < angles.size() && i < eulerseq.size(); ++i)
             {
                 Vec3d axis{};
@@ -121,32 +102,41 @@ namespace mujoco
                 case 'z': case 'Z': axis[2] = 1.0; break;
                 default: continue;
                 }
-                const Quatd turn = AxisAngle(axis, angles[i] * toRadians);
+                const QuatD turn = AxisAngle(axis, angles[i] * toRadians);
                 const bool moving = eulerseq[i] >= 'a';
-                q = moving ? Multiply(q, turn) : Multiply(turn, q);
+                q = moving ? QuatMultiply(q, turn) : QuatMultiply(turn, q);
             }
             return q;
         }
     } // namespace
 
+    namespace
+    {
+        QuatD Resolve(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq)
+        {
+            const double toRadians = radians ? 1.0 : Pi / 180.0;
+            switch (orientation.type)
+            {
+            case MJCFOrientation::AxisAngle:
+            {
+                const auto& a = orientation.axisangle;
+                return AxisAngle(Vec3d{ a[0], a[1], a[2] }, a[3] * toRadians);
+            }
+            case MJCFOrientation::XYAxes:
+                return XYAxes(orientation.xyaxes);
+            case MJCFOrientation::ZAxis:
+                return ZAxis(orientation.zaxis);
+            case MJCFOrientation::Euler:
+                return Euler(orientation.euler, toRadians, eulerseq);
+            default:
+                return Identity;
+            }
+        }
+    } // namespace
+
     std::array<double, 4> resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq)
     {
-        const double toRadians = radians ? 1.0 : Pi / 180.0;
-        switch (orientation.type)
-        {
-        case MJCFOrientation::AxisAngle:
-        {
-            const auto& a = orientation.axisangle;
-            return AxisAngle(Vec3d{ a[0], a[1], a[2] }, a[3] * toRadians);
-        }
-        case MJCFOrientation::XYAxes:
-            return XYAxes(orientation.xyaxes);
-        case MJCFOrientation::ZAxis:
-            return ZAxis(orientation.zaxis);
-        case MJCFOrientation::Euler:
-            return Euler(orientation.euler, toRadians, eulerseq);
-        default:
-            return Identity;
-        }
+        const QuatD q = Resolve(orientation, radians, eulerseq);
+        return std::array<double, 4>{ q.w, q.x, q.y, q.z };
     }
 } // namespace mujoco

@@ -3,6 +3,7 @@
 // Euler angles) into a quaternion, in double precision.
 
 #include <Importer/MjcfToUsd/MjcfFlexComp.h>
+#include <Importer/MjcfToUsd/MjcfMath.h>
 
 #include <array>
 #include <string>

@@ -26,23 +26,9 @@ namespace mujoco
     {
         constexpr float HalfSqrt2 = 0.70710677f;
 
-        struct Segment
+        Segment<float> SiteSegment(const MJCFSite& site)
         {
-            Vec3 from;
-            Vec3 to;
-            Vec3 Midpoint() const { return Vec3{ (from[0] + to[0]) * 0.5f, (from[1] + to[1]) * 0.5f, (from[2] + to[2]) * 0.5f }; }
-            Vec3 Delta() const { return Vec3{ to[0] - from[0], to[1] - from[1], to[2] - from[2] }; }
-            float Length() const
-            {
-                const Vec3 d = Delta();
-                return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            }
-        };
-
-        Segment SiteSegment(const MJCFSite& site)
-        {
-            const auto& f = site.fromto;
-            return Segment{ Vec3{ f[0], f[1], f[2] }, Vec3{ f[3], f[4], f[5] } };
+            return Segment<float>::FromTo(site.fromto);
         }
 
         //! The capsule's and cylinder's height: the segment's length, or twice the half length.
@@ -57,7 +43,7 @@ namespace mujoco
         }
 
         //! The turn that lays the capsule's X axis onto the segment.
-        Quat CapsuleFromX(const Segment& segment)
+        Quat CapsuleFromX(const Segment<float>& segment)
         {
             const float length = segment.Length();
             if (!(length > 0.0f))
@@ -153,7 +139,7 @@ namespace mujoco
 
         Vec3 translation = site.pos;
         Quat rotation = site.quat;
-        const Segment segment = SiteSegment(site);
+        const Segment<float> segment = SiteSegment(site);
         if (site.type == GeomCapsule && site.hasFromto)
         {
             rotation = CapsuleFromX(segment);
@@ -195,7 +181,7 @@ namespace mujoco
         setCustomAttribute(prim, "mjcfSite", names->Bool, pxr::VtValue(true));
         if (site.hasFromto)
         {
-            const Segment segment = SiteSegment(site);
+            const Segment<float> segment = SiteSegment(site);
             SetFloat3(prim, "from", segment.from);
             SetFloat3(prim, "to", segment.to);
         }

@@ -25,18 +25,6 @@ namespace mujoco
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         }
 
-        using Matrix3 = std::array<std::array<float, 3>, 3>;
-
-        Matrix3 RotationMatrix(const Quat& q)
-        {
-            const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-            const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-            const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-            return Matrix3{ { { 1.0f - 2.0f * (yy + zz), 2.0f * (xy - wz), 2.0f * (xz + wy) },
-                              { 2.0f * (xy + wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz - wx) },
-                              { 2.0f * (xz - wy), 2.0f * (yz + wx), 1.0f - 2.0f * (xx + yy) } } };
-        }
-
         float& Component(Quat& q, int index)
         {
             return index == 0 ? q.x : (index == 1 ? q.y : q.z);
@@ -235,7 +223,7 @@ namespace mujoco
         {
             return;
         }
-        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const float length = Length(v);
         if (!(length > 0.0f))
         {
             // A zero vector has no direction: the orientation stays as it was.
@@ -262,7 +250,7 @@ namespace mujoco
 
     Quat rotationFromZ(const Vec3& direction)
     {
-        const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+        const float length = Length(direction);
         const Vec3 u{ direction[0] / length, direction[1] / length, direction[2] / length };
         if (u[2] > 0.999999f)
         {
@@ -278,10 +266,10 @@ namespace mujoco
 
     void applyFromTo(MJCFGeom& geom)
     {
-        const auto& f = geom.fromto;
-        const Vec3 d{ f[3] - f[0], f[4] - f[1], f[5] - f[2] };
-        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        geom.pos = Vec3{ (f[0] + f[3]) * 0.5f, (f[1] + f[4]) * 0.5f, (f[2] + f[5]) * 0.5f };
+        const Segment<float> segment = Segment<float>::FromTo(geom.fromto);
+        const Vec3 d = segment.Delta();
+        const float length = segment.Length();
+        geom.pos = segment.Midpoint();
         if (!(length > 0.0f))
         {
             // A segment of no length has no direction: it keeps the identity
@@ -315,7 +303,7 @@ namespace mujoco
         Matrix3 d{};
         for (int iteration = 0; iteration < 24; ++iteration)
         {
-            const Matrix3 a = RotationMatrix(q);
+            const Matrix3 a = QuatMatrix(q);
             // d = a^T m a
             Matrix3 ma{};
             for (int i = 0; i < 3; ++i)

@@ -19,14 +19,15 @@ namespace MeshProcess
     } // namespace
 
     ConvexHullMesh ConvexHullBuilder::GetConvexHull(const Vec3* points, std::size_t count, bool reverseWinding,
-                                                    bool useInputIndices, double epsilon)
+                                                    bool useInputIndices, double epsilon, DegenerateHull degenerate)
     {
-        Build(points, count, epsilon);
+        Build(points, count, epsilon, degenerate);
         return MakeResult(reverseWinding, useInputIndices);
     }
 
-    void ConvexHullBuilder::Build(const Vec3* points, std::size_t count, double epsilon)
+    void ConvexHullBuilder::Build(const Vec3* points, std::size_t count, double epsilon, DegenerateHull degenerate)
     {
+        m_degenerate = degenerate;
         m_inputData = points;
         m_vertexData = points;
         m_inputCount = count;
@@ -121,10 +122,28 @@ namespace MeshProcess
         }
     }
 
+    bool ConvexHullBuilder::ClosesDegenerateInput()
+    {
+        if (m_degenerate == DegenerateHull::Closed)
+        {
+            return true;
+        }
+        m_faces.clear();
+        m_halfEdges.clear();
+        m_disabledFaces.clear();
+        m_disabledHalfEdges.clear();
+        return false;
+    }
+
     void ConvexHullBuilder::CreateInitialTetrahedron()
     {
         const std::size_t n = m_inputCount;
-        if (n <= 4)
+        if (n < 4 && !ClosesDegenerateInput())
+        {
+            return;
+        }
+        // Four points may still span no solid: the search below tells.
+        if (n < 4 || (n == 4 && m_degenerate == DegenerateHull::Closed))
         {
             uint64_t v[4] = { 0, std::min<uint64_t>(1, n - 1), std::min<uint64_t>(2, n - 1), std::min<uint64_t>(3, n - 1) };
             const Vec3 normal = TriangleNormal(Vertex(v[0]), Vertex(v[1]), Vertex(v[2]));
@@ -155,7 +174,10 @@ namespace MeshProcess
         }
         if (!found)
         {
-            BuildTetrahedron(0, 1, 2, 3);
+            if (ClosesDegenerateInput())
+            {
+                BuildTetrahedron(0, 1, 2, 3);
+            }
             return;
         }
 
@@ -177,6 +199,10 @@ namespace MeshProcess
                 third = i;
                 found = true;
             }
+        }
+        if (!found && !ClosesDegenerateInput())
+        {
+            return;
         }
         if (!found)
         {
@@ -209,7 +235,10 @@ namespace MeshProcess
         uint64_t base[3] = { pair.first, pair.second, third };
         const Vec3 normal = TriangleNormal(Vertex(base[0]), Vertex(base[1]), Vertex(base[2]));
         const double offset = -Dot(normal, Vertex(base[0]));
-        double farthest = m_epsilon;
+        // The closing rule compares the plane value itself with the tolerance,
+        // which for small point sets (the value grows with the cube of their
+        // size) calls solids flat; the empty rule compares the distance.
+        double farthest = m_degenerate == DegenerateHull::Empty ? m_epsilon * Length(normal) : m_epsilon;
         std::size_t fourth = 0;
         found = false;
         for (std::size_t i = 0; i < n; ++i)
@@ -221,6 +250,10 @@ namespace MeshProcess
                 fourth = i;
                 found = true;
             }
+        }
+        if (!found && !ClosesDegenerateInput())
+        {
+            return;
         }
         if (!found)
         {

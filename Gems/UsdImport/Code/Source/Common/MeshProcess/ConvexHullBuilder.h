@@ -2,8 +2,7 @@
 // Convex hull of a 3-D point set by QuickHull over a half-edge triangle mesh:
 // an initial tetrahedron, points assigned to the faces they lie outside of,
 // and repeated extrusion to the farthest outside point through its horizon.
-// Degenerate input still yields a closed mesh: fewer than five points or
-// points within the tolerance give a tetrahedron, coplanar points a flat hull.
+// What input that spans no solid gives is the caller's choice (DegenerateHull).
 
 #include <Common/MeshProcess/Vec3.h>
 
@@ -17,6 +16,23 @@ namespace MeshProcess
     //! Relative tolerance: the absolute one is this times the largest extreme coordinate.
     inline constexpr double kConvexHullDefaultEpsilon = 1e-7;
 
+    //! What a point set that spans no solid gives: fewer than four distinct
+    //! points, or points all within the tolerance of one line or one plane.
+    enum class DegenerateHull
+    {
+        //! Still a closed mesh: fewer than five points, or points all within the
+        //! tolerance of one another, give the tetrahedron over the first four
+        //! (indices capped at the last point); collinear points a thin
+        //! tetrahedron; coplanar points a flat hull of the plane's points.
+        //! Points count as in one plane when no point's unnormalised plane
+        //! value (N·p + D, N the cross product of two base edges) exceeds the
+        //! tolerance.
+        Closed,
+        //! No triangles at all. Points count as in one plane when none lies
+        //! farther from it than the tolerance.
+        Empty,
+    };
+
     struct ConvexHullMesh
     {
         std::vector<Vec3> vertices; //!< owned when the input indices are not used
@@ -29,9 +45,11 @@ namespace MeshProcess
     {
     public:
         //! With reverseWinding every triangle runs clockwise seen from outside.
-        //! With useInputIndices the indices address the input points.
+        //! With useInputIndices the indices address the input points. The
+        //! tolerance is epsilon times the largest absolute coordinate of the
+        //! extreme points.
         ConvexHullMesh GetConvexHull(const Vec3* points, std::size_t count, bool reverseWinding, bool useInputIndices,
-                                     double epsilon);
+                                     double epsilon, DegenerateHull degenerate = DegenerateHull::Closed);
 
         std::size_t FailedHorizonCount() const { return m_failedHorizons; }
 
@@ -64,9 +82,11 @@ namespace MeshProcess
             bool IsDisabled() const { return he == None; }
         };
 
-        void Build(const Vec3* points, std::size_t count, double epsilon);
+        void Build(const Vec3* points, std::size_t count, double epsilon, DegenerateHull degenerate);
         void BuildMesh();
         void CreateInitialTetrahedron();
+        //! For input that spans no solid: false when the rule wants no triangles.
+        bool ClosesDegenerateInput();
         void BuildTetrahedron(uint64_t a, uint64_t b, uint64_t c, uint64_t d);
         void SetPlane(Face& face, const Vec3& normal, const Vec3& point) const;
         bool AddPointToFace(Face& face, std::size_t pointIndex);
@@ -93,6 +113,7 @@ namespace MeshProcess
         std::array<std::size_t, 6> m_extremes{};
         std::size_t m_failedHorizons = 0;
         bool m_planar = false;
+        DegenerateHull m_degenerate = DegenerateHull::Closed;
         std::vector<Vec3> m_planarPoints;
 
         std::deque<uint64_t> m_faceList;
