@@ -54,5 +54,13 @@ namespace VqTest
 
 namespace MujocoTest
 {
-    using VqTest::TempFolder;
+    //! The importer tests' sandbox, named "mujoco-test-" and a unique suffix.
+    class TempFolder : public VqTest::TempFolder
+    {
+    public:
+        TempFolder()
+            : VqTest::TempFolder("mujoco-test-")
+        {
+        }
+    };
 } // namespace MujocoTest
