@@ -2,8 +2,8 @@
 #               [DEPENDS <target>...] [TEST_DEPENDS <target>...])
 #
 # One static library per framework module. Sources are every .cpp under the
-# module's source folders; tests are every .cpp under <ROOT>/Tests, built into
-# one GoogleTest program named <name>.Tests whose cases ctest discovers.
+# module's source folders; its tests are the <name>.Tests program of
+# vq_add_tests, linked with the module.
 function(vq_add_module name)
   cmake_parse_arguments(ARG "" "ROOT" "SOURCE_DIRS;INCLUDE_DIRS;DEPENDS;TEST_DEPENDS" ${ARGN})
   set(root "${ARG_ROOT}")
@@ -18,18 +18,32 @@ function(vq_add_module name)
   endforeach()
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} Threads::Threads)
 
-  if(VQ_BUILD_TESTS AND IS_DIRECTORY "${root}/Tests")
-    file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${root}/Tests/*.cpp")
-    if(tests)
-      add_executable(${name}.Tests ${tests})
-      target_link_libraries(${name}.Tests PRIVATE ${name} ${ARG_TEST_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
-      target_include_directories(${name}.Tests PRIVATE "${root}/Tests")
-      gtest_discover_tests(${name}.Tests
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-        PROPERTIES LABELS "${name}")
-    endif()
+  vq_add_tests(${name} ROOT "${root}" DEPENDS ${name} ${ARG_TEST_DEPENDS})
+endfunction()
+
+# vq_add_tests(<name> ROOT <dir> [DEPENDS <target>...])
+#
+# The tests of one module or tool: every .cpp under <ROOT>/Tests, built into
+# one GoogleTest program named <name>.Tests whose cases ctest discovers under
+# the label <name>. Every test program links the shared test support
+# (Code/TestSupport), which holds the helpers that more than one program's
+# tests use; a test folder never reaches into another's.
+function(vq_add_tests name)
+  cmake_parse_arguments(ARG "" "ROOT" "DEPENDS" ${ARGN})
+  if(NOT VQ_BUILD_TESTS OR NOT IS_DIRECTORY "${ARG_ROOT}/Tests")
+    return()
   endif()
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${ARG_ROOT}/Tests/*.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name}.Tests ${tests})
+  target_link_libraries(${name}.Tests PRIVATE ${ARG_DEPENDS} VqTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name}.Tests PRIVATE "${ARG_ROOT}/Tests")
+  gtest_discover_tests(${name}.Tests
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+    PROPERTIES LABELS "${name}")
 endfunction()
 
 # vq_add_benchmark(<name> SOURCES <file>... DEPENDS <target>...)

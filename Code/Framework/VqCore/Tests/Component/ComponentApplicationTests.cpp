@@ -13,7 +13,7 @@
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 
 #include "Common/RecordingTrace.h"
-#include "ComponentTestTypes.h"
+#include "Component/ComponentTestTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <VqCore/Component/Entity.h>
 
 #include "Common/RecordingTrace.h"
-#include "ComponentTestTypes.h"
+#include "Component/ComponentTestTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <VqCore/Component/NamedEntityId.h>
 
 #include "Common/RecordingTrace.h"
-#include "ComponentTestTypes.h"
+#include "Component/ComponentTestTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
 #include "Common/RecordingTrace.h"
-#include "ComponentTestTypes.h"
+#include "Component/ComponentTestTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
 
-#include "ConsoleFixture.h"
+#include "Console/ConsoleFixture.h"
 
 #include <locale.h>
 

@@ -2,7 +2,7 @@
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Vector3.h>
 
-#include "ConsoleFixture.h"
+#include "Console/ConsoleFixture.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ConsoleFixture.h"
+#include "Console/ConsoleFixture.h"
 
 #include <VqCore/Utils/TypeHash.h>
 

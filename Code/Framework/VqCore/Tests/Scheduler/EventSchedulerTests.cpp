@@ -4,7 +4,7 @@
 #include <VqCore/Name/NameDictionary.h>
 #include <VqCore/Time/TimeSystem.h>
 
-#include "../Console/ConsoleFixture.h"
+#include "Console/ConsoleFixture.h"
 
 #include <gtest/gtest.h>
 

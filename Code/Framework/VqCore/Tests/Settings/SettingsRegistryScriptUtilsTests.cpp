@@ -1,6 +1,6 @@
 #include "Common/RecordingTrace.h"
 #include "Script/ScriptTestUtils.h"
-#include "SettingsTempFolder.h"
+#include "Settings/SettingsTempFolder.h"
 
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/BehaviorClass.h>

@@ -1,7 +1,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Time/ITime.h>
 
-#include "../Console/ConsoleFixture.h"
+#include "Console/ConsoleFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <VqCore/Interface/Interface.h>
 
-#include "../Console/ConsoleFixture.h"
+#include "Console/ConsoleFixture.h"
 
 #include <gtest/gtest.h>
 

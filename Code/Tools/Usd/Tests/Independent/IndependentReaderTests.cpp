@@ -31,52 +31,18 @@
 #include <pxr/usd/usdShade/material.h>
 #include <pxr/usd/usdShade/materialBindingAPI.h>
 
+#include <Tests/Common/IndependentUsdReader.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
     using namespace pxr;
     namespace fs = std::filesystem;
-
-    // Runs node over the checker with the files; returns its exit status and output.
-    int RunChecker(const std::vector<std::string>& files, std::string& output, const fs::path& logFile)
-    {
-        const std::string script = std::string(USD_NODE_CHECK_DIR) + "/check.mjs";
-        std::vector<std::string> args{ "node", script };
-        args.insert(args.end(), files.begin(), files.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-        {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t pid = 0;
-        const int rc = posix_spawnp(&pid, "node", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-        {
-            output = "node could not be started";
-            return -1;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        std::ifstream in(logFile);
-        output.assign(std::istreambuf_iterator<char>(in), {});
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
 
     class IndependentReader : public ::testing::Test
     {
@@ -265,9 +231,9 @@ namespace
         ASSERT_TRUE(arcs);
         ASSERT_TRUE(arcs->Export(File("flattened.usda")));
         std::string output;
-        const int status = RunChecker({ File("physics.usda"), File("mesh.usda"), File("material.usda"), File("arcs.usda"),
-                                        File("flattened.usda") },
-                                      output, dir / "checker.log");
+        const int status = VqTest::RunIndependentUsdReader(USD_NODE_CHECK_DIR,
+            { File("physics.usda"), File("mesh.usda"), File("material.usda"), File("arcs.usda"), File("flattened.usda") },
+            dir / "checker.log", output);
         EXPECT_EQ(status, 0) << output;
     }
 
@@ -276,7 +242,7 @@ namespace
         // The checker itself must report errors, or the test above proves nothing.
         std::ofstream(File("bad.usda")) << "#usda 1.0\ndef \"A\"\n{\n    float x = (\n}\n";
         std::string output;
-        EXPECT_EQ(RunChecker({ File("bad.usda") }, output, dir / "checker.log"), 1) << output;
+        EXPECT_EQ(VqTest::RunIndependentUsdReader(USD_NODE_CHECK_DIR, { File("bad.usda") }, dir / "checker.log", output), 1) << output;
         EXPECT_NE(output.find("bad.usda: rejected"), std::string::npos) << output;
     }
 } // namespace

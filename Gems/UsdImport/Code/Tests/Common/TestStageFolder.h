@@ -3,6 +3,8 @@
 // written stages with an independent USD implementation (tinyusdz under node,
 // installed by scripts/setup).
 
+#include <Tests/Common/IndependentUsdReader.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,25 +34,21 @@ namespace UsdImportTest
         //! Empty when the independent reader opens every file; its report otherwise.
         std::string IndependentReaderErrors(const std::vector<std::filesystem::path>& files) const
         {
-            const std::filesystem::path checker = std::filesystem::path(USD_NODE_CHECK_DIR) / "check.mjs";
             if (!std::filesystem::exists(std::filesystem::path(USD_NODE_CHECK_DIR) / "node_modules" / "tinyusdz"))
             {
                 return "the checker package is not installed: run scripts/setup";
             }
-            const std::filesystem::path log = m_dir / "checker.log";
-            std::string command = "node '" + checker.string() + "'";
+            std::vector<std::string> paths;
             for (const std::filesystem::path& file : files)
             {
-                command += " '" + file.string() + "'";
+                paths.push_back(file.string());
             }
-            command += " > '" + log.string() + "' 2>&1";
-            const int status = std::system(command.c_str());
-            if (status == 0)
+            std::string output;
+            if (VqTest::RunIndependentUsdReader(USD_NODE_CHECK_DIR, paths, m_dir / "checker.log", output) == 0)
             {
                 return std::string();
             }
-            std::ifstream in(log);
-            return std::string(std::istreambuf_iterator<char>(in), {});
+            return output;
         }
 
         std::filesystem::path m_dir;

@@ -1,21 +1,24 @@
 #pragma once
 // A fresh folder under the system's temporary directory, removed with
-// everything in it when the object goes; tests write their models into it.
+// everything in it when the object goes: the sandbox that tests build their
+// projects, models and settings files in.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-namespace MujocoTest
+namespace VqTest
 {
     class TempFolder
     {
     public:
-        TempFolder()
+        //! The folder's name is the prefix and a unique suffix.
+        explicit TempFolder(const std::string& prefix = "vqtest-")
         {
-            std::string pattern = (std::filesystem::temp_directory_path() / "mujoco-test-XXXXXX").string();
+            std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
             if (::mkdtemp(pattern.data()) != nullptr)
             {
                 m_path = pattern;
@@ -24,8 +27,11 @@ namespace MujocoTest
         }
         ~TempFolder()
         {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_path, ignored);
+            if (!m_path.empty())
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(m_path, ignored);
+            }
         }
         TempFolder(const TempFolder&) = delete;
         TempFolder& operator=(const TempFolder&) = delete;
@@ -43,5 +49,18 @@ namespace MujocoTest
 
     private:
         std::filesystem::path m_path;
+    };
+} // namespace VqTest
+
+namespace MujocoTest
+{
+    //! The importer tests' sandbox, named "mujoco-test-" and a unique suffix.
+    class TempFolder : public VqTest::TempFolder
+    {
+    public:
+        TempFolder()
+            : VqTest::TempFolder("mujoco-test-")
+        {
+        }
     };
 } // namespace MujocoTest
