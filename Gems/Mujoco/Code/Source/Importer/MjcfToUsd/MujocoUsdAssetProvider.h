@@ -3,6 +3,7 @@
 // that are USD files or "usd:" resources, which MuJoCo cannot read, take the
 // shape of a small placeholder cube for the check.
 
+#include <chrono>
 #include <string>
 
 namespace mujoco
@@ -18,5 +19,12 @@ namespace mujoco
         //! MuJoCo's text of the last failed validation; empty after a success.
         //! Read it after CheckXML has returned: it is shared by the process.
         static std::string GetLastValidationMessage();
+
+        //! Settings-registry key of the time, in seconds, that one validation
+        //! may take before its worker is killed and the model fails. Missing,
+        //! not a number or not above 0: 60 seconds.
+        static constexpr const char* TimeLimitSetting = "/ZENO/Mujoco/Validation/TimeLimitSeconds";
+        //! The time limit of validations, as the settings registry has it now.
+        static std::chrono::milliseconds TimeLimit();
     };
 } // namespace mujoco
