@@ -35,6 +35,12 @@ namespace mujoco
 
     bool MujocoUsdAssetProvider::CheckXML(const std::string& path)
     {
+        std::string message;
+        return CheckXML(path, message);
+    }
+
+    bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message)
+    {
         std::lock_guard<std::mutex> lock(ValidationMutex());
         Mujoco::EnsureMujocoPluginsLoaded();
         SetLastValidationMessage({});
@@ -50,9 +56,11 @@ namespace mujoco
             {
                 result.m_message += std::string("; the limit is the setting ") + TimeLimitSetting;
             }
+            message = result.m_message;
             SetLastValidationMessage(std::move(result.m_message));
             return false;
         }
+        message.clear();
         return true;
     }
 

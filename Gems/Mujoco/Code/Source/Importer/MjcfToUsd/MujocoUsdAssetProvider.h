@@ -15,6 +15,9 @@ namespace mujoco
         //! whole process run one at a time under one lock; after false the
         //! last validation message says why.
         static bool CheckXML(const std::string& path);
+        //! The same, with the message of a failed validation (empty after a
+        //! success) handed back to this caller alone.
+        static bool CheckXML(const std::string& path, std::string& message);
 
         //! MuJoCo's text of the last failed validation; empty after a success.
         //! Read it after CheckXML has returned: it is shared by the process.
