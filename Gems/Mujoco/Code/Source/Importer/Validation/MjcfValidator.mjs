@@ -71,8 +71,11 @@ try {
 }
 
 const printed = [];
+// Handed over as the file's own ArrayBuffer, which the module views instead
+// of copying 8 MB.
+const ownBuffer = (bytes) => (bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes.buffer : bytes);
 const mj = await loadMujoco({
-    ...(wasmBinary ? { wasmBinary } : {}),
+    ...(wasmBinary ? { wasmBinary: ownBuffer(wasmBinary) } : {}),
     print: (text) => printed.push(text),
     printErr: (text) => printed.push(text),
 });
