@@ -2,6 +2,7 @@
 // the project's Assets folder, then waits for the asset processor.
 
 #include <Importer/Batch/BatchDriver.h>
+#include <Importer/Validation/MujocoValidationWorker.h>
 
 #include <VqFramework/Application/Application.h>
 
@@ -12,6 +13,12 @@
 
 int main(int argc, char** argv)
 {
+    // Node and MuJoCo take about as long to start as the framework: start
+    // them first, so that both starts overlap.
+    if (argc > 1)
+    {
+        mujoco::MujocoValidationWorker::Shared().Launch();
+    }
     VqFramework::Application application(&argc, &argv);
     application.Start(VQ::ComponentApplication::Descriptor(), VQ::ComponentApplication::StartupParameters());
 

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -176,6 +178,24 @@ namespace
             <worldbody><body name="main"/></worldbody></mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
         EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("a", "main"));
+    }
+
+    TEST(MjcfReader, IncludesOfIncludedFilesAreNotFollowedSoTheirCountCannotMultiply)
+    {
+        // Every file includes the next one twice, 20 levels deep: followed,
+        // that would be a million files.
+        ParsedModel model;
+        for (int level = 1; level <= 20; ++level)
+        {
+            const std::string next = "<include file=\"inc" + std::to_string(level + 1) + ".xml\"/>";
+            model.folder.Write("inc" + std::to_string(level) + ".xml",
+                "<mujoco>" + next + next + "<worldbody><body name=\"b" + std::to_string(level) + "\"/></worldbody></mujoco>");
+        }
+        const auto started = std::chrono::steady_clock::now();
+        model.Parse(R"(<mujoco><include file="inc1.xml"/><worldbody><body name="main"/></worldbody></mujoco>)");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        ASSERT_TRUE(model.importer.parsed);
+        EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("b1", "main"));
     }
 
     TEST(MjcfReader, IncludedFilesUseTheMainFilesCompilerSettings)

@@ -1,11 +1,13 @@
 #include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
 
 #include <Common/TempFolder.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <gtest/gtest.h>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -243,5 +245,50 @@ namespace
             thread.join();
         }
         EXPECT_EQ(compiled, std::vector<int>(compiled.size(), 1));
+    }
+
+    TEST(MujocoUsdAssetProviderTimeLimit, ComesFromTheSettingsRegistryWithSixtySecondsOtherwise)
+    {
+        using std::chrono::milliseconds;
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(VQ::SettingsRegistryInterface&)> m_set;
+            milliseconds m_expected;
+        };
+        const char* key = MujocoUsdAssetProvider::TimeLimitSetting;
+        const Case cases[] = {
+            {"missing", [](auto&) {}, milliseconds(60000)},
+            {"seconds with a fraction", [key](auto& r) { r.Set(key, 2.5); }, milliseconds(2500)},
+            {"whole seconds", [key](auto& r) { r.Set(key, VQ::s64{3}); }, milliseconds(3000)},
+            {"zero", [key](auto& r) { r.Set(key, VQ::s64{0}); }, milliseconds(60000)},
+            {"negative", [key](auto& r) { r.Set(key, -1.0); }, milliseconds(60000)},
+            {"text", [key](auto& r) { r.Set(key, "10"); }, milliseconds(60000)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqFrameworkTest::ScopedSettingsRegistry registry;
+            c.m_set(*registry.operator->());
+            EXPECT_EQ(MujocoUsdAssetProvider::TimeLimit(), c.m_expected);
+        }
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, ValidationPastTheSettingsTimeLimitFailsAndNamesTheSetting)
+    {
+        // A flex grid that MuJoCo compiles for minutes.
+        const std::string slow = m_folder.Write(
+            "slow.xml", "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"60 60 1\" spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>");
+        const std::string good = m_folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        {
+            VqFrameworkTest::ScopedSettingsRegistry registry;
+            registry->Set(MujocoUsdAssetProvider::TimeLimitSetting, 0.5);
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(slow));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+            EXPECT_EQ(MujocoUsdAssetProvider::GetLastValidationMessage(),
+                      "MuJoCo validation of " + slow + " did not finish within 0.5 s; the limit is the setting /ZENO/Mujoco/Validation/TimeLimitSeconds");
+        }
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good)) << MujocoUsdAssetProvider::GetLastValidationMessage();
     }
 } // namespace

@@ -124,6 +124,36 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(config.output_dir));
     }
 
+    TEST_F(PipelineFixture, MujocosMessageWinsWhateverTheReadingMadeOfARefusedModel)
+    {
+        // MuJoCo reads the model while it is read and converted here.
+        struct Case
+        {
+            const char* m_name;
+            const char* m_text;
+            const char* m_mujoco; //!< part of MuJoCo's message
+        };
+        const Case cases[] = {
+            {"reads and converts", R"(<mujoco><worldbody><body name="b"><geom size=".1" bogus="1"/></body></worldbody></mujoco>)", "bogus"},
+            {"does not load", "<mujoco><worldbody></mujoco>", "XML parse error"},
+            {"reader throws", R"(<mujoco><asset><mesh name="m" vertex="0 0 0 1 0 x 0 1 0 0 0 1"/></asset>
+<worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)", "bad format in attribute 'vertex'"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Use("refused", c.m_text);
+            QString error;
+            EXPECT_FALSE(mujoco::createAssetFromMJCF(config, error));
+            EXPECT_TRUE(error.contains(c.m_mujoco)) << error.toStdString();
+            EXPECT_FALSE(std::filesystem::exists(config.output_dir));
+            const std::filesystem::path temp = mujoco::importTempFolder(config);
+            EXPECT_TRUE(std::filesystem::is_directory(temp));
+            EXPECT_TRUE(std::filesystem::is_empty(temp));
+            std::filesystem::remove_all(temp);
+        }
+    }
+
     TEST_F(PipelineFixture, LeftoverTemporaryFolderIsRemovedFirst)
     {
         Use("leftover", Pendulum);

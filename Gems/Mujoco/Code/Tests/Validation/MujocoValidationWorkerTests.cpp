@@ -5,6 +5,8 @@
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -80,7 +82,7 @@ namespace
         // The validator alone, without the npm package beside it.
         MujocoTest::TempFolder folder;
         const std::filesystem::path installed = std::filesystem::path(InstalledScript()).parent_path();
-        for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs"})
+        for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs"})
         {
             std::filesystem::copy_file(installed / script, folder.Path() / script);
         }
@@ -224,6 +226,175 @@ namespace
         const MujocoValidationWorker::Result result = worker.Validate(model);
         EXPECT_FALSE(result.m_compiled);
         EXPECT_NE(result.m_message.find("Element 'gem', line 6"), std::string::npos) << result.m_message;
+    }
+
+    //! Writes a model of `levels` files below the folder, each including the
+    //! next `fanOut` times; returns the first.
+    std::string IncludeTree(const MujocoTest::TempFolder& folder, int levels, int fanOut)
+    {
+        for (int level = 1; level <= levels; ++level)
+        {
+            std::string text = "<mujoco>";
+            for (int i = 0; level < levels && i < fanOut; ++i)
+            {
+                text += "<include file=\"inc" + std::to_string(level + 1) + ".xml\"/>";
+            }
+            // MuJoCo refuses an included file with nothing in it.
+            folder.Write("inc" + std::to_string(level) + ".xml", text + (level == levels ? "<size memory=\"1M\"/>" : "") + "</mujoco>");
+        }
+        return folder.Write("model.xml", "<mujoco><include file=\"inc1.xml\"/><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+    }
+
+    //! An OBJ cone whose base is one face of this many corners, and a model that uses it.
+    std::string PolygonModel(const MujocoTest::TempFolder& folder, int corners)
+    {
+        std::string obj = "v 0 0 1\n";
+        std::string base = "f";
+        std::string sides;
+        for (int i = 0; i < corners; ++i)
+        {
+            const double angle = 6.283185307179586 * i / corners;
+            obj += "v " + std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " 0\n";
+            base += " " + std::to_string(corners + 1 - i);
+            sides += "f 1 " + std::to_string(i + 2) + " " + std::to_string((i + 1) % corners + 2) + "\n";
+        }
+        folder.Write("face.obj", obj + base + "\n" + sides);
+        return folder.Write("model.xml", R"(<mujoco><asset><mesh name="m" file="face.obj"/></asset>
+<worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)");
+    }
+
+    std::string NestedBodies(const MujocoTest::TempFolder& folder, int depth)
+    {
+        std::string text = "<mujoco><worldbody>";
+        for (int i = 0; i < depth; ++i)
+        {
+            text += "<body><geom size=\".1\"/>";
+        }
+        for (int i = 0; i < depth; ++i)
+        {
+            text += "</body>";
+        }
+        return folder.Write("model.xml", text + "</worldbody></mujoco>");
+    }
+
+    TEST(MujocoValidationWorker, ModelsThatWouldRunForMinutesFailAtOnceAndTheWorkerGoesOn)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<std::string(const MujocoTest::TempFolder&)> m_write;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            {"80 nested includes", [](const auto& folder) { return IncludeTree(folder, 80, 1); }, ".xml: includes nest too deeply for MuJoCo's stack"},
+            {"includes doubling 20 levels deep", [](const auto& folder) { return IncludeTree(folder, 20, 2); }, "includes nest too deeply"},
+            {"includes doubling 15 levels deep", [](const auto& folder) { return IncludeTree(folder, 15, 2); },
+             "model.xml: its includes open more than 10000 files, "},
+            {"replicate of 100000",
+             [](const auto& folder) {
+                 return folder.Write("model.xml", "<mujoco><worldbody>\n<replicate count=\"1000\" offset=\"1 0 0\"><replicate count=\"100\" "
+                                                  "offset=\"0 1 0\"><geom size=\".1\"/></replicate></replicate></worldbody></mujoco>");
+             },
+             "model.xml:2: replicate makes 100000 copies; MuJoCo validation takes at most 10000"},
+            {"flex grid of 1000 by 1000",
+             [](const auto& folder) {
+                 return folder.Write("model.xml", "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"1000 1000 1\" "
+                                                  "spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>");
+             },
+             "model.xml:1: flexcomp makes 1000000 points; MuJoCo validation takes at most 100000"},
+            {"OBJ face of 100000 corners", [](const auto& folder) { return PolygonModel(folder, 100000); },
+             "face.obj:100002: a face has 100000 corners; MuJoCo validation takes at most 10000"},
+        };
+        MujocoTest::TempFolder good;
+        const std::string goodModel = good.Write("model.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        MujocoValidationWorker worker;
+        ASSERT_TRUE(worker.Validate(goodModel).m_compiled);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MujocoTest::TempFolder folder;
+            const std::string model = c.m_write(folder);
+            const auto started = std::chrono::steady_clock::now();
+            const MujocoValidationWorker::Result result = worker.Validate(model);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+            EXPECT_FALSE(result.m_compiled);
+            EXPECT_FALSE(result.m_timedOut);
+            EXPECT_NE(result.m_message.find(c.m_expected), std::string::npos) << result.m_message;
+            const MujocoValidationWorker::Result next = worker.Validate(goodModel);
+            EXPECT_TRUE(next.m_compiled) << next.m_message;
+        }
+    }
+
+    TEST(MujocoValidationWorker, ModelsJustWithinTheLimitsAreHandedToMuJoCo)
+    {
+        MujocoTest::TempFolder folder;
+        MujocoValidationWorker worker;
+        // A cone of 64 rim corners and a fan of includes that repeats a file a few times.
+        const MujocoValidationWorker::Result cone = worker.Validate(PolygonModel(folder, 64));
+        EXPECT_TRUE(cone.m_compiled) << cone.m_message;
+        const MujocoValidationWorker::Result includes = worker.Validate(IncludeTree(folder, 5, 2));
+        EXPECT_TRUE(includes.m_compiled) << includes.m_message;
+    }
+
+    TEST(MujocoValidationWorker, ModuleFaultFailsTheModelAndAFreshWorkerTakesTheNext)
+    {
+        MujocoTest::TempFolder folder;
+        MujocoTest::TempFolder good;
+        const std::string goodModel = good.Write("model.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        MujocoValidationWorker worker;
+        // Bodies nested this deep run MuJoCo's recursion past the module's stack.
+        for (const int depth : {100, 200})
+        {
+            SCOPED_TRACE(depth);
+            const auto started = std::chrono::steady_clock::now();
+            const MujocoValidationWorker::Result faulted = worker.Validate(NestedBodies(folder, depth));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+            EXPECT_FALSE(faulted.m_compiled);
+            EXPECT_EQ(faulted.m_message.rfind("MuJoCo failed: ", 0), 0u) << faulted.m_message;
+            const MujocoValidationWorker::Result next = worker.Validate(goodModel);
+            EXPECT_TRUE(next.m_compiled) << next.m_message;
+        }
+    }
+
+    TEST(MujocoValidationWorker, TimeLimitKillsTheWorkerAndAFreshOneTakesTheNextModel)
+    {
+        MujocoTest::TempFolder folder;
+        // A flex grid well within the size limit that MuJoCo compiles for minutes.
+        const std::string slow = folder.Write(
+            "slow.xml", "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"60 60 1\" spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>");
+        const std::string good = folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        MujocoValidationWorker::Options options;
+        options.m_validationLimit = 800ms;
+        MujocoValidationWorker worker(options);
+        ASSERT_TRUE(worker.Validate(good).m_compiled);
+
+        const auto started = std::chrono::steady_clock::now();
+        const MujocoValidationWorker::Result result = worker.Validate(slow);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 800ms + 5s);
+        EXPECT_FALSE(result.m_compiled);
+        EXPECT_TRUE(result.m_timedOut);
+        EXPECT_EQ(result.m_message, "MuJoCo validation of " + slow + " did not finish within 0.8 s");
+
+        worker.SetValidationLimit(30s);
+        const MujocoValidationWorker::Result next = worker.Validate(good);
+        EXPECT_TRUE(next.m_compiled) << next.m_message;
+    }
+
+    TEST(MujocoValidationWorker, LaunchedWorkerServesTheFirstValidation)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string model = folder.Write("model.xml", "<mujoco/>");
+        MujocoValidationWorker worker(ScriptedValidator(folder, "console.log(JSON.stringify({compiled: true}));"));
+        worker.Launch();
+        worker.Launch();
+        EXPECT_TRUE(worker.Validate(model).m_compiled);
+        EXPECT_EQ(worker.Version(), "test");
+        // A launch that cannot find node is reported by the validation.
+        MujocoValidationWorker::Options missing;
+        missing.m_node = "/nonexistent/bin/node";
+        MujocoValidationWorker broken(missing);
+        broken.Launch();
+        EXPECT_NE(broken.Validate(model).m_message.find("needs Node.js"), std::string::npos);
     }
 
     TEST(MujocoValidationWorker, FindOnPathTakesTheFirstExecutableOfThatName)

@@ -13,7 +13,9 @@
 #include <pxr/usd/usdGeom/tokens.h>
 
 #include <exception>
+#include <future>
 #include <memory>
+#include <string>
 #include <system_error>
 
 namespace mujoco
@@ -44,6 +46,56 @@ namespace mujoco
         {
             return QString::fromStdString(code.message());
         }
+
+        //! MuJoCo's validation of the model on a thread of its own, so that it
+        //! runs while the model is read and converted into the temporary folder;
+        //! its verdict is awaited before anything is saved or copied, and a
+        //! model MuJoCo refuses fails with MuJoCo's message whatever the reading
+        //! made of it. The destructor waits for the validation to end.
+        class BackgroundValidation
+        {
+        public:
+            explicit BackgroundValidation(const std::string& path)
+                : m_result(std::async(std::launch::async, [path]() {
+                    Verdict verdict;
+                    try
+                    {
+                        verdict.compiled = MujocoUsdAssetProvider::CheckXML(path, verdict.message);
+                    }
+                    catch (const std::exception& exception)
+                    {
+                        verdict.message = exception.what();
+                    }
+                    return verdict;
+                }))
+            {
+            }
+
+            //! True, with the error text set to MuJoCo's message, when MuJoCo
+            //! refused the model.
+            bool Refused(QString& error)
+            {
+                if (m_result.valid())
+                {
+                    m_verdict = m_result.get();
+                }
+                if (m_verdict.compiled)
+                {
+                    return false;
+                }
+                error = QString::fromUtf8(m_verdict.message.c_str());
+                return true;
+            }
+
+        private:
+            struct Verdict
+            {
+                bool compiled = false;
+                std::string message;
+            };
+            std::future<Verdict> m_result;
+            Verdict m_verdict;
+        };
     } // namespace
 
     std::filesystem::path importTempFolder(const ImportConfig& config)
@@ -80,16 +132,30 @@ namespace mujoco
             return fail(error, QString("cannot create folder %1").arg(pathText(tempFolder)), true);
         }
 
-        if (!MujocoUsdAssetProvider::CheckXML(config.mjcf_path))
-        {
-            error = QString::fromUtf8(MujocoUsdAssetProvider::GetLastValidationMessage().c_str());
-            return false;
-        }
+        BackgroundValidation validation(config.mjcf_path);
+        // A refused model leaves its temporary folder empty, as if it had
+        // never been read.
+        const auto refused = [&]() {
+            if (!validation.Refused(error))
+            {
+                return false;
+            }
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(tempFolder, ignored))
+            {
+                std::filesystem::remove_all(entry.path(), ignored);
+            }
+            return true;
+        };
 
         const std::filesystem::path stagePath = tempFolder / (config.model_name + ".usda");
         pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateNew(stagePath.string());
         if (!stage)
         {
+            if (refused())
+            {
+                return false;
+            }
             // Going on would copy an empty folder and call that a success.
             return fail(error, QString("cannot create stage %1").arg(pathText(stagePath)), true);
         }
@@ -108,13 +174,19 @@ namespace mujoco
                 config.left_out_elements = importer->leftOut.count();
                 if (!importer->parsed)
                 {
-                    error = "Load mjcf failed";
+                    if (!refused())
+                    {
+                        error = "Load mjcf failed";
+                    }
                     return false;
                 }
                 step = "Failed to add entities";
                 if (!importer->ConvertToUsdStage(config.root_prim_path))
                 {
-                    error = "Failed to add entities";
+                    if (!refused())
+                    {
+                        error = "Failed to add entities";
+                    }
                     return false;
                 }
 
@@ -127,6 +199,10 @@ namespace mujoco
                 options.lodMinTriangleCount = PostProcessSize;
                 UsdImport::RunOnStage(stage, options);
 
+                if (refused())
+                {
+                    return false;
+                }
                 stage->Save();
             }
 
@@ -155,7 +231,10 @@ namespace mujoco
         }
         catch (const MJCFError& exception)
         {
-            error = QString::fromUtf8(exception.what());
+            if (!refused())
+            {
+                error = QString::fromUtf8(exception.what());
+            }
             return false;
         }
         catch (const std::exception&)

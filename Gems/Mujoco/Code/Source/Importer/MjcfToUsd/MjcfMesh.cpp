@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
+#include <string>
 
 namespace mujoco
 {
@@ -24,8 +26,45 @@ namespace mujoco
         };
         using StlMesh = OpenMesh::TriMesh_ArrayKernelT<DoubleTraits>;
 
+        //! tinyobjloader's triangulation takes time quadratic in a face's
+        //! corners: a face of 10^5 corners would hold the import for minutes.
+        constexpr std::size_t MaxFaceCorners = 10000;
+
+        //! Throws, naming the file and line, when a face of the OBJ text has more
+        //! corners than the triangulation is given. Only lines long enough to
+        //! hold that many corners are split into words.
+        void CheckFaceCorners(const std::filesystem::path& path)
+        {
+            std::ifstream file(path, std::ios::binary);
+            std::string line;
+            for (std::size_t number = 1; std::getline(file, line); ++number)
+            {
+                if (line.size() <= 2 * MaxFaceCorners || line[0] != 'f' || (line[1] != ' ' && line[1] != '\t'))
+                {
+                    continue;
+                }
+                std::size_t corners = 0;
+                for (std::size_t at = 1; at < line.size();)
+                {
+                    at = line.find_first_not_of(" \t\r", at);
+                    if (at == std::string::npos)
+                    {
+                        break;
+                    }
+                    ++corners;
+                    at = line.find_first_of(" \t\r", at);
+                }
+                if (corners > MaxFaceCorners)
+                {
+                    throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": a face has " + std::to_string(corners) +
+                                             " corners; the importer takes at most " + std::to_string(MaxFaceCorners));
+                }
+            }
+        }
+
         std::shared_ptr<Mesh> LoadObj(const std::filesystem::path& path)
         {
+            CheckFaceCorners(path);
             tinyobj::ObjReader reader;
             if (!reader.ParseFromFile(path.string()))
             {

@@ -26,7 +26,8 @@ namespace mujoco
     };
 
     //! Reads ".obj", ".stl"/".STL" and references ".usd", ".usda", ".usdc" files;
-    //! empty for any other extension or a file that cannot be read.
+    //! empty for any other extension or a file that cannot be read. Throws
+    //! std::runtime_error for an OBJ face of more than 10000 corners.
     std::shared_ptr<Mesh> LoadMeshFile(const std::filesystem::path& path);
 
     //! Replaces the mesh's vertices, normals and indices by the convex hull of the

@@ -3,6 +3,12 @@
 #include <Importer/Validation/MujocoValidationWorker.h>
 #include <Runtime/MujocoPluginLoader.h>
 
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 
 namespace mujoco
@@ -29,19 +35,52 @@ namespace mujoco
 
     bool MujocoUsdAssetProvider::CheckXML(const std::string& path)
     {
+        std::string message;
+        return CheckXML(path, message);
+    }
+
+    bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message)
+    {
         std::lock_guard<std::mutex> lock(ValidationMutex());
         Mujoco::EnsureMujocoPluginsLoaded();
         SetLastValidationMessage({});
 
         // The USD placeholder, which MuJoCo's own decoder and resource
         // provider interfaces would give, is put in place by the validator.
-        MujocoValidationWorker::Result result = MujocoValidationWorker::Shared().Validate(path);
+        MujocoValidationWorker& worker = MujocoValidationWorker::Shared();
+        worker.SetValidationLimit(TimeLimit());
+        MujocoValidationWorker::Result result = worker.Validate(path);
         if (!result.m_compiled)
         {
+            if (result.m_timedOut)
+            {
+                result.m_message += std::string("; the limit is the setting ") + TimeLimitSetting;
+            }
+            message = result.m_message;
             SetLastValidationMessage(std::move(result.m_message));
             return false;
         }
+        message.clear();
         return true;
+    }
+
+    std::chrono::milliseconds MujocoUsdAssetProvider::TimeLimit()
+    {
+        double seconds = 0.0;
+        if (const VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            VQ::s64 whole = 0;
+            if (!registry->Get(seconds, TimeLimitSetting) && registry->Get(whole, TimeLimitSetting))
+            {
+                seconds = static_cast<double>(whole);
+            }
+        }
+        // A day at most, so that the deadline stays far from the clock's range.
+        if (!std::isfinite(seconds) || seconds <= 0.0)
+        {
+            return MujocoValidationWorker::DefaultValidationLimit;
+        }
+        return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(seconds, 86400.0) * 1000.0)));
     }
 
     std::string MujocoUsdAssetProvider::GetLastValidationMessage()

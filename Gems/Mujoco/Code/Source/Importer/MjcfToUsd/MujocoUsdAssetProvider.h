@@ -3,6 +3,7 @@
 // that are USD files or "usd:" resources, which MuJoCo cannot read, take the
 // shape of a small placeholder cube for the check.
 
+#include <chrono>
 #include <string>
 
 namespace mujoco
@@ -14,9 +15,19 @@ namespace mujoco
         //! whole process run one at a time under one lock; after false the
         //! last validation message says why.
         static bool CheckXML(const std::string& path);
+        //! The same, with the message of a failed validation (empty after a
+        //! success) handed back to this caller alone.
+        static bool CheckXML(const std::string& path, std::string& message);
 
         //! MuJoCo's text of the last failed validation; empty after a success.
         //! Read it after CheckXML has returned: it is shared by the process.
         static std::string GetLastValidationMessage();
+
+        //! Settings-registry key of the time, in seconds, that one validation
+        //! may take before its worker is killed and the model fails. Missing,
+        //! not a number or not above 0: 60 seconds.
+        static constexpr const char* TimeLimitSetting = "/ZENO/Mujoco/Validation/TimeLimitSeconds";
+        //! The time limit of validations, as the settings registry has it now.
+        static std::chrono::milliseconds TimeLimit();
     };
 } // namespace mujoco

@@ -84,7 +84,7 @@ function unescapeAttribute(value) {
 
 // The tags of the text in order: start tags with their attributes and where
 // each value lies, and end tags.
-function* tags(text) {
+export function* tags(text) {
     const skips = [['<!--', '-->'], ['<![CDATA[', ']]>'], ['<?', '?>'], ['<!', '>']];
     let at = text.indexOf('<');
     outer: while (at >= 0 && at < text.length) {
@@ -131,7 +131,7 @@ function* tags(text) {
     }
 }
 
-function attributeValue(text, tag, name) {
+export function attributeValue(text, tag, name) {
     const found = tag.attributes.find((a) => a.name === name);
     return found ? unescapeAttribute(text.slice(found.valueStart, found.valueEnd)) : undefined;
 }

@@ -14,8 +14,11 @@
 //                    "retire":true asks the caller to end this process and use
 //                    a fresh one from the next model on
 // The process serves requests until its input ends. After a fault that leaves
-// the module in an unknown state it answers once more and exits, so that the
-// caller starts a fresh one.
+// the module in an unknown state (a trap, an abort, a stack that ran into the
+// allocator's records) it answers once more with "fatal":true and exits, so
+// that the caller starts a fresh one. Models past the sizes of MjcfLimits.mjs,
+// or whose includes would run MuJoCo out of stack, are refused with a message
+// of their own before MuJoCo gets that far.
 //
 // MuJoCo reads files from its in-memory file system only. The model's folder is
 // mirrored there at its real path, file by file as MuJoCo asks for them, so the
@@ -28,29 +31,42 @@ import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
 
+import { LIMITS, checkModelText, checkObjText } from './MjcfLimits.mjs';
 import { placeholderCubeObj, rewriteModelText, isUsdFileName, USD_PLACEHOLDER_DIR } from './MjcfRewrite.mjs';
 
 const PACKAGE = 'mujoco-js';
 const KNOWN_PLUGINS = ['mujoco.sensor.touch_grid', 'mujoco.elasticity.cable', 'mujoco.pid'];
 const ENOENT = 44; // the module's file-system error number
+// The package carries its WebAssembly binary as base64 inside 11 MB of
+// JavaScript. The build writes the binary out beside the validator, with a copy
+// of the JavaScript that loads it from there, so that node neither parses the
+// text nor decodes it at every start; without them the package is used as shipped.
+const EXTRACTED_JS = new URL('./mujoco-wasm/mujoco_wasm.js', import.meta.url);
+const EXTRACTED_WASM = new URL('./mujoco-wasm/mujoco_wasm.wasm', import.meta.url);
 
 function send(object) {
     process.stdout.write(JSON.stringify(object) + '\n');
 }
 
-// The module keeps its linear memory to itself; MuJoCo's error text of a thrown
-// mjXError or mjCError lies there, so keep the instance's memory on the way in.
-let wasmMemory = null;
+// The module keeps its linear memory and its stack bounds to itself; MuJoCo's
+// error text of a thrown mjXError or mjCError lies in that memory, so keep the
+// instance's exports on the way in.
+let wasmExports = null;
 const instantiate = WebAssembly.instantiate;
 WebAssembly.instantiate = async (...args) => {
     const result = await instantiate(...args);
-    wasmMemory = (result.instance ?? result).exports.memory;
+    wasmExports = (result.instance ?? result).exports;
     return result;
 };
 
 let loadMujoco;
+let wasmBinary;
 try {
-    ({ default: loadMujoco } = await import(`${PACKAGE}/dist/mujoco_wasm.js`));
+    if (fs.existsSync(EXTRACTED_JS) && fs.existsSync(EXTRACTED_WASM)) {
+        [{ default: loadMujoco }, wasmBinary] = await Promise.all([import(EXTRACTED_JS.href), fs.promises.readFile(EXTRACTED_WASM)]);
+    } else {
+        ({ default: loadMujoco } = await import(`${PACKAGE}/dist/mujoco_wasm.js`));
+    }
 } catch (error) {
     const missing = error?.code === 'ERR_MODULE_NOT_FOUND' && String(error?.message).includes(PACKAGE);
     send({ ready: false, ...(missing ? { missing: PACKAGE } : {}), message: String(error?.message ?? error) });
@@ -58,14 +74,18 @@ try {
 }
 
 const printed = [];
+// Handed over as the file's own ArrayBuffer, which the module views instead
+// of copying 8 MB.
+const ownBuffer = (bytes) => (bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes.buffer : bytes);
 const mj = await loadMujoco({
+    ...(wasmBinary ? { wasmBinary: ownBuffer(wasmBinary) } : {}),
     print: (text) => printed.push(text),
     printErr: (text) => printed.push(text),
 });
 WebAssembly.instantiate = instantiate;
 
 function cString(address) {
-    const bytes = new Uint8Array(wasmMemory.buffer);
+    const bytes = new Uint8Array(wasmExports.memory.buffer);
     let end = address;
     while (end < bytes.length && bytes[end] !== 0) {
         end++;
@@ -90,12 +110,49 @@ const mirror = {
     stamp: 0, // the modification time, in seconds, of this validation's copies
     plugins: new Set(), // plug-ins the validator stands in for
     rewriteState: { instances: new Map() },
+    model: null, // the model file's path
+    opens: 0, // files MuJoCo opened in the folder, every time counted
+    refusal: null, // why the model is not handed to MuJoCo any further
 };
+
+// A model past the validator's limits: MuJoCo is not given the file, and the
+// validation fails with this message instead of MuJoCo's.
+class Refusal extends Error {}
+
+// MuJoCo runs on a stack of 64 kB inside the module's memory, and the
+// allocator's own records lie just below it: includes nested a few dozen deep
+// run past it, overwrite them and leave the allocator looping for good. Every
+// file MuJoCo opens is one include or asset deeper, so the opening is refused
+// while enough stack is left for MuJoCo to report it.
+const STACK_RESERVE = 16 * 1024;
+
+function stackLeft() {
+    return wasmExports.emscripten_stack_get_current() - wasmExports.emscripten_stack_get_end();
+}
+
+// The words the module keeps at the end of its stack and at address 0 to see
+// that neither was overwritten, as they are once it has started.
+function guardWords() {
+    const words = new Uint32Array(wasmExports.memory.buffer);
+    const end = wasmExports.emscripten_stack_get_end() >>> 2;
+    return [words[0], words[end], words[end + 1]];
+}
+const intactGuardWords = guardWords();
+
+function memoryIntact() {
+    const now = guardWords();
+    return now.every((word, i) => word === intactGuardWords[i]);
+}
 
 // The text is handled as Latin-1 so that every byte comes back unchanged; the
 // module's file system names files by their UTF-8 text.
-function rewrite(bytes) {
-    const text = rewriteModelText(bytes.toString('latin1'), (resource, content) => {
+function rewrite(bytes, memPath) {
+    const original = bytes.toString('latin1');
+    const refusal = checkModelText(original, memPath);
+    if (refusal) {
+        throw new Refusal(refusal);
+    }
+    const text = rewriteModelText(original, (resource, content) => {
         const base = Buffer.from(resource, 'latin1').toString('utf8').split('/').pop();
         const folder = path.posix.join(USD_PLACEHOLDER_DIR, String(mirror.placeholders++));
         mj.FS.mkdirTree(folder);
@@ -119,12 +176,21 @@ function looksLikeXml(hostPath, bytes) {
     return head.startsWith('<');
 }
 
-function hostContent(hostPath) {
+function hostContent(hostPath, memPath) {
     if (isUsdFileName(hostPath)) {
         return Buffer.from(placeholderCubeObj, 'latin1');
     }
     const bytes = fs.readFileSync(hostPath);
-    return looksLikeXml(hostPath, bytes) ? rewrite(bytes) : bytes;
+    if (looksLikeXml(hostPath, bytes)) {
+        return rewrite(bytes, memPath);
+    }
+    if (hostPath.toLowerCase().endsWith('.obj')) {
+        const refusal = checkObjText(bytes.toString('latin1'), memPath);
+        if (refusal) {
+            throw new Refusal(refusal);
+        }
+    }
+    return bytes;
 }
 
 // MuJoCo keeps meshes, height fields and textures between compilations, keyed
@@ -156,7 +222,7 @@ function copyFromHost(memPath) {
     if (stat.isDirectory()) {
         mj.FS.mkdir(memPath);
     } else if (stat.isFile()) {
-        writeCopy(memPath, hostContent(real));
+        writeCopy(memPath, hostContent(real, memPath));
     } else {
         return false;
     }
@@ -179,6 +245,12 @@ mj.FS.lookupNode = (parent, name) => {
         let copied;
         try {
             copied = copyFromHost(memPath);
+        } catch (failure) {
+            if (!(failure instanceof Refusal)) {
+                throw failure;
+            }
+            mirror.refusal ??= failure.message;
+            copied = false;
         } finally {
             copying = false;
             mirror.copyMs += performance.now() - started;
@@ -188,6 +260,26 @@ mj.FS.lookupNode = (parent, name) => {
         }
         return lookupNode(parent, name);
     }
+};
+
+// Counts what MuJoCo opens in the model's folder: includes that include the
+// same files over and over make MuJoCo read every copy, a number that doubles
+// with each level. Nothing more is opened once the model is refused.
+const openFile = mj.FS.open;
+mj.FS.open = (target, ...rest) => {
+    if (mirror.root && typeof target === 'string' && isInside(path.posix.resolve(mj.FS.cwd(), target), mirror.root)) {
+        if (mirror.refusal === null && ++mirror.opens > LIMITS.fileOpens) {
+            mirror.refusal = `${mirror.model}: its includes open more than ${LIMITS.fileOpens} files, ${target} among them again and again; ` +
+                `MuJoCo validation takes at most ${LIMITS.fileOpens}`;
+        }
+        if (mirror.refusal === null && stackLeft() < STACK_RESERVE) {
+            mirror.refusal = `${target}: includes nest too deeply for MuJoCo's stack`;
+        }
+        if (mirror.refusal !== null) {
+            throw new mj.FS.ErrnoError(ENOENT);
+        }
+    }
+    return openFile(target, ...rest);
 };
 
 function removeTree(memPath) {
@@ -217,6 +309,9 @@ function openMirror(modelPath, plugins) {
     mirror.stamp++;
     mirror.plugins = new Set(plugins);
     mirror.rewriteState = { instances: new Map() };
+    mirror.model = modelPath;
+    mirror.opens = 0;
+    mirror.refusal = null;
     // Folders above the model's folder stay empty: only the root is mirrored.
     let current = '';
     for (const part of root.split('/').filter(Boolean)) {
@@ -231,7 +326,7 @@ function openMirror(modelPath, plugins) {
     // it is a link to a file elsewhere.
     const real = fs.realpathSync(modelPath);
     if (fs.statSync(real).isFile()) {
-        writeCopy(modelPath, rewrite(fs.readFileSync(real)));
+        writeCopy(modelPath, rewrite(fs.readFileSync(real), modelPath));
         mirror.copied.push(modelPath);
     }
     mirror.root = root;
@@ -268,6 +363,8 @@ function loaderText() {
     return text;
 }
 
+const OVERRUN = 'MuJoCo overran its stack reading the model (elements or includes nested too deeply)';
+
 function validate(modelPath, plugins) {
     const absolute = path.resolve(modelPath);
     printed.length = 0;
@@ -275,6 +372,9 @@ function validate(modelPath, plugins) {
         try {
             openMirror(absolute, plugins);
         } catch (error) {
+            if (error instanceof Refusal) {
+                return { compiled: false, message: error.message };
+            }
             // The file or its folder is not there or not readable: let MuJoCo
             // say so in its own words.
             mirror.root = null;
@@ -288,9 +388,19 @@ function validate(modelPath, plugins) {
             if (error && typeof error.excPtr === 'number' && /^mj[XC]Error$/.test(error.name ?? '')) {
                 const message = cString(error.excPtr).replace(/\n+$/, '');
                 printed.length = 0;
-                return { compiled: false, message };
+                if (!memoryIntact()) {
+                    throw new Error(OVERRUN);
+                }
+                return { compiled: false, message: mirror.refusal ?? message };
             }
             throw error;
+        }
+        if (!memoryIntact()) {
+            throw new Error(OVERRUN);
+        }
+        if (mirror.refusal !== null) {
+            model?.delete();
+            return { compiled: false, message: mirror.refusal };
         }
         if (!model) {
             return { compiled: false, message: loaderText() || 'MuJoCo could not load the model' };
@@ -347,7 +457,7 @@ input.on('line', (line) => {
     }
     try {
         const answer = validate(request.model, Array.isArray(request.plugins) ? request.plugins : []);
-        if (wasmMemory.buffer.byteLength > RETIRE_BYTES) {
+        if (wasmExports.memory.buffer.byteLength > RETIRE_BYTES) {
             answer.retire = true;
         }
         send(answer);

@@ -148,7 +148,13 @@ namespace mujoco
         return message;
     }
 
-    bool MujocoValidationWorker::EnsureStarted(std::string& reason)
+    void MujocoValidationWorker::Launch()
+    {
+        std::string reason;
+        Spawn(reason);
+    }
+
+    bool MujocoValidationWorker::Spawn(std::string& reason)
     {
         if (m_child.IsRunning())
         {
@@ -182,6 +188,22 @@ namespace mujoco
             reason = "MuJoCo validation cannot start node: " + m_child.Error();
             return false;
         }
+        m_scriptPath = script;
+        m_awaitingReady = true;
+        return true;
+    }
+
+    bool MujocoValidationWorker::EnsureStarted(std::string& reason)
+    {
+        if (m_child.IsRunning() && !m_awaitingReady)
+        {
+            return true;
+        }
+        if (!Spawn(reason))
+        {
+            return false;
+        }
+        m_awaitingReady = false;
         std::string line;
         const ChildProcess::Status status = m_child.ReadLine(line, ChildProcess::Clock::now() + m_options.m_startLimit);
         if (status == ChildProcess::Status::TimedOut)
@@ -205,7 +227,7 @@ namespace mujoco
             if (!StringMember(answer, "missing").empty())
             {
                 reason = std::string("MuJoCo validation needs the npm package ") + PackageName + ", which node cannot find from " +
-                    FolderOf(script) + "; run scripts/setup, or 'npm install " + PackageName + "' in that folder";
+                    FolderOf(m_scriptPath) + "; run scripts/setup, or 'npm install " + PackageName + "' in that folder";
             }
             else
             {
@@ -304,6 +326,7 @@ namespace mujoco
         }
         if (status == ChildProcess::Status::TimedOut)
         {
+            result.m_timedOut = true;
             result.m_message = ChildFailure(("of " + modelPath + " did not finish within " + Seconds(m_options.m_validationLimit)).c_str(), status);
             return result;
         }

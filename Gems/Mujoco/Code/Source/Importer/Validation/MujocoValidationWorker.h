@@ -3,7 +3,10 @@
 // WebAssembly build (MjcfValidator.mjs beside the executable, the npm package
 // mujoco-js beside it). Starting node and the module takes most of a second and
 // a validation a few milliseconds, so one worker process serves every
-// validation of the program and is started again only after it failed.
+// validation of the program and is started again only after it failed. The
+// batch tool launches it first thing, so that node's start overlaps the
+// framework's. A validation that outlives its time limit has its worker
+// killed; a worker whose module aborted answers once and is replaced.
 // Not thread-safe: the caller serialises validations.
 
 #include <Importer/Validation/ChildProcess.h>
@@ -17,6 +20,8 @@ namespace mujoco
     class MujocoValidationWorker
     {
     public:
+        static constexpr std::chrono::milliseconds DefaultValidationLimit{60000};
+
         struct Options
         {
             //! node's path; empty: the first "node" along PATH.
@@ -26,7 +31,7 @@ namespace mujoco
             //! Time for node to start and load MuJoCo.
             std::chrono::milliseconds m_startLimit{30000};
             //! Time for one model to be parsed and compiled.
-            std::chrono::milliseconds m_validationLimit{60000};
+            std::chrono::milliseconds m_validationLimit{DefaultValidationLimit};
         };
 
         struct Result
@@ -36,6 +41,8 @@ namespace mujoco
             std::string m_message;
             //! Time MuJoCo itself spent parsing and compiling a model that compiled.
             double m_mujocoMilliseconds = 0.0;
+            //! The validation outlived its time limit and its worker was killed.
+            bool m_timedOut = false;
         };
 
         MujocoValidationWorker();
@@ -44,8 +51,15 @@ namespace mujoco
 
         Result Validate(const std::string& modelPath);
 
-        //! Starts the worker unless it runs; false with the reason when it cannot.
+        //! Starts the worker unless it runs and waits until it is ready; false
+        //! with the reason when it cannot.
         bool EnsureStarted(std::string& reason);
+        //! Launches the worker unless it runs, without waiting for it: the next
+        //! validation waits. A failure to launch is reported by that validation.
+        void Launch();
+        //! Time for each later validation to be parsed and compiled.
+        void SetValidationLimit(std::chrono::milliseconds limit) { m_options.m_validationLimit = limit; }
+        std::chrono::milliseconds ValidationLimit() const { return m_options.m_validationLimit; }
         //! Plug-ins this MuJoCo build has registered by itself (known once started).
         const std::vector<std::string>& BuiltinPlugins() const { return m_builtinPlugins; }
         //! True when MuJoCo has the plug-in, by itself or from a library loaded here.
@@ -66,6 +80,8 @@ namespace mujoco
         static std::string FindOnPath(const std::string& name, const std::string& searchPath);
 
     private:
+        //! Launches node on the validator; false with the reason when it cannot.
+        bool Spawn(std::string& reason);
         void Stop();
         std::string ChildFailure(const char* what, ChildProcess::Status status);
 
@@ -74,5 +90,9 @@ namespace mujoco
         std::vector<std::string> m_builtinPlugins;
         std::vector<std::string> m_loadedPlugins;
         std::string m_version;
+        //! The validator the worker runs.
+        std::string m_scriptPath;
+        //! Launched, and its first line not read yet.
+        bool m_awaitingReady = false;
     };
 } // namespace mujoco

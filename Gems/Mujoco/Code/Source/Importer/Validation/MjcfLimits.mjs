@@ -1,0 +1,87 @@
+// Sizes past which MuJoCo's validation of a model would run for minutes or
+// exhaust the module, checked on the files before MuJoCo reads them. MuJoCo's
+// compiler is superlinear in the number of generated elements (copies of a
+// replicate, points of a flex grid) and its OBJ reader in the corners of one
+// polygon, so a few short attributes can ask for hours of work. Far below
+// these sizes the validator's time limit is what bounds a validation.
+//
+// A check returns null when the text is within the limits, else the message
+// naming the file, the line and the limit.
+
+import { attributeValue, tags } from './MjcfRewrite.mjs';
+
+export const LIMITS = {
+    replicatedCopies: 10000, // copies made by one replicate, nested replicates multiplied
+    flexPoints: 100000, // points of one generated flex component
+    faceCorners: 10000, // corners of one OBJ face
+    fileOpens: 10000, // files MuJoCo opens for one model, an included file counted every time
+};
+
+// Flex component types whose points are laid out on a grid of `count`.
+const VOLUME_FLEX_TYPES = new Set(['box', 'cylinder', 'ellipsoid']);
+
+function lineAt(text, offset) {
+    let line = 1;
+    for (let at = text.indexOf('\n'); at >= 0 && at < offset; at = text.indexOf('\n', at + 1)) {
+        line++;
+    }
+    return line;
+}
+
+function integers(value, fallback) {
+    if (value === undefined) return fallback;
+    return value.trim().split(/\s+/).map((word) => Number.parseInt(word, 10));
+}
+
+// Points a flexcomp generates; 0 when its points come from a file or a list.
+function flexPoints(text, tag) {
+    const type = attributeValue(text, tag, 'type') ?? 'grid';
+    const [x = 1, y = 1, z = 1] = integers(attributeValue(text, tag, 'count'), [10, 10, 10]).map((n) => (Number.isFinite(n) && n > 0 ? n : 1));
+    if (type === 'grid') return x * y * z;
+    if (VOLUME_FLEX_TYPES.has(type)) return 2 * (x * y + y * z + z * x);
+    return 0;
+}
+
+export function checkModelText(text, file) {
+    const replicates = []; // copies made by each open replicate, outermost first
+    const stack = [];
+    for (const tag of tags(text)) {
+        if (tag.kind === 'end') {
+            if (stack.pop() === 'replicate') replicates.pop();
+            continue;
+        }
+        if (tag.name === 'replicate') {
+            const [count] = integers(attributeValue(text, tag, 'count'), [1]);
+            const copies = (replicates.length ? replicates[replicates.length - 1] : 1) * (Number.isFinite(count) && count > 0 ? count : 1);
+            if (copies > LIMITS.replicatedCopies) {
+                return `${file}:${lineAt(text, tag.start)}: replicate makes ${copies} copies; MuJoCo validation takes at most ${LIMITS.replicatedCopies}`;
+            }
+            if (!tag.selfClosing) replicates.push(copies);
+        } else if (tag.name === 'flexcomp') {
+            const points = flexPoints(text, tag) * (replicates.length ? replicates[replicates.length - 1] : 1);
+            if (points > LIMITS.flexPoints) {
+                return `${file}:${lineAt(text, tag.start)}: flexcomp makes ${points} points; MuJoCo validation takes at most ${LIMITS.flexPoints}`;
+            }
+        }
+        if (!tag.selfClosing) stack.push(tag.name);
+    }
+    return null;
+}
+
+// OBJ faces are lines "f v1 v2 ...": only a line long enough to hold more
+// corners than the limit is split into its words.
+export function checkObjText(text, file) {
+    const shortest = 2 * LIMITS.faceCorners;
+    for (let start = 0; start < text.length;) {
+        let end = text.indexOf('\n', start);
+        if (end < 0) end = text.length;
+        if (end - start > shortest && text[start] === 'f' && (text[start + 1] === ' ' || text[start + 1] === '\t')) {
+            const corners = text.slice(start + 1, end).trim().split(/\s+/).length;
+            if (corners > LIMITS.faceCorners) {
+                return `${file}:${lineAt(text, start)}: a face has ${corners} corners; MuJoCo validation takes at most ${LIMITS.faceCorners}`;
+            }
+        }
+        start = end + 1;
+    }
+    return null;
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Acceptance of the batch importer on models that would keep MuJoCo's
+# validation busy for minutes, run against the built tool:
+#   hangs.sh <path of the MujocoImporter binary>
+# - each hostile model (80 nested includes, includes that include the next file
+#   twice 20 levels deep, a replicate of 100000, a flex grid of 1000 by 1000, an
+#   OBJ face of 100000 corners) ends with exit 1 and a message naming the cause
+#   within 20 s, and nothing is written to the output folder;
+# - a model MuJoCo compiles for minutes fails once the validation time limit
+#   given on the command line (the settings registry) has passed, with a
+#   message naming the limit and its setting.
+set -uo pipefail
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+  echo "usage: hangs.sh <MujocoImporter binary>" >&2
+  exit 2
+fi
+tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+source "$(dirname "${BASH_SOURCE[0]}")/acceptance_lib.sh"
+make_sandbox
+
+bound=20
+project="$(make_project proj)"
+output="$project/Assets/Importer"
+
+# hostile NAME: writes the model NAME into $work/models/NAME/model.xml.
+hostile() {
+  mkdir -p "$work/models/$1"
+  node - "$1" "$work/models/$1" <<'EOF'
+const fs = require('node:fs');
+const path = require('node:path');
+const [kind, dir] = process.argv.slice(2);
+const write = (name, text) => fs.writeFileSync(path.join(dir, name), text);
+const includes = (levels, fanOut) => {
+  for (let level = 1; level <= levels; level++) {
+    const next = level < levels ? `<include file="inc${level + 1}.xml"/>`.repeat(fanOut) : '<size memory="1M"/>';
+    write(`inc${level}.xml`, `<mujoco>${next}</mujoco>`);
+  }
+  write('model.xml', '<mujoco><include file="inc1.xml"/><worldbody><geom size="1"/></worldbody></mujoco>');
+};
+const worldbody = (body) => write('model.xml', `<mujoco><worldbody>${body}</worldbody></mujoco>`);
+if (kind === 'chain') includes(80, 1);
+if (kind === 'doubled') includes(20, 2);
+if (kind === 'replicate') worldbody('<replicate count="100000" offset="0.1 0 0"><geom size="0.01"/></replicate>');
+if (kind === 'flexgrid') worldbody('<flexcomp name="f" type="grid" count="1000 1000 1" spacing=".01 .01 .01" dim="2"/>');
+if (kind === 'slowflex') worldbody('<flexcomp name="f" type="grid" count="60 60 1" spacing=".01 .01 .01" dim="2"/>');
+if (kind === 'polygon') {
+  const n = 100000;
+  const lines = ['v 0 0 1'];
+  for (let i = 0; i < n; i++) lines.push(`v ${Math.cos(2 * Math.PI * i / n)} ${Math.sin(2 * Math.PI * i / n)} 0`);
+  lines.push('f ' + Array.from({ length: n }, (_, i) => n + 1 - i).join(' '));
+  for (let i = 0; i < n; i++) lines.push(`f 1 ${i + 2} ${(i + 1) % n + 2}`);
+  write('cone.obj', lines.join('\n') + '\n');
+  write('model.xml', '<mujoco><asset><mesh name="cone" file="cone.obj"/></asset><worldbody><geom type="mesh" mesh="cone"/></worldbody></mujoco>');
+}
+EOF
+}
+
+# refused NAME EXPECTED-TEXT [IMPORTER ARG...]: the import of the model ends
+# with 1 within the bound, the text on standard error, and no stage written.
+refused() {
+  local name="$1" message="$2"
+  shift 2
+  hostile "$name"
+  write_config "$work/configs/$name.xml" false false true "../models/$name/model.xml"
+  run_tool --project-path="$project" "$@" "../configs/$name.xml"
+  local ok=0
+  [ $rc -eq 1 ] || { echo "     exit code $rc"; ok=1; }
+  [ "$seconds" -le $bound ] || { echo "     took $seconds s"; ok=1; }
+  contains "$err" "$message" || { echo "     standard error: $(tail -3 <<<"$err")"; ok=1; }
+  [ ! -e "$output/model.usda" ] || { echo "     a stage was written"; ok=1; }
+  expect "$name: exit 1 within $bound s ($seconds s) with: $message" $ok
+}
+
+refused chain "includes nest too deeply for MuJoCo's stack"
+refused doubled "includes nest too deeply for MuJoCo's stack"
+refused replicate "/models/replicate/model.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
+refused flexgrid "/models/flexgrid/model.xml:1: flexcomp makes 1000000 points; MuJoCo validation takes at most 100000"
+refused polygon "/models/polygon/cone.obj:100002: a face has 100000 corners; MuJoCo validation takes at most 10000"
+
+# A grid within the limits that MuJoCo compiles for minutes: the time limit
+# of the command line ends it.
+refused slowflex "/models/slowflex/model.xml did not finish within 2 s; the limit is the setting /ZENO/Mujoco/Validation/TimeLimitSeconds" \
+  --regset=/ZENO/Mujoco/Validation/TimeLimitSeconds=2
+
+# The importer goes on to the next run as before.
+mkdir -p "$work/models/good"
+echo '<mujoco><worldbody><body><joint/><geom size=".1"/></body></worldbody></mujoco>' >"$work/models/good/good.xml"
+write_config "$work/configs/good.xml" false false true ../models/good/good.xml
+run_tool --project-path="$project" ../configs/good.xml
+expect "a plain model still imports (exit $rc)" $([ $rc -eq 0 ] && [ -f "$output/good.usda" ]; echo $?)
+
+finish

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The start-up benchmark: the wall time of a one-model batch import (use_hub_cli
+# on, so no wait for the asset processor), from start to exit, beside the time
+# MuJoCo 3 alone takes in a fresh node process to load the package as shipped
+# (mujoco-js) and parse and compile the same file. The two run interleaved,
+# RUNS times each (default 5); the table gives each run, the medians and the
+# ratio of the medians. COMPARE_WITH may name a second MujocoImporter binary
+# (an earlier build), run interleaved with the others and shown beside them.
+#   benchmarks/import/run_startup_benchmark.sh [model.xml]
+# Default model: MuJoCo's sample humanoid. BUILD_DIR names the build folder
+# (default build/).
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+tool="${BUILD_DIR:-$root/build}/bin/MujocoImporter"
+if [ ! -x "$tool" ]; then
+  echo "run_startup_benchmark: $tool is not built; build the batch importer first." >&2
+  exit 0
+fi
+tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
+model="${1:-/usr/share/mujoco/model/humanoid/humanoid.xml}"
+if [ ! -f "$model" ]; then
+  echo "run_startup_benchmark: no model $model (Debian package libmujoco-samples; scripts/setup installs it)." >&2
+  exit 1
+fi
+model="$(cd "$(dirname "$model")" && pwd)/$(basename "$model")"
+runs="${RUNS:-5}"
+package="$root/Gems/Mujoco/Code/Source/Importer/Validation/node_modules/mujoco-js/dist/mujoco_wasm.js"
+source "$root/Gems/Mujoco/Code/Tests/Acceptance/acceptance_lib.sh"
+make_sandbox
+
+# MuJoCo alone: import the package, copy the model's folder into its file
+# system, parse and compile. Exits 1 when the model does not compile.
+cat >"$work/mujoco_alone.mjs" <<'EOF'
+import fs from 'node:fs';
+import path from 'node:path';
+const [packagePath, model] = process.argv.slice(2);
+const { default: loadMujoco } = await import(packagePath);
+const mj = await loadMujoco({ print() {}, printErr() {} });
+const copy = (host) => {
+  const stat = fs.statSync(host);
+  if (stat.isDirectory()) {
+    mj.FS.mkdirTree(host);
+    for (const name of fs.readdirSync(host)) copy(path.join(host, name));
+  } else if (stat.isFile()) {
+    mj.FS.writeFile(host, fs.readFileSync(host));
+  }
+};
+copy(path.dirname(model));
+const compiled = mj.MjModel.loadFromXML(model);
+process.exit(compiled ? 0 : 1);
+EOF
+
+project="$(make_project bench)"
+write_config "$work/configs/bench.xml" false false true "$model"
+
+# elapsed_ms COMMAND...: runs it quietly, prints its wall time in milliseconds,
+# or "failed" when it does not exit 0.
+elapsed_ms() {
+  local started=$EPOCHREALTIME
+  if (cd "$work/cwd" && "$@" >"$work/stdout" 2>"$work/stderr"); then
+    awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }'
+  else
+    echo failed
+  fi
+}
+
+median() {
+  printf '%s\n' "$@" | LC_ALL=C sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%d\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+sides=("import" "mujoco")
+commands_import=("$tool" --project-path="$project" "$work/configs/bench.xml")
+commands_mujoco=(node "$work/mujoco_alone.mjs" "$package" "$model")
+if [ -n "${COMPARE_WITH:-}" ]; then
+  sides+=("compare")
+  commands_compare=("$(cd "$(dirname "$COMPARE_WITH")" && pwd)/$(basename "$COMPARE_WITH")" --project-path="$project" "$work/configs/bench.xml")
+fi
+
+declare -A times
+for run in $(seq "$runs"); do
+  for side in "${sides[@]}"; do
+    declare -n command="commands_$side"
+    times[$side]+="$(elapsed_ms "${command[@]}") "
+  done
+done
+
+echo "model: $model ($runs runs of each, interleaved)"
+printf '%-44s %s\n' "side" "wall ms of each run; median"
+label_import="import, this build"
+label_mujoco="MuJoCo 3 alone (fresh node, package as shipped)"
+label_compare="import, ${COMPARE_WITH:-}"
+for side in "${sides[@]}"; do
+  declare -n label="label_$side"
+  read -ra values <<<"${times[$side]}"
+  if printf '%s\n' "${values[@]}" | grep -qv '^[0-9]*$'; then
+    printf '%-44s %s; failed\n' "$label" "${values[*]}"
+    continue
+  fi
+  declare "median_$side=$(median "${values[@]}")"
+  declare -n middle="median_$side"
+  printf '%-44s %s; %s\n' "$label" "${values[*]}" "$middle"
+done
+for side in import compare; do
+  declare -n middle="median_$side"
+  declare -n label="label_$side"
+  [ -n "${middle:-}" ] && [ -n "${median_mujoco:-}" ] &&
+    awk -v a="$middle" -v b="$median_mujoco" -v l="$label" 'BEGIN { printf "ratio %s / MuJoCo alone: %.2f\n", l, a / b }'
+done
