@@ -239,7 +239,10 @@ namespace mujoco
         }
         catch (const std::exception&)
         {
-            error = step;
+            if (!refused())
+            {
+                error = step;
+            }
             return false;
         }
         return true;

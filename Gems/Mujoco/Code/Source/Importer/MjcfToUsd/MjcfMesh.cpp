@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfMesh.h>
 
 #include <Importer/MjcfToUsd/MjcfConvexHull.h>
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -56,8 +57,8 @@ namespace mujoco
                 }
                 if (corners > MaxFaceCorners)
                 {
-                    throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": a face has " + std::to_string(corners) +
-                                             " corners; the importer takes at most " + std::to_string(MaxFaceCorners));
+                    throw MJCFError(path.string(), static_cast<int>(number),
+                                    "a face has " + std::to_string(corners) + " corners; the importer takes at most " + std::to_string(MaxFaceCorners));
                 }
             }
         }
