@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/Mjcf.h>
 
+#include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
 
@@ -45,30 +46,17 @@ namespace mujoco
         }
     } // namespace
 
-    std::filesystem::path importTempFolder(const ImportConfig& config)
-    {
-        return std::filesystem::temp_directory_path() / ("MorvaStudio_" + config.model_name);
-    }
-
     bool createAssetFromMJCF(ImportConfig& config, QString& error)
     {
         std::error_code code;
-        const std::filesystem::path tempFolder = importTempFolder(config);
-
-        // A failed import leaves its folder behind; the next import of the
-        // same model starts clean.
-        if (std::filesystem::exists(tempFolder, code))
+        // Private and fresh for every call: imports of models of the same name
+        // may run at once, and the folder's name must not be predictable.
+        const ImportTempFolder tempFolder(config.model_name);
+        if (!tempFolder.ok())
         {
-            std::filesystem::remove_all(tempFolder, code);
-            if (code)
-            {
-                return fail(error, QString("cannot remove folder %1").arg(pathText(tempFolder)), true);
-            }
+            return fail(error, QString::fromStdString(tempFolder.error()), true);
         }
-        if (!std::filesystem::create_directories(tempFolder, code) || code)
-        {
-            return fail(error, QString("cannot create folder %1").arg(pathText(tempFolder)), true);
-        }
+        config.generated_dir = tempFolder.generated().string();
 
         if (!MujocoUsdAssetProvider::CheckXML(config.mjcf_path))
         {
@@ -76,7 +64,7 @@ namespace mujoco
             return false;
         }
 
-        const std::filesystem::path stagePath = tempFolder / (config.model_name + ".usda");
+        const std::filesystem::path stagePath = tempFolder.output() / (config.model_name + ".usda");
         pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateNew(stagePath.string());
         if (!stage)
         {
@@ -121,18 +109,11 @@ namespace mujoco
                     QString("cannot create destination folder %1: %2").arg(QString::fromStdString(config.output_dir), systemMessage(code)),
                     true);
             }
-            std::filesystem::copy(tempFolder, outputDir,
+            std::filesystem::copy(tempFolder.output(), outputDir,
                 std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, code);
             if (code)
             {
                 return fail(error, QString("copy folder failed: %1").arg(systemMessage(code)), true);
-            }
-
-            stage = nullptr;
-            std::filesystem::remove_all(tempFolder, code);
-            if (code)
-            {
-                VQ_Error(Window, false, "cannot remove folder %s", tempFolder.string().c_str());
             }
         }
         catch (const std::exception& exception)

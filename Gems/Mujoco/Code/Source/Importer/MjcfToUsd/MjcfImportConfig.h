@@ -26,4 +26,8 @@ struct ImportConfig
     std::string output_dir;
     std::string model_name;
     std::string root_prim_path;
+    //! Where the reader writes the files it makes from the model (point-cloud
+    //! meshes). The pipeline sets a private folder of its own; when empty such
+    //! files cannot be written. The model's own folder is never written.
+    std::string generated_dir;
 };

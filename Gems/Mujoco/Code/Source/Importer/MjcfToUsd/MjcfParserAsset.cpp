@@ -43,7 +43,8 @@ namespace mujoco
         }
 
         void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
-                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes)
+                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes,
+                             const std::string& generatedDir)
         {
             MJCFMesh mesh;
             LoadMesh(element, mesh, defaultClassName, classes);
@@ -79,16 +80,12 @@ namespace mujoco
             std::shared_ptr<Mesh> loaded;
             if (!mesh.vertex.empty())
             {
-                const std::string path = baseDir + "/" + dir + "/" + name + "_gen.stl";
-                RequireInside("point cloud mesh", name + "_gen.stl", path, baseDir,
-                              dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + "/" + dir));
                 loaded = std::make_shared<Mesh>();
                 CreateMeshFromPointCloud(*loaded, mesh.vertex);
-                if (!WriteBinaryStl(path, loaded.get()))
+                if (const std::string path = WritePointCloudStl(name, *loaded, generatedDir); !path.empty())
                 {
-                    VQ_Assert(false, "failed to write point cloud mesh to stl file %s", path.c_str());
+                    assetFiles.emplace(name, path);
                 }
-                assetFiles.emplace(name, path);
             }
             else
             {
@@ -265,7 +262,7 @@ namespace mujoco
 
     void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
                     AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
-                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& /*config*/)
+                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& config)
     {
         if (node == nullptr)
         {
@@ -279,7 +276,7 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
         {
-            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes);
+            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, config.generated_dir);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("hfield"); e != nullptr; e = e->NextSiblingElement("hfield"))
         {
