@@ -1,8 +1,5 @@
 #include <Importer/MjcfToUsd/MjcfAssetCopies.h>
 
-#include <map>
-#include <set>
-#include <string>
 #include <system_error>
 
 namespace mujoco
@@ -43,31 +40,35 @@ namespace mujoco
         return copyName.find(".png") == std::string::npos ? copyName : copyName + ".mj";
     }
 
+    std::string CopyNames::nameFor(const std::string& sourcePath, const std::string& fileName)
+    {
+        const std::string source = SourceIdentity(sourcePath);
+        const auto known = m_nameOfSource.find(source);
+        if (known != m_nameOfSource.end())
+        {
+            return known->second;
+        }
+        std::string name = fileName;
+        for (int n = 1; m_taken.count(name) != 0; ++n)
+        {
+            name = Numbered(fileName, n);
+        }
+        m_taken.insert(name);
+        m_nameOfSource.emplace(source, name);
+        return name;
+    }
+
     AssetFileMap nameAssetCopies(const AssetFileMap& files, const std::filesystem::path& folder)
     {
         AssetFileMap copies;
-        std::map<std::string, std::string> nameOfSource;
-        std::set<std::string> taken;
+        CopyNames names;
         for (const auto& [asset, file] : files)
         {
             if (file.size() > 3 && file.compare(0, 4, "usd:") == 0)
             {
                 continue;
             }
-            const std::string source = SourceIdentity(file);
-            auto known = nameOfSource.find(source);
-            if (known == nameOfSource.end())
-            {
-                const std::string base = FileName(file);
-                std::string name = base;
-                for (int n = 1; taken.count(name) != 0; ++n)
-                {
-                    name = Numbered(base, n);
-                }
-                taken.insert(name);
-                known = nameOfSource.emplace(source, name).first;
-            }
-            copies.emplace(asset, (folder / known->second).string());
+            copies.emplace(asset, (folder / names.nameFor(file, FileName(file))).string());
         }
         return copies;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Names the copies of a model's mesh and height-field files in the stage's
-// "meshes" folder. Files of the same name can come from different folders
+// Names the copies of a model's files beside the stage: the mesh and
+// height-field files in the "meshes" folder (and, through CopyNames, the
+// textures in the "materials" folder). Files of the same name can come from different folders
 // (d1/x.obj, d2/x.obj): each distinct source file gets a copy of its own, and a
 // file that several assets name gets one copy. In asset-name order, the first
 // source of a file name keeps it; each further distinct source of that name
@@ -14,9 +15,26 @@
 #include <Importer/MjcfToUsd/MjcfAsset.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <string>
 
 namespace mujoco
 {
+    //! The names of the copies in one folder: the same source file always gets
+    //! the same name; the first source of a file name keeps it, each further
+    //! distinct source of that name gets it numbered before its extension.
+    class CopyNames
+    {
+    public:
+        //! The copy name of the file at sourcePath, whose own copy name would be fileName.
+        std::string nameFor(const std::string& sourcePath, const std::string& fileName);
+
+    private:
+        std::map<std::string, std::string> m_nameOfSource;
+        std::set<std::string> m_taken;
+    };
+
     //! Asset name to the path of its copy in folder, for every entry of files
     //! except those given as "usd:" files, which are referenced, not copied.
     AssetFileMap nameAssetCopies(const AssetFileMap& files, const std::filesystem::path& folder);

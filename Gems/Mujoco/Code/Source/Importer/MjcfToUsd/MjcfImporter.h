@@ -6,6 +6,7 @@
 
 #include <Importer/MjcfToUsd/MjcfActuator.h>
 #include <Importer/MjcfToUsd/MjcfAsset.h>
+#include <Importer/MjcfToUsd/MjcfAssetCopies.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
 #include <Importer/MjcfToUsd/MjcfClass.h>
 #include <Importer/MjcfToUsd/MjcfCompiler.h>
@@ -142,6 +143,8 @@ namespace mujoco
                      const std::array<float, 4>& rgba);
         //! The folder texture copies go to: the stage file's folder joined with the model name.
         std::filesystem::path modelFolder() const;
+        //! The names of the texture copies in modelFolder()'s "materials" folder.
+        CopyNames textureCopyNames;
 
         // Conversion: sites, actuators, tendons, equalities, contacts, cameras and flex components.
         //! One shape prim per site of the body below bodyPath, bound to its look.
