@@ -1,8 +1,8 @@
 // libFuzzer entry point for the MJCF reader and the conversion: any bytes,
 // written as a model file into a scratch folder, must be read into the model
 // object or refused (the reader's std::exception errors count as refusals),
-// and a model that was read must convert into an in-memory stage, never
-// crashing, leaking or touching memory outside its buffers. MuJoCo's own
+// and a model that was read must convert into an in-memory stage without an
+// exception, never crashing, leaking or touching memory outside its buffers. MuJoCo's own
 // validation is not run: it is a child process, and the reader must stand up
 // to what validation would refuse as well.
 //
@@ -65,18 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.generated_dir = (g_scratch / "generated").string();
 
     const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
+    mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(stage), config);
     try
     {
-        mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(stage), config);
         importer.parse(config.mjcf_path);
-        if (importer.parsed)
-        {
-            importer.ConvertToUsdStage(config.root_prim_path);
-        }
     }
     catch (const std::exception&)
     {
         // A refusal: the pipeline reports the message and writes nothing.
+        importer.parsed = false;
+    }
+    // The conversion has no refusals of its own: an exception from it is a finding.
+    if (importer.parsed)
+    {
+        importer.ConvertToUsdStage(config.root_prim_path);
     }
     std::error_code ignored;
     std::filesystem::remove_all(config.generated_dir, ignored);

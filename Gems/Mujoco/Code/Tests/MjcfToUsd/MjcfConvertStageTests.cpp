@@ -230,6 +230,21 @@ namespace
         }
     }
 
+    TEST(MjcfConvertStage, StageInMemoryNamesTheCopiesASavedStageWouldHave)
+    {
+        MujocoTest::ParsedModel parsed;
+        parsed.folder.Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        parsed.config.model_name = "robot";
+        parsed.Parse(R"(<mujoco><asset><mesh name="tri" file="tri.obj"/></asset>
+            <worldbody><body name="b"><geom name="g" type="mesh" mesh="tri"/></body></worldbody></mujoco>)");
+        const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
+        parsed.importer.stage = stage;
+        ASSERT_NO_THROW(EXPECT_TRUE(parsed.importer.ConvertToUsdStage(RootPrim)));
+        std::string meshFile;
+        stage->GetPrimAtPath(pxr::SdfPath(RootPrim + "/b/b/g_col")).GetAttribute(pxr::TfToken("meshFile")).Get(&meshFile);
+        EXPECT_EQ("/robot/meshes/tri.obj", meshFile);
+    }
+
     TEST(MjcfConvertStage, ConversionCopiesTheModelsMeshes)
     {
         const ConvertedModel model(R"(<mujoco><asset><mesh name="tri" file="parts/tri.obj"/></asset></mujoco>)", ImportConfig(),
