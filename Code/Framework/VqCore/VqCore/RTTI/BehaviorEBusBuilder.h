@@ -81,7 +81,9 @@ namespace VQ
 
             BehaviorEBus* m_ebus = nullptr;
 
-        private:
+        protected:
+            // Not private: Clang checks the access of Handler's default arguments
+            // from the derived builder that instantiates them.
             template<class H>
             static BehaviorEBusHandler* CreateBehaviorHandler()
             {
@@ -93,6 +95,7 @@ namespace VQ
                 delete handler;
             }
 
+        private:
             //! Enters the sender unless the name is taken; true when entered.
             bool EnterEvent(const char* name, BehaviorEBusEventSender& sender);
             void ApplyEventOverrides(BehaviorEBusEventSender& sender, const BehaviorParameterOverrides* overrides, std::size_t count);

@@ -95,10 +95,6 @@ namespace
         const std::filesystem::path output = project / "Assets" / "Importer";
         EXPECT_TRUE(std::filesystem::exists(output / ("good" + unique + ".usda")));
         EXPECT_FALSE(std::filesystem::exists(output / ("later" + unique + ".usda")));
-        // A failed import leaves its temporary folder for the next import of the model.
-        ImportConfig failed;
-        failed.model_name = "bad" + unique;
-        std::filesystem::remove_all(mujoco::importTempFolder(failed));
     }
 
     TEST(BatchDriverTest, WithoutAConfigurationPrintsTheUsageText)

@@ -185,12 +185,64 @@ namespace
         EXPECT_EQ("png", ReadFile(meshes / "terrain.png.mj"));
         EXPECT_FALSE(std::filesystem::exists(meshes / "terrain.png"));
         EXPECT_EQ("first arm", ReadFile(meshes / "arm.stl"));
+        // A second file of the same name gets a copy of its own.
+        EXPECT_EQ("second arm", ReadFile(meshes / "arm_1.stl"));
+        std::size_t copies = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(meshes))
+        {
+            ++copies;
+        }
+        EXPECT_EQ(3u, copies);
+        EXPECT_EQ((meshes / "arm_1.stl").string(), importer.assetCopies.at("arm2"));
+        EXPECT_EQ(0u, importer.assetCopies.count("base"));
+    }
+
+    TEST(MjcfConvertStage, EachSourceFileHasOneCopyOfItsOwn)
+    {
+        const std::string first = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+        const std::string second = "v 0 0 0\nv 2 0 0\nv 0 2 0\nv 0 0 2\nf 1 2 3\nf 1 2 4\n";
+        const ConvertedModel model(R"(<mujoco><asset>
+              <mesh name="a" file="d1/x.obj"/><mesh name="b" file="d2/x.obj"/><mesh name="c" file="d1/../d1/x.obj"/>
+            </asset><worldbody><body name="body">
+              <geom name="ga" type="mesh" mesh="a"/><geom name="gb" type="mesh" mesh="b"/><geom name="gc" type="mesh" mesh="c"/>
+            </body></worldbody></mujoco>)",
+                                   ImportConfig(), { { "d1/x.obj", first }, { "d2/x.obj", second } });
+        const std::filesystem::path meshes = model.parsed.folder.Path() / "robot/meshes";
+        EXPECT_EQ(first, ReadFile(meshes / "x.obj"));
+        EXPECT_EQ(second, ReadFile(meshes / "x_1.obj"));
         std::size_t copies = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(meshes))
         {
             ++copies;
         }
         EXPECT_EQ(2u, copies);
+
+        const struct
+        {
+            const char* geom;
+            const char* file;
+        } expected[] = { { "ga", "/robot/meshes/x.obj" }, { "gb", "/robot/meshes/x_1.obj" }, { "gc", "/robot/meshes/x.obj" } };
+        for (const auto& e : expected)
+        {
+            const std::string path = RootPrim + "/body/body/" + e.geom + "_col";
+            ASSERT_TRUE(model.Prim(path).IsValid()) << path;
+            EXPECT_EQ(e.file, model.Get<std::string>(path, "meshFile")) << e.geom;
+        }
+    }
+
+    TEST(MjcfConvertStage, StageInMemoryNamesTheCopiesASavedStageWouldHave)
+    {
+        MujocoTest::ParsedModel parsed;
+        parsed.folder.Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        parsed.config.model_name = "robot";
+        parsed.Parse(R"(<mujoco><asset><mesh name="tri" file="tri.obj"/></asset>
+            <worldbody><body name="b"><geom name="g" type="mesh" mesh="tri"/></body></worldbody></mujoco>)");
+        const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
+        parsed.importer.stage = stage;
+        ASSERT_NO_THROW(EXPECT_TRUE(parsed.importer.ConvertToUsdStage(RootPrim)));
+        std::string meshFile;
+        stage->GetPrimAtPath(pxr::SdfPath(RootPrim + "/b/b/g_col")).GetAttribute(pxr::TfToken("meshFile")).Get(&meshFile);
+        EXPECT_EQ("/robot/meshes/tri.obj", meshFile);
     }
 
     TEST(MjcfConvertStage, ConversionCopiesTheModelsMeshes)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -373,6 +374,22 @@ namespace
         const pxr::UsdPrim missing = model.Visual("t3");
         EXPECT_EQ("", missing.GetTypeName().GetString());
         EXPECT_EQ("hfield", model.Get<std::string>(missing, "type"));
+    }
+
+    TEST(MjcfGeomPrims, HeightFieldWithoutElevationsIsFlat)
+    {
+        GeomStage model(R"(<mujoco><asset><hfield name="h" nrow="2" ncol="3" size="2 3 10 5"/></asset>
+            <worldbody><body name="b"><geom name="t" type="hfield" hfield="h"/></body></worldbody></mujoco>)");
+        pxr::UsdPrim prim;
+        ASSERT_NO_THROW(prim = model.Visual("t"));
+        const pxr::VtVec3fArray points = model.Get<pxr::VtVec3fArray>(prim, "points");
+        ASSERT_EQ(60u, points.size());
+        float top = -1.0f;
+        for (const pxr::GfVec3f& point : points)
+        {
+            top = std::max(top, point[2]);
+        }
+        EXPECT_EQ(0.0f, top);
     }
 
     TEST(MjcfGeomPrims, MeshPrimWriter)

@@ -5,6 +5,8 @@
 
 #include "MjcfTestModel.h"
 
+#include <Importer/MjcfToUsd/MjcfAssetCopies.h>
+
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/usd/attribute.h>
 #include <pxr/usd/usd/prim.h>
@@ -31,12 +33,14 @@ namespace MujocoTest
             {
                 parsed.folder.Write(name, text);
             }
-            parsed.config = config;
+            parsed.config = WithGeneratedDir(config, parsed.config);
             parsed.config.model_name = "robot";
             parsed.Parse(mjcf);
             EXPECT_TRUE(parsed.importer.parsed);
             stage = pxr::UsdStage::CreateNew((parsed.folder.Path() / "robot.usda").string());
             parsed.importer.stage = stage;
+            // The conversion names the copies before any geom is written.
+            parsed.importer.assetCopies = mujoco::nameAssetCopies(parsed.importer.assetFiles, parsed.folder.Path() / "robot" / "meshes");
             stage->DefinePrim(pxr::SdfPath(BodyPrim), pxr::TfToken("Xform"));
         }
 

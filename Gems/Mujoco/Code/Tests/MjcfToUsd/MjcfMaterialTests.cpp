@@ -154,6 +154,32 @@ namespace
         EXPECT_TRUE(model.Prim(Looks + "material_lost/PBRShader").IsValid());
     }
 
+    TEST(MjcfMaterials, TexturesOfOneNameFromTwoFoldersKeepTheirOwnCopies)
+    {
+        GeomStage model(R"(<mujoco><asset>
+            <texture name="oak" file="d1/wood.png" type="2d"/><texture name="pine" file="d2/wood.png" type="2d"/>
+            <material name="a" texture="oak"/><material name="b" texture="pine"/><material name="c" texture="oak"/>
+            </asset><worldbody><body name="b"><geom name="g"/></body></worldbody></mujoco>)",
+                        { { "d1/wood.png", "oak" }, { "d2/wood.png", "pine" } });
+        const struct
+        {
+            const char* material;
+            const char* copy;
+        } expected[] = { { "a", "robot/materials/wood.png" }, { "b", "robot/materials/wood_1.png" }, { "c", "robot/materials/wood.png" } };
+        for (const auto& e : expected)
+        {
+            model.Importer().addMaterial(model.stage, model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + e.material), pxr::TfToken("Mesh")),
+                                         &model.Importer().materials.at(e.material), nullptr, false);
+            const pxr::UsdPrim reader = model.Prim(Looks + "material_" + e.material + "/diffuseColorTexture");
+            ASSERT_TRUE(reader.IsValid()) << e.material;
+            EXPECT_EQ(e.copy, model.Get<pxr::SdfAssetPath>(reader, "inputs:file").GetAssetPath()) << e.material;
+        }
+        const std::filesystem::path materials = model.parsed.folder.Path() / "robot" / "materials";
+        EXPECT_EQ("oak", ReadFile(materials / "wood.png"));
+        EXPECT_EQ("pine", ReadFile(materials / "wood_1.png"));
+        EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(materials), std::filesystem::directory_iterator()));
+    }
+
     TEST(MjcfMaterials, StringAttribute)
     {
         MaterialStage model;

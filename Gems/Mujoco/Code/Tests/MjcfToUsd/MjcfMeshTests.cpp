@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfMesh.h>
 
+#include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -166,5 +167,28 @@ namespace
         EXPECT_FALSE(mujoco::WriteBinaryStl(folder.Path() / "no/such/folder/c.stl", &tooFew));
         tooFew.indices = { 0, 0, 1 };
         EXPECT_THROW(mujoco::WriteBinaryStl(folder.Path() / "d.stl", &tooFew), std::out_of_range);
+    }
+
+    TEST(MjcfMesh, PointCloudStlGoesIntoTheGeneratedFolderOnly)
+    {
+        TempFolder folder;
+        mujoco::Mesh triangle;
+        triangle.vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+        triangle.indices = { 0, 1, 2 };
+        const std::string generated = (folder.Path() / "generated").string();
+
+        const std::string path = mujoco::WritePointCloudStl("parts/pc", triangle, generated);
+        EXPECT_EQ(std::filesystem::path(generated) / "parts/pc_gen.stl", std::filesystem::path(path));
+        EXPECT_EQ(84u + 50u, std::filesystem::file_size(path));
+
+        for (const char* escaping : { "../pc", "/abs/pc", "a/../../pc" })
+        {
+            EXPECT_THROW(mujoco::WritePointCloudStl(escaping, triangle, generated), std::runtime_error) << escaping;
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "pc_gen.stl"));
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ("", mujoco::WritePointCloudStl("pc", triangle, ""));
+        EXPECT_EQ(std::vector<std::string>{ "Mujoco Import: no folder to write the point cloud mesh pc into" }, trace.Errors());
     }
 } // namespace

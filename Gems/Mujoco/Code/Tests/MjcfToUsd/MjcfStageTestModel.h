@@ -33,7 +33,7 @@ namespace MujocoTest
             {
                 parsed.folder.Write(name, text);
             }
-            parsed.config = config;
+            parsed.config = WithGeneratedDir(config, parsed.config);
             parsed.Parse(mjcf);
             EXPECT_TRUE(parsed.importer.parsed);
             stage = pxr::UsdStage::CreateNew((parsed.folder.Path() / "robot.usda").string());

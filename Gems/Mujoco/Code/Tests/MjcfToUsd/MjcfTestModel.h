@@ -13,10 +13,28 @@
 
 namespace MujocoTest
 {
+    //! The default options, with the folder for generated files inside the test's folder.
+    inline ImportConfig TestConfig(const TempFolder& folder)
+    {
+        ImportConfig config;
+        config.generated_dir = (folder.Path() / "generated").string();
+        return config;
+    }
+
+    //! The options given, with the folder for generated files of the test's own when they name none.
+    inline ImportConfig WithGeneratedDir(ImportConfig config, const ImportConfig& test)
+    {
+        if (config.generated_dir.empty())
+        {
+            config.generated_dir = test.generated_dir;
+        }
+        return config;
+    }
+
     struct ParsedModel
     {
         TempFolder folder;
-        ImportConfig config;
+        ImportConfig config = TestConfig(folder);
         mujoco::MJCFImporter importer{ pxr::UsdStageWeakPtr(), config };
 
         //! Writes the text as model.xml (and any further files first) and parses it.

@@ -110,6 +110,8 @@ namespace
             { mujoco::GeomHField, "/m/terrain.png", "/tmp/imp/robot.usda", false, "hfieldFile", "/robot/meshes/terrain.png.mj" },
             { mujoco::GeomMesh, "/m/a.png.obj", "/tmp/imp/robot.usda", false, "meshFile", "/robot/meshes/a.png.obj.mj" },
             { mujoco::GeomHField, "/m/A.PNG", "/tmp/imp/robot.usda", false, "hfieldFile", "/robot/meshes/A.PNG" },
+            // A stage held in memory under a name without a folder: the model's name stands in.
+            { mujoco::GeomMesh, "/m/x.obj", "tmp.usda", false, "meshFile", "/model/meshes/x.obj" },
         };
         for (const Case& c : cases)
         {
@@ -120,7 +122,9 @@ namespace
             mujoco::MJCFHField hfield;
             hfield.file = "terrain.png";
             GeomPrim g(c.stageFile);
-            mujoco::addCollisionGeomParse(g.prim, geom, ImportConfig{}, { { "part", c.source } }, { { "part", hfield } }, c.split);
+            ImportConfig config;
+            config.model_name = "model";
+            mujoco::addCollisionGeomParse(g.prim, geom, config, { { "part", c.source } }, { { "part", hfield } }, c.split);
             EXPECT_EQ(c.expected, g.Get<std::string>(c.attribute));
             EXPECT_EQ("part", g.Get<std::string>(c.type == mujoco::GeomMesh ? "mesh" : "hfield"));
             EXPECT_FALSE(g.Has("nrow"));

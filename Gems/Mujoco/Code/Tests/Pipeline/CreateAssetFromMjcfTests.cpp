@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -24,9 +30,60 @@ namespace
   </worldbody>
 </mujoco>)";
 
+    //! Points the system's temporary directory at a folder of the test while it lives.
+    class ScopedTempDirectory
+    {
+    public:
+        explicit ScopedTempDirectory(const std::filesystem::path& folder)
+            : m_folder(folder)
+        {
+            const char* previous = std::getenv("TMPDIR");
+            m_hadPrevious = previous != nullptr;
+            m_previous = previous ? previous : "";
+            std::filesystem::create_directories(folder);
+            ::setenv("TMPDIR", folder.c_str(), 1);
+        }
+        ~ScopedTempDirectory()
+        {
+            m_hadPrevious ? ::setenv("TMPDIR", m_previous.c_str(), 1) : ::unsetenv("TMPDIR");
+        }
+
+        //! The names of the entries the folder holds.
+        std::vector<std::string> Entries() const
+        {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            {
+                names.push_back(entry.path().filename().string());
+            }
+            std::sort(names.begin(), names.end());
+            return names;
+        }
+
+    private:
+        std::filesystem::path m_folder;
+        std::string m_previous;
+        bool m_hadPrevious = false;
+    };
+
+    //! Every file below the folder with its size and permissions, for "nothing changed" checks.
+    std::map<std::string, std::string> Listing(const std::filesystem::path& folder)
+    {
+        std::map<std::string, std::string> listing;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        {
+            const auto status = entry.symlink_status();
+            listing[entry.path().lexically_relative(folder).string()] =
+                std::to_string(static_cast<int>(status.permissions())) + " " +
+                (entry.is_regular_file() ? std::to_string(entry.file_size()) : std::string("dir"));
+        }
+        return listing;
+    }
+
     struct PipelineFixture : ::testing::Test
     {
         MujocoTest::TempFolder folder;
+        ScopedTempDirectory temp{ folder.Path() / "tmp" };
         ImportConfig config;
 
         void SetUp() override
@@ -57,7 +114,7 @@ namespace
         ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
         EXPECT_TRUE(error.isEmpty());
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config.output_dir) / "unrelated.txt"));
-        EXPECT_FALSE(std::filesystem::exists(mujoco::importTempFolder(config)));
+        EXPECT_TRUE(temp.Entries().empty());
 
         pxr::UsdStageRefPtr stage = pxr::UsdStage::Open(Output().string());
         ASSERT_TRUE(stage);
@@ -85,7 +142,8 @@ namespace
         EXPECT_FALSE(error.isEmpty());
         EXPECT_TRUE(error.contains("bogus")) << error.toStdString();
         EXPECT_FALSE(std::filesystem::exists(config.output_dir));
-        std::filesystem::remove_all(mujoco::importTempFolder(config));
+        // A failed import does not leave its folder behind either.
+        EXPECT_TRUE(temp.Entries().empty());
     }
 
     TEST_F(PipelineFixture, HeightFieldOfSizeAndGridOnlyIsAFlatField)
@@ -147,22 +205,92 @@ namespace
             EXPECT_FALSE(mujoco::createAssetFromMJCF(config, error));
             EXPECT_TRUE(error.contains(c.m_mujoco)) << error.toStdString();
             EXPECT_FALSE(std::filesystem::exists(config.output_dir));
-            const std::filesystem::path temp = mujoco::importTempFolder(config);
-            EXPECT_TRUE(std::filesystem::is_directory(temp));
-            EXPECT_TRUE(std::filesystem::is_empty(temp));
-            std::filesystem::remove_all(temp);
+            EXPECT_TRUE(temp.Entries().empty());
         }
     }
 
-    TEST_F(PipelineFixture, LeftoverTemporaryFolderIsRemovedFirst)
+    TEST_F(PipelineFixture, APathPlantedAtTheModelsNameIsNeitherUsedNorRemoved)
     {
-        Use("leftover", Pendulum);
-        const std::filesystem::path temp = mujoco::importTempFolder(config);
-        std::filesystem::create_directories(temp / "stale");
-        std::ofstream(temp / "stale" / "old.usda") << "stale";
+        Use("planted", Pendulum);
+        // Another local user could prepare the name an import would take.
+        const std::filesystem::path victim = folder.Path() / "victim";
+        std::filesystem::create_directories(victim);
+        std::filesystem::create_directory_symlink(victim, folder.Path() / "tmp" / ("MorvaStudio_" + config.model_name));
 
         QString error;
         ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(config.output_dir) / "stale"));
+        EXPECT_TRUE(std::filesystem::is_empty(victim));
+        EXPECT_EQ(std::vector<std::string>{ "MorvaStudio_" + config.model_name }, temp.Entries());
+        EXPECT_TRUE(std::filesystem::exists(Output()));
+    }
+
+    TEST_F(PipelineFixture, InlineMeshIsWrittenBesideTheStageNotIntoTheModelsFolder)
+    {
+        // The model's folder holds a file of the generated mesh's name and is read-only.
+        Use("cloud", R"(<mujoco model="cloud">
+  <compiler meshdir="meshes"/>
+  <asset><mesh name="pc" vertex="0 0 0  1 0 0  0 1 0  0 0 1"/></asset>
+  <worldbody><body name="b"><freejoint/><geom type="mesh" mesh="pc"/></body></worldbody>
+</mujoco>)");
+        const std::filesystem::path models = folder.Path() / "models";
+        folder.Write("models/meshes/pc_gen.stl", "the user's own file");
+        std::filesystem::permissions(models / "meshes", std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write, std::filesystem::perm_options::remove);
+        std::filesystem::permissions(models, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write, std::filesystem::perm_options::remove);
+        const auto before = Listing(models);
+
+        QString error;
+        const bool imported = mujoco::createAssetFromMJCF(config, error);
+        const auto after = Listing(models);
+        std::filesystem::permissions(models, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        std::filesystem::permissions(models / "meshes", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        ASSERT_TRUE(imported) << error.toStdString();
+
+        EXPECT_EQ(before, after);
+        std::ifstream userFile(models / "meshes" / "pc_gen.stl");
+        EXPECT_EQ("the user's own file", std::string(std::istreambuf_iterator<char>(userFile), std::istreambuf_iterator<char>()));
+        const std::filesystem::path copy = std::filesystem::path(config.output_dir) / config.model_name / "meshes" / "pc_gen.stl";
+        ASSERT_TRUE(std::filesystem::exists(copy));
+        EXPECT_EQ(84u + 4 * 50u, std::filesystem::file_size(copy));
+        // Only the stage and its folder reach the output.
+        std::vector<std::string> outputs;
+        for (const auto& entry : std::filesystem::directory_iterator(config.output_dir))
+        {
+            outputs.push_back(entry.path().filename().string());
+        }
+        std::sort(outputs.begin(), outputs.end());
+        EXPECT_EQ((std::vector<std::string>{ config.model_name, config.model_name + ".usda" }), outputs);
+        EXPECT_TRUE(temp.Entries().empty());
+    }
+
+    TEST_F(PipelineFixture, ImportsOfSameNamedModelsRunAtOnce)
+    {
+        constexpr int Imports = 6;
+        std::vector<ImportConfig> configs(Imports);
+        for (int i = 0; i < Imports; ++i)
+        {
+            configs[i] = config;
+            configs[i].model_name = "robot";
+            configs[i].mjcf_path = folder.Write("models/" + std::to_string(i) + "/robot.xml", Pendulum);
+            configs[i].output_dir = (folder.Path() / ("project" + std::to_string(i))).string();
+        }
+        std::vector<QString> errors(Imports);
+        std::vector<char> results(Imports, 0);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < Imports; ++i)
+        {
+            threads.emplace_back([&, i] { results[i] = mujoco::createAssetFromMJCF(configs[i], errors[i]); });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (int i = 0; i < Imports; ++i)
+        {
+            EXPECT_TRUE(results[i]) << i << ": " << errors[i].toStdString();
+            EXPECT_TRUE(pxr::UsdStage::Open((std::filesystem::path(configs[i].output_dir) / "robot.usda").string())) << i;
+        }
+        EXPECT_TRUE(temp.Entries().empty());
     }
 } // namespace

@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/Mjcf.h>
 
 #include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
 
@@ -98,57 +99,24 @@ namespace mujoco
         };
     } // namespace
 
-    std::filesystem::path importTempFolder(const ImportConfig& config)
-    {
-        return std::filesystem::temp_directory_path() / ("MorvaStudio_" + config.model_name);
-    }
-
     bool createAssetFromMJCF(ImportConfig& config, QString& error)
     {
         std::error_code code;
-        std::filesystem::path tempFolder;
-        try
+        // Private and fresh for every call: imports of models of the same name
+        // may run at once, and the folder's name must not be predictable.
+        const ImportTempFolder tempFolder(config.model_name);
+        if (!tempFolder.ok())
         {
-            tempFolder = importTempFolder(config);
+            return fail(error, QString::fromStdString(tempFolder.error()), true);
         }
-        catch (const std::filesystem::filesystem_error& exception)
-        {
-            // TMPDIR names no folder: there is nowhere to work in.
-            return fail(error, QString("cannot find the temporary directory: %1").arg(systemMessage(exception.code())), true);
-        }
+        config.generated_dir = tempFolder.generated().string();
 
-        // A failed import leaves its folder behind; the next import of the
-        // same model starts clean.
-        if (std::filesystem::exists(tempFolder, code))
-        {
-            std::filesystem::remove_all(tempFolder, code);
-            if (code)
-            {
-                return fail(error, QString("cannot remove folder %1").arg(pathText(tempFolder)), true);
-            }
-        }
-        if (!std::filesystem::create_directories(tempFolder, code) || code)
-        {
-            return fail(error, QString("cannot create folder %1").arg(pathText(tempFolder)), true);
-        }
-
+        // What the reading wrote goes with the temporary folder, so a refused
+        // model leaves nothing behind.
         BackgroundValidation validation(config.mjcf_path);
-        // A refused model leaves its temporary folder empty, as if it had
-        // never been read.
-        const auto refused = [&]() {
-            if (!validation.Refused(error))
-            {
-                return false;
-            }
-            std::error_code ignored;
-            for (const auto& entry : std::filesystem::directory_iterator(tempFolder, ignored))
-            {
-                std::filesystem::remove_all(entry.path(), ignored);
-            }
-            return true;
-        };
+        const auto refused = [&]() { return validation.Refused(error); };
 
-        const std::filesystem::path stagePath = tempFolder / (config.model_name + ".usda");
+        const std::filesystem::path stagePath = tempFolder.output() / (config.model_name + ".usda");
         pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateNew(stagePath.string());
         if (!stage)
         {
@@ -215,18 +183,11 @@ namespace mujoco
                     QString("cannot create destination folder %1: %2").arg(QString::fromStdString(config.output_dir), systemMessage(code)),
                     true);
             }
-            std::filesystem::copy(tempFolder, outputDir,
+            std::filesystem::copy(tempFolder.output(), outputDir,
                 std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, code);
             if (code)
             {
                 return fail(error, QString("copy folder failed: %1").arg(systemMessage(code)), true);
-            }
-
-            stage = nullptr;
-            std::filesystem::remove_all(tempFolder, code);
-            if (code)
-            {
-                VQ_Error(Window, false, "cannot remove folder %s", tempFolder.string().c_str());
             }
         }
         catch (const MJCFError& exception)

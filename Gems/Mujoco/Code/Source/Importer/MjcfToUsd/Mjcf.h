@@ -1,13 +1,12 @@
 #pragma once
 // One MJCF model in, one USD stage out: validation with MuJoCo, reading,
-// conversion, post-processing and saving happen in a fresh temporary folder
-// whose contents are then copied into the destination folder.
+// conversion, post-processing and saving happen in a fresh private temporary
+// folder (ImportTempFolder), whose output is then copied into the destination
+// folder; the temporary folder is removed whatever the outcome.
 
 #include <Importer/MjcfToUsd/MjcfImportConfig.h>
 
 #include <QString>
-
-#include <filesystem>
 
 namespace mujoco
 {
@@ -19,8 +18,4 @@ namespace mujoco
     //! "cannot create folder ...", ...); never the text of a standard-library
     //! exception. config must outlive the call: the reader keeps a reference to it.
     bool createAssetFromMJCF(ImportConfig& config, QString& error);
-
-    //! The folder one import of the model works in: "MorvaStudio_" and the
-    //! model name in the system's temporary directory.
-    std::filesystem::path importTempFolder(const ImportConfig& config);
 } // namespace mujoco

@@ -30,4 +30,8 @@ struct ImportConfig
     //! Set by the import: the elements of the model the reader left out, each
     //! of them reported through the trace.
     std::size_t left_out_elements = 0;
+    //! Where the reader writes the files it makes from the model (point-cloud
+    //! meshes). The pipeline sets a private folder of its own; when empty such
+    //! files cannot be written. The model's own folder is never written.
+    std::string generated_dir;
 };

@@ -6,6 +6,7 @@
 
 #include <Importer/MjcfToUsd/MjcfActuator.h>
 #include <Importer/MjcfToUsd/MjcfAsset.h>
+#include <Importer/MjcfToUsd/MjcfAssetCopies.h>
 #include <Importer/MjcfToUsd/MjcfBody.h>
 #include <Importer/MjcfToUsd/MjcfClass.h>
 #include <Importer/MjcfToUsd/MjcfCompiler.h>
@@ -95,8 +96,14 @@ namespace mujoco
         bool ConvertToUsdStage(const std::string& rootPrimPath);
         //! The articulation root with the world geoms, each a kinematic body of its own.
         void addWorldBody(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPrimPath, const ImportConfig& importConfig);
-        //! Copies every mesh and height-field file into the "meshes" folder beside the stage file.
+        //! Copies every mesh and height-field file into the "meshes" folder beside
+        //! the stage file, each distinct source under a name of its own, and
+        //! records the copies in assetCopies.
         void copyAssetFiles(const std::string& rootLayerIdentifier);
+        //! Asset name to the path of its copy (see nameAssetCopies); the geom
+        //! writers name these files on the prims, so the conversion fills it
+        //! before it writes any geom.
+        AssetFileMap assetCopies;
         //! Writes the body and its subtree below path, which then holds the body's
         //! own prim path; parentPath is the prim the body's joints attach to and
         //! index the body's position among its siblings.
@@ -124,7 +131,8 @@ namespace mujoco
         //! The geom's shape at primPath, placed by one transform operation: USD
         //! primitives, tessellated meshes, or mesh data shared between geoms (by
         //! reference in the stage, or by payload of a mesh's own stage file).
-        //! Invalid only when no prim can be defined there.
+        //! Invalid only when no prim can be defined there. files holds the
+        //! copies of the mesh and height-field files (assetCopies).
         pxr::UsdPrim createPrimitiveGeom(const pxr::UsdStageWeakPtr& usdStage, const std::string& primPath, const MJCFGeom& geom,
                                          const AssetFileMap& files, const ImportConfig& importConfig, const std::string& primName,
                                          bool isVisual);
@@ -141,6 +149,8 @@ namespace mujoco
                      const std::array<float, 4>& rgba);
         //! The folder texture copies go to: the stage file's folder joined with the model name.
         std::filesystem::path modelFolder() const;
+        //! The names of the texture copies in modelFolder()'s "materials" folder.
+        CopyNames textureCopyNames;
 
         // Conversion: sites, actuators, tendons, equalities, contacts, cameras and flex components.
         //! One shape prim per site of the body below bodyPath, bound to its look.

@@ -132,8 +132,10 @@ namespace mujoco
                 {
                     CreateMeshPrim(usdStage, prim.GetPath(), *found->second.mesh, importConfig.units_per_meter);
                 }
-                const std::filesystem::path file =
-                    std::filesystem::path(importConfig.model_name) / "meshes" / flex.meshPath.filename();
+                // The copy's name: a file of the same name from another folder is copied under another.
+                const auto copy = assetCopies.find("flex:" + flex.file);
+                const std::filesystem::path file = std::filesystem::path(importConfig.model_name) / "meshes" /
+                    (copy == assetCopies.end() ? flex.meshPath.filename() : std::filesystem::path(copy->second).filename());
                 SetText(prim, "mujoco:file", file.lexically_normal().generic_string());
             }
 

@@ -387,7 +387,7 @@ namespace mujoco
             geom.name = makeValidUsdName("");
         }
         const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_vis"));
-        return createPrimitiveGeom(usdStage, path.GetString(), geom, assetFiles, importConfig, primName, true);
+        return createPrimitiveGeom(usdStage, path.GetString(), geom, assetCopies, importConfig, primName, true);
     }
 
     pxr::UsdPrim MJCFImporter::createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
@@ -398,7 +398,7 @@ namespace mujoco
             geom.name = makeValidUsdName("");
         }
         const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_col"));
-        const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), geom, assetFiles, importConfig, primName, false);
+        const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), geom, assetCopies, importConfig, primName, false);
         if (prim.IsValid())
         {
             applyCollisionApis(prim, geom);

@@ -126,7 +126,8 @@ namespace mujoco
             }
             const std::filesystem::path source = ForwardSlashes(found->second.file);
             const std::filesystem::path materialsFolder = folder / "materials";
-            const std::filesystem::path copy = materialsFolder / CopyName(source);
+            // Textures of one file name from different folders each keep a copy of their own.
+            const std::filesystem::path copy = materialsFolder / textureCopyNames.nameFor(source.string(), CopyName(source));
             std::error_code ignored;
             std::filesystem::create_directories(materialsFolder, ignored);
             // An existing copy is kept; a failed copy still names where it belongs.

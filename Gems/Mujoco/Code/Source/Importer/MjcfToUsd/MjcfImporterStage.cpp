@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfAssetCopies.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdScene.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
@@ -38,10 +39,15 @@ namespace mujoco
         }
         const pxr::UsdGeomXform world = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(rootPrimPath + "/worldBody"));
 
-        // A stage held only in memory has no folder for the copies.
+        // A stage held only in memory has no folder for the copies; its prims
+        // still name the copies a saved stage would have.
         if (!usdStage->GetRootLayer()->IsAnonymous())
         {
             copyAssetFiles(usdStage->GetRootLayer()->GetIdentifier());
+        }
+        else
+        {
+            assetCopies = nameAssetCopies(assetFiles, "meshes");
         }
 
         if (!worldBody.flexcomps.empty())
@@ -101,22 +107,13 @@ namespace mujoco
         std::error_code error;
         std::filesystem::create_directories(target, error);
 
-        for (const auto& [name, file] : assetFiles)
+        assetCopies = nameAssetCopies(assetFiles, target);
+        for (const auto& [name, copy] : assetCopies)
         {
-            // Meshes given as USD files are referenced by the geom writer, not copied.
-            if (file.size() > 3 && file.compare(0, 4, "usd:") == 0)
-            {
-                continue;
-            }
-            const std::size_t separator = file.find_last_of("/\\");
-            std::string targetName = separator == std::string::npos ? file : file.substr(separator + 1);
-            // Keeps the asset processor from taking a height-field image for a texture.
-            if (targetName.find(".png") != std::string::npos)
-            {
-                targetName += ".mj";
-            }
-            // A missing source or an existing copy leaves the stage as it is.
-            std::filesystem::copy_file(file, target / targetName, std::filesystem::copy_options::skip_existing, error);
+            const std::filesystem::path copyPath(copy);
+            // A missing source leaves the stage as it is; a source named twice is copied once.
+            std::filesystem::copy_file(assetFiles.at(name), copyPath.parent_path() / storedCopyName(copyPath.filename().string()),
+                                       std::filesystem::copy_options::skip_existing, error);
         }
     }
 } // namespace mujoco

@@ -234,4 +234,24 @@ namespace mujoco
         file.flush();
         return true;
     }
+
+    std::string WritePointCloudStl(const std::string& name, const Mesh& mesh, const std::string& generatedDir)
+    {
+        if (generatedDir.empty())
+        {
+            VQ_Error("Mujoco Import", false, "no folder to write the point cloud mesh %s into", name.c_str());
+            return std::string();
+        }
+        const std::filesystem::path folder(generatedDir);
+        const std::string fileName = name + "_gen.stl";
+        const std::filesystem::path path = folder / fileName;
+        requirePathInsideModel("point cloud mesh", fileName, path, folder, std::filesystem::path());
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        if (!WriteBinaryStl(path, &mesh))
+        {
+            VQ_Assert(false, "failed to write point cloud mesh to stl file %s", path.string().c_str());
+        }
+        return path.string();
+    }
 } // namespace mujoco

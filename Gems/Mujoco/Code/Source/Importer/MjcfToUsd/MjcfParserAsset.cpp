@@ -45,7 +45,8 @@ namespace mujoco
         }
 
         void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
-                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes, LeftOutContent& leftOut)
+                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes, LeftOutContent& leftOut,
+                             const std::string& generatedDir)
         {
             MJCFMesh mesh;
             LoadMesh(element, mesh, defaultClassName, classes);
@@ -81,9 +82,6 @@ namespace mujoco
             std::shared_ptr<Mesh> loaded;
             if (!mesh.vertex.empty())
             {
-                const std::string path = baseDir + "/" + dir + "/" + name + "_gen.stl";
-                RequireInside(element, "point cloud mesh", name + "_gen.stl", path, baseDir,
-                              dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + "/" + dir));
                 loaded = std::make_shared<Mesh>();
                 try
                 {
@@ -98,11 +96,10 @@ namespace mujoco
                     }
                     throw;
                 }
-                if (!WriteBinaryStl(path, loaded.get()))
+                if (const std::string path = WritePointCloudStl(name, *loaded, generatedDir); !path.empty())
                 {
-                    VQ_Assert(false, "failed to write point cloud mesh to stl file %s", path.c_str());
+                    assetFiles.emplace(name, path);
                 }
-                assetFiles.emplace(name, path);
             }
             else
             {
@@ -312,7 +309,7 @@ namespace mujoco
 
     void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
                     AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
-                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& /*config*/, LeftOutContent& leftOut)
+                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& config, LeftOutContent& leftOut)
     {
         if (node == nullptr)
         {
@@ -326,7 +323,7 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
         {
-            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, leftOut);
+            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, leftOut, config.generated_dir);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("hfield"); e != nullptr; e = e->NextSiblingElement("hfield"))
         {

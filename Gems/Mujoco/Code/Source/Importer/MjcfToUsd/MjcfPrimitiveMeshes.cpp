@@ -67,9 +67,12 @@ namespace mujoco
 
             float X(int c) const { return (static_cast<float>(c) / (static_cast<float>(ncol - 1) * 0.5f) - 1.0f) * sizeX; }
             float Y(int r) const { return (static_cast<float>(r) / (static_cast<float>(nrow - 1) * 0.5f) - 1.0f) * -sizeY; }
+            //! A sample the list does not hold is 0: a field given by its rows and
+            //! columns alone starts flat, as MuJoCo starts it.
             float H(int r, int c) const
             {
-                return elevation.at(static_cast<std::size_t>(r) * static_cast<std::size_t>(ncol) + static_cast<std::size_t>(c)) * sizeZ;
+                const std::size_t index = static_cast<std::size_t>(r) * static_cast<std::size_t>(ncol) + static_cast<std::size_t>(c);
+                return index < elevation.size() ? elevation[index] * sizeZ : 0.0f;
             }
             float U(int c) const { return static_cast<float>(c) * uStep; }
             float V(int r) const { return 1.0f - static_cast<float>(r) * vStep; }

@@ -32,8 +32,10 @@ namespace mujoco
         pxr::GfVec3f Vec3f(const float* v) { return pxr::GfVec3f(v[0], v[1], v[2]); }
 
         //! The path of the mesh or height-field copy relative to the folder of the
-        //! main stage file: /<model>/meshes/<file name>.
-        std::string CopiedFilePath(const pxr::UsdPrim& prim, const std::string& sourcePath, bool isSplitStage)
+        //! main stage file: /<model>/meshes/<file name>. A stage held in memory has
+        //! no file to take <model> from; it is then the model's name, which a saved
+        //! stage would be named after.
+        std::string CopiedFilePath(const pxr::UsdPrim& prim, const std::string& sourcePath, bool isSplitStage, const std::string& modelName)
         {
             std::string fileName = sourcePath.substr(sourcePath.rfind('/'));
             // The copy of a height-field image is renamed so that the asset
@@ -48,6 +50,10 @@ namespace mujoco
             {
                 const std::string folder = identifier.substr(0, identifier.rfind('/'));
                 modelPart = folder.substr(folder.rfind('/'));
+            }
+            else if (identifier.find('/') == std::string::npos)
+            {
+                modelPart = "/" + modelName;
             }
             else
             {
@@ -71,7 +77,7 @@ namespace mujoco
         return found == names.end() ? none : found->second;
     }
 
-    pxr::UsdPrim addCollisionGeomParse(const pxr::UsdPrim& prim, const MJCFGeom& geom, [[maybe_unused]] const ImportConfig& config,
+    pxr::UsdPrim addCollisionGeomParse(const pxr::UsdPrim& prim, const MJCFGeom& geom, const ImportConfig& config,
                                        const AssetFileMap& assetFiles, const HFieldMap& hfields, bool isSplitStage)
     {
         const auto& types = pxr::SdfValueTypeNames;
@@ -117,7 +123,7 @@ namespace mujoco
             else
             {
                 Write(prim, isHField ? "hfieldFile" : "meshFile", types->String,
-                      pxr::VtValue(CopiedFilePath(prim, file->second, isSplitStage)));
+                      pxr::VtValue(CopiedFilePath(prim, file->second, isSplitStage, config.model_name)));
             }
         }
 

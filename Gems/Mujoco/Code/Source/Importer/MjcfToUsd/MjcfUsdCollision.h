@@ -20,7 +20,10 @@ namespace mujoco
 
     //! Writes the geom's attributes on the prim and returns it. isSplitStage is
     //! true for the default prim of a mesh's own stage file, whose folder sits
-    //! inside the main stage's model folder. The config is not consulted.
+    //! inside the main stage's model folder. Of the config only the model name
+    //! is read, for a stage held in memory.
+    //! assetFiles gives each mesh and height field the file whose name its
+    //! "meshFile" or "hfieldFile" attribute takes: the copy beside the stage.
     pxr::UsdPrim addCollisionGeomParse(const pxr::UsdPrim& prim, const MJCFGeom& geom, const ImportConfig& config,
                                        const AssetFileMap& assetFiles, const HFieldMap& hfields, bool isSplitStage);
 

@@ -1,0 +1,44 @@
+#pragma once
+// The private folder one import works in. It is a fresh folder
+// "MorvaStudio_<model name>_XXXXXX" in the system's temporary directory, made
+// by mkdtemp: its name cannot be predicted and its mode is 0700, so neither a
+// second import of a model of the same name nor another local user can have a
+// file or a link waiting there. It is removed with everything in it when the
+// object goes, whether the import succeeded or not.
+//
+// Two folders inside it:
+// - output():    the stage and the files beside it; its contents are what the
+//                pipeline copies into the destination folder.
+// - generated(): files the reader makes from the model itself (point-cloud
+//                meshes); they reach the destination only as the converter's
+//                copies in the stage's mesh folder.
+
+#include <filesystem>
+#include <string>
+
+namespace mujoco
+{
+    class ImportTempFolder
+    {
+    public:
+        //! Creates the folder and its two subfolders; on failure ok() is false
+        //! and error() says which folder could not be made.
+        explicit ImportTempFolder(const std::string& modelName);
+        //! Removes the folder; a folder that cannot be removed is reported
+        //! through the trace ("cannot remove folder %s", window "Mujoco").
+        ~ImportTempFolder();
+        ImportTempFolder(const ImportTempFolder&) = delete;
+        ImportTempFolder& operator=(const ImportTempFolder&) = delete;
+
+        bool ok() const { return !m_root.empty(); }
+        const std::string& error() const { return m_error; }
+
+        const std::filesystem::path& root() const { return m_root; }
+        std::filesystem::path output() const { return m_root / "output"; }
+        std::filesystem::path generated() const { return m_root / "generated"; }
+
+    private:
+        std::filesystem::path m_root;
+        std::string m_error;
+    };
+} // namespace mujoco

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Acceptance of where the batch importer writes, run against the built tool:
+#   writes.sh <path of the MujocoImporter binary>
+# - a model with an inline (vertex) mesh in a read-only folder that already
+#   holds a file of the generated mesh's name imports, the folder stays exactly
+#   as it was and the generated mesh arrives in the output;
+# - six runs at once, of six models of the same file name into six projects,
+#   all succeed and leave nothing in the temporary directory;
+# - two mesh files of one name from two folders (d1/x.obj, d2/x.obj) get a copy
+#   each, a file two meshes share gets one, each geom names its own file's
+#   copy, and the stage matches the model MuJoCo 3 compiles.
+set -uo pipefail
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+  echo "usage: writes.sh <MujocoImporter binary>" >&2
+  exit 2
+fi
+tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+source "$(dirname "${BASH_SOURCE[0]}")/acceptance_lib.sh"
+make_sandbox
+
+# Every entry below the folder with its type, mode, size and time.
+listing() {
+  find "$1" -printf '%P %y %m %s %T@\n' | LC_ALL=C sort | md5sum
+}
+
+# ---- an inline mesh in a read-only model folder ------------------------------
+
+mkdir -p "$work/models/cloud/meshes"
+cat >"$work/models/cloud/cloud.xml" <<'MODEL'
+<mujoco model="cloud">
+  <compiler meshdir="meshes"/>
+  <asset>
+    <mesh name="pc" vertex="0 0 0  0.1 0 0  0 0.1 0  0 0 0.1"/>
+  </asset>
+  <worldbody>
+    <body name="b" pos="0 0 1">
+      <freejoint/>
+      <geom type="mesh" mesh="pc"/>
+    </body>
+  </worldbody>
+</mujoco>
+MODEL
+echo "the user's own file" >"$work/models/cloud/meshes/pc_gen.stl"
+cp "$work/models/cloud/meshes/pc_gen.stl" "$work/users_file"
+chmod -R a-w "$work/models/cloud"
+before="$(listing "$work/models/cloud")"
+project="$(make_project cloudproj)"
+write_config "$work/configs/cloud.xml" false false true ../models/cloud/cloud.xml
+run_tool --project-path="$project" ../configs/cloud.xml
+ok=0
+[ $rc -eq 0 ] || { echo "     exit code $rc: $(tail -3 <<<"$err")"; ok=1; }
+[ "$(listing "$work/models/cloud")" = "$before" ] || { echo "     the model's folder changed"; ok=1; }
+cmp -s "$work/models/cloud/meshes/pc_gen.stl" "$work/users_file" || { echo "     the user's pc_gen.stl was overwritten"; ok=1; }
+# 84 bytes of header and count, 50 per triangle of the tetrahedron's hull.
+size="$(stat -c %s "$project/Assets/Importer/cloud/meshes/pc_gen.stl" 2>/dev/null)"
+[ "$size" = 284 ] || { echo "     generated mesh in the output: ${size:-missing}"; ok=1; }
+[ $ok -eq 0 ] && { check_output ../models/cloud/cloud.xml "$project/Assets/Importer" || ok=1; }
+[ -z "$(ls -A "$work/tmp")" ] || { echo "     left in the temporary directory: $(ls -A "$work/tmp" | head -3)"; ok=1; }
+chmod -R u+w "$work/models/cloud"
+expect "an inline mesh in a read-only model folder imports; the folder is unchanged" $ok
+
+# ---- six runs at once, models of one file name, six projects -----------------
+# A model large enough that the runs overlap while they convert and copy.
+
+pids=()
+for i in 1 2 3 4 5 6; do
+  mkdir -p "$work/models/same$i"
+  cp /usr/share/mujoco/model/humanoid/humanoid.xml "$work/models/same$i/robot.xml"
+  make_project "same$i" >/dev/null
+  write_config "$work/configs/same$i.xml" false false true "../models/same$i/robot.xml"
+  (cd "$work/cwd" && timeout 600 "$tool" --project-path="$work/same$i" "../configs/same$i.xml" >"$work/same$i.out" 2>"$work/same$i.err"
+   echo $? >"$work/same$i.rc") &
+  pids+=($!)
+done
+wait "${pids[@]}"
+ok=0
+for i in 1 2 3 4 5 6; do
+  code="$(cat "$work/same$i.rc")"
+  [ "$code" = 0 ] || { echo "     run $i: exit code $code: $(tail -3 "$work/same$i.err")"; ok=1; continue; }
+  grep -q "Import successful." "$work/same$i.out" || { echo "     run $i: no success line"; ok=1; }
+  check_output "../models/same$i/robot.xml" "$work/same$i/Assets/Importer" || ok=1
+done
+[ -z "$(ls -A "$work/tmp")" ] || { echo "     left in the temporary directory: $(ls -A "$work/tmp" | head -3)"; ok=1; }
+expect "six runs at once of same-named models into six projects all succeed" $ok
+
+# ---- two mesh files of one name from two folders -----------------------------
+
+mkdir -p "$work/models/twox/d1" "$work/models/twox/d2"
+printf 'v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nv 0 0 0.1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$work/models/twox/d1/x.obj"
+printf 'v 0 0 0\nv 0.2 0 0\nv 0.2 0.2 0\nv 0 0.2 0\nv 0 0 0.2\nf 1 4 3 2\nf 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\n' >"$work/models/twox/d2/x.obj"
+cat >"$work/models/twox/twox.xml" <<'MODEL'
+<mujoco model="twox">
+  <asset>
+    <mesh name="tetra" file="d1/x.obj"/>
+    <mesh name="pyramid" file="d2/x.obj"/>
+    <mesh name="tetra_again" file="d2/../d1/x.obj"/>
+  </asset>
+  <worldbody>
+    <body name="b" pos="0 0 1">
+      <freejoint/>
+      <geom name="g1" type="mesh" mesh="tetra"/>
+      <geom name="g2" type="mesh" mesh="pyramid" pos="0.5 0 0"/>
+      <geom name="g3" type="mesh" mesh="tetra_again" pos="-0.5 0 0"/>
+    </body>
+  </worldbody>
+</mujoco>
+MODEL
+project="$(make_project twoxproj)"
+output="$project/Assets/Importer"
+write_config "$work/configs/twox.xml" false false true ../models/twox/twox.xml
+run_tool --project-path="$project" ../configs/twox.xml
+ok=0
+[ $rc -eq 0 ] || { echo "     exit code $rc: $(tail -3 <<<"$err")"; ok=1; }
+[ $ok -eq 0 ] && { check_output ../models/twox/twox.xml "$output" || ok=1; }
+copies="$(ls "$output/twox/meshes" 2>/dev/null | tr '\n' ' ')"
+[ "$copies" = "x.obj x_1.obj " ] || { echo "     copies: $copies"; ok=1; }
+# Each geom's meshFile names a copy of the file its mesh came from.
+named="$(cd "$work/cwd" && node "$checker" list "$output/twox.usda" | node -e '
+  let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", () => {
+    const files = {};
+    for (const layer of JSON.parse(s))
+      for (const prims of Object.values(layer.prims))
+        for (const prim of prims)
+          if (prim.attributes.meshFile && prim.attributes.name) files[prim.attributes.name] = prim.attributes.meshFile;
+    process.stdout.write(["g1", "g2", "g3"].map((g) => `${g}=${files[g]}`).join(" "));
+  });')"
+for pair in "g1 d1" "g2 d2" "g3 d1"; do
+  set -- $pair
+  file="$(sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$named")"
+  cmp -s "$output/$file" "$work/models/twox/$2/x.obj" || { echo "     $1 names '${file}', not the copy of $2/x.obj ($named)"; ok=1; }
+done
+expect "mesh files of one name from two folders get a copy each, named by their own geoms" $ok
+
+finish
