@@ -45,7 +45,7 @@ namespace
         ::setenv("TMPDIR", (tmp.Path() / "absent").c_str(), 1);
         const mujoco::ImportTempFolder missing("robot");
         EXPECT_FALSE(missing.ok());
-        EXPECT_EQ(0u, missing.error().rfind("cannot create folder ", 0)) << missing.error();
+        EXPECT_EQ("cannot find the temporary directory: No such file or directory", missing.error());
 
         previous ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
     }

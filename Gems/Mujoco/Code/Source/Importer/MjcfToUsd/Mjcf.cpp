@@ -174,7 +174,7 @@ namespace mujoco
                 stage->Save();
             }
 
-            step = QString("cannot copy folder %1 into %2").arg(pathText(tempFolder), QString::fromStdString(config.output_dir));
+            step = QString("cannot copy folder %1 into %2").arg(pathText(tempFolder.output()), QString::fromStdString(config.output_dir));
             const std::filesystem::path outputDir(config.output_dir);
             std::filesystem::create_directories(outputDir, code);
             if (code)

@@ -245,7 +245,7 @@ namespace mujoco
         const std::filesystem::path folder(generatedDir);
         const std::string fileName = name + "_gen.stl";
         const std::filesystem::path path = folder / fileName;
-        requirePathInsideModel("point cloud mesh", fileName, path, folder, std::filesystem::path());
+        requirePathInsideModel(nullptr, "point cloud mesh", fileName, path, folder, std::filesystem::path());
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
         if (!WriteBinaryStl(path, &mesh))
