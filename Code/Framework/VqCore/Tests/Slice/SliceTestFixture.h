@@ -1,0 +1,54 @@
+#pragma once
+// A serialize context with entities, data patches and slices reflected, and
+// object-stream helpers for the slice tests.
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Slice/SliceComponent.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace VqSliceTest
+{
+    using Bytes = VQ::IO::ByteContainerStream::Container;
+
+    class SliceTest : public ::testing::Test
+    {
+    protected:
+        SliceTest()
+        {
+            VQ::Entity::Reflect(&m_context);
+            VQ::DataPatch::Reflect(&m_context);
+            VQ::SliceComponent::Reflect(&m_context);
+        }
+
+        template<class T>
+        Bytes Save(const T& object, VQ::DataStream::StreamType type)
+        {
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            EXPECT_TRUE(VQ::Utils::SaveObjectToStream(stream, type, &object, VQ::VqTypeInfo<T>::Uuid(), &m_context));
+            return bytes;
+        }
+
+        template<class T>
+        T* Load(Bytes bytes)
+        {
+            VQ::IO::ByteContainerStream stream(&bytes);
+            return VQ::Utils::LoadObjectFromStream<T>(stream, &m_context);
+        }
+
+        static Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+        static std::string ToText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::SerializeContext m_context;
+    };
+} // namespace VqSliceTest

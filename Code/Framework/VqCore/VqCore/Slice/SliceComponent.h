@@ -1,0 +1,384 @@
+#pragma once
+// The slice component: carried by the root entity of a slice asset, it owns the
+// slice's own entities, its metadata entity and its references to other slices.
+// A reference holds instances of the referenced slice; an instance is a copy of
+// the referenced slice's entities under fresh ids, kept as a data patch over
+// that slice (addressed by the base ids) with per-field data flags, and the map
+// from each base id to the id of its copy.
+//
+// Ownership: the component owns its entities, metadata entity, references and
+// caches; a reference owns its instances and one counted reference to its
+// asset; an instance owns its container; a container created by the serializer
+// owns its entities. Every address, entity-info and metadata-entity pointer is
+// a view that dies with the instance or entity it points to.
+//
+// Not thread-safe: one thread uses a component at a time.
+
+#include <VqCore/Asset/AssetCommon.h>
+#include <VqCore/Asset/AssetManagerBus.h>
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Serialization/ObjectStream.h>
+#include <VqCore/Slice/SliceAsset.h>
+#include <VqCore/std/containers.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace VQ
+{
+    class SerializeContext;
+
+    class SliceComponent
+        : public Component
+        , public Data::AssetBus::MultiHandler
+    {
+    public:
+        VQ_TYPE_INFO(SliceComponent, "{AFD304E4-1773-47C8-855A-8B622398934F}")
+        VQ_CLASS_ALLOCATOR(SliceComponent, ComponentAllocator)
+
+        //! The type id under which the component also answers as an asset-events handler.
+        static Uuid AssetEventsTypeId();
+
+        // Run-time type information by hand: the asset-events interface answers between this class and `Component`.
+        static Uuid RTTI_Type() { return TYPEINFO_Uuid(); }
+        static const char* RTTI_TypeName() { return TYPEINFO_Name(); }
+        static bool RTTI_IsContainType(const Uuid& id) { return id == RTTI_Type() || id == AssetEventsTypeId() || Component::RTTI_IsContainType(id); }
+        static void RTTI_EnumHierarchy(RTTI_EnumCallback callback, void* userData);
+        Uuid RTTI_GetType() const override { return RTTI_Type(); }
+        const char* RTTI_GetTypeName() const override { return RTTI_TypeName(); }
+        bool RTTI_IsTypeOf(const Uuid& id) const override { return RTTI_IsContainType(id); }
+        void RTTI_EnumTypes(RTTI_EnumCallback callback, void* userData) override { RTTI_EnumHierarchy(callback, userData); }
+        const void* RTTI_AddressOf(const Uuid& id) const override;
+        void* RTTI_AddressOf(const Uuid& id) override { return const_cast<void*>(static_cast<const SliceComponent*>(this)->RTTI_AddressOf(id)); }
+
+        static ComponentDescriptor* CreateDescriptor() { return ComponentDescriptorDefault<SliceComponent>::CreateDescriptor(); }
+
+        using EntityList = VQStd::vector<Entity*>;
+        using EntityIdSet = VQStd::unordered_set<EntityId>;
+        using EntityIdToEntityIdMap = VQStd::unordered_map<EntityId, EntityId>;
+        using SliceInstanceId = Uuid;
+        using DataFlagsTransformFunction = VQStd::function<DataPatch::Flags(DataPatch::Flags)>;
+        using IsValidEntityFunction = VQStd::function<bool(EntityId)>;
+
+        enum class InstantiateResult
+        {
+            Succeeded = 0,
+            DependencyMissing = 1, //!< a referenced slice failed to instantiate
+            DependencyCycle = 2, //!< a referenced slice is already being instantiated further up the chain
+        };
+
+        class SliceReference;
+        class SliceInstance;
+
+        //! One instance of one reference. Valid when both are set; equal when both pointers are.
+        class SliceInstanceAddress
+        {
+        public:
+            VQ_TYPE_INFO(SliceInstanceAddress, "{94142EA2-1319-44D5-82C8-A6D9D34A63BC}")
+
+            SliceInstanceAddress() = default;
+            SliceInstanceAddress(SliceReference* reference, SliceInstance* instance)
+                : m_reference(reference)
+                , m_instance(instance)
+            {
+            }
+
+            bool operator==(const SliceInstanceAddress& rhs) const { return m_reference == rhs.m_reference && m_instance == rhs.m_instance; }
+            bool operator!=(const SliceInstanceAddress& rhs) const { return !(*this == rhs); }
+
+            bool IsValid() const { return m_reference && m_instance; }
+            explicit operator bool() const { return IsValid(); }
+
+            SliceReference* GetReference() { return m_reference; }
+            const SliceReference* GetReference() const { return m_reference; }
+            SliceInstance* GetInstance() { return m_instance; }
+            const SliceInstance* GetInstance() const { return m_instance; }
+            void SetReference(SliceReference* reference) { m_reference = reference; }
+            void SetInstance(SliceInstance* instance) { m_instance = instance; }
+
+        private:
+            SliceReference* m_reference = nullptr;
+            SliceInstance* m_instance = nullptr;
+        };
+
+        //! Where an exposed entity lives: the instance it belongs to, or an empty address for the slice's own.
+        struct EntityInfo
+        {
+            EntityInfo() = default;
+            EntityInfo(Entity* entity, const SliceInstanceAddress& sliceAddress)
+                : m_entity(entity)
+                , m_sliceAddress(sliceAddress)
+            {
+            }
+
+            Entity* m_entity = nullptr;
+            SliceInstanceAddress m_sliceAddress;
+        };
+        using EntityInfoMap = VQStd::unordered_map<EntityId, EntityInfo>;
+
+        //! One step of an entity's ancestry: its counterpart in the referenced slice and the instance that led there.
+        struct Ancestor
+        {
+            Ancestor() = default;
+            Ancestor(Entity* entity, const SliceInstanceAddress& sliceAddress)
+                : m_entity(entity)
+                , m_sliceAddress(sliceAddress)
+            {
+            }
+
+            Entity* m_entity = nullptr;
+            SliceInstanceAddress m_sliceAddress;
+        };
+        using EntityAncestorList = VQStd::vector<Ancestor>;
+
+        //! Flag bytes (the data patch's flags) per entity, keyed by field address relative to the entity.
+        //! An entity is present only while it has at least one non-zero byte. A validity function, when
+        //! set, makes the checked setters refuse entities it rejects.
+        class DataFlagsPerEntity
+        {
+        public:
+            VQ_TYPE_INFO(DataFlagsPerEntity, "{57FE7B9E-B2AF-4F6F-9F8D-87F671E91C99}")
+            VQ_CLASS_ALLOCATOR(DataFlagsPerEntity, SystemAllocator)
+
+            using EntityToDataFlags = VQStd::unordered_map<EntityId, DataPatch::FlagsMap>;
+
+            static void Reflect(ReflectContext* context);
+
+            explicit DataFlagsPerEntity(const IsValidEntityFunction& isValidEntityFunction = nullptr);
+
+            void SetIsValidEntityFunction(const IsValidEntityFunction& isValidEntityFunction);
+            bool IsValidEntity(EntityId entityId) const;
+
+            //! Copies (or takes) the other's flags; this object's validity function stays.
+            void CopyDataFlagsFrom(const DataFlagsPerEntity& rhs);
+            void CopyDataFlagsFrom(DataFlagsPerEntity&& rhs);
+
+            //! ORs the other's non-zero bytes in, after an optional id remap (entities it lacks are skipped) and an
+            //! optional transform of each byte. The validity function is not consulted.
+            void ImportDataFlagsFrom(const DataFlagsPerEntity& from, const EntityIdToEntityIdMap* remapFromIdToId = nullptr,
+                const DataFlagsTransformFunction& dataFlagsTransformFn = nullptr);
+
+            //! The flags re-addressed relative to an instantiated container, after an optional id remap.
+            DataPatch::FlagsMap GetDataFlagsForPatching(const EntityIdToEntityIdMap* remapFromIdToId = nullptr) const;
+
+            //! Rekeys the flags through the map; entities without a mapping are dropped.
+            void RemapEntityIds(const EntityIdToEntityIdMap& remapFromIdToId);
+
+            //! The entity's flags, or one shared empty map.
+            const DataPatch::FlagsMap& GetEntityDataFlags(EntityId entityId) const;
+            //! False when the validity function rejects the entity; an empty map erases the entity.
+            bool SetEntityDataFlags(EntityId entityId, const DataPatch::FlagsMap& dataFlags);
+            //! Like `SetEntityDataFlags` without the validity check: undo restores flags of any entity.
+            void SetEntityDataFlagsForUndo(EntityId entityId, const DataPatch::FlagsMap& dataFlags);
+            bool ClearEntityDataFlags(EntityId entityId);
+
+            DataPatch::Flags GetEntityDataFlagsAtAddress(EntityId entityId, const DataPatch::AddressType& dataAddress) const;
+            //! A zero byte erases the address (and the entity once it has none left).
+            bool SetEntityDataFlagsAtAddress(EntityId entityId, const DataPatch::AddressType& dataAddress, DataPatch::Flags flags);
+
+            //! Erases the flags of every entity that is not in the list.
+            void Cleanup(const EntityList& validEntities);
+
+            //! The two address elements that put an entity's field under an instantiated container's entities.
+            static DataPatch::AddressType GetContainerAddressPrefix(EntityId entityId);
+
+            const EntityToDataFlags& GetAllEntityDataFlags() const { return m_entityToDataFlags; }
+
+        private:
+            friend class SliceComponent;
+
+            EntityToDataFlags m_entityToDataFlags;
+            IsValidEntityFunction m_isValidEntityFunction;
+        };
+
+        //! The object data patches are computed against and applied to: entities and metadata entities.
+        class InstantiatedContainer
+        {
+        public:
+            VQ_TYPE_INFO(InstantiatedContainer, "{05038EF7-9EF7-40D8-A29B-503D85B85AF8}")
+            VQ_CLASS_ALLOCATOR(InstantiatedContainer, SystemAllocator)
+
+            explicit InstantiatedContainer(bool deleteEntitiesOnDestruction = true);
+            InstantiatedContainer(const InstantiatedContainer&) = delete;
+            InstantiatedContainer& operator=(const InstantiatedContainer&) = delete;
+            ~InstantiatedContainer();
+
+            //! Deletes every entity and metadata entity, whatever the ownership; active metadata entities are
+            //! announced as destroyed first.
+            void DeleteEntities();
+            //! Forgets every entity without deleting any.
+            void ClearAndReleaseOwnership();
+
+            EntityList m_entities;
+            EntityList m_metadataEntities;
+            bool m_ownsEntities = true;
+        };
+
+        class SliceInstance
+        {
+        public:
+            VQ_TYPE_INFO(SliceInstance, "{E6F11FB3-E9BF-43BA-BD78-2A19F51D0ED3}")
+            VQ_CLASS_ALLOCATOR(SliceInstance, SystemAllocator)
+
+            //! The serializer makes instances with a random id, which a loaded "Id" then overwrites.
+            explicit SliceInstance(const SliceInstanceId& id = Uuid::CreateRandom());
+            //! Copies share the container pointer: whoever copies an instance holding one clears the source's.
+            SliceInstance(const SliceInstance& rhs);
+            SliceInstance& operator=(const SliceInstance& rhs);
+            SliceInstance(SliceInstance&& rhs) noexcept;
+            ~SliceInstance();
+
+            const SliceInstanceId& GetId() const { return m_instanceId; }
+            InstantiatedContainer* GetInstantiated() const { return m_container; }
+            const EntityIdToEntityIdMap& GetEntityIdMap() const { return m_baseToNewIdMap; }
+            //! Instance entity id to base entity id; built on demand.
+            const EntityIdToEntityIdMap& GetEntityIdToBaseMap() const
+            {
+                if (m_newToBaseCache.empty())
+                {
+                    BuildReverseLookUp();
+                }
+                return m_newToBaseCache;
+            }
+            const DataPatch& GetDataPatch() const { return m_dataPatch; }
+            const DataFlagsPerEntity& GetDataFlags() const { return m_dataFlags; }
+            DataFlagsPerEntity& GetDataFlags() { return m_dataFlags; }
+            Entity* GetMetadataEntity() const { return m_metadataEntity; }
+
+            //! The instance's flags under the base ids, relative to an instantiated container.
+            DataPatch::FlagsMap GetDataFlagsForPatching() const;
+
+            void BuildReverseLookUp() const;
+            bool IsValidEntity(EntityId entityId) const;
+            static IsValidEntityFunction GenerateValidEntityFunction(const SliceInstance* instance);
+
+            // Kept up by the slice component and its references; everyone else reads through the accessors.
+            InstantiatedContainer* m_container = nullptr;
+            mutable EntityIdToEntityIdMap m_newToBaseCache;
+            EntityIdToEntityIdMap m_baseToNewIdMap;
+            DataPatch m_dataPatch;
+            DataFlagsPerEntity m_dataFlags;
+            SliceInstanceId m_instanceId;
+            Entity* m_metadataEntity = nullptr;
+        };
+
+        //! Instances are told apart by the first eight bytes of their ids.
+        struct SliceInstanceIdHash
+        {
+            std::size_t operator()(const SliceInstance& instance) const { return static_cast<std::size_t>(instance.GetId().GetHash()); }
+        };
+        struct SliceInstanceIdEqual
+        {
+            bool operator()(const SliceInstance& lhs, const SliceInstance& rhs) const { return lhs.GetId().GetHash() == rhs.GetId().GetHash(); }
+        };
+        using SliceInstances = VQStd::unordered_set<SliceInstance, SliceInstanceIdHash, SliceInstanceIdEqual>;
+
+        class SliceReference
+        {
+        public:
+            VQ_TYPE_INFO(SliceReference, "{F181B80D-44F0-4093-BB0D-C638A9A734BE}")
+            VQ_CLASS_ALLOCATOR(SliceReference, SystemAllocator)
+
+            SliceReference();
+
+            SliceInstances& GetInstances() { return m_instances; }
+            const SliceInstances& GetInstances() const { return m_instances; }
+            bool IsInstantiated() const { return m_instantiated; }
+            const Data::Asset<SliceAsset>& GetSliceAsset() const { return m_asset; }
+            SliceComponent* GetSliceComponent() const { return m_owner; }
+
+        private:
+            friend class SliceComponent;
+
+            bool m_instantiated = false;
+            SliceComponent* m_owner = nullptr;
+            SliceInstances m_instances;
+            Data::Asset<SliceAsset> m_asset;
+        };
+        using SliceList = VQStd::list<SliceReference>;
+
+        //! What puts a removed slice entity back into its instance.
+        class EntityRestoreInfo
+        {
+        public:
+            VQ_TYPE_INFO(EntityRestoreInfo, "{AF2BE53F-C212-4BA4-880C-E1859BE75EA9}")
+
+            EntityRestoreInfo() = default;
+            EntityRestoreInfo(const Data::AssetId& assetId, const SliceInstanceId& instanceId, EntityId ancestorId,
+                const DataPatch::FlagsMap& dataFlags)
+                : m_assetId(assetId)
+                , m_instanceId(instanceId)
+                , m_ancestorId(ancestorId)
+                , m_dataFlags(dataFlags)
+            {
+            }
+
+            bool IsValid() const { return m_assetId.IsValid(); }
+
+            Data::AssetId m_assetId;
+            SliceInstanceId m_instanceId;
+            EntityId m_ancestorId;
+            DataPatch::FlagsMap m_dataFlags;
+        };
+
+        static void Reflect(ReflectContext* context);
+
+        SliceComponent();
+        ~SliceComponent() override;
+
+        void Activate() override {}
+        void Deactivate() override {}
+
+        bool IsDynamic() const { return m_isDynamic; }
+        void SetIsDynamic(bool isDynamic) { m_isDynamic = isDynamic; }
+        SliceList& GetSlices() { return m_slices; }
+        const SliceList& GetSlices() const { return m_slices; }
+        //! The slice's own entities (no instance entities).
+        const EntityList& GetNewEntities() const { return m_entities; }
+        Entity* GetMetadataEntity() { return &m_metadataEntity; }
+        const DataFlagsPerEntity& GetDataFlagsForNewEntities() const { return m_dataFlagsForNewEntities; }
+        DataFlagsPerEntity& GetDataFlagsForNewEntities() { return m_dataFlagsForNewEntities; }
+        Data::AssetData* GetOwnerAsset() const { return m_ownerAsset; }
+        void SetOwnerAsset(Data::AssetData* ownerAsset) { m_ownerAsset = ownerAsset; }
+        SerializeContext* GetSerializeContext() const { return m_serializeContext; }
+        void SetSerializeContext(SerializeContext* context) { m_serializeContext = context; }
+
+    private:
+        //! Hashes an asset reference by its id, for the instances held aside while their slice reloads.
+        struct AssetReferenceHash
+        {
+            std::size_t operator()(const Data::Asset<SliceAsset>& asset) const { return std::hash<Data::AssetId>()(asset.GetId()); }
+        };
+        struct AssetReferenceEqual
+        {
+            bool operator()(const Data::Asset<SliceAsset>& lhs, const Data::Asset<SliceAsset>& rhs) const { return lhs.GetId() == rhs.GetId(); }
+        };
+        using CachedInstanceMap = VQStd::unordered_map<Data::Asset<SliceAsset>, SliceInstances, AssetReferenceHash, AssetReferenceEqual>;
+
+        friend class SliceComponentSerializationEvents;
+
+        Data::AssetData* m_ownerAsset = nullptr;
+        SerializeContext* m_serializeContext = nullptr;
+        EntityInfoMap m_entityInfoMap;
+        EntityInfoMap m_metadataEntityInfoMap;
+        EntityList m_entities;
+        SliceList m_slices;
+        CachedInstanceMap m_cachedInstances;
+        SliceList m_cachedSlices;
+        SliceList m_invalidSlices;
+        Entity m_metadataEntity;
+        DataFlagsPerEntity m_dataFlagsForNewEntities;
+        mutable DataFlagsPerEntity m_cachedDataFlagsForInstances;
+        mutable bool m_cachedDataFlagsValid = false;
+        std::atomic<bool> m_slicesInstantiated{ false };
+        bool m_allowPartialInstantiation = true;
+        bool m_isDynamic = false;
+        Data::AssetFilterCB m_assetLoadFilter;
+        u32 m_assetLoadFilterFlags = 0;
+        mutable std::recursive_mutex m_instantiateMutex;
+        static VQStd::vector<Data::AssetId> m_instantiateCycleChecker;
+    };
+} // namespace VQ
