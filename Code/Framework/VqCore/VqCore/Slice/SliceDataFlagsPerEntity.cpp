@@ -57,6 +57,13 @@ namespace VQ
         const DataFlagsPerEntity& from, const EntityIdToEntityIdMap* remapFromIdToId, const DataFlagsTransformFunction& dataFlagsTransformFn)
     {
         VQ_PROFILE_SCOPE(VqCore, "SliceComponent::DataFlagsPerEntity::ImportDataFlagsFrom");
+        if (&from == this)
+        {
+            // New entries would rehash the map being walked.
+            const DataFlagsPerEntity copy(*this);
+            ImportDataFlagsFrom(copy, remapFromIdToId, dataFlagsTransformFn);
+            return;
+        }
         for (const auto& [fromId, fromFlags] : from.m_entityToDataFlags)
         {
             EntityId entityId = fromId;
@@ -190,7 +197,10 @@ namespace VQ
         EntityIdSet validIds;
         for (const Entity* entity : validEntities)
         {
-            validIds.insert(entity->GetId());
+            if (entity)
+            {
+                validIds.insert(entity->GetId());
+            }
         }
         for (auto it = m_entityToDataFlags.begin(); it != m_entityToDataFlags.end();)
         {
