@@ -290,9 +290,13 @@ namespace VQ
             const Data::Asset<SliceAsset>& GetSliceAsset() const { return m_asset; }
             SliceComponent* GetSliceComponent() const { return m_owner; }
 
-        private:
-            friend class SliceComponent;
+            //! Enters the instance's entities and metadata entities in the owner's maps; ids already there keep
+            //! their entries.
+            void AddInstanceToEntityInfoMap(SliceInstance& instance);
+            //! Erases the instance's entities and metadata entities from the owner's maps where they are built.
+            void RemoveInstanceFromEntityInfoMap(SliceInstance& instance);
 
+            // Kept up by the slice component; everyone else reads through the accessors.
             bool m_instantiated = false;
             SliceComponent* m_owner = nullptr;
             SliceInstances m_instances;
@@ -329,8 +333,40 @@ namespace VQ
         SliceComponent();
         ~SliceComponent() override;
 
+        //! Provides "Prefab"; follows the asset database when present.
+        static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
+        static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
+
         void Activate() override {}
         void Deactivate() override {}
+
+        bool IsInstantiated() const { return m_slicesInstantiated.load(); }
+        const SliceList& GetInvalidSlices() const { return m_invalidSlices; }
+        //! The first reference to the asset with that id (guid and sub id), or null.
+        SliceReference* GetSlice(const Data::Asset<SliceAsset>& sliceAsset);
+        SliceReference* GetSlice(const Data::AssetId& sliceAssetId);
+
+        //! Every entity the component exposes, its own and its instances', by id; built on first use. Asserts
+        //! unless the component is instantiated or allowed to be partly so.
+        const EntityInfoMap& GetEntityInfoMap() const;
+        //! Indexes the own entities, then every instance of every reference; the first entry of an id stays.
+        void BuildEntityInfoMap();
+        //! Rebuilds the maps only when they are built: an unbuilt map is built by the next lookup anyway.
+        void RebuildEntityInfoMapIfNecessary();
+        //! 0 until the component is instantiated, then the number of exposed entities.
+        std::size_t GetInstantiatedEntityCount() const;
+
+        Entity* FindEntity(EntityId entityId);
+        //! The instance an entity belongs to; empty for own entities, unknown ids and the invalid id.
+        SliceInstanceAddress FindSlice(EntityId entityId);
+        //! Empty for a null entity and before instantiation.
+        SliceInstanceAddress FindSlice(Entity* entity);
+        //! Whether the entity is one of the slice's own rather than an instance's.
+        bool IsNewEntity(EntityId entityId) const;
+
+        //! Adds the asset ids of the referenced slices; the set doubles as the visited set, so that shared
+        //! and cyclic references are walked once. Recursion walks only slices whose data is present.
+        void GetReferencedSliceAssets(VQStd::unordered_set<Data::AssetId>& idSet, bool recurse = false);
 
         bool IsDynamic() const { return m_isDynamic; }
         void SetIsDynamic(bool isDynamic) { m_isDynamic = isDynamic; }
@@ -362,8 +398,8 @@ namespace VQ
 
         Data::AssetData* m_ownerAsset = nullptr;
         SerializeContext* m_serializeContext = nullptr;
-        EntityInfoMap m_entityInfoMap;
-        EntityInfoMap m_metadataEntityInfoMap;
+        mutable EntityInfoMap m_entityInfoMap;
+        mutable EntityInfoMap m_metadataEntityInfoMap;
         EntityList m_entities;
         SliceList m_slices;
         CachedInstanceMap m_cachedInstances;
