@@ -1,6 +1,5 @@
 #include "Slice/SliceTestFixture.h"
 
-#include <VqCore/Asset/AssetHandler.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Slice/SliceBus.h>
 
@@ -21,20 +20,6 @@ namespace
         ~InstanceEventsRecorder() override { BusDisconnect(); }
         void OnMetadataEntityDestroyed(EntityId entityId) override { m_destroyed.push_back(entityId); }
         std::vector<EntityId> m_destroyed;
-    };
-
-    //! Hands slice data back to the heap once the manager lets go of it; loads nothing.
-    class ReleasingSliceHandler : public VQ::Data::AssetHandler
-    {
-    public:
-        VQ::Data::AssetData* CreateAsset(const AssetId& id, const VQ::Data::AssetType&) override { return new VQ::SliceAsset(id); }
-        void DestroyAsset(VQ::Data::AssetData* data) override { delete data; }
-        void GetHandledAssetTypes(VQ::Data::AssetTypeList& types) override { types.push_back(VQ::SliceAsset::RTTI_Type()); }
-        LoadResult LoadAssetData(const VQ::Data::Asset<VQ::Data::AssetData>&, std::shared_ptr<VQ::Data::AssetDataStream>,
-            const VQ::Data::AssetFilterCB&) override
-        {
-            return LoadResult::Error;
-        }
     };
 
     //! A slice with one own entity (100) and a reference whose one instance holds entities 42 and 100 and the
@@ -145,7 +130,7 @@ namespace
         // Slice A references B, B references A back; both are loaded. The manager takes the data back once
         // the last reference goes.
         VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
-        VQ::Data::AssetManager::Instance().RegisterHandler(new ReleasingSliceHandler(), VQ::SliceAsset::RTTI_Type());
+        VQ::Data::AssetManager::Instance().RegisterHandler(new VqSliceTest::ReleasingSliceHandler(), VQ::SliceAsset::RTTI_Type());
         {
         auto* a = new VQ::SliceAsset(AssetId(VQ::Uuid::CreateString("{AAAAAAAA-0000-4000-8000-000000000000}"), 0));
         auto* b = new VQ::SliceAsset(AssetId(VQ::Uuid::CreateString("{BBBBBBBB-0000-4000-8000-000000000000}"), 0));

@@ -2,6 +2,7 @@
 // A serialize context with entities, data patches and slices reflected, and
 // object-stream helpers for the slice tests.
 
+#include <VqCore/Asset/AssetHandler.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/DataPatch.h>
@@ -18,6 +19,20 @@
 namespace VqSliceTest
 {
     using Bytes = VQ::IO::ByteContainerStream::Container;
+
+    //! Hands slice data back to the heap once the manager lets go of it; loads nothing.
+    class ReleasingSliceHandler : public VQ::Data::AssetHandler
+    {
+    public:
+        VQ::Data::AssetData* CreateAsset(const VQ::Data::AssetId& id, const VQ::Data::AssetType&) override { return new VQ::SliceAsset(id); }
+        void DestroyAsset(VQ::Data::AssetData* data) override { delete data; }
+        void GetHandledAssetTypes(VQ::Data::AssetTypeList& types) override { types.push_back(VQ::SliceAsset::RTTI_Type()); }
+        LoadResult LoadAssetData(const VQ::Data::Asset<VQ::Data::AssetData>&, std::shared_ptr<VQ::Data::AssetDataStream>,
+            const VQ::Data::AssetFilterCB&) override
+        {
+            return LoadResult::Error;
+        }
+    };
 
     class SliceTest : public ::testing::Test
     {

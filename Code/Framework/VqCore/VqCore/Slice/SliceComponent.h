@@ -19,6 +19,7 @@
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/Slice/SliceAsset.h>
@@ -289,6 +290,37 @@ namespace VQ
             bool IsInstantiated() const { return m_instantiated; }
             const Data::Asset<SliceAsset>& GetSliceAsset() const { return m_asset; }
             SliceComponent* GetSliceComponent() const { return m_owner; }
+
+            using IdMapper = IdUtils::Remapper<EntityId>::IdMapper;
+
+            //! A new instance with that id and nothing else; null (asserted) when the id's key is taken.
+            SliceInstance* CreateEmptyInstance(const SliceInstanceId& instanceId = Uuid::CreateRandom());
+            //! The empty instance, or null (with an error, and no instance left) when an instantiated reference
+            //! lacks its owner or a ready referenced slice, or when the caller needs an instantiated reference.
+            SliceInstance* PrepareCreateInstance(const SliceInstanceId& instanceId, bool allowUninstantiated);
+            //! Gives the entities inside `remapObject` their instance ids (own ids through the mapper or their
+            //! generator, recorded base id to new id; then references through that map), indexes the instance
+            //! and finds its metadata entity. Null, with an error and the instance removed, when the object, the
+            //! serialize context, the container or its metadata entities are missing.
+            SliceInstance* FinalizeCreateInstance(
+                SliceInstance& instance, void* remapObject, const Uuid& remapTypeId, SerializeContext* context, const IdMapper& customMapper);
+            //! A copy of one of this reference's instances under a random instance id and fresh entity ids,
+            //! recording source id to clone id in the caller's map (entries already there are kept). The data
+            //! patch is not copied: it is computed again from the live entities when the slice is saved.
+            SliceInstance* CloneInstance(SliceInstance* instance, EntityIdToEntityIdMap& sourceToCloneEntityIdMap);
+            //! Moves an instance held outside the reference back in; the outside copy gives up its container.
+            void RestoreAndClearCachedInstance(SliceInstance& instance);
+            //! Compares all sixteen bytes of the id.
+            SliceInstance* FindInstance(const SliceInstanceId& instanceId);
+            //! Destroys the instance with its container and entities; false for null (asserted) or a stranger.
+            bool RemoveInstance(SliceInstance* instance);
+            SliceInstances::iterator RemoveInstance(SliceInstances::iterator instanceIterator);
+            //! Takes one entity out of an instance (the one the owner finds for it by default) with its flags and
+            //! its base id; deletes it when asked. The owner's maps are left to the caller.
+            bool RemoveEntity(EntityId entityId, bool deleteEntity, SliceInstance* instance = nullptr);
+            //! Finds the instance's metadata entity (the copy of the referenced slice's own) and announces every
+            //! metadata entity of the instance as created.
+            void FixUpMetadataEntityForSliceInstance(SliceInstance* instance);
 
             //! Enters the instance's entities and metadata entities in the owner's maps; ids already there keep
             //! their entries.
