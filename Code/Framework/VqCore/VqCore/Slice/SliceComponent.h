@@ -396,6 +396,24 @@ namespace VQ
         //! Whether the entity is one of the slice's own rather than an instance's.
         bool IsNewEntity(EntityId entityId) const;
 
+        //! The flags of an entity live with the instance that holds it, or with the slice for its own
+        //! entities; null before instantiation (asserted) and for unknown entities.
+        DataFlagsPerEntity* GetCorrectBundleOfDataFlags(EntityId entityId);
+        const DataFlagsPerEntity* GetCorrectBundleOfDataFlags(EntityId entityId) const;
+        //! The entity's flags, or one shared empty map.
+        const DataPatch::FlagsMap& GetEntityDataFlags(EntityId entityId) const;
+        bool SetEntityDataFlags(EntityId entityId, const DataPatch::FlagsMap& dataFlags);
+        DataPatch::Flags GetEntityDataFlagsAtAddress(EntityId entityId, const DataPatch::AddressType& dataAddress) const;
+        bool SetEntityDataFlagsAtAddress(EntityId entityId, const DataPatch::AddressType& dataAddress, DataPatch::Flags flags);
+        //! The flags in effect for one field: the referenced slice's flags count as source flags, this slice's
+        //! as target flags, and flags on a parent address reach the fields below it.
+        DataPatch::Flags GetEffectOfEntityDataFlagsAtAddress(EntityId entityId, const DataPatch::AddressType& dataAddress) const;
+        //! Merges this slice's flags as a slice that instantiates it sees them, once: later flag changes do not
+        //! reach the cache.
+        void BuildDataFlagsForInstances() const;
+        //! The merged flags of `BuildDataFlagsForInstances`, built first when needed.
+        const DataFlagsPerEntity& GetDataFlagsForInstances() const;
+
         //! Adds the asset ids of the referenced slices; the set doubles as the visited set, so that shared
         //! and cyclic references are walked once. Recursion walks only slices whose data is present.
         void GetReferencedSliceAssets(VQStd::unordered_set<Data::AssetId>& idSet, bool recurse = false);
@@ -427,6 +445,8 @@ namespace VQ
         using CachedInstanceMap = VQStd::unordered_map<Data::Asset<SliceAsset>, SliceInstances, AssetReferenceHash, AssetReferenceEqual>;
 
         friend class SliceComponentSerializationEvents;
+        // Tests stand in for instantiation, which is not part of this component's data yet.
+        friend struct SliceComponentTestAccess;
 
         Data::AssetData* m_ownerAsset = nullptr;
         SerializeContext* m_serializeContext = nullptr;
