@@ -4,8 +4,6 @@
 
 namespace VQ
 {
-    VQStd::vector<Data::AssetId> SliceComponent::m_instantiateCycleChecker;
-
     Uuid SliceComponent::AssetEventsTypeId()
     {
         static const Uuid s_id = Uuid::CreateString("{5EA1F709-A268-4C60-BEC0-7CFEED3BA114}");

@@ -414,6 +414,18 @@ namespace VQ
         //! The merged flags of `BuildDataFlagsForInstances`, built first when needed.
         const DataFlagsPerEntity& GetDataFlagsForInstances() const;
 
+        //! The chain of slice assets being instantiated on this thread, outermost first. Every push is paired
+        //! with one pop by its caller.
+        void PushInstantiateCycle(const Data::AssetId& assetId);
+        //! True, with an error that shows the chain, when the asset is already being instantiated further up.
+        bool CheckContainsInstantiateCycle(const Data::AssetId& assetId);
+        //! Pops the last asset pushed; asserts when it is not the given one.
+        void PopInstantiateCycle(const Data::AssetId& assetId);
+
+        //! Takes one instance's metadata entity out of its container and deletes it (announced when active),
+        //! with its base id; false, with a report, when the id is no instance's metadata entity.
+        bool RemoveMetaDataEntity(EntityId metaDataEntityId);
+
         //! Adds the asset ids of the referenced slices; the set doubles as the visited set, so that shared
         //! and cyclic references are walked once. Recursion walks only slices whose data is present.
         void GetReferencedSliceAssets(VQStd::unordered_set<Data::AssetId>& idSet, bool recurse = false);
@@ -467,6 +479,7 @@ namespace VQ
         Data::AssetFilterCB m_assetLoadFilter;
         u32 m_assetLoadFilterFlags = 0;
         mutable std::recursive_mutex m_instantiateMutex;
-        static VQStd::vector<Data::AssetId> m_instantiateCycleChecker;
+        // One chain per thread, so that slices instantiated on different threads at once do not see each other's.
+        static thread_local VQStd::vector<Data::AssetId> m_instantiateCycleChecker;
     };
 } // namespace VQ
