@@ -4,15 +4,6 @@
 
 #include <memory>
 
-namespace VQ
-{
-    //! Stands in for instantiation: marks components instantiated and gives them own entities.
-    struct SliceComponentTestAccess
-    {
-        static void MarkInstantiated(SliceComponent& component) { component.m_slicesInstantiated = true; }
-        static void AddOwnEntity(SliceComponent& component, Entity* entity) { component.m_entities.push_back(entity); }
-    };
-} // namespace VQ
 
 namespace
 {

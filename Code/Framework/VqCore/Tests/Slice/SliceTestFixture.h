@@ -16,6 +16,17 @@
 
 #include <string>
 
+namespace VQ
+{
+    //! Stands in for what the tests do not build through the component: marks components instantiated and
+    //! gives them own entities.
+    struct SliceComponentTestAccess
+    {
+        static void MarkInstantiated(SliceComponent& component) { component.m_slicesInstantiated = true; }
+        static void AddOwnEntity(SliceComponent& component, Entity* entity) { component.m_entities.push_back(entity); }
+    };
+} // namespace VQ
+
 namespace VqSliceTest
 {
     using Bytes = VQ::IO::ByteContainerStream::Container;

@@ -203,6 +203,9 @@ namespace VQ
             VQ_CLASS_ALLOCATOR(InstantiatedContainer, SystemAllocator)
 
             explicit InstantiatedContainer(bool deleteEntitiesOnDestruction = true);
+            //! Gathers, without copying, what an instance of the component is made from: its entities, then the
+            //! metadata entities of its instances and its own (the component is instantiated first).
+            InstantiatedContainer(SliceComponent* component, bool deleteEntitiesOnDestruction);
             InstantiatedContainer(const InstantiatedContainer&) = delete;
             InstantiatedContainer& operator=(const InstantiatedContainer&) = delete;
             ~InstantiatedContainer();
@@ -322,6 +325,14 @@ namespace VQ
             //! metadata entity of the instance as created.
             void FixUpMetadataEntityForSliceInstance(SliceInstance* instance);
 
+            //! Instantiates the referenced slice, then every instance; true when the reference is instantiated.
+            bool Instantiate(const ObjectStream::FilterDescriptor& filterDescriptor, SerializeContext* context);
+            //! Gives the instance its container: a copy of the referenced slice under the instance's ids, with the
+            //! instance's data patch applied when it has one.
+            void InstantiateInstance(SliceInstance& instance, const ObjectStream::FilterDescriptor& filterDescriptor);
+            //! Deletes every instance's container with its entities; the persisted data stays.
+            void UnInstantiate();
+
             //! Enters the instance's entities and metadata entities in the owner's maps; ids already there keep
             //! their entries.
             void AddInstanceToEntityInfoMap(SliceInstance& instance);
@@ -373,6 +384,28 @@ namespace VQ
         void Deactivate() override {}
 
         bool IsInstantiated() const { return m_slicesInstantiated.load(); }
+        //! Turns the persisted references into live instances, referenced slices first. With partial
+        //! instantiation allowed (the default) references that fail are dropped, with a warning, and the
+        //! component counts as instantiated while one reference stands; repeated calls answer at once.
+        InstantiateResult Instantiate(SerializeContext* context = nullptr);
+        void AllowPartialInstantiation(bool allow) { m_allowPartialInstantiation = allow; }
+
+        //! Each of these instantiates first and answers whether that succeeded; the lists are filled anyway.
+        //! Instance entities come first, reference by reference, then the slice's own.
+        bool GetEntities(EntityList& entities);
+        bool GetEntityIds(EntityIdSet& entityIds);
+        //! The own metadata entity of every instance (null for an instance without a container).
+        bool GetInstanceMetadataEntities(EntityList& metadataEntities);
+        //! Every metadata entity held by the instances, nested instances' included.
+        bool GetAllInstanceMetadataEntities(EntityList& metadataEntities);
+        //! The instances' metadata entities, then the slice's own.
+        bool GetAllMetadataEntities(EntityList& metadataEntities);
+        bool GetMetadataEntityIds(EntityIdSet& metadataEntityIds);
+
+        //! Gives the slice's metadata entity its record: the instances' metadata entities as children, the
+        //! slice's entities as associated; then prunes stale associations of the instances' metadata entities.
+        void InitMetadata();
+        void CleanMetadataAssociations();
         const SliceList& GetInvalidSlices() const { return m_invalidSlices; }
         //! The first reference to the asset with that id (guid and sub id), or null.
         SliceReference* GetSlice(const Data::Asset<SliceAsset>& sliceAsset);

@@ -180,3 +180,82 @@ namespace VQ
         }
     }
 } // namespace VQ
+
+namespace VQ
+{
+    bool SliceComponent::GetEntities(EntityList& entities)
+    {
+        const bool instantiated = Instantiate() == InstantiateResult::Succeeded;
+        for (const SliceReference& reference : m_slices)
+        {
+            for (const SliceInstance& instance : reference.m_instances)
+            {
+                if (instance.m_container)
+                {
+                    entities.insert(entities.end(), instance.m_container->m_entities.begin(), instance.m_container->m_entities.end());
+                }
+            }
+        }
+        entities.insert(entities.end(), m_entities.begin(), m_entities.end());
+        return instantiated;
+    }
+
+    bool SliceComponent::GetEntityIds(EntityIdSet& entityIds)
+    {
+        EntityList entities;
+        const bool instantiated = GetEntities(entities);
+        for (const Entity* entity : entities)
+        {
+            entityIds.insert(entity->GetId());
+        }
+        return instantiated;
+    }
+
+    bool SliceComponent::GetInstanceMetadataEntities(EntityList& metadataEntities)
+    {
+        const bool instantiated = Instantiate() == InstantiateResult::Succeeded;
+        for (const SliceReference& reference : m_slices)
+        {
+            for (const SliceInstance& instance : reference.m_instances)
+            {
+                metadataEntities.push_back(instance.m_metadataEntity);
+            }
+        }
+        return instantiated;
+    }
+
+    bool SliceComponent::GetAllInstanceMetadataEntities(EntityList& metadataEntities)
+    {
+        const bool instantiated = Instantiate() == InstantiateResult::Succeeded;
+        for (const SliceReference& reference : m_slices)
+        {
+            for (const SliceInstance& instance : reference.m_instances)
+            {
+                if (instance.m_container)
+                {
+                    metadataEntities.insert(
+                        metadataEntities.end(), instance.m_container->m_metadataEntities.begin(), instance.m_container->m_metadataEntities.end());
+                }
+            }
+        }
+        return instantiated;
+    }
+
+    bool SliceComponent::GetAllMetadataEntities(EntityList& metadataEntities)
+    {
+        const bool instantiated = GetAllInstanceMetadataEntities(metadataEntities);
+        metadataEntities.push_back(&m_metadataEntity);
+        return instantiated;
+    }
+
+    bool SliceComponent::GetMetadataEntityIds(EntityIdSet& metadataEntityIds)
+    {
+        EntityList metadataEntities;
+        const bool instantiated = GetAllMetadataEntities(metadataEntities);
+        for (const Entity* metadataEntity : metadataEntities)
+        {
+            metadataEntityIds.insert(metadataEntity->GetId());
+        }
+        return instantiated;
+    }
+} // namespace VQ

@@ -7,6 +7,7 @@
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Slice/SliceBus.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
 #include <algorithm>
 #include <string>
@@ -23,6 +24,11 @@ namespace VQ
                 ? Data::AssetManager::Instance().FindAsset(assetId, Data::AssetLoadBehavior::QueueLoad)
                 : Data::Asset<Data::AssetData>();
             return asset.ToString();
+        }
+
+        SliceMetadataInfoComponent* MetadataInfoOf(const Entity& entity)
+        {
+            return RttiCast<SliceMetadataInfoComponent>(entity.FindComponent(SliceMetadataInfoComponent::RTTI_Type()));
         }
 
         std::string IdText(EntityId entityId)
@@ -150,5 +156,69 @@ namespace VQ
         }
         m_metadataEntityInfoMap.erase(metaDataEntityId);
         return true;
+    }
+
+    void SliceComponent::InitMetadata()
+    {
+        if (!MetadataInfoOf(m_metadataEntity))
+        {
+            auto* info = new SliceMetadataInfoComponent(false);
+            if (!m_metadataEntity.AddComponent(info))
+            {
+                delete info;
+                return;
+            }
+            EntityList instanceMetadataEntities;
+            GetInstanceMetadataEntities(instanceMetadataEntities);
+            for (Entity* instanceMetadata : instanceMetadataEntities)
+            {
+                if (!instanceMetadata)
+                {
+                    continue;
+                }
+                info->AddChildMetadataEntity(instanceMetadata->GetId());
+                SliceMetadataInfoComponent* instanceInfo = MetadataInfoOf(*instanceMetadata);
+                VQ_Assert(instanceInfo, "Instanced entity must have a metadata component.");
+                if (instanceInfo)
+                {
+                    instanceInfo->SetParentMetadataEntity(m_metadataEntity.GetId());
+                }
+            }
+            for (const Entity* entity : m_entities)
+            {
+                info->AddAssociatedEntity(entity->GetId());
+            }
+        }
+        CleanMetadataAssociations();
+    }
+
+    void SliceComponent::CleanMetadataAssociations()
+    {
+        EntityList instanceMetadataEntities;
+        GetAllInstanceMetadataEntities(instanceMetadataEntities);
+        if (instanceMetadataEntities.empty())
+        {
+            return;
+        }
+        EntityIdSet sliceEntityIds;
+        GetEntityIds(sliceEntityIds);
+        for (Entity* instanceMetadata : instanceMetadataEntities)
+        {
+            SliceMetadataInfoComponent* info = MetadataInfoOf(*instanceMetadata);
+            VQ_Assert(info, "Instanced metadata entities MUST have metadata info components.");
+            if (!info)
+            {
+                continue;
+            }
+            SliceMetadataEntityIdSet associated;
+            info->GetAssociatedEntities(associated);
+            for (const EntityId& associatedId : associated)
+            {
+                if (sliceEntityIds.count(associatedId) == 0)
+                {
+                    info->RemoveAssociatedEntity(associatedId);
+                }
+            }
+        }
     }
 } // namespace VQ
