@@ -250,4 +250,52 @@ namespace
         EXPECT_EQ(owner.Instantiate(), Result::Succeeded);
         EXPECT_TRUE(owner.GetSlices().empty());
     }
+
+    TEST_F(SliceInstantiationTest, AnInstantiatedReferenceFillsANewInstanceAtOnce)
+    {
+        SliceComponent& owner = Owner(m_base);
+        ASSERT_EQ(owner.Instantiate(), Result::Succeeded);
+        SliceComponent::SliceReference& reference = owner.GetSlices().front();
+        VqTest::RecordingTrace trace;
+        SliceComponent::SliceInstance* added = reference.CreateInstance();
+        ASSERT_NE(added, nullptr);
+        ASSERT_NE(added->GetInstantiated(), nullptr);
+        const EntityId copyId = added->GetEntityIdMap().at(BaseEntity);
+        EXPECT_EQ(TargetOf(*added->GetInstantiated()->m_entities.at(0)), copyId);
+        EXPECT_NE(copyId, BaseEntity);
+        EXPECT_EQ(reference.GetInstances().size(), 2u);
+        EXPECT_NE(added->GetMetadataEntity(), nullptr);
+        EXPECT_EQ(owner.FindSlice(copyId).GetInstance(), added);
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
+    TEST_F(SliceInstantiationTest, LiveEntitiesAreAdoptedAsAnInstanceWithACopiedMetadataEntity)
+    {
+        SliceComponent& owner = Owner(m_base);
+        ASSERT_EQ(owner.Instantiate(), Result::Succeeded);
+        SliceComponent::SliceReference& reference = owner.GetSlices().front();
+        const EntityId liveId(3000);
+        auto* live = new VQ::Entity(liveId, "live");
+        auto* target = new TargetComponent();
+        target->m_target = BaseEntity;
+        live->AddComponent(target);
+        VqTest::RecordingTrace trace;
+        SliceComponent::SliceInstance* adopted = reference.CreateInstanceFromExistingEntities({ live }, { { BaseEntity, liveId } });
+        ASSERT_NE(adopted, nullptr);
+        EXPECT_EQ(adopted->GetInstantiated()->m_entities, SliceComponent::EntityList{ live });
+        EXPECT_EQ(live->GetId(), liveId) << "adopted entities keep their ids";
+        EXPECT_EQ(target->m_target, BaseEntity) << "only the copied metadata entities are remapped";
+        const EntityId baseMetadata = m_base.Get()->GetComponent()->GetMetadataEntity()->GetId();
+        ASSERT_NE(adopted->GetMetadataEntity(), nullptr);
+        EXPECT_EQ(adopted->GetMetadataEntity()->GetId(), adopted->GetEntityIdMap().at(baseMetadata));
+        EXPECT_NE(adopted->GetEntityIdMap().at(baseMetadata), baseMetadata);
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+
+        SliceComponent& pending = Owner(m_base);
+        EXPECT_EQ(pending.GetSlices().front().CreateInstanceFromExistingEntities({}, {}), nullptr);
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("requiring owning slice reference to be instantiated"), std::string::npos);
+        EXPECT_EQ(pending.GetSlices().front().GetInstances().size(), 1u) << "only the instance the helper made is there";
+    }
 } // namespace

@@ -307,6 +307,13 @@ namespace VQ
             //! serialize context, the container or its metadata entities are missing.
             SliceInstance* FinalizeCreateInstance(
                 SliceInstance& instance, void* remapObject, const Uuid& remapTypeId, SerializeContext* context, const IdMapper& customMapper);
+            //! A new instance; in an instantiated reference filled at once with a copy of the referenced slice
+            //! under new ids (through the mapper when given), otherwise left empty until instantiation.
+            SliceInstance* CreateInstance(const IdMapper& customMapper = nullptr, const SliceInstanceId& instanceId = Uuid::CreateRandom());
+            //! An instance that adopts live entities, given the map from base ids to their ids; only copies of the
+            //! referenced slice's metadata entities are made. Needs an instantiated reference.
+            SliceInstance* CreateInstanceFromExistingEntities(
+                const EntityList& entities, const EntityIdToEntityIdMap& assetToLiveIdMap, const SliceInstanceId& instanceId = Uuid::CreateRandom());
             //! A copy of one of this reference's instances under a random instance id and fresh entity ids,
             //! recording source id to clone id in the caller's map (entries already there are kept). The data
             //! patch is not copied: it is computed again from the live entities when the slice is saved.

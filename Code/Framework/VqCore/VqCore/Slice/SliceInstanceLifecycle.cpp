@@ -9,6 +9,7 @@
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
 #include <VqCore/Slice/SliceBus.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace VQ
 {
     using SliceReference = SliceComponent::SliceReference;
     using SliceInstance = SliceComponent::SliceInstance;
+    using InstantiatedContainer = SliceComponent::InstantiatedContainer;
 
     namespace
     {
@@ -129,6 +131,52 @@ namespace VQ
         }
         FixUpMetadataEntityForSliceInstance(&instance);
         return &instance;
+    }
+
+    SliceInstance* SliceReference::CreateInstance(const IdMapper& customMapper, const SliceInstanceId& instanceId)
+    {
+        VQ_PROFILE_SCOPE(VqCore, "SliceComponent::SliceReference::CreateInstance");
+        SliceInstance* instance = PrepareCreateInstance(instanceId, true);
+        if (!instance || !m_instantiated)
+        {
+            return instance;
+        }
+        SliceComponent* referenced = ReferencedComponent(m_asset);
+        SerializeContext* context = referenced->GetSerializeContext();
+        {
+            InstantiatedContainer source(referenced, false);
+            if (context)
+            {
+                instance->m_container = static_cast<InstantiatedContainer*>(context->CloneObject(&source, VqTypeInfo<InstantiatedContainer>::Uuid()));
+            }
+            source.ClearAndReleaseOwnership();
+        }
+        return FinalizeCreateInstance(*instance, instance->m_container, VqTypeInfo<InstantiatedContainer>::Uuid(), context, customMapper);
+    }
+
+    SliceInstance* SliceReference::CreateInstanceFromExistingEntities(
+        const EntityList& entities, const EntityIdToEntityIdMap& assetToLiveIdMap, const SliceInstanceId& instanceId)
+    {
+        VQ_PROFILE_SCOPE(VqCore, "SliceComponent::SliceReference::CreateInstanceFromExistingEntities");
+        SliceInstance* instance = PrepareCreateInstance(instanceId, false);
+        if (!instance)
+        {
+            return nullptr;
+        }
+        SliceComponent* referenced = ReferencedComponent(m_asset);
+        instance->m_container = new InstantiatedContainer(true);
+        EntityList referencedMetadata;
+        referenced->GetAllInstanceMetadataEntities(referencedMetadata);
+        referencedMetadata.push_back(referenced->GetMetadataEntity());
+        SerializeContext* ownerContext = m_owner->GetSerializeContext();
+        if (ownerContext)
+        {
+            ownerContext->CloneObjectInplace(&instance->m_container->m_metadataEntities, &referencedMetadata, SerializeGenericTypeInfo<SliceComponent::EntityList>::GetClassTypeId());
+        }
+        instance->m_container->m_entities = entities;
+        instance->m_baseToNewIdMap = assetToLiveIdMap;
+        return FinalizeCreateInstance(*instance, &instance->m_container->m_metadataEntities, SerializeGenericTypeInfo<SliceComponent::EntityList>::GetClassTypeId(),
+            referenced->GetSerializeContext(), nullptr);
     }
 
     SliceInstance* SliceReference::CloneInstance(SliceInstance* instance, EntityIdToEntityIdMap& sourceToCloneEntityIdMap)
