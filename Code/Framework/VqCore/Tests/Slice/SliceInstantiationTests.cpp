@@ -298,4 +298,89 @@ namespace
         EXPECT_NE(trace.Errors()[0].find("requiring owning slice reference to be instantiated"), std::string::npos);
         EXPECT_EQ(pending.GetSlices().front().GetInstances().size(), 1u) << "only the instance the helper made is there";
     }
+
+    TEST_F(SliceInstantiationTest, SavedOverridesComeBackOnTheNextInstantiationUnderTheSameIds)
+    {
+        SliceComponent& owner = Owner(m_base);
+        ASSERT_EQ(owner.Instantiate(), Result::Succeeded);
+        SliceComponent::SliceInstance& instance = OnlyInstance(owner);
+        VQ::Entity& copy = *instance.GetInstantiated()->m_entities.at(0);
+        const EntityId copyId = copy.GetId();
+
+        owner.PrepareSave();
+        EXPECT_EQ(copy.GetId(), copyId) << "the live entity gets its id back after the comparison";
+        EXPECT_EQ(TargetOf(copy), copyId);
+        EXPECT_EQ(instance.GetDataPatch().GetTargetClassId(), VQ::VqTypeInfo<Container>::Uuid());
+
+        copy.FindComponent<TargetComponent>()->m_target = Outside;
+        VqTest::RecordingTrace trace;
+        const VqSliceTest::Bytes saved = Save(owner, VQ::DataStream::StreamXml);
+        std::unique_ptr<SliceComponent> loaded(Load<SliceComponent>(saved));
+        ASSERT_NE(loaded, nullptr);
+        // The loaded reference names the base by id; the test's base is not in the manager's table.
+        loaded->GetSlices().front().m_asset = m_base;
+        loaded->SetSerializeContext(&m_context);
+        ASSERT_EQ(loaded->Instantiate(), Result::Succeeded);
+        const VQ::Entity& again = *OnlyInstance(*loaded).GetInstantiated()->m_entities.at(0);
+        EXPECT_EQ(again.GetId(), copyId);
+        EXPECT_EQ(TargetOf(again), Outside) << "the override was saved as the instance's patch";
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
+    TEST_F(SliceInstantiationTest, AnEntityTakenOutOfAnInstanceLosesItsFlagsWhenThePatchIsComputed)
+    {
+        SliceComponent& owner = Owner(m_base);
+        ASSERT_EQ(owner.Instantiate(), Result::Succeeded);
+        SliceComponent::SliceReference& reference = owner.GetSlices().front();
+        SliceComponent::SliceInstance& instance = OnlyInstance(owner);
+        const EntityId copyId = instance.GetEntityIdMap().at(BaseEntity);
+        VQ::Entity* added = new VQ::Entity(EntityId(4242), "added later");
+        instance.m_container->m_entities.push_back(added);
+        VQ::DataPatch::AddressType address;
+        address.emplace_back(VQ::u64(3), nullptr, nullptr, VQ::DataPatch::AddressTypeElement::ElementType::Legacy);
+        instance.m_dataFlags.SetEntityDataFlagsForUndo(copyId, VQ::DataPatch::FlagsMap{ { address, VQ::DataPatch::ForceStoreSet } });
+
+        ASSERT_TRUE(reference.RemoveEntity(copyId, true, &instance));
+        instance.m_dataFlags.SetEntityDataFlagsForUndo(copyId, VQ::DataPatch::FlagsMap{ { address, VQ::DataPatch::ForceStoreSet } });
+        reference.ComputeDataPatch(&instance);
+        EXPECT_TRUE(instance.GetDataFlags().GetEntityDataFlags(copyId).empty()) << "flags of entities no longer in the instance go";
+        EXPECT_EQ(added->GetId(), EntityId(4242)) << "an entity without a base id keeps its own";
+
+        SliceComponent::SliceInstance stranger;
+        VqTest::RecordingTrace trace;
+        reference.ComputeDataPatch(&stranger);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+                                      "SliceComponent: Cannot compute data patch for a slice instance that is not associated with this slice reference." });
+    }
+
+    TEST_F(SliceInstantiationTest, AncestryWalksThroughNestedSlicesUpToTheLimit)
+    {
+        VQ::Data::Asset<VQ::SliceAsset> middle = MakeSlice("{3ADD1E00-0000-4000-8000-000000000000}", {});
+        SliceComponent* middleComponent = middle.Get()->GetComponent();
+        middleComponent->GetSlices().emplace_back().m_asset = m_base;
+        middleComponent->GetSlices().front().CreateEmptyInstance();
+        SliceComponent& top = Owner(middle);
+        ASSERT_EQ(top.Instantiate(), Result::Succeeded);
+        SliceComponent::SliceReference& reference = top.GetSlices().front();
+        const VQ::Entity* topEntity = OnlyInstance(top).GetInstantiated()->m_entities.at(0);
+        const VQ::Entity* middleEntity = OnlyInstance(*middleComponent).GetInstantiated()->m_entities.at(0);
+        const VQ::Entity* baseEntity = m_base.Get()->GetComponent()->GetNewEntities().at(0);
+
+        for (const auto& [limit, expected] : { std::pair<VQ::u32, std::size_t>{ 0, 1 }, { 1, 1 }, { 2, 2 }, { 5, 2 } })
+        {
+            SliceComponent::EntityAncestorList ancestors;
+            EXPECT_TRUE(reference.GetInstanceEntityAncestry(topEntity->GetId(), ancestors, limit));
+            ASSERT_EQ(ancestors.size(), expected) << limit;
+            EXPECT_EQ(ancestors[0].m_entity, middleEntity);
+            EXPECT_EQ(ancestors[0].m_sliceAddress.GetReference(), &reference);
+            if (expected == 2)
+            {
+                EXPECT_EQ(ancestors[1].m_entity, baseEntity);
+            }
+        }
+        SliceComponent::EntityAncestorList none;
+        EXPECT_FALSE(reference.GetInstanceEntityAncestry(EntityId(31337), none));
+        EXPECT_TRUE(none.empty());
+    }
 } // namespace

@@ -64,11 +64,13 @@ namespace VqSliceTest
             return bytes;
         }
 
+        //! Loads without queueing the assets the data refers to: the tests hand referenced slices over themselves.
         template<class T>
         T* Load(Bytes bytes)
         {
             VQ::IO::ByteContainerStream stream(&bytes);
-            return VQ::Utils::LoadObjectFromStream<T>(stream, &m_context);
+            const VQ::ObjectStream::FilterDescriptor noLoads([](const VQ::Data::AssetFilterInfo&) { return false; });
+            return VQ::Utils::LoadObjectFromStream<T>(stream, &m_context, noLoads);
         }
 
         static Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }

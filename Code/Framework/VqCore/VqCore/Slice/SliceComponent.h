@@ -340,6 +340,21 @@ namespace VQ
             //! Deletes every instance's container with its entities; the persisted data stays.
             void UnInstantiate();
 
+            //! Sets every entity's own id in the container through the mapper, then every reference inside it;
+            //! answers how many ids were set.
+            static unsigned int ReplaceContainerEntityIds(InstantiatedContainer* container, const IdMapper& mapper, SerializeContext* context);
+
+            //! Recomputes the data patches of every instance that has a container from its live entities.
+            void ComputeDataPatch();
+            //! The same for one instance of this reference; a stranger is reported and nothing changes.
+            void ComputeDataPatch(SliceInstance* instance);
+            //! Compares the live entities with the referenced slice's, both under base ids, and stores the patch;
+            //! flags of entities that left the instance are dropped.
+            void ComputeDataPatchForInstanceKnownToReference(SliceInstance& instance, SerializeContext* context, InstantiatedContainer& source);
+            //! Appends where the entity came from, nearest first, through nested slices, up to `maxLevels`
+            //! entries (0 counts as 1); false when no instance of this reference holds the entity.
+            bool GetInstanceEntityAncestry(EntityId instanceEntityId, EntityAncestorList& ancestors, u32 maxLevels = 8) const;
+
             //! Enters the instance's entities and metadata entities in the owner's maps; ids already there keep
             //! their entries.
             void AddInstanceToEntityInfoMap(SliceInstance& instance);
@@ -408,6 +423,10 @@ namespace VQ
         //! The instances' metadata entities, then the slice's own.
         bool GetAllMetadataEntities(EntityList& metadataEntities);
         bool GetMetadataEntityIds(EntityIdSet& metadataEntityIds);
+
+        //! Brings every instance's data patch up to date from the live entities (once instantiated) and drops
+        //! flags of own entities that are gone; runs before the component is written.
+        void PrepareSave();
 
         //! Gives the slice's metadata entity its record: the instances' metadata entities as children, the
         //! slice's entities as associated; then prunes stale associations of the instances' metadata entities.

@@ -17,10 +17,14 @@
 
 namespace VQ
 {
-    //! Tells listeners when a slice component has been read from a stream, so that they can fix up its entities.
+    //! Brings a slice up to date before it is written, and tells listeners when one has been read from a stream,
+    //! so that they can fix up its entities.
     class SliceComponentSerializationEvents : public Serialize::IEventHandler
     {
     public:
+        //! Before the component's fields are read to be stored: the instances' patches must match the live entities.
+        void OnReadBegin(void* classPtr) override { static_cast<SliceComponent*>(classPtr)->PrepareSave(); }
+
         void OnWriteEnd(void* classPtr) override
         {
             VQ_PROFILE_SCOPE(VqCore, "SliceComponentSerializationEvents::OnWriteEnd");

@@ -31,30 +31,29 @@ namespace VQ
             return Data::Asset<SliceAsset>().ToString();
         }
 
-        //! Sets every entity's own id through the mapper, then every reference inside the container.
-        unsigned int ReplaceContainerEntityIds(
-            InstantiatedContainer* container, const IdUtils::Remapper<EntityId>::IdMapper& mapper, SerializeContext* context)
-        {
-            if (!container)
-            {
-                return 0;
-            }
-            unsigned int replaced = 0;
-            const IdUtils::Remapper<EntityId>::IdGenerator generator = &Entity::MakeId;
-            for (SliceComponent::EntityList* list : { &container->m_entities, &container->m_metadataEntities })
-            {
-                for (Entity* entity : *list)
-                {
-                    entity->SetId(mapper(entity->GetId(), true, generator));
-                    ++replaced;
-                }
-            }
-            replaced += IdUtils::Remapper<EntityId>::RemapIds(container, VqTypeInfo<InstantiatedContainer>::Uuid(),
-                [&mapper](const EntityId& id, bool, const IdUtils::Remapper<EntityId>::IdGenerator&) { return mapper(id, false, {}); }, context,
-                false);
-            return replaced;
-        }
     } // namespace
+
+    unsigned int SliceReference::ReplaceContainerEntityIds(InstantiatedContainer* container, const IdMapper& mapper, SerializeContext* context)
+    {
+        if (!container)
+        {
+            return 0;
+        }
+        unsigned int replaced = 0;
+        const IdUtils::Remapper<EntityId>::IdGenerator generator = &Entity::MakeId;
+        for (SliceComponent::EntityList* list : { &container->m_entities, &container->m_metadataEntities })
+        {
+            for (Entity* entity : *list)
+            {
+                entity->SetId(mapper(entity->GetId(), true, generator));
+                ++replaced;
+            }
+        }
+        replaced += IdUtils::Remapper<EntityId>::RemapIds(container, VqTypeInfo<InstantiatedContainer>::Uuid(),
+            [&mapper](const EntityId& id, bool, const IdUtils::Remapper<EntityId>::IdGenerator&) { return mapper(id, false, {}); }, context,
+            false);
+        return replaced;
+    }
 
     InstantiatedContainer::InstantiatedContainer(SliceComponent* component, bool deleteEntitiesOnDestruction)
         : m_ownsEntities(deleteEntitiesOnDestruction)
