@@ -384,3 +384,30 @@ namespace
         EXPECT_TRUE(none.empty());
     }
 } // namespace
+
+namespace
+{
+    TEST_F(SliceInstantiationTest, MetadataAssociationsOfInstancesFollowTheEntitiesTheSliceStillHas)
+    {
+        SliceComponent& owner = Owner(m_base);
+        ASSERT_EQ(owner.Instantiate(), Result::Succeeded);
+        SliceComponent::SliceInstance& instance = OnlyInstance(owner);
+        auto* instanceInfo = instance.GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>();
+        ASSERT_NE(instanceInfo, nullptr);
+        const EntityId copyId = instance.GetEntityIdMap().at(BaseEntity);
+        instanceInfo->AddAssociatedEntity(copyId);
+        instanceInfo->AddAssociatedEntity(EntityId(777));
+
+        owner.CleanMetadataAssociations();
+        EXPECT_TRUE(instanceInfo->IsAssociated(copyId)) << "a current entity stays associated";
+        EXPECT_FALSE(instanceInfo->IsAssociated(EntityId(777))) << "an entity the slice no longer has is dropped";
+
+        auto* ownerInfo = owner.GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>();
+        const std::size_t components = owner.GetMetadataEntity()->GetComponents().size();
+        instanceInfo->AddAssociatedEntity(EntityId(778));
+        owner.InitMetadata();
+        EXPECT_EQ(owner.GetMetadataEntity()->GetComponents().size(), components) << "a second call creates nothing";
+        EXPECT_EQ(owner.GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>(), ownerInfo);
+        EXPECT_FALSE(instanceInfo->IsAssociated(EntityId(778))) << "and only prunes";
+    }
+} // namespace
