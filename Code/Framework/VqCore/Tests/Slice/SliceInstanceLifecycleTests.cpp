@@ -157,7 +157,7 @@ namespace
             m_reference->m_owner = c.m_withOwner ? m_owner.get() : nullptr;
             if (c.m_status != VQ::Data::AssetStatus::Ready)
             {
-                m_reference->m_asset.Get()->SetData(nullptr, nullptr, false);
+                m_reference->m_asset.Get()->SetData(nullptr, nullptr, true);
             }
             Instance* instance = m_reference->PrepareCreateInstance(VQ::Uuid::CreateRandom(), c.m_allowUninstantiated);
             if (c.m_error)
