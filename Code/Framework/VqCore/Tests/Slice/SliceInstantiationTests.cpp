@@ -3,6 +3,9 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Slice/SliceBus.h>
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
+#include <VqCore/Slice/SliceRootLoading.h>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -409,5 +412,32 @@ namespace
         EXPECT_EQ(owner.GetMetadataEntity()->GetComponents().size(), components) << "a second call creates nothing";
         EXPECT_EQ(owner.GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>(), ownerInfo);
         EXPECT_FALSE(instanceInfo->IsAssociated(EntityId(778))) << "and only prunes";
+    }
+
+    TEST_F(SliceInstantiationTest, WithAPathMapAReferenceWithoutAPathFailsAndTheMapLearnsTheHint)
+    {
+        auto* emptyData = new VQ::SliceAsset(VQ::Data::AssetId(VQ::Uuid::CreateString("{F11E0000-0000-4000-8000-000000000000}"), 0));
+        VQ::Data::Asset<VQ::SliceAsset> fromFile(emptyData, VQ::Data::AssetLoadBehavior::Default);
+        fromFile.SetHint("elsewhere.slice");
+        SliceComponent& owner = Owner(fromFile);
+        SliceComponent::SliceAssetToSliceAssetPathMap paths;
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(owner.Instantiate(&m_context, &paths), Result::DependencyMissing);
+        EXPECT_EQ(paths.count("elsewhere.slice"), 1u) << "the missing hint is entered with an empty path";
+        ASSERT_FALSE(trace.Errors().empty());
+        EXPECT_EQ(trace.Errors().front(), "SliceReference::Instantiate: Failed to find Slice relative path from elsewhere.slice");
+
+        // A file that cannot be read gives no root entity.
+        SliceComponent& unreadable = Owner(fromFile);
+        SliceComponent::SliceAssetToSliceAssetPathMap badPath{ { "elsewhere.slice", "/nonexistent/elsewhere.slice" } };
+        EXPECT_EQ(unreadable.Instantiate(&m_context, &badPath), Result::DependencyMissing);
+        const std::vector<std::string> warnings = trace.Warnings();
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "LoadRootEntityFromSlicePath: Failed to load '/nonexistent/elsewhere.slice'. File may not contain an object stream."),
+            warnings.end());
+        const std::vector<std::string> errors = trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(), "SliceReference::Instantiate: Failed to get SliceComponent from elsewhere.slice"),
+            errors.end());
+        EXPECT_EQ(emptyData->GetEntity(), nullptr);
     }
 } // namespace

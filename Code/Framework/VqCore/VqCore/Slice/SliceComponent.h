@@ -63,6 +63,8 @@ namespace VQ
         using SliceInstanceId = Uuid;
         using DataFlagsTransformFunction = VQStd::function<DataPatch::Flags(DataPatch::Flags)>;
         using IsValidEntityFunction = VQStd::function<bool(EntityId)>;
+        //! A slice asset's hint to the relative path of its file, for instantiating from files directly.
+        using SliceAssetToSliceAssetPathMap = VQStd::unordered_map<VQStd::string, VQStd::string>;
 
         enum class InstantiateResult
         {
@@ -333,7 +335,10 @@ namespace VQ
             void FixUpMetadataEntityForSliceInstance(SliceInstance* instance);
 
             //! Instantiates the referenced slice, then every instance; true when the reference is instantiated.
-            bool Instantiate(const ObjectStream::FilterDescriptor& filterDescriptor, SerializeContext* context);
+            //! With a serialize context and a path map, the referenced slice is read from its file instead of
+            //! taken from the asset manager.
+            bool Instantiate(const ObjectStream::FilterDescriptor& filterDescriptor, SerializeContext* context,
+                SliceAssetToSliceAssetPathMap* sliceAssetPathMap = nullptr);
             //! Gives the instance its container: a copy of the referenced slice under the instance's ids, with the
             //! instance's data patch applied when it has one.
             void InstantiateInstance(SliceInstance& instance, const ObjectStream::FilterDescriptor& filterDescriptor);
@@ -409,7 +414,7 @@ namespace VQ
         //! Turns the persisted references into live instances, referenced slices first. With partial
         //! instantiation allowed (the default) references that fail are dropped, with a warning, and the
         //! component counts as instantiated while one reference stands; repeated calls answer at once.
-        InstantiateResult Instantiate(SerializeContext* context = nullptr);
+        InstantiateResult Instantiate(SerializeContext* context = nullptr, SliceAssetToSliceAssetPathMap* sliceAssetPathMap = nullptr);
         void AllowPartialInstantiation(bool allow) { m_allowPartialInstantiation = allow; }
 
         //! Each of these instantiates first and answers whether that succeeded; the lists are filled anyway.

@@ -13,6 +13,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Slice/SliceBus.h>
+#include <VqCore/Slice/SliceRootLoading.h>
 
 namespace VQ
 {
@@ -66,7 +67,7 @@ namespace VQ
         }
     }
 
-    SliceComponent::InstantiateResult SliceComponent::Instantiate(SerializeContext* context)
+    SliceComponent::InstantiateResult SliceComponent::Instantiate(SerializeContext* context, SliceAssetToSliceAssetPathMap* sliceAssetPathMap)
     {
         VQ_PROFILE_SCOPE(VqCore, "SliceComponent::Instantiate");
         std::lock_guard<std::recursive_mutex> lock(m_instantiateMutex);
@@ -90,7 +91,7 @@ namespace VQ
                 result = InstantiateResult::DependencyCycle;
                 continue;
             }
-            if (!reference.Instantiate(filter, context))
+            if (!reference.Instantiate(filter, context, sliceAssetPathMap))
             {
                 result = InstantiateResult::DependencyMissing;
                 continue;
@@ -166,7 +167,8 @@ namespace VQ
         return result;
     }
 
-    bool SliceReference::Instantiate(const ObjectStream::FilterDescriptor& filterDescriptor, SerializeContext* context)
+    bool SliceReference::Instantiate(
+        const ObjectStream::FilterDescriptor& filterDescriptor, SerializeContext* context, SliceAssetToSliceAssetPathMap* sliceAssetPathMap)
     {
         VQ_PROFILE_SCOPE(VqCore, "SliceComponent::SliceReference::Instantiate");
         if (m_instantiated)
@@ -180,7 +182,26 @@ namespace VQ
 
         SliceComponent* dependent = nullptr;
         SliceAsset* referenced = m_asset.Get();
-        if (referenced && referenced->IsReady())
+        if (context && sliceAssetPathMap)
+        {
+            const char* window = "SliceReference::Instantiate";
+            const VQStd::string& path = (*sliceAssetPathMap)[m_asset.GetHint()];
+            if (path.empty())
+            {
+                VQ_Error(window, false, "Failed to find Slice relative path from %s", m_asset.GetHint().c_str());
+                return false;
+            }
+            Entity* root = EntityUtils::LoadRootEntityFromSlicePath(path.c_str(), context);
+            auto* component = root ? RttiCast<SliceComponent>(EntityUtils::FindFirstDerivedComponent(root, SliceComponent::RTTI_Type())) : nullptr;
+            if (!component || !referenced || !referenced->SetData(root, component, false))
+            {
+                delete root;
+                VQ_Error(window, false, "Failed to get SliceComponent from %s", m_asset.GetHint().c_str());
+                return false;
+            }
+            dependent = component;
+        }
+        else if (referenced && referenced->IsReady())
         {
             dependent = referenced->GetComponent();
         }
@@ -198,7 +219,7 @@ namespace VQ
             return false;
         }
 
-        const InstantiateResult result = dependent->Instantiate(context);
+        const InstantiateResult result = dependent->Instantiate(context, sliceAssetPathMap);
         if (result != InstantiateResult::Succeeded)
         {
             VQ_Error("Slice", false,
