@@ -407,6 +407,7 @@ namespace VQ
         static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
         static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
 
+        // Following the referenced slices' reloads while active is not built yet; activation does nothing.
         void Activate() override {}
         void Deactivate() override {}
 
@@ -521,7 +522,7 @@ namespace VQ
         using CachedInstanceMap = VQStd::unordered_map<Data::Asset<SliceAsset>, SliceInstances, AssetReferenceHash, AssetReferenceEqual>;
 
         friend class SliceComponentSerializationEvents;
-        // Tests stand in for instantiation, which is not part of this component's data yet.
+        // Tests build components in memory (own entities, instantiated state) without going through slice files.
         friend struct SliceComponentTestAccess;
 
         Data::AssetData* m_ownerAsset = nullptr;
