@@ -440,4 +440,20 @@ namespace
             errors.end());
         EXPECT_EQ(emptyData->GetEntity(), nullptr);
     }
+
+    TEST_F(SliceInstantiationTest, APartlyInstantiatedSliceListsWhatItHasAndSaysItFailed)
+    {
+        SliceComponent& owner = Owner(m_base);
+        SliceComponent::SliceReference& missing = owner.GetSlices().emplace_back();
+        missing.m_asset = VQ::Data::Asset<VQ::SliceAsset>(
+            VQ::Data::AssetId(VQ::Uuid::CreateString("{0155E000-0000-4000-8000-000000000001}"), 0), VQ::SliceAsset::RTTI_Type());
+        missing.CreateEmptyInstance();
+        VqTest::RecordingTrace trace;
+        SliceComponent::EntityList entities;
+        EXPECT_FALSE(owner.GetEntities(entities));
+        ASSERT_EQ(entities.size(), 1u) << "the base's instance entity is there";
+        EXPECT_EQ(entities[0], OnlyInstance(owner).GetInstantiated()->m_entities.at(0));
+        EXPECT_TRUE(owner.IsInstantiated()) << "one reference stands";
+        EXPECT_EQ(owner.GetInvalidSlices().size(), 1u);
+    }
 } // namespace
