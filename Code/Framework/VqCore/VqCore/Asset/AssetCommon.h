@@ -225,6 +225,10 @@ namespace VQ::Data
         bool GetRequeue() const { return m_flags.test(RequeueFlag); }
         void SetRequeue(bool value) { m_flags.set(RequeueFlag, value); }
 
+    protected:
+        //! For data that installs its own content outside a load: one indivisible swap of the status.
+        AssetStatus ExchangeStatus(AssetStatus status) { return static_cast<AssetStatus>(m_status.exchange(status)); }
+
     private:
         friend class AssetManager;
         friend struct LoadAssetStreamerCallback;

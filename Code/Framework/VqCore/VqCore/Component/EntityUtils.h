@@ -95,6 +95,29 @@ namespace VQ
             //! number of ids that changed.
             static unsigned int RemapIds(
                 void* classPtr, const Uuid& classUuid, const IdMapper& mapper, SerializeContext* context, bool replaceId);
+
+            //! Gives every entity inside the object a fresh id, or the one the map already holds for it, records
+            //! old id to new id in the map, then points every reference to a mapped id at its new id. The
+            //! application's serialize context serves when none is given; without any, an error is reported and
+            //! nothing changes.
+            static void GenerateNewIdsAndFixRefs(
+                void* classPtr, const Uuid& classUuid, VQStd::unordered_map<EntityId, EntityId>& newIdMap, SerializeContext* context = nullptr);
+            //! A clone of the object (owned by the caller) on which `GenerateNewIdsAndFixRefs` has run; null after
+            //! the same error when there is no serialize context, or when the clone fails.
+            static void* CloneObjectAndGenerateNewIdsAndFixRefs(const void* classPtr, const Uuid& classUuid,
+                VQStd::unordered_map<EntityId, EntityId>& newIdMap, SerializeContext* context = nullptr);
+
+            template<class T>
+            static void GenerateNewIdsAndFixRefs(T* object, VQStd::unordered_map<EntityId, EntityId>& newIdMap, SerializeContext* context = nullptr)
+            {
+                GenerateNewIdsAndFixRefs(object, VqTypeInfo<T>::Uuid(), newIdMap, context);
+            }
+            template<class T>
+            static T* CloneObjectAndGenerateNewIdsAndFixRefs(
+                const T* object, VQStd::unordered_map<EntityId, EntityId>& newIdMap, SerializeContext* context = nullptr)
+            {
+                return static_cast<T*>(CloneObjectAndGenerateNewIdsAndFixRefs(object, VqTypeInfo<T>::Uuid(), newIdMap, context));
+            }
         };
     } // namespace IdUtils
 } // namespace VQ

@@ -64,6 +64,65 @@ namespace VQ::IdUtils
         }
     } // namespace
 
+    namespace
+    {
+        SerializeContext* ContextOrApplications(SerializeContext* context)
+        {
+            if (context == nullptr)
+            {
+                context = EntityUtils::GetApplicationSerializeContext();
+            }
+            VQ_Error("Serialization", context != nullptr,
+                "No serialize context provided! Failed to get component application default serialize context! ComponentApp is not started or "
+                "input serialize context should not be null!");
+            return context;
+        }
+    } // namespace
+
+    void Remapper<EntityId>::GenerateNewIdsAndFixRefs(
+        void* classPtr, const Uuid& classUuid, VQStd::unordered_map<EntityId, EntityId>& newIdMap, SerializeContext* context)
+    {
+        context = ContextOrApplications(context);
+        if (context == nullptr)
+        {
+            return;
+        }
+        RemapIds(classPtr, classUuid,
+            [&newIdMap](const EntityId& oldId, bool, const IdGenerator& generator)
+            {
+                const auto [entry, inserted] = newIdMap.emplace(oldId, EntityId());
+                if (inserted)
+                {
+                    entry->second = generator ? generator() : Entity::MakeId();
+                }
+                return entry->second;
+            },
+            context, true);
+        RemapIds(classPtr, classUuid,
+            [&newIdMap](const EntityId& oldId, bool, const IdGenerator&)
+            {
+                const auto found = newIdMap.find(oldId);
+                return found != newIdMap.end() ? found->second : oldId;
+            },
+            context, false);
+    }
+
+    void* Remapper<EntityId>::CloneObjectAndGenerateNewIdsAndFixRefs(
+        const void* classPtr, const Uuid& classUuid, VQStd::unordered_map<EntityId, EntityId>& newIdMap, SerializeContext* context)
+    {
+        context = ContextOrApplications(context);
+        if (context == nullptr)
+        {
+            return nullptr;
+        }
+        void* clone = context->CloneObject(classPtr, classUuid);
+        if (clone)
+        {
+            GenerateNewIdsAndFixRefs(clone, classUuid, newIdMap, context);
+        }
+        return clone;
+    }
+
     unsigned int Remapper<EntityId>::RemapIds(void* classPtr, const Uuid& classUuid, const IdMapper& mapper, SerializeContext* context, bool replaceId)
     {
         if (context == nullptr)

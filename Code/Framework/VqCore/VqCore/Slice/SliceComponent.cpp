@@ -1,0 +1,166 @@
+#include <VqCore/Slice/SliceComponent.h>
+
+#include <VqCore/Slice/SliceBus.h>
+
+namespace VQ
+{
+    Uuid SliceComponent::AssetEventsTypeId()
+    {
+        static const Uuid s_id = Uuid::CreateString("{5EA1F709-A268-4C60-BEC0-7CFEED3BA114}");
+        return s_id;
+    }
+
+    void SliceComponent::RTTI_EnumHierarchy(RTTI_EnumCallback callback, void* userData)
+    {
+        callback(RTTI_Type(), userData);
+        callback(AssetEventsTypeId(), userData);
+        Component::RTTI_EnumHierarchy(callback, userData);
+    }
+
+    const void* SliceComponent::RTTI_AddressOf(const Uuid& id) const
+    {
+        if (id == RTTI_Type())
+        {
+            return this;
+        }
+        if (id == AssetEventsTypeId())
+        {
+            return static_cast<const Data::AssetEvents*>(this);
+        }
+        return static_cast<const Component*>(this)->Component::RTTI_AddressOf(id);
+    }
+
+    SliceComponent::SliceComponent()
+    {
+        // One bucket to start: most slices are small, and the maps are built only when asked.
+        m_entityInfoMap.rehash(1);
+        m_entityInfoMap.max_load_factor(4.0f);
+        m_metadataEntityInfoMap.rehash(1);
+        m_metadataEntityInfoMap.max_load_factor(4.0f);
+    }
+
+    SliceComponent::~SliceComponent()
+    {
+        for (Entity* entity : m_entities)
+        {
+            delete entity;
+        }
+        m_entities.clear();
+        if (m_metadataEntity.GetState() == Entity::State::Active)
+        {
+            SliceInstanceNotificationBus::Broadcast(&SliceInstanceEvents::OnMetadataEntityDestroyed, m_metadataEntity.GetId());
+        }
+        Data::AssetBus::MultiHandler::BusDisconnect();
+        // The members go now, the metadata entity before the references and their instances.
+    }
+
+    SliceComponent::InstantiatedContainer::InstantiatedContainer(bool deleteEntitiesOnDestruction)
+        : m_ownsEntities(deleteEntitiesOnDestruction)
+    {
+    }
+
+    SliceComponent::InstantiatedContainer::~InstantiatedContainer()
+    {
+        if (m_ownsEntities)
+        {
+            DeleteEntities();
+        }
+    }
+
+    void SliceComponent::InstantiatedContainer::DeleteEntities()
+    {
+        for (Entity* entity : m_entities)
+        {
+            delete entity;
+        }
+        m_entities.clear();
+        for (Entity* metadataEntity : m_metadataEntities)
+        {
+            if (metadataEntity && metadataEntity->GetState() == Entity::State::Active)
+            {
+                SliceInstanceNotificationBus::Broadcast(&SliceInstanceEvents::OnMetadataEntityDestroyed, metadataEntity->GetId());
+            }
+            delete metadataEntity;
+        }
+        m_metadataEntities.clear();
+    }
+
+    void SliceComponent::InstantiatedContainer::ClearAndReleaseOwnership()
+    {
+        m_entities.clear();
+        m_metadataEntities.clear();
+    }
+
+    SliceComponent::SliceInstance::SliceInstance(const SliceInstanceId& id)
+        : m_instanceId(id)
+    {
+    }
+
+    SliceComponent::SliceInstance::SliceInstance(const SliceInstance& rhs)
+        : m_container(rhs.m_container)
+        , m_newToBaseCache(rhs.m_newToBaseCache)
+        , m_baseToNewIdMap(rhs.m_baseToNewIdMap)
+        , m_dataPatch(rhs.m_dataPatch)
+        , m_instanceId(rhs.m_instanceId)
+        , m_metadataEntity(rhs.m_metadataEntity)
+    {
+        m_dataFlags.CopyDataFlagsFrom(rhs.m_dataFlags);
+    }
+
+    SliceComponent::SliceInstance& SliceComponent::SliceInstance::operator=(const SliceInstance& rhs)
+    {
+        if (this != &rhs)
+        {
+            m_container = rhs.m_container;
+            m_newToBaseCache = rhs.m_newToBaseCache;
+            m_baseToNewIdMap = rhs.m_baseToNewIdMap;
+            m_dataPatch = rhs.m_dataPatch;
+            m_dataFlags.CopyDataFlagsFrom(rhs.m_dataFlags);
+            m_instanceId = rhs.m_instanceId;
+            m_metadataEntity = rhs.m_metadataEntity;
+        }
+        return *this;
+    }
+
+    SliceComponent::SliceInstance::SliceInstance(SliceInstance&& rhs) noexcept
+        : m_container(rhs.m_container)
+        , m_newToBaseCache(std::move(rhs.m_newToBaseCache))
+        , m_baseToNewIdMap(std::move(rhs.m_baseToNewIdMap))
+        , m_dataPatch(std::move(rhs.m_dataPatch))
+        , m_instanceId(rhs.m_instanceId)
+        , m_metadataEntity(rhs.m_metadataEntity)
+    {
+        rhs.m_container = nullptr;
+        rhs.m_instanceId = Uuid();
+        m_dataFlags.CopyDataFlagsFrom(std::move(rhs.m_dataFlags));
+    }
+
+    SliceComponent::SliceInstance::~SliceInstance()
+    {
+        delete m_container;
+    }
+
+    void SliceComponent::SliceInstance::BuildReverseLookUp() const
+    {
+        m_newToBaseCache.clear();
+        for (const auto& [baseId, newId] : m_baseToNewIdMap)
+        {
+            m_newToBaseCache.emplace(newId, baseId);
+        }
+    }
+
+    bool SliceComponent::SliceInstance::IsValidEntity(EntityId entityId) const
+    {
+        return GetEntityIdToBaseMap().count(entityId) != 0;
+    }
+
+    SliceComponent::IsValidEntityFunction SliceComponent::SliceInstance::GenerateValidEntityFunction(const SliceInstance* instance)
+    {
+        return [instance](EntityId entityId) { return instance->IsValidEntity(entityId); };
+    }
+
+    SliceComponent::SliceReference::SliceReference()
+        : m_asset(Data::AssetLoadBehavior::Default)
+    {
+    }
+} // namespace VQ
