@@ -33,6 +33,13 @@ namespace pxr
         return stage ? stage->_GetPrimSpecs(GetPath()) : std::vector<SdfPrimSpecHandle>();
     }
 
+    Usd_PrimIndexPtr UsdPrim::_GetIndex() const
+    {
+        static const Usd_PrimIndexPtr none = std::make_shared<Usd_PrimIndex>();
+        UsdStageRefPtr stage = GetStage();
+        return stage ? stage->_ComputePrimIndex(GetPath()) : none;
+    }
+
     SdfPrimSpecHandle UsdPrim::_EditSpec() const
     {
         UsdStageRefPtr stage = GetStage();
@@ -45,12 +52,13 @@ namespace pxr
         {
             return false;
         }
-        return GetPath().IsAbsoluteRootPath() || !GetPrimStack().empty();
+        return GetPath().IsAbsoluteRootPath() || !_GetIndex()->specs.empty();
     }
 
     TfToken UsdPrim::GetTypeName() const
     {
-        for (const SdfPrimSpecHandle& spec : GetPrimStack())
+        const Usd_PrimIndexPtr index = _GetIndex();
+        for (const auto& [spec, node] : index->specs)
         {
             if (!spec->GetTypeName().IsEmpty())
             {
@@ -74,7 +82,8 @@ namespace pxr
     SdfSpecifier UsdPrim::GetSpecifier() const
     {
         // The strongest def or class wins; overs only add opinions.
-        for (const SdfPrimSpecHandle& spec : GetPrimStack())
+        const Usd_PrimIndexPtr index = _GetIndex();
+        for (const auto& [spec, node] : index->specs)
         {
             if (spec->GetSpecifier() != SdfSpecifierOver)
             {
@@ -113,11 +122,16 @@ namespace pxr
 
     bool UsdPrim::IsActive() const
     {
+        static const TfToken active("active");
         VtValue v;
-        return !GetMetadata(TfToken("active"), &v) || v.GetWithDefault<bool>(true);
+        return !GetMetadata(active, &v) || v.GetWithDefault<bool>(true);
     }
 
-    bool UsdPrim::SetActive(bool active) const { return SetMetadata(TfToken("active"), VtValue(active)); }
+    bool UsdPrim::SetActive(bool active) const
+    {
+        static const TfToken key("active");
+        return SetMetadata(key, VtValue(active));
+    }
 
     bool UsdPrim::IsA(const TfToken& schemaType) const
     {
@@ -304,7 +318,8 @@ namespace pxr
 
     bool UsdPrim::GetMetadata(const TfToken& key, VtValue* value) const
     {
-        for (const SdfPrimSpecHandle& spec : GetPrimStack())
+        const Usd_PrimIndexPtr index = _GetIndex();
+        for (const auto& [spec, node] : index->specs)
         {
             if (spec->HasField(key))
             {
@@ -347,11 +362,11 @@ namespace pxr
     TfTokenVector UsdPrim::GetAppliedSchemas() const
     {
         TfTokenVector schemas;
-        const std::vector<SdfPrimSpecHandle> stack = GetPrimStack();
+        const Usd_PrimIndexPtr index = _GetIndex();
         // List edits apply from the weakest layer to the strongest.
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        for (auto it = index->specs.rbegin(); it != index->specs.rend(); ++it)
         {
-            const VtValue& v = (*it)->GetField(ApiSchemasKey());
+            const VtValue& v = it->first->GetField(ApiSchemasKey());
             if (v.IsHolding<SdfTokenListOp>())
             {
                 schemas = v.Get<SdfTokenListOp>().ApplyOperations(schemas);

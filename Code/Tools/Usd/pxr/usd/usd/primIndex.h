@@ -102,6 +102,7 @@ namespace pxr
         // Specs of all nodes, strongest first, each with the index of its node.
         std::vector<std::pair<SdfPrimSpecHandle, std::size_t>> specs;
     };
+    using Usd_PrimIndexPtr = std::shared_ptr<const Usd_PrimIndex>;
 
     // The layer stack of a layer; sublayers that cannot be opened are
     // reported and skipped, cycles are cut.
