@@ -94,7 +94,7 @@ namespace pxr
             return false;
         }
         _children.push_back(child);
-        Sdf_BumpCompositionRevision();
+        Sdf_NotePrimSpecAdded(_layer, child->GetPath());
         return true;
     }
 

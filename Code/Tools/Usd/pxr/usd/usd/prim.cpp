@@ -205,6 +205,10 @@ namespace pxr
     UsdAttribute UsdPrim::CreateAttribute(const TfToken& name, const SdfValueTypeName& typeName, bool custom,
                                           SdfVariability variability) const
     {
+        // One composition of the prim answers every check below; the edit
+        // spec, when it has to be made, is an empty over that changes none
+        // of the answers.
+        const Usd_PrimIndexPtr index = _GetIndex();
         SdfPrimSpecHandle spec = _EditSpec();
         if (!spec || spec->IsPseudoRoot())
         {
@@ -212,22 +216,29 @@ namespace pxr
             return UsdAttribute();
         }
         const SdfPath path = GetPath().AppendProperty(name);
-        // An existing attribute of the same type is reused.
-        UsdAttribute existing = GetAttribute(name);
-        if (existing)
+        SdfPropertySpecHandle strongest;
+        for (const auto& [prim, node] : index->specs)
         {
-            if (existing.GetTypeName() != typeName)
+            if ((strongest = prim->GetProperty(name)))
             {
-                TfPostError("Attribute " + path.GetString() + " exists with type " +
-                            existing.GetTypeName().GetAsToken().GetString() + ", not " +
-                            typeName.GetAsToken().GetString());
+                break;
+            }
+        }
+        // An existing attribute of the same type is reused.
+        if (strongest && strongest->IsAttribute())
+        {
+            const SdfValueTypeName existing = static_cast<const SdfAttributeSpec&>(*strongest).GetTypeName();
+            if (existing != typeName)
+            {
+                TfPostError("Attribute " + path.GetString() + " exists with type " + existing.GetAsToken().GetString() +
+                            ", not " + typeName.GetAsToken().GetString());
                 return UsdAttribute();
             }
             if (!spec->GetAttribute(name))
             {
                 SdfAttributeSpec::New(spec, name.GetString(), typeName, variability, custom);
             }
-            return existing;
+            return UsdAttribute(_stage, path);
         }
         if (spec->GetProperty(name))
         {

@@ -47,6 +47,7 @@ namespace pxr
     {
         std::lock_guard lock(_mutex);
         _primIndexes.clear();
+        _primIndexesUseArcs = false;
         _primIndexRevision = ~std::uint64_t(0);
     }
 
@@ -258,17 +259,49 @@ namespace pxr
         visiting.pop_back();
     }
 
+    void UsdStage::_UpdatePrimIndexesLocked(std::uint64_t revision, std::uint64_t additions) const
+    {
+        if (_primIndexRevision == revision && _primIndexAdditions == additions)
+        {
+            return;
+        }
+        std::vector<Sdf_PrimSpecAddition> added;
+        const bool followed = _primIndexRevision == revision && !_primIndexesUseArcs &&
+                              Sdf_GetPrimSpecAdditions(_primIndexAdditions, additions, added);
+        if (!followed)
+        {
+            _primIndexes.clear();
+            _primIndexesUseArcs = false;
+        }
+        else
+        {
+            // Without arcs a composition is the root layer stack's specs at
+            // the prim's own path, so a spec added to one of those layers
+            // changes the composition at its path only.
+            for (const Sdf_PrimSpecAddition& a : added)
+            {
+                for (const SdfLayerHandle& layer : _layerStack)
+                {
+                    if (layer.get() == a.layer)
+                    {
+                        _primIndexes.erase(a.path);
+                        break;
+                    }
+                }
+            }
+        }
+        _primIndexRevision = revision;
+        _primIndexAdditions = additions;
+    }
+
     Usd_PrimIndexPtr UsdStage::_ComputePrimIndex(const SdfPath& path) const
     {
         const std::uint64_t revision = Sdf_GetCompositionRevision();
+        const std::uint64_t additions = Sdf_GetPrimSpecAdditionCount();
         {
             std::lock_guard lock(_mutex);
-            if (_primIndexRevision != revision)
-            {
-                _primIndexes.clear();
-                _primIndexRevision = revision;
-            }
-            else if (auto it = _primIndexes.find(path); it != _primIndexes.end())
+            _UpdatePrimIndexesLocked(revision, additions);
+            if (auto it = _primIndexes.find(path); it != _primIndexes.end())
             {
                 return it->second;
             }
@@ -276,8 +309,17 @@ namespace pxr
         Usd_PrimIndexPtr index = _BuildPrimIndex(path);
         std::lock_guard lock(_mutex);
         // Kept only when no edit came in between (opening a referenced layer is one).
-        if (_primIndexRevision == revision && Sdf_GetCompositionRevision() == revision)
+        if (_primIndexRevision == revision && _primIndexAdditions == additions &&
+            Sdf_GetCompositionRevision() == revision && Sdf_GetPrimSpecAdditionCount() == additions)
         {
+            for (const Usd_PrimIndexNode& node : index->nodes)
+            {
+                if (node.arcType != Usd_ArcType::Root || node.path != path)
+                {
+                    _primIndexesUseArcs = true;
+                    break;
+                }
+            }
             _primIndexes.emplace(path, index);
         }
         return index;

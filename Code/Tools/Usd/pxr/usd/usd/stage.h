@@ -94,6 +94,8 @@ namespace pxr
         Usd_LayerStackPtr _GetLayerStack(const SdfLayerHandle& root) const;
         Usd_PrimIndexPtr _BuildPrimIndex(const SdfPath& path) const;
         void _DropPrimIndexes();
+        // Brings the kept compositions up to the edits made since; the lock is held.
+        void _UpdatePrimIndexesLocked(std::uint64_t revision, std::uint64_t additions) const;
         void _AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
                       std::vector<std::pair<SdfLayer*, SdfPath>>& visiting) const;
         // Posts a composition error once per stage.
@@ -108,8 +110,14 @@ namespace pxr
         mutable std::map<SdfLayer*, Usd_LayerStackPtr> _layerStacks;
         mutable std::set<std::string> _reported;
         mutable std::set<std::string> _failedLayers;
-        // Computed compositions, valid while the composition revision is the one they were made at.
+        // Computed compositions, valid while the composition revision is the
+        // one they were made at, less those the prim specs added since then
+        // change (see compositionRevision.h).
         mutable std::unordered_map<SdfPath, Usd_PrimIndexPtr, SdfPath::Hash> _primIndexes;
         mutable std::uint64_t _primIndexRevision = ~std::uint64_t(0);
+        mutable std::uint64_t _primIndexAdditions = 0;
+        // Whether some kept composition has a node other than the root layer
+        // stack at the prim's own path: an added spec may then change others.
+        mutable bool _primIndexesUseArcs = false;
     };
 } // namespace pxr
