@@ -3,6 +3,7 @@
 #include <Importer/Batch/AssetProcessingWait.h>
 #include <Importer/Batch/BatchConfig.h>
 #include <Importer/Batch/MachineId.h>
+#include <Importer/Batch/ValidationAhead.h>
 #include <Importer/MjcfToUsd/Mjcf.h>
 
 #include <VqCore/Debug/Report.h>
@@ -128,8 +129,10 @@ namespace Mujoco
 
         QString error;
         std::string lastStageName;
-        for (const std::string& file : batch.files)
+        ValidationAhead validations(batch.files);
+        for (std::size_t index = 0; index < batch.files.size(); ++index)
         {
+            const std::string& file = batch.files[index];
             if (file.empty())
             {
                 std::cerr << "Empty mjcf file path found" << std::endl;
@@ -149,7 +152,8 @@ namespace Mujoco
             importConfig.generate_global_config = batch.generate_global_config;
             importConfig.generate_lod = batch.generate_lod;
 
-            if (mujoco::createAssetFromMJCF(importConfig, error))
+            const mujoco::MjcfValidation validation = validations.Take(index);
+            if (mujoco::createAssetFromMJCF(importConfig, error, &validation))
             {
                 VQ_Printf("Pelorus", "import successful: %s", file.c_str());
             }

@@ -50,7 +50,18 @@ namespace mujoco
         return std::filesystem::temp_directory_path() / ("MorvaStudio_" + config.model_name);
     }
 
-    bool createAssetFromMJCF(ImportConfig& config, QString& error)
+    MjcfValidation validateMJCF(const std::string& mjcfPath)
+    {
+        MjcfValidation validation;
+        validation.compiled = MujocoUsdAssetProvider::CheckXML(mjcfPath);
+        if (!validation.compiled)
+        {
+            validation.message = QString::fromUtf8(MujocoUsdAssetProvider::GetLastValidationMessage().c_str());
+        }
+        return validation;
+    }
+
+    bool createAssetFromMJCF(ImportConfig& config, QString& error, const MjcfValidation* validation)
     {
         std::error_code code;
         const std::filesystem::path tempFolder = importTempFolder(config);
@@ -70,9 +81,10 @@ namespace mujoco
             return fail(error, QString("cannot create folder %1").arg(pathText(tempFolder)), true);
         }
 
-        if (!MujocoUsdAssetProvider::CheckXML(config.mjcf_path))
+        const MjcfValidation validated = validation != nullptr ? *validation : validateMJCF(config.mjcf_path);
+        if (!validated.compiled)
         {
-            error = QString::fromUtf8(MujocoUsdAssetProvider::GetLastValidationMessage().c_str());
+            error = validated.message;
             return false;
         }
 
