@@ -101,6 +101,8 @@ namespace pxr
         std::vector<Usd_PrimIndexNode> nodes;
         // Specs of all nodes, strongest first, each with the index of its node.
         std::vector<std::pair<SdfPrimSpecHandle, std::size_t>> specs;
+        // The layer of each spec, in the same order.
+        std::vector<SdfLayerHandle> specLayers;
     };
     using Usd_PrimIndexPtr = std::shared_ptr<const Usd_PrimIndex>;
 

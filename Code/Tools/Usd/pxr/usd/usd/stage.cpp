@@ -135,24 +135,47 @@ namespace pxr
     } // namespace
 
     void UsdStage::_AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
-                            std::vector<std::pair<SdfLayer*, SdfPath>>& visiting) const
+                            std::vector<std::pair<SdfLayer*, SdfPath>>& visiting, const Usd_PrimIndex* parent,
+                            std::size_t parentNode) const
     {
         std::vector<SdfPrimSpecHandle> specs;
         std::vector<SdfLayerHandle> specLayers;
-        for (const SdfLayerHandle& layer : node.layerStack->layers)
+        if (parent)
         {
-            if (SdfPrimSpecHandle spec = layer->GetPrimAtPath(node.path))
+            // The node continues a node of the parent prim: its specs are the
+            // children of that node's specs, layer by layer.
+            const TfToken name = node.path.GetNameToken();
+            for (std::size_t i = 0; i < parent->specs.size(); ++i)
             {
-                specs.push_back(spec);
-                specLayers.push_back(layer);
+                if (parent->specs[i].second != parentNode)
+                {
+                    continue;
+                }
+                if (SdfPrimSpecHandle spec = parent->specs[i].first->GetChild(name))
+                {
+                    specs.push_back(std::move(spec));
+                    specLayers.push_back(parent->specLayers[i]);
+                }
+            }
+        }
+        else
+        {
+            for (const SdfLayerHandle& layer : node.layerStack->layers)
+            {
+                if (SdfPrimSpecHandle spec = layer->GetPrimAtPath(node.path))
+                {
+                    specs.push_back(spec);
+                    specLayers.push_back(layer);
+                }
             }
         }
         node.hasSpecs = !specs.empty();
         const std::size_t nodeIndex = index.nodes.size();
         index.nodes.push_back(node);
-        for (const SdfPrimSpecHandle& spec : specs)
+        for (std::size_t i = 0; i < specs.size(); ++i)
         {
-            index.specs.emplace_back(spec, nodeIndex);
+            index.specs.emplace_back(specs[i], nodeIndex);
+            index.specLayers.push_back(specLayers[i]);
         }
         if (specs.empty())
         {
@@ -343,8 +366,9 @@ namespace pxr
         }
         const Usd_PrimIndexPtr parent = _ComputePrimIndex(path.GetParentPath());
         const TfToken name = path.GetNameToken();
-        for (const Usd_PrimIndexNode& p : parent->nodes)
+        for (std::size_t n = 0; n < parent->nodes.size(); ++n)
         {
+            const Usd_PrimIndexNode& p = parent->nodes[n];
             if (!p.hasSpecs)
             {
                 continue;
@@ -352,7 +376,7 @@ namespace pxr
             Usd_PrimIndexNode child = p;
             child.path = p.path.AppendChild(name);
             child.ancestral = p.arcType != Usd_ArcType::Root;
-            _AddNode(*index, child, path, visiting);
+            _AddNode(*index, child, path, visiting, parent.get(), n);
         }
         return index;
     }
