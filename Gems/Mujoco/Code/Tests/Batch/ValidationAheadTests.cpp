@@ -25,8 +25,10 @@ namespace
             bool compiled;
             const char* message; // part of MuJoCo's message when refused
         };
+        // More empty paths in a row than models are validated ahead.
         const std::vector<Case> cases = {
-            {good, true, ""}, {"", false, ""}, {broken, false, "'gem'"}, {good, true, ""}, {other, false, "nothing"}, {good, true, ""},
+            {good, true, ""}, {"", false, ""}, {broken, false, "'gem'"}, {good, true, ""}, {"", false, ""}, {"", false, ""},
+            {"", false, ""}, {"", false, ""}, {other, false, "nothing"}, {good, true, ""},
         };
         std::vector<std::string> files;
         for (const Case& c : cases)

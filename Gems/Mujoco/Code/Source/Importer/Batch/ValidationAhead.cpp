@@ -23,22 +23,25 @@ namespace Mujoco
     {
         for (std::size_t i = 0; i < m_files.size(); ++i)
         {
+            if (m_files[i].empty())
             {
+                continue;
+            }
+            {
+                // Counted in outcomes waiting to be taken, not in positions:
+                // empty paths in between must not hold back the one asked for.
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || i <= m_taken + Ahead; });
+                m_changed.wait(lock, [&] { return m_stop || m_waiting < Ahead; });
                 if (m_stop)
                 {
                     return;
                 }
             }
-            if (m_files[i].empty())
-            {
-                continue;
-            }
             mujoco::MjcfValidation result = mujoco::validateMJCF(m_files[i]);
             {
                 std::lock_guard lock(m_mutex);
                 m_results[i] = std::move(result);
+                ++m_waiting;
             }
             m_changed.notify_all();
         }
@@ -50,7 +53,7 @@ namespace Mujoco
         m_changed.wait(lock, [&] { return m_results[index].has_value(); });
         mujoco::MjcfValidation result = std::move(*m_results[index]);
         m_results[index].reset();
-        m_taken = index;
+        --m_waiting;
         lock.unlock();
         m_changed.notify_all();
         return result;

@@ -21,7 +21,7 @@ namespace Mujoco
     class ValidationAhead
     {
     public:
-        //! How many models past the one last taken may be validated already.
+        //! How many validated models may wait to be taken.
         static constexpr std::size_t Ahead = 2;
 
         //! Starts validating files[0], files[1], ... at once. Empty paths are skipped.
@@ -42,7 +42,7 @@ namespace Mujoco
         std::mutex m_mutex;
         std::condition_variable m_changed;
         std::vector<std::optional<mujoco::MjcfValidation>> m_results;
-        std::size_t m_taken = 0;
+        std::size_t m_waiting = 0; // outcomes validated and not yet taken
         bool m_stop = false;
         std::thread m_thread;
     };
