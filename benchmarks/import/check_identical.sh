@@ -51,7 +51,12 @@ write_config() {
     echo "<config split_usd=\"$split\" smooth_mesh=\"false\" smooth_ratio=\"1\" generate_global_config=\"false\" generate_lod=\"$lod\" use_hub_cli=\"true\">"
     echo '    <mjcf_files>'
     local model
-    for model in "$@"; do echo "        <file>$model</file>"; done
+    for model in "$@"; do
+      # Quoted replacements: bash 5.2 reads a bare & in them as the match.
+      local text="${model//&/"&amp;"}"
+      text="${text//</"&lt;"}"
+      echo "        <file>$text</file>"
+    done
     echo '    </mjcf_files>'
     echo '</config>'
   } >"$file"
