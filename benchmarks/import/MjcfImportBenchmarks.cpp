@@ -1,5 +1,5 @@
 // Reading and converting each of Debian's sample models (libmujoco-samples)
-// that MuJoCo 3 accepts, beside MuJoCo's own parse and compile of the same
+// and each bundled example model that MuJoCo 3 accepts, beside MuJoCo's own parse and compile of the same
 // file in the same run (mujoco-js under node, through the validation worker).
 // Every time is the fastest of the run's iterations; the ratio sets reading
 // plus conversion against MuJoCo. The conversion writes into a stage of a
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -25,6 +26,7 @@ namespace
     using Clock = std::chrono::steady_clock;
 
     const fs::path SampleModels = "/usr/share/mujoco/model";
+    const fs::path ExampleModels = MJCF_EXAMPLE_MODELS;
     constexpr int MujocoRepeats = 5;
 
     double Since(Clock::time_point started)
@@ -106,22 +108,36 @@ namespace
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    std::vector<fs::path> models;
-    if (fs::is_directory(SampleModels))
-    {
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(SampleModels))
+    // The sample models first, then the examples (named "Examples/<model>").
+    auto modelsUnder = [](const fs::path& folder) {
+        std::vector<fs::path> found;
+        if (fs::is_directory(folder))
         {
-            if (entry.is_regular_file() && entry.path().extension() == ".xml")
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
             {
-                models.push_back(entry.path());
+                if (entry.is_regular_file() && entry.path().extension() == ".xml")
+                {
+                    found.push_back(entry.path());
+                }
             }
         }
-    }
-    std::sort(models.begin(), models.end());
-    if (models.empty())
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<fs::path> samples = modelsUnder(SampleModels);
+    if (samples.empty())
     {
         std::fprintf(stderr, "no sample models under %s: install libmujoco-samples\n", SampleModels.c_str());
         return 1;
+    }
+    std::vector<std::pair<std::string, fs::path>> models;
+    for (const fs::path& model : samples)
+    {
+        models.emplace_back(model.parent_path().filename().string() + "/" + model.stem().string(), model);
+    }
+    for (const fs::path& model : modelsUnder(ExampleModels))
+    {
+        models.emplace_back("Examples/" + model.stem().string(), model);
     }
     mujoco::MujocoValidationWorker worker;
     std::string reason;
@@ -130,9 +146,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "MuJoCo cannot be started: %s\n", reason.c_str());
         return 1;
     }
-    for (const fs::path& model : models)
+    for (const auto& [name, model] : models)
     {
-        const std::string name = model.parent_path().filename().string() + "/" + model.stem().string();
         std::string message;
         const double mujocoMs = MujocoMilliseconds(worker, model.string(), message);
         if (mujocoMs < 0.0)

@@ -9,9 +9,15 @@
 # validator outlives the importer by a moment and is nobody's child then, so a
 # small perl wrapper adopts it (a child subreaper) and waits for it: only then
 # does its peak count. The wall time ends when the importer does.
+# A second table times whole batches: one configuration listing the same
+# model (BATCH_MODEL, default the sample humanoid) 1, 10 and 50 times
+# (BATCH_SIZES), LOD off, beside MuJoCo 3 alone starting and compiling the same
+# models in one node process (mujoco_compile_batch.mjs), and the peak resident
+# memory of the importer alone, of the import (the largest of the importer and
+# its validator) and of MuJoCo alone; the ratio is import / MuJoCo alone.
 #   benchmarks/import/run_import_benchmark.sh [model.xml...]
 # Without models: the bundled examples and every sample model. BUILD_DIR names
-# the build folder (default build/). Prints one table.
+# the build folder (default build/). Prints two tables.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -55,14 +61,24 @@ adopt_and_wait='
 
 # import_once MODEL LOD: sets $import_ms, $peak_kb and $rc.
 import_once() {
-  local project
+  import_batch "$2" "$1"
+}
+
+# import_batch LOD MODEL...: one configuration of all the models; sets
+# $import_ms, $peak_kb and $rc.
+import_batch() {
+  local project lod="$1"
+  shift
   project="$(make_project bench)"
-  write_config "$work/configs/bench.xml" false "$2" true "$1"
+  write_config "$work/configs/bench.xml" false "$lod" true "$@"
+  # The inner time waits for the importer alone: its own peak, without the validator's.
   (cd "$work/cwd" && /usr/bin/time -v -o "$work/time.txt" perl -e "$adopt_and_wait" "$work/import_ms" \
+    /usr/bin/time -f %M -o "$work/importer_kb" \
     "$tool" --project-path="$project" "$work/configs/bench.xml" >"$work/stdout" 2>"$work/stderr")
   rc=$?
   import_ms=$(cat "$work/import_ms" 2>/dev/null || echo 0)
   peak_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  importer_kb=$(tail -1 "$work/importer_kb" 2>/dev/null || echo 0)
   rm -rf "$project"
 }
 
@@ -85,4 +101,26 @@ for model in "${models[@]}"; do
   ratio="$(awk -v a="$off_ms" -v b="$mujoco_ms" 'BEGIN { if (a ~ /^[0-9]+$/ && b > 0) printf "%.1f", a / b; else printf "-" }')"
   printf '%-28s %14s %14s %14s %8s %16s\n' "$name" "$off_ms" "$on_ms" "$mujoco_ms" "$ratio" \
     "$(awk -v a="${off_kb:-0}" -v b="${on_kb:-0}" 'BEGIN { printf "%.0f / %.0f", a / 1024, b / 1024 }')"
+done
+
+batch_model="${BATCH_MODEL:-/usr/share/mujoco/model/humanoid/humanoid.xml}"
+if [ ! -f "$batch_model" ]; then
+  exit 0
+fi
+batch_model="$(cd "$(dirname "$batch_model")" && pwd)/$(basename "$batch_model")"
+echo
+printf '%-10s %12s %14s %8s %28s\n' 'batch of' 'import ms' 'MuJoCo ms' ratio 'peak RSS MB'
+printf '%-10s %12s %14s %8s %28s\n' "$(basename "$batch_model" .xml)" 'LOD off' 'start+compile' 'imp/MJ' 'importer / import / MuJoCo'
+for size in ${BATCH_SIZES:-1 10 50}; do
+  batch=()
+  for _ in $(seq "$size"); do batch+=("$batch_model"); done
+  (cd "$work/cwd" && /usr/bin/time -v -o "$work/time.txt" perl -e "$adopt_and_wait" "$work/import_ms" \
+    node "$root/benchmarks/import/mujoco_compile_batch.mjs" "${batch[@]}" >"$work/stdout" 2>"$work/stderr")
+  alone_ms=$(cat "$work/import_ms" 2>/dev/null || echo 0)
+  alone_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  import_batch false "${batch[@]}"
+  [ $rc -eq 0 ] || import_ms="failed"
+  ratio="$(awk -v a="$import_ms" -v b="$alone_ms" 'BEGIN { if (a ~ /^[0-9]+$/ && b > 0) printf "%.2f", a / b; else printf "-" }')"
+  printf '%-10s %12s %14s %8s %28s\n' "$size" "$import_ms" "$alone_ms" "$ratio" \
+    "$(awk -v i="${importer_kb:-0}" -v a="${peak_kb:-0}" -v b="${alone_kb:-0}" 'BEGIN { printf "%.0f / %.0f / %.0f", i / 1024, a / 1024, b / 1024 }')"
 done

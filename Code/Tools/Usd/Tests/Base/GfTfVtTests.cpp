@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -38,6 +41,45 @@ namespace
         EXPECT_FALSE(TfToken("abd") < TfToken("abc"));
         EXPECT_TRUE(TfToken("").IsEmpty());
         EXPECT_EQ(TfToken("x").GetString(), "x");
+    }
+
+    // Far more texts than a thread keeps at hand, made on two threads: every
+    // text is still one token, and different texts never share one.
+    TEST(TfToken, ManyTextsOnSeveralThreadsStayOneTokenEach)
+    {
+        constexpr int Count = 5000;
+        auto make = [](std::vector<TfToken>& out) {
+            for (int round = 0; round < 2; ++round)
+            {
+                for (int i = 0; i < Count; ++i)
+                {
+                    const TfToken t("name_" + std::to_string(i));
+                    if (round == 0)
+                    {
+                        out.push_back(t);
+                    }
+                    else
+                    {
+                        EXPECT_EQ(out[static_cast<std::size_t>(i)], t) << i;
+                    }
+                }
+            }
+        };
+        std::vector<TfToken> here;
+        std::vector<TfToken> there;
+        std::thread other([&] { make(there); });
+        make(here);
+        other.join();
+        ASSERT_EQ(here.size(), there.size());
+        for (int i = 0; i < Count; ++i)
+        {
+            EXPECT_EQ(here[static_cast<std::size_t>(i)], there[static_cast<std::size_t>(i)]) << i;
+            EXPECT_EQ(here[static_cast<std::size_t>(i)].GetString(), "name_" + std::to_string(i));
+            if (i > 0)
+            {
+                EXPECT_NE(here[static_cast<std::size_t>(i)], here[static_cast<std::size_t>(i - 1)]);
+            }
+        }
     }
 
     TEST(TfMakeValidIdentifier, ReplacesEveryInvalidByte)

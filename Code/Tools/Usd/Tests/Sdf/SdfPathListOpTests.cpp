@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
     using namespace pxr;
@@ -65,6 +68,57 @@ namespace
         EXPECT_FALSE(SdfPath("/Worldly").HasPrefix(world));
         EXPECT_EQ(SdfPath("/World/a.b").ReplacePrefix(world, SdfPath("/Other")), SdfPath("/Other/a.b"));
         EXPECT_EQ(SdfPath("/World/a.b").GetPathElementCount(), 3u);
+    }
+
+    // Paths built from parts are taken without being parsed again: they must
+    // be what parsing their text gives.
+    TEST(SdfPath, BuiltPathsEqualTheirParsedTexts)
+    {
+        struct Case
+        {
+            const char* prim;
+            const char* property;
+            const char* joined; // "" when the property cannot be appended
+            std::vector<const char*> prefixes;
+        };
+        const Case cases[] = {
+            { "/World", "physics:mass", "/World.physics:mass", { "/World" } },
+            { "/World/a/b", "x", "/World/a/b.x", { "/World", "/World/a", "/World/a/b" } },
+            { "a/b", "x", "a/b.x", { "a", "a/b" } },
+            { "../a", "x", "../a.x", { "..", "../a" } },
+            { ".", "x", ".x", {} },
+            { "..", "x", "", { ".." } },
+            { "/", "x", "", {} },
+        };
+        for (const Case& c : cases)
+        {
+            const SdfPath prim(c.prim);
+            ASSERT_FALSE(prim.IsEmpty()) << c.prim;
+            const SdfPath joined = prim.AppendProperty(TfToken(c.property));
+            const SdfPath parsed(c.joined);
+            EXPECT_EQ(joined.GetString(), parsed.GetString()) << c.prim;
+            EXPECT_EQ(joined.IsPropertyPath(), parsed.IsPropertyPath()) << c.prim;
+            EXPECT_EQ(joined.GetName(), parsed.GetName()) << c.prim;
+            EXPECT_EQ(joined.GetPrimPath().GetString(), parsed.GetPrimPath().GetString()) << c.prim;
+            std::vector<std::string> prefixes;
+            for (const SdfPath& p : prim.GetPrefixes())
+            {
+                EXPECT_TRUE(p.IsPrimPath()) << p;
+                prefixes.push_back(p.GetString());
+            }
+            EXPECT_EQ(prefixes, std::vector<std::string>(c.prefixes.begin(), c.prefixes.end())) << c.prim;
+            if (!joined.IsEmpty())
+            {
+                std::vector<std::string> withProperty(c.prefixes.begin(), c.prefixes.end());
+                withProperty.push_back(c.joined);
+                std::vector<std::string> got;
+                for (const SdfPath& p : joined.GetPrefixes())
+                {
+                    got.push_back(p.GetString());
+                }
+                EXPECT_EQ(got, withProperty) << c.joined;
+            }
+        }
     }
 
     TEST(SdfListOp, AppliesEditsOverWeakerItems)

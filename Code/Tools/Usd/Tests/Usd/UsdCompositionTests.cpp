@@ -1,5 +1,7 @@
 #include <pxr/base/tf/diagnostic.h>
+#include <pxr/usd/sdf/valueTypeNames.h>
 #include <pxr/usd/usd/primCompositionQuery.h>
+#include <pxr/usd/usd/references.h>
 #include <pxr/usd/usd/stage.h>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,59 @@ namespace
         EXPECT_EQ(n, 5);
         stage->Unload(SdfPath("/World"));
         EXPECT_FALSE(GetValue(stage, "/World/pay.n", &n));
+    }
+
+    // A stage keeps the compositions it computed: every edit that changes one
+    // must show in the next query.
+    TEST_F(UsdComposition, QueriesSeeEditsMadeAfterTheyComposed)
+    {
+        UsdStageRefPtr stage = UsdStage::Open(File("main.usda"));
+        ASSERT_TRUE(stage);
+        SdfLayerHandle robot = SdfLayer::FindOrOpen(File("robot.usda"));
+        SdfLayerHandle sub = SdfLayer::FindOrOpen(File("sub.usda"));
+        ASSERT_TRUE(robot && sub);
+        UsdPrim proto = stage->GetPrimAtPath(SdfPath("/World/proto"));
+        float f = 0;
+        int i = 0;
+        ASSERT_FALSE(GetValue(stage, "/World/proto.size", &f));
+
+        // An arc added to a prim already composed.
+        ASSERT_TRUE(proto.GetReferences().AddReference("./robot.usda"));
+        EXPECT_TRUE(GetValue(stage, "/World/proto.size", &f));
+        EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/World/proto/link")));
+        // The target of an arc without a prim path moves with the default prim.
+        SdfPrimSpecHandle other = SdfCreatePrimInLayer(robot, SdfPath("/Other"));
+        ASSERT_TRUE(other);
+        SdfAttributeSpecHandle sides = SdfAttributeSpec::New(other, "sides", SdfValueTypeNames->Int, SdfVariabilityVarying, true);
+        ASSERT_TRUE(sides && sides->SetDefaultValue(VtValue(4)));
+        robot->SetDefaultPrim(TfToken("Other"));
+        EXPECT_FALSE(GetValue(stage, "/World/proto.size", &f));
+        EXPECT_TRUE(GetValue(stage, "/World/proto.sides", &i));
+        robot->SetDefaultPrim(TfToken("Robot"));
+        // A referenced layer read again.
+        ASSERT_TRUE(robot->ImportFromString("#usda 1.0\n(\n    defaultPrim = \"Robot\"\n)\ndef \"Robot\"\n{\n    int gears = 3\n}\n"));
+        EXPECT_FALSE(GetValue(stage, "/World/proto.size", &f));
+        EXPECT_TRUE(GetValue(stage, "/World/proto.gears", &i));
+        EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/World/proto/link")));
+        // The arc cleared.
+        ASSERT_TRUE(proto.GetReferences().ClearReferences());
+        EXPECT_FALSE(GetValue(stage, "/World/proto.gears", &i));
+
+        // A prim spec added to a weaker layer of the stack joins the prim's stack.
+        ASSERT_EQ(proto.GetPrimStack().size(), 1u);
+        SdfPrimSpecHandle over = SdfCreatePrimInLayer(sub, SdfPath("/World/proto"));
+        ASSERT_TRUE(over);
+        ASSERT_TRUE(SdfAttributeSpec::New(over, "fromSub", SdfValueTypeNames->Int, SdfVariabilityVarying, true));
+        EXPECT_EQ(proto.GetPrimStack().size(), 2u);
+        EXPECT_TRUE(proto.GetAttribute(TfToken("fromSub")));
+
+        // A removed prim is gone with its children.
+        stage->DefinePrim(SdfPath("/World/proto/child"));
+        ASSERT_TRUE(stage->GetPrimAtPath(SdfPath("/World/proto/child")));
+        ASSERT_TRUE(sub->GetPrimAtPath(SdfPath("/World"))->RemoveNameChild(TfToken("proto")));
+        ASSERT_TRUE(stage->RemovePrim(SdfPath("/World/proto")));
+        EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/World/proto")));
+        EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/World/proto/child")));
     }
 
     TEST_F(UsdComposition, QueryListsEachArcWithItsTargetLayerAndPrim)

@@ -1,5 +1,7 @@
 #include <pxr/base/tf/token.h>
 
+#include <array>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 
@@ -26,10 +28,21 @@ namespace pxr
             {
                 return nullptr;
             }
+            // The same few names are made into tokens over and over (property
+            // and prim names while a stage is built): a small table per thread
+            // answers them without the registry's lock.
+            constexpr std::size_t Recent = 512;
+            thread_local std::array<const std::string*, Recent> recent{};
+            const std::string*& slot = recent[std::hash<std::string>()(s) % Recent];
+            if (slot != nullptr && *slot == s)
+            {
+                return slot;
+            }
             Registry& r = GetRegistry();
             std::lock_guard lock(r.mutex);
             // Elements of an unordered_set never move, so the address is stable.
-            return &*r.texts.insert(s).first;
+            slot = &*r.texts.insert(s).first;
+            return slot;
         }
     } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/ar/packageUtils.h>
+#include <pxr/usd/sdf/compositionRevision.h>
 #include <pxr/usd/sdf/textFormat.h>
 #include <pxr/usd/sdf/zipFile.h>
 
@@ -338,6 +339,7 @@ namespace pxr
         _pseudoRoot = std::make_shared<SdfPrimSpec>(this, SdfPath::AbsoluteRootPath(), SdfSpecifierDef, TfToken());
         _subLayerPaths.clear();
         _subLayerOffsets.clear();
+        Sdf_BumpCompositionRevision();
     }
 
     bool SdfLayer::ImportFromString(const std::string& text)
@@ -352,6 +354,7 @@ namespace pxr
             _pseudoRoot = oldRoot;
             _subLayerPaths = std::move(oldPaths);
             _subLayerOffsets = std::move(oldOffsets);
+            Sdf_BumpCompositionRevision();
             TfPostError(error);
             return false;
         }
@@ -455,6 +458,7 @@ namespace pxr
     {
         _subLayerPaths = paths;
         _subLayerOffsets.assign(paths.size(), SdfLayerOffset());
+        Sdf_BumpCompositionRevision();
     }
 
     void SdfLayer::InsertSubLayerPath(const std::string& path, int index)
@@ -464,6 +468,7 @@ namespace pxr
                                    : static_cast<std::size_t>(index);
         _subLayerPaths.insert(_subLayerPaths.begin() + static_cast<std::ptrdiff_t>(at), path);
         _subLayerOffsets.insert(_subLayerOffsets.begin() + static_cast<std::ptrdiff_t>(at), SdfLayerOffset());
+        Sdf_BumpCompositionRevision();
     }
 
     void SdfLayer::SetSubLayerOffset(const SdfLayerOffset& offset, int index)

@@ -1,5 +1,7 @@
 #include <pxr/usd/sdf/path.h>
 
+#include <string_view>
+
 namespace pxr
 {
     namespace
@@ -7,64 +9,46 @@ namespace pxr
         bool IsIdStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
         bool IsIdChar(char c) { return IsIdStart(c) || (c >= '0' && c <= '9'); }
 
-        // Splits s[begin, end) at '/'; false on an empty element ("a//b", "a/").
-        bool SplitPrimPart(const std::string& s, std::size_t begin, std::size_t end, std::vector<std::string>& out)
+        // Paths are built and taken apart for every prim and property a stage
+        // touches: the checks look at the text in place instead of copying
+        // its parts.
+        bool IsIdentifier(std::string_view name)
         {
-            std::size_t i = begin;
-            while (true)
+            if (name.empty() || !IsIdStart(name[0]))
             {
-                std::size_t slash = s.find('/', i);
-                if (slash == std::string::npos || slash > end)
-                {
-                    slash = end;
-                }
-                if (slash == i)
+                return false;
+            }
+            for (char c : name)
+            {
+                if (!IsIdChar(c))
                 {
                     return false;
                 }
-                out.push_back(s.substr(i, slash - i));
-                if (slash == end)
+            }
+            return true;
+        }
+
+        bool IsNamespacedIdentifier(std::string_view name)
+        {
+            while (true)
+            {
+                const std::size_t colon = name.find(':');
+                if (!IsIdentifier(name.substr(0, colon)))
+                {
+                    return false;
+                }
+                if (colon == std::string_view::npos)
                 {
                     return true;
                 }
-                i = slash + 1;
+                name.remove_prefix(colon + 1);
             }
         }
     } // namespace
 
-    bool SdfPath::IsValidIdentifier(const std::string& name)
-    {
-        if (name.empty() || !IsIdStart(name[0]))
-        {
-            return false;
-        }
-        for (char c : name)
-        {
-            if (!IsIdChar(c))
-            {
-                return false;
-            }
-        }
-        return true;
-    }
+    bool SdfPath::IsValidIdentifier(const std::string& name) { return IsIdentifier(name); }
 
-    bool SdfPath::IsValidNamespacedIdentifier(const std::string& name)
-    {
-        std::size_t start = 0;
-        while (true)
-        {
-            const std::size_t colon = name.find(':', start);
-            if (!IsValidIdentifier(name.substr(start, colon == std::string::npos ? std::string::npos : colon - start)))
-            {
-                return false;
-            }
-            if (colon == std::string::npos)
-            {
-                return true;
-            }
-            start = colon + 1;
-        }
-    }
+    bool SdfPath::IsValidNamespacedIdentifier(const std::string& name) { return IsNamespacedIdentifier(name); }
 
     SdfPath::SdfPath(const std::string& text)
     {
@@ -94,38 +78,56 @@ namespace pxr
         }
         const std::size_t primEnd = prop == std::string::npos ? text.size() : prop;
         const bool absolute = text[0] == '/';
-        std::vector<std::string> elems;
-        if (primEnd > (absolute ? 1u : 0u))
+        const std::size_t primBegin = absolute ? 1 : 0;
+        const std::string_view all(text);
+        bool hasElements = false;
+        if (primEnd > primBegin)
         {
-            if (!SplitPrimPart(text, absolute ? 1 : 0, primEnd, elems))
+            // Elements between slashes: ".." only before the first name of a
+            // relative path, names otherwise; none may be empty ("a//b", "a/").
+            hasElements = true;
+            bool seenName = false;
+            for (std::size_t i = primBegin;;)
             {
-                return;
-            }
-        }
-        bool seenName = false;
-        for (const std::string& e : elems)
-        {
-            if (e == "..")
-            {
-                if (absolute || seenName)
+                std::size_t slash = all.find('/', i);
+                if (slash == std::string_view::npos || slash > primEnd)
+                {
+                    slash = primEnd;
+                }
+                const std::string_view e = all.substr(i, slash - i);
+                if (e.empty())
                 {
                     return;
                 }
-                continue;
+                if (e == "..")
+                {
+                    if (absolute || seenName)
+                    {
+                        return;
+                    }
+                }
+                else if (!IsIdentifier(e))
+                {
+                    return;
+                }
+                else
+                {
+                    seenName = true;
+                }
+                if (slash == primEnd)
+                {
+                    break;
+                }
+                i = slash + 1;
             }
-            if (!IsValidIdentifier(e))
-            {
-                return;
-            }
-            seenName = true;
         }
         if (prop != std::string::npos)
         {
-            if (!IsValidNamespacedIdentifier(text.substr(prop + 1)))
+            if (!IsNamespacedIdentifier(all.substr(prop + 1)))
             {
                 return;
             }
-            if (absolute && elems.empty())
+            if (absolute && !hasElements)
             {
                 return; // "/.prop": the root has no properties
             }
@@ -231,7 +233,7 @@ namespace pxr
 
     SdfPath SdfPath::AppendProperty(const TfToken& name) const
     {
-        if (IsEmpty() || IsPropertyPath() || IsAbsoluteRootPath() || !IsValidNamespacedIdentifier(name.GetString()))
+        if (IsEmpty() || IsPropertyPath() || IsAbsoluteRootPath() || !IsNamespacedIdentifier(name.GetString()))
         {
             return SdfPath();
         }
@@ -239,7 +241,19 @@ namespace pxr
         {
             return SdfPath("." + name.GetString());
         }
-        return SdfPath(_text + "." + name.GetString());
+        if (_text.back() == '.')
+        {
+            // A path ending in "..": the text decides.
+            return SdfPath(_text + "." + name.GetString());
+        }
+        // A valid prim path and a valid property name make a valid property
+        // path whose property part starts at the dot between them.
+        std::string text;
+        text.reserve(_text.size() + 1 + name.size());
+        text.append(_text).append(1, '.').append(name.GetString());
+        SdfPath path(std::move(text), ValidPrimPath{});
+        path._propertyStart = _text.size();
+        return path;
     }
 
     SdfPath SdfPath::AppendPath(const SdfPath& relative) const
@@ -354,9 +368,22 @@ namespace pxr
     std::vector<SdfPath> SdfPath::GetPrefixes() const
     {
         std::vector<SdfPath> out;
-        for (SdfPath p = GetPrimPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath() && p._text != "."; p = p.GetParentPath())
+        const std::size_t primEnd = IsPropertyPath() ? _propertyStart : _text.size();
+        const std::string_view prim(_text.data(), primEnd);
+        if (!prim.empty() && prim != "/" && prim != ".")
         {
-            out.insert(out.begin(), p);
+            // Every element ends a prefix: "/a", "/a/b", ... ("..", "../a" for relative paths).
+            for (std::size_t i = prim[0] == '/' ? 1 : 0;;)
+            {
+                const std::size_t slash = prim.find('/', i);
+                if (slash == std::string_view::npos)
+                {
+                    break;
+                }
+                out.push_back(SdfPath(std::string(prim.substr(0, slash)), ValidPrimPath{}));
+                i = slash + 1;
+            }
+            out.push_back(IsPropertyPath() ? SdfPath(std::string(prim), ValidPrimPath{}) : *this);
         }
         if (IsPropertyPath())
         {

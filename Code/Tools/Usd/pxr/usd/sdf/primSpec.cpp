@@ -1,5 +1,6 @@
 #include <pxr/usd/sdf/primSpec.h>
 
+#include <pxr/usd/sdf/compositionRevision.h>
 #include <pxr/usd/sdf/layer.h>
 
 namespace pxr
@@ -41,6 +42,7 @@ namespace pxr
         {
             return false;
         }
+        Sdf_BumpCompositionRevision();
         _children.erase(_children.begin() + static_cast<std::ptrdiff_t>(it->second));
         _childIndex.clear();
         for (std::size_t i = 0; i < _children.size(); ++i)
@@ -92,6 +94,7 @@ namespace pxr
             return false;
         }
         _children.push_back(child);
+        Sdf_NotePrimSpecAdded(_layer, child->GetPath());
         return true;
     }
 

@@ -20,7 +20,7 @@ namespace pxr
         // The empty value when the field is not authored.
         const VtValue& GetField(const TfToken& name) const;
         void SetField(const TfToken& name, const VtValue& value);
-        void ClearField(const TfToken& name) { _fields.erase(name); }
+        void ClearField(const TfToken& name);
         const std::map<TfToken, VtValue>& GetFields() const { return _fields; }
 
         template <class T>

@@ -134,6 +134,30 @@ namespace pxr
 
     bool UsdAttribute::Set(const VtValue& value, UsdTimeCode time) const
     {
+        // Most values go to an attribute the root layer has at this path: it
+        // is then the strongest opinion, the edit spec and the type at once.
+        const std::vector<SdfPropertySpecHandle> specs = _GetSpecs();
+        if (!specs.empty() && specs.front()->IsAttribute() && specs.front()->GetPath() == GetPath())
+        {
+            UsdStageRefPtr stage = GetStage();
+            if (stage && specs.front()->GetLayer() == stage->GetRootLayer())
+            {
+                auto& spec = static_cast<SdfAttributeSpec&>(*specs.front());
+                if (!value.IsHolding<SdfValueBlock>() && value.GetType() != spec.GetTypeName().GetType())
+                {
+                    TfPostError("Type mismatch for attribute " + GetPath().GetString() + ": expected a value of type " +
+                                spec.GetTypeName().GetAsToken().GetString());
+                    return false;
+                }
+                const bool ok = time.IsDefault() ? spec.SetDefaultValue(value) : spec.SetTimeSample(time.GetValue(), value);
+                if (!ok)
+                {
+                    TfPostError("Type mismatch for attribute " + GetPath().GetString() + ": expected a value of type " +
+                                spec.GetTypeName().GetAsToken().GetString());
+                }
+                return ok;
+            }
+        }
         // Checked before any spec is created, so that a refused value leaves no trace.
         const SdfValueTypeName type = GetTypeName();
         if (type && !value.IsHolding<SdfValueBlock>() && value.GetType() != type.GetType())

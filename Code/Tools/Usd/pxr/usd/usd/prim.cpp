@@ -33,6 +33,13 @@ namespace pxr
         return stage ? stage->_GetPrimSpecs(GetPath()) : std::vector<SdfPrimSpecHandle>();
     }
 
+    Usd_PrimIndexPtr UsdPrim::_GetIndex() const
+    {
+        static const Usd_PrimIndexPtr none = std::make_shared<Usd_PrimIndex>();
+        UsdStageRefPtr stage = GetStage();
+        return stage ? stage->_ComputePrimIndex(GetPath()) : none;
+    }
+
     SdfPrimSpecHandle UsdPrim::_EditSpec() const
     {
         UsdStageRefPtr stage = GetStage();
@@ -45,12 +52,13 @@ namespace pxr
         {
             return false;
         }
-        return GetPath().IsAbsoluteRootPath() || !GetPrimStack().empty();
+        return GetPath().IsAbsoluteRootPath() || !_GetIndex()->specs.empty();
     }
 
     TfToken UsdPrim::GetTypeName() const
     {
-        for (const SdfPrimSpecHandle& spec : GetPrimStack())
+        const Usd_PrimIndexPtr index = _GetIndex();
+        for (const auto& [spec, node] : index->specs)
         {
             if (!spec->GetTypeName().IsEmpty())
             {
@@ -74,7 +82,8 @@ namespace pxr
     SdfSpecifier UsdPrim::GetSpecifier() const
     {
         // The strongest def or class wins; overs only add opinions.
-        for (const SdfPrimSpecHandle& spec : GetPrimStack())
+        const Usd_PrimIndexPtr index = _GetIndex();
+        for (const auto& [spec, node] : index->specs)
         {
             if (spec->GetSpecifier() != SdfSpecifierOver)
             {
@@ -113,11 +122,16 @@ namespace pxr
 
     bool UsdPrim::IsActive() const
     {
+        static const TfToken active("active");
         VtValue v;
-        return !GetMetadata(TfToken("active"), &v) || v.GetWithDefault<bool>(true);
+        return !GetMetadata(active, &v) || v.GetWithDefault<bool>(true);
     }
 
-    bool UsdPrim::SetActive(bool active) const { return SetMetadata(TfToken("active"), VtValue(active)); }
+    bool UsdPrim::SetActive(bool active) const
+    {
+        static const TfToken key("active");
+        return SetMetadata(key, VtValue(active));
+    }
 
     bool UsdPrim::IsA(const TfToken& schemaType) const
     {
@@ -191,6 +205,10 @@ namespace pxr
     UsdAttribute UsdPrim::CreateAttribute(const TfToken& name, const SdfValueTypeName& typeName, bool custom,
                                           SdfVariability variability) const
     {
+        // One composition of the prim answers every check below; the edit
+        // spec, when it has to be made, is an empty over that changes none
+        // of the answers.
+        const Usd_PrimIndexPtr index = _GetIndex();
         SdfPrimSpecHandle spec = _EditSpec();
         if (!spec || spec->IsPseudoRoot())
         {
@@ -198,22 +216,29 @@ namespace pxr
             return UsdAttribute();
         }
         const SdfPath path = GetPath().AppendProperty(name);
-        // An existing attribute of the same type is reused.
-        UsdAttribute existing = GetAttribute(name);
-        if (existing)
+        SdfPropertySpecHandle strongest;
+        for (const auto& [prim, node] : index->specs)
         {
-            if (existing.GetTypeName() != typeName)
+            if ((strongest = prim->GetProperty(name)))
             {
-                TfPostError("Attribute " + path.GetString() + " exists with type " +
-                            existing.GetTypeName().GetAsToken().GetString() + ", not " +
-                            typeName.GetAsToken().GetString());
+                break;
+            }
+        }
+        // An existing attribute of the same type is reused.
+        if (strongest && strongest->IsAttribute())
+        {
+            const SdfValueTypeName existing = static_cast<const SdfAttributeSpec&>(*strongest).GetTypeName();
+            if (existing != typeName)
+            {
+                TfPostError("Attribute " + path.GetString() + " exists with type " + existing.GetAsToken().GetString() +
+                            ", not " + typeName.GetAsToken().GetString());
                 return UsdAttribute();
             }
             if (!spec->GetAttribute(name))
             {
                 SdfAttributeSpec::New(spec, name.GetString(), typeName, variability, custom);
             }
-            return existing;
+            return UsdAttribute(_stage, path);
         }
         if (spec->GetProperty(name))
         {
@@ -304,7 +329,8 @@ namespace pxr
 
     bool UsdPrim::GetMetadata(const TfToken& key, VtValue* value) const
     {
-        for (const SdfPrimSpecHandle& spec : GetPrimStack())
+        const Usd_PrimIndexPtr index = _GetIndex();
+        for (const auto& [spec, node] : index->specs)
         {
             if (spec->HasField(key))
             {
@@ -347,11 +373,11 @@ namespace pxr
     TfTokenVector UsdPrim::GetAppliedSchemas() const
     {
         TfTokenVector schemas;
-        const std::vector<SdfPrimSpecHandle> stack = GetPrimStack();
+        const Usd_PrimIndexPtr index = _GetIndex();
         // List edits apply from the weakest layer to the strongest.
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        for (auto it = index->specs.rbegin(); it != index->specs.rend(); ++it)
         {
-            const VtValue& v = (*it)->GetField(ApiSchemasKey());
+            const VtValue& v = it->first->GetField(ApiSchemasKey());
             if (v.IsHolding<SdfTokenListOp>())
             {
                 schemas = v.Get<SdfTokenListOp>().ApplyOperations(schemas);

@@ -8,6 +8,7 @@
 #include <pxr/usd/sdf/types.h>
 #include <pxr/usd/usd/attribute.h>
 #include <pxr/usd/usd/object.h>
+#include <pxr/usd/usd/primIndex.h>
 #include <pxr/usd/usd/relationship.h>
 
 #include <vector>
@@ -89,6 +90,8 @@ namespace pxr
 
     private:
         SdfPrimSpecHandle _EditSpec() const;
+        // The prim's composition, shared with the stage; empty without a stage.
+        Usd_PrimIndexPtr _GetIndex() const;
         friend class UsdReferences;
         friend class UsdPayloads;
     };

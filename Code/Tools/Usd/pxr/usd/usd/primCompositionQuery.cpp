@@ -39,8 +39,8 @@ namespace pxr
         {
             return arcs;
         }
-        const Usd_PrimIndex index = stage->_ComputePrimIndex(_prim.GetPath());
-        for (const Usd_PrimIndexNode& node : index.nodes)
+        const Usd_PrimIndexPtr index = stage->_ComputePrimIndex(_prim.GetPath());
+        for (const Usd_PrimIndexNode& node : index->nodes)
         {
             const bool reference = node.arcType == Usd_ArcType::Reference;
             const bool payload = node.arcType == Usd_ArcType::Payload;

@@ -101,7 +101,10 @@ namespace pxr
         std::vector<Usd_PrimIndexNode> nodes;
         // Specs of all nodes, strongest first, each with the index of its node.
         std::vector<std::pair<SdfPrimSpecHandle, std::size_t>> specs;
+        // The layer of each spec, in the same order.
+        std::vector<SdfLayerHandle> specLayers;
     };
+    using Usd_PrimIndexPtr = std::shared_ptr<const Usd_PrimIndex>;
 
     // The layer stack of a layer; sublayers that cannot be opened are
     // reported and skipped, cycles are cut.

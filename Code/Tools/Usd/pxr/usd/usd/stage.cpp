@@ -1,6 +1,7 @@
 #include <pxr/usd/usd/stage.h>
 
 #include <pxr/base/tf/diagnostic.h>
+#include <pxr/usd/sdf/compositionRevision.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
 
 #include <algorithm>
@@ -42,8 +43,17 @@ namespace pxr
         TfPostError(message);
     }
 
+    void UsdStage::_DropPrimIndexes()
+    {
+        std::lock_guard lock(_mutex);
+        _primIndexes.clear();
+        _primIndexesUseArcs = false;
+        _primIndexRevision = ~std::uint64_t(0);
+    }
+
     void UsdStage::Load(const SdfPath& path)
     {
+        _DropPrimIndexes();
         for (auto it = _unloadRules.begin(); it != _unloadRules.end();)
         {
             it = it->HasPrefix(path) ? _unloadRules.erase(it) : std::next(it);
@@ -57,6 +67,7 @@ namespace pxr
 
     void UsdStage::Unload(const SdfPath& path)
     {
+        _DropPrimIndexes();
         for (auto it = _loadRules.begin(); it != _loadRules.end();)
         {
             it = it->HasPrefix(path) ? _loadRules.erase(it) : std::next(it);
@@ -124,24 +135,47 @@ namespace pxr
     } // namespace
 
     void UsdStage::_AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
-                            std::vector<std::pair<SdfLayer*, SdfPath>>& visiting) const
+                            std::vector<std::pair<SdfLayer*, SdfPath>>& visiting, const Usd_PrimIndex* parent,
+                            std::size_t parentNode) const
     {
         std::vector<SdfPrimSpecHandle> specs;
         std::vector<SdfLayerHandle> specLayers;
-        for (const SdfLayerHandle& layer : node.layerStack->layers)
+        if (parent)
         {
-            if (SdfPrimSpecHandle spec = layer->GetPrimAtPath(node.path))
+            // The node continues a node of the parent prim: its specs are the
+            // children of that node's specs, layer by layer.
+            const TfToken name = node.path.GetNameToken();
+            for (std::size_t i = 0; i < parent->specs.size(); ++i)
             {
-                specs.push_back(spec);
-                specLayers.push_back(layer);
+                if (parent->specs[i].second != parentNode)
+                {
+                    continue;
+                }
+                if (SdfPrimSpecHandle spec = parent->specs[i].first->GetChild(name))
+                {
+                    specs.push_back(std::move(spec));
+                    specLayers.push_back(parent->specLayers[i]);
+                }
+            }
+        }
+        else
+        {
+            for (const SdfLayerHandle& layer : node.layerStack->layers)
+            {
+                if (SdfPrimSpecHandle spec = layer->GetPrimAtPath(node.path))
+                {
+                    specs.push_back(spec);
+                    specLayers.push_back(layer);
+                }
             }
         }
         node.hasSpecs = !specs.empty();
         const std::size_t nodeIndex = index.nodes.size();
         index.nodes.push_back(node);
-        for (const SdfPrimSpecHandle& spec : specs)
+        for (std::size_t i = 0; i < specs.size(); ++i)
         {
-            index.specs.emplace_back(spec, nodeIndex);
+            index.specs.emplace_back(specs[i], nodeIndex);
+            index.specLayers.push_back(specLayers[i]);
         }
         if (specs.empty())
         {
@@ -248,33 +282,101 @@ namespace pxr
         visiting.pop_back();
     }
 
-    Usd_PrimIndex UsdStage::_ComputePrimIndex(const SdfPath& path) const
+    void UsdStage::_UpdatePrimIndexesLocked(std::uint64_t revision, std::uint64_t additions) const
     {
-        Usd_PrimIndex index;
+        if (_primIndexRevision == revision && _primIndexAdditions == additions)
+        {
+            return;
+        }
+        std::vector<Sdf_PrimSpecAddition> added;
+        const bool followed = _primIndexRevision == revision && !_primIndexesUseArcs &&
+                              Sdf_GetPrimSpecAdditions(_primIndexAdditions, additions, added);
+        if (!followed)
+        {
+            _primIndexes.clear();
+            _primIndexesUseArcs = false;
+        }
+        else
+        {
+            // Without arcs a composition is the root layer stack's specs at
+            // the prim's own path, so a spec added to one of those layers
+            // changes the composition at its path only.
+            for (const Sdf_PrimSpecAddition& a : added)
+            {
+                for (const SdfLayerHandle& layer : _layerStack)
+                {
+                    if (layer.get() == a.layer)
+                    {
+                        _primIndexes.erase(a.path);
+                        break;
+                    }
+                }
+            }
+        }
+        _primIndexRevision = revision;
+        _primIndexAdditions = additions;
+    }
+
+    Usd_PrimIndexPtr UsdStage::_ComputePrimIndex(const SdfPath& path) const
+    {
+        const std::uint64_t revision = Sdf_GetCompositionRevision();
+        const std::uint64_t additions = Sdf_GetPrimSpecAdditionCount();
+        {
+            std::lock_guard lock(_mutex);
+            _UpdatePrimIndexesLocked(revision, additions);
+            if (auto it = _primIndexes.find(path); it != _primIndexes.end())
+            {
+                return it->second;
+            }
+        }
+        Usd_PrimIndexPtr index = _BuildPrimIndex(path);
+        std::lock_guard lock(_mutex);
+        // Kept only when no edit came in between (opening a referenced layer is one).
+        if (_primIndexRevision == revision && _primIndexAdditions == additions &&
+            Sdf_GetCompositionRevision() == revision && Sdf_GetPrimSpecAdditionCount() == additions)
+        {
+            for (const Usd_PrimIndexNode& node : index->nodes)
+            {
+                if (node.arcType != Usd_ArcType::Root || node.path != path)
+                {
+                    _primIndexesUseArcs = true;
+                    break;
+                }
+            }
+            _primIndexes.emplace(path, index);
+        }
+        return index;
+    }
+
+    Usd_PrimIndexPtr UsdStage::_BuildPrimIndex(const SdfPath& path) const
+    {
+        auto index = std::make_shared<Usd_PrimIndex>();
         std::vector<std::pair<SdfLayer*, SdfPath>> visiting;
         if (path.IsAbsoluteRootPath())
         {
             Usd_PrimIndexNode root;
             root.layerStack = _GetLayerStack(_rootLayer);
             root.path = path;
-            _AddNode(index, root, path, visiting);
+            _AddNode(*index, root, path, visiting);
             return index;
         }
         if (!path.IsAbsolutePath() || !path.IsPrimPath())
         {
             return index;
         }
-        const Usd_PrimIndex parent = _ComputePrimIndex(path.GetParentPath());
-        for (const Usd_PrimIndexNode& p : parent.nodes)
+        const Usd_PrimIndexPtr parent = _ComputePrimIndex(path.GetParentPath());
+        const TfToken name = path.GetNameToken();
+        for (std::size_t n = 0; n < parent->nodes.size(); ++n)
         {
+            const Usd_PrimIndexNode& p = parent->nodes[n];
             if (!p.hasSpecs)
             {
                 continue;
             }
             Usd_PrimIndexNode child = p;
-            child.path = p.path.AppendChild(path.GetNameToken());
+            child.path = p.path.AppendChild(name);
             child.ancestral = p.arcType != Usd_ArcType::Root;
-            _AddNode(index, child, path, visiting);
+            _AddNode(*index, child, path, visiting, parent.get(), n);
         }
         return index;
     }
@@ -316,7 +418,9 @@ namespace pxr
     std::vector<SdfPrimSpecHandle> UsdStage::_GetPrimSpecs(const SdfPath& path) const
     {
         std::vector<SdfPrimSpecHandle> specs;
-        for (const auto& [spec, node] : _ComputePrimIndex(path).specs)
+        const Usd_PrimIndexPtr index = _ComputePrimIndex(path);
+        specs.reserve(index->specs.size());
+        for (const auto& [spec, node] : index->specs)
         {
             specs.push_back(spec);
         }
@@ -326,9 +430,14 @@ namespace pxr
     std::vector<SdfPropertySpecHandle> UsdStage::_GetPropertySpecs(const SdfPath& path) const
     {
         std::vector<SdfPropertySpecHandle> specs;
-        for (const auto& [spec, node] : _GetPropertyOpinions(path))
+        const Usd_PrimIndexPtr index = _ComputePrimIndex(path.GetPrimPath());
+        const TfToken name = path.GetNameToken();
+        for (const auto& [prim, node] : index->specs)
         {
-            specs.push_back(spec);
+            if (SdfPropertySpecHandle p = prim->GetProperty(name))
+            {
+                specs.push_back(std::move(p));
+            }
         }
         return specs;
     }
@@ -336,12 +445,13 @@ namespace pxr
     std::vector<std::pair<SdfPropertySpecHandle, Usd_PrimIndexNode>> UsdStage::_GetPropertyOpinions(const SdfPath& path) const
     {
         std::vector<std::pair<SdfPropertySpecHandle, Usd_PrimIndexNode>> out;
-        const Usd_PrimIndex index = _ComputePrimIndex(path.GetPrimPath());
-        for (const auto& [prim, node] : index.specs)
+        const Usd_PrimIndexPtr index = _ComputePrimIndex(path.GetPrimPath());
+        const TfToken name = path.GetNameToken();
+        for (const auto& [prim, node] : index->specs)
         {
-            if (SdfPropertySpecHandle p = prim->GetProperty(path.GetNameToken()))
+            if (SdfPropertySpecHandle p = prim->GetProperty(name))
             {
-                out.emplace_back(p, index.nodes[node]);
+                out.emplace_back(p, index->nodes[node]);
             }
         }
         return out;
@@ -352,6 +462,14 @@ namespace pxr
         if (path.IsAbsoluteRootPath())
         {
             return _rootLayer->GetPseudoRoot();
+        }
+        // Most edits go to a prim the root layer has: its spec leads the
+        // composition's root node, which the stage already holds.
+        const Usd_PrimIndexPtr index = _ComputePrimIndex(path);
+        if (!index->specs.empty() && index->specs.front().second == 0 && index->nodes.front().arcType == Usd_ArcType::Root &&
+            index->specs.front().first->GetLayer() == _rootLayer)
+        {
+            return index->specs.front().first;
         }
         return SdfCreatePrimInLayer(_rootLayer, path);
     }
@@ -375,21 +493,30 @@ namespace pxr
             return UsdPrim();
         }
         // The prim and any ancestor that no layer defines become defs; the
-        // ancestors stay typeless.
+        // ancestors stay typeless. Walking down from the root, every prefix
+        // before this one is defined once its turn is over, so a prefix is
+        // defined exactly when its own composed specifier is not an over.
+        SdfPrimSpecHandle spec = _rootLayer->GetPseudoRoot();
         for (const SdfPath& prefix : path.GetPrefixes())
         {
-            const bool defined = UsdPrim(shared_from_this(), prefix).IsDefined();
-            SdfPrimSpecHandle spec = _GetOrCreateEditSpec(prefix);
-            if (!spec)
+            const UsdPrim prim(shared_from_this(), prefix);
+            const bool defined = prim.IsValid() && prim.GetSpecifier() != SdfSpecifierOver;
+            const TfToken name = prefix.GetNameToken();
+            SdfPrimSpecHandle child = spec->GetChild(name);
+            if (!child)
             {
-                return UsdPrim();
+                child = SdfPrimSpec::New(spec, name.GetString(), SdfSpecifierOver);
+                if (!child)
+                {
+                    return UsdPrim();
+                }
             }
+            spec = std::move(child);
             if (!defined)
             {
                 spec->SetSpecifier(SdfSpecifierDef);
             }
         }
-        SdfPrimSpecHandle spec = _GetOrCreateEditSpec(path);
         if (!typeName.IsEmpty())
         {
             spec->SetTypeName(typeName.GetString());

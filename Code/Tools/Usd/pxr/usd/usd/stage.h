@@ -9,10 +9,13 @@
 #include <pxr/usd/usd/primIndex.h>
 #include <pxr/usd/usd/primRange.h>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pxr
@@ -73,8 +76,11 @@ namespace pxr
         // The composed stage as one layer, every prim and property resolved.
         SdfLayerRefPtr Flatten(bool addSourceFileComment = true) const;
 
-        // The composition of the prim at the path.
-        Usd_PrimIndex _ComputePrimIndex(const SdfPath& path) const;
+        // The composition of the prim at the path (empty for a path that is
+        // not an absolute prim path). Kept until an edit in any layer could
+        // change a composition (see compositionRevision.h) or the load rules
+        // change, so that queries between such edits share it.
+        Usd_PrimIndexPtr _ComputePrimIndex(const SdfPath& path) const;
         // The specs of the prim at the path, strongest first.
         std::vector<SdfPrimSpecHandle> _GetPrimSpecs(const SdfPath& path) const;
         std::vector<SdfPropertySpecHandle> _GetPropertySpecs(const SdfPath& path) const;
@@ -86,8 +92,15 @@ namespace pxr
     private:
         UsdStage(const SdfLayerHandle& rootLayer, InitialLoadSet load);
         Usd_LayerStackPtr _GetLayerStack(const SdfLayerHandle& root) const;
+        Usd_PrimIndexPtr _BuildPrimIndex(const SdfPath& path) const;
+        void _DropPrimIndexes();
+        // Brings the kept compositions up to the edits made since; the lock is held.
+        void _UpdatePrimIndexesLocked(std::uint64_t revision, std::uint64_t additions) const;
+        // Adds the node and the arcs its specs author. With a parent index,
+        // the node continues that index's node parentNode one level down.
         void _AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
-                      std::vector<std::pair<SdfLayer*, SdfPath>>& visiting) const;
+                      std::vector<std::pair<SdfLayer*, SdfPath>>& visiting, const Usd_PrimIndex* parent = nullptr,
+                      std::size_t parentNode = 0) const;
         // Posts a composition error once per stage.
         void _ReportOnce(const std::string& message) const;
 
@@ -100,5 +113,14 @@ namespace pxr
         mutable std::map<SdfLayer*, Usd_LayerStackPtr> _layerStacks;
         mutable std::set<std::string> _reported;
         mutable std::set<std::string> _failedLayers;
+        // Computed compositions, valid while the composition revision is the
+        // one they were made at, less those the prim specs added since then
+        // change (see compositionRevision.h).
+        mutable std::unordered_map<SdfPath, Usd_PrimIndexPtr, SdfPath::Hash> _primIndexes;
+        mutable std::uint64_t _primIndexRevision = ~std::uint64_t(0);
+        mutable std::uint64_t _primIndexAdditions = 0;
+        // Whether some kept composition has a node other than the root layer
+        // stack at the prim's own path: an added spec may then change others.
+        mutable bool _primIndexesUseArcs = false;
     };
 } // namespace pxr

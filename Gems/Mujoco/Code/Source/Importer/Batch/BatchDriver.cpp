@@ -3,6 +3,7 @@
 #include <Importer/Batch/AssetProcessingWait.h>
 #include <Importer/Batch/BatchConfig.h>
 #include <Importer/Batch/MachineId.h>
+#include <Importer/Batch/ValidationAhead.h>
 #include <Importer/MjcfToUsd/Mjcf.h>
 #include <Importer/MjcfToUsd/MjcfLeftOut.h>
 
@@ -142,8 +143,10 @@ namespace Mujoco
 
         QString error;
         std::string lastStageName;
-        for (const std::string& file : batch.files)
+        ValidationAhead validations(batch.files);
+        for (std::size_t index = 0; index < batch.files.size(); ++index)
         {
+            const std::string& file = batch.files[index];
             if (file.empty())
             {
                 std::cerr << "Empty mjcf file path found" << std::endl;
@@ -163,7 +166,7 @@ namespace Mujoco
             importConfig.generate_global_config = batch.generate_global_config;
             importConfig.generate_lod = batch.generate_lod;
 
-            if (!mujoco::createAssetFromMJCF(importConfig, error))
+            if (!mujoco::createAssetFromMJCF(importConfig, error, [&validations, index]() { return validations.Take(index); }))
             {
                 // The reason comes first, the trace's report of the failure after
                 // it; the remaining files are not imported.

@@ -56,18 +56,18 @@ namespace mujoco
         class BackgroundValidation
         {
         public:
-            explicit BackgroundValidation(const std::string& path)
-                : m_result(std::async(std::launch::async, [path]() {
-                    Verdict verdict;
+            explicit BackgroundValidation(std::function<MjcfValidation()> validate)
+                : m_result(std::async(std::launch::async, [validate = std::move(validate)]() {
                     try
                     {
-                        verdict.compiled = MujocoUsdAssetProvider::CheckXML(path, verdict.message);
+                        return validate();
                     }
                     catch (const std::exception& exception)
                     {
-                        verdict.message = exception.what();
+                        MjcfValidation failed;
+                        failed.message = QString::fromUtf8(exception.what());
+                        return failed;
                     }
-                    return verdict;
                 }))
             {
             }
@@ -84,22 +84,29 @@ namespace mujoco
                 {
                     return false;
                 }
-                error = QString::fromUtf8(m_verdict.message.c_str());
+                error = m_verdict.message;
                 return true;
             }
 
         private:
-            struct Verdict
-            {
-                bool compiled = false;
-                std::string message;
-            };
-            std::future<Verdict> m_result;
-            Verdict m_verdict;
+            std::future<MjcfValidation> m_result;
+            MjcfValidation m_verdict;
         };
     } // namespace
 
-    bool createAssetFromMJCF(ImportConfig& config, QString& error)
+    MjcfValidation validateMJCF(const std::string& mjcfPath)
+    {
+        MjcfValidation validation;
+        std::string message;
+        validation.compiled = MujocoUsdAssetProvider::CheckXML(mjcfPath, message);
+        if (!validation.compiled)
+        {
+            validation.message = QString::fromUtf8(message.c_str());
+        }
+        return validation;
+    }
+
+    bool createAssetFromMJCF(ImportConfig& config, QString& error, std::function<MjcfValidation()> validation)
     {
         std::error_code code;
         // Private and fresh for every call: imports of models of the same name
@@ -113,8 +120,12 @@ namespace mujoco
 
         // What the reading wrote goes with the temporary folder, so a refused
         // model leaves nothing behind.
-        BackgroundValidation validation(config.mjcf_path);
-        const auto refused = [&]() { return validation.Refused(error); };
+        if (!validation)
+        {
+            validation = [path = config.mjcf_path]() { return validateMJCF(path); };
+        }
+        BackgroundValidation verdict(std::move(validation));
+        const auto refused = [&]() { return verdict.Refused(error); };
 
         const std::filesystem::path stagePath = tempFolder.output() / (config.model_name + ".usda");
         pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateNew(stagePath.string());

@@ -8,8 +8,21 @@
 
 #include <QString>
 
+#include <functional>
+#include <string>
+
 namespace mujoco
 {
+    //! What MuJoCo said of a model: whether it compiled, and its message when not.
+    struct MjcfValidation
+    {
+        bool compiled = false;
+        QString message;
+    };
+
+    //! Has MuJoCo parse and compile the model (see MujocoUsdAssetProvider::CheckXML).
+    MjcfValidation validateMJCF(const std::string& mjcfPath);
+
     //! Imports config.mjcf_path into config.output_dir. On failure returns false
     //! with error set to the reason; on success error is left as it was.
     //! The reason is MuJoCo's message for a model it refuses, the text of the
@@ -17,5 +30,8 @@ namespace mujoco
     //! or the message of the step that failed ("Failed to add entities",
     //! "cannot create folder ...", ...); never the text of a standard-library
     //! exception. config must outlive the call: the reader keeps a reference to it.
-    bool createAssetFromMJCF(ImportConfig& config, QString& error);
+    //! MuJoCo's verdict is awaited on a thread of its own while the model is
+    //! read and converted: from validation when given (a batch validates the
+    //! next models while this one converts), else from validateMJCF of the file.
+    bool createAssetFromMJCF(ImportConfig& config, QString& error, std::function<MjcfValidation()> validation = {});
 } // namespace mujoco

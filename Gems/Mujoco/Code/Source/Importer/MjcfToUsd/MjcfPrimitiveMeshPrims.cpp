@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace mujoco
 {
@@ -18,39 +19,32 @@ namespace mujoco
     {
         void SetPrimvarSt(const pxr::UsdGeomMesh& target, const std::vector<std::array<float, 2>>& uvs, const pxr::TfToken& interpolation)
         {
-            pxr::VtVec2fArray values;
+            // Filled as a plain vector and handed over whole: a shared array
+            // checks for other owners on every element written.
+            std::vector<pxr::GfVec2f> values;
             values.reserve(uvs.size());
             for (const auto& uv : uvs)
             {
-                values.push_back(pxr::GfVec2f(uv[0], uv[1]));
+                values.emplace_back(uv[0], uv[1]);
             }
             pxr::UsdGeomPrimvarsAPI(target)
                 .CreatePrimvar(pxr::TfToken("st"), pxr::SdfValueTypeNames->TexCoord2fArray, interpolation)
-                .Set(values);
+                .Set(pxr::VtVec2fArray(std::move(values)));
         }
 
         //! Points (each coordinate multiplied by its factor), indices, counts, extent, sidedness and "st".
         void WritePrimitive(const pxr::UsdGeomMesh& target, const Mesh& mesh, const std::array<float, 3>& factors,
                             const pxr::TfToken& stInterpolation)
         {
-            pxr::VtVec3fArray points;
-            points.reserve(mesh.vertices.size());
+            std::vector<pxr::GfVec3f> pointValues;
+            pointValues.reserve(mesh.vertices.size());
             for (const auto& v : mesh.vertices)
             {
-                points.push_back(pxr::GfVec3f(v[0] * factors[0], v[1] * factors[1], v[2] * factors[2]));
+                pointValues.emplace_back(v[0] * factors[0], v[1] * factors[1], v[2] * factors[2]);
             }
-            pxr::VtIntArray indices;
-            indices.reserve(mesh.indices.size());
-            for (const std::uint32_t index : mesh.indices)
-            {
-                indices.push_back(static_cast<int>(index));
-            }
-            pxr::VtIntArray counts;
-            counts.reserve(mesh.indices.size() / 3);
-            for (std::size_t i = 0; i < mesh.indices.size() / 3; ++i)
-            {
-                counts.push_back(3);
-            }
+            const pxr::VtVec3fArray points(std::move(pointValues));
+            const pxr::VtIntArray indices(mesh.indices.begin(), mesh.indices.end());
+            const pxr::VtIntArray counts(mesh.indices.size() / 3, 3);
             target.GetPointsAttr().Set(points);
             target.GetFaceVertexIndicesAttr().Set(indices);
             target.GetFaceVertexCountsAttr().Set(counts);

@@ -9,27 +9,33 @@ namespace mujoco
 {
     void FillMeshArrays(MeshArrays& arrays, const Mesh& mesh, float scale)
     {
+        // Written through the arrays' storage: indexing a shared array checks
+        // for other owners on every element.
         arrays.points.resize(mesh.vertices.size());
+        pxr::GfVec3f* points = arrays.points.data();
         for (std::size_t i = 0; i < mesh.vertices.size(); ++i)
         {
             const auto& v = mesh.vertices[i];
-            arrays.points[i] = pxr::GfVec3f(v[0] * scale, v[1] * scale, v[2] * scale);
+            points[i] = pxr::GfVec3f(v[0] * scale, v[1] * scale, v[2] * scale);
         }
         arrays.normals.resize(mesh.normals.size());
+        pxr::GfVec3f* normals = arrays.normals.data();
         for (std::size_t i = 0; i < mesh.normals.size(); ++i)
         {
             const auto& n = mesh.normals[i];
-            arrays.normals[i] = pxr::GfVec3f(n[0], n[1], n[2]);
+            normals[i] = pxr::GfVec3f(n[0], n[1], n[2]);
         }
         arrays.uvs.resize(mesh.uvs.size());
+        pxr::GfVec2f* uvs = arrays.uvs.data();
         for (std::size_t i = 0; i < mesh.uvs.size(); ++i)
         {
-            arrays.uvs[i] = pxr::GfVec2f(mesh.uvs[i][0], mesh.uvs[i][1]);
+            uvs[i] = pxr::GfVec2f(mesh.uvs[i][0], mesh.uvs[i][1]);
         }
         arrays.faceVertexIndices.resize(mesh.indices.size());
+        int* indices = arrays.faceVertexIndices.data();
         for (std::size_t i = 0; i < mesh.indices.size(); ++i)
         {
-            arrays.faceVertexIndices[i] = static_cast<int>(mesh.indices[i]);
+            indices[i] = static_cast<int>(mesh.indices[i]);
         }
         arrays.faceVertexCounts.resize(0);
         arrays.faceVertexCounts.resize(mesh.indices.size() / 3, 3);

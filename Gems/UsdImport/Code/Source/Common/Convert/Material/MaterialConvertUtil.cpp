@@ -31,6 +31,16 @@ namespace UsdImport
     }
 
     PreviewSurfaceInputTable::PreviewSurfaceInputTable()
+        // A material makes one table: copying the defaults spares making the
+        // some hundred names and values of every entry anew each time.
+        : PreviewSurfaceInputTable([]() -> const PreviewSurfaceInputTable& {
+            static const PreviewSurfaceInputTable defaults{ Defaults{} };
+            return defaults;
+        }())
+    {
+    }
+
+    PreviewSurfaceInputTable::PreviewSurfaceInputTable(Defaults)
         : diffuseColor("diffuseColor", SdfValueTypeNames->Color3f, GfVec3f(0.18f, 0.18f, 0.18f))
         , emissiveColor("emissiveColor", SdfValueTypeNames->Color3f, GfVec3f(0.0f, 0.0f, 0.0f))
         , useSpecularWorkflow("useSpecularWorkflow", SdfValueTypeNames->Int, 0)

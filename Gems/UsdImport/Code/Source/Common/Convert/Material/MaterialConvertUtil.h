@@ -75,6 +75,7 @@ namespace UsdImport
     //! The fifteen UsdPreviewSurface inputs in their order, then the texture transform.
     struct PreviewSurfaceInputTable
     {
+        //! Every entry at its default (a copy of one table made once).
         PreviewSurfaceInputTable();
 
         TexturedShaderInput<pxr::GfVec3f> diffuseColor;
@@ -93,6 +94,12 @@ namespace UsdImport
         TexturedShaderInput<float> displacement;
         TexturedShaderInput<float> occlusion;
         Transform2dInputs transform2d;
+
+    private:
+        struct Defaults
+        {
+        };
+        explicit PreviewSurfaceInputTable(Defaults);
     };
 
     //! Writes PBRShader (and, when needed, stReader, Transform2d and one
