@@ -26,6 +26,8 @@ namespace VqTest
 
         ~FakeSpawnableEntities() override
         {
+            // Unprocessed barriers hold tickets: they release their payloads first.
+            m_barriers.clear();
             for (Payload* payload : m_payloads)
             {
                 delete payload;
