@@ -5,6 +5,7 @@
 // module holds its handle), Unregister withdraws it. Failures are returned,
 // not reported: callers that care report them.
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Module/Environment.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/RTTI/TypeInfo.h>
@@ -71,6 +72,32 @@ namespace VQ
             s_mutex.unlock();
             return RegisterOutcome::Success();
         }
+
+        //! A base that registers the deriving object as T for its whole lifetime,
+        //! from construction to destruction. A refused registration is asserted
+        //! and leaves the slot to the instance that holds it.
+        class Registrar : public T
+        {
+        public:
+            Registrar()
+            {
+                const RegisterOutcome registered = Register(this);
+                VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());
+                m_registered = registered.IsSuccess();
+            }
+            ~Registrar() override
+            {
+                if (m_registered)
+                {
+                    Unregister(this);
+                }
+            }
+            Registrar(const Registrar&) = delete;
+            Registrar& operator=(const Registrar&) = delete;
+
+        private:
+            bool m_registered = false;
+        };
 
         //! The registered instance, or null.
         static T* Get()

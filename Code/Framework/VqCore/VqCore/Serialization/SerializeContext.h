@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace VQ
 {
@@ -62,10 +63,21 @@ namespace VQ
             }
         }
 
+        //! A vector declares a copy constructor even when its elements (owning
+        //! pointers, say) cannot be copied; look through it.
+        template<class T>
+        struct IsCopyable : std::is_copy_constructible<T>
+        {
+        };
+        template<class T, class A>
+        struct IsCopyable<std::vector<T, A>> : IsCopyable<T>
+        {
+        };
+
         template<class T>
         Serialize::AnyCreator GetAnyCreator()
         {
-            if constexpr (std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>)
+            if constexpr (std::is_default_constructible_v<T> && IsCopyable<T>::value)
             {
                 // The any names its content by std::type_info only; record the id the context knows it by.
                 Serialize::RecordAnyType<T>(VqTypeInfo<T>::Uuid());

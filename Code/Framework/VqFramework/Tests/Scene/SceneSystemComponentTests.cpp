@@ -1,0 +1,227 @@
+#include <VqFramework/Scene/SceneSystemComponent.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqFramework::ISceneSystem;
+    using VqFramework::Scene;
+    using VqFramework::SceneSystemComponent;
+
+    class SceneSystemComponentTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_system.ConnectToEvents(m_handler);
+        }
+
+        VQStd::shared_ptr<Scene> Create(VQStd::string_view name, VQStd::shared_ptr<Scene> parent = nullptr)
+        {
+            ISceneSystem::SceneOutcome created = m_system.CreateSceneWithParent(name, std::move(parent));
+            EXPECT_TRUE(created.has_value());
+            return created ? created.value() : nullptr;
+        }
+
+        std::vector<std::string> ActiveNames()
+        {
+            std::vector<std::string> names;
+            m_system.IterateActiveScenes([&](const VQStd::shared_ptr<Scene>& scene) {
+                names.push_back(scene->GetName().c_str());
+                return true;
+            });
+            return names;
+        }
+
+        size_t ZombieCount()
+        {
+            size_t count = 0;
+            m_system.IterateZombieScenes([&](Scene&) {
+                ++count;
+                return true;
+            });
+            return count;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        SceneSystemComponent m_system;
+        std::vector<std::string> m_log;
+        ISceneSystem::SceneEventHandler m_handler{ [this](ISceneSystem::EventType type, const VQStd::shared_ptr<Scene>& scene) {
+            m_log.push_back((type == ISceneSystem::EventType::SceneCreated ? "created " : "removing ") + std::string(scene->GetName().c_str()));
+        } };
+    };
+
+    TEST_F(SceneSystemComponentTest, IsTheSceneSystemFromConstructionToDestruction)
+    {
+        EXPECT_EQ(VQ::Interface<ISceneSystem>::Get(), &m_system);
+        {
+            VqTest::RecordingTrace trace;
+            SceneSystemComponent second;
+            EXPECT_EQ(trace.Asserts().size(), 1u) << "a second scene system is refused";
+        }
+        EXPECT_EQ(VQ::Interface<ISceneSystem>::Get(), &m_system) << "the refused one did not take the slot away";
+    }
+
+    TEST_F(SceneSystemComponentTest, ASecondSceneOfTheSameNameIsRefusedAndNamesCompareExactly)
+    {
+        VQStd::shared_ptr<Scene> main = Create("Main");
+        ISceneSystem::SceneOutcome again = m_system.CreateScene("Main");
+        ASSERT_FALSE(again.has_value());
+        EXPECT_EQ(again.error(), "A scene already exists with this name.");
+        EXPECT_EQ(m_system.GetScene("Main"), main);
+        EXPECT_EQ(m_system.GetScene("main"), nullptr);
+        EXPECT_EQ(m_system.GetScene("Mai"), nullptr);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "created Main" })) << "no event for the refused creation";
+    }
+
+    TEST_F(SceneSystemComponentTest, RemovingAnUnreferencedSceneDestroysItInsideTheCall)
+    {
+        VQStd::shared_ptr<Scene> created = Create("Main");
+        Scene::RemovalEventHandler removal([this](Scene&, Scene::RemovalEventType type) {
+            m_log.push_back(type == Scene::RemovalEventType::MarkedForDestruction ? "marked" : "destroyed");
+        });
+        created->ConnectToEvents(removal);
+        created.reset();
+        m_log.clear();
+
+        EXPECT_TRUE(m_system.RemoveScene("Main"));
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "marked", "removing Main", "destroyed" }));
+        EXPECT_EQ(ZombieCount(), 0u);
+        EXPECT_TRUE(ActiveNames().empty());
+    }
+
+    TEST_F(SceneSystemComponentTest, ASceneHeldElsewhereStaysAZombieUntilItsLastHolderLetsGo)
+    {
+        VQStd::shared_ptr<Scene> held = Create("Main");
+        ASSERT_TRUE(m_system.RemoveScene("Main"));
+        EXPECT_FALSE(held->IsAlive());
+        EXPECT_EQ(m_system.GetScene("Main"), nullptr);
+
+        std::vector<Scene*> zombies;
+        m_system.IterateZombieScenes([&](Scene& scene) {
+            zombies.push_back(&scene);
+            return true;
+        });
+        EXPECT_EQ(zombies, (std::vector<Scene*>{ held.get() }));
+
+        held.reset();
+        EXPECT_EQ(ZombieCount(), 0u) << "the expired entry is dropped without a callback";
+    }
+
+    TEST_F(SceneSystemComponentTest, AParentRemovedBeforeItsChildLivesOnAsAZombie)
+    {
+        VQStd::shared_ptr<Scene> parent = Create("Level");
+        Create("Child", parent);
+        Scene* parentScene = parent.get();
+        parent.reset();
+
+        ASSERT_TRUE(m_system.RemoveScene("Level"));
+        std::vector<Scene*> zombies;
+        m_system.IterateZombieScenes([&](Scene& scene) {
+            zombies.push_back(&scene);
+            return true;
+        });
+        EXPECT_EQ(zombies, (std::vector<Scene*>{ parentScene }));
+        EXPECT_EQ(m_system.GetScene("Child")->GetParent().get(), parentScene);
+
+        ASSERT_TRUE(m_system.RemoveScene("Child"));
+        EXPECT_EQ(ZombieCount(), 0u) << "the child took the last reference to its parent with it";
+    }
+
+    TEST_F(SceneSystemComponentTest, RemovalMovesTheLastActiveSceneIntoTheFreedPlace)
+    {
+        Create("A");
+        Create("B");
+        Create("C");
+        ASSERT_TRUE(m_system.RemoveScene("A"));
+        EXPECT_EQ(ActiveNames(), (std::vector<std::string>{ "C", "B" }));
+    }
+
+    TEST_F(SceneSystemComponentTest, RemovingAnUnknownSceneWarnsAndReturnsFalse)
+    {
+        Create("Main");
+        EXPECT_FALSE(m_system.RemoveScene("Menu"));
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{ "SceneSystemComponent: Attempting to remove scene name \"Menu\", but that scene was not found." }));
+        EXPECT_EQ(ActiveNames(), (std::vector<std::string>{ "Main" }));
+    }
+
+    TEST_F(SceneSystemComponentTest, IterationStopsAtTheFirstFalse)
+    {
+        Create("A");
+        Create("B");
+        int visits = 0;
+        m_system.IterateActiveScenes([&](const VQStd::shared_ptr<Scene>&) {
+            ++visits;
+            return false;
+        });
+        EXPECT_EQ(visits, 1);
+
+        VQStd::shared_ptr<Scene> a = m_system.GetScene("A");
+        VQStd::shared_ptr<Scene> b = m_system.GetScene("B");
+        m_system.RemoveScene("A");
+        m_system.RemoveScene("B");
+        visits = 0;
+        m_system.IterateZombieScenes([&](Scene&) {
+            ++visits;
+            return false;
+        });
+        EXPECT_EQ(visits, 1);
+    }
+
+    TEST_F(SceneSystemComponentTest, DestructionReleasesTheActiveScenes)
+    {
+        std::vector<Scene::RemovalEventType> seen;
+        Scene::RemovalEventHandler removal([&](Scene&, Scene::RemovalEventType type) { seen.push_back(type); });
+        {
+            SceneSystemComponent* system = nullptr;
+            VQ::Interface<ISceneSystem>::Unregister(&m_system);
+            {
+                SceneSystemComponent own;
+                system = &own;
+                own.CreateScene("Main").value()->ConnectToEvents(removal);
+                EXPECT_EQ(VQ::Interface<ISceneSystem>::Get(), system);
+            }
+            EXPECT_EQ(VQ::Interface<ISceneSystem>::Get(), nullptr);
+            VQ::Interface<ISceneSystem>::Register(&m_system);
+        }
+        EXPECT_EQ(seen, (std::vector{ Scene::RemovalEventType::Destroyed }));
+    }
+
+    TEST_F(SceneSystemComponentTest, ReflectsItsEditorEntryAndItsService)
+    {
+        VQ::SerializeContext context(true, true);
+        SceneSystemComponent::Reflect(&context);
+        const VQ::Serialize::ClassData* data = context.FindClassData(VQ::VqTypeInfo<SceneSystemComponent>::Uuid());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->m_version, 0u);
+        ASSERT_EQ(data->m_elements.size(), 1u) << "the component base and no field";
+        EXPECT_EQ(data->m_elements[0].m_typeId, VQ::VqTypeInfo<VQ::Component>::Uuid());
+        ASSERT_NE(data->m_editData, nullptr);
+        EXPECT_STREQ(data->m_editData->m_name, "Scene System Component");
+        EXPECT_STREQ(data->m_editData->m_description, "System component responsible for owning scenes");
+        const VQ::Edit::ElementData* editor = data->m_editData->FindElementData(VQ::Crc32(0xF44F1A1Du));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->m_attributes.size(), 1u);
+        EXPECT_EQ(static_cast<VQ::u32>(editor->m_attributes[0].first), 0x064C19C1u);
+        EXPECT_EQ(VQ::VqTypeInfo<SceneSystemComponent>::Uuid(), VQ::Uuid::CreateString("{7AC53AF0-BE1A-437C-BE3E-4D6A998DA945}"));
+
+        VQ::ComponentDescriptor::DependencyArrayType provided;
+        VQ::ComponentDescriptor::DependencyArrayType incompatible;
+        SceneSystemComponent::GetProvidedServices(provided);
+        SceneSystemComponent::GetIncompatibleServices(incompatible);
+        ASSERT_EQ(provided.size(), 1u);
+        EXPECT_EQ(static_cast<VQ::u32>(provided[0]), 0xD8975435u);
+        EXPECT_EQ(provided[0], VQ::Crc32("scenesystemcomponentservice"));
+        EXPECT_EQ(incompatible, provided);
+    }
+} // namespace

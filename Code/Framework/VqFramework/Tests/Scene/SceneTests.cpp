@@ -1,0 +1,182 @@
+#include <VqFramework/Scene/Scene.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqFramework::Scene;
+
+    struct Physics
+    {
+        VQ_TYPE_INFO(Physics, "{0B6B0B52-6A0C-4E55-9E5C-6E5A1D7C2F01}");
+    };
+    struct Audio
+    {
+        VQ_TYPE_INFO(Audio, "{0B6B0B52-6A0C-4E55-9E5C-6E5A1D7C2F02}");
+    };
+    struct Render
+    {
+        VQ_TYPE_INFO(Render, "{0B6B0B52-6A0C-4E55-9E5C-6E5A1D7C2F03}");
+    };
+    struct Settings
+    {
+        VQ_TYPE_INFO(Settings, "{0B6B0B52-6A0C-4E55-9E5C-6E5A1D7C2F04}");
+        int m_value = 0;
+    };
+
+    struct SubsystemLog
+    {
+        explicit SubsystemLog(Scene& scene)
+            : m_handler([this](Scene&, Scene::SubsystemEventType type, const VQ::Uuid& key) {
+                m_events.push_back({ type, key });
+            })
+        {
+            scene.ConnectToEvents(m_handler);
+        }
+        std::vector<std::pair<Scene::SubsystemEventType, VQ::Uuid>> m_events;
+        Scene::SubsystemEventHandler m_handler;
+    };
+
+    TEST(Scene, ConstantsNameTheMainScenes)
+    {
+        EXPECT_EQ(Scene::MainSceneName, "Main");
+        EXPECT_EQ(Scene::EditorMainSceneName, "Editor");
+    }
+
+    TEST(Scene, APointerIsKeyedByItsPointeeAndFoundOnlyAsThatType)
+    {
+        Scene scene("Main");
+        Physics physics;
+        ASSERT_TRUE(scene.SetSubsystem(&physics));
+
+        EXPECT_EQ(scene.FindSubsystem<Physics*>(), &physics);
+        VQStd::any* stored = scene.FindSubsystemInScene(VQ::VqTypeInfo<Physics>::Uuid());
+        ASSERT_NE(stored, nullptr) << "the key is the pointee's type id, not the pointer's";
+        EXPECT_EQ(VQStd::any_cast<Physics*>(*stored), &physics);
+        EXPECT_EQ(scene.FindSubsystemInScene(VQ::VqTypeInfo<Physics*>::Uuid()), nullptr);
+        // Same key, another stored type: the typed lookup refuses it.
+        EXPECT_EQ(scene.FindSubsystem<Physics>(), nullptr);
+        const Scene& readOnly = scene;
+        EXPECT_EQ(readOnly.FindSubsystemInScene<Physics*>(), &physics);
+    }
+
+    TEST(Scene, AValueIsStoredByValue)
+    {
+        Scene scene("Main");
+        ASSERT_TRUE(scene.SetSubsystem(Settings{ 7 }));
+        Settings* stored = scene.FindSubsystemInScene<Settings>();
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->m_value, 7);
+    }
+
+    TEST(Scene, ASecondSetOfTheSameTypeKeepsTheFirstAndSignalsOnce)
+    {
+        Scene scene("Main");
+        SubsystemLog log(scene);
+        Physics first;
+        Physics second;
+        EXPECT_TRUE(scene.SetSubsystem(&first));
+        EXPECT_FALSE(scene.SetSubsystem(&second));
+        EXPECT_EQ(scene.FindSubsystem<Physics*>(), &first);
+        ASSERT_EQ(log.m_events.size(), 1u);
+        EXPECT_EQ(log.m_events[0].first, Scene::SubsystemEventType::Added);
+        EXPECT_EQ(log.m_events[0].second, VQ::VqTypeInfo<Physics>::Uuid());
+    }
+
+    TEST(Scene, UnsetOfAnotherPointerAssertsAndRemovesAllTheSame)
+    {
+        VqTest::RecordingTrace trace;
+        Scene scene("Main");
+        SubsystemLog log(scene);
+        Physics stored;
+        Physics other;
+        Audio audio;
+        scene.SetSubsystem(&stored);
+
+        EXPECT_FALSE(scene.UnsetSubsystem(&audio)) << "an absent key";
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(scene.UnsetSubsystem(&other));
+        EXPECT_TRUE(trace.Saw("Subsystem being released matched type, but wasn't pointing to the same system that was stored."));
+        EXPECT_EQ(scene.FindSubsystem<Physics*>(), nullptr);
+        ASSERT_EQ(log.m_events.size(), 2u);
+        EXPECT_EQ(log.m_events[1].first, Scene::SubsystemEventType::Removed);
+        EXPECT_EQ(log.m_events[1].second, VQ::VqTypeInfo<Physics>::Uuid());
+    }
+
+    TEST(Scene, UnsetOfTheStoredPointerRemovesSilently)
+    {
+        VqTest::RecordingTrace trace;
+        Scene scene("Main");
+        Physics physics;
+        scene.SetSubsystem(&physics);
+        EXPECT_TRUE(scene.UnsetSubsystem(&physics));
+        EXPECT_EQ(scene.FindSubsystem<Physics*>(), nullptr);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(Scene, RemovingTheMiddleSubsystemMovesTheLastIntoItsIndex)
+    {
+        Scene scene("Main");
+        Physics physics;
+        Audio audio;
+        Render render;
+        scene.SetSubsystem(&physics);
+        scene.SetSubsystem(&audio);
+        scene.SetSubsystem(&render);
+
+        scene.RemoveSubsystem(1, VQ::VqTypeInfo<Audio>::Uuid());
+        VQStd::any* atOne = scene.FindSubsystemInScene(VQ::VqTypeInfo<Render>::Uuid());
+        VQStd::any* atZero = scene.FindSubsystemInScene(VQ::VqTypeInfo<Physics>::Uuid());
+        ASSERT_NE(atOne, nullptr);
+        ASSERT_NE(atZero, nullptr);
+        EXPECT_EQ(atOne - atZero, 1) << "the former last entry sits at the freed index";
+        EXPECT_EQ(scene.FindSubsystem<Audio*>(), nullptr);
+        EXPECT_EQ(scene.FindSubsystem<Render*>(), &render);
+    }
+
+    TEST(Scene, AChildFindsItsAncestorsSubsystemsOnlyThroughTheNonLocalLookup)
+    {
+        auto grandparent = VQStd::make_shared<Scene>("Root");
+        auto parent = VQStd::make_shared<Scene>("Level", grandparent);
+        Scene child("Child", parent);
+        Physics rootPhysics;
+        Physics parentPhysics;
+        Audio audio;
+        grandparent->SetSubsystem(&rootPhysics);
+        grandparent->SetSubsystem(&audio);
+        parent->SetSubsystem(&parentPhysics);
+
+        EXPECT_EQ(child.FindSubsystem<Physics*>(), &parentPhysics) << "the nearest scene wins";
+        EXPECT_EQ(child.FindSubsystem<Audio*>(), &audio);
+        EXPECT_EQ(child.FindSubsystemInScene<Audio*>(), nullptr);
+        EXPECT_EQ(child.FindSubsystem<Render*>(), nullptr);
+        EXPECT_EQ(child.GetParent(), parent);
+        EXPECT_EQ(child.GetName(), "Child");
+    }
+
+    TEST(Scene, DestructionSignalsWhileTheSubsystemsAreStillThere)
+    {
+        Physics physics;
+        std::vector<Scene::RemovalEventType> seen;
+        Physics* foundAtDestruction = nullptr;
+        Scene::RemovalEventHandler handler([&](Scene& scene, Scene::RemovalEventType type) {
+            seen.push_back(type);
+            foundAtDestruction = scene.FindSubsystem<Physics*>();
+        });
+        {
+            Scene scene("Main");
+            scene.ConnectToEvents(handler);
+            scene.SetSubsystem(&physics);
+            EXPECT_TRUE(scene.IsAlive());
+            scene.MarkForDestruction();
+            EXPECT_FALSE(scene.IsAlive());
+        }
+        EXPECT_EQ(seen, (std::vector{ Scene::RemovalEventType::MarkedForDestruction, Scene::RemovalEventType::Destroyed }));
+        EXPECT_EQ(foundAtDestruction, &physics);
+    }
+} // namespace

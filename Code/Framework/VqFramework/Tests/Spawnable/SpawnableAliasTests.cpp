@@ -1,0 +1,280 @@
+#include <VqFramework/Spawnable/Spawnable.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqFramework::Spawnable;
+    using Type = Spawnable::EntityAliasType;
+    using Reference = VQ::Data::Asset<Spawnable>;
+
+    //! A spawnable with the given number of entities.
+    std::unique_ptr<Spawnable> WithEntities(size_t count, VQ::Data::AssetStatus status = VQ::Data::AssetStatus::Ready)
+    {
+        auto spawnable = std::make_unique<Spawnable>(VQ::Data::AssetId(VQ::Uuid::CreateRandom()), status);
+        for (size_t i = 0; i < count; ++i)
+        {
+            spawnable->GetEntities().push_back(std::make_unique<VQ::Entity>());
+        }
+        return spawnable;
+    }
+
+    struct Alias
+    {
+        VQ::u32 m_source;
+        Type m_type;
+        VQ::u32 m_target = 0;
+    };
+
+    //! (source, type, target) of each alias after the write visitor is released.
+    std::vector<std::tuple<VQ::u32, Type, VQ::u32>> Optimized(const std::vector<Alias>& added)
+    {
+        auto spawnable = WithEntities(8);
+        {
+            Spawnable::EntityAliasVisitor visitor = spawnable->TryGetAliases();
+            for (const Alias& alias : added)
+            {
+                visitor.AddAlias(Reference(), VQ::Crc32(0u), alias.m_source, alias.m_target, alias.m_type, false);
+            }
+        }
+        std::vector<std::tuple<VQ::u32, Type, VQ::u32>> result;
+        Spawnable::EntityAliasConstVisitor reader = spawnable->TryGetAliasesConst();
+        for (const Spawnable::EntityAlias& alias : reader)
+        {
+            result.emplace_back(alias.m_sourceIndex, alias.m_aliasType, alias.m_targetIndex);
+        }
+        return result;
+    }
+
+    TEST(SpawnableAliases, OptimizationKeepsOneBaseAliasPerSourceAndAKeepOnlyBeforeAdditions)
+    {
+        using Result = std::vector<std::tuple<VQ::u32, Type, VQ::u32>>;
+        struct Case
+        {
+            const char* m_name;
+            std::vector<Alias> m_added;
+            Result m_expected;
+        };
+        const Case cases[] = {
+            { "a lone Keep", { { 2, Type::Keep } }, {} },
+            { "Keeps of different sources", { { 2, Type::Keep }, { 0, Type::Keep }, { 5, Type::Keep } }, {} },
+            { "Additional alone gets a Keep", { { 3, Type::Additional, 1 } }, { { 3, Type::Keep, 3 }, { 3, Type::Additional, 1 } } },
+            { "Keep then Additional", { { 3, Type::Keep, 4 }, { 3, Type::Additional, 1 } }, { { 3, Type::Keep, 4 }, { 3, Type::Additional, 1 } } },
+            { "Disable then Replace", { { 1, Type::Disable }, { 1, Type::Replace, 6 } }, { { 1, Type::Replace, 6 } } },
+            { "two Replaces: the last added wins", { { 1, Type::Replace, 6 }, { 1, Type::Replace, 7 } }, { { 1, Type::Replace, 7 } } },
+            { "Keep then Disable", { { 4, Type::Keep }, { 4, Type::Disable } }, { { 4, Type::Disable, 0 } } },
+            { "Replace sorts before a Merge added earlier", { { 2, Type::Merge, 5 }, { 2, Type::Replace, 1 } },
+                { { 2, Type::Replace, 1 }, { 2, Type::Merge, 5 } } },
+            { "sorted by source", { { 6, Type::Disable }, { 0, Type::Merge, 2 }, { 6, Type::Keep } },
+                { { 0, Type::Keep, 0 }, { 0, Type::Merge, 2 }, { 6, Type::Disable, 0 } } },
+            { "a Keep before another source's Replace", { { 1, Type::Keep }, { 2, Type::Replace, 3 } }, { { 2, Type::Replace, 3 } } },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Optimized(c.m_added), c.m_expected) << c.m_name;
+        }
+    }
+
+    TEST(SpawnableAliases, AnUnknownTypeIsReportedAndDropped)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(Optimized({ { 1, Type(9) }, { 1, Type::Disable } }), (std::vector<std::tuple<VQ::u32, Type, VQ::u32>>{ { 1, Type::Disable, 0 } }));
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "Spawnables: Invalid Spawnable entity alias type found during asset loading: 9" }));
+    }
+
+    TEST(SpawnableAliases, WritersExcludeEveryoneAndReadersShare)
+    {
+        VqTest::RecordingTrace trace;
+        auto spawnable = WithEntities(1);
+        {
+            Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+            EXPECT_TRUE(writer.IsValid());
+            EXPECT_EQ(spawnable->GetShareState(), 1);
+            EXPECT_FALSE(spawnable->TryGetAliases().IsValid());
+            EXPECT_FALSE(spawnable->TryGetAliasesConst().IsValid());
+            EXPECT_EQ(spawnable->GetShareState(), 1) << "failed attempts release nothing";
+        }
+        EXPECT_EQ(spawnable->GetShareState(), 0);
+        {
+            const Spawnable& readOnly = *spawnable;
+            Spawnable::EntityAliasConstVisitor first = readOnly.TryGetAliases();
+            Spawnable::EntityAliasConstVisitor second = spawnable->TryGetAliasesConst();
+            Spawnable::EntityAliasConstVisitor third = spawnable->TryGetAliasesConst();
+            EXPECT_TRUE(first.IsValid() && second.IsValid() && third.IsValid());
+            EXPECT_EQ(spawnable->GetShareState(), -3);
+            EXPECT_FALSE(spawnable->TryGetAliases().IsValid());
+
+            Spawnable::EntityAliasConstVisitor moved = std::move(first);
+            EXPECT_FALSE(first.IsValid());
+            moved = std::move(second);
+            EXPECT_EQ(spawnable->GetShareState(), -2) << "move assignment released the lock the target held";
+        }
+        EXPECT_EQ(spawnable->GetShareState(), 0);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(SpawnableAliases, AnInvalidVisitorReportsAndDoesNothing)
+    {
+        VqTest::RecordingTrace trace;
+        auto spawnable = WithEntities(2);
+        Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+        Spawnable::EntityAliasVisitor refused = spawnable->TryGetAliases();
+        refused.AddAlias(Reference(), VQ::Crc32(0u), 0, 0, Type::Disable, false);
+        EXPECT_EQ(writer.GetEntityAliasList()->size(), 0u);
+        EXPECT_EQ(refused.GetEntityAliasList(), nullptr);
+
+        Spawnable::EntityAliasConstVisitor reader = spawnable->TryGetAliasesConst();
+        EXPECT_FALSE(reader.HasAliases());
+        EXPECT_FALSE(reader.AreAllSpawnablesReady());
+        EXPECT_EQ(reader.begin(), reader.end());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "Attempting to visit entity aliases on a spawnable that wasn't locked."));
+    }
+
+    TEST(SpawnableAliases, BadIndicesAreReportedButTheAliasIsAdded)
+    {
+        VqTest::RecordingTrace trace;
+        // Targets outlive the spawnable whose aliases reference them; the extra
+        // reference keeps the last release from looking for an asset manager.
+        auto target = WithEntities(2);
+        target->Acquire();
+        auto unloaded = WithEntities(0, VQ::Data::AssetStatus::NotLoaded);
+        unloaded->Acquire();
+        auto spawnable = WithEntities(2);
+        Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+        Reference reference(target.get(), VQ::Data::AssetLoadBehavior::Default);
+        writer.AddAlias(reference, VQ::Crc32(0u), 2, 1, Type::Replace, false);
+        writer.AddAlias(reference, VQ::Crc32(0u), 1, 2, Type::Replace, false);
+        writer.AddAlias(Reference(unloaded.get(), VQ::Data::AssetLoadBehavior::Default), VQ::Crc32(0u), 0, 40, Type::Replace, false);
+        EXPECT_EQ(writer.GetEntityAliasList()->size(), 3u);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Invalid source index (2) for entity alias", "Invalid target index (2) for entity alias ''" }))
+            << "the index into a target that is not loaded is not checked";
+    }
+
+    TEST(SpawnableAliases, UpdatesMarkTheListForOptimizationAndABadIndexChangesNothing)
+    {
+        VqTest::RecordingTrace trace;
+        auto spawnable = WithEntities(4);
+        {
+            Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+            writer.AddAlias(Reference(), VQ::Crc32(7u), 1, 0, Type::Disable, false);
+            writer.AddAlias(Reference(), VQ::Crc32(8u), 2, 0, Type::Disable, false);
+        }
+        {
+            Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+            int calls = 0;
+            writer.UpdateAliases(VQ::Crc32(8u), [&](Type& type, bool& queueLoad, const Reference, VQ::Crc32 tag, VQ::u32 source, VQ::u32) {
+                ++calls;
+                EXPECT_EQ(tag, VQ::Crc32(8u));
+                EXPECT_EQ(source, 2u);
+                type = Type::Keep;
+                queueLoad = true;
+            });
+            EXPECT_EQ(calls, 1);
+            writer.UpdateAliasType(0, Type::Replace);
+            writer.UpdateAliasType(2, Type::Replace);
+        }
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Unable to update entity alias at index 2 as there are only 2 aliases in spawnable." }));
+        Spawnable::EntityAliasConstVisitor reader = spawnable->TryGetAliasesConst();
+        ASSERT_EQ(std::distance(reader.begin(), reader.end()), 1) << "the Keep the update made stood alone and was dropped";
+        EXPECT_EQ(reader.begin()->m_aliasType, Type::Replace);
+    }
+
+    TEST(SpawnableAliases, AnEmptyUpdateStillOptimizesOnRelease)
+    {
+        auto spawnable = WithEntities(1);
+        {
+            // Put a lone Keep in place without optimising: move the dirty visitor away before release.
+            Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+            writer.AddAlias(Reference(), VQ::Crc32(0u), 0, 0, Type::Keep, false);
+            writer.Optimize();
+        }
+        Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+        int calls = 0;
+        writer.UpdateAliases(VQ::Crc32(5u), [&](Type&, bool&, const Reference, VQ::Crc32, VQ::u32, VQ::u32) { ++calls; });
+        EXPECT_EQ(calls, 0);
+        writer.UpdateAliases([&](Type&, bool&, const Reference, VQ::Crc32, VQ::u32, VQ::u32) { ++calls; });
+        EXPECT_EQ(calls, 0);
+        EXPECT_TRUE(writer.GetEntityAliasList()->empty());
+    }
+
+    class SpawnableTargetsTest : public ::testing::Test
+    {
+    protected:
+        // The targets are declared first so that they outlive the aliases naming them.
+        std::unique_ptr<Spawnable> m_failed = WithEntities(1, VQ::Data::AssetStatus::Error);
+        std::unique_ptr<Spawnable> m_ready = WithEntities(1, VQ::Data::AssetStatus::Ready);
+        std::unique_ptr<Spawnable> m_queued = WithEntities(1, VQ::Data::AssetStatus::Queued);
+        std::unique_ptr<Spawnable> m_unloaded = WithEntities(1, VQ::Data::AssetStatus::NotLoaded);
+        std::unique_ptr<Spawnable> m_spawnable = WithEntities(4);
+
+        void SetUp() override
+        {
+            for (Spawnable* held : { m_failed.get(), m_ready.get(), m_queued.get(), m_unloaded.get() })
+            {
+                held->Acquire(); // the test owns them; references must not delete them
+            }
+        }
+        Reference Ref(Spawnable* spawnable) { return Reference(spawnable, VQ::Data::AssetLoadBehavior::Default); }
+    };
+
+    TEST_F(SpawnableTargetsTest, EachTargetIsListedOnceAndNullTargetsNot)
+    {
+        {
+            Spawnable::EntityAliasVisitor writer = m_spawnable->TryGetAliases();
+            writer.AddAlias(Ref(m_ready.get()), VQ::Crc32(1u), 0, 0, Type::Replace, false);
+            writer.AddAlias(Ref(m_ready.get()), VQ::Crc32(2u), 1, 0, Type::Replace, false);
+            writer.AddAlias(Ref(m_ready.get()), VQ::Crc32(2u), 2, 0, Type::Additional, false);
+            writer.AddAlias(Reference(), VQ::Crc32(2u), 3, 0, Type::Disable, false);
+            writer.AddAlias(Ref(m_failed.get()), VQ::Crc32(1u), 3, 0, Type::Merge, false);
+        }
+        Spawnable::EntityAliasConstVisitor reader = m_spawnable->TryGetAliasesConst();
+        std::vector<const Spawnable*> all;
+        reader.ListTargetSpawnables([&](const Reference& target) { all.push_back(target.Get()); });
+        EXPECT_EQ(all, (std::vector<const Spawnable*>{ m_ready.get(), m_failed.get() }));
+        std::vector<const Spawnable*> tagged;
+        reader.ListTargetSpawnables(VQ::Crc32(2u), [&](const Reference& target) { tagged.push_back(target.Get()); });
+        EXPECT_EQ(tagged, (std::vector<const Spawnable*>{ m_ready.get() }));
+    }
+
+    TEST_F(SpawnableTargetsTest, OnlyQueueLoadTargetsThatAreNotUnderWayNeedLoading)
+    {
+        Spawnable* unloaded = m_unloaded.get();
+        {
+            Spawnable::EntityAliasVisitor writer = m_spawnable->TryGetAliases();
+            writer.AddAlias(Ref(m_failed.get()), VQ::Crc32(0u), 0, 0, Type::Replace, true);
+            writer.AddAlias(Ref(m_queued.get()), VQ::Crc32(0u), 1, 0, Type::Replace, true);
+            writer.AddAlias(Ref(unloaded), VQ::Crc32(0u), 2, 0, Type::Disable, true);
+            writer.AddAlias(Ref(unloaded), VQ::Crc32(0u), 2, 0, Type::Merge, false);
+            writer.AddAlias(Ref(unloaded), VQ::Crc32(0u), 3, 0, Type::Additional, true);
+            std::vector<Spawnable*> needed;
+            writer.ListSpawnablesRequiringLoad([&](Reference& target) { needed.push_back(target.Get()); });
+            EXPECT_EQ(needed, (std::vector<Spawnable*>{ unloaded }));
+        }
+        EXPECT_FALSE(m_spawnable->TryGetAliasesConst().AreAllSpawnablesReady()) << "queued and not loaded targets are pending";
+    }
+
+    TEST_F(SpawnableTargetsTest, AFailedTargetCountsAsDoneAndAMissingOneDoesNot)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_withData;
+            bool m_queueLoad;
+            bool m_ready;
+        };
+        for (const Case& c : { Case{ "failed", true, true, true }, Case{ "no data", false, true, false }, Case{ "no data, not queued", false, false, true } })
+        {
+            auto spawnable = WithEntities(1);
+            {
+                Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+                writer.AddAlias(c.m_withData ? Ref(m_failed.get()) : Reference(), VQ::Crc32(0u), 0, 0, Type::Replace, c.m_queueLoad);
+            }
+            EXPECT_EQ(spawnable->TryGetAliasesConst().AreAllSpawnablesReady(), c.m_ready) << c.m_name;
+        }
+    }
+} // namespace
