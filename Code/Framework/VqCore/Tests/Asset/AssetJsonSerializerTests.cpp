@@ -30,6 +30,13 @@ namespace
             };
         }
 
+        void TearDown() override
+        {
+            // A tracker in the metadata holds strong references, which go before the manager does.
+            m_loadSettings.m_metadata = VQ::JsonSerializationMetadata();
+            AssetFixture::TearDown();
+        }
+
         Asset<AssetData> LoadFrom(const char* text, Asset<AssetData> start = Asset<AssetData>())
         {
             rapidjson::Document document;

@@ -169,7 +169,9 @@ namespace
         EXPECT_EQ(m_heap->bucket_free_direct(a, 9), 40u);
         EXPECT_TRUE(m_trace.Saw(VqTest::HphaExpression("bi == p->bucket_index()")));
         EXPECT_EQ(m_heap->bucket_allocated_bytes(), 0u);
-        EXPECT_EQ(m_heap->bucket_alloc_direct(4).m_value, a) << "the element went back to its own page";
+        void* again = m_heap->bucket_alloc_direct(4).m_value;
+        EXPECT_EQ(again, a) << "the element went back to its own page";
+        m_heap->bucket_free_direct(again, 4);
     }
 
     TEST_F(HphaBuckets, StatisticsReportFreeSpaceAndTheLargestReadyElement)

@@ -147,6 +147,8 @@ namespace
         EXPECT_NE(m_trace.Printed().find(expected), std::string::npos) << m_trace.Printed();
         EXPECT_TRUE(m_trace.Saw(HphaExpression("mBuckets[i].page_list_empty()", "small object leak")));
         EXPECT_EQ(m_trace.Asserts().size(), 1u) << "only the 120-byte bucket leaks";
+        // The leaked block kept its page, which is the test's to return.
+        DebugHeap::SystemFree(reinterpret_cast<void*>(VqTest::ChunkStart(a)));
     }
 
     TEST_F(HphaDebug, DestructionWithALeakedTreeBlockListsTheFreeBlocksOfItsChunk)
@@ -158,6 +160,8 @@ namespace
         m_heap.reset();
         EXPECT_NE(m_trace.Printed().find(expected), std::string::npos) << m_trace.Printed();
         EXPECT_TRUE(m_trace.Saw(HphaExpression("mFreeTree.empty()")));
+        // The leaked block kept its chunk, which is the test's to return.
+        DebugHeap::SystemFree(reinterpret_cast<void*>(VqTest::ChunkStart(a)));
     }
 
     TEST_F(HphaDebug, ResizeLetsTheRecordCoverTheWholeUsableSize)

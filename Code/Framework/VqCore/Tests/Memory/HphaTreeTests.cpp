@@ -99,7 +99,9 @@ namespace
         m_heap->tree_purge();
         EXPECT_EQ(m_heap->tree_block_count(), 0u);
         EXPECT_EQ(m_heap->tree_get_max_allocation(), 0u);
-        EXPECT_NE(Alloc(1000), nullptr) << "the heap grows again after a purge";
+        void* again = Alloc(1000);
+        EXPECT_NE(again, nullptr) << "the heap grows again after a purge";
+        m_heap->tree_free(again);
     }
 
     TEST_F(HphaTree, EqualSizesAreServedOldestRingMemberFirst)

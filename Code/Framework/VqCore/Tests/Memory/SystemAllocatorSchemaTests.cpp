@@ -18,8 +18,21 @@ namespace
         return info.uordblks + info.hblkhd;
     }
 
+    // AddressSanitizer replaces the C library's heap and reports nothing
+    // through mallinfo2, so there is no heap to measure.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool CLibraryHeapIsReplaced = true;
+#else
+    constexpr bool CLibraryHeapIsReplaced = false;
+#endif
+    constexpr const char* CLibraryHeapIsReplacedReason = "the C library's heap is replaced by AddressSanitizer's, which mallinfo2 does not measure";
+
     TEST(SystemAllocatorSchema, GarbageCollectionReachesTheOwnedHeap)
     {
+        if (CLibraryHeapIsReplaced)
+        {
+            GTEST_SKIP() << CLibraryHeapIsReplacedReason;
+        }
         VQ::SystemAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
         ASSERT_NE(system.GetSchema(), nullptr);
         const std::function<void()> collectors[] = {
@@ -51,8 +64,12 @@ namespace
         EXPECT_TRUE(local.Create());
         EXPECT_NE(local.GetSchema(), nullptr);
         EXPECT_NE(local.GetSchema(), first);
+        EXPECT_EQ(local.GetSchema()->NumAllocatedBytes(), 0u);
+        if (CLibraryHeapIsReplaced)
+        {
+            GTEST_SKIP() << CLibraryHeapIsReplacedReason;
+        }
         // The old heap returned its page when it was destroyed.
         EXPECT_GE(cached - CLibraryBytesInUse(), 65536u);
-        EXPECT_EQ(local.GetSchema()->NumAllocatedBytes(), 0u);
     }
 } // namespace

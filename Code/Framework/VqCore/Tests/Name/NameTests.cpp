@@ -1,4 +1,6 @@
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Name/NameDictionary.h>
 
 #include "Common/RecordingTrace.h"
@@ -105,10 +107,14 @@ namespace
         EXPECT_EQ(trace.Printfs()[0], expected);
         ASSERT_EQ(trace.Asserts().size(), 1u);
         EXPECT_EQ(trace.Asserts()[0], "VQ::NameDictionary still has active name references. See debug output for the list of leaked names.");
-        // The record outlives its dictionary and reads back; releasing it later does not call back.
+        // The record outlives its dictionary and reads back; releasing it later
+        // does not call back, and the last reference frees the record.
         EXPECT_EQ(survivor.GetStringView(), "survivor");
+        const VQ::SystemAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        const VQ::u64 held = system.NumAllocatedBytes();
         survivor = Name();
         EXPECT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_EQ(held - system.NumAllocatedBytes(), sizeof(VQ::Internal::NameData));
     }
 
     TEST(NameDictionary, ConcurrentMakeAndReleaseAgree)

@@ -51,8 +51,9 @@ namespace
 
         ~ScriptSystemComponentTest() override
         {
-            m_system.Deactivate();
+            // The component is the handler that destroys its assets: they go before it does.
             m_assets.clear();
+            m_system.Deactivate();
             VQ::Data::AssetManager::Destroy();
         }
 

@@ -34,7 +34,10 @@ namespace VQ::Dom
         Value::ShortStringType MakeShortString(VQStd::string_view text)
         {
             Value::ShortStringType shortString{};
-            std::memcpy(shortString.data(), text.data(), text.size());
+            if (!text.empty()) // an empty view may carry no address at all
+            {
+                std::memcpy(shortString.data(), text.data(), text.size());
+            }
             shortString[text.size()] = '\0';
             shortString.back() = static_cast<char>(text.size());
             return shortString;

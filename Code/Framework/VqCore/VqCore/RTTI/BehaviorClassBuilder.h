@@ -5,6 +5,7 @@
 // property and enumeration calls. Each template only adapts the native types;
 // the registry work is in BehaviorContext.cpp and BehaviorClassBuilder.cpp.
 
+#include <VqCore/Memory/NewExpressionStorage.h>
 #include <VqCore/RTTI/Attribute.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorMethodImpl.h>
@@ -305,14 +306,10 @@ namespace VQ
         if (behaviorClass)
         {
             Internal::AddBehaviorBaseClasses(behaviorClass, rttiHelper);
-            behaviorClass->m_allocate = [](void*) -> void* { return AllocatorInstance<SystemAllocator>::Get().allocate(sizeof(T), alignof(T)); };
-            behaviorClass->m_deallocate = [](void* address, void*)
-            {
-                if (address)
-                {
-                    AllocatorInstance<SystemAllocator>::Get().deallocate(address, sizeof(T), alignof(T));
-                }
-            };
+            // A script may hand an object it made over to native code, which then deletes it:
+            // the storage is what a new-expression of T would have taken.
+            behaviorClass->m_allocate = [](void*) -> void* { return NewExpressionStorage<T>::Allocate(); };
+            behaviorClass->m_deallocate = [](void* address, void*) { NewExpressionStorage<T>::Deallocate(address); };
             if constexpr (std::is_default_constructible_v<T>)
             {
                 behaviorClass->m_defaultConstructor = [](void* address, void*) { ::new (address) T(); };

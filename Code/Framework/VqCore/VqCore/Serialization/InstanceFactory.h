@@ -1,13 +1,15 @@
 #pragma once
 // The factory with which the serialize context creates and destroys values of
 // a type T. U: T declares its own class allocator (operator new and delete);
-// A: T is abstract and cannot be made. Otherwise storage of T's size and
-// alignment comes from the system allocator and T is default-initialised in
-// place. Stateless; one instance per type.
+// A: T is abstract and cannot be made. Otherwise T is made by a plain
+// new-expression: what the serializer creates for a pointer field is owned by
+// that pointer from then on, and its owner (a raw pointer's destructor, a
+// smart pointer, a counted object releasing itself) deletes it, so creation
+// must be the matching new. Destroy deletes likewise, which also holds for an
+// object the owner made itself and the serializer replaces. Stateless; one
+// instance per type.
 
 #include <VqCore/Debug/Report.h>
-#include <VqCore/Memory/AllocatorInstance.h>
-#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Serialization/SerializeInterfaces.h>
 
 #include <new>
@@ -29,33 +31,18 @@ namespace VQ::Serialize
                 VQ_Assert(false, "Can't instantiate abstract classs %s", name ? name : "");
                 return nullptr;
             }
-            else if constexpr (U)
-            {
-                // Value-initialised: default instances of plain types are compared with, so they must be zero.
-                return new T();
-            }
             else
             {
-                void* storage = AllocatorInstance<SystemAllocator>::Get().allocate(sizeof(T), alignof(T));
-                return storage ? new (storage) T() : nullptr;
+                // Value-initialised: default instances of plain types are compared with, so they must be zero.
+                // With U set the new-expression goes to T's class allocator.
+                return new T();
             }
         }
 
         void Destroy(void* instance) override
         {
-            if (!instance)
-            {
-                return;
-            }
-            if constexpr (U || A)
-            {
-                delete static_cast<T*>(instance);
-            }
-            else
-            {
-                static_cast<T*>(instance)->~T();
-                AllocatorInstance<SystemAllocator>::Get().deallocate(instance, sizeof(T), alignof(T));
-            }
+            // Deleting null does nothing; a polymorphic T is destroyed through its virtual destructor.
+            delete static_cast<T*>(instance);
         }
 
         static InstanceFactory& GetInstance()

@@ -62,8 +62,9 @@ namespace
         ~ScriptComponentTest() override
         {
             m_entities.clear();
-            m_system.Deactivate();
+            // The script system is the handler that destroys its assets: they go before it does.
             m_assets.clear();
+            m_system.Deactivate();
             VQ::Data::AssetManager::Destroy();
             m_application.UnregisterComponentDescriptor(m_descriptor);
             m_descriptor->ReleaseDescriptor();

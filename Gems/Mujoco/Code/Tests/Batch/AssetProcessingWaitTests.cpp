@@ -285,6 +285,7 @@ namespace
         EXPECT_GE(peer.StatusRequests(), 2);
         EXPECT_LE(peer.StatusRequests(), 2 * timeout);
         const std::vector<std::string> printed = m_trace.Printfs();
+        ASSERT_GE(lastAnswer.load(), 0) << "no status request was answered";
         EXPECT_TRUE(Contains(printed, "Pelorus: status: " + std::to_string(static_cast<int>(answers[lastAnswer.load()]))));
         EXPECT_FALSE(AnyStartsWith(printed, "Pelorus: complied usda file:"));
     }

@@ -63,8 +63,14 @@ namespace
         {
             auto& read = std::get<Requests::ReadData>(subRead->GetCommand());
             memcpy(read.m_output, m_file.data() + read.m_offset, read.m_size);
-            subRead->SetStatus(Status::Completed);
-            Context().MarkRequestAsCompleted(subRead);
+            Finish(subRead);
+        }
+
+        //! Completes a request that reached the recording stage, as the stage below would.
+        void Finish(FileRequest* request)
+        {
+            request->SetStatus(Status::Completed);
+            Context().MarkRequestAsCompleted(request);
             Context().FinalizeCompletedRequests();
         }
 
@@ -119,12 +125,14 @@ namespace
         FileRequest* exact = QueueRead(output, 4096, 4096);
         ASSERT_EQ(m_recorder->m_queued.size(), 1u);
         EXPECT_EQ(m_recorder->m_queued[0], exact) << "a read of exactly the maximum size is not split";
+        Complete(exact);
 
         // Without offset adjustment an aligned output is enough, whatever the offset.
         Build(4096, 16, 512, 8192, false, false);
         FileRequest* odd = QueueRead(output, 3, 9000);
         ASSERT_EQ(m_recorder->m_queued.size(), 1u);
         EXPECT_EQ(m_recorder->m_queued[0], odd);
+        Complete(odd);
     }
 
     TEST_F(ReadSplitterTest, ReadsWaitInOrderForFreeSlots)
@@ -194,6 +202,7 @@ namespace
         EXPECT_FALSE(std::get<bool>(report[4].GetValue())) << "Split aligned requests";
         EXPECT_EQ(std::get<VQStd::string_view>(report[5].GetValue()), "Recorder");
         ASSERT_EQ(m_recorder->m_queued.size(), 1u) << "the report goes on to the next stage";
+        Finish(config);
     }
 
     //! The splitter in a real stack, reading real files.

@@ -369,6 +369,14 @@ namespace
             {
                 EXPECT_EQ(scheduler.Thread_PrioritizeRequests(c.m_first, c.m_second), c.m_order);
             }
+
+            // The requests go back to the context, each read before its client.
+            for (FileRequest* read : { onTime, lateLowValue, lateHighValue, lateEarlierDeadline, noDeadline })
+            {
+                context.RecycleRequest(context.RejectRequest(read));
+            }
+            context.RecycleRequest(cancel);
+            context.RecycleRequest(report);
         }
         VQ::TaskExecutor::SetInstance(nullptr);
     }

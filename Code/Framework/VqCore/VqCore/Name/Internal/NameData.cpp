@@ -44,9 +44,19 @@ namespace VQ::Internal
             }
         } while (!m_useCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
 
-        if (count == 1 && dictionary != nullptr)
+        if (count != 1)
+        {
+            return;
+        }
+        if (dictionary != nullptr)
         {
             dictionary->TryReleaseName(hash);
+        }
+        else
+        {
+            // The dictionary went first and let the record go: nobody can
+            // find it any more, so its last reference frees it.
+            delete this;
         }
     }
 } // namespace VQ::Internal

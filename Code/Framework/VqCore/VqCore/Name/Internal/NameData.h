@@ -1,7 +1,8 @@
 #pragma once
 // The shared record behind interned names: the text, the hash it is stored
 // under and an interlocked use count. When the count drops to 0 the owning
-// dictionary is asked to release the record; -1 marks a record it claimed.
+// dictionary is asked to release the record; -1 marks a record it claimed. A
+// record that outlived its dictionary frees itself with its last reference.
 
 #include <VqCore/base.h>
 #include <VqCore/std/string/string.h>
