@@ -45,13 +45,15 @@ namespace VQ
             {
                 T::operator delete(address);
             }
+            // The unsized global forms: Clang declares the sized ones only
+            // with -fsized-deallocation, and both free the same way.
             else if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
             {
-                ::operator delete(address, sizeof(T), std::align_val_t(alignof(T)));
+                ::operator delete(address, std::align_val_t(alignof(T)));
             }
             else
             {
-                ::operator delete(address, sizeof(T));
+                ::operator delete(address);
             }
         }
     };
