@@ -5,7 +5,7 @@
 // Keep, Disable or Replace per source entity.
 
 #include "../../VqCore/Fuzz/QuietTrace.h"
-#include "../../VqCore/Tests/Common/ReflectionApplicationStub.h"
+#include "../../../TestSupport/Tests/Common/ReflectionApplicationStub.h"
 
 #include <VqFramework/Spawnable/SpawnableAssetHandler.h>
 
