@@ -321,7 +321,9 @@ namespace
         VQ::IO::FileRequestPtr other = m_context->GetNewExternalRequest();
         target->m_request.CreateWait(nullptr);
         other->m_request.CreateWait(nullptr);
-        // Internal work reaches its client's request through a link.
+        // As the scheduler builds them: the client's request hangs under a link and
+        // the drive's work under the client's request, so that finishing the work
+        // finishes the client's request and with it the link that holds it.
         FileRequest* targetLink = m_context->GetNewInternalRequest();
         FileRequest* otherLink = m_context->GetNewInternalRequest();
         targetLink->CreateRequestLink(VQ::IO::FileRequestPtr(target));
@@ -329,9 +331,9 @@ namespace
         FileRequest* firstRead = m_context->GetNewInternalRequest();
         FileRequest* secondRead = m_context->GetNewInternalRequest();
         FileRequest* otherRead = m_context->GetNewInternalRequest();
-        firstRead->CreateRead(targetLink, buffer, 8, path, 0, 8);
-        secondRead->CreateRead(targetLink, buffer, 8, path, 8, 8);
-        otherRead->CreateRead(otherLink, buffer, 8, path, 16, 8);
+        firstRead->CreateRead(&target->m_request, buffer, 8, path, 0, 8);
+        secondRead->CreateRead(&target->m_request, buffer, 8, path, 8, 8);
+        otherRead->CreateRead(&other->m_request, buffer, 8, path, 16, 8);
         drive->QueueRequest(firstRead);
         drive->QueueRequest(otherRead);
         drive->QueueRequest(secondRead);
@@ -347,6 +349,8 @@ namespace
         EXPECT_FALSE(drive->ExecuteRequests());
         EXPECT_EQ(otherRead->GetStatus(), Status::Completed);
         EXPECT_TRUE(m_context->FinalizeCompletedRequests());
+        EXPECT_EQ(target->m_request.GetStatus(), Status::Canceled);
+        EXPECT_EQ(other->m_request.GetStatus(), Status::Completed);
         m_context->FinalizeCompletedRequests();
 
         // Nothing of its target queued here: the cancel goes on, and is finished there.
