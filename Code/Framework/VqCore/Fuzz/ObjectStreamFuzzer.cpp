@@ -27,7 +27,6 @@ namespace
     using VQ::SerializeContext;
     using VQ::Uuid;
     using VqFuzz::Bytes;
-    using VqFuzz::Roots;
 
     // A small class set that covers what the reader builds: nested classes,
     // a polymorphic pointer, a self-referencing pointer, strings and containers.
@@ -145,13 +144,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Bytes bytes(data, data + size);
-    Roots roots;
-    const bool loaded = VqFuzz::LoadRoots(Context(), bytes, roots);
-    if (loaded && !roots.empty())
-    {
-        VqFuzz::CheckRoundTrip(Context(), roots);
-    }
-    VqFuzz::DestroyRoots(Context(), roots);
+    VqFuzz::ReadAndWriteBack(Context(), data, size);
     return 0;
 }

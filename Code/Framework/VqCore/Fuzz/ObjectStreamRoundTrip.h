@@ -9,6 +9,8 @@
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -74,5 +76,19 @@ namespace VqFuzz
             }
             DestroyRoots(context, again);
         }
+    }
+
+    //! One fuzz input: read it, check that what loaded is written back and
+    //! read again, and destroy every root either way.
+    inline void ReadAndWriteBack(VQ::SerializeContext& context, const std::uint8_t* data, std::size_t size)
+    {
+        Bytes bytes(data, data + size);
+        Roots roots;
+        const bool loaded = LoadRoots(context, bytes, roots);
+        if (loaded && !roots.empty())
+        {
+            CheckRoundTrip(context, roots);
+        }
+        DestroyRoots(context, roots);
     }
 } // namespace VqFuzz

@@ -28,8 +28,6 @@ namespace
     using VQ::ObjectStream;
     using VQ::SerializeContext;
     using VQ::Uuid;
-    using VqFuzz::Bytes;
-    using VqFuzz::Roots;
 
     SerializeContext& Context()
     {
@@ -51,13 +49,6 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Bytes bytes(data, data + size);
-    Roots roots;
-    const bool loaded = VqFuzz::LoadRoots(Context(), bytes, roots);
-    if (loaded && !roots.empty())
-    {
-        VqFuzz::CheckRoundTrip(Context(), roots);
-    }
-    VqFuzz::DestroyRoots(Context(), roots);
+    VqFuzz::ReadAndWriteBack(Context(), data, size);
     return 0;
 }
