@@ -87,8 +87,9 @@ write_config() {
     echo '    <mjcf_files>'
     local model
     for model in "$@"; do
-      local text="${model//&/&amp;}"
-      text="${text//</&lt;}"
+      # Quoted replacements: bash 5.2 reads a bare & there as the matched text.
+      local text="${model//&/"&amp;"}"
+      text="${text//</"&lt;"}"
       echo "        <file>$text</file>"
     done
     echo '    </mjcf_files>'

@@ -157,9 +157,9 @@ run_tool --project-path="$project" ../configs/emptyfile.xml
 expect "an empty file element: reported, the run goes on (exit $rc)" \
   $([ $rc -eq 0 ] && contains "$err" "Empty mjcf file path found" && contains "$out" "Import successful."; echo $?)
 
-# ---- model files with blanks, quotes and non-ASCII letters in their names ---
+# ---- model files with blanks, quotes, markup characters and non-ASCII letters in their names
 
-for name in "my arm" "arm \"quoted\" 'twice'" "bras articulé"; do
+for name in "my arm" "arm \"quoted\" 'twice'" "bras articulé" "R&D arm <2>"; do
   mkdir -p "$work/models/$name"
   cp -r "$examples/models/arm/meshes" "$examples/models/arm/textures" "$work/models/$name/"
   cp "$examples/models/arm/arm.xml" "$work/models/$name/$name.xml"
