@@ -2,6 +2,7 @@
 
 #include <VqFramework/DocumentPropertyEditor/AttributeDefinition.h>
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/DOM/DomDeltaPatch.h>
@@ -148,6 +149,12 @@ namespace VQ::DocumentPropertyEditor
 
     void DocumentAdapter::SetRouter(RoutingAdapter*, const Dom::Path&)
     {
+    }
+
+    ExpanderSettings* DocumentAdapter::CreateExpanderSettings(
+        DocumentAdapter* referenceAdapter, const VQStd::string& settingsKey, const VQStd::string& propertyEditorName)
+    {
+        return new ExpanderSettings(referenceAdapter, settingsKey, propertyEditorName);
     }
 
     void DocumentAdapter::ConnectResetHandler(ResetEvent::Handler& handler)

@@ -20,6 +20,7 @@
 namespace VQ::DocumentPropertyEditor
 {
     class DocumentAdapter;
+    class ExpanderSettings;
     class RoutingAdapter;
     using DocumentAdapterPtr = VQStd::shared_ptr<DocumentAdapter>;
 
@@ -82,6 +83,9 @@ namespace VQ::DocumentPropertyEditor
 
         //! Routing adapters mount their children at a path; other adapters ignore it.
         virtual void SetRouter(RoutingAdapter* router, const Dom::Path& route);
+        //! The caller owns the result; stacking adapters hand the request on to their source.
+        virtual ExpanderSettings* CreateExpanderSettings(
+            DocumentAdapter* referenceAdapter, const VQStd::string& settingsKey = {}, const VQStd::string& propertyEditorName = {});
 
         void ConnectResetHandler(ResetEvent::Handler& handler);
         void ConnectChangedHandler(ChangedEvent::Handler& handler);
