@@ -4,6 +4,7 @@
 // ("/members/3/name", "~0" for "~", "~1" for "/", "-" for end of array).
 
 #include <VqCore/Name/Name.h>
+#include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -55,6 +56,8 @@ namespace VQ::Dom
     class Path
     {
     public:
+        VQ_TYPE_INFO(Path, "{A3A5D2B8-0B6E-4C1F-8E57-9D4A2C6B1E30}")
+
         using ContainerType = VQStd::vector<PathEntry>;
 
         Path() = default;

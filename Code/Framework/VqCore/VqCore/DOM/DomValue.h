@@ -76,7 +76,7 @@ namespace VQ::Dom
             std::shared_ptr<Node>,
             std::shared_ptr<OpaqueType>>;
 
-        VQ_TYPE_INFO(VQ::Dom::Value, "{3E20677F-3B8E-4F89-B665-ED41D74F4799}")
+        VQ_TYPE_INFO(Value, "{3E20677F-3B8E-4F89-B665-ED41D74F4799}")
 
         Value() = default;
         Value(const Value&) = default;

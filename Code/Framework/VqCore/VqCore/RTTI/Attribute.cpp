@@ -121,6 +121,12 @@ namespace VQ
             static const Uuid s_id = Uuid::CreateString("{F41F655D-87F7-4A87-9412-9AF4B5283F1A}");
             return s_id;
         }
+        Uuid FunctionTemplateId()
+        {
+            static const Uuid s_id = Uuid::CreateString("{C9F9C644-CCC3-4F7D-AA4A-3A2F8E5E0D1B}");
+            return s_id;
+        }
+
         Uuid AttributeInvocableTemplateId()
         {
             static const Uuid s_id = Uuid::CreateString("{60D5804F-9AF4-4EB1-8F5A-62AFB4883F9D}");

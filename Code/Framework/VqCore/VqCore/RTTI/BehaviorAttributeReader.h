@@ -3,27 +3,13 @@
 // of the type, or a function attribute returning it, called without an
 // instance. No conversion between value types takes place.
 
-#include <VqCore/RTTI/Attribute.h>
+#include <VqCore/RTTI/AttributeReader.h>
 
 namespace VQ::Internal
 {
     template<class T>
     bool ReadBehaviorAttribute(Attribute* attribute, T& value)
     {
-        if (!attribute)
-        {
-            return false;
-        }
-        if (auto* data = static_cast<AttributeData<T>*>(attribute->RTTI_AddressOf(AttributeData<T>::TYPEINFO_Uuid())))
-        {
-            value = data->Get(nullptr);
-            return true;
-        }
-        if (auto* function = static_cast<AttributeFunction<T()>*>(attribute->RTTI_AddressOf(AttributeFunction<T()>::TYPEINFO_Uuid())))
-        {
-            value = function->Invoke(nullptr);
-            return true;
-        }
-        return false;
+        return ReadAttributeValue(attribute, nullptr, value);
     }
 } // namespace VQ::Internal

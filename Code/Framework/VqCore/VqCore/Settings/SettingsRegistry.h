@@ -226,6 +226,13 @@ namespace VQ
         virtual bool Set(VQStd::string_view path, double value) = 0;
         virtual bool Set(VQStd::string_view path, VQStd::string_view value) = 0;
         virtual bool Set(VQStd::string_view path, const char* value) = 0;
+        //! Stores the reflected object of that type at the path through the JSON serializer, replacing what was there.
+        virtual bool SetObject(VQStd::string_view path, const void* value, Uuid valueTypeId) = 0;
+        template<class T>
+        bool SetObject(VQStd::string_view path, const T& value)
+        {
+            return SetObject(path, &value, VqTypeInfo<T>::Uuid());
+        }
         virtual bool Remove(VQStd::string_view path) = 0;
 
         virtual bool MergeCommandLineArgument(VQStd::string_view argument, VQStd::string_view anchorKey,

@@ -268,6 +268,33 @@ namespace VQ
         return Set(path, value ? VQStd::string_view(value) : VQStd::string_view{});
     }
 
+    bool SettingsRegistryImpl::SetObject(VQStd::string_view path, const void* value, Uuid valueTypeId)
+    {
+        rapidjson::Pointer pointer;
+        if (!SettingsInternal::ParseKeyPath(path, pointer))
+        {
+            return false;
+        }
+        {
+            ScopedLock lock = LockForWriting();
+            JsonSerializerSettings settings;
+            settings.m_serializeContext = m_deserializerSettings.m_serializeContext;
+            settings.m_registrationContext = m_deserializerSettings.m_registrationContext;
+            // Defaults are kept so that the stored value reads back whole, whatever the reader's defaults.
+            settings.m_keepDefaults = true;
+            rapidjson::Value stored;
+            const JsonSerializationResult::ResultCode result =
+                JsonSerialization::Store(stored, m_settings.GetAllocator(), value, nullptr, valueTypeId, settings);
+            if (result.GetProcessing() == JsonSerializationResult::Processing::Halted)
+            {
+                return false;
+            }
+            pointer.Create(m_settings, m_settings.GetAllocator()) = std::move(stored);
+        }
+        SignalNotifier(path, {Type::Object, Signedness::None});
+        return true;
+    }
+
     bool SettingsRegistryImpl::Remove(VQStd::string_view path)
     {
         rapidjson::Pointer pointer;

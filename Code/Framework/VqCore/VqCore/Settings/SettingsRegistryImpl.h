@@ -61,6 +61,8 @@ namespace VQ
         bool Get(FixedValueString& result, VQStd::string_view path) const override;
         bool GetObject(void* result, Uuid resultTypeId, VQStd::string_view path) const override;
         using SettingsRegistryInterface::GetObject;
+        bool SetObject(VQStd::string_view path, const void* value, Uuid valueTypeId) override;
+        using SettingsRegistryInterface::SetObject;
 
         //! The contexts object reads load with; the component application sets them when it creates them.
         void SetContext(SerializeContext* context);

@@ -7,6 +7,7 @@
 
 #include <VqCore/std/unexpect.h>
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -69,5 +70,33 @@ namespace VQStd
 
     private:
         std::variant<T, E> m_state;
+    };
+
+    //! A success without a value, or an error.
+    template<class E>
+    class expected<void, E>
+    {
+    public:
+        using value_type = void;
+        using error_type = E;
+
+        expected() = default;
+        template<class G>
+        expected(unexpected<G> error)
+            : m_error(std::in_place, std::move(error).error())
+        {
+        }
+        template<class... Args>
+        explicit expected(unexpect_t, Args&&... args)
+            : m_error(std::in_place, std::forward<Args>(args)...)
+        {
+        }
+
+        bool has_value() const { return !m_error.has_value(); }
+        explicit operator bool() const { return has_value(); }
+        const E& error() const& { return *m_error; }
+
+    private:
+        std::optional<E> m_error;
     };
 } // namespace VQStd

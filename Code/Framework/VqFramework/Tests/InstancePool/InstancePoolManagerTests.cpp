@@ -1,34 +1,14 @@
 #include <VqFramework/InstancePool/InstancePoolManager.h>
 
 #include <VqCore/Interface/Interface.h>
-#include <VqCore/Name/NameDictionary.h>
+
+#include "Common/NameDictionaryScope.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    class NameDictionaryScope
-    {
-    public:
-        NameDictionaryScope()
-            : m_owned(!VQ::NameDictionary::IsReady())
-        {
-            if (m_owned)
-            {
-                VQ::NameDictionary::Create();
-            }
-        }
-        ~NameDictionaryScope()
-        {
-            if (m_owned)
-            {
-                VQ::NameDictionary::Destroy();
-            }
-        }
-
-    private:
-        bool m_owned;
-    };
+    using VqTest::NameDictionaryScope;
 
     TEST(InstancePoolManager, RegistersItselfAndHoldsOnePoolPerName)
     {

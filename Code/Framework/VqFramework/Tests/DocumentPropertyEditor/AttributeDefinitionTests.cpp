@@ -1,0 +1,278 @@
+#include <VqFramework/DocumentPropertyEditor/AttributeDefinition.h>
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
+#include <VqFramework/DocumentPropertyEditor/Reflection/GenericAttributes.h>
+
+#include "Common/RecordingTrace.h"
+#include "Common/ReflectionApplicationStub.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::DocumentPropertyEditor;
+    using VQ::Dom::Value;
+
+    Value Text(std::string_view text)
+    {
+        return Value(text, true);
+    }
+
+    Value Pair(Value value, Value description)
+    {
+        Value object(VQ::Dom::Type::Object);
+        object.AddMember(std::string_view("value"), std::move(value));
+        object.AddMember(std::string_view("description"), std::move(description));
+        return object;
+    }
+
+    TEST(AttributeDefinition, ConvertsNumbersAndEnumsByTheirWidth)
+    {
+        const AttributeDefinition<int> integer("Decimals");
+        EXPECT_EQ(integer.DomToValue(Value(VQ::u64(4294967297ull))), 1);
+        EXPECT_EQ(integer.DomToValue(Value(2.9)), 2);
+        EXPECT_FALSE(integer.DomToValue(Text("3")).has_value());
+        EXPECT_EQ(integer.ValueToDom(-5).GetType(), VQ::Dom::Type::Int64);
+
+        const AttributeDefinition<bool> flag("ReadOnly");
+        EXPECT_FALSE(flag.DomToValue(Value(1)).has_value());
+        EXPECT_EQ(flag.DomToValue(Value(true)), true);
+
+        EXPECT_EQ(Nodes::NodeWithVisiblityControl::Visibility.DomToValue(Value(VQ::u64(0x1A43C82DDull))), Nodes::PropertyVisibility::Show);
+        EXPECT_EQ(Nodes::NodeWithVisiblityControl::Visibility.ValueToDom(Nodes::PropertyVisibility::Hide).GetUint64(), 0x32AB90F7u);
+        EXPECT_EQ(Nodes::ContainerActionButton::Action.DomToValue(Value(-4294967291ll)), Nodes::ContainerAction::MoveElementDown);
+        EXPECT_EQ(Nodes::ContainerActionButton::Action.ValueToDom(Nodes::ContainerAction::AddElement).GetType(), VQ::Dom::Type::Int64);
+        EXPECT_EQ(static_cast<int>(*Nodes::PropertyEditor::Alignment.DomToValue(Value(0x102))), 2);
+        EXPECT_EQ(Nodes::NumericEditor<double>::Min.DomToValue(Value(7)), 7.0);
+    }
+
+    TEST(AttributeDefinition, StringsDocumentValuesAndTypeIds)
+    {
+        const Value text = Nodes::Label::Value.ValueToDom("caption");
+        EXPECT_EQ(Nodes::Label::Value.DomToValue(text), VQStd::string_view("caption"));
+        EXPECT_FALSE(Nodes::Label::Value.DomToValue(Value(1)).has_value());
+
+        const std::optional<Value> null = Nodes::PropertyEditor::Value.DomToValue(Value());
+        ASSERT_TRUE(null.has_value());
+        EXPECT_TRUE(null->IsNull());
+
+        const VQ::Uuid id = VQ::VqTypeInfo<int>::Uuid();
+        EXPECT_EQ(Nodes::PropertyEditor::ValueType.DomToValue(Value::FromOpaqueValue(VQ::Dom::OpaqueType(id))), id);
+        EXPECT_FALSE(Nodes::PropertyEditor::ValueType.DomToValue(Value(3)).has_value());
+
+        const VQStd::vector<VQStd::string> entries{ "a", "b" };
+        EXPECT_EQ(Nodes::ComboBox::StringList.DomToValue(Nodes::ComboBox::StringList.ValueToDom(entries)), entries);
+    }
+
+    TEST(AttributeDefinition, NamesFitTheirCapacityAndCompareByText)
+    {
+        const std::string longName(128, 'n');
+        const AttributeDefinition<bool> longest(longName);
+        EXPECT_EQ(longest.GetName().GetStringView(), longName);
+        EXPECT_EQ(Nodes::Label::Value.GetName(), Nodes::PropertyEditor::Value.GetName());
+        EXPECT_EQ(Nodes::PropertyEditor::InternalEnumValueKey.GetName().GetStringView(), "EnumValueKey");
+    }
+
+    TEST(AttributeDefinition, ReadsTypedAttributesFromNodes)
+    {
+        Value node = Value::CreateNode(std::string_view("Row"));
+        node[VQ::Name(std::string_view("AutoExpand"))] = Value(true);
+        EXPECT_EQ(Nodes::Row::AutoExpand.ReadFromNode(node), true);
+        EXPECT_FALSE(Nodes::Row::ForceAutoExpand.ReadFromNode(node).has_value());
+        EXPECT_FALSE(Nodes::Row::AutoExpand.ReadFromNode(Value(true)).has_value());
+        node[VQ::Name(std::string_view("AutoExpand"))] = Value(1);
+        EXPECT_FALSE(Nodes::Row::AutoExpand.ReadFromNode(node).has_value());
+    }
+
+    TEST(AttributeDefinition, GenericValuesKeepOnlyWellFormedPairs)
+    {
+        const GenericValueListAttributeDefinition<int> list("GenericValueList");
+        Value array(VQ::Dom::Type::Array);
+        array.ArrayPushBack(Pair(Value(3), Text("c")));
+        array.ArrayPushBack(Value(7));
+        array.ArrayPushBack(Pair(Text("x"), Text("d")));
+        const auto read = list.DomToValue(array);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, (VQStd::vector<GenericValuePair<int>>{ { 3, "c" } }));
+
+        Value noDescriptions(VQ::Dom::Type::Array);
+        Value lonely(VQ::Dom::Type::Object);
+        lonely.AddMember(std::string_view("value"), Value(1));
+        noDescriptions.ArrayPushBack(lonely);
+        EXPECT_FALSE(list.DomToValue(noDescriptions).has_value());
+
+        const Value empty = list.ValueToDom({});
+        EXPECT_TRUE(empty.IsArray());
+        EXPECT_TRUE(empty.IsArrayEmpty());
+        EXPECT_FALSE(list.DomToValue(empty).has_value());
+
+        const Value one = Nodes::PropertyEditor::InternalEnumValueKey.ValueToDom({ 9u, "nine" });
+        EXPECT_EQ(one["value"].GetType(), VQ::Dom::Type::Uint64);
+        EXPECT_EQ(Nodes::PropertyEditor::InternalEnumValueKey.DomToValue(one), (GenericValuePair<VQ::u64>{ 9u, "nine" }));
+        const GenericValueAttributeDefinition<VQ::Crc32> crc("GenericValue");
+        EXPECT_EQ(crc.ValueToDom({ VQ::Crc32(5u), "five" })["value"].GetUint64(), 5u);
+    }
+
+    TEST(AttributeDefinition, DocumentValuesBecomeLegacyAttributes)
+    {
+        EXPECT_FALSE(Nodes::Row::AutoExpand.DomValueToLegacyAttribute(Value(true), false));
+        const auto converted = Nodes::Row::AutoExpand.DomValueToLegacyAttribute(Value(true), true);
+        auto* data = VQ::RttiCast<VQ::AttributeData<bool>>(converted.get());
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->Get(nullptr));
+        EXPECT_FALSE(Nodes::Row::AutoExpand.DomValueToLegacyAttribute(Value(3), true));
+
+        const auto nullId = Nodes::PropertyEditor::ValueType.DomValueToLegacyAttribute(Value(), false);
+        ASSERT_NE(VQ::RttiCast<VQ::AttributeData<VQ::Uuid>>(nullId.get()), nullptr);
+        EXPECT_TRUE(VQ::RttiCast<VQ::AttributeData<VQ::Uuid>>(nullId.get())->Get(nullptr).IsNull());
+
+        const auto zeroCrc = Nodes::UIElement::Handler.DomValueToLegacyAttribute(Value(), false);
+        ASSERT_NE(VQ::RttiCast<VQ::AttributeData<VQ::Crc32>>(zeroCrc.get()), nullptr);
+        EXPECT_EQ(static_cast<VQ::u32>(VQ::RttiCast<VQ::AttributeData<VQ::Crc32>>(zeroCrc.get())->Get(nullptr)), 0u);
+
+        const auto generic = Nodes::PropertyEditor::Value.DomValueToLegacyAttribute(Value(VQ::u64(4)), false);
+        EXPECT_NE(VQ::RttiCast<VQ::AttributeData<unsigned long long>>(generic.get()), nullptr);
+    }
+
+    TEST(AttributeDefinition, LegacyAttributesBecomeDocumentValues)
+    {
+        VqTest::ReflectionApplicationStub application;
+        const VQ::PointerObject none;
+        EXPECT_TRUE(Nodes::Row::AutoExpand.LegacyAttributeToDomValue(none, nullptr).IsNull());
+        EXPECT_TRUE(Nodes::UIElement::Handler.LegacyAttributeToDomValue(none, nullptr).IsNull());
+        EXPECT_TRUE(Nodes::GenericButton::OnActivate.LegacyAttributeToDomValue(none, nullptr).IsNull());
+        EXPECT_TRUE(Nodes::PropertyEditor::InternalEnumValueKey.LegacyAttributeToDomValue(none, nullptr).IsNull());
+
+        VQ::AttributeData<double> minimum(2.5);
+        EXPECT_EQ(Nodes::NumericEditor<double>::Min.LegacyAttributeToDomValue(none, &minimum).GetDouble(), 2.5);
+        VQ::AttributeData<VQ::Uuid> type(VQ::VqTypeInfo<int>::Uuid());
+        const Value typeValue = Nodes::PropertyEditor::ValueType.LegacyAttributeToDomValue(none, &type);
+        ASSERT_TRUE(typeValue.IsString());
+        EXPECT_FALSE(typeValue.GetString().empty());
+        EXPECT_EQ(Nodes::PropertyEditor::ValueType.DomToValue(typeValue), VQ::VqTypeInfo<int>::Uuid());
+        VQ::AttributeData<GenericValuePair<VQ::u64>> key(GenericValuePair<VQ::u64>{ 2u, "two" });
+        EXPECT_EQ(Nodes::PropertyEditor::InternalEnumValueKey.LegacyAttributeToDomValue(none, &key)["description"].GetString(), "two");
+    }
+
+    TEST(AttributeDefinition, NamedCrcsRoundTripThroughThePropertyEditorSystem)
+    {
+        const auto attribute = Nodes::UIElement::Handler.DomValueToLegacyAttribute(Text("ComboBox"), false);
+        auto* crc = VQ::RttiCast<VQ::AttributeData<VQ::Crc32>>(attribute.get());
+        ASSERT_NE(crc, nullptr);
+        EXPECT_EQ(crc->Get(nullptr), VQ::Crc32("combobox", 8, false));
+
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, attribute.get()).GetString(), "");
+            EXPECT_TRUE(trace.Saw("Attempted to retrieve a CRC32 value without PropertyEditorSystem"));
+        }
+        PropertyEditorSystem system;
+        EXPECT_EQ(Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, attribute.get()).GetString(), "ComboBox");
+        VQ::AttributeData<VQ::u32> raw(static_cast<VQ::u32>(VQ::Crc32("combobox", 8, false)));
+        EXPECT_EQ(Nodes::UIElement::Handler.LegacyAttributeToDomValue({}, &raw).GetString(), "ComboBox");
+    }
+
+    TEST(CallbackAttributeDefinition, InvokesEveryFormACallbackTakes)
+    {
+        const CallbackAttributeDefinition<int(int)> twice("Twice");
+        std::vector<int> calls;
+        Value both(VQ::Dom::Type::Array);
+        both.ArrayPushBack(twice.ValueToDom([&calls](int x) { calls.push_back(1); return x; }));
+        both.ArrayPushBack(twice.ValueToDom([&calls](int x) { calls.push_back(2); return 2 * x; }));
+        const auto result = twice.InvokeOnDomValue(both, 21);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, 42);
+        EXPECT_EQ(calls, (std::vector<int>{ 1, 2 }));
+
+        const auto none = twice.InvokeOnDomValue(Value(VQ::Dom::Type::Array), 1);
+        ASSERT_FALSE(none.has_value());
+        EXPECT_TRUE(none.error().empty());
+
+        EXPECT_EQ(*twice.InvokeOnDomValue(Value(7), 1), 7);
+        EXPECT_EQ(std::string(twice.InvokeOnDomValue(Text("seven"), 1).error().c_str()), "Failed to convert return value type");
+
+        const CallbackAttributeDefinition<void()> other("Other");
+        EXPECT_EQ(std::string(twice.InvokeOnDomValue(other.ValueToDom([] {}), 1).error().c_str()),
+            "This property does not contain a callback with the correct signature");
+        Value typed(VQ::Dom::Type::Object);
+        typed.AddMember(std::string_view("$type"), Text("Other"));
+        EXPECT_EQ(std::string(twice.InvokeOnDomValue(typed, 1).error().c_str()),
+            "This property does not contain a callback with the correct signature");
+        EXPECT_TRUE(other.InvokeOnDomValue(Value()).has_value());
+    }
+
+    TEST(CallbackAttributeDefinition, InvokesSerializedLegacyAttributesWithDocumentArguments)
+    {
+        // Arguments and attribute pointers are marshalled through the application's reflection.
+        VqTest::ReflectionApplicationStub application;
+        const CallbackAttributeDefinition<int(int)> twice("Twice");
+        VQ::AttributeInvocable<int(int)> invocable([](int x) { return 2 * x; });
+        EXPECT_EQ(*twice.InvokeOnDomValue(invocable.GetAsDomValue({}), 5), 10);
+
+        VQ::AttributeData<int> data(3);
+        Value notCallable = data.Attribute::GetAsDomValue({});
+        EXPECT_EQ(std::string(twice.InvokeOnDomValue(notCallable, 5).error().c_str()), "Attempted to invoke a non-invokable attribute");
+
+        VQ::AttributeInvocable<int(VQStd::string)> wrongParameters([](VQStd::string) { return 0; });
+        EXPECT_EQ(std::string(twice.InvokeOnDomValue(wrongParameters.GetAsDomValue({}), 5).error().c_str()),
+            "Attempted to invoke an VQ::Attribute with invalid parameters");
+    }
+
+    TEST(CallbackAttributeDefinition, InvokesTheCallbackANodeCarries)
+    {
+        bool activated = false;
+        Value node = Value::CreateNode(std::string_view("PropertyEditor"));
+        EXPECT_EQ(std::string(Nodes::GenericButton::OnActivate.InvokeOnDomNode(node).error().c_str()), "No \"OnActivate\" attribute found");
+        node[VQ::Name(std::string_view("OnActivate"))] = Nodes::GenericButton::OnActivate.ValueToDom([&activated] { activated = true; });
+        EXPECT_TRUE(Nodes::GenericButton::OnActivate.InvokeOnDomNode(node).has_value());
+        EXPECT_TRUE(activated);
+        EXPECT_EQ(std::string(Nodes::GenericButton::OnActivate.InvokeOnDomNode(Value(VQ::Dom::Type::Object)).error().c_str()),
+            "Value is not a Node");
+    }
+
+    TEST(CallbackAttributeDefinition, LegacyFormsShareOrOwnTheirAttribute)
+    {
+        const CallbackAttributeDefinition<int(int)> twice("Twice");
+        VQ::AttributeInvocable<int(int)> invocable([](int x) { return 2 * x; });
+        VQ::Attribute* pointer = &invocable;
+        const auto shared = twice.DomValueToLegacyAttribute(Value::FromOpaqueValue(VQ::Dom::OpaqueType(pointer)), false);
+        EXPECT_EQ(shared.get(), &invocable);
+
+        const auto owned = twice.DomValueToLegacyAttribute(twice.ValueToDom([](int x) { return x + 1; }), false);
+        auto* made = VQ::RttiCast<VQ::AttributeInvocable<int(int)>>(owned.get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_FALSE(twice.DomValueToLegacyAttribute(Value(3), true));
+    }
+
+    TEST(GenericAttributes, WriteScalarsAndStringsKeepingTheirKind)
+    {
+        const auto flag = VQ::Reflection::WriteDomValueToGenericAttribute(Value(false));
+        ASSERT_NE(VQ::RttiCast<VQ::AttributeData<bool>>(flag.get()), nullptr);
+
+        const std::string withZero("a\0b", 3);
+        const auto text = VQ::Reflection::WriteDomValueToGenericAttribute(Text(withZero));
+        ASSERT_NE(VQ::RttiCast<VQ::AttributeData<VQStd::string>>(text.get()), nullptr);
+        EXPECT_EQ(VQ::RttiCast<VQ::AttributeData<VQStd::string>>(text.get())->Get(nullptr).size(), 3u);
+
+        EXPECT_NE(VQ::RttiCast<VQ::AttributeData<long long>>(VQ::Reflection::WriteDomValueToGenericAttribute(Value(1)).get()), nullptr);
+        EXPECT_NE(VQ::RttiCast<VQ::AttributeData<unsigned long long>>(VQ::Reflection::WriteDomValueToGenericAttribute(Value(1u)).get()),
+            nullptr);
+        EXPECT_NE(VQ::RttiCast<VQ::AttributeData<double>>(VQ::Reflection::WriteDomValueToGenericAttribute(Value(0.5)).get()), nullptr);
+        for (const Value& unsupported : { Value(), Value(VQ::Dom::Type::Array), Value(VQ::Dom::Type::Object),
+                 Value::CreateNode(std::string_view("Row")) })
+        {
+            EXPECT_FALSE(VQ::Reflection::WriteDomValueToGenericAttribute(unsupported));
+        }
+    }
+
+    TEST(GenericAttributes, ReadAnAttributesDocumentForm)
+    {
+        VQ::AttributeData<bool> no(false);
+        const auto read = VQ::Reflection::ReadGenericAttributeToDomValue({}, &no);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->IsFalse());
+    }
+} // namespace

@@ -1,0 +1,254 @@
+#include <VqFramework/DocumentPropertyEditor/AdapterBuilder.h>
+#include <VqFramework/DocumentPropertyEditor/DocumentAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
+#include <VqFramework/DocumentPropertyEditor/SettingsRegistrar.h>
+
+#include <VqCore/IO/Path/PathReflect.h>
+
+#include "Common/NameDictionaryScope.h"
+#include "Common/RecordingTrace.h"
+#include "Common/ReflectionApplicationStub.h"
+#include "Common/TempFolder.h"
+#include "Support/ScopedSettingsRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::DocumentPropertyEditor;
+    using VQ::Dom::Path;
+    using VQ::Dom::Value;
+
+    ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
+
+    std::string ReadFile(const std::filesystem::path& path)
+    {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    //! A project folder with a user folder, a global registry that knows the expander settings, and the JSON contexts.
+    class SettingsFixture : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            // The application reflects the path type with the core types; the map's keys need it.
+            VQ::IO::PathReflect(&m_application.Serialize());
+            VQ::IO::PathReflect(&m_application.Registration());
+            ExpanderSettings::Reflect(&m_application.Serialize());
+            m_registry->SetContext(&m_application.Serialize());
+            m_registry->SetContext(&m_application.Registration());
+            m_registry->Set("/ZENO/Runtime/FilePaths/SourceProjectPath", VQStd::string_view(m_project.Path().string()));
+            m_registry->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", VQStd::string_view(UserFolder().string()));
+        }
+
+        void TearDown() override
+        {
+            m_application.Registration().EnableRemoveReflection();
+            VQ::IO::PathReflect(&m_application.Registration());
+        }
+
+        std::filesystem::path UserFolder() const { return m_project.Path() / "user"; }
+        std::filesystem::path SettingsFile(const std::string& editor) const
+        {
+            return UserFolder() / "Registry" / "DocumentPropertyEditor" / (editor + "_settings.setreg");
+        }
+
+        VqTest::TempFolder m_project;
+        VqTest::ReflectionApplicationStub m_application;
+        VqFrameworkTest::ScopedSettingsRegistry m_registry;
+    };
+
+    using SettingsRegistrarTest = SettingsFixture;
+
+    TEST_F(SettingsRegistrarTest, SavesOnlySetregFilesAndCreatesTheirFolders)
+    {
+        const SettingsRegistrar registrar;
+        m_registry->Set("/Editor/Width", VQ::s64(3));
+        for (const char* path : { "a/b.json", "a/b", "a/.setreg" })
+        {
+            const auto refused = registrar.SaveSettingsToFile(VQ::IO::PathView(path), {}, "/Editor");
+            ASSERT_FALSE(refused.has_value()) << path;
+            EXPECT_EQ(refused.error(), std::string("Failed to save settings to file '") + path + "': file must be of type '.setreg'");
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_project.Path() / "a"));
+
+        VQ::SettingsRegistryMergeUtils::DumperSettings dumper;
+        dumper.m_outputPrefix = "/Editor";
+        ASSERT_TRUE(registrar.SaveSettingsToFile(VQ::IO::PathView("one/two/editor.setreg"), dumper, "/Editor").has_value());
+        EXPECT_NE(ReadFile(m_project.Path() / "one/two/editor.setreg").find("\"Width\""), std::string::npos);
+
+        VqTest::RecordingTrace trace;
+        const auto missing = registrar.SaveSettingsToFile(VQ::IO::PathView("x.setreg"), {}, "/Nowhere");
+        ASSERT_FALSE(missing.has_value());
+        EXPECT_NE(missing.error().find("failed to retrieve settings from registry"), std::string::npos);
+    }
+
+    TEST_F(SettingsRegistrarTest, LoadsFilesBackAndRemovesKeys)
+    {
+        const SettingsRegistrar registrar;
+        const auto absent = registrar.LoadSettingsFromFile(VQ::IO::PathView("absent.setreg"), "");
+        ASSERT_TRUE(absent.has_value());
+        EXPECT_FALSE(*absent);
+
+        std::ofstream(m_project.Path() / "good.setreg") << R"({"Editor": {"Height": 5}})";
+        ASSERT_TRUE(*registrar.LoadSettingsFromFile(VQ::IO::PathView("good.setreg"), ""));
+        VQ::s64 height = 0;
+        EXPECT_TRUE(m_registry->Get(height, "/Editor/Height"));
+        EXPECT_EQ(height, 5);
+
+        std::ofstream(m_project.Path() / "bad.setreg") << "{ not json";
+        const auto bad = registrar.LoadSettingsFromFile(VQ::IO::PathView("bad.setreg"), "");
+        ASSERT_FALSE(bad.has_value());
+        EXPECT_FALSE(bad.error().empty());
+
+        EXPECT_TRUE(registrar.RemoveSettingFromRegistry("/Editor/Height"));
+        EXPECT_FALSE(registrar.RemoveSettingFromRegistry("/Editor/Height"));
+    }
+
+    TEST(SettingsRegistrar, WithoutARegistryEveryOperationFails)
+    {
+        ASSERT_EQ(VQ::Interface<VQ::SettingsRegistryInterface>::Get(), nullptr);
+        const SettingsRegistrar registrar;
+        EXPECT_EQ(registrar.SaveSettingsToFile(VQ::IO::PathView("a.setreg"), {}, "").error(), "Failed to access global settings registry");
+        EXPECT_EQ(registrar.LoadSettingsFromFile(VQ::IO::PathView("a.setreg"), "").error(), "Failed to access global settings registry");
+        EXPECT_FALSE(registrar.RemoveSettingFromRegistry("/a"));
+    }
+
+    //! Two rows labelled "outer" and "second"; the first holds a row labelled "inner" and a row without a label.
+    class RowsAdapter : public DocumentAdapter
+    {
+    public:
+        bool m_secondRow = true;
+
+    protected:
+        Value GenerateContents() override
+        {
+            AdapterBuilder builder;
+            builder.BeginAdapter();
+            builder.BeginRow();
+            builder.Label("outer");
+            builder.BeginRow();
+            builder.Label("inner");
+            builder.EndRow();
+            builder.BeginRow();
+            builder.BeginPropertyEditor("CheckBox", Value(true));
+            builder.EndPropertyEditor();
+            builder.EndRow();
+            builder.EndRow();
+            if (m_secondRow)
+            {
+                builder.BeginRow();
+                builder.Label("second");
+                builder.EndRow();
+            }
+            builder.EndAdapter();
+            return builder.FinishAndTakeResult();
+        }
+    };
+
+    using ExpanderSettingsTest = SettingsFixture;
+
+    TEST_F(ExpanderSettingsTest, KeysAndFilesFollowTheEditorName)
+    {
+        RowsAdapter adapter;
+        ExpanderSettings settings(&adapter, "abc", "Inspector");
+        EXPECT_EQ(settings.GetRegistryKey(), "/ZENO/DocumentPropertyEditor/Inspector/abc");
+        EXPECT_EQ(std::filesystem::path(settings.GetSettingsFilepath().Native().c_str()), SettingsFile("Inspector"));
+        EXPECT_FALSE(settings.WereSavedStatesLoaded());
+    }
+
+    TEST_F(ExpanderSettingsTest, RecordsStatesPerRow)
+    {
+        ExpanderSettings settings;
+        const Path row(std::string_view("/0/1"));
+        EXPECT_FALSE(settings.GetExpanderStateForRow(row));
+        EXPECT_FALSE(settings.HasSavedExpanderStateForRow(row));
+        settings.SetExpanderStateForRow(row, true);
+        settings.SetExpanderStateForRow(row, false);
+        EXPECT_TRUE(settings.HasSavedExpanderStateForRow(row));
+        EXPECT_FALSE(settings.GetExpanderStateForRow(row));
+        settings.RemoveExpanderStateForRow(row);
+        EXPECT_FALSE(settings.HasSavedExpanderStateForRow(row));
+    }
+
+    TEST_F(ExpanderSettingsTest, SavedStatesComeBackInTheNextRunAndStaleOnesAreDropped)
+    {
+        RowsAdapter adapter;
+        {
+            ExpanderSettings settings(&adapter, "abc", "Inspector");
+            settings.SetExpanderStateForRow(Path(std::string_view("/0")), true);
+            settings.SetExpanderStateForRow(Path(std::string_view("/1")), true);
+        }
+        ASSERT_TRUE(std::filesystem::exists(SettingsFile("Inspector")));
+        EXPECT_NE(ReadFile(SettingsFile("Inspector")).find("\"/1\": true"), std::string::npos);
+
+        // The next run starts from the file alone.
+        m_registry->Remove("/ZENO/DocumentPropertyEditor");
+        adapter.m_secondRow = false;
+        {
+            ExpanderSettings settings(&adapter, "abc", "Inspector");
+            EXPECT_TRUE(settings.WereSavedStatesLoaded());
+            EXPECT_TRUE(settings.GetExpanderStateForRow(Path(std::string_view("/0"))));
+            EXPECT_TRUE(settings.GetExpanderStateForRow(Path(std::string_view("/1"))));
+        }
+        m_registry->Remove("/ZENO/DocumentPropertyEditor");
+        ExpanderSettings settings(&adapter, "abc", "Inspector");
+        EXPECT_TRUE(settings.GetExpanderStateForRow(Path(std::string_view("/0"))));
+        EXPECT_FALSE(settings.HasSavedExpanderStateForRow(Path(std::string_view("/1"))));
+    }
+
+    TEST_F(ExpanderSettingsTest, NothingIsWrittenWithoutKeyOrStates)
+    {
+        RowsAdapter adapter;
+        {
+            ExpanderSettings noKey(&adapter, "", "Inspector");
+            noKey.SetExpanderStateForRow(Path(std::string_view("/0")), true);
+            ExpanderSettings noName(&adapter, "abc", "");
+            noName.SetExpanderStateForRow(Path(std::string_view("/0")), true);
+            ExpanderSettings empty(&adapter, "abc", "Outliner");
+        }
+        EXPECT_FALSE(std::filesystem::exists(SettingsFile("Inspector")));
+        EXPECT_FALSE(std::filesystem::exists(SettingsFile("Outliner")));
+    }
+
+    TEST_F(ExpanderSettingsTest, LabelledRowsAreKeyedByTheirLabelChain)
+    {
+        RowsAdapter adapter;
+        LabeledRowDPEExpanderSettings settings(&adapter, "abc", "Inspector");
+        EXPECT_EQ(settings.GetStringPathForDomPath(Path(std::string_view("/0/1"))).Native(), "outer/inner");
+        EXPECT_EQ(settings.GetStringPathForDomPath(Path(std::string_view("/0/2"))).Native(), "outer/<nolabel>");
+        settings.SetExpanderStateForRow(Path(std::string_view("/0/1")), true);
+        EXPECT_TRUE(settings.GetExpanderStateForRow(Path(std::string_view("/0/1"))));
+    }
+
+    TEST_F(ExpanderSettingsTest, AFileThatDoesNotMergeIsWarnedAbout)
+    {
+        std::filesystem::create_directories(SettingsFile("Broken").parent_path());
+        std::ofstream(SettingsFile("Broken")) << "{ broken";
+        VqTest::RecordingTrace trace;
+        RowsAdapter adapter;
+        ExpanderSettings settings(&adapter, "abc", "Broken");
+        EXPECT_FALSE(settings.WereSavedStatesLoaded());
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(trace.Warnings()[0].rfind("DocumentPropertyEditorSettings: ", 0), 0u);
+    }
+
+    TEST_F(ExpanderSettingsTest, AdaptersCreatePlainSettings)
+    {
+        RowsAdapter adapter;
+        std::unique_ptr<ExpanderSettings> settings(adapter.CreateExpanderSettings(&adapter, "abc", "Inspector"));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->GetRegistryKey(), "/ZENO/DocumentPropertyEditor/Inspector/abc");
+    }
+} // namespace

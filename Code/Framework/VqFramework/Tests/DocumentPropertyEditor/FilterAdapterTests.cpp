@@ -1,0 +1,399 @@
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
+#include <VqFramework/DocumentPropertyEditor/FilterAdapter.h>
+
+#include "Common/NameDictionaryScope.h"
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::DocumentPropertyEditor;
+    using VQ::Dom::Path;
+    using VQ::Dom::Patch;
+    using VQ::Dom::PatchOperation;
+    using VQ::Dom::Value;
+
+    ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
+
+    const VQ::Name& ValueKey()
+    {
+        static const VQ::Name s_key{ std::string_view("Value") };
+        return s_key;
+    }
+
+    Value Label(std::string_view text)
+    {
+        Value label = Value::CreateNode(GetNodeTypeName<Nodes::Label>());
+        label[ValueKey()] = Value(text, true);
+        return label;
+    }
+
+    //! A row with its label and an editor, then its sub-rows.
+    Value Row(std::string_view text, std::vector<Value> rows = {})
+    {
+        Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+        row.ArrayPushBack(Label(text));
+        row.ArrayPushBack(Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>()));
+        for (Value& child : rows)
+        {
+            row.ArrayPushBack(std::move(child));
+        }
+        return row;
+    }
+
+    Value Document(std::vector<Value> rows)
+    {
+        Value adapter = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+        for (Value& row : rows)
+        {
+            adapter.ArrayPushBack(std::move(row));
+        }
+        return adapter;
+    }
+
+    //! The rows of a document as "a(b,c),d": each row by its label, sub-rows in brackets.
+    std::string Outline(const Value& value)
+    {
+        std::string text;
+        for (const Value& child : value.GetArray())
+        {
+            if (!DocumentAdapter::IsRow(child))
+            {
+                continue;
+            }
+            if (!text.empty())
+            {
+                text += ',';
+            }
+            text += std::string(child[0][ValueKey()].GetString());
+            const std::string inner = Outline(child);
+            if (!inner.empty())
+            {
+                text += "(" + inner + ")";
+            }
+        }
+        return text;
+    }
+
+    //! Matches rows whose label contains the filter text.
+    class LabelFilter : public RowFilterAdapter
+    {
+    public:
+        struct Node : MatchInfoNode
+        {
+            std::string m_label;
+        };
+
+        void SetFilter(std::string filter)
+        {
+            m_filter = std::move(filter);
+            if (m_filter.empty())
+            {
+                SetFilterActive(false);
+            }
+            else if (!FilterIsActive())
+            {
+                SetFilterActive(true);
+            }
+            else
+            {
+                InvalidateFilter();
+            }
+        }
+
+        mutable int m_matchCalls = 0;
+
+    protected:
+        MatchInfoNode* NewMatchInfoNode() const override { return new Node(); }
+        void CacheDomInfoForNode(const Value& value, MatchInfoNode* node) const override
+        {
+            auto* labelled = static_cast<Node*>(node);
+            labelled->m_label.clear();
+            if (value.IsNode() && value.ArraySize() > 0 && value[0].IsNode() && value[0].HasMember(ValueKey()))
+            {
+                labelled->m_label = std::string(value[0][ValueKey()].GetString());
+            }
+        }
+        bool MatchesFilter(MatchInfoNode* node) const override
+        {
+            ++m_matchCalls;
+            return static_cast<Node*>(node)->m_label.find(m_filter) != std::string::npos;
+        }
+
+    private:
+        std::string m_filter;
+    };
+
+    //! What a view of the filter holds: the document it read, kept in step by every patch.
+    struct View
+    {
+        explicit View(DocumentAdapter& adapter)
+            : m_adapter(adapter)
+        {
+            adapter.ConnectResetHandler(m_reset);
+            adapter.ConnectChangedHandler(m_changed);
+            m_document = adapter.GetContents();
+        }
+        std::string Outline() const { return ::Outline(m_document); }
+
+        DocumentAdapter& m_adapter;
+        Value m_document;
+        std::vector<Patch> m_patches;
+        int m_resets = 0;
+        DocumentAdapter::ResetEvent::Handler m_reset{ [this] {
+            ++m_resets;
+            m_document = m_adapter.GetContents();
+        } };
+        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch) {
+            m_patches.push_back(patch);
+            EXPECT_TRUE(patch.ApplyInPlace(m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
+        } };
+    };
+
+    class FilterAdapterTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_source = std::make_shared<BasicAdapter>(Document({ Row("apple", { Row("core"), Row("seed") }), Row("banana"),
+                Row("cherry", { Row("stone", { Row("kernel") }) }) }));
+            m_filter = std::make_shared<LabelFilter>();
+            m_filter->SetSourceAdapter(m_source);
+        }
+
+        std::shared_ptr<BasicAdapter> m_source;
+        std::shared_ptr<LabelFilter> m_filter;
+    };
+
+    TEST_F(FilterAdapterTest, InactiveFilterPassesEverythingThrough)
+    {
+        View view(*m_filter);
+        EXPECT_EQ(view.Outline(), "apple(core,seed),banana,cherry(stone(kernel))");
+        const Patch rename{ PatchOperation::ReplaceOperation(Path(std::string_view("/1/0/Value")), Value(std::string_view("berry"), true)) };
+        m_source->RequestContentChange(rename);
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        EXPECT_EQ(view.m_patches[0], rename);
+        EXPECT_EQ(view.Outline(), "apple(core,seed),berry,cherry(stone(kernel))");
+    }
+
+    TEST_F(FilterAdapterTest, MatchingNothingLeavesAnAdapterWithoutRows)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("zzz");
+        EXPECT_EQ(view.Outline(), "");
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        EXPECT_EQ(view.m_patches[0].Size(), 3u);
+        EXPECT_EQ(Outline(m_filter->GetContents()), "");
+    }
+
+    TEST_F(FilterAdapterTest, MatchesShowTheirAncestorsAndByDefaultTheirDescendants)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("apple");
+        EXPECT_EQ(view.Outline(), "apple(core,seed)");
+        m_filter->SetFilter("seed");
+        EXPECT_EQ(view.Outline(), "apple(seed)");
+        m_filter->SetFilter("stone");
+        EXPECT_EQ(view.Outline(), "cherry(stone(kernel))");
+
+        m_filter->SetIncludeAllMatchDescendants(false);
+        m_filter->NotifyResetDocument(DocumentResetType::HardReset);
+        EXPECT_EQ(Outline(m_filter->GetContents()), "cherry(stone)");
+    }
+
+    TEST_F(FilterAdapterTest, ACriterionThatRevealsOneRowAddsExactlyThatRow)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("core");
+        EXPECT_EQ(view.Outline(), "apple(core)");
+        view.m_patches.clear();
+        m_filter->SetFilter("e");
+        // "seed" joins below the shown "apple"; "cherry", "stone" and "kernel" appear as one new top-level row.
+        EXPECT_EQ(view.Outline(), "apple(core,seed),cherry(stone(kernel))");
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        const Patch& patch = view.m_patches[0];
+        ASSERT_EQ(patch.Size(), 2u);
+        EXPECT_EQ(patch[0].GetType(), PatchOperation::Type::Add);
+        EXPECT_EQ(patch[0].GetDestinationPath().ToString(), "/0/3");
+        EXPECT_EQ(patch[1].GetDestinationPath().ToString(), "/1");
+    }
+
+    TEST_F(FilterAdapterTest, SwitchingOffRestoresHiddenRowsInPlace)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        view.m_patches.clear();
+        m_filter->SetFilter("");
+        EXPECT_EQ(view.Outline(), "apple(core,seed),banana,cherry(stone(kernel))");
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        for (const PatchOperation& operation : view.m_patches[0])
+        {
+            EXPECT_EQ(operation.GetType(), PatchOperation::Type::Add) << operation.GetDestinationPath().ToString();
+        }
+        EXPECT_EQ(view.m_patches[0].Size(), 3u);
+    }
+
+    TEST_F(FilterAdapterTest, SourceRemovalsOfShownAndHiddenRows)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        view.m_patches.clear();
+
+        m_source->RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/1"))) });
+        EXPECT_TRUE(view.m_patches.empty());
+
+        m_source->RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/0/3"))) });
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        ASSERT_EQ(view.m_patches[0].Size(), 2u);
+        EXPECT_EQ(view.m_patches[0][0].GetDestinationPath().ToString(), "/0/2");
+        EXPECT_EQ(view.m_patches[0][1].GetDestinationPath().ToString(), "/0");
+        EXPECT_EQ(view.Outline(), "");
+    }
+
+    TEST_F(FilterAdapterTest, SourceAdditionsShowOnlyWhatMatches)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        view.m_patches.clear();
+
+        m_source->RequestContentChange(Patch{ PatchOperation::AddOperation(Path(std::string_view("/1")), Row("grape")) });
+        EXPECT_TRUE(view.m_patches.empty());
+        m_source->RequestContentChange(Patch{ PatchOperation::AddOperation(Path(std::string_view("/1")), Row("seedling")) });
+        EXPECT_EQ(view.Outline(), "apple(seed),seedling");
+        m_source->RequestContentChange(Patch{ PatchOperation::AddOperation(Path(std::string_view("/0/2")), Row("pip")) });
+        EXPECT_EQ(view.Outline(), "apple(seed),seedling");
+    }
+
+    TEST_F(FilterAdapterTest, ReplacedRowsAreFilteredAnew)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        m_source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/1")), Row("seedless")) });
+        EXPECT_EQ(view.Outline(), "apple(seed),seedless");
+        m_source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/3")), Row("pip")) });
+        EXPECT_EQ(view.Outline(), "seedless");
+        m_source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/1")), Row("seed")) });
+        EXPECT_EQ(view.Outline(), "apple(seed),seedless");
+        m_filter->SetFilter("");
+        EXPECT_EQ(view.Outline(), "apple(seed,core,pip),seedless,cherry(stone(kernel))");
+    }
+
+    TEST_F(FilterAdapterTest, AChangedLabelIsPassedOnWithoutRefiltering)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        view.m_patches.clear();
+        const int callsBefore = m_filter->m_matchCalls;
+        m_source->RequestContentChange(
+            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/3/0/Value")), Value(std::string_view("pit"), true)) });
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        ASSERT_EQ(view.m_patches[0].Size(), 1u);
+        EXPECT_EQ(view.m_patches[0][0].GetDestinationPath().ToString(), "/0/2/0/Value");
+        EXPECT_EQ(view.Outline(), "apple(pit)");
+        EXPECT_EQ(m_filter->m_matchCalls, callsBefore);
+    }
+
+    TEST_F(FilterAdapterTest, PathsMapBetweenSourceAndFilteredDocuments)
+    {
+        m_filter->SetFilter("seed");
+        EXPECT_EQ(m_filter->MapFromSourcePath(Path(std::string_view("/0/3/1"))).ToString(), "/0/2/1");
+        EXPECT_EQ(m_filter->MapFromSourcePath(Path(std::string_view("/1"))).Size(), 0u);
+        EXPECT_EQ(m_filter->MapFromSourcePath(Path(std::string_view("/0/2/0"))).Size(), 0u);
+        for (const char* shown : { "/0", "/0/3", "/0/3/1" })
+        {
+            EXPECT_EQ(m_filter->MapToSourcePath(m_filter->MapFromSourcePath(Path(std::string_view(shown)))).ToString(), shown);
+        }
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_filter->MapFromSourcePath(Path(std::string_view("/9"))).Size(), 0u);
+        EXPECT_EQ(m_filter->MapToSourcePath(Path(std::string_view("/5"))).Size(), 0u);
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "FilterAdapter: Invalid sourcePath path sent to MapFromSourcePath!",
+                                        "FilterAdapter: Invalid filter path sent to MapToSourcePath!" }));
+    }
+
+    TEST_F(FilterAdapterTest, SourceResetsRebuildTheTree)
+    {
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        m_source->SetContents(Document({ Row("seed"), Row("pear") }));
+        // A soft reset of the source reaches the filter as a patch; a hard one as a reset.
+        EXPECT_EQ(view.Outline(), "seed");
+        m_source->NotifyResetDocument(DocumentResetType::HardReset);
+        EXPECT_EQ(view.m_resets, 1);
+        EXPECT_EQ(view.Outline(), "seed");
+        EXPECT_NE(m_filter->GetMatchNodeAtPath(Path(std::string_view("/1"))), nullptr);
+        EXPECT_EQ(m_filter->GetSourcePathForNode(m_filter->GetMatchNodeAtPath(Path(std::string_view("/1")))).ToString(), "/1");
+    }
+
+    TEST_F(FilterAdapterTest, InvalidatingAnInactiveFilterIsReported)
+    {
+        VqTest::RecordingTrace trace;
+        m_filter->InvalidateFilter();
+        EXPECT_TRUE(trace.Saw("InvalidateFilter is meaningless if the filter is inactive! (m_filterActive == false)"));
+    }
+
+    //! Counts resets; shows its source unchanged.
+    class PassThrough : public MetaAdapter
+    {
+    public:
+        int m_resets = 0;
+        Path MapFromSourcePath(const Path& path) const override { return path; }
+        Path MapToSourcePath(const Path& path) const override { return path; }
+
+    protected:
+        Value GenerateContents() override { return GetSourceAdapter()->GetContents(); }
+        void HandleReset() override
+        {
+            ++m_resets;
+            NotifyResetDocument(DocumentResetType::HardReset);
+        }
+        void HandleDomChange(const Patch& patch) override { NotifyContentsChanged(patch); }
+    };
+
+    TEST(MetaAdapter, FindsRowsAlongSourcePaths)
+    {
+        auto source = std::make_shared<BasicAdapter>(Document({ Row("A"), Row("B", { Row("C") }) }));
+        PassThrough meta;
+        meta.SetSourceAdapter(source);
+        EXPECT_EQ(meta.GetRowPath(Path(std::string_view("/1/1"))).ToString(), "/1");
+        EXPECT_EQ(meta.GetRowPath(Path(std::string_view("/1/2/0/Value"))).ToString(), "/1/2");
+        EXPECT_EQ(meta.GetRowPath(Path()).ToString(), "");
+        EXPECT_TRUE(meta.IsRow(Path(std::string_view("/0"))));
+        EXPECT_TRUE(meta.IsRow(Path(std::string_view("/1/2"))));
+        EXPECT_FALSE(meta.IsRow(Path(std::string_view("/1/0"))));
+    }
+
+    TEST(MetaAdapter, FollowsOnlyItsCurrentSource)
+    {
+        auto first = std::make_shared<BasicAdapter>(Document({ Row("A") }));
+        auto second = std::make_shared<BasicAdapter>(Document({ Row("B") }));
+        std::weak_ptr<BasicAdapter> watchFirst = first;
+        PassThrough meta;
+        meta.SetSourceAdapter(first);
+        meta.SetSourceAdapter(second);
+        meta.SetSourceAdapter(second);
+        EXPECT_EQ(meta.m_resets, 3);
+        first->NotifyResetDocument(DocumentResetType::HardReset);
+        EXPECT_EQ(meta.m_resets, 3);
+        first.reset();
+        EXPECT_TRUE(watchFirst.expired());
+
+        int messages = 0;
+        Value seen(1);
+        DocumentAdapter::MessageEvent::Handler listener([&](const AdapterMessage&, Value& result) {
+            ++messages;
+            seen = result;
+        });
+        meta.ConnectMessageHandler(listener);
+        EXPECT_TRUE(second->SendAdapterMessage({}).IsNull());
+        EXPECT_EQ(messages, 1);
+        EXPECT_TRUE(seen.IsNull());
+        std::unique_ptr<ExpanderSettings> settings(meta.CreateExpanderSettings(&meta));
+        EXPECT_NE(settings, nullptr);
+    }
+} // namespace

@@ -1,0 +1,164 @@
+#include <VqFramework/DocumentPropertyEditor/AttributeDefinition.h>
+
+#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystemInterface.h>
+#include <VqFramework/DocumentPropertyEditor/Reflection/GenericAttributes.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+namespace VQ::DocumentPropertyEditor
+{
+    namespace Internal
+    {
+        const char* const NonInvokableAttributeError = "Attempted to invoke a non-invokable attribute";
+        const char* const InvalidAttributeParametersError = "Attempted to invoke an VQ::Attribute with invalid parameters";
+        const char* const WrongSignatureError = "This property does not contain a callback with the correct signature";
+        const char* const ReturnConversionError = "Failed to convert return value type";
+        const char* const NotANodeError = "Value is not a Node";
+
+        CallbackError MissingAttributeError(const Name& name)
+        {
+            CallbackError error("No \"");
+            const std::string_view text = name.GetStringView();
+            error.append(text.data(), text.size());
+            error.append("\" attribute found");
+            return error;
+        }
+
+        Dom::Value InstanceArguments(const PointerObject& instance)
+        {
+            Dom::Value arguments(Dom::Type::Array);
+            arguments.ArrayPushBack(Dom::Value::FromOpaqueValue(Dom::OpaqueType(instance.m_address)));
+            return arguments;
+        }
+
+        Dom::Value GenericAttributeToDomValue(const PointerObject& instance, Attribute* attribute)
+        {
+            std::optional<Dom::Value> value = Reflection::ReadGenericAttributeToDomValue(instance, attribute);
+            return value ? std::move(*value) : Dom::Value();
+        }
+
+        VQStd::shared_ptr<Attribute> GenericAttributeFromDomValue(const Dom::Value& value)
+        {
+            return Reflection::WriteDomValueToGenericAttribute(value);
+        }
+
+        Attribute* HeldAttributePointer(const Dom::Value& value)
+        {
+            if (!value.IsOpaqueValue())
+            {
+                return nullptr;
+            }
+            Attribute* const* held = std::any_cast<Attribute*>(&value.GetOpaqueValue());
+            return held ? *held : nullptr;
+        }
+
+        Uuid TypeIdFromDom(const Dom::Value& value)
+        {
+            if (std::optional<Uuid> held = OpaqueAs<Uuid>(value))
+            {
+                return *held;
+            }
+            return value.IsString() ? Dom::Utils::DomValueToTypeId(value) : Uuid();
+        }
+
+        Crc32 NameCrc(const Dom::Value& value)
+        {
+            if (!value.IsString() || value.GetString().empty())
+            {
+                return Crc32();
+            }
+            const VQStd::string_view text = value.GetString();
+            return Crc32(text.data(), text.size(), true);
+        }
+
+        Dom::Value NameFromCrc(Crc32 crc)
+        {
+            Name name;
+            if (static_cast<u32>(crc) != 0)
+            {
+                if (PropertyEditorSystemInterface* system = Interface<PropertyEditorSystemInterface>::Get())
+                {
+                    name = system->LookupNameFromId(crc);
+                }
+                else
+                {
+                    VQ_Assert(false, "Attempted to retrieve a CRC32 value without PropertyEditorSystem");
+                }
+            }
+            // The system's name table keeps the interned text alive, so the string may refer to it.
+            return Dom::Value(VQStd::string_view(name.GetStringView()), false);
+        }
+    } // namespace Internal
+
+    VQStd::shared_ptr<Attribute> TypeIdAttributeDefinition::DomValueToLegacyAttribute(const Dom::Value& value, bool) const
+    {
+        return std::make_shared<AttributeData<Uuid>>(Internal::TypeIdFromDom(value));
+    }
+
+    Dom::Value TypeIdAttributeDefinition::LegacyAttributeToDomValue(PointerObject instance, Attribute* attribute) const
+    {
+        Uuid id;
+        if (!attribute || !ReadAttributeValue(attribute, instance.m_address, id))
+        {
+            return Dom::Value();
+        }
+        return Dom::Utils::TypeIdToDomValue(id);
+    }
+
+    Dom::Value TypeIdAttributeDefinition::ValueToDom(const Uuid& value) const
+    {
+        return Dom::Utils::TypeIdToDomValue(value);
+    }
+
+    std::optional<Uuid> TypeIdAttributeDefinition::DomToValue(const Dom::Value& value) const
+    {
+        if (std::optional<Uuid> held = Internal::OpaqueAs<Uuid>(value))
+        {
+            return held;
+        }
+        if (value.IsString())
+        {
+            const Uuid id = Dom::Utils::DomValueToTypeId(value);
+            if (!id.IsNull())
+            {
+                return id;
+            }
+        }
+        return std::nullopt;
+    }
+
+    VQStd::shared_ptr<Attribute> NamedCrcAttributeDefinition::DomValueToLegacyAttribute(const Dom::Value& value, bool) const
+    {
+        return std::make_shared<AttributeData<Crc32>>(Internal::NameCrc(value));
+    }
+
+    Dom::Value NamedCrcAttributeDefinition::LegacyAttributeToDomValue(PointerObject instance, Attribute* attribute) const
+    {
+        if (!attribute)
+        {
+            return Dom::Value();
+        }
+        Crc32 crc;
+        if (!ReadAttributeValue(attribute, instance.m_address, crc))
+        {
+            u32 raw = 0;
+            crc = ReadAttributeValue(attribute, instance.m_address, raw) ? Crc32(raw) : Crc32();
+        }
+        return Internal::NameFromCrc(crc);
+    }
+
+    Dom::Value NamedCrcAttributeDefinition::ValueToDom(const Name& value) const
+    {
+        return Dom::Value(VQStd::string_view(value.GetStringView()), true);
+    }
+
+    std::optional<Name> NamedCrcAttributeDefinition::DomToValue(const Dom::Value& value) const
+    {
+        if (!value.IsString())
+        {
+            return std::nullopt;
+        }
+        return Name(std::string_view(value.GetString()));
+    }
+} // namespace VQ::DocumentPropertyEditor

@@ -1,0 +1,206 @@
+#include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
+
+#include <VqFramework/DocumentPropertyEditor/DocumentAdapter.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Path/PathReflect.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <cstdio>
+
+namespace VQ::DocumentPropertyEditor
+{
+    namespace
+    {
+        constexpr const char* Window = "DocumentPropertyEditorSettings";
+        constexpr std::string_view RegistryRoot = "/ZENO/DocumentPropertyEditor";
+        constexpr std::string_view SettingsFolder = "Registry/DocumentPropertyEditor";
+        constexpr std::string_view NoLabel = "<nolabel>";
+
+        VQStd::string Joined(std::string_view parent, std::string_view child)
+        {
+            VQStd::string key(parent.data(), parent.size());
+            key += '/';
+            key.append(child.data(), child.size());
+            return key;
+        }
+
+        //! The first string "Value" among a node's children.
+        std::string_view LabelOf(const Dom::Value& node)
+        {
+            if (!node.IsNode() && !node.IsArray())
+            {
+                return NoLabel;
+            }
+            const Name value{ std::string_view("Value") };
+            for (const Dom::Value& child : node.GetArray())
+            {
+                if (child.IsNode())
+                {
+                    const auto member = child.FindMember(value);
+                    if (member != child.MemberEnd() && member->second.IsString())
+                    {
+                        return member->second.GetString();
+                    }
+                }
+            }
+            return NoLabel;
+        }
+    } // namespace
+
+    ExpanderSettings::ExpanderSettings(const DocumentAdapter* adapter, const VQStd::string& settingsKey, const VQStd::string& propertyEditorName)
+        : m_adapter(adapter)
+    {
+        if (settingsKey.empty() || propertyEditorName.empty())
+        {
+            return;
+        }
+        m_rootKey = Joined(RegistryRoot, propertyEditorName);
+        m_registryKey = Joined(m_rootKey, settingsKey);
+        m_settingsFilepath = IO::Path(VQStd::string_view(Utils::GetProjectUserPath().c_str()), '/');
+        m_settingsFilepath /= SettingsFolder;
+        m_settingsFilepath /= VQStd::string_view(propertyEditorName + "_settings");
+        m_settingsFilepath.ReplaceExtension("setreg");
+
+        m_savedStatesLoaded = LoadExpanderStates();
+        if (m_savedStatesLoaded)
+        {
+            SetCleanExpanderStateCallback(
+                [this](StateMap& states)
+                {
+                    if (!m_adapter)
+                    {
+                        return false;
+                    }
+                    const Dom::Value contents = m_adapter->GetContents();
+                    const std::size_t before = states.size();
+                    for (auto entry = states.begin(); entry != states.end();)
+                    {
+                        const Dom::Path path(VQStd::string_view(entry->first.Native()));
+                        entry = contents.FindChild(path) ? std::next(entry) : states.erase(entry);
+                    }
+                    return states.size() < before;
+                });
+        }
+    }
+
+    ExpanderSettings::~ExpanderSettings()
+    {
+        SaveAndCleanExpanderStates();
+    }
+
+    void ExpanderSettings::SetExpanderStateForRow(const Dom::Path& rowPath, bool isExpanded)
+    {
+        m_expandedStates[GetStringPathForDomPath(rowPath)] = isExpanded;
+    }
+
+    bool ExpanderSettings::GetExpanderStateForRow(const Dom::Path& rowPath)
+    {
+        const auto found = m_expandedStates.find(GetStringPathForDomPath(rowPath));
+        return found != m_expandedStates.end() && found->second;
+    }
+
+    bool ExpanderSettings::HasSavedExpanderStateForRow(const Dom::Path& rowPath) const
+    {
+        return m_expandedStates.contains(GetStringPathForDomPath(rowPath));
+    }
+
+    void ExpanderSettings::RemoveExpanderStateForRow(const Dom::Path& rowPath)
+    {
+        m_expandedStates.erase(GetStringPathForDomPath(rowPath));
+    }
+
+    void ExpanderSettings::SetCleanExpanderStateCallback(CleanExpanderStateCallback callback)
+    {
+        m_cleanExpanderStateCallback = std::move(callback);
+    }
+
+    bool ExpanderSettings::LoadExpanderStates()
+    {
+        const auto merged = m_settingsRegistrar.LoadSettingsFromFile(
+            IO::PathView(m_settingsFilepath.Native()), "", nullptr, SettingsRegistryInterface::Format::JsonMergePatch);
+        if (!merged)
+        {
+            VQ_Warning(Window, false, "%s", merged.error().c_str());
+            return false;
+        }
+        const auto read = m_settingsRegistrar.GetObjectSettings(m_registryKey, *this);
+        if (!read)
+        {
+            VQ_Warning(Window, false, "%s", read.error().c_str());
+            return false;
+        }
+        return *read;
+    }
+
+    void ExpanderSettings::SaveExpanderStates()
+    {
+        // A failed store shows again as a failed or stale save below.
+        (void)m_settingsRegistrar.StoreObjectSettings(m_registryKey, *this);
+        SettingsRegistryMergeUtils::DumperSettings dumper;
+        dumper.m_prettify = true;
+        dumper.m_outputPrefix = m_rootKey;
+        const auto saved = m_settingsRegistrar.SaveSettingsToFile(IO::PathView(m_settingsFilepath.Native()), dumper, m_rootKey);
+        if (!saved)
+        {
+            VQ_Warning(Window, false, "%s", saved.error().c_str());
+        }
+    }
+
+    void ExpanderSettings::SaveAndCleanExpanderStates()
+    {
+        if (m_registryKey.empty())
+        {
+            return;
+        }
+        if (m_cleanExpanderStateCallback && m_cleanExpanderStateCallback(m_expandedStates))
+        {
+            VQ_Warning(Window, m_settingsRegistrar.RemoveSettingFromRegistry(m_registryKey), "Failed to clean registry state %s before saving",
+                m_registryKey.c_str());
+        }
+        if (!m_expandedStates.empty())
+        {
+            SaveExpanderStates();
+        }
+    }
+
+    IO::Path ExpanderSettings::GetStringPathForDomPath(const Dom::Path& rowPath) const
+    {
+        return IO::Path(VQStd::string_view(rowPath.ToString()), '/');
+    }
+
+    void ExpanderSettings::Reflect(ReflectContext* context)
+    {
+        if (auto* serialize = RttiCast<SerializeContext>(context))
+        {
+            serialize->Class<ExpanderSettings>()->Version(0)->Field("ExpandedElements", &ExpanderSettings::m_expandedStates);
+        }
+    }
+
+    LabeledRowDPEExpanderSettings::LabeledRowDPEExpanderSettings(
+        const DocumentAdapter* adapter, const VQStd::string& settingsKey, const VQStd::string& propertyEditorName)
+        : ExpanderSettings(adapter, settingsKey, propertyEditorName)
+    {
+        SetCleanExpanderStateCallback({});
+    }
+
+    IO::Path LabeledRowDPEExpanderSettings::GetStringPathForDomPath(const Dom::Path& rowPath) const
+    {
+        IO::Path key(VQStd::string_view(), '/');
+        VQ_Assert(m_adapter, "must have a valid owning editor to resolve paths!");
+        if (!m_adapter)
+        {
+            return key;
+        }
+        const Dom::Value contents = m_adapter->GetContents();
+        Dom::Path prefix;
+        for (const Dom::PathEntry& entry : rowPath)
+        {
+            prefix.Push(entry);
+            const Dom::Value* node = contents.FindChild(prefix);
+            key /= node ? LabelOf(*node) : NoLabel;
+        }
+        return key;
+    }
+} // namespace VQ::DocumentPropertyEditor

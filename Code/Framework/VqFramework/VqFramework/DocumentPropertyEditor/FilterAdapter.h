@@ -1,0 +1,101 @@
+#pragma once
+// Shows a source adapter's document with the rows that fail a filter removed.
+// A tree of match records mirrors the source's rows; every change (filter
+// switched, criteria changed, source patched or reset) becomes a patch of the
+// filtered document, so views update incrementally. A row is shown when it
+// matches, when a descendant row is shown, or (by default) when an ancestor
+// row matches. What matching means is the subclass's.
+
+#include <VqFramework/DocumentPropertyEditor/MetaAdapter.h>
+
+#include <deque>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace VQ::DocumentPropertyEditor
+{
+    class RowFilterAdapter : public MetaAdapter
+    {
+    public:
+        struct MatchInfoNode
+        {
+            virtual ~MatchInfoNode() = default;
+
+            bool IsMatch() const { return m_matchesSelf || m_includedByAncestor || !m_matchingChildren.empty(); }
+            //! Takes the entry out; the node goes with the returned pointer.
+            std::unique_ptr<MatchInfoNode> RemoveChildAtIndex(std::size_t index);
+
+            bool m_matchesSelf = false;
+            bool m_includedByAncestor = false;
+            //! The direct children that are shown.
+            std::unordered_set<MatchInfoNode*> m_matchingChildren;
+            //! One entry per child of the source node; null for children that are not rows.
+            std::deque<std::unique_ptr<MatchInfoNode>> m_children;
+            MatchInfoNode* m_parentNode = nullptr;
+            //! The update frame in which the node was created or last changed its shown state.
+            u32 m_lastUpdateFrame = 0;
+            //! The update frame in which the node was created: a new row never was in the filtered document.
+            u32 m_creationFrame = 0;
+        };
+
+        enum class PatchType
+        {
+            Incremental = 0,
+            FilterApplied = 1,
+            FilterRemoved = 2,
+        };
+
+        RowFilterAdapter() = default;
+        ~RowFilterAdapter() override;
+
+        void SetFilterActive(bool active);
+        bool FilterIsActive() const { return m_filterActive; }
+        //! For subclasses whose criteria changed while the filter is active.
+        void InvalidateFilter();
+        void SetIncludeAllMatchDescendants(bool includeAll);
+
+        Dom::Path MapFromSourcePath(const Dom::Path& sourcePath) const override;
+        Dom::Path MapToSourcePath(const Dom::Path& filteredPath) const override;
+
+        MatchInfoNode* GetMatchNodeAtPath(const Dom::Path& sourcePath) const;
+        Dom::Path GetSourcePathForNode(const MatchInfoNode* node) const;
+        std::unique_ptr<MatchInfoNode> MakeNewNode(MatchInfoNode* parentNode, u32 updateFrame) const;
+
+    protected:
+        Dom::Value GenerateContents() override;
+        void HandleReset() override;
+        void HandleDomChange(const Dom::Patch& patch) override;
+
+        //! A default record of the subclass's type.
+        virtual MatchInfoNode* NewMatchInfoNode() const = 0;
+        virtual void CacheDomInfoForNode(const Dom::Value& domValue, MatchInfoNode* matchNode) const = 0;
+        virtual bool MatchesFilter(MatchInfoNode* matchNode) const = 0;
+
+    private:
+        struct NodeAndDepth
+        {
+            MatchInfoNode* m_node = nullptr;
+            std::size_t m_depth = 0;
+        };
+
+        void GenerateFullTree();
+        MatchInfoNode* PopulateNodesAtPath(const Dom::Path& sourcePath, bool updateMatchState);
+        void PopulateChildren(MatchInfoNode* node, const Dom::Value& value, bool updateMatchState);
+        void UpdateMatchState(MatchInfoNode* node);
+        void UpdateMatchDescendants(MatchInfoNode* node);
+        void CullUnmatchedChildRows(Dom::Value& value, const MatchInfoNode* node) const;
+        void GeneratePatch(PatchType type, Dom::Patch& output) const;
+        void GeneratePatchLevel(PatchType type, const MatchInfoNode* node, const Dom::Value& sourceValue, const Dom::Path& filteredPath,
+            Dom::Patch& output) const;
+        Dom::Path MapSourcePath(const Dom::Path& sourcePath, bool allowEnd) const;
+        //! The deepest match node along the path's leading index entries.
+        NodeAndDepth DeepestNode(const Dom::Path& sourcePath) const;
+        bool IsStamped(const MatchInfoNode* node) const { return node->m_lastUpdateFrame == m_updateFrame; }
+
+        u32 m_updateFrame = 0;
+        bool m_filterActive = false;
+        std::unique_ptr<MatchInfoNode> m_root;
+        bool m_includeAllMatchDescendants = true;
+    };
+} // namespace VQ::DocumentPropertyEditor

@@ -1,0 +1,131 @@
+#include <VqFramework/DocumentPropertyEditor/SettingsRegistrar.h>
+
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace VQ::DocumentPropertyEditor
+{
+    namespace
+    {
+        SettingsRegistryInterface* Resolve(SettingsRegistryInterface* registry)
+        {
+            return registry ? registry : Interface<SettingsRegistryInterface>::Get();
+        }
+
+        IO::FixedMaxPath FullPath(IO::PathView relativeFilepath)
+        {
+            return IO::FixedMaxPath(Utils::GetProjectPath().c_str(), '/') / relativeFilepath;
+        }
+
+        VQStd::string Formatted(const char* format, VQStd::string_view path)
+        {
+            char text[IO::MaxPathLength + 128];
+            std::snprintf(text, sizeof(text), format, static_cast<int>(path.size()), path.data());
+            return VQStd::string(text);
+        }
+    } // namespace
+
+    VQStd::expected<void, VQStd::string> SettingsRegistrar::SaveSettingsToFile(IO::PathView relativeFilepath,
+        SettingsRegistryMergeUtils::DumperSettings dumperSettings, const VQStd::string& anchorKey, SettingsRegistryInterface* registry) const
+    {
+        registry = Resolve(registry);
+        if (!registry)
+        {
+            return VQStd::unexpected(VQStd::string("Failed to access global settings registry"));
+        }
+        if (relativeFilepath.Extension() != IO::PathView(".setreg"))
+        {
+            return VQStd::unexpected(
+                Formatted("Failed to save settings to file '%.*s': file must be of type '.setreg'", relativeFilepath.Native()));
+        }
+        IO::FixedMaxPath fullPath = FullPath(relativeFilepath);
+        std::replace(fullPath.Native().begin(), fullPath.Native().end(), '\\', '/');
+
+        VQStd::string contents;
+        IO::BasicByteContainerStream<VQStd::string> stream(&contents);
+        if (!SettingsRegistryMergeUtils::DumpSettingsRegistryToStream(*registry, anchorKey, stream, dumperSettings))
+        {
+            return VQStd::unexpected(
+                Formatted("Failed to save settings to file '%.*s': failed to retrieve settings from registry", fullPath.Native()));
+        }
+        IO::SystemFile file;
+        if (!file.Open(fullPath.c_str(), IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath))
+        {
+            // Reported, where success would leave the caller believing its settings were kept.
+            return VQStd::unexpected(
+                Formatted("Failed to save settings to file '%.*s': the file could not be opened for writing", fullPath.Native()));
+        }
+        if (file.Write(contents.data(), contents.size()) != contents.size())
+        {
+            return VQStd::unexpected(Formatted("Failed to save settings to file '%.*s': incomplete contents written", fullPath.Native()));
+        }
+        return {};
+    }
+
+    VQStd::expected<bool, VQStd::string> SettingsRegistrar::LoadSettingsFromFile(IO::PathView relativeFilepath,
+        VQStd::string_view anchorKey, SettingsRegistryInterface* registry, SettingsRegistryInterface::Format format) const
+    {
+        registry = Resolve(registry);
+        if (!registry)
+        {
+            return VQStd::unexpected(VQStd::string("Failed to access global settings registry"));
+        }
+        const IO::FixedMaxPath fullPath = FullPath(relativeFilepath);
+        if (!IO::SystemFile::Exists(fullPath.c_str()))
+        {
+            return false;
+        }
+        const SettingsRegistryInterface::MergeSettingsResult merged =
+            registry->MergeSettingsFile(VQStd::string_view(fullPath.Native()), format, anchorKey, nullptr);
+        if (!merged)
+        {
+            return VQStd::unexpected(merged.GetMessages());
+        }
+        return true;
+    }
+
+    bool SettingsRegistrar::RemoveSettingFromRegistry(VQStd::string_view key, SettingsRegistryInterface* registry) const
+    {
+        registry = Resolve(registry);
+        return registry && registry->Remove(key);
+    }
+
+    VQStd::expected<void, VQStd::string> SettingsRegistrar::StoreObject(
+        VQStd::string_view key, const void* object, const Uuid& typeId, SettingsRegistryInterface* registry) const
+    {
+        registry = Resolve(registry);
+        if (!registry)
+        {
+            return VQStd::unexpected(VQStd::string("Failed to access global settings registry for data storage"));
+        }
+        if (!registry->SetObject(key, object, typeId))
+        {
+            return VQStd::unexpected(Formatted("Failed to store settings at path '%.*s'", key));
+        }
+        return {};
+    }
+
+    VQStd::expected<bool, VQStd::string> SettingsRegistrar::GetObject(
+        VQStd::string_view key, void* object, const Uuid& typeId, SettingsRegistryInterface* registry) const
+    {
+        registry = Resolve(registry);
+        if (!registry)
+        {
+            return VQStd::unexpected(VQStd::string("Failed to access global settings registry for data retrieval"));
+        }
+        if (registry->GetType(key).m_type == SettingsRegistryInterface::Type::NoType)
+        {
+            return false;
+        }
+        if (!registry->GetObject(object, typeId, key))
+        {
+            return VQStd::unexpected(Formatted("Failed to retrieve settings at path '%.*s'", key));
+        }
+        return true;
+    }
+} // namespace VQ::DocumentPropertyEditor
