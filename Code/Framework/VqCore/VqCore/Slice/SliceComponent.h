@@ -107,6 +107,18 @@ namespace VQ
             SliceInstance* m_instance = nullptr;
         };
 
+        //! Hashes an address by its two pointers, for maps from instances of one component to those of a clone.
+        struct SliceInstanceAddressHash
+        {
+            std::size_t operator()(const SliceInstanceAddress& address) const
+            {
+                const std::size_t reference = std::hash<const void*>()(address.GetReference());
+                return reference ^ (std::hash<const void*>()(address.GetInstance()) + 0x9e3779b9 + (reference << 6) + (reference >> 2));
+            }
+        };
+        //! A source instance's address to that of its copy in a clone.
+        using SliceInstanceToSliceInstanceMap = VQStd::unordered_map<SliceInstanceAddress, SliceInstanceAddress, SliceInstanceAddressHash>;
+
         //! Where an exposed entity lives: the instance it belongs to, or an empty address for the slice's own.
         struct EntityInfo
         {
@@ -373,6 +385,8 @@ namespace VQ
             Data::Asset<SliceAsset> m_asset;
         };
         using SliceList = VQStd::list<SliceReference>;
+        //! Instances to park outside their references, grouped by the reference that holds them.
+        using SliceReferenceToInstancePtrs = VQStd::unordered_map<SliceReference*, VQStd::unordered_set<SliceInstance*>>;
 
         //! What puts a removed slice entity back into its instance.
         class EntityRestoreInfo
@@ -407,9 +421,29 @@ namespace VQ
         static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
         static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
 
-        // Following the referenced slices' reloads while active is not built yet; activation does nothing.
-        void Activate() override {}
-        void Deactivate() override {}
+        //! While active the component follows the reloads of the slices it references.
+        void Activate() override;
+        void Deactivate() override;
+
+        //! Takes the application's serialize context when the component has none, makes itself the owner of its
+        //! references and listens to each referenced asset.
+        void ListenForAssetChanges();
+        //! The same for the whole tree of referenced slices; a reference without a loaded slice is reported.
+        void ListenForDependentAssetChanges();
+        //! A referenced slice changed. A slice with a file asks the asset manager to reload it; a slice that
+        //! exists only in memory is rebuilt as a new asset whose instances follow the changed slices.
+        void OnAssetReloaded(Data::Asset<Data::AssetData> asset) override;
+
+        //! A copy through the serialize context, owned by the caller, whose instances hold copies of this
+        //! component's live entities; each source instance's address is mapped to its copy when a map is given.
+        //! The copy listens to nothing and has no owner asset. Null, with an error, when copying fails.
+        SliceComponent* Clone(SerializeContext& serializeContext, SliceInstanceToSliceInstanceMap* sourceToCloneSliceInstanceMap = nullptr) const;
+
+        //! Parks instances outside their references (and references left without instances outside the list);
+        //! their entities stay alive but leave the entity-info maps. What was parked before is destroyed.
+        void RemoveAndCacheInstances(const SliceReferenceToInstancePtrs& instancesToRemove);
+        //! Puts the parked references and instances back; instances whose reference is gone are destroyed.
+        void RestoreCachedInstances();
 
         bool IsInstantiated() const { return m_slicesInstantiated.load(); }
         //! Turns the persisted references into live instances, referenced slices first. With partial
@@ -522,6 +556,7 @@ namespace VQ
         using CachedInstanceMap = VQStd::unordered_map<Data::Asset<SliceAsset>, SliceInstances, AssetReferenceHash, AssetReferenceEqual>;
 
         friend class SliceComponentSerializationEvents;
+        friend class SliceAssetHandler;
         // Tests build components in memory (own entities, instantiated state) without going through slice files.
         friend struct SliceComponentTestAccess;
 
