@@ -20,7 +20,20 @@ namespace
     class SliceAssetHandlerTest : public VqSliceTest::SliceTest
     {
     protected:
-        SliceAssetHandlerTest() { VQ::SliceMetadataInfoComponent::Reflect(&m_context); }
+        SliceAssetHandlerTest()
+        {
+            VQ::SliceMetadataInfoComponent::Reflect(&m_context);
+            // The manager hands released assets back to the handler.
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            VQ::Data::AssetManager::Instance().RegisterHandler(&m_handler, SliceAsset::RTTI_Type());
+            VQ::Data::AssetManager::Instance().RegisterHandler(&m_handler, VQ::DynamicSliceAsset::RTTI_Type());
+        }
+        ~SliceAssetHandlerTest() override
+        {
+            // The manager would delete a handler it still holds.
+            VQ::Data::AssetManager::Instance().UnregisterHandler(&m_handler);
+            VQ::Data::AssetManager::Destroy();
+        }
 
         std::shared_ptr<VQ::Data::AssetDataStream> StreamOf(const VqSliceTest::Bytes& bytes)
         {
