@@ -494,6 +494,24 @@ namespace VQ
         void AddEntities(const EntityList& entities);
         void ReplaceEntities(const EntityList& entities);
 
+        using SliceInstanceAddressList = VQStd::vector<SliceInstanceAddress>;
+        //! Which live entity of the source instance stands for which entity of a slice nested inside it: each base
+        //! id of the sub-slice instance is carried up the ancestry (last level first) and looked up in the source
+        //! instance's map; base id to live id, or live id to base id when flipped. Entries already there stay.
+        static void GetMappingBetweenSubsliceAndSourceInstanceEntityIds(const SliceInstance* sourceSliceInstance,
+            const SliceInstanceAddressList& sourceSubSliceInstanceAncestry, const SliceInstanceAddress& sourceSubSliceInstanceAddress,
+            EntityIdToEntityIdMap& subSliceToLiveMappingResult, bool flipMapping = false);
+        //! The part of an instance of this component that comes from a nested slice, copied into an instance of that
+        //! slice of its own here; the copy keeps the live ids, or gets fresh ones (source id to copy id in the map).
+        SliceInstanceAddress CloneAndAddSubSliceInstance(const SliceInstance* sourceSliceInstance,
+            const SliceInstanceAddressList& sourceSubSliceInstanceAncestry, const SliceInstanceAddress& sourceSubSliceInstanceAddress,
+            EntityIdToEntityIdMap* out_sourceToCloneEntityIdMap = nullptr, bool preserveIds = false);
+        //! Fresh ids for every entity of the slice (metadata entities keep theirs), with every id map and flag bundle
+        //! following; old id to new id goes to the map when given.
+        void GenerateNewEntityIds(EntityIdToEntityIdMap* previousToNewIdMap = nullptr);
+        //! Overlays the remapping on the destination: its keys take the remapping's values.
+        static void ApplyEntityMapId(EntityIdToEntityIdMap& destination, const EntityIdToEntityIdMap& remapping);
+
         //! Parks instances outside their references (and references left without instances outside the list);
         //! their entities stay alive but leave the entity-info maps. What was parked before is destroyed.
         void RemoveAndCacheInstances(const SliceReferenceToInstancePtrs& instancesToRemove);
