@@ -331,6 +331,21 @@ namespace
         EXPECT_EQ(InstanceEntity(Owner()), entity);
     }
 
+    TEST_F(SliceReloadTest, InstancesRestoredWhileTheMapIsUnbuiltLeaveEveryEntityFindable)
+    {
+        auto* own = new VQ::Entity(EntityId(600), "own");
+        Owner().AddEntity(own);
+        auto* loose = new VQ::Entity(EntityId(601));
+        Owner().AddEntity(loose);
+        VQ::Entity* entity = InstanceEntity(Owner());
+        Owner().RemoveAndCacheInstances({ { &Owner().GetSlices().front(), { &OnlyInstance(Owner()) } } });
+        Owner().RemoveLooseEntity(EntityId(601));
+        delete loose;
+        Owner().RestoreCachedInstances();
+        EXPECT_EQ(Owner().FindEntity(EntityId(600)), own) << "the own entity is still found";
+        EXPECT_EQ(Owner().FindEntity(entity->GetId()), entity);
+    }
+
     TEST_F(SliceReloadTest, AParkedInstanceWhoseReferenceWentIsDestroyed)
     {
         SliceComponent::SliceReference& reference = Owner().GetSlices().front();
