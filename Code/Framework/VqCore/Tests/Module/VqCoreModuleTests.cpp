@@ -19,7 +19,8 @@ namespace
     TEST(VqCoreModule, ListsTheCoreDescriptorsAndRequiredSystemComponentsInTheirOrder)
     {
         VQ::VqCoreModule module;
-        EXPECT_EQ(Names(module.GetComponentDescriptors()), (std::vector<std::string>{ "StreamerComponent", "VQ::JobManagerComponent", "JsonSystemComponent", "VQ::AssetManagerComponent", "UserSettingsComponent", "LoggerSystemComponent",
+        EXPECT_EQ(Names(module.GetComponentDescriptors()), (std::vector<std::string>{ "StreamerComponent", "VQ::JobManagerComponent", "JsonSystemComponent", "VQ::AssetManagerComponent", "UserSettingsComponent", "SliceComponent",
+                                                               "SliceSystemComponent", "SliceMetadataInfoComponent", "LoggerSystemComponent",
                                                                "EventSchedulerSystemComponent", "VQ::TaskGraphSystemComponent", "ScriptSystemComponent" }));
         const VQStd::vector<VQ::Uuid> required = module.GetRequiredSystemComponents();
         ASSERT_EQ(required.size(), 3u);
@@ -42,7 +43,7 @@ namespace
         VQ::ComponentDescriptor* impostor = Impostor::CreateDescriptor();
         {
             VQ::VqCoreModule module;
-            EXPECT_EQ(Names(module.GetComponentDescriptors())[5], "<null>");
+            EXPECT_EQ(Names(module.GetComponentDescriptors())[8], "<null>");
             EXPECT_EQ(trace.Errors().size(), 1u);
             module.RegisterComponentDescriptors();
             EXPECT_EQ(trace.Warnings(),

@@ -6,13 +6,15 @@
 #include <VqCore/Module/VqCoreModule.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
+#include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
+#include <VqCore/Slice/SliceSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/UserSettings/UserSettingsComponent.h>
 
 namespace VQ
 {
-    // The core's component types in their fixed order. The slice components
-    // join in their places once they are components of the entity model.
+    // The core's component types in their fixed order.
     VqCoreModule::VqCoreModule()
     {
         ComponentDescriptor* const descriptors[] = {
@@ -21,6 +23,9 @@ namespace VQ
             JsonSystemComponent::CreateDescriptor(),
             AssetManagerComponent::CreateDescriptor(),
             UserSettingsComponent::CreateDescriptor(),
+            SliceComponent::CreateDescriptor(),
+            SliceSystemComponent::CreateDescriptor(),
+            SliceMetadataInfoComponent::CreateDescriptor(),
             LoggerSystemComponent::CreateDescriptor(),
             EventSchedulerSystemComponent::CreateDescriptor(),
             TaskGraphSystemComponent::CreateDescriptor(),

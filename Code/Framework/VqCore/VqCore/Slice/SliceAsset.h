@@ -44,6 +44,9 @@ namespace VQ
         void SetIgnoreNextAutoReload(bool ignore) { m_ignoreNextAutoReload.store(ignore, std::memory_order_release); }
 
     protected:
+        // The handler fills an asset while it loads, when `SetData` refuses to.
+        friend class SliceAssetHandler;
+
         Entity* m_entity = nullptr;
         SliceComponent* m_component = nullptr;
         mutable std::atomic<bool> m_ignoreNextAutoReload{ false };

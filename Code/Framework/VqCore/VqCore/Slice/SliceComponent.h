@@ -107,6 +107,28 @@ namespace VQ
             SliceInstance* m_instance = nullptr;
         };
 
+        //! Hashes an asset reference by its id: maps keyed by slice assets tell them apart by id alone.
+        struct AssetReferenceHash
+        {
+            std::size_t operator()(const Data::Asset<SliceAsset>& asset) const { return std::hash<Data::AssetId>()(asset.GetId()); }
+        };
+        struct AssetReferenceEqual
+        {
+            bool operator()(const Data::Asset<SliceAsset>& lhs, const Data::Asset<SliceAsset>& rhs) const { return lhs.GetId() == rhs.GetId(); }
+        };
+
+        //! Hashes an address by its two pointers, for maps from instances of one component to those of a clone.
+        struct SliceInstanceAddressHash
+        {
+            std::size_t operator()(const SliceInstanceAddress& address) const
+            {
+                const std::size_t reference = std::hash<const void*>()(address.GetReference());
+                return reference ^ (std::hash<const void*>()(address.GetInstance()) + 0x9e3779b9 + (reference << 6) + (reference >> 2));
+            }
+        };
+        //! A source instance's address to that of its copy in a clone.
+        using SliceInstanceToSliceInstanceMap = VQStd::unordered_map<SliceInstanceAddress, SliceInstanceAddress, SliceInstanceAddressHash>;
+
         //! Where an exposed entity lives: the instance it belongs to, or an empty address for the slice's own.
         struct EntityInfo
         {
@@ -373,6 +395,11 @@ namespace VQ
             Data::Asset<SliceAsset> m_asset;
         };
         using SliceList = VQStd::list<SliceReference>;
+        //! Instances about to move into a component, grouped by the slice they are instances of.
+        using SliceAssetToSliceInstancePtrs =
+            VQStd::unordered_map<Data::Asset<SliceAsset>, VQStd::unordered_set<SliceInstance*>, AssetReferenceHash, AssetReferenceEqual>;
+        //! Instances to park outside their references, grouped by the reference that holds them.
+        using SliceReferenceToInstancePtrs = VQStd::unordered_map<SliceReference*, VQStd::unordered_set<SliceInstance*>>;
 
         //! What puts a removed slice entity back into its instance.
         class EntityRestoreInfo
@@ -407,9 +434,89 @@ namespace VQ
         static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);
         static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
 
-        // Following the referenced slices' reloads while active is not built yet; activation does nothing.
-        void Activate() override {}
-        void Deactivate() override {}
+        //! While active the component follows the reloads of the slices it references.
+        void Activate() override;
+        void Deactivate() override;
+
+        //! Takes the application's serialize context when the component has none, makes itself the owner of its
+        //! references and listens to each referenced asset.
+        void ListenForAssetChanges();
+        //! The same for the whole tree of referenced slices; a reference without a loaded slice is reported.
+        void ListenForDependentAssetChanges();
+        //! A referenced slice changed. A slice with a file asks the asset manager to reload it; a slice that
+        //! exists only in memory is rebuilt as a new asset whose instances follow the changed slices.
+        void OnAssetReloaded(Data::Asset<Data::AssetData> asset) override;
+
+        //! A copy through the serialize context, owned by the caller, whose instances hold copies of this
+        //! component's live entities; each source instance's address is mapped to its copy when a map is given.
+        //! The copy listens to nothing and has no owner asset. Null, with an error, when copying fails.
+        SliceComponent* Clone(SerializeContext& serializeContext, SliceInstanceToSliceInstanceMap* sourceToCloneSliceInstanceMap = nullptr) const;
+
+        //! The first reference to the asset, or a new one: connected to the asset, owned here and as
+        //! instantiated as the component.
+        SliceReference* AddOrGetSliceReference(const Data::Asset<SliceAsset>& sliceAsset);
+        //! A new instance of the asset (filled at once when the reference is instantiated).
+        SliceInstanceAddress AddSlice(const Data::Asset<SliceAsset>& sliceAsset, const SliceReference::IdMapper& customMapper = nullptr,
+            const SliceInstanceId& sliceInstanceId = Uuid::CreateRandom());
+        //! Moves a whole, not yet instantiated reference in; instantiated here when the component is.
+        SliceReference* AddSlice(SliceReference& sliceReference);
+        //! Destroys the first reference to the asset with its instances and entities.
+        bool RemoveSlice(const Data::Asset<SliceAsset>& sliceAsset);
+        bool RemoveSlice(const SliceReference* sliceReference);
+        SliceList::iterator RemoveSliceReference(SliceList::iterator sliceReferenceIt);
+
+        //! Moves one instance, container included, from its reference (of this or another component) under
+        //! this component's reference to the same asset; the source reference stays, even when emptied.
+        SliceInstanceAddress AddSliceInstance(SliceReference* sliceReference, SliceInstance* sliceInstance);
+        //! Moves every listed instance in, replacing instances with the same id; empties the map and lists the
+        //! moved instances.
+        void AddSliceInstances(SliceAssetToSliceInstancePtrs& sliceInstances, VQStd::unordered_set<const SliceInstance*>& outAddedSliceInstances);
+        //! Destroys the instance; a reference left without instances goes too.
+        bool RemoveSliceInstance(SliceInstanceAddress sliceAddress);
+        bool RemoveSliceInstance(SliceInstance* instance);
+
+        //! A new instance of the asset made of this component's live entities, given the map from their ids to
+        //! the asset's ids; empty, with a report, when the asset has no slice or no entity matches.
+        SliceInstanceAddress AddSliceUsingExistingEntities(
+            const Data::Asset<SliceAsset>& sliceAsset, const EntityIdToEntityIdMap& liveToAssetMap, const SliceInstanceId& sliceInstanceId = Uuid::CreateRandom());
+
+        //! Takes ownership of the entity as one of the slice's own.
+        void AddEntity(Entity* entity);
+        //! Takes an own or instance entity out (deleting it when asked); an instance left empty is removed when asked.
+        bool RemoveEntity(EntityId entityId, bool deleteEntity = true, bool removeEmptyInstance = true);
+        bool RemoveEntity(Entity* entity, bool deleteEntity = true, bool removeEmptyInstance = true);
+        //! Every own and instance entity out; the entity-info map is left empty, to be rebuilt on the next lookup.
+        void RemoveAllEntities(bool deleteEntities = true, bool removeEmptyInstances = true);
+        //! Lets go of an own entity without deleting it.
+        void RemoveLooseEntity(EntityId entityId);
+        // These three change only the list of own entities: nothing is deleted and the maps are not touched.
+        void EraseEntities(const EntityList& entities);
+        void AddEntities(const EntityList& entities);
+        void ReplaceEntities(const EntityList& entities);
+
+        using SliceInstanceAddressList = VQStd::vector<SliceInstanceAddress>;
+        //! Which live entity of the source instance stands for which entity of a slice nested inside it: each base
+        //! id of the sub-slice instance is carried up the ancestry (last level first) and looked up in the source
+        //! instance's map; base id to live id, or live id to base id when flipped. Entries already there stay.
+        static void GetMappingBetweenSubsliceAndSourceInstanceEntityIds(const SliceInstance* sourceSliceInstance,
+            const SliceInstanceAddressList& sourceSubSliceInstanceAncestry, const SliceInstanceAddress& sourceSubSliceInstanceAddress,
+            EntityIdToEntityIdMap& subSliceToLiveMappingResult, bool flipMapping = false);
+        //! The part of an instance of this component that comes from a nested slice, copied into an instance of that
+        //! slice of its own here; the copy keeps the live ids, or gets fresh ones (source id to copy id in the map).
+        SliceInstanceAddress CloneAndAddSubSliceInstance(const SliceInstance* sourceSliceInstance,
+            const SliceInstanceAddressList& sourceSubSliceInstanceAncestry, const SliceInstanceAddress& sourceSubSliceInstanceAddress,
+            EntityIdToEntityIdMap* out_sourceToCloneEntityIdMap = nullptr, bool preserveIds = false);
+        //! Fresh ids for every entity of the slice (metadata entities keep theirs), with every id map and flag bundle
+        //! following; old id to new id goes to the map when given.
+        void GenerateNewEntityIds(EntityIdToEntityIdMap* previousToNewIdMap = nullptr);
+        //! Overlays the remapping on the destination: its keys take the remapping's values.
+        static void ApplyEntityMapId(EntityIdToEntityIdMap& destination, const EntityIdToEntityIdMap& remapping);
+
+        //! Parks instances outside their references (and references left without instances outside the list);
+        //! their entities stay alive but leave the entity-info maps. What was parked before is destroyed.
+        void RemoveAndCacheInstances(const SliceReferenceToInstancePtrs& instancesToRemove);
+        //! Puts the parked references and instances back; instances whose reference is gone are destroyed.
+        void RestoreCachedInstances();
 
         bool IsInstantiated() const { return m_slicesInstantiated.load(); }
         //! Turns the persisted references into live instances, referenced slices first. With partial
@@ -510,18 +617,10 @@ namespace VQ
         void SetSerializeContext(SerializeContext* context) { m_serializeContext = context; }
 
     private:
-        //! Hashes an asset reference by its id, for the instances held aside while their slice reloads.
-        struct AssetReferenceHash
-        {
-            std::size_t operator()(const Data::Asset<SliceAsset>& asset) const { return std::hash<Data::AssetId>()(asset.GetId()); }
-        };
-        struct AssetReferenceEqual
-        {
-            bool operator()(const Data::Asset<SliceAsset>& lhs, const Data::Asset<SliceAsset>& rhs) const { return lhs.GetId() == rhs.GetId(); }
-        };
         using CachedInstanceMap = VQStd::unordered_map<Data::Asset<SliceAsset>, SliceInstances, AssetReferenceHash, AssetReferenceEqual>;
 
         friend class SliceComponentSerializationEvents;
+        friend class SliceAssetHandler;
         // Tests build components in memory (own entities, instantiated state) without going through slice files.
         friend struct SliceComponentTestAccess;
 

@@ -239,7 +239,11 @@ namespace VQ
     {
         SliceInstance& restored = Mutable(*m_instances.insert(instance).first);
         instance.m_container = nullptr;
-        AddInstanceToEntityInfoMap(restored);
+        // Entered only into built maps: a map holding just this instance would hide every other entity from lookups.
+        if (m_owner && !m_owner->m_entityInfoMap.empty())
+        {
+            AddInstanceToEntityInfoMap(restored);
+        }
         restored.BuildReverseLookUp();
     }
 

@@ -199,6 +199,12 @@ namespace VQ
                 VQ_Error(window, false, "Failed to get SliceComponent from %s", m_asset.GetHint().c_str());
                 return false;
             }
+            // Read outside the asset manager, the slice has no context of its own; without one its instances
+            // could not be copied and would be dropped as empty.
+            if (!component->GetSerializeContext())
+            {
+                component->SetSerializeContext(context);
+            }
             dependent = component;
         }
         else if (referenced && referenced->IsReady())

@@ -31,6 +31,8 @@
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
 #include <VqCore/Script/ScriptSystemComponent.h>
+#include <VqCore/Slice/SliceAsset.h>
+#include <VqCore/Slice/SliceSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/Settings/CommandLine.h>
 #include <VqCore/UserSettings/UserSettingsComponent.h>
@@ -233,6 +235,9 @@ namespace
             EXPECT_LT(at(VQ::JobManagerComponent::RTTI_Type()), at(VQ::AssetManagerComponent::RTTI_Type()));
             EXPECT_LT(at(VQ::AssetManagerComponent::RTTI_Type()), at(VqFramework::CustomAssetTypeComponent::RTTI_Type()));
             EXPECT_LT(at(VQ::AssetManagerComponent::RTTI_Type()), at(VqFramework::AssetCatalogComponent::RTTI_Type()));
+            EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(VQ::SliceSystemComponent::RTTI_Type()));
+            EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::SliceAsset::RTTI_Type()), nullptr) << "slices are loadable";
+            EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), nullptr);
 
             VQStd::string cacheRoot;
             ASSERT_TRUE(application.GetSettingsRegistry()->Get(cacheRoot, "/ZENO/Runtime/FilePaths/CacheRootFolder"));
@@ -240,7 +245,7 @@ namespace
             EXPECT_EQ(listener.m_loaded[0], std::string(cacheRoot.c_str()) + "/assetcatalog.xml");
             EXPECT_EQ(listener.m_stops, 0);
             ASSERT_EQ(metrics.m_calls.size(), 1u) << "one broadcast of the names at start";
-            EXPECT_EQ(metrics.m_calls[0].size(), 10u);
+            EXPECT_EQ(metrics.m_calls[0].size(), 12u);
             EXPECT_EQ(metrics.m_calls[0].front(), VQ::StreamerComponent::RTTI_Type());
             EXPECT_EQ(metrics.m_calls[0].back(), VqFramework::ScriptComponent::RTTI_Type());
 
@@ -331,8 +336,8 @@ namespace
         EXPECT_TRUE(application.IsMainLoopExitRequested());
         EXPECT_EQ(application.GetRequiredSystemComponents(),
             (VQStd::vector<VQ::Uuid>{ VQ::StreamerComponent::RTTI_Type(), VQ::AssetManagerComponent::RTTI_Type(), VQ::UserSettingsComponent::RTTI_Type(),
-                VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::TaskGraphSystemComponent::RTTI_Type(),
-                VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
+                VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::SliceSystemComponent::RTTI_Type(),
+                VQ::TaskGraphSystemComponent::RTTI_Type(), VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
                 VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type() }));
     }

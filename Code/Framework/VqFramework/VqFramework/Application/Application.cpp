@@ -31,6 +31,8 @@
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/Slice/SliceSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/UserSettings/UserSettingsComponent.h>
 
@@ -213,6 +215,7 @@ namespace VqFramework
             VQ::UserSettingsComponent::RTTI_Type(),
             VQ::ScriptSystemComponent::RTTI_Type(),
             VQ::JobManagerComponent::RTTI_Type(),
+            VQ::SliceSystemComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),
             AssetCatalogComponent::RTTI_Type(),
             CustomAssetTypeComponent::RTTI_Type(),
@@ -231,6 +234,8 @@ namespace VqFramework
             VQ::StreamerComponent::RTTI_Type(),
             VQ::JobManagerComponent::RTTI_Type(),
             VQ::AssetManagerComponent::RTTI_Type(),
+            VQ::SliceComponent::RTTI_Type(),
+            VQ::SliceSystemComponent::RTTI_Type(),
             VQ::TaskGraphSystemComponent::RTTI_Type(),
             AssetCatalogComponent::RTTI_Type(),
             CustomAssetTypeComponent::RTTI_Type(),

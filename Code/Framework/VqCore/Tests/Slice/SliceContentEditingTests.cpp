@@ -1,0 +1,296 @@
+#include "Slice/SliceTestFixture.h"
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace
+{
+    using VQ::EntityId;
+    using VQ::SliceComponent;
+    using SliceData = VQ::Data::Asset<VQ::SliceAsset>;
+    using Address = SliceComponent::SliceInstanceAddress;
+
+    const EntityId BaseEntity(7);
+    const EntityId SecondBaseEntity(8);
+
+    //! A base slice with two entities (7 and 8) and an empty, instantiated owner component to edit.
+    class SliceContentEditingTest : public VqSliceTest::SliceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::SliceMetadataInfoComponent::Reflect(&m_context);
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            VQ::Data::AssetManager::Instance().RegisterHandler(new VqSliceTest::ReleasingSliceHandler(), VQ::SliceAsset::RTTI_Type());
+            m_base = MakeSlice("{BA5E0000-0000-4000-8000-000000000020}", { new VQ::Entity(BaseEntity, "first"), new VQ::Entity(SecondBaseEntity, "second") });
+            m_owner.SetSerializeContext(&m_context);
+            ASSERT_EQ(m_owner.Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+        }
+
+        void TearDown() override
+        {
+            m_owner.RemoveAllEntities();
+            while (!m_owner.GetSlices().empty())
+            {
+                m_owner.RemoveSliceReference(m_owner.GetSlices().begin());
+            }
+            m_base = {};
+            VQ::Data::AssetManager::Destroy();
+        }
+
+        SliceData MakeSlice(const char* guid, std::vector<VQ::Entity*> entities)
+        {
+            auto* asset = new VQ::SliceAsset(VQ::Data::AssetId(VQ::Uuid::CreateString(guid), 0));
+            auto* root = new VQ::Entity("root");
+            auto* component = new SliceComponent();
+            for (VQ::Entity* entity : entities)
+            {
+                component->AddEntity(entity);
+            }
+            root->AddComponent(component);
+            component->SetSerializeContext(&m_context);
+            component->SetOwnerAsset(asset);
+            asset->SetData(root, component);
+            return SliceData(asset, VQ::Data::AssetLoadBehavior::Default);
+        }
+
+        static EntityId CopyOf(const Address& address, EntityId baseId) { return address.GetInstance()->GetEntityIdMap().at(baseId); }
+
+        SliceData m_base;
+        SliceComponent m_owner;
+    };
+
+    TEST_F(SliceContentEditingTest, AReferenceIsMadeOnceConnectedAndAsInstantiatedAsTheComponent)
+    {
+        SliceComponent::SliceReference* first = m_owner.AddOrGetSliceReference(m_base);
+        SliceComponent::SliceReference* second = m_owner.AddOrGetSliceReference(m_base);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(m_owner.GetSlices().size(), 1u);
+        EXPECT_TRUE(first->IsInstantiated());
+        EXPECT_EQ(first->GetSliceAsset().Get(), m_base.Get());
+        EXPECT_TRUE(m_owner.BusIsConnected());
+        EXPECT_TRUE(m_owner.RemoveSlice(m_base));
+        EXPECT_FALSE(m_owner.BusIsConnected()) << "the connection goes with the reference";
+        EXPECT_FALSE(m_owner.RemoveSlice(m_base));
+        EXPECT_FALSE(m_owner.RemoveSlice(static_cast<const SliceComponent::SliceReference*>(nullptr)));
+    }
+
+    TEST_F(SliceContentEditingTest, AddedSlicesAreFilledAtOnceAndRemovingTheLastInstanceDropsTheReference)
+    {
+        Address one = m_owner.AddSlice(m_base);
+        Address two = m_owner.AddSlice(m_base);
+        ASSERT_TRUE(one.IsValid());
+        ASSERT_TRUE(two.IsValid());
+        EXPECT_EQ(one.GetReference(), two.GetReference());
+        const EntityId copy = CopyOf(one, BaseEntity);
+        ASSERT_NE(m_owner.FindEntity(copy), nullptr);
+        EXPECT_EQ(m_owner.FindSlice(copy), one);
+
+        EXPECT_TRUE(m_owner.RemoveSliceInstance(one));
+        EXPECT_EQ(m_owner.FindEntity(copy), nullptr);
+        EXPECT_EQ(m_owner.GetSlices().size(), 1u) << "one of two removed: the reference stays";
+        EXPECT_TRUE(m_owner.RemoveSliceInstance(two.GetInstance()));
+        EXPECT_TRUE(m_owner.GetSlices().empty()) << "the last one removed: the reference goes";
+        EXPECT_FALSE(m_owner.BusIsConnected());
+    }
+
+    TEST_F(SliceContentEditingTest, RemovingAnInstanceThroughABadAddressIsReported)
+    {
+        Address added = m_owner.AddSlice(m_base);
+        SliceComponent other;
+        struct Case
+        {
+            const char* m_name;
+            Address m_address;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { "no instance", Address(added.GetReference(), nullptr), "Slices: Slice address is invalid." },
+            { "no reference", Address(nullptr, added.GetInstance()), "Slices: Slice address is invalid." },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(m_owner.RemoveSliceInstance(c.m_address)) << c.m_name;
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ c.m_error }) << c.m_name;
+        }
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(other.RemoveSliceInstance(added));
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Slices: SliceComponent does not own this slice" });
+        EXPECT_EQ(m_owner.GetSlices().size(), 1u);
+    }
+
+    TEST_F(SliceContentEditingTest, RemovingTheLastEntityOfAnInstanceRemovesTheInstanceAndItsReference)
+    {
+        Address added = m_owner.AddSlice(m_base);
+        const EntityId first = CopyOf(added, BaseEntity);
+        const EntityId second = CopyOf(added, SecondBaseEntity);
+        EXPECT_TRUE(m_owner.RemoveEntity(first));
+        EXPECT_EQ(m_owner.GetSlices().size(), 1u);
+        EXPECT_EQ(m_owner.FindEntity(first), nullptr);
+        EXPECT_TRUE(m_owner.RemoveEntity(second));
+        EXPECT_TRUE(m_owner.GetSlices().empty());
+        EXPECT_FALSE(m_owner.RemoveEntity(second)) << "already gone";
+        EXPECT_FALSE(m_owner.RemoveEntity(static_cast<VQ::Entity*>(nullptr)));
+    }
+
+    TEST_F(SliceContentEditingTest, AnOwnEntityTakenOutWithoutDeletionStaysAliveAndLosesItsFlags)
+    {
+        auto entity = std::make_unique<VQ::Entity>(EntityId(300), "own");
+        m_owner.AddEntity(entity.get());
+        ASSERT_EQ(m_owner.FindEntity(EntityId(300)), entity.get()) << "found once added";
+        ASSERT_TRUE(m_owner.SetEntityDataFlagsAtAddress(EntityId(300), VQ::DataPatch::AddressType{ 1 }, 1));
+        EXPECT_TRUE(m_owner.IsNewEntity(EntityId(300)));
+
+        EXPECT_TRUE(m_owner.RemoveEntity(EntityId(300), false));
+        EXPECT_TRUE(m_owner.GetNewEntities().empty());
+        EXPECT_EQ(m_owner.FindEntity(EntityId(300)), nullptr);
+        EXPECT_TRUE(m_owner.GetDataFlagsForNewEntities().GetAllEntityDataFlags().empty());
+        EXPECT_EQ(entity->GetName(), "own") << "still alive";
+
+        VqTest::RecordingTrace trace;
+        m_owner.AddEntity(nullptr);
+        EXPECT_TRUE(trace.HasAssert("You passed an invalid entity!"));
+        EXPECT_TRUE(m_owner.GetNewEntities().empty());
+    }
+
+    TEST_F(SliceContentEditingTest, TheOwnEntityListChangesWithoutDeletingOrTouchingTheMaps)
+    {
+        VQ::Entity a(EntityId(401)), b(EntityId(402)), c(EntityId(403));
+        m_owner.AddEntities({ &a, &b, &c });
+        EXPECT_EQ(m_owner.GetNewEntities(), (SliceComponent::EntityList{ &a, &b, &c }));
+        m_owner.EraseEntities({ &b });
+        EXPECT_EQ(m_owner.GetNewEntities(), (SliceComponent::EntityList{ &a, &c }));
+        m_owner.ReplaceEntities({ &c });
+        EXPECT_EQ(m_owner.GetNewEntities(), (SliceComponent::EntityList{ &c }));
+        EXPECT_EQ(m_owner.FindEntity(EntityId(403)), &c);
+        m_owner.RemoveLooseEntity(EntityId(403));
+        EXPECT_TRUE(m_owner.GetNewEntities().empty());
+        EXPECT_EQ(m_owner.FindEntity(EntityId(403)), nullptr) << "the map is rebuilt on the next lookup";
+    }
+
+    TEST_F(SliceContentEditingTest, RemovingAllEntitiesWithoutDeletionEmptiesEverythingAndDropsEmptiedInstances)
+    {
+        Address added = m_owner.AddSlice(m_base);
+        VQ::Entity* copied = m_owner.FindEntity(CopyOf(added, BaseEntity));
+        VQ::Entity* secondCopy = m_owner.FindEntity(CopyOf(added, SecondBaseEntity));
+        auto own = std::make_unique<VQ::Entity>(EntityId(500));
+        m_owner.AddEntity(own.get());
+
+        m_owner.RemoveAllEntities(false, true);
+        EXPECT_TRUE(m_owner.GetNewEntities().empty());
+        EXPECT_TRUE(m_owner.GetSlices().empty()) << "the instance lost all its entities and went, and its reference with it";
+        EXPECT_EQ(own->GetId(), EntityId(500)) << "not deleted";
+        EXPECT_EQ(m_owner.FindEntity(EntityId(500)), nullptr);
+        delete copied;
+        delete secondCopy;
+    }
+
+    TEST_F(SliceContentEditingTest, AnInstanceMovesWithItsEntitiesFromAnotherComponent)
+    {
+        SliceComponent source;
+        source.SetSerializeContext(&m_context);
+        ASSERT_EQ(source.Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+        Address original = source.AddSlice(m_base);
+        const EntityId copy = CopyOf(original, BaseEntity);
+        VQ::Entity* entity = source.FindEntity(copy);
+        ASSERT_NE(entity, nullptr);
+
+        Address moved = m_owner.AddSliceInstance(original.GetReference(), original.GetInstance());
+        ASSERT_TRUE(moved.IsValid());
+        EXPECT_EQ(moved.GetReference()->GetSliceAsset().Get(), m_base.Get());
+        EXPECT_EQ(m_owner.FindEntity(copy), entity) << "the same entities, now found here";
+        EXPECT_EQ(source.FindEntity(copy), nullptr);
+        EXPECT_EQ(source.GetSlices().size(), 1u) << "the source reference stays";
+        EXPECT_TRUE(source.GetSlices().front().GetInstances().empty());
+
+        VqTest::RecordingTrace trace;
+        SliceComponent::SliceInstance stranger;
+        EXPECT_FALSE(m_owner.AddSliceInstance(moved.GetReference(), &stranger).IsValid());
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors().front().find("doesn't belong to SliceReference"), std::string::npos);
+        EXPECT_FALSE(m_owner.AddSliceInstance(nullptr, moved.GetInstance()).IsValid());
+    }
+
+    TEST_F(SliceContentEditingTest, AddedInstancesReplaceThoseWithTheSameIdAndANewAssetGetsAReference)
+    {
+        const VQ::Uuid id = VQ::Uuid::CreateString("{1D000000-0000-4000-8000-000000000001}");
+        Address existing = m_owner.AddSlice(m_base, nullptr, id);
+        const EntityId oldCopy = CopyOf(existing, BaseEntity);
+        ASSERT_NE(m_owner.FindEntity(oldCopy), nullptr);
+
+        SliceComponent::SliceReference loose;
+        loose.m_asset = m_base;
+        SliceComponent::SliceInstance* incoming = loose.CreateEmptyInstance(id);
+        SliceData other = MakeSlice("{BA5E0000-0000-4000-8000-000000000021}", { new VQ::Entity(EntityId(9), "other") });
+        SliceComponent::SliceReference looseOther;
+        looseOther.m_asset = other;
+        SliceComponent::SliceInstance* incomingOther = looseOther.CreateEmptyInstance();
+
+        SliceComponent::SliceAssetToSliceInstancePtrs map{ { m_base, { incoming } }, { other, { incomingOther } } };
+        VQStd::unordered_set<const SliceComponent::SliceInstance*> added;
+        VqTest::RecordingTrace trace;
+        m_owner.AddSliceInstances(map, added);
+        EXPECT_TRUE(map.empty());
+        EXPECT_EQ(added.size(), 2u);
+        EXPECT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(trace.Warnings().front().rfind("Slice: Multiple slice instances with the same ID from slice", 0), 0u);
+        EXPECT_EQ(m_owner.FindEntity(oldCopy), nullptr) << "the old instance is gone";
+        ASSERT_EQ(m_owner.GetSlices().size(), 2u);
+        for (const SliceComponent::SliceReference& reference : m_owner.GetSlices())
+        {
+            ASSERT_EQ(reference.GetInstances().size(), 1u);
+            const SliceComponent::SliceInstance& instance = *reference.GetInstances().begin();
+            EXPECT_TRUE(added.count(&instance));
+            ASSERT_NE(instance.GetInstantiated(), nullptr) << "instantiated on arrival";
+            EXPECT_FALSE(instance.GetInstantiated()->m_entities.empty());
+            EXPECT_NE(m_owner.FindEntity(instance.GetInstantiated()->m_entities.front()->GetId()), nullptr);
+        }
+        EXPECT_EQ(m_owner.GetSlices().back().GetSliceAsset().GetId(), other.GetId());
+        EXPECT_TRUE(loose.GetInstances().begin()->GetId() == id) << "the moved-from instance keeps its id";
+    }
+
+    TEST_F(SliceContentEditingTest, LiveEntitiesBecomeAnInstanceOfAnAsset)
+    {
+        auto* live = new VQ::Entity(EntityId(600), "live");
+        m_owner.AddEntity(live);
+        Address adopted = m_owner.AddSliceUsingExistingEntities(m_base, { { EntityId(600), BaseEntity }, { EntityId(601), SecondBaseEntity } });
+        ASSERT_TRUE(adopted.IsValid());
+        EXPECT_TRUE(m_owner.GetNewEntities().empty()) << "the live entity left the own entities";
+        EXPECT_EQ(m_owner.FindEntity(EntityId(600)), live);
+        EXPECT_EQ(m_owner.FindSlice(EntityId(600)), adopted);
+        EXPECT_EQ(adopted.GetInstance()->GetEntityIdMap().at(BaseEntity), EntityId(600));
+    }
+
+    TEST_F(SliceContentEditingTest, AdoptingLiveEntitiesReportsWhatCannotWork)
+    {
+        SliceComponent::SliceReference empty;
+        SliceData noData(VQ::Data::AssetId(VQ::Uuid::CreateString("{0155E000-0000-4000-8000-000000000020}"), 0), VQ::SliceAsset::RTTI_Type());
+        struct Case
+        {
+            const char* m_name;
+            SliceData m_asset;
+            SliceComponent::EntityIdToEntityIdMap m_map;
+            std::string m_report;
+        };
+        const Case cases[] = {
+            { "no slice data", noData, { { EntityId(1), BaseEntity } }, "Unable to complete operation. Provided Slice Asset with Id: " },
+            { "empty map", m_base, {}, "Attempted to Add Slice with Asset Id: " },
+            { "no match", m_base, { { EntityId(999), BaseEntity }, { EntityId(600), EntityId(12345) } }, "No existing entities owned by this SliceComponent" },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(m_owner.AddSliceUsingExistingEntities(c.m_asset, c.m_map).IsValid()) << c.m_name;
+            std::vector<std::string> reports = trace.Errors();
+            const std::vector<std::string> warnings = trace.Warnings();
+            reports.insert(reports.end(), warnings.begin(), warnings.end());
+            ASSERT_EQ(reports.size(), 1u) << c.m_name;
+            EXPECT_NE(reports.front().find(c.m_report), std::string::npos) << c.m_name << ": " << reports.front();
+        }
+    }
+} // namespace

@@ -1,0 +1,393 @@
+#include "Slice/SliceTestFixture.h"
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace
+{
+    using VQ::EntityId;
+    using VQ::SliceComponent;
+    using SliceData = VQ::Data::Asset<VQ::SliceAsset>;
+
+    //! Two values: an instance overrides `a`, a reloaded base changes `b`.
+    class ValuesComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(ValuesComponent, "{5E11CE00-0000-4000-8000-000000000030}", VQ::Component)
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<ValuesComponent, VQ::Component>()->Field("a", &ValuesComponent::m_a)->Field("b", &ValuesComponent::m_b);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        int m_a = 1;
+        int m_b = 2;
+    };
+
+    //! Answers a catalog path for the assets it is given, the empty text for the rest.
+    struct PathCatalog : VQ::Data::AssetCatalogRequestBus::Handler
+    {
+        PathCatalog() { BusConnect(); }
+        ~PathCatalog() override { BusDisconnect(); }
+        VQStd::string GetAssetPathById(const VQ::Data::AssetId& id) override { return id == m_onDisk ? "slices/owner.slice" : ""; }
+        VQ::Data::AssetId m_onDisk;
+    };
+
+    struct PreReloadCounter : VQ::Data::AssetBus::Handler
+    {
+        explicit PreReloadCounter(const VQ::Data::AssetId& id) { BusConnect(id); }
+        ~PreReloadCounter() override { BusDisconnect(); }
+        void OnAssetPreReload(VQ::Data::Asset<VQ::Data::AssetData>) override { ++m_count; }
+        int m_count = 0;
+    };
+
+    //! Holds on to what the owner asset becomes, as the owner of an in-memory slice does.
+    struct ReloadKeeper : VQ::Data::AssetBus::Handler
+    {
+        explicit ReloadKeeper(const VQ::Data::AssetId& id) { BusConnect(id); }
+        ~ReloadKeeper() override { BusDisconnect(); }
+        void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset) override { m_reloaded = asset; }
+        SliceData m_reloaded;
+    };
+
+    const EntityId BaseEntity(7);
+    const VQ::Data::AssetId BaseId(VQ::Uuid::CreateString("{BA5E0000-0000-4000-8000-000000000010}"), 0);
+    const VQ::Data::AssetId OwnerId(VQ::Uuid::CreateString("{0E1E0000-0000-4000-8000-000000000010}"), 0);
+
+    ValuesComponent& Values(const VQ::Entity& entity) { return *entity.FindComponent<ValuesComponent>(); }
+
+    //! Slices living in the asset manager: a base with one entity and an owner with one instance of it, whose
+    //! copy of the entity overrides `a`.
+    class SliceReloadTest : public VqSliceTest::SliceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ValuesComponent::Reflect(&m_context);
+            VQ::SliceMetadataInfoComponent::Reflect(&m_context);
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            VQ::Data::AssetManager::Instance().RegisterHandler(new VqSliceTest::ReleasingSliceHandler(), VQ::SliceAsset::RTTI_Type());
+
+            auto* entity = new VQ::Entity(BaseEntity, "base entity");
+            entity->AddComponent(new ValuesComponent());
+            m_base = Managed(BaseId, { entity });
+            m_owner = Managed(OwnerId, {});
+            SliceComponent::SliceReference& reference = Owner().GetSlices().emplace_back();
+            reference.m_asset = m_base;
+            reference.CreateEmptyInstance();
+            ASSERT_EQ(Owner().Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+            Values(*InstanceEntity(Owner())).m_a = 5;
+        }
+
+        void TearDown() override
+        {
+            m_owner = {};
+            m_base = {};
+            VQ::Data::AssetManager::Destroy();
+        }
+
+        SliceData Managed(const VQ::Data::AssetId& id, std::vector<VQ::Entity*> entities)
+        {
+            SliceData asset = VQ::Data::AssetManager::Instance().CreateAsset(id, VQ::SliceAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+            Fill(*asset.Get(), std::move(entities));
+            return asset;
+        }
+
+        void Fill(VQ::SliceAsset& asset, std::vector<VQ::Entity*> entities)
+        {
+            auto* root = new VQ::Entity("root");
+            auto* component = new SliceComponent();
+            for (VQ::Entity* entity : entities)
+            {
+                VQ::SliceComponentTestAccess::AddOwnEntity(*component, entity);
+            }
+            root->AddComponent(component);
+            component->SetSerializeContext(&m_context);
+            component->SetOwnerAsset(&asset);
+            asset.SetData(root, component);
+        }
+
+        //! The base as its file would read after an edit of `b`: same ids, a new value.
+        SliceData EditedBase(int b)
+        {
+            VQ::Entity* root = Load<VQ::Entity>(Save(*m_base.Get()->GetEntity(), VQ::DataStream::StreamXml));
+            if (!root)
+            {
+                ADD_FAILURE() << "the base does not read back";
+                return {};
+            }
+            auto* data = new VQ::SliceAsset(BaseId);
+            auto* component = root->FindComponent<SliceComponent>();
+            component->SetSerializeContext(&m_context);
+            component->SetOwnerAsset(data);
+            Values(*component->GetNewEntities().front()).m_b = b;
+            data->SetData(root, component);
+            return SliceData(data, VQ::Data::AssetLoadBehavior::Default);
+        }
+
+        SliceComponent& Owner() { return *m_owner.Get()->GetComponent(); }
+        static SliceComponent::SliceInstance& OnlyInstance(SliceComponent& owner)
+        {
+            return const_cast<SliceComponent::SliceInstance&>(*owner.GetSlices().front().GetInstances().begin());
+        }
+        static VQ::Entity* InstanceEntity(SliceComponent& owner)
+        {
+            SliceComponent::InstantiatedContainer* container = OnlyInstance(owner).GetInstantiated();
+            return container && !container->m_entities.empty() ? container->m_entities.front() : nullptr;
+        }
+
+        SliceData m_base;
+        SliceData m_owner;
+    };
+
+    TEST_F(SliceReloadTest, AnInMemorySliceIsRebuiltAgainstTheReloadedSliceKeepingItsOverrides)
+    {
+        SliceComponent& before = Owner();
+        VQ::Entity* oldEntity = InstanceEntity(before);
+        const EntityId instanceEntityId = oldEntity->GetId();
+        before.ListenForAssetChanges();
+        EXPECT_TRUE(before.BusIsConnected());
+
+        ReloadKeeper keeper(OwnerId);
+        SliceData edited = EditedBase(7);
+        VqTest::RecordingTrace trace;
+        VQ::Data::AssetManager::Instance().ReloadAssetFromData(edited);
+
+        SliceData now = VQ::Data::AssetManager::Instance().FindAsset(OwnerId, VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_EQ(keeper.m_reloaded.Get(), now.Get()) << "handed out as the reloaded owner";
+        ASSERT_NE(now.Get(), m_owner.Get()) << "the manager holds a new owner asset";
+        SliceComponent* rebuilt = now.Get()->GetComponent();
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_EQ(rebuilt->GetOwnerAsset(), now.Get());
+        ASSERT_EQ(rebuilt->GetSlices().size(), 1u);
+        EXPECT_EQ(rebuilt->GetSlices().front().GetSliceAsset().Get(), edited.Get());
+        VQ::Entity* entity = InstanceEntity(*rebuilt);
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(entity->GetId(), instanceEntityId) << "the instance keeps its ids";
+        EXPECT_EQ(Values(*entity).m_a, 5) << "the override comes back from the saved patch";
+        EXPECT_EQ(Values(*entity).m_b, 7) << "the new value of the reloaded slice";
+        EXPECT_FALSE(before.BusIsConnected()) << "the old component stops listening";
+        EXPECT_EQ(InstanceEntity(before), oldEntity) << "and is left as it was";
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
+    TEST_F(SliceReloadTest, AnInMemorySliceWithUnchangedReferencesIsNotRebuilt)
+    {
+        Owner().ListenForAssetChanges();
+        Owner().OnAssetReloaded(m_base);
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(OwnerId, VQ::Data::AssetLoadBehavior::Default).Get(), m_owner.Get());
+        EXPECT_TRUE(Owner().BusIsConnected());
+    }
+
+    TEST_F(SliceReloadTest, ASliceWithAFileIsReloadedByTheAssetManagerAndChangesNothingItself)
+    {
+        PathCatalog catalog;
+        catalog.m_onDisk = OwnerId;
+        PreReloadCounter counter(OwnerId);
+        VQ::Entity* entity = InstanceEntity(Owner());
+        VqTest::RecordingTrace trace;
+        Owner().OnAssetReloaded(m_base);
+        VQ::Data::AssetManager::DispatchEvents();
+        EXPECT_EQ(counter.m_count, 1) << "the owner asset is asked to reload once";
+        EXPECT_EQ(InstanceEntity(Owner()), entity);
+        VQ::Data::AssetManager::Instance().WaitForActiveJobsAndStreamerRequestsToFinish();
+        VQ::Data::AssetManager::DispatchEvents();
+    }
+
+    TEST_F(SliceReloadTest, AReferenceToTheRebuiltSliceItselfIsReportedAndDropped)
+    {
+        SliceComponent::SliceReference& self = Owner().GetSlices().emplace_back();
+        self.m_asset = m_owner;
+        Owner().ListenForAssetChanges();
+        ReloadKeeper keeper(OwnerId);
+        SliceData edited = EditedBase(9);
+        VqTest::RecordingTrace trace;
+        VQ::Data::AssetManager::Instance().ReloadAssetFromData(edited);
+        SliceData now = VQ::Data::AssetManager::Instance().FindAsset(OwnerId, VQ::Data::AssetLoadBehavior::Default);
+        SliceComponent* rebuilt = now.Get()->GetComponent();
+        ASSERT_NE(rebuilt, &Owner());
+        ASSERT_EQ(rebuilt->GetSlices().size(), 1u) << "only the reference to the base is left";
+        EXPECT_EQ(rebuilt->GetSlices().front().GetSliceAsset().GetId(), BaseId);
+        EXPECT_EQ(Values(*InstanceEntity(*rebuilt)).m_b, 9);
+        const std::vector<std::string> errors = trace.Errors();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+            [](const std::string& e) { return e.rfind("Slice: Cyclic Slice references detected!", 0) == 0 && e.find(OwnerId.ToString()) != std::string::npos; }))
+            << "the cycle is reported";
+    }
+
+    TEST_F(SliceReloadTest, AnUnownedComponentRefusesToReload)
+    {
+        SliceComponent loose;
+        VqTest::RecordingTrace trace;
+        loose.OnAssetReloaded(m_base);
+        EXPECT_TRUE(trace.HasAssert("Cannot reload a slice component that is not owned by an asset."));
+    }
+
+    TEST_F(SliceReloadTest, ListeningToTheTreeReportsAReferenceWithoutLoadedData)
+    {
+        SliceComponent::SliceReference& missing = Owner().GetSlices().emplace_back();
+        missing.m_asset = SliceData(VQ::Data::AssetId(VQ::Uuid::CreateString("{0155E000-0000-4000-8000-000000000010}"), 0), VQ::SliceAsset::RTTI_Type());
+        VqTest::RecordingTrace trace;
+        Owner().ListenForDependentAssetChanges();
+        EXPECT_TRUE(Owner().BusIsConnected());
+        EXPECT_TRUE(m_base.Get()->GetComponent()->GetSerializeContext() != nullptr);
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors().front(),
+            "Slices: Slice with asset ID " + OwnerId.ToString() +
+                " and path invalid path has an invalid slice reference to slice with path invalid path. The Norrow editor may be unstable, "
+                "it is recommended you re-launch the editor.");
+        Owner().Deactivate();
+        EXPECT_FALSE(Owner().BusIsConnected());
+        Owner().Activate();
+        EXPECT_TRUE(Owner().BusIsConnected());
+    }
+
+    TEST_F(SliceReloadTest, ListeningWithoutAnySerializeContextIsReported)
+    {
+        SliceComponent loose;
+        VqTest::RecordingTrace trace;
+        loose.ListenForAssetChanges();
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors().front().find("SliceComponent: No serialize context provided!"), std::string::npos);
+    }
+
+    TEST_F(SliceReloadTest, AClonePairsEveryInstanceWithItsCopyAndCopiesTheLiveEntities)
+    {
+        SliceComponent::SliceReference& reference = Owner().GetSlices().front();
+        reference.CreateInstance();
+        SliceComponent::SliceInstance* empty = reference.CreateEmptyInstance();
+        delete empty->m_container;
+        empty->m_container = nullptr;
+
+        SliceComponent::SliceInstanceToSliceInstanceMap map;
+        std::unique_ptr<SliceComponent> clone(Owner().Clone(m_context, &map));
+        ASSERT_NE(clone, nullptr);
+        EXPECT_TRUE(clone->IsInstantiated());
+        EXPECT_EQ(clone->GetSerializeContext(), &m_context);
+        EXPECT_EQ(clone->GetOwnerAsset(), nullptr);
+        EXPECT_FALSE(clone->BusIsConnected());
+        ASSERT_EQ(map.size(), 3u);
+        SliceComponent::SliceReference& copyReference = clone->GetSlices().front();
+        EXPECT_TRUE(copyReference.IsInstantiated());
+        EXPECT_EQ(copyReference.GetSliceAsset().Get(), m_base.Get());
+        for (const SliceComponent::SliceInstance& source : reference.GetInstances())
+        {
+            const auto found = map.find(SliceComponent::SliceInstanceAddress(&reference, const_cast<SliceComponent::SliceInstance*>(&source)));
+            ASSERT_NE(found, map.end());
+            EXPECT_EQ(found->second.GetReference(), &copyReference);
+            const SliceComponent::SliceInstance& copy = *found->second.GetInstance();
+            EXPECT_EQ(copy.GetId(), source.GetId());
+            EXPECT_EQ(copy.GetEntityIdMap(), source.GetEntityIdMap());
+            EXPECT_EQ(copy.GetMetadataEntity(), nullptr);
+            ASSERT_EQ(copy.GetInstantiated() != nullptr, source.GetInstantiated() != nullptr) << "containers exactly where the source has them";
+            if (source.GetInstantiated())
+            {
+                ASSERT_EQ(copy.GetInstantiated()->m_entities.size(), source.GetInstantiated()->m_entities.size());
+                const VQ::Entity* copied = copy.GetInstantiated()->m_entities.front();
+                EXPECT_NE(copied, source.GetInstantiated()->m_entities.front()) << "a copy, not the same entity";
+                EXPECT_EQ(copied->GetId(), source.GetInstantiated()->m_entities.front()->GetId());
+                EXPECT_EQ(Values(*copied).m_a, Values(*source.GetInstantiated()->m_entities.front()).m_a);
+            }
+        }
+    }
+
+    TEST_F(SliceReloadTest, ACloneOfAnUninstantiatedSliceIsNotInstantiated)
+    {
+        SliceComponent fresh;
+        fresh.SetSerializeContext(&m_context);
+        SliceComponent::SliceReference& reference = fresh.GetSlices().emplace_back();
+        reference.m_asset = m_base;
+        reference.CreateEmptyInstance();
+        std::unique_ptr<SliceComponent> clone(fresh.Clone(m_context));
+        ASSERT_NE(clone, nullptr);
+        EXPECT_FALSE(clone->IsInstantiated());
+        ASSERT_EQ(clone->GetSlices().size(), 1u);
+        EXPECT_EQ(clone->GetSlices().front().GetInstances().begin()->GetInstantiated(), nullptr);
+    }
+
+    TEST_F(SliceReloadTest, AParkedInstanceAndItsReferenceComeBackAndItsEntitiesAreFoundAgain)
+    {
+        SliceComponent::SliceReference* reference = &Owner().GetSlices().front();
+        SliceComponent::SliceInstance* instance = &OnlyInstance(Owner());
+        VQ::Entity* entity = InstanceEntity(Owner());
+        ASSERT_EQ(Owner().FindEntity(entity->GetId()), entity);
+
+        Owner().RemoveAndCacheInstances({ { reference, { instance } } });
+        EXPECT_TRUE(Owner().GetSlices().empty()) << "the reference without instances is parked too";
+        EXPECT_EQ(Owner().FindEntity(entity->GetId()), nullptr);
+
+        Owner().RestoreCachedInstances();
+        ASSERT_EQ(Owner().GetSlices().size(), 1u);
+        EXPECT_EQ(&Owner().GetSlices().front(), reference) << "the same reference, moved back";
+        EXPECT_EQ(Owner().FindEntity(entity->GetId()), entity) << "the entity stayed alive";
+        EXPECT_EQ(InstanceEntity(Owner()), entity);
+    }
+
+    TEST_F(SliceReloadTest, InstancesRestoredWhileTheMapIsUnbuiltLeaveEveryEntityFindable)
+    {
+        auto* own = new VQ::Entity(EntityId(600), "own");
+        Owner().AddEntity(own);
+        auto* loose = new VQ::Entity(EntityId(601));
+        Owner().AddEntity(loose);
+        VQ::Entity* entity = InstanceEntity(Owner());
+        Owner().RemoveAndCacheInstances({ { &Owner().GetSlices().front(), { &OnlyInstance(Owner()) } } });
+        Owner().RemoveLooseEntity(EntityId(601));
+        delete loose;
+        Owner().RestoreCachedInstances();
+        EXPECT_EQ(Owner().FindEntity(EntityId(600)), own) << "the own entity is still found";
+        EXPECT_EQ(Owner().FindEntity(entity->GetId()), entity);
+    }
+
+    TEST_F(SliceReloadTest, AParkedInstanceWhoseReferenceWentIsDestroyed)
+    {
+        SliceComponent::SliceReference& reference = Owner().GetSlices().front();
+        SliceComponent::SliceInstance* kept = reference.CreateInstance();
+        const EntityId keptEntity = kept->GetInstantiated()->m_entities.front()->GetId();
+        SliceComponent::SliceInstance* parked = nullptr;
+        for (const SliceComponent::SliceInstance& instance : reference.GetInstances())
+        {
+            if (&instance != kept)
+            {
+                parked = const_cast<SliceComponent::SliceInstance*>(&instance);
+            }
+        }
+        ASSERT_NE(parked, nullptr);
+        const EntityId parkedEntity = parked->GetInstantiated()->m_entities.front()->GetId();
+        Owner().RemoveAndCacheInstances({ { &reference, { parked } } });
+        EXPECT_EQ(Owner().GetSlices().size(), 1u) << "a reference with an instance left stays";
+        Owner().GetSlices().clear();
+        Owner().RestoreCachedInstances();
+        EXPECT_TRUE(Owner().GetSlices().empty());
+        EXPECT_EQ(Owner().FindEntity(parkedEntity), nullptr);
+        EXPECT_EQ(Owner().FindEntity(keptEntity), nullptr);
+    }
+
+    TEST_F(SliceReloadTest, ParkingTwiceWithoutRestoringDestroysWhatWasParked)
+    {
+        SliceComponent::SliceReference& reference = Owner().GetSlices().front();
+        SliceComponent::SliceInstance* second = reference.CreateInstance();
+        SliceComponent::SliceInstance* first = &OnlyInstance(Owner()) == second ? nullptr : &OnlyInstance(Owner());
+        for (const SliceComponent::SliceInstance& instance : reference.GetInstances())
+        {
+            if (&instance != second)
+            {
+                first = const_cast<SliceComponent::SliceInstance*>(&instance);
+            }
+        }
+        Owner().RemoveAndCacheInstances({ { &reference, { first } } });
+        VqTest::RecordingTrace trace;
+        Owner().RemoveAndCacheInstances({ { &reference, { second } } });
+        EXPECT_TRUE(trace.HasAssert("Stale layer instances are cached. Your scene is in an invalid state."));
+        Owner().RestoreCachedInstances();
+        ASSERT_EQ(Owner().GetSlices().size(), 1u);
+        EXPECT_EQ(Owner().GetSlices().front().GetInstances().size(), 1u) << "only the second parking came back";
+    }
+} // namespace

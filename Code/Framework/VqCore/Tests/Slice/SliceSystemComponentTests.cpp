@@ -1,0 +1,89 @@
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Slice/SliceAsset.h>
+#include <VqCore/Slice/SliceSystemComponent.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    //! Records what the slice system asks of the catalog, in order.
+    struct CatalogRecorder : VQ::Data::AssetCatalogRequestBus::Handler
+    {
+        CatalogRecorder() { BusConnect(); }
+        ~CatalogRecorder() override { BusDisconnect(); }
+        void EnableCatalogForAsset(const VQ::Data::AssetType& type) override { m_calls.push_back("enable " + type.ToString<std::string>()); }
+        void AddExtension(const char* extension) override { m_calls.push_back(std::string("extension ") + extension); }
+        std::vector<std::string> m_calls;
+    };
+
+    std::vector<std::string> ExpectedCatalogCalls()
+    {
+        return { "enable " + VQ::SliceAsset::RTTI_Type().ToString<std::string>(), "extension slice",
+            "enable " + VQ::DynamicSliceAsset::RTTI_Type().ToString<std::string>(), "extension dynamicslice" };
+    }
+
+    TEST(SliceSystemComponent, RegistersOneHandlerForBothSliceTypesWhileActiveAndTellsTheCatalog)
+    {
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            CatalogRecorder catalog;
+            VqTest::RecordingTrace trace;
+            VQ::SliceSystemComponent component;
+            component.Activate();
+            VQ::Data::AssetManager& manager = VQ::Data::AssetManager::Instance();
+            EXPECT_EQ(manager.GetHandler(VQ::SliceAsset::RTTI_Type()), &component.GetAssetHandler());
+            EXPECT_EQ(manager.GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), &component.GetAssetHandler());
+            EXPECT_EQ(component.GetAssetHandler().GetHandledTypeCount(), 2);
+            EXPECT_EQ(catalog.m_calls, ExpectedCatalogCalls());
+
+            component.Deactivate();
+            EXPECT_EQ(manager.GetHandler(VQ::SliceAsset::RTTI_Type()), nullptr);
+            EXPECT_EQ(manager.GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), nullptr);
+            EXPECT_EQ(catalog.m_calls.size(), 4u) << "the catalog keeps the slice types";
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
+        VQ::Data::AssetManager::Destroy();
+    }
+
+    TEST(SliceSystemComponent, WithoutAnAssetManagerReportsAndStillTellsTheCatalog)
+    {
+        ASSERT_FALSE(VQ::Data::AssetManager::IsReady());
+        CatalogRecorder catalog;
+        VqTest::RecordingTrace trace;
+        VQ::SliceSystemComponent component;
+        trace.Clear();
+        component.Activate();
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "SliceSystemComponent: Can't register slice asset handler with AssetManager." });
+        EXPECT_EQ(catalog.m_calls, ExpectedCatalogCalls());
+        component.Deactivate();
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(SliceSystemComponent, DeclaresItsServices)
+    {
+        using Services = VQ::ComponentDescriptor::DependencyArrayType;
+        struct Case
+        {
+            const char* m_kind;
+            void (*m_get)(Services&);
+            Services m_expected;
+        };
+        const Case cases[] = {
+            { "provided", &VQ::SliceSystemComponent::GetProvidedServices, { VQ::Crc32(0x1A5B7AADu) } },
+            { "incompatible", &VQ::SliceSystemComponent::GetIncompatibleServices, { VQ::Crc32(0x1A5B7AADu) } },
+            { "dependent", &VQ::SliceSystemComponent::GetDependentServices, { VQ::Crc32(0x3ABF5601u), VQ::Crc32(0xC68FFC57u) } },
+        };
+        for (const Case& c : cases)
+        {
+            Services services;
+            c.m_get(services);
+            EXPECT_EQ(services, c.m_expected) << c.m_kind;
+        }
+    }
+} // namespace

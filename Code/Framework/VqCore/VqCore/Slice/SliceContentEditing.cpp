@@ -1,0 +1,470 @@
+// What a slice holds, changed from outside: references, instances and own
+// entities are added and removed. Every change keeps three things in step:
+// the asset connection of each reference, the entity-info maps (touched only
+// when built; an unbuilt map is built by the next lookup) and instantiation
+// (what joins an instantiated component is instantiated at once).
+
+#include <VqCore/Slice/SliceComponent.h>
+
+#include <VqCore/Debug/Budget.h>
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace VQ
+{
+    using SliceReference = SliceComponent::SliceReference;
+    using SliceInstance = SliceComponent::SliceInstance;
+
+    namespace
+    {
+        SliceInstance& Mutable(const SliceInstance& instance)
+        {
+            // Set elements are const for their hash; the id, the only hashed part, stays as it is.
+            return const_cast<SliceInstance&>(instance);
+        }
+
+        bool SameId(const SliceInstance& lhs, const SliceInstance& rhs)
+        {
+            return std::memcmp(lhs.GetId().m_data, rhs.GetId().m_data, sizeof(lhs.GetId().m_data)) == 0;
+        }
+
+        //! Moves the instance's state into the set; the moved-from object keeps its id, so that the set holding it
+        //! still finds it. Null when the set already holds an instance with that id.
+        SliceInstance* MoveInstanceInto(SliceComponent::SliceInstances& target, SliceInstance& source)
+        {
+            if (target.find(source) != target.end())
+            {
+                return nullptr;
+            }
+            const SliceComponent::SliceInstanceId id = source.GetId();
+            SliceInstance moved(std::move(source));
+            source.m_instanceId = id;
+            return &Mutable(*target.insert(std::move(moved)).first);
+        }
+    } // namespace
+
+    SliceReference* SliceComponent::AddOrGetSliceReference(const Data::Asset<SliceAsset>& sliceAsset)
+    {
+        if (SliceReference* existing = GetSlice(sliceAsset.GetId()))
+        {
+            return existing;
+        }
+        Data::AssetBus::MultiHandler::BusConnect(sliceAsset.GetId());
+        SliceReference& reference = m_slices.emplace_back();
+        reference.m_owner = this;
+        reference.m_asset = sliceAsset;
+        reference.m_instantiated = m_slicesInstantiated.load();
+        return &reference;
+    }
+
+    SliceComponent::SliceInstanceAddress SliceComponent::AddSlice(
+        const Data::Asset<SliceAsset>& sliceAsset, const SliceReference::IdMapper& customMapper, const SliceInstanceId& sliceInstanceId)
+    {
+        SliceReference* reference = AddOrGetSliceReference(sliceAsset);
+        return SliceInstanceAddress(reference, reference->CreateInstance(customMapper, sliceInstanceId));
+    }
+
+    SliceReference* SliceComponent::AddSlice(SliceReference& sliceReference)
+    {
+        const Data::AssetId assetId = sliceReference.m_asset.GetId();
+        const bool connected = std::any_of(m_slices.begin(), m_slices.end(), [&assetId](const SliceReference& r) { return r.m_asset.GetId() == assetId; });
+        VQ_Assert(!connected, "We already have a slice reference to this asset");
+        VQ_Assert(!sliceReference.m_instantiated, "Slice reference is already instantiated.");
+        Data::AssetBus::MultiHandler::BusConnect(assetId);
+        SliceReference& reference = m_slices.emplace_back(std::move(sliceReference));
+        reference.m_owner = this;
+        if (m_slicesInstantiated.load())
+        {
+            reference.Instantiate(ObjectStream::FilterDescriptor(m_assetLoadFilter, m_assetLoadFilterFlags), nullptr);
+        }
+        if (!m_entityInfoMap.empty())
+        {
+            BuildEntityInfoMap();
+        }
+        return &reference;
+    }
+
+    bool SliceComponent::RemoveSlice(const Data::Asset<SliceAsset>& sliceAsset)
+    {
+        const Data::AssetId assetId = sliceAsset.GetId();
+        const auto found = std::find_if(m_slices.begin(), m_slices.end(), [&assetId](const SliceReference& r) { return r.m_asset.GetId() == assetId; });
+        if (found == m_slices.end())
+        {
+            return false;
+        }
+        RemoveSliceReference(found);
+        return true;
+    }
+
+    bool SliceComponent::RemoveSlice(const SliceReference* sliceReference)
+    {
+        return sliceReference && RemoveSlice(sliceReference->m_asset);
+    }
+
+    SliceComponent::SliceList::iterator SliceComponent::RemoveSliceReference(SliceList::iterator sliceReferenceIt)
+    {
+        Data::AssetBus::MultiHandler::BusDisconnect(sliceReferenceIt->m_asset.GetId());
+        for (const SliceInstance& instance : sliceReferenceIt->m_instances)
+        {
+            sliceReferenceIt->RemoveInstanceFromEntityInfoMap(Mutable(instance));
+        }
+        return m_slices.erase(sliceReferenceIt);
+    }
+
+    SliceComponent::SliceInstanceAddress SliceComponent::AddSliceInstance(SliceReference* sliceReference, SliceInstance* sliceInstance)
+    {
+        if (!sliceReference || !sliceInstance)
+        {
+            return {};
+        }
+        const bool belongs = std::any_of(sliceReference->m_instances.begin(), sliceReference->m_instances.end(),
+            [sliceInstance](const SliceInstance& instance) { return &instance == sliceInstance; });
+        if (!belongs)
+        {
+            VQ_Error("Slice", false, "SliceInstance %p doesn't belong to SliceReference %p!", static_cast<void*>(sliceInstance),
+                static_cast<void*>(sliceReference));
+            return {};
+        }
+        if (!m_slicesInstantiated.load() && sliceReference->m_instantiated && Instantiate() != InstantiateResult::Succeeded)
+        {
+            return {};
+        }
+
+        SliceReference* target = GetSlice(sliceReference->m_asset.GetId());
+        if (!target)
+        {
+            Data::AssetBus::MultiHandler::BusConnect(sliceReference->m_asset.GetId());
+            target = &m_slices.emplace_back();
+            target->m_owner = this;
+            target->m_asset = sliceReference->m_asset;
+            target->m_instantiated = m_slicesInstantiated.load();
+        }
+        if (target == sliceReference)
+        {
+            return SliceInstanceAddress(target, sliceInstance);
+        }
+        if (target->m_instances.find(*sliceInstance) != target->m_instances.end())
+        {
+            return {};
+        }
+        const bool sourceInstantiated = sliceReference->m_instantiated;
+        if (sliceReference->m_owner)
+        {
+            sliceReference->RemoveInstanceFromEntityInfoMap(*sliceInstance);
+        }
+        SliceInstance* moved = MoveInstanceInto(target->m_instances, *sliceInstance);
+        if (!m_entityInfoMap.empty())
+        {
+            target->AddInstanceToEntityInfoMap(*moved);
+        }
+        sliceReference->m_instances.erase(*sliceInstance);
+        if (target->m_instantiated && !sourceInstantiated)
+        {
+            target->InstantiateInstance(*moved, ObjectStream::FilterDescriptor(m_assetLoadFilter, m_assetLoadFilterFlags));
+        }
+        return SliceInstanceAddress(target, moved);
+    }
+
+    void SliceComponent::AddSliceInstances(
+        SliceAssetToSliceInstancePtrs& sliceInstances, VQStd::unordered_set<const SliceInstance*>& outAddedSliceInstances)
+    {
+        const ObjectStream::FilterDescriptor filter(m_assetLoadFilter, m_assetLoadFilterFlags);
+        for (SliceReference& reference : m_slices)
+        {
+            const auto entry = sliceInstances.find(reference.m_asset);
+            if (entry == sliceInstances.end())
+            {
+                continue;
+            }
+            for (SliceInstance* incoming : entry->second)
+            {
+                for (auto existing = reference.m_instances.begin(); existing != reference.m_instances.end();)
+                {
+                    if (!SameId(*existing, *incoming))
+                    {
+                        ++existing;
+                        continue;
+                    }
+                    VQ_Warning("Slice", false, "Multiple slice instances with the same ID from slice %s were found. The last instance found has been loaded.",
+                        reference.m_asset.GetHint().c_str());
+                    existing = reference.RemoveInstance(existing);
+                }
+                SliceInstance* moved = MoveInstanceInto(reference.m_instances, *incoming);
+                if (!moved)
+                {
+                    continue;
+                }
+                outAddedSliceInstances.insert(moved);
+                if (reference.m_instantiated)
+                {
+                    // An instance that arrives with its entities keeps them.
+                    if (!moved->m_container)
+                    {
+                        reference.InstantiateInstance(*moved, filter);
+                    }
+                    if (!m_entityInfoMap.empty())
+                    {
+                        reference.AddInstanceToEntityInfoMap(*moved);
+                    }
+                }
+            }
+            sliceInstances.erase(entry);
+        }
+
+        for (auto& [asset, instances] : sliceInstances)
+        {
+            // Connected by the next `ListenForAssetChanges` or activation.
+            SliceReference& reference = m_slices.emplace_back();
+            reference.m_owner = this;
+            reference.m_asset = asset;
+            for (SliceInstance* incoming : instances)
+            {
+                if (SliceInstance* moved = MoveInstanceInto(reference.m_instances, *incoming))
+                {
+                    outAddedSliceInstances.insert(moved);
+                }
+            }
+            reference.Instantiate(filter, nullptr);
+            if (!m_entityInfoMap.empty())
+            {
+                for (const SliceInstance& instance : reference.m_instances)
+                {
+                    reference.AddInstanceToEntityInfoMap(Mutable(instance));
+                }
+            }
+        }
+        sliceInstances.clear();
+    }
+
+    bool SliceComponent::RemoveSliceInstance(SliceInstanceAddress sliceAddress)
+    {
+        VQ_PROFILE_SCOPE(VqCore, "SliceComponent::RemoveSliceInstance");
+        SliceReference* reference = sliceAddress.GetReference();
+        if (!reference || !sliceAddress.GetInstance())
+        {
+            VQ_Error("Slices", false, "Slice address is invalid.");
+            return false;
+        }
+        if (reference->m_owner != this)
+        {
+            VQ_Error("Slices", false, "SliceComponent does not own this slice");
+            return false;
+        }
+        SliceInstance* instance = reference->FindInstance(sliceAddress.GetInstance()->GetId());
+        if (!instance)
+        {
+            return false;
+        }
+        reference->RemoveInstance(instance);
+        if (reference->m_instances.empty())
+        {
+            RemoveSlice(reference);
+        }
+        return true;
+    }
+
+    bool SliceComponent::RemoveSliceInstance(SliceInstance* instance)
+    {
+        if (!instance)
+        {
+            return false;
+        }
+        for (SliceReference& reference : m_slices)
+        {
+            if (SliceInstance* held = reference.FindInstance(instance->GetId()))
+            {
+                reference.RemoveInstance(held);
+                if (reference.m_instances.empty())
+                {
+                    RemoveSlice(&reference);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    SliceComponent::SliceInstanceAddress SliceComponent::AddSliceUsingExistingEntities(
+        const Data::Asset<SliceAsset>& sliceAsset, const EntityIdToEntityIdMap& liveToAssetMap, const SliceInstanceId& sliceInstanceId)
+    {
+        VQ_PROFILE_SCOPE(VqCore, "SliceComponent::AddSliceUsingExistingEntities");
+        const char* window = "SliceComponent::AddSliceUsingExistingEntities";
+        SliceComponent* assetComponent = sliceAsset.Get() ? sliceAsset.Get()->GetComponent() : nullptr;
+        if (!assetComponent)
+        {
+            VQ_Error(window, false,
+                "Unable to complete operation. Provided Slice Asset with Id: %s contains an invalid Slice Component. An empty SliceInstanceAddress "
+                "will be returned.",
+                sliceAsset.GetId().ToString().c_str());
+            return {};
+        }
+        if (liveToAssetMap.empty())
+        {
+            VQ_Warning(window, false,
+                "Attempted to Add Slice with Asset Id: %s using existing entities. However provided entity Id map was empty. An empty "
+                "SliceInstanceAddress will be returned.",
+                sliceAsset.GetId().ToString().c_str());
+            return {};
+        }
+        SliceReference* reference = AddOrGetSliceReference(sliceAsset);
+        if (!assetComponent->IsInstantiated())
+        {
+            assetComponent->Instantiate();
+        }
+
+        EntityList adopted;
+        EntityIdToEntityIdMap assetToLive;
+        for (const auto& [liveId, assetId] : liveToAssetMap)
+        {
+            if (assetComponent->GetEntityInfoMap().count(assetId) == 0)
+            {
+                continue;
+            }
+            const auto live = GetEntityInfoMap().find(liveId);
+            if (live == m_entityInfoMap.end())
+            {
+                continue;
+            }
+            Entity* entity = live->second.m_entity;
+            if (!RemoveEntity(liveId, false, true))
+            {
+                continue;
+            }
+            adopted.push_back(entity);
+            assetToLive.emplace(assetId, liveId);
+        }
+        if (adopted.empty())
+        {
+            VQ_Warning(window, false, "No existing entities owned by this SliceComponent matched the mapping provided. An empty SliceInstanceAddress will be returned.");
+            return {};
+        }
+        return SliceInstanceAddress(reference, reference->CreateInstanceFromExistingEntities(adopted, assetToLive, sliceInstanceId));
+    }
+
+    void SliceComponent::AddEntity(Entity* entity)
+    {
+        VQ_Assert(entity, "You passed an invalid entity!");
+        if (!entity)
+        {
+            return;
+        }
+        m_entities.push_back(entity);
+        if (!m_entityInfoMap.empty())
+        {
+            m_entityInfoMap.emplace(entity->GetId(), EntityInfo(entity, SliceInstanceAddress()));
+        }
+    }
+
+    bool SliceComponent::RemoveEntity(EntityId entityId, bool deleteEntity, bool removeEmptyInstance)
+    {
+        const auto found = GetEntityInfoMap().find(entityId);
+        if (found == m_entityInfoMap.end())
+        {
+            return false;
+        }
+        const SliceInstanceAddress address = found->second.m_sliceAddress;
+        if (address.IsValid())
+        {
+            SliceReference* reference = const_cast<SliceReference*>(address.GetReference());
+            SliceInstance* instance = const_cast<SliceInstance*>(address.GetInstance());
+            if (!reference->RemoveEntity(entityId, deleteEntity, instance))
+            {
+                return false;
+            }
+            m_entityInfoMap.erase(entityId);
+            if (removeEmptyInstance && instance->m_container && instance->m_container->m_entities.empty())
+            {
+                RemoveSliceInstance(SliceInstanceAddress(reference, instance));
+            }
+            return true;
+        }
+
+        const auto own = std::find_if(m_entities.begin(), m_entities.end(), [entityId](const Entity* e) { return e && e->GetId() == entityId; });
+        if (own == m_entities.end())
+        {
+            return false;
+        }
+        if (m_dataFlagsForNewEntities.IsValidEntity(entityId))
+        {
+            m_dataFlagsForNewEntities.ClearEntityDataFlags(entityId);
+        }
+        m_entityInfoMap.erase(found);
+        Entity* entity = *own;
+        m_entities.erase(own);
+        if (deleteEntity)
+        {
+            delete entity;
+        }
+        return true;
+    }
+
+    bool SliceComponent::RemoveEntity(Entity* entity, bool deleteEntity, bool removeEmptyInstance)
+    {
+        return entity && RemoveEntity(entity->GetId(), deleteEntity, removeEmptyInstance);
+    }
+
+    void SliceComponent::RemoveAllEntities(bool deleteEntities, bool removeEmptyInstances)
+    {
+        VQ_PROFILE_SCOPE(VqCore, "SliceComponent::RemoveAllEntities");
+        if (deleteEntities)
+        {
+            for (auto entity = m_entities.rbegin(); entity != m_entities.rend(); ++entity)
+            {
+                delete *entity;
+            }
+        }
+        m_entities.clear();
+
+        // Copied: removing an emptied instance takes entries of the map with it, and its address dies.
+        const EntityInfoMap entries = m_entityInfoMap;
+        VQStd::unordered_set<const SliceInstance*> removedInstances;
+        for (const auto& [entityId, info] : entries)
+        {
+            SliceInstanceAddress address = info.m_sliceAddress;
+            if (!address.IsValid() || removedInstances.count(address.GetInstance()) != 0)
+            {
+                continue;
+            }
+            SliceReference* reference = address.GetReference();
+            SliceInstance* instance = address.GetInstance();
+            if (reference->RemoveEntity(entityId, deleteEntities, instance) && removeEmptyInstances && instance->m_container &&
+                instance->m_container->m_entities.empty())
+            {
+                removedInstances.insert(instance);
+                RemoveSliceInstance(address);
+            }
+        }
+        m_entityInfoMap.clear();
+        m_entityInfoMap.rehash(1);
+    }
+
+    void SliceComponent::RemoveLooseEntity(EntityId entityId)
+    {
+        const auto own = std::find_if(m_entities.begin(), m_entities.end(), [entityId](const Entity* e) { return e && e->GetId() == entityId; });
+        if (own != m_entities.end())
+        {
+            m_entities.erase(own);
+            m_entityInfoMap.clear();
+        }
+    }
+
+    void SliceComponent::EraseEntities(const EntityList& entities)
+    {
+        m_entities.erase(std::remove_if(m_entities.begin(), m_entities.end(),
+                             [&entities](Entity* e) { return std::find(entities.begin(), entities.end(), e) != entities.end(); }),
+            m_entities.end());
+    }
+
+    void SliceComponent::AddEntities(const EntityList& entities)
+    {
+        m_entities.insert(m_entities.end(), entities.begin(), entities.end());
+    }
+
+    void SliceComponent::ReplaceEntities(const EntityList& entities)
+    {
+        m_entities = entities;
+    }
+} // namespace VQ

@@ -1,0 +1,198 @@
+#include <VqFramework/Entity/EntityContext.h>
+#include <VqFramework/Entity/SliceEntityOwnershipService.h>
+#include <VqFramework/Scene/SceneSystemComponent.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Slice/SliceAssetHandler.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::EntityId;
+    using VqFramework::EntityContext;
+
+    //! The application's entity table, as far as the contexts look entities up.
+    struct Application : VqTest::ReflectionApplicationStub
+    {
+        VQ::Entity* FindEntity(const EntityId& id) override
+        {
+            const auto found = m_entities.find(id);
+            return found != m_entities.end() ? found->second : nullptr;
+        }
+        std::map<EntityId, VQ::Entity*> m_entities;
+    };
+
+    struct ContextEvents : VqFramework::EntityContextEventBus::Handler
+    {
+        explicit ContextEvents(const VqFramework::EntityContextId& id) { BusConnect(id); }
+        ~ContextEvents() override { BusDisconnect(); }
+        void OnEntityContextReset() override { m_lines.push_back("reset"); }
+        void OnEntityContextEntityAdded(VQ::Entity* entity) override { m_lines.push_back("added " + std::string(entity->GetName().c_str())); }
+        void OnEntityContextEntityRemoved(const EntityId&) override { m_lines.push_back("removed"); }
+        std::vector<std::string> m_lines;
+    };
+
+    class EntityContextTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::SerializeContext* context = &m_application.Serialize();
+            VQ::Entity::Reflect(context);
+            VQ::DataPatch::Reflect(context);
+            VQ::SliceComponent::Reflect(context);
+            VQ::SliceMetadataInfoComponent::Reflect(context);
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            m_handler = std::make_unique<VQ::SliceAssetHandler>(context);
+            VQ::Data::AssetManager::Instance().RegisterHandler(m_handler.get(), VQ::SliceAsset::RTTI_Type());
+            m_context = std::make_unique<EntityContext>();
+            m_context->InitContext();
+            // The slice-based service holds entities in its root slice once that is instantiated.
+            m_context->GetEntityOwnershipService()->InstantiateAllPrefabs();
+            m_events = std::make_unique<ContextEvents>(m_context->GetContextId());
+        }
+
+        void TearDown() override
+        {
+            m_events.reset();
+            m_context.reset();
+            VQ::Data::AssetManager::Instance().UnregisterHandler(m_handler.get());
+            VQ::Data::AssetManager::Destroy();
+        }
+
+        VQ::Entity* Create(const char* name)
+        {
+            VQ::Entity* entity = m_context->CreateEntity(name);
+            m_application.m_entities[entity->GetId()] = entity;
+            return entity;
+        }
+
+        Application m_application;
+        std::unique_ptr<VQ::SliceAssetHandler> m_handler;
+        std::unique_ptr<EntityContext> m_context;
+        std::unique_ptr<ContextEvents> m_events;
+    };
+
+    TEST_F(EntityContextTest, CreatedEntitiesAreOwnedAnnouncedAndLeftInactive)
+    {
+        EXPECT_FALSE(m_context->GetContextId().IsNull()) << "a null id is replaced";
+        VQ::Entity* entity = Create("first");
+        EXPECT_TRUE(m_context->IsOwnedByThisContext(entity->GetId()));
+        VqFramework::EntityContextId owner;
+        VqFramework::EntityIdContextQueryBus::EventResult(owner, entity->GetId(), &VqFramework::EntityIdContextQueries::GetOwningContextId);
+        EXPECT_EQ(owner, m_context->GetContextId());
+        EXPECT_EQ(m_events->m_lines, std::vector<std::string>{ "added first" });
+        EXPECT_EQ(entity->GetState(), VQ::Entity::State::Constructed) << "a plain context neither initializes nor activates";
+        EXPECT_FALSE(m_context->IsOwnedByThisContext(EntityId(12345)));
+    }
+
+    TEST_F(EntityContextTest, AnEntityOfAnotherContextIsReportedAndHandedOverAllTheSame)
+    {
+        VQ::Entity* entity = Create("shared");
+        EntityContext other;
+        other.InitContext();
+        other.GetEntityOwnershipService()->InstantiateAllPrefabs();
+        VqTest::RecordingTrace trace;
+        other.AddEntity(entity);
+        EXPECT_TRUE(trace.HasAssert("Entity already belongs to a context."));
+        VqFramework::EntityList held;
+        other.GetEntityOwnershipService()->GetNonPrefabEntities(held);
+        EXPECT_EQ(held, VqFramework::EntityList{ entity });
+        // Let go of it there without deleting, so that only this context destroys it.
+        other.GetEntityOwnershipService()->DestroyEntityById(entity->GetId());
+    }
+
+    TEST_F(EntityContextTest, ActivationInitializesWhatIsOnlyConstructedAndLeavesActiveEntitiesAlone)
+    {
+        VQ::Entity* entity = Create("active");
+        VqTest::RecordingTrace trace;
+        m_context->ActivateEntity(entity->GetId());
+        EXPECT_EQ(entity->GetState(), VQ::Entity::State::Active);
+        const std::string id = std::to_string(static_cast<VQ::u64>(entity->GetId()));
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "GameEntityContext: Entity with id " + id + " was not initialized before activation requested." });
+        trace.Clear();
+        m_context->ActivateEntity(entity->GetId());
+        EXPECT_TRUE(trace.Warnings().empty()) << "already active: nothing to do";
+        EXPECT_EQ(entity->GetState(), VQ::Entity::State::Active);
+
+        m_context->DeactivateEntity(entity->GetId());
+        EXPECT_EQ(entity->GetState(), VQ::Entity::State::Init);
+
+        m_context->ActivateEntity(EntityId(4242));
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "GameEntityContext: Entity with id 4242 does not belong to the game context." });
+    }
+
+    TEST_F(EntityContextTest, DestroyingGoesThroughTheServiceAndTheRemovedCallback)
+    {
+        VQ::Entity* entity = Create("doomed");
+        const EntityId id = entity->GetId();
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_context->DestroyEntityById(EntityId(99999))) << "unknown: false";
+        EXPECT_TRUE(trace.Reports().empty()) << "and no message";
+
+        EXPECT_TRUE(m_context->DestroyEntityById(id));
+        m_application.m_entities.erase(id);
+        EXPECT_EQ(m_events->m_lines.back(), "removed");
+        EXPECT_FALSE(m_context->IsOwnedByThisContext(id)) << "the query connection is gone";
+
+        VQ::Entity stranger(EntityId(777));
+        EXPECT_FALSE(m_context->DestroyEntity(&stranger));
+        EXPECT_TRUE(trace.HasAssert("Entity does not belong to this context, and therefore can not be safely destroyed by this context."));
+        EXPECT_FALSE(m_context->DestroyEntity(nullptr));
+        EXPECT_TRUE(trace.HasAssert("Invalid entity passed to DestroyEntity"));
+    }
+
+    TEST_F(EntityContextTest, AClonedEntityHasAFreshIdAndBelongsToTheContext)
+    {
+        VQ::Entity* source = Create("original");
+        const EntityId sourceId = source->GetId();
+        VQ::Entity* clone = m_context->CloneEntity(*source);
+        ASSERT_NE(clone, nullptr);
+        EXPECT_NE(clone->GetId(), sourceId);
+        EXPECT_EQ(source->GetId(), sourceId);
+        EXPECT_EQ(std::string(clone->GetName().c_str()), "original");
+        EXPECT_TRUE(m_context->IsOwnedByThisContext(clone->GetId()));
+    }
+
+    TEST_F(EntityContextTest, AResetRemovesTheEntitiesAndIsAnnounced)
+    {
+        VQ::Entity* entity = Create("reset me");
+        const EntityId id = entity->GetId();
+        m_events->m_lines.clear();
+        m_context->ResetContext();
+        m_application.m_entities.erase(id);
+        EXPECT_EQ(m_events->m_lines, (std::vector<std::string>{ "removed", "reset" }));
+        EXPECT_FALSE(m_context->IsOwnedByThisContext(id));
+    }
+
+    TEST_F(EntityContextTest, TheContainingSceneIsTheOneThatHoldsTheContextItself)
+    {
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(EntityContext::FindContainingScene(m_context->GetContextId()), nullptr);
+            EXPECT_TRUE(trace.HasAssert("Attempting to retrieve the scene containing a entity context before the scene system is available."));
+        }
+        VqFramework::SceneSystemComponent sceneSystem;
+        auto parent = sceneSystem.CreateScene("parent");
+        ASSERT_TRUE(parent.has_value());
+        auto child = sceneSystem.CreateSceneWithParent("child", *parent);
+        ASSERT_TRUE(child.has_value());
+        EXPECT_EQ(EntityContext::FindContainingScene(m_context->GetContextId()), nullptr) << "in no scene yet";
+        ASSERT_TRUE((*parent)->SetSubsystem<EntityContext*>(m_context.get()));
+        EXPECT_EQ((*child)->FindSubsystem<EntityContext*>(), m_context.get()) << "the child sees it through its parent";
+        EXPECT_EQ(EntityContext::FindContainingScene(m_context->GetContextId()), *parent) << "but only the parent holds it";
+        (*parent)->UnsetSubsystem<EntityContext*>(m_context.get());
+    }
+} // namespace

@@ -1,0 +1,329 @@
+#include <VqFramework/Entity/SliceEntityOwnershipService.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DataPatch.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Slice/SliceAssetHandler.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::EntityId;
+    using VqFramework::EntityList;
+    using VqFramework::SliceInstantiationTicket;
+
+    const VQ::Uuid ContextId = VQ::Uuid::CreateString("{C0C0C0C0-0000-4000-8000-000000000001}");
+    const VQ::Data::AssetId SliceId(VQ::Uuid::CreateString("{5A1D0000-0000-4000-8000-000000000040}"), 0);
+    const EntityId InSlice(70);
+
+    //! One log of everything the service tells its context and its requesters, in order.
+    struct Log
+        : VqFramework::EntityOwnershipServiceNotificationBus::Handler
+        , VqFramework::SliceInstantiationResultBus::MultiHandler
+    {
+        Log() { VqFramework::EntityOwnershipServiceNotificationBus::Handler::BusConnect(ContextId); }
+        ~Log() override
+        {
+            VqFramework::EntityOwnershipServiceNotificationBus::Handler::BusDisconnect();
+            VqFramework::SliceInstantiationResultBus::MultiHandler::BusDisconnect();
+        }
+        void Watch(const SliceInstantiationTicket& ticket) { VqFramework::SliceInstantiationResultBus::MultiHandler::BusConnect(ticket); }
+        std::string At() const
+        {
+            const SliceInstantiationTicket* ticket = VqFramework::SliceInstantiationResultBus::GetCurrentBusId();
+            return ticket ? std::to_string(ticket->GetRequestId()) + " " : std::string();
+        }
+
+        void PrepareForEntityOwnershipServiceReset() override { m_lines.push_back("prepare reset"); }
+        void OnEntityOwnershipServiceReset() override { m_lines.push_back("reset"); }
+        void OnEntitiesReloadedFromStream(const EntityList& entities) override { m_lines.push_back("reloaded " + std::to_string(entities.size())); }
+        void OnSlicePreInstantiate(const VQ::Data::AssetId&, const VQ::SliceComponent::SliceInstanceAddress&) override
+        {
+            m_lines.push_back(At() + "pre");
+            m_instantiating.push_back(m_service ? m_service->CurrentlyInstantiatingSlice() : VQ::Data::AssetId());
+        }
+        void OnSliceInstantiated(const VQ::Data::AssetId&, const VQ::SliceComponent::SliceInstanceAddress& address) override
+        {
+            m_lines.push_back(At() + "instantiated");
+            m_addresses.push_back(address);
+        }
+        void OnSliceInstantiationFailed(const VQ::Data::AssetId&) override { m_lines.push_back(At() + "failed"); }
+        void OnSliceInstantiationFailedOrAborted(const VQ::Data::AssetId&, bool canceled) override
+        {
+            m_lines.push_back(At() + (canceled ? "canceled" : "not canceled"));
+        }
+
+        std::vector<std::string> m_lines;
+        std::vector<VQ::Data::AssetId> m_instantiating;
+        std::vector<VQ::SliceComponent::SliceInstanceAddress> m_addresses;
+        VqFramework::SliceEntityOwnershipService* m_service = nullptr;
+    };
+
+    class SliceEntityOwnershipServiceTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::Entity::Reflect(&m_context);
+            VQ::DataPatch::Reflect(&m_context);
+            VQ::SliceComponent::Reflect(&m_context);
+            VQ::SliceMetadataInfoComponent::Reflect(&m_context);
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            m_handler = std::make_unique<VQ::SliceAssetHandler>(&m_context);
+            VQ::Data::AssetManager::Instance().RegisterHandler(m_handler.get(), VQ::SliceAsset::RTTI_Type());
+
+            m_service = std::make_unique<VqFramework::SliceEntityOwnershipService>(ContextId, &m_context);
+            m_service->Initialize();
+            m_service->SetEntitiesAddedCallback([this](const EntityList& entities) { m_log.m_lines.push_back("added " + std::to_string(entities.size())); });
+            m_service->SetEntitiesRemovedCallback(
+                [this](const VqFramework::EntityIdList& ids)
+                {
+                    m_log.m_lines.push_back("removed " + std::to_string(ids.size()));
+                    m_foundWhenRemoved = m_service->GetRootSlice()->FindEntity(ids.front()) != nullptr;
+                });
+            m_service->SetValidateEntitiesCallback([this](const EntityList&) { return m_accept; });
+            m_service->InstantiateAllPrefabs();
+            m_log.m_service = m_service.get();
+            m_slice = ReadySlice();
+        }
+
+        void TearDown() override
+        {
+            m_service->Reset();
+            m_service->Destroy();
+            m_service.reset();
+            m_slice = {};
+            VQ::TickBus::ExecuteQueuedEvents();
+            VQ::Data::AssetManager::Instance().UnregisterHandler(m_handler.get());
+            VQ::Data::AssetManager::Destroy();
+        }
+
+        //! A loaded slice asset in the manager with one entity.
+        VQ::Data::Asset<VQ::Data::AssetData> ReadySlice()
+        {
+            VQ::Data::Asset<VQ::SliceAsset> asset =
+                VQ::Data::AssetManager::Instance().CreateAsset(SliceId, VQ::SliceAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+            auto* root = new VQ::Entity("slice root");
+            auto* component = new VQ::SliceComponent();
+            root->AddComponent(component);
+            component->AddEntity(new VQ::Entity(InSlice, "in the slice"));
+            component->SetSerializeContext(&m_context);
+            component->SetOwnerAsset(asset.Get());
+            asset.Get()->SetData(root, component);
+            return asset;
+        }
+
+        SliceInstantiationTicket Request()
+        {
+            const SliceInstantiationTicket ticket = m_service->InstantiateSlice(m_slice);
+            m_log.Watch(ticket);
+            return ticket;
+        }
+
+        VQ::SerializeContext m_context;
+        std::unique_ptr<VQ::SliceAssetHandler> m_handler;
+        Log m_log;
+        std::unique_ptr<VqFramework::SliceEntityOwnershipService> m_service;
+        VQ::Data::Asset<VQ::Data::AssetData> m_slice;
+        bool m_accept = true;
+        bool m_foundWhenRemoved = false;
+    };
+
+    TEST_F(SliceEntityOwnershipServiceTest, InitializingMakesAnEmptyDynamicRootAndTicketsCountFromOne)
+    {
+        EXPECT_TRUE(m_service->IsInitialized());
+        VQ::SliceComponent* root = m_service->GetRootSlice();
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(root->IsDynamic());
+        EXPECT_EQ(root->GetOwnerAsset(), m_service->GetRootAsset().Get());
+        EXPECT_TRUE(root->GetNewEntities().empty());
+        VQ::SliceComponent* viaBus = nullptr;
+        VqFramework::SliceEntityOwnershipServiceRequestBus::EventResult(viaBus, ContextId, &VqFramework::SliceEntityOwnershipServiceRequests::GetRootSlice);
+        EXPECT_EQ(viaBus, root);
+
+        EXPECT_EQ(m_service->GenerateSliceInstantiationTicket(), SliceInstantiationTicket(ContextId, 1));
+        EXPECT_EQ(m_service->GenerateSliceInstantiationTicket(), SliceInstantiationTicket(ContextId, 2));
+        const SliceInstantiationTicket none = m_service->InstantiateSlice(VQ::Data::Asset<VQ::Data::AssetData>());
+        EXPECT_FALSE(none.IsValid()) << "no asset: no request";
+        EXPECT_EQ(m_service->GenerateSliceInstantiationTicket().GetRequestId(), 3u);
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, EntitiesJoinAndLeaveThroughTheCallbacks)
+    {
+        auto* entity = new VQ::Entity(EntityId(500), "loose");
+        m_service->AddEntity(entity);
+        EXPECT_EQ(m_log.m_lines, std::vector<std::string>{ "added 1" });
+        EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(500)), entity);
+        VQ::SliceComponent::SliceInstanceAddress owning(nullptr, nullptr);
+        VqFramework::SliceEntityRequestBus::EventResult(owning, EntityId(500), &VqFramework::SliceEntityRequests::GetOwningSlice);
+        EXPECT_FALSE(owning.IsValid()) << "one of the root's own";
+        EntityList own;
+        m_service->GetNonPrefabEntities(own);
+        EXPECT_EQ(own, EntityList{ entity });
+
+        EXPECT_TRUE(m_service->DestroyEntityById(EntityId(500)));
+        EXPECT_EQ(m_log.m_lines.back(), "removed 1");
+        EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(500)), nullptr);
+        EXPECT_EQ(entity->GetName(), "loose") << "alive: only DestroyEntity deletes";
+
+        m_service->AddEntity(entity);
+        m_foundWhenRemoved = false;
+        EXPECT_TRUE(m_service->DestroyEntity(entity));
+        EXPECT_TRUE(m_foundWhenRemoved) << "the callback comes before the entity goes";
+        EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(500)), nullptr);
+        EXPECT_FALSE(m_service->DestroyEntity(nullptr));
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, RequestsCompleteOnTheNextTickInRequestOrder)
+    {
+        const SliceInstantiationTicket first = Request();
+        const SliceInstantiationTicket second = Request();
+        EXPECT_EQ(first.GetRequestId(), 1u);
+        EXPECT_EQ(second.GetRequestId(), 2u);
+        EXPECT_TRUE(m_log.m_lines.empty()) << "nothing before the tick";
+
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "1 pre", "added 1", "1 instantiated", "2 pre", "added 1", "2 instantiated" }));
+        EXPECT_EQ(m_log.m_instantiating, (std::vector<VQ::Data::AssetId>{ SliceId, SliceId }));
+        EXPECT_EQ(m_service->CurrentlyInstantiatingSlice(), VQ::Data::AssetId()) << "only while the callbacks run";
+        ASSERT_EQ(m_log.m_addresses.size(), 2u);
+        EXPECT_NE(m_log.m_addresses[0].GetInstance(), m_log.m_addresses[1].GetInstance()) << "each its own instance";
+
+        const VQ::Entity* copy = m_log.m_addresses[0].GetInstance()->GetInstantiated()->m_entities.front();
+        VQ::SliceComponent::SliceInstanceAddress owning;
+        VqFramework::SliceEntityRequestBus::EventResult(owning, copy->GetId(), &VqFramework::SliceEntityRequests::GetOwningSlice);
+        EXPECT_EQ(owning, m_log.m_addresses[0]);
+        EntityList all;
+        EXPECT_TRUE(m_service->GetAllEntities(all));
+        EXPECT_EQ(all.size(), 2u);
+
+        VqFramework::EntityIdToEntityIdMap cloned;
+        VQ::SliceComponent::SliceInstanceAddress clone = m_service->CloneSliceInstance(m_log.m_addresses[0], cloned);
+        ASSERT_TRUE(clone.IsValid());
+        EXPECT_EQ(clone.GetReference(), m_log.m_addresses[0].GetReference());
+        EXPECT_EQ(cloned.count(copy->GetId()), 1u);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_service->CloneSliceInstance({}, cloned).IsValid());
+        EXPECT_TRUE(trace.HasAssert("Source slice instance is invalid."));
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, RejectedEntitiesLeaveNoInstanceAndTheRequestFails)
+    {
+        m_accept = false;
+        Request();
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "1 failed", "1 not canceled" }));
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty());
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, ACanceledRequestIsNeverInstantiated)
+    {
+        const SliceInstantiationTicket ticket = Request();
+        m_service->CancelSliceInstantiation(ticket);
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "1 failed", "1 canceled" }));
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_log.m_lines.size(), 2u);
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty());
+        m_service->CancelSliceInstantiation(ticket);
+        EXPECT_EQ(m_log.m_lines.size(), 2u) << "a second cancel finds nothing";
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, AResetFailsQueuedRequestsNewestFirstThenDestroysTheEntities)
+    {
+        m_service->AddEntity(new VQ::Entity(EntityId(501)));
+        for (int i = 0; i < 3; ++i)
+        {
+            Request();
+        }
+        m_log.m_lines.clear();
+        VQ::SliceComponent* before = m_service->GetRootSlice();
+        m_service->Reset();
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "prepare reset", "3 failed", "3 canceled", "2 failed", "2 canceled", "1 failed",
+                                     "1 canceled", "removed 1", "reset" }));
+        EXPECT_NE(m_service->GetRootSlice(), before) << "a new empty root";
+        EXPECT_TRUE(m_service->GetRootSlice()->GetNewEntities().empty());
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_log.m_lines.back(), "reset") << "nothing completes later";
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, ALevelLoadsFromAStreamWithOrWithoutFreshIds)
+    {
+        VQ::IO::ByteContainerStream::Container bytes;
+        {
+            VQ::Entity level("level");
+            auto* component = new VQ::SliceComponent();
+            level.AddComponent(component);
+            component->AddEntity(new VQ::Entity(EntityId(800), "saved"));
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        for (bool remap : { false, true })
+        {
+            SCOPED_TRACE(remap);
+            m_log.m_lines.clear();
+            VqFramework::EntityIdToEntityIdMap table{ { EntityId(1), EntityId(1) } };
+            auto copy = bytes;
+            VQ::IO::ByteContainerStream in(&copy);
+            ASSERT_TRUE(m_service->LoadFromStream(in, remap, &table));
+            EXPECT_EQ(m_log.m_lines.back(), "added 1");
+            EXPECT_EQ(m_log.m_lines[m_log.m_lines.size() - 2], "reloaded 1") << "the context hears of the load before the entities are added";
+            ASSERT_EQ(m_service->GetRootSlice()->GetNewEntities().size(), 1u);
+            const EntityId loaded = m_service->GetRootSlice()->GetNewEntities().front()->GetId();
+            EXPECT_EQ(m_service->FindLoadedEntityIdMapping(EntityId(800)), loaded);
+            if (remap)
+            {
+                EXPECT_NE(loaded, EntityId(800));
+                EXPECT_EQ(table, m_service->GetLoadedEntityIdMap());
+            }
+            else
+            {
+                EXPECT_EQ(loaded, EntityId(800)) << "the loaded id maps to itself";
+                EXPECT_EQ(table.size(), 1u) << "the given table is left alone";
+            }
+        }
+        EXPECT_EQ(m_service->FindLoadedEntityIdMapping(EntityId(12345)), EntityId());
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, AStreamWhoseRootIsNotASliceChangesNothing)
+    {
+        m_service->AddEntity(new VQ::Entity(EntityId(502)));
+        VQ::IO::ByteContainerStream::Container bytes;
+        {
+            VQ::Entity plain("plain");
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &plain, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        VQ::IO::ByteContainerStream in(&bytes);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_service->LoadFromStream(in, false));
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "SliceEntityOwnershipService: Loaded root entity is not a slice." });
+        EXPECT_NE(m_service->GetRootSlice()->FindEntity(EntityId(502)), nullptr) << "content unchanged";
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, UseBeforeInitializationIsReported)
+    {
+        VqFramework::SliceEntityOwnershipService fresh(VQ::Uuid::CreateRandom(), &m_context);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(fresh.IsInitialized());
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream in(&bytes);
+        EXPECT_FALSE(fresh.LoadFromStream(in, false));
+        EXPECT_TRUE(trace.HasAssert("The entity ownership service has not been initialized."));
+        fresh.AddEntity(nullptr);
+        EXPECT_TRUE(trace.HasAssert("SliceEntityOwnershipService - Attempt to use the root asset component, but slice has not yet been created."));
+        fresh.Reset();
+        fresh.Destroy();
+    }
+} // namespace

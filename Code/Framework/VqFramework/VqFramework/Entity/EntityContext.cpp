@@ -1,0 +1,300 @@
+#include <VqFramework/Entity/EntityContext.h>
+
+#include <VqFramework/Entity/SliceEntityOwnershipService.h>
+#include <VqFramework/Scene/ISceneSystem.h>
+#include <VqFramework/VqFrameworkBudget.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqFramework
+{
+    namespace
+    {
+        const char* const GameWindow = "GameEntityContext";
+
+        VQ::Entity* FindApplicationEntity(const VQ::EntityId& entityId)
+        {
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            return entity;
+        }
+    } // namespace
+
+    EntityContext::EntityContext(
+        const EntityContextId& contextId, std::unique_ptr<EntityOwnershipService> entityOwnershipService, VQ::SerializeContext* serializeContext)
+        : m_serializeContext(serializeContext ? serializeContext : VQ::EntityUtils::GetApplicationSerializeContext())
+        , m_contextId(contextId)
+    {
+        VQ_Assert(m_serializeContext, "Failed to retrieve application serialization context.");
+        if (m_contextId.IsNull())
+        {
+            m_contextId = VQ::Uuid::CreateRandom();
+            VQ_Assert(!m_contextId.IsNull(), "Failed to create an entity context id.");
+        }
+        m_entityOwnershipService = entityOwnershipService
+            ? std::move(entityOwnershipService)
+            : std::make_unique<SliceEntityOwnershipService>(m_contextId, m_serializeContext);
+        VQ_Assert(m_entityOwnershipService, "Failed to create an entity ownership service.");
+        EntityContextRequestBus::Handler::BusConnect(m_contextId);
+        EntityContextEventBus::Bind(m_eventBusPtr, m_contextId);
+    }
+
+    EntityContext::EntityContext(const EntityContextId& contextId, VQ::SerializeContext* serializeContext)
+        : EntityContext(contextId, nullptr, serializeContext)
+    {
+    }
+
+    EntityContext::EntityContext(VQ::SerializeContext* serializeContext)
+        : EntityContext(VQ::Uuid::CreateRandom(), nullptr, serializeContext)
+    {
+    }
+
+    EntityContext::~EntityContext()
+    {
+        m_eventBusPtr = EntityContextEventBus::BusPtr();
+        DestroyContext();
+        m_entityOwnershipService.reset();
+        EntityOwnershipServiceNotificationBus::Handler::BusDisconnect();
+        EntityContextRequestBus::Handler::BusDisconnect();
+        VQ::EntityBus::MultiHandler::BusDisconnect();
+        EntityIdContextQueryBus::MultiHandler::BusDisconnect();
+    }
+
+    void EntityContext::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<EntityContext>()->Version(1);
+        }
+    }
+
+    void EntityContext::InitContext()
+    {
+        if (!m_entityOwnershipService)
+        {
+            VQ_Assert(false, "Entity Ownership Service has not been created yet");
+            return;
+        }
+        EntityOwnershipServiceNotificationBus::Handler::BusConnect(m_contextId);
+        m_entityOwnershipService->Initialize();
+        m_entityOwnershipService->SetEntitiesAddedCallback([this](const EntityList& entities) { HandleEntitiesAdded(entities); });
+        m_entityOwnershipService->SetEntitiesRemovedCallback([this](const EntityIdList& entityIds) { HandleEntitiesRemoved(entityIds); });
+        m_entityOwnershipService->SetValidateEntitiesCallback([this](const EntityList& entities) { return ValidateEntitiesAreValidForContext(entities); });
+    }
+
+    void EntityContext::DestroyContext()
+    {
+        if (!m_entityOwnershipService)
+        {
+            return;
+        }
+        m_entityOwnershipService->Reset();
+        if (EntityOwnershipServiceNotificationBus::Handler::BusIsConnectedId(m_contextId))
+        {
+            EntityOwnershipServiceNotificationBus::Handler::BusDisconnect();
+        }
+        m_entityOwnershipService->Destroy();
+    }
+
+    bool EntityContext::IsOwnedByThisContext(const VQ::EntityId& entityId)
+    {
+        EntityContextId owner;
+        EntityIdContextQueryBus::EventResult(owner, entityId, &EntityIdContextQueries::GetOwningContextId);
+        return owner == m_contextId;
+    }
+
+    VQStd::shared_ptr<Scene> EntityContext::FindContainingScene(const EntityContextId& contextId)
+    {
+        ISceneSystem* sceneSystem = VQ::Interface<ISceneSystem>::Get();
+        if (!sceneSystem)
+        {
+            VQ_Assert(false, "Attempting to retrieve the scene containing a entity context before the scene system is available.");
+            return {};
+        }
+        VQStd::shared_ptr<Scene> found;
+        sceneSystem->IterateActiveScenes(
+            [&found, &contextId](const VQStd::shared_ptr<Scene>& scene)
+            {
+                EntityContext* context = scene->FindSubsystemInScene<EntityContext*>();
+                if (context && context->GetContextId() == contextId)
+                {
+                    found = scene;
+                    return false;
+                }
+                return true;
+            });
+        return found;
+    }
+
+    EntityContextId EntityContext::GetOwningContextId()
+    {
+        return m_contextId;
+    }
+
+    VQ::Entity* EntityContext::CreateEntity(const char* name)
+    {
+        auto* entity = new VQ::Entity(name ? name : "");
+        AddEntity(entity);
+        return entity;
+    }
+
+    void EntityContext::AddEntity(VQ::Entity* entity)
+    {
+        if (!entity)
+        {
+            VQ_Assert(false, "Invalid entity passed to AddEntity");
+            return;
+        }
+        VQ_Assert(!EntityIdContextQueryBus::HasHandlers(entity->GetId()), "Entity already belongs to a context.");
+        m_entityOwnershipService->AddEntity(entity);
+    }
+
+    void EntityContext::ActivateEntity(VQ::EntityId entityId)
+    {
+        if (!IsOwnedByThisContext(entityId))
+        {
+            VQ_Warning(GameWindow, false, "Entity with id %llu does not belong to the game context.", static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)));
+            return;
+        }
+        VQ::Entity* entity = FindApplicationEntity(entityId);
+        if (!entity)
+        {
+            return;
+        }
+        if (entity->GetState() == VQ::Entity::State::Constructed)
+        {
+            VQ_Warning(GameWindow, false, "Entity with id %llu was not initialized before activation requested.",
+                static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)));
+            entity->Init();
+        }
+        if (entity->GetState() == VQ::Entity::State::Init)
+        {
+            entity->Activate();
+        }
+    }
+
+    void EntityContext::DeactivateEntity(VQ::EntityId entityId)
+    {
+        if (!IsOwnedByThisContext(entityId))
+        {
+            VQ_Warning(GameWindow, false, "Entity with id %llu does not belong to the game context.", static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)));
+            return;
+        }
+        VQ::Entity* entity = FindApplicationEntity(entityId);
+        if (!entity)
+        {
+            return;
+        }
+        if (entity->GetState() == VQ::Entity::State::Active)
+        {
+            entity->Deactivate();
+        }
+        else if (entity->GetState() == VQ::Entity::State::Activating)
+        {
+            // Deactivated once the activation under way has finished.
+            VQ::TickBus::QueueFunction([entity]() { entity->Deactivate(); });
+        }
+    }
+
+    bool EntityContext::DestroyEntity(VQ::Entity* entity)
+    {
+        if (!entity)
+        {
+            VQ_Assert(false, "Invalid entity passed to DestroyEntity");
+            return false;
+        }
+        if (!IsOwnedByThisContext(entity->GetId()))
+        {
+            VQ_Assert(false, "Entity does not belong to this context, and therefore can not be safely destroyed by this context.");
+            return false;
+        }
+        return m_entityOwnershipService->DestroyEntity(entity);
+    }
+
+    bool EntityContext::DestroyEntityById(VQ::EntityId entityId)
+    {
+        VQ::Entity* entity = FindApplicationEntity(entityId);
+        return entity ? DestroyEntity(entity) : false;
+    }
+
+    VQ::Entity* EntityContext::CloneEntity(const VQ::Entity& sourceEntity)
+    {
+        VQ_Assert(m_entityOwnershipService->IsInitialized(), "The context has not been initialized.");
+        VQ::SerializeContext* context = VQ::EntityUtils::GetApplicationSerializeContext();
+        if (!context)
+        {
+            VQ_Assert(false, "Failed to retrieve application serialization context.");
+            return nullptr;
+        }
+        auto* clone = static_cast<VQ::Entity*>(context->CloneObject(&sourceEntity, VQ::Entity::RTTI_Type()));
+        if (!clone)
+        {
+            VQ_Error("EntityContext", false, "Failed to clone source entity.");
+            return nullptr;
+        }
+        clone->SetId(VQ::Entity::MakeId());
+        AddEntity(clone);
+        return clone;
+    }
+
+    void EntityContext::ResetContext()
+    {
+        m_entityOwnershipService->Reset();
+    }
+
+    void EntityContext::PrepareForEntityOwnershipServiceReset()
+    {
+        PrepareForContextReset();
+    }
+
+    void EntityContext::OnEntityOwnershipServiceReset()
+    {
+        OnContextReset();
+        EntityContextEventBus::Event(m_contextId, &EntityContextEvents::OnEntityContextReset);
+    }
+
+    void EntityContext::OnEntitiesReloadedFromStream(const EntityList& entities)
+    {
+        OnRootEntityReloaded();
+        EntityContextEventBus::Event(m_contextId, &EntityContextEvents::OnEntityContextLoadedFromStream, entities);
+    }
+
+    void EntityContext::OnEntityDestruction(const VQ::EntityId& entityId)
+    {
+        if (IsOwnedByThisContext(entityId))
+        {
+            m_entityOwnershipService->HandleEntityBeingDestroyed(entityId);
+        }
+    }
+
+    void EntityContext::HandleEntitiesAdded(const EntityList& entities)
+    {
+        VQ_PROFILE_SCOPE(VqFramework, "void VqFramework::EntityContext::HandleEntitiesAdded(const EntityList &)");
+        for (VQ::Entity* entity : entities)
+        {
+            VQ::EntityBus::MultiHandler::BusConnect(entity->GetId());
+            EntityIdContextQueryBus::MultiHandler::BusConnect(entity->GetId());
+            EntityContextEventBus::Event(m_eventBusPtr, &EntityContextEvents::OnEntityContextEntityAdded, entity);
+        }
+        OnContextEntitiesAdded(entities);
+    }
+
+    void EntityContext::HandleEntitiesRemoved(const EntityIdList& entityIds)
+    {
+        VQ_PROFILE_SCOPE(VqFramework, "void VqFramework::EntityContext::HandleEntitiesRemoved(const EntityIdList &)");
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            OnContextEntityRemoved(entityId);
+            EntityContextEventBus::Event(m_eventBusPtr, &EntityContextEvents::OnEntityContextEntityRemoved, entityId);
+            EntityIdContextQueryBus::MultiHandler::BusDisconnect(entityId);
+            VQ::EntityBus::MultiHandler::BusDisconnect(entityId);
+        }
+    }
+} // namespace VqFramework

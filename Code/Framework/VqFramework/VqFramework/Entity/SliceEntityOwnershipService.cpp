@@ -1,0 +1,629 @@
+#include <VqFramework/Entity/SliceEntityOwnershipService.h>
+
+#include <VqFramework/VqFrameworkBudget.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityUtils.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Slice/SliceMetadataInfoComponent.h>
+
+namespace VqFramework
+{
+    namespace
+    {
+        const char* const Window = "SliceEntityOwnershipService";
+        constexpr VQ::u32 ScopeAttribute = 0x00AF55D3;
+    } // namespace
+
+    SliceEntityOwnershipService::SliceEntityOwnershipService(const EntityContextId& entityContextId, VQ::SerializeContext* serializeContext)
+        : m_entityContextId(entityContextId)
+        , m_serializeContext(serializeContext ? serializeContext : VQ::EntityUtils::GetApplicationSerializeContext())
+    {
+        VQ_Assert(m_serializeContext, "Failed to retrieve application serialization context.");
+    }
+
+    SliceEntityOwnershipService::~SliceEntityOwnershipService()
+    {
+        // Functions still queued on the tick bus find the service gone.
+        *m_alive = false;
+        SliceEntityRequestBus::MultiHandler::BusDisconnect();
+        SliceEntityOwnershipServiceRequestBus::Handler::BusDisconnect();
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
+    }
+
+    void SliceEntityOwnershipService::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<SliceInstantiationTicket>()->Version(0);
+        }
+        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            namespace Attributes = VQ::Script::Attributes;
+            behavior->Class<SliceInstantiationTicket>("SliceInstantiationTicket")
+                ->Attribute(VQ::Crc32(ScopeAttribute), Attributes::ScopeFlags::Common)
+                ->Attribute(VQ::Crc32(Attributes::Module), "entity")
+                ->Attribute(VQ::Crc32(Attributes::Storage), Attributes::StorageType::Value)
+                ->Method("Equal", &SliceInstantiationTicket::operator==)
+                ->Attribute(VQ::Crc32(Attributes::Operator), Attributes::OperatorType::Equal)
+                ->Method("ToString", &SliceInstantiationTicket::ToString)
+                ->Attribute(VQ::Crc32(Attributes::Operator), Attributes::OperatorType::ToString)
+                ->Attribute(VQ::Crc32(Attributes::ExcludeFrom), Attributes::ExcludeFlags::ListAndDocumentation)
+                ->Method("IsValid", &SliceInstantiationTicket::IsValid);
+        }
+    }
+
+    void SliceEntityOwnershipService::Initialize()
+    {
+        if (!m_rootAsset.GetData() && VQ::Data::AssetManager::IsReady())
+        {
+            const VQ::Data::AssetId rootId(VQ::Uuid::CreateRandom(), 0);
+            if (rootId != m_rootAsset.GetId())
+            {
+                m_rootAsset = VQ::Data::AssetManager::Instance().FindOrCreateAsset(
+                    rootId, VQ::VqTypeInfo<VQ::SliceAsset>::Uuid(), VQ::Data::AssetLoadBehavior::Default);
+            }
+            VQ::Data::AssetBus::MultiHandler::BusConnect(m_rootAsset.GetId());
+            SliceEntityOwnershipServiceRequestBus::Handler::BusConnect(m_entityContextId);
+        }
+        CreateRootSlice();
+    }
+
+    bool SliceEntityOwnershipService::IsInitialized()
+    {
+        return m_rootAsset.GetData() != nullptr;
+    }
+
+    void SliceEntityOwnershipService::Destroy()
+    {
+        if (!IsInitialized())
+        {
+            return;
+        }
+        SliceEntityOwnershipServiceRequestBus::Handler::BusDisconnect();
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect(m_rootAsset.GetId());
+        m_rootAsset = VQ::Data::Asset<VQ::SliceAsset>();
+    }
+
+    void SliceEntityOwnershipService::CreateRootSlice()
+    {
+        VQ::SliceAsset* rootAsset = m_rootAsset.Get();
+        if (!rootAsset)
+        {
+            VQ_Assert(false, "Root slice asset has not been created yet.");
+            return;
+        }
+        CreateRootSlice(rootAsset);
+    }
+
+    void SliceEntityOwnershipService::CreateRootSlice(VQ::SliceAsset* rootSliceAsset)
+    {
+        VQ_PROFILE_SCOPE(VqFramework, "SliceEntityOwnershipService::CreateRootSlice");
+        if (!m_rootAsset.GetData() || !rootSliceAsset)
+        {
+            VQ_Assert(false, "Root slice asset has not been created yet.");
+            return;
+        }
+        auto* rootEntity = new VQ::Entity("");
+        auto* component = new VQ::SliceComponent();
+        if (!rootEntity->AddComponent(component))
+        {
+            delete component;
+        }
+        VQ::SliceComponent* rootSlice = rootEntity->FindComponent<VQ::SliceComponent>();
+        rootSliceAsset->SetData(rootEntity, rootSlice, true);
+        if (!rootSlice)
+        {
+            return;
+        }
+        rootSlice->InitMetadata();
+        rootSlice->SetOwnerAsset(rootSliceAsset);
+        rootSlice->SetSerializeContext(m_serializeContext);
+        rootSlice->ListenForAssetChanges();
+        rootSlice->SetIsDynamic(true);
+        if (auto* info = rootSlice->GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>())
+        {
+            info->MarkAsPersistent(true);
+        }
+        OnRootSliceCreated(rootSlice);
+    }
+
+    VQ::SliceComponent* SliceEntityOwnershipService::RootSliceForUse()
+    {
+        VQ::SliceComponent* rootSlice = m_rootAsset.Get() ? m_rootAsset.Get()->GetComponent() : nullptr;
+        VQ_Assert(rootSlice, "SliceEntityOwnershipService - Attempt to use the root asset component, but slice has not yet been created.");
+        return rootSlice;
+    }
+
+    void SliceEntityOwnershipService::Reset()
+    {
+        if (!IsInitialized())
+        {
+            return;
+        }
+        EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::PrepareForEntityOwnershipServiceReset);
+        // Newest first.
+        while (!m_queuedSliceInstantiations.empty())
+        {
+            const InstantiatingSliceInfo request = m_queuedSliceInstantiations.back();
+            m_queuedSliceInstantiations.pop_back();
+            VQ::Data::AssetBus::MultiHandler::BusDisconnect(request.m_asset.GetId());
+            SendFailure(request.m_ticket, request.m_asset.GetId(), true);
+        }
+
+        EntityList entities;
+        VQ::SliceComponent* rootSlice = m_rootAsset.Get()->GetComponent();
+        VQ_Assert(rootSlice, "Root slice component has not been created.");
+        if (rootSlice)
+        {
+            VQ_Assert(rootSlice->IsInstantiated(), "Root slice has not been instantiated yet");
+            if (rootSlice->IsInstantiated())
+            {
+                entities = rootSlice->GetNewEntities();
+                for (const VQ::SliceComponent::SliceReference& reference : rootSlice->GetSlices())
+                {
+                    for (const VQ::SliceComponent::SliceInstance& instance : reference.GetInstances())
+                    {
+                        if (instance.GetInstantiated())
+                        {
+                            const EntityList& instanceEntities = instance.GetInstantiated()->m_entities;
+                            entities.insert(entities.end(), instanceEntities.begin(), instanceEntities.end());
+                        }
+                    }
+                }
+            }
+        }
+        for (VQ::Entity* entity : entities)
+        {
+            DestroyEntity(entity);
+        }
+        CreateRootSlice();
+        EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::OnEntityOwnershipServiceReset);
+    }
+
+    void SliceEntityOwnershipService::AddEntity(VQ::Entity* entity)
+    {
+        VQ::SliceComponent* rootSlice = RootSliceForUse();
+        if (!rootSlice)
+        {
+            return;
+        }
+        rootSlice->AddEntity(entity);
+        HandleEntitiesAdded(EntityList{ entity });
+    }
+
+    void SliceEntityOwnershipService::AddEntities(const EntityList& entities)
+    {
+        if (!RootSliceForUse())
+        {
+            return;
+        }
+        for (VQ::Entity* entity : entities)
+        {
+            VQ_Assert(!SliceEntityRequestBus::MultiHandler::BusIsConnectedId(entity->GetId()), "Entity already present.");
+            GetRootAsset().Get()->GetComponent()->AddEntity(entity);
+        }
+        HandleEntitiesAdded(entities);
+    }
+
+    bool SliceEntityOwnershipService::DestroyEntity(VQ::Entity* entity)
+    {
+        if (!entity)
+        {
+            return false;
+        }
+        const VQ::EntityId entityId = entity->GetId();
+        SliceEntityRequestBus::MultiHandler::BusDisconnect(entityId);
+        if (m_entitiesRemovedCallback)
+        {
+            m_entitiesRemovedCallback(EntityIdList{ entityId });
+        }
+        VQ::SliceComponent* rootSlice = RootSliceForUse();
+        return rootSlice && rootSlice->RemoveEntity(entityId, true, true);
+    }
+
+    bool SliceEntityOwnershipService::DestroyEntityById(VQ::EntityId entityId)
+    {
+        VQ_Assert(m_entitiesRemovedCallback, "Callback function m_entitiesRemovedCallback for DestroyEntityById has not been set.");
+        if (m_entitiesRemovedCallback)
+        {
+            m_entitiesRemovedCallback(EntityIdList{ entityId });
+        }
+        VQ::SliceComponent* rootSlice = RootSliceForUse();
+        return rootSlice && rootSlice->RemoveEntity(entityId, false, true);
+    }
+
+    void SliceEntityOwnershipService::GetNonPrefabEntities(EntityList& entities)
+    {
+        VQ::SliceComponent* rootSlice = GetRootSlice();
+        if (!rootSlice)
+        {
+            VQ_Error(Window, false, "Root slice is not available.");
+            return;
+        }
+        const EntityList& own = rootSlice->GetNewEntities();
+        entities.insert(entities.end(), own.begin(), own.end());
+    }
+
+    bool SliceEntityOwnershipService::GetAllEntities(EntityList& entities)
+    {
+        VQ::SliceComponent* rootSlice = GetRootSlice();
+        return rootSlice && rootSlice->GetEntities(entities);
+    }
+
+    void SliceEntityOwnershipService::InstantiateAllPrefabs()
+    {
+        if (VQ::SliceComponent* rootSlice = GetRootSlice())
+        {
+            rootSlice->Instantiate();
+        }
+    }
+
+    void SliceEntityOwnershipService::HandleEntitiesAdded(const EntityList& entities)
+    {
+        VQ_Assert(m_entitiesAddedCallback, "Callback function for AddEntity has not been set.");
+        for (const VQ::Entity* entity : entities)
+        {
+            SliceEntityRequestBus::MultiHandler::BusConnect(entity->GetId());
+        }
+        if (m_entitiesAddedCallback)
+        {
+            m_entitiesAddedCallback(entities);
+        }
+    }
+
+    bool SliceEntityOwnershipService::LoadFromStream(
+        VQ::IO::GenericStream& stream, bool remapIds, EntityIdToEntityIdMap* idRemapTable, const VQ::ObjectStream::FilterDescriptor& filterDesc)
+    {
+        if (!IsInitialized())
+        {
+            VQ_Assert(false, "The entity ownership service has not been initialized.");
+            return false;
+        }
+        VQ::Entity* rootEntity = VQ::Utils::LoadObjectFromStream<VQ::Entity>(stream, m_serializeContext, filterDesc);
+        if (VQ::Data::AssetManager::IsReady())
+        {
+            VQ::Data::AssetManager::DispatchEvents();
+        }
+        const bool loaded = HandleRootEntityReloadedFromStream(rootEntity, remapIds, idRemapTable);
+        // A root that was not taken over is not anyone's: it goes here.
+        if (rootEntity && (!m_rootAsset.Get() || m_rootAsset.Get()->GetEntity() != rootEntity))
+        {
+            delete rootEntity;
+        }
+        return loaded;
+    }
+
+    void SliceEntityOwnershipService::SetEntitiesAddedCallback(OnEntitiesAddedCallback onEntitiesAddedCallback)
+    {
+        m_entitiesAddedCallback = std::move(onEntitiesAddedCallback);
+    }
+
+    void SliceEntityOwnershipService::SetEntitiesRemovedCallback(OnEntitiesRemovedCallback onEntitiesRemovedCallback)
+    {
+        m_entitiesRemovedCallback = std::move(onEntitiesRemovedCallback);
+    }
+
+    void SliceEntityOwnershipService::SetValidateEntitiesCallback(ValidateEntitiesCallback validateEntitiesCallback)
+    {
+        m_validateEntitiesCallback = std::move(validateEntitiesCallback);
+    }
+
+    void SliceEntityOwnershipService::HandleEntityBeingDestroyed(const VQ::EntityId& entityId)
+    {
+        VQ_Assert(m_entitiesRemovedCallback, "Callback function for entity removal has not been set.");
+        if (m_entitiesRemovedCallback)
+        {
+            m_entitiesRemovedCallback(EntityIdList{ entityId });
+        }
+        if (VQ::SliceComponent* rootSlice = RootSliceForUse())
+        {
+            rootSlice->RemoveEntity(entityId, false, true);
+        }
+    }
+
+    VQ::SliceComponent::SliceInstanceAddress SliceEntityOwnershipService::GetOwningSlice()
+    {
+        const VQ::EntityId* entityId = SliceEntityRequestBus::GetCurrentBusId();
+        return entityId ? GetOwningSlice(*entityId) : VQ::SliceComponent::SliceInstanceAddress();
+    }
+
+    VQ::SliceComponent::SliceInstanceAddress SliceEntityOwnershipService::GetOwningSlice(VQ::EntityId entityId)
+    {
+        VQ::SliceComponent* rootSlice = RootSliceForUse();
+        return rootSlice ? rootSlice->FindSlice(entityId) : VQ::SliceComponent::SliceInstanceAddress();
+    }
+
+    VQ::Data::AssetId SliceEntityOwnershipService::CurrentlyInstantiatingSlice()
+    {
+        return m_instantiatingAssetId;
+    }
+
+    bool SliceEntityOwnershipService::HandleRootEntityReloadedFromStream(VQ::Entity* rootEntity, bool remapIds, EntityIdToEntityIdMap* idRemapTable)
+    {
+        VQ_PROFILE_SCOPE(VqFramework, "SliceEntityOwnershipService::HandleRootEntityReloadedFromStream");
+        if (!rootEntity)
+        {
+            return false;
+        }
+        if (VQ::Data::AssetManager::IsReady())
+        {
+            VQ::Data::AssetManager::DispatchEvents();
+        }
+        auto* newRoot = VQ::RttiCast<VQ::SliceComponent>(VQ::EntityUtils::FindFirstDerivedComponent(rootEntity, VQ::SliceComponent::RTTI_Type()));
+        if (!newRoot)
+        {
+            VQ_Error(Window, false, "Loaded root entity is not a slice.");
+            return false;
+        }
+        if (!m_rootAsset.Get())
+        {
+            VQ_Assert(false, "The entity ownership service has not been initialized.");
+            return false;
+        }
+        Reset();
+        m_rootAsset.Get()->SetData(rootEntity, newRoot, true);
+        newRoot->SetOwnerAsset(m_rootAsset.Get());
+        newRoot->SetSerializeContext(m_serializeContext);
+        newRoot->ListenForAssetChanges();
+
+        m_loadedEntityIdMap.clear();
+        if (remapIds)
+        {
+            newRoot->GenerateNewEntityIds(&m_loadedEntityIdMap);
+            if (idRemapTable && idRemapTable != &m_loadedEntityIdMap)
+            {
+                *idRemapTable = m_loadedEntityIdMap;
+            }
+        }
+        EntityList entities;
+        newRoot->GetEntities(entities);
+        if (!remapIds)
+        {
+            for (const VQ::Entity* entity : entities)
+            {
+                m_loadedEntityIdMap.emplace(entity->GetId(), entity->GetId());
+            }
+        }
+        auto* info = newRoot->GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>();
+        if (!info)
+        {
+            VQ_Assert(false, "Root metadata entity must have a valid info component");
+            return false;
+        }
+        info->MarkAsPersistent(true);
+
+        EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::OnEntitiesReloadedFromStream, entities);
+        HandleEntitiesAdded(entities);
+        OnRootSliceCreated(newRoot);
+        VQ::Data::AssetBus::MultiHandler::BusConnect(m_rootAsset.GetId());
+        return true;
+    }
+
+    VQ::SliceComponent* SliceEntityOwnershipService::GetRootSlice()
+    {
+        return m_rootAsset.Get() ? m_rootAsset.Get()->GetComponent() : nullptr;
+    }
+
+    const EntityIdToEntityIdMap& SliceEntityOwnershipService::GetLoadedEntityIdMap()
+    {
+        return m_loadedEntityIdMap;
+    }
+
+    VQ::EntityId SliceEntityOwnershipService::FindLoadedEntityIdMapping(const VQ::EntityId& staticId) const
+    {
+        const auto found = m_loadedEntityIdMap.find(staticId);
+        return found != m_loadedEntityIdMap.end() ? found->second : VQ::EntityId();
+    }
+
+    SliceInstantiationTicket SliceEntityOwnershipService::InstantiateSlice(const VQ::Data::Asset<VQ::Data::AssetData>& asset,
+        const VQ::IdUtils::Remapper<VQ::EntityId>::IdMapper& customIdMapper, const VQ::Data::AssetFilterCB& assetLoadFilter)
+    {
+        if (asset.GetId().m_guid.IsNull())
+        {
+            return SliceInstantiationTicket();
+        }
+        const SliceInstantiationTicket ticket = GenerateSliceInstantiationTicket();
+        m_queuedSliceInstantiations.push_back(InstantiatingSliceInfo{ asset, ticket, customIdMapper });
+        VQ::Data::Asset<VQ::Data::AssetData> queued = asset;
+        if (VQ::Data::AssetManager::IsReady())
+        {
+            queued = VQ::Data::AssetManager::Instance().GetAsset(
+                asset.GetId(), asset.GetType(), asset.GetAutoLoadBehavior(), VQ::Data::AssetLoadParameters(assetLoadFilter));
+            m_queuedSliceInstantiations.back().m_asset = queued;
+        }
+        VQ::Data::AssetBus::MultiHandler::BusConnect(asset.GetId());
+        // The asset bus tells only of changes to come: an asset that is already there is handled now, and its
+        // outcome still arrives from the tick.
+        if (queued.IsReady())
+        {
+            OnAssetReady(queued);
+        }
+        else if (queued.IsError())
+        {
+            OnAssetError(queued);
+        }
+        return ticket;
+    }
+
+    VQ::SliceComponent::SliceInstanceAddress SliceEntityOwnershipService::CloneSliceInstance(
+        VQ::SliceComponent::SliceInstanceAddress sourceInstance, EntityIdToEntityIdMap& sourceToCloneEntityIdMap)
+    {
+        VQ_PROFILE_SCOPE(VqFramework, "SliceEntityOwnershipService::CloneSliceInstance");
+        if (!sourceInstance.IsValid())
+        {
+            VQ_Assert(false, "Source slice instance is invalid.");
+            return {};
+        }
+        VQ::SliceComponent::SliceReference* reference = sourceInstance.GetReference();
+        VQ::SliceComponent::SliceInstance* clone = reference->CloneInstance(sourceInstance.GetInstance(), sourceToCloneEntityIdMap);
+        return VQ::SliceComponent::SliceInstanceAddress(reference, clone);
+    }
+
+    void SliceEntityOwnershipService::CancelSliceInstantiation(const SliceInstantiationTicket& ticket)
+    {
+        for (auto request = m_queuedSliceInstantiations.begin(); request != m_queuedSliceInstantiations.end(); ++request)
+        {
+            if (request->m_ticket == ticket)
+            {
+                const VQ::Data::AssetId assetId = request->m_asset.GetId();
+                m_queuedSliceInstantiations.erase(request);
+                SendFailure(ticket, assetId, true);
+                return;
+            }
+        }
+    }
+
+    SliceInstantiationTicket SliceEntityOwnershipService::GenerateSliceInstantiationTicket()
+    {
+        return SliceInstantiationTicket(m_entityContextId, ++m_nextSliceTicket);
+    }
+
+    void SliceEntityOwnershipService::SetIsDynamic(bool isDynamic)
+    {
+        if (VQ::SliceComponent* rootSlice = GetRootSlice())
+        {
+            rootSlice->SetIsDynamic(isDynamic);
+        }
+    }
+
+    const VQ::Data::Asset<VQ::SliceAsset>& SliceEntityOwnershipService::GetRootAsset() const
+    {
+        return m_rootAsset;
+    }
+
+    void SliceEntityOwnershipService::OnAssetReady(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        VQ_PROFILE_SCOPE(VqFramework, "SliceEntityOwnershipService::OnAssetReady");
+        if (!VQ::RttiCast<VQ::SliceAsset>(asset.GetData()))
+        {
+            VQ_Assert(false, "OnAssetReady : Asset %s (%s) is not a slice!", asset.GetId().ToString().c_str(), asset.GetHint().c_str());
+            return;
+        }
+        if (asset.GetId() == m_rootAsset.GetId())
+        {
+            return;
+        }
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect(asset.GetId());
+        std::weak_ptr<bool> alive = m_alive;
+        VQ::TickBus::QueueFunction(
+            [this, alive, asset]()
+            {
+                const std::shared_ptr<bool> stillAlive = alive.lock();
+                if (stillAlive && *stillAlive)
+                {
+                    InstantiateQueued(asset);
+                }
+            });
+    }
+
+    void SliceEntityOwnershipService::InstantiateQueued(const VQ::Data::Asset<VQ::Data::AssetData>& asset)
+    {
+        // Walked from the front again after each request: the result handlers may queue or cancel requests.
+        for (;;)
+        {
+            auto request = std::find_if(m_queuedSliceInstantiations.begin(), m_queuedSliceInstantiations.end(),
+                [&asset](const InstantiatingSliceInfo& info) { return info.m_asset.GetId() == asset.GetId(); });
+            if (request == m_queuedSliceInstantiations.end())
+            {
+                return;
+            }
+            const VQ::Data::Asset<VQ::SliceAsset> sliceAsset = request->m_asset;
+            const SliceInstantiationTicket ticket = request->m_ticket;
+            const VQ::IdUtils::Remapper<VQ::EntityId>::IdMapper mapper = request->m_customIdMapper;
+            const VQ::Data::AssetId assetId = request->m_asset.GetId();
+            m_instantiatingAssetId = assetId;
+            m_queuedSliceInstantiations.erase(request);
+
+            bool instantiated = false;
+            VQ::SliceComponent* rootSlice = RootSliceForUse();
+            VQ::SliceComponent::SliceInstanceAddress address =
+                rootSlice ? rootSlice->AddSlice(sliceAsset, mapper, VQ::Uuid::CreateRandom()) : VQ::SliceComponent::SliceInstanceAddress();
+            if (address.IsValid())
+            {
+                VQ::SliceComponent::InstantiatedContainer* container = address.GetInstance()->GetInstantiated();
+                VQ_Assert(container, "Failed to instantiate root slice!");
+                const EntityList entities = container ? container->m_entities : EntityList();
+                if (container && (!m_validateEntitiesCallback || m_validateEntitiesCallback(entities)))
+                {
+                    SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSlicePreInstantiate, assetId, address);
+                    HandleEntitiesAdded(entities);
+                    SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSliceInstantiated, assetId, address);
+                    instantiated = true;
+                }
+                else
+                {
+                    rootSlice->RemoveSliceInstance(address);
+                }
+            }
+            if (!instantiated)
+            {
+                SendFailure(ticket, assetId, false);
+            }
+            m_instantiatingAssetId = VQ::Data::AssetId();
+        }
+    }
+
+    void SliceEntityOwnershipService::OnAssetError(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        if (asset.GetId() == m_rootAsset.GetId())
+        {
+            return;
+        }
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect(asset.GetId());
+        for (auto request = m_queuedSliceInstantiations.begin(); request != m_queuedSliceInstantiations.end();)
+        {
+            if (request->m_asset.GetId() != asset.GetId())
+            {
+                ++request;
+                continue;
+            }
+            const SliceInstantiationTicket ticket = request->m_ticket;
+            const VQ::Data::AssetId assetId = asset.GetId();
+            VQ::TickBus::QueueFunction(
+                [ticket, assetId]()
+                {
+                    SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSliceInstantiationFailed, assetId);
+                    SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSliceInstantiationFailedOrAborted, assetId, false);
+                });
+            request = m_queuedSliceInstantiations.erase(request);
+        }
+    }
+
+    void SliceEntityOwnershipService::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
+    {
+        if (asset.GetId() != m_rootAsset.GetId() || asset.GetData() == m_rootAsset.GetData())
+        {
+            return;
+        }
+        VQ_PROFILE_SCOPE(VqFramework, "SliceEntityOwnershipService::OnAssetReloaded");
+        Reset();
+        m_rootAsset = asset;
+        VQ::SliceComponent* rootSlice = GetRootSlice();
+        if (!rootSlice)
+        {
+            return;
+        }
+        rootSlice->ListenForAssetChanges();
+        OnRootSliceCreated(rootSlice);
+        EntityList entities;
+        rootSlice->GetEntities(entities);
+        HandleEntitiesAdded(entities);
+        rootSlice->ListenForDependentAssetChanges();
+    }
+
+    void SliceEntityOwnershipService::SendFailure(const SliceInstantiationTicket& ticket, const VQ::Data::AssetId& assetId, bool canceled)
+    {
+        SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSliceInstantiationFailed, assetId);
+        SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSliceInstantiationFailedOrAborted, assetId, canceled);
+    }
+} // namespace VqFramework
