@@ -3,6 +3,7 @@
 #include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
+#include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
@@ -16,6 +17,7 @@ namespace VqFramework
         m_descriptors.push_back(AssetCatalogComponent::CreateDescriptor());
         m_descriptors.push_back(CustomAssetTypeComponent::CreateDescriptor());
         m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
+        m_descriptors.push_back(TransformComponent::CreateDescriptor());
         m_descriptors.push_back(CreateScriptDebugAgentFactory());
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());

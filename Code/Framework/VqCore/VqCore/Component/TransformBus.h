@@ -33,14 +33,14 @@ namespace VQ
         KeepWorld = 1, //!< the world transform stays; the local transform is re-derived silently
     };
 
+    //! Scripts pass the behaviour as its number, so it shares the identity of its underlying type.
     inline Uuid GetZenoTypeId(Adl, VQStd::type_identity<OnParentChangedBehavior>)
     {
-        static const Uuid s_id = Uuid::CreateString("{4A1C3F9E-62B8-4E0D-9D57-2B81C6E0A4F3}");
-        return s_id;
+        return VqTypeInfo<u8>::Uuid();
     }
     inline TypeNameString GetZenoTypeName(Adl, VQStd::type_identity<OnParentChangedBehavior>)
     {
-        return TypeNameString("VQ::OnParentChangedBehavior");
+        return VqTypeInfo<u8>::Name();
     }
 
     enum class ChildChangeType

@@ -240,7 +240,7 @@ namespace
             EXPECT_EQ(listener.m_loaded[0], std::string(cacheRoot.c_str()) + "/assetcatalog.xml");
             EXPECT_EQ(listener.m_stops, 0);
             ASSERT_EQ(metrics.m_calls.size(), 1u) << "one broadcast of the names at start";
-            EXPECT_EQ(metrics.m_calls[0].size(), 10u);
+            EXPECT_EQ(metrics.m_calls[0].size(), 11u);
             EXPECT_EQ(metrics.m_calls[0].front(), VQ::StreamerComponent::RTTI_Type());
             EXPECT_EQ(metrics.m_calls[0].back(), VqFramework::ScriptComponent::RTTI_Type());
 

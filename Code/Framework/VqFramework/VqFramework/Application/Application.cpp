@@ -9,6 +9,7 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
+#include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
 #include <VqFramework/IO/LocalFileIO.h>
@@ -235,6 +236,7 @@ namespace VqFramework
             AssetCatalogComponent::RTTI_Type(),
             CustomAssetTypeComponent::RTTI_Type(),
             FileTag::ExcludeFileComponent::RTTI_Type(),
+            TransformComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             VQ::ScriptSystemComponent::RTTI_Type(),
             ScriptComponent::RTTI_Type(),
