@@ -6,6 +6,7 @@
 #include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
+#include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
@@ -31,6 +32,7 @@ namespace
         EXPECT_EQ(types,
             (std::vector<VQ::Uuid>{ VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::TransformComponent::RTTI_Type(),
+                VqFramework::NonUniformScaleComponent::RTTI_Type(),
                 VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type() }));

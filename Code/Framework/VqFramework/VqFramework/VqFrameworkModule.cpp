@@ -3,6 +3,7 @@
 #include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
+#include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
@@ -18,6 +19,7 @@ namespace VqFramework
         m_descriptors.push_back(CustomAssetTypeComponent::CreateDescriptor());
         m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
         m_descriptors.push_back(TransformComponent::CreateDescriptor());
+        m_descriptors.push_back(NonUniformScaleComponent::CreateDescriptor());
         m_descriptors.push_back(CreateScriptDebugAgentFactory());
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());

@@ -1,9 +1,8 @@
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Visibility/IEntityBoundsUnion.h>
 
-#include <Common/RecordingTrace.h>
+#include <Tests/Support/EntityApplicationFixture.h>
 
-#include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/IO/ByteContainerStream.h>
@@ -29,18 +28,6 @@ namespace
     VQ::Transform At(float x, float y, float z) { return VQ::Transform::CreateTranslation(VQ::Vector3(x, y, z)); }
 
     VQ::EntityId MakeId(VQ::u64 value) { return VQ::EntityId(value); }
-
-    bool Warned(const VqTest::RecordingTrace& trace, const std::string& text)
-    {
-        for (const std::string& message : trace.Messages("warning"))
-        {
-            if (message.find(text) != std::string::npos)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
 
     std::string Text(VQ::EntityId id) { return std::to_string(static_cast<unsigned long long>(static_cast<VQ::u64>(id))); }
 
@@ -80,33 +67,20 @@ namespace
         std::vector<VQ::Entity*> m_moved;
     };
 
-    class TransformComponentTest : public ::testing::Test
+    class TransformComponentTest : public VqComponentTest::EntityApplicationFixture
     {
     protected:
         TransformComponentTest()
+            : EntityApplicationFixture({ TransformComponent::CreateDescriptor() })
         {
-            VQ::ComponentApplication::StartupParameters parameters;
-            parameters.m_withSettingsRegistry = false;
-            parameters.m_withDynamicModules = false;
-            m_application.Create(VQ::ComponentApplication::Descriptor(), parameters);
-            m_descriptor = TransformComponent::CreateDescriptor();
-            m_application.RegisterComponentDescriptor(m_descriptor);
-        }
-
-        ~TransformComponentTest() override
-        {
-            m_entities.clear();
-            m_application.UnregisterComponentDescriptor(m_descriptor);
-            m_descriptor->ReleaseDescriptor();
-            m_application.Destroy();
         }
 
         //! An initialised entity with a transform at the translation, child of the parent when one is given.
         TransformComponent* Make(VQ::u64 id, const VQ::Transform& local, VQ::EntityId parent = VQ::EntityId(), bool isStatic = false,
             bool keepWorld = false)
         {
-            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(id), "e" + std::to_string(id));
-            auto* transform = entity->CreateComponent<TransformComponent>();
+            VQ::Entity& entity = AddEntity(id);
+            auto* transform = entity.CreateComponent<TransformComponent>();
             VQ::TransformConfig config(local);
             config.m_parentId = parent;
             config.m_isStatic = isStatic;
@@ -115,27 +89,10 @@ namespace
                 config.m_parentActivationTransformMode = VQ::TransformConfig::ParentActivationTransformMode::MaintainCurrentWorldTransform;
             }
             EXPECT_TRUE(transform->SetConfiguration(config));
-            entity->Init();
-            m_entities.push_back(std::move(entity));
+            entity.Init();
             return transform;
         }
-        VQ::Entity& EntityOf(VQ::u64 id)
-        {
-            for (auto& entity : m_entities)
-            {
-                if (entity->GetId() == VQ::EntityId(id))
-                {
-                    return *entity;
-                }
-            }
-            ADD_FAILURE() << "no entity " << id;
-            return *m_entities.front();
-        }
 
-        VqTest::RecordingTrace m_trace;
-        VQ::ComponentApplication m_application;
-        VQ::ComponentDescriptor* m_descriptor = nullptr;
-        std::vector<std::unique_ptr<VQ::Entity>> m_entities;
         NotificationLog m_log;
     };
 } // namespace
@@ -176,7 +133,7 @@ TEST_F(TransformComponentTest, AnEntityCannotBeItsOwnParent)
     EntityOf(1).Activate();
     m_log.BusConnect(VQ::EntityId(1));
     root->SetParent(VQ::EntityId(1));
-    EXPECT_TRUE(Warned(m_trace, "An entity can not be set as its own parent."));
+    EXPECT_TRUE(Warned("An entity can not be set as its own parent."));
     EXPECT_FALSE(root->GetParentId().IsValid());
     EXPECT_EQ(m_log.Take(), "");
 }
@@ -303,7 +260,7 @@ TEST_F(TransformComponentTest, RelativeParentingKeepsTheLocalTransformUnlessStat
         child->SetParentRelative(VQ::EntityId(parentId));
         EXPECT_TRUE(child->GetWorldTM().IsClose(c.world)) << c.isStatic;
     }
-    EXPECT_TRUE(Warned(m_trace, "Entity 'e13' [13] has static transform, but parent has non-static transform."));
+    EXPECT_TRUE(Warned("Entity 'e13' [13] has static transform, but parent has non-static transform."));
 }
 
 TEST_F(TransformComponentTest, DeactivatingAChildTellsTheParentAndReactivatingTellsItAgain)
