@@ -8,6 +8,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
@@ -35,8 +36,10 @@ namespace
                 VqFramework::NonUniformScaleComponent::RTTI_Type(),
                 VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
-                VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type() }));
-        EXPECT_TRUE(module.GetRequiredSystemComponents().empty()) << "none of the framework's own system components is part of this program";
+                VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+                VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }));
+        EXPECT_EQ(module.GetRequiredSystemComponents(), (VQStd::vector<VQ::Uuid>{ VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
+            << "the device attributes are the one framework system component of this program";
     }
 
     TEST(VqFrameworkModule, PlatformHooksAnswerTheirDefaults)

@@ -5,6 +5,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
@@ -24,10 +25,12 @@ namespace VqFramework
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(DeviceAttributesSystemComponent::CreateDescriptor());
     }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const
     {
-        return {};
+        // In the framework's order; the framework's other system components are not part of this program.
+        return { DeviceAttributesSystemComponent::RTTI_Type() };
     }
 } // namespace VqFramework

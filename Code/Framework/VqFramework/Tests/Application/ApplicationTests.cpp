@@ -1,4 +1,5 @@
 #include <VqFramework/Application/Application.h>
+#include <VqFramework/Device/DeviceAttributeRegistrarInterface.h>
 
 #include <VqCore/IO/Streamer/StreamerComponent.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
@@ -216,6 +217,8 @@ namespace
             application.Start(Application::Descriptor(), Application::StartupParameters());
             ASSERT_TRUE(application.IsStarted());
             EXPECT_TRUE(VQ::Data::AssetManager::IsReady()) << "the asset manager component is a required system component";
+            ASSERT_NE(VQ::Interface<VqFramework::DeviceAttributeRegistrarInterface>::Get(), nullptr) << "the framework module requires the device attributes";
+            EXPECT_NE(VQ::Interface<VqFramework::DeviceAttributeRegistrarInterface>::Get()->FindDeviceAttribute("RAM"), nullptr);
             ASSERT_NE(application.GetSerializeContext(), nullptr);
             EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::VqTypeInfo<VQ::DataPatch>::Uuid()), nullptr);
             for (const VQ::Uuid& required : application.GetRequiredSystemComponents())
@@ -246,6 +249,7 @@ namespace
 
             application.Stop();
             EXPECT_EQ(listener.m_stops, 1);
+            EXPECT_EQ(VQ::Interface<VqFramework::DeviceAttributeRegistrarInterface>::Get(), nullptr);
             EXPECT_FALSE(VQ::Data::AssetManager::IsReady());
         }
         EXPECT_EQ(VQ::Interface<VQ::NativeUI::NativeUIRequests>::Get(), nullptr);
