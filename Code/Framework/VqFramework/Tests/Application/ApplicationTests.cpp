@@ -2,6 +2,7 @@
 #include <VqFramework/Device/DeviceAttributeRegistrarInterface.h>
 
 #include <VqCore/IO/Streamer/StreamerComponent.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
 #include <VqFramework/Archive/IArchive.h>
 #include <VqFramework/Asset/AssetCatalogComponent.h>
@@ -221,6 +222,11 @@ namespace
             EXPECT_NE(VQ::Interface<VqFramework::DeviceAttributeRegistrarInterface>::Get()->FindDeviceAttribute("RAM"), nullptr);
             ASSERT_NE(application.GetSerializeContext(), nullptr);
             EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::VqTypeInfo<VQ::DataPatch>::Uuid()), nullptr);
+            ASSERT_NE(application.GetBehaviorContext(), nullptr);
+            for (const char* bus : { "ConsoleRequestBus", "ConsoleNotificationBus", "TransformBus" })
+            {
+                EXPECT_NE(application.GetBehaviorContext()->FindEBusByReflectedName(bus), nullptr) << bus << " is reflected at start-up";
+            }
             for (const VQ::Uuid& required : application.GetRequiredSystemComponents())
             {
                 EXPECT_NE(application.GetSystemEntity()->FindComponent(required), nullptr) << required.ToFixedString().c_str();

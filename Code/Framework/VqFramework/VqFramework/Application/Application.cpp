@@ -15,6 +15,7 @@
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
+#include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/VqFrameworkModule.h>
@@ -256,6 +257,8 @@ namespace VqFramework
         VQ::DataPatch::Reflect(context);
         VQ::EntityUtils::Reflect(context);
         SimpleAssetReferenceBase::Reflect(context);
+        ConsoleRequests::Reflect(context);
+        ConsoleNotifications::Reflect(context);
         RemoteStorageDriveConfig::Reflect(context);
         VQ::NonUniformScaleRequests::Reflect(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
