@@ -6,6 +6,9 @@
 #include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
+#include <VqFramework/Components/NonUniformScaleComponent.h>
+#include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
@@ -29,10 +32,14 @@ namespace
         }
         EXPECT_EQ(types,
             (std::vector<VQ::Uuid>{ VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
-                VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type(),
+                VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::TransformComponent::RTTI_Type(),
+                VqFramework::NonUniformScaleComponent::RTTI_Type(),
+                VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
-                VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type() }));
-        EXPECT_TRUE(module.GetRequiredSystemComponents().empty()) << "none of the framework's own system components is part of this program";
+                VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+                VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }));
+        EXPECT_EQ(module.GetRequiredSystemComponents(), (VQStd::vector<VQ::Uuid>{ VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
+            << "the device attributes are the one framework system component of this program";
     }
 
     TEST(VqFrameworkModule, PlatformHooksAnswerTheirDefaults)

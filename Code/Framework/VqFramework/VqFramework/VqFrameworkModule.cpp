@@ -3,6 +3,9 @@
 #include <VqFramework/Asset/AssetCatalogComponent.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
+#include <VqFramework/Components/NonUniformScaleComponent.h>
+#include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
@@ -16,14 +19,18 @@ namespace VqFramework
         m_descriptors.push_back(AssetCatalogComponent::CreateDescriptor());
         m_descriptors.push_back(CustomAssetTypeComponent::CreateDescriptor());
         m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
+        m_descriptors.push_back(TransformComponent::CreateDescriptor());
+        m_descriptors.push_back(NonUniformScaleComponent::CreateDescriptor());
         m_descriptors.push_back(CreateScriptDebugAgentFactory());
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(DeviceAttributesSystemComponent::CreateDescriptor());
     }
 
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const
     {
-        return {};
+        // In the framework's order; the framework's other system components are not part of this program.
+        return { DeviceAttributesSystemComponent::RTTI_Type() };
     }
 } // namespace VqFramework

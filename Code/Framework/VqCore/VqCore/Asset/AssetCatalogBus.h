@@ -44,6 +44,13 @@ namespace VQ::Data
         virtual void EnableCatalogForAsset(const AssetType& assetType) { VQ_UNUSED(assetType); }
         //! Products with this extension (without dot) are tracked by the catalog.
         virtual void AddExtension(const char* extension) { VQ_UNUSED(extension); }
+        //! Makes the catalog know an asset no product announced, such as one built in memory; the info takes the id.
+        virtual void RegisterAsset(const AssetId& id, AssetInfo& info)
+        {
+            VQ_UNUSED(id);
+            VQ_UNUSED(info);
+        }
+        virtual void UnregisterAsset(const AssetId& id) { VQ_UNUSED(id); }
         virtual VQStd::string GetAssetPathById(const AssetId& id)
         {
             VQ_UNUSED(id);

@@ -232,6 +232,8 @@ namespace VQ::Data
     private:
         friend class AssetManager;
         friend struct LoadAssetStreamerCallback;
+        template<class T>
+        friend class Asset;
         static constexpr u32 RequeueFlag = 0;
 
         std::atomic<s32> m_useCount{ 0 };
@@ -267,6 +269,18 @@ namespace VQ::Data
             : m_assetType(VqTypeInfo<T>::Uuid())
             , m_loadBehavior(behavior)
         {
+            SetData(data);
+        }
+        //! Data that has no id yet takes `id`; data with an id keeps its own.
+        Asset(const AssetId& id, AssetData* data, AssetLoadBehavior behavior)
+            : m_assetId(id)
+            , m_assetType(VqTypeInfo<T>::Uuid())
+            , m_loadBehavior(behavior)
+        {
+            if (data && !data->GetId().IsValid())
+            {
+                data->m_assetId = id;
+            }
             SetData(data);
         }
         Asset(const AssetId& id, const AssetType& type, const VQStd::string& hint = VQStd::string())

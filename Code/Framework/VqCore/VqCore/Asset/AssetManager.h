@@ -58,6 +58,8 @@ namespace VQ::Data
         Asset<AssetData> FindAsset(const AssetId& assetId, AssetLoadBehavior assetReferenceLoadBehavior);
         Asset<AssetData> CreateAsset(const AssetId& assetId, const AssetType& assetType, AssetLoadBehavior assetReferenceLoadBehavior);
         Asset<AssetData> FindOrCreateAsset(const AssetId& assetId, const AssetType& assetType, AssetLoadBehavior assetReferenceLoadBehavior);
+        //! Makes the reference's data the loaded (ready) data of its id, as a finished load or reload would.
+        void AssignAssetData(const Asset<AssetData>& asset);
         Asset<AssetData> GetAsset(const AssetId& assetId, const AssetType& assetType, AssetLoadBehavior assetReferenceLoadBehavior,
             const AssetLoadParameters& loadParams = AssetLoadParameters{});
         template<class T>
@@ -155,7 +157,6 @@ namespace VQ::Data
         void NotifyAssetError(Asset<AssetData> asset);
         void NotifyAssetCanceled(AssetId assetId);
         void NotifyAssetContainerReady(Asset<AssetData> asset);
-        void AssignAssetData(const Asset<AssetData>& asset);
 
     private:
         using CatalogStreamQuery = AssetStreamInfo (AssetCatalog::*)(const AssetId&, const AssetType&);

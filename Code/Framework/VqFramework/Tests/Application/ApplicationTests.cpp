@@ -1,6 +1,8 @@
 #include <VqFramework/Application/Application.h>
+#include <VqFramework/Device/DeviceAttributeRegistrarInterface.h>
 
 #include <VqCore/IO/Streamer/StreamerComponent.h>
+#include <VqCore/RTTI/BehaviorContext.h>
 #include <VqFramework/Archive/ArchiveFileIO.h>
 #include <VqFramework/Archive/IArchive.h>
 #include <VqFramework/Asset/AssetCatalogComponent.h>
@@ -218,8 +220,15 @@ namespace
             application.Start(Application::Descriptor(), Application::StartupParameters());
             ASSERT_TRUE(application.IsStarted());
             EXPECT_TRUE(VQ::Data::AssetManager::IsReady()) << "the asset manager component is a required system component";
+            ASSERT_NE(VQ::Interface<VqFramework::DeviceAttributeRegistrarInterface>::Get(), nullptr) << "the framework module requires the device attributes";
+            EXPECT_NE(VQ::Interface<VqFramework::DeviceAttributeRegistrarInterface>::Get()->FindDeviceAttribute("RAM"), nullptr);
             ASSERT_NE(application.GetSerializeContext(), nullptr);
             EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::VqTypeInfo<VQ::DataPatch>::Uuid()), nullptr);
+            ASSERT_NE(application.GetBehaviorContext(), nullptr);
+            for (const char* bus : { "ConsoleRequestBus", "ConsoleNotificationBus", "TransformBus" })
+            {
+                EXPECT_NE(application.GetBehaviorContext()->FindEBusByReflectedName(bus), nullptr) << bus << " is reflected at start-up";
+            }
             for (const VQ::Uuid& required : application.GetRequiredSystemComponents())
             {
                 EXPECT_NE(application.GetSystemEntity()->FindComponent(required), nullptr) << required.ToFixedString().c_str();
@@ -245,12 +254,13 @@ namespace
             EXPECT_EQ(listener.m_loaded[0], std::string(cacheRoot.c_str()) + "/assetcatalog.xml");
             EXPECT_EQ(listener.m_stops, 0);
             ASSERT_EQ(metrics.m_calls.size(), 1u) << "one broadcast of the names at start";
-            EXPECT_EQ(metrics.m_calls[0].size(), 12u);
+            EXPECT_EQ(metrics.m_calls[0].size(), 13u);
             EXPECT_EQ(metrics.m_calls[0].front(), VQ::StreamerComponent::RTTI_Type());
             EXPECT_EQ(metrics.m_calls[0].back(), VqFramework::ScriptComponent::RTTI_Type());
 
             application.Stop();
             EXPECT_EQ(listener.m_stops, 1);
+            EXPECT_EQ(VQ::Interface<VqFramework::DeviceAttributeRegistrarInterface>::Get(), nullptr);
             EXPECT_FALSE(VQ::Data::AssetManager::IsReady());
         }
         EXPECT_EQ(VQ::Interface<VQ::NativeUI::NativeUIRequests>::Get(), nullptr);

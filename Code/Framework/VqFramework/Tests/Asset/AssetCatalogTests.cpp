@@ -87,6 +87,21 @@ namespace
         EXPECT_EQ(events.m_events[1], "removed " + events.Name(id) + " " + path);
     }
 
+    TEST_F(AssetCatalogTest, AssetsBuiltInMemoryAreRegisteredThroughTheRequestBus)
+    {
+        AssetCatalog catalog(false);
+        catalog.VQ::Data::AssetCatalogRequestBus::Handler::BusConnect();
+        VQ::Data::AssetInfo info;
+        info.m_relativePath = "Level.spawnable";
+        info.m_sizeBytes = 1;
+        const VQ::Data::AssetId id = ProductId("level");
+        VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::RegisterAsset, id, info);
+        EXPECT_EQ(catalog.GetAssetPathById(id), "Level.spawnable");
+        VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::UnregisterAsset, id);
+        EXPECT_TRUE(catalog.GetAssetPathById(id).empty());
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+    }
+
     TEST_F(AssetCatalogTest, ExtensionsAreStoredNormalizedWithoutTheirDot)
     {
         VqTest::RecordingTrace trace;

@@ -9,11 +9,13 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
+#include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
+#include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/VqFrameworkModule.h>
@@ -240,6 +242,7 @@ namespace VqFramework
             AssetCatalogComponent::RTTI_Type(),
             CustomAssetTypeComponent::RTTI_Type(),
             FileTag::ExcludeFileComponent::RTTI_Type(),
+            TransformComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             VQ::ScriptSystemComponent::RTTI_Type(),
             ScriptComponent::RTTI_Type(),
@@ -259,6 +262,8 @@ namespace VqFramework
         VQ::DataPatch::Reflect(context);
         VQ::EntityUtils::Reflect(context);
         SimpleAssetReferenceBase::Reflect(context);
+        ConsoleRequests::Reflect(context);
+        ConsoleNotifications::Reflect(context);
         RemoteStorageDriveConfig::Reflect(context);
         VQ::NonUniformScaleRequests::Reflect(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));

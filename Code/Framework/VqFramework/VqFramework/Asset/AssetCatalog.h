@@ -66,8 +66,8 @@ namespace VqFramework
             const VQStd::string& fileDirectory, int bundleVersion, const VQStd::vector<VQ::IO::Path>& levelDirs);
         virtual bool CreateDeltaCatalog(const VQStd::vector<VQStd::string>& files, const VQStd::string& filePath);
         void AddExtension(const char* extension) override;
-        virtual void RegisterAsset(const VQ::Data::AssetId& id, VQ::Data::AssetInfo& info);
-        virtual void UnregisterAsset(const VQ::Data::AssetId& id);
+        void RegisterAsset(const VQ::Data::AssetId& id, VQ::Data::AssetInfo& info) override;
+        void UnregisterAsset(const VQ::Data::AssetId& id) override;
         VQStd::string GetAssetPathById(const VQ::Data::AssetId& id) override;
         VQ::Data::AssetInfo GetAssetInfoById(const VQ::Data::AssetId& id) override;
         VQ::Data::AssetId GetAssetIdByPath(const char* path, const VQ::Data::AssetType& typeToRegister, bool autoRegisterIfNotFound) override;

@@ -55,6 +55,20 @@ namespace VqFramework
             }
             return false;
         }
+
+        //! False for a rule that is no regular expression.
+        bool CompileRule(VQStd::string_view rule, std::regex& expression)
+        {
+            try
+            {
+                expression.assign(rule.data(), rule.size());
+                return true;
+            }
+            catch (const std::regex_error&)
+            {
+                return false;
+            }
+        }
     } // namespace
 
     DeviceAttributeDeviceModel::DeviceAttributeDeviceModel()
@@ -68,15 +82,34 @@ namespace VqFramework
 
     bool DeviceAttributeDeviceModel::Evaluate(VQStd::string_view rule) const
     {
-        try
+        std::regex expression;
+        return CompileRule(rule, expression) && std::regex_match(m_value.c_str(), expression);
+    }
+
+    DeviceAttributeGPUModel::DeviceAttributeGPUModel(const VQStd::vector<VQStd::string_view>& names)
+    {
+        m_value.reserve(names.size());
+        for (VQStd::string_view name : names)
         {
-            const std::regex expression(rule.data(), rule.size());
-            return std::regex_match(m_value.c_str(), expression);
+            m_value.emplace_back(name);
         }
-        catch (const std::regex_error&)
+    }
+
+    bool DeviceAttributeGPUModel::Evaluate(VQStd::string_view rule) const
+    {
+        std::regex expression;
+        if (!CompileRule(rule, expression))
         {
             return false;
         }
+        for (const VQStd::string& name : m_value)
+        {
+            if (std::regex_match(name.c_str(), expression))
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
     DeviceAttributeRAM::DeviceAttributeRAM()

@@ -1,7 +1,8 @@
 #pragma once
 // The machine's hardware name (uname's machine field) and the memory the
 // system reports in GiB, each read once at construction. A failed read leaves
-// the value empty (and 0 for the memory) without a message.
+// the value empty (and 0 for the memory) without a message. The GPU model is
+// given by whoever enumerated the graphics devices.
 
 #include <VqFramework/Device/DeviceAttribute.h>
 
@@ -45,5 +46,23 @@ namespace VqFramework
         VQStd::string m_description = "RAM available to OS in GiB, usually less than the physically installed RAM.";
         float m_value = 0.0f;
         VQStd::string m_valueText;
+    };
+
+    //! Its rules are regular expressions; one matching the whole of any GPU name is enough.
+    class DeviceAttributeGPUModel final : public DeviceAttribute
+    {
+    public:
+        explicit DeviceAttributeGPUModel(const VQStd::vector<VQStd::string_view>& names);
+
+        VQStd::string_view GetName() const override { return m_name; }
+        VQStd::string_view GetDescription() const override { return m_description; }
+        bool Evaluate(VQStd::string_view rule) const override;
+        //! A copy of the names as a VQStd::vector<VQStd::string>.
+        VQStd::any GetValue() const override { return m_value; }
+
+    private:
+        VQStd::string m_name = "GPUModel";
+        VQStd::string m_description = "Model of the GPU(s) being used.";
+        VQStd::vector<VQStd::string> m_value;
     };
 } // namespace VqFramework

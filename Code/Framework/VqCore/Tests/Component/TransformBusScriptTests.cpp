@@ -1,0 +1,187 @@
+#include "Common/RecordingTrace.h"
+#include "Script/ScriptTestUtils.h"
+
+#include <VqCore/Component/BehaviorTransformNotificationBusHandler.h>
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/TransformBus.h>
+#include <VqCore/Math/MathReflection.h>
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorEBus.h>
+#include <VqCore/Script/ScriptContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    VQ::EntityId MakeId(VQ::u64 value) { return VQ::EntityId(value); }
+
+    class TransformBusScriptTest : public ::testing::Test
+    {
+    protected:
+        TransformBusScriptTest()
+        {
+            m_script.BindTo(&m_behavior);
+            VQ::MathReflect(&m_behavior);
+            VQ::Entity::Reflect(&m_behavior);
+            VQ::ReflectTransformScriptBindings(&m_behavior);
+            m_behavior.Method("MakeId", &MakeId);
+        }
+        ~TransformBusScriptTest() override { m_script.GarbageCollect(); }
+
+        VQ::TransformConfig* Config(const char* name)
+        {
+            VQ::TransformConfig* config = nullptr;
+            EXPECT_TRUE(VqScriptTest::ReadGlobal(m_script, name, config)) << name;
+            return config;
+        }
+        std::string Text(const char* name) { return VqScriptTest::GlobalText(m_script, name); }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::BehaviorContext m_behavior;
+        VQ::ScriptContext m_script;
+        VqScriptTest::ErrorLog m_errors{ m_script };
+    };
+
+    const VQ::Transform Moved = VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 2.0f, 3.0f));
+    const VQ::Transform Turned = VQ::Transform::CreateRotationZ(0.5f);
+} // namespace
+
+TEST(TransformBus, ARequestToAnEntityWithoutTransformLeavesTheResultAsItWas)
+{
+    float x = 7.0f;
+    VQ::TransformBus::EventResult(x, VQ::EntityId(42), &VQ::TransformInterface::GetWorldX);
+    EXPECT_EQ(x, 7.0f);
+    VQ::EntityId parent(5);
+    VQ::TransformBus::EventResult(parent, VQ::EntityId(42), &VQ::TransformInterface::GetParentId);
+    EXPECT_EQ(parent, VQ::EntityId(5));
+}
+
+TEST(TransformConfig, StartsAtIdentityWithoutParentAndCopiesOneTransformIntoBoth)
+{
+    const VQ::TransformConfig plain;
+    EXPECT_EQ(plain.m_worldTransform, VQ::Transform::CreateIdentity());
+    EXPECT_EQ(plain.m_localTransform, VQ::Transform::CreateIdentity());
+    EXPECT_FALSE(plain.m_parentId.IsValid());
+    EXPECT_EQ(plain.m_parentActivationTransformMode, VQ::TransformConfig::ParentActivationTransformMode::MaintainOriginalRelativeTransform);
+    EXPECT_FALSE(plain.m_isStatic);
+    EXPECT_EQ(alignof(VQ::TransformConfig), 16u);
+
+    const VQ::TransformConfig placed(Moved);
+    EXPECT_EQ(placed.m_worldTransform, Moved);
+    EXPECT_EQ(placed.m_localTransform, Moved);
+    VQ::ComponentConfig* base = new VQ::TransformConfig(placed);
+    EXPECT_NE(VQ::RttiCast<VQ::TransformConfig>(base), nullptr);
+    delete base;
+}
+
+TEST_F(TransformBusScriptTest, ScriptsBuildConfigurationsWithNoneOrOneTransform)
+{
+    ASSERT_TRUE(m_script.Execute(R"(
+        plain = TransformConfig()
+        placed = TransformConfig(Transform.CreateTranslation(Vector3(1, 2, 3)))
+        mode = TransformConfig.MaintainCurrentWorldTransform
+        placed.parentActivationTransformMode = TransformConfig.MaintainCurrentWorldTransform
+        placed.isStatic = true
+        placed.parentId = MakeId(9)
+    )")) << m_errors.First();
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+    VQ::TransformConfig* plain = Config("plain");
+    VQ::TransformConfig* placed = Config("placed");
+    ASSERT_TRUE(plain && placed);
+    EXPECT_EQ(plain->m_worldTransform, VQ::Transform::CreateIdentity());
+    EXPECT_TRUE(placed->m_worldTransform.IsClose(Moved));
+    EXPECT_TRUE(placed->m_localTransform.IsClose(Moved));
+    EXPECT_EQ(placed->m_parentActivationTransformMode, VQ::TransformConfig::ParentActivationTransformMode::MaintainCurrentWorldTransform);
+    EXPECT_TRUE(placed->m_isStatic);
+    EXPECT_EQ(placed->m_parentId, VQ::EntityId(9));
+    EXPECT_EQ(VqScriptTest::Global<int>(m_script, "mode"), 1);
+}
+
+TEST_F(TransformBusScriptTest, AConstructorCallOfAnotherShapeIsReportedAndYieldsTheDefault)
+{
+    struct Case
+    {
+        const char* call;
+    };
+    const Case cases[] = {
+        { "bad = TransformConfig(Transform.CreateIdentity(), Transform.CreateIdentity())" },
+        { "bad = TransformConfig(5)" },
+    };
+    for (const Case& c : cases)
+    {
+        m_errors.clear();
+        ASSERT_TRUE(m_script.Execute(c.call)) << c.call;
+        EXPECT_TRUE(m_errors.Has("Invalid constructor call. Valid overrides are: TransformConfig(), TransfomConfig(Transform)"))
+            << c.call << ": " << m_errors.First();
+        VQ::TransformConfig* bad = Config("bad");
+        ASSERT_NE(bad, nullptr) << c.call;
+        EXPECT_EQ(bad->m_worldTransform, VQ::Transform::CreateIdentity()) << c.call;
+        EXPECT_EQ(bad->m_localTransform, VQ::Transform::CreateIdentity()) << c.call;
+    }
+}
+
+TEST_F(TransformBusScriptTest, DeprecatedSettersWriteLocalThenWorld)
+{
+    ASSERT_TRUE(m_script.Execute(R"(
+        config = TransformConfig()
+        config:SetLocalAndWorldTransform(Transform.CreateTranslation(Vector3(1, 2, 3)), Transform.CreateRotationZ(0.5))
+        both = TransformConfig()
+        both:SetTransform(Transform.CreateRotationZ(0.5))
+    )")) << m_errors.First();
+    VQ::TransformConfig* config = Config("config");
+    VQ::TransformConfig* both = Config("both");
+    ASSERT_TRUE(config && both);
+    EXPECT_TRUE(config->m_localTransform.IsClose(Moved));
+    EXPECT_TRUE(config->m_worldTransform.IsClose(Turned));
+    EXPECT_TRUE(both->m_localTransform.IsClose(Turned));
+    EXPECT_TRUE(both->m_worldTransform.IsClose(Turned));
+}
+
+TEST_F(TransformBusScriptTest, AScriptHearsTheNotificationsOfTheEntityItConnectedTo)
+{
+    ASSERT_TRUE(m_script.Execute(R"(
+        log = ''
+        handler = TransformNotificationBus.Connect({
+            OnTransformChanged = function(self, l, w) log = log .. 'moved' .. tostring(w.translation.x) .. ';' end,
+            OnParentChanged = function(self, old, new) log = log .. 'parent' .. tostring(old) .. tostring(new) .. ';' end,
+            OnChildAdded = function(self, child) log = log .. 'add' .. tostring(child) .. ';' end,
+            OnChildRemoved = function(self, child) log = log .. 'remove' .. tostring(child) .. ';' end,
+        }, MakeId(11))
+    )")) << m_errors.First();
+    const VQ::EntityId id(11);
+    VQ::TransformNotificationBus::Event(VQ::EntityId(12), &VQ::TransformNotification::OnChildAdded, VQ::EntityId(1));
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnTransformChanged, Moved, Moved);
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnParentChanged, VQ::EntityId(3), VQ::EntityId(4));
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnChildAdded, VQ::EntityId(5));
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnChildRemoved, VQ::EntityId(5));
+    VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnStaticStateChanged, true);
+    EXPECT_EQ(Text("log"), "moved1.0;parent[3][4];add[5];remove[5];");
+
+    VQ::BehaviorTransformNotificationBusHandler handler;
+    EXPECT_EQ(handler.GetFunctionIndex("OnTransformChanged"), 0);
+    EXPECT_EQ(handler.GetFunctionIndex("OnChildRemoved"), 3);
+    EXPECT_EQ(handler.GetFunctionIndex("OnStaticStateChanged"), -1);
+}
+
+TEST_F(TransformBusScriptTest, TheRequestBusShowsItsOperationsExceptTheNativeOnes)
+{
+    VQ::BehaviorEBus* bus = m_behavior.FindEBusByReflectedName("TransformBus");
+    ASSERT_NE(bus, nullptr);
+    EXPECT_EQ(bus->m_events.size(), 45u);
+    for (const char* hidden : { "GetParent", "GetOnParentChangedBehavior", "SetIsStaticTransform" })
+    {
+        EXPECT_EQ(bus->m_events.count(hidden), 0u) << hidden;
+    }
+    for (const char* shown : { "GetLocalAndWorld", "MoveEntity", "RotateAroundLocalZ", "GetWorldUniformScale", "SetOnParentChangedBehavior" })
+    {
+        EXPECT_EQ(bus->m_events.count(shown), 1u) << shown;
+    }
+    ASSERT_EQ(bus->m_virtualProperties.size(), 3u);
+    EXPECT_EQ(bus->m_virtualProperties.at("Position").m_getter, &bus->m_events.at("GetLocalTranslation"));
+    EXPECT_EQ(bus->m_virtualProperties.at("Rotation").m_setter, &bus->m_events.at("SetLocalRotationQuaternion"));
+    EXPECT_EQ(bus->m_virtualProperties.at("Uniform Scale").m_getter, &bus->m_events.at("GetLocalUniformScale"));
+    EXPECT_NE(m_behavior.FindEBusByReflectedName("TransformNotificationBus")->m_createHandler, nullptr);
+}

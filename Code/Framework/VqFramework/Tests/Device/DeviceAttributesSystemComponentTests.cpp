@@ -1,0 +1,123 @@
+#include <VqFramework/Device/DeviceAttributes.h>
+#include <VqFramework/Device/DeviceAttributesSystemComponent.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using VqFramework::DeviceAttribute;
+    using VqFramework::DeviceAttributeGPUModel;
+    using VqFramework::DeviceAttributeRegistrarInterface;
+    using VqFramework::DeviceAttributesSystemComponent;
+    using Registry = VQ::Interface<DeviceAttributeRegistrarInterface>;
+
+    //! An attribute whose name the test chooses.
+    class NamedAttribute : public DeviceAttribute
+    {
+    public:
+        explicit NamedAttribute(VQStd::string name)
+            : m_name(std::move(name))
+        {
+        }
+        VQStd::string_view GetName() const override { return m_name; }
+        VQStd::string_view GetDescription() const override { return m_name; }
+        bool Evaluate(VQStd::string_view) const override { return true; }
+        VQStd::any GetValue() const override { return m_name; }
+
+    private:
+        VQStd::string m_name;
+    };
+
+    TEST(DeviceAttributeGPUModel, MatchesAWholeNameOfAnyGpu)
+    {
+        const DeviceAttributeGPUModel gpus({ "Quadro X1", "Radeon 780M" });
+        EXPECT_EQ(gpus.GetName(), "GPUModel");
+        EXPECT_EQ(gpus.GetDescription(), "Model of the GPU(s) being used.");
+        EXPECT_EQ(VQStd::any_cast<VQStd::vector<VQStd::string>>(gpus.GetValue()), (VQStd::vector<VQStd::string>{ "Quadro X1", "Radeon 780M" }));
+        struct Case
+        {
+            const char* rule;
+            bool matches;
+        };
+        const Case cases[] = {
+            { "Radeon 780M", true }, { "Radeon", false }, { "Radeon.*", true }, { "Quadro X\\d", true }, { "(", false },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(gpus.Evaluate(c.rule), c.matches) << c.rule;
+        }
+        const DeviceAttributeGPUModel none({});
+        EXPECT_FALSE(none.Evaluate(".*"));
+    }
+
+    TEST(DeviceAttributesSystemComponent, PublishesTheModelAndMemoryWhileActive)
+    {
+        VqTest::RecordingTrace trace;
+        DeviceAttributesSystemComponent component;
+        EXPECT_EQ(Registry::Get(), nullptr);
+        component.Activate();
+        ASSERT_EQ(Registry::Get(), &component);
+        DeviceAttribute* model = Registry::Get()->FindDeviceAttribute("DeviceModel");
+        DeviceAttribute* ram = Registry::Get()->FindDeviceAttribute("RAM");
+        ASSERT_TRUE(model && ram);
+        EXPECT_FALSE(VQStd::any_cast<VQStd::string>(model->GetValue()).empty());
+        EXPECT_GT(VQStd::any_cast<float>(ram->GetValue()), 0.0f);
+        EXPECT_EQ(Registry::Get()->FindDeviceAttribute("GPUModel"), nullptr);
+        EXPECT_EQ(VQ::RttiCast<DeviceAttribute>(model), model);
+
+        EXPECT_FALSE(component.RegisterDeviceAttribute(VQStd::make_shared<NamedAttribute>("RAM")));
+        EXPECT_EQ(component.FindDeviceAttribute("RAM"), ram) << "the first registration stays";
+        ASSERT_EQ(trace.Messages("warning").size(), 1u);
+        EXPECT_EQ(trace.Messages("warning")[0], "Device attribute 'RAM' is already registered, ignoring new registration request.");
+
+        EXPECT_TRUE(component.UnregisterDeviceAttribute("RAM"));
+        EXPECT_FALSE(component.UnregisterDeviceAttribute("RAM"));
+        EXPECT_EQ(component.FindDeviceAttribute("RAM"), nullptr);
+
+        component.Deactivate();
+        EXPECT_EQ(Registry::Get(), nullptr);
+        EXPECT_EQ(component.FindDeviceAttribute("DeviceModel"), nullptr) << "deactivation releases the attributes";
+    }
+
+    TEST(DeviceAttributesSystemComponent, AVisitStopsWhenTheVisitorSaysSo)
+    {
+        DeviceAttributesSystemComponent component;
+        for (const char* name : { "a", "b", "c" })
+        {
+            ASSERT_TRUE(component.RegisterDeviceAttribute(VQStd::make_shared<NamedAttribute>(name)));
+        }
+        int calls = 0;
+        component.VisitDeviceAttributes([&calls](DeviceAttribute&) {
+            ++calls;
+            return false;
+        });
+        EXPECT_EQ(calls, 1);
+        std::string seen;
+        component.VisitDeviceAttributes([&seen](DeviceAttribute& attribute) {
+            seen += std::string(attribute.GetName());
+            return true;
+        });
+        EXPECT_EQ(seen.size(), 3u);
+        EXPECT_FALSE(component.RegisterDeviceAttribute(nullptr));
+    }
+
+    TEST(DeviceAttributesSystemComponent, ASecondComponentKeepsItsOwnMapOutOfTheRegistry)
+    {
+        DeviceAttributesSystemComponent first;
+        DeviceAttributesSystemComponent second;
+        first.Activate();
+        second.Activate();
+        EXPECT_EQ(Registry::Get(), &first);
+        EXPECT_NE(second.FindDeviceAttribute("RAM"), nullptr);
+        second.Deactivate();
+        EXPECT_EQ(Registry::Get(), &first);
+        first.Deactivate();
+        EXPECT_EQ(Registry::Get(), nullptr);
+    }
+} // namespace

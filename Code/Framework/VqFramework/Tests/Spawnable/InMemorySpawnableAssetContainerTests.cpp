@@ -1,0 +1,234 @@
+#include <VqFramework/Spawnable/InMemorySpawnableAssetContainer.h>
+#include <VqFramework/Spawnable/SpawnableAssetBus.h>
+#include <VqFramework/Spawnable/SpawnableAssetHandler.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Asset/AssetManager.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqFramework::InMemorySpawnableAssetContainer;
+    using VqFramework::Spawnable;
+    using VQ::Data::Asset;
+    using VQ::Data::AssetData;
+    using VQ::Data::AssetId;
+    using VQ::Data::AssetLoadBehavior;
+    using Type = Spawnable::EntityAliasType;
+
+    const AssetId LevelId(VQ::Uuid::CreateString("{5A1E0000-0000-4000-8000-0000000000A1}"), 1);
+    const AssetId DoorId(VQ::Uuid::CreateString("{5A1E0000-0000-4000-8000-0000000000A2}"), 2);
+
+    //! Records what the container registers with and removes from the catalog.
+    class CatalogRecorder : public VQ::Data::AssetCatalogRequestBus::Handler
+    {
+    public:
+        CatalogRecorder() { BusConnect(); }
+        ~CatalogRecorder() override { BusDisconnect(); }
+        void RegisterAsset(const AssetId& id, VQ::Data::AssetInfo& info) override { m_log.push_back("+" + std::string(info.m_relativePath.c_str()) + (id.IsValid() ? "" : "?")); }
+        void UnregisterAsset(const AssetId& id) override { m_log.push_back(std::string("-") + (id == LevelId ? "level" : id == DoorId ? "door" : "other")); }
+        std::vector<std::string> m_log;
+    };
+
+    class AliasEventCounter : public VqFramework::SpawnableAssetEventsBus::Handler
+    {
+    public:
+        AliasEventCounter() { BusConnect(); }
+        ~AliasEventCounter() override { BusDisconnect(); }
+        void OnResolvingAliases(Spawnable::EntityAliasVisitor&, const VqFramework::SpawnableMetaData&, const Spawnable::EntityList&) override { ++m_calls; }
+        int m_calls = 0;
+    };
+
+    class InMemorySpawnableTest : public ::testing::Test
+    {
+    protected:
+        InMemorySpawnableTest()
+        {
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            VQ::Data::AssetManager::Instance().RegisterHandler(&m_handler, VQ::VqTypeInfo<Spawnable>::Uuid());
+        }
+        ~InMemorySpawnableTest() override
+        {
+            m_container.reset();
+            VQ::Data::AssetManager::Instance().UnregisterHandler(&m_handler);
+            VQ::Data::AssetManager::Destroy();
+        }
+
+        static VQ::Data::AssetInfo Info(const AssetId& id, const char* path)
+        {
+            VQ::Data::AssetInfo info;
+            info.m_assetId = id;
+            info.m_assetType = VQ::VqTypeInfo<Spawnable>::Uuid();
+            info.m_relativePath = path;
+            return info;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqFramework::SpawnableAssetHandler m_handler;
+        CatalogRecorder m_catalog;
+        AliasEventCounter m_aliasEvents;
+        std::unique_ptr<InMemorySpawnableAssetContainer> m_container = std::make_unique<InMemorySpawnableAssetContainer>();
+    };
+} // namespace
+
+TEST_F(InMemorySpawnableTest, TheRootSpawnableIsRegisteredLoadedAndKeptUntilRemoved)
+{
+    auto* level = new Spawnable();
+    auto result = m_container->CreateInMemorySpawnableAsset(level, LevelId, false, "Level");
+    ASSERT_TRUE(result.IsSuccess()) << result.GetError().c_str();
+    EXPECT_EQ(result.GetValue().get().GetData(), level);
+    EXPECT_EQ(level->GetId(), LevelId) << "data without an id takes the one it is registered under";
+    EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "+Level.spawnable" }));
+    Asset<AssetData> found = VQ::Data::AssetManager::Instance().FindAsset(LevelId, AssetLoadBehavior::Default);
+    EXPECT_EQ(found.GetData(), level) << "the manager holds the data as the loaded asset";
+    EXPECT_TRUE(found.IsReady());
+    found = {};
+    EXPECT_TRUE(m_container->HasInMemorySpawnableAsset("Level"));
+    EXPECT_EQ(m_container->GetInMemorySpawnableAssetId("Level"), LevelId);
+    EXPECT_EQ(m_aliasEvents.m_calls, 0) << "no aliases, no event";
+
+    EXPECT_TRUE(m_container->RemoveInMemorySpawnableAsset("Level").IsSuccess());
+    EXPECT_FALSE(m_container->HasInMemorySpawnableAsset("Level"));
+    EXPECT_FALSE(m_container->GetInMemorySpawnableAssetId("Level").IsValid());
+    EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "+Level.spawnable", "-level" }));
+
+    const auto again = m_container->RemoveInMemorySpawnableAsset("Level");
+    ASSERT_FALSE(again.IsSuccess());
+    EXPECT_EQ(std::string(again.GetError().c_str()), "In-memory Spawnable 'Level' doesn't exists.");
+}
+
+TEST_F(InMemorySpawnableTest, WithoutTheRootFileNameNothingIsKeptButTheAssetsStayRegistered)
+{
+    InMemorySpawnableAssetContainer::AssetDataInfoContainer assets;
+    auto* level = new Spawnable();
+    const Asset<Spawnable> keep(level, AssetLoadBehavior::Default);
+    assets.emplace_back(level, Info(LevelId, "Level"));
+    const auto result = m_container->CreateInMemorySpawnableAsset(assets, false, "Level");
+    ASSERT_FALSE(result.IsSuccess());
+    EXPECT_EQ(std::string(result.GetError().c_str()), "Failed to produce the target spawnable 'Level'.");
+    EXPECT_FALSE(m_container->HasInMemorySpawnableAsset("Level"));
+    EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "+Level" }));
+}
+
+TEST_F(InMemorySpawnableTest, EverySpawnableHasItsAliasesResolvedOnce)
+{
+    auto* level = new Spawnable();
+    auto* door = new Spawnable();
+    for (int i = 0; i < 3; ++i)
+    {
+        level->GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(100 + i), "e"));
+    }
+    {
+        Spawnable::EntityAliasVisitor writer = level->TryGetAliases();
+        auto& list = const_cast<Spawnable::EntityAliasList&>(*writer.GetEntityAliasList());
+        Spawnable::EntityAlias later;
+        later.m_sourceIndex = 2;
+        later.m_aliasType = Type::Keep;
+        Spawnable::EntityAlias earlier;
+        earlier.m_sourceIndex = 1;
+        earlier.m_aliasType = Type::Replace;
+        list = { later, earlier };
+    }
+    InMemorySpawnableAssetContainer::AssetDataInfoContainer assets;
+    assets.emplace_back(door, Info(DoorId, "Door.spawnable"));
+    assets.emplace_back(level, Info(LevelId, "Level.spawnable"));
+    const auto result = m_container->CreateInMemorySpawnableAsset(assets, false, "Level");
+    ASSERT_TRUE(result.IsSuccess()) << result.GetError().c_str();
+    EXPECT_EQ(result.GetValue().get().GetData(), level) << "the root is the one at the root file name, not the first";
+    EXPECT_EQ(m_container->GetAllInMemorySpawnableAssets().at("Level").m_assets.size(), 2u);
+    EXPECT_EQ(m_aliasEvents.m_calls, 1) << "only the spawnable with aliases raises the event";
+    EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Spawnables: Spawnable 'Level.spawnable' has an unsorted entity alias list." }));
+    Spawnable::EntityAliasConstVisitor reader = level->TryGetAliasesConst();
+    ASSERT_TRUE(reader.IsValid());
+    EXPECT_EQ(reader.begin()->m_sourceIndex, 1u) << "sorted by the optimisation";
+
+    InMemorySpawnableAssetContainer::SpawnableAssets moved = m_container->MoveAllInMemorySpawnableAssets();
+    EXPECT_EQ(moved.size(), 1u);
+    EXPECT_FALSE(m_container->HasInMemorySpawnableAsset("Level"));
+    moved.clear();
+    EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "+Door.spawnable", "+Level.spawnable" })) << "moved entries are the caller's";
+}
+
+TEST_F(InMemorySpawnableTest, ADifferentIdOnTheDataIsReportedAndTheDataKeepsItsOwn)
+{
+    auto* level = new Spawnable(DoorId, VQ::Data::AssetStatus::NotLoaded);
+    const auto result = m_container->CreateInMemorySpawnableAsset(level, LevelId, false, "Level");
+    ASSERT_TRUE(result.IsSuccess());
+    EXPECT_EQ(m_trace.Errors(),
+        (std::vector<std::string>{ "Spawnables: Asset data already has an asset Id but it's different from the Id set in the corresponding assetInfo." }));
+    EXPECT_EQ(level->GetId(), DoorId);
+    EXPECT_EQ(m_container->GetInMemorySpawnableAssetId("Level"), DoorId);
+    m_container->ClearAllInMemorySpawnableAssets();
+    EXPECT_FALSE(m_container->HasInMemorySpawnableAsset("Level"));
+    EXPECT_EQ(m_catalog.m_log.back(), "-door");
+}
+
+TEST_F(InMemorySpawnableTest, ASecondCreationUnderTheSameNameKeepsTheFirstEntry)
+{
+    auto* first = new Spawnable();
+    auto* second = new Spawnable();
+    ASSERT_TRUE(m_container->CreateInMemorySpawnableAsset(first, LevelId, false, "Level").IsSuccess());
+    const auto result = m_container->CreateInMemorySpawnableAsset(second, DoorId, false, "Level");
+    ASSERT_TRUE(result.IsSuccess());
+    EXPECT_EQ(result.GetValue().get().GetData(), first);
+    EXPECT_EQ(m_container->GetInMemorySpawnableAssetId("Level"), LevelId);
+}
+
+TEST(InMemorySpawnableReferences, ReferencesAreQueuedOnlyWhenTheyNeedALoad)
+{
+    VqTest::RecordingTrace trace;
+    InMemorySpawnableAssetContainer container;
+    InMemorySpawnableAssetContainer::SpawnableAssetData entry;
+    // Without a serialize context no reference is looked at.
+    container.LoadReferencedAssets(entry);
+    EXPECT_EQ(trace.Errors(),
+        (std::vector<std::string>{ "Spawnables: Unable to locate Serialize Context while resolving asset references in the in-memory spawnable asset container." }));
+    trace.Clear();
+
+    VqTest::ReflectionApplicationStub application;
+    VQ::Data::AssetData::Reflect(&application.Serialize());
+    VQ::Entity::Reflect(&application.Serialize());
+    VqFramework::SpawnableMetaData::Reflect(&application.Serialize());
+    Spawnable::Reflect(&application.Serialize());
+
+    // A spawnable whose aliases name targets in each state; the pinned targets are owned by the test.
+    auto failed = std::make_unique<Spawnable>(AssetId(VQ::Uuid::CreateString("{5A1E0000-0000-4000-8000-0000000000B1}"), 0), VQ::Data::AssetStatus::Error);
+    auto loading = std::make_unique<Spawnable>(AssetId(VQ::Uuid::CreateString("{5A1E0000-0000-4000-8000-0000000000B2}"), 0), VQ::Data::AssetStatus::Loading);
+    failed->Acquire();
+    loading->Acquire();
+    {
+        auto root = std::make_unique<Spawnable>(LevelId, VQ::Data::AssetStatus::Ready);
+        root->Acquire();
+        {
+            Spawnable::EntityAliasVisitor writer = root->TryGetAliases();
+            VQ::u32 source = 0;
+            const auto add = [&writer, &source](Asset<Spawnable> target, AssetLoadBehavior behavior) {
+                target.SetAutoLoadBehavior(behavior);
+                target.SetHint("t");
+                writer.AddAlias(target, VQ::Crc32(1u), source++, 0, Type::Replace, false);
+            };
+            add(Asset<Spawnable>(failed.get(), AssetLoadBehavior::QueueLoad), AssetLoadBehavior::QueueLoad);
+            add(Asset<Spawnable>(loading.get(), AssetLoadBehavior::QueueLoad), AssetLoadBehavior::QueueLoad);
+            add(Asset<Spawnable>(DoorId, VQ::VqTypeInfo<Spawnable>::Uuid()), AssetLoadBehavior::NoLoad);
+            add(Asset<Spawnable>(AssetId(), VQ::VqTypeInfo<Spawnable>::Uuid()), AssetLoadBehavior::QueueLoad);
+            add(Asset<Spawnable>(DoorId, VQ::VqTypeInfo<Spawnable>::Uuid()), AssetLoadBehavior::QueueLoad);
+        }
+        entry.m_assets.emplace_back(root.get(), AssetLoadBehavior::QueueLoad);
+        container.LoadReferencedAssets(entry);
+        const std::string failedText = "Prefab: Asset 't' (" + std::string(failed->GetId().ToString().c_str()) + ") of type '" +
+            VQ::VqTypeInfo<Spawnable>::Uuid().ToFixedString().c_str() + "' failed to load while entering game mode";
+        const std::string queueText = "Prefab: Failed to queue asset 't' (" + std::string(DoorId.ToString().c_str()) + ") of type '" +
+            VQ::VqTypeInfo<Spawnable>::Uuid().ToFixedString().c_str() + "' for loading while entering game mode.";
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ failedText, queueText }))
+            << "without an asset manager only the queue-load reference that needs a load is tried; the no-load, loading and empty ones are left";
+        entry.m_assets.clear();
+    }
+}
