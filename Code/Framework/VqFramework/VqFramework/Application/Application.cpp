@@ -14,6 +14,7 @@
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
+#include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/VqFrameworkModule.h>
@@ -219,6 +220,7 @@ namespace VqFramework
             FileTag::ExcludeFileComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+            Physics::MaterialSystemComponent::RTTI_Type(),
             // Named by its text: the framework lists the script debug agent without depending on its header.
             VQ::Uuid::CreateString("{624a7be2-3c7e-4119-aee2-1db2bdb6cc89}"),
         };

@@ -1,5 +1,6 @@
 #include <VqFramework/Physics/Material/MaterialAsset.h>
 
+#include <VqCore/Asset/AssetReferenceScript.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>

@@ -1,0 +1,31 @@
+#pragma once
+// Ids of the editor words that the physics records' property-grid entries use:
+// each is the Crc32 of the lower-cased word, written out so that reflection
+// does not hash text at start-up.
+
+#include <VqCore/base.h>
+
+namespace Physics::Edit
+{
+    // Element kinds and property handlers.
+    inline constexpr VQ::u32 EditorData = 0xF44F1A1D;
+    inline constexpr VQ::u32 DefaultHandler = 0;
+
+    // Attributes.
+    inline constexpr VQ::u32 Visibility = 0x518E4300;
+    inline constexpr VQ::u32 AutoExpand = 0x306FF5C0;
+    inline constexpr VQ::u32 ContainerCanBeModified = 0xD9948F69;
+    inline constexpr VQ::u32 ValueText = 0x251534D1;
+    inline constexpr VQ::u32 NameLabelOverride = 0x9FF79CAB;
+    inline constexpr VQ::u32 ReadOnly = 0x3C5ECBF8;
+    // The asset field's default asset, the text of its edit button and the button's tooltip.
+    inline constexpr VQ::u32 DefaultAsset = 0x1A7B1141;
+    inline constexpr VQ::u32 EditButton = 0x898C35DC;
+    inline constexpr VQ::u32 EditDescription = 0x9B52634A;
+    inline constexpr VQ::u32 DisableEditButtonWhenNoAssetSelected = 0x7E988650;
+
+    // Attribute values.
+    inline constexpr VQ::u32 PropertyVisibility_ShowChildrenOnly = 0xEF428F20;
+    inline constexpr VQ::u32 PropertyVisibility_Show = 0xA43C82DD;
+    inline constexpr VQ::u32 PropertyVisibility_Hide = 0x32AB90F7;
+} // namespace Physics::Edit
