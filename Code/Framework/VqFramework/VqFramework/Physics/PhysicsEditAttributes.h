@@ -29,3 +29,9 @@ namespace Physics::Edit
     inline constexpr VQ::u32 PropertyVisibility_Show = 0xA43C82DD;
     inline constexpr VQ::u32 PropertyVisibility_Hide = 0x32AB90F7;
 } // namespace Physics::Edit
+
+namespace Physics::Script
+{
+    // Script attribute ids shared by the physics types and buses.
+    inline constexpr VQ::u32 Scope = 0x00AF55D3;
+}
