@@ -23,11 +23,18 @@ namespace Physics::Edit
     inline constexpr VQ::u32 EditButton = 0x898C35DC;
     inline constexpr VQ::u32 EditDescription = 0x9B52634A;
     inline constexpr VQ::u32 DisableEditButtonWhenNoAssetSelected = 0x7E988650;
+    inline constexpr VQ::u32 Min = 0xA17B1DD0;
+    inline constexpr VQ::u32 Max = 0x9D762289;
+    inline constexpr VQ::u32 Step = 0x43B9FE3C;
+    inline constexpr VQ::u32 Suffix = 0xB5B087DE;
+    inline constexpr VQ::u32 ChangeNotify = 0xF793BC19;
 
     // Attribute values.
     inline constexpr VQ::u32 PropertyVisibility_ShowChildrenOnly = 0xEF428F20;
     inline constexpr VQ::u32 PropertyVisibility_Show = 0xA43C82DD;
     inline constexpr VQ::u32 PropertyVisibility_Hide = 0x32AB90F7;
+    inline constexpr VQ::u32 RefreshValues = 0x28E720D4;
+    inline constexpr VQ::u32 RefreshEntireTree = 0xEFBC823C;
 } // namespace Physics::Edit
 
 namespace Physics::Script
