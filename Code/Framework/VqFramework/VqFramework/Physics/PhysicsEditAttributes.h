@@ -9,6 +9,7 @@ namespace Physics::Edit
 {
     // Element kinds and property handlers.
     inline constexpr VQ::u32 EditorData = 0xF44F1A1D;
+    inline constexpr VQ::u32 Group = 0x6DC044C5;
     inline constexpr VQ::u32 DefaultHandler = 0;
 
     // Attributes.
@@ -28,6 +29,8 @@ namespace Physics::Edit
     inline constexpr VQ::u32 Step = 0x43B9FE3C;
     inline constexpr VQ::u32 Suffix = 0xB5B087DE;
     inline constexpr VQ::u32 ChangeNotify = 0xF793BC19;
+    inline constexpr VQ::u32 Decimals = 0x7252F046;
+    inline constexpr VQ::u32 DisplayDecimals = 0x31F5F3A0;
 
     // Attribute values.
     inline constexpr VQ::u32 PropertyVisibility_ShowChildrenOnly = 0xEF428F20;
@@ -35,6 +38,7 @@ namespace Physics::Edit
     inline constexpr VQ::u32 PropertyVisibility_Hide = 0x32AB90F7;
     inline constexpr VQ::u32 RefreshValues = 0x28E720D4;
     inline constexpr VQ::u32 RefreshEntireTree = 0xEFBC823C;
+    inline constexpr VQ::u32 RefreshAttributesAndValues = 0xCBC2147C;
 } // namespace Physics::Edit
 
 namespace Physics::Script
