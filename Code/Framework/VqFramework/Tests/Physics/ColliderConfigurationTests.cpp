@@ -26,7 +26,7 @@ namespace
         void SetUp() override
         {
             VQ::AssetManagerComponent::Reflect(&m_context);
-            VqPhysics::CollisionConfiguration::Reflect(&m_context);
+            VqPhysicsTest::ReflectCollisionTypes(&m_context);
             Physics::MaterialAsset::Reflect(&m_context);
             Physics::MaterialSlots::Reflect(&m_context);
             ColliderConfiguration::Reflect(&m_context);
@@ -204,7 +204,7 @@ namespace
     {
         VQ::SerializeContext context(true, true);
         VQ::AssetManagerComponent::Reflect(&context);
-        VqPhysics::CollisionConfiguration::Reflect(&context);
+        VqPhysicsTest::ReflectCollisionTypes(&context);
         Physics::MaterialSlots::Reflect(&context);
         ColliderConfiguration::Reflect(&context);
         const VQ::SerializeContext::ClassData* data = context.FindClassData(ColliderConfiguration::RTTI_Type());

@@ -115,7 +115,7 @@ namespace
     {
         VqTest::RecordingTrace trace;
         VQ::SerializeContext context;
-        VqPhysics::CollisionConfiguration::Reflect(&context);
+        VqPhysicsTest::ReflectCollisionTypes(&context);
 
         VqPhysics::CollisionConfiguration configuration;
         configuration.m_collisionLayers.SetName(VQ::u64(2), "Water");

@@ -1,7 +1,9 @@
 #pragma once
 // Writes a reflected object as XML object-stream text and reads such text back
 // into an object, for the round-trip and hand-written-stream tests of the
-// physics records.
+// physics records, and reflects the collision types those records hold.
+
+#include <VqFramework/Physics/Configuration/CollisionConfiguration.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/RTTI/TypeInfo.h>
@@ -12,6 +14,16 @@
 
 namespace VqPhysicsTest
 {
+    //! The collision layers, groups and their configuration, as the physics API reflection reflects them.
+    inline void ReflectCollisionTypes(VQ::ReflectContext* context)
+    {
+        VqPhysics::CollisionLayer::Reflect(context);
+        VqPhysics::CollisionGroup::Reflect(context);
+        VqPhysics::CollisionLayers::Reflect(context);
+        VqPhysics::CollisionGroups::Reflect(context);
+        VqPhysics::CollisionConfiguration::Reflect(context);
+    }
+
     template<class T>
     std::string SaveXml(VQ::SerializeContext& context, const T& object)
     {

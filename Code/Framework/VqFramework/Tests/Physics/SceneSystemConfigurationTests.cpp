@@ -105,7 +105,7 @@ namespace
     {
         VqTest::RecordingTrace trace;
         VQ::SerializeContext context;
-        VqPhysics::CollisionConfiguration::Reflect(&context);
+        VqPhysicsTest::ReflectCollisionTypes(&context);
         SceneConfiguration::Reflect(&context);
         SystemConfiguration::Reflect(&context);
 
@@ -152,7 +152,7 @@ namespace
     TEST(SceneSystemConfiguration, EditRows)
     {
         VQ::SerializeContext context(true, true);
-        VqPhysics::CollisionConfiguration::Reflect(&context);
+        VqPhysicsTest::ReflectCollisionTypes(&context);
         SceneConfiguration::Reflect(&context);
         SystemConfiguration::Reflect(&context);
         const auto labels = [&context](const VQ::Uuid& type)

@@ -15,6 +15,7 @@
 #include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
+#include <VqFramework/Physics/PhysicsReflection.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/VqFrameworkModule.h>
@@ -258,6 +259,7 @@ namespace VqFramework
         SimpleAssetReferenceBase::Reflect(context);
         RemoteStorageDriveConfig::Reflect(context);
         VQ::NonUniformScaleRequests::Reflect(context);
+        Physics::ReflectionUtils::ReflectPhysicsApi(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
     }

@@ -22,7 +22,10 @@ namespace VqPhysics
         VQ_RTTI(Scene, "{52BD8163-BDC4-4B09-ABB2-11DD1F601FFD}");
         VQ_CLASS_ALLOCATOR(Scene, VQ::SystemAllocator);
 
-        using GravityChangedSignal = VQ::Event<SceneHandle, const VQ::Vector3&>;
+        using GravityChangedSignal = VQ::Event<SceneHandle, VQ::Vector3>;
+
+        //! Behaviour context only: the scene's script face.
+        static void Reflect(VQ::ReflectContext* context);
 
         //! The id is the Crc32 of the lower-cased scene name, 0 for an empty name.
         explicit Scene(const SceneConfiguration& configuration);

@@ -23,6 +23,9 @@ namespace VqPhysics
 
         using SimulateEvent = VQ::Event<float>;
 
+        //! Behaviour context only: the system's script face and the scene-name constants.
+        static void Reflect(VQ::ReflectContext* context);
+
         virtual ~SystemInterface() = default;
 
         //! The no-scene handle (Crc32 0, index -1) when no scene has the name.

@@ -6,10 +6,6 @@ namespace VqPhysics
 {
     void CollisionConfiguration::Reflect(VQ::ReflectContext* context)
     {
-        CollisionLayer::Reflect(context);
-        CollisionLayers::Reflect(context);
-        CollisionGroup::Reflect(context);
-        CollisionGroups::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<CollisionConfiguration>()

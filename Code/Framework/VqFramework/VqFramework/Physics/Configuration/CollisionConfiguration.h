@@ -13,7 +13,7 @@ namespace VqPhysics
         VQ_TYPE_INFO(CollisionConfiguration, "{84059477-BF6E-4421-9AC7-A0A3B27DEA40}");
         VQ_CLASS_ALLOCATOR(CollisionConfiguration, VQ::SystemAllocator);
 
-        //! Reflects the layers table and the presets, then this class.
+        //! This class only; its layers table and presets reflect themselves.
         static void Reflect(VQ::ReflectContext* context);
 
         bool operator==(const CollisionConfiguration& other) const { return m_collisionLayers == other.m_collisionLayers && m_collisionGroups == other.m_collisionGroups; }
