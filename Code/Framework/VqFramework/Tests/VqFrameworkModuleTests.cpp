@@ -10,6 +10,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
+#include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 
@@ -37,7 +38,7 @@ namespace
                 VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
-                VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }));
+                VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
         EXPECT_EQ(module.GetRequiredSystemComponents(), (VQStd::vector<VQ::Uuid>{ VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
             << "the device attributes are the one framework system component of this program";
     }

@@ -170,6 +170,21 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("Invalid data size"));
     }
 
+    TEST_F(PrimitiveSerializerTest, StoredBoolBytesOtherThanZeroReadAsTrue)
+    {
+        ByteContainerStream::Container bytes{ 0, 1, 63 };
+        ByteContainerStream stream(&bytes);
+        std::vector<bool> loaded;
+        for (int i = 0; i < 3; ++i)
+        {
+            unsigned char raw = 0xAA; // a bool read must write a valid bool, whatever the byte was
+            ASSERT_TRUE(SerializerOf<bool>().Load(&raw, stream, 0, false));
+            EXPECT_LE(raw, 1u);
+            loaded.push_back(raw != 0);
+        }
+        EXPECT_EQ(loaded, (std::vector<bool>{ false, true, true }));
+    }
+
     TEST_F(PrimitiveSerializerTest, CompareValueData)
     {
         const float a = 1.0f, b = 1.0000001f, c = 1.000001f;

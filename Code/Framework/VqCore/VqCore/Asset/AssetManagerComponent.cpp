@@ -130,12 +130,13 @@ namespace VQ
         }
         if (auto* json = RttiCast<JsonRegistrationContext>(context))
         {
-            // Every reference type reaches the serializer through the template's id; a registration already made
-            // stays, and removal always takes it out again.
+            // Every reference type reaches the serializer through the template's id, and a typed reference field
+            // through the generic id its class record answers; a registration already made stays, and removal
+            // always takes it out again.
             const Uuid templateId = Data::Asset<Data::AssetData>::TYPEINFO_TemplateUuid();
             if (json->IsRemovingReflection() || !json->GetSerializerForType(templateId))
             {
-                json->Serializer<Data::AssetJsonSerializer>()->HandlesTypeId(templateId);
+                json->Serializer<Data::AssetJsonSerializer>()->HandlesTypeId(templateId)->HandlesTypeId(GetAssetClassId());
             }
         }
     }

@@ -239,7 +239,14 @@ namespace VQ
                 {
                     return false;
                 }
-                return stream.Read(1, classPtr) == 1;
+                // A stored byte other than 0 or 1 must not become a bool holding it: any non-zero byte reads as true.
+                unsigned char value = 0;
+                if (stream.Read(1, &value) != 1)
+                {
+                    return false;
+                }
+                *static_cast<bool*>(classPtr) = value != 0;
+                return true;
             }
 
             std::size_t DataToText(IO::GenericStream& in, IO::GenericStream& out, bool) override

@@ -29,6 +29,8 @@
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
 #include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
+#include <VqFramework/Physics/Material/MaterialAsset.h>
+#include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqCore/Jobs/JobManagerComponent.h>
@@ -247,6 +249,8 @@ namespace
             EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(VQ::SliceSystemComponent::RTTI_Type()));
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::SliceAsset::RTTI_Type()), nullptr) << "slices are loadable";
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), nullptr);
+            EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(Physics::MaterialSystemComponent::RTTI_Type()));
+            EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(Physics::MaterialAsset::RTTI_Type()), nullptr);
 
             VQStd::string cacheRoot;
             ASSERT_TRUE(application.GetSettingsRegistry()->Get(cacheRoot, "/ZENO/Runtime/FilePaths/CacheRootFolder"));
@@ -267,7 +271,7 @@ namespace
         EXPECT_EQ(VQ::Interface<VQ::InstancePoolManagerInterface>::Get(), nullptr);
         EXPECT_EQ(VQ::Interface<VQ::SettingsRegistryOriginTracker>::Get(), nullptr);
         EXPECT_FALSE(trace.Saw("AssetManager isn't ready!"));
-        EXPECT_EQ(trace.Asserts().size(), 0u);
+        EXPECT_EQ(trace.Asserts().size(), 0u) << (trace.Asserts().empty() ? "" : trace.Asserts()[0]);
     }
 } // namespace
 
@@ -349,7 +353,8 @@ namespace
                 VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::SliceSystemComponent::RTTI_Type(),
                 VQ::TaskGraphSystemComponent::RTTI_Type(), VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
-                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type() }));
+                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type(),
+                VqFramework::ScriptDebugAgent::RTTI_Type() }));
     }
 
     TEST(ApplicationComponents, EnsureComponentAddedAndUserSettingsPath)

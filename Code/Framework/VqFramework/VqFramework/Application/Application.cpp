@@ -15,6 +15,8 @@
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
+#include <VqFramework/Physics/Material/MaterialSystemComponent.h>
+#include <VqFramework/Physics/PhysicsReflection.h>
 #include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
@@ -224,6 +226,7 @@ namespace VqFramework
             FileTag::ExcludeFileComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+            Physics::MaterialSystemComponent::RTTI_Type(),
             // Named by its text: the framework lists the script debug agent without depending on its header.
             VQ::Uuid::CreateString("{624a7be2-3c7e-4119-aee2-1db2bdb6cc89}"),
         };
@@ -266,6 +269,7 @@ namespace VqFramework
         ConsoleNotifications::Reflect(context);
         RemoteStorageDriveConfig::Reflect(context);
         VQ::NonUniformScaleRequests::Reflect(context);
+        Physics::ReflectionUtils::ReflectPhysicsApi(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
     }

@@ -1,0 +1,168 @@
+#include <VqFramework/Physics/Collision/CollisionLayers.h>
+#include <VqFramework/Physics/Collision/CollisionRequestBus.h>
+#include <VqFramework/Physics/Configuration/CollisionConfiguration.h>
+
+#include "Common/RecordingTrace.h"
+#include "Physics/ObjectStreamText.h"
+
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using VqPhysics::CollisionGroup;
+    using VqPhysics::CollisionGroups;
+    using VqPhysics::CollisionLayer;
+    using VqPhysics::CollisionLayers;
+
+    // A back end that knows one layer, one group name and one preset id.
+    class BackEnd : public Physics::CollisionRequestBus::Handler
+    {
+    public:
+        BackEnd() { BusConnect(); }
+        ~BackEnd() override { BusDisconnect(); }
+        CollisionLayer ResolveCollisionLayer(const VQStd::string& name) override { return name == "Water" ? CollisionLayer(VQ::u8(9)) : CollisionLayer(); }
+        CollisionGroup ResolveCollisionGroup(const VQStd::string& name) override { return name == "Terrain" ? CollisionGroup(6) : CollisionGroup::None; }
+        CollisionGroup ResolveCollisionGroupById(const CollisionGroups::Id&) override { return CollisionGroup(12); }
+    };
+
+    TEST(CollisionLayer, MasksUseTheIndexBitAndTooLargeIndicesAreReported)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(CollisionLayer(VQ::u8(63)).GetMask(), VQ::u64(1) << 63);
+        EXPECT_EQ(CollisionLayer(VQ::u8(0)).GetMask(), 1u);
+        EXPECT_EQ(CollisionLayer(VQ::u8(0)), CollisionLayer::Default);
+        EXPECT_EQ(CollisionLayer().GetIndex(), 0);
+        EXPECT_TRUE(trace.Asserts().empty());
+
+        CollisionLayer layer(VQ::u8(70));
+        EXPECT_EQ(layer.GetIndex(), 70);
+        EXPECT_EQ(layer.GetMask(), VQ::u64(1) << 6);
+        layer.SetIndex(64);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Index is too large. Valid values are 0-63", "Index is too large. Valid values are 0-63" }));
+    }
+
+    TEST(CollisionLayer, NamesResolveThroughTheBackEndOrGiveLayer0)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(CollisionLayer(VQStd::string("Water")).GetIndex(), 0);
+        {
+            BackEnd backEnd;
+            EXPECT_EQ(CollisionLayer(VQStd::string("Water")).GetIndex(), 9);
+            EXPECT_EQ(CollisionGroup(VQStd::string("Terrain")).GetMask(), 6u);
+            EXPECT_EQ(VqPhysics::GetCollisionGroupById(CollisionGroups::Id()).GetMask(), 12u);
+        }
+        EXPECT_EQ(CollisionGroup(VQStd::string("Terrain")), CollisionGroup::All);
+        EXPECT_EQ(VqPhysics::GetCollisionGroupById(CollisionGroups::Id()), CollisionGroup::All);
+        EXPECT_TRUE(trace.Reports().empty());
+    }
+
+    TEST(CollisionLayers, LookupsTakeTheLowestExactMatch)
+    {
+        VqTest::RecordingTrace trace;
+        CollisionLayers layers;
+        layers.SetName(VQ::u64(3), "Water");
+        layers.SetName(CollisionLayer(VQ::u8(7)), "Water");
+        layers.SetName(VQ::u64(63), "Last");
+
+        CollisionLayer found(VQ::u8(1));
+        EXPECT_FALSE(layers.TryGetLayer("", found));
+        EXPECT_EQ(found.GetIndex(), 1);
+        EXPECT_TRUE(trace.Warnings().empty()) << "an empty name is no lookup";
+
+        EXPECT_TRUE(layers.TryGetLayer("Water", found));
+        EXPECT_EQ(found.GetIndex(), 3);
+        EXPECT_EQ(layers.GetLayer("Last").GetIndex(), 63);
+        EXPECT_EQ(layers.GetName(CollisionLayer(VQ::u8(7))), "Water");
+
+        EXPECT_EQ(layers.GetLayer("water").GetIndex(), 0);
+        EXPECT_EQ(trace.Warnings(),
+            std::vector<std::string>{ "CollisionLayers: Could not find collision layer:water. Does it exist in the physx configuration window?" });
+    }
+
+    TEST(CollisionLayers, OutOfRangeIndicesChangeNothing)
+    {
+        VqTest::RecordingTrace trace;
+        CollisionLayers layers;
+        const CollisionLayers before = layers;
+        layers.SetName(VQ::u64(64), "Beyond");
+        EXPECT_EQ(layers, before);
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "PhysX Collision Layers: Trying to set layer name of layer with invalid index: 64" });
+
+        CollisionLayer far(VQ::u8(64));
+        trace.Clear();
+        layers.SetName(far, "Beyond");
+        EXPECT_EQ(layers.GetName(far), "");
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "out of range", "out of range" }));
+        EXPECT_EQ(layers, before);
+    }
+
+    TEST(CollisionLayers, TablesCompareEveryName)
+    {
+        CollisionLayers a;
+        CollisionLayers b = a;
+        EXPECT_EQ(a, b);
+        b.SetName(VQ::u64(12), "Props");
+        EXPECT_NE(a, b);
+        a = b;
+        EXPECT_EQ(a, b);
+    }
+
+    TEST(CollisionConfiguration, RoundTripsAndLoadsAHandWrittenStream)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context;
+        VqPhysicsTest::ReflectCollisionTypes(&context);
+
+        VqPhysics::CollisionConfiguration configuration;
+        configuration.m_collisionLayers.SetName(VQ::u64(2), "Water");
+        const CollisionGroups::Id id{ VQ::Uuid::CreateName("group") };
+        configuration.m_collisionGroups.CreateGroup("Swimmers", CollisionLayer(VQ::u8(2)) | CollisionLayer(VQ::u8(5)), id, true);
+
+        const std::string xml = VqPhysicsTest::SaveXml(context, configuration);
+        VqPhysics::CollisionConfiguration loaded;
+        ASSERT_TRUE(VqPhysicsTest::LoadXml(context, xml, loaded)) << xml;
+        EXPECT_EQ(loaded, configuration);
+        EXPECT_NE(loaded, VqPhysics::CollisionConfiguration());
+
+        const char* handWritten = R"(<ObjectStream version="3">
+	<Class name="CollisionConfiguration" version="1" type="{84059477-BF6E-4421-9AC7-A0A3B27DEA40}">
+		<Class name="CollisionLayers" field="Layers" version="1" type="{68E7CB59-29BC-4825-AE99-182D6421EE65}">
+			<Class name="array" field="LayerNames" type="{698EF90D-3CBE-5E92-8F25-634F8553B6DA}">
+				<Class name="VQStd::string" field="element" value="Default" type="{03AAAB3F-5C47-5A66-9EBC-D5FA4DB353C9}"/>
+				<Class name="VQStd::string" field="element" value="Ground" type="{03AAAB3F-5C47-5A66-9EBC-D5FA4DB353C9}"/>
+			</Class>
+		</Class>
+		<Class name="CollisionGroups" field="Groups" version="1" type="{309B0B28-F51F-48E2-972E-DA7618ED7249}">
+			<Class name="vector" field="GroupPresets" type="{A51315FB-5E2E-551E-AC23-2E6350F01A8E}">
+				<Class name="Preset" field="element" version="1" type="{032D1485-60A4-45B6-8D74-5B38C929B066}">
+					<Class name="Id" field="Id" version="1" type="{DFED4FE5-2292-4F07-A318-41C68DAEFE9C}">
+						<Class name="VQ::Uuid" field="GroupId" value="{11111111-2222-3333-4444-555555555555}" type="{E152C105-A133-4D03-BBF8-3D4B2FBA3E2A}"/>
+					</Class>
+					<Class name="VQStd::string" field="Name" value="Ground only" type="{03AAAB3F-5C47-5A66-9EBC-D5FA4DB353C9}"/>
+					<Class name="CollisionGroup" field="Group" version="1" type="{E6DA080B-7ED1-4135-A78C-A6A5E495A43E}">
+						<Class name="unsigned long" field="Mask" value="2" type="{5EC2D6F7-6859-400F-9215-C106F5B10E53}"/>
+					</Class>
+					<Class name="bool" field="ReadOnly" value="true" type="{A0CA880C-AFE4-43CB-926C-59AC48496112}"/>
+				</Class>
+			</Class>
+		</Class>
+	</Class>
+</ObjectStream>
+)";
+        VqPhysics::CollisionConfiguration read;
+        ASSERT_TRUE(VqPhysicsTest::LoadXml(context, handWritten, read));
+        EXPECT_EQ(read.m_collisionLayers.GetLayer("Ground").GetIndex(), 1);
+        EXPECT_EQ(read.m_collisionLayers.GetName(CollisionLayer(VQ::u8(2))), "");
+        ASSERT_EQ(read.m_collisionGroups.GetPresets().size(), 1u);
+        const CollisionGroups::Preset& preset = read.m_collisionGroups.GetPresets()[0];
+        EXPECT_EQ(preset.m_id.m_id, VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}"));
+        EXPECT_EQ(preset.m_name, "Ground only");
+        EXPECT_EQ(preset.m_group.GetMask(), 2u);
+        EXPECT_TRUE(preset.m_readOnly);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+} // namespace

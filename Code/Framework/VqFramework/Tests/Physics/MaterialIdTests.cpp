@@ -1,0 +1,75 @@
+#include <VqFramework/Physics/Material/MaterialId.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+    using Physics::MaterialId;
+
+    TEST(MaterialId, EmptyInputsAndNullGuidsGiveInvalidIds)
+    {
+        EXPECT_FALSE(MaterialId().IsValid());
+        EXPECT_FALSE(MaterialId::CreateName(nullptr).IsValid());
+        EXPECT_FALSE(MaterialId::CreateName("").IsValid());
+        EXPECT_FALSE(MaterialId::CreateData("abc", 0).IsValid());
+        EXPECT_FALSE(MaterialId::CreateFromAssetId(VQ::Data::AssetId(VQ::Uuid(), 5)).IsValid());
+        EXPECT_TRUE(MaterialId::CreateName("Ice").IsValid());
+    }
+
+    TEST(MaterialId, NamesAndBytesGiveVersion5IdsFromTheirSha1)
+    {
+        const MaterialId name = MaterialId::CreateName("Ice");
+        EXPECT_EQ(name, MaterialId::CreateData("Ice", 3));
+        EXPECT_NE(name, MaterialId::CreateName("ice"));
+        EXPECT_EQ(name.GetSubId(), 0u);
+        EXPECT_EQ(name.GetUuid().m_data[6] >> 4, 5);
+        EXPECT_EQ(name.GetUuid().m_data[8] & 0xC0, 0x80);
+        // SHA-1 of "abc" is a9993e36 4706816a ba3e2571 7850c26c 9cd0d89d.
+        EXPECT_EQ(MaterialId::CreateName("abc").GetUuid(), VQ::Uuid::CreateString("{A9993E36-4706-516A-BA3E-25717850C26C}"));
+    }
+
+    TEST(MaterialId, AssetIdsKeepTheirSubId)
+    {
+        const VQ::Uuid guid = VQ::Uuid::CreateName("ice.physicsmaterial");
+        const MaterialId id = MaterialId::CreateFromAssetId(VQ::Data::AssetId(guid, 7));
+        EXPECT_TRUE(id.IsValid());
+        EXPECT_EQ(id.GetUuid(), guid);
+        EXPECT_EQ(id.GetSubId(), 7u);
+        EXPECT_EQ(id, MaterialId(guid, 7));
+    }
+
+    TEST(MaterialId, SubIdsMakeIdsUnequalAndChangeOnlyTheLowHashBits)
+    {
+        const VQ::Uuid guid = VQ::Uuid::CreateName("rubber");
+        const MaterialId first(guid, 1);
+        const MaterialId second(guid, 2);
+        EXPECT_NE(first, second);
+        EXPECT_NE(first.GetHash(), second.GetHash());
+        EXPECT_EQ(first.GetHash() >> 32, second.GetHash() >> 32);
+        EXPECT_EQ(first.GetHash(), static_cast<std::size_t>(guid.GetHash() ^ 1u));
+        EXPECT_EQ(std::hash<MaterialId>()(first), first.GetHash());
+    }
+
+    TEST(MaterialId, RandomIdsDifferAndAreValid)
+    {
+        const MaterialId a = MaterialId::CreateRandom();
+        const MaterialId b = MaterialId::CreateRandom();
+        EXPECT_TRUE(a.IsValid());
+        EXPECT_TRUE(b.IsValid());
+        EXPECT_NE(a, b);
+    }
+
+    TEST(MaterialId, TextIsTheBracedUuidAndTheHexSubId)
+    {
+        VQ::Uuid guid;
+        for (int i = 0; i < 16; ++i)
+        {
+            guid.m_data[i] = static_cast<VQ::u8>(i);
+        }
+        EXPECT_EQ(std::string(MaterialId(guid, 26).ToString().c_str()), "{00010203-0405-0607-0809-0A0B0C0D0E0F}:1a");
+        EXPECT_EQ(std::string(MaterialId(guid).ToString().c_str()), "{00010203-0405-0607-0809-0A0B0C0D0E0F}:0");
+    }
+} // namespace

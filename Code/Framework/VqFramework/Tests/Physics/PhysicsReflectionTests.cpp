@@ -1,0 +1,75 @@
+#include <VqFramework/Physics/Collision/CollisionEvents.h>
+#include <VqFramework/Physics/Common/PhysicsSimulatedBody.h>
+#include <VqFramework/Physics/Configuration/ColliderConfiguration.h>
+#include <VqFramework/Physics/PhysicsReflection.h>
+#include <VqFramework/Physics/PhysicsScene.h>
+#include <VqFramework/Physics/PhysicsSystem.h>
+
+#include "Common/RecordingTrace.h"
+
+#include <VqCore/Math/MathReflection.h>
+#include <VqCore/RTTI/BehaviorClass.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    TEST(PhysicsReflection, EverySerializedRecordIsReflectedAndRemovedAgain)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serialize;
+        Physics::ReflectionUtils::ReflectPhysicsApi(&serialize);
+        for (const VQ::Uuid& type : { Physics::ShapeConfiguration::RTTI_Type(), Physics::ColliderConfiguration::RTTI_Type(),
+                 Physics::BoxShapeConfiguration::RTTI_Type(), Physics::NativeShapeConfiguration::RTTI_Type(), VqPhysics::CollisionLayer::TYPEINFO_Uuid(),
+                 VqPhysics::CollisionConfiguration::TYPEINFO_Uuid(), VqPhysics::CollisionEvent::TYPEINFO_Uuid(), VqPhysics::Contact::TYPEINFO_Uuid(),
+                 VqPhysics::TriggerEvent::TYPEINFO_Uuid(), VqPhysics::SceneConfiguration::TYPEINFO_Uuid(), VqPhysics::SimulatedBody::RTTI_Type() })
+        {
+            EXPECT_NE(serialize.FindClassData(type), nullptr) << type.ToString<VQStd::string>().c_str();
+        }
+        serialize.EnableRemoveReflection();
+        Physics::ReflectionUtils::ReflectPhysicsApi(&serialize);
+        serialize.DisableRemoveReflection();
+        EXPECT_EQ(serialize.FindClassData(Physics::ColliderConfiguration::RTTI_Type()), nullptr);
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts()[0];
+    }
+
+    TEST(PhysicsReflection, ScriptsFindNoSystemAndTheSceneNameConstants)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        Physics::ReflectionUtils::ReflectPhysicsApi(&behavior);
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts()[0];
+
+        const VQ::BehaviorClass* system = behavior.FindClassByReflectedName("PhysicsSystemInterface");
+        ASSERT_NE(system, nullptr);
+        for (const char* method : { "GetOnPresimulateEvent", "GetOnPostsimulateEvent", "GetSceneHandle", "GetScene" })
+        {
+            EXPECT_NE(system->FindMethodByReflectedName(method), nullptr) << method;
+        }
+        ASSERT_NE(behavior.FindClassByReflectedName("PhysicsScene"), nullptr);
+        EXPECT_NE(behavior.FindClassByReflectedName("PhysicsScene")->FindMethodByReflectedName("GetOnGravityChangeEvent"), nullptr);
+        for (const char* name : { "TriggerEvent", "Contact", "CollisionEvent", "CollisionGroup" })
+        {
+            EXPECT_NE(behavior.FindClassByReflectedName(name), nullptr) << name;
+        }
+
+        VQ::ScriptContext script;
+        script.BindTo(&behavior);
+        EXPECT_TRUE(trace.Asserts().empty()) << "every scripted method's types are known to scripts: " << trace.Asserts()[0];
+        std::vector<std::string> errors;
+        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors.emplace_back(message); });
+        ASSERT_TRUE(script.Execute(R"(
+            if GetPhysicsSystem() ~= nil then error("a system without a back end") end
+            if DefaultPhysicsSceneName ~= "DefaultScene" or EditorPhysicsSceneName ~= "EditorScene" then error("scene names") end
+        )")) << (errors.empty() ? "" : errors[0]);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        script.GarbageCollect();
+    }
+} // namespace

@@ -1,0 +1,126 @@
+#include <VqFramework/Physics/Collision/CollisionLayers.h>
+#include <VqFramework/Physics/Collision/CollisionRequestBus.h>
+#include <VqFramework/Physics/PhysicsEditAttributes.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqPhysics
+{
+    namespace
+    {
+        void CheckIndex(VQ::u8 index)
+        {
+            VQ_Assert(index <= CollisionLayer::MaxLayerIndex, "Index is too large. Valid values are 0-%d", CollisionLayer::MaxLayerIndex);
+        }
+
+        const VQStd::string& NoName()
+        {
+            static const VQStd::string s_empty;
+            return s_empty;
+        }
+    } // namespace
+
+    const CollisionLayer CollisionLayer::Default{ VQ::u8(0) };
+
+    CollisionLayer::CollisionLayer(VQ::u8 index)
+        : m_index(index)
+    {
+        CheckIndex(index);
+    }
+
+    CollisionLayer::CollisionLayer(const VQStd::string& layerName)
+        : m_index(Default.m_index)
+    {
+        CollisionLayer resolved = Default;
+        Physics::CollisionRequestBus::BroadcastResult(resolved, &Physics::CollisionRequests::ResolveCollisionLayer, layerName);
+        m_index = resolved.m_index;
+    }
+
+    void CollisionLayer::SetIndex(VQ::u8 index)
+    {
+        CheckIndex(index);
+        m_index = index;
+    }
+
+    void CollisionLayer::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<CollisionLayer>()->Version(1)->Field("Index", &CollisionLayer::m_index);
+        }
+    }
+
+    bool CollisionLayers::TryGetLayer(const VQStd::string& layerName, CollisionLayer& layer) const
+    {
+        if (layerName.empty())
+        {
+            return false;
+        }
+        for (std::size_t index = 0; index < LayerCount; ++index)
+        {
+            if (m_names[index] == layerName)
+            {
+                layer = CollisionLayer(static_cast<VQ::u8>(index));
+                return true;
+            }
+        }
+        VQ_Warning("CollisionLayers", false, "Could not find collision layer:%s. Does it exist in the physx configuration window?", layerName.c_str());
+        return false;
+    }
+
+    CollisionLayer CollisionLayers::GetLayer(const VQStd::string& layerName) const
+    {
+        CollisionLayer layer = CollisionLayer::Default;
+        TryGetLayer(layerName, layer);
+        return layer;
+    }
+
+    const VQStd::string& CollisionLayers::GetName(CollisionLayer layer) const
+    {
+        if (layer.GetIndex() >= LayerCount)
+        {
+            VQ_Assert(false, "out of range");
+            return NoName();
+        }
+        return m_names[layer.GetIndex()];
+    }
+
+    void CollisionLayers::SetName(CollisionLayer layer, const VQStd::string& layerName)
+    {
+        if (layer.GetIndex() >= LayerCount)
+        {
+            VQ_Assert(false, "out of range");
+            return;
+        }
+        m_names[layer.GetIndex()] = layerName;
+    }
+
+    void CollisionLayers::SetName(VQ::u64 layerIndex, const VQStd::string& layerName)
+    {
+        if (layerIndex >= LayerCount)
+        {
+            VQ_Warning("PhysX Collision Layers", false, "Trying to set layer name of layer with invalid index: %d", static_cast<int>(layerIndex));
+            return;
+        }
+        m_names[layerIndex] = layerName;
+    }
+
+    void CollisionLayers::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<CollisionLayers>()->Version(1)->Field("LayerNames", &CollisionLayers::m_names);
+            if (VQ::EditContext* edit = serialize->GetEditContext())
+            {
+                edit->Class<CollisionLayers>("碰撞层", "List of defined collision layers")
+                    ->ClassElement(Physics::Edit::EditorData, "")
+                    ->Attribute(Physics::Edit::AutoExpand, true)
+                    ->DataElement(Physics::Edit::DefaultHandler, &CollisionLayers::m_names, "Layers", "Names of each collision layer")
+                    ->Attribute(Physics::Edit::Visibility, VQ::Crc32(Physics::Edit::PropertyVisibility_ShowChildrenOnly));
+            }
+        }
+    }
+} // namespace VqPhysics

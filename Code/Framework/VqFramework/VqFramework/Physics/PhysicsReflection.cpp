@@ -1,0 +1,35 @@
+#include <VqFramework/Physics/Collision/CollisionEvents.h>
+#include <VqFramework/Physics/Collision/CollisionGroups.h>
+#include <VqFramework/Physics/Collision/CollisionLayers.h>
+#include <VqFramework/Physics/Common/PhysicsSimulatedBody.h>
+#include <VqFramework/Physics/Configuration/ColliderConfiguration.h>
+#include <VqFramework/Physics/Configuration/CollisionConfiguration.h>
+#include <VqFramework/Physics/Configuration/SceneConfiguration.h>
+#include <VqFramework/Physics/PhysicsReflection.h>
+#include <VqFramework/Physics/PhysicsScene.h>
+#include <VqFramework/Physics/PhysicsSystem.h>
+#include <VqFramework/Physics/ShapeConfiguration.h>
+
+namespace Physics::ReflectionUtils
+{
+    void ReflectPhysicsApi(VQ::ReflectContext* context)
+    {
+        ShapeConfiguration::Reflect(context);
+        ColliderConfiguration::Reflect(context);
+        BoxShapeConfiguration::Reflect(context);
+        CapsuleShapeConfiguration::Reflect(context);
+        SphereShapeConfiguration::Reflect(context);
+        NativeShapeConfiguration::Reflect(context);
+        VqPhysics::SystemInterface::Reflect(context);
+        VqPhysics::Scene::Reflect(context);
+        VqPhysics::CollisionLayer::Reflect(context);
+        VqPhysics::CollisionGroup::Reflect(context);
+        VqPhysics::CollisionLayers::Reflect(context);
+        VqPhysics::CollisionGroups::Reflect(context);
+        VqPhysics::CollisionConfiguration::Reflect(context);
+        VqPhysics::CollisionEvent::Reflect(context);
+        VqPhysics::TriggerEvent::Reflect(context);
+        VqPhysics::SceneConfiguration::Reflect(context);
+        VqPhysics::SimulatedBody::Reflect(context);
+    }
+} // namespace Physics::ReflectionUtils
