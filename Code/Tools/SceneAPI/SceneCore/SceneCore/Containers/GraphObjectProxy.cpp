@@ -2,7 +2,7 @@
 
 #include <SceneCore/Python/PythonBehaviorInfo.h>
 
-#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -126,13 +126,6 @@ namespace VQ::SceneAPI::Containers
             };
             (attempt(std::type_identity<std::tuple_element_t<FromIndex, NumericTypes>>{}) || ...);
             return converted;
-        }
-
-        VQ::SerializeContext* ApplicationSerializeContext()
-        {
-            VQ::SerializeContext* context = nullptr;
-            VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
-            return context;
         }
 
         bool TakesObjectFirst(const VQ::BehaviorMethod& method, const VQ::BehaviorClass& behaviorClass)
@@ -330,7 +323,7 @@ namespace VQ::SceneAPI::Containers
             return VQStd::any(true);
         }
 
-        VQ::SerializeContext* serializeContext = ApplicationSerializeContext();
+        VQ::SerializeContext* serializeContext = VQ::EntityUtils::GetApplicationSerializeContext();
         if (!serializeContext)
         {
             VQ_Error(Window, false, "VQ::SerializeContext should be prepared.");
