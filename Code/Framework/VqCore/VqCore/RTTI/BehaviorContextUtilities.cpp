@@ -1,5 +1,6 @@
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorAttributeReader.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -75,6 +76,7 @@ namespace VQ
         // The application's context is announced on its request bus, which the
         // component application provides; without it there is none.
         BehaviorContext* context = nullptr;
+        ComponentApplicationBus::BroadcastResult(context, &ComponentApplicationRequests::GetBehaviorContext);
         VQ_Assert(context, "BehaviorContext is required");
         return context;
     }

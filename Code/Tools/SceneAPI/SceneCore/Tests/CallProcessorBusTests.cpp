@@ -1,0 +1,125 @@
+#include <Common/RecordingTrace.h>
+
+#include <SceneCore/Events/CallProcessorBus.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::SceneAPI::Events;
+
+    class Stage : public ICallContext
+    {
+    public:
+        VQ_RTTI(Stage, "{0B6E2C9D-7F1A-4E58-93C4-D2A8B5E1F706}", ICallContext);
+        std::vector<std::string> m_calls;
+    };
+
+    class Processor : public CallProcessorBus::Handler
+    {
+    public:
+        Processor(std::string name, ProcessingResult answer, VQ::u8 priority = CallProcessor::DefaultPriority)
+            : m_name(std::move(name))
+            , m_answer(answer)
+            , m_priority(priority)
+        {
+            BusConnect();
+        }
+        ~Processor() override { BusDisconnect(); }
+
+        ProcessingResult Process(ICallContext* context) override
+        {
+            static_cast<Stage*>(context)->m_calls.push_back(m_name);
+            return m_answer;
+        }
+        VQ::u8 GetPriority() const override { return m_priority; }
+
+        std::string m_name;
+        ProcessingResult m_answer;
+        VQ::u8 m_priority;
+    };
+
+    constexpr auto I = ProcessingResult::Ignored;
+    constexpr auto S = ProcessingResult::Success;
+    constexpr auto F = ProcessingResult::Failure;
+
+    TEST(CallProcessorBus, AnswersCombineFailureOverSuccessOverIgnored)
+    {
+        struct Case
+        {
+            std::vector<ProcessingResult> answers;
+            ProcessingResult combined;
+        };
+        const Case cases[] = { { {}, I }, { { I, I }, I }, { { I, S, I }, S }, { { S, F, S }, F }, { { F, S }, F }, { { F, I }, F } };
+        for (const Case& c : cases)
+        {
+            std::vector<std::unique_ptr<Processor>> processors;
+            for (ProcessingResult answer : c.answers)
+            {
+                processors.push_back(std::make_unique<Processor>(std::to_string(processors.size()), answer));
+            }
+            Stage stage;
+            EXPECT_EQ(Process(stage), c.combined);
+            EXPECT_EQ(stage.m_calls.size(), c.answers.size());
+        }
+    }
+
+    TEST(CallProcessorBus, ProcessorsRunInAscendingPriorityThenConnectionOrder)
+    {
+        Processor late("late", S, 255);
+        Processor firstDefault("default-1", S);
+        Processor early("early", S, 10);
+        Processor secondDefault("default-2", S);
+        Stage stage;
+        Process(stage);
+        EXPECT_EQ(stage.m_calls, (std::vector<std::string>{ "early", "default-1", "default-2", "late" }));
+    }
+
+    TEST(CallProcessorBus, AProcessorMayRunAStageFromInsideItsOwn)
+    {
+        class Nested : public Processor
+        {
+        public:
+            Nested()
+                : Processor("outer", S, 1)
+            {
+            }
+            ProcessingResult Process(ICallContext* context) override
+            {
+                Processor::Process(context);
+                if (!m_inside)
+                {
+                    m_inside = true;
+                    Stage inner;
+                    m_innerResult = VQ::SceneAPI::Events::Process(inner);
+                    m_innerCalls = inner.m_calls;
+                }
+                return S;
+            }
+            bool m_inside = false;
+            ProcessingResult m_innerResult = I;
+            std::vector<std::string> m_innerCalls;
+        };
+        Nested outer;
+        Processor failing("failing", F);
+        Stage stage;
+        EXPECT_EQ(Process(stage), F);
+        EXPECT_EQ(outer.m_innerResult, F);
+        EXPECT_EQ(outer.m_innerCalls, (std::vector<std::string>{ "outer", "failing" }));
+    }
+
+    TEST(CallProcessorBus, ComparingWithNothingIsReported)
+    {
+        VqTest::RecordingTrace trace;
+        Processor processor("p", S, 5);
+        Processor other("q", S, 6);
+        EXPECT_TRUE(processor.Compare(&other));
+        EXPECT_FALSE(other.Compare(&processor));
+        processor.Compare(nullptr);
+        EXPECT_TRUE(trace.Saw("Invalid argument for ProcessingEvents::Compare."));
+    }
+} // namespace
