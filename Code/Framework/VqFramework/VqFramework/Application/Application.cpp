@@ -10,6 +10,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
+#include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/IO/RemoteStorageDrive.h>
@@ -218,6 +219,7 @@ namespace VqFramework
             CustomAssetTypeComponent::RTTI_Type(),
             FileTag::ExcludeFileComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
+            InputSystemComponent::RTTI_Type(),
             StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
             // Named by its text: the framework lists the script debug agent without depending on its header.
             VQ::Uuid::CreateString("{624a7be2-3c7e-4119-aee2-1db2bdb6cc89}"),
