@@ -60,6 +60,10 @@ namespace
         EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), m_system.GetKeyboard());
         EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceMouse::Id), m_system.GetMouse());
         EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceGamepad::IdForIndex0), nullptr);
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(VqFramework::InputDeviceTouch::Id), m_system.GetTouch());
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(VqFramework::InputDeviceMotion::Id), m_system.GetMotion());
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(VqFramework::InputDeviceVirtualKeyboard::Id), m_system.GetVirtualKeyboard());
+        ASSERT_NE(m_system.GetVirtualKeyboard(), nullptr);
         VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.016f, VQ::ScriptTimePoint());
         m_system.Deactivate();
         EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), nullptr);
@@ -81,9 +85,15 @@ namespace
     {
         m_settings.Set("/ZENO/InputSystem/KeyboardEnabled", false);
         m_settings.Set("/ZENO/InputSystem/MouseEnabled", false);
+        m_settings.Set("/ZENO/InputSystem/TouchEnabled", false);
+        m_settings.Set("/ZENO/InputSystem/MotionEnabled", false);
+        m_settings.Set("/ZENO/InputSystem/VirtualKeyboardEnabled", false);
         m_system.Activate();
         EXPECT_EQ(m_system.GetKeyboard(), nullptr);
         EXPECT_EQ(m_system.GetMouse(), nullptr);
+        EXPECT_EQ(m_system.GetTouch(), nullptr);
+        EXPECT_EQ(m_system.GetMotion(), nullptr);
+        EXPECT_EQ(m_system.GetVirtualKeyboard(), nullptr);
         EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), nullptr);
         m_system.Deactivate();
     }

@@ -102,7 +102,10 @@ namespace VqFramework
         InputDevice::Reflect(context);
         InputDeviceGamepad::Reflect(context);
         InputDeviceKeyboard::Reflect(context);
+        InputDeviceMotion::Reflect(context);
         InputDeviceMouse::Reflect(context);
+        InputDeviceTouch::Reflect(context);
+        InputDeviceVirtualKeyboard::Reflect(context);
     }
 
     void InputSystemComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided)
@@ -173,9 +176,25 @@ namespace VqFramework
         {
             m_keyboard = VQStd::make_unique<InputDeviceKeyboard>(InputDeviceKeyboard::Id, VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Get());
         }
+        if (m_motionEnabled)
+        {
+            m_motion = VQStd::make_unique<InputDeviceMotion>(InputDeviceMotion::Id, VQ::Interface<InputDeviceMotion::ImplementationFactory>::Get());
+        }
         if (m_mouseEnabled)
         {
             m_mouse = VQStd::make_unique<InputDeviceMouse>(InputDeviceMouse::Id, VQ::Interface<InputDeviceMouse::ImplementationFactory>::Get());
+        }
+        if (m_touchEnabled)
+        {
+            m_touch = VQStd::make_unique<InputDeviceTouch>(InputDeviceTouch::Id, VQ::Interface<InputDeviceTouch::ImplementationFactory>::Get());
+        }
+        if (m_virtualKeyboardEnabled)
+        {
+            m_virtualKeyboard = VQStd::make_unique<InputDeviceVirtualKeyboard>(
+                InputDeviceVirtualKeyboard::Id, VQ::Interface<InputDeviceVirtualKeyboard::ImplementationFactory>::Get());
+        }
+        if (m_mouse)
+        {
             m_mouse->SetRawMovementSampleRate(m_mouseMovementSampleRateHertz);
             m_mouse->SetCaptureCursor(m_captureMouseCursor);
         }
@@ -183,7 +202,10 @@ namespace VqFramework
 
     void InputSystemComponent::DestroyEnabledInputDevices()
     {
+        m_virtualKeyboard.reset();
+        m_touch.reset();
         m_mouse.reset();
+        m_motion.reset();
         m_keyboard.reset();
         for (auto& gamepad : m_gamepads)
         {

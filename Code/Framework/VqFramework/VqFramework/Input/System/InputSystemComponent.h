@@ -9,7 +9,10 @@
 
 #include <VqFramework/Input/Devices/Gamepad/InputDeviceGamepad.h>
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
+#include <VqFramework/Input/Devices/Motion/InputDeviceMotion.h>
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
+#include <VqFramework/Input/Devices/Touch/InputDeviceTouch.h>
+#include <VqFramework/Input/Devices/VirtualKeyboard/InputDeviceVirtualKeyboard.h>
 #include <VqFramework/Input/System/InputSystemBus.h>
 
 #include <VqCore/Component/Component.h>
@@ -44,7 +47,10 @@ namespace VqFramework
         //! The devices now held; null (or empty) where disabled.
         const VQStd::vector<VQStd::unique_ptr<InputDeviceGamepad>>& GetGamepads() const { return m_gamepads; }
         InputDeviceKeyboard* GetKeyboard() const { return m_keyboard.get(); }
+        InputDeviceMotion* GetMotion() const { return m_motion.get(); }
         InputDeviceMouse* GetMouse() const { return m_mouse.get(); }
+        InputDeviceTouch* GetTouch() const { return m_touch.get(); }
+        InputDeviceVirtualKeyboard* GetVirtualKeyboard() const { return m_virtualKeyboard.get(); }
         VQ::u32 GetGamepadsEnabled() const { return m_gamepadsEnabled; }
         bool GetCaptureMouseCursor() const { return m_captureMouseCursor; }
 
@@ -60,7 +66,10 @@ namespace VqFramework
 
         VQStd::vector<VQStd::unique_ptr<InputDeviceGamepad>> m_gamepads;
         VQStd::unique_ptr<InputDeviceKeyboard> m_keyboard;
+        VQStd::unique_ptr<InputDeviceMotion> m_motion;
         VQStd::unique_ptr<InputDeviceMouse> m_mouse;
+        VQStd::unique_ptr<InputDeviceTouch> m_touch;
+        VQStd::unique_ptr<InputDeviceVirtualKeyboard> m_virtualKeyboard;
 
         VQ::u32 m_mouseMovementSampleRateHertz = 60;
         VQ::u32 m_gamepadsEnabled = 4;

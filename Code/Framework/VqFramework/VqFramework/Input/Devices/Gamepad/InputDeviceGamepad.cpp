@@ -1,8 +1,6 @@
 #include <VqFramework/Input/Devices/Gamepad/InputDeviceGamepad.h>
 
-#include <VqCore/RTTI/BehaviorClassBuilder.h>
-#include <VqCore/RTTI/BehaviorContext.h>
-#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
 
 #include <algorithm>
 #include <cmath>
@@ -302,22 +300,10 @@ namespace VqFramework
             return ids;
         }();
 
-        template<std::size_t... Indices>
-        void ReflectChannelConstants(VQ::Internal::ClassBuilderBase* builder, std::index_sequence<Indices...>)
-        {
-            ((builder = builder->Property(s_scriptChannels[Indices].GetName(), +[]() { return s_scriptChannels[Indices].GetName(); }, nullptr)), ...);
-        }
     } // namespace
 
     void InputDeviceGamepad::Reflect(VQ::ReflectContext* context)
     {
-        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
-        {
-            namespace Attributes = VQ::Script::Attributes;
-            auto builder = behavior->Class<InputDeviceGamepad>("InputDeviceGamepad");
-            builder->Attribute(Attributes::Storage, Attributes::StorageType::RuntimeOwn)
-                ->Property("name", +[]() { return InputDeviceGamepad::IdForIndex0.GetName(); }, nullptr);
-            ReflectChannelConstants(builder.operator->(), std::make_index_sequence<s_scriptChannels.size()>());
-        }
+        Internal::ReflectDeviceConstants<InputDeviceGamepad, IdForIndex0, s_scriptChannels>(context, "InputDeviceGamepad");
     }
 } // namespace VqFramework

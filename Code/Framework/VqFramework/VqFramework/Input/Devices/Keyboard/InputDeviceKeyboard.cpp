@@ -1,10 +1,8 @@
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
 
 #include <VqFramework/Input/Utils/ProcessRawInputEventQueues.h>
+#include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
 
-#include <VqCore/RTTI/BehaviorClassBuilder.h>
-#include <VqCore/RTTI/BehaviorContext.h>
-#include <VqCore/RTTI/BehaviorContextUtilities.h>
 
 #include <utility>
 
@@ -126,26 +124,8 @@ namespace VqFramework
         m_inputDevice.ResetInputChannelStates();
     }
 
-    namespace
-    {
-        template<std::size_t... Indices>
-        void ReflectKeyConstants(VQ::Internal::ClassBuilderBase* builder, std::index_sequence<Indices...>)
-        {
-            ((builder = builder->Property(InputDeviceKeyboard::Key::All[Indices].GetName(),
-                  +[]() { return InputDeviceKeyboard::Key::All[Indices].GetName(); }, nullptr)),
-                ...);
-        }
-    } // namespace
-
     void InputDeviceKeyboard::Reflect(VQ::ReflectContext* context)
     {
-        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
-        {
-            namespace Attributes = VQ::Script::Attributes;
-            auto builder = behavior->Class<InputDeviceKeyboard>("InputDeviceKeyboard");
-            builder->Attribute(Attributes::Storage, Attributes::StorageType::RuntimeOwn)
-                ->Property("name", +[]() { return InputDeviceKeyboard::Id.GetName(); }, nullptr);
-            ReflectKeyConstants(builder.operator->(), std::make_index_sequence<Key::All.size()>());
-        }
+        Internal::ReflectDeviceConstants<InputDeviceKeyboard, Id, Key::All>(context, "InputDeviceKeyboard");
     }
 } // namespace VqFramework

@@ -1,10 +1,8 @@
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 
 #include <VqFramework/Input/Utils/ProcessRawInputEventQueues.h>
+#include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
 
-#include <VqCore/RTTI/BehaviorClassBuilder.h>
-#include <VqCore/RTTI/BehaviorContext.h>
-#include <VqCore/RTTI/BehaviorContextUtilities.h>
 
 #include <limits>
 #include <utility>
@@ -185,26 +183,15 @@ namespace VqFramework
 
     namespace
     {
+        //! The cursor channel is not shown to scripts.
         constexpr std::array<InputChannelId, 8> s_scriptChannels{ { InputDeviceMouse::Button::Left, InputDeviceMouse::Button::Right,
             InputDeviceMouse::Button::Middle, InputDeviceMouse::Button::Other1, InputDeviceMouse::Button::Other2, InputDeviceMouse::Movement::X,
             InputDeviceMouse::Movement::Y, InputDeviceMouse::Movement::Z } };
 
-        template<std::size_t... Indices>
-        void ReflectChannelConstants(VQ::Internal::ClassBuilderBase* builder, std::index_sequence<Indices...>)
-        {
-            ((builder = builder->Property(s_scriptChannels[Indices].GetName(), +[]() { return s_scriptChannels[Indices].GetName(); }, nullptr)), ...);
-        }
     } // namespace
 
     void InputDeviceMouse::Reflect(VQ::ReflectContext* context)
     {
-        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
-        {
-            namespace Attributes = VQ::Script::Attributes;
-            auto builder = behavior->Class<InputDeviceMouse>("InputDeviceMouse");
-            builder->Attribute(Attributes::Storage, Attributes::StorageType::RuntimeOwn)
-                ->Property("name", +[]() { return InputDeviceMouse::Id.GetName(); }, nullptr);
-            ReflectChannelConstants(builder.operator->(), std::make_index_sequence<s_scriptChannels.size()>());
-        }
+        Internal::ReflectDeviceConstants<InputDeviceMouse, Id, s_scriptChannels>(context, "InputDeviceMouse");
     }
 } // namespace VqFramework
