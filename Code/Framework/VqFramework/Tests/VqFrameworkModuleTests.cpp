@@ -7,6 +7,7 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
+#include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
@@ -32,6 +33,7 @@ namespace
             (std::vector<VQ::Uuid>{ VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(), VqFramework::InputSystemComponent::RTTI_Type(),
+                VqFramework::InputContextComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type() }));
         EXPECT_TRUE(module.GetRequiredSystemComponents().empty()) << "none of the framework's own system components is part of this program";
     }

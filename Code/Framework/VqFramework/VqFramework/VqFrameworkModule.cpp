@@ -4,6 +4,7 @@
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
+#include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
@@ -20,6 +21,7 @@ namespace VqFramework
         m_descriptors.push_back(CreateScriptDebugAgentFactory());
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(InputSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(InputContextComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
     }
