@@ -1,3 +1,4 @@
+#include <VqFramework/Input/Buses/InputBehaviorHandlers.h>
 #include <VqFramework/Input/Channels/InputChannel.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
 
@@ -43,6 +44,12 @@ namespace VqFramework
             ->Attribute(Attributes::ClassConstantValue, true)
             ->Property("State_Ended", +[]() { return static_cast<int>(State::Ended); }, nullptr)
             ->Attribute(Attributes::ClassConstantValue, true);
+
+        behavior->EBus<InputChannelNotificationBus>("InputChannelNotificationBus")
+            ->Attribute(Attributes::ExcludeFrom, hidden)
+            ->Attribute(Attributes::Category, category)
+            ->Handler<InputChannelNotificationBusBehaviorHandler>(
+                &InputChannelNotificationBusBehaviorHandler::Create, &InputChannelNotificationBusBehaviorHandler::Destroy);
 
         InputChannelRequests::BusIdType::Reflect(context);
 

@@ -1,3 +1,4 @@
+#include <VqFramework/Input/Buses/InputBehaviorHandlers.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
@@ -28,6 +29,12 @@ namespace VqFramework
             ->Method("PromptLocalUserSignIn", &InputDevice::PromptLocalUserSignIn)
             ->Method("IsSupported", &InputDevice::IsSupported)
             ->Method("IsConnected", &InputDevice::IsConnected);
+
+        behavior->EBus<InputDeviceNotificationBus>("InputDeviceNotificationBus")
+            ->Attribute(Attributes::ExcludeFrom, hidden)
+            ->Attribute(Attributes::Category, category)
+            ->Handler<InputDeviceNotificationBusBehaviorHandler>(
+                &InputDeviceNotificationBusBehaviorHandler::Create, &InputDeviceNotificationBusBehaviorHandler::Destroy);
 
         behavior->EBus<InputDeviceRequestBus>("InputDeviceRequestBus")
             ->Attribute(Attributes::ExcludeFrom, hidden)

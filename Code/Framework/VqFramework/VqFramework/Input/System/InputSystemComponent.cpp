@@ -1,5 +1,6 @@
 #include <VqFramework/Input/System/InputSystemComponent.h>
 
+#include <VqFramework/Input/Buses/InputBehaviorHandlers.h>
 #include <VqFramework/Input/Channels/InputChannel.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
@@ -91,6 +92,10 @@ namespace VqFramework
         if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
         {
             namespace Attributes = VQ::Script::Attributes;
+            behavior->EBus<InputSystemNotificationBus>("InputSystemNotificationBus")
+                ->Attribute(Attributes::Category, static_cast<const char*>("Input"))
+                ->Handler<InputSystemNotificationBusBehaviorHandler>(
+                    &InputSystemNotificationBusBehaviorHandler::Create, &InputSystemNotificationBusBehaviorHandler::Destroy);
             behavior->EBus<InputSystemRequestBus>("InputSystemRequestBus")
                 ->Attribute(Attributes::Category, static_cast<const char*>("Input"))
                 ->Event("RecreateEnabledInputDevices", &InputSystemRequests::RecreateEnabledInputDevices);
