@@ -7,6 +7,8 @@
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
+#include <VqFramework/Input/Contexts/InputContextComponent.h>
+#include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
@@ -24,6 +26,8 @@ namespace VqFramework
         m_descriptors.push_back(NonUniformScaleComponent::CreateDescriptor());
         m_descriptors.push_back(CreateScriptDebugAgentFactory());
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(InputSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(InputContextComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
         m_descriptors.push_back(DeviceAttributesSystemComponent::CreateDescriptor());

@@ -1,6 +1,6 @@
 #include <Common/RecordingTrace.h>
 
-#include <VqFramework/Input/InputSystemCursorBus.h>
+#include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 #include <VqFramework/Network/SocketRemoteTools.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqFramework/Script/ScriptRemoteDebuggingMessages.h>
@@ -267,7 +267,9 @@ TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerSteps
         Cursor() { BusConnect(InputDeviceMouse::Id); }
         ~Cursor() override { BusDisconnect(); }
         void SetSystemCursorState(SystemCursorState state) override { m_states.push_back(state); }
-        SystemCursorState GetSystemCursorState() override { return SystemCursorState::ConstrainedAndHidden; }
+        SystemCursorState GetSystemCursorState() const override { return SystemCursorState::ConstrainedAndHidden; }
+        void SetSystemCursorPositionNormalized(VQ::Vector2) override {}
+        VQ::Vector2 GetSystemCursorPositionNormalized() const override { return VQ::Vector2(0.0f, 0.0f); }
         std::vector<SystemCursorState> m_states;
     } cursor;
 

@@ -62,8 +62,22 @@ namespace VqFramework
     class ApplicationLifecycleEvents : public VQ::EBusTraits
     {
     public:
+        //! The lifecycle state an application has just left.
+        enum class Event
+        {
+            None = 0,
+            Unconstrain,
+            Constrain,
+            Suspend,
+            Resume,
+        };
+
         //! The application is about to stop: its component application is still up.
         virtual void OnApplicationStopping() {}
+        //! The application no longer receives all input (it lost the focus, for example).
+        virtual void OnApplicationConstrained(Event lastEvent) { VQ_UNUSED(lastEvent); }
+        virtual void OnApplicationSuspended(Event lastEvent) { VQ_UNUSED(lastEvent); }
+        virtual void OnApplicationResumed(Event lastEvent) { VQ_UNUSED(lastEvent); }
 
         virtual ~ApplicationLifecycleEvents() = default;
     };

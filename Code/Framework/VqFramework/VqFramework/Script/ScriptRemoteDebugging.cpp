@@ -1,6 +1,6 @@
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 
-#include <VqFramework/Input/InputSystemCursorBus.h>
+#include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 #include <VqFramework/Script/ScriptRemoteDebuggingMessages.h>
 
 #include <VqCore/Debug/ITrace.h>

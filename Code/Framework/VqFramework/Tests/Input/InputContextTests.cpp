@@ -1,0 +1,324 @@
+#include "InputTestDevice.h"
+
+#include <VqFramework/Input/Channels/InputChannelAnalog.h>
+#include <VqFramework/Input/Channels/InputChannelDigital.h>
+#include <VqFramework/Input/Contexts/InputContextComponent.h>
+#include <VqFramework/Input/Mappings/InputMappingAnd.h>
+#include <VqFramework/Input/Mappings/InputMappingOr.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputContext;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputMappingAnd;
+    using VqFramework::InputMappingOr;
+    using State = VqFramework::InputChannel::State;
+    using VqInputTest::Recorder;
+    using VqInputTest::TestDevice;
+
+    InputContext::InitData Listening(int priority, bool consume)
+    {
+        InputContext::InitData data;
+        data.priority = priority;
+        data.autoActivate = true;
+        data.consumesProcessedInput = consume;
+        return data;
+    }
+
+    template<class Mapping>
+    VQStd::shared_ptr<Mapping> AddMapping(InputContext& context, const char* name, std::initializer_list<const char*> sources)
+    {
+        auto mapping = VQStd::make_shared<Mapping>(InputChannelId(name), context);
+        for (const char* source : sources)
+        {
+            mapping->AddSourceInput(InputChannelId(source));
+        }
+        EXPECT_TRUE(context.AddInputMapping(mapping));
+        return mapping;
+    }
+
+    //! Records only the events of one channel.
+    struct Watch : VqFramework::InputChannelEventListener
+    {
+        explicit Watch(const char* name)
+            : InputChannelEventListener(VqFramework::InputChannelEventListener::GetPriorityFirst(), true)
+            , m_id(name)
+        {
+        }
+        bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+        {
+            if (channel.GetInputChannelId() == m_id)
+            {
+                m_events.push_back({ channel.GetInputChannelId().GetName(), channel.GetState(), channel.GetValue(), channel.GetDelta() });
+            }
+            return false;
+        }
+        InputChannelId m_id;
+        std::vector<VqInputTest::RecordedEvent> m_events;
+    };
+
+    TEST(InputMappings, AndBeginsWhenTheLastSourceIsHeldAndEndsWithTheFirstRelease)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& ctrl = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_modifier_ctrl_l");
+        auto& s = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_S");
+        InputContext context("test_context", Listening(10, true));
+        auto save = AddMapping<InputMappingAnd>(context, "save", { "keyboard_key_modifier_ctrl_l", "keyboard_key_alphanumeric_S" });
+        Watch watch("save");
+        Recorder below(0);
+
+        ctrl.ProcessRawInputEvent(true);
+        EXPECT_TRUE(watch.m_events.empty());
+        EXPECT_TRUE(below.m_events.empty()) << "processed, so consumed";
+        s.ProcessRawInputEvent(true);
+        s.ProcessRawInputEvent(false);
+        ASSERT_EQ(watch.m_events.size(), 2u);
+        EXPECT_EQ(watch.m_events[0].m_state, State::Began);
+        EXPECT_EQ(watch.m_events[0].m_value, 1.0f);
+        EXPECT_EQ(watch.m_events[0].m_delta, 1.0f);
+        EXPECT_EQ(watch.m_events[1].m_state, State::Ended);
+        EXPECT_EQ(watch.m_events[1].m_value, 0.0f);
+        EXPECT_EQ(watch.m_events[1].m_delta, -1.0f);
+        context.TickInputDevice();
+        EXPECT_TRUE(save->IsStateIdle());
+        EXPECT_EQ(watch.m_events.size(), 2u) << "Ended falls to Idle without an event";
+    }
+
+    TEST(InputMappings, AndAveragesTheHeldSourcesAndKeepsToOneDeviceIndex)
+    {
+        TestDevice pad0(InputDeviceId("gamepad", 0));
+        TestDevice pad1(InputDeviceId("gamepad", 1));
+        auto& trigger = pad0.Add<VqFramework::InputChannelAnalog>("gamepad_trigger_l2");
+        auto& button = pad0.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+        auto& otherButton = pad1.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+        InputContext context("test_context", Listening(0, false));
+        auto mapping = AddMapping<InputMappingAnd>(context, "aim", { "gamepad_trigger_l2", "gamepad_button_a" });
+
+        trigger.ProcessRawInputEvent(0.5f);
+        EXPECT_FALSE(mapping->ProcessPotentialSourceInputEvent(otherButton)) << "another gamepad cannot join while gamepad 0 holds a source";
+        button.ProcessRawInputEvent(true);
+        EXPECT_TRUE(mapping->IsStateBegan());
+        EXPECT_FLOAT_EQ(mapping->GetValue(), 0.75f);
+        EXPECT_FLOAT_EQ(mapping->CalculateAverageValue(), 0.75f);
+    }
+
+    TEST(InputMappings, OrFollowsTheLatestSourceEvent)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& a = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
+        auto& b = keyboard.Add<VqFramework::InputChannelAnalog>("test_analog_b");
+        InputContext context("test_context", Listening(0, false));
+        auto mapping = AddMapping<InputMappingOr>(context, "either", { "keyboard_key_alphanumeric_A", "test_analog_b" });
+        Watch watch("either");
+
+        a.ProcessRawInputEvent(true);
+        b.ProcessRawInputEvent(0.25f);
+        EXPECT_EQ(mapping->GetValue(), 0.25f);
+        EXPECT_EQ(mapping->GetDelta(), 0.25f);
+        b.ProcessRawInputEvent(0.0f);
+        a.ProcessRawInputEvent(true);
+        std::vector<State> states;
+        for (const auto& event : watch.m_events)
+        {
+            states.push_back(event.m_state);
+        }
+        EXPECT_EQ(states, (std::vector<State>{ State::Began, State::Updated, State::Ended, State::Began })) << "B's release ends it although A is held";
+        context.TickInputDevice();
+        EXPECT_TRUE(mapping->IsStateBegan()) << "ticking leaves an active mapping alone";
+    }
+
+    TEST(InputMappings, SourcesAreAddedAndRemovedOnce)
+    {
+        VqTest::RecordingTrace trace;
+        InputContext context("test_context");
+        InputMappingAnd mapping(InputChannelId("combo"), context);
+        EXPECT_TRUE(mapping.AddSourceInput(InputChannelId("x")));
+        EXPECT_FALSE(mapping.AddSourceInput(InputChannelId("X")));
+        EXPECT_FALSE(mapping.RemoveSourceInput(InputChannelId("y")));
+        InputMappingOr orMapping(InputChannelId("either"), context);
+        EXPECT_FALSE(orMapping.RemoveSourceInput(InputChannelId("y")));
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "InputMappingAnd: Input mapping (combo) already contains an input source with id: X, cannot add",
+                                        "InputMappingAnd: Input mapping (combo) does not contain an input source with id: y, cannot remove",
+                                        "InputMappingOr: Input mapping (either) does not contain an input source with id: y, cannot remove" }));
+    }
+
+    TEST(InputMappings, ConfigurationsRefuseEmptyTakenOrSourcelessNames)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
+        InputContext context("test_context");
+        VqTest::RecordingTrace trace;
+        VqFramework::InputMappingAnd::Config andConfig;
+        EXPECT_EQ(andConfig.CreateInputMapping(context), nullptr);
+        EXPECT_EQ(andConfig.GetNameLabelOverride(), "<Input Mapping>");
+        andConfig.m_outputInputChannelName = "keyboard_key_alphanumeric_A";
+        EXPECT_EQ(andConfig.CreateInputMapping(context), nullptr);
+        VqFramework::InputMappingOr::Config orConfig;
+        orConfig.m_outputInputChannelName = "fresh";
+        EXPECT_EQ(orConfig.CreateInputMapping(context), nullptr);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "InputMappingAnd::Config: Cannot create input mapping with empty name.",
+                                      "InputMappingAnd::Config: Cannot create input mapping 'keyboard_key_alphanumeric_A' with non-unique name.",
+                                      "InputMappingOr::Config: Cannot create input mapping 'fresh' with no source inputs." }));
+
+        orConfig.m_sourceInputChannelNames.resize(1);
+        orConfig.m_sourceInputChannelNames[0].m_inputChannelName = "keyboard_key_alphanumeric_A";
+        auto mapping = orConfig.CreateInputMappingAndAddToContext(context);
+        ASSERT_NE(mapping, nullptr);
+        EXPECT_EQ(context.GetInputChannelsById().size(), 1u);
+        EXPECT_EQ(orConfig.GetNameLabelOverride(), "fresh");
+    }
+
+    TEST(InputContexts, HigherContextsConsumeOnlyWhenAsked)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+        for (bool consume : { true, false })
+        {
+            InputContext high("test_high", Listening(10, consume));
+            InputContext low("test_low", Listening(0, false));
+            auto highJump = AddMapping<InputMappingOr>(high, "jump_high", { "keyboard_key_edit_space" });
+            auto lowJump = AddMapping<InputMappingOr>(low, "jump_low", { "keyboard_key_edit_space" });
+            key.ProcessRawInputEvent(true);
+            EXPECT_TRUE(highJump->IsActive());
+            EXPECT_EQ(lowJump->IsActive(), !consume) << consume;
+            key.ProcessRawInputEvent(false);
+            key.ProcessRawInputEvent(false);
+        }
+    }
+
+    TEST(InputContexts, OnlyTheFirstMappingOfAContextProcessesASharedSource)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_tab");
+        InputContext context("test_context", Listening(0, false));
+        auto first = AddMapping<InputMappingOr>(context, "first", { "keyboard_key_edit_tab" });
+        auto second = AddMapping<InputMappingOr>(context, "second", { "keyboard_key_edit_tab" });
+        key.ProcessRawInputEvent(true);
+        EXPECT_NE(first->IsActive(), second->IsActive());
+    }
+
+    TEST(InputContexts, AddingRemovingAndDestroyingMappings)
+    {
+        VqTest::RecordingTrace trace;
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_escape");
+        Watch watch("menu");
+        {
+            InputContext context("test_context", Listening(0, false));
+            InputContext other("test_other");
+            EXPECT_FALSE(context.AddInputMapping(nullptr));
+            EXPECT_FALSE(context.AddInputMapping(VQStd::make_shared<InputMappingOr>(InputChannelId("foreign"), other)));
+            auto menu = AddMapping<InputMappingOr>(context, "menu", { "keyboard_key_escape" });
+            EXPECT_FALSE(context.AddInputMapping(menu));
+            EXPECT_FALSE(context.RemoveInputMapping(InputChannelId("missing")));
+            EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "InputContext: Cannot add a null input mapping",
+                                            "InputContext: Input context (test_context) is not the parent of input mapping with id: foreign, cannot add",
+                                            "InputContext: Input context (test_context) already contains an input mapping with id: menu, cannot add",
+                                            "InputContext: Input context (test_context) does not contain an input mapping with id: missing, cannot remove" }));
+
+            VqFramework::InputDeviceRequests::InputChannelIdSet ids;
+            VqFramework::InputDeviceRequestBus::Event(context.GetInputDeviceId(), &VqFramework::InputDeviceRequests::GetInputChannelIds, ids);
+            EXPECT_EQ(ids, (VqFramework::InputDeviceRequests::InputChannelIdSet{ InputChannelId("menu") }));
+            EXPECT_TRUE(context.IsConnected());
+            context.Deactivate();
+            EXPECT_FALSE(context.IsConnected());
+            context.Activate();
+
+            key.ProcessRawInputEvent(true);
+            key.ProcessRawInputEvent(true);
+            EXPECT_TRUE(menu->IsStateUpdated());
+        }
+        ASSERT_FALSE(watch.m_events.empty());
+        EXPECT_EQ(watch.m_events.back().m_state, State::Ended) << "destroying the context ended its active mapping";
+    }
+
+    TEST(InputContexts, DeviceTypesListLeavesContextsOut)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        TestDevice mouse(InputDeviceId("mouse"));
+        TestDevice pad0(InputDeviceId("gamepad", 0));
+        TestDevice pad1(InputDeviceId("gamepad", 1));
+        keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_tab");
+        keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_enter");
+        InputContext context("a_context");
+        VqFramework::InputMapping::InputChannelNameFilteredByDeviceType source;
+        EXPECT_EQ(source.GetValidInputDeviceTypes(), (VQStd::vector<VQStd::string>{ "gamepad", "keyboard", "mouse" }));
+        EXPECT_EQ(source.m_inputDeviceType, "gamepad");
+        EXPECT_EQ(source.GetNameLabelOverride(), "<Select>");
+        source.m_inputDeviceType = "keyboard";
+        source.OnInputDeviceTypeSelected();
+        EXPECT_EQ(source.GetValidInputChannelNamesBySelectedDevice(), (VQStd::vector<VQStd::string>{ "keyboard_key_edit_enter", "keyboard_key_edit_tab" }));
+        EXPECT_EQ(source.m_inputChannelName, "keyboard_key_edit_enter");
+    }
+
+    class TestableContextComponent : public VqFramework::InputContextComponent
+    {
+    public:
+        void AddOr(const char* output, const char* source)
+        {
+            auto* config = new VqFramework::InputMappingOr::Config();
+            config->m_outputInputChannelName = output;
+            config->m_sourceInputChannelNames.resize(1);
+            config->m_sourceInputChannelNames[0].m_inputChannelName = source;
+            AddInputMappingConfig(config);
+        }
+    };
+
+    TEST(InputContextComponents, RefuseEmptyTakenOrMappinglessNames)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        VqTest::RecordingTrace trace;
+        TestableContextComponent unnamed;
+        unnamed.AddOr("jump", "keyboard_key_edit_space");
+        unnamed.Activate();
+        TestableContextComponent taken;
+        taken.m_uniqueName = "keyboard";
+        taken.AddOr("jump", "keyboard_key_edit_space");
+        taken.Activate();
+        TestableContextComponent empty;
+        empty.m_uniqueName = "test_empty";
+        empty.Activate();
+        EXPECT_EQ(unnamed.GetInputContext(), nullptr);
+        EXPECT_EQ(taken.GetInputContext(), nullptr);
+        EXPECT_EQ(empty.GetInputContext(), nullptr);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "InputContextComponent: Cannot create input context with empty name.",
+                                      "InputContextComponent: Cannot create input context 'keyboard' with non-unique name.",
+                                      "InputContextComponent: Cannot create input context 'test_empty' with no input mappings." }));
+    }
+
+    TEST(InputContextComponents, BuildMappingsAndFilterByLocalUser)
+    {
+        TestDevice user1(InputDeviceId("keyboard", 0), 1);
+        TestDevice user2(InputDeviceId("gamepad", 0), 2);
+        auto& key = user1.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+        auto& button = user2.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+        VqTest::RecordingTrace trace;
+        TestableContextComponent component;
+        component.m_uniqueName = "test_player";
+        component.AddOr("jump", "keyboard_key_edit_space");
+        component.AddOr("jump", "gamepad_button_a");
+        component.AddOr("confirm", "gamepad_button_a");
+        component.Init();
+        component.Activate();
+        ASSERT_NE(component.GetInputContext(), nullptr);
+        EXPECT_EQ(component.GetInputContext()->GetInputChannelsById().size(), 2u);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "InputMappingOr::Config: Cannot create input mapping 'jump' with non-unique name." }));
+
+        component.SetLocalUserId(1);
+        button.ProcessRawInputEvent(true);
+        const auto& channels = component.GetInputContext()->GetInputChannelsById();
+        EXPECT_TRUE(channels.at(InputChannelId("confirm"))->IsStateIdle()) << "user 2 is filtered out";
+        key.ProcessRawInputEvent(true);
+        EXPECT_TRUE(channels.at(InputChannelId("jump"))->IsActive());
+        component.SetLocalUserId(0xFFFFFFFF);
+        button.ProcessRawInputEvent(true);
+        EXPECT_TRUE(channels.at(InputChannelId("confirm"))->IsActive());
+        component.Deactivate();
+        EXPECT_EQ(component.GetInputContext(), nullptr);
+    }
+} // namespace

@@ -1,0 +1,267 @@
+#include "InputTestDevice.h"
+
+#include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <VqCore/RTTI/BehaviorClass.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputDeviceKeyboard;
+    using Key = VqFramework::InputDeviceKeyboard::Key;
+    using State = VqFramework::InputChannel::State;
+    using VqInputTest::Recorder;
+
+    //! A platform half whose "platform" is the test: it queues what the test hands it.
+    class ScriptedKeyboard : public InputDeviceKeyboard::Implementation
+    {
+    public:
+        using Implementation::Implementation;
+        using Implementation::ProcessRawEventQueues;
+        using Implementation::QueueRawKeyEvent;
+        using Implementation::QueueRawTextEvent;
+        using Implementation::ResetInputChannelStates;
+
+        bool IsConnected() const override { return true; }
+        bool HasTextEntryStarted() const override { return m_textEntry; }
+        void TextEntryStart(const VqFramework::InputTextEntryRequests::VirtualKeyboardOptions&) override { m_textEntry = true; }
+        void TextEntryStop() override { m_textEntry = false; }
+        void TickInputDevice() override { ProcessRawEventQueues(); }
+        void GetPhysicalKeyOrButtonText(const InputChannelId& id, VQStd::string& text) const override
+        {
+            if (id == Key::AlphanumericQ)
+            {
+                text = "Q";
+            }
+        }
+        VQ::u32 GetAssignedLocalUserId() const override { return 3; }
+
+        bool m_textEntry = false;
+    };
+
+    struct ScriptedFactory : InputDeviceKeyboard::ImplementationFactory
+    {
+        VQStd::unique_ptr<InputDeviceKeyboard::Implementation> Create(InputDeviceKeyboard& device) override
+        {
+            return m_makeNone ? nullptr : VQStd::make_unique<ScriptedKeyboard>(device);
+        }
+        bool m_makeNone = false;
+    };
+
+    struct Keyboard : ::testing::Test
+    {
+        ScriptedFactory m_factory;
+        InputDeviceKeyboard m_keyboard{ InputDeviceKeyboard::Id, &m_factory };
+        ScriptedKeyboard& Platform() { return *static_cast<ScriptedKeyboard*>(m_keyboard.GetImplementation()); }
+        const VqFramework::InputChannel& Channel(const InputChannelId& id) { return *m_keyboard.GetInputChannelsById().at(id); }
+    };
+
+    TEST(KeyboardWithoutPlatform, ExistsUnsupportedWithAllItsKeysIdle)
+    {
+        ASSERT_EQ(VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Get(), nullptr);
+        InputDeviceKeyboard keyboard;
+        EXPECT_FALSE(keyboard.IsSupported());
+        EXPECT_FALSE(keyboard.IsConnected());
+        EXPECT_FALSE(keyboard.HasTextEntryStarted());
+        EXPECT_EQ(keyboard.GetAssignedLocalUserId(), 0u);
+        keyboard.TickInputDevice();
+        keyboard.TextEntryStart({});
+        keyboard.TextEntryStop();
+        VQStd::string text = "kept";
+        keyboard.GetPhysicalKeyOrButtonText(Key::AlphanumericQ, text);
+        EXPECT_EQ(text, "kept");
+        ASSERT_EQ(keyboard.GetInputChannelsById().size(), 112u);
+        for (const auto& entry : keyboard.GetInputChannelsById())
+        {
+            EXPECT_TRUE(entry.second->IsStateIdle());
+        }
+        EXPECT_EQ(VqFramework::InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), &keyboard);
+
+        bool started = true;
+        VqFramework::InputTextEntryRequestBus::EventResult(started, InputDeviceKeyboard::Id, &VqFramework::InputTextEntryRequests::HasTextEntryStarted);
+        EXPECT_FALSE(started);
+    }
+
+    TEST(KeyboardWithoutPlatform, KeyTableNamesAndModifierBits)
+    {
+        EXPECT_EQ(Key::All.size(), 112u);
+        EXPECT_STREQ(Key::All.front().GetName(), "keyboard_key_alphanumeric_0");
+        EXPECT_STREQ(Key::All.back().GetName(), "keyboard_key_windows_system_scroll_lock");
+        EXPECT_STREQ(Key::EditCapsLock.GetName(), "keyboard_key_edit_capslock");
+        EXPECT_STREQ(Key::Function07.GetName(), "keyboard_key_function_F07");
+        EXPECT_STREQ(Key::SupplementaryISO.GetName(), "keyboard_key_supplementary_iso");
+        EXPECT_EQ(InputChannelId("keyboard_key_alphanumeric_a"), Key::AlphanumericA);
+
+        struct Case
+        {
+            const char* m_name;
+            VQ::u32 m_mask;
+        };
+        for (const Case& c : { Case{ "keyboard_key_modifier_shift_l", 0x10 }, Case{ "keyboard_key_modifier_super_r", 0x80 }, Case{ "keyboard_key_modifier_alt_l", 0x01 },
+                 Case{ "keyboard_key_edit_capslock", 0 }, Case{ "keyboard_key_num_lock", 0 }, Case{ "mouse_button_left", 0 } })
+        {
+            EXPECT_EQ(static_cast<VQ::u32>(VqFramework::GetCorrespondingModifierKeyMask(InputChannelId(c.m_name))), c.m_mask) << c.m_name;
+        }
+        EXPECT_TRUE(InputDeviceKeyboard::IsKeyboardDevice(InputDeviceId("keyboard", 1000)));
+        EXPECT_FALSE(InputDeviceKeyboard::IsKeyboardDevice(InputDeviceId("mouse", 0)));
+    }
+
+    TEST_F(Keyboard, ForwardsToItsPlatform)
+    {
+        EXPECT_TRUE(m_keyboard.IsSupported());
+        EXPECT_TRUE(m_keyboard.IsConnected());
+        EXPECT_EQ(m_keyboard.GetAssignedLocalUserId(), 3u);
+        VqFramework::InputTextEntryRequestBus::Event(InputDeviceKeyboard::Id, &VqFramework::InputTextEntryRequests::TextEntryStart,
+            VqFramework::InputTextEntryRequests::VirtualKeyboardOptions{});
+        EXPECT_TRUE(m_keyboard.HasTextEntryStarted());
+        VQStd::string text;
+        m_keyboard.GetPhysicalKeyOrButtonText(Key::AlphanumericQ, text);
+        EXPECT_EQ(text, "Q");
+    }
+
+    TEST_F(Keyboard, DrainDeliversQueuedKeysInOrderAndKeepsHeldKeysUpdating)
+    {
+        Recorder recorder;
+        Platform().QueueRawKeyEvent(Key::AlphanumericA, true);
+        Platform().QueueRawKeyEvent(Key::AlphanumericA, false);
+        Platform().QueueRawKeyEvent(Key::EditEnter, true);
+        Platform().QueueRawKeyEvent(Key::EditEnter, true);
+        Platform().QueueRawKeyEvent(Key::EditSpace, false);
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(Channel(Key::AlphanumericA).GetState(), State::Ended);
+        EXPECT_EQ(Channel(Key::EditEnter).GetState(), State::Updated);
+        EXPECT_EQ(recorder.m_events.size(), 4u) << "a release of an idle key is silent";
+
+        recorder.m_events.clear();
+        m_keyboard.TickInputDevice();
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(Channel(Key::AlphanumericA).GetState(), State::Idle);
+        ASSERT_EQ(recorder.m_events.size(), 2u) << "only the held key keeps sending";
+        EXPECT_EQ(recorder.m_events[0].m_channel, "keyboard_key_edit_enter");
+        EXPECT_EQ(recorder.m_events[1].m_state, State::Updated);
+
+        Platform().QueueRawKeyEvent(Key::EditEnter, false);
+        m_keyboard.TickInputDevice();
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(recorder.m_events.back().m_state, State::Ended);
+        recorder.m_events.clear();
+        m_keyboard.TickInputDevice();
+        EXPECT_TRUE(recorder.m_events.empty());
+    }
+
+    TEST_F(Keyboard, TextReachesListenersBeforeAnyKeyOfTheSameTick)
+    {
+        std::vector<std::string> log;
+        struct Both
+            : VqFramework::InputChannelNotificationBus::Handler
+            , VqFramework::InputTextNotificationBus::Handler
+        {
+            explicit Both(std::vector<std::string>& log)
+                : m_log(log)
+            {
+                VqFramework::InputChannelNotificationBus::Handler::BusConnect();
+                VqFramework::InputTextNotificationBus::Handler::BusConnect();
+            }
+            ~Both() override
+            {
+                VqFramework::InputChannelNotificationBus::Handler::BusDisconnect();
+                VqFramework::InputTextNotificationBus::Handler::BusDisconnect();
+            }
+            void OnInputChannelEvent(const VqFramework::InputChannel& channel, bool&) override { m_log.push_back(channel.GetInputChannelId().GetName()); }
+            void OnInputTextEvent(const VQStd::string& text, bool& consumed) override
+            {
+                m_log.push_back(std::string(consumed ? "consumed:" : "text:") + text.c_str());
+                consumed = true;
+            }
+            std::vector<std::string>& m_log;
+        } both(log);
+        Platform().QueueRawKeyEvent(Key::AlphanumericH, true);
+        Platform().QueueRawTextEvent("h");
+        Platform().QueueRawTextEvent("\xC3\xA9");
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(log, (std::vector<std::string>{ "text:h", "text:\xC3\xA9", "keyboard_key_alphanumeric_H" }));
+    }
+
+    TEST_F(Keyboard, ModifierBitIsSetBeforeTheKeysEventAndClearedOnRelease)
+    {
+        VQ::u32 bitsSeen = 0;
+        struct Watch : VqFramework::InputChannelEventListener
+        {
+            explicit Watch(VQ::u32& bits)
+                : InputChannelEventListener(true)
+                , m_bits(bits)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                m_bits = VQ::RttiCast<const VqFramework::ModifierKeyStates>(channel.GetCustomData())->m_activeModifierKeys;
+                return false;
+            }
+            VQ::u32& m_bits;
+        } watch(bitsSeen);
+        Platform().QueueRawKeyEvent(Key::ModifierShiftL, true);
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(bitsSeen, 0x10u);
+        Platform().QueueRawKeyEvent(Key::ModifierShiftL, false);
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(bitsSeen, 0u);
+    }
+
+    TEST_F(Keyboard, UnknownIdsAreDroppedWithAWarningAndTheRestIsProcessed)
+    {
+        VqTest::RecordingTrace trace;
+        Platform().QueueRawKeyEvent(InputChannelId("mouse_button_left"), true);
+        Platform().QueueRawKeyEvent(Key::Escape, true);
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "ProcessRawInputEventQueues: Raw input event queued with unrecognized id: mouse_button_left" }));
+        EXPECT_TRUE(Channel(Key::Escape).IsStateBegan());
+        trace.Clear();
+        m_keyboard.TickInputDevice();
+        EXPECT_TRUE(trace.Warnings().empty()) << "the unknown entry was dropped";
+    }
+
+    TEST_F(Keyboard, ResetWithQueuedEventsIdlesAtOnceAndTheQueueStillApplies)
+    {
+        Platform().QueueRawKeyEvent(Key::ModifierCtrlR, true);
+        m_keyboard.TickInputDevice();
+        Platform().QueueRawKeyEvent(Key::AlphanumericZ, true);
+        Platform().ResetInputChannelStates();
+        EXPECT_TRUE(Channel(Key::ModifierCtrlR).IsStateIdle());
+        EXPECT_EQ(VQ::RttiCast<const VqFramework::ModifierKeyStates>(Channel(Key::ModifierCtrlR).GetCustomData())->m_activeModifierKeys, 0u);
+        m_keyboard.TickInputDevice();
+        EXPECT_TRUE(Channel(Key::AlphanumericZ).IsStateBegan());
+    }
+
+    TEST_F(Keyboard, ReplacingTheImplementationNeedsAFactoryThatMakesOne)
+    {
+        using Request = VqFramework::InputDeviceImplementationRequest<InputDeviceKeyboard>;
+        auto* before = m_keyboard.GetImplementation();
+        Request::Bus::Broadcast(&Request::ReplaceImplementation, nullptr);
+        EXPECT_EQ(m_keyboard.GetImplementation(), before);
+        ScriptedFactory none;
+        none.m_makeNone = true;
+        Request::Bus::Event(InputDeviceKeyboard::Id, &Request::ReplaceImplementation, &none);
+        EXPECT_EQ(m_keyboard.GetImplementation(), before);
+        ScriptedFactory another;
+        Request::Bus::Event(InputDeviceKeyboard::Id, &Request::ReplaceImplementation, &another);
+        EXPECT_NE(m_keyboard.GetImplementation(), nullptr);
+        EXPECT_TRUE(m_keyboard.IsSupported());
+    }
+
+    TEST(KeyboardWithoutPlatform, ScriptsSeeTheNameAndOneConstantPerKey)
+    {
+        VQ::BehaviorContext behavior;
+        InputDeviceKeyboard::Reflect(&behavior);
+        const auto found = behavior.m_classesByName.find("InputDeviceKeyboard");
+        ASSERT_NE(found, behavior.m_classesByName.end());
+        EXPECT_EQ(found->second->m_properties.size(), 113u);
+        EXPECT_TRUE(found->second->m_properties.contains("name"));
+        EXPECT_TRUE(found->second->m_properties.contains("keyboard_key_edit_capslock"));
+    }
+} // namespace

@@ -1,0 +1,106 @@
+#include "InputTestDevice.h"
+
+#include <VqFramework/Input/Devices/Motion/InputDeviceMotion.h>
+#include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputDeviceMotion;
+    using Events = VqFramework::ApplicationLifecycleEvents;
+    using VqInputTest::Recorder;
+
+    class ScriptedSensors : public InputDeviceMotion::Implementation
+    {
+    public:
+        using Implementation::Implementation;
+        using Implementation::ProcessAccelerationData;
+        using Implementation::ProcessOrientationData;
+        using Implementation::ProcessRotationRateData;
+        bool IsConnected() const override { return true; }
+        void TickInputDevice() override {}
+        void ApplyEnabledInputChannels(const InputDeviceMotion::InputChannelIdSet& enabled) override
+        {
+            std::set<std::string> names;
+            for (const InputChannelId& id : enabled)
+            {
+                names.insert(id.GetName());
+            }
+            m_applied.push_back(names);
+        }
+        std::vector<std::set<std::string>> m_applied;
+    };
+
+    struct ScriptedFactory : InputDeviceMotion::ImplementationFactory
+    {
+        VQStd::unique_ptr<InputDeviceMotion::Implementation> Create(InputDeviceMotion& device) override { return VQStd::make_unique<ScriptedSensors>(device); }
+    };
+
+    struct Motion : ::testing::Test
+    {
+        ScriptedFactory m_factory;
+        InputDeviceMotion m_motion{ InputDeviceMotion::Id, &m_factory };
+        ScriptedSensors& Platform() { return *static_cast<ScriptedSensors*>(m_motion.GetImplementation()); }
+        void Enable(const InputChannelId& id, bool enabled)
+        {
+            VqFramework::InputMotionSensorRequestBus::Event(InputDeviceMotion::Id, &VqFramework::InputMotionSensorRequests::SetInputChannelEnabled, id, enabled);
+        }
+    };
+
+    TEST(MotionWithoutPlatform, IgnoresEnableRequests)
+    {
+        InputDeviceMotion motion;
+        EXPECT_FALSE(motion.IsSupported());
+        EXPECT_FALSE(motion.IsConnected());
+        motion.SetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw, true);
+        EXPECT_FALSE(motion.GetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw));
+        EXPECT_EQ(motion.GetInputChannelsById().size(), 9u);
+        EXPECT_TRUE(InputDeviceMotion::IsMotionDevice(InputDeviceId("motion", 2)));
+    }
+
+    TEST_F(Motion, PlatformHearsOnlyRealChangesWithTheWholeSet)
+    {
+        using Set = std::set<std::string>;
+        Enable(InputDeviceMotion::Acceleration::Raw, true);
+        Enable(InputDeviceMotion::Acceleration::Raw, true);
+        Enable(InputDeviceMotion::Orientation::Current, true);
+        Enable(InputDeviceMotion::Acceleration::Raw, false);
+        Enable(VqFramework::InputDeviceMouse::Button::Left, true);
+        EXPECT_EQ(Platform().m_applied, (std::vector<Set>{ Set{ "motion_acceleration_raw" }, Set{ "motion_acceleration_raw", "motion_orientation_current" },
+                                            Set{ "motion_orientation_current" } }));
+        EXPECT_FALSE(m_motion.GetInputChannelEnabled(VqFramework::InputDeviceMouse::Button::Left));
+    }
+
+    TEST_F(Motion, SuspensionSwitchesSensorsOffAndResumptionRestoresThem)
+    {
+        using Set = std::set<std::string>;
+        Enable(InputDeviceMotion::RotationRate::Raw, true);
+        Platform().m_applied.clear();
+        VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationSuspended, Events::Event::None);
+        EXPECT_TRUE(m_motion.GetInputChannelEnabled(InputDeviceMotion::RotationRate::Raw));
+        VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationResumed, Events::Event::Suspend);
+        EXPECT_EQ(Platform().m_applied, (std::vector<Set>{ Set{}, Set{ "motion_rotation_rate_raw" } }));
+        EXPECT_TRUE(m_motion.GetInputChannelEnabled(InputDeviceMotion::RotationRate::Raw));
+    }
+
+    TEST_F(Motion, ReadingsReachOnlyEnabledChannelsOfTheirGroupAtOnce)
+    {
+        Recorder recorder;
+        Platform().ProcessAccelerationData(InputDeviceMotion::Acceleration::Raw, VQ::Vector3(0.0f, 0.0f, 9.8f));
+        EXPECT_TRUE(recorder.m_events.empty()) << "not enabled";
+        Enable(InputDeviceMotion::RotationRate::Unbiased, true);
+        Enable(InputDeviceMotion::Orientation::Current, true);
+        Platform().ProcessRotationRateData(InputDeviceMotion::RotationRate::Unbiased, VQ::Vector3(1.0f, 0.0f, 0.0f));
+        ASSERT_EQ(recorder.m_events.size(), 1u);
+        EXPECT_EQ(recorder.m_events[0].m_channel, "motion_rotation_rate_unbiased");
+        Platform().ProcessAccelerationData(InputDeviceMotion::Orientation::Current, VQ::Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(recorder.m_events.size(), 1u) << "an id of another group is ignored";
+        Platform().ProcessOrientationData(InputDeviceMotion::Orientation::Current, VQ::Quaternion(0.0f, 0.0f, 0.1f, 0.995f));
+        EXPECT_EQ(recorder.m_events.size(), 2u);
+    }
+} // namespace

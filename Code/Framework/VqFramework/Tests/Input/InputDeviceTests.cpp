@@ -1,0 +1,106 @@
+#include "InputTestDevice.h"
+
+#include <VqFramework/Input/Channels/InputChannelDigital.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputDeviceRequestBus;
+    using VqFramework::InputDeviceRequests;
+    using State = VqFramework::InputChannel::State;
+    using VqInputTest::Recorder;
+    using VqInputTest::TestDevice;
+
+    TEST(InputDevice, TickBroadcastVisitsDevicesByIndexThenNameCrc)
+    {
+        TestDevice gamepad1(InputDeviceId("gamepad", 1));
+        TestDevice keyboard(InputDeviceId("keyboard", 0));
+        TestDevice gamepad0(InputDeviceId("gamepad", 0));
+        TestDevice::m_tickLog.clear();
+        InputDeviceRequestBus::Broadcast(&InputDeviceRequests::TickInputDevice);
+        EXPECT_EQ(TestDevice::m_tickLog, (std::vector<const TestDevice*>{ &gamepad0, &keyboard, &gamepad1 }));
+    }
+
+    TEST(InputDevice, QueriesCollectFromEveryDeviceWithoutClearing)
+    {
+        TestDevice first(InputDeviceId("test_device", 0), 1);
+        TestDevice second(InputDeviceId("test_device", 1), 2);
+        first.Add<VqFramework::InputChannelDigital>("test_a");
+        second.Add<VqFramework::InputChannelDigital>("test_b");
+
+        InputDeviceRequests::InputDeviceIdSet ids{ InputDeviceId("kept") };
+        InputDeviceRequestBus::Broadcast(&InputDeviceRequests::GetInputDeviceIds, ids);
+        EXPECT_EQ(ids.size(), 3u);
+
+        InputDeviceRequests::InputDeviceByIdMap byUser;
+        InputDeviceRequestBus::Broadcast(&InputDeviceRequests::GetInputDevicesByIdWithAssignedLocalUserId, byUser, 2u);
+        ASSERT_EQ(byUser.size(), 1u);
+        EXPECT_EQ(byUser.begin()->second, &second);
+        InputDeviceRequestBus::Broadcast(&InputDeviceRequests::GetInputDevicesByIdWithAssignedLocalUserId, byUser, 99u);
+        EXPECT_EQ(byUser.size(), 1u) << "no device of that user leaves the map as it was";
+
+        InputDeviceRequests::InputChannelIdSet channels;
+        InputDeviceRequestBus::Broadcast(&InputDeviceRequests::GetInputChannelIds, channels);
+        EXPECT_TRUE(channels.contains(InputChannelId("test_a")) && channels.contains(InputChannelId("test_b")));
+
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceId("test_device", 1)), &second);
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceId("test_device", 5)), nullptr);
+
+        VQStd::string text = "unchanged";
+        first.GetPhysicalKeyOrButtonText(InputChannelId("test_a"), text);
+        EXPECT_EQ(text, "unchanged");
+    }
+
+    TEST(InputDevice, ConstrainedApplicationEndsHeldChannelsButSuspendChangesNothing)
+    {
+        using Events = VqFramework::ApplicationLifecycleEvents;
+        TestDevice device(InputDeviceId("test_device"));
+        auto& held = device.Add<VqFramework::InputChannelDigital>("test_held");
+        Recorder recorder;
+        held.ProcessRawInputEvent(true);
+        VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationSuspended, Events::Event::None);
+        VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationResumed, Events::Event::Suspend);
+        EXPECT_TRUE(held.IsActive());
+        VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationConstrained, Events::Event::None);
+        EXPECT_EQ(recorder.States(), (std::vector<State>{ State::Began, State::Ended }));
+        EXPECT_TRUE(held.IsStateIdle());
+        held.ProcessRawInputEvent(false);
+        EXPECT_EQ(recorder.m_events.size(), 2u) << "the later release produces nothing";
+    }
+
+    TEST(InputDevice, NotificationAndTextBroadcastsReachTheirHandlers)
+    {
+        struct Watcher
+            : VqFramework::InputDeviceNotificationBus::Handler
+            , VqFramework::InputTextNotificationBus::Handler
+        {
+            Watcher()
+            {
+                VqFramework::InputDeviceNotificationBus::Handler::BusConnect();
+                VqFramework::InputTextNotificationBus::Handler::BusConnect();
+            }
+            ~Watcher() override
+            {
+                VqFramework::InputDeviceNotificationBus::Handler::BusDisconnect();
+                VqFramework::InputTextNotificationBus::Handler::BusDisconnect();
+            }
+            void OnInputDeviceConnectedEvent(const VqFramework::InputDevice& device) override { m_log.push_back(std::string("+") + device.GetInputDeviceId().GetName()); }
+            void OnInputDeviceDisconnectedEvent(const VqFramework::InputDevice& device) override { m_log.push_back(std::string("-") + device.GetInputDeviceId().GetName()); }
+            void OnInputTextEvent(const VQStd::string& text, bool& consumed) override
+            {
+                m_log.push_back(consumed ? std::string("consumed") : std::string(text.c_str()));
+                consumed = true;
+            }
+            std::vector<std::string> m_log;
+        } watcher;
+        TestDevice device(InputDeviceId("test_device"));
+        device.BroadcastInputDeviceConnectedEvent();
+        device.BroadcastInputTextEvent("h\xC3\xA9");
+        device.BroadcastInputTextEvent("again");
+        device.BroadcastInputDeviceDisconnectedEvent();
+        EXPECT_EQ(watcher.m_log, (std::vector<std::string>{ "+test_device", "h\xC3\xA9", "again", "-test_device" })) << "each text has a fresh consumed flag";
+    }
+} // namespace

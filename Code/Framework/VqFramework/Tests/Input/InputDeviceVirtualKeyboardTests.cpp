@@ -1,0 +1,131 @@
+#include "InputTestDevice.h"
+
+#include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
+#include <VqFramework/Input/Devices/VirtualKeyboard/InputDeviceVirtualKeyboard.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqFramework::InputChannelId;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputDeviceVirtualKeyboard;
+    using Command = VqFramework::InputDeviceVirtualKeyboard::Command;
+
+    class ScriptedOnScreenKeyboard : public InputDeviceVirtualKeyboard::Implementation
+    {
+    public:
+        using Implementation::Implementation;
+        using Implementation::QueueRawCommandEvent;
+        using Implementation::QueueRawTextEvent;
+        bool IsConnected() const override { return true; }
+        bool HasTextEntryStarted() const override { return m_shown; }
+        void TextEntryStart(const VqFramework::InputTextEntryRequests::VirtualKeyboardOptions&) override { m_shown = true; }
+        void TextEntryStop() override { m_shown = false; }
+        void TickInputDevice() override { ProcessRawEventQueues(); }
+        bool m_shown = false;
+    };
+
+    struct ScriptedFactory : InputDeviceVirtualKeyboard::ImplementationFactory
+    {
+        VQStd::unique_ptr<InputDeviceVirtualKeyboard::Implementation> Create(InputDeviceVirtualKeyboard& device) override
+        {
+            return VQStd::make_unique<ScriptedOnScreenKeyboard>(device);
+        }
+    };
+
+    //! Logs text and channel events in the order they arrive.
+    struct Log
+        : VqFramework::InputChannelNotificationBus::Handler
+        , VqFramework::InputTextNotificationBus::Handler
+    {
+        Log()
+        {
+            VqFramework::InputChannelNotificationBus::Handler::BusConnect();
+            VqFramework::InputTextNotificationBus::Handler::BusConnect();
+        }
+        ~Log() override
+        {
+            VqFramework::InputChannelNotificationBus::Handler::BusDisconnect();
+            VqFramework::InputTextNotificationBus::Handler::BusDisconnect();
+        }
+        void OnInputChannelEvent(const VqFramework::InputChannel& channel, bool&) override
+        {
+            m_entries.push_back(std::string(channel.GetInputChannelId().GetName()) + (channel.IsStateIdle() ? " idle" : " active"));
+        }
+        void OnInputTextEvent(const VQStd::string& text, bool&) override { m_entries.push_back(std::string("text ") + text.c_str()); }
+        std::vector<std::string> m_entries;
+    };
+
+    struct VirtualKeyboard : ::testing::Test
+    {
+        ScriptedFactory m_factory;
+        InputDeviceVirtualKeyboard m_keyboard{ InputDeviceVirtualKeyboard::Id, &m_factory };
+        ScriptedOnScreenKeyboard& Platform() { return *static_cast<ScriptedOnScreenKeyboard*>(m_keyboard.GetImplementation()); }
+        Log m_log;
+    };
+
+    TEST(VirtualKeyboardWithoutPlatform, ExistsUnsupportedAndNeverStartsTextEntry)
+    {
+        InputDeviceVirtualKeyboard keyboard;
+        EXPECT_FALSE(keyboard.IsSupported());
+        EXPECT_FALSE(keyboard.IsConnected());
+        keyboard.TextEntryStart({});
+        EXPECT_FALSE(keyboard.HasTextEntryStarted());
+        EXPECT_TRUE(InputDeviceVirtualKeyboard::IsVirtualKeyboardDevice(InputDeviceId("virtual_keyboard", 4)));
+        EXPECT_FALSE(InputDeviceVirtualKeyboard::IsVirtualKeyboardDevice(InputDeviceId("keyboard")));
+    }
+
+    TEST_F(VirtualKeyboard, TextComesBeforeCommandsWhateverTheQueueOrder)
+    {
+        for (bool commandFirst : { false, true })
+        {
+            m_log.m_entries.clear();
+            if (commandFirst)
+            {
+                Platform().QueueRawCommandEvent(Command::NavigationBack);
+            }
+            Platform().QueueRawTextEvent("hi");
+            if (!commandFirst)
+            {
+                Platform().QueueRawCommandEvent(Command::NavigationBack);
+            }
+            m_keyboard.TickInputDevice();
+            EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{ "text hi", "virtual_keyboard_navigation_back idle" })) << commandFirst;
+        }
+    }
+
+    TEST_F(VirtualKeyboard, CommandsKeepTheirOwnNamesAndRepeat)
+    {
+        Platform().QueueRawCommandEvent(Command::EditClear);
+        Platform().QueueRawCommandEvent(Command::EditClear);
+        Platform().QueueRawCommandEvent(Command::EditEnter);
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{ "virtual_keyboard_edit_clear idle", "virtual_keyboard_edit_clear idle", "virtual_keyboard_edit_enter idle" }));
+        m_log.m_entries.clear();
+        m_keyboard.TickInputDevice();
+        EXPECT_TRUE(m_log.m_entries.empty()) << "nothing is carried over";
+    }
+
+    TEST_F(VirtualKeyboard, UnknownCommandsAreReportedAndTheOthersDelivered)
+    {
+        VqTest::RecordingTrace trace;
+        Platform().QueueRawCommandEvent(VqFramework::InputDeviceKeyboard::Key::EditEnter);
+        Platform().QueueRawCommandEvent(Command::EditEnter);
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "InputDeviceVirtualKeyboard::Implementation::ProcessRawEventQueues: Raw input event queued "
+                                                               "with unrecognized id: keyboard_key_edit_enter" }));
+        EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{ "virtual_keyboard_edit_enter idle" }));
+    }
+
+    TEST_F(VirtualKeyboard, TextEntryRequestsReachThePlatformAtItsId)
+    {
+        VqFramework::InputTextEntryRequestBus::Event(InputDeviceVirtualKeyboard::Id, &VqFramework::InputTextEntryRequests::TextEntryStart,
+            VqFramework::InputTextEntryRequests::VirtualKeyboardOptions{});
+        EXPECT_TRUE(m_keyboard.HasTextEntryStarted());
+        VqFramework::InputTextEntryRequestBus::Event(InputDeviceVirtualKeyboard::Id, &VqFramework::InputTextEntryRequests::TextEntryStop);
+        EXPECT_FALSE(Platform().m_shown);
+    }
+} // namespace

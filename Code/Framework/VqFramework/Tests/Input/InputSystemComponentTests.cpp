@@ -1,0 +1,222 @@
+#include "InputTestDevice.h"
+
+#include <VqFramework/Input/System/InputSystemComponent.h>
+
+#include <Tests/Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqFramework::InputDeviceGamepad;
+    using VqFramework::InputDeviceId;
+    using VqFramework::InputDeviceKeyboard;
+    using VqFramework::InputDeviceMouse;
+    using VqFramework::InputDeviceRequests;
+
+    class TestableInputSystem : public VqFramework::InputSystemComponent
+    {
+    public:
+        using InputSystemComponent::Activate;
+        using InputSystemComponent::Deactivate;
+    };
+
+    struct GamepadFactory : InputDeviceGamepad::ImplementationFactory
+    {
+        VQStd::unique_ptr<InputDeviceGamepad::Implementation> Create(InputDeviceGamepad&) override { return nullptr; }
+        VQ::u32 GetSupportedGamepadCount() const override { return 2; }
+    };
+
+    //! Answers the application-type query with a chosen mask.
+    struct ApplicationOfType : VqTest::ReflectionApplicationStub
+    {
+        explicit ApplicationOfType(VQ::u32 mask)
+            : m_mask(mask)
+        {
+        }
+        void QueryApplicationType(VQ::ApplicationTypeQuery& query) const override { query.m_maskValue = m_mask; }
+        VQ::u32 m_mask;
+    };
+
+    struct InputSystem : ::testing::Test
+    {
+        InputSystem() { VQ::Interface<VQ::SettingsRegistryInterface>::Register(&m_settings); }
+        ~InputSystem() override { VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&m_settings); }
+
+        VQ::SettingsRegistryImpl m_settings;
+        TestableInputSystem m_system;
+    };
+
+    TEST_F(InputSystem, WithoutAnyPlatformItCreatesSilentDevicesAndNoGamepads)
+    {
+        m_settings.Set("/ZENO/InputSystem/GamepadsEnabled", VQ::u64(4));
+        m_system.Activate();
+        EXPECT_EQ(m_system.GetGamepadsEnabled(), 0u);
+        EXPECT_TRUE(m_system.GetGamepads().empty());
+        ASSERT_NE(m_system.GetKeyboard(), nullptr);
+        EXPECT_FALSE(m_system.GetKeyboard()->IsSupported());
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), m_system.GetKeyboard());
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceMouse::Id), m_system.GetMouse());
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceGamepad::IdForIndex0), nullptr);
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(VqFramework::InputDeviceTouch::Id), m_system.GetTouch());
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(VqFramework::InputDeviceMotion::Id), m_system.GetMotion());
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(VqFramework::InputDeviceVirtualKeyboard::Id), m_system.GetVirtualKeyboard());
+        ASSERT_NE(m_system.GetVirtualKeyboard(), nullptr);
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.016f, VQ::ScriptTimePoint());
+        m_system.Deactivate();
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), nullptr);
+    }
+
+    TEST_F(InputSystem, GamepadCountIsLimitedByThePlatform)
+    {
+        GamepadFactory factory;
+        VQ::Interface<InputDeviceGamepad::ImplementationFactory>::Register(&factory);
+        m_system.Activate();
+        EXPECT_EQ(m_system.GetGamepadsEnabled(), 2u);
+        ASSERT_EQ(m_system.GetGamepads().size(), 2u);
+        EXPECT_EQ(m_system.GetGamepads()[1]->GetInputDeviceId(), InputDeviceId("gamepad", 1));
+        m_system.Deactivate();
+        VQ::Interface<InputDeviceGamepad::ImplementationFactory>::Unregister(&factory);
+    }
+
+    TEST_F(InputSystem, DisabledDevicesAreNotCreated)
+    {
+        m_settings.Set("/ZENO/InputSystem/KeyboardEnabled", false);
+        m_settings.Set("/ZENO/InputSystem/MouseEnabled", false);
+        m_settings.Set("/ZENO/InputSystem/TouchEnabled", false);
+        m_settings.Set("/ZENO/InputSystem/MotionEnabled", false);
+        m_settings.Set("/ZENO/InputSystem/VirtualKeyboardEnabled", false);
+        m_system.Activate();
+        EXPECT_EQ(m_system.GetKeyboard(), nullptr);
+        EXPECT_EQ(m_system.GetMouse(), nullptr);
+        EXPECT_EQ(m_system.GetTouch(), nullptr);
+        EXPECT_EQ(m_system.GetMotion(), nullptr);
+        EXPECT_EQ(m_system.GetVirtualKeyboard(), nullptr);
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), nullptr);
+        m_system.Deactivate();
+    }
+
+    TEST_F(InputSystem, CursorCaptureFollowsTheSettingAndTheApplicationType)
+    {
+        struct Case
+        {
+            VQ::u32 m_mask;
+            int m_setting; // -1: absent
+            bool m_capture;
+        };
+        for (const Case& c : { Case{ 0, -1, true }, Case{ 0x10, -1, false }, Case{ 0x08, -1, false }, Case{ 0x04, -1, true }, Case{ 0, 0, false } })
+        {
+            ApplicationOfType application(c.m_mask);
+            if (c.m_setting >= 0)
+            {
+                m_settings.Set("/ZENO/InputSystem/Mouse/CaptureMouseCursor", c.m_setting != 0);
+            }
+            TestableInputSystem system;
+            system.Activate();
+            EXPECT_EQ(system.GetCaptureMouseCursor(), c.m_capture) << c.m_mask << " " << c.m_setting;
+            system.Deactivate();
+        }
+    }
+
+    TEST_F(InputSystem, MouseReceivesTheConfiguredSampleRate)
+    {
+        struct MouseFactory : InputDeviceMouse::ImplementationFactory
+        {
+            struct Platform : InputDeviceMouse::Implementation
+            {
+                using Implementation::Implementation;
+                bool IsConnected() const override { return true; }
+                void SetSystemCursorState(VqFramework::SystemCursorState) override {}
+                VqFramework::SystemCursorState GetSystemCursorState() const override { return VqFramework::SystemCursorState::Unknown; }
+                void SetSystemCursorPositionNormalized(VQ::Vector2) override {}
+                VQ::Vector2 GetSystemCursorPositionNormalized() const override { return VQ::Vector2(0.0f, 0.0f); }
+                void TickInputDevice() override {}
+            };
+            VQStd::unique_ptr<InputDeviceMouse::Implementation> Create(InputDeviceMouse& mouse) override { return VQStd::make_unique<Platform>(mouse); }
+        } factory;
+        VQ::Interface<InputDeviceMouse::ImplementationFactory>::Register(&factory);
+        m_settings.Set("/ZENO/InputSystem/MouseMovementSampleRateHertz", VQ::u64(120));
+        m_system.Activate();
+        ASSERT_NE(m_system.GetMouse(), nullptr);
+        EXPECT_EQ(m_system.GetMouse()->GetImplementation()->GetRawMovementSampleIntervalMicroseconds(), 1000000 / 120);
+        EXPECT_TRUE(m_system.GetMouse()->GetImplementation()->IsCaptureCursor());
+        m_system.Deactivate();
+        VQ::Interface<InputDeviceMouse::ImplementationFactory>::Unregister(&factory);
+    }
+
+    TEST_F(InputSystem, RecreationDuringTheDeviceTickWaitsForTheEndOfTheUpdate)
+    {
+        // Counts keyboards made: an address may come back from the allocator, a count cannot.
+        struct CountingFactory : InputDeviceKeyboard::ImplementationFactory
+        {
+            VQStd::unique_ptr<InputDeviceKeyboard::Implementation> Create(InputDeviceKeyboard&) override
+            {
+                ++m_created;
+                return nullptr;
+            }
+            int m_created = 0;
+        } keyboards;
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
+        m_system.Activate();
+        std::vector<std::string> log;
+        struct Updates : VqFramework::InputSystemNotificationBus::Handler
+        {
+            Updates(std::vector<std::string>& log, std::string name)
+                : m_log(log)
+                , m_name(std::move(name))
+            {
+                BusConnect();
+            }
+            ~Updates() override { BusDisconnect(); }
+            void OnPreInputUpdate() override { m_log.push_back("pre " + m_name); }
+            void OnPostInputUpdate() override { m_log.push_back("post " + m_name); }
+            std::vector<std::string>& m_log;
+            std::string m_name;
+        };
+        Updates a(log, "A");
+        Updates b(log, "B");
+
+        // A device whose tick asks for re-creation, as a channel-event handler would.
+        struct Asking : VqInputTest::TestDevice
+        {
+            Asking(std::vector<std::string>& log, const VqFramework::InputSystemComponent& system)
+                : TestDevice(InputDeviceId("test_asking", 7))
+                , m_log(log)
+                , m_system(system)
+            {
+            }
+            void TickInputDevice() override
+            {
+                const InputDeviceKeyboard* before = m_system.GetKeyboard();
+                VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::RecreateEnabledInputDevices);
+                m_log.push_back(m_system.GetKeyboard() == before && before->GetInputChannelsById().size() == 112 ? "kept during tick" : "replaced during tick");
+            }
+            std::vector<std::string>& m_log;
+            const VqFramework::InputSystemComponent& m_system;
+        } asking(log, m_system);
+
+        EXPECT_EQ(keyboards.m_created, 1);
+        VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::TickInput);
+        EXPECT_EQ(log, (std::vector<std::string>{ "pre B", "pre A", "kept during tick", "post B", "post A" }));
+        EXPECT_EQ(keyboards.m_created, 2) << "re-created after the update";
+
+        VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::RecreateEnabledInputDevices);
+        EXPECT_EQ(keyboards.m_created, 3) << "outside the tick it happens at once";
+        m_system.Deactivate();
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
+    }
+
+    TEST(InputSystemServices, ProvidesTheInputSystemServiceOnce)
+    {
+        VQ::ComponentDescriptor::DependencyArrayType provided, incompatible, dependent;
+        VqFramework::InputSystemComponent::GetProvidedServices(provided);
+        VqFramework::InputSystemComponent::GetIncompatibleServices(incompatible);
+        VqFramework::InputSystemComponent::GetDependentServices(dependent);
+        ASSERT_EQ(provided.size(), 1u);
+        EXPECT_EQ(static_cast<VQ::u32>(provided[0]), static_cast<VQ::u32>(VQ::Crc32(std::string_view("InputSystemService"))));
+        EXPECT_EQ(provided, incompatible);
+        EXPECT_EQ(dependent.size(), 1u);
+    }
+} // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// A device whose channels the test creates and drives itself, and a listener
+// that records every channel event it is given, for the input tests.
+
+#include <VqFramework/Input/Channels/InputChannel.h>
+#include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Events/InputChannelEventListener.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VqInputTest
+{
+    class TestDevice : public VqFramework::InputDevice
+    {
+    public:
+        explicit TestDevice(const VqFramework::InputDeviceId& id, VQ::u32 localUserId = ~0u)
+            : InputDevice(id)
+            , m_localUserId(localUserId)
+        {
+        }
+        ~TestDevice() override { m_channels.clear(); }
+
+        template<class Channel, class... Args>
+        Channel& Add(const char* name, Args&&... args)
+        {
+            auto channel = std::make_unique<Channel>(VqFramework::InputChannelId(name), *this, std::forward<Args>(args)...);
+            Channel& result = *channel;
+            m_channelsById[result.GetInputChannelId()] = &result;
+            m_channels.push_back(std::move(channel));
+            return result;
+        }
+
+        const InputChannelByIdMap& GetInputChannelsById() const override { return m_channelsById; }
+        bool IsSupported() const override { return true; }
+        bool IsConnected() const override { return true; }
+        void TickInputDevice() override { ++m_ticks; m_tickLog.push_back(this); }
+        VQ::u32 GetAssignedLocalUserId() const override { return m_localUserId == ~0u ? InputDevice::GetAssignedLocalUserId() : m_localUserId; }
+
+        int m_ticks = 0;
+        static inline std::vector<const TestDevice*> m_tickLog;
+
+    private:
+        VQ::u32 m_localUserId;
+        InputChannelByIdMap m_channelsById;
+        std::vector<std::unique_ptr<VqFramework::InputChannel>> m_channels;
+    };
+
+    struct RecordedEvent
+    {
+        std::string m_channel;
+        VqFramework::InputChannel::State m_state;
+        float m_value;
+        float m_delta;
+    };
+
+    //! Records what reaches it; consumes when told to.
+    class Recorder : public VqFramework::InputChannelEventListener
+    {
+    public:
+        explicit Recorder(VQ::s32 priority = 0, bool consume = false)
+            : InputChannelEventListener(priority, true)
+            , m_consume(consume)
+        {
+        }
+
+        bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+        {
+            m_events.push_back({ channel.GetInputChannelId().GetName(), channel.GetState(), channel.GetValue(), channel.GetDelta() });
+            return m_consume;
+        }
+
+        std::vector<VqFramework::InputChannel::State> States() const
+        {
+            std::vector<VqFramework::InputChannel::State> states;
+            for (const RecordedEvent& event : m_events)
+            {
+                states.push_back(event.m_state);
+            }
+            return states;
+        }
+
+        bool m_consume;
+        std::vector<RecordedEvent> m_events;
+    };
+} // namespace VqInputTest

@@ -1,0 +1,57 @@
+#pragma once
+// Installs another platform implementation in devices of one type that already
+// exist. One bus per device type, addressed by device id in device-id order, so
+// a broadcast reaches every device of that type. A null factory, or one that
+// makes nothing, leaves the current implementation in place.
+
+#include <VqFramework/Input/Devices/InputDeviceId.h>
+
+#include <VqCore/EBus/EBus.h>
+
+namespace VqFramework
+{
+    template<class InputDeviceType>
+    class InputDeviceImplementationRequest : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ByOrderedId;
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+        using BusIdType = InputDeviceId;
+
+        using Bus = VQ::EBus<InputDeviceImplementationRequest<InputDeviceType>>;
+        using ImplementationFactory = typename InputDeviceType::ImplementationFactory;
+
+        virtual ~InputDeviceImplementationRequest() = default;
+        virtual void ReplaceImplementation(ImplementationFactory* implementationFactory) = 0;
+    };
+
+    //! Held by a device of type D, connected at its id for the device's life.
+    template<class InputDeviceType>
+    class InputDeviceImplementationRequestHandler : public InputDeviceImplementationRequest<InputDeviceType>::Bus::Handler
+    {
+    public:
+        using ImplementationFactory = typename InputDeviceType::ImplementationFactory;
+
+        explicit InputDeviceImplementationRequestHandler(InputDeviceType& inputDevice)
+            : m_inputDevice(inputDevice)
+        {
+            this->BusConnect(inputDevice.GetInputDeviceId());
+        }
+        ~InputDeviceImplementationRequestHandler() override { this->BusDisconnect(); }
+
+        void ReplaceImplementation(ImplementationFactory* implementationFactory) override
+        {
+            if (!implementationFactory)
+            {
+                return;
+            }
+            if (auto implementation = implementationFactory->Create(m_inputDevice))
+            {
+                m_inputDevice.SetImplementation(std::move(implementation));
+            }
+        }
+
+    private:
+        InputDeviceType& m_inputDevice;
+    };
+} // namespace VqFramework

@@ -1,0 +1,112 @@
+#include <VqFramework/Input/Channels/InputChannel.h>
+
+#include <VqFramework/Input/Devices/InputDevice.h>
+
+namespace VqFramework
+{
+    const InputChannel* InputChannelRequests::FindInputChannel(const InputChannelId& channelId, VQ::u32 deviceIndex)
+    {
+        const InputChannel* channel = nullptr;
+        InputChannelRequestBus::EventResult(channel, BusIdType(channelId, deviceIndex), &InputChannelRequests::GetInputChannel);
+        return channel;
+    }
+
+    VQ::Vector2 InputChannel::PositionData2D::ConvertToScreenSpaceCoordinates(float screenWidth, float screenHeight) const
+    {
+        return VQ::Vector2(m_normalizedPosition.GetX() * screenWidth, m_normalizedPosition.GetY() * screenHeight);
+    }
+
+    void InputChannel::PositionData2D::UpdateNormalizedPositionAndDelta(const VQ::Vector2& newNormalizedPosition)
+    {
+        m_normalizedPositionDelta = newNormalizedPosition - m_normalizedPosition;
+        m_normalizedPosition = newNormalizedPosition;
+    }
+
+    InputChannel::Snapshot::Snapshot(const InputChannel& inputChannel)
+        : m_channelId(inputChannel.GetInputChannelId())
+        , m_deviceId(inputChannel.GetInputDevice().GetInputDeviceId())
+        , m_state(inputChannel.GetState())
+        , m_value(inputChannel.GetValue())
+        , m_delta(inputChannel.GetDelta())
+        , m_localUserId(inputChannel.GetInputDevice().GetAssignedLocalUserId())
+    {
+    }
+
+    InputChannel::Snapshot::Snapshot(const InputChannelId& channelId, const InputDeviceId& deviceId, State state)
+        : m_channelId(channelId)
+        , m_deviceId(deviceId)
+        , m_state(state)
+        , m_value(state == State::Began || state == State::Updated ? 1.0f : 0.0f)
+        , m_delta(state == State::Began ? 1.0f : (state == State::Ended ? -1.0f : 0.0f))
+    {
+    }
+
+    InputChannel::Snapshot::Snapshot(const InputChannelId& channelId, const InputDeviceId& deviceId, State state, float value, float delta)
+        : m_channelId(channelId)
+        , m_deviceId(deviceId)
+        , m_state(state)
+        , m_value(value)
+        , m_delta(delta)
+    {
+    }
+
+    InputChannel::InputChannel(const InputChannelId& inputChannelId, const InputDevice& inputDevice)
+        : m_inputChannelId(inputChannelId)
+        , m_inputDevice(inputDevice)
+    {
+        InputChannelRequestBus::Handler::BusConnect(InputChannelRequests::BusIdType(m_inputChannelId, m_inputDevice.GetInputDeviceId().GetIndex()));
+    }
+
+    InputChannel::~InputChannel()
+    {
+        // Not through ResetState: the derived part is already gone.
+        EndAndIdle();
+        InputChannelRequestBus::Handler::BusDisconnect();
+    }
+
+    void InputChannel::ResetState()
+    {
+        EndAndIdle();
+    }
+
+    void InputChannel::EndAndIdle()
+    {
+        if (IsActive())
+        {
+            m_state = State::Ended;
+            BroadcastState();
+        }
+        m_state = State::Idle;
+    }
+
+    void InputChannel::BroadcastState() const
+    {
+        bool hasBeenConsumed = false;
+        InputChannelNotificationBus::Broadcast(&InputChannelNotifications::OnInputChannelEvent, *this, hasBeenConsumed);
+    }
+
+    bool InputChannel::UpdateState(bool isChannelActive)
+    {
+        const State before = m_state;
+        switch (m_state)
+        {
+        case State::Idle:
+            m_state = isChannelActive ? State::Began : State::Idle;
+            break;
+        case State::Began:
+        case State::Updated:
+            m_state = isChannelActive ? State::Updated : State::Ended;
+            break;
+        case State::Ended:
+            m_state = isChannelActive ? State::Began : State::Idle;
+            break;
+        }
+        // Idle stays silent and Ended falls to Idle silently; everything else is an event,
+        // also every update of a held channel.
+        if (m_state != State::Idle)
+        {
+            BroadcastState();
+        }
+        return m_state != before;
+    }
+} // namespace VqFramework

@@ -1,0 +1,91 @@
+#include <VqFramework/Input/Contexts/InputContext.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VqFramework
+{
+    InputContext::InputContext(const char* name)
+        : InputContext(name, InitData())
+    {
+    }
+
+    InputContext::InputContext(const char* name, const InitData& initData)
+        : InputDevice(InputDeviceId(name))
+        , InputChannelEventListener(initData.filter, initData.priority, initData.autoActivate)
+        , m_consumesProcessedInput(initData.consumesProcessedInput)
+    {
+    }
+
+    InputContext::~InputContext()
+    {
+        for (auto& entry : m_inputMappingsById)
+        {
+            entry.second->ResetState();
+        }
+        Deactivate();
+        m_inputChannelsById.clear();
+        m_inputMappingsById.clear();
+    }
+
+    bool InputContext::AddInputMapping(VQStd::shared_ptr<InputMapping> inputMapping)
+    {
+        if (!inputMapping)
+        {
+            VQ_Warning("InputContext", false, "Cannot add a null input mapping");
+            return false;
+        }
+        const InputChannelId& id = inputMapping->GetInputChannelId();
+        if (&inputMapping->GetInputDevice() != static_cast<const InputDevice*>(this))
+        {
+            VQ_Warning("InputContext", false, "Input context (%s) is not the parent of input mapping with id: %s, cannot add", GetInputDeviceId().GetName(),
+                id.GetName());
+            return false;
+        }
+        if (m_inputMappingsById.contains(id))
+        {
+            VQ_Warning("InputContext", false, "Input context (%s) already contains an input mapping with id: %s, cannot add", GetInputDeviceId().GetName(),
+                id.GetName());
+            return false;
+        }
+        m_inputChannelsById[id] = inputMapping.get();
+        m_inputMappingsById[id] = std::move(inputMapping);
+        return true;
+    }
+
+    bool InputContext::RemoveInputMapping(const InputChannelId& inputMappingId)
+    {
+        const auto mapping = m_inputMappingsById.find(inputMappingId);
+        if (mapping == m_inputMappingsById.end())
+        {
+            VQ_Warning("InputContext", false, "Input context (%s) does not contain an input mapping with id: %s, cannot remove",
+                GetInputDeviceId().GetName(), inputMappingId.GetName());
+            return false;
+        }
+        VQ_Assert(m_inputChannelsById.contains(inputMappingId),
+            "InputContext (%s) contains an InputMapping (%s) that was found in m_inputMappingsById but not m_inputChannelsById",
+            GetInputDeviceId().GetName(), inputMappingId.GetName());
+        m_inputChannelsById.erase(inputMappingId);
+        m_inputMappingsById.erase(mapping);
+        return true;
+    }
+
+    void InputContext::TickInputDevice()
+    {
+        for (auto& entry : m_inputMappingsById)
+        {
+            entry.second->OnTick();
+        }
+    }
+
+    bool InputContext::OnInputChannelEventFiltered(const InputChannel& inputChannel)
+    {
+        for (auto& entry : m_inputMappingsById)
+        {
+            if (entry.second->ProcessPotentialSourceInputEvent(inputChannel))
+            {
+                return m_consumesProcessedInput;
+            }
+        }
+        return false;
+    }
+} // namespace VqFramework

@@ -1,0 +1,309 @@
+#include <VqFramework/Input/Devices/Gamepad/InputDeviceGamepad.h>
+
+#include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace VqFramework
+{
+    namespace
+    {
+        template<class Channel>
+        void CreateChannels(InputDeviceGamepad& device, const auto& ids, VQStd::unordered_map<InputChannelId, Channel*>& kindMap,
+            InputDevice::InputChannelByIdMap& allChannels)
+        {
+            for (const InputChannelId& id : ids)
+            {
+                auto* channel = new Channel(id, device);
+                kindMap[id] = channel;
+                allChannels[id] = channel;
+            }
+        }
+
+        template<class Channel>
+        void DeleteChannels(VQStd::unordered_map<InputChannelId, Channel*>& kindMap)
+        {
+            for (auto& entry : kindMap)
+            {
+                delete entry.second;
+            }
+            kindMap.clear();
+        }
+
+        template<class Channel, class Value>
+        void Feed(const VQStd::unordered_map<InputChannelId, Channel*>& kindMap, const InputChannelId& id, const Value& value)
+        {
+            const auto found = kindMap.find(id);
+            if (found != kindMap.end() && found->second)
+            {
+                found->second->ProcessRawInputEvent(value);
+            }
+        }
+
+        float AdjustTrigger(float value, float maximum, float deadZone)
+        {
+            if (std::fabs(value) > maximum)
+            {
+                return std::clamp(value, -1.0f, 1.0f);
+            }
+            if (std::fabs(value) > deadZone)
+            {
+                return (value >= 0.0f ? value - deadZone : value + deadZone) / (maximum - deadZone);
+            }
+            return 0.0f;
+        }
+
+        VQ::Vector2 AdjustThumbStick(float x, float y, float maximum, float deadZone)
+        {
+            const float length = std::sqrt(x * x + y * y);
+            if (length > maximum)
+            {
+                return VQ::Vector2(x / length, y / length);
+            }
+            if (length > deadZone)
+            {
+                const float scale = ((length - deadZone) / (maximum - deadZone)) / length;
+                return VQ::Vector2(x * scale, y * scale);
+            }
+            return VQ::Vector2(0.0f, 0.0f);
+        }
+
+        struct FallbackText
+        {
+            InputChannelId m_id;
+            const char* m_text;
+        };
+        using Gamepad = InputDeviceGamepad;
+        constexpr FallbackText s_fallbackTexts[] = {
+            { Gamepad::Button::A, "A" },
+            { Gamepad::Button::B, "B" },
+            { Gamepad::Button::X, "X" },
+            { Gamepad::Button::Y, "Y" },
+            { Gamepad::Button::L1, "L1" },
+            { Gamepad::Button::R1, "R1" },
+            { Gamepad::Button::L3, "L3" },
+            { Gamepad::Button::R3, "R3" },
+            { Gamepad::Button::DU, "D-pad Up" },
+            { Gamepad::Button::DD, "D-pad Down" },
+            { Gamepad::Button::DL, "D-pad Left" },
+            { Gamepad::Button::DR, "D-pad Right" },
+            { Gamepad::Button::Start, "Start" },
+            { Gamepad::Button::Select, "Select" },
+            { Gamepad::Trigger::L2, "L2" },
+            { Gamepad::Trigger::R2, "R2" },
+        };
+    } // namespace
+
+    InputDeviceGamepad::InputDeviceGamepad()
+        : InputDeviceGamepad(IdForIndex0, VQ::Interface<ImplementationFactory>::Get())
+    {
+    }
+
+    InputDeviceGamepad::InputDeviceGamepad(VQ::u32 index)
+        : InputDeviceGamepad(InputDeviceId(Name, index), VQ::Interface<ImplementationFactory>::Get())
+    {
+    }
+
+    InputDeviceGamepad::InputDeviceGamepad(const InputDeviceId& inputDeviceId, ImplementationFactory* implementationFactory)
+        : InputDevice(inputDeviceId)
+        , m_implementationRequestHandler(*this)
+    {
+        CreateChannels(*this, Button::All, m_buttonChannelsById, m_allChannelsById);
+        CreateChannels(*this, Trigger::All, m_triggerChannelsById, m_allChannelsById);
+        CreateChannels(*this, ThumbStickAxis1D::All, m_thumbStickAxis1DChannelsById, m_allChannelsById);
+        CreateChannels(*this, ThumbStickAxis2D::All, m_thumbStickAxis2DChannelsById, m_allChannelsById);
+        CreateChannels(*this, ThumbStickDirection::All, m_thumbStickDirectionChannelsById, m_allChannelsById);
+        if (implementationFactory)
+        {
+            m_implementation = implementationFactory->Create(*this);
+        }
+        InputHapticFeedbackRequestBus::Handler::BusConnect(GetInputDeviceId());
+        InputLightBarRequestBus::Handler::BusConnect(GetInputDeviceId());
+    }
+
+    InputDeviceGamepad::~InputDeviceGamepad()
+    {
+        InputLightBarRequestBus::Handler::BusDisconnect(GetInputDeviceId());
+        InputHapticFeedbackRequestBus::Handler::BusDisconnect(GetInputDeviceId());
+        m_implementation.reset();
+        DeleteChannels(m_thumbStickDirectionChannelsById);
+        DeleteChannels(m_thumbStickAxis2DChannelsById);
+        DeleteChannels(m_thumbStickAxis1DChannelsById);
+        DeleteChannels(m_triggerChannelsById);
+        DeleteChannels(m_buttonChannelsById);
+        m_allChannelsById.clear();
+    }
+
+    void InputDeviceGamepad::GetPhysicalKeyOrButtonText(const InputChannelId& inputChannelId, VQStd::string& o_keyOrButtonText) const
+    {
+        if (m_implementation && m_implementation->GetPhysicalKeyOrButtonText(inputChannelId, o_keyOrButtonText))
+        {
+            return;
+        }
+        for (const FallbackText& fallback : s_fallbackTexts)
+        {
+            if (fallback.m_id == inputChannelId)
+            {
+                o_keyOrButtonText = fallback.m_text;
+                return;
+            }
+        }
+    }
+
+    void InputDeviceGamepad::TickInputDevice()
+    {
+        if (m_implementation)
+        {
+            m_implementation->TickInputDevice();
+        }
+    }
+
+    VQ::u32 InputDeviceGamepad::GetAssignedLocalUserId() const
+    {
+        return m_implementation ? m_implementation->GetAssignedLocalUserId() : InputDevice::GetAssignedLocalUserId();
+    }
+
+    void InputDeviceGamepad::PromptLocalUserSignIn() const
+    {
+        if (m_implementation)
+        {
+            m_implementation->PromptLocalUserSignIn();
+        }
+    }
+
+    void InputDeviceGamepad::SetVibration(float leftMotorSpeedNormalized, float rightMotorSpeedNormalized)
+    {
+        if (m_implementation)
+        {
+            m_implementation->SetVibration(leftMotorSpeedNormalized, rightMotorSpeedNormalized);
+        }
+    }
+
+    void InputDeviceGamepad::SetLightBarColor(const VQ::Color& color)
+    {
+        if (m_implementation)
+        {
+            m_implementation->SetLightBarColor(color);
+        }
+    }
+
+    void InputDeviceGamepad::ResetLightBarColor()
+    {
+        if (m_implementation)
+        {
+            m_implementation->ResetLightBarColor();
+        }
+    }
+
+    void InputDeviceGamepad::Implementation::RawGamepadState::Reset()
+    {
+        m_digitalButtonStates = 0;
+        m_triggerButtonLState = 0.0f;
+        m_triggerButtonRState = 0.0f;
+        m_thumbStickLeftXState = 0.0f;
+        m_thumbStickLeftYState = 0.0f;
+        m_thumbStickRightXState = 0.0f;
+        m_thumbStickRightYState = 0.0f;
+    }
+
+    float InputDeviceGamepad::Implementation::RawGamepadState::GetLeftTriggerAdjustedForDeadZoneAndNormalized() const
+    {
+        return AdjustTrigger(m_triggerButtonLState, m_triggerMaximumValue, m_triggerDeadZoneValue);
+    }
+
+    float InputDeviceGamepad::Implementation::RawGamepadState::GetRightTriggerAdjustedForDeadZoneAndNormalized() const
+    {
+        return AdjustTrigger(m_triggerButtonRState, m_triggerMaximumValue, m_triggerDeadZoneValue);
+    }
+
+    VQ::Vector2 InputDeviceGamepad::Implementation::RawGamepadState::GetLeftThumbStickAdjustedForDeadZoneAndNormalized() const
+    {
+        return AdjustThumbStick(m_thumbStickLeftXState, m_thumbStickLeftYState, m_thumbStickMaximumValue, m_thumbStickLeftDeadZone);
+    }
+
+    VQ::Vector2 InputDeviceGamepad::Implementation::RawGamepadState::GetRightThumbStickAdjustedForDeadZoneAndNormalized() const
+    {
+        return AdjustThumbStick(m_thumbStickRightXState, m_thumbStickRightYState, m_thumbStickMaximumValue, m_thumbStickRightDeadZone);
+    }
+
+    VQ::Vector2 InputDeviceGamepad::Implementation::RawGamepadState::GetLeftThumbStickNormalizedValues() const
+    {
+        return VQ::Vector2(m_thumbStickLeftXState / m_thumbStickMaximumValue, m_thumbStickLeftYState / m_thumbStickMaximumValue);
+    }
+
+    VQ::Vector2 InputDeviceGamepad::Implementation::RawGamepadState::GetRightThumbStickNormalizedValues() const
+    {
+        return VQ::Vector2(m_thumbStickRightXState / m_thumbStickMaximumValue, m_thumbStickRightYState / m_thumbStickMaximumValue);
+    }
+
+    void InputDeviceGamepad::Implementation::ProcessRawGamepadState(const RawGamepadState& rawGamepadState)
+    {
+        InputDeviceGamepad& device = m_inputDevice;
+        for (const auto& [mask, id] : rawGamepadState.m_digitalButtonIdsByBitMask)
+        {
+            if (id)
+            {
+                Feed(device.m_buttonChannelsById, *id, (rawGamepadState.m_digitalButtonStates & mask) != 0);
+            }
+        }
+        Feed(device.m_triggerChannelsById, Trigger::L2, rawGamepadState.GetLeftTriggerAdjustedForDeadZoneAndNormalized());
+        Feed(device.m_triggerChannelsById, Trigger::R2, rawGamepadState.GetRightTriggerAdjustedForDeadZoneAndNormalized());
+
+        struct Stick
+        {
+            InputChannelId m_axis2D, m_x, m_y, m_up, m_down, m_left, m_right;
+            VQ::Vector2 (RawGamepadState::*m_adjusted)() const;
+            VQ::Vector2 (RawGamepadState::*m_normalized)() const;
+        };
+        const Stick sticks[] = {
+            { ThumbStickAxis2D::L, ThumbStickAxis1D::LX, ThumbStickAxis1D::LY, ThumbStickDirection::LU, ThumbStickDirection::LD,
+                ThumbStickDirection::LL, ThumbStickDirection::LR, &RawGamepadState::GetLeftThumbStickAdjustedForDeadZoneAndNormalized,
+                &RawGamepadState::GetLeftThumbStickNormalizedValues },
+            { ThumbStickAxis2D::R, ThumbStickAxis1D::RX, ThumbStickAxis1D::RY, ThumbStickDirection::RU, ThumbStickDirection::RD,
+                ThumbStickDirection::RL, ThumbStickDirection::RR, &RawGamepadState::GetRightThumbStickAdjustedForDeadZoneAndNormalized,
+                &RawGamepadState::GetRightThumbStickNormalizedValues },
+        };
+        for (const Stick& stick : sticks)
+        {
+            const VQ::Vector2 adjusted = (rawGamepadState.*stick.m_adjusted)();
+            const VQ::Vector2 preDeadZone = (rawGamepadState.*stick.m_normalized)();
+            const auto found = device.m_thumbStickAxis2DChannelsById.find(stick.m_axis2D);
+            if (found != device.m_thumbStickAxis2DChannelsById.end() && found->second)
+            {
+                found->second->ProcessRawInputEvent(adjusted, &preDeadZone);
+            }
+            Feed(device.m_thumbStickAxis1DChannelsById, stick.m_x, adjusted.GetX());
+            Feed(device.m_thumbStickAxis1DChannelsById, stick.m_y, adjusted.GetY());
+            const float up = std::clamp(adjusted.GetY(), 0.0f, 1.0f);
+            const float down = std::fabs(std::clamp(adjusted.GetY(), -1.0f, 0.0f));
+            const float left = std::fabs(std::clamp(adjusted.GetX(), -1.0f, 0.0f));
+            const float right = std::clamp(adjusted.GetX(), 0.0f, 1.0f);
+            Feed(device.m_thumbStickDirectionChannelsById, stick.m_up, up);
+            Feed(device.m_thumbStickDirectionChannelsById, stick.m_down, down);
+            Feed(device.m_thumbStickDirectionChannelsById, stick.m_left, left);
+            Feed(device.m_thumbStickDirectionChannelsById, stick.m_right, right);
+        }
+    }
+
+    namespace
+    {
+        constexpr std::array<InputChannelId, 30> s_scriptChannels = [] {
+            std::array<InputChannelId, 30> ids{};
+            std::size_t next = 0;
+            for (const auto& id : Gamepad::Button::All) ids[next++] = id;
+            for (const auto& id : Gamepad::Trigger::All) ids[next++] = id;
+            for (const auto& id : Gamepad::ThumbStickAxis2D::All) ids[next++] = id;
+            for (const auto& id : Gamepad::ThumbStickAxis1D::All) ids[next++] = id;
+            for (const auto& id : Gamepad::ThumbStickDirection::All) ids[next++] = id;
+            return ids;
+        }();
+
+    } // namespace
+
+    void InputDeviceGamepad::Reflect(VQ::ReflectContext* context)
+    {
+        Internal::ReflectDeviceConstants<InputDeviceGamepad, IdForIndex0, s_scriptChannels>(context, "InputDeviceGamepad");
+    }
+} // namespace VqFramework

@@ -1,0 +1,75 @@
+#include <VqFramework/Input/Devices/Touch/InputDeviceTouch.h>
+
+#include <VqFramework/Input/Utils/ProcessRawInputEventQueues.h>
+#include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
+
+namespace VqFramework
+{
+    InputDeviceTouch::InputDeviceTouch(const InputDeviceId& inputDeviceId, ImplementationFactory* implementationFactory)
+        : InputDevice(inputDeviceId)
+        , m_implementationRequestHandler(*this)
+    {
+        for (const InputChannelId& channelId : Touch::All)
+        {
+            auto* channel = new InputChannelAnalogWithPosition2D(channelId, *this);
+            m_allChannelsById[channelId] = channel;
+            m_touchChannelsById[channelId] = channel;
+        }
+        if (implementationFactory)
+        {
+            m_implementation = implementationFactory->Create(*this);
+        }
+    }
+
+    InputDeviceTouch::~InputDeviceTouch()
+    {
+        m_implementation.reset();
+        for (auto& entry : m_touchChannelsById)
+        {
+            delete entry.second;
+        }
+        m_touchChannelsById.clear();
+        m_allChannelsById.clear();
+    }
+
+    void InputDeviceTouch::TickInputDevice()
+    {
+        if (m_implementation)
+        {
+            m_implementation->TickInputDevice();
+        }
+    }
+
+    VQ::u32 InputDeviceTouch::GetAssignedLocalUserId() const
+    {
+        return m_implementation ? m_implementation->GetAssignedLocalUserId() : InputDevice::GetAssignedLocalUserId();
+    }
+
+    void InputDeviceTouch::Implementation::QueueRawTouchEvent(const RawTouchEvent& rawTouchEvent)
+    {
+        if (rawTouchEvent.m_index >= Touch::All.size())
+        {
+            VQ_Warning("InputDeviceTouch", false, "Raw touch has index: %d that is >= max: %zd", static_cast<int>(rawTouchEvent.m_index), Touch::All.size());
+            return;
+        }
+        VQStd::vector<RawTouchEvent>& queue = m_rawTouchEventQueuesById[Touch::All[rawTouchEvent.m_index]];
+        if (!queue.empty() && queue.back().m_state == rawTouchEvent.m_state)
+        {
+            queue.back() = rawTouchEvent;
+        }
+        else
+        {
+            queue.push_back(rawTouchEvent);
+        }
+    }
+
+    void InputDeviceTouch::Implementation::ProcessRawEventQueues()
+    {
+        ProcessRawInputEventQueues(m_rawTouchEventQueuesById, m_inputDevice.m_touchChannelsById);
+    }
+
+    void InputDeviceTouch::Reflect(VQ::ReflectContext* context)
+    {
+        Internal::ReflectDeviceConstants<InputDeviceTouch, Id, Touch::All>(context, "InputDeviceTouch");
+    }
+} // namespace VqFramework

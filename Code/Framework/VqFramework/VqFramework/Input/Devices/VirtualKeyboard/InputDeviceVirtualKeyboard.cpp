@@ -1,0 +1,90 @@
+#include <VqFramework/Input/Devices/VirtualKeyboard/InputDeviceVirtualKeyboard.h>
+
+#include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VqFramework
+{
+    InputDeviceVirtualKeyboard::InputDeviceVirtualKeyboard(const InputDeviceId& inputDeviceId, ImplementationFactory* implementationFactory)
+        : InputDevice(inputDeviceId)
+        , m_implementationRequestHandler(*this)
+    {
+        for (const InputChannelId& channelId : Command::All)
+        {
+            auto* channel = new InputChannel(channelId, *this);
+            m_allChannelsById[channelId] = channel;
+            m_commandChannelsById[channelId] = channel;
+        }
+        if (implementationFactory)
+        {
+            m_implementation = implementationFactory->Create(*this);
+        }
+        InputTextEntryRequestBus::Handler::BusConnect(GetInputDeviceId());
+    }
+
+    InputDeviceVirtualKeyboard::~InputDeviceVirtualKeyboard()
+    {
+        InputTextEntryRequestBus::Handler::BusDisconnect(GetInputDeviceId());
+        m_implementation.reset();
+        for (auto& entry : m_commandChannelsById)
+        {
+            delete entry.second;
+        }
+        m_commandChannelsById.clear();
+        m_allChannelsById.clear();
+    }
+
+    void InputDeviceVirtualKeyboard::TickInputDevice()
+    {
+        if (m_implementation)
+        {
+            m_implementation->TickInputDevice();
+        }
+    }
+
+    void InputDeviceVirtualKeyboard::TextEntryStart(const VirtualKeyboardOptions& options)
+    {
+        if (m_implementation)
+        {
+            m_implementation->TextEntryStart(options);
+        }
+    }
+
+    void InputDeviceVirtualKeyboard::TextEntryStop()
+    {
+        if (m_implementation)
+        {
+            m_implementation->TextEntryStop();
+        }
+    }
+
+    void InputDeviceVirtualKeyboard::Implementation::ProcessRawEventQueues()
+    {
+        for (const VQStd::string& text : m_rawTextEventQueue)
+        {
+            m_inputDevice.BroadcastInputTextEvent(text);
+        }
+        m_rawTextEventQueue.clear();
+
+        for (const InputChannelId& commandId : m_rawCommandEventQueue)
+        {
+            const auto found = m_inputDevice.m_commandChannelsById.find(commandId);
+            if (found != m_inputDevice.m_commandChannelsById.end() && found->second)
+            {
+                m_inputDevice.BroadcastInputChannelEvent(*found->second);
+            }
+            else
+            {
+                VQ_Warning("InputDeviceVirtualKeyboard::Implementation::ProcessRawEventQueues", false, "Raw input event queued with unrecognized id: %s",
+                    commandId.GetName());
+            }
+        }
+        m_rawCommandEventQueue.clear();
+    }
+
+    void InputDeviceVirtualKeyboard::Reflect(VQ::ReflectContext* context)
+    {
+        Internal::ReflectDeviceConstants<InputDeviceVirtualKeyboard, Id, Command::All>(context, "InputDeviceVirtualKeyboard");
+    }
+} // namespace VqFramework

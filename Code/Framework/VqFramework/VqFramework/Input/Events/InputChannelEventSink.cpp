@@ -1,0 +1,26 @@
+#include <VqFramework/Input/Events/InputChannelEventSink.h>
+
+namespace VqFramework
+{
+    InputChannelEventSink::InputChannelEventSink()
+        : InputChannelEventSink(nullptr)
+    {
+    }
+
+    InputChannelEventSink::InputChannelEventSink(VQStd::shared_ptr<InputChannelEventFilter> filter)
+        : m_filter(std::move(filter))
+    {
+        InputChannelNotificationBus::Handler::BusConnect();
+    }
+
+    InputChannelEventSink::~InputChannelEventSink()
+    {
+        InputChannelNotificationBus::Handler::BusDisconnect();
+        m_filter.reset();
+    }
+
+    void InputChannelEventSink::OnInputChannelEvent(const InputChannel& inputChannel, bool& hasBeenConsumed)
+    {
+        hasBeenConsumed = m_filter ? m_filter->DoesPassFilter(inputChannel) : true;
+    }
+} // namespace VqFramework

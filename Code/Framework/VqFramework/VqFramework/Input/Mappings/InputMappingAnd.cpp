@@ -1,0 +1,67 @@
+#include <VqFramework/Input/Mappings/InputMappingAnd.h>
+
+#include <VqFramework/Input/Contexts/InputContext.h>
+
+namespace VqFramework
+{
+    InputMappingAnd::InputMappingAnd(const InputChannelId& inputChannelId, const InputContext& inputContext)
+        : InputMapping(inputChannelId, inputContext)
+    {
+    }
+
+    void InputMappingAnd::ResetState()
+    {
+        m_activeSourceDevicesById.clear();
+        m_value = 0.0f;
+        m_delta = 0.0f;
+        InputMapping::ResetState();
+    }
+
+    float InputMappingAnd::CalculateAverageValue() const
+    {
+        if (m_activeSourceDevicesById.empty())
+        {
+            return 0.0f;
+        }
+        float sum = 0.0f;
+        for (const auto& [channelId, deviceId] : m_activeSourceDevicesById)
+        {
+            if (const InputChannel* channel = InputChannelRequests::FindInputChannel(channelId, deviceId.GetIndex()))
+            {
+                sum += channel->GetValue();
+            }
+        }
+        return sum / static_cast<float>(m_activeSourceDevicesById.size());
+    }
+
+    bool InputMappingAnd::OnSourceInputEvent(const InputChannel& inputChannel)
+    {
+        const InputDeviceId& deviceId = inputChannel.GetInputDevice().GetInputDeviceId();
+        for (const auto& entry : m_activeSourceDevicesById)
+        {
+            if (entry.second.GetNameCrc32() == deviceId.GetNameCrc32() && entry.second.GetIndex() != deviceId.GetIndex())
+            {
+                return false;
+            }
+        }
+        if (inputChannel.IsActive())
+        {
+            m_activeSourceDevicesById.emplace(inputChannel.GetInputChannelId(), deviceId);
+        }
+        else
+        {
+            m_activeSourceDevicesById.erase(inputChannel.GetInputChannelId());
+        }
+        const bool allActive = m_activeSourceDevicesById.size() == m_sources.Size();
+        const float value = allActive ? CalculateAverageValue() : 0.0f;
+        m_delta = value - m_value;
+        m_value = value;
+        UpdateState(allActive);
+        return true;
+    }
+
+    VQStd::shared_ptr<InputMapping> InputMappingAnd::Config::CreateInputMapping(const InputContext& inputContext) const
+    {
+        return CreateFromConfig<InputMappingAnd>("InputMappingAnd::Config", m_outputInputChannelName, m_sourceInputChannelNames, inputContext);
+    }
+} // namespace VqFramework

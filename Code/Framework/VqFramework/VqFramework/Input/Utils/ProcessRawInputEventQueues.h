@@ -1,0 +1,48 @@
+#pragma once
+// Drains per-channel raw event queues into their channels, once per device tick.
+// Every queued event of a channel goes through the channel's ProcessRawInputEvent,
+// oldest first; a channel with an empty queue that is not idle yet is moved on
+// with its own activity (so a held key sends Updated every tick); an entry lives
+// until its channel is idle again. Events queued for a channel the device does
+// not have are dropped with a warning.
+
+#include <VqFramework/Input/Channels/InputChannelId.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/std/containers.h>
+
+namespace VqFramework
+{
+    template<class ChannelType, class RawEventType>
+    void ProcessRawInputEventQueues(VQStd::unordered_map<InputChannelId, VQStd::vector<RawEventType>>& rawEventQueuesById,
+        const VQStd::unordered_map<InputChannelId, ChannelType*>& channelsById)
+    {
+        for (auto entry = rawEventQueuesById.begin(); entry != rawEventQueuesById.end();)
+        {
+            const auto found = channelsById.find(entry->first);
+            ChannelType* channel = found != channelsById.end() ? found->second : nullptr;
+            if (!channel)
+            {
+                VQ_Warning("ProcessRawInputEventQueues", false, "Raw input event queued with unrecognized id: %s", entry->first.GetName());
+                entry = rawEventQueuesById.erase(entry);
+                continue;
+            }
+
+            VQStd::vector<RawEventType>& queue = entry->second;
+            if (queue.empty())
+            {
+                channel->UpdateState(channel->IsActive());
+            }
+            else
+            {
+                for (const RawEventType& rawEvent : queue)
+                {
+                    channel->ProcessRawInputEvent(rawEvent);
+                }
+                queue.clear();
+            }
+
+            entry = channel->IsStateIdle() ? rawEventQueuesById.erase(entry) : std::next(entry);
+        }
+    }
+} // namespace VqFramework
