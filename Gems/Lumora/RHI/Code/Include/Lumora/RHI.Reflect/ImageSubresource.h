@@ -8,6 +8,8 @@
 
 namespace VQ::RHI
 {
+    struct ImageViewDescriptor;
+
     //! Stored as its unsigned 32-bit value; its flag in ImageAspectFlags is 1 << value.
     enum class ImageAspect : uint32_t
     {
@@ -41,6 +43,8 @@ namespace VQ::RHI
         ImageSubresourceRange(uint16_t mipSliceMin, uint16_t mipSliceMax, uint16_t arraySliceMin, uint16_t arraySliceMax);
         //! Every mip and array slice of the image, in the aspects of its format.
         explicit ImageSubresourceRange(const ImageDescriptor& descriptor);
+        //! The view's mip and array bounds and its aspects.
+        explicit ImageSubresourceRange(const ImageViewDescriptor& descriptor);
 
         bool operator==(const ImageSubresourceRange& other) const;
         bool operator!=(const ImageSubresourceRange& other) const { return !(*this == other); }
