@@ -7,6 +7,8 @@
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/Name/NameDictionary.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
@@ -54,11 +56,26 @@ namespace RhiTest
     class ReflectedRecordTest : public ::testing::Test
     {
     protected:
-        ReflectedRecordTest() { VQ::JsonSystemComponent::Reflect(&m_registration); }
+        ReflectedRecordTest()
+        {
+            if (!VQ::NameDictionary::IsReady())
+            {
+                VQ::NameDictionary::Create();
+                m_ownsNames = true;
+            }
+            VQ::Name::Reflect(&m_serialize);
+            VQ::JsonSystemComponent::Reflect(&m_registration);
+            VQ::Name::Reflect(&m_registration);
+        }
         ~ReflectedRecordTest() override
         {
             m_registration.EnableRemoveReflection();
+            VQ::Name::Reflect(&m_registration);
             VQ::JsonSystemComponent::Reflect(&m_registration);
+            if (m_ownsNames)
+            {
+                VQ::NameDictionary::Destroy();
+            }
         }
 
         ClassLayout Layout(const VQ::Uuid& typeId) const
@@ -184,6 +201,7 @@ namespace RhiTest
         }
 
         VqTest::RecordingTrace m_trace;
+        bool m_ownsNames = false;
         VQ::SerializeContext m_serialize{ true, false };
         VQ::JsonRegistrationContext m_registration;
     };
