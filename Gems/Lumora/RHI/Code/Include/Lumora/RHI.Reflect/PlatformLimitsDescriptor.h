@@ -95,6 +95,10 @@ namespace VQ::RHI
         PlatformLimitsDescriptor() = default;
         ~PlatformLimitsDescriptor() override = default;
 
+        // Devices share the loaded record as a constant; the count is not part of its value.
+        void add_ref() const { const_cast<PlatformLimitsDescriptor*>(this)->intrusive_base::add_ref(); }
+        void release() const { const_cast<PlatformLimitsDescriptor*>(this)->intrusive_base::release(); }
+
         //! Overlays the descriptor, as the type it reports, from the settings of the graphics API;
         //! warns and keeps its values when there is no registry or no loadable value.
         virtual void LoadPlatformLimitsDescriptor(const char* rhiName);
