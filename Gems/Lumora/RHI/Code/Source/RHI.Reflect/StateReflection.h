@@ -25,6 +25,8 @@ namespace VQ::RHI::Internal
         inline constexpr u32 DefaultHandler = 0;
         inline constexpr u32 AutoExpand = 0x306FF5C0;
         inline constexpr u32 EnumValues = 0xC551A2E0;
+        inline constexpr u32 Min = 0xA17B1DD0;
+        inline constexpr u32 Max = 0x9D762289;
     } // namespace StateEdit
 
     template<class C, class T, T C::*Member>
@@ -70,8 +72,11 @@ namespace VQ::RHI::Internal
             }
         }
 
+        //! One field: stored under `name`, shown as `label` (with the enum's values when given), and a
+        //! script property under `scriptName`, or under `name` when none is given.
         template<auto Member>
-        StateReflection& Field(const char* name, const char* label, std::span<const EnumMember> enumMembers = {})
+        StateReflection& Field(const char* name, const char* label, std::span<const EnumMember> enumMembers = {},
+            const char* description = "", const char* scriptName = nullptr)
         {
             using T = MemberType<decltype(Member)>;
             if (m_serialize)
@@ -80,7 +85,7 @@ namespace VQ::RHI::Internal
             }
             if (m_edit)
             {
-                (*m_edit)->DataElement(StateEdit::DefaultHandler, Member, label, "");
+                (*m_edit)->DataElement(StateEdit::DefaultHandler, Member, label, description);
                 if (!enumMembers.empty())
                 {
                     (*m_edit)->Attribute(StateEdit::EnumValues, EditEnumValues(enumMembers));
@@ -88,7 +93,18 @@ namespace VQ::RHI::Internal
             }
             if (m_behavior)
             {
-                (*m_behavior)->Property(name, &GetStateField<C, T, Member>, &SetStateField<C, T, Member>);
+                (*m_behavior)->Property(scriptName ? scriptName : name, &GetStateField<C, T, Member>, &SetStateField<C, T, Member>);
+            }
+            return *this;
+        }
+
+        //! An editor attribute of the field added last.
+        template<class V>
+        StateReflection& EditAttribute(u32 id, V value)
+        {
+            if (m_edit)
+            {
+                (*m_edit)->Attribute(id, value);
             }
             return *this;
         }
