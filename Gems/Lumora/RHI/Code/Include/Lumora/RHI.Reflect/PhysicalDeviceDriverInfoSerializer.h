@@ -3,6 +3,7 @@
 
 #include <Lumora/RHI.Reflect/PhysicalDeviceDriverInfo.h>
 
+#include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
 
