@@ -1,0 +1,17 @@
+#pragma once
+// The result of hardware-interface operations. Results of back-end hooks
+// pass through unchanged.
+
+#include <cstdint>
+
+namespace VQ::RHI
+{
+    enum class ResultCode : uint32_t
+    {
+        Success = 0,
+        Fail = 1,
+        OutOfMemory = 2,
+        InvalidOperation = 4, //!< an operation on an object in the wrong state
+        InvalidArgument = 5,
+    };
+} // namespace VQ::RHI

@@ -1,0 +1,78 @@
+#include <Lumora/RHI.Reflect/InputStreamLayoutBuilder.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        constexpr const char* BuilderWindow = "InputStreamLayoutBuilder";
+    } // namespace
+
+    InputStreamLayoutBuilder::BufferDescriptorBuilder* InputStreamLayoutBuilder::BufferDescriptorBuilder::Channel(
+        const ShaderSemantic& semantic, Format format)
+    {
+        if (m_channels.size() >= MaxStreamChannels)
+        {
+            VQ_Error(BuilderWindow, false, "No space to add stream channel.");
+            return this;
+        }
+        m_channels.emplace_back(semantic, format, m_byteOffset, m_bufferIndex);
+        m_byteOffset += GetFormatSize(format);
+        return this;
+    }
+
+    InputStreamLayoutBuilder::BufferDescriptorBuilder* InputStreamLayoutBuilder::BufferDescriptorBuilder::Channel(
+        std::string_view semantic, Format format)
+    {
+        return Channel(ShaderSemantic::Parse(semantic), format);
+    }
+
+    InputStreamLayoutBuilder::BufferDescriptorBuilder* InputStreamLayoutBuilder::BufferDescriptorBuilder::Padding(uint32_t byteCount)
+    {
+        m_byteOffset += byteCount;
+        return this;
+    }
+
+    InputStreamLayoutBuilder::InputStreamLayoutBuilder()
+    {
+        Begin();
+    }
+
+    void InputStreamLayoutBuilder::Begin()
+    {
+        m_topology = PrimitiveTopology::TriangleList;
+        m_bufferDescriptorBuilders.clear();
+    }
+
+    InputStreamLayoutBuilder::BufferDescriptorBuilder* InputStreamLayoutBuilder::AddBuffer(StreamStepFunction stepFunction, uint32_t stepRate)
+    {
+        if (m_bufferDescriptorBuilders.size() >= MaxStreamBuffers)
+        {
+            VQ_Error(BuilderWindow, false, "No space to add stream buffer.");
+            return &m_spareBuilder;
+        }
+        BufferDescriptorBuilder* builder = m_bufferDescriptorBuilders.emplace_back();
+        builder->m_bufferIndex = static_cast<uint32_t>(m_bufferDescriptorBuilders.size() - 1);
+        builder->m_bufferDescriptor.m_stepFunction = stepFunction;
+        builder->m_bufferDescriptor.m_stepRate = stepRate;
+        return builder;
+    }
+
+    InputStreamLayout InputStreamLayoutBuilder::End()
+    {
+        InputStreamLayout layout;
+        layout.SetTopology(m_topology);
+        for (BufferDescriptorBuilder& builder : m_bufferDescriptorBuilders)
+        {
+            builder.m_bufferDescriptor.m_byteStride = builder.m_byteOffset;
+            layout.AddStreamBuffer(builder.m_bufferDescriptor);
+            for (const StreamChannelDescriptor& channel : builder.m_channels)
+            {
+                layout.AddStreamChannel(channel);
+            }
+        }
+        layout.Finalize();
+        return layout;
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,82 @@
+#include <Lumora/RHI.Reflect/ShaderSemantic.h>
+
+#include "StateReflection.h"
+
+#include <VqCore/Debug/Report.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        bool EndsInDigit(std::string_view text)
+        {
+            return !text.empty() && text.back() >= '0' && text.back() <= '9';
+        }
+    } // namespace
+
+    void ShaderSemantic::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serializeContext->Class<ShaderSemantic>()->Version(1)->Field("m_name", &ShaderSemantic::m_name)->Field("m_index", &ShaderSemantic::m_index);
+        }
+        else if (auto* behaviorContext = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            behaviorContext->Class<ShaderSemantic>()
+                ->Attribute(VQ::Script::Attributes::Scope, VQ::Script::Attributes::ScopeFlags::Common)
+                ->Attribute(VQ::Script::Attributes::Category, "render")
+                ->Attribute(VQ::Script::Attributes::Module, "render")
+                ->ConstructorWithClass<ShaderSemantic>()
+                ->ConstructorWithClass<ShaderSemantic, const ShaderSemantic&>()
+                ->ConstructorWithClass<ShaderSemantic, const VQ::Name&, uint64_t>()
+                ->ConstructorWithClass<ShaderSemantic, std::string_view, uint64_t>()
+                ->Method("ToString", &ShaderSemantic::ToString)
+                ->Property("name", &Internal::GetStateField<ShaderSemantic, VQ::Name, &ShaderSemantic::m_name>,
+                    &Internal::SetStateField<ShaderSemantic, VQ::Name, &ShaderSemantic::m_name>)
+                ->Property("index", &Internal::GetStateField<ShaderSemantic, uint32_t, &ShaderSemantic::m_index>,
+                    &Internal::SetStateField<ShaderSemantic, uint32_t, &ShaderSemantic::m_index>);
+        }
+    }
+
+    ShaderSemantic ShaderSemantic::Parse(std::string_view text)
+    {
+        const std::size_t lastOther = text.find_last_not_of("0123456789");
+        const std::size_t digits = lastOther == std::string_view::npos ? 0 : lastOther + 1;
+        const std::string number(text.substr(digits));
+        const uint32_t index = number.empty() ? 0 : static_cast<uint32_t>(std::strtol(number.c_str(), nullptr, 10));
+        return ShaderSemantic(text.substr(0, digits), index);
+    }
+
+    ShaderSemantic::ShaderSemantic(const VQ::Name& name, std::size_t index)
+        : m_name(name)
+        , m_index(static_cast<uint32_t>(index))
+    {
+        VQ_Assert(!EndsInDigit(m_name.GetStringView()), "Name should not end with numeric characters. Use ShaderSemantic::Parse().");
+    }
+
+    ShaderSemantic::ShaderSemantic(std::string_view name, std::size_t index)
+        : ShaderSemantic(VQ::Name(name), index)
+    {
+    }
+
+    VQStd::string ShaderSemantic::ToString() const
+    {
+        VQStd::string text(m_name.GetCStr());
+        text += std::to_string(m_index).c_str();
+        return text;
+    }
+
+    bool ShaderSemantic::operator==(const ShaderSemantic& other) const
+    {
+        return m_index == other.m_index && m_name.GetHash() == other.m_name.GetHash();
+    }
+
+    HashValue64 ShaderSemantic::GetHash(HashValue64 seed) const
+    {
+        const uint32_t nameHash = m_name.GetHash();
+        return HashBytesOf(m_index, HashBytesOf(nameHash, seed));
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,6 @@
+#include <Lumora/RHI.Reflect/Validation.h>
+
+namespace VQ::RHI::Validation
+{
+    bool s_isEnabled = false;
+} // namespace VQ::RHI::Validation

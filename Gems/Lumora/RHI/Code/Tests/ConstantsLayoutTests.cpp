@@ -1,0 +1,205 @@
+#include <Lumora/RHI.Reflect/ConstantsLayout.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include "ReflectedRecordTest.h"
+
+#include <algorithm>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using RhiTest::ClassLayout;
+    using ConstantMap = NameIdReflectionMap<ShaderInputConstantIndex>;
+
+    //! Turns validation on for one test and back off after it.
+    struct ValidationOn
+    {
+        ValidationOn() { Validation::s_isEnabled = true; }
+        ~ValidationOn() { Validation::s_isEnabled = false; }
+    };
+
+    bool SortedByHash(const ConstantMap& map)
+    {
+        return std::is_sorted(map.GetPairs().begin(), map.GetPairs().end(),
+            [](const auto& a, const auto& b) { return a.m_name.GetHash() < b.m_name.GetHash(); });
+    }
+
+    class ConstantsLayoutTest : public RhiTest::ReflectedRecordTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ShaderInputConstantDescriptor::Reflect(&m_serialize);
+            ConstantsLayout::Reflect(&m_serialize);
+        }
+
+        static ShaderInputConstantDescriptor Constant(const char* name, uint32_t offset, uint32_t count, uint32_t space = 0)
+        {
+            return ShaderInputConstantDescriptor(VQ::Name(name), offset, count, 1, space);
+        }
+    };
+
+    TEST_F(ConstantsLayoutTest, MapsKeepHashOrderAndRefuseDuplicates)
+    {
+        ConstantMap map;
+        EXPECT_FALSE(map.Find(VQ::Name("Absent")).IsValid());
+        const char* names[] = { "Zeta", "Alpha", "Mu" };
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(map.Insert(VQ::Name(names[i]), ShaderInputConstantIndex(i)));
+        }
+        EXPECT_TRUE(SortedByHash(map));
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(map.Find(VQ::Name(names[i])).GetIndex(), i) << names[i];
+        }
+        EXPECT_FALSE(map.Insert(VQ::Name("Mu"), ShaderInputConstantIndex(7)));
+        EXPECT_EQ(map.Size(), 3u);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                        "NameIdReflectionMap: ID already exists in the map. It is not permitted to insert the same ID multiple times." });
+        EXPECT_EQ(map.Find(VQ::Name("Mu")).GetIndex(), 2u);
+    }
+
+    TEST_F(ConstantsLayoutTest, MapsAreSortedAgainAfterAnObjectStreamLoad)
+    {
+        ConstantMap map;
+        for (const char* name : { "First", "Second", "Third", "Fourth" })
+        {
+            map.Insert(VQ::Name(name), ShaderInputConstantIndex(map.Size()));
+        }
+        // Stored as another process might have ordered them.
+        ConstantMap stored = map;
+        std::reverse(stored.m_reflectionMap.begin(), stored.m_reflectionMap.end());
+        ASSERT_FALSE(SortedByHash(stored));
+        for (VQ::DataStream::StreamType type : RhiTest::AllStreams)
+        {
+            ConstantMap loaded;
+            ASSERT_TRUE(Load(Save(stored, type), loaded));
+            EXPECT_TRUE(SortedByHash(loaded)) << "stream form " << type;
+            for (const auto& pair : map.GetPairs())
+            {
+                EXPECT_EQ(loaded.Find(pair.m_name), pair.m_index);
+            }
+        }
+        // JSON keeps the stored order.
+        ConstantMap fromJson;
+        ASSERT_TRUE(LoadJson(StoreJson(stored), fromJson));
+        EXPECT_FALSE(SortedByHash(fromJson));
+
+        ConstantMap noIndex;
+        ASSERT_TRUE(LoadJson(R"({"ReflectionMap": [{"Name": "Lonely"}]})", noIndex));
+        ASSERT_EQ(noIndex.Size(), 1u);
+        EXPECT_FALSE(noIndex.GetPairs()[0].m_index.IsValid());
+    }
+
+    TEST_F(ConstantsLayoutTest, FinalizeLaysOutSizeAndHash)
+    {
+        VQStd::intrusive_ptr<ConstantsLayout> empty = ConstantsLayout::Create();
+        EXPECT_FALSE(empty->IsFinalized());
+        EXPECT_TRUE(empty->Finalize());
+        EXPECT_TRUE(empty->IsFinalized());
+        EXPECT_EQ(empty->GetHash(), 0u);
+        EXPECT_EQ(empty->GetDataSize(), 0u);
+
+        VQStd::intrusive_ptr<ConstantsLayout> a = ConstantsLayout::Create();
+        a->AddShaderInput(Constant("Color", 0, 16));
+        a->AddShaderInput(Constant("Scale", 16, 4));
+        ASSERT_TRUE(a->Finalize());
+        EXPECT_EQ(a->GetDataSize(), 20u);
+        EXPECT_EQ(a->FindShaderInputIndex(VQ::Name("Scale")).GetIndex(), 1u);
+        EXPECT_EQ(a->GetInterval(ShaderInputConstantIndex(1)), Interval(16, 20));
+
+        VQStd::intrusive_ptr<ConstantsLayout> b = ConstantsLayout::Create();
+        b->AddShaderInput(Constant("Scale", 16, 4));
+        b->AddShaderInput(Constant("Color", 0, 16));
+        ASSERT_TRUE(b->Finalize());
+        EXPECT_EQ(b->GetDataSize(), 20u);
+        EXPECT_NE(a->GetHash(), b->GetHash());
+
+        VQStd::intrusive_ptr<ConstantsLayout> c = ConstantsLayout::Create();
+        c->AddShaderInput(Constant("Color", 0, 16, 3));
+        c->AddShaderInput(Constant("Scale", 16, 4, 3));
+        ASSERT_TRUE(c->Finalize());
+        EXPECT_EQ(a->GetHash(), c->GetHash()) << "the space id is not hashed";
+
+        // A second finalize finds its names already in the map.
+        EXPECT_FALSE(a->Finalize());
+        EXPECT_TRUE(a->GetShaderInputList().empty());
+        EXPECT_FALSE(a->IsFinalized());
+        EXPECT_EQ(a->GetDataSize(), 0u);
+    }
+
+    TEST_F(ConstantsLayoutTest, BadInputsClearTheLayout)
+    {
+        VQStd::intrusive_ptr<ConstantsLayout> twins = ConstantsLayout::Create();
+        twins->AddShaderInput(Constant("Same", 0, 4));
+        twins->AddShaderInput(Constant("Same", 4, 4));
+        EXPECT_FALSE(twins->Finalize());
+        EXPECT_TRUE(twins->GetShaderInputList().empty());
+        EXPECT_FALSE(twins->FindShaderInputIndex(VQ::Name("Same")).IsValid());
+        EXPECT_FALSE(twins->IsFinalized());
+
+        VQStd::intrusive_ptr<ConstantsLayout> zero = ConstantsLayout::Create();
+        zero->AddShaderInput(Constant("Nothing", 0, 0));
+        EXPECT_TRUE(zero->Finalize()) << "without validation a zero size is accepted";
+        zero->Clear();
+        zero->AddShaderInput(Constant("Nothing", 0, 0));
+        {
+            ValidationOn validation;
+            EXPECT_FALSE(zero->Finalize());
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Constants size is not valid." });
+        EXPECT_TRUE(zero->GetShaderInputList().empty());
+    }
+
+    TEST_F(ConstantsLayoutTest, AccessOutOfRange)
+    {
+        VQStd::intrusive_ptr<ConstantsLayout> layout = ConstantsLayout::Create();
+        layout->AddShaderInput(Constant("A", 0, 8));
+        layout->AddShaderInput(Constant("B", 8, 8));
+        ASSERT_TRUE(layout->Finalize());
+        EXPECT_EQ(layout->GetInterval(ShaderInputConstantIndex(5)), Interval(0, 0));
+        EXPECT_EQ(layout->GetShaderInput(ShaderInputConstantIndex(5)).m_registerId, UndefinedRegisterSlot);
+        EXPECT_TRUE(layout->ValidateAccess(ShaderInputConstantIndex(5)));
+        EXPECT_TRUE(m_trace.Reports().empty());
+        {
+            ValidationOn validation;
+            EXPECT_FALSE(layout->ValidateAccess(ShaderInputConstantIndex(5)));
+            EXPECT_TRUE(layout->ValidateAccess(ShaderInputConstantIndex(1)));
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Inline Constant Input index '5' out of range [0,2)." });
+
+        const ShaderInputConstantIndex indices[] = { ShaderInputConstantIndex(1), ShaderInputConstantIndex(9), ShaderInputConstantIndex(0) };
+        layout->DebugPrintNames(indices);
+        layout->DebugPrintNames({});
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "RHI: B - A - ", "RHI: " }));
+    }
+
+    TEST_F(ConstantsLayoutTest, StoredFinalizedLoadsFinalized)
+    {
+        EXPECT_EQ(Layout(VQ::Uuid::CreateString("{66EDAC32-7730-4F05-AF9D-B3CB0F5D90E0}")),
+            (ClassLayout{ "ConstantsLayout", 1, { "m_inputs", "m_idReflection", "m_sizeInBytes", "m_hash" } }));
+        const ClassLayout map = Layout(VQ::VqTypeInfo<ConstantMap>::Uuid());
+        EXPECT_EQ(map.m_version, 0u);
+        EXPECT_EQ(map.m_fields, std::vector<std::string>{ "ReflectionMap" });
+        const ClassLayout pair = Layout(VQ::VqTypeInfo<ConstantMap::Pair>::Uuid());
+        EXPECT_EQ(pair.m_version, 2u);
+        EXPECT_EQ(pair.m_fields, (std::vector<std::string>{ "Name", "Index" }));
+        EXPECT_EQ(VQ::VqTypeInfo<ConstantMap>::Uuid(),
+            VQ::Uuid::CreateString("{153CEFAB-7781-4307-AC0E-41DEA51FADFC}") + VQ::VqTypeInfo<ShaderInputConstantIndex>::Uuid());
+
+        ConstantsLayout layout;
+        layout.AddShaderInput(Constant("Tint", 0, 12));
+        layout.AddShaderInput(Constant("Time", 12, 4));
+        ASSERT_TRUE(layout.Finalize());
+        for (VQ::DataStream::StreamType type : RhiTest::AllStreams)
+        {
+            ConstantsLayout loaded;
+            ASSERT_TRUE(Load(Save(layout, type), loaded));
+            EXPECT_TRUE(loaded.IsFinalized());
+            EXPECT_EQ(loaded.GetHash(), layout.GetHash());
+            EXPECT_EQ(loaded.GetDataSize(), 16u);
+            EXPECT_EQ(loaded.FindShaderInputIndex(VQ::Name("Time")).GetIndex(), 1u);
+        }
+    }
+} // namespace

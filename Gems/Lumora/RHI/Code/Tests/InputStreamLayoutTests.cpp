@@ -1,0 +1,201 @@
+#include <Lumora/RHI.Reflect/InputStreamLayoutBuilder.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include "ReflectedRecordTest.h"
+
+#include <VqCore/RTTI/BehaviorClass.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using RhiTest::ClassLayout;
+
+    struct ValidationOn
+    {
+        ValidationOn() { Validation::s_isEnabled = true; }
+        ~ValidationOn() { Validation::s_isEnabled = false; }
+    };
+
+    InputStreamLayout PositionUv()
+    {
+        InputStreamLayout layout;
+        layout.SetTopology(PrimitiveTopology::TriangleList);
+        layout.AddStreamBuffer(StreamBufferDescriptor(StreamStepFunction::PerVertex, 1, 32));
+        layout.AddStreamChannel(StreamChannelDescriptor(ShaderSemantic("POSITION"), Format::R32G32B32_FLOAT, 0, 0));
+        layout.AddStreamChannel(StreamChannelDescriptor(ShaderSemantic("UV"), Format::R32G32_FLOAT, 12, 0));
+        return layout;
+    }
+
+    class InputStreamLayoutTest : public RhiTest::ReflectedRecordTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ReflectFormatEnums(&m_serialize);
+            ShaderSemantic::Reflect(&m_serialize);
+            StreamChannelDescriptor::Reflect(&m_serialize);
+            StreamBufferDescriptor::Reflect(&m_serialize);
+            InputStreamLayout::Reflect(&m_serialize);
+        }
+    };
+
+    TEST_F(InputStreamLayoutTest, SemanticsParseAndPrint)
+    {
+        struct Case
+        {
+            const char* m_text;
+            const char* m_name;
+            uint32_t m_index;
+        };
+        const Case cases[] = {
+            { "TEXCOORD3", "TEXCOORD", 3 }, { "POSITION", "POSITION", 0 }, { "42", "", 42 }, { "", "", 0 }, { "UV1A2", "UV1A", 2 },
+        };
+        for (const Case& c : cases)
+        {
+            const ShaderSemantic semantic = ShaderSemantic::Parse(c.m_text);
+            EXPECT_EQ(semantic.m_name, VQ::Name(c.m_name)) << c.m_text;
+            EXPECT_EQ(semantic.m_index, c.m_index) << c.m_text;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_EQ(ShaderSemantic("NORMAL").ToString(), "NORMAL0");
+        EXPECT_EQ(ShaderSemantic::Parse("COLOR12").ToString(), "COLOR12");
+        EXPECT_EQ(ShaderSemantic("UV", 1), ShaderSemantic::Parse("UV1"));
+        EXPECT_NE(ShaderSemantic("UV", 1).GetHash(0), ShaderSemantic("UV", 2).GetHash(0));
+
+        const ShaderSemantic kept(VQ::Name("UV1"), 0);
+        EXPECT_EQ(kept.m_name, VQ::Name("UV1"));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Name should not end with numeric characters. Use ShaderSemantic::Parse()." });
+    }
+
+    TEST_F(InputStreamLayoutTest, LayoutsHashTheirDescription)
+    {
+        InputStreamLayout a = PositionUv();
+        InputStreamLayout b = PositionUv();
+        ASSERT_TRUE(a.Finalize());
+        ASSERT_TRUE(b.Finalize());
+        EXPECT_TRUE(a.IsFinalized());
+        EXPECT_EQ(a.GetHash(), b.GetHash());
+        EXPECT_EQ(a, b);
+
+        InputStreamLayout swapped;
+        swapped.SetTopology(PrimitiveTopology::TriangleList);
+        swapped.AddStreamBuffer(StreamBufferDescriptor(StreamStepFunction::PerVertex, 1, 32));
+        swapped.AddStreamChannel(a.GetStreamChannels()[1]);
+        swapped.AddStreamChannel(a.GetStreamChannels()[0]);
+        ASSERT_TRUE(swapped.Finalize());
+        EXPECT_NE(swapped.GetHash(), a.GetHash());
+        EXPECT_NE(swapped, a);
+
+        InputStreamLayout strided = PositionUv();
+        strided.Clear();
+        EXPECT_FALSE(strided.IsFinalized());
+        strided = PositionUv();
+        strided.AddStreamBuffer(StreamBufferDescriptor(StreamStepFunction::PerInstance, 1, 16));
+        ASSERT_TRUE(strided.Finalize());
+        EXPECT_NE(strided.GetHash(), a.GetHash());
+    }
+
+    TEST_F(InputStreamLayoutTest, ValidationRefusesMissingBuffersAndTopology)
+    {
+        InputStreamLayout undefined = PositionUv();
+        undefined.SetTopology(PrimitiveTopology::Undefined);
+        EXPECT_TRUE(undefined.Finalize()) << "without validation every layout finalizes";
+
+        ValidationOn validation;
+        InputStreamLayout dangling = PositionUv();
+        dangling.AddStreamChannel(StreamChannelDescriptor(ShaderSemantic("TEXCOORD", 2), Format::R32G32_FLOAT, 0, 1));
+        EXPECT_FALSE(dangling.Finalize());
+        EXPECT_FALSE(dangling.IsFinalized());
+        InputStreamLayout noTopology = PositionUv();
+        noTopology.SetTopology(PrimitiveTopology::Undefined);
+        EXPECT_FALSE(noTopology.Finalize());
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "InputStreamLayout: Channel TEXCOORD[2] references buffer index 1 which does not exist.",
+                                        "InputStreamLayout: Topology is undefined." }));
+    }
+
+    TEST_F(InputStreamLayoutTest, BuilderCountsOffsetsAndStrides)
+    {
+        InputStreamLayoutBuilder builder;
+        builder.AddBuffer()
+            ->Channel("POSITION", Format::R32G32B32_FLOAT)
+            ->Channel("NORMAL", Format::R32G32B32_FLOAT)
+            ->Channel(ShaderSemantic("COLOR"), Format::R8G8B8A8_UNORM);
+        builder.AddBuffer(StreamStepFunction::PerInstance, 2)->Padding(4)->Channel("UV1", Format::R16G16_FLOAT);
+        const InputStreamLayout layout = builder.End();
+        EXPECT_TRUE(layout.IsFinalized());
+        EXPECT_EQ(layout.GetTopology(), PrimitiveTopology::TriangleList);
+        ASSERT_EQ(layout.GetStreamBuffers().size(), 2u);
+        EXPECT_EQ(layout.GetStreamBuffers()[0].m_byteStride, 28u);
+        EXPECT_EQ(layout.GetStreamBuffers()[1].m_byteStride, 8u);
+        EXPECT_EQ(layout.GetStreamBuffers()[1].m_stepFunction, StreamStepFunction::PerInstance);
+        EXPECT_EQ(layout.GetStreamBuffers()[1].m_stepRate, 2u);
+        const uint32_t offsets[] = { 0, 12, 24, 4 };
+        const uint32_t buffers[] = { 0, 0, 0, 1 };
+        ASSERT_EQ(layout.GetStreamChannels().size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(layout.GetStreamChannels()[i].m_byteOffset, offsets[i]) << i;
+            EXPECT_EQ(layout.GetStreamChannels()[i].m_bufferIndex, buffers[i]) << i;
+        }
+        EXPECT_EQ(layout.GetStreamChannels()[3].m_semantic, ShaderSemantic("UV", 1));
+
+        builder.Begin();
+        const InputStreamLayout empty = builder.End();
+        EXPECT_TRUE(empty.GetStreamBuffers().empty());
+        EXPECT_EQ(empty.GetTopology(), PrimitiveTopology::TriangleList);
+    }
+
+    TEST_F(InputStreamLayoutTest, BuilderRefusesBeyondCapacity)
+    {
+        InputStreamLayoutBuilder builder;
+        builder.SetTopology(PrimitiveTopology::PointList);
+        InputStreamLayoutBuilder::BufferDescriptorBuilder* first = builder.AddBuffer();
+        for (int i = 0; i < 17; ++i)
+        {
+            first->Channel(ShaderSemantic("ATTR", i), Format::R32_FLOAT);
+        }
+        for (int i = 1; i < 12; ++i)
+        {
+            builder.AddBuffer();
+        }
+        builder.AddBuffer()->Channel("LOST", Format::R32_FLOAT);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "InputStreamLayoutBuilder: No space to add stream channel.",
+                                        "InputStreamLayoutBuilder: No space to add stream buffer." }));
+        const InputStreamLayout layout = builder.End();
+        EXPECT_EQ(layout.GetStreamBuffers().size(), 12u);
+        EXPECT_EQ(layout.GetStreamChannels().size(), 16u);
+        EXPECT_EQ(layout.GetStreamBuffers()[0].m_byteStride, 64u);
+        EXPECT_EQ(layout.GetTopology(), PrimitiveTopology::PointList);
+    }
+
+    TEST_F(InputStreamLayoutTest, StoredLayoutsAndRoundTrips)
+    {
+        EXPECT_EQ(Layout(VQ::Uuid::CreateString("{C6FFF25F-FE52-4D08-8D96-D04C14048816}")), (ClassLayout{ "ShaderSemantic", 1, { "m_name", "m_index" } }));
+        EXPECT_EQ(Layout(VQ::Uuid::CreateString("{F1295422-9505-45EF-9E0D-47839B755F8C}")),
+            (ClassLayout{ "StreamBufferDescriptor", 1, { "m_stepFunction", "m_stepRate", "m_byteStride" } }));
+        EXPECT_EQ(Layout(VQ::Uuid::CreateString("{BF99DCBE-C30B-443A-A92C-B07EE6F0FB1D}")),
+            (ClassLayout{ "StreamChannelDescriptor", 1, { "m_semantic", "m_format", "m_byteOffset", "m_bufferIndex" } }));
+        EXPECT_EQ(Layout(VQ::Uuid::CreateString("{2F628C89-76F7-458C-9DCE-2A2FFD4530E1}")),
+            (ClassLayout{ "InputStreamLayout", 3, { "m_topology", "m_streamChannels", "m_streamBuffers", "m_hash" } }));
+
+        InputStreamLayout layout = PositionUv();
+        ASSERT_TRUE(layout.Finalize());
+        for (const InputStreamLayout& loaded : RoundTrips(layout))
+        {
+            EXPECT_EQ(loaded, layout);
+        }
+        InputStreamLayout fromJson;
+        ASSERT_TRUE(LoadJson(StoreJson(layout), fromJson));
+        EXPECT_EQ(fromJson, layout);
+
+        VQ::BehaviorContext behavior;
+        ShaderSemantic::Reflect(&behavior);
+        VQ::BehaviorClass* script = behavior.FindClassByReflectedName("ShaderSemantic");
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->m_constructors.size(), 4u);
+        EXPECT_NE(script->FindPropertyByReflectedName("name"), nullptr);
+        EXPECT_NE(script->FindPropertyByReflectedName("index"), nullptr);
+        EXPECT_EQ(script->m_methods.count("ToString"), 1u);
+    }
+} // namespace

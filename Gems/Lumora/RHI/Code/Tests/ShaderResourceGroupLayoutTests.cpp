@@ -1,0 +1,265 @@
+#include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include "ReflectedRecordTest.h"
+
+namespace
+{
+    using namespace VQ::RHI;
+    using RhiTest::ClassLayout;
+    using BufferAccess = ShaderInputBufferAccess;
+    using BufferType = ShaderInputBufferType;
+
+    struct ValidationOn
+    {
+        ValidationOn() { Validation::s_isEnabled = true; }
+        ~ValidationOn() { Validation::s_isEnabled = false; }
+    };
+
+    ShaderInputBufferDescriptor Buffer(const char* name, uint32_t count, uint32_t registerId = 0, uint32_t spaceId = 0)
+    {
+        return ShaderInputBufferDescriptor(VQ::Name(name), BufferAccess::Read, BufferType::Structured, count, 16, registerId, spaceId);
+    }
+
+    ShaderInputImageDescriptor Image(const char* name, uint32_t count)
+    {
+        return ShaderInputImageDescriptor(VQ::Name(name), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, count, 0, 0);
+    }
+
+    //! A layout with one input of every kind, finalized at a slot.
+    VQStd::intrusive_ptr<ShaderResourceGroupLayout> FullLayout(uint32_t slot = 2)
+    {
+        auto layout = ShaderResourceGroupLayout::Create();
+        layout->SetName(VQ::Name("MaterialSrg"));
+        layout->SetVqslFileOfOrigin("Materials/Standard.vqsl");
+        layout->AddStaticSampler(ShaderInputStaticSamplerDescriptor(VQ::Name("LinearWrap"), SamplerState(), 0, 0));
+        layout->AddShaderInput(Buffer("Lights", 2));
+        layout->AddShaderInput(Buffer("Bones", 3, 1));
+        layout->AddShaderInput(Image("Albedo", 1));
+        layout->AddShaderInput(ShaderInputBufferUnboundedArrayDescriptor(VQ::Name("Meshes"), BufferAccess::Read, BufferType::Raw, 4, 5, 0));
+        layout->AddShaderInput(
+            ShaderInputImageUnboundedArrayDescriptor(VQ::Name("Textures"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 6, 0));
+        layout->AddShaderInput(ShaderInputImageUnboundedArrayDescriptor(
+            VQ::Name("Cubes"), ShaderInputImageAccess::Read, ShaderInputImageType::ImageCube, 7, 0));
+        layout->AddShaderInput(ShaderInputSamplerDescriptor(VQ::Name("Samplers"), 4, 8, 0));
+        layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Tint"), 0, 16, 9, 0));
+        layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("VariantFallback"), 16, 4, 9, 0));
+        layout->SetShaderVariantKeyFallback(VQ::Name("VariantFallback"), 32);
+        layout->SetBindingSlot(slot);
+        EXPECT_TRUE(layout->Finalize());
+        return layout;
+    }
+
+    void ExpectEmpty(const ShaderResourceGroupLayout& layout)
+    {
+        EXPECT_FALSE(layout.IsFinalized());
+        EXPECT_TRUE(layout.GetStaticSamplers().empty());
+        EXPECT_TRUE(layout.GetShaderInputListForBuffers().empty());
+        EXPECT_TRUE(layout.GetShaderInputListForImages().empty());
+        EXPECT_TRUE(layout.GetShaderInputListForBufferUnboundedArrays().empty());
+        EXPECT_TRUE(layout.GetShaderInputListForImageUnboundedArrays().empty());
+        EXPECT_TRUE(layout.GetShaderInputListForSamplers().empty());
+        EXPECT_TRUE(layout.GetShaderInputListForConstants().empty());
+        EXPECT_FALSE(layout.FindShaderInputBufferIndex(VQ::Name("Lights")).IsValid());
+        EXPECT_FALSE(layout.GetConstantsLayout()->IsFinalized());
+        EXPECT_EQ(layout.GetBindingSlot(), 0xFFFFFFFFu);
+        EXPECT_EQ(layout.GetGroupSizeForBuffers() + layout.GetGroupSizeForSamplers(), 0u);
+    }
+
+    class ShaderResourceGroupLayoutTest : public RhiTest::ReflectedRecordTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ReflectSamplerStateEnums(&m_serialize);
+            SamplerState::Reflect(&m_serialize);
+            Interval::Reflect(&m_serialize);
+            ShaderInputBufferDescriptor::Reflect(&m_serialize);
+            ShaderInputImageDescriptor::Reflect(&m_serialize);
+            ShaderInputBufferUnboundedArrayDescriptor::Reflect(&m_serialize);
+            ShaderInputImageUnboundedArrayDescriptor::Reflect(&m_serialize);
+            ShaderInputSamplerDescriptor::Reflect(&m_serialize);
+            ShaderInputConstantDescriptor::Reflect(&m_serialize);
+            ShaderInputStaticSamplerDescriptor::Reflect(&m_serialize);
+            ConstantsLayout::Reflect(&m_serialize);
+            ShaderResourceGroupLayout::Reflect(&m_serialize);
+        }
+    };
+
+    TEST_F(ShaderResourceGroupLayoutTest, FinalizeLaysOutSlotsSizesAndMaps)
+    {
+        const auto layout = FullLayout();
+        EXPECT_EQ(layout->GetGroupInterval(ShaderInputBufferIndex(0)), Interval(0, 2));
+        EXPECT_EQ(layout->GetGroupInterval(ShaderInputBufferIndex(1)), Interval(2, 5));
+        EXPECT_EQ(layout->GetGroupSizeForBuffers(), 5u);
+        EXPECT_EQ(layout->GetGroupSizeForImages(), 1u);
+        EXPECT_EQ(layout->GetGroupSizeForSamplers(), 4u);
+        EXPECT_EQ(layout->GetGroupSizeForBufferUnboundedArrays(), 1u);
+        EXPECT_EQ(layout->GetGroupSizeForImageUnboundedArrays(), 2u);
+        EXPECT_EQ(layout->GetConstantDataSize(), 20u);
+        EXPECT_EQ(layout->GetConstantInterval(ShaderInputConstantIndex(1)), Interval(16, 20));
+        EXPECT_EQ(layout->FindShaderInputBufferIndex(VQ::Name("Bones")).GetIndex(), 1u);
+        EXPECT_EQ(layout->FindShaderInputImageUnboundedArrayIndex(VQ::Name("Cubes")).GetIndex(), 1u);
+        EXPECT_EQ(layout->FindShaderInputSamplerIndex(VQ::Name("Samplers")).GetIndex(), 0u);
+        EXPECT_EQ(layout->FindShaderInputConstantIndex(VQ::Name("Tint")).GetIndex(), 0u);
+        EXPECT_FALSE(layout->FindShaderInputImageIndex(VQ::Name("Lights")).IsValid());
+        EXPECT_EQ(layout->GetShaderInput(ShaderInputBufferIndex(1)).m_count, 3u);
+        EXPECT_EQ(layout->GetShaderVariantKeyFallbackConstantIndex().GetIndex(), 1u);
+        EXPECT_TRUE(layout->HasShaderVariantKeyFallbackEntry());
+        EXPECT_EQ(layout->GetBindingSlot(), 2u);
+
+        const VQ::HashValue64 hash = layout->GetHash();
+        EXPECT_NE(hash, 0u);
+        EXPECT_TRUE(layout->Finalize());
+        EXPECT_EQ(layout->GetHash(), hash);
+        EXPECT_TRUE(m_trace.Reports().empty());
+    }
+
+    TEST_F(ShaderResourceGroupLayoutTest, BadInputsClearTheLayout)
+    {
+        auto noSlot = ShaderResourceGroupLayout::Create();
+        noSlot->AddShaderInput(Buffer("Lights", 1));
+        EXPECT_FALSE(noSlot->Finalize());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                        "ShaderResourceGroupLayout: You must supply a valid binding slot to ShaderResourceGroupLayoutDescriptor." });
+        ExpectEmpty(*noSlot);
+
+        m_trace.Clear();
+        auto highSlot = ShaderResourceGroupLayout::Create();
+        highSlot->SetBindingSlot(8);
+        EXPECT_FALSE(highSlot->Finalize());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ShaderResourceGroupLayout: Binding index (8) must be less than the maximum number "
+                                                              "of allowed shader resource groups (8)" });
+        auto lastSlot = ShaderResourceGroupLayout::Create();
+        lastSlot->SetBindingSlot(7);
+        EXPECT_TRUE(lastSlot->Finalize());
+
+        m_trace.Clear();
+        auto twins = ShaderResourceGroupLayout::Create();
+        twins->SetName(VQ::Name("Kept"));
+        twins->AddShaderInput(Buffer("Same", 1));
+        twins->AddShaderInput(Buffer("Same", 2));
+        twins->AddShaderInput(ShaderInputImageUnboundedArrayDescriptor(VQ::Name("Arrays"), ShaderInputImageAccess::Read,
+            ShaderInputImageType::Image2D, 0, 0));
+        twins->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("C"), 0, 4, 0, 0));
+        twins->SetBindingSlot(0);
+        EXPECT_FALSE(twins->Finalize());
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        ExpectEmpty(*twins);
+        EXPECT_EQ(twins->GetName(), VQ::Name("Kept"));
+
+        auto acrossKinds = ShaderResourceGroupLayout::Create();
+        acrossKinds->AddShaderInput(Buffer("Shared", 1));
+        acrossKinds->AddShaderInput(Image("Shared", 1));
+        acrossKinds->SetBindingSlot(1);
+        ASSERT_TRUE(acrossKinds->Finalize());
+        EXPECT_EQ(acrossKinds->FindShaderInputBufferIndex(VQ::Name("Shared")).GetIndex(), 0u);
+        EXPECT_EQ(acrossKinds->FindShaderInputImageIndex(VQ::Name("Shared")).GetIndex(), 0u);
+    }
+
+    TEST_F(ShaderResourceGroupLayoutTest, HashIgnoresNamesAndSpacesButNotSlotsOrderOrRegisters)
+    {
+        const VQ::HashValue64 reference = FullLayout()->GetHash();
+        auto renamed = ShaderResourceGroupLayout::Create();
+        auto spaced = ShaderResourceGroupLayout::Create();
+        auto swapped = ShaderResourceGroupLayout::Create();
+        auto registered = ShaderResourceGroupLayout::Create();
+        auto baseline = ShaderResourceGroupLayout::Create();
+        baseline->AddShaderInput(Buffer("A", 1));
+        baseline->AddShaderInput(Buffer("B", 1));
+        renamed->SetName(VQ::Name("Other"));
+        renamed->SetVqslFileOfOrigin("Other.vqsl");
+        renamed->AddShaderInput(Buffer("A", 1));
+        renamed->AddShaderInput(Buffer("B", 1));
+        spaced->AddShaderInput(Buffer("A", 1, 0, 4));
+        spaced->AddShaderInput(Buffer("B", 1, 0, 4));
+        swapped->AddShaderInput(Buffer("B", 1));
+        swapped->AddShaderInput(Buffer("A", 1));
+        registered->AddShaderInput(Buffer("A", 1, 3));
+        registered->AddShaderInput(Buffer("B", 1));
+        for (auto* layout : { baseline.get(), renamed.get(), spaced.get(), swapped.get(), registered.get() })
+        {
+            layout->SetBindingSlot(0);
+            ASSERT_TRUE(layout->Finalize());
+        }
+        EXPECT_EQ(baseline->GetHash(), renamed->GetHash());
+        EXPECT_EQ(baseline->GetHash(), spaced->GetHash());
+        EXPECT_NE(baseline->GetHash(), swapped->GetHash());
+        EXPECT_NE(baseline->GetHash(), registered->GetHash());
+        EXPECT_NE(reference, FullLayout(3)->GetHash());
+    }
+
+    TEST_F(ShaderResourceGroupLayoutTest, FallbacksAndValidation)
+    {
+        auto absent = ShaderResourceGroupLayout::Create();
+        absent->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Present"), 0, 4, 0, 0));
+        absent->SetShaderVariantKeyFallback(VQ::Name("Missing"), 8);
+        absent->SetBindingSlot(0);
+        EXPECT_TRUE(absent->Finalize());
+        EXPECT_FALSE(absent->GetShaderVariantKeyFallbackConstantIndex().IsValid());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        ValidationOn validation;
+        auto reported = ShaderResourceGroupLayout::Create();
+        EXPECT_EQ(reported->GetHash(), 0u);
+        reported->SetShaderVariantKeyFallback(VQ::Name(), 0);
+        reported->SetShaderVariantKeyFallback(VQ::Name("Missing"), 8);
+        reported->SetBindingSlot(0);
+        EXPECT_TRUE(reported->Finalize());
+        EXPECT_FALSE(reported->ValidateFinalizeState(ValidateFinalizeStateExpect::NotFinalized));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "ShaderResourceGroupLayout must be finalized when calling this method.",
+                                         "ShaderVariant fallback must have positive key size!",
+                                         "ShaderVariant fallback must have a valid attribute name!",
+                                         "Failed to find a valid ShaderVariantKey fallback constant index!",
+                                         "ShaderResourceGroupLayout cannot be finalized when calling this method." }));
+
+        m_trace.Clear();
+        const auto layout = FullLayout();
+        EXPECT_TRUE(layout->ValidateAccess(ShaderInputBufferIndex(1), 2));
+        EXPECT_FALSE(layout->ValidateAccess(ShaderInputBufferIndex(1), 3));
+        EXPECT_FALSE(layout->ValidateAccess(ShaderInputImageIndex(4), 0));
+        EXPECT_FALSE(layout->ValidateAccess(ShaderInputImageUnboundedArrayIndex(2)));
+        EXPECT_TRUE(layout->ValidateAccess(ShaderInputBufferUnboundedArrayIndex(0)));
+        EXPECT_FALSE(layout->ValidateAccess(ShaderInputConstantIndex(2)));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Buffer Input 'Bones[3]': Array index '3' out of range [0,3).",
+                                         "Image Input index '4' out of range [0,1).", "ImageUnboundedArray Input index '2' out of range [0,2).",
+                                         "Inline Constant Input index '2' out of range [0,2)." }));
+    }
+
+    TEST_F(ShaderResourceGroupLayoutTest, StoredFinalizedLoadsFinalized)
+    {
+        const ClassLayout stored = Layout(VQ::Uuid::CreateString("{1F92C651-9B83-4379-AB5C-5201F1B2C278}"));
+        EXPECT_EQ(stored.m_name, "ShaderResourceGroupLayout");
+        EXPECT_EQ(stored.m_version, 8u);
+        EXPECT_EQ(stored.m_fields, (std::vector<std::string>{ "m_name", "m_vqslFileOfOrigin", "m_staticSamplers", "m_inputsForBuffers",
+                                       "m_inputsForImages", "m_inputsForBufferUnboundedArrays", "m_inputsForImageUnboundedArrays",
+                                       "m_inputsForSamplers", "m_intervalsForBuffers", "m_intervalsForImages", "m_intervalsForSamplers",
+                                       "m_groupSizeForBuffers", "m_groupSizeForImages", "m_groupSizeForBufferUnboundedArrays",
+                                       "m_groupSizeForImageUnboundedArrays", "m_groupSizeForSamplers", "m_idReflectionForBuffers",
+                                       "m_idReflectionForImages", "m_idReflectionForBufferUnboundedArrays",
+                                       "m_idReflectionForImageUnboundedArrays", "m_idReflectionForSamplers", "m_constantsDataLayout",
+                                       "m_bindingSlot", "m_shaderVariantKeyFallbackSize", "m_shaderVariantKeyFallbackConstantIndex", "m_hash" }));
+
+        const auto layout = FullLayout(5);
+        for (VQ::DataStream::StreamType type : RhiTest::AllStreams)
+        {
+            ShaderResourceGroupLayout loaded;
+            ASSERT_TRUE(Load(Save(*layout, type), loaded)) << type;
+            EXPECT_TRUE(loaded.IsFinalized());
+            EXPECT_EQ(loaded.GetHash(), layout->GetHash());
+            EXPECT_EQ(loaded.GetBindingSlot(), 5u);
+            EXPECT_EQ(loaded.GetName(), VQ::Name("MaterialSrg"));
+            EXPECT_EQ(loaded.GetVqslFileOfOrigin(), "Materials/Standard.vqsl");
+            EXPECT_EQ(loaded.GetGroupInterval(ShaderInputBufferIndex(1)), Interval(2, 5));
+            EXPECT_EQ(loaded.GetGroupSizeForImageUnboundedArrays(), 2u);
+            EXPECT_EQ(loaded.FindShaderInputBufferIndex(VQ::Name("Bones")).GetIndex(), 1u);
+            EXPECT_EQ(loaded.FindShaderInputImageUnboundedArrayIndex(VQ::Name("Textures")).GetIndex(), 0u);
+            EXPECT_EQ(loaded.FindShaderInputConstantIndex(VQ::Name("VariantFallback")).GetIndex(), 1u);
+            EXPECT_EQ(loaded.GetShaderVariantKeyFallbackConstantIndex().GetIndex(), 1u);
+            EXPECT_EQ(loaded.GetStaticSamplers().size(), 1u);
+            // The fallback name is not stored: finalizing again would not look it up.
+            EXPECT_TRUE(loaded.Finalize());
+        }
+        EXPECT_TRUE(m_trace.Reports().empty());
+    }
+} // namespace
