@@ -9,6 +9,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QMetaType>
 #include <QString>
 
 namespace VqQtComponents
@@ -37,3 +38,6 @@ namespace VqQtComponents
     //! "r, g, b[, a]" of the colour's 0..1 values with three decimals each.
     QString MakePropertyDisplayStringFloats(const QColor& color, bool includeAlpha);
 } // namespace VqQtComponents
+
+// VQ::Color travels through Qt properties, signals and item-model roles under the name "VQ::Color".
+Q_DECLARE_METATYPE(VQ::Color)
