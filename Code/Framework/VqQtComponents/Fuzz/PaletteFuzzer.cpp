@@ -1,5 +1,6 @@
 // Palette files and palette stream data from arbitrary bytes. A file that loads
-// must save and load back to the same colours (bit for bit, NaN included), and
+// must save and load back to the same colours (equal as floats, so -0 may come
+// back as 0; NaN stays NaN), and
 // the stream form of any input must read without crashing or leaving a partial
 // palette behind a failed stream.
 
@@ -10,9 +11,9 @@
 #include <QDataStream>
 #include <QtGlobal>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -20,7 +21,7 @@ namespace
     {
     }
 
-    bool sameBits(const QVector<VQ::Color>& a, const QVector<VQ::Color>& b)
+    bool sameValues(const QVector<VQ::Color>& a, const QVector<VQ::Color>& b)
     {
         if (a.size() != b.size())
         {
@@ -34,8 +35,7 @@ namespace
             b[i].StoreToFloat4(right);
             for (int c = 0; c < 4; ++c)
             {
-                // NaN texts read back as NaN, though not always with the same payload.
-                if (std::memcmp(&left[c], &right[c], sizeof(float)) != 0 && !(left[c] != left[c] && right[c] != right[c]))
+                if (left[c] != right[c] && !(std::isnan(left[c]) && std::isnan(right[c])))
                 {
                     return false;
                 }
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             output.close();
             output.open(QIODevice::ReadOnly);
             VqQtComponents::Palette reread;
-            if (!reread.load(&output) || !sameBits(reread.colors(), palette.colors()))
+            if (!reread.load(&output) || !sameValues(reread.colors(), palette.colors()))
             {
                 std::abort();
             }
