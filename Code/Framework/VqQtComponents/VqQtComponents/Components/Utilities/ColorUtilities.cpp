@@ -40,8 +40,14 @@ namespace VqQtComponents
 
     bool AreClose(const VQ::Color& left, const VQ::Color& right)
     {
-        return std::fabs(left.GetR() - right.GetR()) <= OneStep && std::fabs(left.GetG() - right.GetG()) <= OneStep &&
-            std::fabs(left.GetB() - right.GetB()) <= OneStep && std::fabs(left.GetA() - right.GetA()) <= OneStep;
+        return AreCloseWithin(left, right, OneStep);
+    }
+
+    bool AreCloseWithin(const VQ::Color& left, const VQ::Color& right, float tolerance)
+    {
+        // Written as "<=" so that a NaN difference is never close.
+        return std::fabs(left.GetR() - right.GetR()) <= tolerance && std::fabs(left.GetG() - right.GetG()) <= tolerance &&
+            std::fabs(left.GetB() - right.GetB()) <= tolerance && std::fabs(left.GetA() - right.GetA()) <= tolerance;
     }
 
     VQ::Color AdjustGamma(const VQ::Color& color, float gamma)

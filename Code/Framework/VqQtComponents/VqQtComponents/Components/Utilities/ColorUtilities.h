@@ -22,6 +22,9 @@ namespace VqQtComponents
 
     //! True when no channel, alpha included, differs by more than 1/255.
     bool AreClose(const VQ::Color& left, const VQ::Color& right);
+    //! True when no channel, alpha included, differs by more than the tolerance; a channel
+    //! that is not a number is never close.
+    bool AreCloseWithin(const VQ::Color& left, const VQ::Color& right, float tolerance);
 
     //! Red, green and blue raised to 1 / gamma in single precision; nothing clamped.
     VQ::Color AdjustGamma(const VQ::Color& color, float gamma);

@@ -20,16 +20,9 @@ namespace VqQtComponents
     {
         constexpr float Closeness = 0.001f;
 
-        bool close(float a, float b)
-        {
-            // Written so that a NaN difference is never close.
-            return std::fabs(a - b) <= Closeness;
-        }
-
         bool close(const VQ::Color& a, const VQ::Color& b)
         {
-            return close(a.GetR(), b.GetR()) && close(a.GetG(), b.GetG()) && close(a.GetB(), b.GetB()) &&
-                close(a.GetA(), b.GetA());
+            return AreCloseWithin(a, b, Closeness);
         }
 
         auto components(const VQ::Color& c)
