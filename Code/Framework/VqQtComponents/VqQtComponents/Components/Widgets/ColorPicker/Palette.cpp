@@ -81,7 +81,14 @@ namespace VqQtComponents
 
     bool Palette::containsColor(const VQ::Color& color) const
     {
-        return std::any_of(m_colors.cbegin(), m_colors.cend(), [&color](const VQ::Color& stored) { return close(stored, color); });
+        return indexOfColor(color) >= 0;
+    }
+
+    int Palette::indexOfColor(const VQ::Color& color) const
+    {
+        const auto found =
+            std::find_if(m_colors.cbegin(), m_colors.cend(), [&color](const VQ::Color& stored) { return close(stored, color); });
+        return found == m_colors.cend() ? -1 : static_cast<int>(found - m_colors.cbegin());
     }
 
     bool Palette::containsAnyColor(const VQ::Color* first, const VQ::Color* last) const

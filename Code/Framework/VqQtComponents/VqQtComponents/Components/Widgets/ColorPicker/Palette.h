@@ -43,6 +43,8 @@ namespace VqQtComponents
         const QVector<VQ::Color>& colors() const;
 
         bool containsColor(const VQ::Color& color) const;
+        //! The position of the first stored colour close to the argument; -1 when none is.
+        int indexOfColor(const VQ::Color& color) const;
         //! Whether any colour of the range is close to a stored one; false for an empty range.
         bool containsAnyColor(const VQ::Color* first, const VQ::Color* last) const;
         bool containsAnyColor(const QVector<VQ::Color>& colors) const;
