@@ -29,6 +29,11 @@ namespace VqQtComponents
         }
     } // namespace
 
+    void Style::initializeResources()
+    {
+        registerComponentResources();
+    }
+
     QPixmap Style::cachedPixmap(const QString& path)
     {
         registerComponentResources();

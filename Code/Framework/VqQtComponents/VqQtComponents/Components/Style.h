@@ -20,6 +20,8 @@ namespace VqQtComponents
         //! The image at the path, loaded on first use and then taken from QPixmapCache;
         //! a null pixmap when the path does not load.
         static QPixmap cachedPixmap(const QString& path);
+        //! Makes the library's own images readable under their resource paths (":/...").
+        static void initializeResources();
 
         //! Appends the name to the widget's "class" property (creating it when absent; a
         //! name already there is appended again) and repolishes the widget.
