@@ -1,0 +1,272 @@
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorController.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorValidator.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqQtComponents::Internal::ColorController;
+
+    // Records the names of the controller's and a validator's signals in the order they come.
+    class SignalLog : public QObject
+    {
+    public:
+        explicit SignalLog(ColorController& controller, VqQtComponents::ColorValidator* validator = nullptr)
+        {
+            const auto add = [this](auto signal, const char* name, ColorController& c) {
+                connect(&c, signal, this, [this, name] { names.push_back(name); });
+            };
+            add(&ColorController::redChanged, "red", controller);
+            add(&ColorController::greenChanged, "green", controller);
+            add(&ColorController::blueChanged, "blue", controller);
+            add(&ColorController::alphaChanged, "alpha", controller);
+            add(&ColorController::hslHueChanged, "hslHue", controller);
+            add(&ColorController::hslSaturationChanged, "hslSaturation", controller);
+            add(&ColorController::lightnessChanged, "lightness", controller);
+            add(&ColorController::hsvHueChanged, "hsvHue", controller);
+            add(&ColorController::hsvSaturationChanged, "hsvSaturation", controller);
+            add(&ColorController::valueChanged, "value", controller);
+            add(&ColorController::colorChanged, "color", controller);
+            if (validator)
+            {
+                connect(validator, &VqQtComponents::ColorValidator::colorAccepted, this, [this] { names.push_back("accepted"); });
+                connect(validator, &VqQtComponents::ColorValidator::colorWarning, this, [this](const QString& message) {
+                    names.push_back("warning");
+                    warnings.push_back(message);
+                });
+            }
+        }
+        std::vector<std::string> names;
+        QStringList warnings;
+    };
+
+    using Names = std::vector<std::string>;
+
+    class ColorControllerTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(ColorControllerTest, StartsOpaqueBlack)
+    {
+        ColorController controller;
+        const VQ::Color color = controller.color();
+        EXPECT_EQ(color.GetR(), 0.0f);
+        EXPECT_EQ(color.GetA(), 1.0f);
+        EXPECT_EQ(controller.hslHue(), 0.0f);
+        EXPECT_EQ(controller.hslSaturation(), 0.0f);
+        EXPECT_EQ(controller.lightness(), 0.0f);
+        EXPECT_EQ(controller.hsvSaturation(), 0.0f);
+        EXPECT_EQ(controller.value(), 0.0f);
+        EXPECT_EQ(controller.validator(), nullptr);
+    }
+
+    TEST_F(ColorControllerTest, RgbDerivesBothOtherModels)
+    {
+        struct Case
+        {
+            VQ::Color rgb;
+            float hue, hsvSaturation, value, hslSaturation, lightness;
+        };
+        const Case cases[] = {
+            { VQ::Color(1, 1, 1, 1), 0, 0, 1, 1, 1 }, // white keeps an HSL saturation of 1
+            { VQ::Color(1, 0, 0, 1), 0, 1, 1, 1, 0.5f },
+            { VQ::Color(0, 0.5f, 0, 1), 1.0f / 3, 1, 0.5f, 1, 0.25f },
+            { VQ::Color(0.2f, 0.4f, 0.8f, 1), 0.6111111f, 0.75f, 0.8f, 0.6f, 0.5f },
+            { VQ::Color(1, 0, 1, 1), 5.0f / 6, 1, 1, 1, 0.5f },
+            { VQ::Color(3, 0, 0, 1), 0, 1, 1, 1, 0.5f }, // over-bright channels are clamped for derivation
+        };
+        for (const Case& c : cases)
+        {
+            ColorController controller;
+            controller.setColor(c.rgb);
+            EXPECT_NEAR(controller.hsvHue(), c.hue, 1e-5f) << c.rgb.GetR() << "," << c.rgb.GetG() << "," << c.rgb.GetB();
+            EXPECT_EQ(controller.hslHue(), controller.hsvHue());
+            EXPECT_NEAR(controller.hsvSaturation(), c.hsvSaturation, 1e-5f);
+            EXPECT_NEAR(controller.value(), c.value, 1e-5f);
+            EXPECT_NEAR(controller.hslSaturation(), c.hslSaturation, 1e-5f);
+            EXPECT_NEAR(controller.lightness(), c.lightness, 1e-5f);
+            EXPECT_EQ(controller.red(), c.rgb.GetR()); // stored as given
+        }
+    }
+
+    TEST_F(ColorControllerTest, GreyLosesTheHueButZeroSaturationKeepsIt)
+    {
+        ColorController controller;
+        controller.setColor(VQ::Color(0, 0, 1, 1));
+        EXPECT_NEAR(controller.hsvHue(), 2.0f / 3, 1e-6f);
+        controller.setHsvSaturation(0);
+        EXPECT_NEAR(controller.hsvHue(), 2.0f / 3, 1e-6f);
+        controller.setHsvSaturation(1);
+        EXPECT_NEAR(controller.blue(), 1.0f, 1e-6f);
+        EXPECT_NEAR(controller.red(), 0.0f, 1e-6f);
+
+        controller.setColor(VQ::Color(0.5f, 0.5f, 0.5f, 1));
+        EXPECT_EQ(controller.hsvHue(), 0.0f);
+    }
+
+    TEST_F(ColorControllerTest, FullTurnHueIsRed)
+    {
+        ColorController controller;
+        controller.setHSV(0.5f, 1, 1);
+        controller.setHsvHue(1);
+        EXPECT_EQ(controller.hsvHue(), 1.0f);
+        EXPECT_EQ(controller.hslHue(), 1.0f);
+        EXPECT_NEAR(controller.red(), 1.0f, 1e-6f);
+        EXPECT_NEAR(controller.green(), 0.0f, 1e-6f);
+        EXPECT_NEAR(controller.blue(), 0.0f, 1e-6f);
+    }
+
+    TEST_F(ColorControllerTest, BrightValueGoesBeyondWhite)
+    {
+        ColorController controller;
+        controller.setValue(2);
+        EXPECT_EQ(controller.red(), 2.0f);
+        EXPECT_EQ(controller.green(), 2.0f);
+        EXPECT_EQ(controller.blue(), 2.0f);
+        EXPECT_EQ(controller.value(), 2.0f);
+        EXPECT_EQ(controller.lightness(), 2.0f);
+        EXPECT_EQ(controller.hslSaturation(), 0.0f);
+    }
+
+    TEST_F(ColorControllerTest, HslSettersDeriveRgbAndHsv)
+    {
+        ColorController controller;
+        controller.setHslSaturation(1);
+        controller.setLightness(0.25f);
+        controller.setHslHue(1.0f / 3);
+        EXPECT_NEAR(controller.red(), 0.0f, 1e-6f);
+        EXPECT_NEAR(controller.green(), 0.5f, 1e-6f);
+        EXPECT_NEAR(controller.hsvSaturation(), 1.0f, 1e-6f);
+        EXPECT_NEAR(controller.value(), 0.5f, 1e-6f);
+    }
+
+    TEST_F(ColorControllerTest, EachChangeAnnouncesTheComponentsThatChanged)
+    {
+        ColorController controller;
+        {
+            SignalLog log(controller);
+            controller.setColor(VQ::Color(1, 0, 0, 1));
+            EXPECT_EQ(log.names, (Names{ "red", "hslSaturation", "lightness", "hsvSaturation", "value", "color" }));
+        }
+        {
+            SignalLog log(controller);
+            controller.setHSV(0, 1, 0.5f); // only the value differs
+            EXPECT_EQ(log.names, (Names{ "value", "red", "lightness", "color" }));
+        }
+        {
+            SignalLog log(controller);
+            controller.setGreen(0.5f); // dark yellow: only the hue follows
+            EXPECT_EQ(log.names, (Names{ "green", "hslHue", "hsvHue", "color" }));
+        }
+        {
+            SignalLog log(controller);
+            controller.setAlpha(0.5f);
+            EXPECT_EQ(log.names, (Names{ "alpha", "color" }));
+        }
+    }
+
+    TEST_F(ColorControllerTest, UnchangedInputDoesNothing)
+    {
+        ColorController controller;
+        controller.setColor(VQ::Color(0.5f, 0.5f, 0.5f, 1));
+        SignalLog log(controller);
+        controller.setColor(VQ::Color(0.5f + 0.9f / 255, 0.5f - 0.9f / 255, 0.5f, 1 - 0.5f / 255));
+        controller.setRed(controller.red());
+        controller.setHSV(controller.hsvHue(), controller.hsvSaturation(), controller.value());
+        EXPECT_TRUE(log.names.empty());
+        EXPECT_EQ(controller.color().GetR(), 0.5f);
+
+        ColorController black;
+        SignalLog blackLog(black);
+        black.setRed(1e-9f); // against 0 only an exact 0 is equal
+        EXPECT_EQ(blackLog.names.front(), "red");
+    }
+
+    TEST_F(ColorControllerTest, OpaqueRuleCorrectsAlphaAndWarnsOnce)
+    {
+        ColorController controller;
+        VqQtComponents::RGBColorValidator validator;
+        controller.setValidator(&validator);
+        {
+            SignalLog log(controller, &validator);
+            QSignalSpy alpha(&controller, &ColorController::alphaChanged);
+            controller.setAlpha(0.5f);
+            EXPECT_EQ(controller.alpha(), 1.0f);
+            EXPECT_EQ(log.names, (Names{ "accepted", "warning", "alpha", "color" }));
+            ASSERT_EQ(alpha.count(), 1);
+            EXPECT_EQ(alpha.at(0).at(0).toFloat(), 1.0f);
+            EXPECT_EQ(log.warnings, QStringList{ "The selected color has an alpha setting other than 255/1.0 and will be "
+                                                 "used with the alpha channel set to 255/1.0" });
+        }
+        {
+            SignalLog log(controller, &validator);
+            controller.setRed(0.25f);
+            EXPECT_EQ(log.names.front(), "accepted");
+            EXPECT_EQ(std::count(log.names.begin(), log.names.end(), "warning"), 0);
+        }
+    }
+
+    TEST_F(ColorControllerTest, OpaqueRuleInstalledLaterCorrectsSilentlyOnTheNextChange)
+    {
+        ColorController controller;
+        controller.setAlpha(0.25f);
+        VqQtComponents::RGBColorValidator validator;
+        controller.setValidator(&validator);
+        EXPECT_EQ(controller.alpha(), 0.25f); // installing does not validate
+
+        QSignalSpy alpha(&controller, &ColorController::alphaChanged);
+        QSignalSpy color(&controller, &ColorController::colorChanged);
+        controller.setRed(0.5f);
+        EXPECT_EQ(alpha.count(), 0);
+        ASSERT_EQ(color.count(), 1);
+        EXPECT_EQ(color.at(0).at(0).value<VQ::Color>().GetA(), 1.0f);
+    }
+
+    TEST_F(ColorControllerTest, HueSaturationRuleFixesTheValue)
+    {
+        ColorController controller;
+        VqQtComponents::HueSaturationValidator validator(1.0f);
+        controller.setValidator(&validator);
+        SignalLog log(controller, &validator);
+        QSignalSpy value(&controller, &ColorController::valueChanged);
+        controller.setValue(0.3f);
+        EXPECT_EQ(controller.value(), 1.0f);
+        ASSERT_EQ(value.count(), 1);
+        EXPECT_EQ(value.at(0).at(0).toFloat(), 1.0f);
+        EXPECT_EQ(log.warnings, QStringList{ "The selected color has an invalid 'value' channel. It will be clamped to "
+                                             "the default value of 1" });
+    }
+
+    TEST_F(ColorControllerTest, GradientHelpers)
+    {
+        const VQ::Color white = ColorController::fromHsl(0.3, 1.0, 1.5);
+        EXPECT_FLOAT_EQ(white.GetR(), 1.0f);
+        EXPECT_FLOAT_EQ(white.GetG(), 1.0f);
+        EXPECT_FLOAT_EQ(white.GetB(), 1.0f);
+        const VQ::Color cyan = ColorController::fromHsv(0.5, 1.0, 1.0);
+        EXPECT_FLOAT_EQ(cyan.GetR(), 0.0f);
+        EXPECT_FLOAT_EQ(cyan.GetG(), 1.0f);
+        EXPECT_FLOAT_EQ(cyan.GetB(), 1.0f);
+        const VQ::Color bright = ColorController::fromHsv(0.0, 0.0, 3.0);
+        EXPECT_FLOAT_EQ(bright.GetG(), 3.0f);
+        const VQ::Color nan = ColorController::fromHsv(std::numeric_limits<double>::quiet_NaN(), 1, 1);
+        EXPECT_FLOAT_EQ(nan.GetR(), 0.0f);
+        EXPECT_FLOAT_EQ(nan.GetA(), 1.0f);
+    }
+
+    TEST_F(ColorControllerTest, ColourPropertyGoesThroughTheMetaObject)
+    {
+        ColorController controller;
+        ASSERT_TRUE(controller.setProperty("color", QVariant::fromValue(VQ::Color(0, 1, 0, 1))));
+        EXPECT_EQ(controller.property("color").value<VQ::Color>().GetG(), 1.0f);
+    }
+} // namespace

@@ -1,0 +1,269 @@
+#include <VqQtComponents/Components/Widgets/ColorPicker/Palette.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QDomDocument>
+#include <QFile>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    using VqQtComponents::Palette;
+
+    QVector<VQ::Color> loadText(const QByteArray& text, bool* loaded = nullptr)
+    {
+        QByteArray bytes = text;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        Palette palette(QVector<VQ::Color>{ VQ::Color(0.25f, 0.25f, 0.25f, 1) });
+        const bool ok = palette.load(&buffer);
+        if (loaded)
+        {
+            *loaded = ok;
+        }
+        return palette.colors();
+    }
+
+    QByteArray saveText(const Palette& palette)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(palette.save(&buffer));
+        return bytes;
+    }
+
+    bool same(const VQ::Color& a, const VQ::Color& b)
+    {
+        return a.GetR() == b.GetR() && a.GetG() == b.GetG() && a.GetB() == b.GetB() && a.GetA() == b.GetA();
+    }
+
+    TEST(PaletteTest, NearDuplicatesAreRefusedWithinOneThousandth)
+    {
+        Palette palette(QVector<VQ::Color>{ VQ::Color(0.5005f, 0.5f, 0.5f, 1) });
+        EXPECT_FALSE(palette.tryAppendColor(VQ::Color(0.5f, 0.5f, 0.5f, 1)));
+        EXPECT_TRUE(palette.tryAppendColor(VQ::Color(0.502f, 0.5f, 0.5f, 1)));
+        EXPECT_EQ(palette.colors().size(), 2);
+        EXPECT_FALSE(palette.containsColor(VQ::Color(std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.5f, 1)));
+
+        // Setting a colour to itself is refused too.
+        EXPECT_FALSE(palette.trySetColor(0, palette.colors()[0]));
+        EXPECT_TRUE(palette.trySetColor(0, VQ::Color(0, 0, 0, 1)));
+    }
+
+    TEST(PaletteTest, RangeInsertIsAllOrNothing)
+    {
+        Palette palette(QVector<VQ::Color>{ VQ::Color(1, 0, 0, 1), VQ::Color(0, 1, 0, 1) });
+        const QVector<VQ::Color> twice{ VQ::Color(0, 0, 1, 1), VQ::Color(0, 0, 1, 1) };
+        EXPECT_TRUE(palette.tryInsertColors(1, twice)); // not checked against each other
+        ASSERT_EQ(palette.colors().size(), 4);
+        EXPECT_TRUE(same(palette.colors()[1], VQ::Color(0, 0, 1, 1)));
+        EXPECT_TRUE(same(palette.colors()[3], VQ::Color(0, 1, 0, 1)));
+        EXPECT_FALSE(palette.isValid());
+
+        const QVector<VQ::Color> oneKnown{ VQ::Color(0.3f, 0.3f, 0.3f, 1), VQ::Color(1, 0, 0, 1) };
+        EXPECT_FALSE(palette.tryAppendColors(oneKnown));
+        EXPECT_EQ(palette.colors().size(), 4);
+        EXPECT_FALSE(palette.containsAnyColor(QVector<VQ::Color>{}));
+    }
+
+    TEST(PaletteTest, InsertingPartOfItsOwnListCopiesItFirst)
+    {
+        Palette palette(QVector<VQ::Color>{ VQ::Color(1, 0, 0, 1), VQ::Color(0, 1, 0, 1) });
+        const VQ::Color* begin = palette.colors().constData();
+        palette.insertColorsIgnoringDuplicates(0, begin, begin + 2);
+        ASSERT_EQ(palette.colors().size(), 4);
+        EXPECT_TRUE(same(palette.colors()[0], VQ::Color(1, 0, 0, 1)));
+        EXPECT_TRUE(same(palette.colors()[1], VQ::Color(0, 1, 0, 1)));
+        EXPECT_TRUE(same(palette.colors()[2], VQ::Color(1, 0, 0, 1)));
+    }
+
+    TEST(PaletteTest, RemovalChecksItsRange)
+    {
+        struct Case
+        {
+            int index;
+            int count;
+            bool removed;
+            int left;
+        };
+        const Case cases[] = {
+            { 3, 0, false, 3 }, { 0, 0, true, 3 }, { 1, 2, true, 1 }, { 1, 3, false, 3 }, { -1, 1, false, 3 }, { 0, -1, false, 3 },
+        };
+        for (const Case& c : cases)
+        {
+            Palette palette(QVector<VQ::Color>{ VQ::Color(1, 0, 0, 1), VQ::Color(0, 1, 0, 1), VQ::Color(0, 0, 1, 1) });
+            EXPECT_EQ(palette.tryRemoveColors(c.index, c.count), c.removed) << c.index << "+" << c.count;
+            EXPECT_EQ(palette.colors().size(), c.left) << c.index << "+" << c.count;
+        }
+    }
+
+    TEST(PaletteTest, FileFormRoundTripsExactly)
+    {
+        EXPECT_EQ(saveText(Palette()), "<palette>\n <colors/>\n</palette>\n");
+
+        const Palette palette(QVector<VQ::Color>{ VQ::Color(1, 0, 0.5f, 1), VQ::Color(4.0f, 0.1234567f, 1e-7f, 0), VQ::Color(std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(), 0.1f) });
+        const QByteArray text = saveText(palette);
+        // Attribute order carries no meaning (and the XML library's varies from run to run).
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(text));
+        const QDomElement first = document.documentElement().firstChildElement("colors").firstChildElement("color");
+        EXPECT_EQ(first.attribute("r"), "1");
+        EXPECT_EQ(first.attribute("g"), "0");
+        EXPECT_EQ(first.attribute("b"), "0.5");
+        EXPECT_EQ(first.attribute("a"), "1");
+        EXPECT_EQ(first.nextSiblingElement("color").attribute("g"), "0.1234567");
+        bool loaded = false;
+        const QVector<VQ::Color> colors = loadText(text, &loaded);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(colors.size(), 3);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(same(colors[i], palette.colors()[i])) << i;
+        }
+        // Beyond the largest float a number reads as infinity, as a float conversion rounds it.
+        const QVector<VQ::Color> huge = loadText("<c><color r=\"1e39\" g=\"-1e300\" b=\"3.40282356e+38\"/></c>");
+        ASSERT_EQ(huge.size(), 1);
+        EXPECT_EQ(huge[0].GetR(), std::numeric_limits<float>::infinity());
+        EXPECT_EQ(huge[0].GetG(), -std::numeric_limits<float>::infinity());
+        EXPECT_EQ(huge[0].GetB(), std::numeric_limits<float>::max());
+    }
+
+    TEST(PaletteTest, ReaderIsLenientButRefusesBrokenXml)
+    {
+        struct Case
+        {
+            const char* text;
+            bool loaded;
+            int colors;
+        };
+        const Case cases[] = {
+            { "<other><color r=\"1\"/></other>", true, 1 },
+            { "<palette><colors><color r=\"x\" g=\"0.5\"/><group><color/></group></colors></palette>", true, 2 },
+            { "<palette><colors/></palette>", true, 0 },
+            { "<palette><colors><color r=\"1\" g=\"0\" b=\"0\" a=\"1\"/><color r=\"1\" g=\"0\" b=\"0\" a=\"1\"/></colors></palette>", true, 2 },
+            { "<palette><colors><color r=\"1\"></colors></palette>", false, 1 },
+            { "", false, 1 },
+            { "not xml at all", false, 1 },
+            { "<!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+              "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><p>&e;&e;&e;&e;</p>", false, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            bool loaded = false;
+            const QVector<VQ::Color> colors = loadText(c.text, &loaded);
+            EXPECT_EQ(loaded, c.loaded) << c.text;
+            EXPECT_EQ(colors.size(), c.colors) << c.text;
+        }
+        const QVector<VQ::Color> one = loadText("<other><color r=\"1\"/></other>");
+        ASSERT_EQ(one.size(), 1);
+        EXPECT_TRUE(same(one[0], VQ::Color(1, 0, 0, 0)));
+
+        Palette duplicates;
+        QByteArray text("<palette><colors><color r=\"1\"/><color r=\"1\"/></colors></palette>");
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(duplicates.load(&buffer));
+        EXPECT_FALSE(duplicates.isValid());
+    }
+
+    TEST(PaletteTest, DevicesThatCannotBeUsedAreRefused)
+    {
+        Palette palette(QVector<VQ::Color>{ VQ::Color(1, 0, 0, 1) });
+        QByteArray bytes;
+        QBuffer closed(&bytes);
+        EXPECT_FALSE(palette.save(&closed));
+        EXPECT_FALSE(palette.load(&closed));
+        EXPECT_EQ(palette.colors().size(), 1);
+        closed.open(QIODevice::ReadOnly);
+        EXPECT_FALSE(palette.save(&closed));
+        EXPECT_TRUE(bytes.isEmpty());
+
+        EXPECT_FALSE(palette.load(QStringLiteral("/nonexistent/folder/colours.pal")));
+        EXPECT_FALSE(palette.save(QStringLiteral("/nonexistent/folder/colours.pal")));
+        EXPECT_EQ(palette.colors().size(), 1);
+    }
+
+    TEST(PaletteTest, FilesAndMimeDataCarryTheSameForm)
+    {
+        VqTest::TempFolder folder("vqpalette-");
+        const QString path = QString::fromStdString((folder.Path() / "colours.pal").string());
+        const Palette palette(QVector<VQ::Color>{ VQ::Color(0.25f, 0.5f, 0.75f, 1), VQ::Color(0, 0, 0, 0.5f) });
+        ASSERT_TRUE(palette.save(path));
+        Palette fromFile;
+        ASSERT_TRUE(fromFile.load(path));
+        EXPECT_EQ(fromFile.colors().size(), 2);
+
+        QMimeData mime;
+        EXPECT_FALSE(fromFile.load(&mime));
+        EXPECT_EQ(fromFile.colors().size(), 2);
+        ASSERT_TRUE(palette.save(&mime));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(mime.data(VqQtComponents::PaletteMimeType), file.readAll());
+        Palette fromMime;
+        ASSERT_TRUE(fromMime.load(&mime));
+        ASSERT_EQ(fromMime.colors().size(), 2);
+        EXPECT_TRUE(same(fromMime.colors()[1], VQ::Color(0, 0, 0, 0.5f)));
+    }
+
+    TEST(PaletteTest, StreamFormAndItsTruncation)
+    {
+        const Palette palette(
+            QVector<VQ::Color>{ VQ::Color(1, 0, 0, 1), VQ::Color(0, 1, 0, 1), VQ::Color(0, 0, 1, 0.5f) });
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << palette;
+        }
+        {
+            QDataStream in(bytes);
+            Palette read;
+            in >> read;
+            EXPECT_EQ(in.status(), QDataStream::Ok);
+            ASSERT_EQ(read.colors().size(), 3);
+            EXPECT_TRUE(same(read.colors()[2], VQ::Color(0, 0, 1, 0.5f)));
+        }
+        {
+            // Ends in the middle of the third colour.
+            QDataStream in(bytes.left(bytes.size() - 6));
+            Palette read(QVector<VQ::Color>{ VQ::Color(0.5f, 0.5f, 0.5f, 1) });
+            in >> read;
+            EXPECT_NE(in.status(), QDataStream::Ok);
+            EXPECT_TRUE(read.colors().isEmpty());
+        }
+        {
+            // A forged count of four thousand million colours with none behind it.
+            QByteArray forged("\xff\xff\xff\xff", 4);
+            QDataStream in(forged);
+            Palette read;
+            in >> read;
+            EXPECT_NE(in.status(), QDataStream::Ok);
+            EXPECT_TRUE(read.colors().isEmpty());
+        }
+    }
+
+    TEST(PaletteTest, PalettesTravelInVariants)
+    {
+        qRegisterMetaTypeStreamOperators<Palette>("VqQtComponents::Palette");
+        const QVariant variant = QVariant::fromValue(Palette(QVector<VQ::Color>{ VQ::Color(0, 1, 0, 1) }));
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << variant;
+        }
+        QDataStream in(bytes);
+        QVariant read;
+        in >> read;
+        ASSERT_TRUE(read.canConvert<Palette>());
+        ASSERT_EQ(read.value<Palette>().colors().size(), 1);
+    }
+} // namespace

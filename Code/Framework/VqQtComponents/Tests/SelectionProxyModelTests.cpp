@@ -1,0 +1,127 @@
+#include <VqQtComponents/Components/SelectionProxyModel.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QListView>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStringListModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace
+{
+    using VqQtComponents::SelectionProxyModel;
+
+    std::set<QString> selectedTexts(const QItemSelectionModel& selection)
+    {
+        std::set<QString> texts;
+        for (const QModelIndex& index : selection.selectedIndexes())
+        {
+            texts.insert(index.data().toString());
+        }
+        return texts;
+    }
+
+    class SelectionProxyModelTest : public VqTest::EditorTest
+    {
+    protected:
+        SelectionProxyModelTest()
+            : source(QStringList{ "delta", "alpha", "charlie", "bravo" })
+            , sourceSelection(&source)
+        {
+            sorted.setSourceModel(&source);
+            sorted.sort(0);
+        }
+        QModelIndex sourceRow(int row) const { return source.index(row, 0); }
+        QModelIndex sortedRow(int row) const { return sorted.index(row, 0); }
+
+        QStringListModel source;
+        QItemSelectionModel sourceSelection;
+        QSortFilterProxyModel sorted;
+    };
+
+    TEST_F(SelectionProxyModelTest, SelectionsMirrorBothWaysThroughASortProxy)
+    {
+        SelectionProxyModel mirror(&sourceSelection, &sorted);
+        sourceSelection.select(sourceRow(0), QItemSelectionModel::Select); // delta
+        EXPECT_TRUE(mirror.isSelected(sortedRow(3)));
+        EXPECT_EQ(selectedTexts(mirror), (std::set<QString>{ "delta" }));
+
+        mirror.select(sortedRow(0), QItemSelectionModel::Select); // alpha
+        EXPECT_TRUE(sourceSelection.isSelected(sourceRow(1)));
+        EXPECT_EQ(selectedTexts(sourceSelection), (std::set<QString>{ "delta", "alpha" }));
+        EXPECT_EQ(selectedTexts(mirror), selectedTexts(sourceSelection));
+
+        mirror.setCurrentIndex(sortedRow(2), QItemSelectionModel::NoUpdate); // charlie
+        EXPECT_EQ(sourceSelection.currentIndex(), sourceRow(2));
+        EXPECT_EQ(mirror.currentIndex(), sortedRow(2));
+    }
+
+    TEST_F(SelectionProxyModelTest, ClicksInTheProxyViewSelectInTheSource)
+    {
+        QListView view;
+        view.setModel(&sorted);
+        auto* mirror = new SelectionProxyModel(&sourceSelection, &sorted, &view);
+        view.setSelectionModel(mirror);
+        view.show();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(sortedRow(1)).center()); // bravo
+        EXPECT_EQ(selectedTexts(sourceSelection), (std::set<QString>{ "bravo" }));
+        EXPECT_EQ(sourceSelection.currentIndex(), sourceRow(3));
+    }
+
+    TEST_F(SelectionProxyModelTest, TwoStackedProxiesMapInOrder)
+    {
+        QSortFilterProxyModel reversed;
+        reversed.setSourceModel(&sorted);
+        reversed.sort(0, Qt::DescendingOrder);
+        SelectionProxyModel mirror(&sourceSelection, &reversed);
+        const QModelIndex top = reversed.index(0, 0);
+        EXPECT_EQ(top.data().toString(), "delta");
+        EXPECT_EQ(mirror.mapToSource(top), sourceRow(0));
+        EXPECT_EQ(mirror.mapFromSource(sourceRow(1)), reversed.index(3, 0));
+        mirror.select(top, QItemSelectionModel::Select);
+        EXPECT_TRUE(sourceSelection.isSelected(sourceRow(0)));
+    }
+
+    TEST_F(SelectionProxyModelTest, StartsFromTheSourceSelectionWithoutChangingIt)
+    {
+        sourceSelection.select(sourceRow(1), QItemSelectionModel::Select);
+        sourceSelection.select(sourceRow(2), QItemSelectionModel::Select);
+        sourceSelection.setCurrentIndex(sourceRow(2), QItemSelectionModel::NoUpdate);
+        SelectionProxyModel mirror(&sourceSelection, &sorted);
+        EXPECT_EQ(selectedTexts(mirror), (std::set<QString>{ "alpha", "charlie" }));
+        EXPECT_EQ(selectedTexts(sourceSelection), (std::set<QString>{ "alpha", "charlie" }));
+        EXPECT_EQ(mirror.currentIndex(), sortedRow(2));
+    }
+
+    TEST_F(SelectionProxyModelTest, RowsLetThroughAgainAreSelected)
+    {
+        QSortFilterProxyModel filter;
+        filter.setSourceModel(&source);
+        SelectionProxyModel mirror(&sourceSelection, &filter);
+        filter.setFilterFixedString("zzz"); // nothing passes
+        sourceSelection.select(sourceRow(2), QItemSelectionModel::Select);
+        EXPECT_TRUE(selectedTexts(mirror).empty());
+        filter.setFilterFixedString(QString());
+        EXPECT_EQ(selectedTexts(mirror), (std::set<QString>{ "charlie" }));
+    }
+
+    TEST_F(SelectionProxyModelTest, ClearReachesTheSourceAndEmptyChangesAreAnnounced)
+    {
+        SelectionProxyModel mirror(&sourceSelection, &sorted);
+        mirror.select(sortedRow(1), QItemSelectionModel::Select);
+        mirror.clear();
+        EXPECT_FALSE(sourceSelection.hasSelection());
+        EXPECT_FALSE(mirror.hasSelection());
+
+        QSignalSpy sourceChanged(&sourceSelection, &QItemSelectionModel::selectionChanged);
+        Q_EMIT mirror.selectionChanged(QItemSelection(), QItemSelection());
+        ASSERT_EQ(sourceChanged.count(), 1);
+        EXPECT_TRUE(sourceChanged.at(0).at(0).value<QItemSelection>().isEmpty());
+    }
+} // namespace

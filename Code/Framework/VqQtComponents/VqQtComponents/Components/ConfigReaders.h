@@ -1,0 +1,29 @@
+#pragma once
+// The readers every widget module's loadConfig uses on its "<Module>Config.ini".
+// Each asks QSettings for the key with the current value as the default, so a
+// missing key keeps the default; a value of another type is converted with
+// QVariant::convert, and one that does not convert gives the type's empty value:
+// 0 (int, double), false (bool), an empty text, an invalid colour, (-1, -1) for a
+// size and (0, 0) for a point.
+
+#include <QColor>
+#include <QPoint>
+#include <QSettings>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+namespace VqQtComponents
+{
+    template<class T>
+    void readConfigValue(QSettings& settings, const QString& key, T& value)
+    {
+        QVariant read = settings.value(key, QVariant::fromValue(value));
+        if (read.userType() != qMetaTypeId<T>())
+        {
+            // A failed conversion leaves the variant holding a default-constructed value.
+            read.convert(qMetaTypeId<T>());
+        }
+        value = read.value<T>();
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,153 @@
+#include <VqQtComponents/Components/SelectionProxyModel.h>
+
+namespace VqQtComponents
+{
+    SelectionProxyModel::SelectionProxyModel(
+        QItemSelectionModel* sourceSelectionModel, QAbstractProxyModel* proxyModel, QObject* parent)
+        : QItemSelectionModel(proxyModel, parent)
+        , m_sourceSelectionModel(sourceSelectionModel)
+    {
+        connectSourceSelection();
+        connect(m_sourceSelectionModel, &QItemSelectionModel::currentChanged, this,
+                &SelectionProxyModel::OnSourceSelectionCurrentChanged);
+        connect(proxyModel, &QAbstractItemModel::rowsInserted, this, &SelectionProxyModel::OnProxyModelRowsInserted);
+        connect(this, &QItemSelectionModel::selectionChanged, this, &SelectionProxyModel::OnProxySelectionChanged);
+
+        for (QAbstractProxyModel* proxy = proxyModel; proxy;
+             proxy = qobject_cast<QAbstractProxyModel*>(proxy->sourceModel()))
+        {
+            m_proxyChain.append(proxy);
+        }
+
+        QItemSelectionModel::select(mapFromSource(m_sourceSelectionModel->selection()), QItemSelectionModel::ClearAndSelect);
+        // Without a selection flag: a selecting current-index change would reach the source
+        // through select() and replace its selection with the current item alone.
+        QItemSelectionModel::setCurrentIndex(
+            mapFromSource(m_sourceSelectionModel->currentIndex()), QItemSelectionModel::NoUpdate);
+    }
+
+    void SelectionProxyModel::connectSourceSelection()
+    {
+        m_sourceSelectionConnection = connect(m_sourceSelectionModel, &QItemSelectionModel::selectionChanged, this,
+                                              &SelectionProxyModel::OnSourceSelectionChanged);
+    }
+
+    QModelIndex SelectionProxyModel::mapFromSource(const QModelIndex& sourceIndex) const
+    {
+        QModelIndex index = sourceIndex;
+        for (auto proxy = m_proxyChain.crbegin(); proxy != m_proxyChain.crend(); ++proxy)
+        {
+            index = (*proxy)->mapFromSource(index);
+        }
+        return index;
+    }
+
+    QItemSelection SelectionProxyModel::mapFromSource(const QItemSelection& sourceSelection) const
+    {
+        QItemSelection selection = sourceSelection;
+        for (auto proxy = m_proxyChain.crbegin(); proxy != m_proxyChain.crend(); ++proxy)
+        {
+            selection = (*proxy)->mapSelectionFromSource(selection);
+        }
+        return selection;
+    }
+
+    QModelIndex SelectionProxyModel::mapToSource(const QModelIndex& proxyIndex) const
+    {
+        QModelIndex index = proxyIndex;
+        for (QAbstractProxyModel* proxy : m_proxyChain)
+        {
+            index = proxy->mapToSource(index);
+        }
+        return index;
+    }
+
+    QItemSelection SelectionProxyModel::mapToSource(const QItemSelection& proxySelection) const
+    {
+        QItemSelection selection = proxySelection;
+        for (QAbstractProxyModel* proxy : m_proxyChain)
+        {
+            selection = proxy->mapSelectionToSource(selection);
+        }
+        return selection;
+    }
+
+    void SelectionProxyModel::OnSourceSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+    {
+        QItemSelectionModel::select(mapFromSource(selected), QItemSelectionModel::Select);
+        QItemSelectionModel::select(mapFromSource(deselected), QItemSelectionModel::Deselect);
+    }
+
+    void SelectionProxyModel::OnSourceSelectionCurrentChanged(const QModelIndex& current, const QModelIndex&)
+    {
+        QItemSelectionModel::setCurrentIndex(mapFromSource(current), QItemSelectionModel::NoUpdate);
+    }
+
+    void SelectionProxyModel::OnProxyModelRowsInserted(const QModelIndex&, int, int)
+    {
+        const QModelIndex current = mapFromSource(m_sourceSelectionModel->currentIndex());
+        if (current != currentIndex())
+        {
+            QItemSelectionModel::setCurrentIndex(current, QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
+        }
+        const QItemSelection mapped = mapFromSource(m_sourceSelectionModel->selection());
+        const QItemSelection own = selection();
+        bool same = mapped.size() == own.size();
+        for (int i = 0; same && i < mapped.size(); ++i)
+        {
+            same = mapped[i].topLeft() == own[i].topLeft() && mapped[i].bottomRight() == own[i].bottomRight();
+        }
+        if (!same)
+        {
+            QItemSelectionModel::select(mapped, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+    }
+
+    void SelectionProxyModel::OnProxySelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+    {
+        const QItemSelection sourceSelected = mapToSource(selected);
+        const QItemSelection sourceDeselected = mapToSource(deselected);
+        // The change must not come back from the source.
+        disconnect(m_sourceSelectionConnection);
+        if (selected.isEmpty() && deselected.isEmpty())
+        {
+            Q_EMIT m_sourceSelectionModel->selectionChanged(QItemSelection(), QItemSelection());
+        }
+        else
+        {
+            m_sourceSelectionModel->select(sourceSelected, QItemSelectionModel::Select);
+            m_sourceSelectionModel->select(sourceDeselected, QItemSelectionModel::Deselect);
+        }
+        connectSourceSelection();
+    }
+
+    void SelectionProxyModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+    {
+        m_sourceSelectionModel->setCurrentIndex(mapToSource(index), command);
+    }
+
+    void SelectionProxyModel::select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+    {
+        m_sourceSelectionModel->select(mapToSource(index), command);
+    }
+
+    void SelectionProxyModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
+    {
+        m_sourceSelectionModel->select(mapToSource(selection), command);
+    }
+
+    void SelectionProxyModel::clear()
+    {
+        m_sourceSelectionModel->clear();
+    }
+
+    void SelectionProxyModel::reset()
+    {
+        m_sourceSelectionModel->reset();
+    }
+
+    void SelectionProxyModel::clearCurrentIndex()
+    {
+        m_sourceSelectionModel->clearCurrentIndex();
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,48 @@
+#pragma once
+// Shares one selection between a view of a model and a view of the same model
+// through one or more proxies (sorting, filtering): a selection model on the
+// outermost proxy that mirrors the source model's selection model both ways.
+// Calls made on it act on the source selection model, and its own selection
+// follows the source's, mapped through the chain of proxies fixed at
+// construction. Neither the source selection model nor the proxies are owned;
+// they must outlive this model. GUI thread only.
+
+#include <QAbstractProxyModel>
+#include <QItemSelectionModel>
+#include <QVector>
+
+namespace VqQtComponents
+{
+    class SelectionProxyModel : public QItemSelectionModel
+    {
+        Q_OBJECT
+    public:
+        SelectionProxyModel(QItemSelectionModel* sourceSelectionModel, QAbstractProxyModel* proxyModel,
+                            QObject* parent = nullptr);
+
+        void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+        void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+        void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+        void clear() override;
+        void reset() override;
+        void clearCurrentIndex() override;
+
+        QModelIndex mapFromSource(const QModelIndex& sourceIndex) const;
+        QItemSelection mapFromSource(const QItemSelection& sourceSelection) const;
+        QModelIndex mapToSource(const QModelIndex& proxyIndex) const;
+        QItemSelection mapToSource(const QItemSelection& proxySelection) const;
+
+    private Q_SLOTS:
+        void OnSourceSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+        void OnSourceSelectionCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+        void OnProxySelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+        void OnProxyModelRowsInserted(const QModelIndex& parent, int first, int last);
+
+    private:
+        void connectSourceSelection();
+
+        QVector<QAbstractProxyModel*> m_proxyChain; //!< outermost first
+        QItemSelectionModel* m_sourceSelectionModel;
+        QMetaObject::Connection m_sourceSelectionConnection;
+    };
+} // namespace VqQtComponents

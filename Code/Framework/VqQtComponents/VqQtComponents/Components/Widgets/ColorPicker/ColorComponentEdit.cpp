@@ -1,0 +1,135 @@
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorComponentEdit.h>
+
+#include <VqQtComponents/Components/Widgets/GradientSlider.h>
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        constexpr int SpinBoxWidth = 32;
+        constexpr int SliderGap = 2;
+
+        // Every row's label is as wide as the widest component letter, so the boxes line up.
+        int labelWidth(const QFont& font)
+        {
+            const QFontMetrics metrics(font);
+            int width = 0;
+            for (const char* letter : { "H", "S", "L", "V", "R", "G", "B" })
+            {
+                width = qMax(width, metrics.horizontalAdvance(QObject::tr(letter)));
+            }
+            return qMax(width, 0);
+        }
+    } // namespace
+
+    ColorComponentEdit::ColorComponentEdit(const QString& labelText, int sliderMaximum, int spinBoxMaximum, QWidget* parent)
+        : QWidget(parent)
+        , m_label(new QLabel(labelText, this))
+        , m_spinBox(new SpinBox(this))
+        , m_slider(new GradientSlider(this))
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_label);
+        layout->addWidget(m_spinBox);
+        layout->addSpacing(SliderGap);
+        layout->addWidget(m_slider);
+
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_label->setFixedWidth(labelWidth(font()));
+
+        m_spinBox->setRange(0, spinBoxMaximum);
+        m_spinBox->setFixedWidth(SpinBoxWidth);
+
+        m_slider->SetIgnoreWheelEvents(true);
+        m_slider->setRange(0, sliderMaximum);
+        m_slider->setFocusPolicy(Qt::ClickFocus);
+
+        connect(m_spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &ColorComponentEdit::spinValueChanged);
+        connect(m_spinBox, &SpinBox::valueChangeBegan, this, &ColorComponentEdit::valueChangeBegan);
+        connect(m_spinBox, &SpinBox::valueChangeEnded, this, &ColorComponentEdit::valueChangeEnded);
+        connect(m_slider, &QSlider::valueChanged, this, &ColorComponentEdit::sliderValueChanged);
+        connect(m_slider, &QSlider::sliderPressed, this, &ColorComponentEdit::valueChangeBegan);
+        connect(m_slider, &QSlider::sliderReleased, this, &ColorComponentEdit::valueChangeEnded);
+    }
+
+    bool ColorComponentEdit::event(QEvent* event)
+    {
+        // The label width follows the font the edit ends up with once polished.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)
+        {
+            m_label->setFixedWidth(labelWidth(font()));
+        }
+        return QWidget::event(event);
+    }
+
+    double ColorComponentEdit::value() const
+    {
+        return m_value;
+    }
+
+    void ColorComponentEdit::setValue(double value)
+    {
+        if (qFuzzyCompare(value, m_value))
+        {
+            return;
+        }
+        m_value = value;
+        const int position = qRound(value * m_slider->maximum());
+        {
+            const QSignalBlocker sliderBlocker(m_slider);
+            const QSignalBlocker spinBlocker(m_spinBox);
+            m_slider->setValue(position);
+            m_spinBox->setValue(position);
+        }
+        Q_EMIT valueChanged(m_value);
+    }
+
+    void ColorComponentEdit::setColorFunction(std::function<QColor(double)> colorFunction)
+    {
+        m_slider->setColorFunction(std::move(colorFunction));
+    }
+
+    void ColorComponentEdit::setToolTipFunction(std::function<QString(double)> toolTipFunction)
+    {
+        m_slider->setToolTipFunction(std::move(toolTipFunction));
+    }
+
+    QColor ColorComponentEdit::colorAt(double position) const
+    {
+        return m_slider->colorAt(position);
+    }
+
+    void ColorComponentEdit::updateGradient()
+    {
+        m_slider->updateGradient();
+    }
+
+    void ColorComponentEdit::spinValueChanged(int value)
+    {
+        m_value = static_cast<double>(value) / m_slider->maximum();
+        {
+            const QSignalBlocker blocker(m_slider);
+            m_slider->setValue(value);
+        }
+        Q_EMIT valueChanged(m_value);
+    }
+
+    void ColorComponentEdit::sliderValueChanged(int value)
+    {
+        m_value = static_cast<double>(value) / m_slider->maximum();
+        {
+            const QSignalBlocker blocker(m_spinBox);
+            m_spinBox->setValue(value);
+        }
+        Q_EMIT valueChanged(m_value);
+    }
+} // namespace VqQtComponents

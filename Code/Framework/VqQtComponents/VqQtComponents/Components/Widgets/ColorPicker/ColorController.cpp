@@ -1,0 +1,498 @@
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorController.h>
+
+#include <QtGlobal>
+
+#include <cmath>
+
+namespace VqQtComponents::Internal
+{
+    struct ColorController::ColorState
+    {
+        double red = 0.0;
+        double green = 0.0;
+        double blue = 0.0;
+        double alpha = 1.0;
+        double hue = 0.0; //!< degrees, shared by HSL and HSV
+        double hslSaturation = 0.0;
+        double lightness = 0.0;
+        double hsvSaturation = 0.0;
+        double value = 0.0;
+    };
+
+    namespace
+    {
+        // Lightness and value may exceed 1 for colours brighter than white, up to this.
+        constexpr double MaxBrightness = 12.5;
+        constexpr double Epsilon = 1e-12;
+
+        struct Rgb
+        {
+            double red;
+            double green;
+            double blue;
+        };
+
+        // The RGB of a hue in degrees, chroma and offset; false for a hue that is not a
+        // number. A negative hue keeps its sign through fmod and lands in the first sector.
+        bool fromHueSector(double degrees, double chroma, double offset, Rgb& rgb)
+        {
+            const double h = std::fmod(degrees, 360.0) / 60.0;
+            const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+            if (h <= 1)
+            {
+                rgb = { chroma, x, 0 };
+            }
+            else if (h <= 2)
+            {
+                rgb = { x, chroma, 0 };
+            }
+            else if (h <= 3)
+            {
+                rgb = { 0, chroma, x };
+            }
+            else if (h <= 4)
+            {
+                rgb = { 0, x, chroma };
+            }
+            else if (h <= 5)
+            {
+                rgb = { x, 0, chroma };
+            }
+            else if (h < 6)
+            {
+                rgb = { chroma, 0, x };
+            }
+            else
+            {
+                return false;
+            }
+            rgb.red += offset;
+            rgb.green += offset;
+            rgb.blue += offset;
+            return true;
+        }
+
+        VQ::Color toColor(const Rgb& rgb)
+        {
+            return VQ::Color(static_cast<float>(rgb.red), static_cast<float>(rgb.green), static_cast<float>(rgb.blue), 1.0f);
+        }
+
+        bool sameDouble(double a, double b)
+        {
+            return qFuzzyCompare(a, b);
+        }
+    } // namespace
+
+    ColorController::ColorController(QObject* parent)
+        : QObject(parent)
+        , m_state(std::make_unique<ColorState>())
+    {
+    }
+
+    ColorController::~ColorController() = default;
+
+    VQ::Color ColorController::color() const
+    {
+        return VQ::Color(red(), green(), blue(), alpha());
+    }
+
+    float ColorController::red() const { return static_cast<float>(m_state->red); }
+    float ColorController::green() const { return static_cast<float>(m_state->green); }
+    float ColorController::blue() const { return static_cast<float>(m_state->blue); }
+    float ColorController::alpha() const { return static_cast<float>(m_state->alpha); }
+    float ColorController::hslHue() const { return static_cast<float>(m_state->hue / 360.0); }
+    float ColorController::hslSaturation() const { return static_cast<float>(m_state->hslSaturation); }
+    float ColorController::lightness() const { return static_cast<float>(m_state->lightness); }
+    float ColorController::hsvHue() const { return static_cast<float>(m_state->hue / 360.0); }
+    float ColorController::hsvSaturation() const { return static_cast<float>(m_state->hsvSaturation); }
+    float ColorController::value() const { return static_cast<float>(m_state->value); }
+    ColorValidator* ColorController::validator() const { return m_validator; }
+
+    VQ::Color ColorController::fromHsl(double hue, double saturation, double lightness)
+    {
+        const double l = std::min(lightness, 1.0);
+        const double chroma = (1.0 - std::fabs(2.0 * l - 1.0)) * saturation;
+        Rgb rgb{};
+        if (!fromHueSector(hue * 360.0, chroma, l - chroma / 2.0, rgb))
+        {
+            return VQ::Color(0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        return toColor(rgb);
+    }
+
+    VQ::Color ColorController::fromHsv(double hue, double saturation, double value)
+    {
+        const double chroma = saturation * value;
+        Rgb rgb{};
+        if (!fromHueSector(hue * 360.0, chroma, value - chroma, rgb))
+        {
+            return VQ::Color(0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        return toColor(rgb);
+    }
+
+    // Derivations of the two other models from the one just written.
+    namespace
+    {
+        template<class S>
+        void deriveFromRgb(S& s)
+        {
+            const double r = qBound(0.0, s.red, 1.0);
+            const double g = qBound(0.0, s.green, 1.0);
+            const double b = qBound(0.0, s.blue, 1.0);
+            const double maximum = std::max({ r, g, b });
+            const double minimum = std::min({ r, g, b });
+            const double chroma = maximum - minimum;
+
+            if (std::fabs(chroma) <= Epsilon)
+            {
+                s.hue = 0.0;
+            }
+            else
+            {
+                double sector = 0.0;
+                if (maximum == r)
+                {
+                    sector = std::fmod((g - b) / chroma, 6.0);
+                }
+                else if (maximum == g)
+                {
+                    sector = (b - r) / chroma + 2.0;
+                }
+                else
+                {
+                    sector = (r - g) / chroma + 4.0;
+                }
+                double degrees = qBound(-360.0, sector * 60.0, 360.0);
+                if (degrees < 0)
+                {
+                    degrees += 360.0;
+                }
+                s.hue = degrees;
+            }
+
+            s.value = qBound(0.0, maximum, 1.0);
+            s.lightness = qBound(0.0, (maximum + minimum) / 2.0, MaxBrightness);
+            s.hsvSaturation = s.value <= Epsilon ? 0.0 : qBound(0.0, chroma / s.value, 1.0);
+            if (s.lightness <= Epsilon)
+            {
+                s.hslSaturation = 0.0;
+            }
+            else if (s.lightness >= 1.0)
+            {
+                s.hslSaturation = 1.0;
+            }
+            else
+            {
+                s.hslSaturation = qBound(0.0, chroma / (1.0 - std::fabs(2.0 * s.lightness - 1.0)), 1.0);
+            }
+        }
+
+        template<class S>
+        void setRgbFromHue(S& s, double chroma, double offset)
+        {
+            Rgb rgb{};
+            if (fromHueSector(s.hue, chroma, offset, rgb))
+            {
+                s.red = rgb.red;
+                s.green = rgb.green;
+                s.blue = rgb.blue;
+            }
+        }
+
+        template<class S>
+        void deriveFromHsl(S& s)
+        {
+            const double l = std::min(s.lightness, 1.0);
+            const double chroma = (1.0 - std::fabs(2.0 * l - 1.0)) * s.hslSaturation;
+            setRgbFromHue(s, chroma, l - chroma / 2.0);
+
+            const double t = 2.0 * s.lightness;
+            const double k = s.hslSaturation * (t <= 1.0 ? t : 2.0 - t);
+            const double sum = t + k;
+            s.hsvSaturation = std::fabs(sum) <= Epsilon ? 0.0 : qBound(0.0, 2.0 * k / sum, 1.0);
+            s.value = qBound(0.0, sum / 2.0, MaxBrightness);
+        }
+
+        template<class S>
+        void deriveFromHsv(S& s)
+        {
+            const double chroma = s.hsvSaturation * s.value;
+            setRgbFromHue(s, chroma, s.value - chroma);
+
+            const double t = (2.0 - s.hsvSaturation) * s.value;
+            const double d = t <= 1.0 ? t : 2.0 - t;
+            s.hslSaturation = std::fabs(d) <= Epsilon ? 0.0 : qBound(0.0, s.hsvSaturation * s.value / d, 1.0);
+            s.lightness = qBound(0.0, t / 2.0, MaxBrightness);
+        }
+    } // namespace
+
+    void ColorController::validate()
+    {
+        if (!m_validator)
+        {
+            return;
+        }
+        // Corrections go through the public setters; their signals would announce
+        // intermediate colours, so they stay silent and the outer change reports the result.
+        const bool wasBlocked = blockSignals(true);
+        if (m_validator->isValid(this))
+        {
+            Q_EMIT m_validator->colorAccepted();
+        }
+        else
+        {
+            m_validator->adjust(this);
+            m_validator->warn();
+        }
+        blockSignals(wasBlocked);
+    }
+
+    void ColorController::emitRgbaChanges(const ColorState& before)
+    {
+        if (!sameDouble(before.red, m_state->red))
+        {
+            Q_EMIT redChanged(red());
+        }
+        if (!sameDouble(before.green, m_state->green))
+        {
+            Q_EMIT greenChanged(green());
+        }
+        if (!sameDouble(before.blue, m_state->blue))
+        {
+            Q_EMIT blueChanged(blue());
+        }
+        if (!sameDouble(before.alpha, m_state->alpha))
+        {
+            Q_EMIT alphaChanged(alpha());
+        }
+    }
+
+    void ColorController::emitHslChanges(const ColorState& before)
+    {
+        if (!sameDouble(before.hue / 360.0, m_state->hue / 360.0))
+        {
+            Q_EMIT hslHueChanged(hslHue());
+        }
+        if (!sameDouble(before.hslSaturation, m_state->hslSaturation))
+        {
+            Q_EMIT hslSaturationChanged(hslSaturation());
+        }
+        if (!sameDouble(before.lightness, m_state->lightness))
+        {
+            Q_EMIT lightnessChanged(lightness());
+        }
+    }
+
+    void ColorController::emitHsvChanges(const ColorState& before)
+    {
+        if (!sameDouble(before.hue / 360.0, m_state->hue / 360.0))
+        {
+            Q_EMIT hsvHueChanged(hsvHue());
+        }
+        if (!sameDouble(before.hsvSaturation, m_state->hsvSaturation))
+        {
+            Q_EMIT hsvSaturationChanged(hsvSaturation());
+        }
+        if (!sameDouble(before.value, m_state->value))
+        {
+            Q_EMIT valueChanged(value());
+        }
+    }
+
+    template<class Store>
+    void ColorController::changeComponent(Model model, Store store, Signal own, Getter ownValue)
+    {
+        const ColorState before = *m_state;
+        store(*m_state);
+        switch (model)
+        {
+        case Model::Rgb:
+            deriveFromRgb(*m_state);
+            break;
+        case Model::Hsl:
+            deriveFromHsl(*m_state);
+            break;
+        case Model::Hsv:
+            deriveFromHsv(*m_state);
+            break;
+        }
+        validate();
+        Q_EMIT (this->*own)((this->*ownValue)());
+        if (model != Model::Rgb)
+        {
+            emitRgbaChanges(before);
+        }
+        if (model != Model::Hsl)
+        {
+            emitHslChanges(before);
+        }
+        if (model != Model::Hsv)
+        {
+            emitHsvChanges(before);
+        }
+        Q_EMIT colorChanged(color());
+    }
+
+    void ColorController::setValidator(ColorValidator* validator)
+    {
+        m_validator = validator;
+    }
+
+    void ColorController::setColor(VQ::Color color)
+    {
+        if (AreClose(this->color(), color))
+        {
+            return;
+        }
+        const ColorState before = *m_state;
+        m_state->red = color.GetR();
+        m_state->green = color.GetG();
+        m_state->blue = color.GetB();
+        m_state->alpha = color.GetA();
+        deriveFromRgb(*m_state);
+        validate();
+        emitRgbaChanges(before);
+        emitHslChanges(before);
+        emitHsvChanges(before);
+        Q_EMIT colorChanged(this->color());
+    }
+
+    void ColorController::setRed(float red)
+    {
+        if (qFuzzyCompare(red, this->red()))
+        {
+            return;
+        }
+        changeComponent(Model::Rgb, [red](ColorState& s) { s.red = red; }, &ColorController::redChanged, &ColorController::red);
+    }
+
+    void ColorController::setGreen(float green)
+    {
+        if (qFuzzyCompare(green, this->green()))
+        {
+            return;
+        }
+        changeComponent(
+            Model::Rgb, [green](ColorState& s) { s.green = green; }, &ColorController::greenChanged, &ColorController::green);
+    }
+
+    void ColorController::setBlue(float blue)
+    {
+        if (qFuzzyCompare(blue, this->blue()))
+        {
+            return;
+        }
+        changeComponent(
+            Model::Rgb, [blue](ColorState& s) { s.blue = blue; }, &ColorController::blueChanged, &ColorController::blue);
+    }
+
+    void ColorController::setHslHue(float hue)
+    {
+        if (qFuzzyCompare(hue, hslHue()))
+        {
+            return;
+        }
+        changeComponent(
+            Model::Hsl, [hue](ColorState& s) { s.hue = static_cast<double>(hue) * 360.0; }, &ColorController::hslHueChanged,
+            &ColorController::hslHue);
+    }
+
+    void ColorController::setHslSaturation(float saturation)
+    {
+        if (qFuzzyCompare(saturation, hslSaturation()))
+        {
+            return;
+        }
+        changeComponent(
+            Model::Hsl, [saturation](ColorState& s) { s.hslSaturation = saturation; },
+            &ColorController::hslSaturationChanged, &ColorController::hslSaturation);
+    }
+
+    void ColorController::setLightness(float lightness)
+    {
+        if (qFuzzyCompare(lightness, this->lightness()))
+        {
+            return;
+        }
+        changeComponent(
+            Model::Hsl, [lightness](ColorState& s) { s.lightness = lightness; }, &ColorController::lightnessChanged,
+            &ColorController::lightness);
+    }
+
+    void ColorController::setHsvHue(float hue)
+    {
+        if (qFuzzyCompare(hue, hsvHue()))
+        {
+            return;
+        }
+        changeComponent(
+            Model::Hsv, [hue](ColorState& s) { s.hue = static_cast<double>(hue) * 360.0; }, &ColorController::hsvHueChanged,
+            &ColorController::hsvHue);
+    }
+
+    void ColorController::setHsvSaturation(float saturation)
+    {
+        if (qFuzzyCompare(saturation, hsvSaturation()))
+        {
+            return;
+        }
+        changeComponent(
+            Model::Hsv, [saturation](ColorState& s) { s.hsvSaturation = saturation; },
+            &ColorController::hsvSaturationChanged, &ColorController::hsvSaturation);
+    }
+
+    void ColorController::setValue(float value)
+    {
+        if (qFuzzyCompare(value, this->value()))
+        {
+            return;
+        }
+        changeComponent(
+            Model::Hsv, [value](ColorState& s) { s.value = value; }, &ColorController::valueChanged, &ColorController::value);
+    }
+
+    void ColorController::setHSV(float hue, float saturation, float value)
+    {
+        const bool hueDiffers = !qFuzzyCompare(hue, hsvHue());
+        const bool saturationDiffers = !qFuzzyCompare(saturation, hsvSaturation());
+        const bool valueDiffers = !qFuzzyCompare(value, this->value());
+        if (!hueDiffers && !saturationDiffers && !valueDiffers)
+        {
+            return;
+        }
+        const ColorState before = *m_state;
+        m_state->hue = static_cast<double>(hue) * 360.0;
+        m_state->hsvSaturation = saturation;
+        m_state->value = value;
+        deriveFromHsv(*m_state);
+        validate();
+        if (hueDiffers)
+        {
+            Q_EMIT hsvHueChanged(hsvHue());
+        }
+        if (saturationDiffers)
+        {
+            Q_EMIT hsvSaturationChanged(hsvSaturation());
+        }
+        if (valueDiffers)
+        {
+            Q_EMIT valueChanged(this->value());
+        }
+        emitRgbaChanges(before);
+        emitHslChanges(before);
+        Q_EMIT colorChanged(color());
+    }
+
+    void ColorController::setAlpha(float alpha)
+    {
+        if (qFuzzyCompare(alpha, this->alpha()))
+        {
+            return;
+        }
+        m_state->alpha = alpha;
+        validate();
+        Q_EMIT alphaChanged(this->alpha());
+        Q_EMIT colorChanged(color());
+    }
+} // namespace VqQtComponents::Internal

@@ -1,0 +1,100 @@
+#include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCard.h>
+
+#include <VqQtComponents/Components/Widgets/CardHeader.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
+
+#include <QAbstractItemModel>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        bool sameColors(const QVector<VQ::Color>& a, const QVector<VQ::Color>& b)
+        {
+            if (a.size() != b.size())
+            {
+                return false;
+            }
+            for (int i = 0; i < a.size(); ++i)
+            {
+                if (a[i].GetR() != b[i].GetR() || a[i].GetG() != b[i].GetG() || a[i].GetB() != b[i].GetB() ||
+                    a[i].GetA() != b[i].GetA())
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+    } // namespace
+
+    PaletteCard::PaletteCard(
+        QSharedPointer<Palette> palette, Internal::ColorController* controller, QUndoStack* undoStack, QWidget* parent)
+        : PaletteCardBase(std::move(palette), controller, undoStack, parent)
+    {
+        QAbstractItemModel* model = m_view->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, &PaletteCard::handleModelChanged);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &PaletteCard::handleModelChanged);
+        connect(model, &QAbstractItemModel::dataChanged, this, &PaletteCard::handleModelChanged);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    QString PaletteCard::title() const
+    {
+        return m_title;
+    }
+
+    void PaletteCard::setTitle(const QString& title)
+    {
+        if (title == m_title)
+        {
+            return;
+        }
+        m_title = title;
+        refreshHeaderTitle();
+        Q_EMIT titleChanged(title);
+    }
+
+    bool PaletteCard::modified() const
+    {
+        return m_modified;
+    }
+
+    void PaletteCard::setModified(bool modified)
+    {
+        if (modified == m_modified)
+        {
+            return;
+        }
+        m_modified = modified;
+        refreshHeaderTitle();
+        Q_EMIT modifiedChanged(modified);
+        // Setting the same sheet again has the style polish the header anew.
+        m_header->setStyleSheet(m_header->styleSheet());
+    }
+
+    bool PaletteCard::isExpanded() const
+    {
+        return m_header->isExpanded();
+    }
+
+    void PaletteCard::setExpanded(bool expanded)
+    {
+        m_header->setExpanded(expanded);
+    }
+
+    void PaletteCard::refreshHeaderTitle()
+    {
+        m_header->setTitle(m_modified ? m_title + QLatin1Char('*') : m_title);
+    }
+
+    void PaletteCard::handleModelChanged()
+    {
+        Palette saved;
+        if (!saved.load(QStringLiteral("%1.pal").arg(m_title)))
+        {
+            setModified(true);
+            return;
+        }
+        setModified(!sameColors(saved.colors(), m_palette->colors()));
+    }
+} // namespace VqQtComponents

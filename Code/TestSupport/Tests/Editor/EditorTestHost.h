@@ -1,0 +1,29 @@
+#pragma once
+// The one Qt application of a UI test program. Every test that makes widgets
+// starts it through EditorApplication() (or derives its fixture from
+// EditorTest), so that all of them run under the same conditions: the
+// "offscreen" platform (no display needed; QWidget::grab still renders text
+// and pixels), Qt's test mode for the standard paths (settings and caches land
+// in a throw-away location, never in the user's own), the Fusion style (so
+// pixel checks do not depend on the desktop's theme) and the C locale.
+//
+// The application is made on first use, on the calling thread, which must be
+// the thread that runs the tests; it lives until the program ends. Widgets a
+// test makes must be gone by the end of that test.
+
+#include <gtest/gtest.h>
+
+class QApplication;
+
+namespace VqTest
+{
+    //! The test program's application, made on the first call.
+    QApplication& EditorApplication();
+
+    //! Base fixture of widget tests: the application exists before the first test of the suite.
+    class EditorTest : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite() { EditorApplication(); }
+    };
+} // namespace VqTest
