@@ -1,0 +1,143 @@
+// libFuzzer entry point for the readers of network bytes: the first input
+// byte picks what the rest is read as (one of the core packets, or a run of
+// bounded integers, floats and byte strings whose bounds the input also
+// picks). Nothing may crash or read or write outside its buffers; whatever
+// reads back valid must write again to exactly the bytes it was read from.
+
+#include <VqNetworking/PacketLayer/CorePackets.h>
+#include <VqNetworking/Serialization/NetworkSerializers.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using namespace VqNetworking;
+
+    std::unique_ptr<IPacket> MakePacket(VQ::u8 selector)
+    {
+        switch (selector % 5)
+        {
+        case 0:
+            return std::make_unique<CorePackets::InitiateConnectionPacket>();
+        case 1:
+            return std::make_unique<CorePackets::ConnectionHandshakePacket>();
+        case 2:
+            return std::make_unique<CorePackets::TerminateConnectionPacket>();
+        case 3:
+            return std::make_unique<CorePackets::HeartbeatPacket>();
+        default:
+            return std::make_unique<CorePackets::FragmentedPacket>();
+        }
+    }
+
+    void ReadPacket(VQ::u8 selector, const VQ::u8* data, VQ::u32 size)
+    {
+        std::unique_ptr<IPacket> packet = MakePacket(selector);
+        NetworkOutputSerializer reader(data, size);
+        if (!packet->Serialize(reader))
+        {
+            return;
+        }
+        // A bool reads any non-zero byte as true, so only the other packets write back byte for byte.
+        std::vector<VQ::u8> written(reader.GetSize() + 1);
+        NetworkInputSerializer writer(written.data(), static_cast<VQ::u32>(written.size()));
+        if (!packet->Clone()->Serialize(writer) || writer.GetSize() != reader.GetSize())
+        {
+            std::abort();
+        }
+        if (packet->GetPacketType() != CorePackets::Heartbeat && std::memcmp(written.data(), data, reader.GetSize()) != 0)
+        {
+            std::abort();
+        }
+    }
+
+    //! Reads fields whose kinds and bounds come from a control stream at the end of the input.
+    void ReadFields(const VQ::u8* data, VQ::u32 size)
+    {
+        if (size < 2)
+        {
+            return;
+        }
+        const VQ::u32 controlSize = data[0] % (size - 1);
+        const VQ::u8* control = data + 1;
+        NetworkOutputSerializer reader(data + 1 + controlSize, size - 1 - controlSize);
+        VQ::u8 target[300];
+        for (VQ::u32 i = 0; i + 2 < controlSize; i += 3)
+        {
+            const VQ::u8 kind = control[i];
+            const VQ::u8 low = control[i + 1];
+            const VQ::u8 high = control[i + 2];
+            switch (kind % 7)
+            {
+            case 0:
+            {
+                VQ::s8 value = 0;
+                reader.Serialize(value, "s8", static_cast<VQ::s8>(low), static_cast<VQ::s8>(high));
+                break;
+            }
+            case 1:
+            {
+                VQ::u16 value = 0;
+                reader.Serialize(value, "u16", static_cast<VQ::u16>(low), static_cast<VQ::u16>(high << 8 | low));
+                break;
+            }
+            case 2:
+            {
+                VQ::s32 value = 0;
+                reader.Serialize(value, "s32", -(static_cast<VQ::s32>(low) << 20), static_cast<VQ::s32>(high) << 20);
+                break;
+            }
+            case 3:
+            {
+                long long value = 0;
+                reader.Serialize(value, "s64", -(1ll << (low % 63)), 1ll << (high % 63));
+                break;
+            }
+            case 4:
+            {
+                float value = 0;
+                reader.Serialize(value, "f", 0.0f, 0.0f);
+                break;
+            }
+            case 5:
+            {
+                VQ::u32 length = 0;
+                reader.SerializeByteString(target, low + high > 300 ? 300 : low + high, false, length, "b");
+                break;
+            }
+            default:
+            {
+                bool value = false;
+                reader.Serialize(value, "b");
+                break;
+            }
+            }
+        }
+        if (reader.GetSize() > reader.GetCapacity())
+        {
+            std::abort();
+        }
+    }
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > 20000)
+    {
+        return 0;
+    }
+    const VQ::u8 selector = data[0];
+    if (selector < 0x80)
+    {
+        ReadPacket(selector, data + 1, static_cast<VQ::u32>(size - 1));
+    }
+    else
+    {
+        ReadFields(data + 1, static_cast<VQ::u32>(size - 1));
+    }
+    return 0;
+}
