@@ -1,11 +1,13 @@
 // libFuzzer entry point for the readers of network bytes: the first input
-// byte picks what the rest is read as (one of the core packets, or a run of
-// bounded integers, floats and byte strings whose bounds the input also
-// picks). Nothing may crash or read or write outside its buffers; whatever
+// byte picks what the rest is read as (one of the core packets, a run of
+// UDP datagram headers fed through one packet id window, or a run of bounded
+// integers, floats and byte strings whose bounds the input also picks). Nothing may crash or read or write outside its buffers; whatever
 // reads back valid must write again to exactly the bytes it was read from.
 
 #include <VqNetworking/PacketLayer/CorePackets.h>
 #include <VqNetworking/Serialization/NetworkSerializers.h>
+#include <VqNetworking/UdpTransport/UdpPacketHeader.h>
+#include <VqNetworking/UdpTransport/UdpPacketIdWindow.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -122,6 +124,27 @@ namespace
             std::abort();
         }
     }
+    //! Datagram headers one after another, each through the same window, as a receiving connection does.
+    void ReadHeaders(const VQ::u8* data, VQ::u32 size)
+    {
+        static UdpPacketIdWindow window; // large; kept across inputs like a long-lived connection
+        VQ::u32 offset = 0;
+        while (offset < size)
+        {
+            NetworkOutputSerializer reader(data + offset, size - offset);
+            UdpPacketHeader header;
+            if (!header.GetPacketFlags().Serialize(reader) || !header.Serialize(reader) || reader.GetSize() == 0)
+            {
+                return;
+            }
+            offset += reader.GetSize();
+            if (window.ProcessReceivedHeader(header, [](PacketId, VQ::TimeMs) {}))
+            {
+                window.GetAckVector();
+                window.GetPacketAckStatus(header.m_remoteSequence);
+            }
+        }
+    }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -134,6 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (selector < 0x80)
     {
         ReadPacket(selector, data + 1, static_cast<VQ::u32>(size - 1));
+    }
+    else if (selector >= 0xC0)
+    {
+        ReadHeaders(data + 1, static_cast<VQ::u32>(size - 1));
     }
     else
     {
