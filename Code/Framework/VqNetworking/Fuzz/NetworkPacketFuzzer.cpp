@@ -1,11 +1,15 @@
 // libFuzzer entry point for the readers of network bytes: the first input
 // byte picks what the rest is read as (one of the core packets, a run of
-// UDP datagram headers fed through one packet id window, or a run of bounded
+// UDP datagram headers fed through one packet id window, a run of fragment
+// chunks fed through one fragment queue, or a run of bounded
 // integers, floats and byte strings whose bounds the input also picks). Nothing may crash or read or write outside its buffers; whatever
 // reads back valid must write again to exactly the bytes it was read from.
 
 #include <VqNetworking/PacketLayer/CorePackets.h>
 #include <VqNetworking/Serialization/NetworkSerializers.h>
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/UdpTransport/UdpConnectionHooks.h>
+#include <VqNetworking/UdpTransport/UdpFragmentQueue.h>
 #include <VqNetworking/UdpTransport/UdpPacketHeader.h>
 #include <VqNetworking/UdpTransport/UdpPacketIdWindow.h>
 
@@ -145,6 +149,59 @@ namespace
             }
         }
     }
+    //! Reads every reassembled packet to its end, as an application listener might.
+    class DrainingReceiver final : public IConnectionListener, public IFragmentDispatchHooks
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 0; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer& serializer) override { return Drain(serializer); }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        IConnection* GetConnection() override { return nullptr; }
+        UdpPacketIdWindow& GetPacketIdWindow() override { return m_window; }
+        void RecordAck(PacketId, VQ::TimeMs) override {}
+        PacketDispatchResult HandleCorePacket(IConnectionListener&, UdpPacketHeader& header, ISerializer& serializer) override
+        {
+            return MakePacket(static_cast<VQ::u8>(header.GetPacketType()))->Serialize(serializer) ? PacketDispatchResult::Handled
+                                                                                                 : PacketDispatchResult::Failed;
+        }
+
+    private:
+        static PacketDispatchResult Drain(ISerializer& serializer)
+        {
+            VQ::u8 byte = 0;
+            while (serializer.GetSize() < serializer.GetCapacity() && serializer.Serialize(byte, "b", 0, 255))
+            {
+            }
+            return PacketDispatchResult::Handled;
+        }
+
+        UdpPacketIdWindow m_window;
+    };
+
+    //! Chunks one after another, each carried by a datagram whose reliability the input picks.
+    void ReadChunks(const VQ::u8* data, VQ::u32 size)
+    {
+        static DrainingReceiver receiver;
+        static UdpFragmentQueue queue;
+        VQ::u32 offset = 0;
+        while (offset + 1 < size)
+        {
+            UdpPacketHeader carrying;
+            carrying.m_reliableSequence = data[offset] & 1 ? 1 : InvalidSequenceId;
+            ++offset;
+            NetworkOutputSerializer reader(data + offset, size - offset);
+            queue.ProcessReceivedChunk(receiver, receiver, carrying, reader);
+            if (reader.GetSize() == 0)
+            {
+                return;
+            }
+            offset += reader.GetSize();
+        }
+    }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -161,6 +218,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (selector >= 0xC0)
     {
         ReadHeaders(data + 1, static_cast<VQ::u32>(size - 1));
+    }
+    else if (selector >= 0xA0)
+    {
+        ReadChunks(data + 1, static_cast<VQ::u32>(size - 1));
     }
     else
     {

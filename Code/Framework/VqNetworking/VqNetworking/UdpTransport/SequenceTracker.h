@@ -17,6 +17,11 @@ namespace VqNetworking
     class SequenceTracker
     {
     public:
+        explicit SequenceTracker(SequenceId headSequence = 0)
+            : m_headSequence(headSequence)
+        {
+        }
+
         //! Records a received sequence.
         SequenceRecord Update(SequenceId sequence);
         //! Moves the head to a newer sequence; the head itself is marked when asked.
@@ -30,7 +35,7 @@ namespace VqNetworking
         VQ::u32 GetAckVector() const { return m_bits.GetHeadBits(); }
 
     private:
-        SequenceId m_headSequence = 0;
+        SequenceId m_headSequence;
         RingbufferBitset m_bits;
     };
 } // namespace VqNetworking
