@@ -32,13 +32,13 @@ namespace VqNetworking
 
         VQ::TimeMs GetUpdateRate() const { return m_updateRate; }
 
+        //! Milliseconds on the steady clock, which any thread may read.
+        static VQ::TimeMs SteadyNowMs();
+
     protected:
         virtual void OnStart() = 0;
         virtual void OnStop() = 0;
         virtual void OnUpdate(VQ::TimeMs updateRate) = 0;
-
-        //! Milliseconds on the steady clock.
-        static VQ::TimeMs SteadyNowMs();
 
     private:
         void ThreadFunction();
