@@ -1,13 +1,14 @@
 // libFuzzer entry point for the readers of network bytes: the first input
 // byte picks what the rest is read as (one of the core packets, a run of
 // UDP datagram headers fed through one packet id window, a run of fragment
-// chunks fed through one fragment queue, or a run of bounded
+// chunks fed through one fragment queue, a run of TCP frames, or a run of bounded
 // integers, floats and byte strings whose bounds the input also picks). Nothing may crash or read or write outside its buffers; whatever
 // reads back valid must write again to exactly the bytes it was read from.
 
 #include <VqNetworking/PacketLayer/CorePackets.h>
 #include <VqNetworking/Serialization/NetworkSerializers.h>
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/TcpTransport/TcpPacketHeader.h>
 #include <VqNetworking/UdpTransport/UdpConnectionHooks.h>
 #include <VqNetworking/UdpTransport/UdpFragmentQueue.h>
 #include <VqNetworking/UdpTransport/UdpPacketHeader.h>
@@ -149,6 +150,27 @@ namespace
             }
         }
     }
+    //! TCP frames one after another, as a connection's receive ring is parsed.
+    void ReadFrames(const VQ::u8* data, VQ::u32 size)
+    {
+        VQ::u32 offset = 0;
+        while (offset < size)
+        {
+            NetworkOutputSerializer reader(data + offset, size - offset);
+            TcpPacketHeader header;
+            if (!header.Serialize(reader))
+            {
+                return;
+            }
+            if (reader.GetSize() != TcpPacketHeader::HeaderSize || header.GetPayloadSize() > TcpPacketHeader::MaxPayloadSize ||
+                size - offset - TcpPacketHeader::HeaderSize < header.GetPayloadSize())
+            {
+                return;
+            }
+            offset += TcpPacketHeader::HeaderSize + header.GetPayloadSize();
+        }
+    }
+
     //! Reads every reassembled packet to its end, as an application listener might.
     class DrainingReceiver final : public IConnectionListener, public IFragmentDispatchHooks
     {
@@ -222,6 +244,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (selector >= 0xA0)
     {
         ReadChunks(data + 1, static_cast<VQ::u32>(size - 1));
+    }
+    else if (selector >= 0x90)
+    {
+        ReadFrames(data + 1, static_cast<VQ::u32>(size - 1));
     }
     else
     {
