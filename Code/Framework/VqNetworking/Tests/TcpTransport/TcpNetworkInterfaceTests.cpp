@@ -129,7 +129,7 @@ namespace
     TEST_F(TcpNetworkInterfaceTest, ConnectsWithTwoInitiatingPacketsAndExchangesFramesBothWays)
     {
         const ConnectionId id = ListenAndConnect();
-        EXPECT_EQ(id, 0u);
+        EXPECT_EQ(m_server->GetConnectionSet().GetConnection(0), m_serverListener.m_connected[0]) << "each interface counts its ids from 0";
         EXPECT_EQ(m_serverListener.m_types, (std::vector<PacketType>{ 1, 1 }));
         EXPECT_EQ(m_serverListener.m_payloads[0], (Bytes{ 0, 0, 0, 0 })) << "an empty handshake buffer";
         ASSERT_EQ(m_serverListener.m_connected.size(), 1u);

@@ -135,13 +135,14 @@ namespace
     class UdpSendPathTest : public VqTests::ConsoleFixture
     {
     protected:
-        //! Datagrams that reached the raw peer socket, in order.
-        std::vector<Bytes> ReceiveRaw(size_t count)
+        //! Datagrams that reached the raw peer socket, in order; the sender keeps ticking so it never looks stalled.
+        std::vector<Bytes> ReceiveRaw(size_t count, UdpNetworkInterface& sender)
         {
             std::vector<Bytes> datagrams;
             VqNetworkingTest::WaitFor(
                 [&]
                 {
+                    sender.Update();
                     VQ::u8 buffer[2048];
                     const ssize_t size = ::recv(m_peer.GetSocketFd(), buffer, sizeof(buffer), MSG_DONTWAIT);
                     if (size > 0)
@@ -177,7 +178,7 @@ namespace
         EXPECT_EQ(connection->GetConnectionState(), ConnectionState::Connecting);
 
         EXPECT_EQ(connection->SendUnreliablePacket(CorePackets::HeartbeatPacket(true)), 1u);
-        const std::vector<Bytes> first = ReceiveRaw(2);
+        const std::vector<Bytes> first = ReceiveRaw(2, sender);
         ASSERT_EQ(first.size(), 2u);
         // The reliable initiating packet: flag, 13-byte header with reliable sequence 0, an empty handshake.
         EXPECT_EQ(first[0], (Bytes{ 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0 }));
@@ -188,7 +189,7 @@ namespace
         const VQ::u32 overhead = 1 + 11 + 4;
         EXPECT_NE(connection->SendUnreliablePacket(BlobPacket(Bytes(1024 - overhead, 7))), InvalidPacketId);
         EXPECT_NE(connection->SendUnreliablePacket(BlobPacket(Bytes(1025 - overhead, 7))), InvalidPacketId);
-        const std::vector<Bytes> next = ReceiveRaw(3);
+        const std::vector<Bytes> next = ReceiveRaw(3, sender);
         ASSERT_EQ(next.size(), 3u);
         EXPECT_EQ(next[0].size(), 1024u);
         EXPECT_EQ(next[1].size(), 1u + 11u + 10u + 992u) << "chunk 0, sent unreliably";
@@ -223,7 +224,7 @@ namespace
         }
         ASSERT_NE(connection->SendUnreliablePacket(BlobPacket(Bytes(100, 0))), InvalidPacketId);
         ASSERT_NE(connection->SendUnreliablePacket(BlobPacket(varied)), InvalidPacketId);
-        const std::vector<Bytes> sent = ReceiveRaw(3);
+        const std::vector<Bytes> sent = ReceiveRaw(3, sender);
         ASSERT_EQ(sent.size(), 3u);
         EXPECT_EQ(sent[0][0], 0) << "the initiating packet is never compressed";
         EXPECT_EQ(sent[1][0], 1) << "a run of zeros compresses";

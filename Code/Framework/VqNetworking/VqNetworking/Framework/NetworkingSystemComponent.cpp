@@ -1,6 +1,7 @@
 #include <VqNetworking/Framework/NetworkingSystemComponent.h>
 #include <VqNetworking/TcpTransport/TcpListenThread.h>
 #include <VqNetworking/TcpTransport/TcpNetworkInterface.h>
+#include <VqNetworking/UdpTransport/SimpleUdpNetworkInterface.h>
 #include <VqNetworking/UdpTransport/UdpHeartbeatThread.h>
 #include <VqNetworking/UdpTransport/UdpNetworkInterface.h>
 #include <VqNetworking/Utilities/NetworkCommon.h>
@@ -96,8 +97,9 @@ namespace VqNetworking
             created = std::make_unique<UdpNetworkInterface>(name, listener, trustZone, *m_readerThread, *m_heartbeatThread);
             break;
         case ProtocolType::SimpleUdp:
+            created = std::make_unique<SimpleUdpNetworkInterface>(name, listener, trustZone, *m_readerThread, *m_heartbeatThread);
+            break;
         default:
-            // The simple UDP variant is not part of this build.
             return nullptr;
         }
         if (m_networkInterfaces.count(name) != 0)

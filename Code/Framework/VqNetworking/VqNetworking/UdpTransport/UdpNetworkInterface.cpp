@@ -35,24 +35,39 @@ namespace VqNetworking
 
     UdpNetworkInterface::UdpNetworkInterface(const VQ::Name& name, IConnectionListener& listener, TrustZone trustZone,
         UdpReaderThread& readerThread, UdpHeartbeatThread& heartbeatThread)
-        : m_name(name)
+        : UdpNetworkInterface(name, listener, trustZone, readerThread, heartbeatThread, true)
+    {
+    }
+
+    UdpNetworkInterface::UdpNetworkInterface(const VQ::Name& name, IConnectionListener& listener, TrustZone trustZone,
+        UdpReaderThread& readerThread, UdpHeartbeatThread& heartbeatThread, bool useHeartbeatThread)
+        : m_connectionListener(listener)
+        , m_readerThread(readerThread)
+        , m_socket(std::make_unique<UdpSocket>())
+        , m_name(name)
         , m_trustZone(trustZone)
         , m_timeoutMs(net_UdpDefaultTimeoutMs.Get())
-        , m_connectionListener(listener)
-        , m_socket(std::make_unique<UdpSocket>())
-        , m_readerThread(readerThread)
         , m_heartbeatThread(heartbeatThread)
+        , m_useHeartbeatThread(useHeartbeatThread)
     {
         if (INetworking* networking = VQ::Interface<INetworking>::Get())
         {
             m_compressor = networking->CreateCompressor(net_UdpCompressor.Get().c_str());
         }
-        m_heartbeatThread.AddInterface(*this);
+        // A new interface is not stalled: the heartbeat thread waits for it to miss its updates first.
+        m_lastUpdateSteadyMs.store(Ms(TimedThread::SteadyNowMs()));
+        if (m_useHeartbeatThread)
+        {
+            m_heartbeatThread.AddInterface(*this);
+        }
     }
 
     UdpNetworkInterface::~UdpNetworkInterface()
     {
-        m_heartbeatThread.RemoveInterface(*this);
+        if (m_useHeartbeatThread)
+        {
+            m_heartbeatThread.RemoveInterface(*this);
+        }
         m_readerThread.UnregisterSocket(*m_socket);
         std::scoped_lock lock(m_connectionSetMutex);
         {
@@ -96,6 +111,11 @@ namespace VqNetworking
 
     ConnectionId UdpNetworkInterface::Connect(const IpAddress& remoteAddress, VQ::u16 localPort)
     {
+        return ConnectInternal(remoteAddress, localPort, true);
+    }
+
+    ConnectionId UdpNetworkInterface::ConnectInternal(const IpAddress& remoteAddress, VQ::u16 localPort, bool sendInitiatingPacket)
+    {
         std::scoped_lock lock(m_connectionSetMutex);
         if (m_connectionSet.GetConnection(remoteAddress))
         {
@@ -123,7 +143,10 @@ namespace VqNetworking
         connection->SetConnectionState(ConnectionState::Connecting);
         connection->SetMtu(UdpConnection::DefaultMtu);
         connection->SetTimeoutId(timeoutId);
-        connection->SendReliablePacket(CorePackets::InitiateConnectionPacket(handshake));
+        if (sendInitiatingPacket)
+        {
+            connection->SendReliablePacket(CorePackets::InitiateConnectionPacket(handshake));
+        }
         m_connectionListener.OnConnect(connection.get());
         m_connectionSet.AddConnection(std::move(connection));
         return connectionId;
@@ -164,18 +187,25 @@ namespace VqNetworking
         m_queuedDisconnects.push_back({ &connection, reason, side });
     }
 
-    void UdpNetworkInterface::Update()
+    bool UdpNetworkInterface::BeginUpdate(VQ::TimeMs& start, const UdpReaderThread::ReceivedPackets*& packets)
     {
-        std::scoped_lock lock(m_connectionSetMutex);
         m_lastUpdateTimeMs.store(Ms(Now()));
         m_lastUpdateSteadyMs.store(Ms(TimedThread::SteadyNowMs()));
         if (!m_socket->IsOpen())
         {
-            return;
+            return false;
         }
-        const VQ::TimeMs start = Now();
-        const UdpReaderThread::ReceivedPackets* packets = m_readerThread.PacketsForSocket(*m_socket);
-        if (!packets)
+        start = Now();
+        packets = m_readerThread.PacketsForSocket(*m_socket);
+        return packets != nullptr;
+    }
+
+    void UdpNetworkInterface::Update()
+    {
+        std::scoped_lock lock(m_connectionSetMutex);
+        VQ::TimeMs start{ 0 };
+        const UdpReaderThread::ReceivedPackets* packets = nullptr;
+        if (!BeginUpdate(start, packets))
         {
             return;
         }
@@ -210,6 +240,11 @@ namespace VqNetworking
         m_connectionTimeoutQueue.UpdateTimeouts([this](TimeoutQueue::TimeoutItem& item) { return OnConnectionTimeout(item); }, -1);
         m_packetTimeoutQueue.UpdateTimeouts(
             [this](TimeoutQueue::TimeoutItem& item) { return HandlePacketTimeout(item); }, net_MaxTimeoutsPerFrame.Get());
+        FinishUpdate(start, beforeTimeouts);
+    }
+
+    void UdpNetworkInterface::FinishUpdate(VQ::TimeMs start, VQ::TimeMs beforeTimeouts)
+    {
         Add(m_statistics.m_receiveTimeMs, Ms(beforeTimeouts) - Ms(start));
 
         std::vector<QueuedDisconnect> disconnects;

@@ -19,6 +19,7 @@
 #include <VqNetworking/Framework/ICompressor.h>
 #include <VqNetworking/Framework/INetworkInterface.h>
 #include <VqNetworking/UdpTransport/UdpConnectionSet.h>
+#include <VqNetworking/Utilities/UdpReaderThread.h>
 #include <VqNetworking/Utilities/UdpSocket.h>
 
 #include <atomic>
@@ -31,9 +32,8 @@ namespace VqNetworking
     class IConnectionListener;
     class UdpConnection;
     class UdpHeartbeatThread;
-    class UdpReaderThread;
 
-    class UdpNetworkInterface final : public INetworkInterface
+    class UdpNetworkInterface : public INetworkInterface
     {
     public:
         static constexpr VQ::u32 EncodingBufferSize = 16384;
@@ -74,6 +74,25 @@ namespace VqNetworking
         VQ::TimeMs GetLastUpdateTimeMs() const { return VQ::TimeMs{ m_lastUpdateTimeMs.load() }; }
         UdpSocket& GetSocket() { return *m_socket; }
 
+    protected:
+        //! The simple interface is not kept alive by the heartbeat thread.
+        UdpNetworkInterface(const VQ::Name& name, IConnectionListener& listener, TrustZone trustZone, UdpReaderThread& readerThread,
+            UdpHeartbeatThread& heartbeatThread, bool useHeartbeatThread);
+
+        //! Connect's steps; the initiating packet is sent only when asked.
+        ConnectionId ConnectInternal(const IpAddress& remoteAddress, VQ::u16 localPort, bool sendInitiatingPacket);
+        void AcceptConnection(const IpAddress& from, const VQ::u8* data, VQ::u32 size);
+        //! Start of an update: stamps the last update time. False when there is nothing to process.
+        bool BeginUpdate(VQ::TimeMs& start, const UdpReaderThread::ReceivedPackets*& packets);
+        //! End of an update: receive time, queued disconnects, counters.
+        void FinishUpdate(VQ::TimeMs start, VQ::TimeMs beforeTimeouts);
+
+        UdpConnectionSet m_connectionSet;
+        std::recursive_mutex m_connectionSetMutex;
+        IConnectionListener& m_connectionListener;
+        UdpReaderThread& m_readerThread;
+        std::unique_ptr<UdpSocket> m_socket;
+
     private:
         struct QueuedDisconnect
         {
@@ -85,7 +104,6 @@ namespace VqNetworking
         static void Add(VQ::u64& counter, VQ::u64 amount) { std::atomic_ref<VQ::u64>(counter).fetch_add(amount); }
         static void Add(VQ::s64& counter, VQ::s64 amount) { std::atomic_ref<VQ::s64>(counter).fetch_add(amount); }
 
-        void AcceptConnection(const IpAddress& from, const VQ::u8* data, VQ::u32 size);
         void ProcessDatagram(UdpConnection& connection, const VQ::u8* data, VQ::u32 size, VQ::TimeMs start, VQ::TimeMs now);
         bool DecompressPacket(const VQ::u8* data, VQ::u32 size, VQ::u8* out, VQ::u32& outSize);
         void RegisterWithTimeoutQueue(ConnectionId connectionId, PacketId packetId, bool unreliable, const ConnectionMetrics& metrics);
@@ -97,15 +115,11 @@ namespace VqNetworking
         VQ::u16 m_port = 0;
         bool m_allowIncomingConnections = false;
         VQ::TimeMs m_timeoutMs;
-        IConnectionListener& m_connectionListener;
-        UdpConnectionSet m_connectionSet;
-        std::recursive_mutex m_connectionSetMutex;
         TimeoutQueue m_connectionTimeoutQueue;
         TimeoutQueue m_packetTimeoutQueue;
-        std::unique_ptr<UdpSocket> m_socket;
         std::unique_ptr<ICompressor> m_compressor;
-        UdpReaderThread& m_readerThread;
         UdpHeartbeatThread& m_heartbeatThread;
+        bool m_useHeartbeatThread = true;
         std::atomic<VQ::s64> m_lastUpdateTimeMs{ 0 };
         std::atomic<VQ::s64> m_lastUpdateSteadyMs{ 0 }; //!< the same moment on the steady clock, for the heartbeat thread
         std::vector<QueuedDisconnect> m_queuedDisconnects;
