@@ -22,6 +22,7 @@
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/VqFrameworkModule.h>
+#include <VqNetworking/VqNetworkingModule.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManagerComponent.h>
@@ -258,6 +259,7 @@ namespace VqFramework
     void Application::CreateStaticModules(VQStd::vector<VQ::Module*>& outModules)
     {
         VQ::ComponentApplication::CreateStaticModules(outModules);
+        outModules.push_back(new VqNetworking::VqNetworkingModule());
         outModules.push_back(new VqFrameworkModule());
     }
 

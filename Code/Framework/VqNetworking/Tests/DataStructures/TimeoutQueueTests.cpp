@@ -1,0 +1,150 @@
+#include <VqNetworking/DataStructures/TimeoutQueue.h>
+
+#include "Console/ConsoleFixture.h"
+#include "ManualClock.h"
+
+#include <vector>
+
+namespace
+{
+    using namespace VqNetworking;
+    using VQ::TimeMs;
+
+    class TimeoutQueueTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        //! Handles expired timers, recording their user data, with the given verdict.
+        std::vector<VQ::u64> Update(TimeoutResult verdict, VQ::s32 maxTimeouts = -1)
+        {
+            std::vector<VQ::u64> handled;
+            m_queue.UpdateTimeouts(
+                [&](TimeoutQueue::TimeoutItem& item)
+                {
+                    handled.push_back(item.m_userData);
+                    return verdict;
+                },
+                maxTimeouts);
+            return handled;
+        }
+
+        int Warnings() const
+        {
+            int count = 0;
+            for (const VqTests::LoggedLine& line : m_logged)
+            {
+                count += line.m_level == VQ::LogLevel::Warn ? 1 : 0;
+            }
+            return count;
+        }
+
+        VqNetworkingTest::ManualClock m_clock;
+        TimeoutQueue m_queue;
+    };
+
+    TEST_F(TimeoutQueueTest, TimersExpireInTheOrderOfTheirExpiryOnlyOnceTheClockHasPassedIt)
+    {
+        EXPECT_EQ(m_queue.RegisterItem(100, TimeMs{ 100 }), 0u);
+        EXPECT_EQ(m_queue.RegisterItem(50, TimeMs{ 50 }), 1u);
+        EXPECT_EQ(m_queue.RegisterItem(75, TimeMs{ 75 }), 2u);
+        m_clock.SetMs(50);
+        EXPECT_TRUE(Update(TimeoutResult::Remove).empty()) << "an expiry equal to now is not yet due";
+        m_clock.SetMs(51);
+        EXPECT_EQ(Update(TimeoutResult::Remove), (std::vector<VQ::u64>{ 50 }));
+        m_clock.SetMs(200);
+        EXPECT_EQ(Update(TimeoutResult::Remove), (std::vector<VQ::u64>{ 75, 100 }));
+        EXPECT_EQ(m_queue.GetItemCount(), 0u);
+        EXPECT_EQ(m_queue.FindItem(1), nullptr);
+    }
+
+    TEST_F(TimeoutQueueTest, ARearmedTimerFiresOncePerIntervalAndTheHandlerCanChangeIt)
+    {
+        m_queue.RegisterItem(7, TimeMs{ 0 });
+        m_clock.SetMs(1);
+        EXPECT_EQ(Update(TimeoutResult::Rearm).size(), 1u) << "a timeout of 0 is not handled again in the same call";
+        m_clock.SetMs(2);
+        int calls = 0;
+        m_queue.UpdateTimeouts(
+            [&](TimeoutQueue::TimeoutItem& item)
+            {
+                ++calls;
+                item.m_timeoutMs = TimeMs{ 500 }; // the copy's timeout sets the next interval only
+                return TimeoutResult::Rearm;
+            });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(m_queue.FindItem(0)->m_timeoutMs, TimeMs{ 0 }) << "the stored item is unchanged";
+        m_clock.SetMs(400);
+        EXPECT_TRUE(Update(TimeoutResult::Rearm).empty());
+        m_clock.SetMs(503);
+        EXPECT_EQ(Update(TimeoutResult::Rearm).size(), 1u);
+    }
+
+    TEST_F(TimeoutQueueTest, ATimerPushedForwardIsNotHandledAtItsOldExpiry)
+    {
+        const TimeoutId id = m_queue.RegisterItem(1, TimeMs{ 100 });
+        m_clock.SetMs(90);
+        m_queue.FindItem(id)->m_nextTimeoutTimeMs = TimeMs{ 300 };
+        m_clock.SetMs(150);
+        EXPECT_TRUE(Update(TimeoutResult::Remove).empty());
+        m_clock.SetMs(301);
+        EXPECT_EQ(Update(TimeoutResult::Remove), (std::vector<VQ::u64>{ 1 }));
+    }
+
+    TEST_F(TimeoutQueueTest, EachCallHandlesAtMostOneLessThanItsLimit)
+    {
+        for (VQ::u64 i = 0; i < 1500; ++i)
+        {
+            m_queue.RegisterItem(i, TimeMs{ 10 });
+        }
+        m_clock.SetMs(11);
+        EXPECT_EQ(Update(TimeoutResult::Remove, 1000).size(), 999u);
+        EXPECT_EQ(Warnings(), 1);
+        EXPECT_EQ(m_logged.back().m_message, "Terminating timeout queue iteration due to hitting timeout count limit: 1000");
+        EXPECT_EQ(Update(TimeoutResult::Remove, 1000).size(), 501u);
+        EXPECT_EQ(Warnings(), 1);
+    }
+
+    TEST_F(TimeoutQueueTest, LimitsOfZeroAndOneHandleNothing)
+    {
+        m_queue.RegisterItem(1, TimeMs{ 10 });
+        m_clock.SetMs(20);
+        EXPECT_TRUE(Update(TimeoutResult::Remove, 0).empty());
+        EXPECT_TRUE(Update(TimeoutResult::Remove, 1).empty());
+        EXPECT_EQ(Warnings(), 2);
+        EXPECT_EQ(Update(TimeoutResult::Remove, 2).size(), 1u);
+    }
+
+    TEST_F(TimeoutQueueTest, AHandlerMayRegisterTimersOnTheSameQueue)
+    {
+        m_queue.RegisterItem(1, TimeMs{ 10 });
+        m_clock.SetMs(20);
+        m_queue.UpdateTimeouts(
+            [&](TimeoutQueue::TimeoutItem& item)
+            {
+                m_queue.RegisterItem(item.m_userData + 1, TimeMs{ 10 });
+                return TimeoutResult::Remove;
+            });
+        EXPECT_EQ(m_queue.GetItemCount(), 1u);
+        ASSERT_NE(m_queue.FindItem(1), nullptr);
+        EXPECT_EQ(m_queue.FindItem(1)->m_userData, 2u);
+        EXPECT_EQ(m_queue.FindItem(0), nullptr);
+    }
+
+    TEST_F(TimeoutQueueTest, ManyTimersComeOutInExpiryOrder)
+    {
+        // Expiries 0..96 in a scrambled order, several equal ones among them.
+        for (VQ::u64 i = 0; i < 200; ++i)
+        {
+            m_queue.RegisterItem(i, TimeMs{ static_cast<VQ::s64>((i * 37) % 97) });
+        }
+        m_clock.SetMs(1000);
+        VQ::s64 last = -1;
+        m_queue.UpdateTimeouts(
+            [&](TimeoutQueue::TimeoutItem& item)
+            {
+                EXPECT_GE(static_cast<VQ::s64>(item.m_nextTimeoutTimeMs), last);
+                last = static_cast<VQ::s64>(item.m_nextTimeoutTimeMs);
+                return TimeoutResult::Remove;
+            });
+        EXPECT_EQ(m_queue.GetItemCount(), 0u);
+    }
+} // namespace

@@ -1,0 +1,154 @@
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/Framework/NetworkingSystemComponent.h>
+#include <VqNetworking/VqNetworkingModule.h>
+
+#include "Console/ConsoleFixture.h"
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Name/NameDictionary.h>
+#include <VqCore/Time/TimeSystem.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqNetworking;
+
+    class SilentListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+    };
+
+    class CountingCompressorFactory final : public ICompressorFactory
+    {
+    public:
+        explicit CountingCompressorFactory(int& created)
+            : m_created(created)
+        {
+        }
+        std::unique_ptr<ICompressor> Create() override
+        {
+            ++m_created;
+            return nullptr;
+        }
+        VQStd::string_view GetFactoryName() const override { return "MultiplayerCompressor"; }
+
+    private:
+        int& m_created;
+    };
+
+    VQ::Name Named(const char* text) { return VQ::Name(text); }
+
+    //! The interface registry tells names apart by their dictionary hash.
+    struct NameDictionaryScope
+    {
+        NameDictionaryScope() { VQ::NameDictionary::Create(); }
+        ~NameDictionaryScope() { VQ::NameDictionary::Destroy(); }
+    };
+
+    class NetworkingSystemComponentTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        NameDictionaryScope m_names;
+        VQ::TimeSystem m_time;
+        SilentListener m_listener;
+    };
+
+    TEST_F(NetworkingSystemComponentTest, StartsAndStopsTheSocketLayerAndIsTheEntryPoint)
+    {
+        {
+            NetworkingSystemComponent component;
+            EXPECT_EQ(VQ::Interface<INetworking>::Get(), &component);
+            {
+                NetworkingSystemComponent second;
+                EXPECT_EQ(VQ::Interface<INetworking>::Get(), &component) << "the first one stays registered";
+            }
+            EXPECT_EQ(VQ::Interface<INetworking>::Get(), &component);
+        }
+        EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr);
+        const std::vector<std::string> logged = LoggedMessages();
+        ASSERT_GE(logged.size(), 2u);
+        EXPECT_EQ(logged.front(), "Network layer initialized");
+        EXPECT_EQ(logged.back(), "Network layer shut down");
+    }
+
+    TEST_F(NetworkingSystemComponentTest, KeepsNamedInterfacesOfEachProtocol)
+    {
+        NetworkingSystemComponent component;
+        INetworkInterface* udp = component.CreateNetworkInterface(Named("udp"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
+        INetworkInterface* tcp = component.CreateNetworkInterface(Named("tcp"), ProtocolType::Tcp, TrustZone::InternalServerToServer, m_listener);
+        ASSERT_NE(udp, nullptr);
+        ASSERT_NE(tcp, nullptr);
+        EXPECT_EQ(udp->GetType(), ProtocolType::Udp);
+        EXPECT_EQ(tcp->GetType(), ProtocolType::Tcp);
+        EXPECT_EQ(component.GetInterfaceRegistry().size(), 2u);
+        EXPECT_EQ(component.FindNetworkInterface(Named("udp")), udp);
+        EXPECT_EQ(component.FindNetworkInterface(Named("third")), nullptr);
+        EXPECT_EQ(component.CreateNetworkInterface(Named("bad"), static_cast<ProtocolType>(3), TrustZone::ExternalClientToServer, m_listener),
+            nullptr);
+        EXPECT_EQ(component.GetInterfaceRegistry().size(), 2u);
+
+        EXPECT_EQ(component.CreateNetworkInterface(Named("udp"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener), nullptr);
+        EXPECT_TRUE(m_trace.Saw("A network interface with this name already exists"));
+        EXPECT_EQ(component.FindNetworkInterface(Named("udp")), udp) << "the registered one stays";
+
+        component.UpdateInterfaces(); // nothing listens: nothing to do, but every interface is updated
+        EXPECT_TRUE(component.RemoveNetworkInterface(Named("udp")));
+        EXPECT_FALSE(component.RemoveNetworkInterface(Named("udp")));
+        EXPECT_EQ(component.GetInterfaceRegistry().size(), 1u);
+    }
+
+    TEST_F(NetworkingSystemComponentTest, FindsCompressorFactoriesRegardlessOfCase)
+    {
+        NetworkingSystemComponent component;
+        int created = 0;
+        component.RegisterCompressorFactory(new CountingCompressorFactory(created));
+        component.CreateCompressor("multiplayercompressor");
+        component.CreateCompressor("MULTIPLAYERCOMPRESSOR");
+        component.CreateCompressor("Other");
+        EXPECT_EQ(created, 2);
+        component.RegisterCompressorFactory(new CountingCompressorFactory(created));
+        EXPECT_TRUE(m_trace.Saw("A compressor factory with this name already exists"));
+        EXPECT_TRUE(component.RemoveCompressorFactory("MultiplayerCompressor"));
+        EXPECT_FALSE(component.RemoveCompressorFactory("MultiplayerCompressor"));
+        EXPECT_EQ(component.CreateCompressor("MultiplayerCompressor"), nullptr);
+    }
+
+    TEST_F(NetworkingSystemComponentTest, DumpsTheThreadFiguresAndEachInterface)
+    {
+        NetworkingSystemComponent component;
+        m_logged.clear();
+        EXPECT_TRUE(m_console->PerformCommand("NetworkingSystemComponent.DumpStats", VQ::ConsoleSilentMode::Silent).IsSuccess());
+        EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{ "Total sockets monitored by TcpListenThread: 0",
+                                        "Total time spent updating TcpListenThread: 0", "Total sockets monitored by UdpReaderThread: 0",
+                                        "Total time spent updating UdpReaderThread: 0" }));
+
+        component.CreateNetworkInterface(Named("game"), ProtocolType::Udp, TrustZone::InternalServerToServer, m_listener);
+        m_logged.clear();
+        component.DumpStats({});
+        const std::vector<std::string> logged = LoggedMessages();
+        ASSERT_EQ(logged.size(), 4u + 1u + 14u);
+        EXPECT_EQ(logged[4], "UdpNetworkInterface: game - open to InternalServerToServer on port 0");
+        EXPECT_EQ(logged[5], " - Total time spent updating in milliseconds: 0");
+        EXPECT_EQ(logged[18], " - Total packets discarded due to load: 0");
+    }
+
+    TEST_F(NetworkingSystemComponentTest, TheModuleRegistersAndRequiresTheComponent)
+    {
+        VqNetworkingModule module;
+        ASSERT_EQ(module.GetComponentDescriptors().size(), 1u);
+        EXPECT_EQ(module.GetComponentDescriptors()[0]->GetUuid(), NetworkingSystemComponent::RTTI_Type());
+        EXPECT_EQ(module.GetRequiredSystemComponents(), VQStd::vector<VQ::Uuid>{ NetworkingSystemComponent::RTTI_Type() });
+        VQ::ComponentDescriptor::DependencyArrayType provided;
+        NetworkingSystemComponent::GetProvidedServices(provided);
+        ASSERT_EQ(provided.size(), 1u);
+        EXPECT_EQ(static_cast<VQ::u32>(provided[0]), 0x363F3000u);
+    }
+} // namespace

@@ -1,0 +1,294 @@
+#include "Utilities/SocketTestHelpers.h"
+
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/PacketLayer/CorePackets.h>
+#include <VqNetworking/PacketLayer/IPacketHeader.h>
+#include <VqNetworking/Serialization/ISerializer.h>
+#include <VqNetworking/TcpTransport/TcpConnection.h>
+#include <VqNetworking/TcpTransport/TcpListenThread.h>
+#include <VqNetworking/TcpTransport/TcpNetworkInterface.h>
+#include <VqNetworking/TcpTransport/TcpRingBuffer.h>
+
+#include "Console/ConsoleFixture.h"
+#include <Tests/Support/FreePort.h>
+
+#include <VqCore/Time/TimeSystem.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VqNetworking;
+    using VqNetworkingTest::Loopback;
+    using Bytes = std::vector<VQ::u8>;
+
+    //! An application packet whose payload is its raw bytes: type 7.
+    class RawPacket final : public IPacket
+    {
+    public:
+        explicit RawPacket(Bytes bytes)
+            : m_bytes(std::move(bytes))
+        {
+        }
+        PacketType GetPacketType() const override { return 7; }
+        std::unique_ptr<IPacket> Clone() const override { return std::make_unique<RawPacket>(*this); }
+        bool Serialize(ISerializer& serializer) override
+        {
+            for (VQ::u8& byte : m_bytes)
+            {
+                serializer.Serialize(byte, "b", 0, 255);
+            }
+            return serializer.IsValid();
+        }
+
+        Bytes m_bytes;
+    };
+
+    class RecordingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return m_approve ? 1 : 0; }
+        void OnConnect(IConnection* connection) override { m_connected.push_back(connection); }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader& header, ISerializer& serializer) override
+        {
+            m_types.push_back(header.GetPacketType());
+            const VQ::u8* rest = serializer.GetBuffer() + serializer.GetSize();
+            m_payloads.emplace_back(rest, serializer.GetBuffer() + serializer.GetCapacity());
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide side) override { m_disconnects.emplace_back(reason, side); }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        bool m_approve = true;
+        std::vector<IConnection*> m_connected;
+        std::vector<PacketType> m_types;
+        std::vector<Bytes> m_payloads;
+        std::vector<std::pair<DisconnectReason, DisconnectSide>> m_disconnects;
+    };
+
+    class TcpNetworkInterfaceTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            ConsoleFixture::SetUp();
+            m_server = std::make_unique<TcpNetworkInterface>(VQ::Name::FromStringLiteral("tcpServer", nullptr), m_serverListener,
+                TrustZone::ExternalClientToServer, m_listenThread);
+            m_client = std::make_unique<TcpNetworkInterface>(VQ::Name::FromStringLiteral("tcpClient", nullptr), m_clientListener,
+                TrustZone::ExternalClientToServer, m_listenThread);
+        }
+        void TearDown() override
+        {
+            m_client.reset();
+            m_server.reset();
+            ConsoleFixture::TearDown();
+        }
+
+        template<class Done>
+        bool TickUntil(Done done)
+        {
+            return VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    m_server->Update();
+                    m_client->Update();
+                    return done();
+                });
+        }
+
+        //! Listens on a free loopback port and connects; true once the server accepted.
+        ConnectionId ListenAndConnect()
+        {
+            m_port = VqFrameworkTest::FreeLoopbackPort();
+            EXPECT_TRUE(m_server->Listen(m_port));
+            ConnectionId id = InvalidConnectionId;
+            // The listen thread opens the port at its next update.
+            EXPECT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    m_clientListener.m_disconnects.clear();
+                    id = m_client->Connect(Loopback(m_port), 0);
+                    return id != InvalidConnectionId;
+                }));
+            EXPECT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == 2; }));
+            return id;
+        }
+
+        VQ::TimeSystem m_time;
+        TcpListenThread m_listenThread;
+        RecordingListener m_serverListener;
+        RecordingListener m_clientListener;
+        std::unique_ptr<TcpNetworkInterface> m_server;
+        std::unique_ptr<TcpNetworkInterface> m_client;
+        VQ::u16 m_port = 0;
+    };
+
+    TEST_F(TcpNetworkInterfaceTest, ConnectsWithTwoInitiatingPacketsAndExchangesFramesBothWays)
+    {
+        const ConnectionId id = ListenAndConnect();
+        EXPECT_EQ(m_server->GetConnectionSet().GetConnection(0), m_serverListener.m_connected[0]) << "each interface counts its ids from 0";
+        EXPECT_EQ(m_serverListener.m_types, (std::vector<PacketType>{ 1, 1 }));
+        EXPECT_EQ(m_serverListener.m_payloads[0], (Bytes{ 0, 0, 0, 0 })) << "an empty handshake buffer";
+        ASSERT_EQ(m_serverListener.m_connected.size(), 1u);
+        IConnection* accepted = m_serverListener.m_connected[0];
+        EXPECT_EQ(accepted->GetConnectionState(), ConnectionState::Connected);
+        EXPECT_EQ(accepted->GetConnectionRole(), ConnectionRole::Acceptor);
+        EXPECT_TRUE(m_server->IsOpen());
+        EXPECT_TRUE(m_client->IsOpen()) << "open while any TCP interface listens";
+
+        IConnection* connector = m_client->GetConnectionSet().GetConnection(id);
+        ASSERT_NE(connector, nullptr);
+        EXPECT_EQ(connector->GetConnectionState(), ConnectionState::Connecting) << "until the server's first packet is approved";
+        EXPECT_EQ(accepted->SendUnreliablePacket(RawPacket({ 9, 8, 7 })), 0u) << "the first packet id of an accepted connection";
+        ASSERT_TRUE(TickUntil([&] { return !m_clientListener.m_types.empty(); }));
+        EXPECT_EQ(m_clientListener.m_payloads[0], (Bytes{ 9, 8, 7 }));
+        EXPECT_EQ(connector->GetConnectionState(), ConnectionState::Connected);
+
+        EXPECT_EQ(connector->SendUnreliablePacket(RawPacket({ 1 })), 2u) << "after the two initiating packets 0 and 1";
+        EXPECT_TRUE(connector->IsPacketAcked(2));
+        EXPECT_TRUE(connector->IsPacketAcked(0));
+        EXPECT_FALSE(connector->IsPacketAcked(3));
+        ASSERT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == 3; }));
+        EXPECT_EQ(m_serverListener.m_payloads[2], (Bytes{ 1 }));
+        EXPECT_GT(m_server->GetStatistics().m_receiveBytes, 0u);
+        EXPECT_EQ(m_server->GetStatistics().m_connectionCount, 1u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, ADisconnectTellsTheListenerOnceAndThePeerSeesTheStreamClose)
+    {
+        const ConnectionId id = ListenAndConnect();
+        IConnection* accepted = m_serverListener.m_connected[0];
+        accepted->SendUnreliablePacket(RawPacket({ 1 }));
+        ASSERT_TRUE(TickUntil([&] { return !m_clientListener.m_types.empty(); }));
+
+        EXPECT_TRUE(m_client->Disconnect(id, DisconnectReason::TerminatedByUser));
+        EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u);
+        EXPECT_TRUE(m_client->GetConnectionSet().GetConnection(id)->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local))
+            << "a disconnected connection answers true without telling anyone again";
+        EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u);
+        ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_disconnects.empty(); }));
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u);
+        EXPECT_EQ(m_serverListener.m_disconnects[0].first, DisconnectReason::RemoteHostClosedConnection);
+        EXPECT_EQ(m_serverListener.m_disconnects[0].second, DisconnectSide::Remote);
+        ASSERT_TRUE(TickUntil([&] { return m_server->GetConnectionSet().GetConnectionCount() == 0; }));
+        EXPECT_FALSE(m_client->Disconnect(id, DisconnectReason::TerminatedByUser)) << "no such connection any more";
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AConnectWithNothingListeningIsRejected)
+    {
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        EXPECT_EQ(m_client->Connect(Loopback(port), 0), InvalidConnectionId);
+        ASSERT_EQ(m_clientListener.m_disconnects.size(), 1u);
+        EXPECT_EQ(m_clientListener.m_disconnects[0].first, DisconnectReason::ConnectionRejected);
+        EXPECT_TRUE(m_clientListener.m_connected.empty());
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u);
+        EXPECT_FALSE(m_client->IsOpen());
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, FramesAreParsedAcrossReceivesAndAnOversizeFrameIsNeverDispatched)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_TRUE(m_server->Listen(m_port));
+        TcpSocket raw;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor([&] { return raw.Connect(Loopback(m_port), 0); }));
+        // The first frame is approved and dispatched; the next two arrive in one send.
+        const Bytes frames{ 0, 0, 7, 0, 3, 1, 2, 3, 0, 0, 8, 0, 1, 4, 0xFE, 0, 9, 0, 2, 5, 6 };
+        ASSERT_EQ(raw.Send(frames.data(), static_cast<VQ::u32>(frames.size())), static_cast<VQ::s32>(frames.size()));
+        ASSERT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == 3; }));
+        EXPECT_EQ(m_serverListener.m_types, (std::vector<PacketType>{ 7, 8, 9 }));
+        EXPECT_EQ(m_serverListener.m_payloads[2], (Bytes{ 5, 6 })) << "unknown flag bits are ignored";
+
+        // A frame split across two sends is dispatched after the second.
+        const Bytes firstHalf{ 0, 0, 10, 0, 4, 1 };
+        const Bytes secondHalf{ 2, 3, 4 };
+        raw.Send(firstHalf.data(), static_cast<VQ::u32>(firstHalf.size()));
+        for (int i = 0; i < 20; ++i)
+        {
+            m_server->Update();
+        }
+        EXPECT_EQ(m_serverListener.m_types.size(), 3u);
+        raw.Send(secondHalf.data(), static_cast<VQ::u32>(secondHalf.size()));
+        ASSERT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == 4; }));
+        EXPECT_EQ(m_serverListener.m_payloads[3], (Bytes{ 1, 2, 3, 4 }));
+
+        // A size above 16384 is never consumed, whatever follows.
+        Bytes oversize{ 0, 0, 11, 0x40, 0x01 };
+        oversize.resize(oversize.size() + 16385, 0);
+        raw.Send(oversize.data(), static_cast<VQ::u32>(oversize.size()));
+        for (int i = 0; i < 50; ++i)
+        {
+            m_server->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(m_serverListener.m_types.size(), 4u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, ARejectedFirstPacketDisconnectsWithoutDispatch)
+    {
+        m_serverListener.m_approve = false;
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_TRUE(m_server->Listen(m_port));
+        EXPECT_FALSE(m_server->Listen(m_port)) << "an interface listens once";
+        ConnectionId id = InvalidConnectionId;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_clientListener.m_disconnects.clear();
+                return (id = m_client->Connect(Loopback(m_port), 0)) != InvalidConnectionId;
+            }));
+        ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_disconnects.empty(); }));
+        EXPECT_EQ(m_serverListener.m_disconnects[0].first, DisconnectReason::ConnectionRejected);
+        EXPECT_EQ(m_serverListener.m_disconnects[0].second, DisconnectSide::Local);
+        EXPECT_TRUE(m_serverListener.m_types.empty());
+        EXPECT_TRUE(m_server->StopListening());
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, FramesLeaveAsFlagsTypeSizeAndPayload)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(id, InvalidConnectionId);
+        EXPECT_EQ(m_client->SendUnreliablePacket(id, RawPacket({ 9, 8, 7 })), 2u);
+        int accepted = -1;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor([&] { return (accepted = ::accept(raw.GetSocketFd(), nullptr, nullptr)) > 0; }));
+        TcpSocket peer(accepted);
+        Bytes received;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                VQ::u8 buffer[64];
+                const VQ::s32 count = peer.Receive(buffer, sizeof(buffer));
+                if (count > 0)
+                {
+                    received.insert(received.end(), buffer, buffer + count);
+                }
+                return received.size() >= 26;
+            }));
+        const Bytes initiate{ 0, 0, 1, 0, 4, 0, 0, 0, 0 };
+        Bytes expected = initiate;
+        expected.insert(expected.end(), initiate.begin(), initiate.end());
+        expected.insert(expected.end(), { 0, 0, 7, 0, 3, 9, 8, 7 });
+        EXPECT_EQ(received, expected);
+    }
+
+    TEST(TcpRingBuffer, MovesUnreadBytesDownInsteadOfWrapping)
+    {
+        TcpRingBuffer ring;
+        VQ::u8* first = ring.ReserveForWrite(TcpRingBuffer::Capacity - 10);
+        ASSERT_NE(first, nullptr);
+        first[0] = 42;
+        ring.CommitWrite(TcpRingBuffer::Capacity - 10);
+        ring.CommitRead(TcpRingBuffer::Capacity - 20); // 10 unread bytes remain near the end
+        EXPECT_EQ(ring.GetReadSize(), 10u);
+        ASSERT_NE(ring.ReserveForWrite(1000), nullptr) << "the unread bytes move to the start";
+        EXPECT_EQ(ring.GetReadSize(), 10u);
+        EXPECT_EQ(ring.ReserveForWrite(TcpRingBuffer::Capacity), nullptr);
+        ring.CommitRead(11);
+        EXPECT_EQ(ring.GetReadSize(), 10u) << "a read beyond the unread bytes is refused";
+    }
+} // namespace

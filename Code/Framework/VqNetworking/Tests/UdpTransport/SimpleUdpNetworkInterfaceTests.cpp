@@ -1,0 +1,84 @@
+#include "Utilities/SocketTestHelpers.h"
+
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/UdpTransport/SimpleUdpNetworkInterface.h>
+#include <VqNetworking/UdpTransport/UdpHeartbeatThread.h>
+#include <VqNetworking/Utilities/UdpReaderThread.h>
+
+#include "Console/ConsoleFixture.h"
+
+#include <VqCore/Time/TimeSystem.h>
+
+#include <sys/socket.h>
+
+#include <vector>
+
+namespace
+{
+    using namespace VqNetworking;
+    using VqNetworkingTest::BoundPort;
+    using VqNetworkingTest::Loopback;
+    using Bytes = std::vector<VQ::u8>;
+
+    class RawListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
+        {
+            ++m_packets;
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
+        void OnRawDatagramReceived(IConnection*, const VQ::u8* data, VQ::u32 size) override { m_datagrams.emplace_back(data, data + size); }
+
+        int m_packets = 0;
+        std::vector<Bytes> m_datagrams;
+    };
+
+    class SimpleUdpNetworkInterfaceTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        VQ::TimeSystem m_time;
+        UdpReaderThread m_reader;
+        UdpHeartbeatThread m_heartbeat;
+        RawListener m_listener;
+    };
+
+    TEST_F(SimpleUdpNetworkInterfaceTest, ConnectsSilentlyAndHandsOverDatagramsAsTheyArrived)
+    {
+        UdpSocket peer;
+        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+        SimpleUdpNetworkInterface simple(VQ::Name::FromStringLiteral("simple", nullptr), m_listener, TrustZone::ExternalClientToServer, m_reader,
+            m_heartbeat);
+        EXPECT_EQ(simple.GetConnectionId(), InvalidConnectionId);
+        EXPECT_EQ(simple.GetType(), ProtocolType::Udp);
+        const ConnectionId id = simple.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0);
+        ASSERT_NE(id, InvalidConnectionId);
+        EXPECT_EQ(simple.GetConnectionId(), id);
+        EXPECT_FALSE(m_heartbeat.IsRunning()) << "the simple interface is not kept alive by heartbeats";
+
+        // Whatever arrives, even bytes that are no datagram of the layer, is handed over unchanged.
+        const Bytes raw{ 0xFF, 1, 2, 3 };
+        ::sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(BoundPort(simple.GetSocket().GetSocketFd()));
+        target.sin_addr.s_addr = htonl(0x7F000001u);
+        ASSERT_EQ(::sendto(peer.GetSocketFd(), raw.data(), raw.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target)), 4);
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_reader.FlipBuffers();
+                simple.Update();
+                return !m_listener.m_datagrams.empty();
+            }));
+        EXPECT_EQ(m_listener.m_datagrams[0], raw);
+        EXPECT_EQ(m_listener.m_packets, 0);
+
+        // Connecting sent nothing to the peer.
+        VQ::u8 buffer[64];
+        EXPECT_LT(::recv(peer.GetSocketFd(), buffer, sizeof(buffer), MSG_DONTWAIT), 0);
+    }
+} // namespace

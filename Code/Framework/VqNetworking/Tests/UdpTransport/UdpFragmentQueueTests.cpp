@@ -1,0 +1,222 @@
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/Serialization/NetworkSerializers.h>
+#include <VqNetworking/UdpTransport/UdpConnectionHooks.h>
+#include <VqNetworking/UdpTransport/UdpFragmentQueue.h>
+#include <VqNetworking/UdpTransport/UdpPacketHeader.h>
+#include <VqNetworking/UdpTransport/UdpPacketIdWindow.h>
+
+#include "Console/ConsoleFixture.h"
+#include "ManualClock.h"
+
+#include <vector>
+
+namespace
+{
+    using namespace VqNetworking;
+    using Bytes = std::vector<VQ::u8>;
+
+    //! The receiving connection's side: its window, and what it dispatched.
+    class RecordingDispatch final : public IFragmentDispatchHooks
+    {
+    public:
+        IConnection* GetConnection() override { return nullptr; }
+        UdpPacketIdWindow& GetPacketIdWindow() override { return m_window; }
+        void RecordAck(PacketId packetId, VQ::TimeMs) override { m_acks.push_back(packetId); }
+        PacketDispatchResult HandleCorePacket(IConnectionListener&, UdpPacketHeader& header, ISerializer&) override
+        {
+            m_corePackets.push_back(header.GetPacketType());
+            return PacketDispatchResult::Handled;
+        }
+
+        UdpPacketIdWindow m_window;
+        std::vector<PacketId> m_acks;
+        std::vector<PacketType> m_corePackets;
+    };
+
+    //! Keeps the application packets it receives: their type and payload.
+    class RecordingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader& header, ISerializer& serializer) override
+        {
+            m_types.push_back(header.GetPacketType());
+            // The rest of the datagram, as raw bytes.
+            const VQ::u8* rest = serializer.GetBuffer() + serializer.GetSize();
+            m_payloads.emplace_back(rest, serializer.GetBuffer() + serializer.GetCapacity());
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        std::vector<PacketType> m_types;
+        std::vector<Bytes> m_payloads;
+    };
+
+    class UdpFragmentQueueTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        //! An encoded datagram: flag byte, an unreliable header of the given type, then payload bytes.
+        static Bytes Datagram(PacketType type, SequenceId localSequence, VQ::u32 payloadSize)
+        {
+            Bytes bytes(UdpFragmentQueue::EncodingBufferSize);
+            NetworkInputSerializer writer(bytes.data(), static_cast<VQ::u32>(bytes.size()));
+            UdpPacketHeader header;
+            header.m_packetType = type;
+            header.m_localSequence = localSequence;
+            header.m_remoteSequence = 0;
+            EXPECT_TRUE(header.GetPacketFlags().Serialize(writer) && header.Serialize(writer));
+            bytes.resize(writer.GetSize());
+            for (VQ::u32 i = 0; i < payloadSize; ++i)
+            {
+                bytes.push_back(static_cast<VQ::u8>(i * 13));
+            }
+            return bytes;
+        }
+
+        static std::vector<CorePackets::FragmentedPacket> Cut(const Bytes& datagram, SequenceId fragmentSequence, VQ::u32 mtu = 1024)
+        {
+            std::vector<CorePackets::FragmentedPacket> chunks;
+            EXPECT_TRUE(UdpFragmentQueue::CutIntoChunks(datagram.data(), static_cast<VQ::u32>(datagram.size()), mtu, 5, fragmentSequence,
+                [&](CorePackets::FragmentedPacket& chunk) { chunks.push_back(chunk); }));
+            return chunks;
+        }
+
+        //! Delivers one chunk as the payload of a datagram carried unreliably (or reliably).
+        PacketDispatchResult Deliver(CorePackets::FragmentedPacket chunk, bool reliable = false)
+        {
+            Bytes payload(2000);
+            NetworkInputSerializer writer(payload.data(), static_cast<VQ::u32>(payload.size()));
+            EXPECT_TRUE(chunk.Serialize(writer));
+            NetworkOutputSerializer reader(payload.data(), writer.GetSize());
+            UdpPacketHeader carrying;
+            carrying.m_packetType = CorePackets::Fragmented;
+            carrying.m_reliableSequence = reliable ? 3 : InvalidSequenceId;
+            return m_queue.ProcessReceivedChunk(m_dispatch, m_listener, carrying, reader);
+        }
+
+        VqNetworkingTest::ManualClock m_clock;
+        RecordingDispatch m_dispatch;
+        RecordingListener m_listener;
+        UdpFragmentQueue m_queue;
+    };
+
+    TEST_F(UdpFragmentQueueTest, ADatagramIsCutIntoChunksOfTheMtuLessTheOverhead)
+    {
+        const Bytes datagram = Datagram(9, 5, 3000 - 12);
+        ASSERT_EQ(datagram.size(), 3000u);
+        const auto chunks = Cut(datagram, m_queue.NextOutgoingSequence());
+        ASSERT_EQ(chunks.size(), 4u);
+        const VQ::u16 sizes[] = { 992, 992, 992, 24 };
+        for (VQ::u8 i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(chunks[i].m_chunkBuffer.GetSize(), sizes[i]);
+            EXPECT_EQ(chunks[i].m_chunkIndex, i);
+            EXPECT_EQ(chunks[i].m_chunkCount, 4);
+            EXPECT_EQ(chunks[i].m_fragmentSequence, 0);
+            EXPECT_EQ(chunks[i].m_unfragmentedSequence, 5);
+        }
+        EXPECT_EQ(m_queue.NextOutgoingSequence(), 1);
+
+        // No room for a chunk, or more than 255 chunks: nothing is sent.
+        int sent = 0;
+        const auto count = [&](CorePackets::FragmentedPacket&) { ++sent; };
+        EXPECT_FALSE(UdpFragmentQueue::CutIntoChunks(datagram.data(), 3000, 32, 5, 0, count));
+        EXPECT_FALSE(UdpFragmentQueue::CutIntoChunks(datagram.data(), 3000, 40, 5, 0, count));
+        EXPECT_EQ(sent, 0);
+    }
+
+    TEST_F(UdpFragmentQueueTest, ChunksInAnyOrderReassembleTheDatagramOnce)
+    {
+        const Bytes datagram = Datagram(9, 5, 3000 - 12);
+        const auto chunks = Cut(datagram, 0);
+        for (int index : { 2, 0, 3 })
+        {
+            EXPECT_EQ(Deliver(chunks[index]), PacketDispatchResult::Handled);
+        }
+        EXPECT_TRUE(m_listener.m_types.empty());
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
+        EXPECT_EQ(Deliver(chunks[1]), PacketDispatchResult::Handled);
+        ASSERT_EQ(m_listener.m_types, std::vector<PacketType>{ 9 });
+        EXPECT_EQ(m_listener.m_payloads[0], Bytes(datagram.begin() + 12, datagram.end()));
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 0u);
+
+        m_console->PerformCommand("LoggerSystemComponent.EnableLog NET_FragmentQueue");
+        m_logged.clear();
+        EXPECT_EQ(Deliver(chunks[1]), PacketDispatchResult::Handled);
+        EXPECT_EQ(LoggedMessages(), std::vector<std::string>{ "Received duplicate of fragmented packet 0, discarding" });
+        EXPECT_EQ(m_listener.m_types.size(), 1u);
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 0u);
+    }
+
+    TEST_F(UdpFragmentQueueTest, AReassembledCorePacketGoesToTheConnection)
+    {
+        const auto chunks = Cut(Datagram(CorePackets::Heartbeat, 5, 1500), 0);
+        for (const auto& chunk : chunks)
+        {
+            Deliver(chunk);
+        }
+        EXPECT_EQ(m_dispatch.m_corePackets, std::vector<PacketType>{ CorePackets::Heartbeat });
+        EXPECT_TRUE(m_listener.m_types.empty());
+    }
+
+    TEST_F(UdpFragmentQueueTest, MalformedChunksAreRefused)
+    {
+        auto chunks = Cut(Datagram(9, 5, 3000 - 12), 0);
+        ASSERT_EQ(Deliver(chunks[0]), PacketDispatchResult::Handled);
+        CorePackets::FragmentedPacket wrongCount = chunks[1];
+        wrongCount.m_chunkCount = 5;
+        EXPECT_EQ(Deliver(wrongCount), PacketDispatchResult::Failed);
+        CorePackets::FragmentedPacket indexTooLarge = chunks[1];
+        indexTooLarge.m_fragmentSequence = 1;
+        indexTooLarge.m_chunkIndex = 4;
+        EXPECT_EQ(Deliver(indexTooLarge), PacketDispatchResult::Failed);
+        CorePackets::FragmentedPacket noChunks = chunks[1];
+        noChunks.m_fragmentSequence = 2;
+        noChunks.m_chunkIndex = 0;
+        noChunks.m_chunkCount = 0;
+        EXPECT_EQ(Deliver(noChunks), PacketDispatchResult::Failed);
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 1u) << "refused chunks start no incomplete packet";
+
+        // An undecodable chunk.
+        const VQ::u8 junk[] = { 1, 2, 3 };
+        NetworkOutputSerializer reader(junk, 3);
+        UdpPacketHeader carrying;
+        EXPECT_EQ(m_queue.ProcessReceivedChunk(m_dispatch, m_listener, carrying, reader), PacketDispatchResult::Failed);
+    }
+
+    TEST_F(UdpFragmentQueueTest, ChunksThatAddUpToMoreThanOneBufferAreDroppedWhole)
+    {
+        const VQ::u8 filler[1024] = {};
+        for (VQ::u8 index = 0; index < 16; ++index)
+        {
+            ASSERT_EQ(Deliver(CorePackets::FragmentedPacket(5, 7, index, 30, CorePackets::ChunkBuffer(filler, 1024))),
+                PacketDispatchResult::Handled);
+        }
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
+        EXPECT_EQ(Deliver(CorePackets::FragmentedPacket(5, 7, 16, 30, CorePackets::ChunkBuffer(filler, 1))), PacketDispatchResult::Failed);
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 0u);
+        EXPECT_EQ(LoggedMessages(), std::vector<std::string>{ "Fragmented packet is too large to fit in UdpPacketEncodingBuffer" });
+    }
+
+    TEST_F(UdpFragmentQueueTest, IncompleteUnreliablePacketsTimeOutButReliableOnesWait)
+    {
+        const auto lost = Cut(Datagram(9, 5, 3000 - 12), 0);
+        const auto reliable = Cut(Datagram(9, 6, 3000 - 12), 1);
+        Deliver(lost[0]);
+        Deliver(reliable[0], true);
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 2u);
+        m_clock.SetMs(5000);
+        m_queue.Update();
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 2u) << "not more than 5000 ms yet";
+        m_clock.SetMs(5001);
+        m_queue.Update();
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
+
+        // A later chunk of the timed-out sequence starts a new incomplete packet.
+        EXPECT_EQ(Deliver(lost[1]), PacketDispatchResult::Handled);
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 2u);
+    }
+} // namespace

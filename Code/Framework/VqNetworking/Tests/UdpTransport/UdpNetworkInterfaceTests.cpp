@@ -1,0 +1,278 @@
+#include "Utilities/SocketTestHelpers.h"
+
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/PacketLayer/CorePackets.h>
+#include <VqNetworking/PacketLayer/IPacketHeader.h>
+#include <VqNetworking/Serialization/ISerializer.h>
+#include <VqNetworking/UdpTransport/UdpConnection.h>
+#include <VqNetworking/UdpTransport/UdpConnectionSet.h>
+#include <VqNetworking/UdpTransport/UdpHeartbeatThread.h>
+#include <VqNetworking/UdpTransport/UdpNetworkInterface.h>
+#include <VqNetworking/Utilities/UdpReaderThread.h>
+
+#include "Console/ConsoleFixture.h"
+
+#include <VqCore/Time/TimeSystem.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VqNetworking;
+    using VqNetworkingTest::BoundPort;
+    using VqNetworkingTest::Loopback;
+
+    //! An application packet: type 7 with a payload of up to 4000 bytes.
+    class AppPacket final : public IPacket
+    {
+    public:
+        static constexpr PacketType Type = 7;
+
+        AppPacket() = default;
+        explicit AppPacket(const std::vector<VQ::u8>& bytes)
+            : m_data(bytes.data(), static_cast<VQ::u32>(bytes.size()))
+        {
+        }
+
+        PacketType GetPacketType() const override { return Type; }
+        std::unique_ptr<IPacket> Clone() const override { return std::make_unique<AppPacket>(*this); }
+        bool Serialize(ISerializer& serializer) override { return serializer.SerializeObject(m_data, "data") && serializer.IsValid(); }
+
+        BoundedByteBuffer<4000> m_data;
+    };
+
+    class RecordingListener final : public IConnectionListener
+    {
+    public:
+        struct Disconnect
+        {
+            DisconnectReason m_reason;
+            DisconnectSide m_side;
+        };
+
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader& header, ISerializer&) override
+        {
+            return m_approve && header.GetPacketType() == CorePackets::InitiateConnection ? 1 : 0;
+        }
+        void OnConnect(IConnection* connection) override { m_connected.push_back(connection->GetConnectionId()); }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader& header, ISerializer& serializer) override
+        {
+            AppPacket packet;
+            if (header.GetPacketType() != AppPacket::Type || !packet.Serialize(serializer))
+            {
+                return PacketDispatchResult::Failed;
+            }
+            m_received.emplace_back(packet.m_data.GetBuffer(), packet.m_data.GetBuffer() + packet.m_data.GetSize());
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override { ++m_lost; }
+        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide side) override { m_disconnects.push_back({ reason, side }); }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        bool m_approve = true;
+        std::vector<ConnectionId> m_connected;
+        std::vector<std::vector<VQ::u8>> m_received;
+        std::vector<Disconnect> m_disconnects;
+        int m_lost = 0;
+    };
+
+    class UdpNetworkInterfaceTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            ConsoleFixture::SetUp();
+            m_server = std::make_unique<UdpNetworkInterface>(VQ::Name::FromStringLiteral("server", nullptr), m_serverListener, TrustZone::ExternalClientToServer, m_reader,
+                m_heartbeat);
+            m_client = std::make_unique<UdpNetworkInterface>(VQ::Name::FromStringLiteral("client", nullptr), m_clientListener, TrustZone::ExternalClientToServer, m_reader,
+                m_heartbeat);
+        }
+
+        void TearDown() override
+        {
+            m_client.reset();
+            m_server.reset();
+            ConsoleFixture::TearDown();
+        }
+
+        //! Ticks both interfaces, as the networking component does, until done() or five seconds have passed.
+        template<class Done>
+        bool TickUntil(Done done)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (std::chrono::steady_clock::now() < deadline)
+            {
+                m_reader.FlipBuffers();
+                m_server->Update();
+                m_client->Update();
+                if (done())
+                {
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return false;
+        }
+
+        //! Listens, connects and ticks until both sides see a connected connection.
+        ConnectionId Connect()
+        {
+            EXPECT_TRUE(m_server->Listen(0));
+            m_port = BoundPort(m_server->GetSocket().GetSocketFd());
+            m_client->SetTimeoutMs(VQ::TimeMs{ 250 }); // probes every 50 ms, which completes the connect quickly
+            const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
+            EXPECT_NE(id, InvalidConnectionId);
+            EXPECT_TRUE(TickUntil(
+                [&]
+                {
+                    IConnection* connection = m_client->GetConnectionSet().GetConnection(id);
+                    return connection && connection->GetConnectionState() == ConnectionState::Connected &&
+                        m_server->GetConnectionSet().GetConnectionCount() == 1;
+                }));
+            return id;
+        }
+
+        IConnection* ServerConnection()
+        {
+            IConnection* found = nullptr;
+            m_server->GetConnectionSet().ForEachConnection([&](IConnection& connection) { found = &connection; });
+            return found;
+        }
+
+        VQ::TimeSystem m_time;
+        UdpReaderThread m_reader;
+        UdpHeartbeatThread m_heartbeat;
+        RecordingListener m_serverListener;
+        RecordingListener m_clientListener;
+        std::unique_ptr<UdpNetworkInterface> m_server;
+        std::unique_ptr<UdpNetworkInterface> m_client;
+        VQ::u16 m_port = 0;
+    };
+
+    TEST_F(UdpNetworkInterfaceTest, ConnectsAndExchangesReliableUnreliableAndFragmentedPackets)
+    {
+        const ConnectionId id = Connect();
+        EXPECT_EQ(m_clientListener.m_connected, std::vector<ConnectionId>{ id });
+        ASSERT_EQ(m_serverListener.m_connected.size(), 1u);
+        ASSERT_NE(ServerConnection(), nullptr);
+        EXPECT_EQ(ServerConnection()->GetConnectionRole(), ConnectionRole::Acceptor);
+
+        const std::vector<VQ::u8> small{ 1, 2, 3 };
+        std::vector<VQ::u8> large(3000);
+        for (size_t i = 0; i < large.size(); ++i)
+        {
+            large[i] = static_cast<VQ::u8>(i * 31);
+        }
+        EXPECT_TRUE(m_client->SendReliablePacket(id, AppPacket(small)));
+        EXPECT_NE(m_client->SendReliablePacket(id, AppPacket(large)), false);
+        ASSERT_TRUE(TickUntil([&] { return m_serverListener.m_received.size() == 2; }));
+        EXPECT_EQ(m_serverListener.m_received[0], small);
+        EXPECT_EQ(m_serverListener.m_received[1], large) << "the 3000-byte packet travelled in chunks and was reassembled";
+
+        const PacketId reply = ServerConnection()->SendUnreliablePacket(AppPacket(small));
+        EXPECT_NE(reply, InvalidPacketId);
+        ASSERT_TRUE(TickUntil([&] { return m_clientListener.m_received.size() == 1; }));
+        EXPECT_EQ(m_clientListener.m_received[0], small);
+        ASSERT_TRUE(TickUntil([&] { return ServerConnection()->IsPacketAcked(reply); })) << "the client's traffic acknowledges it";
+
+        EXPECT_GT(m_client->GetStatistics().m_sendPackets, 3u);
+        EXPECT_EQ(m_client->GetStatistics().m_connectionCount, 1u);
+        EXPECT_GT(m_server->GetStatistics().m_receiveBytes, 3000u);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(UdpNetworkInterfaceTest, ALocalDisconnectTellsBothSidesOnceWithTheReason)
+    {
+        const ConnectionId id = Connect();
+        EXPECT_TRUE(m_client->Disconnect(id, DisconnectReason::TerminatedByUser));
+        m_logged.clear();
+        EXPECT_FALSE(m_client->GetConnectionSet().GetConnection(id)->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local));
+        EXPECT_EQ(LoggedMessages(), std::vector<std::string>{ "Disconnecting an already disconnecting connection due to TerminatedByUser" });
+        ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_disconnects.empty() && !m_clientListener.m_disconnects.empty(); }));
+        ASSERT_EQ(m_clientListener.m_disconnects.size(), 1u);
+        EXPECT_EQ(m_clientListener.m_disconnects[0].m_reason, DisconnectReason::TerminatedByUser);
+        EXPECT_EQ(m_clientListener.m_disconnects[0].m_side, DisconnectSide::Local);
+        ASSERT_EQ(m_serverListener.m_disconnects.size(), 1u);
+        EXPECT_EQ(m_serverListener.m_disconnects[0].m_reason, DisconnectReason::TerminatedByUser);
+        EXPECT_EQ(m_serverListener.m_disconnects[0].m_side, DisconnectSide::Remote);
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u);
+        EXPECT_EQ(m_server->GetConnectionSet().GetConnectionCount(), 0u);
+    }
+
+    TEST_F(UdpNetworkInterfaceTest, AnAcceptorTimesOutAnIdlePeerAndDestroyingAnInterfaceReportsItsConnections)
+    {
+        m_server->SetTimeoutMs(VQ::TimeMs{ 300 });
+        Connect();
+        // The client stops ticking: no more probes or acks reach the server.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_serverListener.m_disconnects.empty() && std::chrono::steady_clock::now() < deadline)
+        {
+            m_reader.FlipBuffers();
+            m_server->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(m_serverListener.m_disconnects.size(), 1u);
+        EXPECT_EQ(m_serverListener.m_disconnects[0].m_reason, DisconnectReason::Timeout);
+
+        m_client.reset();
+        ASSERT_EQ(m_clientListener.m_disconnects.size(), 1u);
+        EXPECT_EQ(m_clientListener.m_disconnects[0].m_reason, DisconnectReason::ConnectionDeleted);
+    }
+
+    TEST_F(UdpNetworkInterfaceTest, RefusesWhatItCannotDo)
+    {
+        ASSERT_TRUE(m_server->Listen(0));
+        EXPECT_FALSE(m_server->Listen(0));
+        EXPECT_TRUE(m_trace.Saw("Listen cannot be invoked on an already opened network interface"));
+        EXPECT_TRUE(m_server->StopListening());
+        EXPECT_FALSE(m_server->StopListening());
+        EXPECT_TRUE(m_server->Listen(0));
+        m_port = BoundPort(m_server->GetSocket().GetSocketFd());
+
+        const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(id, InvalidConnectionId);
+        m_logged.clear();
+        EXPECT_EQ(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
+        EXPECT_EQ(LoggedMessages(), std::vector<std::string>{ "Attempting to connect to an endpoint (127.0.0.1:" + std::to_string(m_port) +
+                                                               ") that already has a connection" });
+        EXPECT_FALSE(m_client->SendReliablePacket(id + 1, AppPacket()));
+        EXPECT_EQ(m_client->SendUnreliablePacket(id + 1, AppPacket()), InvalidPacketId);
+        EXPECT_FALSE(m_client->Disconnect(id + 1, DisconnectReason::TerminatedByUser));
+
+        // A peer that sends anything but an initiating packet does not become a connection.
+        UdpReaderThread otherReader;
+        UdpHeartbeatThread otherHeartbeat;
+        RecordingListener otherListener;
+        UdpNetworkInterface stranger(VQ::Name::FromStringLiteral("stranger", nullptr), otherListener, TrustZone::ExternalClientToServer, otherReader, otherHeartbeat);
+        ASSERT_TRUE(stranger.Listen(0));
+        const VQ::u8 heartbeat[] = { 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 };
+        ::sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(BoundPort(stranger.GetSocket().GetSocketFd()));
+        target.sin_addr.s_addr = htonl(0x7F000001u);
+        ASSERT_EQ(::sendto(m_client->GetSocket().GetSocketFd(), heartbeat, sizeof(heartbeat), 0, reinterpret_cast<sockaddr*>(&target),
+                      sizeof(target)),
+            static_cast<ssize_t>(sizeof(heartbeat)));
+        for (int i = 0; i < 50; ++i)
+        {
+            otherReader.FlipBuffers();
+            stranger.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(stranger.GetConnectionSet().GetConnectionCount(), 0u);
+        EXPECT_TRUE(otherListener.m_connected.empty());
+    }
+
+    TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)
+    {
+        UdpConnectionSet set;
+        EXPECT_EQ(set.GetNextConnectionId(), 0u);
+        EXPECT_EQ(set.GetNextConnectionId(), 1u);
+        EXPECT_EQ(set.GetNextConnectionId(), 2u);
+        EXPECT_FALSE(set.DeleteConnection(7));
+        EXPECT_EQ(set.GetConnection(7), nullptr);
+        EXPECT_EQ(set.GetConnection(Loopback(1)), nullptr);
+    }
+} // namespace

@@ -1,0 +1,218 @@
+#include "Utilities/SocketTestHelpers.h"
+
+#include <VqNetworking/Utilities/TcpSocket.h>
+#include <VqNetworking/Utilities/TcpSocketManager.h>
+#include <VqNetworking/Utilities/TimedThread.h>
+#include <VqNetworking/Utilities/UdpReaderThread.h>
+#include <VqNetworking/Utilities/UdpSocket.h>
+
+#include "Console/ConsoleFixture.h"
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    using namespace VqNetworking;
+    using VqNetworkingTest::BoundPort;
+    using VqNetworkingTest::Loopback;
+    using VqNetworkingTest::WaitFor;
+
+    class CountingThread final : public TimedThread
+    {
+    public:
+        explicit CountingThread(VQ::s64 updateSleepMs = 0)
+            : TimedThread("CountingThread", VQ::TimeMs{ 5 })
+            , m_updateSleepMs(updateSleepMs)
+        {
+        }
+        ~CountingThread() override
+        {
+            Stop();
+            Join();
+        }
+
+        std::atomic<int> m_starts{ 0 };
+        std::atomic<int> m_stops{ 0 };
+        std::atomic<int> m_updates{ 0 };
+
+    protected:
+        void OnStart() override { ++m_starts; }
+        void OnStop() override { ++m_stops; }
+        void OnUpdate(VQ::TimeMs) override
+        {
+            ++m_updates;
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_updateSleepMs));
+        }
+
+    private:
+        VQ::s64 m_updateSleepMs;
+    };
+
+    class TimedThreadTest : public VqTests::ConsoleFixture
+    {
+    };
+
+    TEST_F(TimedThreadTest, RunsUpdatesUntilStoppedAndCanStartAgainAfterAJoin)
+    {
+        CountingThread thread;
+        EXPECT_FALSE(thread.IsRunning());
+        thread.Join(); // nothing started: nothing to wait for
+        for (int round = 1; round <= 2; ++round)
+        {
+            thread.Start();
+            EXPECT_TRUE(thread.IsRunning());
+            const int before = thread.m_updates.load();
+            ASSERT_TRUE(WaitFor([&] { return thread.m_updates.load() >= before + 3; }));
+            thread.Stop();
+            thread.Join();
+            EXPECT_FALSE(thread.IsRunning());
+            EXPECT_EQ(thread.m_starts.load(), round);
+            EXPECT_EQ(thread.m_stops.load(), round);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(TimedThreadTest, AnUpdateLongerThanTheIntervalIsReportedUnderItsTag)
+    {
+        m_console->PerformCommand("LoggerSystemComponent.EnableLog NET_TimedThread");
+        m_logged.clear();
+        CountingThread thread(25);
+        thread.Start();
+        ASSERT_TRUE(WaitFor([&] { return thread.m_updates.load() >= 2; }));
+        thread.Stop();
+        thread.Join();
+        ASSERT_FALSE(m_logged.empty());
+        int bled = 0;
+        ASSERT_EQ(std::sscanf(m_logged.front().m_message.c_str(), "TimedThread bled %d ms", &bled), 1) << m_logged.front().m_message;
+        EXPECT_GE(bled, 20);
+        EXPECT_EQ(m_logged.front().m_level, VQ::LogLevel::Notice);
+    }
+
+    class UdpReaderThreadTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            ConsoleFixture::SetUp();
+            ASSERT_TRUE(m_socket.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            ASSERT_TRUE(m_sender.Open(0, UdpSocket::CanAcceptConnections::False, TrustZone::ExternalClientToServer));
+        }
+
+        void SendDatagram(VQ::u8 value)
+        {
+            const VQ::u8 data[] = { value, value, value };
+            ASSERT_EQ(::sendto(m_sender.GetSocketFd(), data, 3, 0, reinterpret_cast<const sockaddr*>(&m_target), sizeof(m_target)), 3);
+        }
+
+        void PrepareTarget()
+        {
+            m_target = {};
+            m_target.sin_family = AF_INET;
+            m_target.sin_port = htons(BoundPort(m_socket.GetSocketFd()));
+            m_target.sin_addr.s_addr = htonl(0x7F000001u);
+        }
+
+        UdpSocket m_socket;
+        UdpSocket m_sender;
+        sockaddr_in m_target{};
+        UdpReaderThread m_reader; // destroyed first: stops reading before the sockets close
+    };
+
+    TEST_F(UdpReaderThreadTest, ASocketIsReadFromTheNextFlipAndItsDatagramsShowAfterTheOneAfter)
+    {
+        PrepareTarget();
+        ASSERT_TRUE(m_reader.RegisterSocket(m_socket));
+        EXPECT_TRUE(m_reader.IsRunning());
+        EXPECT_EQ(m_reader.PacketsForSocket(m_socket), nullptr);
+        SendDatagram(7);
+
+        m_reader.FlipBuffers();
+        const UdpReaderThread::ReceivedPackets* packets = m_reader.PacketsForSocket(m_socket);
+        ASSERT_NE(packets, nullptr);
+        EXPECT_EQ(packets->size(), 0u) << "the worker had not been reading this socket before the flip";
+        EXPECT_EQ(m_reader.GetSocketCount(), 1u);
+
+        ASSERT_TRUE(WaitFor(
+            [&]
+            {
+                m_reader.FlipBuffers();
+                packets = m_reader.PacketsForSocket(m_socket);
+                return packets && packets->size() == 1;
+            }));
+        const UdpReaderThread::ReceivedPacket& packet = (*packets)[0];
+        EXPECT_EQ(packet.m_size, 3u);
+        EXPECT_EQ(packet.m_data[2], 7);
+        EXPECT_EQ(packet.m_address, Loopback(BoundPort(m_sender.GetSocketFd())));
+
+        m_reader.FlipBuffers();
+        EXPECT_EQ(m_reader.PacketsForSocket(m_socket)->size(), 0u) << "each datagram is handed over once";
+    }
+
+    TEST_F(UdpReaderThreadTest, ADuplicateRegistrationIsRefused)
+    {
+        ASSERT_TRUE(m_reader.RegisterSocket(m_socket));
+        m_reader.FlipBuffers();
+        m_logged.clear();
+        EXPECT_FALSE(m_reader.RegisterSocket(m_socket));
+        EXPECT_EQ(LoggedMessages(), std::vector<std::string>{ "Attempting to add a duplicate socket to the UdpReaderThread" });
+        m_reader.FlipBuffers();
+        EXPECT_EQ(m_reader.GetSocketCount(), 1u);
+    }
+
+    TEST_F(UdpReaderThreadTest, AnUnregisteredSocketDisappearsAtTheNextFlipEvenWhenItWasNeverAdded)
+    {
+        ASSERT_TRUE(m_reader.RegisterSocket(m_socket));
+        m_reader.FlipBuffers();
+        m_reader.UnregisterSocket(m_socket);
+        m_reader.FlipBuffers();
+        EXPECT_EQ(m_reader.PacketsForSocket(m_socket), nullptr);
+        EXPECT_EQ(m_reader.GetSocketCount(), 0u);
+
+        // Registered and unregistered within one tick: the flip must not add it.
+        ASSERT_TRUE(m_reader.RegisterSocket(m_sender));
+        m_reader.UnregisterSocket(m_sender);
+        m_reader.FlipBuffers();
+        EXPECT_EQ(m_reader.PacketsForSocket(m_sender), nullptr);
+        EXPECT_EQ(m_reader.GetSocketCount(), 0u);
+    }
+
+    TEST(TcpSocketManager, OffersReadyDescriptorsToTheCallbacksAndSkipsOnesTooLargeForTheSets)
+    {
+        TcpSocketManager empty;
+        const auto start = std::chrono::steady_clock::now();
+        empty.ProcessEvents(VQ::TimeMs{ 1000 }, [](SocketFd) {}, [](SocketFd) {});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "nothing managed: no wait";
+
+        TcpSocket listener;
+        ASSERT_TRUE(listener.Listen(0));
+        TcpSocket client;
+        ASSERT_TRUE(client.Connect(Loopback(BoundPort(listener.GetSocketFd())), 0));
+
+        TcpSocketManager manager;
+        manager.AddSocket(FD_SETSIZE + 10);
+        manager.AddSocket(listener.GetSocketFd());
+        manager.AddSocket(client.GetSocketFd());
+        manager.AddSocket(client.GetSocketFd());
+        EXPECT_EQ(manager.GetSocketCount(), 3u);
+        std::vector<SocketFd> readable;
+        std::vector<SocketFd> writable;
+        ASSERT_TRUE(WaitFor(
+            [&]
+            {
+                readable.clear();
+                writable.clear();
+                manager.ProcessEvents(
+                    VQ::TimeMs{ 10 }, [&](SocketFd fd) { readable.push_back(fd); }, [&](SocketFd fd) { writable.push_back(fd); });
+                return !readable.empty();
+            }));
+        EXPECT_EQ(readable, std::vector<SocketFd>{ listener.GetSocketFd() }) << "the pending connection makes the listener readable";
+        EXPECT_EQ(writable, std::vector<SocketFd>{ client.GetSocketFd() });
+
+        manager.RemoveSocket(client.GetSocketFd());
+        EXPECT_EQ(manager.GetSocketCount(), 2u);
+    }
+} // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// Timers that each carry a 64-bit user value, handled in bounded batches.
+// Re-arming is cheap: the owner moves a timer's next expiry forward through
+// FindItem, and the queue notices when the old heap entry comes due. Every
+// operation holds the queue's recursive mutex, handler calls included, so a
+// handler may register or find timers of the same queue. The clock is the
+// time system's elapsed milliseconds.
+
+#include <VqCore/Time/ITime.h>
+#include <VqCore/base.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace VqNetworking
+{
+    using TimeoutId = VQ::u32;
+
+    enum class TimeoutResult : VQ::s32
+    {
+        Rearm = 0,  //!< keep the timer; it fires again one timeout later
+        Remove = 1, //!< any non-zero verdict deletes the timer
+    };
+
+    class TimeoutQueue
+    {
+    public:
+        struct TimeoutItem
+        {
+            VQ::u64 m_userData = 0;
+            VQ::TimeMs m_timeoutMs = VQ::TimeMs{ 0 };  //!< the re-arm interval
+            VQ::TimeMs m_nextTimeoutTimeMs = VQ::TimeMs{ 0 }; //!< absolute, on the queue's clock
+        };
+
+        //! Called with a copy of an expired timer; changing the copy's timeout changes the next interval.
+        using TimeoutHandler = std::function<TimeoutResult(TimeoutItem&)>;
+
+        //! A timer that first expires timeoutMs after now; ids count up from 0.
+        TimeoutId RegisterItem(VQ::u64 userData, VQ::TimeMs timeoutMs);
+        //! The stored timer, valid until it is removed, or null.
+        TimeoutItem* FindItem(TimeoutId timeoutId);
+        //! Handles timers that expired before now, at most maxTimeouts − 1 per call (−1: no practical limit).
+        void UpdateTimeouts(const TimeoutHandler& handler, VQ::s32 maxTimeouts = -1);
+
+        std::size_t GetItemCount() const;
+
+    private:
+        struct TimeoutQueueItem
+        {
+            TimeoutId m_timeoutId = 0;
+            VQ::TimeMs m_timeoutTimeMs = VQ::TimeMs{ 0 };
+        };
+
+        void PushHeap(const TimeoutQueueItem& entry);
+        TimeoutQueueItem PopHeap();
+
+        TimeoutId m_nextTimeoutId = 0;
+        std::map<TimeoutId, TimeoutItem> m_timeoutItemMap;
+        std::vector<TimeoutQueueItem> m_timeoutItemQueue; //!< min-heap on the expiry time
+        mutable std::recursive_mutex m_timeoutItemMutex;
+    };
+} // namespace VqNetworking

@@ -1,0 +1,361 @@
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/Framework/INetworking.h>
+#include <VqNetworking/PacketLayer/CorePackets.h>
+#include <VqNetworking/Serialization/NetworkSerializers.h>
+#include <VqNetworking/TcpTransport/TcpConnection.h>
+#include <VqNetworking/TcpTransport/TcpNetworkInterface.h>
+#include <VqNetworking/TcpTransport/TcpPacketHeader.h>
+#include <VqNetworking/Utilities/NetworkCommon.h>
+#include <VqNetworking/Utilities/NetworkLog.h>
+#include <VqNetworking/Utilities/NetworkingCvars.h>
+#include <VqNetworking/Utilities/TcpSocket.h>
+#include <VqNetworking/Utilities/TlsSocket.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace VqNetworking
+{
+    namespace
+    {
+        constexpr VQ::u32 BufferSize = TcpPacketHeader::MaxPayloadSize;
+
+        VQ::TimeMs Now()
+        {
+            VQ::ITime* time = VQ::Interface<VQ::ITime>::Get();
+            return time ? time->GetElapsedTimeMs() : VQ::TimeMs{ 0 };
+        }
+
+        VQ::s64 Ms(VQ::TimeMs time) { return static_cast<VQ::s64>(time); }
+
+        //! b is newer than a in 32-bit wrap-around order.
+        bool PacketIdIsNewer(PacketId b, PacketId a) { return (b > a && b - a < 0x80000000u) || (b < a && a - b >= 0x80000000u); }
+    } // namespace
+
+    TcpConnection::TcpConnection(
+        ConnectionId connectionId, const IpAddress& remoteAddress, TcpNetworkInterface& networkInterface, TcpSocket& acceptedSocket)
+        : IConnection(connectionId, remoteAddress)
+        , m_networkInterface(networkInterface)
+        , m_socket(acceptedSocket.TransferDescriptor())
+        , m_role(ConnectionRole::Acceptor)
+    {
+        m_state = m_socket->GetSocketFd() > 0 ? ConnectionState::Connecting : ConnectionState::Disconnected;
+        CreateCompressor();
+    }
+
+    TcpConnection::TcpConnection(
+        ConnectionId connectionId, const IpAddress& remoteAddress, TcpNetworkInterface& networkInterface, TrustZone trustZone, bool useTls)
+        : IConnection(connectionId, remoteAddress)
+        , m_networkInterface(networkInterface)
+        , m_role(ConnectionRole::Connector)
+    {
+        CreateCompressor();
+        m_socket = useTls ? std::make_unique<TlsSocket>(trustZone) : std::make_unique<TcpSocket>();
+    }
+
+    TcpConnection::~TcpConnection()
+    {
+        if (m_state == ConnectionState::Connected)
+        {
+            m_state = ConnectionState::Disconnecting;
+            m_networkInterface.GetConnectionListener().OnDisconnect(this, DisconnectReason::ConnectionDeleted, DisconnectSide::Local);
+            m_state = ConnectionState::Disconnected;
+        }
+    }
+
+    void TcpConnection::CreateCompressor()
+    {
+        if (INetworking* networking = VQ::Interface<INetworking>::Get())
+        {
+            m_compressor = networking->CreateCompressor(net_TcpCompressor.Get().c_str());
+        }
+    }
+
+    bool TcpConnection::Connect(VQ::u16 localPort)
+    {
+        Disconnect(DisconnectReason::TerminatedByClient, DisconnectSide::Local);
+        const bool connected = m_socket->Connect(m_remoteAddress, localPort);
+        if (connected)
+        {
+            m_state = ConnectionState::Connecting;
+            SendReliablePacket(CorePackets::InitiateConnectionPacket());
+        }
+        else
+        {
+            m_networkInterface.GetConnectionListener().OnDisconnect(this, DisconnectReason::ConnectionRejected, DisconnectSide::Local);
+        }
+        return connected;
+    }
+
+    bool TcpConnection::SendReliablePacket(const IPacket& packet)
+    {
+        VQ::u8 payload[BufferSize];
+        NetworkInputSerializer writer(payload, BufferSize);
+        // Writing only reads the packet's fields, so the caller's packet is not changed.
+        if (!const_cast<IPacket&>(packet).Serialize(writer))
+        {
+            VQ_Assert(false, "SendReliablePacket: Unable to serialize packet [Type: %d]", static_cast<int>(packet.GetPacketType()));
+            return false;
+        }
+        const VQ::TimeMs now = Now();
+        ++m_lastSentPacketId;
+        return SendPacketInternal(packet.GetPacketType(), payload, writer.GetSize(), now);
+    }
+
+    PacketId TcpConnection::SendUnreliablePacket(const IPacket& packet)
+    {
+        return SendReliablePacket(packet) ? m_lastSentPacketId : InvalidPacketId;
+    }
+
+    bool TcpConnection::IsPacketAcked(PacketId packetId) { return !PacketIdIsNewer(packetId, m_lastSentPacketId); }
+
+    bool TcpConnection::SendPacketInternal(PacketType packetType, const VQ::u8* payload, VQ::u32 size, VQ::TimeMs now)
+    {
+        InterfaceStatistics& statistics = m_networkInterface.GetMutableStatistics();
+        VQ::u8 headerBytes[TcpPacketHeader::HeaderSize];
+        TcpPacketHeader header(packetType, static_cast<VQ::u16>(size));
+        NetworkInputSerializer headerWriter(headerBytes, sizeof(headerBytes));
+        if (!header.Serialize(headerWriter))
+        {
+            return false;
+        }
+        const VQ::u8* body = payload;
+        VQ::u32 bodySize = size;
+        VQ::u8 compressed[BufferSize];
+        if (packetType != CorePackets::InitiateConnection && m_compressor)
+        {
+            // Never offer the compressor more room than the buffer has.
+            const VQ::u32 capacity = std::min(m_compressor->CompressedSizeBound(size), BufferSize);
+            VQ::u32 compressedSize = 0;
+            const CompressorError error = m_compressor->Compress(payload, size, compressed, capacity, compressedSize);
+            if (error != CompressorSuccess)
+            {
+                VQ_NET_LOG_ERROR("Failed to compress packet with error %d", error);
+                return false;
+            }
+            if (compressedSize < size)
+            {
+                statistics.m_sendGainBytes += static_cast<VQ::s64>(size - compressedSize);
+                header = TcpPacketHeader(packetType, static_cast<VQ::u16>(compressedSize));
+                header.SetFlag(0, true);
+                NetworkInputSerializer again(headerBytes, sizeof(headerBytes));
+                if (!header.Serialize(again))
+                {
+                    return false;
+                }
+                body = compressed;
+                bodySize = compressedSize;
+            }
+            else
+            {
+                ++statistics.m_sendCompressedPacketsNoGain;
+            }
+        }
+
+        const VQ::u32 frameSize = TcpPacketHeader::HeaderSize + bodySize;
+        const auto start = std::chrono::steady_clock::now();
+        VQ::u8* reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
+        while (!reserved)
+        {
+            if (m_socket->GetSocketFd() <= 0)
+            {
+                VQ_NET_LOG_ERROR("TcpConnection - The connection closed while sending data.");
+                return false;
+            }
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+            {
+                VQ_NET_LOG_ERROR("TcpConnection - timed out waiting for send buffer to have room.");
+                return false;
+            }
+            FlushSend();
+            std::this_thread::yield();
+            reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
+        }
+        std::memcpy(reserved, headerBytes, TcpPacketHeader::HeaderSize);
+        if (bodySize > 0)
+        {
+            std::memcpy(reserved + TcpPacketHeader::HeaderSize, body, bodySize);
+        }
+        m_sendRingBuffer.CommitWrite(frameSize);
+        ++m_connectionMetrics.m_packetEvents.m_packetsSent;
+        m_connectionMetrics.m_sendDataRate.RecordPacket(frameSize, now);
+        ++statistics.m_sendPackets;
+        FlushSend();
+        return true;
+    }
+
+    void TcpConnection::FlushSend()
+    {
+        const VQ::u32 pending = m_sendRingBuffer.GetReadSize();
+        if (pending == 0)
+        {
+            return;
+        }
+        const VQ::s32 result = m_socket->Send(m_sendRingBuffer.GetReadData(), pending);
+        const DisconnectReason reason = SocketResultToDisconnectReason(result);
+        if (reason != DisconnectReason::MAX)
+        {
+            Disconnect(reason, DisconnectSide::Remote);
+            return;
+        }
+        m_sendRingBuffer.CommitRead(static_cast<VQ::u32>(result));
+        InterfaceStatistics& statistics = m_networkInterface.GetMutableStatistics();
+        // Only the bytes the socket took count: the rest are counted when a later flush sends them.
+        statistics.m_sendBytes += static_cast<VQ::u64>(result);
+        statistics.m_sendBytesUncompressed += static_cast<VQ::u64>(result);
+        if (result > 0 && m_socket->IsEncrypted())
+        {
+            statistics.m_sendBytesEncryptionInflation += static_cast<VQ::u64>(static_cast<VQ::s64>(result) - pending);
+            ++statistics.m_sendPacketsEncrypted;
+        }
+    }
+
+    bool TcpConnection::UpdateRecv()
+    {
+        const VQ::TimeMs start = Now();
+        m_connectionMetrics.m_receiveDataRate.RecordPacket(0, start);
+        VQ::u8* reserved = m_receiveRingBuffer.ReserveForWrite(BufferSize);
+        if (!reserved)
+        {
+            VQ_NET_LOG_ERROR("Receive ringbuffer full, dropped connection");
+            Disconnect(DisconnectReason::StreamError, DisconnectSide::Local);
+            return false;
+        }
+        const VQ::s32 received = m_socket->Receive(reserved, BufferSize);
+        if (received == 0)
+        {
+            return true;
+        }
+        const DisconnectReason reason = SocketResultToDisconnectReason(received);
+        if (reason != DisconnectReason::MAX)
+        {
+            Disconnect(reason, DisconnectSide::Remote);
+            return true;
+        }
+        m_receiveRingBuffer.CommitWrite(static_cast<VQ::u32>(received));
+        InterfaceStatistics& statistics = m_networkInterface.GetMutableStatistics();
+        statistics.m_receiveBytes += static_cast<VQ::u64>(received);
+        statistics.m_receiveBytesUncompressed += static_cast<VQ::u64>(received);
+
+        IConnectionListener& listener = m_networkInterface.GetConnectionListener();
+        TcpPacketHeader header;
+        VQ::u8 packet[BufferSize];
+        VQ::u32 packetSize = 0;
+        while (ReceivePacketInternal(header, packet, packetSize, start))
+        {
+            NetworkOutputSerializer reader(packet, packetSize);
+            if (m_state == ConnectionState::Connecting)
+            {
+                if (listener.ApproveConnection(m_remoteAddress, header, reader) == 0)
+                {
+                    Disconnect(DisconnectReason::ConnectionRejected, DisconnectSide::Local);
+                    continue;
+                }
+                m_state = ConnectionState::Connected;
+                NetworkOutputSerializer dispatchReader(packet, packetSize);
+                listener.OnPacketReceived(this, header, dispatchReader);
+            }
+            else if (m_state == ConnectionState::Connected)
+            {
+                listener.OnPacketReceived(this, header, reader);
+            }
+        }
+        statistics.m_receiveTimeMs += Ms(Now()) - Ms(start);
+        return true;
+    }
+
+    bool TcpConnection::ReceivePacketInternal(TcpPacketHeader& header, VQ::u8* packet, VQ::u32& packetSize, VQ::TimeMs now)
+    {
+        const VQ::u8* data = m_receiveRingBuffer.GetReadData();
+        const VQ::u32 available = m_receiveRingBuffer.GetReadSize();
+        header = TcpPacketHeader();
+        NetworkOutputSerializer reader(data, available);
+        if (!header.Serialize(reader))
+        {
+            return false;
+        }
+        const VQ::u32 size = header.GetPayloadSize();
+        if (size > TcpPacketHeader::MaxPayloadSize || available - TcpPacketHeader::HeaderSize < size)
+        {
+            return false;
+        }
+        const VQ::u8* payload = data + TcpPacketHeader::HeaderSize;
+        if (header.TestFlag(0) && m_compressor)
+        {
+            if (!DecompressPacket(payload, size, packet, packetSize))
+            {
+                VQ_NET_LOG_WARN("Failed to decompress packet!");
+                return false;
+            }
+        }
+        else
+        {
+            if (size > 0)
+            {
+                std::memcpy(packet, payload, size);
+            }
+            packetSize = size;
+        }
+        m_receiveRingBuffer.CommitRead(TcpPacketHeader::HeaderSize + size);
+        if (packetSize > 0)
+        {
+            ++m_connectionMetrics.m_packetEvents.m_packetsReceived;
+        }
+        m_connectionMetrics.m_receiveDataRate.RecordPacket(packetSize, now);
+        ++m_networkInterface.GetMutableStatistics().m_receivePackets;
+        return true;
+    }
+
+    bool TcpConnection::DecompressPacket(const VQ::u8* data, VQ::u32 size, VQ::u8* packet, VQ::u32& packetSize)
+    {
+        if (!m_compressor)
+        {
+            VQ_NET_LOG_ERROR("Decompress called without a compressor.");
+            return false;
+        }
+        VQ::u32 consumed = 0;
+        VQ::u32 produced = 0;
+        const CompressorError error = m_compressor->Decompress(data, size, packet, BufferSize, consumed, produced);
+        if (error != CompressorSuccess)
+        {
+            VQ_NET_LOG_ERROR("Decompress failed with error %d this will lead to data read errors!", error);
+            return false;
+        }
+        if (consumed != size)
+        {
+            VQ_NET_LOG_ERROR("Decompress must consume entire buffer [%zu != %zu]!", static_cast<size_t>(consumed), static_cast<size_t>(size));
+            return false;
+        }
+        if (produced > BufferSize)
+        {
+            VQ_NET_LOG_ERROR("Decompress failed with error %d this will lead to data read errors!", -1);
+            return false;
+        }
+        packetSize = produced;
+        return true;
+    }
+
+    bool TcpConnection::Disconnect(DisconnectReason reason, DisconnectSide side)
+    {
+        if (m_state == ConnectionState::Disconnected)
+        {
+            return true;
+        }
+        if (m_state == ConnectionState::Disconnecting)
+        {
+            VQ_NET_LOG_WARN("Disconnecting an already disconnecting connection due to %s", reason > DisconnectReason::MAX ? "" : ToString(reason));
+            return false;
+        }
+        m_state = ConnectionState::Disconnecting;
+        m_networkInterface.GetConnectionListener().OnDisconnect(this, reason, side);
+        m_networkInterface.QueueRemove(*this, reason);
+        m_state = ConnectionState::Disconnected;
+        m_connectionMetrics.Reset();
+        return true;
+    }
+} // namespace VqNetworking

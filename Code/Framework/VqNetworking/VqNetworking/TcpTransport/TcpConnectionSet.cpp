@@ -1,0 +1,120 @@
+#include <VqNetworking/TcpTransport/TcpConnection.h>
+#include <VqNetworking/TcpTransport/TcpConnectionSet.h>
+#include <VqNetworking/Utilities/NetworkLog.h>
+#include <VqNetworking/Utilities/TcpSocket.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VqNetworking
+{
+    TcpConnectionSet::TcpConnectionSet() = default;
+
+    TcpConnectionSet::~TcpConnectionSet() { Clear(); }
+
+    void TcpConnectionSet::Clear()
+    {
+        m_connectionsBySocketFd.clear();
+        m_connections.clear();
+    }
+
+    void TcpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
+    {
+        for (auto& [id, connection] : m_connections)
+        {
+            visitor(*connection);
+        }
+    }
+
+    ConnectionId TcpConnectionSet::GetNextConnectionId()
+    {
+        do
+        {
+            m_lastConnectionId = m_lastConnectionId + 1 == InvalidConnectionId ? 0 : m_lastConnectionId + 1;
+        } while (m_connections.count(m_lastConnectionId) != 0);
+        return m_lastConnectionId;
+    }
+
+    IConnection* TcpConnectionSet::GetConnection(ConnectionId connectionId) const { return GetTcpConnection(connectionId); }
+
+    TcpConnection* TcpConnectionSet::GetTcpConnection(ConnectionId connectionId) const
+    {
+        const auto found = m_connections.find(connectionId);
+        return found == m_connections.end() ? nullptr : found->second.get();
+    }
+
+    TcpConnection* TcpConnectionSet::GetConnectionBySocketFd(SocketFd socketFd) const
+    {
+        const auto found = m_connectionsBySocketFd.find(socketFd);
+        return found == m_connectionsBySocketFd.end() ? nullptr : found->second;
+    }
+
+    VQ::u32 TcpConnectionSet::CountActiveConnections() const
+    {
+        VQ::u32 count = 0;
+        for (const auto& [id, connection] : m_connections)
+        {
+            const ConnectionState state = connection->GetConnectionState();
+            count += state == ConnectionState::Connected || state == ConnectionState::Connecting ? 1 : 0;
+        }
+        return count;
+    }
+
+    bool TcpConnectionSet::AddConnection(std::unique_ptr<TcpConnection> connection)
+    {
+        if (!connection)
+        {
+            VQ_Assert(false, "Adding a nullptr TcpConnection instance to the connection set");
+            return false;
+        }
+        const SocketFd socketFd = connection->GetSocket().GetSocketFd();
+        const ConnectionId id = connection->GetConnectionId();
+        VQ_NET_LOG_TAGGED("TcpConnectionSet", "Adding new Tcp connection (%u : %d)", id, socketFd);
+        VQ_Assert(m_connections.count(id) == 0, "ConnectionId already exists in connection set");
+        VQ_Assert(m_connectionsBySocketFd.count(socketFd) == 0, "Socket file descriptor already exists in connection set");
+        if (TcpConnection* previous = GetTcpConnection(id))
+        {
+            // The replaced connection must leave no entry behind.
+            m_connectionsBySocketFd.erase(previous->GetRegisteredSocketFd());
+        }
+        connection->SetRegisteredSocketFd(socketFd);
+        m_connectionsBySocketFd[socketFd] = connection.get();
+        m_connections[id] = std::move(connection);
+        return true;
+    }
+
+    bool TcpConnectionSet::DeleteConnectionBySocketFd(SocketFd socketFd)
+    {
+        VQ_NET_LOG_TAGGED("TcpConnectionSet", "Deleting Tcp connection by socketId (%u)", static_cast<unsigned>(socketFd));
+        TcpConnection* connection = GetConnectionBySocketFd(socketFd);
+        if (!connection)
+        {
+            return false;
+        }
+        VQ_NET_LOG_TAGGED("TcpConnectionSet", "Deleting Tcp connection (%u : %d)", connection->GetConnectionId(), connection->GetRegisteredSocketFd());
+        VQ_Assert(connection->GetRegisteredSocketFd() == socketFd, "Connection list is corrupt, mismatched socket file descriptors detected");
+        m_connectionsBySocketFd.erase(socketFd);
+        connection->SetRegisteredSocketFd(InvalidSocketFd);
+        const auto found = m_connections.find(connection->GetConnectionId());
+        std::unique_ptr<TcpConnection> owned = std::move(found->second);
+        m_connections.erase(found);
+        return true;
+    }
+
+    bool TcpConnectionSet::DeleteConnection(ConnectionId connectionId)
+    {
+        VQ_NET_LOG_TAGGED("TcpConnectionSet", "Deleting Tcp connection by connectionId (%u)", connectionId);
+        const auto found = m_connections.find(connectionId);
+        if (found == m_connections.end())
+        {
+            return false;
+        }
+        TcpConnection& connection = *found->second;
+        VQ_NET_LOG_TAGGED("TcpConnectionSet", "Deleting Tcp connection (%u : %d)", connectionId, connection.GetRegisteredSocketFd());
+        VQ_Assert(connection.GetConnectionId() == connectionId, "Connection list is corrupt, mismatched connection identifiers detected");
+        m_connectionsBySocketFd.erase(connection.GetRegisteredSocketFd());
+        connection.SetRegisteredSocketFd(InvalidSocketFd);
+        std::unique_ptr<TcpConnection> owned = std::move(found->second);
+        m_connections.erase(found);
+        return true;
+    }
+} // namespace VqNetworking

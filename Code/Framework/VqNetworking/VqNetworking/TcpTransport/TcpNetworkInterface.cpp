@@ -1,0 +1,192 @@
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/PacketLayer/CorePackets.h>
+#include <VqNetworking/TcpTransport/TcpConnection.h>
+#include <VqNetworking/TcpTransport/TcpListenThread.h>
+#include <VqNetworking/TcpTransport/TcpNetworkInterface.h>
+#include <VqNetworking/Utilities/NetworkLog.h>
+#include <VqNetworking/Utilities/TcpSocket.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+namespace VqNetworking
+{
+    namespace
+    {
+        VQ::TimeMs Now()
+        {
+            VQ::ITime* time = VQ::Interface<VQ::ITime>::Get();
+            return time ? time->GetElapsedTimeMs() : VQ::TimeMs{ 0 };
+        }
+    } // namespace
+
+    TcpNetworkInterface::TcpNetworkInterface(const VQ::Name& name, IConnectionListener& listener, TrustZone trustZone, TcpListenThread& listenThread)
+        : m_name(name)
+        , m_trustZone(trustZone)
+        , m_connectionListener(listener)
+        , m_listenThread(listenThread)
+    {
+    }
+
+    TcpNetworkInterface::~TcpNetworkInterface()
+    {
+        FlushQueuedRemoves();
+        m_port = 0;
+        m_listenThread.StopListening(*this);
+        {
+            // Accepted sockets that never became connections are closed here.
+            std::scoped_lock lock(m_pendingConnectionsMutex);
+            for (const PendingConnection& pending : m_pendingConnections)
+            {
+                TcpSocket closing(pending.m_socketFd);
+            }
+            m_pendingConnections.clear();
+        }
+        m_connectionSet.Clear();
+    }
+
+    bool TcpNetworkInterface::Listen(VQ::u16 port)
+    {
+        m_port = port;
+        return m_listenThread.Listen(*this);
+    }
+
+    bool TcpNetworkInterface::StopListening()
+    {
+        m_port = 0;
+        return m_listenThread.StopListening(*this);
+    }
+
+    bool TcpNetworkInterface::IsOpen() const { return m_listenThread.GetSocketCount() > 0; }
+
+    ConnectionId TcpNetworkInterface::Connect(const IpAddress& remoteAddress, VQ::u16 localPort)
+    {
+        const ConnectionId connectionId = m_connectionSet.GetNextConnectionId();
+        auto connection = std::make_unique<TcpConnection>(connectionId, remoteAddress, *this, m_trustZone, false);
+        VQ_Assert(connection->GetConnectionRole() == ConnectionRole::Connector, "Invalid role for connection");
+        connection->Connect(localPort);
+        const SocketFd socketFd = connection->GetSocket().GetSocketFd();
+        if (socketFd <= 0)
+        {
+            VQ_NET_LOG_TAGGED("NET_TcpTraffic", "Failed to bind new incoming connection to socket manager, socket already closed.");
+            return InvalidConnectionId;
+        }
+        m_socketManager.AddSocket(socketFd);
+        VQ_NET_LOG_INFO("Adding new socket %d", socketFd);
+        connection->SendReliablePacket(CorePackets::InitiateConnectionPacket());
+        m_connectionListener.OnConnect(connection.get());
+        m_connectionSet.AddConnection(std::move(connection));
+        return connectionId;
+    }
+
+    void TcpNetworkInterface::QueuePendingConnection(const PendingConnection& pending)
+    {
+        std::scoped_lock lock(m_pendingConnectionsMutex);
+        m_pendingConnections.push_back(pending);
+    }
+
+    void TcpNetworkInterface::QueueRemove(const TcpConnection& connection, DisconnectReason reason)
+    {
+        m_pendingRemoves.push_back({ connection.GetRegisteredSocketFd(), reason });
+    }
+
+    void TcpNetworkInterface::AcceptPendingConnections()
+    {
+        std::vector<PendingConnection> pending;
+        {
+            std::scoped_lock lock(m_pendingConnectionsMutex);
+            if (m_pendingConnections.empty())
+            {
+                return;
+            }
+            pending.swap(m_pendingConnections);
+        }
+        for (const PendingConnection& record : pending)
+        {
+            const IpAddress remote(ByteOrder::Network, record.m_address, record.m_port);
+            TcpSocket socket(record.m_socketFd);
+            AddConnectionHelper(m_connectionSet.GetNextConnectionId(), remote, socket);
+        }
+    }
+
+    void TcpNetworkInterface::AddConnectionHelper(ConnectionId connectionId, const IpAddress& remoteAddress, TcpSocket& socket)
+    {
+        const SocketFd socketFd = socket.GetSocketFd();
+        if (socketFd <= 0)
+        {
+            VQ_NET_LOG_TAGGED("NET_TcpTraffic", "Failed to bind new incoming connection to socket manager, socket already closed.");
+            return;
+        }
+        m_socketManager.AddSocket(socketFd);
+        VQ_NET_LOG_TAGGED("NET_TcpTraffic", "Adding new socket %d", socketFd);
+        auto connection = std::make_unique<TcpConnection>(connectionId, remoteAddress, *this, socket);
+        VQ_Assert(connection->GetConnectionRole() == ConnectionRole::Acceptor, "Invalid role for connection");
+        m_connectionListener.OnConnect(connection.get());
+        m_connectionSet.AddConnection(std::move(connection));
+    }
+
+    void TcpNetworkInterface::Update()
+    {
+        const VQ::TimeMs start = Now();
+        AcceptPendingConnections();
+        m_socketManager.ProcessEvents(
+            VQ::TimeMs{ 0 },
+            [this](SocketFd socketFd)
+            {
+                if (TcpConnection* connection = m_connectionSet.GetConnectionBySocketFd(socketFd); connection && !connection->UpdateRecv())
+                {
+                    connection->Disconnect(DisconnectReason::RemoteHostClosedConnection, DisconnectSide::Remote);
+                }
+            },
+            [this](SocketFd socketFd)
+            {
+                if (TcpConnection* connection = m_connectionSet.GetConnectionBySocketFd(socketFd))
+                {
+                    connection->FlushSend();
+                }
+            });
+        FlushQueuedRemoves();
+        m_statistics.m_connectionCount = m_connectionSet.GetConnectionCount();
+        m_statistics.m_updateTimeMs += static_cast<VQ::s64>(Now()) - static_cast<VQ::s64>(start);
+    }
+
+    void TcpNetworkInterface::FlushQueuedRemoves()
+    {
+        std::vector<PendingRemove> removes;
+        removes.swap(m_pendingRemoves);
+        for (const PendingRemove& remove : removes)
+        {
+            if (!m_connectionSet.GetConnectionBySocketFd(remove.m_socketFd))
+            {
+                continue;
+            }
+            VQ_NET_LOG_INFO("Removing socket %d due to %s", remove.m_socketFd, remove.m_reason > DisconnectReason::MAX ? "" : ToString(remove.m_reason));
+            m_socketManager.RemoveSocket(remove.m_socketFd);
+            m_connectionSet.DeleteConnectionBySocketFd(remove.m_socketFd);
+        }
+    }
+
+    bool TcpNetworkInterface::SendReliablePacket(ConnectionId connectionId, const IPacket& packet)
+    {
+        TcpConnection* connection = m_connectionSet.GetTcpConnection(connectionId);
+        return connection && connection->SendReliablePacket(packet);
+    }
+
+    PacketId TcpNetworkInterface::SendUnreliablePacket(ConnectionId connectionId, const IPacket& packet)
+    {
+        TcpConnection* connection = m_connectionSet.GetTcpConnection(connectionId);
+        return connection ? connection->SendUnreliablePacket(packet) : InvalidPacketId;
+    }
+
+    bool TcpNetworkInterface::IsPacketAcked(ConnectionId connectionId, PacketId packetId)
+    {
+        TcpConnection* connection = m_connectionSet.GetTcpConnection(connectionId);
+        return connection && connection->IsPacketAcked(packetId);
+    }
+
+    bool TcpNetworkInterface::Disconnect(ConnectionId connectionId, DisconnectReason reason)
+    {
+        TcpConnection* connection = m_connectionSet.GetTcpConnection(connectionId);
+        return connection && connection->Disconnect(reason, DisconnectSide::Local);
+    }
+} // namespace VqNetworking

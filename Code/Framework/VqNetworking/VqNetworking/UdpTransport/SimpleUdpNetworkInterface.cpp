@@ -1,0 +1,51 @@
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/UdpTransport/SimpleUdpNetworkInterface.h>
+#include <VqNetworking/UdpTransport/UdpConnection.h>
+
+#include <VqCore/Interface/Interface.h>
+
+namespace VqNetworking
+{
+    SimpleUdpNetworkInterface::SimpleUdpNetworkInterface(const VQ::Name& name, IConnectionListener& listener, TrustZone trustZone,
+        UdpReaderThread& readerThread, UdpHeartbeatThread& heartbeatThread)
+        : UdpNetworkInterface(name, listener, trustZone, readerThread, heartbeatThread, false)
+    {
+    }
+
+    ConnectionId SimpleUdpNetworkInterface::Connect(const IpAddress& remoteAddress, VQ::u16 localPort)
+    {
+        const ConnectionId connectionId = ConnectInternal(remoteAddress, localPort, false);
+        if (connectionId != InvalidConnectionId)
+        {
+            m_connectionId = connectionId;
+        }
+        return connectionId;
+    }
+
+    void SimpleUdpNetworkInterface::Update()
+    {
+        std::scoped_lock lock(m_connectionSetMutex);
+        VQ::TimeMs start{ 0 };
+        const UdpReaderThread::ReceivedPackets* packets = nullptr;
+        if (!BeginUpdate(start, packets))
+        {
+            return;
+        }
+        for (const UdpReaderThread::ReceivedPacket& packet : *packets)
+        {
+            UdpConnection* connection = m_connectionSet.GetUdpConnection(m_connectionId);
+            if (!connection)
+            {
+                AcceptConnection(packet.m_address, packet.m_data, packet.m_size);
+                continue;
+            }
+            const ConnectionState state = connection->GetConnectionState();
+            if (state == ConnectionState::Connected || state == ConnectionState::Connecting)
+            {
+                m_connectionListener.OnRawDatagramReceived(connection, packet.m_data, packet.m_size);
+            }
+        }
+        VQ::ITime* time = VQ::Interface<VQ::ITime>::Get();
+        FinishUpdate(start, time ? time->GetElapsedTimeMs() : start);
+    }
+} // namespace VqNetworking

@@ -1,0 +1,170 @@
+#include <VqNetworking/ConnectionLayer/IConnectionListener.h>
+#include <VqNetworking/Serialization/NetworkSerializers.h>
+#include <VqNetworking/UdpTransport/SequenceArithmetic.h>
+#include <VqNetworking/UdpTransport/UdpConnectionHooks.h>
+#include <VqNetworking/UdpTransport/UdpFragmentQueue.h>
+#include <VqNetworking/UdpTransport/UdpPacketHeader.h>
+#include <VqNetworking/UdpTransport/UdpPacketIdWindow.h>
+#include <VqNetworking/Utilities/NetworkLog.h>
+#include <VqNetworking/Utilities/NetworkingCvars.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace VqNetworking
+{
+    namespace
+    {
+        constexpr VQ::u32 MaxChunkCount = 255;
+    } // namespace
+
+    UdpFragmentQueue::UdpFragmentQueue()
+        : m_completed(InvalidSequenceId)
+    {
+    }
+
+    SequenceId UdpFragmentQueue::NextOutgoingSequence()
+    {
+        m_nextOutgoingSequence = NextSequenceId(m_nextOutgoingSequence);
+        return m_nextOutgoingSequence;
+    }
+
+    bool UdpFragmentQueue::CutIntoChunks(const VQ::u8* datagram, VQ::u32 size, VQ::u32 mtu, SequenceId unfragmentedSequence,
+        SequenceId fragmentSequence, const ChunkSender& send)
+    {
+        const VQ::u32 overhead = net_FragmentedHeaderOverhead.Get();
+        if (mtu <= overhead || size == 0)
+        {
+            return false;
+        }
+        const VQ::u32 chunkSize = std::min<VQ::u32>(mtu - overhead, CorePackets::ChunkBufferSize);
+        const VQ::u32 chunkCount = (size - 1 + chunkSize) / chunkSize;
+        if (chunkCount > MaxChunkCount)
+        {
+            return false;
+        }
+        VQ::u32 offset = 0;
+        for (VQ::u32 index = 0; index < chunkCount; ++index)
+        {
+            const VQ::u32 length = std::min(size - offset, chunkSize);
+            CorePackets::FragmentedPacket chunk(unfragmentedSequence, fragmentSequence, static_cast<VQ::u8>(index),
+                static_cast<VQ::u8>(chunkCount), CorePackets::ChunkBuffer(datagram + offset, length));
+            offset += length;
+            send(chunk);
+        }
+        VQ_Assert(offset == size, "Non-zero bytes remaining (%u) after chunking a packet into fragments", size - offset);
+        return true;
+    }
+
+    PacketDispatchResult UdpFragmentQueue::ProcessReceivedChunk(
+        IFragmentDispatchHooks& hooks, IConnectionListener& listener, UdpPacketHeader& header, ISerializer& serializer)
+    {
+        auto chunk = std::make_unique<CorePackets::FragmentedPacket>();
+        if (!serializer.SerializeObject(*chunk, "Packet"))
+        {
+            VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Fragment failed serialization");
+            return PacketDispatchResult::Failed;
+        }
+        const SequenceId sequence = chunk->m_fragmentSequence;
+        VQ::u32 distance = 0;
+        if (SequenceIsNewer(sequence, m_completed.GetHeadSequence()))
+        {
+            m_completed.AdvanceTo(sequence, false);
+        }
+        else
+        {
+            distance = SequenceDistance(m_completed.GetHeadSequence(), sequence);
+        }
+        if (distance >= RingbufferBitset::WindowSize)
+        {
+            VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Fragment sequence ID is outside our tracked window");
+            return PacketDispatchResult::Failed;
+        }
+        if (m_completed.IsMarked(distance))
+        {
+            VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Received duplicate of fragmented packet %u, discarding", static_cast<unsigned>(sequence));
+            return PacketDispatchResult::Handled;
+        }
+
+        const auto existing = m_incompletePackets.find(sequence);
+        const VQ::u32 slots = existing == m_incompletePackets.end() ? chunk->m_chunkCount
+                                                                    : static_cast<VQ::u32>(existing->second.m_chunks.size());
+        if (slots != chunk->m_chunkCount || chunk->m_chunkIndex >= chunk->m_chunkCount)
+        {
+            VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Malformed chunk metadata in fragmented packet, chunkIndex %u, chunkCount %u, reservedSize %u",
+                static_cast<unsigned>(chunk->m_chunkIndex), static_cast<unsigned>(chunk->m_chunkCount), slots);
+            return PacketDispatchResult::Failed;
+        }
+        IncompletePacket& incomplete = m_incompletePackets[sequence];
+        if (incomplete.m_chunks.empty())
+        {
+            incomplete.m_chunks.resize(chunk->m_chunkCount);
+        }
+        std::unique_ptr<CorePackets::FragmentedPacket>& slot = incomplete.m_chunks[chunk->m_chunkIndex];
+        const VQ::u32 replaced = slot ? slot->m_chunkBuffer.GetSize() : 0;
+        const VQ::u32 storedBytes = incomplete.m_storedBytes - replaced + chunk->m_chunkBuffer.GetSize();
+        if (storedBytes > EncodingBufferSize)
+        {
+            // These chunks can never make one datagram: keep none of them.
+            m_incompletePackets.erase(sequence);
+            VQ_NET_LOG_ERROR("Fragmented packet is too large to fit in UdpPacketEncodingBuffer");
+            return PacketDispatchResult::Failed;
+        }
+        incomplete.m_storedBytes = storedBytes;
+        slot = std::move(chunk);
+
+        const bool complete = std::all_of(incomplete.m_chunks.begin(), incomplete.m_chunks.end(), [](const auto& c) { return c != nullptr; });
+        if (!complete)
+        {
+            if (header.m_reliableSequence == InvalidSequenceId)
+            {
+                m_timeoutQueue.RegisterItem(sequence, net_UdpFragmentTimeoutMs.Get());
+            }
+            return PacketDispatchResult::Handled;
+        }
+
+        m_completed.Mark(distance);
+        VQ::u8 buffer[EncodingBufferSize];
+        VQ::u32 total = 0;
+        for (const auto& part : incomplete.m_chunks)
+        {
+            std::memcpy(buffer + total, part->m_chunkBuffer.GetBuffer(), part->m_chunkBuffer.GetSize());
+            total += part->m_chunkBuffer.GetSize();
+        }
+        m_incompletePackets.erase(sequence);
+
+        NetworkOutputSerializer reader(buffer, total);
+        if (!reader.SerializeObject(header.GetPacketFlags(), "PacketFlags"))
+        {
+            VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Reconstructed fragmented packet failed packet flags serialization");
+            return PacketDispatchResult::Failed;
+        }
+        if (!reader.SerializeObject(header, "Header"))
+        {
+            VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Reconstructed fragmented packet failed header serialization");
+            return PacketDispatchResult::Failed;
+        }
+        hooks.GetPacketIdWindow().ProcessReceivedHeader(
+            header, [&hooks](PacketId packetId, VQ::TimeMs ackTime) { hooks.RecordAck(packetId, ackTime); });
+        if (header.GetPacketType() >= CorePackets::MaxCorePacketType)
+        {
+            return listener.OnPacketReceived(hooks.GetConnection(), header, reader);
+        }
+        return hooks.HandleCorePacket(listener, header, reader);
+    }
+
+    void UdpFragmentQueue::Update()
+    {
+        m_timeoutQueue.UpdateTimeouts(
+            [this](TimeoutQueue::TimeoutItem& item)
+            {
+                const auto sequence = static_cast<SequenceId>(item.m_userData);
+                VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Timing out unreliable fragmented packet %u", static_cast<unsigned>(sequence));
+                m_incompletePackets.erase(sequence);
+                return TimeoutResult::Remove;
+            },
+            -1);
+    }
+} // namespace VqNetworking

@@ -1,0 +1,72 @@
+#include <VqNetworking/Utilities/NetworkLog.h>
+#include <VqNetworking/Utilities/TimedThread.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <chrono>
+#include <thread>
+
+namespace VqNetworking
+{
+    TimedThread::TimedThread(const char* name, VQ::TimeMs updateRate)
+        : m_updateRate(updateRate)
+    {
+        m_threadDesc.m_name = name;
+    }
+
+    TimedThread::~TimedThread()
+    {
+        VQ_Assert(!m_running.load(), "You must stop and join your thread before destructing it");
+        // A thread that was never joined cannot be destroyed safely; it must not outlive the object.
+        if (m_joinable.exchange(false) && m_thread.get_id() != VQStd::this_thread::get_id())
+        {
+            m_running.exchange(false);
+            m_thread.join();
+        }
+    }
+
+    VQ::TimeMs TimedThread::SteadyNowMs()
+    {
+        using namespace std::chrono;
+        return VQ::TimeMs{ duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() };
+    }
+
+    void TimedThread::Start()
+    {
+        m_running.exchange(true);
+        m_joinable.exchange(true);
+        m_thread = VQStd::thread(m_threadDesc, [this] { ThreadFunction(); });
+    }
+
+    void TimedThread::Stop() { m_running.exchange(false); }
+
+    void TimedThread::Join()
+    {
+        if (m_joinable.load() && m_thread.get_id() != VQStd::this_thread::get_id())
+        {
+            m_thread.join();
+            m_joinable.exchange(false);
+        }
+    }
+
+    void TimedThread::ThreadFunction()
+    {
+        OnStart();
+        const auto interval = static_cast<VQ::s64>(m_updateRate);
+        while (m_running.load())
+        {
+            const auto start = static_cast<VQ::s64>(SteadyNowMs());
+            OnUpdate(m_updateRate);
+            const VQ::s64 duration = static_cast<VQ::s64>(SteadyNowMs()) - start;
+            if (duration < interval)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(interval - duration));
+            }
+            else if (duration > interval)
+            {
+                VQ_NET_LOG_TAGGED("NET_TimedThread", "TimedThread bled %d ms", static_cast<int>(duration - interval));
+            }
+        }
+        OnStop();
+    }
+} // namespace VqNetworking

@@ -1,0 +1,52 @@
+#pragma once
+// A worker that runs OnUpdate at a fixed interval: it sleeps for what is left
+// of the interval after each update, and an update that runs longer than the
+// interval is reported under the tag "NET_TimedThread" and followed at once by
+// the next. Durations are measured with the steady clock, which any thread may
+// read (the time system belongs to the main thread). Derived classes stop and
+// join in their own destructors, before OnUpdate stops existing.
+
+#include <VqCore/Time/ITime.h>
+#include <VqCore/std/parallel/thread.h>
+
+#include <atomic>
+
+namespace VqNetworking
+{
+    class TimedThread
+    {
+    public:
+        TimedThread(const char* name, VQ::TimeMs updateRate);
+        virtual ~TimedThread();
+
+        TimedThread(const TimedThread&) = delete;
+        TimedThread& operator=(const TimedThread&) = delete;
+
+        //! Sets running, then joinable, and starts the worker.
+        void Start();
+        //! The worker leaves its loop after the current update.
+        void Stop();
+        //! Waits for the worker; does nothing on the worker itself or when nothing was started.
+        void Join();
+        bool IsRunning() const { return m_running.load(); }
+
+        VQ::TimeMs GetUpdateRate() const { return m_updateRate; }
+
+        //! Milliseconds on the steady clock, which any thread may read.
+        static VQ::TimeMs SteadyNowMs();
+
+    protected:
+        virtual void OnStart() = 0;
+        virtual void OnStop() = 0;
+        virtual void OnUpdate(VQ::TimeMs updateRate) = 0;
+
+    private:
+        void ThreadFunction();
+
+        VQ::TimeMs m_updateRate;
+        VQStd::thread_desc m_threadDesc;
+        VQStd::thread m_thread;
+        std::atomic<bool> m_joinable{ false };
+        std::atomic<bool> m_running{ false };
+    };
+} // namespace VqNetworking
