@@ -32,8 +32,9 @@ namespace VqTest
 
     QApplication& EditorApplication()
     {
-        // Destroyed at exit, before the Qt statics it made during its construction.
-        static std::unique_ptr<QApplication> s_application = MakeApplication();
+        // Kept until the process ends and never destroyed: destroying it from an exit
+        // handler runs Qt's clean-up routines after the statics they use are gone.
+        static QApplication* const s_application = MakeApplication().release();
         return *s_application;
     }
 } // namespace VqTest
