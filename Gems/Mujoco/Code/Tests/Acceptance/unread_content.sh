@@ -286,7 +286,10 @@ ok=0
 [ $rc -eq 0 ] || { echo "     exit code $rc"; ok=1; }
 expected_lines="$(closing_line "$m/frame/frame.xml" 2)"$'\n'"$(closing_line "$m/attach/arm.xml" 2)"
 [ "$(grep 'left out (see warnings)$' <<<"$out")" = "$expected_lines" ] || { echo "     closing lines: $(grep 'left out' <<<"$out")"; ok=1; }
-[ "$(tail -2 <<<"$out" | head -1)" = "Import successful." ] || { echo "     the success line does not follow the closing lines"; ok=1; }
+# Shut-down reports may follow; the success line comes after the last closing line.
+last_closing="$(grep -n 'left out (see warnings)$' <<<"$out" | tail -1 | cut -d: -f1)"
+success="$(grep -n '^Import successful\.$' <<<"$out" | tail -1 | cut -d: -f1)"
+[ -n "$success" ] && [ "${success:-0}" -gt "${last_closing:-0}" ] || { echo "     the success line does not follow the closing lines"; ok=1; }
 expect "three models in one run: one closing line each for the two that lost content" $ok
 
 finish
