@@ -157,6 +157,36 @@ namespace
         EXPECT_EQ(Nodes::PropertyEditor::InternalEnumValueKey.LegacyAttributeToDomValue(none, &key)["description"].GetString(), "two");
     }
 
+    struct Holder
+    {
+        VQ_TYPE_INFO(Holder, "{0D6A1E52-3B7C-4F80-9A11-2C3D4E5F6A7B}")
+        unsigned short Count() const { return m_count; }
+        unsigned short m_count = 7;
+    };
+
+    TEST(AttributeDefinition, LegacyValuesConvertBetweenIntegerTypes)
+    {
+        Holder holder;
+        const VQ::PointerObject instance{ &holder, VQ::VqTypeInfo<Holder>::Uuid() };
+        const AttributeDefinition<VQ::u64> big("Big");
+
+        VQ::AttributeData<bool> flag(true);
+        EXPECT_EQ(big.LegacyAttributeToDomValue(instance, &flag).GetUint64(), 1u);
+        VQ::AttributeData<VQ::Crc32> crc(VQ::Crc32(9u));
+        EXPECT_EQ(big.LegacyAttributeToDomValue(instance, &crc).GetUint64(), 9u);
+        VQ::AttributeMemberFunction<unsigned short (Holder::*)() const> member(&Holder::Count);
+        EXPECT_EQ(big.LegacyAttributeToDomValue(instance, &member).GetUint64(), 7u);
+        VQ::AttributeInvocable<int(void*)> withInstance([](void* address) { return static_cast<Holder*>(address)->m_count * 2; });
+        EXPECT_EQ(big.LegacyAttributeToDomValue(instance, &withInstance).GetUint64(), 14u);
+        VQ::AttributeInvocable<long()> plain([] { return 3L; });
+        EXPECT_EQ(big.LegacyAttributeToDomValue(instance, &plain).GetUint64(), 3u);
+
+        // Floating point is no integer source, and a data attribute cannot be invoked.
+        VQ::AttributeData<float> fraction(2.5f);
+        EXPECT_TRUE(big.LegacyAttributeToDomValue(instance, &fraction).IsNull());
+        EXPECT_EQ(Nodes::NumericEditor<double>::Max.LegacyAttributeToDomValue(instance, &fraction).GetDouble(), 2.5);
+    }
+
     TEST(AttributeDefinition, NamedCrcsRoundTripThroughThePropertyEditorSystem)
     {
         const auto attribute = Nodes::UIElement::Handler.DomValueToLegacyAttribute(Text("ComboBox"), false);

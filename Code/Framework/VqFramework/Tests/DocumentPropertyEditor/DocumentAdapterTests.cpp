@@ -222,3 +222,50 @@ namespace
         EXPECT_FALSE(DocumentAdapter::IsRow(Value::CreateNode(std::string_view("Label"))));
     }
 } // namespace
+
+#include <VqFramework/DocumentPropertyEditor/AdapterMessageMatch.h>
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+
+namespace
+{
+    AdapterMessage Message(std::string_view name, Value parameters)
+    {
+        AdapterMessage message;
+        message.m_messageName = VQ::Name(name);
+        message.m_messageParameters = std::move(parameters);
+        return message;
+    }
+
+    TEST(AdapterMessage, MatchesCallbacksByNameAndArguments)
+    {
+        int activations = 0;
+        Value result(1);
+        EXPECT_TRUE(Message("OnActivate", Value(VQ::Dom::Type::Array)).MatchCallback(Nodes::GenericButton::OnActivate, result, [&] { ++activations; }));
+        EXPECT_EQ(activations, 1);
+        EXPECT_TRUE(result.IsNull());
+        EXPECT_FALSE(Message("OnActivate", Value()).MatchCallback(Nodes::GenericButton::OnActivate, result, [&] { ++activations; }));
+        EXPECT_FALSE(Message("Other", Value(VQ::Dom::Type::Array)).MatchCallback(Nodes::GenericButton::OnActivate, result, [&] { ++activations; }));
+        EXPECT_EQ(activations, 1);
+
+        Value one(VQ::Dom::Type::Array);
+        one.ArrayPushBack(Value(3));
+        const auto onChanged = [&](const Value& value, Nodes::ValueChangeType type) {
+            activations += static_cast<int>(value.GetInt64()) + static_cast<int>(type);
+        };
+        EXPECT_FALSE(Message("OnChanged", one).MatchCallback(Nodes::PropertyEditor::OnChanged, result, onChanged));
+        Value withText = one;
+        withText.ArrayPushBack(Value(std::string_view("finished"), true));
+        EXPECT_FALSE(Message("OnChanged", withText).MatchCallback(Nodes::PropertyEditor::OnChanged, result, onChanged));
+        Value two = one;
+        two.ArrayPushBack(Value(1u));
+        EXPECT_TRUE(Message("OnChanged", two).MatchCallback(Nodes::PropertyEditor::OnChanged, result, onChanged));
+        EXPECT_EQ(activations, 5);
+
+        Value index(VQ::Dom::Type::Array);
+        index.ArrayPushBack(Value(2u));
+        EXPECT_TRUE(Message("IndexedChildNameLabelOverride", index)
+                        .MatchCallback(Nodes::Container::IndexedChildNameLabelOverride, result,
+                            [](std::size_t i) { return VQStd::string("entry ") + std::to_string(i).c_str(); }));
+        EXPECT_EQ(result.GetString(), "entry 2");
+    }
+} // namespace

@@ -99,7 +99,7 @@ namespace VQ::DocumentPropertyEditor
     Dom::Value TypeIdAttributeDefinition::LegacyAttributeToDomValue(PointerObject instance, Attribute* attribute) const
     {
         Uuid id;
-        if (!attribute || !ReadAttributeValue(attribute, instance.m_address, id))
+        if (!attribute || !Internal::ReadLegacyAttribute(attribute, instance.m_address, id))
         {
             return Dom::Value();
         }
@@ -140,10 +140,10 @@ namespace VQ::DocumentPropertyEditor
             return Dom::Value();
         }
         Crc32 crc;
-        if (!ReadAttributeValue(attribute, instance.m_address, crc))
+        if (!Internal::ReadLegacyAttribute(attribute, instance.m_address, crc))
         {
             u32 raw = 0;
-            crc = ReadAttributeValue(attribute, instance.m_address, raw) ? Crc32(raw) : Crc32();
+            crc = Internal::ReadLegacyAttribute(attribute, instance.m_address, raw) ? Crc32(raw) : Crc32();
         }
         return Internal::NameFromCrc(crc);
     }

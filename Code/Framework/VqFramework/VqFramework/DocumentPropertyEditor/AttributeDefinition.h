@@ -5,13 +5,14 @@
 // attributes that reflected classes carry. Callback definitions also invoke the
 // callback a document value stands for, whatever form it has taken.
 
+#include <VqFramework/DocumentPropertyEditor/LegacyAttributeReader.h>
+
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/DOM/DomValue.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/Name/Name.h>
 #include <VqCore/RTTI/Attribute.h>
-#include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/RTTI/ContainerTypeInfo.h>
 #include <VqCore/RTTI/FunctionTypeInfo.h>
 #include <VqCore/Serialization/PointerObject.h>
@@ -267,7 +268,7 @@ namespace VQ::DocumentPropertyEditor
             else
             {
                 T value{};
-                if (ReadAttributeValue(attribute, instance.m_address, value))
+                if (Internal::ReadLegacyAttribute(attribute, instance.m_address, value))
                 {
                     return ValueToDom(value);
                 }
@@ -411,7 +412,7 @@ namespace VQ::DocumentPropertyEditor
                 return Dom::Value();
             }
             GenericValuePair<T> pair;
-            if (!ReadAttributeValue(attribute, instance.m_address, pair))
+            if (!Internal::ReadLegacyAttribute(attribute, instance.m_address, pair))
             {
                 return Dom::Value();
             }
@@ -435,7 +436,7 @@ namespace VQ::DocumentPropertyEditor
                 return Dom::Value();
             }
             VQStd::vector<GenericValuePair<T>> list;
-            if (!ReadAttributeValue(attribute, instance.m_address, list))
+            if (!Internal::ReadLegacyAttribute(attribute, instance.m_address, list))
             {
                 return Dom::Value();
             }

@@ -41,6 +41,11 @@ namespace VQ::DocumentPropertyEditor
         Dom::Value m_messageParameters;
         //! Data the adapter attached when it bound the message.
         Dom::Value m_contextData;
+
+        //! When the message is the definition's callback with fitting arguments, calls the handler with them and
+        //! stores its answer in the result (AdapterMessageMatch.h).
+        template<class Definition, class Handler>
+        bool MatchCallback(const Definition& definition, Dom::Value& result, Handler&& handler) const;
     };
 
     //! A message bound, at generation time, to an adapter and a document position.

@@ -1,0 +1,341 @@
+#include <VqFramework/DocumentPropertyEditor/AggregateAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
+
+#include <VqCore/DOM/DomUtils.h>
+
+#include "Common/NameDictionaryScope.h"
+#include "Common/RecordingTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::DocumentPropertyEditor;
+    using VQ::Dom::Path;
+    using VQ::Dom::Patch;
+    using VQ::Dom::PatchOperation;
+    using VQ::Dom::Value;
+
+    ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
+
+    VQ::Name Key(std::string_view text)
+    {
+        return VQ::Name(text);
+    }
+
+    //! Calls of the editors' change callbacks, by source.
+    std::vector<std::string> g_changes;
+
+    Value Label(std::string_view text)
+    {
+        Value label = Value::CreateNode(GetNodeTypeName<Nodes::Label>());
+        label[Key("Value")] = Value(text, true);
+        return label;
+    }
+
+    //! A row: its label, an editor holding the value (with a change callback naming the source), then its sub-rows.
+    Value Row(const std::string& source, std::string_view text, Value value, std::vector<Value> rows = {})
+    {
+        Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+        row.ArrayPushBack(Label(text));
+        Value editor = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
+        editor[Key("Value")] = std::move(value);
+        editor[Key("OnChanged")] = Nodes::PropertyEditor::OnChanged.ValueToDom(
+            [source, label = std::string(text)](const Value&, Nodes::ValueChangeType) { g_changes.push_back(source + ":" + label); });
+        row.ArrayPushBack(std::move(editor));
+        for (Value& child : rows)
+        {
+            row.ArrayPushBack(std::move(child));
+        }
+        return row;
+    }
+
+    Value Document(std::vector<Value> rows)
+    {
+        Value adapter = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+        for (Value& row : rows)
+        {
+            adapter.ArrayPushBack(std::move(row));
+        }
+        return adapter;
+    }
+
+    std::string FirstLabel(const Value& row)
+    {
+        return std::string(LabeledRowAggregateAdapter::GetFirstLabel(row));
+    }
+
+    //! "a(b),c": rows by first label, sub-rows in brackets; values-differ rows carry a "!".
+    std::string Outline(const Value& value)
+    {
+        std::string text;
+        for (const Value& child : value.GetArray())
+        {
+            if (!DocumentAdapter::IsRow(child))
+            {
+                continue;
+            }
+            if (!text.empty())
+            {
+                text += ',';
+            }
+            text += FirstLabel(child);
+            for (const Value& element : child.GetArray())
+            {
+                if (element.IsNode() && element.HasMember(Key("Value")) && element[Key("Value")].IsString() &&
+                    element[Key("Value")].GetString() == "Values Differ")
+                {
+                    text += '!';
+                }
+            }
+            const std::string inner = Outline(child);
+            if (!inner.empty())
+            {
+                text += "(" + inner + ")";
+            }
+        }
+        return text;
+    }
+
+    struct View
+    {
+        explicit View(DocumentAdapter& adapter)
+            : m_adapter(adapter)
+        {
+            adapter.ConnectChangedHandler(m_changed);
+            m_document = adapter.GetContents();
+        }
+        std::string Outline() const { return ::Outline(m_document); }
+
+        DocumentAdapter& m_adapter;
+        Value m_document;
+        std::vector<Patch> m_patches;
+        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch) {
+            m_patches.push_back(patch);
+            EXPECT_TRUE(patch.ApplyInPlace(m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
+        } };
+    };
+
+    class AggregateTest : public ::testing::Test
+    {
+    protected:
+        std::shared_ptr<BasicAdapter> Source(Value document)
+        {
+            auto source = std::make_shared<BasicAdapter>(std::move(document));
+            m_sources.push_back(source);
+            return source;
+        }
+
+        std::shared_ptr<LabeledRowAggregateAdapter> m_aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+        std::vector<std::shared_ptr<BasicAdapter>> m_sources;
+    };
+
+    TEST_F(AggregateTest, WithoutSourcesTheDocumentHasNoRows)
+    {
+        const Value contents = m_aggregate->GetContents();
+        EXPECT_EQ(contents.GetNodeName(), GetNodeTypeName<Nodes::Adapter>());
+        EXPECT_TRUE(contents.IsArrayEmpty());
+    }
+
+    TEST_F(AggregateTest, OneSourceIsShownWholeWithChildRowsFirst)
+    {
+        m_aggregate->AddAdapter(Source(Document({ Row("s", "a", Value(1), { Row("s", "b", Value(2)) }), Row("s", "c", Value(3)) })));
+        const Value contents = m_aggregate->GetContents();
+        EXPECT_EQ(Outline(contents), "a(b),c");
+        const Value& a = contents[0];
+        ASSERT_EQ(a.ArraySize(), 3u);
+        EXPECT_TRUE(DocumentAdapter::IsRow(a[0]));
+        EXPECT_EQ(a[1].GetNodeName(), GetNodeTypeName<Nodes::Label>());
+        EXPECT_EQ(a.MemberCount(), 0u);
+    }
+
+    TEST_F(AggregateTest, RowsPairByLabelInTheFirstSourcesOrderAndUnsharedRowsAreLeftOut)
+    {
+        m_aggregate->m_generateValuesDifferRows = false;
+        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)), Row("1", "x", Value(1)), Row("1", "b", Value(1)) })));
+        m_aggregate->AddAdapter(Source(Document({ Row("2", "b", Value(1)), Row("2", "a", Value(1)) })));
+        EXPECT_EQ(Outline(m_aggregate->GetContents()), "a,b");
+    }
+
+    TEST_F(AggregateTest, RowsWhoseValuesDisagreeShowAsValuesDiffer)
+    {
+        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)), Row("1", "b", Value(5)) })));
+        m_aggregate->AddAdapter(Source(Document({ Row("2", "a", Value(2)), Row("2", "b", Value(5)) })));
+        const Value contents = m_aggregate->GetContents();
+        EXPECT_EQ(Outline(contents), "a!,b");
+        const Value& differ = contents[0];
+        ASSERT_EQ(differ.ArraySize(), 3u);
+        EXPECT_EQ(Nodes::PropertyEditor::Type.ReadFromNode(differ[2]), VQStd::string_view("GenericButton"));
+        EXPECT_EQ(Nodes::Button::ButtonText.ReadFromNode(differ[2]), VQStd::string_view("Edit Anyway"));
+        EXPECT_EQ(Nodes::PropertyEditor::SharePriorColumn.ReadFromNode(differ[2]), true);
+    }
+
+    TEST_F(AggregateTest, EditAnywayShowsTheFirstSourcesRow)
+    {
+        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)) })));
+        m_aggregate->AddAdapter(Source(Document({ Row("2", "a", Value(2)) })));
+        View view(*m_aggregate);
+        ASSERT_EQ(view.Outline(), "a!");
+        const auto button = BoundAdapterMessage::TryMarshalFromDom(view.m_document[0][2][Key("OnActivate")]);
+        ASSERT_TRUE(button.has_value());
+        EXPECT_TRUE((*button)(Value(VQ::Dom::Type::Array)).IsNull());
+        EXPECT_EQ(view.Outline(), "a");
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        EXPECT_EQ(view.m_patches[0][0].GetType(), PatchOperation::Type::Replace);
+        EXPECT_TRUE(g_changes.empty());
+    }
+
+    //! A source whose editor binds its change message to itself, as adapters do; it records what reaches it.
+    class RecordingSource : public BasicAdapter
+    {
+    public:
+        explicit RecordingSource(std::string name)
+            : m_name(std::move(name))
+        {
+            Value row = Row(m_name, "a", Value(1));
+            BoundAdapterMessage message;
+            message.m_adapter = this;
+            message.m_messageName = Key("OnChanged");
+            message.m_messageOrigin = Path(std::string_view("/0/1"));
+            row.MutableArrayAt(1)[Key("OnChanged")] = message.MarshalToDom();
+            SetContents(Document({ std::move(row) }));
+        }
+
+    protected:
+        Value HandleMessage(const AdapterMessage& message) override
+        {
+            g_changes.push_back(m_name + ":" + std::string(message.m_messageName.GetStringView()));
+            return Value(VQStd::string_view(m_name), true);
+        }
+
+    private:
+        std::string m_name;
+    };
+
+    TEST_F(AggregateTest, EditsReachEverySourceInOrder)
+    {
+        g_changes.clear();
+        m_aggregate->m_generateValuesDifferRows = false;
+        for (const char* source : { "1", "2", "3" })
+        {
+            m_aggregate->AddAdapter(std::make_shared<RecordingSource>(source));
+        }
+        const Value contents = m_aggregate->GetContents();
+        // The merged editor's callback is a message bound to the aggregate.
+        const auto bound = BoundAdapterMessage::TryMarshalFromDom(contents[0][1][Key("OnChanged")]);
+        ASSERT_TRUE(bound.has_value());
+        EXPECT_EQ(bound->m_adapter, m_aggregate.get());
+        Value arguments(VQ::Dom::Type::Array);
+        arguments.ArrayPushBack(Value(4));
+        EXPECT_EQ((*bound)(arguments).GetString(), "3");
+        EXPECT_EQ(g_changes, (std::vector<std::string>{ "1:OnChanged", "2:OnChanged", "3:OnChanged" }));
+    }
+
+    TEST_F(AggregateTest, OpaqueCallbacksAreNotCalledThroughTheAggregate)
+    {
+        g_changes.clear();
+        m_aggregate->m_generateValuesDifferRows = false;
+        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)) })));
+        const auto bound = BoundAdapterMessage::TryMarshalFromDom(m_aggregate->GetContents()[0][1][Key("OnChanged")]);
+        ASSERT_TRUE(bound.has_value());
+        EXPECT_TRUE((*bound)(Value(VQ::Dom::Type::Array)).IsOpaqueValue());
+        EXPECT_TRUE(g_changes.empty());
+    }
+
+    TEST_F(AggregateTest, ValueChangesOfTheFirstSourceAreReAddressed)
+    {
+        m_aggregate->m_generateValuesDifferRows = false;
+        auto first = Source(Document({ Row("1", "a", Value(1), { Row("1", "b", Value(1)) }) }));
+        auto second = Source(Document({ Row("2", "a", Value(1), { Row("2", "b", Value(1)) }) }));
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(second);
+        View view(*m_aggregate);
+
+        second->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/1/Value")), Value(9)) });
+        EXPECT_TRUE(view.m_patches.empty());
+
+        first->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/1/Value")), Value(7)) });
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        ASSERT_EQ(view.m_patches[0].Size(), 1u);
+        // Past the one complete child row, the editor is the merged row's third child.
+        EXPECT_EQ(view.m_patches[0][0].GetDestinationPath().ToString(), "/0/2/Value");
+        EXPECT_EQ(view.m_document[0][2][Key("Value")].GetInt64(), 7);
+    }
+
+    TEST_F(AggregateTest, AgreementChangesSwitchTheRowsForm)
+    {
+        auto first = Source(Document({ Row("1", "a", Value(1)) }));
+        auto second = Source(Document({ Row("2", "a", Value(1)) }));
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(second);
+        View view(*m_aggregate);
+
+        first->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/1/Value")), Value(2)) });
+        EXPECT_EQ(view.Outline(), "a!");
+        second->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/1/Value")), Value(2)) });
+        EXPECT_EQ(view.Outline(), "a");
+        ASSERT_EQ(view.m_patches.size(), 2u);
+        second->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/0/Value")), Value(std::string_view("a"), true)) });
+        EXPECT_EQ(view.m_patches.size(), 2u);
+    }
+
+    TEST_F(AggregateTest, RowsComeAndGoWithTheirSources)
+    {
+        m_aggregate->m_generateValuesDifferRows = false;
+        auto first = Source(Document({ Row("1", "a", Value(1)), Row("1", "b", Value(1)) }));
+        auto second = Source(Document({ Row("2", "a", Value(1)), Row("2", "b", Value(1)) }));
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(second);
+        View view(*m_aggregate);
+
+        first->RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/0"))) });
+        EXPECT_EQ(view.Outline(), "b");
+        first->RequestContentChange(Patch{ PatchOperation::AddOperation(Path(std::string_view("/0/2")), Row("1", "c", Value(1))) });
+        EXPECT_EQ(view.Outline(), "b");
+        second->RequestContentChange(Patch{ PatchOperation::AddOperation(Path(std::string_view("/1/2")), Row("2", "c", Value(1))) });
+        EXPECT_EQ(view.Outline(), "b(c)");
+
+        // A renamed row no longer pairs.
+        second->RequestContentChange(
+            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/1/0/Value")), Value(std::string_view("z"), true)) });
+        EXPECT_EQ(view.Outline(), "");
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+    }
+
+    TEST_F(AggregateTest, UnsupportedOperationsAreReportedAndSkipped)
+    {
+        m_aggregate->m_generateValuesDifferRows = false;
+        auto first = Source(Document({ Row("1", "a", Value(1)) }));
+        m_aggregate->AddAdapter(first);
+        View view(*m_aggregate);
+        VqTest::RecordingTrace trace;
+        const Patch mixed{ PatchOperation::MoveOperation(Path(std::string_view("/0/1")), Path(std::string_view("/0/0"))),
+            PatchOperation::ReplaceOperation(Path(std::string_view("/0/1/Value")), Value(3)) };
+        first->NotifyContentsChanged(mixed);
+        EXPECT_TRUE(trace.Saw("RowAggregateAdapter: patch operation type not supported yet!"));
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        EXPECT_EQ(view.m_patches[0].Size(), 1u);
+    }
+
+    TEST_F(AggregateTest, ExpanderSettingsComeFromTheFirstSource)
+    {
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(m_aggregate->CreateExpanderSettings(m_aggregate.get()), nullptr);
+            EXPECT_TRUE(trace.Saw("RowAggregateAdapter::CreateExpanderSettings called before any adapters were added!"));
+        }
+        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)) })));
+        std::unique_ptr<ExpanderSettings> settings(m_aggregate->CreateExpanderSettings(m_aggregate.get()));
+        EXPECT_NE(settings, nullptr);
+
+        m_aggregate->ClearAdapters();
+        EXPECT_TRUE(m_aggregate->GetContents().IsArrayEmpty());
+        m_aggregate->AddAdapter(Source(Document({ Row("2", "b", Value(1)) })));
+        EXPECT_EQ(Outline(m_aggregate->GetContents()), "b");
+    }
+} // namespace

@@ -1,0 +1,125 @@
+#include <VqFramework/DocumentPropertyEditor/CvarAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Math/Vector3.h>
+
+#include "Common/NameDictionaryScope.h"
+#include "Console/ConsoleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+VQ_CVAR(float, dpe_testRatio, 0.5f, nullptr, VQ::ConsoleFunctorFlags::Null, "A ratio for the property editor tests");
+VQ_CVAR(VQ::Vector3, dpe_testOffset, VQ::Vector3(1.0f, 2.0f, 3.0f), nullptr, VQ::ConsoleFunctorFlags::Null, "An offset");
+VQ_CVAR(VQ::CVarFixedString, dpe_testText, "hello", nullptr, VQ::ConsoleFunctorFlags::Null, "A text");
+VQ_CVAR(bool, dpe_testLocked, false, nullptr, VQ::ConsoleFunctorFlags::IsReadOnly, "A locked flag");
+
+namespace
+{
+    using namespace VQ::DocumentPropertyEditor;
+    using VQ::Dom::Patch;
+    using VQ::Dom::Value;
+
+    ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
+
+    VQ::Name Key(std::string_view text)
+    {
+        return VQ::Name(text);
+    }
+
+    class CvarAdapterTest : public VqTests::ConsoleFixture
+    {
+    protected:
+        //! The index of the variable's row.
+        std::size_t RowOf(const Value& contents, std::string_view name)
+        {
+            for (std::size_t index = 0; index < contents.ArraySize(); ++index)
+            {
+                if (contents[index][0][Key("Value")].GetString() == name)
+                {
+                    return index;
+                }
+            }
+            ADD_FAILURE() << "no row for " << name;
+            return 0;
+        }
+
+        void Edit(CvarAdapter& adapter, std::string_view name, Value value, Nodes::ValueChangeType type = Nodes::ValueChangeType::FinishedEdit)
+        {
+            const Value contents = adapter.GetContents();
+            const Value& editor = contents[RowOf(contents, name)][1];
+            ASSERT_TRUE(Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(editor, value, type).has_value());
+        }
+    };
+
+    TEST_F(CvarAdapterTest, EveryValuedVariableIsARowWithItsEditor)
+    {
+        CvarAdapter adapter;
+        const Value contents = adapter.GetContents();
+        const Value& ratio = contents[RowOf(contents, "dpe_testRatio")][1];
+        EXPECT_EQ(Nodes::PropertyEditor::Type.ReadFromNode(ratio), VQStd::string_view("SpinBox"));
+        EXPECT_DOUBLE_EQ(ratio[Key("Value")].GetDouble(), 0.5);
+        EXPECT_EQ(Nodes::PropertyEditor::Description.ReadFromNode(ratio), VQStd::string_view("A ratio for the property editor tests"));
+        const Value& text = contents[RowOf(contents, "dpe_testText")][1];
+        EXPECT_EQ(Nodes::PropertyEditor::Type.ReadFromNode(text), VQStd::string_view("LineEdit"));
+        EXPECT_EQ(text[Key("Value")].GetString(), "hello");
+        EXPECT_TRUE(text.HasMember(Key("ValueType")));
+        const Value& offset = contents[RowOf(contents, "dpe_testOffset")][1];
+        EXPECT_EQ(Nodes::PropertyEditor::Type.ReadFromNode(offset), VQStd::string_view("Vector3"));
+    }
+
+    TEST_F(CvarAdapterTest, FinishedEditsArePerformedAsConsoleCommands)
+    {
+        CvarAdapter adapter;
+        std::vector<Patch> patches;
+        DocumentAdapter::ChangedEvent::Handler changed([&patches](const Patch& patch) { patches.push_back(patch); });
+        adapter.ConnectChangedHandler(changed);
+
+        Edit(adapter, "dpe_testRatio", Value(0.25), Nodes::ValueChangeType::InProgressEdit);
+        EXPECT_FLOAT_EQ(dpe_testRatio, 0.5f);
+        EXPECT_TRUE(patches.empty());
+
+        Edit(adapter, "dpe_testRatio", Value(0.25));
+        EXPECT_FLOAT_EQ(dpe_testRatio, 0.25f);
+        ASSERT_EQ(patches.size(), 1u) << "the adapter's own command rebuilds nothing";
+        EXPECT_EQ(patches[0].Size(), 1u);
+
+        Edit(adapter, "dpe_testRatio", Value(0.25));
+        EXPECT_EQ(patches.size(), 1u) << "an unchanged value sends nothing";
+
+        Edit(adapter, "dpe_testText", Value(std::string_view("two  words"), true));
+        // Sent as one argument, blanks kept; read back through the console's conversion with single blanks.
+        EXPECT_EQ(std::string(static_cast<VQ::CVarFixedString>(dpe_testText).c_str()), "two  words");
+        adapter.NotifyResetDocument(DocumentResetType::HardReset);
+        const Value regenerated = adapter.GetContents();
+        EXPECT_EQ(regenerated[RowOf(regenerated, "dpe_testText")][1][Key("Value")].GetString(), "two words");
+        m_console->PerformCommand("dpe_testText hello");
+
+        Edit(adapter, "dpe_testLocked", Value(true));
+        EXPECT_FALSE(dpe_testLocked) << "the console refuses a read-only variable";
+        const Value contents = adapter.GetContents();
+        EXPECT_TRUE(contents[RowOf(contents, "dpe_testLocked")][1][Key("Value")].GetBool()) << "the document keeps the edit";
+        m_console->PerformCommand("dpe_testRatio 0.5");
+    }
+
+    TEST_F(CvarAdapterTest, VariablesSetElsewhereHaveTheirEditorRebuilt)
+    {
+        CvarAdapter adapter;
+        adapter.GetContents();
+        std::vector<Patch> patches;
+        DocumentAdapter::ChangedEvent::Handler changed([&patches](const Patch& patch) { patches.push_back(patch); });
+        adapter.ConnectChangedHandler(changed);
+
+        m_console->PerformCommand("dpe_testRatio 0.75");
+        ASSERT_EQ(patches.size(), 1u);
+        const Value contents = adapter.GetContents();
+        EXPECT_DOUBLE_EQ(contents[RowOf(contents, "dpe_testRatio")][1][Key("Value")].GetDouble(), 0.75);
+
+        m_console->PerformCommand("DPE_TESTRATIO 0.5");
+        EXPECT_EQ(patches.size(), 1u) << "another letter case reaches the variable but no row";
+        m_console->PerformCommand("dpe_testRatio 0.5");
+    }
+} // namespace

@@ -1,0 +1,141 @@
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/SettingsRegistryAdapter.h>
+
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <VqCore/Settings/SettingsRegistryOriginTracker.h>
+
+#include "Common/NameDictionaryScope.h"
+#include "Common/ReflectionApplicationStub.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::DocumentPropertyEditor;
+    using VQ::Dom::Patch;
+    using VQ::Dom::Value;
+
+    ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
+
+    VQ::Name Key(std::string_view text)
+    {
+        return VQ::Name(text);
+    }
+
+    const Value* FindRow(const Value& row, std::string_view label)
+    {
+        for (const Value& child : row.GetArray())
+        {
+            if (DocumentAdapter::IsRow(child) && child[0][Key("Value")].GetString() == label)
+            {
+                return &child;
+            }
+        }
+        return nullptr;
+    }
+
+    class SettingsRegistryAdapterTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_registry.MergeSettings(R"({"Editor": {"Width": 3, "Big": 18446744073709551615, "Ratio": 0.5, "Name": "main", "On": true, "List": [1, 2]}})",
+                VQ::SettingsRegistryInterface::Format::JsonMergePatch);
+            // A merge patch would drop a null: it is added as a patch operation.
+            m_registry.MergeSettings(R"([{"op": "add", "path": "/Editor/Nothing", "value": null}])", VQ::SettingsRegistryInterface::Format::JsonPatch);
+            m_tracker.AddOrigin("/Editor/Width", VQ::IO::PathView("user/editor.setreg"));
+            m_adapter = std::make_unique<SettingsRegistryAdapter>(&m_tracker);
+            m_adapter->ConnectChangedHandler(m_changed);
+        }
+
+        const Value& Editor()
+        {
+            m_document = m_adapter->GetContents();
+            const Value* editor = FindRow(m_document[0], "Editor");
+            EXPECT_NE(editor, nullptr);
+            return *editor;
+        }
+
+        void Edit(const Value& row, Value value, Nodes::ValueChangeType type)
+        {
+            const auto bound = BoundAdapterMessage::TryMarshalFromDom(row[1][Key("OnChanged")]);
+            ASSERT_TRUE(bound.has_value());
+            Value arguments(VQ::Dom::Type::Array);
+            arguments.ArrayPushBack(std::move(value));
+            arguments.ArrayPushBack(Value(static_cast<VQ::u64>(type)));
+            (*bound)(arguments);
+        }
+
+        // The string editors name their value type through the application's reflection.
+        VqTest::ReflectionApplicationStub m_application;
+        VQ::SettingsRegistryImpl m_registry;
+        VQ::SettingsRegistryOriginTracker m_tracker{ m_registry };
+        std::unique_ptr<SettingsRegistryAdapter> m_adapter;
+        Value m_document;
+        std::vector<Patch> m_patches;
+        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch) { m_patches.push_back(patch); } };
+    };
+
+    TEST_F(SettingsRegistryAdapterTest, EveryKeyIsARowWithItsEditorAndOrigin)
+    {
+        const Value& editor = Editor();
+        const auto type = [&](std::string_view key) { return std::string(Nodes::PropertyEditor::Type.ReadFromNode((*FindRow(editor, key))[1]).value_or("")); };
+        EXPECT_EQ(type("Width"), "SpinBox");
+        EXPECT_EQ(type("Big"), "SpinBox");
+        EXPECT_EQ((*FindRow(editor, "Big"))[1][Key("Value")].GetType(), VQ::Dom::Type::Uint64);
+        EXPECT_EQ(type("Ratio"), "SpinBox");
+        EXPECT_EQ(type("Name"), "LineEdit");
+        EXPECT_TRUE((*FindRow(editor, "Name"))[1].HasMember(Key("ValueType")));
+        EXPECT_EQ(type("On"), "CheckBox");
+        EXPECT_EQ((*FindRow(editor, "Width"))[2][Key("Value")].GetString(), "user/editor.setreg");
+        ASSERT_NE(FindRow(editor, "Nothing"), nullptr);
+        EXPECT_EQ(FindRow(editor, "Nothing")->ArraySize(), 1u) << "a null key holds only its name";
+
+        const Value& list = *FindRow(editor, "List");
+        EXPECT_NE(FindRow(list, "0"), nullptr);
+        EXPECT_NE(FindRow(list, "1"), nullptr);
+    }
+
+    TEST_F(SettingsRegistryAdapterTest, FinishedEditsAreWrittenBackAndAnsweredWithOnePatch)
+    {
+        const Value width = *FindRow(Editor(), "Width");
+        Edit(width, Value(VQ::s64(8)), Nodes::ValueChangeType::InProgressEdit);
+        VQ::s64 stored = 0;
+        ASSERT_TRUE(m_registry.Get(stored, "/Editor/Width"));
+        EXPECT_EQ(stored, 3);
+        EXPECT_TRUE(m_patches.empty());
+
+        Edit(width, Value(VQ::s64(8)), Nodes::ValueChangeType::FinishedEdit);
+        ASSERT_TRUE(m_registry.Get(stored, "/Editor/Width"));
+        EXPECT_EQ(stored, 8);
+        ASSERT_EQ(m_patches.size(), 1u);
+        ASSERT_EQ(m_patches[0].Size(), 1u);
+        EXPECT_EQ(m_patches[0][0].GetValue().GetInt64(), 8);
+
+        // A value of another kind writes nothing and shows null.
+        Edit(width, Value(2.5), Nodes::ValueChangeType::FinishedEdit);
+        ASSERT_TRUE(m_registry.Get(stored, "/Editor/Width"));
+        EXPECT_EQ(stored, 8);
+        ASSERT_EQ(m_patches.size(), 2u);
+        EXPECT_TRUE(m_patches[1][0].GetValue().IsNull());
+    }
+
+    TEST_F(SettingsRegistryAdapterTest, ChangesMadeElsewhereRegenerateTheDocument)
+    {
+        Editor();
+        m_registry.Set("/Editor/Name", VQStd::string_view("other"));
+        ASSERT_EQ(m_patches.size(), 1u);
+        EXPECT_GE(m_patches[0].Size(), 1u);
+        EXPECT_EQ((*FindRow(Editor(), "Name"))[1][Key("Value")].GetString(), "other");
+    }
+
+    TEST(SettingsRegistryAdapter, WithoutATrackerItShowsTheFallback)
+    {
+        SettingsRegistryAdapter adapter(nullptr);
+        EXPECT_EQ(adapter.GetSettingsRegistryOriginTracker(), nullptr);
+        EXPECT_EQ(adapter.GetContents()[0][0][Key("Value")].GetString(), "Failed to create DocumentAdapter, please report this as a bug!");
+    }
+} // namespace

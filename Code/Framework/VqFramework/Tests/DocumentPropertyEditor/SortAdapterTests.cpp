@@ -1,0 +1,232 @@
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/SortAdapter.h>
+
+#include <VqCore/DOM/DomUtils.h>
+
+#include "Common/NameDictionaryScope.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::DocumentPropertyEditor;
+    using VQ::Dom::Path;
+    using VQ::Dom::Patch;
+    using VQ::Dom::PatchOperation;
+    using VQ::Dom::Value;
+
+    ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
+
+    VQ::Name Key(std::string_view text)
+    {
+        return VQ::Name(text);
+    }
+
+    Value Label(Value value)
+    {
+        Value label = Value::CreateNode(GetNodeTypeName<Nodes::Label>());
+        label[Key("Value")] = std::move(value);
+        return label;
+    }
+
+    Value Row(Value value, std::vector<Value> rows = {})
+    {
+        Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+        row.ArrayPushBack(Label(std::move(value)));
+        for (Value& child : rows)
+        {
+            row.ArrayPushBack(std::move(child));
+        }
+        return row;
+    }
+
+    Value Text(std::string_view text)
+    {
+        return Value(text, true);
+    }
+
+    //! The texts of the rows below the value, "a,b(c,d)".
+    std::string Order(const Value& value)
+    {
+        std::string text;
+        for (const Value& child : value.GetArray())
+        {
+            if (!DocumentAdapter::IsRow(child))
+            {
+                continue;
+            }
+            if (!text.empty())
+            {
+                text += ',';
+            }
+            const Value& shown = child[0][Key("Value")];
+            text += shown.IsString() ? std::string(shown.GetString()) : std::to_string(shown.GetInt64());
+            const std::string inner = Order(child);
+            if (!inner.empty())
+            {
+                text += "(" + inner + ")";
+            }
+        }
+        return text;
+    }
+
+    struct View
+    {
+        explicit View(DocumentAdapter& adapter)
+            : m_adapter(adapter)
+        {
+            adapter.ConnectChangedHandler(m_changed);
+            m_document = adapter.GetContents();
+        }
+        DocumentAdapter& m_adapter;
+        Value m_document;
+        std::vector<Patch> m_patches;
+        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch) {
+            m_patches.push_back(patch);
+            EXPECT_TRUE(patch.ApplyInPlace(m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
+        } };
+    };
+
+    class SortTest : public ::testing::Test
+    {
+    protected:
+        void Build(Value document)
+        {
+            m_source = std::make_shared<BasicAdapter>(std::move(document));
+            m_sort = std::make_shared<ValueStringSort>();
+            m_sort->SetSourceAdapter(m_source);
+        }
+
+        std::shared_ptr<BasicAdapter> m_source;
+        std::shared_ptr<ValueStringSort> m_sort;
+    };
+
+    TEST_F(SortTest, RowsFillTheRowPlacesInSortedOrder)
+    {
+        Value parent = Row(Text("p"), { Row(Text("b")), Row(Text("a")), Row(Text("c")) });
+        Value document = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+        document.ArrayPushBack(std::move(parent));
+        Build(std::move(document));
+
+        const Value sorted = m_sort->GetContents();
+        EXPECT_EQ(Order(sorted), "p(a,b,c)");
+        EXPECT_EQ(sorted[0][0].GetNodeName(), GetNodeTypeName<Nodes::Label>());
+        EXPECT_EQ(m_sort->MapFromSourcePath(Path(std::string_view("/0/2"))).ToString(), "/0/1");
+        EXPECT_EQ(m_sort->MapToSourcePath(Path(std::string_view("/0/1"))).ToString(), "/0/2");
+        EXPECT_EQ(m_sort->MapFromSourcePath(Path(std::string_view("/0/2/0/Value"))).ToString(), "/0/1/0/Value");
+    }
+
+    TEST_F(SortTest, SwitchingSendsMovesThatTransformTheShownDocument)
+    {
+        Value document = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+        document.ArrayPushBack(Row(Text("d"), { Row(Text("z")), Row(Text("y")) }));
+        document.ArrayPushBack(Row(Text("b")));
+        document.ArrayPushBack(Row(Text("a")));
+        document.ArrayPushBack(Row(Text("c")));
+        Build(std::move(document));
+        View view(*m_sort);
+        EXPECT_EQ(Order(view.m_document), "a,b,c,d(y,z)");
+
+        m_sort->SetSortActive(true);
+        EXPECT_TRUE(view.m_patches.empty());
+        m_sort->SetSortActive(false);
+        EXPECT_EQ(Order(view.m_document), "d(z,y),b,a,c");
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_source->GetContents()));
+        m_sort->SetSortActive(true);
+        EXPECT_EQ(Order(view.m_document), "a,b,c,d(y,z)");
+        ASSERT_EQ(view.m_patches.size(), 2u);
+        for (const PatchOperation& operation : view.m_patches[1])
+        {
+            EXPECT_EQ(operation.GetType(), PatchOperation::Type::Move);
+        }
+    }
+
+    TEST_F(SortTest, OneMisplacedRowTakesOneMove)
+    {
+        Value document = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+        for (const char* text : { "b", "a", "c" })
+        {
+            document.ArrayPushBack(Row(Text(text)));
+        }
+        Build(std::move(document));
+        m_sort->SetSortActive(false);
+        View view(*m_sort);
+        m_sort->SetSortActive(true);
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        EXPECT_EQ(view.m_patches[0].Size(), 1u);
+        EXPECT_EQ(Order(view.m_document), "a,b,c");
+    }
+
+    TEST_F(SortTest, TextsCompareLowerCasedBytewiseAndTiesKeepSourceOrder)
+    {
+        Value document = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+        document.ArrayPushBack(Row(Value(9)));
+        document.ArrayPushBack(Row(Value(10)));
+        document.ArrayPushBack(Row(Text("B")));
+        document.ArrayPushBack(Row(Text("b")));
+        document.ArrayPushBack(Row(Text("\xC3\xA9t\xC3\xA9")));
+        Value unlabelled = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
+        document.ArrayPushBack(std::move(unlabelled));
+        Build(std::move(document));
+        const Value sorted = m_sort->GetContents();
+        // The unlabelled row sorts first with the empty text; a byte of 0x80 or more sorts before ASCII.
+        EXPECT_FALSE(sorted[0].ArraySize() > 0);
+        EXPECT_EQ(std::string(sorted[1][0][Key("Value")].GetString()), "\xC3\xA9t\xC3\xA9");
+        EXPECT_EQ(sorted[2][0][Key("Value")].GetInt64(), 10);
+        EXPECT_EQ(sorted[3][0][Key("Value")].GetInt64(), 9);
+        EXPECT_EQ(sorted[4][0][Key("Value")].GetString(), "B");
+        EXPECT_EQ(sorted[5][0][Key("Value")].GetString(), "b");
+    }
+
+    TEST_F(SortTest, SourceChangesAreTranslatedOrResetTheOrder)
+    {
+        Value document = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+        for (const char* text : { "b", "a", "c" })
+        {
+            document.ArrayPushBack(Row(Text(text)));
+        }
+        Build(std::move(document));
+        View view(*m_sort);
+
+        m_source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/1/0/Value")), Text("z")) });
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        ASSERT_EQ(view.m_patches[0].Size(), 2u);
+        EXPECT_EQ(view.m_patches[0][0].GetDestinationPath().ToString(), "/0/0/Value");
+        EXPECT_EQ(view.m_patches[0][1].GetType(), PatchOperation::Type::Move);
+        EXPECT_EQ(Order(view.m_document), "b,c,z");
+
+        m_source->RequestContentChange(Patch{ PatchOperation::AddOperation(Path(std::string_view("/0")), Row(Text("a"))) });
+        EXPECT_EQ(Order(view.m_document), "a,b,c,z");
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_sort->GetContents()));
+
+        m_sort->SetSortActive(false);
+        view.m_patches.clear();
+        const Patch rename{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/0/Value")), Text("q")) };
+        m_source->RequestContentChange(rename);
+        ASSERT_EQ(view.m_patches.size(), 1u);
+        EXPECT_EQ(view.m_patches[0], rename);
+        EXPECT_EQ(m_sort->MapFromSourcePath(Path(std::string_view("/3"))).ToString(), "/3");
+    }
+
+    TEST_F(SortTest, TheSortColumnAndAttributeCanBeChosen)
+    {
+        Value document = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+        for (const auto& [first, second] : { std::pair{ "a", "2" }, std::pair{ "b", "1" } })
+        {
+            Value row = Row(Text(first));
+            Value editor = Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>());
+            editor[Key("Shown")] = Text(second);
+            row.ArrayPushBack(std::move(editor));
+            document.ArrayPushBack(std::move(row));
+        }
+        Build(std::move(document));
+        EXPECT_EQ(Order(m_sort->GetContents()), "a,b");
+        m_sort->SetSortColumn(1);
+        m_sort->SetSortAttribute("Shown");
+        EXPECT_EQ(Order(m_sort->GetContents()), "b,a");
+    }
+} // namespace

@@ -1,0 +1,369 @@
+#include <VqFramework/DocumentPropertyEditor/CvarAdapter.h>
+
+#include <VqFramework/DocumentPropertyEditor/AdapterBuilder.h>
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+
+#include <VqCore/Console/ConsoleFunctor.h>
+#include <VqCore/Console/ConsoleTypeHelpers.h>
+#include <VqCore/Console/IConsole.h>
+#include <VqCore/DOM/DomUtils.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/Color.h>
+#include <VqCore/Math/Quaternion.h>
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/Vector4.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <tuple>
+
+namespace VQ::DocumentPropertyEditor
+{
+    namespace
+    {
+        using ArgumentText = VQStd::fixed_string<256>;
+
+        template<class T>
+        constexpr bool IsText = std::is_same_v<T, CVarFixedString> || std::is_same_v<T, VQStd::string> || std::is_same_v<T, char>;
+        template<class T>
+        constexpr bool IsComposite = std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4> ||
+            std::is_same_v<T, Quaternion> || std::is_same_v<T, Color>;
+
+        template<class T>
+        constexpr int ComponentCount()
+        {
+            if constexpr (std::is_same_v<T, Vector2>)
+            {
+                return 2;
+            }
+            else if constexpr (std::is_same_v<T, Vector3>)
+            {
+                return 3;
+            }
+            else
+            {
+                return 4;
+            }
+        }
+
+        template<class T>
+        std::string_view EditorName()
+        {
+            if constexpr (std::is_same_v<T, bool>)
+            {
+                return Nodes::CheckBox::Name;
+            }
+            else if constexpr (IsText<T>)
+            {
+                return Nodes::LineEdit::Name;
+            }
+            else if constexpr (std::is_same_v<T, Vector2>)
+            {
+                return Nodes::Vector2::Name;
+            }
+            else if constexpr (std::is_same_v<T, Vector3>)
+            {
+                return Nodes::Vector3::Name;
+            }
+            else if constexpr (std::is_same_v<T, Vector4>)
+            {
+                return Nodes::Vector4::Name;
+            }
+            else if constexpr (std::is_same_v<T, Quaternion>)
+            {
+                return Nodes::Quaternion::Name;
+            }
+            else if constexpr (std::is_same_v<T, Color>)
+            {
+                return Nodes::Color::Name;
+            }
+            else
+            {
+                return Nodes::SpinBox<>::Name;
+            }
+        }
+
+        //! The value the console would read back, or the type's zero.
+        template<class T>
+        auto ReadValue(const ConsoleFunctorBase& functor)
+        {
+            using Stored = std::conditional_t<IsText<T>, CVarFixedString, T>;
+            Stored value{};
+            if constexpr (IsComposite<T>)
+            {
+                value = T::CreateZero();
+            }
+            CVarFixedString text;
+            const GetValueResult read = functor.GetValueAsString(text);
+            if ((IsText<T> || IsComposite<T>) && read != GetValueResult::Success)
+            {
+                return value;
+            }
+            if (text.empty())
+            {
+                return value;
+            }
+            ConsoleCommandContainer arguments;
+            StringFunc::TokenizeVisitor(VQStd::string_view(text), [&arguments](VQStd::string_view token) { arguments.push_back(token); }, " ");
+            Stored converted = value;
+            if (ConsoleTypeHelpers::StringSetToValue(converted, arguments))
+            {
+                value = converted;
+            }
+            return value;
+        }
+
+        template<class T, class Stored>
+        Dom::Value ToDom(const Stored& value)
+        {
+            if constexpr (std::is_same_v<T, bool>)
+            {
+                return Dom::Value(value);
+            }
+            else if constexpr (IsText<T>)
+            {
+                return Dom::Value(VQStd::string_view(value.data(), value.size()), true);
+            }
+            else if constexpr (IsComposite<T>)
+            {
+                return Dom::Utils::ValueFromType(&value, Dom::Utils::GetMarshalTypeTraits<T>(), Dom::Utils::GetTypeHandler<T>());
+            }
+            else if constexpr (std::is_floating_point_v<T>)
+            {
+                return Dom::Value(static_cast<double>(value));
+            }
+            else if constexpr (std::is_signed_v<T>)
+            {
+                return Dom::Value(static_cast<s64>(value));
+            }
+            else
+            {
+                return Dom::Value(static_cast<u64>(value));
+            }
+        }
+
+        template<class... T>
+        struct TypeList
+        {
+        };
+        using CvarTypes = TypeList<int8_t, uint8_t, int16_t, uint16_t, int, unsigned int, long long, unsigned long long, long, unsigned long,
+            float, double, CVarFixedString, Vector2, Vector3, Vector4, Quaternion, Color, bool>;
+
+        template<class T>
+        bool TypeMatches(const Uuid& typeId)
+        {
+            if constexpr (IsText<T>)
+            {
+                return typeId == VqTypeInfo<CVarFixedString>::Uuid() || typeId == VqTypeInfo<VQStd::string>::Uuid() ||
+                    typeId == VqTypeInfo<char>::Uuid();
+            }
+            else
+            {
+                return typeId == VqTypeInfo<T>::Uuid();
+            }
+        }
+
+        template<class T>
+        ArgumentText FormatNumber(const char* format, T value)
+        {
+            char buffer[64];
+            std::snprintf(buffer, sizeof(buffer), format, value);
+            return ArgumentText(buffer);
+        }
+    } // namespace
+
+    struct CvarAdapter::Impl
+    {
+        using CommandHandler = ConsoleCommandInvokedEvent::Handler;
+
+        explicit Impl(CvarAdapter* adapter)
+            : m_adapter(adapter)
+            , m_commandHandler(
+                  [this](VQStd::string_view command, const ConsoleCommandContainer& arguments, ConsoleFunctorFlags flags, ConsoleInvokedFrom from)
+                  { OnCommandInvoked(command, arguments, flags, from); })
+        {
+            if (IConsole* console = Interface<IConsole>::Get())
+            {
+                m_commandHandler.Connect(console->GetConsoleCommandInvokedEvent());
+            }
+        }
+
+        bool BuildPropertyEditor(AdapterBuilder& builder, ConsoleFunctorBase* functor) { return TryAll(builder, functor, CvarTypes()); }
+
+        template<class... T>
+        bool TryAll(AdapterBuilder& builder, ConsoleFunctorBase* functor, TypeList<T...>)
+        {
+            return (TryBuildPropertyEditor<T>(builder, functor) || ...);
+        }
+
+        template<class T>
+        bool TryBuildPropertyEditor(AdapterBuilder& builder, ConsoleFunctorBase* functor)
+        {
+            if (!TypeMatches<T>(functor->GetTypeId()))
+            {
+                return false;
+            }
+            builder.BeginPropertyEditor(EditorName<T>(), ToDom<T>(ReadValue<T>(*functor)));
+            builder.Attribute(Nodes::PropertyEditor::Description, std::string_view(functor->GetDesc() ? functor->GetDesc() : ""));
+            if constexpr (IsText<T>)
+            {
+                builder.Attribute(Nodes::PropertyEditor::ValueType.GetName(), Dom::Utils::TypeIdToDomValue(VqTypeInfo<VQStd::string>::Uuid()));
+            }
+            builder.OnEditorChanged([this, functor](const Dom::Path& path, const Dom::Value& value, Nodes::ValueChangeType type)
+                { ApplyEditedValue<T>(functor, path, value, type); });
+            builder.EndPropertyEditor();
+            return true;
+        }
+
+        template<class T>
+        void ApplyEditedValue(ConsoleFunctorBase* functor, const Dom::Path& path, const Dom::Value& value, Nodes::ValueChangeType type)
+        {
+            if (type != Nodes::ValueChangeType::FinishedEdit)
+            {
+                return;
+            }
+            const Dom::Value contents = m_adapter->GetContents();
+            const Dom::Value* current = contents.FindChild(path);
+            VQStd::fixed_vector<ArgumentText, 64> texts;
+            if constexpr (IsComposite<T>)
+            {
+                const auto typed = [](const Dom::Value* dom)
+                {
+                    const T* held = dom && dom->IsOpaqueValue() ? std::any_cast<T>(&dom->GetOpaqueValue()) : nullptr;
+                    return held ? *held : T::CreateZero();
+                };
+                const T before = typed(current);
+                const T after = typed(&value);
+                bool changed = false;
+                for (int index = 0; index < ComponentCount<T>(); ++index)
+                {
+                    changed = changed || before.GetElement(index) != after.GetElement(index);
+                }
+                if (!changed)
+                {
+                    return;
+                }
+                for (int index = 0; index < ComponentCount<T>(); ++index)
+                {
+                    texts.push_back(FormatNumber("%f", static_cast<double>(after.GetElement(index))));
+                }
+            }
+            else
+            {
+                if (current && Dom::Utils::DeepCompareIsEqual(*current, value))
+                {
+                    return;
+                }
+                if constexpr (std::is_same_v<T, bool>)
+                {
+                    texts.push_back(ArgumentText(value.IsBool() && value.GetBool() ? "true" : "false"));
+                }
+                else if constexpr (IsText<T>)
+                {
+                    const VQStd::string_view text = value.IsString() ? value.GetString() : VQStd::string_view();
+                    texts.push_back(ArgumentText(text.data(), std::min<std::size_t>(text.size(), 255)));
+                }
+                else if constexpr (std::is_floating_point_v<T>)
+                {
+                    texts.push_back(FormatNumber("%f", static_cast<double>(static_cast<T>(value.GetDouble()))));
+                }
+                else if constexpr (std::is_signed_v<T>)
+                {
+                    texts.push_back(FormatNumber("%lld", static_cast<long long>(static_cast<T>(value.GetInt64()))));
+                }
+                else
+                {
+                    texts.push_back(FormatNumber("%llu", static_cast<unsigned long long>(static_cast<T>(value.GetUint64()))));
+                }
+            }
+            ConsoleCommandContainer arguments;
+            for (const ArgumentText& text : texts)
+            {
+                arguments.push_back(VQStd::string_view(text.data(), text.size()));
+            }
+            if (IConsole* console = Interface<IConsole>::Get())
+            {
+                m_isApplyingEdit = true;
+                (void)console->PerformCommand(functor->GetName(), arguments, ConsoleSilentMode::NotSilent, ConsoleInvokedFrom::Default,
+                    ConsoleFunctorFlags::Null, ConsoleFunctorFlags::IsReadOnly);
+                m_isApplyingEdit = false;
+            }
+            m_adapter->OnContentsChanged(path, value);
+        }
+
+        void OnCommandInvoked(VQStd::string_view command, const ConsoleCommandContainer&, ConsoleFunctorFlags, ConsoleInvokedFrom)
+        {
+            if (m_isApplyingEdit || command.empty())
+            {
+                return;
+            }
+            IConsole* console = Interface<IConsole>::Get();
+            ConsoleFunctorBase* functor = console ? console->FindCommand(command, ConsoleFunctorFlags::IsInvisible) : nullptr;
+            if (!functor)
+            {
+                return;
+            }
+            const Dom::Value contents = m_adapter->GetContents();
+            for (std::size_t index = 0; index < contents.ArraySize(); ++index)
+            {
+                const Dom::Value& row = contents[index];
+                if (!IsRow(row) || row.ArraySize() == 0 || Nodes::Label::Value.ReadFromNode(row[0]) != command)
+                {
+                    continue;
+                }
+                const Dom::Path editorPath = Dom::Path() / static_cast<u64>(index) / u64(1);
+                AdapterBuilder builder;
+                builder.SetCurrentPath(editorPath);
+                if (!BuildPropertyEditor(builder, functor))
+                {
+                    return;
+                }
+                m_adapter->NotifyContentsChanged(Dom::Patch{ Dom::PatchOperation::ReplaceOperation(editorPath, builder.FinishAndTakeResult()) });
+                return;
+            }
+        }
+
+        CvarAdapter* m_adapter;
+        CommandHandler m_commandHandler;
+        bool m_isApplyingEdit = false;
+    };
+
+    CvarAdapter::CvarAdapter()
+        : m_impl(std::make_unique<Impl>(this))
+    {
+    }
+
+    CvarAdapter::~CvarAdapter() = default;
+
+    void CvarAdapter::OnContentsChanged(const Dom::Path& path, const Dom::Value& value)
+    {
+        NotifyContentsChanged(Dom::Patch{ Dom::PatchOperation::ReplaceOperation(path, value) });
+    }
+
+    Dom::Value CvarAdapter::GenerateContents()
+    {
+        AdapterBuilder builder;
+        builder.BeginAdapter();
+        if (IConsole* console = Interface<IConsole>::Get())
+        {
+            console->VisitRegisteredFunctors(
+                [this, &builder](ConsoleFunctorBase* functor)
+                {
+                    if (functor->GetTypeId().IsNull())
+                    {
+                        return;
+                    }
+                    builder.BeginRow();
+                    builder.Label(functor->GetName());
+                    if (!m_impl->BuildPropertyEditor(builder, functor))
+                    {
+                        builder.Label("Unknown CVAR type");
+                    }
+                    builder.EndRow();
+                });
+        }
+        builder.EndAdapter();
+        return builder.FinishAndTakeResult();
+    }
+} // namespace VQ::DocumentPropertyEditor

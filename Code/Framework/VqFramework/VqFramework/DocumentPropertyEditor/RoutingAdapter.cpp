@@ -1,0 +1,85 @@
+#include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::DocumentPropertyEditor
+{
+    RoutingAdapter::~RoutingAdapter() = default;
+
+    void RoutingAdapter::AddRoute(const Dom::Path& route, DocumentAdapterPtr adapter)
+    {
+        if (m_router)
+        {
+            m_router->AddRoute(m_routeInRouter / route, std::move(adapter));
+            return;
+        }
+        VQ_Assert(adapter, "Pointer is NULL, you can't dereference!");
+        if (!adapter)
+        {
+            return;
+        }
+        auto entry = std::make_unique<RouteEntry>();
+        entry->m_route = route;
+        entry->m_cachedContents = adapter->GetContents();
+        RouteEntry* raw = entry.get();
+        entry->m_changedHandler = ChangedEvent::Handler([this, raw](const Dom::Patch& patch)
+            { NotifyContentsChanged(MapPatchToRoute(patch, raw->m_route)); });
+        entry->m_resetHandler = ResetEvent::Handler([this, raw]()
+            { NotifyContentsChanged(Dom::Patch{ Dom::PatchOperation::ReplaceOperation(raw->m_route, raw->m_adapter->GetContents()) }); });
+        adapter->ConnectChangedHandler(entry->m_changedHandler);
+        adapter->ConnectResetHandler(entry->m_resetHandler);
+        entry->m_adapter = std::move(adapter);
+        m_routes.SetValue(route, std::move(entry));
+    }
+
+    void RoutingAdapter::RemoveRoute(const Dom::Path& route)
+    {
+        if (m_router)
+        {
+            m_router->RemoveRoute(m_routeInRouter / route);
+            return;
+        }
+        m_routes.EraseValue(route);
+    }
+
+    void RoutingAdapter::ClearRoutes()
+    {
+        if (m_router)
+        {
+            m_router->RemoveRoute(m_routeInRouter);
+            return;
+        }
+        m_routes.Clear();
+    }
+
+    void RoutingAdapter::SetRouter(RoutingAdapter* router, const Dom::Path& route)
+    {
+        m_router = router;
+        m_routeInRouter = route;
+    }
+
+    Dom::Path RoutingAdapter::MapPathToRoute(const Dom::Path& path, const Dom::Path& route)
+    {
+        Dom::Path mapped = route;
+        VQ_Assert(path.Size() != 0 && path[0].IsIndex() && path[0].GetIndex() == 0, "All adapter paths should start with /0 for the Adapter tag");
+        for (std::size_t position = 1; position < path.Size(); ++position)
+        {
+            mapped.Push(path[position]);
+        }
+        return mapped;
+    }
+
+    Dom::Patch RoutingAdapter::MapPatchToRoute(const Dom::Patch& patch, const Dom::Path& route)
+    {
+        Dom::Patch mapped = patch;
+        for (Dom::PatchOperation& operation : mapped)
+        {
+            operation.SetDestinationPath(MapPathToRoute(operation.GetDestinationPath(), route));
+            if (operation.GetType() == Dom::PatchOperation::Type::Copy || operation.GetType() == Dom::PatchOperation::Type::Move)
+            {
+                operation.SetSourcePath(MapPathToRoute(operation.GetSourcePath(), route));
+            }
+        }
+        return mapped;
+    }
+} // namespace VQ::DocumentPropertyEditor

@@ -1,0 +1,45 @@
+#pragma once
+// An adapter that mounts other adapters at routes of its own document: what a
+// mounted adapter reports (a patch or a reset) is re-rooted under its route and
+// reported as a change of this document. Routing adapters nest: one that has a
+// router hands its routes to it, so the whole route tree lives in the top-most.
+
+#include <VqFramework/DocumentPropertyEditor/DocumentAdapter.h>
+
+#include <VqCore/DOM/DomPrefixTree.h>
+
+#include <memory>
+
+namespace VQ::DocumentPropertyEditor
+{
+    class RoutingAdapter : public DocumentAdapter
+    {
+    public:
+        ~RoutingAdapter() override;
+
+        void AddRoute(const Dom::Path& route, DocumentAdapterPtr adapter);
+        //! Unmounts the adapter at the route and every adapter mounted below it.
+        void RemoveRoute(const Dom::Path& route);
+        void ClearRoutes();
+
+        void SetRouter(RoutingAdapter* router, const Dom::Path& route) override;
+
+        //! The route followed by the path's entries after its first (the Adapter node's /0).
+        static Dom::Path MapPathToRoute(const Dom::Path& path, const Dom::Path& route);
+        static Dom::Patch MapPatchToRoute(const Dom::Patch& patch, const Dom::Path& route);
+
+    private:
+        struct RouteEntry
+        {
+            Dom::Path m_route;
+            DocumentAdapterPtr m_adapter;
+            Dom::Value m_cachedContents;
+            ResetEvent::Handler m_resetHandler;
+            ChangedEvent::Handler m_changedHandler;
+        };
+
+        Dom::DomPrefixTree<std::unique_ptr<RouteEntry>> m_routes;
+        RoutingAdapter* m_router = nullptr;
+        Dom::Path m_routeInRouter;
+    };
+} // namespace VQ::DocumentPropertyEditor

@@ -1,0 +1,466 @@
+#include <VqFramework/DocumentPropertyEditor/SortAdapter.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace VQ::DocumentPropertyEditor
+{
+    RowSortAdapter::SortInfoNode::SortInfoNode(const RowSortAdapter* adapter)
+        : m_sortedChildren([adapter](const SortInfoNode* lhs, const SortInfoNode* rhs) { return adapter->LessThan(lhs, rhs); })
+    {
+    }
+
+    RowSortAdapter::SortInfoNode::~SortInfoNode()
+    {
+        // The sorted set only refers to the children the index set owns.
+        m_sortedChildren.clear();
+    }
+
+    bool RowSortAdapter::LessThan(const SortInfoNode* lhs, const SortInfoNode* rhs) const
+    {
+        return lhs->m_domIndex < rhs->m_domIndex;
+    }
+
+    void RowSortAdapter::SetSortActive(bool active)
+    {
+        if (active == m_sortActive)
+        {
+            return;
+        }
+        m_sortActive = active;
+        if (active && !m_rootNode)
+        {
+            GenerateFullTree();
+        }
+        if (!m_rootNode)
+        {
+            return;
+        }
+        Dom::Patch patch;
+        GenerateMovePatches(m_rootNode.get(), Dom::Path(), !active, patch);
+        if (patch.Size() != 0)
+        {
+            NotifyContentsChanged(patch);
+        }
+    }
+
+    void RowSortAdapter::InvalidateSort()
+    {
+        HandleReset();
+    }
+
+    Dom::Value RowSortAdapter::GenerateContents()
+    {
+        if (!GetSourceAdapter())
+        {
+            return Dom::Value();
+        }
+        const Dom::Value contents = GetSourceAdapter()->GetContents();
+        return m_sortActive && m_rootNode ? GetSortedValue(contents, m_rootNode.get()) : contents;
+    }
+
+    void RowSortAdapter::HandleReset()
+    {
+        m_rootNode.reset();
+        if (m_sortActive)
+        {
+            GenerateFullTree();
+        }
+        NotifyResetDocument(DocumentResetType::SoftReset);
+    }
+
+    void RowSortAdapter::HandleDomChange(const Dom::Patch& patch)
+    {
+        if (!m_sortActive)
+        {
+            m_rootNode.reset();
+            NotifyContentsChanged(patch);
+            return;
+        }
+        Dom::Patch output;
+        for (const Dom::PatchOperation& operation : patch)
+        {
+            switch (operation.GetType())
+            {
+            case Dom::PatchOperation::Type::Add:
+            case Dom::PatchOperation::Type::Remove:
+            case Dom::PatchOperation::Type::Move:
+                // A change of structure rebuilds the order; the listeners get the difference.
+                HandleReset();
+                return;
+            case Dom::PatchOperation::Type::Replace:
+                {
+                    const Dom::Path& destination = operation.GetDestinationPath();
+                    if (IsRow(destination))
+                    {
+                        HandleReset();
+                        return;
+                    }
+                    output.PushBack(Dom::PatchOperation::ReplaceOperation(MapFromSourcePath(destination), operation.GetValue()));
+                    ResortRow(GetRowPath(destination), output);
+                    break;
+                }
+            default:
+                break;
+            }
+        }
+        if (output.Size() != 0)
+        {
+            NotifyContentsChanged(output);
+        }
+    }
+
+    void RowSortAdapter::GenerateFullTree()
+    {
+        if (!GetSourceAdapter())
+        {
+            return;
+        }
+        const Dom::Value contents = GetSourceAdapter()->GetContents();
+        m_rootNode.reset(NewSortInfoNode());
+        PopulateChildren(contents, m_rootNode.get());
+    }
+
+    void RowSortAdapter::PopulateChildren(const Dom::Value& value, SortInfoNode* node)
+    {
+        VQ_Assert(node->m_indexSortedChildren.empty(), "PopulateChildren called on non-empty node!");
+        if (!value.IsNode() && !value.IsArray())
+        {
+            return;
+        }
+        for (std::size_t index = 0; index < value.ArraySize(); ++index)
+        {
+            const Dom::Value& child = value[index];
+            if (!IsRow(child))
+            {
+                continue;
+            }
+            std::unique_ptr<SortInfoNode> childNode(NewSortInfoNode());
+            childNode->m_parentNode = node;
+            childNode->m_domIndex = index;
+            CacheDomInfoForNode(child, childNode.get());
+            SortInfoNode* raw = childNode.get();
+            node->m_indexSortedChildren.insert(std::move(childNode));
+            node->m_sortedChildren.insert(raw);
+            PopulateChildren(child, raw);
+        }
+    }
+
+    Dom::Value RowSortAdapter::GetSortedValue(const Dom::Value& value, const SortInfoNode* node) const
+    {
+        Dom::Value sorted = value;
+        VQ_Assert(node->m_indexSortedChildren.size() == node->m_sortedChildren.size(), "child lists must be the same size!");
+        auto byIndex = node->m_indexSortedChildren.begin();
+        auto bySort = node->m_sortedChildren.begin();
+        for (; byIndex != node->m_indexSortedChildren.end() && bySort != node->m_sortedChildren.end(); ++byIndex, ++bySort)
+        {
+            sorted.MutableArrayAt((*byIndex)->m_domIndex) = GetSortedValue(value[(*bySort)->m_domIndex], *bySort);
+        }
+        return sorted;
+    }
+
+    void RowSortAdapter::GenerateMovePatches(const SortInfoNode* node, const Dom::Path& parentPath, bool toSourceOrder, Dom::Patch& patch) const
+    {
+        if (node->m_indexSortedChildren.empty())
+        {
+            return;
+        }
+        std::map<std::size_t, std::size_t> targets;
+        {
+            auto byIndex = node->m_indexSortedChildren.begin();
+            auto bySort = node->m_sortedChildren.begin();
+            for (; byIndex != node->m_indexSortedChildren.end() && bySort != node->m_sortedChildren.end(); ++byIndex, ++bySort)
+            {
+                if (toSourceOrder)
+                {
+                    targets[(*byIndex)->m_domIndex] = (*bySort)->m_domIndex;
+                }
+                else
+                {
+                    targets[(*bySort)->m_domIndex] = (*byIndex)->m_domIndex;
+                }
+            }
+        }
+        // The moves of the current cycle, as (from, to); positions outside a finished cycle are back where they were.
+        std::vector<std::pair<std::size_t, std::size_t>> cycle;
+        auto entry = targets.begin();
+        std::pair<std::size_t, std::size_t> current = *entry;
+        targets.erase(entry);
+        while (true)
+        {
+            std::size_t position = current.first;
+            for (const auto& [from, to] : cycle)
+            {
+                if (to < from && to <= position && position < from)
+                {
+                    ++position;
+                }
+                else if (from < to && from < position && position <= to)
+                {
+                    --position;
+                }
+            }
+            if (position != current.second)
+            {
+                patch.PushBack(Dom::PatchOperation::MoveOperation(parentPath / static_cast<u64>(current.second), parentPath / static_cast<u64>(position)));
+                cycle.emplace_back(position, current.second);
+            }
+            const auto next = targets.find(current.second);
+            if (next != targets.end())
+            {
+                current = *next;
+                targets.erase(next);
+                continue;
+            }
+            if (targets.empty())
+            {
+                break;
+            }
+            cycle.clear();
+            current = *targets.begin();
+            targets.erase(targets.begin());
+        }
+
+        auto byIndex = node->m_indexSortedChildren.begin();
+        auto bySort = node->m_sortedChildren.begin();
+        for (; byIndex != node->m_indexSortedChildren.end() && bySort != node->m_sortedChildren.end(); ++byIndex, ++bySort)
+        {
+            const SortInfoNode* child = toSourceOrder ? static_cast<const SortInfoNode*>(byIndex->get()) : *bySort;
+            GenerateMovePatches(child, parentPath / static_cast<u64>((*byIndex)->m_domIndex), toSourceOrder, patch);
+        }
+    }
+
+    Dom::Path RowSortAdapter::MapFromSourcePath(const Dom::Path& sourcePath) const
+    {
+        return MapPath(sourcePath, true);
+    }
+
+    Dom::Path RowSortAdapter::MapToSourcePath(const Dom::Path& sortedPath) const
+    {
+        return MapPath(sortedPath, false);
+    }
+
+    Dom::Path RowSortAdapter::MapPath(const Dom::Path& path, bool fromSource) const
+    {
+        if (!m_sortActive || !m_rootNode)
+        {
+            return path;
+        }
+        Dom::Path mapped;
+        const SortInfoNode* node = m_rootNode.get();
+        for (const Dom::PathEntry& entry : path)
+        {
+            if (!entry.IsIndex() || !node)
+            {
+                mapped.Push(entry);
+                continue;
+            }
+            bool found = false;
+            auto byIndex = node->m_indexSortedChildren.begin();
+            auto bySort = node->m_sortedChildren.begin();
+            for (; byIndex != node->m_indexSortedChildren.end() && bySort != node->m_sortedChildren.end(); ++byIndex, ++bySort)
+            {
+                if (!fromSource && (*byIndex)->m_domIndex > entry.GetIndex())
+                {
+                    break;
+                }
+                const bool hit = fromSource ? (*bySort)->m_domIndex == entry.GetIndex() : (*byIndex)->m_domIndex == entry.GetIndex();
+                if (hit)
+                {
+                    mapped.Push(static_cast<u64>(fromSource ? (*byIndex)->m_domIndex : (*bySort)->m_domIndex));
+                    node = *bySort;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+            {
+                // A non-row child keeps its place; below it there are no rows to reorder.
+                mapped.Push(entry);
+                node = nullptr;
+            }
+        }
+        return mapped;
+    }
+
+    RowSortAdapter::SortInfoNode* RowSortAdapter::GetNodeAtSourcePath(const Dom::Path& sourcePath) const
+    {
+        SortInfoNode* node = m_rootNode.get();
+        for (const Dom::PathEntry& entry : sourcePath)
+        {
+            if (!node || !entry.IsIndex())
+            {
+                return nullptr;
+            }
+            const auto found = node->m_indexSortedChildren.find(entry.GetIndex());
+            if (found == node->m_indexSortedChildren.end())
+            {
+                return nullptr;
+            }
+            node = static_cast<SortInfoNode*>(found->get());
+        }
+        return node;
+    }
+
+    void RowSortAdapter::ResortRow(const Dom::Path& rowPath, Dom::Patch& patch)
+    {
+        SortInfoNode* node = rowPath.Size() != 0 ? GetNodeAtSourcePath(rowPath) : nullptr;
+        SortInfoNode* parent = node ? node->m_parentNode : nullptr;
+        if (!parent)
+        {
+            // The value lies in no row of the tree: the forwarded replace is all there is.
+            return;
+        }
+        const Dom::Path oldPath = MapFromSourcePath(rowPath);
+        const auto found = parent->m_sortedChildren.find(node);
+        VQ_Assert(found != parent->m_sortedChildren.end(), "node not found in sorted set!");
+        if (found != parent->m_sortedChildren.end())
+        {
+            parent->m_sortedChildren.erase(found);
+        }
+        const Dom::Value contents = GetSourceAdapter()->GetContents();
+        if (const Dom::Value* rowValue = contents.FindChild(rowPath))
+        {
+            CacheDomInfoForNode(*rowValue, node);
+        }
+        parent->m_sortedChildren.insert(node);
+
+        std::size_t newIndex = 0;
+        bool met = false;
+        auto byIndex = parent->m_indexSortedChildren.begin();
+        auto bySort = parent->m_sortedChildren.begin();
+        for (; byIndex != parent->m_indexSortedChildren.end() && bySort != parent->m_sortedChildren.end(); ++byIndex, ++bySort)
+        {
+            if (*bySort == node)
+            {
+                newIndex = (*byIndex)->m_domIndex;
+                met = true;
+                break;
+            }
+        }
+        VQ_Assert(met, "re-inserted node not found!");
+        if (!met || oldPath.Size() == 0 || !oldPath.Back().IsIndex() || oldPath.Back().GetIndex() == newIndex)
+        {
+            return;
+        }
+        Dom::Path newPath = oldPath;
+        newPath.Pop();
+        newPath.Push(static_cast<u64>(newIndex));
+        patch.PushBack(Dom::PatchOperation::MoveOperation(newPath, oldPath));
+    }
+
+    ValueStringSort::ValueStringSort()
+        : m_sortAttribute(std::string_view("Value"))
+    {
+    }
+
+    void ValueStringSort::SetSortAttribute(VQStd::string_view attribute)
+    {
+        m_sortAttribute = Name(std::string_view(attribute));
+        HandleReset();
+    }
+
+    void ValueStringSort::SetSortColumn(std::size_t column)
+    {
+        m_sortColumn = column;
+        HandleReset();
+    }
+
+    RowSortAdapter::SortInfoNode* ValueStringSort::NewSortInfoNode() const
+    {
+        return new StringSortNode(this);
+    }
+
+    void ValueStringSort::CacheDomInfoForNode(const Dom::Value& rowValue, SortInfoNode* sortNode) const
+    {
+        VQ_Assert(IsRow(rowValue), "ValueStringSort::CacheDomInfoForNode requires a row value");
+        if (!IsRow(rowValue))
+        {
+            return;
+        }
+        const Dom::Value* column = nullptr;
+        std::size_t nonRowIndex = 0;
+        for (const Dom::Value& child : rowValue.GetArray())
+        {
+            if (IsRow(child))
+            {
+                continue;
+            }
+            if (nonRowIndex++ == m_sortColumn)
+            {
+                column = &child;
+                break;
+            }
+        }
+        if (!column || !(column->IsNode() || column->IsObject()))
+        {
+            return;
+        }
+        const auto member = column->FindMember(m_sortAttribute);
+        if (member == column->MemberEnd())
+        {
+            return;
+        }
+        auto* node = static_cast<StringSortNode*>(sortNode);
+        const Dom::Value& value = member->second;
+        char text[64];
+        switch (value.GetType())
+        {
+        case Dom::Type::Null:
+            node->m_value = "null";
+            break;
+        case Dom::Type::Bool:
+            node->m_value = value.GetBool() ? "true" : "false";
+            break;
+        case Dom::Type::Int64:
+            std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value.GetInt64()));
+            node->m_value = text;
+            break;
+        case Dom::Type::Uint64:
+            std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(value.GetUint64()));
+            node->m_value = text;
+            break;
+        case Dom::Type::Double:
+            std::snprintf(text, sizeof(text), "%f", value.GetDouble());
+            node->m_value = text;
+            break;
+        case Dom::Type::String:
+            {
+                const VQStd::string_view string = value.GetString();
+                node->m_value.assign(string.data(), string.size());
+                if (!m_caseSensitive)
+                {
+                    for (char& byte : node->m_value)
+                    {
+                        byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+                    }
+                }
+                break;
+            }
+        default:
+            break;
+        }
+    }
+
+    bool ValueStringSort::LessThan(const SortInfoNode* lhs, const SortInfoNode* rhs) const
+    {
+        const VQStd::string& left = static_cast<const StringSortNode*>(lhs)->m_value;
+        const VQStd::string& right = static_cast<const StringSortNode*>(rhs)->m_value;
+        const auto signedLess = [](char a, char b) { return static_cast<signed char>(a) < static_cast<signed char>(b); };
+        if (std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(), signedLess))
+        {
+            return true;
+        }
+        if (std::lexicographical_compare(right.begin(), right.end(), left.begin(), left.end(), signedLess))
+        {
+            return false;
+        }
+        return lhs->m_domIndex < rhs->m_domIndex;
+    }
+} // namespace VQ::DocumentPropertyEditor
