@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -43,6 +44,24 @@ namespace
         int m_plain = 0;
     };
 
+    //! Records the ends of its objects' loads, to tell them from the ready callback.
+    struct LoadRecorder : VQ::Serialize::IEventHandler
+    {
+        void OnWriteEnd(void*) override { m_events.push_back("end"); }
+        void OnLoaded(void*) override { m_events.push_back("loaded"); }
+        std::vector<std::string> m_events;
+    };
+    LoadRecorder& Recorder()
+    {
+        static LoadRecorder recorder;
+        return recorder;
+    }
+    struct Watched
+    {
+        VQ_TYPE_INFO(Watched, "{5A0B6E11-2C3D-4E5F-8A9B-0C1D2E3F4A05}")
+        int m_value = 0;
+    };
+
     class ObjectStreamUtilsTest : public ::testing::Test
     {
     protected:
@@ -51,6 +70,7 @@ namespace
             m_context.Class<Base>()->Field("base", &Base::m_base);
             m_context.Class<Derived, Base>()->Field("extra", &Derived::m_extra);
             m_context.Class<Unrelated>()->Field("value", &Unrelated::m_value);
+            m_context.Class<Watched>()->EventHandler(&Recorder())->Field("value", &Watched::m_value);
             m_context.Class<PointerHolder>()->Field("basePtr", &PointerHolder::m_base)->Field("plain", &PointerHolder::m_plain);
         }
 
@@ -112,6 +132,36 @@ namespace
         Base* base = VQ::Utils::LoadObjectFromStream<Base>(typed, &m_context);
         ASSERT_NE(base, nullptr);
         EXPECT_EQ(static_cast<Derived*>(base)->m_extra, 5);
+        delete base;
+    }
+
+    TEST_F(ObjectStreamUtilsTest, ARootIsHandedOverOnlyOnceItsLoadHasEnded)
+    {
+        Watched watched;
+        Derived derived;
+        Bytes bytes = SaveTwo(&watched, VQ::VqTypeInfo<Watched>::Uuid(), &derived, VQ::VqTypeInfo<Derived>::Uuid());
+        Recorder().m_events.clear();
+        VQ::IO::ByteContainerStream stream(&bytes);
+        ASSERT_TRUE(VQ::ObjectStream::LoadBlocking(&stream, m_context,
+            [](void* object, const Uuid& typeId, SerializeContext*)
+            {
+                if (typeId == VQ::VqTypeInfo<Watched>::Uuid())
+                {
+                    Recorder().m_events.push_back("ready");
+                    // The receiver may let go of the root at once.
+                    delete static_cast<Watched*>(object);
+                }
+                else
+                {
+                    delete static_cast<Derived*>(object);
+                }
+            }));
+        EXPECT_EQ(Recorder().m_events, (std::vector<std::string>{ "end", "loaded", "ready" }));
+
+        // A load that wants another type destroys such a root in its callback.
+        VQ::IO::ByteContainerStream typed(&bytes);
+        Base* base = VQ::Utils::LoadObjectFromStream<Base>(typed, &m_context);
+        ASSERT_NE(base, nullptr);
         delete base;
     }
 

@@ -133,6 +133,7 @@ namespace
             { "not an object stream", FromText("just some text") },
             { "truncated", FromText(truncatedXml) },
             { "a root without slice component", Save(plainRoot, VQ::DataStream::StreamXml) },
+            { "a slice component as the root", Save(SliceComponent(), VQ::DataStream::StreamXml) },
         };
         for (const Case& c : cases)
         {

@@ -1,5 +1,6 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/Entity.h>
 #include <VqCore/Slice/SliceAsset.h>
 #include <VqCore/Slice/SliceSystemComponent.h>
 
@@ -63,6 +64,20 @@ namespace
         EXPECT_EQ(catalog.m_calls, ExpectedCatalogCalls());
         component.Deactivate();
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(SliceSystemComponent, TwoCannotShareAnEntity)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::ComponentDescriptor* descriptor = VQ::SliceSystemComponent::CreateDescriptor();
+        {
+            VQ::Entity entity("system");
+            ASSERT_TRUE(entity.AddComponent(new VQ::SliceSystemComponent()));
+            EXPECT_FALSE(entity.IsComponentReadyToAdd(VQ::SliceSystemComponent::RTTI_Type()));
+            ASSERT_TRUE(entity.AddComponent(new VQ::SliceSystemComponent()));
+            EXPECT_EQ(entity.EvaluateDependencies(), VQ::Entity::DependencySortResult::IncompatibleServices);
+        }
+        descriptor->ReleaseDescriptor();
     }
 
     TEST(SliceSystemComponent, DeclaresItsServices)

@@ -391,14 +391,15 @@ namespace VQ
                 {
                     request.m_container->StoreElement(parentPtr, request.m_slotAddress);
                 }
-                else if (!parentPtr && !parentClassData && request.m_createdRoot && m_readyCB)
-                {
-                    m_readyCB(address, classData->m_typeId, m_sc);
-                }
                 if (classData->m_eventHandler)
                 {
                     classData->m_eventHandler->OnWriteEnd(address);
                     classData->m_eventHandler->OnLoaded(address);
+                }
+                // Last: the ready callback takes the root over and may destroy it at once.
+                if (!parentPtr && !parentClassData && request.m_createdRoot && m_readyCB)
+                {
+                    m_readyCB(address, classData->m_typeId, m_sc);
                 }
                 m_errorHandler.Pop();
             }

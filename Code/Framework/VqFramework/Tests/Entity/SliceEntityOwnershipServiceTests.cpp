@@ -258,6 +258,34 @@ namespace
         EXPECT_EQ(m_log.m_lines.back(), "reset") << "nothing completes later";
     }
 
+    //! Lets the test deliver the asset manager's error event itself.
+    struct ErrorDelivery : VqFramework::SliceEntityOwnershipService
+    {
+        using SliceEntityOwnershipService::OnAssetError;
+        using SliceEntityOwnershipService::SliceEntityOwnershipService;
+    };
+
+    TEST_F(SliceEntityOwnershipServiceTest, AFailedLoadFailsEveryRequestForTheAssetOnTheNextTick)
+    {
+        ErrorDelivery service(VQ::Uuid::CreateRandom(), &m_context);
+        service.Initialize();
+        service.SetEntitiesAddedCallback([](const EntityList&) {});
+        const VQ::Data::AssetId missingId(VQ::Uuid::CreateString("{0155E000-0000-4000-8000-000000000040}"), 0);
+        VQ::Data::Asset<VQ::Data::AssetData> missing(missingId, VQ::Data::AssetType());
+        VqTest::RecordingTrace trace;
+        const SliceInstantiationTicket first = service.InstantiateSlice(missing);
+        const SliceInstantiationTicket second = service.InstantiateSlice(missing);
+        m_log.Watch(first);
+        m_log.Watch(second);
+        service.OnAssetError(missing);
+        EXPECT_TRUE(m_log.m_lines.empty()) << "reported from the tick";
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "1 failed", "1 not canceled", "2 failed", "2 not canceled" }));
+        service.CancelSliceInstantiation(first);
+        EXPECT_EQ(m_log.m_lines.size(), 4u) << "nothing is left queued";
+        service.Destroy();
+    }
+
     TEST_F(SliceEntityOwnershipServiceTest, ALevelLoadsFromAStreamWithOrWithoutFreshIds)
     {
         VQ::IO::ByteContainerStream::Container bytes;

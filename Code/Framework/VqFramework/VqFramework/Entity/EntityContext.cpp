@@ -156,14 +156,19 @@ namespace VqFramework
         m_entityOwnershipService->AddEntity(entity);
     }
 
-    void EntityContext::ActivateEntity(VQ::EntityId entityId)
+    VQ::Entity* EntityContext::FindOwnedEntity(const VQ::EntityId& entityId)
     {
         if (!IsOwnedByThisContext(entityId))
         {
             VQ_Warning(GameWindow, false, "Entity with id %llu does not belong to the game context.", static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)));
-            return;
+            return nullptr;
         }
-        VQ::Entity* entity = FindApplicationEntity(entityId);
+        return FindApplicationEntity(entityId);
+    }
+
+    void EntityContext::ActivateEntity(VQ::EntityId entityId)
+    {
+        VQ::Entity* entity = FindOwnedEntity(entityId);
         if (!entity)
         {
             return;
@@ -182,12 +187,7 @@ namespace VqFramework
 
     void EntityContext::DeactivateEntity(VQ::EntityId entityId)
     {
-        if (!IsOwnedByThisContext(entityId))
-        {
-            VQ_Warning(GameWindow, false, "Entity with id %llu does not belong to the game context.", static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)));
-            return;
-        }
-        VQ::Entity* entity = FindApplicationEntity(entityId);
+        VQ::Entity* entity = FindOwnedEntity(entityId);
         if (!entity)
         {
             return;

@@ -109,6 +109,9 @@ namespace VqFramework
         bool IsResetting() const { return m_isResetting; }
 
     private:
+        //! The application's entity of an id this context owns; null, with a warning for an id it does not own.
+        VQ::Entity* FindOwnedEntity(const VQ::EntityId& entityId);
+
         VQ::SerializeContext* m_serializeContext = nullptr;
         EntityContextId m_contextId;
         EntityContextEventBus::BusPtr m_eventBusPtr;

@@ -437,9 +437,15 @@ namespace VqFramework
         VQ::Data::Asset<VQ::Data::AssetData> queued = asset;
         if (VQ::Data::AssetManager::IsReady())
         {
-            queued = VQ::Data::AssetManager::Instance().GetAsset(
+            VQ::Data::Asset<VQ::Data::AssetData> loading = VQ::Data::AssetManager::Instance().GetAsset(
                 asset.GetId(), asset.GetType(), asset.GetAutoLoadBehavior(), VQ::Data::AssetLoadParameters(assetLoadFilter));
-            m_queuedSliceInstantiations.back().m_asset = queued;
+            // A load that cannot even start answers without the id; the request keeps its own, so that the
+            // asset's events still find it.
+            if (loading.GetId() == asset.GetId())
+            {
+                queued = loading;
+                m_queuedSliceInstantiations.back().m_asset = queued;
+            }
         }
         VQ::Data::AssetBus::MultiHandler::BusConnect(asset.GetId());
         // The asset bus tells only of changes to come: an asset that is already there is handled now, and its
