@@ -1,16 +1,21 @@
 // libFuzzer entry point for the spawnable product reader: any bytes handed to
 // the spawnable asset handler as a product file must load or fail with a
-// report, never crash, leak or allocate without bound. A spawnable that loads
+// report, never crash, leak or allocate without bound. Its entities may carry
+// transform and non-uniform scale components, whose older layouts are converted
+// while reading. A spawnable that loads
 // has had its aliases resolved: its alias list must be sorted, with at most one
 // Keep, Disable or Replace per source entity.
 
 #include "../../VqCore/Fuzz/QuietTrace.h"
 #include "../../../TestSupport/Tests/Common/ReflectionApplicationStub.h"
 
+#include <VqFramework/Components/NonUniformScaleComponent.h>
+#include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Spawnable/SpawnableAssetHandler.h>
 
 #include <VqCore/Asset/AssetDataStream.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Math/MathReflection.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <cstdint>
@@ -28,10 +33,13 @@ namespace
     {
         Setup()
         {
+            VQ::MathReflect(&m_application.Serialize());
             VQ::Data::AssetData::Reflect(&m_application.Serialize());
             VQ::Entity::Reflect(&m_application.Serialize());
             VqFramework::SpawnableMetaData::Reflect(&m_application.Serialize());
             Spawnable::Reflect(&m_application.Serialize());
+            VqFramework::TransformComponent::Reflect(&m_application.Serialize());
+            VqFramework::NonUniformScaleComponent::Reflect(&m_application.Serialize());
         }
         VqFuzz::QuietTrace m_trace;
         VqTest::ReflectionApplicationStub m_application;
@@ -83,6 +91,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     {
         spawnable.GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(100 + i), "entity"));
     }
+    auto* transform = new VqFramework::TransformComponent();
+    VQ::TransformConfig placed(VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 2.0f, 3.0f)));
+    placed.m_parentId = VQ::EntityId(101);
+    placed.m_isStatic = true;
+    transform->SetConfiguration(placed);
+    spawnable.GetEntities()[0]->AddComponent(transform);
+    auto* scale = new VqFramework::NonUniformScaleComponent();
+    scale->SetScale(VQ::Vector3(1.0f, 2.0f, 0.5f));
+    spawnable.GetEntities()[0]->AddComponent(scale);
     {
         Spawnable::EntityAliasVisitor writer = spawnable.TryGetAliases();
         const VQ::Data::Asset<Spawnable> target(VQ::Data::AssetId(VQ::Uuid::CreateString("{5A1B2C3D-0000-4000-8000-000000000001}"), 0),

@@ -60,6 +60,7 @@ namespace
             m_container.reset();
             VQ::Data::AssetManager::Instance().UnregisterHandler(&m_handler);
             VQ::Data::AssetManager::Destroy();
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
         }
 
         static VQ::Data::AssetInfo Info(const AssetId& id, const char* path)

@@ -28,6 +28,12 @@ namespace VqFramework
 
         using Mode = VQ::TransformConfig::ParentActivationTransformMode;
 
+        VQ::Vector3 WithElement(VQ::Vector3 v, int index, float value)
+        {
+            v.SetElement(index, value);
+            return v;
+        }
+
         VQ::Uuid TransformComponentTypeIdGetter() { return TransformComponent::RTTI_Type(); }
         VQ::Uuid EditorTransformComponentTypeIdGetter() { return TransformComponent::EditorTransformComponentTypeId(); }
     } // namespace
@@ -373,47 +379,17 @@ namespace VqFramework
 
     void TransformComponent::MoveEntity(const VQ::Vector3& offset) { SetWorldTranslation(m_worldTM.GetTranslation() + offset); }
 
-    void TransformComponent::SetWorldX(float x)
-    {
-        VQ::Vector3 translation = m_worldTM.GetTranslation();
-        translation.SetX(x);
-        SetWorldTranslation(translation);
-    }
-    void TransformComponent::SetWorldY(float y)
-    {
-        VQ::Vector3 translation = m_worldTM.GetTranslation();
-        translation.SetY(y);
-        SetWorldTranslation(translation);
-    }
-    void TransformComponent::SetWorldZ(float z)
-    {
-        VQ::Vector3 translation = m_worldTM.GetTranslation();
-        translation.SetZ(z);
-        SetWorldTranslation(translation);
-    }
+    void TransformComponent::SetWorldX(float x) { SetWorldTranslation(WithElement(m_worldTM.GetTranslation(), 0, x)); }
+    void TransformComponent::SetWorldY(float y) { SetWorldTranslation(WithElement(m_worldTM.GetTranslation(), 1, y)); }
+    void TransformComponent::SetWorldZ(float z) { SetWorldTranslation(WithElement(m_worldTM.GetTranslation(), 2, z)); }
 
     float TransformComponent::GetWorldX() { return GetWorldTranslation().GetX(); }
     float TransformComponent::GetWorldY() { return GetWorldTranslation().GetY(); }
     float TransformComponent::GetWorldZ() { return GetWorldTranslation().GetZ(); }
 
-    void TransformComponent::SetLocalX(float x)
-    {
-        VQ::Vector3 translation = m_localTM.GetTranslation();
-        translation.SetX(x);
-        SetLocalTranslation(translation);
-    }
-    void TransformComponent::SetLocalY(float y)
-    {
-        VQ::Vector3 translation = m_localTM.GetTranslation();
-        translation.SetY(y);
-        SetLocalTranslation(translation);
-    }
-    void TransformComponent::SetLocalZ(float z)
-    {
-        VQ::Vector3 translation = m_localTM.GetTranslation();
-        translation.SetZ(z);
-        SetLocalTranslation(translation);
-    }
+    void TransformComponent::SetLocalX(float x) { SetLocalTranslation(WithElement(m_localTM.GetTranslation(), 0, x)); }
+    void TransformComponent::SetLocalY(float y) { SetLocalTranslation(WithElement(m_localTM.GetTranslation(), 1, y)); }
+    void TransformComponent::SetLocalZ(float z) { SetLocalTranslation(WithElement(m_localTM.GetTranslation(), 2, z)); }
 
     float TransformComponent::GetLocalX() { return m_localTM.GetTranslation().GetX(); }
     float TransformComponent::GetLocalY() { return m_localTM.GetTranslation().GetY(); }

@@ -1,6 +1,7 @@
 #include <VqFramework/Spawnable/SpawnableScriptAssetRef.h>
 
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
@@ -12,17 +13,14 @@ namespace VqFramework::Scripts
 {
     namespace
     {
-        // Editor and script attribute ids (Crc32 of their names).
-        constexpr VQ::u32 EditorData = 0xF44F1A1D;
+        // Editor attribute ids of the asset field (Crc32 of their names).
         constexpr VQ::u32 AutoExpand = 0x306FF5C0;
         constexpr VQ::u32 ShowProductAssetFileName = 0x77CE89AC;
         constexpr VQ::u32 HideProductFilesInAssetPicker = 0x06F925F5;
         constexpr VQ::u32 AssetPickerTitle = 0x87E29EF5;
         constexpr VQ::u32 ChangeNotify = 0xF793BC19;
-        constexpr VQ::u32 Scope = 0x00AF55D3;
+        //! The reference may be a parameter of script events.
         constexpr VQ::u32 EnableAsScriptEventParamType = 0xA41E4CB0;
-        constexpr VQ::u32 Category = 0x064C19C1;
-        constexpr VQ::u32 Module = 0x0C242628;
     } // namespace
 
     //! A loaded reference follows its asset's events without a further call.
@@ -115,7 +113,7 @@ namespace VqFramework::Scripts
             {
                 edit->Class<SpawnableScriptAssetRef>(
                         "SpawnableScriptAssetRef", "A wrapper around spawnable asset to be used as a variable in Zurodi Vuroda.")
-                    ->ClassElement(VQ::Crc32(EditorData), "")
+                    ->ClassElement(VQ::Crc32(VQ::ComponentEdit::EditorData), "")
                     ->Attribute(VQ::Crc32(AutoExpand), true)
                     ->DataElement(VQ::Crc32(0u), &SpawnableScriptAssetRef::m_asset, "asset", "")
                     ->Attribute(VQ::Crc32(ShowProductAssetFileName), false)
@@ -128,10 +126,10 @@ namespace VqFramework::Scripts
         if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
         {
             behavior->Class<SpawnableScriptAssetRef>("SpawnableScriptAssetRef")
-                ->Attribute(VQ::Crc32(Scope), VQ::Script::Attributes::ScopeFlags::Common)
+                ->Attribute(VQ::Script::Attributes::Scope, VQ::Script::Attributes::ScopeFlags::Common)
                 ->Attribute(VQ::Crc32(EnableAsScriptEventParamType), true)
-                ->Attribute(VQ::Crc32(Category), "Prefab/Spawning")
-                ->Attribute(VQ::Crc32(Module), "prefabs")
+                ->Attribute(VQ::Script::Attributes::Category, "Prefab/Spawning")
+                ->Attribute(VQ::Script::Attributes::Module, "prefabs")
                 ->ConstructorWithClass<SpawnableScriptAssetRef>()
                 ->Method("GetAsset", &SpawnableScriptAssetRef::GetAsset)
                 ->Method("SetAsset", &SpawnableScriptAssetRef::SetAsset)
