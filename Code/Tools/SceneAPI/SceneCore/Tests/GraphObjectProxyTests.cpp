@@ -5,6 +5,7 @@
 #include <SceneCore/Python/PythonBehaviorInfo.h>
 
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
 
 #include <cstring>
 
@@ -54,6 +55,7 @@ namespace
             return bytes;
         }
         Bytes32 Large() const { return {}; }
+        VQStd::vector<int> Angles() const { return { 10, 20, 30 }; }
 
         int m_angle = 45;
         mutable int m_touched = 0;
@@ -74,6 +76,7 @@ namespace
             VQ::SerializeContext& serialize = m_host.Serialize();
             serialize.Class<Bytes31>()->Field("first", &Bytes31::m_first)->Field("last", &Bytes31::m_last);
             serialize.Class<Bytes32>()->Field("first", &Bytes32::m_first)->Field("last", &Bytes32::m_last);
+            VQ::SerializeGenericTypeInfo<VQStd::vector<int>>::GetGenericInfo()->Reflect(&serialize);
 
             VQ::BehaviorContext& behavior = m_host.Behavior();
             VQ::SceneAPI::Containers::SceneGraph::Reflect(&behavior);
@@ -92,6 +95,7 @@ namespace
                 ->Method("Touch", &Joint::Touch)
                 ->Method("Small", &Joint::Small)
                 ->Method("Large", &Joint::Large)
+                ->Method("Angles", &Joint::Angles)
                 ->Method("Doubled", +[](const Joint* joint, int factor) { return joint->m_angle * factor; })
                 ->Property("angle", +[](const Joint* joint) { return joint->m_angle; }, nullptr)
                 ->Property("writeOnly", nullptr, +[](Joint* joint, int angle) { joint->m_angle = angle; });
@@ -191,6 +195,17 @@ namespace
         EXPECT_EQ(VQStd::any_cast<Bytes31>(small).m_last, 9);
         EXPECT_TRUE(HoldsFalse(proxy.Invoke("Large", {})));
         EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "SceneAPI: Can't invoke method since the return value is too big; 32 bytes" }));
+    }
+
+    TEST_F(GraphObjectProxyTest, ContainerResultsComeBackWhole)
+    {
+        GraphObjectProxy proxy = CastJoint();
+        for (int run = 0; run < 2; ++run)
+        {
+            const VQStd::any angles = proxy.Invoke("Angles", {});
+            ASSERT_NE(VQStd::any_cast<VQStd::vector<int>>(&angles), nullptr);
+            EXPECT_EQ(VQStd::any_cast<VQStd::vector<int>>(angles), (VQStd::vector<int>{ 10, 20, 30 }));
+        }
     }
 
     TEST_F(GraphObjectProxyTest, MissingMembersAreReportedByName)

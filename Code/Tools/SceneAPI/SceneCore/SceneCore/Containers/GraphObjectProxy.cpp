@@ -286,6 +286,7 @@ namespace VQ::SceneAPI::Containers
         VQ::BehaviorArgument result;
         const bool hasResult = method->HasResult() && method->GetResult();
         void* pointerCells = nullptr;
+        VQStd::any valueResult;
         if (hasResult)
         {
             const VQ::BehaviorParameter* resultParameter = method->GetResult();
@@ -308,7 +309,14 @@ namespace VQ::SceneAPI::Containers
                 VQ_Warning(Window, false, "Can't invoke method since the return value is too big; %d bytes", static_cast<int>(size));
                 return Failed();
             }
-            else
+            else if (VQ::SerializeContext* serializeContext = VQ::EntityUtils::GetApplicationSerializeContext())
+            {
+                // The call assigns its value over the slot's target, so the target must be a live object of
+                // the result type: raw bytes would be "assigned" as a container or string and leak or crash.
+                valueResult = serializeContext->CreateAny(result.m_typeId);
+                result.m_value = VQ::Serialize::GetAnyValueAddress(valueResult);
+            }
+            if (!result.m_value && (resultParameter->m_traits & (VQ::BehaviorParameter::Pointer | VQ::BehaviorParameter::Reference)) == 0)
             {
                 result.m_value = result.m_conversionBuffer.allocate(size == 0 ? 1 : size, SlotAlignment);
             }
@@ -328,6 +336,10 @@ namespace VQ::SceneAPI::Containers
         {
             VQ_Error(Window, false, "VQ::SerializeContext should be prepared.");
             return Failed();
+        }
+        if (valueResult.has_value())
+        {
+            return valueResult;
         }
         VQStd::any created = serializeContext->CreateAny(result.m_typeId);
         void* target = VQ::Serialize::GetAnyValueAddress(created);

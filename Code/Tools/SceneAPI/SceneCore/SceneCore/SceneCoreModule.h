@@ -1,0 +1,52 @@
+#pragma once
+// The scene core module as a host loads it: eight C entry points, looked up by
+// name, that initialise the module, declare its types to the host's serialize
+// and behavior contexts, build and tear down its "Scene Behaviors" entity, and
+// uninitialise it again. Each step checks only its own state, so repeating a
+// step or tearing down what was never built does nothing.
+
+#include <VqCore/Component/EntityId.h>
+
+#include <memory>
+
+namespace VQ
+{
+    class BehaviorContext;
+    class Entity;
+    class SerializeContext;
+} // namespace VQ
+
+namespace VQ::SceneAPI::SceneCore
+{
+    class EntityMonitor;
+
+    //! What the module owns, one of each per process.
+    struct SceneCoreModuleState
+    {
+        bool m_initialized = false;
+        VQ::Entity* m_behaviorEntity = nullptr;
+        //! The invalid id whenever there is no behaviour entity.
+        VQ::EntityId m_behaviorEntityId;
+        std::unique_ptr<EntityMonitor> m_entityMonitor;
+    };
+
+    SceneCoreModuleState& GetSceneCoreModuleState();
+} // namespace VQ::SceneAPI::SceneCore
+
+extern "C"
+{
+    void InitializeDynamicModule();
+    //! The same as ReflectTypes.
+    void Reflect(VQ::SerializeContext* context);
+    //! Declares (or, while the context removes reflection, removes) the module's
+    //! types, once per context; a null context means the application's.
+    void ReflectTypes(VQ::SerializeContext* context);
+    //! Exposes the scene, its graph, manifest and rule containers to scripting.
+    void ReflectBehavior(VQ::BehaviorContext* context);
+    //! Builds the "Scene Behaviors" entity from every behaviour class, and the monitor watching it.
+    void Activate();
+    void Deactivate();
+    //! Removes the module's reflection from the application's serialize context.
+    void UninitializeDynamicModule();
+    void CleanUpSceneCoreGenericClassInfo();
+}

@@ -1,0 +1,216 @@
+#include "SceneComponentFixture.h"
+
+#include <SceneCore/Components/EntityMonitor.h>
+#include <SceneCore/Components/GenerationComponent.h>
+#include <SceneCore/Components/LoadingComponent.h>
+#include <SceneCore/DataTypes/SceneDataInterfaces.h>
+#include <SceneCore/Containers/RuleContainer.h>
+#include <SceneCore/Containers/SceneManifest.h>
+#include <SceneCore/SceneCoreModule.h>
+
+#include <VqCore/Component/Entity.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/DataElementNode.h>
+
+namespace
+{
+    using namespace VQ::SceneAPI;
+    using SceneCoreTest::Lifecycle;
+
+    class SceneCoreModuleTest : public SceneCoreTest::SceneComponentTest
+    {
+    protected:
+        ~SceneCoreModuleTest() override
+        {
+            Deactivate();
+            UninitializeDynamicModule();
+        }
+
+        std::size_t ClassCount()
+        {
+            std::size_t count = 0;
+            m_host.Serialize().EnumerateAll(
+                [&count](const VQ::SerializeContext::ClassData*, const VQ::Uuid&)
+                {
+                    ++count;
+                    return true;
+                });
+            return count;
+        }
+
+        SceneCore::SceneCoreModuleState& State() { return SceneCore::GetSceneCoreModuleState(); }
+    };
+
+    TEST_F(SceneCoreModuleTest, TypesAreDeclaredOncePerContext)
+    {
+        ReflectTypes(&m_host.Serialize());
+        const std::size_t declared = ClassCount();
+        EXPECT_NE(m_host.Serialize().FindClassData(DataTypes::IGroup::RTTI_Type()), nullptr);
+        EXPECT_NE(m_host.Serialize().FindClassData(Containers::SceneManifest::RTTI_Type()), nullptr);
+        const VQ::SerializeContext::ClassData* importGroup = m_host.Serialize().FindClassData(DataTypes::IImportGroup::RTTI_Type());
+        ASSERT_NE(importGroup, nullptr);
+        EXPECT_EQ(importGroup->m_version, 0u);
+        // The fixture's descriptors declared the two component bases already.
+        m_trace.Clear();
+        Reflect(&m_host.Serialize());
+        ReflectTypes(nullptr);
+        EXPECT_EQ(ClassCount(), declared);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST(SceneCoreModuleWithoutApplication, ReflectingWithoutAnyContextDoesNothing)
+    {
+        VqTest::RecordingTrace trace;
+        ReflectTypes(nullptr);
+        EXPECT_TRUE(trace.Reports().empty());
+    }
+
+    TEST_F(SceneCoreModuleTest, UninitialisingRemovesTheTypesAndNeedsAnInitialisation)
+    {
+        ReflectTypes(nullptr);
+        UninitializeDynamicModule();
+        EXPECT_NE(m_host.Serialize().FindClassData(DataTypes::IGroup::RTTI_Type()), nullptr);
+        InitializeDynamicModule();
+        InitializeDynamicModule();
+        EXPECT_TRUE(State().m_initialized);
+        UninitializeDynamicModule();
+        EXPECT_FALSE(State().m_initialized);
+        EXPECT_EQ(m_host.Serialize().FindClassData(DataTypes::IGroup::RTTI_Type()), nullptr);
+        EXPECT_EQ(m_host.Serialize().FindClassData(Containers::RuleContainer::RTTI_Type()), nullptr);
+    }
+
+    TEST_F(SceneCoreModuleTest, ActivationBuildsTheBehaviourEntityOnce)
+    {
+        Activate();
+        Activate();
+        ASSERT_NE(State().m_behaviorEntity, nullptr);
+        EXPECT_EQ(State().m_behaviorEntity->GetName(), "Scene Behaviors");
+        EXPECT_EQ(State().m_behaviorEntityId, State().m_behaviorEntity->GetId());
+        EXPECT_NE(State().m_entityMonitor, nullptr);
+        EXPECT_EQ(Lifecycle(), (std::vector<std::string>{ "activate behavior" }));
+        Deactivate();
+        EXPECT_EQ(State().m_behaviorEntity, nullptr);
+        EXPECT_FALSE(State().m_behaviorEntityId.IsValid());
+        EXPECT_EQ(State().m_entityMonitor, nullptr);
+        EXPECT_EQ(Lifecycle(), (std::vector<std::string>{ "activate behavior", "deactivate behavior", "destroy behavior" }));
+        Deactivate();
+    }
+
+    TEST_F(SceneCoreModuleTest, TheMonitorForgetsAnEntityAnotherOwnerDestroys)
+    {
+        Activate();
+        VQ::Entity* entity = State().m_behaviorEntity;
+        entity->Deactivate();
+        delete entity;
+        EXPECT_EQ(State().m_behaviorEntity, nullptr);
+        EXPECT_FALSE(State().m_behaviorEntityId.IsValid());
+        ASSERT_NE(State().m_entityMonitor, nullptr);
+
+        // The leftover monitor is reported and the new entity kept.
+        Activate();
+        EXPECT_NE(State().m_behaviorEntity, nullptr);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "SceneCore: The EntityMonitor has not been deactivated properly, cannot complete activation" }));
+        Deactivate();
+        EXPECT_EQ(State().m_behaviorEntity, nullptr);
+    }
+
+    TEST_F(SceneCoreModuleTest, UninitialisingLeavesAnActiveEntityInPlace)
+    {
+        InitializeDynamicModule();
+        Activate();
+        UninitializeDynamicModule();
+        EXPECT_NE(State().m_behaviorEntity, nullptr);
+        EXPECT_NE(State().m_entityMonitor, nullptr);
+    }
+
+    class CountingLoader : public SceneCore::LoadingComponent
+    {
+    public:
+        class Load : public Events::ICallContext
+        {
+        public:
+            VQ_RTTI(Load, "{5D4C3B2A-1908-4F7E-8D6C-5B4A39281706}", Events::ICallContext);
+        };
+        class Export : public Events::ICallContext
+        {
+        public:
+            VQ_RTTI(Export, "{6E5D4C3B-2A19-4087-9E7D-6C5B4A392817}", Events::ICallContext);
+        };
+
+        CountingLoader() { BindToCall(&CountingLoader::OnLoad); }
+        Events::ProcessingResult OnLoad(Load&)
+        {
+            ++m_loads;
+            return Events::ProcessingResult::Success;
+        }
+        int m_loads = 0;
+    };
+
+    TEST_F(SceneCoreModuleTest, ProcessingComponentsAnswerTheirContextsWhileActive)
+    {
+        CountingLoader loader;
+        CountingLoader::Load load;
+        CountingLoader::Export other;
+        EXPECT_EQ(Events::Process(load), Events::ProcessingResult::Ignored);
+        loader.Activate();
+        EXPECT_EQ(Events::Process(load), Events::ProcessingResult::Success);
+        EXPECT_EQ(Events::Process(other), Events::ProcessingResult::Ignored);
+        loader.Deactivate();
+        loader.Deactivate();
+        EXPECT_EQ(Events::Process(load), Events::ProcessingResult::Ignored);
+        EXPECT_EQ(loader.m_loads, 1);
+    }
+
+    TEST_F(SceneCoreModuleTest, OnlyTheGenerationComponentStoresTheBinderAsABase)
+    {
+        ReflectTypes(&m_host.Serialize());
+        auto baseCount = [this](const VQ::Uuid& type)
+        {
+            const VQ::SerializeContext::ClassData* data = m_host.Serialize().FindClassData(type);
+            EXPECT_NE(data, nullptr);
+            std::size_t bases = 0;
+            for (const auto& element : data->m_elements)
+            {
+                bases += (element.m_flags & VQ::Serialize::ClassElement::FLG_BASE_CLASS) != 0 ? 1 : 0;
+            }
+            return std::pair{ bases, data->m_version };
+        };
+        EXPECT_EQ(baseCount(SceneCore::GenerationComponent::RTTI_Type()), (std::pair<std::size_t, unsigned>{ 2, 1 }));
+        EXPECT_EQ(baseCount(SceneCore::LoadingComponent::RTTI_Type()), (std::pair<std::size_t, unsigned>{ 1, 2 }));
+    }
+
+    TEST_F(SceneCoreModuleTest, AVersionOneMeshGroupIsRebasedOnTheSceneNodeGroup)
+    {
+        ReflectTypes(&m_host.Serialize());
+        VQ::SerializeContext& context = m_host.Serialize();
+        const VQ::SerializeContext::ClassData* meshGroup = context.FindClassData(DataTypes::IMeshGroup::RTTI_Type());
+        ASSERT_NE(meshGroup, nullptr);
+        ASSERT_NE(meshGroup->m_converter, nullptr);
+        EXPECT_EQ(meshGroup->m_version, 2u);
+
+        struct Case
+        {
+            unsigned version;
+            VQ::Uuid base;
+            VQ::Uuid expected;
+        };
+        const Case cases[] = {
+            { 1, DataTypes::IGroup::RTTI_Type(), DataTypes::ISceneNodeGroup::RTTI_Type() },
+            { 1, DataTypes::ISceneNodeGroup::RTTI_Type(), DataTypes::ISceneNodeGroup::RTTI_Type() },
+            { 0, DataTypes::IGroup::RTTI_Type(), DataTypes::IGroup::RTTI_Type() },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::Serialize::DataElementNode node;
+            node.SetVersion(c.version);
+            ASSERT_GE(node.AddElement(context, "BaseClass1", c.base), 0);
+            EXPECT_TRUE(meshGroup->m_converter(context, node));
+            ASSERT_EQ(node.GetNumSubElements(), 1);
+            EXPECT_EQ(node.GetSubElement(0).GetId(), c.expected) << c.version;
+        }
+        VQ::Serialize::DataElementNode bare;
+        bare.SetVersion(1);
+        EXPECT_TRUE(meshGroup->m_converter(context, bare));
+    }
+} // namespace
