@@ -286,7 +286,8 @@ ok=0
 [ $rc -eq 0 ] || { echo "     exit code $rc"; ok=1; }
 expected_lines="$(closing_line "$m/frame/frame.xml" 2)"$'\n'"$(closing_line "$m/attach/arm.xml" 2)"
 [ "$(grep 'left out (see warnings)$' <<<"$out")" = "$expected_lines" ] || { echo "     closing lines: $(grep 'left out' <<<"$out")"; ok=1; }
-[ "$(tail -2 <<<"$out" | head -1)" = "Import successful." ] || { echo "     the success line does not follow the closing lines"; ok=1; }
+# The line before the closing hint; the networking layer's start and stop lines frame the run.
+[ "$(grep -B1 -x 'Please run PavaneCli to process the new assets.' <<<"$out" | head -1)" = "Import successful." ] || { echo "     the success line does not follow the closing lines"; ok=1; }
 expect "three models in one run: one closing line each for the two that lost content" $ok
 
 finish
