@@ -5,6 +5,7 @@
 #include <VqFramework/Physics/Configuration/ColliderConfiguration.h>
 #include <VqFramework/Physics/Configuration/CollisionConfiguration.h>
 #include <VqFramework/Physics/Configuration/SceneConfiguration.h>
+#include <VqFramework/Physics/MeshShapeConfiguration.h>
 #include <VqFramework/Physics/PhysicsReflection.h>
 #include <VqFramework/Physics/PhysicsScene.h>
 #include <VqFramework/Physics/PhysicsSystem.h>
@@ -19,7 +20,10 @@ namespace Physics::ReflectionUtils
         BoxShapeConfiguration::Reflect(context);
         CapsuleShapeConfiguration::Reflect(context);
         SphereShapeConfiguration::Reflect(context);
+        PhysicsAssetShapeConfiguration::Reflect(context);
         NativeShapeConfiguration::Reflect(context);
+        CookedMeshShapeConfiguration::Reflect(context);
+        HeightfieldShapeConfiguration::Reflect(context);
         VqPhysics::SystemInterface::Reflect(context);
         VqPhysics::Scene::Reflect(context);
         VqPhysics::CollisionLayer::Reflect(context);
