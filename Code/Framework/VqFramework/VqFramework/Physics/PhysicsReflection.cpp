@@ -1,9 +1,11 @@
 #include <VqFramework/Physics/Collision/CollisionEvents.h>
 #include <VqFramework/Physics/Collision/CollisionGroups.h>
 #include <VqFramework/Physics/Collision/CollisionLayers.h>
+#include <VqFramework/Physics/Common/PhysicsJoint.h>
 #include <VqFramework/Physics/Common/PhysicsSimulatedBody.h>
 #include <VqFramework/Physics/Configuration/ColliderConfiguration.h>
 #include <VqFramework/Physics/Configuration/CollisionConfiguration.h>
+#include <VqFramework/Physics/Configuration/RigidBodyConfiguration.h>
 #include <VqFramework/Physics/Configuration/SceneConfiguration.h>
 #include <VqFramework/Physics/MeshShapeConfiguration.h>
 #include <VqFramework/Physics/PhysicsReflection.h>
@@ -34,6 +36,9 @@ namespace Physics::ReflectionUtils
         VqPhysics::CollisionEvent::Reflect(context);
         VqPhysics::TriggerEvent::Reflect(context);
         VqPhysics::SceneConfiguration::Reflect(context);
+        VqPhysics::SimulatedBodyConfiguration::Reflect(context);
+        VqPhysics::RigidBodyConfiguration::Reflect(context);
         VqPhysics::SimulatedBody::Reflect(context);
+        VqPhysics::Joint::Reflect(context);
     }
 } // namespace Physics::ReflectionUtils
