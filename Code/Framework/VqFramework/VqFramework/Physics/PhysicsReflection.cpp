@@ -5,6 +5,7 @@
 #include <VqFramework/Physics/Common/PhysicsSimulatedBody.h>
 #include <VqFramework/Physics/Configuration/ColliderConfiguration.h>
 #include <VqFramework/Physics/Configuration/CollisionConfiguration.h>
+#include <VqFramework/Physics/Configuration/JointConfiguration.h>
 #include <VqFramework/Physics/Configuration/RigidBodyConfiguration.h>
 #include <VqFramework/Physics/Configuration/SceneConfiguration.h>
 #include <VqFramework/Physics/MeshShapeConfiguration.h>
@@ -38,6 +39,7 @@ namespace Physics::ReflectionUtils
         VqPhysics::SceneConfiguration::Reflect(context);
         VqPhysics::SimulatedBodyConfiguration::Reflect(context);
         VqPhysics::RigidBodyConfiguration::Reflect(context);
+        VqPhysics::JointConfiguration::Reflect(context);
         VqPhysics::SimulatedBody::Reflect(context);
         VqPhysics::Joint::Reflect(context);
     }
