@@ -6,6 +6,7 @@
 #include <VqFramework/Physics/Configuration/ColliderConfiguration.h>
 #include <VqFramework/Physics/Configuration/CollisionConfiguration.h>
 #include <VqFramework/Physics/Configuration/JointConfiguration.h>
+#include <VqFramework/Physics/Configuration/RagdollConfiguration.h>
 #include <VqFramework/Physics/Configuration/RigidBodyConfiguration.h>
 #include <VqFramework/Physics/Configuration/SceneConfiguration.h>
 #include <VqFramework/Physics/MeshShapeConfiguration.h>
@@ -40,6 +41,10 @@ namespace Physics::ReflectionUtils
         VqPhysics::SimulatedBodyConfiguration::Reflect(context);
         VqPhysics::RigidBodyConfiguration::Reflect(context);
         VqPhysics::JointConfiguration::Reflect(context);
+        Physics::RagdollNodeConfiguration::Reflect(context);
+        Physics::RagdollConfiguration::Reflect(context);
+        Physics::CharacterColliderNodeConfiguration::Reflect(context);
+        Physics::CharacterColliderConfiguration::Reflect(context);
         VqPhysics::SimulatedBody::Reflect(context);
         VqPhysics::Joint::Reflect(context);
     }
