@@ -1,3 +1,4 @@
+#include <VqFramework/Physics/Character.h>
 #include <VqFramework/Physics/Collision/CollisionEvents.h>
 #include <VqFramework/Physics/Collision/CollisionGroups.h>
 #include <VqFramework/Physics/Collision/CollisionLayers.h>
@@ -45,6 +46,8 @@ namespace Physics::ReflectionUtils
         Physics::RagdollConfiguration::Reflect(context);
         Physics::CharacterColliderNodeConfiguration::Reflect(context);
         Physics::CharacterColliderConfiguration::Reflect(context);
+        Physics::AnimationConfiguration::Reflect(context);
+        Physics::CharacterConfiguration::Reflect(context);
         VqPhysics::SimulatedBody::Reflect(context);
         VqPhysics::Joint::Reflect(context);
     }
