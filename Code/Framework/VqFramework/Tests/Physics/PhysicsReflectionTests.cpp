@@ -7,6 +7,7 @@
 
 #include "Common/RecordingTrace.h"
 
+#include <VqCore/Component/Entity.h>
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -44,6 +45,7 @@ namespace
         VqTest::RecordingTrace trace;
         VQ::BehaviorContext behavior;
         VQ::MathReflect(&behavior);
+        VQ::Entity::Reflect(&behavior);
         Physics::ReflectionUtils::ReflectPhysicsApi(&behavior);
         EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts()[0];
 

@@ -3,6 +3,7 @@
 #include <VqFramework/Physics/Collision/CollisionGroups.h>
 #include <VqFramework/Physics/Collision/CollisionLayers.h>
 #include <VqFramework/Physics/Common/PhysicsJoint.h>
+#include <VqFramework/Physics/Common/PhysicsSceneQueries.h>
 #include <VqFramework/Physics/Common/PhysicsSimulatedBody.h>
 #include <VqFramework/Physics/Configuration/ColliderConfiguration.h>
 #include <VqFramework/Physics/Configuration/CollisionConfiguration.h>
@@ -50,5 +51,6 @@ namespace Physics::ReflectionUtils
         Physics::CharacterConfiguration::Reflect(context);
         VqPhysics::SimulatedBody::Reflect(context);
         VqPhysics::Joint::Reflect(context);
+        VqPhysics::SceneQuery::ReflectSceneQueryObjects(context);
     }
 } // namespace Physics::ReflectionUtils

@@ -92,8 +92,9 @@ namespace VqPhysics
         }
         const VQ::BehaviorVqEventDescription presimulate = Described("Presimulate event", { "Tick time" });
         const VQ::BehaviorVqEventDescription postsimulate = Described("Postsimulate event", { "Tick time" });
-        // Scripts hold scene handles as opaque values between the two calls that use them.
+        // Scripts hold scene and body handles as opaque values between the calls that use them.
         behavior->Class<SceneHandle>("SceneHandle")->Attribute(Attr::Storage, Attr::StorageType::Value);
+        behavior->Class<SimulatedBodyHandle>("SimulatedBodyHandle")->Attribute(Attr::Storage, Attr::StorageType::Value);
         behavior->Class<SystemInterface>("PhysicsSystemInterface")
             ->Attribute(Physics::Script::Scope, Attr::ScopeFlags::Common)
             ->Attribute(Attr::Module, "physics")
