@@ -1,4 +1,5 @@
 #include <VqFramework/Physics/Common/PhysicsSimulatedBody.h>
+#include <VqFramework/Physics/Common/PhysicsSimulatedBodyEvents.h>
 #include <VqFramework/Physics/PhysicsScene.h>
 #include <VqFramework/Physics/PhysicsSystem.h>
 #include <VqFramework/Physics/SimulatedBodies/RigidBody.h>
@@ -11,6 +12,7 @@ namespace VqPhysics
 {
     void SimulatedBody::Reflect(VQ::ReflectContext* context)
     {
+        SimulatedBodyEvents::ReflectScriptClass(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<SimulatedBody>()
