@@ -1,4 +1,5 @@
 #include <VqFramework/Physics/Common/PhysicsEventTypeInfo.h>
+#include <VqFramework/Physics/Common/PhysicsSimulatedBodyAutomation.h>
 #include <VqFramework/Physics/Common/PhysicsSimulatedBodyEvents.h>
 #include <VqFramework/Physics/PhysicsScene.h>
 #include <VqFramework/Physics/PhysicsSystem.h>
@@ -121,5 +122,109 @@ namespace
         System system;
         EXPECT_EQ(call(7), scenes.m_body.GetOnTriggerExitEvent());
         EXPECT_EQ(call(8), nullptr);
+    }
+
+    struct ScriptCall
+    {
+        std::string m_event;
+        VQ::u64 m_other = 0;
+        int m_arguments = 0;
+        std::size_t m_contacts = 0;
+    };
+
+    void RecordScriptCall(void* userData, const char* eventName, int, VQ::BehaviorArgument*, int numArgs, VQ::BehaviorArgument* arguments)
+    {
+        ScriptCall call;
+        call.m_event = eventName;
+        call.m_arguments = numArgs;
+        call.m_other = static_cast<VQ::u64>(*static_cast<const VQ::EntityId*>(arguments[0].GetValueAddress()));
+        if (numArgs > 1)
+        {
+            call.m_contacts = static_cast<const VQStd::vector<Contact>*>(arguments[1].GetValueAddress())->size();
+        }
+        static_cast<std::vector<ScriptCall>*>(userData)->push_back(call);
+    }
+
+    bool ConnectTo(VQ::BehaviorEBusHandler& handler, VQ::u64 entity)
+    {
+        VQ::EntityId id(entity);
+        VQ::BehaviorArgument argument;
+        argument.Set(VQ::Internal::DescribeBehaviorParameter<VQ::EntityId>());
+        argument.m_value = &id;
+        return handler.Connect(&argument);
+    }
+
+    bool IsConnectedTo(VQ::BehaviorEBusHandler& handler, VQ::u64 entity)
+    {
+        VQ::EntityId id(entity);
+        VQ::BehaviorArgument argument;
+        argument.Set(VQ::Internal::DescribeBehaviorParameter<VQ::EntityId>());
+        argument.m_value = &id;
+        return handler.IsConnectedId(&argument);
+    }
+
+    TEST(SimulatedBodyAutomation, CollisionsReachTheScriptWithTheOtherBody)
+    {
+        Automation::SimulatedBodyCollisionAutomationHandler handler;
+        EXPECT_EQ(handler.GetFunctionIndex("oNcOLLISIONpERSIST"), 1);
+        EXPECT_EQ(handler.GetFunctionIndex("OnTriggerEnter"), -1);
+        std::vector<ScriptCall> calls;
+        for (const char* event : { "OnCollisionBegin", "OnCollisionPersist", "OnCollisionEnd" })
+        {
+            ASSERT_TRUE(handler.InstallGenericHook(event, &RecordScriptCall, &calls)) << event;
+        }
+
+        Scenes scenes;
+        System system;
+        EXPECT_FALSE(ConnectTo(handler, 8)) << "entity 8 has no body";
+        EXPECT_EQ(handler.m_connectedEntityId, VQ::EntityId(8));
+        EXPECT_FALSE(IsConnectedTo(handler, 8));
+
+        ASSERT_TRUE(ConnectTo(handler, 7));
+        EXPECT_TRUE(handler.IsConnected());
+        EXPECT_TRUE(IsConnectedTo(handler, 7));
+        Body other;
+        CollisionEvent collision;
+        collision.m_type = CollisionEvent::Type::End;
+        collision.m_body2 = &other;
+        collision.m_contacts.resize(2);
+        scenes.m_body.ProcessCollisionEvent(collision);
+        collision.m_type = CollisionEvent::Type::Begin;
+        collision.m_body2 = nullptr;
+        scenes.m_body.ProcessCollisionEvent(collision);
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].m_event, "OnCollisionEnd");
+        EXPECT_EQ(calls[0].m_other, 7u);
+        EXPECT_EQ(calls[0].m_arguments, 1);
+        EXPECT_EQ(calls[1].m_event, "OnCollisionBegin");
+        EXPECT_EQ(calls[1].m_other, 4294967295u);
+        EXPECT_EQ(calls[1].m_contacts, 2u);
+
+        handler.Disconnect();
+        EXPECT_FALSE(handler.IsConnected());
+        EXPECT_FALSE(IsConnectedTo(handler, 7));
+    }
+
+    TEST(SimulatedBodyAutomation, TriggerExitsCallOnlyTheExitFunction)
+    {
+        Scenes scenes;
+        System system;
+        Automation::SimulatedBodyTriggerAutomationHandler handler;
+        std::vector<ScriptCall> calls;
+        ASSERT_TRUE(handler.InstallGenericHook("OnTriggerEnter", &RecordScriptCall, &calls));
+        ASSERT_TRUE(handler.InstallGenericHook("OnTriggerExit", &RecordScriptCall, &calls));
+        ASSERT_TRUE(ConnectTo(handler, 7));
+        TriggerEvent trigger;
+        trigger.m_type = TriggerEvent::Type::Exit;
+        scenes.m_body.ProcessTriggerEvent(trigger);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].m_event, "OnTriggerExit");
+        EXPECT_EQ(handler.GetFunctionIndex("ontriggerexit"), 1);
+
+        VQ::BehaviorContext behavior;
+        Automation::SimulatedBodyCollisionAutomationHandler::Reflect(&behavior);
+        Automation::SimulatedBodyTriggerAutomationHandler::Reflect(&behavior);
+        EXPECT_NE(behavior.FindEBusByReflectedName("CollisionNotificationBus"), nullptr);
+        EXPECT_NE(behavior.FindEBusByReflectedName("TriggerNotificationBus"), nullptr);
     }
 } // namespace
