@@ -13,6 +13,7 @@
 #include <VqFramework/Physics/Configuration/SceneConfiguration.h>
 #include <VqFramework/Physics/MeshShapeConfiguration.h>
 #include <VqFramework/Physics/PhysicsReflection.h>
+#include <VqFramework/Physics/PhysicsRequestBuses.h>
 #include <VqFramework/Physics/PhysicsScene.h>
 #include <VqFramework/Physics/PhysicsSystem.h>
 #include <VqFramework/Physics/ShapeConfiguration.h>
@@ -51,6 +52,10 @@ namespace Physics::ReflectionUtils
         Physics::CharacterConfiguration::Reflect(context);
         VqPhysics::SimulatedBody::Reflect(context);
         VqPhysics::Joint::Reflect(context);
+        VqPhysics::ReflectSimulatedBodyComponentRequests(context);
+        Physics::CollisionFilteringRequests::Reflect(context);
         VqPhysics::SceneQuery::ReflectSceneQueryObjects(context);
+        Physics::WindRequests::Reflect(context);
+        Physics::CharacterRequests::Reflect(context);
     }
 } // namespace Physics::ReflectionUtils
