@@ -58,6 +58,7 @@ namespace
         }
         ASSERT_NE(behavior.FindClassByReflectedName("PhysicsScene"), nullptr);
         EXPECT_NE(behavior.FindClassByReflectedName("PhysicsScene")->FindMethodByReflectedName("GetOnGravityChangeEvent"), nullptr);
+        EXPECT_NE(behavior.FindClassByReflectedName("PhysicsScene")->FindMethodByReflectedName("QueryScene"), nullptr);
         struct Bus
         {
             const char* m_name;

@@ -57,6 +57,11 @@ namespace VqPhysics
             return scene ? scene->GetOnGravityChangedEvent() : nullptr;
         }
 
+        SceneQueryHits QuerySceneOf(Scene* scene, const SceneQueryRequest* request)
+        {
+            return scene && request ? scene->QueryScene(request) : SceneQueryHits();
+        }
+
         VQStd::string DefaultSceneName()
         {
             return DefaultPhysicsSceneName;
@@ -127,6 +132,7 @@ namespace VqPhysics
             ->Attribute(Attr::Module, "physics")
             ->Attribute(Attr::Category, "Physics")
             ->Method("GetOnGravityChangeEvent", &GravityChangedEventOf)
-            ->Attribute(VQ::BehaviorVqEventDescriptionAttributeId, gravityChanged);
+            ->Attribute(VQ::BehaviorVqEventDescriptionAttributeId, gravityChanged)
+            ->Method("QueryScene", &QuerySceneOf);
     }
 } // namespace VqPhysics
