@@ -5,6 +5,10 @@
 
 #include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Component/EntityId.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/StdGenericClassInfo.h>
 
 #include <gtest/gtest.h>
 
@@ -172,5 +176,80 @@ namespace
         EXPECT_EQ(loaded.m_colliders.m_nodes[0].m_name, "Arm");
         ASSERT_EQ(loaded.m_colliders.m_nodes[0].m_shapes.size(), 1u);
         EXPECT_EQ(static_cast<BoxShapeConfiguration*>(loaded.m_colliders.m_nodes[0].m_shapes[0].second.get())->m_dimensions, VQ::Vector3(1, 2, 3));
+    }
+
+    // A node of the first version kept plain shapes whose base carried the collider settings.
+    constexpr const char* OldShapeEntry = R"(				<Class name="shared_ptr" field="element" type="{SHAREDPTR}">
+					<Class name="SphereShapeConfiguration" field="element" version="1" type="{0B9F3D2E-0780-4B0B-BFEE-B41C5FDE774A}">
+						<Class name="ShapeConfiguration" field="BaseClass1" version="1" type="{1FD56C72-6055-4B35-9253-07D432B94E91}">
+							<Class name="bool" field="Trigger" value="true" type="{A0CA880C-AFE4-43CB-926C-59AC48496112}"/>
+							<Class name="Vector3" field="Position" value="1.0000000 2.0000000 3.0000000" type="{8379EB7D-01FA-4538-B64B-A6543B4BE73D}"/>
+							<Class name="CollisionLayer" field="CollisionLayer" version="1" type="{5AA459C8-2D92-46D2-9154-ED49EE4FE70E}">
+								<Class name="unsigned char" field="Index" value="4" type="{72B9409A-7D1A-4831-9CFE-FCB3FADD3426}"/>
+							</Class>
+						</Class>
+						<Class name="float" field="Radius" value="RADIUS" type="{EA2C3E90-AFBE-44D4-A90D-FAAF79BAF93D}"/>
+					</Class>
+				</Class>
+)";
+
+    TEST_F(RagdollTest, FirstVersionNodeShapesBecomeColliderShapePairs)
+    {
+        using OldShapes = VQStd::vector<VQStd::shared_ptr<ShapeConfiguration>>;
+        VQ::SerializeGenericTypeInfo<OldShapes>::GetGenericInfo()->Reflect(&m_context);
+        const std::string pointerId = VQ::VqTypeInfo<VQStd::shared_ptr<ShapeConfiguration>>::Uuid().ToString<VQStd::string>().c_str();
+        const auto entry = [&pointerId](const char* radius)
+        {
+            std::string text = OldShapeEntry;
+            text.replace(text.find("{SHAREDPTR}"), 11, pointerId);
+            text.replace(text.find("RADIUS"), 6, radius);
+            return text;
+        };
+        const std::string emptyEntry = "\t\t\t\t<Class name=\"shared_ptr\" field=\"element\" type=\"" + pointerId + "\"/>\n";
+        const std::string xml = std::string(R"(<ObjectStream version="3">
+	<Class name="RagdollNodeConfiguration" version="1" type="{A1796586-85AB-496E-93C9-C5841F03B1AD}">
+		<Class name="vector" field="shapes" type=")") +
+            VQ::VqTypeInfo<OldShapes>::Uuid().ToString<VQStd::string>().c_str() + "\">\n" + entry("0.5000000") + emptyEntry + entry("0.2500000") +
+            R"(		</Class>
+	</Class>
+</ObjectStream>
+)";
+        // The converted shapes are not a field of the current node: they are checked in the converted element.
+        bool converted = false;
+        VQ::IO::ByteContainerStream::Container bytes(xml.begin(), xml.end());
+        VQ::IO::ByteContainerStream stream(&bytes);
+        RagdollNodeConfiguration node;
+        const VQ::SerializeContext::ClassData* nodeClass = m_context.FindClassData(RagdollNodeConfiguration::RTTI_Type());
+        ASSERT_NE(nodeClass, nullptr);
+        const auto original = nodeClass->m_converter;
+        ASSERT_NE(original, nullptr);
+        static VQ::Serialize::DataElementNode s_converted;
+        const_cast<VQ::SerializeContext::ClassData*>(nodeClass)->m_converter = [](VQ::SerializeContext& context, VQ::Serialize::DataElementNode& element)
+        {
+            const bool result = ClassConverters::RagdollNodeConfigConverter(context, element);
+            s_converted = element;
+            return result;
+        };
+        converted = VQ::Utils::LoadObjectFromStreamInPlace(stream, &m_context, RagdollNodeConfiguration::RTTI_Type(), &node);
+        const_cast<VQ::SerializeContext::ClassData*>(nodeClass)->m_converter = original;
+        ASSERT_TRUE(converted) << xml;
+
+        VQ::Serialize::DataElementNode* shapes = s_converted.FindSubElement(VQ::Serialize::NameCrc("shapes"));
+        ASSERT_NE(shapes, nullptr);
+        ColliderShapePairList pairs;
+        ASSERT_TRUE(shapes->GetDataHierarchy(&pairs, VQ::VqTypeInfo<ColliderShapePairList>::Uuid()));
+        ASSERT_EQ(pairs.size(), 2u);
+        for (const auto& [collider, shape] : pairs)
+        {
+            ASSERT_NE(collider, nullptr);
+            ASSERT_NE(shape, nullptr);
+            EXPECT_TRUE(collider->m_isTrigger);
+            EXPECT_EQ(collider->m_position, VQ::Vector3(1, 2, 3));
+            EXPECT_EQ(collider->m_collisionLayer.GetIndex(), 4);
+            EXPECT_EQ(collider->m_contactOffset, 0.02f) << "everything else keeps its default";
+            EXPECT_EQ(shape->m_scale, VQ::Vector3::CreateOne());
+        }
+        EXPECT_EQ(static_cast<SphereShapeConfiguration*>(pairs[0].second.get())->m_radius, 0.5f);
+        EXPECT_EQ(static_cast<SphereShapeConfiguration*>(pairs[1].second.get())->m_radius, 0.25f);
     }
 } // namespace
