@@ -7,9 +7,11 @@
 
 #include "Common/RecordingTrace.h"
 
+#include <VqCore/Component/Entity.h>
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorEBus.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -44,6 +46,7 @@ namespace
         VqTest::RecordingTrace trace;
         VQ::BehaviorContext behavior;
         VQ::MathReflect(&behavior);
+        VQ::Entity::Reflect(&behavior);
         Physics::ReflectionUtils::ReflectPhysicsApi(&behavior);
         EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts()[0];
 
@@ -55,7 +58,33 @@ namespace
         }
         ASSERT_NE(behavior.FindClassByReflectedName("PhysicsScene"), nullptr);
         EXPECT_NE(behavior.FindClassByReflectedName("PhysicsScene")->FindMethodByReflectedName("GetOnGravityChangeEvent"), nullptr);
-        for (const char* name : { "TriggerEvent", "Contact", "CollisionEvent", "CollisionGroup" })
+        EXPECT_NE(behavior.FindClassByReflectedName("PhysicsScene")->FindMethodByReflectedName("QueryScene"), nullptr);
+        struct Bus
+        {
+            const char* m_name;
+            std::vector<std::string> m_events;
+        };
+        const Bus buses[] = {
+            { "SimulatedBodyComponentRequestBus", { "EnablePhysics", "DisablePhysics", "IsPhysicsEnabled", "GetAabb", "RayCast" } },
+            { "WindRequestsBus", { "GetGlobalWind", "GetWindAtPosition", "GetWindInsideAabb" } },
+            { "CollisionFilteringBus",
+                { "SetCollisionLayer", "GetCollisionLayerName", "SetCollisionGroup", "GetCollisionGroupName", "ToggleCollisionLayer" } },
+            { "CharacterControllerRequestBus",
+                { "GetBasePosition", "SetBasePosition", "GetCenterPosition", "GetStepHeight", "SetStepHeight", "GetUpDirection", "GetSlopeLimitDegrees",
+                    "SetSlopeLimitDegrees", "GetMaximumSpeed", "SetMaximumSpeed", "GetVelocity", "AddVelocity", "AddVelocityForTick",
+                    "AddVelocityForPhysicsTimestep" } },
+        };
+        for (const Bus& expected : buses)
+        {
+            const VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName(expected.m_name);
+            ASSERT_NE(bus, nullptr) << expected.m_name;
+            EXPECT_EQ(bus->m_events.size(), expected.m_events.size()) << expected.m_name;
+            for (const std::string& event : expected.m_events)
+            {
+                EXPECT_NE(bus->m_events.find(event.c_str()), bus->m_events.end()) << expected.m_name << " " << event;
+            }
+        }
+        for (const char* name : { "TriggerEvent", "Contact", "CollisionEvent", "CollisionGroup", "SceneQueries", "RayCastRequest", "SimulatedBody" })
         {
             EXPECT_NE(behavior.FindClassByReflectedName(name), nullptr) << name;
         }

@@ -52,6 +52,12 @@ namespace
         const SceneConfiguration& GetConfiguration() const override { return m_configuration; }
         VQ::Vector3 GetGravity() const override { return m_configuration.m_gravity; }
         void SetGravity(const VQ::Vector3&) override {}
+        SceneQueryHits QueryScene(const SceneQueryRequest* request) override
+        {
+            SceneQueryHits hits;
+            hits.m_hits.resize(request->m_maxResults);
+            return hits;
+        }
 
     private:
         SceneConfiguration m_configuration;

@@ -17,6 +17,7 @@
 #include <VqFramework/IO/RemoteStorageDrive.h>
 #include <VqFramework/Metrics/MetricsPlainTextNameRegistration.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
+#include <VqFramework/Physics/HeightfieldProviderBus.h>
 #include <VqFramework/Physics/PhysicsReflection.h>
 #include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
@@ -274,6 +275,8 @@ namespace VqFramework
         RemoteStorageDriveConfig::Reflect(context);
         VQ::NonUniformScaleRequests::Reflect(context);
         Physics::ReflectionUtils::ReflectPhysicsApi(context);
+        Physics::HeightfieldProviderRequests::Reflect(context);
+        Physics::ReflectPhysicsTypes(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
     }

@@ -11,6 +11,7 @@ namespace Physics::Edit
     inline constexpr VQ::u32 EditorData = 0xF44F1A1D;
     inline constexpr VQ::u32 Group = 0x6DC044C5;
     inline constexpr VQ::u32 DefaultHandler = 0;
+    inline constexpr VQ::u32 ComboBox = 0x858D0AE9;
 
     // Attributes.
     inline constexpr VQ::u32 Visibility = 0x518E4300;
@@ -24,6 +25,7 @@ namespace Physics::Edit
     inline constexpr VQ::u32 EditButton = 0x898C35DC;
     inline constexpr VQ::u32 EditDescription = 0x9B52634A;
     inline constexpr VQ::u32 DisableEditButtonWhenNoAssetSelected = 0x7E988650;
+    inline constexpr VQ::u32 EnumValues = 0xC551A2E0;
     inline constexpr VQ::u32 Min = 0xA17B1DD0;
     inline constexpr VQ::u32 Max = 0x9D762289;
     inline constexpr VQ::u32 Step = 0x43B9FE3C;

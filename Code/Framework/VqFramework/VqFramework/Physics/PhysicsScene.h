@@ -2,6 +2,7 @@
 // The base of a back end's physics scene, and the scene interface through
 // which bodies are found by handle. No scene exists without a back end.
 
+#include <VqFramework/Physics/Common/PhysicsSceneQueries.h>
 #include <VqFramework/Physics/Common/PhysicsTypes.h>
 #include <VqFramework/Physics/Configuration/SceneConfiguration.h>
 
@@ -39,6 +40,8 @@ namespace VqPhysics
         virtual const SceneConfiguration& GetConfiguration() const = 0;
         virtual VQ::Vector3 GetGravity() const = 0;
         virtual void SetGravity(const VQ::Vector3& gravity) = 0;
+        //! Runs a ray-cast, shape-cast or overlap request against the scene's bodies.
+        virtual SceneQueryHits QueryScene(const SceneQueryRequest* request) = 0;
 
         VQ::Crc32 GetId() const { return m_id; }
         GravityChangedSignal* GetOnGravityChangedEvent() { return &m_sceneGravityChangedEvent; }

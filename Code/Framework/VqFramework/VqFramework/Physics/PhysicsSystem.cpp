@@ -57,6 +57,11 @@ namespace VqPhysics
             return scene ? scene->GetOnGravityChangedEvent() : nullptr;
         }
 
+        SceneQueryHits QuerySceneOf(Scene* scene, const SceneQueryRequest* request)
+        {
+            return scene && request ? scene->QueryScene(request) : SceneQueryHits();
+        }
+
         VQStd::string DefaultSceneName()
         {
             return DefaultPhysicsSceneName;
@@ -92,8 +97,9 @@ namespace VqPhysics
         }
         const VQ::BehaviorVqEventDescription presimulate = Described("Presimulate event", { "Tick time" });
         const VQ::BehaviorVqEventDescription postsimulate = Described("Postsimulate event", { "Tick time" });
-        // Scripts hold scene handles as opaque values between the two calls that use them.
+        // Scripts hold scene and body handles as opaque values between the calls that use them.
         behavior->Class<SceneHandle>("SceneHandle")->Attribute(Attr::Storage, Attr::StorageType::Value);
+        behavior->Class<SimulatedBodyHandle>("SimulatedBodyHandle")->Attribute(Attr::Storage, Attr::StorageType::Value);
         behavior->Class<SystemInterface>("PhysicsSystemInterface")
             ->Attribute(Physics::Script::Scope, Attr::ScopeFlags::Common)
             ->Attribute(Attr::Module, "physics")
@@ -126,6 +132,7 @@ namespace VqPhysics
             ->Attribute(Attr::Module, "physics")
             ->Attribute(Attr::Category, "Physics")
             ->Method("GetOnGravityChangeEvent", &GravityChangedEventOf)
-            ->Attribute(VQ::BehaviorVqEventDescriptionAttributeId, gravityChanged);
+            ->Attribute(VQ::BehaviorVqEventDescriptionAttributeId, gravityChanged)
+            ->Method("QueryScene", &QuerySceneOf);
     }
 } // namespace VqPhysics

@@ -50,5 +50,7 @@ namespace VQ
 
     VQ_PHYSICS_EVENT_TYPE_INFO(float)
     VQ_PHYSICS_EVENT_TYPE_INFO(VqPhysics::SceneHandle, Vector3)
+    VQ_PHYSICS_EVENT_TYPE_INFO(VqPhysics::SimulatedBodyHandle, VqPhysics::CollisionEvent)
+    VQ_PHYSICS_EVENT_TYPE_INFO(VqPhysics::SimulatedBodyHandle, VqPhysics::TriggerEvent)
 #undef VQ_PHYSICS_EVENT_TYPE_INFO
 } // namespace VQ

@@ -1,4 +1,6 @@
 #include <VqFramework/Physics/Common/PhysicsSimulatedBody.h>
+#include <VqFramework/Physics/Common/PhysicsSimulatedBodyAutomation.h>
+#include <VqFramework/Physics/Common/PhysicsSimulatedBodyEvents.h>
 #include <VqFramework/Physics/PhysicsScene.h>
 #include <VqFramework/Physics/PhysicsSystem.h>
 #include <VqFramework/Physics/SimulatedBodies/RigidBody.h>
@@ -11,6 +13,9 @@ namespace VqPhysics
 {
     void SimulatedBody::Reflect(VQ::ReflectContext* context)
     {
+        Automation::SimulatedBodyCollisionAutomationHandler::Reflect(context);
+        Automation::SimulatedBodyTriggerAutomationHandler::Reflect(context);
+        SimulatedBodyEvents::ReflectScriptClass(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<SimulatedBody>()

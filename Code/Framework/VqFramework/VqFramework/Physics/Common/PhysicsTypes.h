@@ -11,9 +11,11 @@ namespace VqPhysics
 {
     using SceneHandle = VQStd::pair<VQ::Crc32, VQ::s8>;
     using SimulatedBodyHandle = VQStd::pair<VQ::Crc32, VQ::s32>;
+    using JointHandle = VQStd::pair<VQ::Crc32, VQ::s32>;
 
     inline const SceneHandle InvalidSceneHandle{ VQ::Crc32(0u), VQ::s8(-1) };
     inline const SimulatedBodyHandle InvalidSimulatedBodyHandle{ VQ::Crc32(0u), VQ::s32(-1) };
+    inline const JointHandle InvalidJointHandle{ VQ::Crc32(0u), VQ::s32(-1) };
 
     //! The lower-case Crc32s of the two scenes a host usually makes.
     inline constexpr const char* DefaultPhysicsSceneName = "DefaultScene";

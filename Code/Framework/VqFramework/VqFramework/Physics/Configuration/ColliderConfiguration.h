@@ -85,7 +85,7 @@ namespace Physics
 
     //! A shared collider configuration with the shared shape it applies to.
     using ColliderShapePair = VQStd::pair<VQStd::shared_ptr<ColliderConfiguration>, VQStd::shared_ptr<ShapeConfiguration>>;
-    using ShapeConfigurationList = VQStd::vector<ColliderShapePair>;
+    using ColliderShapePairList = VQStd::vector<ColliderShapePair>;
 
     namespace ClassConverters
     {

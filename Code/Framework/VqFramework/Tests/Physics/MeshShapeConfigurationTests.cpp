@@ -1,0 +1,202 @@
+#include <VqFramework/Physics/HeightfieldProviderBus.h>
+#include <VqFramework/Physics/MeshShapeConfiguration.h>
+#include <VqFramework/Physics/SystemBus.h>
+
+#include "Common/RecordingTrace.h"
+#include "Physics/ObjectStreamText.h"
+
+#include <VqCore/Asset/AssetManagerComponent.h>
+#include <VqCore/RTTI/BehaviorClass.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorEBus.h>
+#include <VqCore/Serialization/EditContext.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace Physics;
+
+    // Records what a back end is asked to release.
+    class ReleasingBackEnd : public SystemRequestBus::Handler
+    {
+    public:
+        ReleasingBackEnd() { BusConnect(); }
+        ~ReleasingBackEnd() override { BusDisconnect(); }
+        void ReleaseNativeHeightfield(void* heightfield) override { m_heightfields.push_back(heightfield); }
+        void ReleaseNativeMesh(void* mesh) override { m_meshes.push_back(mesh); }
+
+        std::vector<void*> m_heightfields;
+        std::vector<void*> m_meshes;
+    };
+
+    HeightMaterialPoint Point(float height, VQ::u8 material)
+    {
+        HeightMaterialPoint point;
+        point.m_height = height;
+        point.m_materialIndex = material;
+        return point;
+    }
+
+    TEST(HeightfieldShapeConfiguration, CountsBelowTwoMakeAnEmptyGrid)
+    {
+        VqTest::RecordingTrace trace;
+        HeightfieldShapeConfiguration heightfield;
+        EXPECT_EQ(heightfield.GetNumColumnVertices(), 0u);
+        EXPECT_EQ(heightfield.GetNumRowSquares(), 0u);
+        EXPECT_TRUE(heightfield.GetSamples().empty());
+        EXPECT_EQ(heightfield.GetMinHeightBounds(), std::numeric_limits<float>::lowest());
+        EXPECT_EQ(heightfield.GetMaxHeightBounds(), std::numeric_limits<float>::max());
+        EXPECT_EQ(heightfield.GetGridResolution(), VQ::Vector2(1, 1));
+        EXPECT_EQ(heightfield.GetShapeType(), ShapeType::Heightfield);
+
+        heightfield.SetNumColumnVertices(0);
+        EXPECT_TRUE(trace.Asserts().empty());
+        heightfield.SetNumColumnVertices(5);
+        EXPECT_EQ(heightfield.GetNumColumnSquares(), 4u);
+        heightfield.SetNumColumnVertices(1);
+        EXPECT_EQ(heightfield.GetNumColumnVertices(), 0u);
+        heightfield.SetNumRowVertices(1);
+        EXPECT_EQ(trace.Asserts(),
+            (std::vector<std::string>{ "A non-empty heightfield must have at least 2 column vertices to define 1 square. Num columns provided: 1",
+                "A non-empty heightfield must have at least 2 row vertices to define 1 square. Num rows provided: 1" }));
+    }
+
+    TEST(HeightfieldShapeConfiguration, SamplesOutsideTheGridAreRefused)
+    {
+        VqTest::RecordingTrace trace;
+        HeightfieldShapeConfiguration heightfield;
+        heightfield.SetNumColumnVertices(3);
+        heightfield.SetNumRowVertices(2);
+        heightfield.SetSamples(VQStd::vector<HeightMaterialPoint>(6));
+        heightfield.ModifySample(2, 1, Point(7.0f, 2));
+        EXPECT_EQ(heightfield.GetSamples()[5], Point(7.0f, 2));
+        EXPECT_TRUE(trace.Errors().empty());
+
+        const VQStd::vector<HeightMaterialPoint> before = heightfield.GetSamples();
+        heightfield.ModifySample(3, 0, Point(1.0f, 1));
+        heightfield.ModifySample(0, 2, Point(1.0f, 1));
+        heightfield.SetSamples(VQStd::vector<HeightMaterialPoint>(4));
+        heightfield.ModifySample(2, 1, Point(1.0f, 1));
+        EXPECT_EQ(trace.Errors(),
+            (std::vector<std::string>{ "HeightfieldShapeConfiguration: Trying to modify a sample out of range. Row: 0, Col: 3, NumColumns: 3, NumRows: 2",
+                "HeightfieldShapeConfiguration: Trying to modify a sample out of range. Row: 2, Col: 0, NumColumns: 3, NumRows: 2",
+                "HeightfieldShapeConfiguration: Trying to modify a sample out of range. Row: 1, Col: 2, NumColumns: 3, NumRows: 2" }));
+        EXPECT_EQ(heightfield.GetSamples(), VQStd::vector<HeightMaterialPoint>(4));
+        EXPECT_EQ(sizeof(HeightMaterialPoint), 8u);
+    }
+
+    TEST(CookedMeshShapeConfiguration, CachedNativeObjectsGoBackToTheBackEndExactlyOnce)
+    {
+        ReleasingBackEnd backEnd;
+        int meshA = 0;
+        int meshB = 0;
+        {
+            CookedMeshShapeConfiguration mesh;
+            const std::uint8_t bytes[] = { 1, 2, 3 };
+            mesh.SetCookedMeshData(bytes, 3, CookedMeshShapeConfiguration::MeshType::Convex);
+            mesh.SetCachedNativeMesh(&meshA);
+            mesh.SetCachedNativeMesh(&meshA);
+            EXPECT_TRUE(backEnd.m_meshes.empty());
+
+            const CookedMeshShapeConfiguration copy(mesh);
+            EXPECT_EQ(copy.GetCachedNativeMesh(), nullptr);
+            EXPECT_EQ(copy.GetCookedMeshData(), (VQStd::vector<std::uint8_t>{ 1, 2, 3 }));
+            EXPECT_EQ(copy.GetMeshType(), CookedMeshShapeConfiguration::MeshType::Convex);
+
+            mesh.SetCachedNativeMesh(&meshB);
+            EXPECT_EQ(backEnd.m_meshes, std::vector<void*>{ &meshA });
+            mesh = copy; // the held mesh is not lost with its pointer
+            EXPECT_EQ(backEnd.m_meshes, (std::vector<void*>{ &meshA, &meshB }));
+            EXPECT_EQ(mesh.GetCachedNativeMesh(), nullptr);
+            mesh.SetCachedNativeMesh(&meshA);
+            mesh.SetCookedMeshData(bytes, 1, CookedMeshShapeConfiguration::MeshType::TriangleMesh);
+            EXPECT_EQ(backEnd.m_meshes.size(), 3u);
+            mesh.SetCachedNativeMesh(&meshB);
+        }
+        EXPECT_EQ(backEnd.m_meshes, (std::vector<void*>{ &meshA, &meshB, &meshA, &meshB }));
+
+        int field = 0;
+        {
+            HeightfieldShapeConfiguration heightfield;
+            heightfield.SetCachedNativeHeightfield(&field);
+            const VQStd::shared_ptr<ShapeConfiguration> clone = heightfield.Clone();
+            EXPECT_EQ(static_cast<HeightfieldShapeConfiguration*>(clone.get())->GetCachedNativeHeightfield(), nullptr);
+        }
+        EXPECT_EQ(backEnd.m_heightfields, std::vector<void*>{ &field });
+    }
+
+    TEST(MeshShapeConfigurations, StoredFormsKeepWhatTheyPersist)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context;
+        VQ::AssetManagerComponent::Reflect(&context);
+        ShapeConfiguration::Reflect(&context);
+        PhysicsAssetShapeConfiguration::Reflect(&context);
+        CookedMeshShapeConfiguration::Reflect(&context);
+        HeightfieldShapeConfiguration::Reflect(&context);
+
+        HeightfieldShapeConfiguration heightfield;
+        heightfield.m_scale = VQ::Vector3(2, 3, 4);
+        heightfield.SetNumColumnVertices(2);
+        heightfield.SetNumRowVertices(2);
+        heightfield.SetSamples(VQStd::vector<HeightMaterialPoint>(4, Point(1.0f, 1)));
+        HeightfieldShapeConfiguration loadedHeightfield;
+        ASSERT_TRUE(VqPhysicsTest::LoadXml(context, VqPhysicsTest::SaveXml(context, heightfield), loadedHeightfield));
+        EXPECT_EQ(loadedHeightfield.m_scale, VQ::Vector3(2, 3, 4));
+        EXPECT_EQ(loadedHeightfield.GetNumColumnVertices(), 0u);
+        EXPECT_TRUE(loadedHeightfield.GetSamples().empty());
+
+        CookedMeshShapeConfiguration mesh;
+        const std::uint8_t bytes[] = { 9, 8, 7, 6 };
+        mesh.SetCookedMeshData(bytes, 4, CookedMeshShapeConfiguration::MeshType::Convex);
+        CookedMeshShapeConfiguration loadedMesh;
+        ASSERT_TRUE(VqPhysicsTest::LoadXml(context, VqPhysicsTest::SaveXml(context, mesh), loadedMesh));
+        EXPECT_EQ(loadedMesh.GetCookedMeshData(), mesh.GetCookedMeshData());
+        EXPECT_EQ(loadedMesh.GetMeshType(), CookedMeshShapeConfiguration::MeshType::Convex);
+
+        const PhysicsAssetShapeConfiguration defaults;
+        EXPECT_EQ(defaults.m_asset.GetAutoLoadBehavior(), VQ::Data::AssetLoadBehavior::PreLoad);
+        EXPECT_EQ(defaults.m_subdivisionLevel, 4);
+        PhysicsAssetShapeConfiguration asset;
+        asset.m_asset = VQ::Data::Asset<VQ::Data::AssetData>(VQ::Data::AssetId(VQ::Uuid::CreateName("car.pxmesh"), 1), VQ::Uuid::CreateName("mesh type"), "car.pxmesh");
+        asset.m_assetScale = VQ::Vector3(0.5f);
+        asset.m_useMaterialsFromAsset = false;
+        asset.m_subdivisionLevel = 2;
+        const std::string xml = VqPhysicsTest::SaveXml(context, asset);
+        PhysicsAssetShapeConfiguration loadedAsset;
+        ASSERT_TRUE(VqPhysicsTest::LoadXml(context, xml, loadedAsset)) << xml;
+        EXPECT_EQ(loadedAsset.m_asset.GetId(), asset.m_asset.GetId());
+        EXPECT_EQ(loadedAsset.m_assetScale, VQ::Vector3(0.5f));
+        EXPECT_FALSE(loadedAsset.m_useMaterialsFromAsset);
+        EXPECT_EQ(loadedAsset.m_subdivisionLevel, 2);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(HeightfieldProviderRequests, ScriptsSeeTheTenEventsAndTheSampleRecord)
+    {
+        VQ::BehaviorContext behavior;
+        HeightfieldProviderRequests::Reflect(&behavior);
+        ReflectPhysicsTypes(&behavior);
+        const VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName("HeightfieldProviderRequestsBus");
+        ASSERT_NE(bus, nullptr);
+        EXPECT_EQ(bus->m_events.size(), 10u);
+        for (const char* event : { "GetHeightfieldGridSpacing", "GetHeightfieldAabb", "GetHeightfieldTransform", "GetMaterialList", "GetHeights",
+                 "GetHeightsAndMaterials", "GetHeightfieldMinHeight", "GetHeightfieldMaxHeight", "GetHeightfieldGridColumns", "GetHeightfieldGridRows" })
+        {
+            EXPECT_NE(bus->m_events.find(event), bus->m_events.end()) << event;
+        }
+        const VQ::BehaviorClass* point = behavior.FindClassByReflectedName("HeightMaterialPoint");
+        ASSERT_NE(point, nullptr);
+        EXPECT_TRUE(point->m_methods.empty());
+
+        VQ::SerializeContext serialize;
+        HeightfieldProviderRequests::Reflect(&serialize);
+        ReflectPhysicsTypes(&serialize);
+        EXPECT_EQ(serialize.FindClassData(HeightMaterialPoint::TYPEINFO_Uuid()), nullptr);
+    }
+} // namespace

@@ -1,0 +1,131 @@
+#include <VqFramework/Physics/Common/PhysicsSceneQueries.h>
+
+#include "Common/RecordingTrace.h"
+#include "Physics/ObjectStreamText.h"
+
+#include <VqCore/Component/EntityId.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using namespace VqPhysics;
+    using SceneQuery::QueryType;
+
+    TEST(SceneQuery, RequestDefaults)
+    {
+        const RayCastRequest ray;
+        EXPECT_EQ(ray.m_requestType, SceneQueryRequest::RequestType::Raycast);
+        EXPECT_EQ(ray.m_maxResults, 32u);
+        EXPECT_EQ(ray.m_collisionGroup, CollisionGroup::All);
+        EXPECT_EQ(ray.m_queryType, QueryType::StaticAndDynamic);
+        EXPECT_EQ(ray.m_distance, 500.0f);
+        EXPECT_EQ(static_cast<VQ::u16>(ray.m_hitFlags), 0x0403);
+        EXPECT_FALSE(ray.m_reportMultipleHits);
+        const ShapeCastRequest cast;
+        EXPECT_EQ(cast.m_requestType, SceneQueryRequest::RequestType::Shapecast);
+        EXPECT_EQ(static_cast<VQ::u16>(cast.m_hitFlags), 0x0603);
+        const OverlapRequest overlap;
+        EXPECT_EQ(overlap.m_requestType, SceneQueryRequest::RequestType::Overlap);
+        EXPECT_EQ(overlap.m_pose, VQ::Transform::CreateIdentity());
+        EXPECT_EQ(SceneQueryRequest().m_requestType, SceneQueryRequest::RequestType::Undefined);
+        const SceneQueryHit hit;
+        EXPECT_EQ(hit.m_bodyHandle, InvalidSimulatedBodyHandle);
+        EXPECT_FALSE(hit.m_entityId.IsValid());
+    }
+
+    TEST(SceneQuery, HelpersBuildTheirShapes)
+    {
+        VQ::Transform pose = VQ::Transform::CreateIdentity();
+        pose.SetTranslation(VQ::Vector3(1, 2, 3));
+        int filtered = 0;
+        const ShapeCastRequest capsuleCast = ShapeCastRequestHelpers::CreateCapsuleCastRequest(0.5f, 2.0f, pose, VQ::Vector3(0, 0, -1), 10.0f,
+            QueryType::Static, CollisionGroup(6), [&filtered](const SimulatedBody*, const Physics::Shape*)
+            {
+                ++filtered;
+                return SceneQuery::QueryHitType::Block;
+            });
+        const auto* castCapsule = VQ::RttiCast<Physics::CapsuleShapeConfiguration>(capsuleCast.m_shapeConfiguration.get());
+        ASSERT_NE(castCapsule, nullptr);
+        EXPECT_EQ(castCapsule->m_radius, 0.5f);
+        EXPECT_EQ(castCapsule->m_height, 2.0f);
+        EXPECT_EQ(castCapsule->m_scale, VQ::Vector3::CreateOne());
+        EXPECT_EQ(capsuleCast.m_start, pose);
+        EXPECT_EQ(capsuleCast.m_distance, 10.0f);
+        EXPECT_EQ(capsuleCast.m_queryType, QueryType::Static);
+        EXPECT_EQ(capsuleCast.m_collisionGroup.GetMask(), 6u);
+        ASSERT_TRUE(capsuleCast.m_filterCallback);
+        capsuleCast.m_filterCallback(nullptr, nullptr);
+        EXPECT_EQ(filtered, 1);
+
+        const OverlapRequest capsuleOverlap = OverlapRequestHelpers::CreateCapsuleOverlapRequest(2.0f, 0.5f, pose);
+        const auto* overlapCapsule = VQ::RttiCast<Physics::CapsuleShapeConfiguration>(capsuleOverlap.m_shapeConfiguration.get());
+        ASSERT_NE(overlapCapsule, nullptr);
+        EXPECT_EQ(overlapCapsule->m_radius, 0.5f);
+        EXPECT_EQ(overlapCapsule->m_height, 2.0f);
+
+        const OverlapRequest sphere = OverlapRequestHelpers::CreateSphereOverlapRequest(3.0f, pose);
+        EXPECT_EQ(sphere.m_queryType, QueryType::StaticAndDynamic);
+        EXPECT_EQ(sphere.m_collisionGroup, CollisionGroup::All);
+        EXPECT_EQ(sphere.m_maxResults, 32u);
+        EXPECT_EQ(VQ::RttiCast<Physics::SphereShapeConfiguration>(sphere.m_shapeConfiguration.get())->m_radius, 3.0f);
+        const ShapeCastRequest box = ShapeCastRequestHelpers::CreateBoxCastRequest(VQ::Vector3(1, 2, 3), pose, VQ::Vector3(1, 0, 0), 4.0f);
+        EXPECT_EQ(VQ::RttiCast<Physics::BoxShapeConfiguration>(box.m_shapeConfiguration.get())->m_dimensions, VQ::Vector3(1, 2, 3));
+    }
+
+    TEST(SceneQuery, RequestsAndHitsRoundTrip)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context;
+        VQ::EntityId::Reflect(&context);
+        VqPhysicsTest::ReflectCollisionTypes(&context);
+        Physics::ShapeConfiguration::Reflect(&context);
+        Physics::SphereShapeConfiguration::Reflect(&context);
+        SceneQuery::ReflectSceneQueryObjects(&context);
+
+        RayCastRequest ray;
+        ray.m_maxResults = 4;
+        ray.m_collisionGroup = CollisionGroup(9);
+        ray.m_queryType = QueryType::Dynamic;
+        ray.m_start = VQ::Vector3(1, 1, 1);
+        ray.m_direction = VQ::Vector3(0, 1, 0);
+        ray.m_distance = 20.0f;
+        ray.m_reportMultipleHits = true;
+        ray.m_filterCallback = [](const SimulatedBody*, const Physics::Shape*) { return SceneQuery::QueryHitType::None; };
+        RayCastRequest loaded;
+        const std::string xml = VqPhysicsTest::SaveXml(context, ray);
+        ASSERT_TRUE(VqPhysicsTest::LoadXml(context, xml, loaded)) << xml;
+        EXPECT_EQ(loaded.m_maxResults, 4u);
+        EXPECT_EQ(loaded.m_collisionGroup.GetMask(), 9u);
+        EXPECT_EQ(loaded.m_queryType, QueryType::Dynamic);
+        EXPECT_EQ(loaded.m_start, VQ::Vector3(1, 1, 1));
+        EXPECT_EQ(loaded.m_direction, VQ::Vector3(0, 1, 0));
+        EXPECT_EQ(loaded.m_distance, 20.0f);
+        EXPECT_TRUE(loaded.m_reportMultipleHits);
+        EXPECT_FALSE(loaded.m_filterCallback);
+
+        const ShapeCastRequest cast = ShapeCastRequestHelpers::CreateSphereCastRequest(0.25f, VQ::Transform::CreateIdentity(), VQ::Vector3(0, 0, 1), 3.0f);
+        ShapeCastRequest loadedCast;
+        ASSERT_TRUE(VqPhysicsTest::LoadXml(context, VqPhysicsTest::SaveXml(context, cast), loadedCast));
+        ASSERT_NE(loadedCast.m_shapeConfiguration, nullptr);
+        EXPECT_EQ(VQ::RttiCast<Physics::SphereShapeConfiguration>(loadedCast.m_shapeConfiguration.get())->m_radius, 0.25f);
+
+        SceneQueryHits hits;
+        SceneQueryHit hit;
+        hit.m_distance = 2.5f;
+        hit.m_bodyHandle = { VQ::Crc32(3u), 7 };
+        hit.m_entityId = VQ::EntityId(99);
+        hit.m_position = VQ::Vector3(1, 2, 3);
+        hits.m_hits = { hit };
+        SceneQueryHits loadedHits;
+        ASSERT_TRUE(VqPhysicsTest::LoadXml(context, VqPhysicsTest::SaveXml(context, hits), loadedHits));
+        ASSERT_EQ(loadedHits.m_hits.size(), 1u);
+        EXPECT_EQ(loadedHits.m_hits[0].m_distance, 2.5f);
+        EXPECT_EQ(loadedHits.m_hits[0].m_bodyHandle, hit.m_bodyHandle);
+        EXPECT_EQ(loadedHits.m_hits[0].m_entityId, VQ::EntityId(99));
+        EXPECT_EQ(loadedHits.m_hits[0].m_position, VQ::Vector3(1, 2, 3));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts()[0];
+    }
+} // namespace

@@ -1,0 +1,92 @@
+#include <VqFramework/Physics/PhysicsEditAttributes.h>
+#include <VqFramework/Physics/PhysicsRequestBuses.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
+
+namespace
+{
+    namespace Attr = VQ::Script::Attributes;
+
+    template<class Builder>
+    auto& PhysicsBus(Builder& builder)
+    {
+        builder->Attribute(Physics::Script::Scope, Attr::ScopeFlags::Common)
+            ->Attribute(Attr::Module, static_cast<const char*>("physics"))
+            ->Attribute(Attr::Category, static_cast<const char*>("Physics"));
+        return builder;
+    }
+} // namespace
+
+namespace VqPhysics
+{
+    void ReflectSimulatedBodyComponentRequests(VQ::ReflectContext* context)
+    {
+        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            using R = SimulatedBodyComponentRequests;
+            auto builder = behavior->EBus<SimulatedBodyComponentRequestsBus>("SimulatedBodyComponentRequestBus");
+            PhysicsBus(builder)
+                ->Event("EnablePhysics", &R::EnablePhysics)
+                ->Event("DisablePhysics", &R::DisablePhysics)
+                ->Event("IsPhysicsEnabled", &R::IsPhysicsEnabled)
+                ->Event("GetAabb", &R::GetAabb)
+                ->Event("RayCast", &R::RayCast);
+        }
+    }
+} // namespace VqPhysics
+
+namespace Physics
+{
+    void WindRequests::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            auto builder = behavior->EBus<WindRequestBus>("WindRequestsBus");
+            PhysicsBus(builder)
+                ->Event("GetGlobalWind", &WindRequests::GetGlobalWind)
+                ->Event("GetWindAtPosition", &WindRequests::GetWindAtPosition)
+                ->Event("GetWindInsideAabb", &WindRequests::GetWindInsideAabb);
+        }
+    }
+
+    void CharacterRequests::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            using R = CharacterRequests;
+            auto builder = behavior->EBus<CharacterRequestBus>("CharacterControllerRequestBus");
+            PhysicsBus(builder)
+                ->Event("GetBasePosition", &R::GetBasePosition)
+                ->Event("SetBasePosition", &R::SetBasePosition)
+                ->Event("GetCenterPosition", &R::GetCenterPosition)
+                ->Event("GetStepHeight", &R::GetStepHeight)
+                ->Event("SetStepHeight", &R::SetStepHeight)
+                ->Event("GetUpDirection", &R::GetUpDirection)
+                ->Event("GetSlopeLimitDegrees", &R::GetSlopeLimitDegrees)
+                ->Event("SetSlopeLimitDegrees", &R::SetSlopeLimitDegrees)
+                ->Event("GetMaximumSpeed", &R::GetMaximumSpeed)
+                ->Event("SetMaximumSpeed", &R::SetMaximumSpeed)
+                ->Event("GetVelocity", &R::GetVelocity)
+                ->Event("AddVelocity", &R::AddVelocity)
+                ->Event("AddVelocityForTick", &R::AddVelocityForTick)
+                ->Event("AddVelocityForPhysicsTimestep", &R::AddVelocityForPhysicsTimestep);
+        }
+    }
+
+    void CollisionFilteringRequests::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            using R = CollisionFilteringRequests;
+            auto builder = behavior->EBus<CollisionFilteringRequestBus>("CollisionFilteringBus");
+            PhysicsBus(builder)
+                ->Event("SetCollisionLayer", &R::SetCollisionLayer)
+                ->Event("GetCollisionLayerName", &R::GetCollisionLayerName)
+                ->Event("SetCollisionGroup", &R::SetCollisionGroup)
+                ->Event("GetCollisionGroupName", &R::GetCollisionGroupName)
+                ->Event("ToggleCollisionLayer", &R::ToggleCollisionLayer);
+        }
+    }
+} // namespace Physics
