@@ -141,6 +141,38 @@ namespace
         EXPECT_EQ(loaded.m_versionsWithIssues[1].m_versionNumber, 0u);
     }
 
+    TEST_F(PhysicalDeviceTest, OddDriverRecordsLoadWhatTheyCan)
+    {
+        struct Case
+        {
+            const char* m_json;
+            VendorId m_vendor;
+            const char* m_minimum;
+            std::size_t m_issues;
+        };
+        const Case cases[] = {
+            { R"({"vendor": 4318, "minVersion": "536.23"})", VendorId::nVidia, "536.23", 0 },
+            { R"({"vendor": "NoSuchVendor", "minVersion": "1.2.3"})", VendorId::Unknown, "1.2.3", 0 },
+            // Numbers read as their text; a string is no list.
+            { R"({"vendor": "AMD", "minVersion": 12, "versionsWithIssues": "1.2.3"})", VendorId::AMD, "12", 0 },
+            { R"({"vendor": "Intel", "versionsWithIssues": [1, "101.2000", null]})", VendorId::Intel, "", 2 },
+            { R"([1, 2, 3])", VendorId::Unknown, "", 0 },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            PhysicalDeviceDriverInfo info;
+            LoadJson(c.m_json, info);
+            EXPECT_EQ(info.m_vendorId, c.m_vendor) << c.m_json;
+            EXPECT_EQ(info.m_minVersion.m_readableVersion, c.m_minimum) << c.m_json;
+            EXPECT_EQ(info.m_versionsWithIssues.size(), c.m_issues) << c.m_json;
+            EXPECT_EQ(info.m_minVersion.m_versionNumber, ConvertDriverVersion(info.m_vendorId, info.m_minVersion.m_readableVersion.c_str()));
+        }
+        // Whatever loaded, the validator judges every adapter without failing.
+        const PhysicalDeviceDriverValidator validator = FromSettings(R"({"driverInfo": {"AMD": {"vendor": "AMD", "minVersion": "garbage"}}})");
+        EXPECT_EQ(validator.ValidateDriverVersion(Adapter(VendorId::AMD, 0)), Result::Valid) << "an unparseable minimum accepts every driver";
+    }
+
     TEST_F(PhysicalDeviceTest, StoredLayouts)
     {
         EXPECT_EQ(Layout(VQ::Uuid::CreateString("{22052601-3C81-4FD2-AD46-1AE00F01E95E}")),

@@ -1,6 +1,7 @@
 #include <Lumora/RHI.Reflect/ShaderInputDescriptors.h>
 
 #include "ReflectedRecordTest.h"
+#include "ShaderInputReflection.h"
 
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -15,15 +16,7 @@ namespace
     protected:
         void SetUp() override
         {
-            ReflectSamplerStateEnums(&m_serialize);
-            SamplerState::Reflect(&m_serialize);
-            ShaderInputBufferDescriptor::Reflect(&m_serialize);
-            ShaderInputImageDescriptor::Reflect(&m_serialize);
-            ShaderInputBufferUnboundedArrayDescriptor::Reflect(&m_serialize);
-            ShaderInputImageUnboundedArrayDescriptor::Reflect(&m_serialize);
-            ShaderInputSamplerDescriptor::Reflect(&m_serialize);
-            ShaderInputConstantDescriptor::Reflect(&m_serialize);
-            ShaderInputStaticSamplerDescriptor::Reflect(&m_serialize);
+            RhiTest::ReflectShaderInputs(&m_serialize);
         }
     };
 

@@ -2,6 +2,7 @@
 #include <Lumora/RHI.Reflect/Validation.h>
 
 #include "ReflectedRecordTest.h"
+#include "ShaderInputReflection.h"
 
 namespace
 {
@@ -71,16 +72,8 @@ namespace
     protected:
         void SetUp() override
         {
-            ReflectSamplerStateEnums(&m_serialize);
-            SamplerState::Reflect(&m_serialize);
+            RhiTest::ReflectShaderInputs(&m_serialize);
             Interval::Reflect(&m_serialize);
-            ShaderInputBufferDescriptor::Reflect(&m_serialize);
-            ShaderInputImageDescriptor::Reflect(&m_serialize);
-            ShaderInputBufferUnboundedArrayDescriptor::Reflect(&m_serialize);
-            ShaderInputImageUnboundedArrayDescriptor::Reflect(&m_serialize);
-            ShaderInputSamplerDescriptor::Reflect(&m_serialize);
-            ShaderInputConstantDescriptor::Reflect(&m_serialize);
-            ShaderInputStaticSamplerDescriptor::Reflect(&m_serialize);
             ConstantsLayout::Reflect(&m_serialize);
             ShaderResourceGroupLayout::Reflect(&m_serialize);
         }

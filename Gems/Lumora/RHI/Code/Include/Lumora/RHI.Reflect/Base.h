@@ -8,6 +8,7 @@
 #include <VqCore/Utils/TypeHash.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace VQ
 {

@@ -6,6 +6,7 @@
 // may derive its own descriptor and hook into reset, finalize and hashing.
 
 #include <Lumora/RHI.Reflect/ConstantsLayout.h>
+#include <Lumora/RHI.Reflect/NameHasher.h>
 #include <Lumora/RHI.Reflect/ResultCode.h>
 #include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
 #include <Lumora/RHI.Reflect/ShaderStage.h>
@@ -39,12 +40,6 @@ namespace VQ::RHI
         uint32_t m_spaceId = UndefinedRegisterSlot;
     };
     static_assert(sizeof(ResourceBindingInfo) == 12, "group binding hashes read the record's bytes");
-
-    //! Hashes names by their interned 32-bit hash.
-    struct NameHasher
-    {
-        std::size_t operator()(const VQ::Name& name) const { return name.GetHash(); }
-    };
 
     //! The bindings of one shader resource group.
     struct ShaderResourceGroupBindingInfo

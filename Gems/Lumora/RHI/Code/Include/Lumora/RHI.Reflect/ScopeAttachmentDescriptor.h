@@ -11,13 +11,13 @@
 #include <Lumora/RHI.Reflect/ImageViewDescriptor.h>
 
 #include <VqCore/Name/Name.h>
-#include <VqCore/RTTI/RTTI.h>
 
 namespace VQ::RHI
 {
+    //! Polymorphic through its destructor only.
     struct ScopeAttachmentDescriptor
     {
-        VQ_RTTI(ScopeAttachmentDescriptor, "{04BBA36D-9A61-4E24-9CA0-7A4307C6A411}")
+        VQ_TYPE_INFO(ScopeAttachmentDescriptor, "{04BBA36D-9A61-4E24-9CA0-7A4307C6A411}")
         static void Reflect(VQ::ReflectContext* context);
 
         ScopeAttachmentDescriptor() = default;
@@ -30,7 +30,7 @@ namespace VQ::RHI
 
     struct BufferScopeAttachmentDescriptor : ScopeAttachmentDescriptor
     {
-        VQ_RTTI(BufferScopeAttachmentDescriptor, "{D40FFADC-DDD4-497A-877F-11E84FD96210}", ScopeAttachmentDescriptor)
+        VQ_TYPE_INFO(BufferScopeAttachmentDescriptor, "{D40FFADC-DDD4-497A-877F-11E84FD96210}")
         static void Reflect(VQ::ReflectContext* context);
 
         BufferScopeAttachmentDescriptor() = default;
@@ -44,7 +44,7 @@ namespace VQ::RHI
 
     struct ImageScopeAttachmentDescriptor : ScopeAttachmentDescriptor
     {
-        VQ_RTTI(ImageScopeAttachmentDescriptor, "{66523EB6-9D3A-4633-A708-ADD57FDD5CE2}", ScopeAttachmentDescriptor)
+        VQ_TYPE_INFO(ImageScopeAttachmentDescriptor, "{66523EB6-9D3A-4633-A708-ADD57FDD5CE2}")
         static void Reflect(VQ::ReflectContext* context);
 
         ImageScopeAttachmentDescriptor() = default;
@@ -58,7 +58,7 @@ namespace VQ::RHI
 
     struct ResolveScopeAttachmentDescriptor : ImageScopeAttachmentDescriptor
     {
-        VQ_RTTI(ResolveScopeAttachmentDescriptor, "{8ADC8E2B-2221-487B-A13F-E14218292E39}", ImageScopeAttachmentDescriptor)
+        VQ_TYPE_INFO(ResolveScopeAttachmentDescriptor, "{8ADC8E2B-2221-487B-A13F-E14218292E39}")
         static void Reflect(VQ::ReflectContext* context);
 
         ResolveScopeAttachmentDescriptor() = default;
