@@ -322,3 +322,39 @@ namespace
         EXPECT_EQ(component.GetInputContext(), nullptr);
     }
 } // namespace
+
+#include <Tests/Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+
+namespace
+{
+    TEST(InputContextComponents, LoadTheirMappingConfigurationsFromJson)
+    {
+        VqTest::ReflectionApplicationStub application;
+        VQ::Component::ReflectComponent(&application.Serialize());
+        VqFramework::InputContextComponent::Reflect(&application.Serialize());
+        rapidjson::Document document;
+        document.Parse(R"({"Unique Name":"test_loaded","Consumes Processed Input":true,"Input Listener Priority":5,
+            "Input Mappings":[{"$type":"{428AFDD4-D353-494A-BBAC-37E00F82CFFD}","Output Input Channel Name":"jump",
+                "Source Input Channel Names":[{"Input Device Type":"keyboard","Input Channel Name":"keyboard_key_edit_space"}]}]})");
+        ASSERT_FALSE(document.HasParseError());
+        VQ::JsonDeserializerSettings settings;
+        settings.m_serializeContext = &application.Serialize();
+        settings.m_registrationContext = &application.Registration();
+        TestableContextComponent component;
+        const auto result = VQ::JsonSerialization::Load(&component, VqFramework::InputContextComponent::RTTI_Type(), document, settings);
+        EXPECT_NE(result.GetProcessing(), VQ::JsonSerializationResult::Processing::Halted);
+        EXPECT_EQ(component.m_uniqueName, "test_loaded");
+        EXPECT_TRUE(component.m_consumesProcessedInput);
+
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& space = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+        component.Activate();
+        ASSERT_NE(component.GetInputContext(), nullptr);
+        ASSERT_EQ(component.GetInputContext()->GetInputChannelsById().size(), 1u);
+        EXPECT_EQ(component.GetInputContext()->GetPriority(), 5);
+        space.ProcessRawInputEvent(true);
+        EXPECT_TRUE(component.GetInputContext()->GetInputChannelsById().at(InputChannelId("jump"))->IsActive());
+    }
+} // namespace
