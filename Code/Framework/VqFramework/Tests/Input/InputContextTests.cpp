@@ -109,6 +109,22 @@ namespace
         EXPECT_FLOAT_EQ(mapping->CalculateAverageValue(), 0.75f);
     }
 
+    TEST(InputMappings, AndForgetsARemovedSourceThatWasHeld)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& a = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
+        auto& b = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_B");
+        auto& c = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_C");
+        InputContext context("test_context", Listening(0, false));
+        auto mapping = AddMapping<InputMappingAnd>(context, "combo", { "keyboard_key_alphanumeric_A", "keyboard_key_alphanumeric_B", "keyboard_key_alphanumeric_C" });
+        a.ProcessRawInputEvent(true);
+        EXPECT_TRUE(mapping->RemoveSourceInput(InputChannelId("keyboard_key_alphanumeric_A")));
+        b.ProcessRawInputEvent(true);
+        EXPECT_FALSE(mapping->IsActive()) << "A's record must not stand in for C";
+        c.ProcessRawInputEvent(true);
+        EXPECT_TRUE(mapping->IsStateBegan());
+    }
+
     TEST(InputMappings, OrFollowsTheLatestSourceEvent)
     {
         TestDevice keyboard(InputDeviceId("keyboard"));
