@@ -6,6 +6,8 @@
 #include <VqFramework/Input/Mappings/InputMappingAnd.h>
 #include <VqFramework/Input/Mappings/InputMappingOr.h>
 
+#include <VqCore/Component/Entity.h>
+
 #include <Tests/Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,22 @@ namespace
         EXPECT_TRUE(mapping->IsStateBegan());
         EXPECT_FLOAT_EQ(mapping->GetValue(), 0.75f);
         EXPECT_FLOAT_EQ(mapping->CalculateAverageValue(), 0.75f);
+    }
+
+    TEST(InputMappings, AndForgetsARemovedSourceThatWasHeld)
+    {
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& a = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
+        auto& b = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_B");
+        auto& c = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_C");
+        InputContext context("test_context", Listening(0, false));
+        auto mapping = AddMapping<InputMappingAnd>(context, "combo", { "keyboard_key_alphanumeric_A", "keyboard_key_alphanumeric_B", "keyboard_key_alphanumeric_C" });
+        a.ProcessRawInputEvent(true);
+        EXPECT_TRUE(mapping->RemoveSourceInput(InputChannelId("keyboard_key_alphanumeric_A")));
+        b.ProcessRawInputEvent(true);
+        EXPECT_FALSE(mapping->IsActive()) << "A's record must not stand in for C";
+        c.ProcessRawInputEvent(true);
+        EXPECT_TRUE(mapping->IsStateBegan());
     }
 
     TEST(InputMappings, OrFollowsTheLatestSourceEvent)
@@ -269,23 +287,40 @@ namespace
         }
     };
 
+    //! A component on an entity of its own, started by hand: no component application runs here.
+    struct OnEntity
+    {
+        OnEntity()
+            : m_component(new TestableContextComponent())
+        {
+            EXPECT_TRUE(m_entity.AddComponent(m_component));
+        }
+        void Start()
+        {
+            m_component->Init();
+            m_component->Activate();
+        }
+        VQ::Entity m_entity{ "test_entity" };
+        TestableContextComponent* m_component;
+    };
+
     TEST(InputContextComponents, RefuseEmptyTakenOrMappinglessNames)
     {
         TestDevice keyboard(InputDeviceId("keyboard"));
         VqTest::RecordingTrace trace;
-        TestableContextComponent unnamed;
-        unnamed.AddOr("jump", "keyboard_key_edit_space");
-        unnamed.Activate();
-        TestableContextComponent taken;
-        taken.m_uniqueName = "keyboard";
-        taken.AddOr("jump", "keyboard_key_edit_space");
-        taken.Activate();
-        TestableContextComponent empty;
-        empty.m_uniqueName = "test_empty";
-        empty.Activate();
-        EXPECT_EQ(unnamed.GetInputContext(), nullptr);
-        EXPECT_EQ(taken.GetInputContext(), nullptr);
-        EXPECT_EQ(empty.GetInputContext(), nullptr);
+        OnEntity unnamed;
+        unnamed.m_component->AddOr("jump", "keyboard_key_edit_space");
+        unnamed.Start();
+        OnEntity taken;
+        taken.m_component->m_uniqueName = "keyboard";
+        taken.m_component->AddOr("jump", "keyboard_key_edit_space");
+        taken.Start();
+        OnEntity empty;
+        empty.m_component->m_uniqueName = "test_empty";
+        empty.Start();
+        EXPECT_EQ(unnamed.m_component->GetInputContext(), nullptr);
+        EXPECT_EQ(taken.m_component->GetInputContext(), nullptr);
+        EXPECT_EQ(empty.m_component->GetInputContext(), nullptr);
         EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "InputContextComponent: Cannot create input context with empty name.",
                                       "InputContextComponent: Cannot create input context 'keyboard' with non-unique name.",
                                       "InputContextComponent: Cannot create input context 'test_empty' with no input mappings." }));
@@ -298,18 +333,18 @@ namespace
         auto& key = user1.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
         auto& button = user2.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
         VqTest::RecordingTrace trace;
-        TestableContextComponent component;
+        OnEntity player;
+        TestableContextComponent& component = *player.m_component;
         component.m_uniqueName = "test_player";
         component.AddOr("jump", "keyboard_key_edit_space");
         component.AddOr("jump", "gamepad_button_a");
         component.AddOr("confirm", "gamepad_button_a");
-        component.Init();
-        component.Activate();
+        player.Start();
         ASSERT_NE(component.GetInputContext(), nullptr);
         EXPECT_EQ(component.GetInputContext()->GetInputChannelsById().size(), 2u);
         EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "InputMappingOr::Config: Cannot create input mapping 'jump' with non-unique name." }));
 
-        component.SetLocalUserId(1);
+        VqFramework::InputContextComponentRequestBus::Event(player.m_entity.GetId(), &VqFramework::InputContextComponentRequests::SetLocalUserId, 1u);
         button.ProcessRawInputEvent(true);
         const auto& channels = component.GetInputContext()->GetInputChannelsById();
         EXPECT_TRUE(channels.at(InputChannelId("confirm"))->IsStateIdle()) << "user 2 is filtered out";
@@ -320,5 +355,42 @@ namespace
         EXPECT_TRUE(channels.at(InputChannelId("confirm"))->IsActive());
         component.Deactivate();
         EXPECT_EQ(component.GetInputContext(), nullptr);
+    }
+} // namespace
+
+#include <Tests/Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+
+namespace
+{
+    TEST(InputContextComponents, LoadTheirMappingConfigurationsFromJson)
+    {
+        VqTest::ReflectionApplicationStub application;
+        VQ::Component::ReflectComponent(&application.Serialize());
+        VqFramework::InputContextComponent::Reflect(&application.Serialize());
+        rapidjson::Document document;
+        document.Parse(R"({"Unique Name":"test_loaded","Consumes Processed Input":true,"Input Listener Priority":5,
+            "Input Mappings":[{"$type":"{428AFDD4-D353-494A-BBAC-37E00F82CFFD}","Output Input Channel Name":"jump",
+                "Source Input Channel Names":[{"Input Device Type":"keyboard","Input Channel Name":"keyboard_key_edit_space"}]}]})");
+        ASSERT_FALSE(document.HasParseError());
+        VQ::JsonDeserializerSettings settings;
+        settings.m_serializeContext = &application.Serialize();
+        settings.m_registrationContext = &application.Registration();
+        OnEntity loaded;
+        TestableContextComponent& component = *loaded.m_component;
+        const auto result = VQ::JsonSerialization::Load(&component, VqFramework::InputContextComponent::RTTI_Type(), document, settings);
+        EXPECT_NE(result.GetProcessing(), VQ::JsonSerializationResult::Processing::Halted);
+        EXPECT_EQ(component.m_uniqueName, "test_loaded");
+        EXPECT_TRUE(component.m_consumesProcessedInput);
+
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& space = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+        loaded.Start();
+        ASSERT_NE(component.GetInputContext(), nullptr);
+        ASSERT_EQ(component.GetInputContext()->GetInputChannelsById().size(), 1u);
+        EXPECT_EQ(component.GetInputContext()->GetPriority(), 5);
+        space.ProcessRawInputEvent(true);
+        EXPECT_TRUE(component.GetInputContext()->GetInputChannelsById().at(InputChannelId("jump"))->IsActive());
     }
 } // namespace

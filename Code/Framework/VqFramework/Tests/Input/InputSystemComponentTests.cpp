@@ -98,6 +98,19 @@ namespace
         m_system.Deactivate();
     }
 
+    TEST_F(InputSystem, SettingsOfTheWrongTypeKeepTheDefaults)
+    {
+        m_settings.Set("/ZENO/InputSystem/KeyboardEnabled", VQStd::string_view("no"));
+        m_settings.Set("/ZENO/InputSystem/MouseEnabled", VQ::s64(0));
+        m_settings.Set("/ZENO/InputSystem/MouseMovementSampleRateHertz", -5.0);
+        m_settings.Set("/ZENO/InputSystem/Mouse/CaptureMouseCursor", VQStd::string_view("false"));
+        m_system.Activate();
+        EXPECT_NE(m_system.GetKeyboard(), nullptr);
+        EXPECT_NE(m_system.GetMouse(), nullptr);
+        EXPECT_TRUE(m_system.GetCaptureMouseCursor());
+        m_system.Deactivate();
+    }
+
     TEST_F(InputSystem, CursorCaptureFollowsTheSettingAndTheApplicationType)
     {
         struct Case

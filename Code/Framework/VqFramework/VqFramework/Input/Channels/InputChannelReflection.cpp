@@ -2,6 +2,8 @@
 #include <VqFramework/Input/Channels/InputChannel.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
 
+#include <VqFramework/Input/Utils/InputScriptAttributes.h>
+
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
@@ -20,11 +22,9 @@ namespace VqFramework
         constexpr auto hidden = Attributes::ExcludeFlags::ListAndDocumentation;
         const char* category = "Input";
 
-        behavior->Class<InputChannel>("InputChannel")
-            ->Attribute(Attributes::Storage, Attributes::StorageType::RuntimeOwn)
-            ->Attribute(Attributes::ExcludeFrom, hidden)
-            ->Attribute(Attributes::Category, category)
-            ->Property("channelName", +[](const InputChannel* channel) { return channel->GetInputChannelId().GetName(); }, nullptr)
+        auto builder = behavior->Class<InputChannel>("InputChannel");
+        Internal::AttachInputScriptAttributes(builder, Attributes::StorageType::RuntimeOwn);
+        builder->Property("channelName", +[](const InputChannel* channel) { return channel->GetInputChannelId().GetName(); }, nullptr)
             ->Property("deviceName", +[](const InputChannel* channel) { return channel->GetInputDevice().GetInputDeviceId().GetName(); }, nullptr)
             ->Property("deviceIndex", +[](const InputChannel* channel) { return channel->GetInputDevice().GetInputDeviceId().GetIndex(); }, nullptr)
             ->Property("localUserId", +[](const InputChannel* channel) { return channel->GetInputDevice().GetAssignedLocalUserId(); }, nullptr)

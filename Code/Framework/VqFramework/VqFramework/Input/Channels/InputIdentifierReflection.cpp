@@ -1,6 +1,7 @@
 #include <VqFramework/Input/Buses/InputChannelRequestBus.h>
 #include <VqFramework/Input/Channels/InputChannelId.h>
 #include <VqFramework/Input/Devices/InputDeviceId.h>
+#include <VqFramework/Input/Utils/InputScriptAttributes.h>
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -8,24 +9,12 @@
 
 namespace VqFramework
 {
-    namespace
-    {
-        template<class Builder>
-        void AttachIdentifierAttributes(Builder& builder)
-        {
-            namespace Attributes = VQ::Script::Attributes;
-            builder->Attribute(Attributes::Storage, Attributes::StorageType::Value)
-                ->Attribute(Attributes::ExcludeFrom, Attributes::ExcludeFlags::ListAndDocumentation)
-                ->Attribute(Attributes::Category, static_cast<const char*>("Input"));
-        }
-    } // namespace
-
     void InputChannelId::Reflect(VQ::ReflectContext* context)
     {
         if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
         {
             auto builder = behavior->Class<InputChannelId>("InputChannelId");
-            AttachIdentifierAttributes(builder);
+            Internal::AttachInputScriptAttributes(builder, VQ::Script::Attributes::StorageType::Value);
             builder->Constructor<const char*>()->Property("name", +[](const InputChannelId* id) { return id->GetName(); }, nullptr);
         }
     }
@@ -35,7 +24,7 @@ namespace VqFramework
         if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
         {
             auto builder = behavior->Class<InputDeviceId>("InputDeviceId");
-            AttachIdentifierAttributes(builder);
+            Internal::AttachInputScriptAttributes(builder, VQ::Script::Attributes::StorageType::Value);
             builder->Constructor<const char*>()
                 ->template Constructor<const char*, VQ::u32>()
                 ->Property("name", +[](const InputDeviceId* id) { return id->GetName(); }, nullptr)
@@ -48,7 +37,7 @@ namespace VqFramework
         if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
         {
             auto builder = behavior->Class<BusIdType>("InputChannelRequest_BusId");
-            AttachIdentifierAttributes(builder);
+            Internal::AttachInputScriptAttributes(builder, VQ::Script::Attributes::StorageType::Value);
             builder->Constructor<const char*>()
                 ->template Constructor<const char*, VQ::u32>()
                 ->Property("channelId", +[](const BusIdType* id) { return id->m_channelId; },

@@ -44,7 +44,11 @@ namespace VqFramework
 
         //! Takes ownership.
         void AddInputMappingConfig(InputMapping::ConfigBase* config) { m_inputMappingConfigs.push_back(config); }
+
+        // The serialized settings, read at the next activation.
+        //! Unique among all devices and contexts; cut to 64 characters.
         VQStd::string m_uniqueName;
+        //! -1 for every local user.
         VQ::s32 m_localPlayerIndex = -1;
         VQ::s32 m_inputListenerPriority = 0;
         bool m_consumesProcessedInput = false;

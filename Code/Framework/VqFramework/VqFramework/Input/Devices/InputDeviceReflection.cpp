@@ -1,6 +1,8 @@
 #include <VqFramework/Input/Buses/InputBehaviorHandlers.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
 
+#include <VqFramework/Input/Utils/InputScriptAttributes.h>
+
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
@@ -19,11 +21,9 @@ namespace VqFramework
         constexpr auto hidden = Attributes::ExcludeFlags::ListAndDocumentation;
         const char* category = "Input";
 
-        behavior->Class<InputDevice>("InputDevice")
-            ->Attribute(Attributes::Storage, Attributes::StorageType::RuntimeOwn)
-            ->Attribute(Attributes::ExcludeFrom, hidden)
-            ->Attribute(Attributes::Category, category)
-            ->Property("deviceName", +[](const InputDevice* device) { return device->GetInputDeviceId().GetName(); }, nullptr)
+        auto builder = behavior->Class<InputDevice>("InputDevice");
+        Internal::AttachInputScriptAttributes(builder, Attributes::StorageType::RuntimeOwn);
+        builder->Property("deviceName", +[](const InputDevice* device) { return device->GetInputDeviceId().GetName(); }, nullptr)
             ->Property("deviceIndex", +[](const InputDevice* device) { return device->GetInputDeviceId().GetIndex(); }, nullptr)
             ->Property("localUserId", +[](const InputDevice* device) { return device->GetAssignedLocalUserId(); }, nullptr)
             ->Method("PromptLocalUserSignIn", &InputDevice::PromptLocalUserSignIn)

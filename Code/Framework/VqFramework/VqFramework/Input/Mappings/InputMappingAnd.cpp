@@ -9,6 +9,16 @@ namespace VqFramework
     {
     }
 
+    bool InputMappingAnd::RemoveSourceInput(const InputChannelId& inputSourceId)
+    {
+        if (!m_sources.Remove(*this, inputSourceId))
+        {
+            return false;
+        }
+        m_activeSourceDevicesById.erase(inputSourceId);
+        return true;
+    }
+
     void InputMappingAnd::ResetState()
     {
         m_activeSourceDevicesById.clear();

@@ -28,8 +28,8 @@ namespace VqFramework
         InputMappingAnd(const InputChannelId& inputChannelId, const InputContext& inputContext);
 
         bool AddSourceInput(const InputChannelId& inputSourceId) { return m_sources.Add(*this, inputSourceId); }
-        //! A record of the source while it is held stays until the next reset.
-        bool RemoveSourceInput(const InputChannelId& inputSourceId) { return m_sources.Remove(*this, inputSourceId); }
+        //! A held source's record goes with it, so that it cannot count towards the others.
+        bool RemoveSourceInput(const InputChannelId& inputSourceId);
 
         float GetValue() const override { return m_value; }
         float GetDelta() const override { return m_delta; }

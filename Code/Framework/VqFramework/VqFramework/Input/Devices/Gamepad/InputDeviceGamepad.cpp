@@ -1,5 +1,6 @@
 #include <VqFramework/Input/Devices/Gamepad/InputDeviceGamepad.h>
 
+#include <VqFramework/Input/Utils/DeviceChannels.h>
 #include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
 
 #include <algorithm>
@@ -10,38 +11,6 @@ namespace VqFramework
 {
     namespace
     {
-        template<class Channel>
-        void CreateChannels(InputDeviceGamepad& device, const auto& ids, VQStd::unordered_map<InputChannelId, Channel*>& kindMap,
-            InputDevice::InputChannelByIdMap& allChannels)
-        {
-            for (const InputChannelId& id : ids)
-            {
-                auto* channel = new Channel(id, device);
-                kindMap[id] = channel;
-                allChannels[id] = channel;
-            }
-        }
-
-        template<class Channel>
-        void DeleteChannels(VQStd::unordered_map<InputChannelId, Channel*>& kindMap)
-        {
-            for (auto& entry : kindMap)
-            {
-                delete entry.second;
-            }
-            kindMap.clear();
-        }
-
-        template<class Channel, class Value>
-        void Feed(const VQStd::unordered_map<InputChannelId, Channel*>& kindMap, const InputChannelId& id, const Value& value)
-        {
-            const auto found = kindMap.find(id);
-            if (found != kindMap.end() && found->second)
-            {
-                found->second->ProcessRawInputEvent(value);
-            }
-        }
-
         float AdjustTrigger(float value, float maximum, float deadZone)
         {
             if (std::fabs(value) > maximum)
@@ -110,11 +79,11 @@ namespace VqFramework
         : InputDevice(inputDeviceId)
         , m_implementationRequestHandler(*this)
     {
-        CreateChannels(*this, Button::All, m_buttonChannelsById, m_allChannelsById);
-        CreateChannels(*this, Trigger::All, m_triggerChannelsById, m_allChannelsById);
-        CreateChannels(*this, ThumbStickAxis1D::All, m_thumbStickAxis1DChannelsById, m_allChannelsById);
-        CreateChannels(*this, ThumbStickAxis2D::All, m_thumbStickAxis2DChannelsById, m_allChannelsById);
-        CreateChannels(*this, ThumbStickDirection::All, m_thumbStickDirectionChannelsById, m_allChannelsById);
+        Internal::CreateChannels(*this, Button::All, m_buttonChannelsById, m_allChannelsById);
+        Internal::CreateChannels(*this, Trigger::All, m_triggerChannelsById, m_allChannelsById);
+        Internal::CreateChannels(*this, ThumbStickAxis1D::All, m_thumbStickAxis1DChannelsById, m_allChannelsById);
+        Internal::CreateChannels(*this, ThumbStickAxis2D::All, m_thumbStickAxis2DChannelsById, m_allChannelsById);
+        Internal::CreateChannels(*this, ThumbStickDirection::All, m_thumbStickDirectionChannelsById, m_allChannelsById);
         if (implementationFactory)
         {
             m_implementation = implementationFactory->Create(*this);
@@ -128,11 +97,11 @@ namespace VqFramework
         InputLightBarRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         InputHapticFeedbackRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
-        DeleteChannels(m_thumbStickDirectionChannelsById);
-        DeleteChannels(m_thumbStickAxis2DChannelsById);
-        DeleteChannels(m_thumbStickAxis1DChannelsById);
-        DeleteChannels(m_triggerChannelsById);
-        DeleteChannels(m_buttonChannelsById);
+        Internal::DeleteChannels(m_thumbStickDirectionChannelsById);
+        Internal::DeleteChannels(m_thumbStickAxis2DChannelsById);
+        Internal::DeleteChannels(m_thumbStickAxis1DChannelsById);
+        Internal::DeleteChannels(m_triggerChannelsById);
+        Internal::DeleteChannels(m_buttonChannelsById);
         m_allChannelsById.clear();
     }
 
@@ -245,11 +214,11 @@ namespace VqFramework
         {
             if (id)
             {
-                Feed(device.m_buttonChannelsById, *id, (rawGamepadState.m_digitalButtonStates & mask) != 0);
+                Internal::ProcessRawInputOfKind(device.m_buttonChannelsById, *id, (rawGamepadState.m_digitalButtonStates & mask) != 0);
             }
         }
-        Feed(device.m_triggerChannelsById, Trigger::L2, rawGamepadState.GetLeftTriggerAdjustedForDeadZoneAndNormalized());
-        Feed(device.m_triggerChannelsById, Trigger::R2, rawGamepadState.GetRightTriggerAdjustedForDeadZoneAndNormalized());
+        Internal::ProcessRawInputOfKind(device.m_triggerChannelsById, Trigger::L2, rawGamepadState.GetLeftTriggerAdjustedForDeadZoneAndNormalized());
+        Internal::ProcessRawInputOfKind(device.m_triggerChannelsById, Trigger::R2, rawGamepadState.GetRightTriggerAdjustedForDeadZoneAndNormalized());
 
         struct Stick
         {
@@ -269,21 +238,17 @@ namespace VqFramework
         {
             const VQ::Vector2 adjusted = (rawGamepadState.*stick.m_adjusted)();
             const VQ::Vector2 preDeadZone = (rawGamepadState.*stick.m_normalized)();
-            const auto found = device.m_thumbStickAxis2DChannelsById.find(stick.m_axis2D);
-            if (found != device.m_thumbStickAxis2DChannelsById.end() && found->second)
-            {
-                found->second->ProcessRawInputEvent(adjusted, &preDeadZone);
-            }
-            Feed(device.m_thumbStickAxis1DChannelsById, stick.m_x, adjusted.GetX());
-            Feed(device.m_thumbStickAxis1DChannelsById, stick.m_y, adjusted.GetY());
+            Internal::ProcessRawInputOfKind(device.m_thumbStickAxis2DChannelsById, stick.m_axis2D, adjusted, &preDeadZone);
+            Internal::ProcessRawInputOfKind(device.m_thumbStickAxis1DChannelsById, stick.m_x, adjusted.GetX());
+            Internal::ProcessRawInputOfKind(device.m_thumbStickAxis1DChannelsById, stick.m_y, adjusted.GetY());
             const float up = std::clamp(adjusted.GetY(), 0.0f, 1.0f);
             const float down = std::fabs(std::clamp(adjusted.GetY(), -1.0f, 0.0f));
             const float left = std::fabs(std::clamp(adjusted.GetX(), -1.0f, 0.0f));
             const float right = std::clamp(adjusted.GetX(), 0.0f, 1.0f);
-            Feed(device.m_thumbStickDirectionChannelsById, stick.m_up, up);
-            Feed(device.m_thumbStickDirectionChannelsById, stick.m_down, down);
-            Feed(device.m_thumbStickDirectionChannelsById, stick.m_left, left);
-            Feed(device.m_thumbStickDirectionChannelsById, stick.m_right, right);
+            Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_up, up);
+            Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_down, down);
+            Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_left, left);
+            Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_right, right);
         }
     }
 

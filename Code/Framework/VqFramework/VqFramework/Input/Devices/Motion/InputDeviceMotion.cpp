@@ -1,33 +1,12 @@
 #include <VqFramework/Input/Devices/Motion/InputDeviceMotion.h>
 
+#include <VqFramework/Input/Utils/DeviceChannels.h>
 #include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
 
 namespace VqFramework
 {
     namespace
     {
-        template<class Channel>
-        void CreateGroup(InputDeviceMotion& device, const auto& ids, VQStd::unordered_map<InputChannelId, Channel*>& group,
-            InputDevice::InputChannelByIdMap& allChannels)
-        {
-            for (const InputChannelId& id : ids)
-            {
-                auto* channel = new Channel(id, device);
-                group[id] = channel;
-                allChannels[id] = channel;
-            }
-        }
-
-        template<class Channel>
-        void DeleteGroup(VQStd::unordered_map<InputChannelId, Channel*>& group)
-        {
-            for (auto& entry : group)
-            {
-                delete entry.second;
-            }
-            group.clear();
-        }
-
         template<class Channel, class Reading>
         void ProcessReading(const InputDeviceMotion::InputChannelIdSet& enabled, const VQStd::unordered_map<InputChannelId, Channel*>& group,
             const InputChannelId& channelId, const Reading& reading)
@@ -36,11 +15,7 @@ namespace VqFramework
             {
                 return;
             }
-            const auto found = group.find(channelId);
-            if (found != group.end() && found->second)
-            {
-                found->second->ProcessRawInputEvent(reading);
-            }
+            Internal::ProcessRawInputOfKind(group, channelId, reading);
         }
 
         constexpr std::array<InputChannelId, 9> s_scriptChannels{ { InputDeviceMotion::Acceleration::Gravity, InputDeviceMotion::Acceleration::Raw,
@@ -53,10 +28,10 @@ namespace VqFramework
         : InputDevice(inputDeviceId)
         , m_implementationRequestHandler(*this)
     {
-        CreateGroup(*this, Acceleration::All, m_accelerationChannelsById, m_allChannelsById);
-        CreateGroup(*this, RotationRate::All, m_rotationRateChannelsById, m_allChannelsById);
-        CreateGroup(*this, MagneticField::All, m_magneticFieldChannelsById, m_allChannelsById);
-        CreateGroup(*this, Orientation::All, m_orientationChannelsById, m_allChannelsById);
+        Internal::CreateChannels(*this, Acceleration::All, m_accelerationChannelsById, m_allChannelsById);
+        Internal::CreateChannels(*this, RotationRate::All, m_rotationRateChannelsById, m_allChannelsById);
+        Internal::CreateChannels(*this, MagneticField::All, m_magneticFieldChannelsById, m_allChannelsById);
+        Internal::CreateChannels(*this, Orientation::All, m_orientationChannelsById, m_allChannelsById);
         if (implementationFactory)
         {
             m_implementation = implementationFactory->Create(*this);
@@ -68,10 +43,10 @@ namespace VqFramework
     {
         InputMotionSensorRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
-        DeleteGroup(m_orientationChannelsById);
-        DeleteGroup(m_magneticFieldChannelsById);
-        DeleteGroup(m_rotationRateChannelsById);
-        DeleteGroup(m_accelerationChannelsById);
+        Internal::DeleteChannels(m_orientationChannelsById);
+        Internal::DeleteChannels(m_magneticFieldChannelsById);
+        Internal::DeleteChannels(m_rotationRateChannelsById);
+        Internal::DeleteChannels(m_accelerationChannelsById);
         m_allChannelsById.clear();
     }
 

@@ -1,5 +1,6 @@
 #include <VqFramework/Input/Devices/Touch/InputDeviceTouch.h>
 
+#include <VqFramework/Input/Utils/DeviceChannels.h>
 #include <VqFramework/Input/Utils/ProcessRawInputEventQueues.h>
 #include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
 
@@ -9,12 +10,7 @@ namespace VqFramework
         : InputDevice(inputDeviceId)
         , m_implementationRequestHandler(*this)
     {
-        for (const InputChannelId& channelId : Touch::All)
-        {
-            auto* channel = new InputChannelAnalogWithPosition2D(channelId, *this);
-            m_allChannelsById[channelId] = channel;
-            m_touchChannelsById[channelId] = channel;
-        }
+        Internal::CreateChannels(*this, Touch::All, m_touchChannelsById, m_allChannelsById);
         if (implementationFactory)
         {
             m_implementation = implementationFactory->Create(*this);
@@ -24,11 +20,7 @@ namespace VqFramework
     InputDeviceTouch::~InputDeviceTouch()
     {
         m_implementation.reset();
-        for (auto& entry : m_touchChannelsById)
-        {
-            delete entry.second;
-        }
-        m_touchChannelsById.clear();
+        Internal::DeleteChannels(m_touchChannelsById);
         m_allChannelsById.clear();
     }
 

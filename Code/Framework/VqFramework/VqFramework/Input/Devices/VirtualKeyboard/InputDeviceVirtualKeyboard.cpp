@@ -1,5 +1,6 @@
 #include <VqFramework/Input/Devices/VirtualKeyboard/InputDeviceVirtualKeyboard.h>
 
+#include <VqFramework/Input/Utils/DeviceChannels.h>
 #include <VqFramework/Input/Utils/ReflectDeviceConstants.h>
 
 #include <VqCore/Debug/Report.h>
@@ -10,12 +11,7 @@ namespace VqFramework
         : InputDevice(inputDeviceId)
         , m_implementationRequestHandler(*this)
     {
-        for (const InputChannelId& channelId : Command::All)
-        {
-            auto* channel = new InputChannel(channelId, *this);
-            m_allChannelsById[channelId] = channel;
-            m_commandChannelsById[channelId] = channel;
-        }
+        Internal::CreateChannels(*this, Command::All, m_commandChannelsById, m_allChannelsById);
         if (implementationFactory)
         {
             m_implementation = implementationFactory->Create(*this);
@@ -27,11 +23,7 @@ namespace VqFramework
     {
         InputTextEntryRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
-        for (auto& entry : m_commandChannelsById)
-        {
-            delete entry.second;
-        }
-        m_commandChannelsById.clear();
+        Internal::DeleteChannels(m_commandChannelsById);
         m_allChannelsById.clear();
     }
 
