@@ -213,6 +213,39 @@ namespace
         EXPECT_FALSE(bar->isDragging());
     }
 
+    TEST_F(TabWidgetTest, OnlyTheHoveredTabShowsItsCloseButtonAndNarrowTabsTheirText)
+    {
+        QSettings none(QStringLiteral("/nonexistent/TabWidgetConfig.ini"), QSettings::IniFormat);
+        const TabWidget::Config config = TabWidget::loadConfig(none); // the defaults, also for the bars
+        TabWidget tabs;
+        TabWidget::polish(&style, &tabs, config);
+        tabs.setTabsClosable(true);
+        makeTabs(tabs, { "a", "second tab with a long title" });
+        tabs.resize(600, 200);
+        tabs.show();
+        auto* bar = static_cast<TabBar*>(tabs.tabBar());
+        const auto side = static_cast<QTabBar::ButtonPosition>(bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+        QMouseEvent hover(QEvent::MouseMove, QPointF(bar->tabRect(1).center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &hover);
+        bar->grab();
+        QWidget* first = bar->tabButton(0, side);
+        QWidget* second = bar->tabButton(1, side);
+        ASSERT_NE(second, nullptr);
+        EXPECT_FALSE(first->isVisibleTo(bar));
+        ASSERT_TRUE(second->isVisibleTo(bar));
+        const QRect rect = bar->tabRect(1);
+        EXPECT_EQ(second->pos(), QPoint(rect.left() + rect.width() - 4 - 16, rect.top() + (rect.height() - 16) / 2 + 1));
+        EXPECT_TRUE(bar->tabToolTip(1).isEmpty()); // wide enough to show its text
+
+        ASSERT_LT(bar->tabRect(0).width(), 96);
+        QMouseEvent narrow(QEvent::MouseMove, QPointF(bar->tabRect(0).center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &narrow);
+        bar->grab();
+        EXPECT_EQ(bar->tabToolTip(0), "a");
+        EXPECT_EQ(first->isVisibleTo(bar), bar->tabRect(0).width() >= 32);
+        EXPECT_FALSE(second->isVisibleTo(bar));
+    }
+
     TEST_F(TabWidgetTest, SecondaryStyleMarksTheWidgetItsBarAndToolBar)
     {
         TabWidget tabs;
