@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionTab>
 #include <QProxyStyle>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +48,18 @@ namespace
     public:
         using TabBar::TabBar;
         using TabBar::tabSizeHint;
+    };
+
+    // A bar that draws its labels itself, as the docking tab bars do.
+    class LabelPaintingTabBar : public TabBar
+    {
+    public:
+        explicit LabelPaintingTabBar(QWidget* parent = nullptr)
+            : TabBar(parent)
+        {
+            m_paintsLabels = true;
+        }
+        using TabBar::initStyleOption;
     };
 
     class TabWidgetTest : public VqTest::EditorTest
@@ -244,6 +258,41 @@ namespace
         EXPECT_EQ(bar->tabToolTip(0), "a");
         EXPECT_EQ(first->isVisibleTo(bar), bar->tabRect(0).width() >= 32);
         EXPECT_FALSE(second->isVisibleTo(bar));
+    }
+
+    TEST_F(TabWidgetTest, BarsThatPaintTheirLabelsUseWhiteForTheSelectedTab)
+    {
+        LabelPaintingTabBar bar;
+        bar.addTab("WWWW");
+        bar.addTab("WWWW");
+        bar.resize(300, 30);
+        const auto brightestIn = [&bar, this](int index) {
+            QStyleOptionTab option;
+            bar.initStyleOption(&option, index);
+            option.rect = QRect(0, 0, 120, 30);
+            QImage image(120, 30, QImage::Format_RGB32);
+            image.fill(QColor(40, 40, 40));
+            QPainter painter(&image);
+            EXPECT_TRUE(TabBar::drawTabBarTabLabel(&style, &option, &painter, &bar, style.config));
+            painter.end();
+            int brightest = 0;
+            for (int y = 0; y < image.height(); ++y)
+            {
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    brightest = qMax(brightest, qGreen(image.pixel(x, y)));
+                }
+            }
+            return brightest;
+        };
+        EXPECT_EQ(brightestIn(0), 255); // selected: "#FFFFFF"
+        EXPECT_LE(brightestIn(1), 0x69); // others: "#696969"
+        EXPECT_GT(brightestIn(1), 40);
+
+        QTabBar plain;
+        QStyleOptionTab option;
+        QPainter painter;
+        EXPECT_FALSE(TabBar::drawTabBarTabLabel(&style, &option, &painter, &plain, style.config));
     }
 
     TEST_F(TabWidgetTest, SecondaryStyleMarksTheWidgetItsBarAndToolBar)
