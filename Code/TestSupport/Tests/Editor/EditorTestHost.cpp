@@ -17,24 +17,38 @@ namespace VqTest
         char s_programName[] = "VqEditorTests";
         char* s_argv[] = { s_programName, nullptr };
 
-        std::unique_ptr<QApplication> MakeApplication()
+        std::unique_ptr<QApplication>& application()
+        {
+            static std::unique_ptr<QApplication> s_application;
+            return s_application;
+        }
+
+        // Ends the application after the last test, while every Qt object that the tests made
+        // on the way is still alive: at exit, Qt's own statics made after the application would
+        // be gone before it, and its clean-up would touch them.
+        class EditorHostEnvironment : public ::testing::Environment
+        {
+        public:
+            void TearDown() override { application().reset(); }
+        };
+
+        // Registered before the test program's main runs the tests, as GoogleTest requires.
+        const ::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new EditorHostEnvironment);
+    } // namespace
+
+    QApplication& EditorApplication()
+    {
+        std::unique_ptr<QApplication>& app = application();
+        if (!app)
         {
             // An explicit choice of the caller's environment wins, so a test run can be
             // watched on a real display (QT_QPA_PLATFORM=xcb).
             ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
             QStandardPaths::setTestModeEnabled(true);
             QLocale::setDefault(QLocale::c());
-            auto application = std::make_unique<QApplication>(s_argc, s_argv);
+            app = std::make_unique<QApplication>(s_argc, s_argv);
             QApplication::setStyle(QStyleFactory::create("Fusion"));
-            return application;
         }
-    } // namespace
-
-    QApplication& EditorApplication()
-    {
-        // Kept until the process ends and never destroyed: destroying it from an exit
-        // handler runs Qt's clean-up routines after the statics they use are gone.
-        static QApplication* const s_application = MakeApplication().release();
-        return *s_application;
+        return *app;
     }
 } // namespace VqTest

@@ -8,8 +8,8 @@
 // pixel checks do not depend on the desktop's theme) and the C locale.
 //
 // The application is made on first use, on the calling thread, which must be
-// the thread that runs the tests; it lives until the program ends. Widgets a
-// test makes must be gone by the end of that test.
+// the thread that runs the tests; it ends after the last test of the program.
+// Widgets a test makes must be gone by the end of that test.
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 // size and (0, 0) for a point.
 
 #include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <QSettings>
 #include <QSize>
@@ -25,5 +26,17 @@ namespace VqQtComponents
             read.convert(qMetaTypeId<T>());
         }
         value = read.value<T>();
+    }
+
+    //! Reads an image path (empty by default) and replaces the pixmap only when the image loads.
+    inline void readConfigValue(QSettings& settings, const QString& key, QPixmap& pixmap)
+    {
+        QString path;
+        readConfigValue(settings, key, path);
+        QPixmap loaded(path);
+        if (!loaded.isNull())
+        {
+            pixmap = loaded;
+        }
     }
 } // namespace VqQtComponents

@@ -6,6 +6,7 @@
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 
 #include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,11 +127,7 @@ namespace
 
     TEST(MjcfImportDialogTest, ControlsKeepTheOptionsInStep)
     {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        int argc = 1;
-        char name[] = "MjcfImportDialogTest";
-        char* argv[] = { name, nullptr };
-        QApplication application(argc, argv);
+        VqTest::EditorApplication();
 
         Mujoco::MjcfImportDialog dialog;
         EXPECT_EQ(dialog.windowTitle(), "导入Mujoco");

@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
 
 #include <QLineEdit>
+#include <QProxyStyle>
 
 namespace VqQtComponents
 {
@@ -11,6 +12,12 @@ namespace VqQtComponents
         // The one styled spin box being edited, shared by all of them.
         const QAbstractSpinBox* s_currentEditor = nullptr;
     } // namespace
+
+    QRect SpinBox::editFieldRect(const QProxyStyle* style, const QStyleOptionComplex* option, const QWidget* widget, const Config&)
+    {
+        const QStyle* base = style->baseStyle() ? style->baseStyle() : static_cast<const QStyle*>(style);
+        return base->subControlRect(QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxEditField, widget);
+    }
 
     SpinBox::SpinBox(QWidget* parent)
         : QSpinBox(parent)

@@ -7,7 +7,11 @@
 // all styled spin boxes. GUI thread only.
 
 #include <QDoubleSpinBox>
+#include <QRect>
 #include <QSpinBox>
+
+class QProxyStyle;
+class QStyleOptionComplex;
 
 namespace VqQtComponents
 {
@@ -15,6 +19,16 @@ namespace VqQtComponents
     {
         Q_OBJECT
     public:
+        //! What the style's spin-box configuration holds for the widgets built on spin boxes.
+        struct Config
+        {
+            int labelSize = 16; //!< "LabelSize": room for a label inside the box's left edge
+        };
+
+        //! The edit field of a spin box as the base style lays it out.
+        static QRect editFieldRect(const QProxyStyle* style, const QStyleOptionComplex* option, const QWidget* widget,
+                                   const Config& config);
+
         explicit SpinBox(QWidget* parent = nullptr);
 
         //! As QSpinBox::setValue, and records the value as the box's last value.

@@ -3,6 +3,7 @@
 // so that moving one repaints the other two tracks, and setting a row from
 // outside without any signal.
 
+#include <VqQtComponents/Components/Utilities/ColorUtilities.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorComponentEdit.h>
 
 #include <QColor>
@@ -36,6 +37,11 @@ namespace VqQtComponents::Internal
     //! Sets the row's value with its signals blocked, then repaints the other rows' tracks.
     void setRowSilently(const SliderRows& rows, int row, double value);
 
-    //! "<name>: <n>\nRGB: <r>, <g>, <b>", the hover text of the hue-based groups.
-    QString hueBasedToolTip(const char* name, int position, const QColor& color);
+    //! The rows of a hue-based group (hue, saturation and lightness or value) in a vertical
+    //! layout on the group: hue in degrees, saturation in percent, the third component in
+    //! percent up to 1250 in the box. Each track shows the colour the conversion gives for its
+    //! position with the other two rows held; the hover text names the component, the
+    //! position's number and the RGB of its colour.
+    SliderRows makeHueBasedRows(QWidget* group, const std::array<QString, 3>& labels, const char* thirdName,
+                                VQ::Color (*convert)(double hue, double saturation, double third));
 } // namespace VqQtComponents::Internal

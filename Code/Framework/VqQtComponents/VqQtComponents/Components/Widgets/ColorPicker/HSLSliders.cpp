@@ -1,9 +1,6 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/HSLSliders.h>
 
-#include <VqQtComponents/Components/Utilities/ColorUtilities.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorController.h>
-
-#include <QVBoxLayout>
 
 namespace VqQtComponents
 {
@@ -15,44 +12,13 @@ namespace VqQtComponents
             SaturationRow,
             LightnessRow,
         };
-        constexpr int HueMaximum = 360;
-        constexpr int PercentMaximum = 100;
-        // Typed lightness may go beyond white, up to 12.5.
-        constexpr int LightnessSpinMaximum = 1250;
     } // namespace
 
     HSLSliders::HSLSliders(QWidget* parent)
         : QWidget(parent)
     {
         qRegisterMetaType<HSLSliders::Mode>();
-        auto* layout = new QVBoxLayout(this);
-        m_rows = {
-            new ColorComponentEdit(tr("H"), HueMaximum, HueMaximum, this),
-            new ColorComponentEdit(tr("S"), PercentMaximum, PercentMaximum, this),
-            new ColorComponentEdit(tr("L"), PercentMaximum, LightnessSpinMaximum, this),
-        };
-        for (ColorComponentEdit* row : m_rows)
-        {
-            layout->addWidget(row);
-        }
-
-        const auto colorOf = [this](double h, double s, double third) {
-            return toQColor(Internal::ColorController::fromHsl(h, s, third));
-        };
-        m_rows[HueRow]->setColorFunction([this, colorOf](double p) { return colorOf(p, saturation(), lightness()); });
-        m_rows[SaturationRow]->setColorFunction([this, colorOf](double p) { return colorOf(hue(), p, lightness()); });
-        m_rows[LightnessRow]->setColorFunction([this, colorOf](double p) { return colorOf(hue(), saturation(), p); });
-        const char* const names[] = { "Hue", "Saturation", "Lightness" };
-        const int maxima[] = { HueMaximum, PercentMaximum, PercentMaximum };
-        for (int row = 0; row < 3; ++row)
-        {
-            ColorComponentEdit* edit = m_rows[row];
-            const char* name = names[row];
-            const int maximum = maxima[row];
-            edit->setToolTipFunction([edit, name, maximum](double p) {
-                return Internal::hueBasedToolTip(name, qRound(p * maximum), edit->colorAt(p));
-            });
-        }
+        m_rows = Internal::makeHueBasedRows(this, { tr("H"), tr("S"), tr("L") }, "Lightness", &Internal::ColorController::fromHsl);
 
         connect(m_rows[HueRow], &ColorComponentEdit::valueChanged, this, &HSLSliders::hueChanged);
         connect(m_rows[SaturationRow], &ColorComponentEdit::valueChanged, this, &HSLSliders::saturationChanged);

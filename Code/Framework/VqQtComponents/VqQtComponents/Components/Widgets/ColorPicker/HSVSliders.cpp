@@ -1,9 +1,6 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/HSVSliders.h>
 
-#include <VqQtComponents/Components/Utilities/ColorUtilities.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorController.h>
-
-#include <QVBoxLayout>
 
 namespace VqQtComponents
 {
@@ -15,44 +12,13 @@ namespace VqQtComponents
             SaturationRow,
             ValueRow,
         };
-        constexpr int HueMaximum = 360;
-        constexpr int PercentMaximum = 100;
-        // Typed value may go beyond white, up to 12.5.
-        constexpr int ValueSpinMaximum = 1250;
     } // namespace
 
     HSVSliders::HSVSliders(QWidget* parent)
         : QWidget(parent)
     {
         qRegisterMetaType<HSVSliders::Mode>();
-        auto* layout = new QVBoxLayout(this);
-        m_rows = {
-            new ColorComponentEdit(tr("H"), HueMaximum, HueMaximum, this),
-            new ColorComponentEdit(tr("S"), PercentMaximum, PercentMaximum, this),
-            new ColorComponentEdit(tr("V"), PercentMaximum, ValueSpinMaximum, this),
-        };
-        for (ColorComponentEdit* row : m_rows)
-        {
-            layout->addWidget(row);
-        }
-
-        const auto colorOf = [this](double h, double s, double third) {
-            return toQColor(Internal::ColorController::fromHsv(h, s, third));
-        };
-        m_rows[HueRow]->setColorFunction([this, colorOf](double p) { return colorOf(p, saturation(), value()); });
-        m_rows[SaturationRow]->setColorFunction([this, colorOf](double p) { return colorOf(hue(), p, value()); });
-        m_rows[ValueRow]->setColorFunction([this, colorOf](double p) { return colorOf(hue(), saturation(), p); });
-        const char* const names[] = { "Hue", "Saturation", "Value" };
-        const int maxima[] = { HueMaximum, PercentMaximum, PercentMaximum };
-        for (int row = 0; row < 3; ++row)
-        {
-            ColorComponentEdit* edit = m_rows[row];
-            const char* name = names[row];
-            const int maximum = maxima[row];
-            edit->setToolTipFunction([edit, name, maximum](double p) {
-                return Internal::hueBasedToolTip(name, qRound(p * maximum), edit->colorAt(p));
-            });
-        }
+        m_rows = Internal::makeHueBasedRows(this, { tr("H"), tr("S"), tr("V") }, "Value", &Internal::ColorController::fromHsv);
 
         connect(m_rows[HueRow], &ColorComponentEdit::valueChanged, this, &HSVSliders::hueChanged);
         connect(m_rows[SaturationRow], &ColorComponentEdit::valueChanged, this, &HSVSliders::saturationChanged);

@@ -1,0 +1,308 @@
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/TabBar.h>
+#include <VqQtComponents/Components/Widgets/TabWidget.h>
+#include <VqQtComponents/Components/Widgets/TabWidgetActionToolBar.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionTab>
+#include <QProxyStyle>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::Style;
+    using VqQtComponents::TabBar;
+    using VqQtComponents::TabBarSettings;
+    using VqQtComponents::TabWidget;
+
+    // Stands in for the editor's style: tab sizes and close buttons from the module's hooks.
+    class TabStyle : public QProxyStyle
+    {
+    public:
+        TabStyle()
+            : QProxyStyle("Fusion")
+        {
+        }
+        QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const override
+        {
+            const QSize hooked = TabBar::sizeFromContents(this, type, option, size, widget, config);
+            return hooked.isValid() ? hooked : QProxyStyle::sizeFromContents(type, option, size, widget);
+        }
+        TabWidget::Config config = TabWidget::defaultConfig();
+    };
+
+    // Lets the test read the sizes the bar asks of the style, before Qt lays the tabs out.
+    class MeasuredTabBar : public TabBar
+    {
+    public:
+        using TabBar::TabBar;
+        using TabBar::tabSizeHint;
+    };
+
+    // A bar that draws its labels itself, as the docking tab bars do.
+    class LabelPaintingTabBar : public TabBar
+    {
+    public:
+        explicit LabelPaintingTabBar(QWidget* parent = nullptr)
+            : TabBar(parent)
+        {
+            m_paintsLabels = true;
+        }
+        using TabBar::initStyleOption;
+    };
+
+    class TabWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        void makeTabs(TabWidget& tabs, const QStringList& titles)
+        {
+            for (const QString& title : titles)
+            {
+                tabs.addTab(new QLabel(title), title);
+            }
+        }
+        TabStyle style;
+    };
+
+    // Runs first: nothing in this program has loaded a configuration yet.
+    TEST_F(TabWidgetTest, TabBarValuesAreUnsetUntilAConfigurationLoads)
+    {
+        EXPECT_EQ(TabBarSettings::closeButtonSize, -1);
+        EXPECT_EQ(TabBarSettings::overflowSpacing, -1);
+        VqTest::TempFolder folder("vqtabs-");
+        const QString path = QString::fromStdString((folder.Path() / "TabWidgetConfig.ini").string());
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue("TabHeight", 26);
+            settings.setValue("TearIcon", "/nonexistent.png");
+        }
+        QSettings settings(path, QSettings::IniFormat);
+        const TabWidget::Config config = TabWidget::loadConfig(settings);
+        EXPECT_EQ(config.tabHeight, 26);
+        EXPECT_TRUE(config.tearIcon.isNull());
+        EXPECT_TRUE(config.showOverflowMenu);
+        EXPECT_EQ(TabBarSettings::closeButtonSize, 16);
+        EXPECT_EQ(TabBarSettings::overflowSpacing, 24);
+    }
+
+    TEST_F(TabWidgetTest, WidgetsWithoutTabsAreEmpty)
+    {
+        TabWidget tabs;
+        EXPECT_TRUE(Style::hasClass(&tabs, "Empty"));
+        EXPECT_TRUE(Style::hasClass(tabs.tabBar(), "Empty"));
+        makeTabs(tabs, { "one" });
+        EXPECT_FALSE(Style::hasClass(&tabs, "Empty"));
+        EXPECT_FALSE(Style::hasClass(tabs.tabBar(), "Empty"));
+        tabs.removeTab(0);
+        EXPECT_TRUE(Style::hasClass(&tabs, "Empty"));
+        EXPECT_TRUE(Style::hasClass(tabs.tabBar(), "Empty"));
+        EXPECT_EQ(tabs.tabBar()->minimumSizeHint().width(), 0);
+    }
+
+    TEST_F(TabWidgetTest, OverflowingTabsShareTheWidthLeftByTheSelectedOne)
+    {
+        TabWidget tabs;
+        auto* measured = new MeasuredTabBar(&tabs);
+        tabs.setCustomTabBar(measured);
+        tabs.setStyle(&style);
+        tabs.tabBar()->setStyle(&style);
+        ASSERT_TRUE(TabWidget::polish(&style, &tabs, style.config));
+        makeTabs(tabs, { "A rather long first title", "A rather long second title", "A rather long third title" });
+        tabs.resize(300, 200);
+        tabs.show();
+        auto* bar = static_cast<TabBar*>(tabs.tabBar());
+        QSignalSpy overflowing(bar, &TabBar::overflowingChanged);
+        bar->grab(); // measured at the next paint
+        ASSERT_EQ(bar->overflowState(), TabBar::OverflowState::Overflows);
+        ASSERT_GE(overflowing.count(), 1);
+        EXPECT_TRUE(overflowing.last().at(0).toBool());
+        const int selected = measured->tabSizeHint(bar->currentIndex()).width();
+        EXPECT_EQ(measured->tabSizeHint(1).width(), (300 + 1 - 3 - selected) / 2);
+        EXPECT_EQ(measured->tabSizeHint(2).width(), (300 + 1 - 3 - selected) / 2);
+        EXPECT_EQ(measured->tabSizeHint(0).height(), 30);
+        EXPECT_TRUE(tabs.actionToolBarContainer()->overflowButton()->isVisible());
+
+        // Without the overflow menu the bar never measures and tabs keep their own width.
+        TabWidget plain;
+        plain.setStyle(&style);
+        plain.tabBar()->setStyle(&style);
+        TabWidget::Config noMenu = style.config;
+        noMenu.showOverflowMenu = false;
+        TabWidget::polish(&style, &plain, noMenu);
+        makeTabs(plain, { "A rather long first title", "A rather long second title", "A rather long third title" });
+        plain.resize(300, 200);
+        plain.show();
+        plain.tabBar()->grab();
+        EXPECT_EQ(static_cast<TabBar*>(plain.tabBar())->overflowState(), TabBar::OverflowState::Unmeasured);
+        EXPECT_FALSE(plain.actionToolBarContainer()->overflowButton()->isVisible());
+        EXPECT_FALSE(static_cast<TabBar*>(plain.tabBar())->getHandleOverflow());
+    }
+
+    TEST_F(TabWidgetTest, OverflowMenuIsRebuiltOnlyAfterChanges)
+    {
+        TabWidget tabs;
+        makeTabs(tabs, { "one", "two", "three" });
+        QMenu* menu = tabs.overflowMenu();
+        Q_EMIT menu->aboutToShow();
+        ASSERT_EQ(menu->actions().size(), 3);
+        QAction* first = menu->actions().at(0);
+        EXPECT_TRUE(first->isChecked());
+        Q_EMIT menu->aboutToShow();
+        EXPECT_EQ(menu->actions().at(0), first); // not rebuilt
+        tabs.setCurrentIndex(2);
+        Q_EMIT menu->aboutToShow();
+        EXPECT_TRUE(menu->actions().at(2)->isChecked());
+        EXPECT_FALSE(menu->actions().at(0)->isChecked());
+        menu->actions().at(1)->trigger();
+        EXPECT_EQ(tabs.currentIndex(), 1);
+    }
+
+    TEST_F(TabWidgetTest, ActionsBecomeToolButtons)
+    {
+        TabWidget tabs;
+        tabs.setActionToolBarVisible(true);
+        auto* toolBar = tabs.actionToolBar();
+        ASSERT_NE(toolBar, nullptr);
+        QSignalSpy changed(toolBar, &VqQtComponents::TabWidgetActionToolBar::actionsChanged);
+        QMenu options;
+        auto* action = new QAction("Options", &tabs);
+        action->setObjectName("optionsAction");
+        action->setMenu(&options);
+        tabs.addAction(action);
+        ASSERT_EQ(changed.count(), 1);
+        auto* button = toolBar->findChild<QToolButton*>("optionsAction");
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->autoRaise());
+        EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
+        EXPECT_EQ(button->menu(), &options);
+        EXPECT_EQ(button->toolTip(), "Options");
+
+        action->setText("Settings");
+        EXPECT_EQ(button->text(), "Settings");
+        EXPECT_EQ(button->toolTip(), "Options");
+
+        auto* plain = new QAction("Run", &tabs);
+        tabs.addAction(plain);
+        QSignalSpy triggered(plain, &QAction::triggered);
+        toolBar->buttons().last()->click();
+        EXPECT_EQ(triggered.count(), 1);
+
+        tabs.removeAction(action);
+        EXPECT_EQ(changed.count(), 3);
+        EXPECT_EQ(toolBar->findChild<QToolButton*>("optionsAction"), nullptr);
+        EXPECT_EQ(toolBar->buttons().size(), 1);
+    }
+
+    TEST_F(TabWidgetTest, DraggedTabsSettleAfterTheirDistance)
+    {
+        TabWidget tabs;
+        makeTabs(tabs, { "one", "two" });
+        tabs.show();
+        auto* bar = static_cast<TabBar*>(tabs.tabBar());
+        bar->setMovable(true);
+        const int tabWidth = bar->tabRect(bar->currentIndex()).width();
+        const QPoint start = bar->tabRect(0).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, start);
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(5, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        EXPECT_TRUE(bar->isDragging());
+        // Released twice the tab's width away: half a second of settling.
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(2 * tabWidth, 0));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        QTest::qWait(300);
+        EXPECT_TRUE(bar->isDragging());
+        QTest::qWait(400);
+        EXPECT_FALSE(bar->isDragging());
+    }
+
+    TEST_F(TabWidgetTest, OnlyTheHoveredTabShowsItsCloseButtonAndNarrowTabsTheirText)
+    {
+        QSettings none(QStringLiteral("/nonexistent/TabWidgetConfig.ini"), QSettings::IniFormat);
+        const TabWidget::Config config = TabWidget::loadConfig(none); // the defaults, also for the bars
+        TabWidget tabs;
+        TabWidget::polish(&style, &tabs, config);
+        tabs.setTabsClosable(true);
+        makeTabs(tabs, { "a", "second tab with a long title" });
+        tabs.resize(600, 200);
+        tabs.show();
+        auto* bar = static_cast<TabBar*>(tabs.tabBar());
+        const auto side = static_cast<QTabBar::ButtonPosition>(bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+        QMouseEvent hover(QEvent::MouseMove, QPointF(bar->tabRect(1).center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &hover);
+        bar->grab();
+        QWidget* first = bar->tabButton(0, side);
+        QWidget* second = bar->tabButton(1, side);
+        ASSERT_NE(second, nullptr);
+        EXPECT_FALSE(first->isVisibleTo(bar));
+        ASSERT_TRUE(second->isVisibleTo(bar));
+        const QRect rect = bar->tabRect(1);
+        EXPECT_EQ(second->pos(), QPoint(rect.left() + rect.width() - 4 - 16, rect.top() + (rect.height() - 16) / 2 + 1));
+        EXPECT_TRUE(bar->tabToolTip(1).isEmpty()); // wide enough to show its text
+
+        ASSERT_LT(bar->tabRect(0).width(), 96);
+        QMouseEvent narrow(QEvent::MouseMove, QPointF(bar->tabRect(0).center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &narrow);
+        bar->grab();
+        EXPECT_EQ(bar->tabToolTip(0), "a");
+        EXPECT_EQ(first->isVisibleTo(bar), bar->tabRect(0).width() >= 32);
+        EXPECT_FALSE(second->isVisibleTo(bar));
+    }
+
+    TEST_F(TabWidgetTest, BarsThatPaintTheirLabelsUseWhiteForTheSelectedTab)
+    {
+        LabelPaintingTabBar bar;
+        bar.addTab("WWWW");
+        bar.addTab("WWWW");
+        bar.resize(300, 30);
+        const auto brightestIn = [&bar, this](int index) {
+            QStyleOptionTab option;
+            bar.initStyleOption(&option, index);
+            option.rect = QRect(0, 0, 120, 30);
+            QImage image(120, 30, QImage::Format_RGB32);
+            image.fill(QColor(40, 40, 40));
+            QPainter painter(&image);
+            EXPECT_TRUE(TabBar::drawTabBarTabLabel(&style, &option, &painter, &bar, style.config));
+            painter.end();
+            int brightest = 0;
+            for (int y = 0; y < image.height(); ++y)
+            {
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    brightest = qMax(brightest, qGreen(image.pixel(x, y)));
+                }
+            }
+            return brightest;
+        };
+        EXPECT_EQ(brightestIn(0), 255); // selected: "#FFFFFF"
+        EXPECT_LE(brightestIn(1), 0x69); // others: "#696969"
+        EXPECT_GT(brightestIn(1), 40);
+
+        QTabBar plain;
+        QStyleOptionTab option;
+        QPainter painter;
+        EXPECT_FALSE(TabBar::drawTabBarTabLabel(&style, &option, &painter, &plain, style.config));
+    }
+
+    TEST_F(TabWidgetTest, SecondaryStyleMarksTheWidgetItsBarAndToolBar)
+    {
+        TabWidget tabs;
+        tabs.setActionToolBarVisible(true);
+        TabWidget::applySecondaryStyle(&tabs, true);
+        EXPECT_TRUE(Style::hasClass(&tabs, "Secondary"));
+        EXPECT_TRUE(Style::hasClass(tabs.tabBar(), "Bordered"));
+        EXPECT_TRUE(Style::hasClass(tabs.actionToolBar(), "Secondary"));
+        EXPECT_FALSE(Style::hasClass(tabs.actionToolBar(), "Bordered"));
+    }
+} // namespace

@@ -1,0 +1,195 @@
+#include <VqQtComponents/Components/Widgets/VectorInput.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QSignalSpy>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::VectorElement;
+    using VqQtComponents::VectorInput;
+
+    class VectorInputTest : public VqTest::EditorTest
+    {
+    protected:
+        static QStringList labelsOf(const VectorInput& input)
+        {
+            QStringList labels;
+            for (int i = 0; i < input.getSize(); ++i)
+            {
+                labels << input.getElements()[i]->label();
+            }
+            return labels;
+        }
+        static QList<int> coordinatesOf(const VectorInput& input)
+        {
+            QList<int> coordinates;
+            for (int i = 0; i < input.getSize(); ++i)
+            {
+                coordinates << input.getElements()[i]->property("Coordinate").toInt();
+            }
+            return coordinates;
+        }
+        static QList<int> rowsOf(const VectorInput& input)
+        {
+            QList<int> rows;
+            for (int i = 0; i < input.getSize(); ++i)
+            {
+                rows << input.getElements()[i]->mapTo(&input, QPoint(0, 0)).y();
+            }
+            return rows;
+        }
+    };
+
+    TEST_F(VectorInputTest, ElementsAreLabelledAndPlacedInRows)
+    {
+        struct Case
+        {
+            int count;
+            int perRow;
+            QString labels;
+            QStringList expectedLabels;
+            QList<int> coordinates;
+            int distinctRows;
+        };
+        const Case cases[] = {
+            { 3, 0, QString(), { "X", "Y", "Z" }, { 0, 1, 2 }, 1 },
+            { 5, 2, QString(), { "X", "Y", "Z", "W", "" }, { 0, 1, 2, 3, 0 }, 3 },
+            { 4, -1, "RGBA", { "R", "G", "B", "A" }, { 0, 1, 2, 3 }, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            VectorInput input(nullptr, c.count, c.perRow, c.labels);
+            input.show();
+            EXPECT_EQ(labelsOf(input), c.expectedLabels) << c.count;
+            EXPECT_EQ(coordinatesOf(input), c.coordinates) << c.count;
+            const QList<int> rows = rowsOf(input);
+            EXPECT_EQ(QSet<int>(rows.begin(), rows.end()).size(), c.distinctRows) << c.count;
+        }
+    }
+
+    TEST_F(VectorInputTest, FewerThanTwoElementsWarnAndMakeTwo)
+    {
+        VqTest::RecordingTrace trace;
+        VectorInput input(nullptr, 1);
+        EXPECT_EQ(input.getSize(), 2);
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_EQ(trace.Warnings()[0], "Property Editor: Vector controls with less than 2 elements are not supported");
+
+        input.setValuebyIndex(1.0, 5);
+        ASSERT_EQ(trace.Warnings().size(), 2u);
+        EXPECT_EQ(trace.Warnings()[1], "PropertyGrid: This control handles only 2 controls");
+    }
+
+    TEST_F(VectorInputTest, TypedValuesAreReportedWithTheirIndex)
+    {
+        VectorInput input(nullptr, 3);
+        input.show();
+        QApplication::setActiveWindow(&input);
+        QSignalSpy atIndex(&input, &VectorInput::valueAtIndexChanged);
+        QSignalSpy finished(&input, &VectorInput::editingFinished);
+        auto* box = input.getElements()[1]->getSpinBox();
+        box->setFocus();
+        box->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(box, "42");
+        EXPECT_EQ(atIndex.count(), 0); // keyboard tracking is off: nothing until the entry ends
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(atIndex.count(), 1);
+        EXPECT_EQ(atIndex.at(0).at(0).toInt(), 1);
+        EXPECT_DOUBLE_EQ(atIndex.at(0).at(1).toDouble(), 42.0);
+        EXPECT_GE(finished.count(), 1);
+    }
+
+    TEST_F(VectorInputTest, ValuesFromOutsideWaitForTheEndOfTyping)
+    {
+        QWidget window;
+        auto* element = new VectorElement(&window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        other->setFocus(); // activation gives the element's box the focus first
+        QSignalSpy changed(element, &VectorElement::valueChanged);
+
+        element->setValue(3.0);
+        EXPECT_DOUBLE_EQ(element->getSpinBox()->value(), 3.0);
+        ASSERT_EQ(changed.count(), 1);
+        element->setValue(3.0000001); // equal as floats
+        EXPECT_EQ(changed.count(), 1);
+
+        element->getSpinBox()->setFocus();
+        element->setValue(5.0);
+        EXPECT_DOUBLE_EQ(element->getValue(), 3.0);
+        other->setFocus(); // the entry ends with the value untouched: the waiting value applies
+        EXPECT_DOUBLE_EQ(element->getValue(), 5.0);
+        EXPECT_DOUBLE_EQ(element->getSpinBox()->value(), 5.0);
+
+        element->getSpinBox()->setFocus();
+        element->setValue(9.0);
+        element->getSpinBox()->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(element->getSpinBox(), "7");
+        other->setFocus(); // the user changed it: the waiting value is dropped
+        EXPECT_DOUBLE_EQ(element->getValue(), 7.0);
+    }
+
+    TEST_F(VectorInputTest, RangesAndFormatReachEveryBoxSilently)
+    {
+        VectorInput input(nullptr, 3);
+        QSignalSpy changed(&input, &VectorInput::valueChanged);
+        input.setValuebyIndex(50.0, 2);
+        input.setMaximum(10.0);
+        input.setMinimum(-10.0);
+        input.setDecimals(2);
+        input.setDisplayDecimals(1);
+        input.setSuffix(" m");
+        input.setStep(0.5);
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* box = input.getElements()[i]->getSpinBox();
+            EXPECT_DOUBLE_EQ(box->maximum(), 10.0);
+            EXPECT_DOUBLE_EQ(box->minimum(), -10.0);
+            EXPECT_EQ(box->decimals(), 2);
+            EXPECT_EQ(box->displayDecimals(), 1);
+            EXPECT_EQ(box->suffix(), " m");
+            EXPECT_DOUBLE_EQ(box->singleStep(), 0.5);
+        }
+        EXPECT_EQ(changed.count(), 0); // clamping 50 to 10 is not the user's change
+        EXPECT_EQ(input.GetFirstInTabOrder(), input.getElements()[0]->getSpinBox());
+        EXPECT_EQ(input.GetLastInTabOrder(), input.getElements()[2]->getSpinBox());
+    }
+
+    TEST_F(VectorInputTest, PolishedLabelsSitInsideTheBoxAndTheEditFieldMakesRoom)
+    {
+        VectorElement::initStaticVars(16);
+        VectorElement element;
+        element.setLabel("X");
+        QProxyStyle style("Fusion");
+        ASSERT_TRUE(VectorElement::polish(&style, &element, VqQtComponents::SpinBox::Config{}));
+        EXPECT_EQ(element.labelWidget()->parentWidget(), element.getSpinBox());
+        EXPECT_EQ(element.labelWidget()->size(), QSize(20, 20));
+
+        QStyleOptionSpinBox option;
+        option.initFrom(element.getSpinBox());
+        option.rect = QRect(0, 0, 80, 22);
+        const QRect plain = VqQtComponents::SpinBox::editFieldRect(&style, &option, element.getSpinBox(), {});
+        const QRect shifted = VectorElement::editFieldRect(&style, &option, element.getSpinBox(), {});
+        EXPECT_EQ(shifted.left(), plain.left() + 16);
+        EXPECT_EQ(shifted.right(), plain.right());
+        QStyleOption notSpin;
+        EXPECT_FALSE(VectorElement::editFieldRect(&style, reinterpret_cast<QStyleOptionComplex*>(&notSpin), nullptr, {}).isValid());
+
+        ASSERT_TRUE(VectorElement::unpolish(&style, &element, {}));
+        EXPECT_EQ(element.labelWidget()->parentWidget(), &element);
+        QWidget other;
+        EXPECT_FALSE(VectorElement::polish(&style, &other, {}));
+    }
+} // namespace

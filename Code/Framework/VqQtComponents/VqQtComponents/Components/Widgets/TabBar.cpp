@@ -1,0 +1,308 @@
+#include <VqQtComponents/Components/Widgets/TabBar.h>
+
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/TabWidgetActionToolBar.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionTab>
+#include <QTimer>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        const QString EmptyClass = QStringLiteral("Empty");
+        constexpr int DragSettleMilliseconds = 250;
+
+        QCursor cursorFrom(const QString& path)
+        {
+            Style::initializeResources();
+            return QCursor(QIcon(path).pixmap(16, 16, QIcon::Normal, QIcon::Off), 5, 2);
+        }
+
+        const QStyle* baseOf(const QStyle* style)
+        {
+            const auto* proxy = qobject_cast<const QProxyStyle*>(style);
+            return proxy && proxy->baseStyle() ? proxy->baseStyle() : style;
+        }
+
+        const TabWidgetActionToolBar* visibleToolBarOf(const QWidget* tabWidget)
+        {
+            const auto* widget = qobject_cast<const TabWidget*>(tabWidget);
+            const TabWidgetActionToolBar* toolBar = widget ? widget->actionToolBar() : nullptr;
+            return toolBar && toolBar->isVisible() ? toolBar : nullptr;
+        }
+    } // namespace
+
+    TabBar::TabBar(QWidget* parent)
+        : QTabBar(parent)
+        , m_openHandCursor(cursorFrom(QStringLiteral(":/Cursors/Grab_release.svg")))
+        , m_closedHandCursor(cursorFrom(QStringLiteral(":/Cursors/Grabbing.svg")))
+    {
+        setAttribute(Qt::WA_MouseTracking);
+        setAttribute(Qt::WA_Hover);
+        setCursor(m_openHandCursor);
+        Style::addClass(this, EmptyClass);
+    }
+
+    void TabBar::setHandleOverflow(bool handleOverflow) { m_handleOverflow = handleOverflow; }
+    bool TabBar::getHandleOverflow() const { return m_handleOverflow; }
+    void TabBar::resetOverflow() { m_overflowState = OverflowState::Unmeasured; }
+    TabBar::OverflowState TabBar::overflowState() const { return m_overflowState; }
+    bool TabBar::isDragging() const { return m_dragging; }
+
+    QSize TabBar::minimumSizeHint() const
+    {
+        return QSize(0, QTabBar::minimumSizeHint().height());
+    }
+
+    int TabBar::availableWidth() const
+    {
+        int available = parentWidget() ? parentWidget()->width() : width();
+        if (const TabWidgetActionToolBar* toolBar = visibleToolBarOf(parentWidget()))
+        {
+            available -= toolBar->width();
+        }
+        return available;
+    }
+
+    void TabBar::overflowIfNeeded()
+    {
+        if (!m_handleOverflow || m_overflowState != OverflowState::Unmeasured || !qobject_cast<TabWidget*>(parentWidget()))
+        {
+            return;
+        }
+        // Setting the icon size again has the bar measure its tabs anew.
+        setIconSize(iconSize());
+        int total = 0;
+        for (int i = 0; i < count(); ++i)
+        {
+            total += tabRect(i).width();
+        }
+        const int spacing = qMax(0, TabBarSettings::overflowSpacing);
+        const bool fits = total < availableWidth() - spacing;
+        m_overflowState = fits ? OverflowState::Fits : OverflowState::Overflows;
+        Q_EMIT overflowingChanged(!fits);
+        setIconSize(iconSize());
+    }
+
+    void TabBar::showCloseButtonAt(int index)
+    {
+        const auto side = static_cast<QTabBar::ButtonPosition>(style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, this));
+        for (int i = 0; i < count(); ++i)
+        {
+            QWidget* button = tabButton(i, side);
+            if (!button)
+            {
+                continue;
+            }
+            const QRect rect = tabRect(i);
+            const bool wideEnough = rect.width() >= TabBarSettings::closeButtonMinTabWidth;
+            const bool shown = i == index && wideEnough;
+            button->setVisible(shown);
+            if (shown)
+            {
+                const int size = TabBarSettings::closeButtonSize;
+                button->move(rect.left() + rect.width() - TabBarSettings::closeButtonRightPadding - size,
+                             rect.top() + (rect.height() - size) / 2 + 1);
+            }
+            button->setToolTip(QString());
+        }
+    }
+
+    void TabBar::setToolTipIfNeeded(int index)
+    {
+        if (index < 0 || index >= count())
+        {
+            return;
+        }
+        setTabToolTip(index, tabRect(index).width() < TabBarSettings::toolTipTabWidthThreshold ? tabText(index) : QString());
+    }
+
+    void TabBar::paintEvent(QPaintEvent* event)
+    {
+        overflowIfNeeded();
+        if (!m_dragging)
+        {
+            showCloseButtonAt(m_hoveredTab);
+            if (m_handleOverflow)
+            {
+                setToolTipIfNeeded(m_hoveredTab);
+            }
+        }
+        QTabBar::paintEvent(event);
+    }
+
+    void TabBar::mousePressEvent(QMouseEvent* event)
+    {
+        if (event->buttons() & Qt::LeftButton)
+        {
+            const QCursor* current = QApplication::overrideCursor();
+            if (!current || current->pixmap().cacheKey() != m_closedHandCursor.pixmap().cacheKey())
+            {
+                QApplication::setOverrideCursor(m_closedHandCursor);
+            }
+            m_pressPosition = event->pos();
+        }
+        QTabBar::mousePressEvent(event);
+    }
+
+    void TabBar::mouseMoveEvent(QMouseEvent* event)
+    {
+        m_hoveredTab = tabAt(event->pos());
+        if (event->buttons() & Qt::LeftButton)
+        {
+            m_dragging = true;
+        }
+        QTabBar::mouseMoveEvent(event);
+    }
+
+    void TabBar::mouseReleaseEvent(QMouseEvent* event)
+    {
+        const bool leftHeld = event->buttons() & Qt::LeftButton;
+        if (QApplication::overrideCursor() && !leftHeld)
+        {
+            QApplication::restoreOverrideCursor();
+        }
+        if (m_dragging && !leftHeld)
+        {
+            const int tabWidth = qMax(1, tabRect(currentIndex()).width());
+            const int delay = qAbs(event->pos().x() - m_pressPosition.x()) * DragSettleMilliseconds / tabWidth;
+            QTimer::singleShot(delay, this, [this] {
+                m_dragging = false;
+                update();
+            });
+        }
+        QTabBar::mouseReleaseEvent(event);
+    }
+
+    void TabBar::enterEvent(QEvent* event)
+    {
+        m_hoveredTab = tabAt(mapFromGlobal(QCursor::pos()));
+        QTabBar::enterEvent(event);
+    }
+
+    void TabBar::leaveEvent(QEvent* event)
+    {
+        m_hoveredTab = -1;
+        QTabBar::leaveEvent(event);
+    }
+
+    void TabBar::tabInserted(int index)
+    {
+        resetOverflow();
+        if (count() == 1)
+        {
+            Style::removeClass(this, EmptyClass);
+        }
+        QTabBar::tabInserted(index);
+    }
+
+    void TabBar::tabRemoved(int index)
+    {
+        resetOverflow();
+        if (count() == 0)
+        {
+            Style::addClass(this, EmptyClass);
+        }
+        QTabBar::tabRemoved(index);
+    }
+
+    bool TabBar::polish(QStyle*, QWidget* widget, const TabWidget::Config&)
+    {
+        auto* bar = qobject_cast<TabBar*>(widget);
+        if (!bar)
+        {
+            return false;
+        }
+        bar->setUsesScrollButtons(false);
+        return true;
+    }
+
+    bool TabBar::unpolish(QStyle*, QWidget* widget, const TabWidget::Config&)
+    {
+        auto* bar = qobject_cast<TabBar*>(widget);
+        if (!bar)
+        {
+            return false;
+        }
+        bar->setUsesScrollButtons(true);
+        return true;
+    }
+
+    int TabBar::closeButtonSize(const QStyle*, const QStyleOption*, const QWidget*, const TabWidget::Config& config)
+    {
+        return config.closeButtonSize;
+    }
+
+    QSize TabBar::sizeFromContents(const QStyle* style, QStyle::ContentsType type, const QStyleOption* option,
+                                   const QSize& size, const QWidget* widget, const TabWidget::Config& config)
+    {
+        const auto* bar = qobject_cast<const TabBar*>(widget);
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        if (type != QStyle::CT_TabBarTab || !bar || !tab)
+        {
+            return QSize(-1, -1);
+        }
+        const bool selected = tab->state & QStyle::State_Selected;
+        if (bar->m_overflowState != OverflowState::Overflows || selected || bar->count() < 2)
+        {
+            int width = baseOf(style)->sizeFromContents(type, option, size, widget).width() + config.textRightPadding;
+            if (!bar->tabsClosable())
+            {
+                width -= config.closeButtonSize + 1;
+            }
+            return QSize(width, config.tabHeight);
+        }
+        int available = (bar->parentWidget() ? bar->parentWidget()->width() : bar->width()) + 1 - bar->count();
+        if (const TabWidgetActionToolBar* toolBar = visibleToolBarOf(bar->parentWidget()); toolBar && toolBar->parentWidget())
+        {
+            available -= toolBar->parentWidget()->width();
+        }
+        const int selectedWidth = bar->tabSizeHint(bar->currentIndex()).width();
+        return QSize((available - selectedWidth) / (bar->count() - 1), config.tabHeight);
+    }
+
+    bool TabBar::drawTabBarTabLabel(const QStyle* style, const QStyleOption* option, QPainter* painter,
+                                    const QWidget* widget, const TabWidget::Config& config)
+    {
+        const auto* bar = qobject_cast<const TabBar*>(widget);
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        if (!bar || !tab)
+        {
+            return false;
+        }
+        const bool hovered = tab->state & QStyle::State_MouseOver;
+        const bool pressed = tab->state & QStyle::State_Sunken;
+        if (bar->isMovable() && (hovered || pressed) && !config.tearIcon.isNull())
+        {
+            const QPixmap& icon = config.tearIcon;
+            const QRect iconRect(tab->rect.left() + config.tearIconLeftPadding + 1,
+                                 tab->rect.top() + (tab->rect.height() - icon.height()) / 2, icon.width(), icon.height());
+            baseOf(style)->drawItemPixmap(painter, iconRect, Qt::AlignCenter, icon);
+        }
+        if (bar->m_paintsLabels)
+        {
+            QRect textRect = style->subElementRect(QStyle::SE_TabBarTabText, option, widget);
+            textRect.setRight(textRect.right() + (hovered ? qRound(config.closeButtonSize / 4.0) : config.closeButtonSize));
+            QFont font = painter->font();
+            font.setWeight(QFont::Bold);
+            painter->save();
+            painter->setFont(font);
+            const bool highlighted = hovered || (tab->state & QStyle::State_Selected);
+            painter->setPen(QColor(highlighted ? QStringLiteral("#FFFFFF") : QStringLiteral("#696969")));
+            const QString text = painter->fontMetrics().elidedText(tab->text, Qt::ElideRight, textRect.width());
+            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+            painter->restore();
+        }
+        else
+        {
+            baseOf(style)->drawControl(QStyle::CE_TabBarTabLabel, option, painter, widget);
+        }
+        return true;
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,79 @@
+#pragma once
+// The tab bar of TabWidget. It measures at its next paint whether its tabs fit
+// the tab widget (less the action tool bar); when they do not, the selected tab
+// keeps its width and the others share the rest. The close button shows on the
+// hovered tab only, narrow tabs get their text as tool tip, and grab cursors
+// show while a tab is dragged.
+
+#include <VqQtComponents/Components/Widgets/TabWidget.h>
+
+#include <QCursor>
+#include <QStyle>
+#include <QTabBar>
+
+class QPainter;
+class QStyleOption;
+
+namespace VqQtComponents
+{
+    class TabBar : public QTabBar
+    {
+        Q_OBJECT
+    public:
+        enum class OverflowState
+        {
+            Unmeasured = 0,
+            Fits = 1,
+            Overflows = 2,
+        };
+
+        explicit TabBar(QWidget* parent = nullptr);
+
+        void setHandleOverflow(bool handleOverflow);
+        bool getHandleOverflow() const;
+        void resetOverflow();
+        OverflowState overflowState() const;
+        bool isDragging() const;
+
+        static bool polish(QStyle* style, QWidget* widget, const TabWidget::Config& config);
+        static bool unpolish(QStyle* style, QWidget* widget, const TabWidget::Config& config);
+        static int closeButtonSize(const QStyle* style, const QStyleOption* option, const QWidget* widget,
+                                   const TabWidget::Config& config);
+        static bool drawTabBarTabLabel(const QStyle* style, const QStyleOption* option, QPainter* painter,
+                                       const QWidget* widget, const TabWidget::Config& config);
+        //! The tab size for tab options on TabBars; (-1, -1) otherwise.
+        static QSize sizeFromContents(const QStyle* style, QStyle::ContentsType type, const QStyleOption* option,
+                                      const QSize& size, const QWidget* widget, const TabWidget::Config& config);
+
+    Q_SIGNALS:
+        void overflowingChanged(bool overflowing);
+
+    protected:
+        QSize minimumSizeHint() const override;
+        void mousePressEvent(QMouseEvent* event) override;
+        void mouseReleaseEvent(QMouseEvent* event) override;
+        void mouseMoveEvent(QMouseEvent* event) override;
+        void enterEvent(QEvent* event) override;
+        void leaveEvent(QEvent* event) override;
+        void paintEvent(QPaintEvent* event) override;
+        void tabInserted(int index) override;
+        void tabRemoved(int index) override;
+
+        //! Set by bars that draw their tab labels themselves.
+        bool m_paintsLabels = false;
+
+    private:
+        void overflowIfNeeded();
+        void showCloseButtonAt(int index);
+        void setToolTipIfNeeded(int index);
+        int availableWidth() const;
+
+        bool m_handleOverflow = true;
+        OverflowState m_overflowState = OverflowState::Unmeasured;
+        int m_hoveredTab = -1;
+        bool m_dragging = false;
+        QPoint m_pressPosition;
+        QCursor m_openHandCursor;
+        QCursor m_closedHandCursor;
+    };
+} // namespace VqQtComponents

@@ -1,0 +1,234 @@
+#include <VqQtComponents/Components/Widgets/TabWidget.h>
+
+#include <VqQtComponents/Components/ConfigReaders.h>
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/TabBar.h>
+#include <VqQtComponents/Components/Widgets/TabWidgetActionToolBar.h>
+
+#include <QAction>
+#include <QLayout>
+#include <QMenu>
+#include <QSpacerItem>
+#include <QToolButton>
+
+namespace VqQtComponents
+{
+    int TabBarSettings::closeButtonRightPadding = -1;
+    int TabBarSettings::closeButtonSize = -1;
+    int TabBarSettings::closeButtonMinTabWidth = -1;
+    int TabBarSettings::toolTipTabWidthThreshold = -1;
+    int TabBarSettings::overflowSpacing = -1;
+
+    namespace
+    {
+        const QString EmptyClass = QStringLiteral("Empty");
+    } // namespace
+
+    TabWidget::TabWidget(QWidget* parent)
+        : QTabWidget(parent)
+        , m_container(new TabWidgetActionToolBarContainer(this))
+        , m_overflowMenu(new QMenu(this))
+    {
+        installTabBar(new TabBar(this));
+        setAttribute(Qt::WA_StyledBackground);
+        m_container->overflowButton()->hide();
+        setCornerWidget(m_container, Qt::TopRightCorner);
+        connect(m_container->overflowButton(), &QToolButton::clicked, this, &TabWidget::showOverflowMenu);
+        connect(m_overflowMenu, &QMenu::aboutToShow, this, &TabWidget::populateMenu);
+        connect(this, &QTabWidget::currentChanged, this, &TabWidget::resetOverflowMenu);
+        Style::addClass(this, EmptyClass);
+    }
+
+    TabWidget::TabWidget(TabWidgetActionToolBar* actionToolBar, QWidget* parent)
+        : TabWidget(parent)
+    {
+        setActionToolBar(actionToolBar);
+    }
+
+    void TabWidget::installTabBar(TabBar* tabBar)
+    {
+        setTabBar(tabBar);
+        tabBar->setHandleOverflow(m_showOverflowMenu);
+        connect(tabBar, &TabBar::overflowingChanged, this, &TabWidget::setOverflowMenuVisible);
+    }
+
+    void TabWidget::setCustomTabBar(TabBar* tabBar)
+    {
+        installTabBar(tabBar);
+    }
+
+    void TabWidget::setActionToolBar(TabWidgetActionToolBar* actionToolBar)
+    {
+        m_container->setActionToolBar(actionToolBar);
+    }
+
+    TabWidgetActionToolBar* TabWidget::actionToolBar() const
+    {
+        return m_container->actionToolBar();
+    }
+
+    void TabWidget::setActionToolBarVisible(bool visible)
+    {
+        m_container->setActionToolBarVisible(visible);
+    }
+
+    bool TabWidget::isActionToolBarVisible() const
+    {
+        return m_container->isActionToolBarVisible();
+    }
+
+    void TabWidget::setOverflowButtonSpacing(bool enable)
+    {
+        m_overflowSpacing = enable;
+    }
+
+    TabWidgetActionToolBarContainer* TabWidget::actionToolBarContainer() const
+    {
+        return m_container;
+    }
+
+    QMenu* TabWidget::overflowMenu() const
+    {
+        return m_overflowMenu;
+    }
+
+    void TabWidget::resizeEvent(QResizeEvent* event)
+    {
+        if (auto* bar = qobject_cast<TabBar*>(tabBar()))
+        {
+            bar->resetOverflow();
+        }
+        QTabWidget::resizeEvent(event);
+    }
+
+    void TabWidget::tabInserted(int index)
+    {
+        m_overflowMenuDirty = true;
+        if (count() == 1)
+        {
+            Style::removeClass(this, EmptyClass);
+        }
+        QTabWidget::tabInserted(index);
+    }
+
+    void TabWidget::tabRemoved(int index)
+    {
+        m_overflowMenuDirty = true;
+        if (count() == 0)
+        {
+            Style::addClass(this, EmptyClass);
+        }
+        QTabWidget::tabRemoved(index);
+    }
+
+    void TabWidget::showOverflowMenu()
+    {
+        QToolButton* button = m_container->overflowButton();
+        m_overflowMenu->exec(button->mapToGlobal(button->rect().bottomLeft()));
+    }
+
+    void TabWidget::populateMenu()
+    {
+        if (!m_overflowMenuDirty)
+        {
+            return;
+        }
+        m_overflowMenuDirty = false;
+        m_overflowMenu->clear();
+        for (int i = 0; i < count(); ++i)
+        {
+            QAction* action = m_overflowMenu->addAction(tabText(i));
+            action->setCheckable(true);
+            action->setChecked(i == currentIndex());
+            connect(action, &QAction::triggered, this, [this, i] { setCurrentIndex(i); });
+        }
+    }
+
+    void TabWidget::resetOverflowMenu()
+    {
+        m_overflowMenuDirty = true;
+    }
+
+    void TabWidget::setOverflowMenuVisible(bool overflowing)
+    {
+        m_container->overflowButton()->setVisible(m_showOverflowMenu && overflowing);
+        const bool spaced = m_showOverflowMenu && m_overflowSpacing && overflowing;
+        m_container->overflowSpacer()->changeSize(spaced ? TabBarSettings::overflowSpacing : 0, 0, QSizePolicy::Fixed,
+                                                  QSizePolicy::Fixed);
+        m_container->layout()->invalidate();
+    }
+
+    void TabWidget::applySecondaryStyle(TabWidget* tabWidget, bool bordered)
+    {
+        const QString secondary = QStringLiteral("Secondary");
+        const QString border = QStringLiteral("Bordered");
+        Style::addClass(tabWidget, secondary);
+        Style::addClass(tabWidget->tabBar(), secondary);
+        if (bordered)
+        {
+            Style::addClass(tabWidget, border);
+            Style::addClass(tabWidget->tabBar(), border);
+        }
+        if (TabWidgetActionToolBar* toolBar = tabWidget->actionToolBar())
+        {
+            Style::addClass(toolBar, secondary);
+        }
+    }
+
+    TabWidget::Config TabWidget::defaultConfig()
+    {
+        return Config{ QPixmap(), 3, 30, 16, 40, 4, 32, 96, true, 24 };
+    }
+
+    TabWidget::Config TabWidget::loadConfig(QSettings& settings)
+    {
+        Config config = defaultConfig();
+        readConfigValue(settings, QStringLiteral("TearIcon"), config.tearIcon);
+        readConfigValue(settings, QStringLiteral("TearIconLeftPadding"), config.tearIconLeftPadding);
+        readConfigValue(settings, QStringLiteral("TabHeight"), config.tabHeight);
+        readConfigValue(settings, QStringLiteral("CloseButtonSize"), config.closeButtonSize);
+        readConfigValue(settings, QStringLiteral("TextRightPadding"), config.textRightPadding);
+        readConfigValue(settings, QStringLiteral("CloseButtonRightPadding"), config.closeButtonRightPadding);
+        readConfigValue(settings, QStringLiteral("CloseButtonMinTabWidth"), config.closeButtonMinTabWidth);
+        readConfigValue(settings, QStringLiteral("ToolTipTabWidthThreshold"), config.toolTipTabWidthThreshold);
+        readConfigValue(settings, QStringLiteral("ShowOverflowMenu"), config.showOverflowMenu);
+        readConfigValue(settings, QStringLiteral("OverflowSpacing"), config.overflowSpacing);
+
+        TabBarSettings::closeButtonRightPadding = config.closeButtonRightPadding;
+        TabBarSettings::closeButtonSize = config.closeButtonSize;
+        TabBarSettings::closeButtonMinTabWidth = config.closeButtonMinTabWidth;
+        TabBarSettings::toolTipTabWidthThreshold = config.toolTipTabWidthThreshold;
+        TabBarSettings::overflowSpacing = config.overflowSpacing;
+        return config;
+    }
+
+    bool TabWidget::polish(QStyle*, QWidget* widget, const Config& config)
+    {
+        auto* tabWidget = qobject_cast<TabWidget*>(widget);
+        if (!tabWidget)
+        {
+            return false;
+        }
+        tabWidget->m_showOverflowMenu = config.showOverflowMenu;
+        if (auto* bar = qobject_cast<TabBar*>(tabWidget->tabBar()))
+        {
+            bar->setHandleOverflow(config.showOverflowMenu);
+        }
+        return true;
+    }
+
+    bool TabWidget::unpolish(QStyle*, QWidget* widget, const Config&)
+    {
+        auto* tabWidget = qobject_cast<TabWidget*>(widget);
+        if (!tabWidget)
+        {
+            return false;
+        }
+        tabWidget->m_showOverflowMenu = false;
+        if (auto* bar = qobject_cast<TabBar*>(tabWidget->tabBar()))
+        {
+            bar->setHandleOverflow(false);
+        }
+        return true;
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,188 @@
+#include <VqQtComponents/Components/Widgets/TabWidgetActionToolBar.h>
+
+#include <VqQtComponents/Components/Style.h>
+
+#include <QAction>
+#include <QActionEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QSpacerItem>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace VqQtComponents
+{
+    TabWidgetActionToolBar::TabWidgetActionToolBar(QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        setAttribute(Qt::WA_StyledBackground);
+        setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+
+    void TabWidgetActionToolBar::removeWidgetFromLayout(QWidget* widget)
+    {
+        if (layout()->indexOf(widget) >= 0)
+        {
+            layout()->removeWidget(widget);
+            delete widget;
+        }
+    }
+
+    QList<QToolButton*> TabWidgetActionToolBar::buttons() const
+    {
+        QList<QToolButton*> buttons;
+        for (int i = 0; i < layout()->count(); ++i)
+        {
+            if (auto* button = qobject_cast<QToolButton*>(layout()->itemAt(i)->widget()))
+            {
+                buttons.append(button);
+            }
+        }
+        return buttons;
+    }
+
+    bool TabWidgetActionToolBar::eventFilter(QObject* watched, QEvent* event)
+    {
+        switch (event->type())
+        {
+        case QEvent::ActionAdded:
+        {
+            QAction* action = static_cast<QActionEvent*>(event)->action();
+            auto* button = new QToolButton(this);
+            button->setIcon(action->icon());
+            button->setToolTip(action->text());
+            if (!action->objectName().isEmpty())
+            {
+                button->setObjectName(action->objectName());
+            }
+            if (action->menu())
+            {
+                button->setAutoRaise(true);
+                button->setPopupMode(QToolButton::InstantPopup);
+                button->setMenu(action->menu());
+            }
+            button->setAttribute(Qt::WA_StyledBackground);
+            layout()->addWidget(button);
+            connect(button, &QToolButton::clicked, action, [action] { action->activate(QAction::Trigger); });
+            m_buttons.insert(action, button);
+            Q_EMIT actionsChanged();
+            return true;
+        }
+        case QEvent::ActionChanged:
+        {
+            QAction* action = static_cast<QActionEvent*>(event)->action();
+            if (QToolButton* button = m_buttons.value(action))
+            {
+                button->setIcon(action->icon());
+                button->setText(action->text());
+            }
+            return true;
+        }
+        case QEvent::ActionRemoved:
+        {
+            QAction* action = static_cast<QActionEvent*>(event)->action();
+            if (QToolButton* button = m_buttons.value(action))
+            {
+                removeWidgetFromLayout(button);
+            }
+            m_buttons.remove(action);
+            Q_EMIT actionsChanged();
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+    TabWidgetActionToolBarContainer::TabWidgetActionToolBarContainer(QWidget* parent)
+        : QFrame(parent)
+        , m_overflowButton(new QToolButton(this))
+        , m_overflowSpacer(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed))
+    {
+        Style::initializeResources();
+        m_overflowButton->setObjectName(QStringLiteral("tabWidgetOverflowButton"));
+        m_overflowButton->setPopupMode(QToolButton::InstantPopup);
+        m_overflowButton->setAutoRaise(true);
+        m_overflowButton->setIcon(QIcon(QStringLiteral(":/stylesheet/img/UI20/dropdown-button-arrow.svg")));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_overflowButton);
+        layout->addSpacerItem(m_overflowSpacer);
+    }
+
+    QToolButton* TabWidgetActionToolBarContainer::overflowButton() const { return m_overflowButton; }
+    QSpacerItem* TabWidgetActionToolBarContainer::overflowSpacer() const { return m_overflowSpacer; }
+    TabWidgetActionToolBar* TabWidgetActionToolBarContainer::actionToolBar() const { return m_actionToolBar; }
+
+    void TabWidgetActionToolBarContainer::setActionToolBar(TabWidgetActionToolBar* actionToolBar)
+    {
+        if (!actionToolBar || actionToolBar == m_actionToolBar)
+        {
+            return;
+        }
+        QWidget* tabWidget = parentWidget();
+        if (m_actionToolBar)
+        {
+            if (tabWidget)
+            {
+                tabWidget->removeEventFilter(m_actionToolBar);
+            }
+            m_actionToolBar->hide();
+            layout()->removeWidget(m_actionToolBar);
+            m_actionToolBar->setParent(nullptr);
+            delete m_actionToolBar;
+        }
+        m_actionToolBar = actionToolBar;
+        if (tabWidget)
+        {
+            tabWidget->installEventFilter(m_actionToolBar);
+        }
+        layout()->addWidget(m_actionToolBar);
+        m_actionToolBar->show();
+        fixTabOrder();
+        connect(m_actionToolBar, &TabWidgetActionToolBar::actionsChanged, this, &TabWidgetActionToolBarContainer::fixTabOrder);
+    }
+
+    void TabWidgetActionToolBarContainer::setActionToolBarVisible(bool visible)
+    {
+        if (!m_actionToolBar)
+        {
+            if (!visible)
+            {
+                return;
+            }
+            setActionToolBar(new TabWidgetActionToolBar(this));
+            m_actionToolBar->show();
+            return;
+        }
+        if (m_actionToolBar->isVisibleTo(this) != visible)
+        {
+            m_actionToolBar->setVisible(visible);
+        }
+    }
+
+    bool TabWidgetActionToolBarContainer::isActionToolBarVisible() const
+    {
+        return m_actionToolBar && m_actionToolBar->isVisibleTo(const_cast<TabWidgetActionToolBarContainer*>(this));
+    }
+
+    void TabWidgetActionToolBarContainer::fixTabOrder()
+    {
+        auto* tabWidget = qobject_cast<QTabWidget*>(parentWidget());
+        if (!tabWidget || !m_actionToolBar)
+        {
+            return;
+        }
+        QWidget* previous = tabWidget->tabBar();
+        for (QToolButton* button : m_actionToolBar->buttons())
+        {
+            QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,58 @@
+#pragma once
+// The top-right corner of a tab widget: an overflow button that lists every tab,
+// and an action tool bar that shows the tab widget's own QActions as tool
+// buttons, following their addition, change and removal.
+
+#include <QFrame>
+#include <QHash>
+
+class QAction;
+class QSpacerItem;
+class QToolButton;
+
+namespace VqQtComponents
+{
+    class TabWidgetActionToolBar : public QWidget
+    {
+        Q_OBJECT
+    public:
+        explicit TabWidgetActionToolBar(QWidget* parent = nullptr);
+
+        //! Takes the widget out of the layout and deletes it, when it is there.
+        void removeWidgetFromLayout(QWidget* widget);
+        //! The buttons in layout order.
+        QList<QToolButton*> buttons() const;
+
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    Q_SIGNALS:
+        void actionsChanged();
+
+    private:
+        QHash<QAction*, QToolButton*> m_buttons;
+    };
+
+    class TabWidgetActionToolBarContainer : public QFrame
+    {
+        Q_OBJECT
+    public:
+        explicit TabWidgetActionToolBarContainer(QWidget* parent = nullptr);
+
+        //! Replaces (and deletes) the current tool bar; null or the current one changes nothing.
+        void setActionToolBar(TabWidgetActionToolBar* actionToolBar);
+        TabWidgetActionToolBar* actionToolBar() const;
+        //! Makes a tool bar on first showing.
+        void setActionToolBarVisible(bool visible);
+        bool isActionToolBarVisible() const;
+        //! The focus goes from the tab bar through the tool-bar buttons in layout order.
+        void fixTabOrder();
+
+        QToolButton* overflowButton() const;
+        QSpacerItem* overflowSpacer() const;
+
+    private:
+        QToolButton* m_overflowButton;
+        QSpacerItem* m_overflowSpacer;
+        TabWidgetActionToolBar* m_actionToolBar = nullptr;
+    };
+} // namespace VqQtComponents
