@@ -6,6 +6,7 @@
 
 #include "Common/NameDictionaryScope.h"
 #include "Common/RecordingTrace.h"
+#include "DocumentPropertyEditor/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +24,14 @@ namespace
 
     ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
 
-    VQ::Name Key(std::string_view text)
-    {
-        return VQ::Name(text);
-    }
-
     //! Calls of the editors' change callbacks, by source.
     std::vector<std::string> g_changes;
 
+    using VqTest::Dpe::Key;
+
     Value Label(std::string_view text)
     {
-        Value label = Value::CreateNode(GetNodeTypeName<Nodes::Label>());
-        label[Key("Value")] = Value(text, true);
-        return label;
+        return VqTest::Dpe::LabelNode(VqTest::Dpe::Text(text));
     }
 
     //! A row: its label, an editor holding the value (with a change callback naming the source), then its sub-rows.
@@ -53,16 +49,6 @@ namespace
             row.ArrayPushBack(std::move(child));
         }
         return row;
-    }
-
-    Value Document(std::vector<Value> rows)
-    {
-        Value adapter = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
-        for (Value& row : rows)
-        {
-            adapter.ArrayPushBack(std::move(row));
-        }
-        return adapter;
     }
 
     std::string FirstLabel(const Value& row)
@@ -102,23 +88,10 @@ namespace
         return text;
     }
 
-    struct View
+    struct View : VqTest::Dpe::DocumentView
     {
-        explicit View(DocumentAdapter& adapter)
-            : m_adapter(adapter)
-        {
-            adapter.ConnectChangedHandler(m_changed);
-            m_document = adapter.GetContents();
-        }
+        using DocumentView::DocumentView;
         std::string Outline() const { return ::Outline(m_document); }
-
-        DocumentAdapter& m_adapter;
-        Value m_document;
-        std::vector<Patch> m_patches;
-        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch) {
-            m_patches.push_back(patch);
-            EXPECT_TRUE(patch.ApplyInPlace(m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
-        } };
     };
 
     class AggregateTest : public ::testing::Test
@@ -144,7 +117,7 @@ namespace
 
     TEST_F(AggregateTest, OneSourceIsShownWholeWithChildRowsFirst)
     {
-        m_aggregate->AddAdapter(Source(Document({ Row("s", "a", Value(1), { Row("s", "b", Value(2)) }), Row("s", "c", Value(3)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("s", "a", Value(1), { Row("s", "b", Value(2)) }), Row("s", "c", Value(3)) })));
         const Value contents = m_aggregate->GetContents();
         EXPECT_EQ(Outline(contents), "a(b),c");
         const Value& a = contents[0];
@@ -157,15 +130,15 @@ namespace
     TEST_F(AggregateTest, RowsPairByLabelInTheFirstSourcesOrderAndUnsharedRowsAreLeftOut)
     {
         m_aggregate->m_generateValuesDifferRows = false;
-        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)), Row("1", "x", Value(1)), Row("1", "b", Value(1)) })));
-        m_aggregate->AddAdapter(Source(Document({ Row("2", "b", Value(1)), Row("2", "a", Value(1)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)), Row("1", "x", Value(1)), Row("1", "b", Value(1)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("2", "b", Value(1)), Row("2", "a", Value(1)) })));
         EXPECT_EQ(Outline(m_aggregate->GetContents()), "a,b");
     }
 
     TEST_F(AggregateTest, RowsWhoseValuesDisagreeShowAsValuesDiffer)
     {
-        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)), Row("1", "b", Value(5)) })));
-        m_aggregate->AddAdapter(Source(Document({ Row("2", "a", Value(2)), Row("2", "b", Value(5)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)), Row("1", "b", Value(5)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("2", "a", Value(2)), Row("2", "b", Value(5)) })));
         const Value contents = m_aggregate->GetContents();
         EXPECT_EQ(Outline(contents), "a!,b");
         const Value& differ = contents[0];
@@ -177,8 +150,8 @@ namespace
 
     TEST_F(AggregateTest, EditAnywayShowsTheFirstSourcesRow)
     {
-        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)) })));
-        m_aggregate->AddAdapter(Source(Document({ Row("2", "a", Value(2)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("2", "a", Value(2)) })));
         View view(*m_aggregate);
         ASSERT_EQ(view.Outline(), "a!");
         const auto button = BoundAdapterMessage::TryMarshalFromDom(view.m_document[0][2][Key("OnActivate")]);
@@ -203,7 +176,7 @@ namespace
             message.m_messageName = Key("OnChanged");
             message.m_messageOrigin = Path(std::string_view("/0/1"));
             row.MutableArrayAt(1)[Key("OnChanged")] = message.MarshalToDom();
-            SetContents(Document({ std::move(row) }));
+            SetContents(VqTest::Dpe::AdapterNode({ std::move(row) }));
         }
 
     protected:
@@ -240,7 +213,7 @@ namespace
     {
         g_changes.clear();
         m_aggregate->m_generateValuesDifferRows = false;
-        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)) })));
         const auto bound = BoundAdapterMessage::TryMarshalFromDom(m_aggregate->GetContents()[0][1][Key("OnChanged")]);
         ASSERT_TRUE(bound.has_value());
         EXPECT_TRUE((*bound)(Value(VQ::Dom::Type::Array)).IsOpaqueValue());
@@ -250,8 +223,8 @@ namespace
     TEST_F(AggregateTest, ValueChangesOfTheFirstSourceAreReAddressed)
     {
         m_aggregate->m_generateValuesDifferRows = false;
-        auto first = Source(Document({ Row("1", "a", Value(1), { Row("1", "b", Value(1)) }) }));
-        auto second = Source(Document({ Row("2", "a", Value(1), { Row("2", "b", Value(1)) }) }));
+        auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1), { Row("1", "b", Value(1)) }) }));
+        auto second = Source(VqTest::Dpe::AdapterNode({ Row("2", "a", Value(1), { Row("2", "b", Value(1)) }) }));
         m_aggregate->AddAdapter(first);
         m_aggregate->AddAdapter(second);
         View view(*m_aggregate);
@@ -269,8 +242,8 @@ namespace
 
     TEST_F(AggregateTest, AgreementChangesSwitchTheRowsForm)
     {
-        auto first = Source(Document({ Row("1", "a", Value(1)) }));
-        auto second = Source(Document({ Row("2", "a", Value(1)) }));
+        auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)) }));
+        auto second = Source(VqTest::Dpe::AdapterNode({ Row("2", "a", Value(1)) }));
         m_aggregate->AddAdapter(first);
         m_aggregate->AddAdapter(second);
         View view(*m_aggregate);
@@ -287,8 +260,8 @@ namespace
     TEST_F(AggregateTest, RowsComeAndGoWithTheirSources)
     {
         m_aggregate->m_generateValuesDifferRows = false;
-        auto first = Source(Document({ Row("1", "a", Value(1)), Row("1", "b", Value(1)) }));
-        auto second = Source(Document({ Row("2", "a", Value(1)), Row("2", "b", Value(1)) }));
+        auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)), Row("1", "b", Value(1)) }));
+        auto second = Source(VqTest::Dpe::AdapterNode({ Row("2", "a", Value(1)), Row("2", "b", Value(1)) }));
         m_aggregate->AddAdapter(first);
         m_aggregate->AddAdapter(second);
         View view(*m_aggregate);
@@ -310,7 +283,7 @@ namespace
     TEST_F(AggregateTest, UnsupportedOperationsAreReportedAndSkipped)
     {
         m_aggregate->m_generateValuesDifferRows = false;
-        auto first = Source(Document({ Row("1", "a", Value(1)) }));
+        auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)) }));
         m_aggregate->AddAdapter(first);
         View view(*m_aggregate);
         VqTest::RecordingTrace trace;
@@ -329,13 +302,13 @@ namespace
             EXPECT_EQ(m_aggregate->CreateExpanderSettings(m_aggregate.get()), nullptr);
             EXPECT_TRUE(trace.Saw("RowAggregateAdapter::CreateExpanderSettings called before any adapters were added!"));
         }
-        m_aggregate->AddAdapter(Source(Document({ Row("1", "a", Value(1)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)) })));
         std::unique_ptr<ExpanderSettings> settings(m_aggregate->CreateExpanderSettings(m_aggregate.get()));
         EXPECT_NE(settings, nullptr);
 
         m_aggregate->ClearAdapters();
         EXPECT_TRUE(m_aggregate->GetContents().IsArrayEmpty());
-        m_aggregate->AddAdapter(Source(Document({ Row("2", "b", Value(1)) })));
+        m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("2", "b", Value(1)) })));
         EXPECT_EQ(Outline(m_aggregate->GetContents()), "b");
     }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "Common/NameDictionaryScope.h"
 #include "Common/RecordingTrace.h"
+#include "DocumentPropertyEditor/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,9 @@ namespace
 
     ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
 
-    const VQ::Name& ValueKey()
-    {
-        static const VQ::Name s_key{ std::string_view("Value") };
-        return s_key;
-    }
-
     Value Label(std::string_view text)
     {
-        Value label = Value::CreateNode(GetNodeTypeName<Nodes::Label>());
-        label[ValueKey()] = Value(text, true);
-        return label;
+        return VqTest::Dpe::LabelNode(VqTest::Dpe::Text(text));
     }
 
     //! A row with its label and an editor, then its sub-rows.
@@ -45,16 +38,6 @@ namespace
             row.ArrayPushBack(std::move(child));
         }
         return row;
-    }
-
-    Value Document(std::vector<Value> rows)
-    {
-        Value adapter = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
-        for (Value& row : rows)
-        {
-            adapter.ArrayPushBack(std::move(row));
-        }
-        return adapter;
     }
 
     //! The rows of a document as "a(b,c),d": each row by its label, sub-rows in brackets.
@@ -71,7 +54,7 @@ namespace
             {
                 text += ',';
             }
-            text += std::string(child[0][ValueKey()].GetString());
+            text += std::string(child[0][VqTest::Dpe::Key("Value")].GetString());
             const std::string inner = Outline(child);
             if (!inner.empty())
             {
@@ -115,9 +98,9 @@ namespace
         {
             auto* labelled = static_cast<Node*>(node);
             labelled->m_label.clear();
-            if (value.IsNode() && value.ArraySize() > 0 && value[0].IsNode() && value[0].HasMember(ValueKey()))
+            if (value.IsNode() && value.ArraySize() > 0 && value[0].IsNode() && value[0].HasMember(VqTest::Dpe::Key("Value")))
             {
-                labelled->m_label = std::string(value[0][ValueKey()].GetString());
+                labelled->m_label = std::string(value[0][VqTest::Dpe::Key("Value")].GetString());
             }
         }
         bool MatchesFilter(MatchInfoNode* node) const override
@@ -131,29 +114,10 @@ namespace
     };
 
     //! What a view of the filter holds: the document it read, kept in step by every patch.
-    struct View
+    struct View : VqTest::Dpe::DocumentView
     {
-        explicit View(DocumentAdapter& adapter)
-            : m_adapter(adapter)
-        {
-            adapter.ConnectResetHandler(m_reset);
-            adapter.ConnectChangedHandler(m_changed);
-            m_document = adapter.GetContents();
-        }
+        using DocumentView::DocumentView;
         std::string Outline() const { return ::Outline(m_document); }
-
-        DocumentAdapter& m_adapter;
-        Value m_document;
-        std::vector<Patch> m_patches;
-        int m_resets = 0;
-        DocumentAdapter::ResetEvent::Handler m_reset{ [this] {
-            ++m_resets;
-            m_document = m_adapter.GetContents();
-        } };
-        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch) {
-            m_patches.push_back(patch);
-            EXPECT_TRUE(patch.ApplyInPlace(m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
-        } };
     };
 
     class FilterAdapterTest : public ::testing::Test
@@ -161,7 +125,7 @@ namespace
     protected:
         void SetUp() override
         {
-            m_source = std::make_shared<BasicAdapter>(Document({ Row("apple", { Row("core"), Row("seed") }), Row("banana"),
+            m_source = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("apple", { Row("core"), Row("seed") }), Row("banana"),
                 Row("cherry", { Row("stone", { Row("kernel") }) }) }));
             m_filter = std::make_shared<LabelFilter>();
             m_filter->SetSourceAdapter(m_source);
@@ -320,7 +284,7 @@ namespace
     {
         View view(*m_filter);
         m_filter->SetFilter("seed");
-        m_source->SetContents(Document({ Row("seed"), Row("pear") }));
+        m_source->SetContents(VqTest::Dpe::AdapterNode({ Row("seed"), Row("pear") }));
         // A soft reset of the source reaches the filter as a patch; a hard one as a reset.
         EXPECT_EQ(view.Outline(), "seed");
         m_source->NotifyResetDocument(DocumentResetType::HardReset);
@@ -357,7 +321,7 @@ namespace
 
     TEST(MetaAdapter, FindsRowsAlongSourcePaths)
     {
-        auto source = std::make_shared<BasicAdapter>(Document({ Row("A"), Row("B", { Row("C") }) }));
+        auto source = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("A"), Row("B", { Row("C") }) }));
         PassThrough meta;
         meta.SetSourceAdapter(source);
         EXPECT_EQ(meta.GetRowPath(Path(std::string_view("/1/1"))).ToString(), "/1");
@@ -370,8 +334,8 @@ namespace
 
     TEST(MetaAdapter, FollowsOnlyItsCurrentSource)
     {
-        auto first = std::make_shared<BasicAdapter>(Document({ Row("A") }));
-        auto second = std::make_shared<BasicAdapter>(Document({ Row("B") }));
+        auto first = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("A") }));
+        auto second = std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row("B") }));
         std::weak_ptr<BasicAdapter> watchFirst = first;
         PassThrough meta;
         meta.SetSourceAdapter(first);

@@ -4,6 +4,7 @@
 #include <VqCore/DOM/DomUtils.h>
 
 #include "Common/NameDictionaryScope.h"
+#include "DocumentPropertyEditor/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,10 @@ namespace
 
     ::testing::Environment* const s_names = ::testing::AddGlobalTestEnvironment(new VqTest::NameDictionaryEnvironment());
 
-    VQ::Name Key(std::string_view text)
-    {
-        return VQ::Name(text);
-    }
-
-    Value Label(Value value)
-    {
-        Value label = Value::CreateNode(GetNodeTypeName<Nodes::Label>());
-        label[Key("Value")] = std::move(value);
-        return label;
-    }
-
     Value Row(Value value, std::vector<Value> rows = {})
     {
         Value row = Value::CreateNode(GetNodeTypeName<Nodes::Row>());
-        row.ArrayPushBack(Label(std::move(value)));
+        row.ArrayPushBack(VqTest::Dpe::LabelNode(std::move(value)));
         for (Value& child : rows)
         {
             row.ArrayPushBack(std::move(child));
@@ -44,10 +33,8 @@ namespace
         return row;
     }
 
-    Value Text(std::string_view text)
-    {
-        return Value(text, true);
-    }
+    using VqTest::Dpe::Key;
+    using VqTest::Dpe::Text;
 
     //! The texts of the rows below the value, "a,b(c,d)".
     std::string Order(const Value& value)
@@ -74,22 +61,7 @@ namespace
         return text;
     }
 
-    struct View
-    {
-        explicit View(DocumentAdapter& adapter)
-            : m_adapter(adapter)
-        {
-            adapter.ConnectChangedHandler(m_changed);
-            m_document = adapter.GetContents();
-        }
-        DocumentAdapter& m_adapter;
-        Value m_document;
-        std::vector<Patch> m_patches;
-        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch) {
-            m_patches.push_back(patch);
-            EXPECT_TRUE(patch.ApplyInPlace(m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
-        } };
-    };
+    using View = VqTest::Dpe::DocumentView;
 
     class SortTest : public ::testing::Test
     {

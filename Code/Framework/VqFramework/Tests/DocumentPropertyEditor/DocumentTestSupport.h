@@ -1,0 +1,73 @@
+#pragma once
+// Building blocks of the property-document tests: nodes of the schema made by
+// hand, and a view that keeps the document it read in step with every patch
+// and reset its adapter sends, as a real view would.
+
+#include <VqFramework/DocumentPropertyEditor/DocumentAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace VqTest::Dpe
+{
+    using VQ::Dom::Patch;
+    using VQ::Dom::Value;
+    using VQ::DocumentPropertyEditor::DocumentAdapter;
+
+    inline VQ::Name Key(std::string_view text)
+    {
+        return VQ::Name(text);
+    }
+
+    inline Value Text(std::string_view text)
+    {
+        return Value(text, true);
+    }
+
+    //! A Label node whose "Value" is the given value.
+    inline Value LabelNode(Value value)
+    {
+        Value label = Value::CreateNode(VQ::DocumentPropertyEditor::GetNodeTypeName<VQ::DocumentPropertyEditor::Nodes::Label>());
+        label[Key("Value")] = std::move(value);
+        return label;
+    }
+
+    //! An Adapter node holding the rows.
+    inline Value AdapterNode(std::vector<Value> rows)
+    {
+        Value adapter = Value::CreateNode(VQ::DocumentPropertyEditor::GetNodeTypeName<VQ::DocumentPropertyEditor::Nodes::Adapter>());
+        for (Value& row : rows)
+        {
+            adapter.ArrayPushBack(std::move(row));
+        }
+        return adapter;
+    }
+
+    //! The document a view of the adapter shows: read once, then patched and re-read as the adapter says.
+    struct DocumentView
+    {
+        explicit DocumentView(DocumentAdapter& adapter)
+            : m_adapter(adapter)
+        {
+            adapter.ConnectResetHandler(m_reset);
+            adapter.ConnectChangedHandler(m_changed);
+            m_document = adapter.GetContents();
+        }
+
+        DocumentAdapter& m_adapter;
+        Value m_document;
+        std::vector<Patch> m_patches;
+        int m_resets = 0;
+        DocumentAdapter::ResetEvent::Handler m_reset{ [this] {
+            ++m_resets;
+            m_document = m_adapter.GetContents();
+        } };
+        DocumentAdapter::ChangedEvent::Handler m_changed{ [this](const Patch& patch) {
+            m_patches.push_back(patch);
+            EXPECT_TRUE(patch.ApplyInPlace(m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
+        } };
+    };
+} // namespace VqTest::Dpe
