@@ -331,7 +331,7 @@ namespace VQ::DocumentPropertyEditor
             }
             else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>)
             {
-                using Integer = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+                using Integer = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
                 if (!value.IsNumber())
                 {
                     return std::nullopt;
