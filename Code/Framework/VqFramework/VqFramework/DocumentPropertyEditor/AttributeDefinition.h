@@ -50,14 +50,6 @@ namespace VQ::DocumentPropertyEditor
     namespace Internal
     {
         template<class T>
-        struct IsPair : std::false_type
-        {
-        };
-        template<class A, class B>
-        struct IsPair<std::pair<A, B>> : std::true_type
-        {
-        };
-        template<class T>
         struct IsPairVector : std::false_type
         {
         };
@@ -300,7 +292,7 @@ namespace VQ::DocumentPropertyEditor
             {
                 return value;
             }
-            else if constexpr (Internal::IsPair<T>::value)
+            else if constexpr (VQ::Internal::IsStdPair<T>::value)
             {
                 return Internal::GenericPairToDom(value);
             }
@@ -348,7 +340,7 @@ namespace VQ::DocumentPropertyEditor
             {
                 return value;
             }
-            else if constexpr (Internal::IsPair<T>::value)
+            else if constexpr (VQ::Internal::IsStdPair<T>::value)
             {
                 return Internal::GenericPairFromDom<typename T::first_type>(value);
             }
