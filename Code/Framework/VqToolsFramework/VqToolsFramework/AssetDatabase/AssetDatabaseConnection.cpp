@@ -199,14 +199,8 @@ namespace VqToolsFramework::AssetDatabase
 
     bool AssetDatabaseConnection::QueryDatabaseInfoTable(const DatabaseInfoHandler& handler)
     {
-        static const SQLite::SqlQuery<> query(
-            Statements::QueryDatabaseInfoTable.m_name, Statements::QueryDatabaseInfoTable.m_sql, Internal::LogWindow);
-        SQLite::StatementAutoFinalizer autoFinalizer;
-        if (!BindQuery(query, autoFinalizer))
-        {
-            return false;
-        }
-        return Internal::GetResult<DatabaseInfoEntry>(query.GetStatementName(), autoFinalizer.Get(), handler);
+        static const auto query = Internal::MakeQuery<>(Statements::QueryDatabaseInfoTable);
+        return RunQuery(query, Internal::PlainReader<DatabaseInfoEntry>(handler));
     }
 
     void AssetDatabaseConnection::SetQueryLogging(bool enableLogging)

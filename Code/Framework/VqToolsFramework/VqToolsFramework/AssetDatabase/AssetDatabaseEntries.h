@@ -2,7 +2,7 @@
 // The records rows of the asset processor's database are read into. The tables
 // belong to the asset processor; this side only reads them, by column name.
 
-#include <VqToolsFramework/Asset/AssetJobStatus.h>
+#include <VqToolsFramework/Asset/AssetJobInfo.h>
 #include <VqToolsFramework/AssetDatabase/PathOrUuid.h>
 #include <VqToolsFramework/SQLite/SQLiteBoundColumnSet.h>
 

@@ -22,6 +22,7 @@ namespace VqToolsFramework::SQLite
         inline VQStd::string ParamText(long long value) { return VQStd::string::format("%lld", value); }
         inline VQStd::string ParamText(unsigned long long value) { return VQStd::string::format("%llu", value); }
         inline VQStd::string ParamText(unsigned int value) { return VQStd::string::format("%u", value); }
+        inline VQStd::string ParamText(int value) { return VQStd::string::format("%d", value); }
         inline VQStd::string ParamText(const VQ::Uuid& value) { return value.ToString<VQStd::string>(); }
 
         inline bool BindParam(Statement* statement, int index, const char* value) { return Bind(statement, index, value); }
@@ -31,6 +32,7 @@ namespace VqToolsFramework::SQLite
             return Bind(statement, index, static_cast<VQ::u64>(value));
         }
         inline bool BindParam(Statement* statement, int index, unsigned int value) { return Bind(statement, index, value); }
+        inline bool BindParam(Statement* statement, int index, int value) { return Bind(statement, index, value); }
         inline bool BindParam(Statement* statement, int index, const VQ::Uuid& value) { return Bind(statement, index, value); }
     } // namespace Internal
 
@@ -67,11 +69,35 @@ namespace VqToolsFramework::SQLite
             // Stops binding at the first missing placeholder; the parameter text still names every value.
             ((allBound = allBound && BindInternal(statement, index++, values)), ...);
 
-            VQStd::string paramText;
-            index = 0;
-            ((AppendParam(paramText, m_placeholders[index++], values)), ...);
-            Internal::LogQuery(m_sqlText, paramText);
+            Internal::LogQuery(m_sqlText, ParamText(values...));
             return allBound;
+        }
+
+        //! Binds and steps once: the form of statements that change the database.
+        bool BindAndStep(Connection& connection, const Params&... values) const
+        {
+            StatementAutoFinalizer autoFinalizer;
+            if (!Bind(connection, autoFinalizer, values...))
+            {
+                return false;
+            }
+            if (autoFinalizer.Get()->Step() != Statement::SqlError)
+            {
+                Internal::LogResultId(connection.GetLastRowID());
+                return true;
+            }
+            VQ_Warning(m_logWindow, false, "Failed to execute statement %s.\nQuery: %s\nParams: %s", m_statementName, m_sqlText,
+                ParamText(values...).c_str());
+            return false;
+        }
+
+        //! The placeholders with their values, as the query log shows them.
+        VQStd::string ParamText(const Params&... values) const
+        {
+            VQStd::string text;
+            [[maybe_unused]] std::size_t index = 0;
+            ((AppendParam(text, m_placeholders[index++], values)), ...);
+            return text;
         }
 
         bool BindInternal(Statement* statement, std::size_t index, const auto& value) const
