@@ -72,6 +72,28 @@ namespace VqToolsFramework::AssetDatabase
                 return false;
             };
         }
+
+        //! Keeps the first source delivered and stops.
+        AssetDatabaseConnection::SourceHandler KeepFirstSource(SourceDatabaseEntry& kept, bool& found)
+        {
+            return [&kept, &found](SourceDatabaseEntry& source)
+            {
+                kept = source;
+                found = true;
+                return false;
+            };
+        }
+
+        //! Takes the first scan folder as the job's watch folder and stops.
+        AssetDatabaseConnection::ScanFolderHandler KeepWatchFolder(AssetSystem::JobInfo& info, bool& found)
+        {
+            return [&info, &found](ScanFolderDatabaseEntry& scanFolder)
+            {
+                found = true;
+                info.m_watchFolder = scanFolder.m_scanFolder;
+                return false;
+            };
+        }
     } // namespace
 
     bool AssetDatabaseConnection::GetCombinedResult(const char* statementName, SQLite::Statement* statement, const combinedHandler& handler,
@@ -225,13 +247,7 @@ namespace VqToolsFramework::AssetDatabase
     {
         SourceDatabaseEntry source;
         bool sourceFound = false;
-        const bool sourceQueried = QuerySourceByJobID(jobID,
-            [&](SourceDatabaseEntry& entry)
-            {
-                source = entry;
-                sourceFound = true;
-                return true;
-            });
+        const bool sourceQueried = QuerySourceByJobID(jobID, KeepFirstSource(source, sourceFound));
         if (!sourceQueried || !sourceFound)
         {
             return false;
@@ -297,12 +313,7 @@ namespace VqToolsFramework::AssetDatabase
                     {
                         info.m_sourceFile = source.m_sourceName;
                         QueryScanFolderBySourceID(source.m_sourceID,
-                            [&](ScanFolderDatabaseEntry& scanFolder)
-                            {
-                                found = true;
-                                info.m_watchFolder = scanFolder.m_scanFolder;
-                                return false;
-                            });
+                            KeepWatchFolder(info, found));
                         return true;
                     });
                 if (!found)
@@ -320,13 +331,7 @@ namespace VqToolsFramework::AssetDatabase
     {
         SourceDatabaseEntry source;
         bool sourceFound = false;
-        const bool sourceQueried = QuerySourceBySourceNameScanFolderID(sourceName, scanFolderID,
-            [&](SourceDatabaseEntry& entry)
-            {
-                source = entry;
-                sourceFound = true;
-                return false;
-            });
+        const bool sourceQueried = QuerySourceBySourceNameScanFolderID(sourceName, scanFolderID, KeepFirstSource(source, sourceFound));
         if (!sourceQueried || !sourceFound)
         {
             return false;
@@ -340,12 +345,7 @@ namespace VqToolsFramework::AssetDatabase
                 AssetSystem::JobInfo info;
                 info.m_sourceFile = source.m_sourceName;
                 QueryScanFolderBySourceID(source.m_sourceID,
-                    [&](ScanFolderDatabaseEntry& scanFolder)
-                    {
-                        found = true;
-                        info.m_watchFolder = scanFolder.m_scanFolder;
-                        return false;
-                    });
+                    KeepWatchFolder(info, found));
                 FillJobInfo(job, info);
                 return handler(info);
             },
