@@ -45,42 +45,42 @@ namespace VqFramework
 
         //! The catalog becomes the asset manager's catalog for the type; the manager must exist.
         void EnableCatalogForAsset(const VQ::Data::AssetType& assetType) override;
-        virtual void GetHandledAssetTypes(VQ::Data::AssetTypeList& assetTypes);
+        void GetHandledAssetTypes(VQ::Data::AssetTypeList& assetTypes) override;
         //! The first handled type whose asset-type-info display name is exactly this one; null when none.
         VQ::Data::AssetType GetAssetTypeByDisplayName(const VQStd::string_view displayName) override;
-        virtual void DisableCatalog();
+        void DisableCatalog() override;
 
-        virtual void StartMonitoringAssets();
+        void StartMonitoringAssets() override;
         void StopMonitoringAssets() override;
         bool LoadCatalog(const char* catalogRegistryFile) override;
-        virtual void ClearCatalog();
-        virtual bool SaveCatalog(const char* outputFile);
-        virtual bool AddDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog);
-        virtual bool InsertDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog, size_t slotNum);
-        virtual bool InsertDeltaCatalogBefore(VQStd::shared_ptr<AssetRegistry> deltaCatalog, VQStd::shared_ptr<AssetRegistry> afterDeltaCatalog);
-        virtual bool RemoveDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog);
+        void ClearCatalog() override;
+        bool SaveCatalog(const char* outputFile) override;
+        bool AddDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog) override;
+        bool InsertDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog, size_t slotNum) override;
+        bool InsertDeltaCatalogBefore(VQStd::shared_ptr<AssetRegistry> deltaCatalog, VQStd::shared_ptr<AssetRegistry> afterDeltaCatalog) override;
+        bool RemoveDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog) override;
         //! Writes "manifest.xml" into the folder for a bundle of the given version
         //! (0 to 3) that carries the delta catalog; a version before 1 names no
         //! catalog or dependent bundles, one before 2 no level folders.
-        virtual bool CreateBundleManifest(const VQStd::string& deltaCatalogPath, const VQStd::vector<VQStd::string>& dependentBundleNames,
-            const VQStd::string& fileDirectory, int bundleVersion, const VQStd::vector<VQ::IO::Path>& levelDirs);
-        virtual bool CreateDeltaCatalog(const VQStd::vector<VQStd::string>& files, const VQStd::string& filePath);
+        bool CreateBundleManifest(const VQStd::string& deltaCatalogPath, const VQStd::vector<VQStd::string>& dependentBundleNames,
+            const VQStd::string& fileDirectory, int bundleVersion, const VQStd::vector<VQ::IO::Path>& levelDirs) override;
+        bool CreateDeltaCatalog(const VQStd::vector<VQStd::string>& files, const VQStd::string& filePath) override;
         void AddExtension(const char* extension) override;
         void RegisterAsset(const VQ::Data::AssetId& id, VQ::Data::AssetInfo& info) override;
         void UnregisterAsset(const VQ::Data::AssetId& id) override;
         VQStd::string GetAssetPathById(const VQ::Data::AssetId& id) override;
         VQ::Data::AssetInfo GetAssetInfoById(const VQ::Data::AssetId& id) override;
         VQ::Data::AssetId GetAssetIdByPath(const char* path, const VQ::Data::AssetType& typeToRegister, bool autoRegisterIfNotFound) override;
-        virtual VQStd::vector<VQStd::string> GetRegisteredAssetPaths();
+        VQStd::vector<VQStd::string> GetRegisteredAssetPaths() override;
         DependencyOutcome GetDirectProductDependencies(const VQ::Data::AssetId& id) override;
         DependencyOutcome GetAllProductDependencies(const VQ::Data::AssetId& id) override;
-        virtual DependencyOutcome GetAllProductDependenciesFilter(const VQ::Data::AssetId& id,
-            const VQStd::unordered_set<VQ::Data::AssetId>& exclusionList, const VQStd::vector<VQStd::string>& wildcardPatternExclusionList);
-        virtual DependencyOutcome GetLoadBehaviorProductDependencies(const VQ::Data::AssetId& id,
+        DependencyOutcome GetAllProductDependenciesFilter(const VQ::Data::AssetId& id,
+            const VQStd::unordered_set<VQ::Data::AssetId>& exclusionList, const VQStd::vector<VQStd::string>& wildcardPatternExclusionList) override;
+        DependencyOutcome GetLoadBehaviorProductDependencies(const VQ::Data::AssetId& id,
             VQStd::unordered_set<VQ::Data::AssetId>& noloadSet, VQ::Data::PreloadAssetListType& preloadAssetList) override;
-        virtual bool DoesAssetIdMatchWildcardPattern(const VQ::Data::AssetId& assetId, const VQStd::string& wildcardPattern);
+        bool DoesAssetIdMatchWildcardPattern(const VQ::Data::AssetId& assetId, const VQStd::string& wildcardPattern) override;
         //! The id a product path gets when it is registered: the name uuid of the asset-root relative path.
-        virtual VQ::Data::AssetId GenerateAssetIdTEMP(const char* path);
+        VQ::Data::AssetId GenerateAssetIdTEMP(const char* path) override;
         void EnumerateAssets(BeginAssetEnumerationCB beginCB, AssetEnumerationCB enumerateCB, EndAssetEnumerationCB endCB) override;
 
         // VQ::Data::AssetCatalog: a product is read from its relative path, as a whole.

@@ -1,0 +1,72 @@
+#include <VqToolsFramework/AssetBundle/Ticker.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace
+{
+    using TickerTest = VqTest::EditorTest;
+
+    TEST_F(TickerTest, TicksOnItsOwnThreadUntilCancelled)
+    {
+        QObject owner;
+        auto* ticker = new VqToolsFramework::Ticker(&owner, 5.9f);
+        std::atomic<int> ticks = 0;
+        std::atomic<bool> offMainThread = true;
+        QThread* mainThread = QThread::currentThread();
+        QObject::connect(ticker, &VqToolsFramework::Ticker::Tick, ticker,
+            [&]
+            {
+                offMainThread = offMainThread && QThread::currentThread() != mainThread;
+                ++ticks;
+            },
+            Qt::DirectConnection);
+        int queuedTicks = 0;
+        QObject receiver;
+        QObject::connect(ticker, &VqToolsFramework::Ticker::Tick, &receiver, [&] { ++queuedTicks; });
+
+        QElapsedTimer clock;
+        clock.start();
+        ticker->Start();
+        QTRY_VERIFY_WITH_TIMEOUT(queuedTicks >= 5, 5000);
+        ticker->Cancel();
+        const int atCancel = ticks;
+        EXPECT_TRUE(offMainThread);
+        // Five ticks are at least four intervals of 5 ms apart (the interval's whole milliseconds).
+        EXPECT_GE(clock.elapsed(), 20);
+        QTest::qWait(30);
+        EXPECT_EQ(ticks, atCancel);
+        ticker->Cancel();
+        delete ticker;
+    }
+
+    TEST_F(TickerTest, ATickerThatNeverStartedStopsAtOnce)
+    {
+        QObject owner;
+        QElapsedTimer clock;
+        clock.start();
+        delete new VqToolsFramework::Ticker(&owner, 1000.0f);
+        EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_TRUE(owner.findChildren<QThread*>().isEmpty());
+    }
+
+    TEST_F(TickerTest, OutlivesAParentThatDeletedItsThread)
+    {
+        auto* owner = new QObject;
+        VqToolsFramework::Ticker ticker(owner, 10.0f);
+        QPointer<QThread> thread = owner->findChild<QThread*>();
+        ASSERT_FALSE(thread.isNull());
+        delete owner; // takes the idle thread with it
+        EXPECT_TRUE(thread.isNull());
+        // Neither cancelling nor destroying the ticker touches the deleted thread again.
+        ticker.Cancel();
+    }
+} // namespace

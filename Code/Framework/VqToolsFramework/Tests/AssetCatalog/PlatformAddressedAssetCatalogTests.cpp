@@ -1,0 +1,98 @@
+#include "AssetCatalog/PlatformCatalogFixture.h"
+
+#include <VqFramework/Asset/DazazIredizireMessages.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VQ::PlatformDefaults::PlatformId;
+    using Bus = AssetCatalog::PlatformAddressedAssetCatalogRequestBus;
+
+    using PlatformAddressedCatalogs = VqTest::PlatformCatalogTest;
+
+    VQStd::string PathOnPlatform(PlatformId platform, const char* product)
+    {
+        VQStd::string path;
+        Bus::EventResult(path, platform, &VQ::Data::AssetCatalogRequests::GetAssetPathById, VqTest::ProductId(product));
+        return path;
+    }
+
+    TEST_F(PlatformAddressedCatalogs, LoadsOneCatalogPerPlatformWithACatalogFile)
+    {
+        WriteCatalog("pc", { "a.bin" });
+        WriteCatalog("server", { "b.bin" });
+        EXPECT_EQ(PlatformAddressedAssetCatalog::GetCatalogRegistryPathForPlatform(PlatformId::LINUX_ID), File("Cache/linux/assetcatalog.xml"));
+
+        PlatformAddressedAssetCatalogManager manager;
+        ASSERT_EQ(manager.GetCatalogs().size(), 2u);
+        EXPECT_EQ(manager.GetCatalogs()[0]->GetPlatformId(), PlatformId::PC);
+        EXPECT_EQ(manager.GetCatalogs()[1]->GetPlatformId(), PlatformId::SERVER);
+        EXPECT_EQ(PlatformAddressedAssetCatalogManager::GetEnabledPlatforms(),
+            (VQStd::vector<PlatformId>{ PlatformId::PC, PlatformId::SERVER }));
+        EXPECT_EQ(PlatformAddressedAssetCatalogManager::GetEnabledPlatformsString(), "pc, server");
+
+        EXPECT_EQ(PathOnPlatform(PlatformId::PC, "a.bin"), "a.bin");
+        EXPECT_EQ(PathOnPlatform(PlatformId::PC, "b.bin"), "");
+        EXPECT_EQ(PathOnPlatform(PlatformId::SERVER, "b.bin"), "b.bin");
+        // Not answered on the platform address: the interface's default.
+        VQ::Data::ProductDependencyOutcome outcome = VQ::Data::ProductDependencyOutcome::Success({});
+        VQStd::unordered_set<VQ::Data::AssetId> noload;
+        VQ::Data::PreloadAssetListType preload;
+        Bus::EventResult(outcome, PlatformId::PC, &VQ::Data::AssetCatalogRequests::GetLoadBehaviorProductDependencies, VqTest::ProductId("a.bin"),
+            noload, preload);
+        ASSERT_FALSE(outcome.IsSuccess());
+        EXPECT_EQ(outcome.GetError(), "Not implemented");
+        // Nor on the process-wide bus.
+        VQStd::string processWide;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(processWide, &VQ::Data::AssetCatalogRequests::GetAssetPathById, VqTest::ProductId("a.bin"));
+        EXPECT_EQ(processWide, "");
+    }
+
+    TEST_F(PlatformAddressedCatalogs, ASingleCatalogWithoutAFileAnswersNothing)
+    {
+        PlatformAddressedAssetCatalogManager none(PlatformId::Invalid);
+        EXPECT_TRUE(none.GetCatalogs().empty());
+        PlatformAddressedAssetCatalogManager missing(PlatformId::ANDROID_ID);
+        ASSERT_EQ(missing.GetCatalogs().size(), 1u);
+        EXPECT_EQ(m_trace.Errors().back(), "PlatformAddressedAssetCatalog: Failed to load catalog.");
+        EXPECT_EQ(PathOnPlatform(PlatformId::ANDROID_ID, "a.bin"), "");
+    }
+
+    TEST_F(PlatformAddressedCatalogs, RoutesABatchByItsFirstMessagesPlatform)
+    {
+        WriteCatalog("pc", {});
+        WriteCatalog("linux", {});
+        PlatformAddressedAssetCatalogManager manager;
+        EXPECT_EQ(VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>::Get(), &manager);
+        PlatformAddressedAssetCatalogManager second(PlatformId::PC);
+        EXPECT_EQ(VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>::Get(), &manager);
+
+        VqFramework::AssetSystem::AssetNotificationMessage linuxProduct("new.bin", VqFramework::AssetSystem::AssetNotificationMessage::NotificationType::AssetChanged,
+            VQ::Uuid::CreateName("Model"), "linux");
+        linuxProduct.m_assetId = VqTest::ProductId("new.bin");
+        VqFramework::AssetSystem::AssetNotificationMessage pcProduct = linuxProduct;
+        pcProduct.m_platform = "pc";
+        pcProduct.m_data = "other.bin";
+        pcProduct.m_assetId = VqTest::ProductId("other.bin");
+        manager.AssetChanged({ linuxProduct, pcProduct }, false);
+        EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "new.bin"), "new.bin");
+        EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "other.bin"), "other.bin");
+        EXPECT_EQ(PathOnPlatform(PlatformId::PC, "new.bin"), "");
+
+        manager.AssetRemoved({ linuxProduct });
+        EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "new.bin"), "");
+    }
+
+    TEST_F(PlatformAddressedCatalogs, WithoutTheCacheSettingTheCatalogIsTheBareFileName)
+    {
+        m_settings->Remove("/ZENO/Runtime/FilePaths/CacheProjectRootFolder");
+        EXPECT_EQ(PlatformAddressedAssetCatalog::GetCatalogRegistryPathForPlatform(PlatformId::PC), "assetcatalog.xml");
+        EXPECT_EQ(m_trace.Warnings().back(),
+            "PlatformAddressedAssetCatalog: Failed to retrieve valid project cache root from Settings Registry at key "
+            "/ZENO/Runtime/FilePaths/CacheProjectRootFolder");
+    }
+} // namespace

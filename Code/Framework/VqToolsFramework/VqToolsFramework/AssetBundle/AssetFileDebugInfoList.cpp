@@ -1,0 +1,156 @@
+#include <VqToolsFramework/AssetBundle/AssetFileDebugInfoList.h>
+#include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalogBus.h>
+
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqToolsFramework
+{
+    using AssetCatalog::PlatformAddressedAssetCatalogRequestBus;
+
+    void AssetFileDebugInfo::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<AssetFileDebugInfo>()
+                ->Version(1)
+                ->Field("assetId", &AssetFileDebugInfo::m_assetId)
+                ->Field("assetRelativePath", &AssetFileDebugInfo::m_assetRelativePath)
+                ->Field("fileSize", &AssetFileDebugInfo::m_fileSize)
+                ->Field("filesThatReferenceMe", &AssetFileDebugInfo::m_filesThatReferenceMe);
+        }
+    }
+
+    void AssetFileDebugInfoList::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            // The map is not saved: a list file carries only its text.
+            serialize->Class<AssetFileDebugInfoList>()->Version(1)->Field("humanReadableString", &AssetFileDebugInfoList::m_humanReadableString);
+        }
+    }
+
+    AssetFileDebugInfoList::DependencyOutcome AssetFileDebugInfoList::GetAllProductDependenciesDebug(const VQ::Data::AssetId& assetId,
+        VQ::PlatformDefaults::PlatformId platformId, AssetFileDebugInfoList& debugList, VQStd::unordered_set<VQ::Data::AssetId>* assetSet,
+        const VQStd::unordered_set<VQ::Data::AssetId>& exclusionList, const VQStd::vector<VQStd::string>& wildcardPatternExclusionList)
+    {
+        VQStd::vector<VQ::Data::ProductDependency> result;
+        if (!assetSet)
+        {
+            return DependencyOutcome::Success(std::move(result));
+        }
+        DependencyOutcome direct = DependencyOutcome::Failure(VQStd::string());
+        PlatformAddressedAssetCatalogRequestBus::EventResult(
+            direct, platformId, &VQ::Data::AssetCatalogRequests::GetDirectProductDependencies, assetId);
+        if (!direct.IsSuccess())
+        {
+            return DependencyOutcome::Success(std::move(result));
+        }
+
+        // The set holds the assets on the current walk path, not every visited one.
+        assetSet->insert(assetId);
+        for (const VQ::Data::ProductDependency& dependency : direct.GetValue())
+        {
+            if (dependency.m_assetId.m_guid.IsNull() || exclusionList.count(dependency.m_assetId) != 0)
+            {
+                continue;
+            }
+            // The patterns are tested against the walked asset and reach only the first level.
+            bool excluded = false;
+            for (const VQStd::string& pattern : wildcardPatternExclusionList)
+            {
+                bool matches = false;
+                PlatformAddressedAssetCatalogRequestBus::EventResult(
+                    matches, platformId, &VQ::Data::AssetCatalogRequests::DoesAssetIdMatchWildcardPattern, assetId, pattern);
+                if (matches)
+                {
+                    excluded = true;
+                    break;
+                }
+            }
+            if (excluded)
+            {
+                continue;
+            }
+            result.push_back(dependency);
+            if (assetSet->count(dependency.m_assetId) != 0)
+            {
+                continue; // a cycle: listed, not expanded
+            }
+            AssetFileDebugInfo& info = debugList.m_fileDebugInfoList[dependency.m_assetId];
+            info.m_assetId = dependency.m_assetId;
+            info.m_filesThatReferenceMe.insert(assetId);
+
+            DependencyOutcome nested = GetAllProductDependenciesDebug(dependency.m_assetId, platformId, debugList, assetSet, exclusionList, {});
+            for (const VQ::Data::ProductDependency& deeper : nested.GetValue())
+            {
+                result.push_back(deeper);
+            }
+        }
+        assetSet->erase(assetId);
+        return DependencyOutcome::Success(std::move(result));
+    }
+
+    void AssetFileDebugInfoList::BuildNodeTree(const VQ::Data::AssetId& assetId, DependencyNode& node)
+    {
+        if (node.m_cyclical)
+        {
+            return;
+        }
+        // Copied: growing the tree may add entries to the map.
+        const VQStd::set<VQ::Data::AssetId> referencers = m_fileDebugInfoList[assetId].m_filesThatReferenceMe;
+        for (const VQ::Data::AssetId& referencer : referencers)
+        {
+            bool cyclical = false;
+            for (const DependencyNode* ancestor = &node; ancestor; ancestor = ancestor->m_parent)
+            {
+                if (ancestor->m_assetId == referencer)
+                {
+                    cyclical = true;
+                    break;
+                }
+            }
+            auto child = std::make_unique<DependencyNode>();
+            child->m_assetId = referencer;
+            child->m_parent = &node;
+            child->m_cyclical = cyclical;
+            BuildNodeTree(referencer, *child);
+            node.m_children[referencer] = std::move(child);
+        }
+    }
+
+    void AssetFileDebugInfoList::BuildHumanReadableString()
+    {
+        m_humanReadableString = "\n\n";
+        // Entries the walk adds behind the current one are visited as well.
+        for (auto entry = m_fileDebugInfoList.begin(); entry != m_fileDebugInfoList.end(); ++entry)
+        {
+            DependencyNode root;
+            root.m_assetId = entry->second.m_assetId;
+            BuildNodeTree(root.m_assetId, root);
+            AppendNodeText("", root);
+            m_humanReadableString += "\n";
+        }
+    }
+
+    void AssetFileDebugInfoList::AppendNodeText(const VQStd::string& indent, const DependencyNode& node)
+    {
+        const AssetFileDebugInfo& info = m_fileDebugInfoList[node.m_assetId];
+        const VQStd::string size = indent.empty() ? VQStd::string::format(" - %lu bytes", static_cast<unsigned long>(info.m_fileSize)) : VQStd::string();
+        m_humanReadableString += indent;
+        if (node.m_cyclical)
+        {
+            m_humanReadableString += "[CYCLICAL DEPENDENCY] ";
+        }
+        else if (node.m_children.empty())
+        {
+            m_humanReadableString += "[SEED] ";
+        }
+        m_humanReadableString += VQStd::string::format("%s - %s%s\n", info.m_assetRelativePath.c_str(),
+            node.m_assetId.ToString(VQ::Data::AssetId::SubIdDisplayType::Hex).c_str(), size.c_str());
+        const VQStd::string childIndent = indent + "  ";
+        for (const auto& [id, child] : node.m_children)
+        {
+            AppendNodeText(childIndent, *child);
+        }
+    }
+} // namespace VqToolsFramework

@@ -1,0 +1,140 @@
+#include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalogManager.h>
+
+#include <VqFramework/Asset/DazazIredizireMessages.h>
+
+#include <VqCore/Interface/Interface.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        using UpdateInterface = VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>;
+        constexpr VQ::PlatformDefaults::PlatformId FirstPlatform = VQ::PlatformDefaults::PlatformId::PC;
+        constexpr int PlatformCount = static_cast<int>(VQ::PlatformDefaults::PlatformId::NumPlatformIds);
+    } // namespace
+
+    PlatformAddressedAssetCatalogManager::PlatformAddressedAssetCatalogManager()
+    {
+        LoadCatalogs();
+        RegisterAsUpdateInterface();
+    }
+
+    PlatformAddressedAssetCatalogManager::PlatformAddressedAssetCatalogManager(VQ::PlatformDefaults::PlatformId platformId)
+    {
+        LoadSingleCatalog(platformId);
+        RegisterAsUpdateInterface();
+    }
+
+    PlatformAddressedAssetCatalogManager::~PlatformAddressedAssetCatalogManager()
+    {
+        if (UpdateInterface::Get() == this)
+        {
+            UpdateInterface::Unregister(this);
+        }
+        // In load order; the vector alone would destroy them in an unspecified order.
+        for (auto& catalog : m_catalogs)
+        {
+            catalog.reset();
+        }
+        m_catalogs.clear();
+    }
+
+    void PlatformAddressedAssetCatalogManager::RegisterAsUpdateInterface()
+    {
+        // Only the first manager follows the asset processor's notifications.
+        if (!UpdateInterface::Get())
+        {
+            UpdateInterface::Register(this);
+        }
+    }
+
+    void PlatformAddressedAssetCatalogManager::LoadCatalogs()
+    {
+        m_catalogs.clear();
+        for (VQ::PlatformDefaults::PlatformId platformId : GetEnabledPlatforms())
+        {
+            m_catalogs.push_back(std::make_unique<PlatformAddressedAssetCatalog>(platformId, false));
+        }
+    }
+
+    void PlatformAddressedAssetCatalogManager::LoadSingleCatalog(VQ::PlatformDefaults::PlatformId platformId)
+    {
+        m_catalogs.clear();
+        if (platformId != VQ::PlatformDefaults::PlatformId::Invalid)
+        {
+            m_catalogs.push_back(std::make_unique<PlatformAddressedAssetCatalog>(platformId, false));
+        }
+    }
+
+    void PlatformAddressedAssetCatalogManager::TakeSingleCatalog(std::unique_ptr<PlatformAddressedAssetCatalog> catalog)
+    {
+        m_catalogs.push_back(std::move(catalog));
+    }
+
+    VQStd::vector<VQ::PlatformDefaults::PlatformId> PlatformAddressedAssetCatalogManager::GetEnabledPlatforms()
+    {
+        VQStd::vector<VQ::PlatformDefaults::PlatformId> platforms;
+        for (int id = FirstPlatform; id < PlatformCount; ++id)
+        {
+            if (PlatformAddressedAssetCatalog::CatalogExists(static_cast<VQ::PlatformDefaults::PlatformId>(id)))
+            {
+                platforms.push_back(static_cast<VQ::PlatformDefaults::PlatformId>(id));
+            }
+        }
+        return platforms;
+    }
+
+    VQStd::string PlatformAddressedAssetCatalogManager::GetEnabledPlatformsString()
+    {
+        VQ::PlatformDefaults::PlatformFlags flags = VQ::PlatformDefaults::PlatformFlags::Platform_NONE;
+        for (VQ::PlatformDefaults::PlatformId platformId : GetEnabledPlatforms())
+        {
+            flags = flags | VQ::PlatformDefaults::PlatformHelper::GetPlatformFlagFromPlatformIndex(platformId);
+        }
+        return VQStd::string(VQ::PlatformDefaults::PlatformHelper::GetCommaSeparatedPlatformList(flags).c_str());
+    }
+
+    VQ::PlatformDefaults::PlatformId PlatformAddressedAssetCatalogManager::PlatformOf(
+        const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages) const
+    {
+        return VQ::PlatformDefaults::PlatformHelper::GetPlatformIndexFromName(messages.front().m_platform);
+    }
+
+    void PlatformAddressedAssetCatalogManager::AssetChanged(
+        const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages, bool isCatalogInitialize)
+    {
+        if (messages.empty())
+        {
+            return;
+        }
+        const VQ::PlatformDefaults::PlatformId platformId = PlatformOf(messages);
+        for (auto& catalog : m_catalogs)
+        {
+            if (catalog->GetPlatformId() == platformId)
+            {
+                catalog->AssetChanged(messages, isCatalogInitialize);
+            }
+        }
+    }
+
+    void PlatformAddressedAssetCatalogManager::AssetRemoved(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages)
+    {
+        if (messages.empty())
+        {
+            return;
+        }
+        const VQ::PlatformDefaults::PlatformId platformId = PlatformOf(messages);
+        for (auto& catalog : m_catalogs)
+        {
+            if (catalog->GetPlatformId() == platformId)
+            {
+                catalog->AssetRemoved(messages);
+            }
+        }
+    }
+
+    VQStd::string PlatformAddressedAssetCatalogManager::GetSupportedPlatforms()
+    {
+        return GetEnabledPlatformsString();
+    }
+} // namespace VqToolsFramework

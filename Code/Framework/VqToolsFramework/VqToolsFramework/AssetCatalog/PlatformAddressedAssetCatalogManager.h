@@ -1,0 +1,47 @@
+#pragma once
+// One platform-addressed catalog per platform the asset processor has built
+// for, and the routing of the asset processor's change notifications to the
+// catalog of the platform they concern.
+
+#include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalog.h>
+
+#include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
+
+#include <VqCore/std/containers.h>
+
+#include <memory>
+
+namespace VqToolsFramework
+{
+    class PlatformAddressedAssetCatalogManager : public VqFramework::AssetSystem::NetworkAssetUpdateInterface
+    {
+    public:
+        //! Loads the catalog of every platform whose catalog file exists.
+        PlatformAddressedAssetCatalogManager();
+        //! Loads the catalog of one platform, whether or not its file exists.
+        explicit PlatformAddressedAssetCatalogManager(VQ::PlatformDefaults::PlatformId platformId);
+        ~PlatformAddressedAssetCatalogManager() override;
+        PlatformAddressedAssetCatalogManager(const PlatformAddressedAssetCatalogManager&) = delete;
+        PlatformAddressedAssetCatalogManager& operator=(const PlatformAddressedAssetCatalogManager&) = delete;
+
+        void LoadCatalogs();
+        void LoadSingleCatalog(VQ::PlatformDefaults::PlatformId platformId);
+        void TakeSingleCatalog(std::unique_ptr<PlatformAddressedAssetCatalog> catalog);
+        const VQStd::vector<std::unique_ptr<PlatformAddressedAssetCatalog>>& GetCatalogs() const { return m_catalogs; }
+
+        //! The platforms whose catalog file exists on disk, in id order.
+        static VQStd::vector<VQ::PlatformDefaults::PlatformId> GetEnabledPlatforms();
+        static VQStd::string GetEnabledPlatformsString();
+
+        // NetworkAssetUpdateInterface: a batch goes to the catalogs of its first message's platform.
+        void AssetChanged(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages, bool isCatalogInitialize) override;
+        void AssetRemoved(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages) override;
+        VQStd::string GetSupportedPlatforms() override;
+
+    private:
+        void RegisterAsUpdateInterface();
+        VQ::PlatformDefaults::PlatformId PlatformOf(const VQStd::vector<VqFramework::AssetSystem::AssetNotificationMessage>& messages) const;
+
+        VQStd::vector<std::unique_ptr<PlatformAddressedAssetCatalog>> m_catalogs;
+    };
+} // namespace VqToolsFramework
