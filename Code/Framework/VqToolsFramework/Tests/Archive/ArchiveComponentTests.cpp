@@ -1,0 +1,210 @@
+#include <VqToolsFramework/Archive/ArchiveComponent.h>
+
+#include <Archive/ZipTestImage.h>
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <VqFramework/Archive/Archive.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+    using VqToolsFramework::ArchiveCommands;
+    using VqToolsFramework::ArchiveCommandsBus;
+
+    class ArchiveComponentTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO);
+            VQ::Interface<VQ::IO::IArchive>::Register(&m_archive);
+            m_component.Activate();
+        }
+        void TearDown() override
+        {
+            m_component.Deactivate();
+            VQ::Interface<VQ::IO::IArchive>::Unregister(&m_archive);
+            VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        }
+
+        std::string Path(const std::string& relative) const { return m_temp.Path(relative); }
+        void Write(const std::string& relative, const std::string& text) const { m_temp.Write(relative, text); }
+        static std::string Read(const std::string& path)
+        {
+            std::ifstream file(path, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            return text.str();
+        }
+
+        std::vector<std::string> Entries(const std::string& archive)
+        {
+            VQStd::vector<VQStd::string> entries;
+            bool listed = false;
+            ArchiveCommandsBus::BroadcastResult(listed, &ArchiveCommands::ListFilesInArchive, VQStd::string(archive.c_str()), entries);
+            EXPECT_TRUE(listed) << archive;
+            std::vector<std::string> result;
+            for (const VQStd::string& entry : entries)
+            {
+                result.push_back(entry.c_str());
+            }
+            std::sort(result.begin(), result.end());
+            return result;
+        }
+
+        template<class... Args>
+        bool Run(std::future<bool> (ArchiveCommands::*request)(const VQStd::string&, Args...), const std::string& archive, const Args&... args)
+        {
+            std::future<bool> result;
+            ArchiveCommandsBus::BroadcastResult(result, request, VQStd::string(archive.c_str()), args...);
+            EXPECT_TRUE(result.valid());
+            return result.valid() && result.get();
+        }
+
+        bool Create(const std::string& archive, const std::string& folder)
+        {
+            return Run<const VQStd::string&>(&ArchiveCommands::CreateArchive, archive, VQStd::string(folder.c_str()));
+        }
+        bool Extract(const std::string& archive, const std::string& destination)
+        {
+            return Run<const VQStd::string&>(&ArchiveCommands::ExtractArchive, archive, VQStd::string(destination.c_str()));
+        }
+        bool ExtractOne(const std::string& archive, const std::string& file, const std::string& destination)
+        {
+            return Run<const VQStd::string&, const VQStd::string&>(
+                &ArchiveCommands::ExtractFile, archive, VQStd::string(file.c_str()), VQStd::string(destination.c_str()));
+        }
+        bool AddOne(const std::string& archive, const std::string& working, const std::string& file)
+        {
+            return Run<const VQStd::string&, const VQStd::string&>(
+                &ArchiveCommands::AddFileToArchive, archive, VQStd::string(working.c_str()), VQStd::string(file.c_str()));
+        }
+        bool AddList(const std::string& archive, const std::string& working, const std::string& list)
+        {
+            return Run<const VQStd::string&, const VQStd::string&>(
+                &ArchiveCommands::AddFilesToArchive, archive, VQStd::string(working.c_str()), VQStd::string(list.c_str()));
+        }
+
+        VqTest::SettingsTempFolder m_temp;
+        VqTest::RecordingTrace m_trace;
+        VQ::IO::LocalFileIO m_fileIO;
+        VQ::IO::Archive m_archive;
+        VqToolsFramework::ArchiveComponent m_component;
+    };
+
+    TEST_F(ArchiveComponentTest, ArchivesATreeUnderItsRelativePathsAndExtractsItAgain)
+    {
+        Write("dir/a.txt", "alpha");
+        Write("dir/sub/b.txt", std::string(5000, 'b'));
+        ASSERT_TRUE(Create(Path("tree.pak"), Path("dir")));
+        EXPECT_EQ(Entries(Path("tree.pak")), (std::vector<std::string>{ "a.txt", "sub/b.txt" }));
+
+        Write("unpacked/a.txt", "stale and longer");
+        ASSERT_TRUE(Extract(Path("tree.pak"), Path("unpacked")));
+        EXPECT_EQ(Read(Path("unpacked/a.txt")), "alpha");
+        EXPECT_EQ(Read(Path("unpacked/sub/b.txt")), std::string(5000, 'b'));
+
+        ASSERT_TRUE(ExtractOne(Path("tree.pak"), "sub/b.txt", Path("one")));
+        EXPECT_EQ(Read(Path("one/sub/b.txt")), std::string(5000, 'b'));
+        EXPECT_FALSE(ExtractOne(Path("tree.pak"), "missing.txt", Path("none")));
+        EXPECT_TRUE(std::filesystem::is_directory(Path("none"))) << "the check creates the destination first";
+        EXPECT_TRUE(m_trace.Errors().back().ends_with("File 'missing.txt' does not exist inside archive '" + Path("tree.pak") + "'"));
+    }
+
+    TEST_F(ArchiveComponentTest, RefusesToCreateOverAnExistingFileOrFromAMissingFolder)
+    {
+        Write("existing.pak", "not a zip");
+        std::filesystem::create_directories(Path("dir"));
+        EXPECT_FALSE(Create(Path("existing.pak"), Path("dir")));
+        EXPECT_EQ(Read(Path("existing.pak")), "not a zip");
+        EXPECT_EQ(m_trace.Errors().back(),
+            "ArchiveComponent: Archive file '" + Path("existing.pak") + "' already exists, cannot create a new archive there!");
+        EXPECT_FALSE(Create(Path("new.pak"), Path("nowhere")));
+        EXPECT_EQ(m_trace.Errors().back(), "ArchiveComponent: Directory '" + Path("nowhere") + "' is not a directory or doesn't exist!");
+
+        // An empty folder gives an archive without entries.
+        EXPECT_TRUE(Create(Path("empty.pak"), Path("dir")));
+        EXPECT_TRUE(Entries(Path("empty.pak")).empty());
+        EXPECT_TRUE(Extract(Path("empty.pak"), Path("from-empty")));
+    }
+
+    TEST_F(ArchiveComponentTest, AZeroByteFileIsUnreadableButTheOthersAreAdded)
+    {
+        Write("dir/full.txt", "content");
+        Write("dir/empty.txt", "");
+        EXPECT_FALSE(Create(Path("tree.pak"), Path("dir")));
+        EXPECT_EQ(Entries(Path("tree.pak")), (std::vector<std::string>{ "full.txt" }));
+        EXPECT_TRUE(m_trace.Errors().back().starts_with("ArchiveComponent: Error encountered while reading '" + Path("dir/empty.txt")));
+        EXPECT_FALSE(AddOne(Path("tree.pak"), Path("dir"), "empty.txt"));
+        EXPECT_EQ(Entries(Path("tree.pak")), (std::vector<std::string>{ "full.txt" }));
+    }
+
+    TEST_F(ArchiveComponentTest, AddsFilesOneByOneAndFromAList)
+    {
+        Write("work/a.txt", "a");
+        Write("work/b.txt", "b");
+        Write("work/sub/c.txt", "c");
+        ASSERT_TRUE(AddOne(Path("new.pak"), Path("work"), "sub/c.txt")) << "a missing archive is created";
+        Write("work/sub/c.txt", "c2");
+        ASSERT_TRUE(AddOne(Path("new.pak"), Path("work"), "sub/c.txt")) << "an entry of the same name is replaced";
+        EXPECT_EQ(Entries(Path("new.pak")), (std::vector<std::string>{ "sub/c.txt" }));
+
+        // Blank lines are skipped; a missing file is reported and skipped without failing the request.
+        Write("list.txt", "a.txt\n\n   \nmissing.txt\nb.txt\n");
+        EXPECT_TRUE(AddList(Path("new.pak"), Path("work"), Path("list.txt")));
+        EXPECT_EQ(Entries(Path("new.pak")), (std::vector<std::string>{ "a.txt", "b.txt", "sub/c.txt" }));
+        EXPECT_TRUE(m_trace.Errors().back().starts_with("ArchiveComponent: Error encountered while reading 'missing.txt'"));
+
+        ASSERT_TRUE(Extract(Path("new.pak"), Path("check")));
+        EXPECT_EQ(Read(Path("check/sub/c.txt")), "c2");
+
+        Write("blank.txt", "");
+        EXPECT_TRUE(AddList(Path("other.pak"), Path("work"), Path("blank.txt")));
+        EXPECT_FALSE(AddList(Path("other.pak"), Path("nowhere"), Path("blank.txt")));
+        EXPECT_EQ(m_trace.Errors().back(), "ArchiveComponent: Working directory '" + Path("nowhere") + "' is not a directory or doesn't exist!");
+        EXPECT_FALSE(AddOne(Path("other.pak"), Path("work"), "absent.txt"));
+        EXPECT_EQ(m_trace.Errors().back(), "ArchiveComponent: File list '" + Path("work/absent.txt") + "' is a directory or doesn't exist!");
+    }
+
+    TEST_F(ArchiveComponentTest, EntriesThatWouldLeaveTheDestinationAreNeverWritten)
+    {
+        Write("evil.pak", VqTest::BuildZip({ { "../escaped.txt", "x" }, { "inside/ok.txt", "ok" }, { "a/../../up.txt", "y" } }));
+        // The archive layer does not list names that climb out of the archive.
+        EXPECT_EQ(Entries(Path("evil.pak")), (std::vector<std::string>{ "inside/ok.txt" }));
+        EXPECT_TRUE(Extract(Path("evil.pak"), Path("dest")));
+        EXPECT_EQ(Read(Path("dest/inside/ok.txt")), "ok");
+        EXPECT_FALSE(std::filesystem::exists(Path("escaped.txt")));
+        EXPECT_FALSE(std::filesystem::exists(Path("up.txt")));
+        EXPECT_FALSE(ExtractOne(Path("evil.pak"), "../escaped.txt", Path("dest")));
+        EXPECT_FALSE(std::filesystem::exists(Path("escaped.txt")));
+    }
+
+    TEST_F(ArchiveComponentTest, ListingAMissingArchiveLeavesTheCallersList)
+    {
+        VQStd::vector<VQStd::string> entries{ "kept" };
+        bool listed = true;
+        ArchiveCommandsBus::BroadcastResult(listed, &ArchiveCommands::ListFilesInArchive, VQStd::string(Path("missing.pak").c_str()), entries);
+        EXPECT_FALSE(listed);
+        EXPECT_EQ(entries, (VQStd::vector<VQStd::string>{ "kept" }));
+        EXPECT_EQ(m_trace.Errors().back(), "ArchiveComponent: Archive '" + Path("missing.pak") + "' does not exist!");
+    }
+
+    TEST_F(ArchiveComponentTest, WithoutTheComponentOnTheBusTheFutureStaysInvalid)
+    {
+        m_component.Deactivate();
+        std::future<bool> result;
+        ArchiveCommandsBus::BroadcastResult(result, &ArchiveCommands::CreateArchive, VQStd::string("x.pak"), VQStd::string("dir"));
+        EXPECT_FALSE(result.valid());
+        m_component.Activate();
+    }
+} // namespace
