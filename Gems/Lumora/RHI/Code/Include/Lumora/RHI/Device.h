@@ -6,6 +6,7 @@
 
 #include <Lumora/RHI/Object.h>
 #include <Lumora/RHI/PhysicalDevice.h>
+#include <Lumora/RHI/ResourcePoolDatabase.h>
 #include <Lumora/RHI.Reflect/ResultCode.h>
 
 namespace VQ::RHI
@@ -28,6 +29,10 @@ namespace VQ::RHI
         //! The adapter; the null-pointer assertion is raised before Init.
         const PhysicalDevice& GetPhysicalDevice() const;
 
+        //! The device's pools by kind; pools join it while they are initialised.
+        ResourcePoolDatabase& GetResourcePoolDatabase() { return m_resourcePoolDatabase; }
+        const ResourcePoolDatabase& GetResourcePoolDatabase() const { return m_resourcePoolDatabase; }
+
         void Shutdown() override;
 
     protected:
@@ -42,5 +47,6 @@ namespace VQ::RHI
     private:
         int m_deviceIndex = -1;
         Ptr<PhysicalDevice> m_physicalDevice;
+        ResourcePoolDatabase m_resourcePoolDatabase;
     };
 } // namespace VQ::RHI
