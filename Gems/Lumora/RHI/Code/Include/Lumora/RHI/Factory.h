@@ -20,6 +20,10 @@
 namespace VQ::RHI
 {
     class Device;
+    class DeviceBuffer;
+    class DeviceBufferView;
+    class DeviceImage;
+    class DeviceImageView;
     class PhysicalDevice;
 
     //! Identifies a graphics API; shader assets select their per-API data by it.
@@ -66,7 +70,11 @@ namespace VQ::RHI
 
         virtual VQStd::vector<Ptr<PhysicalDevice>> EnumeratePhysicalDevices() = 0;
 
+        virtual Ptr<DeviceBuffer> CreateBuffer() = 0;
+        virtual Ptr<DeviceBufferView> CreateBufferView() = 0;
         virtual Ptr<Device> CreateDevice() = 0;
+        virtual Ptr<DeviceImage> CreateImage() = 0;
+        virtual Ptr<DeviceImageView> CreateImageView() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.
