@@ -1,14 +1,18 @@
 #pragma once
 // Images, buffers and their views of the test back end, as its factory
 // creates them. Tests give an image or buffer its descriptor directly
-// (SetDescriptor) and bind it to a device (Init) without a pool. View hooks
-// record "ImageView<index>.<Hook>" or "BufferView<index>.<Hook>".
+// (SetDescriptor) and bind it to a device (Init) without a pool; multi-device
+// TestImage and TestBuffer spread themselves over the devices of a mask the
+// same way. View hooks record "ImageView<index>.<Hook>" or
+// "BufferView<index>.<Hook>".
 
 #include <RHI/TestCallLog.h>
 
+#include <Lumora/RHI/BufferView.h>
 #include <Lumora/RHI/Device.h>
 #include <Lumora/RHI/DeviceBufferView.h>
 #include <Lumora/RHI/DeviceImageView.h>
+#include <Lumora/RHI/ImageView.h>
 
 #include <string>
 
@@ -74,5 +78,23 @@ namespace VqTest::Rhi
         VQ::RHI::ResultCode InvalidateInternal() override { return VQ::RHI::ResultCode::Success; }
 
         TestCallLog& m_log;
+    };
+
+    class TestImage final : public VQ::RHI::Image
+    {
+    public:
+        VQ_RTTI(TestImage, "{8C5F1B7E-3A9D-4E40-AF82-1D4B7E0C5A96}", VQ::RHI::Image);
+
+        //! One TestDeviceImage with the descriptor per device of the mask, as an image pool would make them.
+        void InitOnDevices(VQ::RHI::MultiDevice::DeviceMask deviceMask, const VQ::RHI::ImageDescriptor& descriptor);
+    };
+
+    class TestBuffer final : public VQ::RHI::Buffer
+    {
+    public:
+        VQ_RTTI(TestBuffer, "{9E7A3D1C-5B0F-4A62-B0D4-3F6D9A2E7C18}", VQ::RHI::Buffer);
+
+        //! One TestDeviceBuffer with the descriptor per device of the mask, as a buffer pool would make them.
+        void InitOnDevices(VQ::RHI::MultiDevice::DeviceMask deviceMask, const VQ::RHI::BufferDescriptor& descriptor);
     };
 } // namespace VqTest::Rhi

@@ -1,3 +1,5 @@
+#include "ShaderInputSlots.h"
+
 #include <Lumora/RHI/DeviceShaderResourceGroupData.h>
 #include <Lumora/RHI.Reflect/Validation.h>
 
@@ -5,58 +7,15 @@
 
 namespace VQ::RHI
 {
+    using namespace ShaderInputSlots;
+
     namespace
     {
         constexpr const char* Window = "DeviceShaderResourceGroupData";
-        constexpr uint32_t UnboundedSamplerGroup = 0xFFFFFFFFu;
 
         bool Has(uint32_t flags, uint32_t bits)
         {
             return (flags & bits) == bits;
-        }
-
-        size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputImageIndex)
-        {
-            return layout.GetShaderInputListForImages().size();
-        }
-        size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputBufferIndex)
-        {
-            return layout.GetShaderInputListForBuffers().size();
-        }
-        size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputSamplerIndex)
-        {
-            return layout.GetShaderInputListForSamplers().size();
-        }
-        size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputImageUnboundedArrayIndex)
-        {
-            return layout.GetShaderInputListForImageUnboundedArrays().size();
-        }
-        size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputBufferUnboundedArrayIndex)
-        {
-            return layout.GetShaderInputListForBufferUnboundedArrays().size();
-        }
-
-        //! The handle names an input of the layout (checked whatever the validation switch says).
-        template<class IndexT>
-        bool IsInputOf(const ShaderResourceGroupLayout& layout, IndexT inputIndex)
-        {
-            return inputIndex.IsValid() && inputIndex.GetIndex() < InputCount(layout, inputIndex);
-        }
-
-        //! The slots of a bounded input within its group-wide array, or an empty span.
-        template<class T, class IndexT>
-        std::span<T> InputSlots(const ShaderResourceGroupLayout& layout, IndexT inputIndex, std::span<T> group)
-        {
-            if (!IsInputOf(layout, inputIndex))
-            {
-                return {};
-            }
-            const Interval interval = layout.GetGroupInterval(inputIndex);
-            if (interval.m_min > interval.m_max || interval.m_max > group.size())
-            {
-                return {};
-            }
-            return group.subspan(interval.m_min, interval.m_max - interval.m_min);
         }
 
         //! What a list setter did: refused before storing, given nothing, or went

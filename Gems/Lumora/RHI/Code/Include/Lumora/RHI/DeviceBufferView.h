@@ -10,6 +10,9 @@
 
 namespace VQ::RHI
 {
+    class Resource;
+    class ResourceView;
+
     class DeviceBufferView : public DeviceResourceView
     {
     public:
@@ -39,5 +42,7 @@ namespace VQ::RHI
     {
         //! A view made by the back end's factory; null when its initialisation fails.
         static Ptr<DeviceResourceView> CreateView(const DeviceResource& buffer, const BufferViewDescriptor& descriptor);
+        //! A multi-device BufferView (no back end is involved); defined with BufferView.
+        static Ptr<ResourceView> CreateView(const Resource& buffer, const BufferViewDescriptor& descriptor);
     };
 } // namespace VQ::RHI

@@ -11,6 +11,9 @@
 
 namespace VQ::RHI
 {
+    class Resource;
+    class ResourceView;
+
     class DeviceImageView : public DeviceResourceView
     {
     public:
@@ -40,5 +43,7 @@ namespace VQ::RHI
     {
         //! A view made by the back end's factory; null when its initialisation fails.
         static Ptr<DeviceResourceView> CreateView(const DeviceResource& image, const ImageViewDescriptor& descriptor);
+        //! A multi-device ImageView (no back end is involved); defined with ImageView.
+        static Ptr<ResourceView> CreateView(const Resource& image, const ImageViewDescriptor& descriptor);
     };
 } // namespace VQ::RHI
