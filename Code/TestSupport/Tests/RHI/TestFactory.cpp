@@ -1,6 +1,7 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFactory.h>
 #include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestShaderResourceGroup.h>
 
 namespace VqTest::Rhi
 {
@@ -57,5 +58,10 @@ namespace VqTest::Rhi
     Ptr<DeviceImageView> TestFactory::CreateImageView()
     {
         return Fails("CreateImageView") ? nullptr : Ptr<DeviceImageView>(new TestDeviceImageView(m_log));
+    }
+
+    Ptr<DeviceShaderResourceGroup> TestFactory::CreateShaderResourceGroup()
+    {
+        return Fails("CreateShaderResourceGroup") ? nullptr : Ptr<DeviceShaderResourceGroup>(new TestDeviceShaderResourceGroup);
     }
 } // namespace VqTest::Rhi

@@ -33,6 +33,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::Device> CreateDevice() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceImage> CreateImage() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceImageView> CreateImageView() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroup> CreateShaderResourceGroup() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

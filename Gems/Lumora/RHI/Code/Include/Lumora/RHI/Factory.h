@@ -24,6 +24,7 @@ namespace VQ::RHI
     class DeviceBufferView;
     class DeviceImage;
     class DeviceImageView;
+    class DeviceShaderResourceGroup;
     class PhysicalDevice;
 
     //! Identifies a graphics API; shader assets select their per-API data by it.
@@ -75,6 +76,7 @@ namespace VQ::RHI
         virtual Ptr<Device> CreateDevice() = 0;
         virtual Ptr<DeviceImage> CreateImage() = 0;
         virtual Ptr<DeviceImageView> CreateImageView() = 0;
+        virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.
