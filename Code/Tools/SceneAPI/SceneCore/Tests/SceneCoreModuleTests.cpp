@@ -6,6 +6,7 @@
 #include <SceneCore/DataTypes/SceneDataInterfaces.h>
 #include <SceneCore/Containers/RuleContainer.h>
 #include <SceneCore/Containers/SceneManifest.h>
+#include <SceneCore/Import/ManifestImportRequestHandler.h>
 #include <SceneCore/SceneCoreModule.h>
 
 #include <VqCore/Component/Entity.h>
@@ -78,6 +79,26 @@ namespace
         EXPECT_FALSE(State().m_initialized);
         EXPECT_EQ(m_host.Serialize().FindClassData(DataTypes::IGroup::RTTI_Type()), nullptr);
         EXPECT_EQ(m_host.Serialize().FindClassData(Containers::RuleContainer::RTTI_Type()), nullptr);
+    }
+
+    TEST_F(SceneCoreModuleTest, InitialisingConnectsOneManifestLoaderUntilUninitialised)
+    {
+        InitializeDynamicModule();
+        const auto* first = State().m_manifestHandler.get();
+        ASSERT_NE(first, nullptr);
+        InitializeDynamicModule();
+        EXPECT_EQ(State().m_manifestHandler.get(), first);
+        std::size_t handlers = 0;
+        Events::AssetImportRequestBus::EnumerateHandlers([&handlers](Events::AssetImportRequest*) { return ++handlers, true; });
+        EXPECT_EQ(handlers, 1u);
+        EXPECT_TRUE(Events::AssetImportRequest::IsManifestExtension("chair.fbx.assetinfo"));
+        UninitializeDynamicModule();
+        EXPECT_EQ(State().m_manifestHandler, nullptr);
+        handlers = 0;
+        Events::AssetImportRequestBus::EnumerateHandlers([&handlers](Events::AssetImportRequest*) { return ++handlers, true; });
+        EXPECT_EQ(handlers, 0u);
+        InitializeDynamicModule();
+        EXPECT_NE(State().m_manifestHandler, nullptr);
     }
 
     TEST_F(SceneCoreModuleTest, ActivationBuildsTheBehaviourEntityOnce)
