@@ -15,6 +15,7 @@
 #include <SceneCore/Events/CallProcessorBinder.h>
 #include <SceneCore/Import/ManifestImportRequestHandler.h>
 #include <SceneCore/Import/SceneImportSettings.h>
+#include <SceneCore/Utilities/PatternMatcher.h>
 
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/ITrace.h>
@@ -111,6 +112,7 @@ namespace VQ::SceneAPI::SceneCore
             serialize->Class<ISceneNodeSelectionList>()->Version(1);
             Containers::RuleContainer::Reflect(serialize);
             Containers::SceneManifest::Reflect(serialize);
+            PatternMatcher::Reflect(serialize);
             SceneImportSettings::Reflect(serialize);
         }
     } // namespace

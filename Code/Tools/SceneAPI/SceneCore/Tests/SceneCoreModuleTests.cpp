@@ -7,6 +7,8 @@
 #include <SceneCore/Containers/RuleContainer.h>
 #include <SceneCore/Containers/SceneManifest.h>
 #include <SceneCore/Import/ManifestImportRequestHandler.h>
+#include <SceneCore/Import/SceneImportSettings.h>
+#include <SceneCore/Utilities/PatternMatcher.h>
 #include <SceneCore/SceneCoreModule.h>
 
 #include <VqCore/Component/Entity.h>
@@ -49,6 +51,8 @@ namespace
         const std::size_t declared = ClassCount();
         EXPECT_NE(m_host.Serialize().FindClassData(DataTypes::IGroup::RTTI_Type()), nullptr);
         EXPECT_NE(m_host.Serialize().FindClassData(Containers::SceneManifest::RTTI_Type()), nullptr);
+        EXPECT_NE(m_host.Serialize().FindClassData(SceneCore::PatternMatcher::RTTI_Type()), nullptr);
+        EXPECT_NE(m_host.Serialize().FindClassData(SceneImportSettings::RTTI_Type()), nullptr);
         const VQ::SerializeContext::ClassData* importGroup = m_host.Serialize().FindClassData(DataTypes::IImportGroup::RTTI_Type());
         ASSERT_NE(importGroup, nullptr);
         EXPECT_EQ(importGroup->m_version, 0u);
@@ -79,6 +83,8 @@ namespace
         EXPECT_FALSE(State().m_initialized);
         EXPECT_EQ(m_host.Serialize().FindClassData(DataTypes::IGroup::RTTI_Type()), nullptr);
         EXPECT_EQ(m_host.Serialize().FindClassData(Containers::RuleContainer::RTTI_Type()), nullptr);
+        EXPECT_EQ(m_host.Serialize().FindClassData(SceneCore::PatternMatcher::RTTI_Type()), nullptr);
+        EXPECT_EQ(m_host.Serialize().FindClassData(SceneImportSettings::RTTI_Type()), nullptr);
     }
 
     TEST_F(SceneCoreModuleTest, InitialisingConnectsOneManifestLoaderUntilUninitialised)
