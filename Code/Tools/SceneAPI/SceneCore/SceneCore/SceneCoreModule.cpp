@@ -15,6 +15,7 @@
 #include <SceneCore/Events/CallProcessorBinder.h>
 #include <SceneCore/Import/ManifestImportRequestHandler.h>
 #include <SceneCore/Import/SceneImportSettings.h>
+#include <SceneCore/Utilities/DebugSceneGraph.h>
 #include <SceneCore/Utilities/PatternMatcher.h>
 
 #include <VqCore/Component/EntityUtils.h>
@@ -113,6 +114,7 @@ namespace VQ::SceneAPI::SceneCore
             Containers::RuleContainer::Reflect(serialize);
             Containers::SceneManifest::Reflect(serialize);
             PatternMatcher::Reflect(serialize);
+            Utilities::DebugSceneGraph::Reflect(serialize);
             SceneImportSettings::Reflect(serialize);
         }
     } // namespace

@@ -21,6 +21,19 @@
 #include <cstring>
 #include <utility>
 
+namespace VQ
+{
+    class ReflectContext;
+}
+namespace VQ::SceneAPI::Containers
+{
+    class Scene;
+}
+namespace VQ::SceneAPI::Events
+{
+    class ExportProductList;
+}
+
 namespace VQ::SceneAPI::Utilities
 {
     struct DebugNode
@@ -31,6 +44,9 @@ namespace VQ::SceneAPI::Utilities
         VQStd::string m_path;
         VQStd::string m_type;
         VQStd::vector<VQStd::pair<VQStd::string, VQStd::any>> m_data;
+
+        //! "Name", "Path", "Type" and "Data" to a serialize context.
+        static void Reflect(VQ::ReflectContext* context);
     };
 
     //! seed XOR (value + 0x9E3779B9 + (seed << 6) + (seed >> 2)), wrapping.
@@ -103,6 +119,14 @@ namespace VQ::SceneAPI::Utilities
         {
             WriteListSummary(name, static_cast<VQ::u64>(data.size()), DebugHash(data));
         }
+
+        //! Writes the debug description of the scene into the output folder:
+        //! <product name> as text, with ".xml" and ".json" the same as data, and
+        //! the manifest as "<name>.assetinfo.dbg", registering all four as
+        //! products. Writes and registers nothing when the text file cannot be
+        //! opened (a relative or missing folder). The scene must not be null.
+        static void BuildDebugSceneGraph(const char* outputFolder, Events::ExportProductList& productList,
+            const VQStd::shared_ptr<Containers::Scene>& scene, VQStd::string productName);
 
         const VQStd::string& GetOutput() const { return m_output; }
         DebugNode GetDebugNode() const { return m_debugNode; }

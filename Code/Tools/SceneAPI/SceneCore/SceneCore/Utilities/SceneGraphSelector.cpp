@@ -2,11 +2,10 @@
 
 #include <SceneCore/DataTypes/ICustomPropertyData.h>
 #include <SceneCore/DataTypes/SceneDataInterfaces.h>
+#include <SceneCore/Utilities/BreadthFirstWalk.h>
 #include <SceneCore/Utilities/SceneGraphTransforms.h>
 
 #include <VqCore/Debug/Report.h>
-
-#include <deque>
 
 namespace VQ::SceneAPI::Utilities
 {
@@ -47,42 +46,6 @@ namespace VQ::SceneAPI::Utilities
             return sets;
         }
 
-        //! Every node below the root, breadth-first: a level in sibling order,
-        //! the children of earlier nodes before those of later ones.
-        template<class Visit>
-        void WalkBreadthFirst(const SceneGraph& graph, Visit&& visit)
-        {
-            std::deque<NodeIndex> queue;
-            NodeIndex node = graph.GetRoot();
-            bool first = true;
-            while (node.IsValid())
-            {
-                if (!first)
-                {
-                    visit(node);
-                }
-                first = false;
-                if (graph.HasNodeChild(node))
-                {
-                    queue.push_back(graph.GetNodeChild(node));
-                }
-                // The root's siblings, if a graph had any, are not below it.
-                if (node != graph.GetRoot() && graph.HasNodeSibling(node))
-                {
-                    node = graph.GetNodeSibling(node);
-                }
-                else if (!queue.empty())
-                {
-                    node = queue.front();
-                    queue.pop_front();
-                }
-                else
-                {
-                    node = NodeIndex();
-                }
-            }
-        }
-
         void AddEveryNode(const SceneGraph& graph, DataTypes::ISceneNodeSelectionList& list, bool selected)
         {
             list.ClearSelectedNodes();
@@ -112,7 +75,7 @@ namespace VQ::SceneAPI::Utilities
     {
         Sets sets = LoadSets(graph, list);
         VQStd::vector<VQStd::string> targets;
-        WalkBreadthFirst(graph,
+        WalkBreadthFirst(graph, false,
             [&](NodeIndex node)
             {
                 const std::string path = PathOf(graph, node);
@@ -168,7 +131,7 @@ namespace VQ::SceneAPI::Utilities
         Sets sets = LoadSets(graph, list);
         list.ClearSelectedNodes();
         list.ClearUnselectedNodes();
-        WalkBreadthFirst(graph,
+        WalkBreadthFirst(graph, false,
             [&](NodeIndex node)
             {
                 const std::string path = PathOf(graph, node);
