@@ -107,6 +107,16 @@ namespace
         EXPECT_NE(State().m_manifestHandler, nullptr);
     }
 
+    TEST_F(SceneCoreModuleTest, ScriptsSeeTheSceneContainersAndTheExportProducts)
+    {
+        VQ::BehaviorContext behavior;
+        ReflectBehavior(&behavior);
+        for (const char* name : { "Scene", "ExportProduct", "ExportProductList" })
+        {
+            EXPECT_NE(behavior.FindClassByReflectedName(name), nullptr) << name;
+        }
+    }
+
     TEST_F(SceneCoreModuleTest, ActivationBuildsTheBehaviourEntityOnce)
     {
         Activate();
