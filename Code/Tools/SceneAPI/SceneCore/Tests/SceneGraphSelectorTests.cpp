@@ -52,10 +52,12 @@ namespace
         }
     };
 
-    class Mesh : public VQ::SceneAPI::DataTypes::IMeshData
+    // Stands in for a mesh without implementing the mesh interface: it carries
+    // the mesh interface's type id, which is all the selector asks for.
+    class Mesh : public VQ::SceneAPI::DataTypes::IGraphObject
     {
     public:
-        VQ_RTTI(Mesh, "{5E2B7A14-93C8-4D61-A0F3-2C7E9B1D4A85}", VQ::SceneAPI::DataTypes::IMeshData);
+        VQ_RTTI(Mesh, "{B94A59C0-F3A5-40A0-B541-7E36B6576C4A}", VQ::SceneAPI::DataTypes::IGraphObject);
     };
 
     class Properties : public VQ::SceneAPI::DataTypes::ICustomPropertyData
@@ -177,6 +179,7 @@ namespace
         EXPECT_FALSE(SceneGraphSelector::IsMesh(m_graph, d));
         EXPECT_FALSE(SceneGraphSelector::IsMesh(m_graph, outside));
         EXPECT_FALSE(SceneGraphSelector::IsMeshObject(nullptr));
+        ASSERT_EQ(Mesh::RTTI_Type(), VQ::SceneAPI::DataTypes::IMeshData::RTTI_Type());
     }
 
     TEST_F(SceneGraphSelectorTest, OptimizedMeshLinksRemapAndBrokenLinksKeepTheNode)
