@@ -104,6 +104,15 @@ namespace
         }
     }
 
+    TEST_F(SceneLoadingTest, BelowTheInfoLevelAFailedLoadingPrintsNothing)
+    {
+        VQ::Debug::ITrace::Instance().SetTraceLogLevel(2);
+        const bool loaded = static_cast<bool>(Load());
+        VQ::Debug::ITrace::Instance().SetTraceLogLevel(3);
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(m_trace.Printfs().empty());
+    }
+
     TEST_F(SceneLoadingTest, ALoadedManifestWithEntriesIsUpdatedAnyOtherIsCreatedNew)
     {
         struct Case
