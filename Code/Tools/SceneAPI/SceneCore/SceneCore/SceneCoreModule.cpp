@@ -13,6 +13,10 @@
 #include <SceneCore/Containers/SceneManifest.h>
 #include <SceneCore/DataTypes/SceneDataInterfaces.h>
 #include <SceneCore/Events/CallProcessorBinder.h>
+#include <SceneCore/Import/ManifestImportRequestHandler.h>
+#include <SceneCore/Import/SceneImportSettings.h>
+#include <SceneCore/Utilities/DebugSceneGraph.h>
+#include <SceneCore/Utilities/PatternMatcher.h>
 
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/ITrace.h>
@@ -24,6 +28,15 @@
 
 namespace VQ::SceneAPI::SceneCore
 {
+    void ManifestHandlerDeleter::operator()(Import::ManifestImportRequestHandler* handler) const
+    {
+        if (handler)
+        {
+            handler->Deactivate();
+            delete handler;
+        }
+    }
+
     SceneCoreModuleState& GetSceneCoreModuleState()
     {
         static SceneCoreModuleState state;
@@ -100,6 +113,9 @@ namespace VQ::SceneAPI::SceneCore
             serialize->Class<ISceneNodeSelectionList>()->Version(1);
             Containers::RuleContainer::Reflect(serialize);
             Containers::SceneManifest::Reflect(serialize);
+            PatternMatcher::Reflect(serialize);
+            Utilities::DebugSceneGraph::Reflect(serialize);
+            SceneImportSettings::Reflect(serialize);
         }
     } // namespace
 } // namespace VQ::SceneAPI::SceneCore
@@ -115,6 +131,12 @@ extern "C" void InitializeDynamicModule()
         return;
     }
     state.m_initialized = true;
+    if (state.m_manifestHandler)
+    {
+        return;
+    }
+    state.m_manifestHandler.reset(new VQ::SceneAPI::Import::ManifestImportRequestHandler());
+    state.m_manifestHandler->Activate();
 }
 
 extern "C" void Reflect(VQ::SerializeContext* context)
@@ -194,6 +216,7 @@ extern "C" void UninitializeDynamicModule()
         context->DisableRemoveReflection();
         context->CleanupModuleGenericClassInfo();
     }
+    state.m_manifestHandler.reset();
 }
 
 extern "C" void CleanUpSceneCoreGenericClassInfo()

@@ -16,9 +16,19 @@ namespace VQ
     class SerializeContext;
 } // namespace VQ
 
+namespace VQ::SceneAPI::Import
+{
+    class ManifestImportRequestHandler;
+}
+
 namespace VQ::SceneAPI::SceneCore
 {
     class EntityMonitor;
+
+    struct ManifestHandlerDeleter
+    {
+        void operator()(Import::ManifestImportRequestHandler* handler) const;
+    };
 
     //! What the module owns, one of each per process.
     struct SceneCoreModuleState
@@ -28,6 +38,8 @@ namespace VQ::SceneAPI::SceneCore
         //! The invalid id whenever there is no behaviour entity.
         VQ::EntityId m_behaviorEntityId;
         std::unique_ptr<EntityMonitor> m_entityMonitor;
+        //! The one manifest loader, connected while the module is initialised.
+        std::unique_ptr<Import::ManifestImportRequestHandler, ManifestHandlerDeleter> m_manifestHandler;
     };
 
     SceneCoreModuleState& GetSceneCoreModuleState();
@@ -35,6 +47,7 @@ namespace VQ::SceneAPI::SceneCore
 
 extern "C"
 {
+    //! Creates and connects the manifest import request handler, once.
     void InitializeDynamicModule();
     //! The same as ReflectTypes.
     void Reflect(VQ::SerializeContext* context);
@@ -46,7 +59,8 @@ extern "C"
     //! Builds the "Scene Behaviors" entity from every behaviour class, and the monitor watching it.
     void Activate();
     void Deactivate();
-    //! Removes the module's reflection from the application's serialize context.
+    //! Removes the module's reflection from the application's serialize
+    //! context and destroys the manifest import request handler.
     void UninitializeDynamicModule();
     void CleanUpSceneCoreGenericClassInfo();
 }

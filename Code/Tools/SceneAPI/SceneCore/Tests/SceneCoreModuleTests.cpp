@@ -6,6 +6,9 @@
 #include <SceneCore/DataTypes/SceneDataInterfaces.h>
 #include <SceneCore/Containers/RuleContainer.h>
 #include <SceneCore/Containers/SceneManifest.h>
+#include <SceneCore/Import/ManifestImportRequestHandler.h>
+#include <SceneCore/Import/SceneImportSettings.h>
+#include <SceneCore/Utilities/PatternMatcher.h>
 #include <SceneCore/SceneCoreModule.h>
 
 #include <VqCore/Component/Entity.h>
@@ -48,6 +51,8 @@ namespace
         const std::size_t declared = ClassCount();
         EXPECT_NE(m_host.Serialize().FindClassData(DataTypes::IGroup::RTTI_Type()), nullptr);
         EXPECT_NE(m_host.Serialize().FindClassData(Containers::SceneManifest::RTTI_Type()), nullptr);
+        EXPECT_NE(m_host.Serialize().FindClassData(SceneCore::PatternMatcher::RTTI_Type()), nullptr);
+        EXPECT_NE(m_host.Serialize().FindClassData(SceneImportSettings::RTTI_Type()), nullptr);
         const VQ::SerializeContext::ClassData* importGroup = m_host.Serialize().FindClassData(DataTypes::IImportGroup::RTTI_Type());
         ASSERT_NE(importGroup, nullptr);
         EXPECT_EQ(importGroup->m_version, 0u);
@@ -78,6 +83,38 @@ namespace
         EXPECT_FALSE(State().m_initialized);
         EXPECT_EQ(m_host.Serialize().FindClassData(DataTypes::IGroup::RTTI_Type()), nullptr);
         EXPECT_EQ(m_host.Serialize().FindClassData(Containers::RuleContainer::RTTI_Type()), nullptr);
+        EXPECT_EQ(m_host.Serialize().FindClassData(SceneCore::PatternMatcher::RTTI_Type()), nullptr);
+        EXPECT_EQ(m_host.Serialize().FindClassData(SceneImportSettings::RTTI_Type()), nullptr);
+    }
+
+    TEST_F(SceneCoreModuleTest, InitialisingConnectsOneManifestLoaderUntilUninitialised)
+    {
+        InitializeDynamicModule();
+        const auto* first = State().m_manifestHandler.get();
+        ASSERT_NE(first, nullptr);
+        InitializeDynamicModule();
+        EXPECT_EQ(State().m_manifestHandler.get(), first);
+        std::size_t handlers = 0;
+        Events::AssetImportRequestBus::EnumerateHandlers([&handlers](Events::AssetImportRequest*) { return ++handlers, true; });
+        EXPECT_EQ(handlers, 1u);
+        EXPECT_TRUE(Events::AssetImportRequest::IsManifestExtension("chair.fbx.assetinfo"));
+        UninitializeDynamicModule();
+        EXPECT_EQ(State().m_manifestHandler, nullptr);
+        handlers = 0;
+        Events::AssetImportRequestBus::EnumerateHandlers([&handlers](Events::AssetImportRequest*) { return ++handlers, true; });
+        EXPECT_EQ(handlers, 0u);
+        InitializeDynamicModule();
+        EXPECT_NE(State().m_manifestHandler, nullptr);
+    }
+
+    TEST_F(SceneCoreModuleTest, ScriptsSeeTheSceneContainersAndTheExportProducts)
+    {
+        VQ::BehaviorContext behavior;
+        ReflectBehavior(&behavior);
+        for (const char* name : { "Scene", "ExportProduct", "ExportProductList" })
+        {
+            EXPECT_NE(behavior.FindClassByReflectedName(name), nullptr) << name;
+        }
     }
 
     TEST_F(SceneCoreModuleTest, ActivationBuildsTheBehaviourEntityOnce)

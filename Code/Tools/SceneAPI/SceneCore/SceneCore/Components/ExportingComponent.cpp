@@ -1,4 +1,7 @@
 #include <SceneCore/Components/ExportingComponent.h>
+#include <SceneCore/Events/ExportProductList.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
 
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -19,6 +22,11 @@ namespace VQ::SceneAPI::SceneCore
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<ExportingComponent, VQ::Component>()->Version(2);
+        }
+        else if (VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            // Scripts reach the products of an export only; serializing them carries nothing.
+            Events::ExportProductList::Reflect(context);
         }
     }
 } // namespace VQ::SceneAPI::SceneCore

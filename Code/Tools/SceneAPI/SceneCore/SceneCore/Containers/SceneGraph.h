@@ -143,6 +143,11 @@ namespace VQ::SceneAPI::Containers
         NodeIndex GetNodeChild(NodeIndex node) const;
         const Content& GetNodeContent(NodeIndex node) const;
         NodeIndex GetRoot() const { return NodeIndex(0); }
+        //! The node with this index, or the invalid index when there is none.
+        NodeIndex ConvertToNodeIndex(NodeIndex::IndexType index) const
+        {
+            return index < m_hierarchy.size() ? NodeIndex(index) : NodeIndex();
+        }
         std::size_t GetNodeCount() const { return m_hierarchy.size(); }
 
         //! 64-bit FNV-1a over the path's bytes; a null or empty path hashes to the offset basis.

@@ -198,6 +198,17 @@ namespace VQ::SceneAPI::DataTypes
     public:
         VQ_RTTI(ISceneNodeSelectionList, "{DC3F9996-E550-4780-A03B-80B0DDA1DA45}");
         virtual ~ISceneNodeSelectionList() = default;
+
+        //! Records the node path as selected (and no longer as unselected).
+        virtual void AddSelectedNode(const VQStd::string& name) = 0;
+        virtual void AddSelectedNode(VQStd::string&& name) = 0;
+        //! Records the node path as unselected (and no longer as selected).
+        virtual void AddUnselectedNode(const VQStd::string& name) = 0;
+        virtual void ClearSelectedNodes() = 0;
+        virtual void ClearUnselectedNodes() = 0;
+        //! Calls the callback once per recorded path while it returns true.
+        virtual void EnumerateSelectedNodes(const std::function<bool(const VQStd::string&)>& callback) const = 0;
+        virtual void EnumerateUnselectedNodes(const std::function<bool(const VQStd::string&)>& callback) const = 0;
     };
 
     //! The manifest's coordinate-system rule: how a group's nodes are re-oriented on export.

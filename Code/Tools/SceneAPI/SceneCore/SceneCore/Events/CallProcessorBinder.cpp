@@ -7,6 +7,7 @@ namespace VQ::SceneAPI::Events
     CallProcessorBinder::~CallProcessorBinder()
     {
         DeactivateBindings();
+        ClearBindings();
     }
 
     void CallProcessorBinder::Reflect(VQ::ReflectContext* context)
@@ -20,23 +21,27 @@ namespace VQ::SceneAPI::Events
     ProcessingResult CallProcessorBinder::Process(ICallContext* context)
     {
         ProcessingResultCombiner result;
-        if (!context)
+        for (const std::unique_ptr<Binding>& binding : m_bindings)
         {
-            return result.GetResult();
-        }
-        for (const Binding& binding : m_bindings)
-        {
-            if (context->RTTI_IsTypeOf(binding.m_contextType))
-            {
-                result = binding.m_call(*context);
-            }
+            result += binding->Process(this, context);
         }
         return result.GetResult();
     }
 
+    void CallProcessorBinder::AddBinding(std::unique_ptr<Binding> binding)
+    {
+        if (binding)
+        {
+            m_bindings.push_back(std::move(binding));
+        }
+    }
+
     void CallProcessorBinder::ActivateBindings()
     {
-        BusConnect();
+        if (!BusIsConnected())
+        {
+            BusConnect();
+        }
     }
 
     void CallProcessorBinder::DeactivateBindings()
@@ -45,5 +50,10 @@ namespace VQ::SceneAPI::Events
         {
             BusDisconnect();
         }
+    }
+
+    void CallProcessorBinder::ClearBindings()
+    {
+        m_bindings.clear();
     }
 } // namespace VQ::SceneAPI::Events

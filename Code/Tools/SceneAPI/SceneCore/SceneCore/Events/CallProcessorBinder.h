@@ -1,15 +1,18 @@
 #pragma once
 // The base through which a processing component binds member functions to the
 // kinds of processing context it handles. While its bindings are active it is
-// a processor on the call-processor bus (default priority); a context goes to
-// every binding whose context type it is, and their answers are combined.
+// a processor on the call-processor bus (default priority). Every context goes
+// to every binding, in the order they were bound, and their answers are
+// combined; a binding answers Ignored for a context it does not handle.
+// The binding list has no lock: change it only while no dispatch reaches the
+// binder (before ActivateBindings or after DeactivateBindings).
 
 #include <SceneCore/Events/CallProcessorBus.h>
 
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/std/containers.h>
 
-#include <functional>
+#include <memory>
 
 namespace VQ
 {
@@ -23,40 +26,70 @@ namespace VQ::SceneAPI::Events
     public:
         VQ_RTTI(CallProcessorBinder, "{887A50B4-3FC4-4695-A88E-CA7BE931A73E}");
 
+        //! One bound function; owned by its binder.
+        class Binding
+        {
+        public:
+            virtual ~Binding() = default;
+            virtual ProcessingResult Process(CallProcessorBinder* binder, ICallContext* context) = 0;
+        };
+
+        CallProcessorBinder() = default;
+        CallProcessorBinder(const CallProcessorBinder&) = delete;
+        CallProcessorBinder& operator=(const CallProcessorBinder&) = delete;
+        //! Disconnects first, then deletes the bindings.
         ~CallProcessorBinder() override;
 
-        //! Declares the class (version 1) to a serialize context.
+        //! Declares the class (version 1, no fields) to a serialize context.
         static void Reflect(VQ::ReflectContext* context);
 
+        //! Every binding's answer, combined; Ignored without bindings.
         ProcessingResult Process(ICallContext* context) override;
 
     protected:
         template<class Class, class Context>
         void BindToCall(ProcessingResult (Class::*function)(Context&))
         {
-            auto* self = static_cast<Class*>(this);
-            m_bindings.push_back({ Context::RTTI_Type(),
-                [self, function](ICallContext& context) { return (self->*function)(static_cast<Context&>(context)); } });
+            AddBinding(std::make_unique<MemberBinding<Class, Context, ProcessingResult (Class::*)(Context&)>>(function));
         }
         template<class Class, class Context>
         void BindToCall(ProcessingResult (Class::*function)(Context&) const)
         {
-            auto* self = static_cast<const Class*>(this);
-            m_bindings.push_back({ Context::RTTI_Type(),
-                [self, function](ICallContext& context) { return (self->*function)(static_cast<Context&>(context)); } });
+            AddBinding(std::make_unique<MemberBinding<const Class, Context, ProcessingResult (Class::*)(Context&) const>>(function));
         }
 
-        //! Connects to the call-processor bus.
+        //! Appends a binding; the binder owns it from now on.
+        void AddBinding(std::unique_ptr<Binding> binding);
+        //! Connects to the call-processor bus; does nothing when connected.
         void ActivateBindings();
-        //! Disconnects from the bus when connected.
+        //! Disconnects from the bus; does nothing when not connected.
         void DeactivateBindings();
+        //! Deletes every binding; the bus connection stays as it is.
+        void ClearBindings();
 
     private:
-        struct Binding
+        template<class Class, class Context, class Function>
+        class MemberBinding : public Binding
         {
-            VQ::Uuid m_contextType;
-            std::function<ProcessingResult(ICallContext&)> m_call;
+        public:
+            explicit MemberBinding(Function function)
+                : m_function(function)
+            {
+            }
+            ProcessingResult Process(CallProcessorBinder* binder, ICallContext* context) override
+            {
+                Context* typed = VQ::RttiCast<Context>(context);
+                if (!typed)
+                {
+                    return ProcessingResult::Ignored;
+                }
+                return (static_cast<Class*>(binder)->*m_function)(*typed);
+            }
+
+        private:
+            Function m_function;
         };
-        VQStd::vector<Binding> m_bindings;
+
+        VQStd::vector<std::unique_ptr<Binding>> m_bindings;
     };
 } // namespace VQ::SceneAPI::Events

@@ -7,7 +7,7 @@
 
 namespace VQ::SceneAPI::Events
 {
-    enum class ProcessingResult : VQ::u8
+    enum class ProcessingResult : VQ::u32
     {
         Ignored = 0,
         Success = 1,
@@ -20,6 +20,7 @@ namespace VQ::SceneAPI::Events
         ProcessingResult GetResult() const { return m_result; }
 
         //! Folds an answer in; bus broadcasts assign each handler's answer this way.
+        //! A value outside the enumeration leaves the held result as it is.
         ProcessingResultCombiner& operator=(ProcessingResult result)
         {
             if (result == ProcessingResult::Failure || (result == ProcessingResult::Success && m_result != ProcessingResult::Failure))
@@ -28,6 +29,7 @@ namespace VQ::SceneAPI::Events
             }
             return *this;
         }
+        ProcessingResultCombiner& operator+=(ProcessingResult result) { return *this = result; }
 
     private:
         ProcessingResult m_result = ProcessingResult::Ignored;

@@ -1,0 +1,106 @@
+#include <SceneCore/Import/ManifestImportRequestHandler.h>
+
+#include <SceneCore/Containers/Scene.h>
+
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+#include <VqCore/Utils/EnginePaths.h>
+#include <VqFramework/Application/ApplicationAPI.h>
+
+namespace VQ::SceneAPI::Import
+{
+    namespace
+    {
+        constexpr const char* CacheRootFolderKey = "/ZENO/Runtime/FilePaths/CacheRootFolder";
+
+        bool FileExists(const VQStd::string& path)
+        {
+            VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+            return fileIO && fileIO->Exists(path.c_str());
+        }
+
+        //! The generated manifest in the cache, empty when there is no cache root
+        //! folder or no such file.
+        VQStd::string FindGeneratedManifest(const VQStd::string& path)
+        {
+            VQ::SettingsRegistryInterface::FixedValueString cacheRoot;
+            auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+            if (!registry || !registry->Get(cacheRoot, CacheRootFolderKey) || cacheRoot.empty())
+            {
+                return {};
+            }
+
+            VQStd::string generatedName;
+            VQ::StringFunc::Path::GetFullFileName(path.c_str(), generatedName);
+            generatedName += ManifestImportRequestHandler::s_extension;
+            generatedName += ManifestImportRequestHandler::s_generated;
+
+            VQStd::string relative = path;
+            const auto projectPath = VQ::Utils::GetProjectPath();
+            VqFramework::ApplicationRequests::Bus::Broadcast(&VqFramework::ApplicationRequests::MakePathRelative, relative, projectPath.c_str());
+            VQ::StringFunc::Path::GetFolderPath(relative.c_str(), relative);
+
+            VQStd::string folder;
+            VQ::StringFunc::Path::Join(cacheRoot.c_str(), relative.c_str(), folder, false, true);
+            VQStd::string generated;
+            VQ::StringFunc::Path::ConstructFull(folder.c_str(), generatedName.c_str(), generated, false);
+            return FileExists(generated) ? generated : VQStd::string();
+        }
+    } // namespace
+
+    void ManifestImportRequestHandler::Activate()
+    {
+        BusConnect();
+    }
+
+    void ManifestImportRequestHandler::Deactivate()
+    {
+        if (BusIsConnected())
+        {
+            BusDisconnect();
+        }
+    }
+
+    void ManifestImportRequestHandler::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<ManifestImportRequestHandler, SceneCore::BehaviorComponent>()->Version(1);
+        }
+    }
+
+    void ManifestImportRequestHandler::GetManifestExtension(VQStd::string& result)
+    {
+        result = s_extension;
+    }
+
+    void ManifestImportRequestHandler::GetGeneratedManifestExtension(VQStd::string& result)
+    {
+        result = s_extension;
+        result += s_generated;
+    }
+
+    void ManifestImportRequestHandler::GetPolicyName(VQStd::string& result) const
+    {
+        result = "ManifestImportRequestHandler";
+    }
+
+    Events::LoadingResult ManifestImportRequestHandler::LoadAsset(
+        Containers::Scene& scene, const VQStd::string& path, const VQ::Uuid&, RequestingApplication)
+    {
+        VQStd::string manifestPath = path + s_extension;
+        scene.SetManifestFilename(manifestPath);
+        if (!FileExists(manifestPath))
+        {
+            manifestPath = FindGeneratedManifest(path);
+            if (manifestPath.empty())
+            {
+                return Events::LoadingResult::Ignored;
+            }
+            scene.SetManifestFilename(manifestPath);
+        }
+        return scene.GetManifest().LoadFromFile(manifestPath) ? Events::LoadingResult::ManifestLoaded : Events::LoadingResult::ManifestFailure;
+    }
+} // namespace VQ::SceneAPI::Import

@@ -1,0 +1,329 @@
+#include "ManifestTestTypes.h"
+#include "SceneLoadingFixture.h"
+
+#include <SceneCore/Components/LoadingComponent.h>
+#include <SceneCore/Events/ImportScope.h>
+#include <SceneCore/Events/LoadingResult.h>
+#include <SceneCore/Events/UpdateManifestScope.h>
+
+#include <VqCore/Component/ComponentDescriptor.h>
+#include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
+#include <VqToolsFramework/Debug/TraceContextBus.h>
+
+namespace
+{
+    using namespace SceneCoreTest;
+    using VQ::SceneAPI::Events::AssetPostImportRequest;
+    using VQ::SceneAPI::Events::AssetPostImportRequestBus;
+    using VQ::SceneAPI::Events::LoadingResultCombiner;
+
+    constexpr auto I = ProcessingResult::Ignored;
+    constexpr auto S = ProcessingResult::Success;
+    constexpr auto F = ProcessingResult::Failure;
+
+    TEST(LoadingResultCombiner, AnswersFoldIntoTheManifestAndTheAssetResult)
+    {
+        struct Case
+        {
+            std::vector<LoadingResult> answers;
+            ProcessingResult manifest;
+            ProcessingResult asset;
+        };
+        const Case cases[] = {
+            { {}, I, I },
+            { { LoadingResult::AssetLoaded, LoadingResult::AssetFailure }, I, F },
+            { { LoadingResult::AssetFailure, LoadingResult::AssetLoaded }, I, F },
+            { { LoadingResult::ManifestLoaded, LoadingResult::AssetLoaded, LoadingResult::Ignored }, S, S },
+            { { LoadingResult::ManifestLoaded, LoadingResult::ManifestFailure, LoadingResult::ManifestLoaded }, F, I },
+            { { LoadingResult::AssetLoaded, static_cast<LoadingResult>(9) }, I, S },
+        };
+        for (const Case& c : cases)
+        {
+            LoadingResultCombiner combiner;
+            for (LoadingResult answer : c.answers)
+            {
+                combiner = answer;
+            }
+            EXPECT_EQ(combiner.GetManifestResult(), c.manifest);
+            EXPECT_EQ(combiner.GetAssetResult(), c.asset);
+        }
+    }
+
+    TEST_F(SceneLoadingTest, ALoadedSceneIsNamedAfterTheFileAndRunsEveryStepInOrder)
+    {
+        ScriptedLoader first(m_log, "a");
+        ScriptedLoader second(m_log, "b");
+        first.m_load = LoadingResult::AssetLoaded;
+        auto scene = Load();
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(scene->GetName(), "My_Robot_Arm_final");
+        EXPECT_EQ(scene->GetWatchFolder(), "fallback/folder");
+        const std::string path = "models/My Robot-Arm.final.fbx";
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "a prepare", "b prepare", "a load " + path, "b load " + path, "a finalize",
+                             "b finalize", "a create new with 0", "b create new with 0" }));
+    }
+
+    TEST_F(SceneLoadingTest, AFailingStepEndsTheLoadingWithItsMessage)
+    {
+        struct Case
+        {
+            const char* name;
+            ProcessingResult prepare;
+            LoadingResult load;
+            ProcessingResult update;
+            bool loadsManifest;
+            std::string message;
+            bool loadSent;
+        };
+        const Case cases[] = {
+            { "prepare fails", F, LoadingResult::AssetLoaded, S, false, "Error: Not all asset loaders could initialize.\n", false },
+            { "nothing loads", I, LoadingResult::Ignored, S, false, "Error: Failed to load requested scene file.\n", true },
+            { "load fails", S, LoadingResult::AssetFailure, S, false, "Error: Failed to load requested scene file.\n", true },
+            { "create fails", I, LoadingResult::AssetLoaded, F, false, "Error: Unable to create new manifest.\n", true },
+            { "update fails", I, LoadingResult::AssetLoaded, F, true, "Error: Unable to update manifest.\n", true },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            m_log.clear();
+            ScriptedLoader loader(m_log);
+            loader.m_prepare = c.prepare;
+            loader.m_load = c.load;
+            loader.m_update = c.update;
+            std::unique_ptr<ScriptedLoader> manifestLoader;
+            if (c.loadsManifest)
+            {
+                loader.m_onLoad = [](VQ::SceneAPI::Containers::Scene& scene) { scene.GetManifest().AddEntry(std::make_shared<NamedGroup>()); };
+                manifestLoader = std::make_unique<ScriptedLoader>(m_log, "manifest");
+                manifestLoader->m_load = LoadingResult::ManifestLoaded;
+            }
+            EXPECT_FALSE(Load()) << c.name;
+            EXPECT_EQ(m_trace.Printfs(), std::vector<std::string>{ c.message }) << c.name;
+            const bool loadSent = std::find(m_log.begin(), m_log.end(), "loader load models/My Robot-Arm.final.fbx") != m_log.end();
+            EXPECT_EQ(loadSent, c.loadSent) << c.name;
+        }
+    }
+
+    TEST_F(SceneLoadingTest, BelowTheInfoLevelAFailedLoadingPrintsNothing)
+    {
+        VQ::Debug::ITrace::Instance().SetTraceLogLevel(2);
+        const bool loaded = static_cast<bool>(Load());
+        VQ::Debug::ITrace::Instance().SetTraceLogLevel(3);
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(m_trace.Printfs().empty());
+    }
+
+    TEST_F(SceneLoadingTest, ALoadedManifestWithEntriesIsUpdatedAnyOtherIsCreatedNew)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<LoadingResult> manifestAnswers;
+            int entries;
+            std::string update;
+        };
+        const Case cases[] = {
+            { "no manifest answer", {}, 1, "create new with 0" },
+            { "loaded but empty", { LoadingResult::ManifestLoaded }, 0, "create new with 0" },
+            { "loaded and failed", { LoadingResult::ManifestLoaded, LoadingResult::ManifestFailure }, 1, "create new with 0" },
+            { "loaded with an entry", { LoadingResult::ManifestLoaded }, 1, "update with 1" },
+        };
+        for (const Case& c : cases)
+        {
+            m_log.clear();
+            ScriptedLoader asset(m_log, "asset");
+            asset.m_load = LoadingResult::AssetLoaded;
+            const int entries = c.entries;
+            asset.m_onLoad = [entries](VQ::SceneAPI::Containers::Scene& scene)
+            {
+                for (int i = 0; i < entries; ++i)
+                {
+                    scene.GetManifest().AddEntry(std::make_shared<NamedGroup>());
+                }
+            };
+            std::vector<std::unique_ptr<ScriptedLoader>> manifestLoaders;
+            for (LoadingResult answer : c.manifestAnswers)
+            {
+                manifestLoaders.push_back(std::make_unique<ScriptedLoader>(m_log, "m"));
+                manifestLoaders.back()->m_load = answer;
+            }
+            auto scene = Load();
+            ASSERT_TRUE(scene) << c.name;
+            EXPECT_EQ(m_log[m_log.size() - 1 - manifestLoaders.size()], "asset " + c.update) << c.name;
+        }
+    }
+
+    class KnownSources : public VqToolsFramework::AssetSystem::AssetSystemRequestBus::Handler
+    {
+    public:
+        explicit KnownSources(bool known)
+            : m_known(known)
+        {
+            BusConnect();
+        }
+        ~KnownSources() override { BusDisconnect(); }
+        bool GetSourceInfoBySourceUUID(const VQ::Uuid&, VQ::Data::AssetInfo&, VQStd::string& watchFolder) override
+        {
+            watchFolder = "scanned/folder";
+            return m_known;
+        }
+        bool m_known;
+    };
+
+    TEST_F(SceneLoadingTest, TheWatchFolderComesFromTheAssetSystemWhenItKnowsTheSource)
+    {
+        ScriptedLoader loader(m_log);
+        loader.m_load = LoadingResult::AssetLoaded;
+        for (bool known : { true, false })
+        {
+            KnownSources sources(known);
+            auto scene = Load();
+            ASSERT_TRUE(scene);
+            EXPECT_EQ(scene->GetWatchFolder(), known ? "scanned/folder" : "fallback/folder");
+        }
+    }
+
+    // A loader built into the loading entity, which queues a call while loading.
+    class QueueingLoader
+        : public VQ::SceneAPI::SceneCore::LoadingComponent
+        , public AssetImportRequestBus::Handler
+    {
+    public:
+        VQ_COMPONENT(QueueingLoader, "{B3C4D5E6-F708-4192-A3B4-C5D6E7F80912}", VQ::SceneAPI::SceneCore::LoadingComponent);
+        static std::vector<std::string>& Log()
+        {
+            static std::vector<std::string> log;
+            return log;
+        }
+        void Activate() override { AssetImportRequestBus::Handler::BusConnect(); }
+        void Deactivate() override
+        {
+            AssetImportRequestBus::Handler::BusDisconnect();
+            Log().push_back("loader gone");
+        }
+        LoadingResult LoadAsset(VQ::SceneAPI::Containers::Scene&, const VQStd::string&, const VQ::Uuid&, RequestingApplication) override
+        {
+            VQStd::function<void()> first = [] { Log().push_back("first queued"); };
+            AssetPostImportRequestBus::QueueBroadcast(&AssetPostImportRequest::RunAfterImport, first);
+            AssetPostImportRequestBus::QueueFunction([] { Log().push_back("second queued"); });
+            return m_answer;
+        }
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<QueueingLoader, VQ::SceneAPI::SceneCore::LoadingComponent>();
+            }
+        }
+        static inline LoadingResult m_answer = LoadingResult::AssetLoaded;
+    };
+
+    TEST_F(SceneLoadingTest, QueuedCallsRunLastAfterTheLoadersAreGoneWhetherOrNotTheLoadingFailed)
+    {
+        VQ::ComponentDescriptor* descriptors[] = { VQ::SceneAPI::SceneCore::LoadingComponent::CreateDescriptor(),
+            QueueingLoader::CreateDescriptor() };
+        for (VQ::ComponentDescriptor* descriptor : descriptors)
+        {
+            descriptor->Reflect(&m_host.Serialize());
+        }
+        m_loadingComponent = VQ::SceneAPI::SceneCore::LoadingComponent::RTTI_Type();
+        for (LoadingResult answer : { LoadingResult::AssetLoaded, LoadingResult::AssetFailure })
+        {
+            QueueingLoader::Log().clear();
+            QueueingLoader::m_answer = answer;
+            EXPECT_EQ(static_cast<bool>(Load()), answer == LoadingResult::AssetLoaded);
+            EXPECT_EQ(QueueingLoader::Log(), (std::vector<std::string>{ "loader gone", "first queued", "second queued" }));
+            EXPECT_TRUE(AssetPostImportRequestBus::IsQueueEmpty());
+        }
+        for (VQ::ComponentDescriptor* descriptor : descriptors)
+        {
+            descriptor->ReleaseDescriptor();
+        }
+    }
+
+    TEST_F(SceneLoadingTest, ExtensionsAreTheOnesTheHandlersDeclare)
+    {
+        struct Case
+        {
+            const char* path;
+            bool manifest;
+            bool source;
+        };
+        ScriptedLoader first(m_log);
+        ScriptedLoader second(m_log);
+        first.m_manifestExtension = "ignored";
+        second.m_manifestExtension = ".assetinfo";
+        first.m_sourceExtensions = { ".fbx" };
+        second.m_sourceExtensions = { "obj" };
+        const Case cases[] = { { "a/robot.ASSETINFO", true, false }, { "a/robot.fbx.assetinfo", true, false }, { "robot.FBX", false, true },
+            { "robot.obj", false, true }, { "robot.objx", false, false }, { "assetinfo", false, false } };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(AssetImportRequest::IsManifestExtension(c.path), c.manifest) << c.path;
+            EXPECT_EQ(AssetImportRequest::IsSceneFileExtension(c.path), c.source) << c.path;
+        }
+        second.m_manifestExtension = "assetinfo";
+        EXPECT_TRUE(AssetImportRequest::IsManifestExtension("robot.assetinfo"));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(SceneLoadingTest, UndeclaredExtensionsAreReported)
+    {
+        EXPECT_FALSE(AssetImportRequest::IsManifestExtension("robot.assetinfo"));
+        EXPECT_FALSE(AssetImportRequest::IsSceneFileExtension("robot.fbx"));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Manifest extension was not declared.", "No extensions found for source files." }));
+    }
+
+    class RecordingContext : public VqToolsFramework::Debug::TraceContextBus::Handler
+    {
+    public:
+        RecordingContext() { BusConnect(); }
+        ~RecordingContext() override { BusDisconnect(); }
+        void PushStringEntry(std::thread::id, VQStd::string_view key, VQStd::string_view value) override
+        {
+            m_events.push_back(std::string(key) + "=" + std::string(value));
+        }
+        void PushIntEntry(std::thread::id, VQStd::string_view key, VQ::s64 value) override
+        {
+            m_events.push_back(std::string(key) + "=" + std::to_string(value));
+        }
+        void PopEntry(std::thread::id) override { m_events.push_back("pop"); }
+        std::vector<std::string> m_events;
+    };
+
+    TEST_F(SceneLoadingTest, InDebugTheManifestUpdateIsTracedHandlerByHandler)
+    {
+        RecordingContext context;
+        ScriptedLoader keeps(m_log, "keeps");
+        ScriptedLoader adds(m_log, "adds");
+        keeps.m_load = LoadingResult::AssetLoaded;
+        adds.m_onUpdate = [](VQ::SceneAPI::Containers::Scene& scene) { scene.GetManifest().AddEntry(std::make_shared<NamedGroup>()); };
+
+        ASSERT_TRUE(Load());
+        EXPECT_TRUE(context.m_events.empty()) << "not in debug";
+        EXPECT_TRUE(m_trace.Printfs().empty());
+
+        m_settings.Set("/ZENO/DazazIredizire/InDebug", true);
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(m_trace.Printfs(),
+            (std::vector<std::string>{ "SceneAPI: UpdateManifest(1): No Changes \n", "SceneAPI: UpdateManifest(2): Updated \n" }));
+        EXPECT_EQ(context.m_events, (std::vector<std::string>{ "PolicyName=keeps", "pop", "PolicyName=adds", "Old manifest rule count=0",
+                                        "New manifest rule count=1", "pop", "pop", "pop" }));
+        EXPECT_EQ(VQ::Interface<VQ::SceneAPI::Events::AssetImportRequestReporter>::Get(), nullptr);
+    }
+
+    TEST_F(SceneLoadingTest, ASecondScopeLeavesTheFirstRegistered)
+    {
+        m_settings.Set("/ZENO/DazazIredizire/InDebug", true);
+        auto scene = std::make_shared<VQ::SceneAPI::Containers::Scene>("s");
+        VQ::SceneAPI::Events::UpdateManifestScope outer(scene);
+        VQ::SceneAPI::Events::AssetImportRequestReporter* registered =
+            VQ::Interface<VQ::SceneAPI::Events::AssetImportRequestReporter>::Get();
+        ASSERT_EQ(registered, &outer);
+        {
+            VQ::SceneAPI::Events::UpdateManifestScope inner(scene);
+            EXPECT_EQ(VQ::Interface<VQ::SceneAPI::Events::AssetImportRequestReporter>::Get(), registered);
+        }
+        EXPECT_EQ(VQ::Interface<VQ::SceneAPI::Events::AssetImportRequestReporter>::Get(), registered);
+    }
+} // namespace

@@ -1,0 +1,120 @@
+#include <Common/RecordingTrace.h>
+
+#include <SceneCore/Utilities/CoordinateSystemConverter.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using VQ::Quaternion;
+    using VQ::Transform;
+    using VQ::Vector3;
+    using VQ::SceneAPI::CoordinateSystemConverter;
+
+    const Vector3 Identity[3] = { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) };
+    // Y up to Z up: the target's Y axis is the source's Z, its Z the source's -Y.
+    const Vector3 ZUp[3] = { Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(0, -1, 0) };
+    const VQ::u32 Swap[3] = { 0, 2, 1 };
+
+    void ExpectNear(const Vector3& actual, const Vector3& expected)
+    {
+        EXPECT_NEAR(actual.GetX(), expected.GetX(), 1e-5f);
+        EXPECT_NEAR(actual.GetY(), expected.GetY(), 1e-5f);
+        EXPECT_NEAR(actual.GetZ(), expected.GetZ(), 1e-5f);
+    }
+
+    TEST(CoordinateSystemConverter, WithoutAChangeOfBasisEveryInputComesBackUnchanged)
+    {
+        VqTest::RecordingTrace trace;
+        const VQ::u32 cyclic[3] = { 1, 2, 0 };
+        const CoordinateSystemConverter converters[] = { CoordinateSystemConverter(), CoordinateSystemConverter(Identity, Identity, cyclic),
+            CoordinateSystemConverter(ZUp, ZUp, cyclic) };
+        const Vector3 v(1, 2, 3);
+        const Quaternion q(0.1f, 0.2f, 0.3f, 0.9f);
+        const Transform t = Transform::CreateFromQuaternionAndTranslation(q, v);
+        for (const CoordinateSystemConverter& converter : converters)
+        {
+            EXPECT_EQ(converter.ConvertVector3(v), v);
+            EXPECT_EQ(converter.InverseConvertVector3(v), v);
+            EXPECT_EQ(converter.ConvertScale(v), v);
+            EXPECT_EQ(converter.InverseConvertScale(v), v);
+            EXPECT_EQ(converter.ConvertQuaternion(q), q);
+            EXPECT_TRUE(converter.ConvertTransform(t) == t);
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(CoordinateSystemConverter, YUpToZUpRotatesAboutXAndSwapsScales)
+    {
+        const CoordinateSystemConverter converter = CoordinateSystemConverter::CreateFromBasisVectors(Identity, ZUp, Swap);
+        ExpectNear(converter.ConvertVector3(Vector3(0, 1, 0)), Vector3(0, 0, 1));
+        ExpectNear(converter.InverseConvertVector3(converter.ConvertVector3(Vector3(1, 2, 3))), Vector3(1, 2, 3));
+        EXPECT_EQ(converter.ConvertScale(Vector3(1, 2, 3)), Vector3(1, 3, 2));
+
+        const Transform moved = Transform::CreateTranslation(Vector3(1, 2, 3));
+        const Transform converted = converter.ConvertTransform(moved);
+        ExpectNear(converted.GetTranslation(), Vector3(1, 2, 3));
+        ExpectNear(converted.TransformVector(Vector3(0, 1, 0)), Vector3(0, 0, 1));
+
+        const VQ::Matrix3x4 matrix = converter.ConvertMatrix3x4(VQ::Matrix3x4::CreateIdentity());
+        ExpectNear(matrix.GetColumn(1), Vector3(0, 0, 1));
+        ExpectNear(matrix.GetColumn(2), Vector3(0, -1, 0));
+    }
+
+    TEST(CoordinateSystemConverter, CyclicScaleIndicesSelectAndInvert)
+    {
+        const VQ::u32 cyclic[3] = { 1, 2, 0 };
+        const CoordinateSystemConverter converter(Identity, ZUp, cyclic);
+        EXPECT_EQ(converter.ConvertScale(Vector3(1, 2, 3)), Vector3(2, 3, 1));
+        EXPECT_EQ(converter.InverseConvertScale(converter.ConvertScale(Vector3(1, 2, 3))), Vector3(1, 2, 3));
+    }
+
+    TEST(CoordinateSystemConverter, BasesOfOtherLengthThanOneAreReportedAndUsed)
+    {
+        VqTest::RecordingTrace trace;
+        const Vector3 doubled[3] = { Vector3(2, 0, 0), Vector3(0, 2, 0), Vector3(0, 0, 2) };
+        const Vector3 skewedUnit[3] = { Vector3(1, 0, 0), Vector3(0.6f, 0.8f, 0), Vector3(0, 0, 1.0005f) };
+        const CoordinateSystemConverter halving(doubled, Identity, Swap);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Invalid source transformation, basis vectors have to be orthogonal." });
+        ExpectNear(halving.ConvertVector3(Vector3(2, 4, 6)), Vector3(1, 2, 3));
+        trace.Clear();
+        CoordinateSystemConverter(Identity, doubled, Swap);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Invalid target transformation, basis vectors have to be orthogonal." });
+        trace.Clear();
+        CoordinateSystemConverter(skewedUnit, Identity, Swap);
+        EXPECT_TRUE(trace.Asserts().empty()) << "only the length is checked";
+    }
+
+    TEST(CoordinateSystemConverter, TransformsBuildTheConverterOfTheirBasesWithoutTranslations)
+    {
+        const Transform source = Transform::CreateTranslation(Vector3(9, 9, 9));
+        Transform target = Transform::CreateRotationX(static_cast<float>(M_PI / 2));
+        target.SetTranslation(Vector3(-4, 5, 6));
+        const CoordinateSystemConverter fromTransforms = CoordinateSystemConverter::CreateFromTransforms(source, target, Swap);
+        const CoordinateSystemConverter fromBases(Identity, ZUp, Swap);
+        for (const Vector3& v : { Vector3(0, 1, 0), Vector3(1, 2, 3) })
+        {
+            ExpectNear(fromTransforms.ConvertVector3(v), fromBases.ConvertVector3(v));
+        }
+    }
+
+    TEST(CoordinateSystemConverter, HandednessIsTheSignOfTheBasisTripleProduct)
+    {
+        const CoordinateSystemConverter converter;
+        EXPECT_FALSE(converter.CheckIfIsRightHanded(Transform::CreateIdentity()));
+        EXPECT_TRUE(converter.CheckIfIsRightHanded(Transform::CreateUniformScale(-1.0f)));
+        EXPECT_TRUE(converter.CheckIfIsRightHanded(Transform::CreateUniformScale(0.0f)));
+
+        const Quaternion q(0.0f, 0.0f, 0.0f, 1.0f);
+        const CoordinateSystemConverter proper(Identity, ZUp, Swap);
+        EXPECT_FLOAT_EQ(proper.ConvertQuaternion(q).GetW(), 1.0f);
+        // Built from basis vectors a transform keeps a positive scale, so even
+        // a mirrored basis keeps the real part.
+        const Vector3 mirrored[3] = { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1) };
+        const CoordinateSystemConverter mirroring(Identity, mirrored, Swap);
+        EXPECT_FLOAT_EQ(mirroring.ConvertQuaternion(q).GetW(), 1.0f);
+        EXPECT_FLOAT_EQ(mirroring.InverseConvertQuaternion(q).GetW(), 1.0f);
+    }
+} // namespace

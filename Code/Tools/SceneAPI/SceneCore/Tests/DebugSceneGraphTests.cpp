@@ -1,0 +1,146 @@
+#include "ManifestTestTypes.h"
+#include "ScriptHostFixture.h"
+
+#include <Common/TempFolder.h>
+
+#include <SceneCore/Containers/Scene.h>
+#include <SceneCore/Events/ExportProductList.h>
+#include <SceneCore/Utilities/DebugSceneGraph.h>
+
+#include <VqCore/Serialization/Json/JsonUtils.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+    using namespace VQ::SceneAPI;
+    using Utilities::DebugOutput;
+    using Utilities::DebugSceneGraph;
+
+    class Described : public DataTypes::IGraphObject
+    {
+    public:
+        VQ_RTTI(Described, "{3B5D7F91-2C4E-4A68-8B0D-F1E3A5C7E902}", DataTypes::IGraphObject);
+        void GetDebugOutput(DebugOutput& output) const override
+        {
+            output.Write("Count", VQ::u64(3));
+            output.Write("Label", VQStd::string("arm"));
+        }
+    };
+
+    class Silent : public DataTypes::IGraphObject
+    {
+    public:
+        VQ_RTTI(Silent, "{6E8A0C24-5F71-4B93-9D2E-A4C6E8F0B135}", DataTypes::IGraphObject);
+    };
+
+    std::string Read(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    class DebugSceneGraphTest : public SceneCoreTest::ScriptHostTest
+    {
+    protected:
+        DebugSceneGraphTest()
+        {
+            SceneCoreTest::ReflectManifestTypes(m_host.Serialize());
+            DebugSceneGraph::Reflect(&m_host.Serialize());
+            m_scene = std::make_shared<Containers::Scene>("robot");
+            Containers::SceneGraph& graph = m_scene->GetGraph();
+            const auto base = graph.AddChild(graph.GetRoot(), "base", std::make_shared<Silent>());
+            graph.AddChild(base, "arm", std::make_shared<Described>());
+            graph.AddSibling(base, "empty");
+            m_scene->GetManifest().AddEntry(std::make_shared<SceneCoreTest::NamedGroup>("group"));
+        }
+
+        std::vector<std::string> ProductNames() const
+        {
+            std::vector<std::string> names;
+            for (const Events::ExportProduct& product : m_products.GetProducts())
+            {
+                names.push_back(product.m_filename.c_str());
+            }
+            return names;
+        }
+
+        VqTest::TempFolder m_folder{ "debug-scene-graph-" };
+        std::shared_ptr<Containers::Scene> m_scene;
+        Events::ExportProductList m_products;
+    };
+
+    TEST_F(DebugSceneGraphTest, TheSceneIsDescribedAsTextXmlJsonAndAManifestCopyRegisteredAsProducts)
+    {
+        const std::string out = m_folder.Path().string();
+        DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, m_scene, "chair.debug");
+
+        EXPECT_EQ(Read(m_folder.Path() / "chair.debug"), "ProductName: chair.debug\n"
+                                                          "debugSceneGraphVersion: 1\n"
+                                                          "robot\n"
+                                                          "Node Name: base\nNode Path: base\nNode Type: Silent\n"
+                                                          "Node Name: arm\nNode Path: base.arm\nNode Type: Described\n"
+                                                          "\tCount: 3\n\tLabel: arm\n\n");
+        EXPECT_TRUE(std::filesystem::exists(m_folder.Path() / "chair.debug.xml"));
+        EXPECT_TRUE(std::filesystem::exists(m_folder.Path() / "chair.assetinfo.dbg"));
+        EXPECT_EQ(ProductNames(), (std::vector<std::string>{ "chair.debug", "chair.debug.xml", out + "/chair.debug.json", out + "/chair.assetinfo.dbg" }));
+        for (const Events::ExportProduct& product : m_products.GetProducts())
+        {
+            EXPECT_FALSE(product.m_lod.has_value());
+            EXPECT_EQ(product.m_dependencyFlags, VQ::Data::ProductDependencyInfo::CreateFlags(VQ::Data::AssetLoadBehavior::NoLoad));
+        }
+        EXPECT_EQ(m_products.GetProducts()[2].m_id, VQ::Uuid::CreateName("chair.debug.json"));
+        EXPECT_EQ(m_products.GetProducts()[3].m_assetType, VQ::Uuid::CreateString("{48A78BE7-B3F2-44B8-8AA6-F0607E9A75A5}"));
+
+        auto json = VQ::JsonSerializationUtils::ReadJsonFile((m_folder.Path() / "chair.debug.json").string());
+        ASSERT_TRUE(json.IsSuccess());
+        const rapidjson::Document& document = json.GetValue();
+        EXPECT_STREQ(document["SceneName"].GetString(), "robot");
+        ASSERT_TRUE(document["Nodes"].IsArray());
+        ASSERT_EQ(document["Nodes"].Size(), 2u);
+        EXPECT_STREQ(document["Nodes"][1]["Path"].GetString(), "base.arm");
+        EXPECT_TRUE(document["Nodes"][1].HasMember("Data"));
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DebugSceneGraphTest, WithoutAUsableFolderNothingIsWrittenOrRegistered)
+    {
+        const std::string missing = (m_folder.Path() / "missing").string();
+        for (const char* folder : { "relative/out", missing.c_str() })
+        {
+            DebugOutput::BuildDebugSceneGraph(folder, m_products, m_scene, "chair.debug");
+            EXPECT_TRUE(m_products.GetProducts().empty()) << folder;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path()));
+    }
+
+    TEST_F(DebugSceneGraphTest, AProductWithoutExtensionGetsTheManifestCopyAppended)
+    {
+        const std::string out = m_folder.Path().string();
+        DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, m_scene, "chair");
+        ASSERT_EQ(m_products.GetProducts().size(), 4u);
+        EXPECT_EQ(m_products.GetProducts()[3].m_filename, (out + "/chair.assetinfo.dbg").c_str());
+        EXPECT_TRUE(std::filesystem::exists(m_folder.Path() / "chair.assetinfo.dbg"));
+    }
+
+    TEST(DebugSceneGraph, DebugModeIsTheBooleanSetting)
+    {
+        EXPECT_FALSE(Utilities::IsDebugEnabled()) << "no registry";
+        VQ::SettingsRegistryImpl settings;
+        (void)VQ::Interface<VQ::SettingsRegistryInterface>::Register(&settings);
+        EXPECT_FALSE(Utilities::IsDebugEnabled()) << "no key";
+        settings.Set("/ZENO/DazazIredizire/InDebug", "true");
+        EXPECT_FALSE(Utilities::IsDebugEnabled()) << "not a boolean";
+        settings.Set("/ZENO/DazazIredizire/InDebug", true);
+        EXPECT_TRUE(Utilities::IsDebugEnabled());
+        (void)VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&settings);
+    }
+} // namespace
