@@ -3,6 +3,8 @@
 // MikkT generator makes them. Stored by the tangents rule and by the tangent and
 // bitangent streams; manifests store the values, so they never change.
 
+#include <VqCore/RTTI/TypeInfo.h>
+
 namespace VQ::SceneAPI::DataTypes
 {
     enum class TangentGenerationMethod : int
@@ -18,4 +20,10 @@ namespace VQ::SceneAPI::DataTypes
         //! Unit tangents and bitangents.
         TSpaceBasic = 1,
     };
+
+    // No type id or name of their own: reflection stores them as their 32-bit integers.
+    inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<TangentGenerationMethod>) { return VQ::Uuid(); }
+    inline VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<TangentGenerationMethod>) { return VQ::TypeNameString(); }
+    inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<MikkTSpaceMethod>) { return VQ::Uuid(); }
+    inline VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<MikkTSpaceMethod>) { return VQ::TypeNameString(); }
 } // namespace VQ::SceneAPI::DataTypes
