@@ -223,5 +223,19 @@ namespace
         EXPECT_EQ(face->m_name, "VQ::SceneAPI::DataTypes::IMeshData::Face");
         SceneDataTest::ExpectSceneScriptClass(*face);
         EXPECT_EQ(SceneDataTest::MethodNames(*face), std::vector<std::string>{ "GetVertexIndex" });
+
+        IMeshData::Face triangle;
+        triangle.vertexIndex[0] = 4;
+        triangle.vertexIndex[1] = 5;
+        triangle.vertexIndex[2] = 6;
+        IMeshData::Face* object = &triangle;
+        for (const auto& [corner, expected] : { std::pair<int, unsigned int>{ 1, 5u }, { 3, 0u }, { -1, 0u } })
+        {
+            int argument = corner;
+            unsigned int read = 99;
+            ASSERT_TRUE(SceneDataTest::CallScript(*face->m_methods.at("GetVertexIndex"), read,
+                { SceneDataTest::Argument(object), SceneDataTest::Argument(argument) }));
+            EXPECT_EQ(read, expected) << corner;
+        }
     }
 } // namespace

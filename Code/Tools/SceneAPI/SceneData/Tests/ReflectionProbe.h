@@ -7,12 +7,14 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/RTTI/BehaviorMethod.h>
+#include <VqCore/RTTI/BehaviorMethodImpl.h>
 #include <VqCore/Serialization/ClassData.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,5 +80,23 @@ namespace SceneDataTest
             }
         }
         return labels;
+    }
+
+    //! A script argument standing for the value; pass a pointer variable for an object.
+    template<class T>
+    VQ::BehaviorArgument Argument(T& value)
+    {
+        VQ::BehaviorArgument argument;
+        argument.Set(VQ::Internal::DescribeBehaviorParameter<T>());
+        argument.m_value = &value;
+        return argument;
+    }
+
+    //! Calls a script method as a script would and stores its result in the given variable.
+    template<class R>
+    bool CallScript(const VQ::BehaviorMethod& method, R& result, std::vector<VQ::BehaviorArgument> arguments)
+    {
+        VQ::BehaviorArgument resultArgument = Argument(result);
+        return method.Call(VQStd::span<VQ::BehaviorArgument>(arguments.data(), arguments.size()), &resultArgument);
     }
 } // namespace SceneDataTest
