@@ -6,6 +6,7 @@
 #include <SceneCore/DataTypes/IGraphObject.h>
 
 #include <VqCore/Math/Vector3.h>
+#include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -70,4 +71,9 @@ namespace VQ::SceneAPI::DataTypes
         virtual std::uint32_t GetRoughnessTextureChannel() const = 0;
         virtual std::uint32_t GetOpacityAlphaSource() const = 0;
     };
+
+    // The slot enumeration has no type id of its own: reflection knows it as its 32-bit integer, which
+    // is also how the texture map stores its keys (a key type without an id could not be stored).
+    inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<IMaterialData::TextureMapType>) { return VQ::VqTypeInfo<int>::Uuid(); }
+    inline VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<IMaterialData::TextureMapType>) { return VQ::TypeNameString(); }
 } // namespace VQ::SceneAPI::DataTypes
