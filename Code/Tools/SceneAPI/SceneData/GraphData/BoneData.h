@@ -31,6 +31,9 @@ namespace VQ::SceneData::GraphData
         BoneData& operator=(BoneData&&) = default;
         ~BoneData() override = default;
 
+        //! Writes the description listed in GraphDataDebugOutput.cpp.
+        void GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput& output) const override;
+
         const VQ::Matrix3x4& GetWorldTransform() const override { return m_worldTransform; }
 
         void SetWorldTransform(const VQ::Matrix3x4& transform) { m_worldTransform = transform; }

@@ -22,6 +22,9 @@ namespace VQ::SceneData::GraphData
         explicit CustomPropertyData(PropertyMap propertyMap);
         ~CustomPropertyData() override = default;
 
+        //! Writes the description listed in GraphDataDebugOutput.cpp.
+        void GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput& output) const override;
+
         PropertyMap& GetPropertyMap() override { return m_propertyMap; }
         const PropertyMap& GetPropertyMap() const override { return m_propertyMap; }
         void SetPropertyMap(const PropertyMap& propertyMap) override;

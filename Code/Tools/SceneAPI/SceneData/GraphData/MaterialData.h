@@ -27,6 +27,9 @@ namespace VQ::SceneData::GraphData
 
         ~MaterialData() override = default;
 
+        //! Writes the description listed in GraphDataDebugOutput.cpp.
+        void GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput& output) const override;
+
         const VQStd::string& GetMaterialName() const override { return m_materialName; }
         const VQStd::string& GetMaterialType() const override { return m_materialType; }
         const VQStd::string& GetTexture(TextureMapType mapType) const override;

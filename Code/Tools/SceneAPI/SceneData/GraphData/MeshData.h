@@ -31,6 +31,9 @@ namespace VQ::SceneData::GraphData
 
         ~MeshData() override = default;
 
+        //! Writes the description listed in GraphDataDebugOutput.cpp.
+        void GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput& output) const override;
+
         unsigned int GetVertexCount() const override;
         bool HasNormalData() const override;
         const VQ::Vector3& GetPosition(unsigned int index) const override;

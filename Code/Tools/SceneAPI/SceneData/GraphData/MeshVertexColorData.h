@@ -19,6 +19,9 @@ namespace VQ::SceneData::GraphData
 
         ~MeshVertexColorData() override = default;
 
+        //! Writes the description listed in GraphDataDebugOutput.cpp.
+        void GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput& output) const override;
+
         //! Takes the custom name of another colour stream of this class.
         void CloneAttributesFrom(const VQ::SceneAPI::DataTypes::IGraphObject* sourceObject) override;
 

@@ -26,6 +26,9 @@ namespace VQ::SceneData::GraphData
 
         ~MeshVertexTangentData() override = default;
 
+        //! Writes the description listed in GraphDataDebugOutput.cpp.
+        void GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput& output) const override;
+
         //! Takes the generation method and set index of another tangent stream of this class.
         void CloneAttributesFrom(const VQ::SceneAPI::DataTypes::IGraphObject* sourceObject) override;
 

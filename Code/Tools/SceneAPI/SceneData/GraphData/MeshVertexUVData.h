@@ -17,6 +17,9 @@ namespace VQ::SceneData::GraphData
 
         ~MeshVertexUVData() override = default;
 
+        //! Writes the description listed in GraphDataDebugOutput.cpp.
+        void GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput& output) const override;
+
         //! Takes the custom name of another UV stream of this class.
         void CloneAttributesFrom(const VQ::SceneAPI::DataTypes::IGraphObject* sourceObject) override;
 

@@ -22,6 +22,9 @@ namespace VQ::SceneData::GraphData
 
         ~SkinWeightData() override = default;
 
+        //! Writes the description listed in GraphDataDebugOutput.cpp.
+        void GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput& output) const override;
+
         std::size_t GetVertexCount() const override;
         std::size_t GetLinkCount(std::size_t vertexIndex) const override;
         const Link& GetLink(std::size_t vertexIndex, std::size_t linkIndex) const override;

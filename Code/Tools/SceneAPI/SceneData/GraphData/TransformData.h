@@ -22,6 +22,9 @@ namespace VQ::SceneData::GraphData
         explicit TransformData(const VQ::Matrix3x4& transform);
         ~TransformData() override = default;
 
+        //! Writes the description listed in GraphDataDebugOutput.cpp.
+        void GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput& output) const override;
+
         VQ::Matrix3x4& GetMatrix() override { return m_transform; }
         const VQ::Matrix3x4& GetMatrix() const override { return m_transform; }
         bool IsWorldTransform() const override { return m_isWorldTransform; }
