@@ -11,6 +11,8 @@
 #include <Common/ReflectionApplicationStub.h>
 #include <Support/ScopedSettingsRegistry.h>
 
+#include <VqCore/RTTI/AttributeReader.h>
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -243,6 +245,56 @@ namespace
         EXPECT_EQ(scripted->m_requestBuses.count("ProductContentSignatureRuleBus"), 1u);
         EXPECT_TRUE(scripted->m_methods.empty());
         EXPECT_EQ(behavior.FindClassByTypeId(TangentsRule::RTTI_Type()), nullptr);
+    }
+
+    TEST(SceneRulesReflection, TangentEditorOffersBothMethodsAndHidesTheSpaceChoiceWithoutMikkT)
+    {
+        VQ::SerializeContext serialize(true, true);
+        TangentsRule::Reflect(&serialize);
+        const VQ::Edit::ClassData* edit = serialize.FindClassData(TangentsRule::RTTI_Type())->m_editData;
+        ASSERT_NE(edit, nullptr);
+        const VQ::Edit::ElementData* generation = nullptr;
+        const VQ::Edit::ElementData* space = nullptr;
+        for (const VQ::Edit::ElementData& element : edit->m_elements)
+        {
+            if (element.m_name && std::string(element.m_name) == "Generation Method")
+            {
+                generation = &element;
+            }
+            if (element.m_name && std::string(element.m_name) == "TSpace Method")
+            {
+                space = &element;
+            }
+        }
+        ASSERT_TRUE(generation && space);
+        EXPECT_EQ(static_cast<VQ::u32>(generation->m_elementId), 0x858D0AE9u);
+        VQ::Crc32 notify;
+        ASSERT_TRUE(VQ::ReadAttributeValue(generation->FindAttribute(0xF793BC19), nullptr, notify));
+        EXPECT_EQ(static_cast<VQ::u32>(notify), 0xEFBC823Cu);
+        const auto entries = [](const VQ::Edit::ElementData& element)
+        {
+            std::vector<std::string> texts;
+            for (const auto& [id, attribute] : element.m_attributes)
+            {
+                VQStd::pair<int, const char*> entry{};
+                if (static_cast<VQ::u32>(id) == 0x7A28C4BC && VQ::ReadAttributeValue(attribute, nullptr, entry))
+                {
+                    texts.push_back(std::to_string(entry.first) + " " + entry.second);
+                }
+            }
+            return texts;
+        };
+        EXPECT_EQ(entries(*generation), (std::vector<std::string>{ "0 From Source Scene", "1 MikkT" }));
+        EXPECT_EQ(entries(*space), (std::vector<std::string>{ "0 TSpace", "1 TSpaceBasic" }));
+        EXPECT_NE(std::string(space->m_description).find("relief mapping effects.  It calculates"), std::string::npos);
+
+        EditedTangentsRule rule;
+        VQ::Crc32 visibility;
+        ASSERT_TRUE(VQ::ReadAttributeValue(space->FindAttribute(0x518E4300), &rule, visibility));
+        EXPECT_EQ(static_cast<VQ::u32>(visibility), Show);
+        rule.Edit(TangentGenerationMethod::FromSourceScene, MikkTSpaceMethod::TSpace);
+        ASSERT_TRUE(VQ::ReadAttributeValue(space->FindAttribute(0x518E4300), &rule, visibility));
+        EXPECT_EQ(static_cast<VQ::u32>(visibility), Hide);
     }
 
     TEST(SceneRulesReflection, RemovingReflectionUnregistersTheRules)
