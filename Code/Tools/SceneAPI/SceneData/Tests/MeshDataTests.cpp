@@ -214,6 +214,7 @@ namespace
         ASSERT_NE(mesh, nullptr);
         SceneDataTest::ExpectSceneScriptClass(*mesh);
         EXPECT_FALSE(mesh->HasAttribute(VQ::Script::Attributes::ExcludeFrom));
+        EXPECT_EQ(mesh->m_baseClasses, (VQStd::vector<VQ::Uuid>{ IMeshData::RTTI_Type(), IGraphObject::RTTI_Type() }));
         EXPECT_EQ(SceneDataTest::MethodNames(*mesh),
             (std::vector<std::string>{ "GetFaceCount", "GetFaceInfo", "GetFaceMaterialId", "GetNormal", "GetPosition", "GetVertexCount",
                 "GetVertexIndex", "GetVertexIndexCount", "HasNormalData" }));

@@ -244,6 +244,8 @@ namespace
         EXPECT_EQ(scripted->m_name, "ProductContentSignatureRule");
         EXPECT_EQ(scripted->m_requestBuses.count("ProductContentSignatureRuleBus"), 1u);
         EXPECT_TRUE(scripted->m_methods.empty());
+        EXPECT_EQ(scripted->m_baseClasses, (VQStd::vector<VQ::Uuid>{ VQ::SceneAPI::DataTypes::IRule::RTTI_Type(),
+                                               VQ::SceneAPI::DataTypes::IManifestObject::RTTI_Type() }));
         EXPECT_EQ(behavior.FindClassByTypeId(TangentsRule::RTTI_Type()), nullptr);
     }
 
