@@ -56,7 +56,6 @@ namespace VQ::SceneData::GraphData
         const VQStd::vector<VQ::Vector3>& GetNormals() const { return m_normals; }
         VQStd::vector<Face>& GetFaces() { return m_faceList; }
         const VQStd::vector<Face>& GetFaces() const { return m_faceList; }
-        const VQStd::vector<std::uint32_t>& GetFaceMaterialIds() const { return m_faceMaterialIds; }
 
     protected:
         VQStd::vector<VQ::Vector3> m_positions;

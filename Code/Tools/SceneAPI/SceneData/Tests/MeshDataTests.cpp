@@ -60,7 +60,6 @@ namespace
         EXPECT_EQ(mesh.GetPosition(0), VQ::Vector3(1.0f, 2.0f, 3.0f));
         EXPECT_EQ(mesh.GetNormal(0), VQ::Vector3(0.0f, 0.0f, 1.0f));
         ASSERT_EQ(mesh.GetFaceCount(), 2u);
-        EXPECT_EQ(mesh.GetFaceMaterialIds().size(), 2u);
         EXPECT_EQ(mesh.GetFaceMaterialId(0), 7u);
         EXPECT_EQ(mesh.GetFaceMaterialId(1), 9u);
         EXPECT_EQ(mesh.GetFaceInfo(1), face);
