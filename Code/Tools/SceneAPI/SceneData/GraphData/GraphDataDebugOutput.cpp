@@ -21,6 +21,7 @@
 #if defined(SCENE_DATA_DEBUG_OUTPUT)
 #include <SceneCore/Utilities/DebugOutput.h>
 
+#include <iterator>
 #include <typeinfo>
 
 namespace VQ::SceneAPI::DataTypes

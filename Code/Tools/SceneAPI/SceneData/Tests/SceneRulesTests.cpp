@@ -16,6 +16,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace
 {
     using VQ::SceneAPI::DataTypes::MikkTSpaceMethod;
