@@ -1,5 +1,7 @@
 #include <SceneData/GraphData/MeshData.h>
 
+#include <SceneData/GraphData/ListAccess.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -27,22 +29,12 @@ namespace VQ::SceneData::GraphData
 
     const VQ::Vector3& MeshData::GetPosition(unsigned int index) const
     {
-        if (index >= m_positions.size())
-        {
-            VQ_Assert(false, "GetPosition index not in range");
-            return s_zeroVector;
-        }
-        return m_positions[index];
+        return CheckedElement(m_positions, index, s_zeroVector, "GetPosition index not in range");
     }
 
     const VQ::Vector3& MeshData::GetNormal(unsigned int index) const
     {
-        if (index >= m_normals.size())
-        {
-            VQ_Assert(false, "GetNormal index not in range");
-            return s_zeroVector;
-        }
-        return m_normals[index];
+        return CheckedElement(m_normals, index, s_zeroVector, "GetNormal index not in range");
     }
 
     unsigned int MeshData::GetFaceCount() const
@@ -52,22 +44,13 @@ namespace VQ::SceneData::GraphData
 
     const MeshData::Face& MeshData::GetFaceInfo(unsigned int index) const
     {
-        if (index >= m_faceList.size())
-        {
-            VQ_Assert(false, "GetFaceInfo index not in range");
-            return s_zeroFace;
-        }
-        return m_faceList[index];
+        return CheckedElement(m_faceList, index, s_zeroFace, "GetFaceInfo index not in range");
     }
 
     unsigned int MeshData::GetFaceMaterialId(unsigned int index) const
     {
-        if (index >= m_faceMaterialIds.size())
-        {
-            VQ_Assert(false, "GetFaceMaterialIds index not in range");
-            return 0;
-        }
-        return m_faceMaterialIds[index];
+        static constexpr std::uint32_t NoMaterial = 0;
+        return CheckedElement(m_faceMaterialIds, index, NoMaterial, "GetFaceMaterialIds index not in range");
     }
 
     std::size_t MeshData::GetVertexIndexCount() const

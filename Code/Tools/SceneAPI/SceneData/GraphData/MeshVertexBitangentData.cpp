@@ -2,7 +2,7 @@
 
 #include <SceneData/GraphData/TangentStreamReflection.h>
 
-#include <VqCore/Debug/Report.h>
+#include <SceneData/GraphData/ListAccess.h>
 
 namespace VQ::SceneData::GraphData
 {
@@ -33,22 +33,12 @@ namespace VQ::SceneData::GraphData
 
     const VQ::Vector3& MeshVertexBitangentData::GetBitangent(std::size_t index) const
     {
-        if (index >= m_bitangents.size())
-        {
-            VQ_Assert(false, "Invalid index %i for mesh bitangents.", static_cast<int>(index));
-            return s_zeroBitangent;
-        }
-        return m_bitangents[index];
+        return CheckedElement(m_bitangents, index, s_zeroBitangent, "Invalid index %i for mesh bitangents.");
     }
 
     void MeshVertexBitangentData::SetBitangent(std::size_t vertexIndex, const VQ::Vector3& bitangent)
     {
-        if (vertexIndex >= m_bitangents.size())
-        {
-            VQ_Assert(false, "Index %zu is out of range for a list of %zu elements.", vertexIndex, m_bitangents.size());
-            return;
-        }
-        m_bitangents[vertexIndex] = bitangent;
+        CheckedAssign(m_bitangents, vertexIndex, bitangent);
     }
 
     void MeshVertexBitangentData::SetBitangentSetIndex(std::size_t setIndex)
@@ -78,8 +68,7 @@ namespace VQ::SceneData::GraphData
 
     void MeshVertexBitangentData::Resize(std::size_t numVerts)
     {
-        m_bitangents.reserve(numVerts);
-        m_bitangents.resize(numVerts, VQ::Vector3::CreateZero());
+        ResizeExactly(m_bitangents, numVerts, s_zeroBitangent);
     }
 
     void MeshVertexBitangentData::AppendBitangent(const VQ::Vector3& bitangent)

@@ -1,8 +1,6 @@
 #include <SceneData/GraphData/MeshVertexColorData.h>
 
-#include <VqCore/Debug/Report.h>
-
-#include <string_view>
+#include <SceneData/GraphData/ListAccess.h>
 
 namespace VQ::SceneData::GraphData
 {
@@ -26,17 +24,12 @@ namespace VQ::SceneData::GraphData
 
     const MeshVertexColorData::Color& MeshVertexColorData::GetColor(std::size_t index) const
     {
-        if (index >= m_colors.size())
-        {
-            VQ_Assert(false, "Invalid index %i for mesh vertex color.", static_cast<int>(index));
-            return s_zeroColor;
-        }
-        return m_colors[index];
+        return CheckedElement(m_colors, index, s_zeroColor, "Invalid index %i for mesh vertex color.");
     }
 
     void MeshVertexColorData::SetCustomName(const char* name)
     {
-        m_customName = name ? VQ::Name(std::string_view(name)) : VQ::Name();
+        m_customName = NameFromText(name);
     }
 
     void MeshVertexColorData::ReserveContainerSpace(std::size_t numVerts)

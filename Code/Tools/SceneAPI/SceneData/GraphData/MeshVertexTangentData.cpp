@@ -2,7 +2,7 @@
 
 #include <SceneData/GraphData/TangentStreamReflection.h>
 
-#include <VqCore/Debug/Report.h>
+#include <SceneData/GraphData/ListAccess.h>
 
 namespace VQ::SceneData::GraphData
 {
@@ -33,22 +33,12 @@ namespace VQ::SceneData::GraphData
 
     const VQ::Vector4& MeshVertexTangentData::GetTangent(std::size_t index) const
     {
-        if (index >= m_tangents.size())
-        {
-            VQ_Assert(false, "Invalid index %i for mesh tangents.", static_cast<int>(index));
-            return s_zeroTangent;
-        }
-        return m_tangents[index];
+        return CheckedElement(m_tangents, index, s_zeroTangent, "Invalid index %i for mesh tangents.");
     }
 
     void MeshVertexTangentData::SetTangent(std::size_t vertexIndex, const VQ::Vector4& tangent)
     {
-        if (vertexIndex >= m_tangents.size())
-        {
-            VQ_Assert(false, "Index %zu is out of range for a list of %zu elements.", vertexIndex, m_tangents.size());
-            return;
-        }
-        m_tangents[vertexIndex] = tangent;
+        CheckedAssign(m_tangents, vertexIndex, tangent);
     }
 
     void MeshVertexTangentData::SetTangentSetIndex(std::size_t setIndex)
@@ -78,8 +68,7 @@ namespace VQ::SceneData::GraphData
 
     void MeshVertexTangentData::Resize(std::size_t numVerts)
     {
-        m_tangents.reserve(numVerts);
-        m_tangents.resize(numVerts, VQ::Vector4::CreateZero());
+        ResizeExactly(m_tangents, numVerts, s_zeroTangent);
     }
 
     void MeshVertexTangentData::AppendTangent(const VQ::Vector4& tangent)

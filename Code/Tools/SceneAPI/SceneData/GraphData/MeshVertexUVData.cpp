@@ -1,8 +1,6 @@
 #include <SceneData/GraphData/MeshVertexUVData.h>
 
-#include <VqCore/Debug/Report.h>
-
-#include <string_view>
+#include <SceneData/GraphData/ListAccess.h>
 
 namespace VQ::SceneData::GraphData
 {
@@ -26,17 +24,12 @@ namespace VQ::SceneData::GraphData
 
     const VQ::Vector2& MeshVertexUVData::GetUV(std::size_t index) const
     {
-        if (index >= m_uvs.size())
-        {
-            VQ_Assert(false, "Invalid index %i for mesh vertex UVs.", static_cast<int>(index));
-            return s_zeroUV;
-        }
-        return m_uvs[index];
+        return CheckedElement(m_uvs, index, s_zeroUV, "Invalid index %i for mesh vertex UVs.");
     }
 
     void MeshVertexUVData::SetCustomName(const char* name)
     {
-        m_customName = name ? VQ::Name(std::string_view(name)) : VQ::Name();
+        m_customName = NameFromText(name);
     }
 
     void MeshVertexUVData::ReserveContainerSpace(std::size_t numVerts)
