@@ -28,11 +28,6 @@ namespace
         }
     };
 
-    void CollectType(const VQ::Uuid& id, void* userData)
-    {
-        static_cast<std::vector<VQ::Uuid>*>(userData)->push_back(id);
-    }
-
     TEST(MeshData, DefaultMeshIsEmptyWithUnitSizesOfOne)
     {
         const MeshData mesh;
@@ -141,9 +136,7 @@ namespace
     TEST(MeshData, TypeHierarchyIsMeshThenInterfaceThenGraphObject)
     {
         MeshData mesh;
-        std::vector<VQ::Uuid> types;
-        mesh.RTTI_EnumTypes(&CollectType, &types);
-        EXPECT_EQ(types, (std::vector<VQ::Uuid>{ VQ::Uuid::CreateString("{A2589BD4-42FB-40BA-A38D-CFCD6E9EA169}"),
+        EXPECT_EQ(SceneDataTest::TypeHierarchy(mesh), (std::vector<VQ::Uuid>{ VQ::Uuid::CreateString("{A2589BD4-42FB-40BA-A38D-CFCD6E9EA169}"),
                              VQ::Uuid::CreateString("{B94A59C0-F3A5-40A0-B541-7E36B6576C4A}"),
                              VQ::Uuid::CreateString("{9A72266A-B308-4A74-9500-EF5C7B60AD8A}") }));
         EXPECT_STREQ(mesh.RTTI_GetTypeName(), "MeshData");

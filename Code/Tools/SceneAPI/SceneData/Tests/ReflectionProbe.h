@@ -20,6 +20,15 @@
 
 namespace SceneDataTest
 {
+    //! The ids an object's type queries answer for, in the order it enumerates them.
+    template<class Object>
+    std::vector<VQ::Uuid> TypeHierarchy(Object& object)
+    {
+        std::vector<VQ::Uuid> types;
+        object.RTTI_EnumTypes([](const VQ::Uuid& id, void* userData) { static_cast<std::vector<VQ::Uuid>*>(userData)->push_back(id); }, &types);
+        return types;
+    }
+
     //! The serialized field names of a class, in order.
     inline std::vector<std::string> FieldNames(const VQ::SerializeContext& context, const VQ::Uuid& typeId)
     {

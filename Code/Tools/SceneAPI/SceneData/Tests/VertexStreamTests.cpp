@@ -16,11 +16,6 @@ namespace
     using VQ::SceneData::GraphData::MeshVertexTangentData;
     using VQ::SceneData::GraphData::MeshVertexUVData;
 
-    void CollectType(const VQ::Uuid& id, void* userData)
-    {
-        static_cast<std::vector<VQ::Uuid>*>(userData)->push_back(id);
-    }
-
     TEST(VertexStreams, NewTangentStreamIsEmptyFromTheSourceSceneInSetZero)
     {
         const MeshVertexTangentData tangents;
@@ -164,9 +159,7 @@ namespace
         };
         for (const Case& c : cases)
         {
-            std::vector<VQ::Uuid> types;
-            c.m_stream->RTTI_EnumTypes(&CollectType, &types);
-            EXPECT_EQ(types, (std::vector<VQ::Uuid>{ VQ::Uuid::CreateString(c.m_class), VQ::Uuid::CreateString(c.m_interface),
+            EXPECT_EQ(SceneDataTest::TypeHierarchy(*c.m_stream), (std::vector<VQ::Uuid>{ VQ::Uuid::CreateString(c.m_class), VQ::Uuid::CreateString(c.m_interface),
                                  VQ::SceneAPI::DataTypes::IGraphObject::RTTI_Type() }))
                 << c.m_class;
         }
