@@ -3,8 +3,6 @@
 #include <SceneData/GraphData/MeshData.h>
 #include <SceneData/GraphData/MeshDataPrimitiveUtils.h>
 
-#include <SceneCore/DataTypes/IMeshVertexUVData.h>
-
 #include <Common/RecordingTrace.h>
 
 #include <cmath>
