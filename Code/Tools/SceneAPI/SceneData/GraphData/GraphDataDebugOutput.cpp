@@ -28,10 +28,10 @@ namespace VQ::SceneAPI::DataTypes
 {
     using Utilities::CombineHash;
 
+    // The face's own hash, the one scripts use, already combines its corners this way.
     VQ::u64 DebugHash(const IMeshData::Face& face)
     {
-        using Utilities::DebugHash;
-        return CombineHash(CombineHash(CombineHash(0, DebugHash(face.vertexIndex[0])), DebugHash(face.vertexIndex[1])), DebugHash(face.vertexIndex[2]));
+        return std::hash<IMeshData::Face>()(face);
     }
 
     VQ::u64 DebugHash(const Color& color)

@@ -214,6 +214,15 @@ namespace
         EXPECT_EQ(face->m_name, "VQ::SceneAPI::DataTypes::IMeshData::Face");
         SceneDataTest::ExpectSceneScriptClass(*face);
         EXPECT_EQ(SceneDataTest::MethodNames(*face), std::vector<std::string>{ "GetVertexIndex" });
+        // Scripts hash faces by their corners in order; the debug summary of the list holding only
+        // the face (0, 1, 2) is that hash combined once more into 0.
+        ASSERT_TRUE(face->m_valueHasher);
+        IMeshData::Face corners;
+        corners.vertexIndex[1] = 1;
+        corners.vertexIndex[2] = 2;
+        EXPECT_EQ(face->m_valueHasher(&corners), 11096476851191ull - 0x9E3779B9ull);
+        std::swap(corners.vertexIndex[1], corners.vertexIndex[2]);
+        EXPECT_NE(face->m_valueHasher(&corners), 11096476851191ull - 0x9E3779B9ull);
 
         IMeshData::Face triangle;
         triangle.vertexIndex[0] = 4;

@@ -22,3 +22,13 @@ namespace VQ::SceneAPI::DataTypes
         }
     }
 } // namespace VQ::SceneAPI::DataTypes
+
+std::size_t std::hash<VQ::SceneAPI::DataTypes::IMeshData::Face>::operator()(const VQ::SceneAPI::DataTypes::IMeshData::Face& face) const
+{
+    std::uint64_t seed = 0;
+    for (std::uint32_t index : face.vertexIndex)
+    {
+        seed ^= index + 0x9E3779B9ull + (seed << 6) + (seed >> 2);
+    }
+    return static_cast<std::size_t>(seed);
+}

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace VQ::SceneAPI::DataTypes
 {
@@ -55,3 +56,11 @@ namespace VQ::SceneAPI::DataTypes
         float m_originalUnitSizeInMeters = 1.0f;
     };
 } // namespace VQ::SceneAPI::DataTypes
+
+//! Scripts hash face values with this: 0 combined with the three indices in corner order,
+//! each step seed ^ (value + 0x9E3779B9 + (seed << 6) + (seed >> 2)), as the debug list hash does.
+template<>
+struct std::hash<VQ::SceneAPI::DataTypes::IMeshData::Face>
+{
+    std::size_t operator()(const VQ::SceneAPI::DataTypes::IMeshData::Face& face) const;
+};
