@@ -21,7 +21,8 @@ namespace
             , m_world(world)
         {
         }
-        Matrix3x4 GetMatrix() const override { return m_matrix; }
+        Matrix3x4& GetMatrix() override { return m_matrix; }
+        const Matrix3x4& GetMatrix() const override { return m_matrix; }
         bool IsWorldTransform() const override { return m_world; }
         Matrix3x4 m_matrix;
         bool m_world;
@@ -31,6 +32,8 @@ namespace
     {
     public:
         VQ_RTTI(Marker, "{4D5E6F7A-8B9C-4D0E-9F1A-2B3C4D5E6F81}", DataTypes::IBoneData);
+        const Matrix3x4& GetWorldTransform() const override { return m_world; }
+        Matrix3x4 m_world = Matrix3x4::CreateIdentity();
     };
 
     class CoordinateSystemRule : public DataTypes::ICoordinateSystemRule

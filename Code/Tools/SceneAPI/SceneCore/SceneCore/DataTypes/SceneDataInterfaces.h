@@ -1,13 +1,22 @@
 #pragma once
 // The abstract interfaces of the scene data types that the scene core module
 // declares to a serialize context: groups, rules and graph data. Their
-// concrete implementations live with the scene data types; only the operations
-// the scene core itself uses are declared here.
+// concrete implementations live with the scene data types; the graph data
+// interfaces have a header each.
 
+#include <SceneCore/DataTypes/IBoneData.h>
+#include <SceneCore/DataTypes/ICustomPropertyData.h>
 #include <SceneCore/DataTypes/IGraphObject.h>
+#include <SceneCore/DataTypes/IMaterialData.h>
+#include <SceneCore/DataTypes/IMeshData.h>
+#include <SceneCore/DataTypes/IMeshVertexBitangentData.h>
+#include <SceneCore/DataTypes/IMeshVertexColorData.h>
+#include <SceneCore/DataTypes/IMeshVertexTangentData.h>
+#include <SceneCore/DataTypes/IMeshVertexUVData.h>
 #include <SceneCore/DataTypes/IRule.h>
+#include <SceneCore/DataTypes/ISkinWeightData.h>
+#include <SceneCore/DataTypes/ITransform.h>
 
-#include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/std/string/string.h>
@@ -139,58 +148,6 @@ namespace VQ::SceneAPI::DataTypes
     public:
         VQ_RTTI(IBlendShapeData, "{55E7384D-9333-4C51-BC91-E90CAC2C30E2}", IGraphObject);
         ~IBlendShapeData() override = default;
-    };
-
-    class IBoneData : public IGraphObject
-    {
-    public:
-        VQ_RTTI(IBoneData, "{9DC2BC55-BF0A-4849-9367-2138340768DE}", IGraphObject);
-        ~IBoneData() override = default;
-    };
-
-    class IMaterialData : public IGraphObject
-    {
-    public:
-        VQ_RTTI(IMaterialData, "{4C0E818F-CEE8-48A0-AC3D-AC926811BFE4}", IGraphObject);
-        ~IMaterialData() override = default;
-    };
-
-    class IMeshData : public IGraphObject
-    {
-    public:
-        VQ_RTTI(IMeshData, "{B94A59C0-F3A5-40A0-B541-7E36B6576C4A}", IGraphObject);
-        ~IMeshData() override = default;
-    };
-
-    class IMeshVertexColorData : public IGraphObject
-    {
-    public:
-        VQ_RTTI(IMeshVertexColorData, "{27659F76-1245-4549-87A6-AF4E8B94CD51}", IGraphObject);
-        ~IMeshVertexColorData() override = default;
-    };
-
-    class IMeshVertexUVData : public IGraphObject
-    {
-    public:
-        VQ_RTTI(IMeshVertexUVData, "{C45B2027-5D0A-400A-9689-88C9A27EFE57}", IGraphObject);
-        ~IMeshVertexUVData() override = default;
-    };
-
-    class ISkinWeightData : public IGraphObject
-    {
-    public:
-        VQ_RTTI(ISkinWeightData, "{F7A6CC37-5904-4D25-B1A9-B25C192A4C64}", IGraphObject);
-        ~ISkinWeightData() override = default;
-    };
-
-    class ITransform : public IGraphObject
-    {
-    public:
-        VQ_RTTI(ITransform, "{C1A24A14-EDD4-422F-AB62-9566D744AF1B}", IGraphObject);
-        ~ITransform() override = default;
-        //! The local transform, or the world transform when IsWorldTransform answers true.
-        virtual VQ::Matrix3x4 GetMatrix() const = 0;
-        virtual bool IsWorldTransform() const = 0;
     };
 
     class ISceneNodeSelectionList
