@@ -2,10 +2,6 @@
 // that the descriptions of all the classes can be read side by side. Bulk lists
 // are written as count-and-hash summaries; the records the lists hold join the
 // sink's hashing through a DebugHash of their own, in their own namespace.
-//
-// The debug sink belongs to the scene core's utilities; the build says whether it
-// has one (SCENE_DATA_DEBUG_OUTPUT). A build without it has no sink a caller
-// could hand in, so the descriptions then have nothing to do.
 
 #include <SceneData/GraphData/BoneData.h>
 #include <SceneData/GraphData/CustomPropertyData.h>
@@ -18,7 +14,6 @@
 #include <SceneData/GraphData/SkinWeightData.h>
 #include <SceneData/GraphData/TransformData.h>
 
-#if defined(SCENE_DATA_DEBUG_OUTPUT)
 #include <SceneCore/Utilities/DebugOutput.h>
 
 #include <iterator>
@@ -161,20 +156,3 @@ namespace VQ::SceneData::GraphData
     }
 } // namespace VQ::SceneData::GraphData
 
-#else
-
-namespace VQ::SceneData::GraphData
-{
-    void MeshData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-    void MeshVertexTangentData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-    void MeshVertexBitangentData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-    void MeshVertexColorData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-    void MeshVertexUVData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-    void MaterialData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-    void TransformData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-    void BoneData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-    void SkinWeightData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-    void CustomPropertyData::GetDebugOutput(VQ::SceneAPI::Utilities::DebugOutput&) const {}
-} // namespace VQ::SceneData::GraphData
-
-#endif

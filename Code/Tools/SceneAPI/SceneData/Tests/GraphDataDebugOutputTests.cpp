@@ -1,6 +1,4 @@
-// The debug descriptions of the graph data; built where the scene core's debug sink is
-// (SCENE_DATA_DEBUG_OUTPUT).
-#if defined(SCENE_DATA_DEBUG_OUTPUT)
+// The debug descriptions of the graph data.
 
 #include <SceneData/GraphData/BoneData.h>
 #include <SceneData/GraphData/CustomPropertyData.h>
@@ -247,5 +245,3 @@ namespace
         EXPECT_EQ(VQStd::any_cast<VQ::s64>(Describe(CustomPropertyData(CustomPropertyData::PropertyMap{ { "v", VQStd::any(-2) } })).m_node.m_data[0].second), -2);
     }
 } // namespace
-
-#endif

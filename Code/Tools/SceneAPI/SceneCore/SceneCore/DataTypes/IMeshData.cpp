@@ -1,4 +1,5 @@
 #include <SceneCore/DataTypes/IMeshData.h>
+#include <SceneCore/Utilities/DebugOutput.h>
 
 namespace VQ::SceneAPI::DataTypes
 {
@@ -25,10 +26,10 @@ namespace VQ::SceneAPI::DataTypes
 
 std::size_t std::hash<VQ::SceneAPI::DataTypes::IMeshData::Face>::operator()(const VQ::SceneAPI::DataTypes::IMeshData::Face& face) const
 {
-    std::uint64_t seed = 0;
+    VQ::u64 seed = 0;
     for (std::uint32_t index : face.vertexIndex)
     {
-        seed ^= index + 0x9E3779B9ull + (seed << 6) + (seed >> 2);
+        seed = VQ::SceneAPI::Utilities::CombineHash(seed, index);
     }
     return static_cast<std::size_t>(seed);
 }
