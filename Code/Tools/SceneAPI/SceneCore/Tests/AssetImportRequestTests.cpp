@@ -279,15 +279,20 @@ namespace
     public:
         RecordingContext() { BusConnect(); }
         ~RecordingContext() override { BusDisconnect(); }
-        void PushStringEntry(std::thread::id, VQStd::string_view key, VQStd::string_view value) override
+        void PushStringEntry(VQStd::thread_id, const char* key, const char* value) override
         {
             m_events.push_back(std::string(key) + "=" + std::string(value));
         }
-        void PushIntEntry(std::thread::id, VQStd::string_view key, VQ::s64 value) override
+        void PushIntEntry(VQStd::thread_id, const char* key, VQ::s64 value) override
         {
             m_events.push_back(std::string(key) + "=" + std::to_string(value));
         }
-        void PopEntry(std::thread::id) override { m_events.push_back("pop"); }
+        void PushBoolEntry(VQStd::thread_id, const char*, bool) override { m_events.push_back("bool"); }
+        void PushUintEntry(VQStd::thread_id, const char*, VQ::u64) override { m_events.push_back("uint"); }
+        void PushFloatEntry(VQStd::thread_id, const char*, float) override { m_events.push_back("float"); }
+        void PushDoubleEntry(VQStd::thread_id, const char*, double) override { m_events.push_back("double"); }
+        void PushUuidEntry(VQStd::thread_id, const char*, const VQ::Uuid*) override { m_events.push_back("uuid"); }
+        void PopEntry(VQStd::thread_id) override { m_events.push_back("pop"); }
         std::vector<std::string> m_events;
     };
 

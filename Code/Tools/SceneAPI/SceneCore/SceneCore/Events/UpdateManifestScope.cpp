@@ -6,7 +6,6 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqToolsFramework/Debug/TraceContextBus.h>
 
-#include <thread>
 
 namespace VQ::SceneAPI::Events
 {
@@ -69,20 +68,20 @@ namespace VQ::SceneAPI::Events
         }
         using VqToolsFramework::Debug::TraceContext;
         using VqToolsFramework::Debug::TraceContextBus;
-        const std::thread::id thread = std::this_thread::get_id();
+        const VQStd::thread_id thread = VQStd::this_thread::get_id();
 
         VQStd::string policyName;
         handler->GetPolicyName(policyName);
-        TraceContextBus::Broadcast(&TraceContext::PushStringEntry, thread, VQStd::string_view("PolicyName"), VQStd::string_view(policyName));
+        TraceContextBus::Broadcast(&TraceContext::PushStringEntry, thread, "PolicyName", policyName.c_str());
         if (!ManifestChanged())
         {
             PrintInfo("UpdateManifest(%d): No Changes \n", m_handlerCallCount);
         }
         else
         {
-            TraceContextBus::Broadcast(&TraceContext::PushIntEntry, thread, VQStd::string_view("Old manifest rule count"),
+            TraceContextBus::Broadcast(&TraceContext::PushIntEntry, thread, "Old manifest rule count",
                 static_cast<VQ::s64>(m_lastManifest.GetEntryCount()));
-            TraceContextBus::Broadcast(&TraceContext::PushIntEntry, thread, VQStd::string_view("New manifest rule count"),
+            TraceContextBus::Broadcast(&TraceContext::PushIntEntry, thread, "New manifest rule count",
                 static_cast<VQ::s64>(m_scene->GetManifest().GetEntryCount()));
             PrintInfo("UpdateManifest(%d): Updated \n", m_handlerCallCount);
             m_lastManifest = m_scene->GetManifest();

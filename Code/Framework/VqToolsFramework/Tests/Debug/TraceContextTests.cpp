@@ -1,0 +1,104 @@
+#include <VqToolsFramework/Debug/TraceContextLogFormatter.h>
+#include <VqToolsFramework/Debug/TraceContextMultiStackHandler.h>
+#include <VqToolsFramework/Debug/TraceContextSingleStackHandler.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+    using namespace VqToolsFramework::Debug;
+    using EntryType = TraceContextStackInterface::EntryType;
+
+    std::string Printed(const TraceContextStackInterface& stack, bool includeUuids = true)
+    {
+        VQStd::string out = "before|";
+        TraceContextLogFormatter::Print(out, stack, includeUuids);
+        return out.c_str();
+    }
+
+    TEST(TraceContextStack, PopsTakeTheirValuesWithThem)
+    {
+        TraceContextStack stack;
+        const VQ::Uuid uuid = VQ::Uuid::CreateString("{0123ABCD-4567-89EF-0123-456789ABCDEF}");
+        stack.PushStringEntry("Scene", "robot");
+        stack.PushUuidEntry("Id", &uuid);
+        stack.PushIntEntry("Node", 7);
+        stack.PopEntry();
+        ASSERT_EQ(stack.GetStackCount(), 2u);
+        EXPECT_STREQ(stack.GetStringValue(0), "robot");
+        EXPECT_EQ(stack.GetUuidValue(1), uuid);
+        stack.PopEntry();
+        stack.PopEntry();
+        stack.PopEntry(); // nothing left: no effect
+        EXPECT_EQ(stack.GetStackCount(), 0u);
+        stack.PushStringEntry("Again", "fresh");
+        EXPECT_STREQ(stack.GetStringValue(0), "fresh") << "the earlier string value is gone";
+    }
+
+    TEST(TraceContextStack, WrongTypesAndIndicesReadNeutral)
+    {
+        TraceContextStack stack;
+        stack.PushIntEntry("n", -3);
+        EXPECT_STREQ(stack.GetStringValue(0), "");
+        EXPECT_EQ(stack.GetIntValue(0), -3);
+        EXPECT_EQ(stack.GetUIntValue(0), 0u);
+        EXPECT_FALSE(stack.GetBoolValue(5));
+        EXPECT_EQ(stack.GetType(5), EntryType::Undefined);
+        EXPECT_STREQ(stack.GetKey(5), "");
+        EXPECT_TRUE(stack.GetUuidValue(0).IsNull());
+    }
+
+    TEST(TraceContextLogFormatter, WritesOneLinePerEntryBottomFirst)
+    {
+        TraceContextStack stack;
+        stack.PushStringEntry("Scene", "robot");
+        stack.PushBoolEntry("Flag", true);
+        stack.PushIntEntry("Int", -5);
+        stack.PushUuidEntry("Id", nullptr);
+        stack.PushUintEntry("UInt", 18446744073709551615ull);
+        stack.PushFloatEntry("Float", 0.25f);
+        stack.PushDoubleEntry("Double", 0.5);
+        EXPECT_EQ(Printed(stack),
+            "before|[Scene] = robot\n[Flag] = true\n[Int] = -5\n[Id] = 00000000-0000-0000-0000-000000000000\n"
+            "[UInt] = 18446744073709551615\n[Float] = 0.250000\n[Double] = 0.500000\n");
+        EXPECT_EQ(Printed(stack, false), "before|[Scene] = robot\n[Flag] = true\n[Int] = -5\n[UInt] = 18446744073709551615\n[Float] = 0.250000\n[Double] = 0.500000\n");
+        VQStd::string out;
+        TraceContextLogFormatter::PrintLine(out, stack, 99);
+        TraceContextLogFormatter::PrintValue(out, stack, 99);
+        EXPECT_TRUE(out.empty());
+    }
+
+    TEST(TraceContextHandlers, ASingleStackTakesOneThreadAndAMultiStackEvery)
+    {
+        TraceContextSingleStackHandler mine;
+        TraceContextMultiStackHandler all;
+        const VQStd::thread_id self = VQStd::this_thread::get_id();
+        EXPECT_EQ(mine.GetStackThreadId(), self);
+        EXPECT_EQ(all.GetCurrentStack(), nullptr);
+
+        TraceContextBus::Broadcast(&TraceContext::PushStringEntry, self, "File", "a.fbx");
+        std::thread other([] { TraceContextBus::Broadcast(&TraceContext::PushIntEntry, VQStd::this_thread::get_id(), "Node", 2); });
+        other.join();
+
+        EXPECT_EQ(Printed(mine.GetStack()), "before|[File] = a.fbx\n");
+        EXPECT_EQ(all.GetStackCount(), 2u);
+        ASSERT_NE(all.GetCurrentStack(), nullptr);
+        EXPECT_EQ(Printed(*all.GetCurrentStack()), "before|[File] = a.fbx\n");
+        int nodes = 0;
+        for (size_t i = 0; i < all.GetStackCount(); ++i)
+        {
+            if (all.GetStackId(i) != self)
+            {
+                nodes += all.GetStack(i)->GetIntValue(0) == 2 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(nodes, 1);
+        EXPECT_EQ(all.GetStack(9), nullptr);
+
+        TraceContextBus::Broadcast(&TraceContext::PopEntry, self);
+        EXPECT_EQ(mine.GetStack().GetStackCount(), 0u);
+        EXPECT_EQ(all.GetStackCount(), 2u) << "a thread keeps its (empty) stack";
+    }
+} // namespace

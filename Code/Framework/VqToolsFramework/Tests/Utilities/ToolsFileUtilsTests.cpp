@@ -1,0 +1,41 @@
+#include <VqToolsFramework/Utilities/ToolsFileUtils.h>
+
+#include <Settings/SettingsTempFolder.h>
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace
+{
+    TEST(ToolsFileUtils, SetsTheModificationTimeAndKeepsTheStatusChangeAsAccessTime)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("file.txt", "x");
+        const std::string path = temp.Path("file.txt");
+        struct stat before;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        ASSERT_TRUE(VqToolsFramework::ToolsFileUtils::SetModificationTime(path.c_str(), 1'000'000'000));
+        struct stat after;
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mtime, 1'000'000'000);
+        EXPECT_EQ(after.st_atime, before.st_ctime);
+
+        EXPECT_FALSE(VqToolsFramework::ToolsFileUtils::SetModificationTime(temp.Path("missing.txt").c_str(), 1));
+        EXPECT_FALSE(std::filesystem::exists(temp.Path("missing.txt")));
+    }
+
+    TEST(ToolsFileUtils, ReportsFreeSpaceOfAnExistingFolder)
+    {
+        VqTest::SettingsTempFolder temp;
+        VQ::s64 space = -1;
+        EXPECT_TRUE(VqToolsFramework::ToolsFileUtils::GetFreeDiskSpace(QString::fromStdString(temp.Path()), space));
+        EXPECT_GE(space, 0);
+        EXPECT_FALSE(VqToolsFramework::ToolsFileUtils::GetFreeDiskSpace(QString::fromStdString(temp.Path("no/such/folder")), space));
+        EXPECT_LT(space, 0);
+        EXPECT_STREQ(VqToolsFramework::AssetSystem::GetHostAssetPlatform(), "linux");
+    }
+} // namespace

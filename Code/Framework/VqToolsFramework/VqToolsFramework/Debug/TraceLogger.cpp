@@ -1,0 +1,97 @@
+#include <VqToolsFramework/Debug/TraceLogger.h>
+
+#include <VqFramework/Logging/LogFile.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/Path/Path.h>
+#include <VqCore/StringFunc/StringFunc.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        bool MatchesAny(const VQStd::unordered_set<VQStd::string>& filters, const char* text)
+        {
+            for (const VQStd::string& filter : filters)
+            {
+                if (VQ::StringFunc::Contains(text ? text : "", filter.c_str(), false))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        void ClearToOneBucket(VQStd::unordered_set<VQStd::string>& filters)
+        {
+            VQStd::unordered_set<VQStd::string> empty(1);
+            empty.max_load_factor(4.0f);
+            filters.swap(empty);
+        }
+    } // namespace
+
+    TraceLogger::TraceLogger()
+    {
+        m_windowFilters.max_load_factor(4.0f);
+        m_messageFilters.max_load_factor(4.0f);
+        BusConnect();
+    }
+
+    TraceLogger::~TraceLogger()
+    {
+        BusDisconnect();
+    }
+
+    bool TraceLogger::OnOutput(const char* window, const char* message)
+    {
+        if (MatchesAny(m_windowFilters, window) || MatchesAny(m_messageFilters, message))
+        {
+            return true;
+        }
+        if (m_logFile)
+        {
+            m_logFile->AppendLog(VqFramework::LogFile::SEV_NORMAL, window, message);
+        }
+        else
+        {
+            m_startupLogSink.emplace_back(window ? window : "", message ? message : "");
+        }
+        return false;
+    }
+
+    void TraceLogger::OpenLogFile(const VQStd::string& logFileName, bool clearLogFile)
+    {
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        if (!fileIO)
+        {
+            VQ_Assert(false, "FileIO should be running at this point");
+            return;
+        }
+        char userFolder[VQ::IO::MaxPathLength] = {};
+        fileIO->ResolvePath("@user@", userFolder, sizeof(userFolder));
+        const VQ::IO::FixedMaxPath logFolder = VQ::IO::FixedMaxPath(userFolder) / "log";
+        fileIO->SetAlias("@log@", logFolder.c_str());
+        fileIO->CreatePath("@products@");
+        fileIO->CreatePath("@user@");
+        fileIO->CreatePath("@log@");
+
+        const VQ::IO::FixedMaxPath logPath = logFolder / logFileName.c_str();
+        auto logFile = std::make_unique<VqFramework::LogFile>(logPath.c_str(), clearLogFile);
+        m_logFile = std::move(logFile);
+        m_logFile->SetMachineReadable(false);
+        for (const auto& [window, message] : m_startupLogSink)
+        {
+            m_logFile->AppendLog(VqFramework::LogFile::SEV_NORMAL, window.c_str(), message.c_str());
+        }
+        m_startupLogSink.clear();
+        m_logFile->FlushLog();
+    }
+
+    void TraceLogger::AddWindowFilter(const VQStd::string& filter) { m_windowFilters.insert(filter); }
+    void TraceLogger::RemoveWindowFilter(const VQStd::string& filter) { m_windowFilters.erase(filter); }
+    void TraceLogger::ClearWindowFilter() { ClearToOneBucket(m_windowFilters); }
+    void TraceLogger::AddMessageFilter(const VQStd::string& filter) { m_messageFilters.insert(filter); }
+    void TraceLogger::RemoveMessageFilter(const VQStd::string& filter) { m_messageFilters.erase(filter); }
+    void TraceLogger::ClearMessageFilter() { ClearToOneBucket(m_messageFilters); }
+} // namespace VqToolsFramework
