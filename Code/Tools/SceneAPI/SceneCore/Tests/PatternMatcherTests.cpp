@@ -6,6 +6,7 @@
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -93,14 +94,15 @@ namespace
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Unknown option '3' for pattern matcher.", "Unknown option '3' for pattern matcher." }));
     }
 
-    TEST(PatternMatcher, AnOverlongNameIsReportedInsteadOfRecursingThroughIt)
+    TEST(PatternMatcher, LongNamesAndBacktrackingPatternsFinishAtOnce)
     {
         VqTest::RecordingTrace trace;
-        const PatternMatcher matcher = Make({ "a*", "b.*" }, Approach::Regex);
-        const std::string longName(200000, 'a');
-        EXPECT_FALSE(matcher.MatchesPattern(longName));
-        EXPECT_EQ(trace.Asserts().size(), 2u);
-        EXPECT_TRUE(matcher.MatchesPattern(std::string(PatternMatcher::MaxRegexNameLength, 'a')));
+        const PatternMatcher matcher = Make({ "(a|a)*b", "(a*)*c", "a*" }, Approach::Regex);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(matcher.MatchesPattern(std::string(200000, 'a')));
+        EXPECT_FALSE(matcher.MatchesPattern(std::string(4096, 'a') + "x"));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     class PatternMatcherJsonTest : public ::testing::Test

@@ -5,7 +5,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
-#include <regex>
+#include <VqCore/std/string/regex.h>
 
 namespace VQ::SceneAPI::SceneCore
 {
@@ -13,7 +13,7 @@ namespace VQ::SceneAPI::SceneCore
     struct PatternMatcher::CompiledPattern
     {
         VQStd::string m_source;
-        std::regex m_expression;
+        VQStd::regex m_expression;
         bool m_hasProgram = false;
     };
 
@@ -220,15 +220,8 @@ namespace VQ::SceneAPI::SceneCore
             {
                 auto compiled = std::make_unique<CompiledPattern>();
                 compiled->m_source = m_patterns[i];
-                try
-                {
-                    compiled->m_expression = std::regex(m_patterns[i].c_str(), m_patterns[i].size(), std::regex::extended);
-                    compiled->m_hasProgram = true;
-                }
-                catch (const std::regex_error&)
-                {
-                    compiled->m_hasProgram = false;
-                }
+                compiled->m_expression = VQStd::regex(m_patterns[i].c_str(), m_patterns[i].size(), VQStd::regex_constants::extended);
+                compiled->m_hasProgram = compiled->m_expression.HasProgram();
                 m_compiledPatterns[i] = std::move(compiled);
             }
             const CompiledPattern& compiled = *m_compiledPatterns[i];
@@ -236,28 +229,10 @@ namespace VQ::SceneAPI::SceneCore
             {
                 continue;
             }
-            // The expression engine recurses per character; a long name would exhaust the stack.
-            if (name.size() > MaxRegexNameLength)
+            // A match the engine gives up on (its step limit) reports itself and counts as no match.
+            if (VQStd::regex_match(name.data(), name.data() + name.size(), compiled.m_expression))
             {
-                VQ_Assert(false, "regex_error(error_complexity): The complexity of an attempted match against a regular expression "
-                                 "exceeded a pre-set level.");
-                continue;
-            }
-            try
-            {
-                if (std::regex_match(name.begin(), name.end(), compiled.m_expression))
-                {
-                    return true;
-                }
-            }
-            catch (const std::regex_error& error)
-            {
-                VQ_Assert(false,
-                    error.code() == std::regex_constants::error_stack
-                        ? "regex_error(error_stack): There was insufficient memory to determine whether the regular expression could "
-                          "match the specified character sequence."
-                        : "regex_error(error_complexity): The complexity of an attempted match against a regular expression exceeded a "
-                          "pre-set level.");
+                return true;
             }
         }
         return false;

@@ -62,10 +62,6 @@ namespace VQ::SceneAPI::SceneCore
         //! the editor's "Pattern matcher" when it has an edit context.
         static void Reflect(VQ::ReflectContext* context);
 
-        //! Names longer than this are not run against expressions: the
-        //! matcher reports the match as too complex instead of recursing deep.
-        static constexpr std::size_t MaxRegexNameLength = 4096;
-
     private:
         struct CompiledPattern;
 
