@@ -1,0 +1,44 @@
+#pragma once
+// Small services of the hardware-interface system for the rest of the
+// renderer: the application's command line, process-wide switches, the
+// format capabilities an attachment use needs, and the names of draw-list
+// tags. The draw-list functions need a registered system.
+
+#include <Lumora/RHI/DrawListTag.h>
+#include <Lumora/RHI/FormatCapabilities.h>
+
+#include <Lumora/RHI.Reflect/AttachmentEnums.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/std/string/string.h>
+
+#include <cstdint>
+
+//! Logs acceleration-structure ownership and release events for diagnostics.
+VQ_CVAR_EXTERNED(bool, r_rayTracingBlasLifetimeLog);
+
+namespace VQ::RHI
+{
+    //! The last value given for the switch; empty when it has none, is absent or no application answers.
+    VQStd::string GetCommandLineValue(const VQStd::string& optionName);
+    //! Whether the command line has the switch, with or without a value.
+    bool QueryCommandLineOption(const VQStd::string& optionName);
+
+    //! The boolean at "/ZENO/Lumora/RHI/GraphicsDevMode"; false without a registry or such a value.
+    bool IsGraphicsDevModeEnabled();
+
+    bool IsRayTracingBlasLifetimeLoggingEnabled();
+    //! 1 for the first event of the process, then one more per call; safe from any thread.
+    uint64_t GetNextRayTracingBlasLifetimeEventId();
+
+    //! The capability a format needs for the use, after adjusting the access to the usage.
+    FormatCapabilities GetCapabilities(ScopeAttachmentUsage scopeUsage, ScopeAttachmentAccess scopeAccess, AttachmentType attachmentType);
+
+    //! The system's registry of draw-list tags.
+    DrawListTagRegistry* GetDrawListTagRegistry();
+    //! Empty for an index out of range (the null tag included) and for a free tag.
+    VQ::Name GetDrawListName(DrawListTag drawListTag);
+    //! "DrawListMask has <count> tags = <name> | <name> | ".
+    VQStd::string DrawListMaskToString(const DrawListMask& drawListMask);
+} // namespace VQ::RHI

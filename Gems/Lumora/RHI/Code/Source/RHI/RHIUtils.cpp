@@ -1,0 +1,125 @@
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI/RHIUtils.h>
+
+#include <VqCore/Settings/CommandLine.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+#include <VqFramework/Application/ApplicationAPI.h>
+
+#include <atomic>
+
+VQ_CVAR(bool, r_rayTracingBlasLifetimeLog, false, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
+    "Log BLAS/TLAS ownership, Vulkan object destruction, and VMA memory release events for diagnostics.");
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        std::atomic<uint64_t> s_rayTracingBlasLifetimeEventCounter{ 0 };
+
+        const VQ::CommandLine* ReadCommandLine()
+        {
+            const VQ::CommandLine* commandLine = nullptr;
+            VqFramework::ApplicationRequestBus::BroadcastResult(commandLine, &VqFramework::ApplicationRequests::ReadCommandLine);
+            return commandLine;
+        }
+    } // namespace
+
+    VQStd::string GetCommandLineValue(const VQStd::string& optionName)
+    {
+        const VQ::CommandLine* commandLine = ReadCommandLine();
+        if (commandLine == nullptr)
+        {
+            return {};
+        }
+        const size_t count = commandLine->GetNumSwitchValues(optionName);
+        return count > 0 ? commandLine->GetSwitchValue(optionName, count - 1) : VQStd::string();
+    }
+
+    bool QueryCommandLineOption(const VQStd::string& optionName)
+    {
+        const VQ::CommandLine* commandLine = ReadCommandLine();
+        return commandLine != nullptr && commandLine->HasSwitch(optionName);
+    }
+
+    bool IsGraphicsDevModeEnabled()
+    {
+        const VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+        bool enabled = false;
+        return registry != nullptr && registry->Get(enabled, "/ZENO/Lumora/RHI/GraphicsDevMode") && enabled;
+    }
+
+    bool IsRayTracingBlasLifetimeLoggingEnabled()
+    {
+        return r_rayTracingBlasLifetimeLog;
+    }
+
+    uint64_t GetNextRayTracingBlasLifetimeEventId()
+    {
+        return s_rayTracingBlasLifetimeEventCounter.fetch_add(1) + 1;
+    }
+
+    FormatCapabilities GetCapabilities(ScopeAttachmentUsage scopeUsage, ScopeAttachmentAccess scopeAccess, AttachmentType attachmentType)
+    {
+        const ScopeAttachmentAccess access = AdjustAccessBasedOnUsage(scopeAccess, scopeUsage);
+        if (attachmentType == AttachmentType::Buffer)
+        {
+            switch (access)
+            {
+            case ScopeAttachmentAccess::Read:
+                return FormatCapabilities::TypedLoadBuffer;
+            case ScopeAttachmentAccess::Write:
+                return FormatCapabilities::TypedStoreBuffer;
+            default:
+                return FormatCapabilities::None;
+            }
+        }
+        if (attachmentType == AttachmentType::Image)
+        {
+            switch (scopeUsage)
+            {
+            case ScopeAttachmentUsage::RenderTarget:
+                return FormatCapabilities::RenderTarget;
+            case ScopeAttachmentUsage::DepthStencil:
+                return FormatCapabilities::DepthStencil;
+            case ScopeAttachmentUsage::Shader:
+                return FormatCapabilities::Sample;
+            default:
+                return FormatCapabilities::None;
+            }
+        }
+        return FormatCapabilities::None;
+    }
+
+    DrawListTagRegistry* GetDrawListTagRegistry()
+    {
+        RHISystemInterface* system = RHISystemInterface::Get();
+        VQ_Assert(system != nullptr, "Failed to retrieve rhi system.");
+        return system != nullptr ? system->GetDrawListTagRegistry() : nullptr;
+    }
+
+    VQ::Name GetDrawListName(DrawListTag drawListTag)
+    {
+        if (drawListTag.GetIndex() >= DrawListTagCountMax)
+        {
+            return VQ::Name();
+        }
+        DrawListTagRegistry* registry = GetDrawListTagRegistry();
+        return registry != nullptr ? registry->GetName(drawListTag) : VQ::Name();
+    }
+
+    VQStd::string DrawListMaskToString(const DrawListMask& drawListMask)
+    {
+        DrawListTagRegistry* registry = GetDrawListTagRegistry();
+        VQStd::string names;
+        for (size_t i = 0; i < drawListMask.size(); ++i)
+        {
+            if (drawListMask[i])
+            {
+                const VQ::Name name = registry != nullptr ? registry->GetName(DrawListTag(i)) : VQ::Name();
+                names += VQStd::string::format("%s | ", name.GetCStr());
+            }
+        }
+        return VQStd::string::format("DrawListMask has %d tags = %s", static_cast<int>(drawListMask.count()), names.c_str());
+    }
+} // namespace VQ::RHI
