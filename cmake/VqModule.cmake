@@ -21,25 +21,29 @@ function(vq_add_module name)
   vq_add_tests(${name} ROOT "${root}" DEPENDS ${name} ${ARG_TEST_DEPENDS})
 endfunction()
 
-# vq_add_tests(<name> ROOT <dir> [DEPENDS <target>...])
+# vq_add_tests(<name> ROOT <dir> [TESTS_DIR <dir>] [DEPENDS <target>...])
 #
-# The tests of one module or tool: every .cpp under <ROOT>/Tests, built into
+# The tests of one module or tool: every .cpp under <ROOT>/Tests (or
+# <ROOT>/<TESTS_DIR> where two modules share a root), built into
 # one GoogleTest program named <name>.Tests whose cases ctest discovers under
 # the label <name>. Every test program links the shared test support
 # (Code/TestSupport), which holds the helpers that more than one program's
 # tests use; a test folder never reaches into another's.
 function(vq_add_tests name)
-  cmake_parse_arguments(ARG "" "ROOT" "DEPENDS" ${ARGN})
-  if(NOT VQ_BUILD_TESTS OR NOT IS_DIRECTORY "${ARG_ROOT}/Tests")
+  cmake_parse_arguments(ARG "" "ROOT;TESTS_DIR" "DEPENDS" ${ARGN})
+  if(NOT ARG_TESTS_DIR)
+    set(ARG_TESTS_DIR Tests)
+  endif()
+  if(NOT VQ_BUILD_TESTS OR NOT IS_DIRECTORY "${ARG_ROOT}/${ARG_TESTS_DIR}")
     return()
   endif()
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${ARG_ROOT}/Tests/*.cpp")
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${ARG_ROOT}/${ARG_TESTS_DIR}/*.cpp")
   if(NOT tests)
     return()
   endif()
   add_executable(${name}.Tests ${tests})
   target_link_libraries(${name}.Tests PRIVATE ${ARG_DEPENDS} VqTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name}.Tests PRIVATE "${ARG_ROOT}/Tests")
+  target_include_directories(${name}.Tests PRIVATE "${ARG_ROOT}/${ARG_TESTS_DIR}")
   gtest_discover_tests(${name}.Tests
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"

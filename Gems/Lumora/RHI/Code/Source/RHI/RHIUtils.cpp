@@ -1,6 +1,7 @@
 #include <Lumora/RHI/RHISystemInterface.h>
 #include <Lumora/RHI/RHIUtils.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Settings/CommandLine.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
@@ -21,6 +22,13 @@ namespace VQ::RHI
         {
             const VQ::CommandLine* commandLine = nullptr;
             VqFramework::ApplicationRequestBus::BroadcastResult(commandLine, &VqFramework::ApplicationRequests::ReadCommandLine);
+            if (commandLine == nullptr)
+            {
+                // Hosts built on the component application alone answer only its own bus.
+                VQ::CommandLine* componentCommandLine = nullptr;
+                VQ::ComponentApplicationBus::BroadcastResult(componentCommandLine, &VQ::ComponentApplicationRequests::GetVqCommandLine);
+                commandLine = componentCommandLine;
+            }
             return commandLine;
         }
     } // namespace

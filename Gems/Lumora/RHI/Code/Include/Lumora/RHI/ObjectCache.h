@@ -10,7 +10,7 @@
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/PoolAllocator.h>
 #include <VqCore/std/containers.h>
-#include <VqCore/std/smart_ptr/intrusive_ptr.h>
+#include <Lumora/RHI/Ptr.h>
 
 #include <cstdint>
 #include <limits>
@@ -49,7 +49,7 @@ namespace VQ::RHI
         uint64_t GetCapacity() const { return m_capacity; }
         uint64_t GetSize() const { return m_count; }
 
-        void Insert(KeyType key, VQStd::intrusive_ptr<ObjectType>&& object)
+        void Insert(KeyType key, Ptr<ObjectType>&& object)
         {
             if (m_keyMap.find(key) != m_keyMap.end())
             {
@@ -108,7 +108,7 @@ namespace VQ::RHI
             CacheItem* m_previous;
             CacheItem* m_next;
             KeyType m_key;
-            VQStd::intrusive_ptr<ObjectType> m_object;
+            Ptr<ObjectType> m_object;
         };
 
         void EvictLeastRecentlyUsed()

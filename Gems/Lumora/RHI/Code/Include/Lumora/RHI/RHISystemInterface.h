@@ -7,6 +7,7 @@
 // interface is null while no system is registered.
 
 #include <Lumora/RHI/DrawListTag.h>
+#include <Lumora/RHI/Ptr.h>
 #include <Lumora/RHI/MemoryStatistics.h>
 #include <Lumora/RHI/TransientAttachmentStatistics.h>
 
@@ -36,12 +37,13 @@ namespace VQ::RHI
     class RHISystemInterface
     {
     public:
-        VQ_RTTI(RHISystemInterface, "{B7F34A92-6D1E-4C8B-A3F5-2E9D07C1B486}");
+        VQ_RTTI(RHISystemInterface, "{B2B6B5D8-3F0F-4C5E-9E7B-2A4C8E1D6F03}");
 
         static RHISystemInterface* Get() { return VQ::Interface<RHISystemInterface>::Get(); }
 
         virtual ~RHISystemInterface() = default;
 
+        //! The device of the index; null for a negative index or one not below the count.
         virtual Device* GetDevice(int deviceIndex) = 0;
         virtual const Device* GetDevice(int deviceIndex) const = 0;
         //! A further device over the same physical device as deviceIndex; its index, or nothing on failure.
@@ -55,7 +57,7 @@ namespace VQ::RHI
         virtual double GetCpuFrameTime() const = 0;
         virtual uint16_t GetNumActiveRenderPipelines() const = 0;
         virtual const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>* GetTransientAttachmentPoolDescriptor() const = 0;
-        virtual VQStd::intrusive_ptr<const PlatformLimitsDescriptor> GetPlatformLimitsDescriptor(int deviceIndex) const = 0;
+        virtual ConstPtr<PlatformLimitsDescriptor> GetPlatformLimitsDescriptor(int deviceIndex) const = 0;
         virtual void QueueRayTracingShaderTableForBuild(DeviceRayTracingShaderTable* rayTracingShaderTable) = 0;
         virtual XRRenderingInterface* GetXRSystem() const = 0;
         virtual void SetDrawListTagEnabledByDefault(DrawListTag drawListTag, bool enabled) = 0;

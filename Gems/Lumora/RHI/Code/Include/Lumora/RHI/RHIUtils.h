@@ -20,7 +20,9 @@ VQ_CVAR_EXTERNED(bool, r_rayTracingBlasLifetimeLog);
 
 namespace VQ::RHI
 {
-    //! The last value given for the switch; empty when it has none, is absent or no application answers.
+    //! The last value given for the switch on the application's command line (asked on the application
+    //! request bus, else on the component application bus); empty when it has none, is absent or no
+    //! application answers.
     VQStd::string GetCommandLineValue(const VQStd::string& optionName);
     //! Whether the command line has the switch, with or without a value.
     bool QueryCommandLineOption(const VQStd::string& optionName);

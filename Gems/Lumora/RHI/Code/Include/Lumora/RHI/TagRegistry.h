@@ -14,7 +14,7 @@
 #include <VqCore/Name/Name.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/parallel/shared_spin_mutex.h>
-#include <VqCore/std/smart_ptr/intrusive_ptr.h>
+#include <Lumora/RHI/Ptr.h>
 
 #include <array>
 #include <cstdint>
@@ -30,7 +30,7 @@ namespace VQ::RHI
 
         using TagType = Handle<IndexType>;
 
-        static VQStd::intrusive_ptr<TagRegistry> Create() { return VQStd::intrusive_ptr<TagRegistry>(new TagRegistry()); }
+        static Ptr<TagRegistry> Create() { return Ptr<TagRegistry>(new TagRegistry()); }
 
         //! The name's tag, shared with earlier users of the name; the null tag for an empty name or a full registry.
         TagType AcquireTag(const VQ::Name& name)

@@ -1,8 +1,6 @@
-#include "FakeRHISystem.h"
-
 #include <Lumora/RHI/RHIUtils.h>
 
-#include <Tests/Common/NameDictionaryScope.h>
+#include <RHI/TestRhiEnvironment.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <VqCore/Settings/CommandLine.h>
@@ -104,11 +102,11 @@ namespace
 
     TEST(RHIUtils, DrawListNamesAndMasks)
     {
-        VqTest::NameDictionaryScope names;
-        RhiTest::FakeRHISystem system;
-        const DrawListTag forward = system.m_tags->AcquireTag(VQ::Name("forward"));
-        const DrawListTag shadow = system.m_tags->AcquireTag(VQ::Name("shadow"));
-        EXPECT_EQ(GetDrawListTagRegistry(), system.m_tags.get());
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        DrawListTagRegistry* registry = rhi.System().GetDrawListTagRegistry();
+        const DrawListTag forward = registry->AcquireTag(VQ::Name("forward"));
+        const DrawListTag shadow = registry->AcquireTag(VQ::Name("shadow"));
+        EXPECT_EQ(GetDrawListTagRegistry(), registry);
         EXPECT_EQ(GetDrawListName(shadow).GetStringView(), "shadow");
         EXPECT_TRUE(GetDrawListName(DrawListTag()).IsEmpty());
         EXPECT_TRUE(GetDrawListName(DrawListTag(64)).IsEmpty());

@@ -1,0 +1,44 @@
+#include <RHI/TestCallLog.h>
+
+#include <algorithm>
+
+namespace VqTest::Rhi
+{
+    VQ::RHI::ResultCode TestCallLog::Record(const std::string& call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(call);
+        const auto failure = m_failures.find(call);
+        return failure != m_failures.end() ? failure->second : VQ::RHI::ResultCode::Success;
+    }
+
+    void TestCallLog::FailOn(const std::string& call, VQ::RHI::ResultCode result)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failures[call] = result;
+    }
+
+    void TestCallLog::StopFailing(const std::string& call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failures.erase(call);
+    }
+
+    std::vector<std::string> TestCallLog::Calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+    int TestCallLog::Count(const std::string& call) const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(std::count(m_calls.begin(), m_calls.end(), call));
+    }
+
+    void TestCallLog::Clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.clear();
+    }
+} // namespace VqTest::Rhi

@@ -1,0 +1,44 @@
+#pragma once
+// The test back end's adapter and device. The device records its hooks in the
+// factory's call log as "Device<index>.<hook>" (the index it is being
+// initialised for) and fails them on request.
+
+#include <RHI/TestCallLog.h>
+
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/PhysicalDevice.h>
+
+#include <string>
+
+namespace VqTest::Rhi
+{
+    class TestPhysicalDevice final : public VQ::RHI::PhysicalDevice
+    {
+    public:
+        explicit TestPhysicalDevice(const std::string& description) { m_descriptor.m_description = description.c_str(); }
+    };
+
+    class TestDevice final : public VQ::RHI::Device
+    {
+    public:
+        VQ_RTTI(TestDevice, "{0D5C7E21-6B1A-4F0E-9A3D-2C8B7E4F1A65}", VQ::RHI::Device);
+
+        explicit TestDevice(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+        //! The index Init is running for, so hooks can name the device before Init stores it.
+        void SetPendingIndex(int deviceIndex) { m_pendingIndex = deviceIndex; }
+
+    private:
+        VQ::RHI::ResultCode InitInternal(VQ::RHI::PhysicalDevice&) override
+        {
+            return m_log.Record("Device" + std::to_string(m_pendingIndex) + ".InitInternal");
+        }
+        void ShutdownInternal() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".ShutdownInternal"); }
+
+        TestCallLog& m_log;
+        int m_pendingIndex = -1;
+    };
+} // namespace VqTest::Rhi

@@ -1,0 +1,40 @@
+#include <RHI/TestDevice.h>
+#include <RHI/TestFactory.h>
+
+namespace VqTest::Rhi
+{
+    using namespace VQ::RHI;
+
+    TestFactory::TestFactory(std::vector<std::string> adapterDescriptions, std::string apiName, uint32_t apiUniqueIndex)
+        : m_adapterDescriptions(std::move(adapterDescriptions))
+        , m_apiName(std::move(apiName))
+        , m_apiUniqueIndex(apiUniqueIndex)
+    {
+    }
+
+    VQ::Name TestFactory::GetName()
+    {
+        return VQ::Name(m_apiName);
+    }
+
+    VQStd::vector<Ptr<PhysicalDevice>> TestFactory::EnumeratePhysicalDevices()
+    {
+        m_log.Record("Factory.EnumeratePhysicalDevices");
+        VQStd::vector<Ptr<PhysicalDevice>> adapters;
+        for (const std::string& description : m_adapterDescriptions)
+        {
+            adapters.emplace_back(new TestPhysicalDevice(description));
+        }
+        return adapters;
+    }
+
+    bool TestFactory::Fails(const char* creator)
+    {
+        return m_log.Record(std::string("Factory.") + creator) != ResultCode::Success;
+    }
+
+    Ptr<Device> TestFactory::CreateDevice()
+    {
+        return Fails("CreateDevice") ? nullptr : Ptr<Device>(new TestDevice(m_log));
+    }
+} // namespace VqTest::Rhi

@@ -1,0 +1,42 @@
+#pragma once
+// The test back end's factory: every creator records "Factory.<creator>" in
+// the call log and returns a new test object, or null when the creator was
+// told to fail (any failing result). The factory does not register itself:
+// TestRhiEnvironment does, as a back end would.
+
+#include <RHI/TestCallLog.h>
+
+#include <Lumora/RHI/Factory.h>
+
+#include <string>
+#include <vector>
+
+namespace VqTest::Rhi
+{
+    class TestFactory : public VQ::RHI::Factory
+    {
+    public:
+        //! One adapter per description, enumerated in this order.
+        explicit TestFactory(std::vector<std::string> adapterDescriptions = { "Test Adapter 0" },
+            std::string apiName = "Test", uint32_t apiUniqueIndex = 1);
+
+        TestCallLog& Log() { return m_log; }
+
+        VQ::Name GetName() override;
+        VQ::RHI::APIType GetType() override { return 0x54455354u; }
+        bool SupportsXR() const override { return false; }
+        uint32_t GetAPIUniqueIndex() const override { return m_apiUniqueIndex; }
+        VQStd::vector<VQ::RHI::Ptr<VQ::RHI::PhysicalDevice>> EnumeratePhysicalDevices() override;
+
+        VQ::RHI::Ptr<VQ::RHI::Device> CreateDevice() override;
+
+    private:
+        //! Records the creator; true when it must hand out nothing.
+        bool Fails(const char* creator);
+
+        TestCallLog m_log;
+        std::vector<std::string> m_adapterDescriptions;
+        std::string m_apiName;
+        uint32_t m_apiUniqueIndex;
+    };
+} // namespace VqTest::Rhi

@@ -1,0 +1,53 @@
+#include <RHI/TestDevice.h>
+#include <RHI/TestRhiSystem.h>
+
+#include <Lumora/RHI/Factory.h>
+
+#include <gtest/gtest.h>
+
+namespace VqTest::Rhi
+{
+    using namespace VQ::RHI;
+
+    TestRhiSystem::TestRhiSystem()
+    {
+        Factory& factory = Factory::Get();
+        for (const Ptr<PhysicalDevice>& adapter : factory.EnumeratePhysicalDevices())
+        {
+            Ptr<Device> device = factory.CreateDevice();
+            if (!device)
+            {
+                continue;
+            }
+            const int deviceIndex = static_cast<int>(m_devices.size());
+            if (auto* testDevice = VQ::RttiCast<TestDevice>(device.get()))
+            {
+                testDevice->SetPendingIndex(deviceIndex);
+            }
+            if (device->Init(deviceIndex, *adapter) == ResultCode::Success)
+            {
+                m_devices.push_back(device);
+            }
+        }
+        EXPECT_TRUE(VQ::Interface<RHISystemInterface>::Register(this).IsSuccess());
+    }
+
+    TestRhiSystem::~TestRhiSystem()
+    {
+        VQ::Interface<RHISystemInterface>::Unregister(this);
+        for (Ptr<Device>& device : m_devices)
+        {
+            device->Shutdown();
+        }
+    }
+
+    Device* TestRhiSystem::GetDevice(int deviceIndex)
+    {
+        return deviceIndex >= 0 && deviceIndex < GetDeviceCount() ? m_devices[deviceIndex].get() : nullptr;
+    }
+
+    const Device* TestRhiSystem::GetDevice(int deviceIndex) const
+    {
+        return deviceIndex >= 0 && deviceIndex < GetDeviceCount() ? m_devices[deviceIndex].get() : nullptr;
+    }
+} // namespace VqTest::Rhi

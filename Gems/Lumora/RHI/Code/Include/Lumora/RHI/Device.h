@@ -1,0 +1,46 @@
+#pragma once
+// The renderer device of one device index. A back end's Factory creates it
+// and the RHI system initialises it with its index and the physical device it
+// drives; every device object keeps a counted reference to it. This is the
+// part of the device that device objects and pools rely on.
+
+#include <Lumora/RHI/Object.h>
+#include <Lumora/RHI/PhysicalDevice.h>
+#include <Lumora/RHI.Reflect/ResultCode.h>
+
+namespace VQ::RHI
+{
+    class Device : public Object
+    {
+    public:
+        VQ_RTTI(Device, "{C7E2B1E0-5A3D-4E0C-8D3A-6E7C1F2B9A40}", Object);
+
+        ~Device() override;
+
+        //! Binds the device to its index and adapter once the back end's InitInternal succeeds.
+        ResultCode Init(int deviceIndex, PhysicalDevice& physicalDevice);
+
+        bool IsInitialized() const { return m_physicalDevice != nullptr; }
+
+        //! The index among the RHI system's devices; -1 until Init.
+        int GetDeviceIndex() const { return m_deviceIndex; }
+
+        //! The adapter; the null-pointer assertion is raised before Init.
+        const PhysicalDevice& GetPhysicalDevice() const;
+
+        void Shutdown() override;
+
+    protected:
+        Device();
+
+        //! Back-end initialisation of the native device.
+        virtual ResultCode InitInternal(PhysicalDevice& physicalDevice) = 0;
+
+        //! Releases the native device; runs once, when the device is shut down.
+        virtual void ShutdownInternal() {}
+
+    private:
+        int m_deviceIndex = -1;
+        Ptr<PhysicalDevice> m_physicalDevice;
+    };
+} // namespace VQ::RHI

@@ -1,0 +1,56 @@
+#pragma once
+// The root of every hardware object: a debug name and an intrusive use count
+// changed only by interlocked operations, so Ptr copies may cross threads.
+// The release that takes the count from 1 to 0 wins a compare-exchange to -1,
+// runs Shutdown and deletes the object; exactly one release can win, and a
+// reference taken from a raw pointer between the decrement and the exchange
+// keeps the object alive. The -1 left behind makes a late add_ref on a dying
+// object report itself.
+
+#include <Lumora/RHI/Ptr.h>
+
+#include <VqCore/Name/Name.h>
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/std/parallel/shared_spin_mutex.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+namespace VQ::RHI
+{
+    class Object
+    {
+    public:
+        VQ_RTTI(Object, "{E43378E4-8E0A-4A0A-8E77-5A1E02F3C4E1}");
+
+        virtual ~Object() = default;
+
+        Object(const Object&) = delete;
+        Object& operator=(const Object&) = delete;
+
+        //! Stores the name and passes it on to SetNameInternal, both under the name lock.
+        void SetName(const Name& name);
+        Name GetName() const;
+
+        //! The number of counted references; -1 while the object is destroyed.
+        int32_t GetUseCount() const { return m_useCount.load(std::memory_order_acquire); }
+
+        void add_ref() const;
+        void release() const;
+
+        //! Run by the last release before the object is deleted.
+        virtual void Shutdown() {}
+
+    protected:
+        Object() = default;
+
+        //! Passes a new name on to native objects; runs under the name lock.
+        virtual void SetNameInternal(std::string_view name) { (void)name; }
+
+    private:
+        mutable std::atomic<int32_t> m_useCount{ 0 };
+        Name m_name;
+        mutable VQStd::shared_spin_mutex m_nameMutex;
+    };
+} // namespace VQ::RHI

@@ -1,0 +1,34 @@
+#include <Lumora/RHI/Device.h>
+
+namespace VQ::RHI
+{
+    Device::Device() = default;
+
+    Device::~Device() = default;
+
+    ResultCode Device::Init(int deviceIndex, PhysicalDevice& physicalDevice)
+    {
+        const ResultCode result = InitInternal(physicalDevice);
+        if (result == ResultCode::Success)
+        {
+            m_deviceIndex = deviceIndex;
+            m_physicalDevice = &physicalDevice;
+        }
+        return result;
+    }
+
+    const PhysicalDevice& Device::GetPhysicalDevice() const
+    {
+        return *m_physicalDevice;
+    }
+
+    void Device::Shutdown()
+    {
+        if (IsInitialized())
+        {
+            ShutdownInternal();
+            m_physicalDevice = nullptr;
+            m_deviceIndex = -1;
+        }
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,42 @@
+#include <Lumora/RHI/MultiDeviceObject.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
+#include <string>
+
+namespace VQ::RHI
+{
+    MultiDeviceObject::MultiDeviceObject() = default;
+
+    MultiDeviceObject::~MultiDeviceObject() = default;
+
+    int MultiDeviceObject::GetDeviceCount()
+    {
+        RHISystemInterface* system = RHISystemInterface::Get();
+        VQ_Assert(system != nullptr, "Multi-device objects need a registered RHI system.");
+        return system != nullptr ? system->GetDeviceCount() : 0;
+    }
+
+    void MultiDeviceObject::Init(MultiDevice::DeviceMask deviceMask)
+    {
+        m_deviceMask = deviceMask;
+    }
+
+    void MultiDeviceObject::Shutdown()
+    {
+        m_deviceMask = 0;
+        m_deviceObjects.clear();
+    }
+
+    void MultiDeviceObject::SetNameInternal(std::string_view name)
+    {
+        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            if (deviceObject)
+            {
+                std::string deviceName(name);
+                deviceName += std::to_string(deviceIndex);
+                deviceObject->SetName(Name(deviceName));
+            }
+        }
+    }
+} // namespace VQ::RHI
