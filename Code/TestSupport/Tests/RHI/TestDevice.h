@@ -31,6 +31,8 @@ namespace VqTest::Rhi
         //! The index Init is running for, so hooks can name the device before Init stores it.
         void SetPendingIndex(int deviceIndex) { m_pendingIndex = deviceIndex; }
 
+        void PrepareForShutdown() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".PrepareForShutdown"); }
+
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::PhysicalDevice&) override
         {

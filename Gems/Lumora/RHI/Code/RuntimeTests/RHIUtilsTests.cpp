@@ -1,11 +1,9 @@
 #include <Lumora/RHI/RHIUtils.h>
 
+#include "CommandLineApplication.h"
+
 #include <RHI/TestRhiEnvironment.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
-
-#include <VqCore/Settings/CommandLine.h>
-
-#include <VqFramework/Application/ApplicationAPI.h>
 
 #include <gtest/gtest.h>
 
@@ -15,25 +13,7 @@ namespace
 {
     using namespace VQ::RHI;
 
-    //! The application's command line, answered on the application request bus.
-    class CommandLineApplication : public VqFramework::ApplicationRequestBus::Handler
-    {
-    public:
-        explicit CommandLineApplication(const VQStd::vector<VQStd::string>& arguments)
-        {
-            m_commandLine.Parse(arguments);
-            BusConnect();
-        }
-        ~CommandLineApplication() override { BusDisconnect(); }
-
-        void NormalizePath(VQStd::string&) override {}
-        void NormalizePathKeepCase(VQStd::string&) override {}
-        void CalculateBranchTokenForEngineRoot(VQStd::string&) const override {}
-        const VQ::CommandLine* ReadCommandLine() const override { return &m_commandLine; }
-
-    private:
-        VQ::CommandLine m_commandLine;
-    };
+    using RhiTest::CommandLineApplication;
 
     TEST(RHIUtils, CommandLineValuesAndOptions)
     {

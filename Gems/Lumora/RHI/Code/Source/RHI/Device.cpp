@@ -22,6 +22,11 @@ namespace VQ::RHI
         return *m_physicalDevice;
     }
 
+    ResultCode Device::InitBindlessSrg(const ShaderResourceGroupLayout& bindlessLayout)
+    {
+        return m_features.m_unboundedArrays ? InitBindlessSrgInternal(bindlessLayout) : ResultCode::Success;
+    }
+
     void Device::Shutdown()
     {
         if (IsInitialized())

@@ -4,12 +4,16 @@
 // drives; every device object keeps a counted reference to it. This is the
 // part of the device that device objects and pools rely on.
 
+#include <Lumora/RHI/DeviceFeatures.h>
 #include <Lumora/RHI/Object.h>
 #include <Lumora/RHI/PhysicalDevice.h>
+#include <Lumora/RHI.Reflect/DeviceDescriptor.h>
 #include <Lumora/RHI.Reflect/ResultCode.h>
 
 namespace VQ::RHI
 {
+    class ShaderResourceGroupLayout;
+
     class Device : public Object
     {
     public:
@@ -30,6 +34,17 @@ namespace VQ::RHI
 
         void Shutdown() override;
 
+        //! Set by the back end when it initialises the device.
+        const DeviceDescriptor& GetDescriptor() const { return m_descriptor; }
+        const DeviceFeatures& GetFeatures() const { return m_features; }
+
+        //! Sets up bindless resources from the layout; Success without a back-end call when
+        //! the device offers no unbounded arrays.
+        ResultCode InitBindlessSrg(const ShaderResourceGroupLayout& bindlessLayout);
+
+        //! Lets the back end finish its GPU work before the system releases the device.
+        virtual void PrepareForShutdown() = 0;
+
     protected:
         Device();
 
@@ -38,6 +53,16 @@ namespace VQ::RHI
 
         //! Releases the native device; runs once, when the device is shut down.
         virtual void ShutdownInternal() {}
+
+        //! Back-end set-up of the bindless layout's unbounded arrays.
+        virtual ResultCode InitBindlessSrgInternal(const ShaderResourceGroupLayout& bindlessLayout)
+        {
+            (void)bindlessLayout;
+            return ResultCode::Success;
+        }
+
+        DeviceDescriptor m_descriptor;
+        DeviceFeatures m_features;
 
     private:
         int m_deviceIndex = -1;
