@@ -7,6 +7,7 @@
 #include <Lumora/RHI/DeviceFeatures.h>
 #include <Lumora/RHI/Object.h>
 #include <Lumora/RHI/PhysicalDevice.h>
+#include <Lumora/RHI/ResourcePoolDatabase.h>
 #include <Lumora/RHI.Reflect/DeviceDescriptor.h>
 #include <Lumora/RHI.Reflect/ResultCode.h>
 
@@ -31,6 +32,10 @@ namespace VQ::RHI
 
         //! The adapter; the null-pointer assertion is raised before Init.
         const PhysicalDevice& GetPhysicalDevice() const;
+
+        //! The device's pools by kind; pools join it while they are initialised.
+        ResourcePoolDatabase& GetResourcePoolDatabase() { return m_resourcePoolDatabase; }
+        const ResourcePoolDatabase& GetResourcePoolDatabase() const { return m_resourcePoolDatabase; }
 
         void Shutdown() override;
 
@@ -67,5 +72,6 @@ namespace VQ::RHI
     private:
         int m_deviceIndex = -1;
         Ptr<PhysicalDevice> m_physicalDevice;
+        ResourcePoolDatabase m_resourcePoolDatabase;
     };
 } // namespace VQ::RHI

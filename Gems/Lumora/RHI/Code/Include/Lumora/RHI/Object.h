@@ -49,6 +49,10 @@ namespace VQ::RHI
         virtual void SetNameInternal(std::string_view name) { (void)name; }
 
     private:
+        // View caches revive a listed view by counting it without a Ptr (see ResourceViewCache).
+        template<class>
+        friend class ResourceViewCache;
+
         mutable std::atomic<int32_t> m_useCount{ 0 };
         Name m_name;
         mutable VQStd::shared_spin_mutex m_nameMutex;

@@ -1,7 +1,7 @@
 #pragma once
-// The profiling budget that the hardware interface charges its waits and
-// per-frame work to.
+// The profiling budget of the hardware interface ("RHI"): every profiling
+// scope of these classes, named "<Class>: <Operation>", is charged to it.
 
-#include <VqCore/Debug/Budget.h>
+#include <VqCore/Debug/Profiler.h>
 
 VQ_DECLARE_BUDGET(RHI);

@@ -6,6 +6,8 @@
 // queue is enabled while a back-end factory is registered and executed once
 // per frame by the frame scheduler.
 
+#include <Lumora/RHI.Reflect/ResultCode.h>
+
 #include <VqCore/EBus/EBus.h>
 
 #include <mutex>
@@ -38,7 +40,7 @@ namespace VQ::RHI
         virtual int GetResourceEventPriority() const = 0;
 
         //! The resource's memory changed: rebuild whatever refers to it.
-        virtual void OnResourceInvalidate() = 0;
+        virtual ResultCode OnResourceInvalidate() = 0;
     };
 
     using ResourceEventBus = EBus<ResourceEventInterface>;

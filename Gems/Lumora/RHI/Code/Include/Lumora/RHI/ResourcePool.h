@@ -1,0 +1,60 @@
+#pragma once
+// The multi-device base of every pool: one device pool per set bit of its
+// device mask, created by the back-end step that Init runs. It keeps the
+// registry of its multi-device resources; the device resources themselves are
+// registered on the device pools by the derived pool's back-end steps.
+
+#include <Lumora/RHI/DeviceResourcePool.h>
+#include <Lumora/RHI/MultiDeviceObject.h>
+
+#include <VqCore/std/containers.h>
+#include <VqCore/std/parallel/shared_spin_mutex.h>
+
+namespace VQ::RHI
+{
+    class Resource;
+
+    class ResourcePool : public MultiDeviceObject
+    {
+    public:
+        VQ_RTTI(ResourcePool, "{E6A9C3F1-0B5D-4A27-9C8E-4F1B7D2A6E93}", MultiDeviceObject);
+
+        //! Asserts when resources are still registered.
+        ~ResourcePool() override;
+
+        virtual const ResourcePoolDescriptor& GetDescriptor() const = 0;
+
+        //! Stores the mask, runs the back-end step (which creates the device pools)
+        //! and names the new device pools. On failure the mask stays set: the
+        //! caller clears its device objects.
+        ResultCode Init(MultiDevice::DeviceMask deviceMask, const PlatformMethod& platformInitMethod);
+
+        //! Gives the resource the pool's mask and runs the back-end step; registers
+        //! it when the step succeeds, else clears its mask again.
+        ResultCode InitResource(Resource* resource, const PlatformMethod& platformInitResourceMethod);
+
+        //! Unregisters the resource; it shuts its device resources down itself.
+        void ShutdownResource(Resource* resource);
+
+        //! Shuts every registered resource down and drops the device pools. Every
+        //! pool kind shuts down through this body.
+        void Shutdown() override = 0;
+
+        void Register(Resource& resource);
+        void Unregister(Resource& resource);
+
+        uint32_t GetResourceCount() const;
+
+        // With validation off these pass without a check.
+        bool ValidateIsInitialized() const;
+        bool ValidateIsRegistered(const Resource* resource) const;
+        bool ValidateIsUnregistered(const Resource* resource) const;
+
+    protected:
+        ResourcePool();
+
+    private:
+        mutable VQStd::shared_spin_mutex m_registryMutex;
+        VQStd::unordered_set<Resource*> m_registry;
+    };
+} // namespace VQ::RHI

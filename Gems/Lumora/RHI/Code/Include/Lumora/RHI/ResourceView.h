@@ -1,0 +1,83 @@
+#pragma once
+// The multi-device base of image and buffer views: it holds the multi-device
+// resource and hands out, per device index, the device view of the matching
+// device resource, created lazily and refreshed when the resource's device
+// mask or device resources change. Lock order: this view's device-view lock,
+// then the device resource's cache lock, never the other way.
+
+#include <Lumora/RHI/DeviceResourceView.h>
+#include <Lumora/RHI/Object.h>
+#include <Lumora/RHI.Reflect/ResourcePoolDescriptor.h>
+
+#include <VqCore/std/containers.h>
+
+#include <mutex>
+
+namespace VQ::RHI
+{
+    class Resource;
+
+    class ResourceView : public Object
+    {
+    public:
+        VQ_RTTI(ResourceView, "{C1E8F4A2-6D3B-4E79-8A05-3B7C9D1E2F64}", Object);
+
+        ~ResourceView() override;
+
+        const Resource& GetResource() const { return *m_resource; }
+
+        //! The device view of the index, held by this view.
+        virtual const DeviceResourceView* GetDeviceView(int deviceIndex) const = 0;
+
+        //! Unlists the view from its resource's cache and drops the resource;
+        //! device views stay held until the view is destroyed.
+        void Shutdown() override;
+
+    protected:
+        explicit ResourceView(const Resource& resource);
+
+        //! The device view of the index for the descriptor: held, refreshed when the
+        //! device resource was replaced, or asked from the device resource's cache.
+        //! Null, with the resource's error, for a device it has no resource on.
+        template<class DeviceViewT, class DescriptorT>
+        Ptr<DeviceViewT> GetDeviceResourceView(int deviceIndex, const DescriptorT& descriptor) const;
+
+    private:
+        //! The device resource of the index, or null with an error.
+        Ptr<DeviceResource> GetDeviceResource(int deviceIndex) const;
+        //! Forgets the held device views of the devices of a changed mask.
+        void RefreshDeviceMask() const;
+
+        ConstPtr<Resource> m_resource;
+        mutable MultiDevice::DeviceMask m_deviceMask = 0;
+        mutable std::mutex m_deviceViewsMutex;
+        mutable VQStd::unordered_map<int, Ptr<DeviceResourceView>> m_deviceViews;
+    };
+
+    template<class DeviceViewT, class DescriptorT>
+    Ptr<DeviceViewT> ResourceView::GetDeviceResourceView(int deviceIndex, const DescriptorT& descriptor) const
+    {
+        std::lock_guard lock(m_deviceViewsMutex);
+        RefreshDeviceMask();
+
+        Ptr<DeviceResource> deviceResource = GetDeviceResource(deviceIndex);
+        if (const auto held = m_deviceViews.find(deviceIndex); held != m_deviceViews.end())
+        {
+            if (deviceResource && &held->second->GetResource() != deviceResource.get())
+            {
+                held->second = deviceResource->GetResourceView(descriptor);
+            }
+            return Ptr<DeviceViewT>(static_cast<DeviceViewT*>(held->second.get()));
+        }
+        if (!deviceResource)
+        {
+            return nullptr;
+        }
+        Ptr<DeviceResourceView> created = deviceResource->GetResourceView(descriptor);
+        if (created)
+        {
+            m_deviceViews[deviceIndex] = created;
+        }
+        return Ptr<DeviceViewT>(static_cast<DeviceViewT*>(created.get()));
+    }
+} // namespace VQ::RHI

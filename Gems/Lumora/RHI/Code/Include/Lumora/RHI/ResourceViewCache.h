@@ -1,0 +1,89 @@
+#pragma once
+// The views created on one resource, by the 64-bit hash (seed 0) of their
+// descriptor, so that asking twice for one descriptor gives one view. The
+// cache does not own its views: a view unlists itself when it shuts down. Its
+// mutex is held across creation, and a lookup revives a listed view by adding
+// 2 to its use count: a count that was -1 belongs to a view being destroyed,
+// which is replaced; any other value belongs to a live view, whose last
+// release, if it races, loses its exchange from 0 and leaves the view alive.
+//
+// Views are created by ResourceViewCacheHelper<Descriptor>::CreateView(resource,
+// descriptor), specialised beside each view class for its descriptor.
+
+#include <Lumora/RHI/Object.h>
+
+#include <VqCore/Utils/TypeHash.h>
+#include <VqCore/std/containers.h>
+
+#include <mutex>
+
+namespace VQ::RHI
+{
+    template<class DescriptorT>
+    struct ResourceViewCacheHelper;
+
+    template<class ViewT>
+    class ResourceViewCache
+    {
+    public:
+        template<class ResourceT, class DescriptorT>
+        Ptr<ViewT> GetResourceView(const ResourceT& resource, const DescriptorT& descriptor)
+        {
+            const HashValue64 hash = descriptor.GetHash(HashValue64{ 0 });
+            std::lock_guard lock(m_viewsMutex);
+            if (const auto found = m_views.find(hash); found != m_views.end())
+            {
+                ViewT* view = found->second;
+                const Object& object = *view;
+                const int32_t before = object.m_useCount.fetch_add(2, std::memory_order_acq_rel);
+                if (before != -1)
+                {
+                    Ptr<ViewT> alive(view);
+                    object.m_useCount.fetch_sub(2, std::memory_order_acq_rel);
+                    return alive;
+                }
+                // The view is being destroyed; its shut-down will find no entry.
+                m_views.erase(found);
+            }
+            Ptr<ViewT> created = ResourceViewCacheHelper<DescriptorT>::CreateView(resource, descriptor);
+            if (created)
+            {
+                m_views[hash] = created.get();
+            }
+            return created;
+        }
+
+        //! Unlists the view; a view that is not listed leaves the cache unchanged.
+        void EraseResourceView(const ViewT* view)
+        {
+            std::lock_guard lock(m_viewsMutex);
+            for (auto entry = m_views.begin(); entry != m_views.end(); ++entry)
+            {
+                if (entry->second == view)
+                {
+                    m_views.erase(entry);
+                    return;
+                }
+            }
+        }
+
+        template<class DescriptorT>
+        bool IsInResourceCache(const DescriptorT& descriptor) const
+        {
+            const HashValue64 hash = descriptor.GetHash(HashValue64{ 0 });
+            std::lock_guard lock(m_viewsMutex);
+            return m_views.find(hash) != m_views.end();
+        }
+
+        //! Forgets every view; the views live on in their holders.
+        void Clear()
+        {
+            std::lock_guard lock(m_viewsMutex);
+            m_views.clear();
+        }
+
+    private:
+        VQStd::unordered_map<HashValue64, ViewT*> m_views;
+        mutable std::mutex m_viewsMutex;
+    };
+} // namespace VQ::RHI

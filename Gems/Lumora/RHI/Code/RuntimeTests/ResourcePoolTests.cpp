@@ -1,0 +1,320 @@
+#include <Common/RecordingTrace.h>
+#include <RHI/TestResources.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <Lumora/RHI/DeviceImagePoolBase.h>
+#include <Lumora/RHI/ResourcePoolDatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+
+    std::vector<DeviceResourcePool*> PoolsOf(const Device& device)
+    {
+        std::vector<DeviceResourcePool*> pools;
+        device.GetResourcePoolDatabase().ForEachPool([&](DeviceResourcePool* pool) { pools.push_back(pool); });
+        return pools;
+    }
+
+    class DevicePoolTest : public ::testing::Test
+    {
+    protected:
+        Ptr<TestDeviceResourcePool> NewPool(const char* name)
+        {
+            Ptr<TestDeviceResourcePool> pool(new TestDeviceResourcePool(m_rhi.Log()));
+            pool->SetName(VQ::Name(name));
+            return pool;
+        }
+
+        TestRhiEnvironment m_rhi{ 1 };
+        Device& m_device = m_rhi.Device(0);
+        ResourcePoolDescriptor m_descriptor;
+    };
+
+    TEST_F(DevicePoolTest, InitBudgetsBothHeapsAndJoinsTheDatabase)
+    {
+        m_descriptor.m_budgetInBytes = 4096;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        EXPECT_EQ(&pool->GetDevice(), &m_device);
+        EXPECT_EQ(pool->GetHeapMemoryUsage(HeapMemoryLevel::Host).m_budgetInBytes, 4096u);
+        EXPECT_EQ(pool->GetHeapMemoryUsage(HeapMemoryLevel::Device).m_budgetInBytes, 4096u);
+        EXPECT_EQ(PoolsOf(m_device), std::vector<DeviceResourcePool*>{ pool.get() });
+
+        pool->Shutdown();
+        EXPECT_FALSE(pool->IsInitialized());
+        EXPECT_TRUE(PoolsOf(m_device).empty());
+        EXPECT_EQ(pool->GetHeapMemoryUsage(HeapMemoryLevel::Device).m_budgetInBytes, 0u);
+    }
+
+    TEST_F(DevicePoolTest, FailingBackEndLeavesThePoolUninitialised)
+    {
+        m_rhi.Log().FailOn("Pool0.InitInternal", ResultCode::OutOfMemory);
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        EXPECT_EQ(pool->Init(m_device, m_descriptor), ResultCode::OutOfMemory);
+        EXPECT_FALSE(pool->IsInitialized());
+        EXPECT_TRUE(PoolsOf(m_device).empty());
+    }
+
+    TEST_F(DevicePoolTest, WrongStateCallsAreRefusedWithValidationOn)
+    {
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        Ptr<TestDeviceResource> resource(new TestDeviceResource(m_rhi.Log()));
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::InvalidOperation);
+
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        EXPECT_EQ(pool->Init(m_device, m_descriptor), ResultCode::InvalidOperation);
+
+        Ptr<TestDeviceResourcePool> other = NewPool("Other");
+        ASSERT_EQ(other->Init(m_device, m_descriptor), ResultCode::Success);
+        ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        const uint32_t version = resource->GetVersion();
+        EXPECT_EQ(other->InitResource(*resource), ResultCode::InvalidArgument);
+        EXPECT_EQ(resource->GetPool(), pool.get());
+        EXPECT_EQ(resource->GetVersion(), version);
+
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{
+                                      "DeviceResourcePool: DeviceResource pool is not initialized.",
+                                      "DeviceResourcePool: DeviceResourcePool 'Pool' is already initialized.",
+                                      "DeviceResourcePool: 'Other': DeviceResource is null or registered on another pool.",
+                                  }));
+        pool->Shutdown();
+        other->Shutdown();
+    }
+
+    TEST_F(DevicePoolTest, FailingResourceStepLeavesTheResourceUnregistered)
+    {
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        m_rhi.Log().FailOn("Resource0.InitInternal", ResultCode::Fail);
+
+        Ptr<TestDeviceResource> resource(new TestDeviceResource(m_rhi.Log()));
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Fail);
+        EXPECT_EQ(resource->GetPool(), nullptr);
+        EXPECT_FALSE(resource->IsInitialized());
+        EXPECT_EQ(resource->GetVersion(), 0u);
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        pool->Shutdown();
+    }
+
+    TEST_F(DevicePoolTest, ShutdownShutsDownEveryRegisteredResource)
+    {
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        Ptr<TestDeviceResource> first(new TestDeviceResource(m_rhi.Log()));
+        Ptr<TestDeviceResource> second(new TestDeviceResource(m_rhi.Log()));
+        ASSERT_EQ(pool->InitResource(*first), ResultCode::Success);
+        ASSERT_EQ(pool->InitResource(*second), ResultCode::Success);
+        EXPECT_EQ(pool->GetResourceCount(), 2u);
+
+        int visited = 0;
+        pool->ForEach<DeviceResource>([&](DeviceResource& resource) {
+            EXPECT_EQ(resource.GetPool(), pool.get());
+            ++visited;
+        });
+        EXPECT_EQ(visited, 2);
+
+        m_rhi.Log().Clear();
+        pool->Shutdown();
+        for (const Ptr<TestDeviceResource>& resource : { first, second })
+        {
+            EXPECT_EQ(resource->GetPool(), nullptr);
+            EXPECT_FALSE(resource->IsInitialized());
+        }
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        EXPECT_TRUE(PoolsOf(m_device).empty());
+        EXPECT_EQ(m_rhi.Log().Count("Resource0.ShutdownInternal"), 2);
+        EXPECT_EQ(m_rhi.Log().Count("Pool0.ShutdownInternal"), 1);
+
+        pool.reset();
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST_F(DevicePoolTest, ResourceShutdownGoesThroughItsPool)
+    {
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        Ptr<TestDeviceResource> resource(new TestDeviceResource(m_rhi.Log()));
+        ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+
+        resource.reset();
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        EXPECT_EQ(m_rhi.Log().Count("Resource0.ShutdownInternal"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 1);
+        pool->Shutdown();
+    }
+
+    TEST_F(DevicePoolTest, ResolverIsSetBeforeInitAndListedInTheDatabase)
+    {
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        auto resolver = std::make_unique<ResourcePoolResolver>();
+        ResourcePoolResolver* resolverAddress = resolver.get();
+        pool->SetResolver(std::move(resolver));
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+
+        std::vector<ResourcePoolResolver*> resolvers;
+        m_device.GetResourcePoolDatabase().ForEachPoolResolver([&](ResourcePoolResolver* r) { resolvers.push_back(r); });
+        EXPECT_EQ(resolvers, std::vector<ResourcePoolResolver*>{ resolverAddress });
+
+        VqTest::RecordingTrace trace;
+        auto late = std::make_unique<ResourcePoolResolver>();
+        ResourcePoolResolver* lateAddress = late.get();
+        pool->SetResolver(std::move(late));
+        EXPECT_TRUE(trace.Saw("Assigning a resolver after the pool has been initialized is not allowed."));
+        EXPECT_EQ(pool->GetResolver(), lateAddress);
+
+        // The database follows: it never keeps the address of the destroyed first resolver.
+        resolvers.clear();
+        m_device.GetResourcePoolDatabase().ForEachPoolResolver([&](ResourcePoolResolver* r) { resolvers.push_back(r); });
+        EXPECT_EQ(resolvers, std::vector<ResourcePoolResolver*>{ lateAddress });
+
+        pool->Shutdown();
+        resolvers.clear();
+        m_device.GetResourcePoolDatabase().ForEachPoolResolver([&](ResourcePoolResolver* r) { resolvers.push_back(r); });
+        EXPECT_TRUE(resolvers.empty());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Assigning a resolver after the pool has been initialized is not allowed." });
+    }
+
+    TEST_F(DevicePoolTest, FrameBeingProcessedIsReportedAtShutdown)
+    {
+        ValidationScope validation;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+
+        FrameEventBus::Event(&m_device, &FrameEventInterface::OnFrameCompile);
+        VqTest::RecordingTrace trace;
+        pool->Shutdown();
+        EXPECT_EQ(trace.Errors(),
+            std::vector<std::string>{ "DeviceResourcePool: 'Pool' Attempting an operation that is invalid when processing the frame." });
+        EXPECT_TRUE(trace.Saw("Shutting down a pool while the frame is processing is undefined behavior."));
+        EXPECT_FALSE(pool->IsInitialized());
+
+        // Disconnected, it never hears the frame end: initialised again, it starts outside a frame.
+        trace.Clear();
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        pool->Shutdown();
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    TEST_F(DevicePoolTest, FrameEndClosesTheFrameAndFrameBeginResetsTransfers)
+    {
+        ValidationScope validation;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        FrameEventBus::Event(&m_device, &FrameEventInterface::OnFrameCompile);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(pool->ValidateNotProcessingFrame());
+        FrameEventBus::Event(&m_device, &FrameEventInterface::OnFrameEnd);
+        EXPECT_TRUE(pool->ValidateNotProcessingFrame());
+        EXPECT_EQ(trace.Errors().size(), 1u);
+        pool->Shutdown();
+    }
+
+    class TestImagePool final : public DeviceImagePoolBase
+    {
+    public:
+        const ResourcePoolDescriptor& GetDescriptor() const override { return m_descriptor; }
+        void ComputeFragmentation() const override {}
+        ResultCode Init(Device& device) { return DeviceResourcePool::Init(device, m_descriptor, [] { return ResultCode::Success; }); }
+
+    private:
+        ResourcePoolDescriptor m_descriptor;
+    };
+
+    TEST_F(DevicePoolTest, DatabaseListsImagePoolsApart)
+    {
+        Ptr<TestImagePool> imagePool(new TestImagePool);
+        Ptr<TestDeviceResourcePool> plainPool = NewPool("Plain");
+        ASSERT_EQ(plainPool->Init(m_device, m_descriptor), ResultCode::Success);
+        ASSERT_EQ(imagePool->Init(m_device), ResultCode::Success);
+
+        std::vector<DeviceImagePoolBase*> imagePools;
+        m_device.GetResourcePoolDatabase().ForEachImagePool([&](DeviceImagePoolBase* pool) { imagePools.push_back(pool); });
+        EXPECT_EQ(imagePools, std::vector<DeviceImagePoolBase*>{ imagePool.get() });
+        EXPECT_EQ(PoolsOf(m_device), (std::vector<DeviceResourcePool*>{ plainPool.get(), imagePool.get() }));
+        int bufferPools = 0;
+        m_device.GetResourcePoolDatabase().ForEachBufferPool([&](DeviceBufferPoolBase*) { ++bufferPools; });
+        EXPECT_EQ(bufferPools, 0);
+
+        imagePool->Shutdown();
+        imagePools.clear();
+        m_device.GetResourcePoolDatabase().ForEachImagePool([&](DeviceImagePoolBase* pool) { imagePools.push_back(pool); });
+        EXPECT_TRUE(imagePools.empty());
+        EXPECT_EQ(PoolsOf(m_device), std::vector<DeviceResourcePool*>{ plainPool.get() });
+        plainPool->Shutdown();
+    }
+
+    TEST(RhiResourcePool, InitCreatesNamedDevicePoolsAndResourcesOnEveryDevice)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        pool->SetName(VQ::Name("Pool"));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        EXPECT_EQ(pool->GetDevicePool(0)->GetName().GetStringView(), "Pool0");
+        EXPECT_EQ(pool->GetDevicePool(1)->GetName().GetStringView(), "Pool1");
+
+        Ptr<TestResource> resource(new TestResource);
+        resource->SetName(VQ::Name("Mesh"));
+        ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        EXPECT_EQ(resource->GetPool(), pool.get());
+        EXPECT_EQ(resource->GetVersion(), 1u);
+        EXPECT_EQ(resource->GetDeviceMask(), MultiDevice::AllDevices);
+        EXPECT_EQ(resource->GetDeviceTestResource(1)->GetName().GetStringView(), "Mesh1");
+        EXPECT_EQ(pool->GetDevicePool(1)->GetResourceCount(), 1u);
+
+        pool->Shutdown();
+        EXPECT_EQ(resource->GetPool(), nullptr);
+        EXPECT_FALSE(resource->IsInitialized());
+        EXPECT_EQ(pool->GetDeviceMask(), 0u);
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+    }
+
+    TEST(RhiResourcePool, FailingResourceStepClearsTheResourceMask)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        rhi.Log().FailOn("Resource1.InitInternal", ResultCode::OutOfMemory);
+
+        Ptr<TestResource> resource(new TestResource);
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::OutOfMemory);
+        EXPECT_EQ(resource->GetDeviceMask(), 0u);
+        EXPECT_EQ(resource->GetPool(), nullptr);
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        pool->Shutdown();
+    }
+
+    TEST(RhiResourcePool, RegisteredElsewhereIsRefusedWithValidationOn)
+    {
+        TestRhiEnvironment rhi(1);
+        ValidationScope validation;
+        Ptr<TestResourcePool> first(new TestResourcePool(rhi.Log()));
+        Ptr<TestResourcePool> second(new TestResourcePool(rhi.Log()));
+        second->SetName(VQ::Name("Second"));
+        ASSERT_EQ(first->Init(MultiDevice::AllDevices), ResultCode::Success);
+        ASSERT_EQ(second->Init(MultiDevice::AllDevices), ResultCode::Success);
+        Ptr<TestResource> resource(new TestResource);
+        ASSERT_EQ(first->InitResource(*resource), ResultCode::Success);
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(second->InitResource(*resource), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ResourcePool: 'Second': Resource is null or registered on another pool." });
+        EXPECT_EQ(resource->GetPool(), first.get());
+
+        resource->Shutdown();
+        EXPECT_EQ(first->GetResourceCount(), 0u);
+        EXPECT_EQ(first->GetDevicePool(0)->GetResourceCount(), 0u);
+        first->Shutdown();
+        second->Shutdown();
+    }
+} // namespace

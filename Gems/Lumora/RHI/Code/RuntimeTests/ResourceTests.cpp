@@ -1,0 +1,174 @@
+#include <Common/RecordingTrace.h>
+#include <RHI/TestResources.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <Lumora/RHI/ResourceEventBus.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+
+    FrameAttachment* AnAttachment()
+    {
+        static int storage;
+        return reinterpret_cast<FrameAttachment*>(&storage);
+    }
+
+    class DeviceResourceTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { ASSERT_EQ(m_pool->Init(m_rhi.Device(0), ResourcePoolDescriptor()), ResultCode::Success); }
+        void TearDown() override { m_pool->Shutdown(); }
+
+        int Rebuilds() { return m_rhi.Log().Count("View0.InvalidateInternal"); }
+
+        TestRhiEnvironment m_rhi{ 1 };
+        Ptr<TestDeviceResourcePool> m_pool{ new TestDeviceResourcePool(m_rhi.Log()) };
+        Ptr<TestDeviceResource> m_resource{ new TestDeviceResource(m_rhi.Log()) };
+    };
+
+    TEST_F(DeviceResourceTest, VersionFollowsRegistrationAndReRegistrationInvalidatesViews)
+    {
+        EXPECT_EQ(m_resource->GetVersion(), 0u);
+        EXPECT_TRUE(m_resource->IsFirstVersion());
+        ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        EXPECT_EQ(m_resource->GetVersion(), 1u);
+        EXPECT_FALSE(m_resource->IsFirstVersion());
+        Ptr<DeviceResourceView> view = m_resource->GetResourceView(TestViewDescriptor{});
+        ASSERT_TRUE(view);
+
+        m_resource->Shutdown();
+        EXPECT_EQ(m_resource->GetPool(), nullptr);
+        EXPECT_FALSE(m_resource->IsInitialized());
+        EXPECT_EQ(m_resource->GetVersion(), 2u);
+
+        ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        EXPECT_EQ(m_resource->GetVersion(), 4u);
+        EXPECT_TRUE(view->IsStale());
+        EXPECT_EQ(Rebuilds(), 0);
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Rebuilds(), 1);
+        EXPECT_FALSE(view->IsStale());
+    }
+
+    TEST_F(DeviceResourceTest, OneInvalidationIsQueuedUntilTheQueueRuns)
+    {
+        ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        Ptr<DeviceResourceView> view = m_resource->GetResourceView(TestViewDescriptor{});
+        m_resource->InvalidateViews();
+        m_resource->InvalidateViews();
+        EXPECT_EQ(m_resource->GetVersion(), 3u);
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Rebuilds(), 1);
+
+        m_resource->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Rebuilds(), 2);
+    }
+
+    TEST_F(DeviceResourceTest, QueuedInvalidationKeepsTheResourceAlive)
+    {
+        ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        m_resource->InvalidateViews();
+        m_resource.reset();
+        EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0);
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 1);
+    }
+
+    TEST_F(DeviceResourceTest, AttachmentMustAlternateWithValidationOn)
+    {
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        m_resource->SetFrameAttachment(AnAttachment());
+        EXPECT_TRUE(m_resource->IsAttachment());
+        EXPECT_TRUE(trace.Asserts().empty());
+
+        m_resource->SetFrameAttachment(AnAttachment());
+        m_resource->SetFrameAttachment(nullptr);
+        m_resource->SetFrameAttachment(nullptr);
+        EXPECT_FALSE(m_resource->IsAttachment());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>(2, "The frame attachment for resource '' was not assigned properly."));
+    }
+
+    TEST_F(DeviceResourceTest, ShutdownWhileAttachedIsReportedAndGoesOn)
+    {
+        ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        m_resource->SetFrameAttachment(AnAttachment());
+        VqTest::RecordingTrace trace;
+        m_resource->Shutdown();
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0].rfind("DeviceResource: The resource is currently attached on a frame graph.", 0), 0u);
+        EXPECT_EQ(m_pool->GetResourceCount(), 0u);
+        EXPECT_FALSE(m_resource->IsInitialized());
+    }
+
+    TEST_F(DeviceResourceTest, DestructionWhileRegisteredIsReported)
+    {
+        m_pool->SetName(VQ::Name("Pool"));
+        auto* resource = new TestDeviceResource(m_rhi.Log());
+        resource->SetName(VQ::Name("Orphan"));
+        resource->SetPool(m_pool.get());
+        VqTest::RecordingTrace trace;
+        delete resource;
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "DeviceResource 'Orphan' is still registered on pool. Pool" });
+    }
+
+    class MultiDeviceResourceTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_EQ(m_pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+            ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        }
+        void TearDown() override { m_pool->Shutdown(); }
+
+        TestRhiEnvironment m_rhi{ 2 };
+        Ptr<TestResourcePool> m_pool{ new TestResourcePool(m_rhi.Log()) };
+        Ptr<TestResource> m_resource{ new TestResource };
+    };
+
+    TEST_F(MultiDeviceResourceTest, AttachmentReachesOneOrEveryDeviceResource)
+    {
+        m_resource->SetFrameAttachment(AnAttachment(), 1);
+        EXPECT_TRUE(m_resource->IsAttachment());
+        EXPECT_FALSE(m_resource->GetDeviceTestResource(0)->IsAttachment());
+        EXPECT_TRUE(m_resource->GetDeviceTestResource(1)->IsAttachment());
+
+        m_resource->SetFrameAttachment(nullptr, 1);
+        m_resource->SetFrameAttachment(AnAttachment(), -1);
+        EXPECT_TRUE(m_resource->GetDeviceTestResource(0)->IsAttachment());
+        EXPECT_TRUE(m_resource->GetDeviceTestResource(1)->IsAttachment());
+        m_resource->SetFrameAttachment(nullptr, -1);
+    }
+
+    TEST_F(MultiDeviceResourceTest, InvalidateViewsRaisesOnlyTheDeviceVersions)
+    {
+        const uint32_t version = m_resource->GetVersion();
+        const uint32_t deviceVersion = m_resource->GetDeviceTestResource(0)->GetVersion();
+        m_resource->InvalidateViews();
+        EXPECT_EQ(m_resource->GetVersion(), version);
+        EXPECT_EQ(m_resource->GetDeviceTestResource(0)->GetVersion(), deviceVersion + 1);
+        EXPECT_EQ(m_resource->GetDeviceTestResource(1)->GetVersion(), deviceVersion + 1);
+        ResourceEventBus::ExecuteQueuedEvents();
+    }
+
+    TEST_F(MultiDeviceResourceTest, ShutdownUnregistersAndDropsTheDeviceResources)
+    {
+        m_resource->Shutdown();
+        EXPECT_EQ(m_resource->GetPool(), nullptr);
+        EXPECT_FALSE(m_resource->IsInitialized());
+        EXPECT_EQ(m_pool->GetResourceCount(), 0u);
+        EXPECT_EQ(m_pool->GetDevicePool(0)->GetResourceCount(), 0u);
+        EXPECT_EQ(m_pool->GetDevicePool(1)->GetResourceCount(), 0u);
+        EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 2);
+    }
+} // namespace

@@ -1,0 +1,185 @@
+#include <Common/RecordingTrace.h>
+#include <RHI/TestResources.h>
+#include <RHI/TestRhiEnvironment.h>
+
+#include <Lumora/RHI/ResourceEventBus.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+
+    class DeviceViewTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_EQ(m_pool->Init(m_rhi.Device(0), ResourcePoolDescriptor()), ResultCode::Success);
+            ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        }
+        void TearDown() override { m_pool->Shutdown(); }
+
+        TestRhiEnvironment m_rhi{ 1 };
+        Ptr<TestDeviceResourcePool> m_pool{ new TestDeviceResourcePool(m_rhi.Log()) };
+        Ptr<TestDeviceResource> m_resource{ new TestDeviceResource(m_rhi.Log()) };
+    };
+
+    TEST_F(DeviceViewTest, OneViewPerDescriptorHash)
+    {
+        Ptr<DeviceResourceView> first = m_resource->GetResourceView(TestViewDescriptor{ 0, 4 });
+        Ptr<DeviceResourceView> again = m_resource->GetResourceView(TestViewDescriptor{ 0, 4 });
+        Ptr<DeviceResourceView> other = m_resource->GetResourceView(TestViewDescriptor{ 1, 4 });
+        ASSERT_TRUE(first && other);
+        EXPECT_EQ(first, again);
+        EXPECT_NE(first.get(), other.get());
+        EXPECT_EQ(&first->GetResource(), m_resource.get());
+        EXPECT_EQ(&first->GetDevice(), &m_rhi.Device(0));
+        EXPECT_EQ(m_rhi.Log().Count("View0.InitInternal"), 2);
+    }
+
+    TEST_F(DeviceViewTest, ReleasedViewIsUnlistedDestroyedOnceAndMadeAgain)
+    {
+        const TestViewDescriptor descriptor{ 2, 2 };
+        m_resource->GetResourceView(descriptor);
+        EXPECT_EQ(m_rhi.Log().Count("View.Destroyed"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("View0.ShutdownInternal"), 1);
+        EXPECT_FALSE(m_resource->IsInResourceCache(descriptor));
+
+        Ptr<DeviceResourceView> fresh = m_resource->GetResourceView(descriptor);
+        EXPECT_TRUE(m_resource->IsInResourceCache(descriptor));
+        EXPECT_EQ(m_rhi.Log().Count("View0.InitInternal"), 2);
+        EXPECT_EQ(m_rhi.Log().Count("View.Destroyed"), 1);
+    }
+
+    TEST_F(DeviceViewTest, LookupsRacingWithLastReleasesNeverLoseOrDoubleFreeAView)
+    {
+        constexpr int Rounds = 20000;
+        const TestViewDescriptor descriptor{ 0, 8 };
+        auto churn = [&] {
+            for (int round = 0; round < Rounds; ++round)
+            {
+                Ptr<DeviceResourceView> view = m_resource->GetResourceView(descriptor);
+                ASSERT_TRUE(view);
+                ASSERT_GE(view->GetUseCount(), 1);
+            }
+        };
+        std::thread a(churn);
+        std::thread b(churn);
+        a.join();
+        b.join();
+        EXPECT_FALSE(m_resource->IsInResourceCache(descriptor));
+        EXPECT_EQ(m_rhi.Log().Count("View.Destroyed"), m_rhi.Log().Count("View0.InitInternal"));
+    }
+
+    TEST_F(DeviceViewTest, ViewStaysStaleUntilItsRebuildSucceeds)
+    {
+        Ptr<DeviceResourceView> view = m_resource->GetResourceView(TestViewDescriptor{});
+        EXPECT_FALSE(view->IsStale());
+
+        m_rhi.Log().FailOn("View0.InvalidateInternal", ResultCode::Fail);
+        m_resource->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_TRUE(view->IsStale());
+
+        m_rhi.Log().StopFailing("View0.InvalidateInternal");
+        m_resource->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(view->IsStale());
+    }
+
+    TEST_F(DeviceViewTest, FailedInitialisationGivesNoViewAndListsNothing)
+    {
+        m_rhi.Log().FailOn("View0.InitInternal", ResultCode::InvalidArgument);
+        const TestViewDescriptor descriptor{ 3, 1 };
+        EXPECT_FALSE(m_resource->GetResourceView(descriptor));
+        EXPECT_FALSE(m_resource->IsInResourceCache(descriptor));
+        EXPECT_FALSE(ResourceEventBus::HasHandlers(m_resource.get()));
+        EXPECT_EQ(m_rhi.Log().Count("View0.ShutdownInternal"), 0);
+    }
+
+    class MultiDeviceViewTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_EQ(m_pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+            ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        }
+        void TearDown() override { m_pool->Shutdown(); }
+
+        Ptr<TestResourceView> View(const TestViewDescriptor& descriptor)
+        {
+            Ptr<ResourceView> view = m_resource->GetResourceView(descriptor);
+            return Ptr<TestResourceView>(static_cast<TestResourceView*>(view.get()));
+        }
+
+        TestRhiEnvironment m_rhi{ 2 };
+        Ptr<TestResourcePool> m_pool{ new TestResourcePool(m_rhi.Log()) };
+        Ptr<TestResource> m_resource{ new TestResource };
+    };
+
+    TEST_F(MultiDeviceViewTest, DeviceViewsAreMadeLazilyAndShared)
+    {
+        Ptr<TestResourceView> view = View(TestViewDescriptor{ 0, 2 });
+        EXPECT_EQ(view, View(TestViewDescriptor{ 0, 2 }));
+        EXPECT_EQ(m_rhi.Log().Count("View1.InitInternal"), 0);
+
+        Ptr<TestDeviceResourceView> deviceView = view->GetDeviceTestView(1);
+        ASSERT_TRUE(deviceView);
+        EXPECT_EQ(&deviceView->GetResource(), m_resource->GetDeviceTestResource(1).get());
+        EXPECT_EQ(view->GetDeviceTestView(1), deviceView);
+        EXPECT_EQ(m_resource->GetDeviceTestResource(1)->GetResourceView(TestViewDescriptor{ 0, 2 }).get(), deviceView.get());
+        EXPECT_EQ(m_rhi.Log().Count("View1.InitInternal"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("View0.InitInternal"), 0);
+    }
+
+    TEST_F(MultiDeviceViewTest, ReplacedDeviceResourceGetsANewDeviceView)
+    {
+        Ptr<TestResourceView> view = View(TestViewDescriptor{});
+        Ptr<TestDeviceResourceView> old = view->GetDeviceTestView(1);
+
+        Ptr<TestDeviceResource> replacement(new TestDeviceResource(m_rhi.Log()));
+        ASSERT_EQ(m_pool->GetDevicePool(1)->InitResource(*replacement), ResultCode::Success);
+        m_resource->SetDeviceResource(1, replacement);
+
+        Ptr<TestDeviceResourceView> renewed = view->GetDeviceTestView(1);
+        ASSERT_TRUE(renewed);
+        EXPECT_NE(renewed.get(), old.get());
+        EXPECT_EQ(&renewed->GetResource(), replacement.get());
+    }
+
+    TEST_F(MultiDeviceViewTest, DeviceWithoutResourceIsReported)
+    {
+        Ptr<TestResourceView> view = View(TestViewDescriptor{});
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(view->GetDeviceTestView(5));
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "MultiDeviceObject: No DeviceObject found for device index 5\n" });
+    }
+
+    TEST_F(MultiDeviceViewTest, ClearedCacheMakesANewViewWhileTheOldIsHeld)
+    {
+        const TestViewDescriptor descriptor{ 1, 1 };
+        Ptr<TestResourceView> held = View(descriptor);
+        m_resource->ClearResourceViewCache();
+        EXPECT_FALSE(m_resource->IsInResourceCache(descriptor));
+        Ptr<TestResourceView> fresh = View(descriptor);
+        EXPECT_NE(fresh.get(), held.get());
+        EXPECT_EQ(&held->GetResource(), m_resource.get());
+    }
+
+    TEST_F(MultiDeviceViewTest, ReleasedViewLeavesTheCache)
+    {
+        const TestViewDescriptor descriptor{ 0, 3 };
+        View(descriptor)->GetDeviceTestView(0);
+        EXPECT_FALSE(m_resource->IsInResourceCache(descriptor));
+        // Its device view went with it.
+        EXPECT_FALSE(m_resource->GetDeviceTestResource(0)->IsInResourceCache(descriptor));
+    }
+} // namespace

@@ -1,0 +1,62 @@
+#include <Lumora/RHI/DeviceResource.h>
+#include <Lumora/RHI/DeviceResourcePool.h>
+#include <Lumora/RHI/ResourceEventBus.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    DeviceResource::DeviceResource() = default;
+
+    DeviceResource::~DeviceResource()
+    {
+        VQ_Assert(m_pool == nullptr, "DeviceResource '%s' is still registered on pool. %s", GetName().GetCStr(),
+            m_pool != nullptr ? m_pool->GetName().GetCStr() : "");
+    }
+
+    void DeviceResource::InvalidateViews()
+    {
+        if (!m_isInvalidationQueued)
+        {
+            m_isInvalidationQueued = true;
+            ResourceEventBus::QueueEvent(this, &ResourceEventInterface::OnResourceInvalidate);
+            // The reference keeps the resource alive until its queued work has run.
+            Ptr<DeviceResource> self(this);
+            ResourceEventBus::QueueFunction([self]() { self->m_isInvalidationQueued = false; });
+        }
+        ++m_version;
+    }
+
+    void DeviceResource::SetPool(DeviceResourcePool* pool)
+    {
+        m_pool = pool;
+        if (pool != nullptr && m_version != 0)
+        {
+            InvalidateViews();
+        }
+        ++m_version;
+    }
+
+    void DeviceResource::SetFrameAttachment(FrameAttachment* frameAttachment)
+    {
+        if (Validation::s_isEnabled)
+        {
+            VQ_Assert((frameAttachment == nullptr) != (m_frameAttachment == nullptr),
+                "The frame attachment for resource '%s' was not assigned properly.", GetName().GetCStr());
+        }
+        m_frameAttachment = frameAttachment;
+    }
+
+    void DeviceResource::Shutdown()
+    {
+        if (m_pool != nullptr)
+        {
+            VQ_Error("DeviceResource", !IsAttachment(),
+                "The resource is currently attached on a frame graph. It is not valid to shutdown a resource while it is being used as "
+                "an Attachment. The behavior is undefined.");
+            m_pool->ShutdownResource(this);
+        }
+        DeviceObject::Shutdown();
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,220 @@
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceResource.h>
+#include <Lumora/RHI/DeviceResourcePool.h>
+#include <Lumora/RHI/ResourcePoolDatabase.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <mutex>
+
+namespace VQ::RHI
+{
+    DeviceResourcePool::DeviceResourcePool() = default;
+
+    DeviceResourcePool::~DeviceResourcePool()
+    {
+        VQ_Assert(m_registry.empty(), "ResourceType pool was not properly shutdown.");
+    }
+
+    ResultCode DeviceResourcePool::Init(Device& device, const ResourcePoolDescriptor& descriptor, const PlatformMethod& platformInitMethod)
+    {
+        if (Validation::s_isEnabled && IsInitialized())
+        {
+            VQ_Error("DeviceResourcePool", false, "DeviceResourcePool '%s' is already initialized.", GetName().GetCStr());
+            return ResultCode::InvalidOperation;
+        }
+
+        for (HeapMemoryUsage& usage : m_memoryUsage.m_memoryUsagePerLevel)
+        {
+            usage.m_budgetInBytes = descriptor.m_budgetInBytes;
+        }
+
+        const ResultCode result = platformInitMethod();
+        if (result != ResultCode::Success)
+        {
+            return result;
+        }
+
+        DeviceObject::Init(device);
+        FrameEventBus::Handler::BusConnect(&device);
+        device.GetResourcePoolDatabase().AttachPool(this);
+        return ResultCode::Success;
+    }
+
+    ResultCode DeviceResourcePool::InitResource(DeviceResource* resource, const PlatformMethod& platformInitResourceMethod)
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("DeviceResourcePool", false, "DeviceResource pool is not initialized.");
+            return ResultCode::InvalidOperation;
+        }
+        if (!ValidateIsUnregistered(resource))
+        {
+            return ResultCode::InvalidArgument;
+        }
+
+        const ResultCode result = platformInitResourceMethod();
+        if (result != ResultCode::Success)
+        {
+            return result;
+        }
+
+        resource->Init(GetDevice());
+        Register(*resource);
+        return ResultCode::Success;
+    }
+
+    void DeviceResourcePool::ShutdownResource(DeviceResource* resource)
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("DeviceResourcePool", false, "DeviceResource pool is not initialized.");
+            return;
+        }
+        if (!ValidateIsRegistered(resource))
+        {
+            return;
+        }
+        Unregister(*resource);
+        ShutdownResourceInternal(*resource);
+    }
+
+    void DeviceResourcePool::Shutdown()
+    {
+        if (!ValidateNotProcessingFrame())
+        {
+            VQ_Assert(false, "Shutting down a pool while the frame is processing is undefined behavior.");
+        }
+        if (!IsInitialized())
+        {
+            return;
+        }
+
+        GetDevice().GetResourcePoolDatabase().DetachPool(this);
+        FrameEventBus::Handler::BusDisconnect();
+
+        // Resources others still hold stay alive, without pool or device.
+        VQStd::vector<DeviceResource*> resources(m_registry.begin(), m_registry.end());
+        for (DeviceResource* resource : resources)
+        {
+            resource->SetPool(nullptr);
+            ShutdownResourceInternal(*resource);
+            resource->Shutdown();
+        }
+        ShutdownInternal();
+
+        m_registry.clear();
+        m_memoryUsage = PoolMemoryUsage();
+        m_resolver.reset();
+        // The pool no longer hears the frame end; a pool initialised again starts outside a frame.
+        m_isProcessingFrame.exchange(false);
+        DeviceObject::Shutdown();
+    }
+
+    void DeviceResourcePool::Register(DeviceResource& resource)
+    {
+        resource.SetPool(this);
+        std::unique_lock lock(m_registryMutex);
+        m_registry.insert(&resource);
+    }
+
+    void DeviceResourcePool::Unregister(DeviceResource& resource)
+    {
+        resource.SetPool(nullptr);
+        std::unique_lock lock(m_registryMutex);
+        m_registry.erase(&resource);
+    }
+
+    uint32_t DeviceResourcePool::GetResourceCount() const
+    {
+        std::shared_lock lock(m_registryMutex);
+        return static_cast<uint32_t>(m_registry.size());
+    }
+
+    void DeviceResourcePool::SetResolver(std::unique_ptr<ResourcePoolResolver>&& resolver)
+    {
+        VQ_Assert(!IsInitialized(), "Assigning a resolver after the pool has been initialized is not allowed.");
+        if (IsInitialized())
+        {
+            // The database lists the resolver of an initialised pool: re-enrol, so it
+            // never keeps the address of the resolver destroyed here.
+            ResourcePoolDatabase& database = GetDevice().GetResourcePoolDatabase();
+            database.DetachPool(this);
+            m_resolver = std::move(resolver);
+            database.AttachPool(this);
+            return;
+        }
+        m_resolver = std::move(resolver);
+    }
+
+    const HeapMemoryUsage& DeviceResourcePool::GetHeapMemoryUsage(HeapMemoryLevel level) const
+    {
+        const auto index = static_cast<std::size_t>(level);
+        VQ_Assert(index < m_memoryUsage.m_memoryUsagePerLevel.size(), "out of range");
+        return m_memoryUsage.m_memoryUsagePerLevel[index < 2 ? index : 1];
+    }
+
+    bool DeviceResourcePool::ValidateIsInitialized() const
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("DeviceResourcePool", false, "DeviceResource pool is not initialized.");
+            return false;
+        }
+        return true;
+    }
+
+    bool DeviceResourcePool::ValidateIsRegistered(const DeviceResource* resource) const
+    {
+        if (Validation::s_isEnabled && (resource == nullptr || resource->GetPool() != this))
+        {
+            VQ_Error("DeviceResourcePool", false, "'%s': DeviceResource is not registered on this pool.", GetName().GetCStr());
+            return false;
+        }
+        return true;
+    }
+
+    bool DeviceResourcePool::ValidateIsUnregistered(const DeviceResource* resource) const
+    {
+        if (Validation::s_isEnabled && (resource == nullptr || resource->GetPool() != nullptr))
+        {
+            VQ_Error("DeviceResourcePool", false, "'%s': DeviceResource is null or registered on another pool.", GetName().GetCStr());
+            return false;
+        }
+        return true;
+    }
+
+    bool DeviceResourcePool::ValidateNotProcessingFrame() const
+    {
+        if (Validation::s_isEnabled && m_isProcessingFrame.load())
+        {
+            VQ_Error("DeviceResourcePool", false, "'%s' Attempting an operation that is invalid when processing the frame.",
+                GetName().GetCStr());
+            return false;
+        }
+        return true;
+    }
+
+    void DeviceResourcePool::OnFrameBegin()
+    {
+        m_memoryUsage.m_transferPull = HeapMemoryTransfer();
+        m_memoryUsage.m_transferPush = HeapMemoryTransfer();
+    }
+
+    void DeviceResourcePool::OnFrameCompile()
+    {
+        if (Validation::s_isEnabled)
+        {
+            m_isProcessingFrame.exchange(true);
+        }
+    }
+
+    void DeviceResourcePool::OnFrameEnd()
+    {
+        if (Validation::s_isEnabled)
+        {
+            m_isProcessingFrame.exchange(false);
+        }
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,61 @@
+#include <Lumora/RHI/DeviceResource.h>
+#include <Lumora/RHI/DeviceResourceView.h>
+
+#include <Lumora/RHI/RHIBudget.h>
+
+namespace VQ::RHI
+{
+    DeviceResourceView::DeviceResourceView() = default;
+
+    DeviceResourceView::~DeviceResourceView() = default;
+
+    ResultCode DeviceResourceView::Init(const DeviceResource& resource)
+    {
+        Device& device = resource.GetDevice();
+        m_resource = &resource;
+        m_version = resource.GetVersion();
+        const ResultCode result = InitInternal(device, resource);
+        if (result != ResultCode::Success)
+        {
+            m_resource = nullptr;
+            return result;
+        }
+        DeviceObject::Init(device);
+        ResourceEventBus::Handler::BusConnect(&resource);
+        return ResultCode::Success;
+    }
+
+    const DeviceResource& DeviceResourceView::GetResource() const
+    {
+        return *m_resource;
+    }
+
+    bool DeviceResourceView::IsStale() const
+    {
+        return m_resource && m_resource->GetVersion() != m_version;
+    }
+
+    ResultCode DeviceResourceView::OnResourceInvalidate()
+    {
+        VQ_PROFILE_SCOPE(RHI, "DeviceResourceView: OnResourceInvalidate");
+        const ResultCode result = InvalidateInternal();
+        if (result == ResultCode::Success)
+        {
+            m_version = m_resource->GetVersion();
+        }
+        return result;
+    }
+
+    void DeviceResourceView::Shutdown()
+    {
+        if (!IsInitialized())
+        {
+            return;
+        }
+        ResourceEventBus::Handler::BusDisconnect();
+        ShutdownInternal();
+        m_resource->EraseResourceView(this);
+        m_resource = nullptr;
+        DeviceObject::Shutdown();
+    }
+} // namespace VQ::RHI

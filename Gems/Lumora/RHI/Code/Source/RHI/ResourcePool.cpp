@@ -1,0 +1,142 @@
+#include <Lumora/RHI/Resource.h>
+#include <Lumora/RHI/ResourcePool.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <mutex>
+#include <shared_mutex>
+
+namespace VQ::RHI
+{
+    ResourcePool::ResourcePool() = default;
+
+    ResourcePool::~ResourcePool()
+    {
+        VQ_Assert(m_registry.empty(), "ResourceType pool was not properly shutdown.");
+    }
+
+    ResultCode ResourcePool::Init(MultiDevice::DeviceMask deviceMask, const PlatformMethod& platformInitMethod)
+    {
+        if (Validation::s_isEnabled && IsInitialized())
+        {
+            VQ_Error("ResourcePool", false, "ResourcePool '%s' is already initialized.", GetName().GetCStr());
+            return ResultCode::InvalidOperation;
+        }
+        MultiDeviceObject::Init(deviceMask);
+        const ResultCode result = platformInitMethod();
+        if (const Name name = GetName(); !name.IsEmpty())
+        {
+            SetName(name);
+        }
+        return result;
+    }
+
+    ResultCode ResourcePool::InitResource(Resource* resource, const PlatformMethod& platformInitResourceMethod)
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("ResourcePool", false, "Resource pool is not initialized.");
+            return ResultCode::InvalidOperation;
+        }
+        if (!ValidateIsUnregistered(resource))
+        {
+            return ResultCode::InvalidArgument;
+        }
+
+        resource->MultiDeviceObject::Init(GetDeviceMask());
+        const ResultCode result = platformInitResourceMethod();
+        if (result != ResultCode::Success)
+        {
+            resource->MultiDeviceObject::Init(0);
+            return result;
+        }
+
+        Register(*resource);
+        if (const Name name = resource->GetName(); !name.IsEmpty())
+        {
+            resource->SetName(name);
+        }
+        return ResultCode::Success;
+    }
+
+    void ResourcePool::ShutdownResource(Resource* resource)
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("ResourcePool", false, "Resource pool is not initialized.");
+            return;
+        }
+        if (!ValidateIsRegistered(resource))
+        {
+            return;
+        }
+        Unregister(*resource);
+    }
+
+    void ResourcePool::Shutdown()
+    {
+        if (!IsInitialized())
+        {
+            return;
+        }
+        VQStd::vector<Resource*> resources(m_registry.begin(), m_registry.end());
+        for (Resource* resource : resources)
+        {
+            resource->SetPool(nullptr);
+            resource->Shutdown();
+        }
+        m_registry.clear();
+        MultiDeviceObject::Shutdown();
+    }
+
+    void ResourcePool::Register(Resource& resource)
+    {
+        resource.SetPool(this);
+        std::unique_lock lock(m_registryMutex);
+        m_registry.insert(&resource);
+    }
+
+    void ResourcePool::Unregister(Resource& resource)
+    {
+        resource.SetPool(nullptr);
+        std::unique_lock lock(m_registryMutex);
+        m_registry.erase(&resource);
+    }
+
+    uint32_t ResourcePool::GetResourceCount() const
+    {
+        std::shared_lock lock(m_registryMutex);
+        return static_cast<uint32_t>(m_registry.size());
+    }
+
+    bool ResourcePool::ValidateIsInitialized() const
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("ResourcePool", false, "Resource pool is not initialized.");
+            return false;
+        }
+        return true;
+    }
+
+    bool ResourcePool::ValidateIsRegistered(const Resource* resource) const
+    {
+        if (Validation::s_isEnabled && (resource == nullptr || resource->GetPool() != this))
+        {
+            VQ_Error("ResourcePool", false, "'%s': Resource is not registered on this pool.", GetName().GetCStr());
+            return false;
+        }
+        return true;
+    }
+
+    bool ResourcePool::ValidateIsUnregistered(const Resource* resource) const
+    {
+        if (Validation::s_isEnabled && (resource == nullptr || resource->GetPool() != nullptr))
+        {
+            VQ_Error("ResourcePool", false, "'%s': Resource is null or registered on another pool.", GetName().GetCStr());
+            return false;
+        }
+        return true;
+    }
+} // namespace VQ::RHI

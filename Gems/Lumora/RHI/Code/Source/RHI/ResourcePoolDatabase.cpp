@@ -1,0 +1,69 @@
+#include <Lumora/RHI/DeviceBufferPoolBase.h>
+#include <Lumora/RHI/DeviceImagePoolBase.h>
+#include <Lumora/RHI/ResourcePoolDatabase.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        template<class T>
+        void EraseOrAssert(VQStd::vector<T*>& list, const T* entry, const char* message)
+        {
+            const auto found = std::find(list.begin(), list.end(), entry);
+            VQ_Assert(found != list.end(), "%s", message);
+            if (found != list.end())
+            {
+                list.erase(found);
+            }
+        }
+    } // namespace
+
+    ResourcePoolDatabase::~ResourcePoolDatabase()
+    {
+        VQ_Assert(m_pools.empty(), "Pool container is not empty!");
+        VQ_Assert(m_resolvers.empty(), "Pool resolver container is not empty!");
+        VQ_Assert(m_bufferPools.empty(), "Buffer pool container is not empty!");
+        VQ_Assert(m_imagePools.empty(), "Image pool container is not empty!");
+    }
+
+    void ResourcePoolDatabase::AttachPool(DeviceResourcePool* pool)
+    {
+        std::unique_lock lock(m_databaseMutex);
+        if (auto* bufferPool = RttiCast<DeviceBufferPoolBase>(pool))
+        {
+            m_bufferPools.push_back(bufferPool);
+        }
+        else if (auto* imagePool = RttiCast<DeviceImagePoolBase>(pool))
+        {
+            m_imagePools.push_back(imagePool);
+        }
+        m_pools.push_back(pool);
+        if (ResourcePoolResolver* resolver = pool->GetResolver())
+        {
+            m_resolvers.push_back(resolver);
+        }
+    }
+
+    void ResourcePoolDatabase::DetachPool(DeviceResourcePool* pool)
+    {
+        std::unique_lock lock(m_databaseMutex);
+        if (auto* bufferPool = RttiCast<DeviceBufferPoolBase>(pool))
+        {
+            EraseOrAssert(m_bufferPools, bufferPool, "Buffer pool does not exist in database.");
+        }
+        else if (auto* imagePool = RttiCast<DeviceImagePoolBase>(pool))
+        {
+            EraseOrAssert(m_imagePools, imagePool, "Image pool does not exist in database.");
+        }
+        EraseOrAssert(m_pools, pool, "Pool does not exist in database.");
+        if (ResourcePoolResolver* resolver = pool->GetResolver())
+        {
+            EraseOrAssert(m_resolvers, resolver, "Pool resolver does not exist in database.");
+        }
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,44 @@
+#include <Lumora/RHI/Resource.h>
+#include <Lumora/RHI/ResourceView.h>
+
+namespace VQ::RHI
+{
+    ResourceView::ResourceView(const Resource& resource)
+        : m_resource(&resource)
+        , m_deviceMask(resource.GetDeviceMask())
+    {
+    }
+
+    ResourceView::~ResourceView() = default;
+
+    Ptr<DeviceResource> ResourceView::GetDeviceResource(int deviceIndex) const
+    {
+        return m_resource->GetDeviceResource(deviceIndex);
+    }
+
+    void ResourceView::RefreshDeviceMask() const
+    {
+        const MultiDevice::DeviceMask currentMask = m_resource->GetDeviceMask();
+        if (currentMask == m_deviceMask)
+        {
+            return;
+        }
+        m_deviceMask = currentMask;
+        MultiDeviceObject::IterateDevices(currentMask, [this](int deviceIndex) {
+            m_deviceViews.erase(deviceIndex);
+            return true;
+        });
+    }
+
+    void ResourceView::Shutdown()
+    {
+        if (m_resource)
+        {
+            if (m_resource->IsInitialized())
+            {
+                m_resource->EraseResourceView(this);
+            }
+            m_resource = nullptr;
+        }
+    }
+} // namespace VQ::RHI
