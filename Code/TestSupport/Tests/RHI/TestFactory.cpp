@@ -1,5 +1,6 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFactory.h>
+#include <RHI/TestRayTracing.h>
 
 namespace VqTest::Rhi
 {
@@ -36,5 +37,15 @@ namespace VqTest::Rhi
     Ptr<Device> TestFactory::CreateDevice()
     {
         return Fails("CreateDevice") ? nullptr : Ptr<Device>(new TestDevice(m_log));
+    }
+
+    Ptr<DeviceRayTracingCompactionQueryPool> TestFactory::CreateRayTracingCompactionQueryPool()
+    {
+        return Fails("CreateRayTracingCompactionQueryPool") ? nullptr : Ptr<DeviceRayTracingCompactionQueryPool>(new TestDeviceRayTracingCompactionQueryPool(m_log));
+    }
+
+    Ptr<DeviceRayTracingCompactionQuery> TestFactory::CreateRayTracingCompactionQuery()
+    {
+        return Fails("CreateRayTracingCompactionQuery") ? nullptr : Ptr<DeviceRayTracingCompactionQuery>(new TestDeviceRayTracingCompactionQuery(m_log));
     }
 } // namespace VqTest::Rhi

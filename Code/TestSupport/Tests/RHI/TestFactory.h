@@ -29,6 +29,8 @@ namespace VqTest::Rhi
         VQStd::vector<VQ::RHI::Ptr<VQ::RHI::PhysicalDevice>> EnumeratePhysicalDevices() override;
 
         VQ::RHI::Ptr<VQ::RHI::Device> CreateDevice() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

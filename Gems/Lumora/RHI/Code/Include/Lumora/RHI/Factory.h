@@ -20,6 +20,8 @@
 namespace VQ::RHI
 {
     class Device;
+    class DeviceRayTracingCompactionQuery;
+    class DeviceRayTracingCompactionQueryPool;
     class PhysicalDevice;
 
     //! Identifies a graphics API; shader assets select their per-API data by it.
@@ -67,6 +69,9 @@ namespace VQ::RHI
         virtual VQStd::vector<Ptr<PhysicalDevice>> EnumeratePhysicalDevices() = 0;
 
         virtual Ptr<Device> CreateDevice() = 0;
+
+        virtual Ptr<DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() = 0;
+        virtual Ptr<DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.

@@ -1,0 +1,24 @@
+#include <RHI/TestRayTracing.h>
+#include <RHI/TestResources.h>
+
+#include <Lumora/RHI/Device.h>
+
+#include <string>
+
+namespace VqTest::Rhi
+{
+    void TestDeviceRayTracingCompactionQueryPool::BeginFrame(int frameIndex)
+    {
+        m_log.Record(CallName("CompactionQueryPool", *this, "BeginFrame") + " " + std::to_string(frameIndex));
+    }
+
+    VQ::RHI::ResultCode TestDeviceRayTracingCompactionQueryPool::InitInternal(VQ::RHI::RayTracingCompactionQueryPoolDescriptor)
+    {
+        return m_log.Record(CallName("CompactionQueryPool", *this, "InitInternal"));
+    }
+
+    VQ::RHI::ResultCode TestDeviceRayTracingCompactionQuery::InitInternal(VQ::RHI::DeviceRayTracingCompactionQueryPool*)
+    {
+        return m_log.Record(CallName("CompactionQuery", *this, "InitInternal"));
+    }
+} // namespace VqTest::Rhi
