@@ -39,6 +39,16 @@ namespace VqTest::Rhi
         return Fails("CreateDevice") ? nullptr : Ptr<Device>(new TestDevice(m_log));
     }
 
+    Ptr<DeviceBufferPool> TestFactory::CreateBufferPool()
+    {
+        return Fails("CreateBufferPool") ? nullptr : Ptr<DeviceBufferPool>(new TestDeviceBufferPool(m_log));
+    }
+
+    Ptr<DeviceRayTracingBufferPools> TestFactory::CreateRayTracingBufferPools()
+    {
+        return Fails("CreateRayTracingBufferPools") ? nullptr : Ptr<DeviceRayTracingBufferPools>(new TestDeviceRayTracingBufferPools());
+    }
+
     Ptr<DeviceRayTracingCompactionQueryPool> TestFactory::CreateRayTracingCompactionQueryPool()
     {
         return Fails("CreateRayTracingCompactionQueryPool") ? nullptr : Ptr<DeviceRayTracingCompactionQueryPool>(new TestDeviceRayTracingCompactionQueryPool(m_log));

@@ -29,6 +29,8 @@ namespace VqTest::Rhi
         VQStd::vector<VQ::RHI::Ptr<VQ::RHI::PhysicalDevice>> EnumeratePhysicalDevices() override;
 
         VQ::RHI::Ptr<VQ::RHI::Device> CreateDevice() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceBufferPool> CreateBufferPool() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBufferPools> CreateRayTracingBufferPools() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() override;
 

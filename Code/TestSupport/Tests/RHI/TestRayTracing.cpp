@@ -7,6 +7,11 @@
 
 namespace VqTest::Rhi
 {
+    VQ::RHI::ResultCode TestDeviceBufferPool::InitInternal(VQ::RHI::Device& device, const VQ::RHI::BufferPoolDescriptor&)
+    {
+        return m_log.Record("BufferPool" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
+    }
+
     void TestDeviceRayTracingCompactionQueryPool::BeginFrame(int frameIndex)
     {
         m_log.Record(CallName("CompactionQueryPool", *this, "BeginFrame") + " " + std::to_string(frameIndex));

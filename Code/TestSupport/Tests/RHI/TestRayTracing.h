@@ -1,15 +1,51 @@
 #pragma once
 // The test back end's ray-tracing objects. Each hook records
-// "<Kind><device index>.<Hook>" in the call log (kinds "CompactionQueryPool"
-// and "CompactionQuery") and fails on request.
+// "<Kind><device index>.<Hook>" in the call log (kinds "BufferPool",
+// "CompactionQueryPool" and "CompactionQuery") and fails on request. The
+// ray-tracing buffer pools answer Constant for the shader table, ShaderRead
+// for the TLAS and ShaderReadWrite for the other pools.
 
 #include <RHI/TestCallLog.h>
 
+#include <Lumora/RHI/DeviceBufferPool.h>
+#include <Lumora/RHI/DeviceRayTracingBufferPools.h>
 #include <Lumora/RHI/DeviceRayTracingCompactionQuery.h>
 #include <Lumora/RHI/DeviceRayTracingCompactionQueryPool.h>
 
 namespace VqTest::Rhi
 {
+    class TestDeviceBufferPool final : public VQ::RHI::DeviceBufferPool
+    {
+    public:
+        explicit TestDeviceBufferPool(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+    private:
+        VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::BufferPoolDescriptor& descriptor) override;
+        void ComputeFragmentation() const override {}
+
+        TestCallLog& m_log;
+    };
+
+    class TestDeviceRayTracingBufferPools final : public VQ::RHI::DeviceRayTracingBufferPools
+    {
+    private:
+        using Flags = VQ::RHI::BufferBindFlags;
+        Flags GetShaderTableBufferBindFlags() const override { return Flags::Constant; }
+        Flags GetScratchBufferBindFlags() const override { return Flags::ShaderReadWrite; }
+        Flags GetAabbStagingBufferBindFlags() const override { return Flags::ShaderReadWrite; }
+        Flags GetBlasBufferBindFlags() const override { return Flags::ShaderReadWrite; }
+        Flags GetDstImplicitBufferBindFlags() const override { return Flags::ShaderReadWrite; }
+        Flags GetDstAddressesArrayBufferBindFlags() const override { return Flags::ShaderReadWrite; }
+        Flags GetDstSizesArrayBufferBindFlags() const override { return Flags::ShaderReadWrite; }
+        Flags GetSrcInfosArrayBufferBindFlags() const override { return Flags::ShaderReadWrite; }
+        Flags GetSrcInfosCountBufferBindFlags() const override { return Flags::ShaderReadWrite; }
+        Flags GetTlasInstancesBufferBindFlags() const override { return Flags::ShaderReadWrite; }
+        Flags GetTlasBufferBindFlags() const override { return Flags::ShaderRead; }
+    };
+
     class TestDeviceRayTracingCompactionQueryPool final : public VQ::RHI::DeviceRayTracingCompactionQueryPool
     {
     public:

@@ -20,6 +20,8 @@
 namespace VQ::RHI
 {
     class Device;
+    class DeviceBufferPool;
+    class DeviceRayTracingBufferPools;
     class DeviceRayTracingCompactionQuery;
     class DeviceRayTracingCompactionQueryPool;
     class PhysicalDevice;
@@ -70,6 +72,8 @@ namespace VQ::RHI
 
         virtual Ptr<Device> CreateDevice() = 0;
 
+        virtual Ptr<DeviceBufferPool> CreateBufferPool() = 0;
+        virtual Ptr<DeviceRayTracingBufferPools> CreateRayTracingBufferPools() = 0;
         virtual Ptr<DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() = 0;
         virtual Ptr<DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() = 0;
 
