@@ -1,5 +1,6 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFactory.h>
+#include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRayTracing.h>
 
 namespace VqTest::Rhi
@@ -34,9 +35,29 @@ namespace VqTest::Rhi
         return m_log.Record(std::string("Factory.") + creator) != ResultCode::Success;
     }
 
+    Ptr<DeviceBuffer> TestFactory::CreateBuffer()
+    {
+        return Fails("CreateBuffer") ? nullptr : Ptr<DeviceBuffer>(new TestDeviceBuffer);
+    }
+
+    Ptr<DeviceBufferView> TestFactory::CreateBufferView()
+    {
+        return Fails("CreateBufferView") ? nullptr : Ptr<DeviceBufferView>(new TestDeviceBufferView(m_log));
+    }
+
     Ptr<Device> TestFactory::CreateDevice()
     {
         return Fails("CreateDevice") ? nullptr : Ptr<Device>(new TestDevice(m_log));
+    }
+
+    Ptr<DeviceImage> TestFactory::CreateImage()
+    {
+        return Fails("CreateImage") ? nullptr : Ptr<DeviceImage>(new TestDeviceImage);
+    }
+
+    Ptr<DeviceImageView> TestFactory::CreateImageView()
+    {
+        return Fails("CreateImageView") ? nullptr : Ptr<DeviceImageView>(new TestDeviceImageView(m_log));
     }
 
     Ptr<DeviceBufferPool> TestFactory::CreateBufferPool()

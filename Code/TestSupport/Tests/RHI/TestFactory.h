@@ -28,7 +28,11 @@ namespace VqTest::Rhi
         uint32_t GetAPIUniqueIndex() const override { return m_apiUniqueIndex; }
         VQStd::vector<VQ::RHI::Ptr<VQ::RHI::PhysicalDevice>> EnumeratePhysicalDevices() override;
 
+        VQ::RHI::Ptr<VQ::RHI::DeviceBuffer> CreateBuffer() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceBufferView> CreateBufferView() override;
         VQ::RHI::Ptr<VQ::RHI::Device> CreateDevice() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceImage> CreateImage() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceImageView> CreateImageView() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceBufferPool> CreateBufferPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBufferPools> CreateRayTracingBufferPools() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() override;

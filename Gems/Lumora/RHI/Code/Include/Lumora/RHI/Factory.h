@@ -20,6 +20,10 @@
 namespace VQ::RHI
 {
     class Device;
+    class DeviceBuffer;
+    class DeviceBufferView;
+    class DeviceImage;
+    class DeviceImageView;
     class DeviceBufferPool;
     class DeviceRayTracingBufferPools;
     class DeviceRayTracingCompactionQuery;
@@ -70,7 +74,11 @@ namespace VQ::RHI
 
         virtual VQStd::vector<Ptr<PhysicalDevice>> EnumeratePhysicalDevices() = 0;
 
+        virtual Ptr<DeviceBuffer> CreateBuffer() = 0;
+        virtual Ptr<DeviceBufferView> CreateBufferView() = 0;
         virtual Ptr<Device> CreateDevice() = 0;
+        virtual Ptr<DeviceImage> CreateImage() = 0;
+        virtual Ptr<DeviceImageView> CreateImageView() = 0;
 
         virtual Ptr<DeviceBufferPool> CreateBufferPool() = 0;
         virtual Ptr<DeviceRayTracingBufferPools> CreateRayTracingBufferPools() = 0;

@@ -1,0 +1,100 @@
+#pragma once
+// Images, buffers and their views of the test back end, as its factory
+// creates them. Tests give an image or buffer its descriptor directly
+// (SetDescriptor) and bind it to a device (Init) without a pool; multi-device
+// TestImage and TestBuffer spread themselves over the devices of a mask the
+// same way. View hooks record "ImageView<index>.<Hook>" or
+// "BufferView<index>.<Hook>".
+
+#include <RHI/TestCallLog.h>
+
+#include <Lumora/RHI/BufferView.h>
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceBufferView.h>
+#include <Lumora/RHI/DeviceImageView.h>
+#include <Lumora/RHI/ImageView.h>
+
+#include <string>
+
+namespace VqTest::Rhi
+{
+    class TestDeviceImage final : public VQ::RHI::DeviceImage
+    {
+    public:
+        VQ_RTTI(TestDeviceImage, "{0B7E3A9C-5D1F-4C62-8A04-3E6B9D2F7C18}", VQ::RHI::DeviceImage);
+
+        using VQ::RHI::DeviceImage::SetDescriptor;
+        void ReportMemoryUsage(VQ::RHI::MemoryStatisticsBuilder&) const override {}
+    };
+
+    class TestDeviceBuffer final : public VQ::RHI::DeviceBuffer
+    {
+    public:
+        VQ_RTTI(TestDeviceBuffer, "{2D9F5C1E-7B3A-4E84-9C26-5A8D1F4B9E30}", VQ::RHI::DeviceBuffer);
+
+        using VQ::RHI::DeviceBuffer::SetDescriptor;
+        void ReportMemoryUsage(VQ::RHI::MemoryStatisticsBuilder&) const override {}
+    };
+
+    class TestDeviceImageView final : public VQ::RHI::DeviceImageView
+    {
+    public:
+        VQ_RTTI(TestDeviceImageView, "{4F1B7E3A-9D5C-4A06-8B48-7C0F3B6D1A52}", VQ::RHI::DeviceImageView);
+
+        explicit TestDeviceImageView(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+        bool IsFullView() const override { return true; }
+
+    private:
+        VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceResource&) override
+        {
+            return m_log.Record("ImageView" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
+        }
+        void ShutdownInternal() override {}
+        VQ::RHI::ResultCode InvalidateInternal() override { return VQ::RHI::ResultCode::Success; }
+
+        TestCallLog& m_log;
+    };
+
+    class TestDeviceBufferView final : public VQ::RHI::DeviceBufferView
+    {
+    public:
+        VQ_RTTI(TestDeviceBufferView, "{6A3D9F5C-1B7E-4C28-9D6A-9E2B5D8F3C74}", VQ::RHI::DeviceBufferView);
+
+        explicit TestDeviceBufferView(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+        bool IsFullView() const override { return true; }
+
+    private:
+        VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceResource&) override
+        {
+            return m_log.Record("BufferView" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
+        }
+        void ShutdownInternal() override {}
+        VQ::RHI::ResultCode InvalidateInternal() override { return VQ::RHI::ResultCode::Success; }
+
+        TestCallLog& m_log;
+    };
+
+    class TestImage final : public VQ::RHI::Image
+    {
+    public:
+        VQ_RTTI(TestImage, "{8C5F1B7E-3A9D-4E40-AF82-1D4B7E0C5A96}", VQ::RHI::Image);
+
+        //! One TestDeviceImage with the descriptor per device of the mask, as an image pool would make them.
+        void InitOnDevices(VQ::RHI::MultiDevice::DeviceMask deviceMask, const VQ::RHI::ImageDescriptor& descriptor);
+    };
+
+    class TestBuffer final : public VQ::RHI::Buffer
+    {
+    public:
+        VQ_RTTI(TestBuffer, "{9E7A3D1C-5B0F-4A62-B0D4-3F6D9A2E7C18}", VQ::RHI::Buffer);
+
+        //! One TestDeviceBuffer with the descriptor per device of the mask, as a buffer pool would make them.
+        void InitOnDevices(VQ::RHI::MultiDevice::DeviceMask deviceMask, const VQ::RHI::BufferDescriptor& descriptor);
+    };
+} // namespace VqTest::Rhi

@@ -1,0 +1,33 @@
+#pragma once
+// A buffer on every device of its mask: one DeviceBuffer per device index.
+// This is the part that multi-device views and shader resource groups read:
+// the descriptor and the device buffer of an index. The buffer pool that
+// creates it fills the descriptor.
+
+#include <Lumora/RHI/DeviceBuffer.h>
+#include <Lumora/RHI/Resource.h>
+#include <Lumora/RHI.Reflect/BufferDescriptor.h>
+
+namespace VQ::RHI
+{
+    class Buffer : public Resource
+    {
+    public:
+        VQ_RTTI(Buffer, "{06C8E0B2-7D9F-4EA3-9C51-1B3D5F7A9C24}", Resource);
+
+        const BufferDescriptor& GetDescriptor() const { return m_descriptor; }
+
+        //! The device buffer of the index; null, with the error, when the buffer has none there.
+        Ptr<DeviceBuffer> GetDeviceBuffer(int deviceIndex) const { return GetDeviceObject<DeviceBuffer>(deviceIndex); }
+
+        void Shutdown() override { Resource::Shutdown(); }
+
+    protected:
+        Buffer() = default;
+
+        void SetDescriptor(const BufferDescriptor& descriptor) { m_descriptor = descriptor; }
+
+    private:
+        BufferDescriptor m_descriptor;
+    };
+} // namespace VQ::RHI

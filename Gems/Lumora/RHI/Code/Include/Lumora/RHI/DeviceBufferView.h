@@ -1,0 +1,48 @@
+#pragma once
+// A view of a device buffer, described by a BufferViewDescriptor and shared
+// through the buffer's view cache. Its hash stands for the buffer and the
+// descriptor together.
+
+#include <Lumora/RHI/DeviceBuffer.h>
+#include <Lumora/RHI/DeviceResourceView.h>
+#include <Lumora/RHI/ResourceViewCache.h>
+#include <Lumora/RHI.Reflect/BufferViewDescriptor.h>
+
+namespace VQ::RHI
+{
+    class Resource;
+    class ResourceView;
+
+    class DeviceBufferView : public DeviceResourceView
+    {
+    public:
+        VQ_RTTI(DeviceBufferView, "{E2A4C6E8-3F5B-4B7A-9C2D-8F0A4B6D3E19}", DeviceResourceView);
+
+        //! Keeps the descriptor and initialises the view of the buffer.
+        ResultCode Init(const DeviceBuffer& buffer, const BufferViewDescriptor& descriptor);
+
+        const BufferViewDescriptor& GetDescriptor() const { return m_descriptor; }
+        const DeviceBuffer& GetBuffer() const { return static_cast<const DeviceBuffer&>(GetResource()); }
+        HashValue64 GetHash() const { return m_hash; }
+
+        //! The back end's index of the view in the bindless heap; 0xFFFFFFFF when it has none.
+        virtual uint32_t GetBindlessReadIndex() const { return 0xFFFFFFFFu; }
+        virtual uint32_t GetBindlessReadWriteIndex() const { return 0xFFFFFFFFu; }
+
+    protected:
+        DeviceBufferView() = default;
+
+    private:
+        BufferViewDescriptor m_descriptor;
+        HashValue64 m_hash = 0;
+    };
+
+    template<>
+    struct ResourceViewCacheHelper<BufferViewDescriptor>
+    {
+        //! A view made by the back end's factory; null when its initialisation fails.
+        static Ptr<DeviceResourceView> CreateView(const DeviceResource& buffer, const BufferViewDescriptor& descriptor);
+        //! A multi-device BufferView (no back end is involved); defined with BufferView.
+        static Ptr<ResourceView> CreateView(const Resource& buffer, const BufferViewDescriptor& descriptor);
+    };
+} // namespace VQ::RHI

@@ -1,0 +1,198 @@
+#include <Common/RecordingTrace.h>
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <Lumora/RHI/ShaderResourceGroupData.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+    using Mask = DeviceShaderResourceGroupData::ResourceTypeMask;
+    using Views = std::vector<const ImageView*>;
+
+    FrameAttachment* AnAttachment()
+    {
+        static int storage;
+        return reinterpret_cast<FrameAttachment*>(&storage);
+    }
+
+    uint32_t ConstantValue(std::span<const uint8_t> bytes)
+    {
+        uint32_t value = 0;
+        if (bytes.size() == sizeof(value))
+        {
+            std::memcpy(&value, bytes.data(), sizeof(value));
+        }
+        return value;
+    }
+
+    class MultiDeviceSrgDataTest : public ::testing::Test
+    {
+    protected:
+        MultiDeviceSrgDataTest()
+        {
+            using IA = ShaderInputImageAccess;
+            using IT = ShaderInputImageType;
+            m_layout = ShaderResourceGroupLayout::Create();
+            m_layout->AddShaderInput(ShaderInputImageDescriptor(VQ::Name("Albedo"), IA::Read, IT::Image2D, 2, 0, 0));
+            m_layout->AddShaderInput(ShaderInputImageDescriptor(VQ::Name("Targets"), IA::ReadWrite, IT::Image2D, 2, 1, 0));
+            m_layout->AddShaderInput(ShaderInputImageUnboundedArrayDescriptor(VQ::Name("Textures"), IA::ReadWrite, IT::Image2D, 2, 0));
+            m_layout->AddShaderInput(ShaderInputSamplerDescriptor(VQ::Name("Samplers"), 1, 3, 0));
+            m_layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Index"), 0, 4, 4, 0));
+            m_layout->SetBindingSlot(0);
+            EXPECT_TRUE(m_layout->Finalize());
+            m_data = ShaderResourceGroupData(MultiDevice::AllDevices, m_layout.get());
+        }
+
+        ShaderInputImageIndex Image(const char* name) { return m_data.FindShaderInputImageIndex(VQ::Name(name)); }
+        const DeviceShaderResourceGroupData& Device(int index) { return m_data.GetDeviceShaderResourceGroupData(index); }
+
+        //! A view of an image on the devices of the mask, attached on the devices of attachedMask.
+        const ImageView* MakeView(MultiDevice::DeviceMask mask, ImageBindFlags bindFlags = ImageBindFlags::ShaderRead,
+            MultiDevice::DeviceMask attachedMask = 0)
+        {
+            Ptr<TestImage> image(new TestImage);
+            ImageDescriptor descriptor;
+            descriptor.m_bindFlags = bindFlags;
+            image->InitOnDevices(mask, descriptor);
+            for (int deviceIndex = 0; deviceIndex < 2; ++deviceIndex)
+            {
+                if ((attachedMask >> deviceIndex) & 1u)
+                {
+                    image->GetDeviceImage(deviceIndex)->SetFrameAttachment(AnAttachment());
+                }
+            }
+            Ptr<ResourceView> view = image->GetResourceView(ImageViewDescriptor());
+            m_keep.push_back(image.get());
+            m_keep.push_back(view.get());
+            return static_cast<const ImageView*>(view.get());
+        }
+
+        TestRhiEnvironment m_rhi{ 2 };
+        VQStd::intrusive_ptr<ShaderResourceGroupLayout> m_layout;
+        ShaderResourceGroupData m_data;
+        std::vector<Ptr<Object>> m_keep;
+    };
+
+    TEST_F(MultiDeviceSrgDataTest, OneDeviceDataPerDeviceOfTheSystem)
+    {
+        EXPECT_EQ(Device(0).GetLayout(), m_layout.get());
+        EXPECT_EQ(Device(1).GetLayout(), m_layout.get());
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(Device(2).GetLayout(), nullptr);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ShaderResourceGroupData: No DeviceShaderResourceGroupData found for device index 2\n" });
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, ViewReachesOnlyTheDevicesItsImageLivesOn)
+    {
+        const ImageView* view = MakeView(0b10);
+        ASSERT_TRUE(m_data.SetImageView(Image("Albedo"), view, 1));
+        EXPECT_EQ(m_data.GetImageView(Image("Albedo"), 1).get(), view);
+        EXPECT_EQ(Device(0).GetImageView(Image("Albedo"), 1), nullptr);
+        EXPECT_EQ(Device(1).GetImageView(Image("Albedo"), 1).get(), view->GetDeviceImageView(1).get());
+        EXPECT_NE(Device(1).GetImageView(Image("Albedo"), 1), nullptr);
+        for (int device : { 0, 1 })
+        {
+            EXPECT_EQ(Device(device).GetUpdateMask(), static_cast<uint32_t>(Mask::ImageViewMask));
+        }
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, ListOneDeviceRejectsLeavesTheOwnSlotsAlone)
+    {
+        ValidationScope validation;
+        const ImageView* everywhere = MakeView(MultiDevice::AllDevices, ImageBindFlags::ShaderReadWrite, MultiDevice::AllDevices);
+        const ImageView* attachedOnZero = MakeView(MultiDevice::AllDevices, ImageBindFlags::ShaderReadWrite, 0b01);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_data.SetImageViewArray(Image("Targets"), Views{ everywhere, attachedOnZero }));
+
+        EXPECT_EQ(m_data.GetImageView(Image("Targets"), 0), nullptr);
+        EXPECT_EQ(m_data.GetImageView(Image("Targets"), 1), nullptr);
+        EXPECT_NE(Device(0).GetImageView(Image("Targets"), 1), nullptr);
+        EXPECT_NE(Device(1).GetImageView(Image("Targets"), 0), nullptr);
+        EXPECT_EQ(Device(1).GetImageView(Image("Targets"), 1), nullptr);
+        EXPECT_EQ(trace.Errors().size(), 1u);
+        for (int device : { 0, 1 })
+        {
+            EXPECT_EQ(Device(device).GetUpdateMask(), static_cast<uint32_t>(Mask::ImageViewMask));
+        }
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, RejectedUnboundedListLeavesTheOwnArrayEmpty)
+    {
+        ValidationScope validation;
+        const auto textures = m_layout->FindShaderInputImageUnboundedArrayIndex(VQ::Name("Textures"));
+        const ImageView* attachedOnOne = MakeView(MultiDevice::AllDevices, ImageBindFlags::ShaderReadWrite, 0b10);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_data.SetImageViewUnboundedArray(textures, Views{ attachedOnOne }));
+        EXPECT_TRUE(m_data.GetImageViewUnboundedArray(textures).empty());
+        EXPECT_TRUE(Device(0).GetImageViewUnboundedArray(textures).empty());
+        EXPECT_EQ(Device(1).GetImageViewUnboundedArray(textures).size(), 1u);
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, ResetViewsEmptiesTheDeviceSlotsOnly)
+    {
+        const ImageView* view = MakeView(MultiDevice::AllDevices);
+        ASSERT_TRUE(m_data.SetImageView(Image("Albedo"), view));
+        m_data.ResetViews();
+        m_data.ResetUpdateMask();
+        EXPECT_EQ(m_data.GetImageView(Image("Albedo"), 0).get(), view);
+        for (int device : { 0, 1 })
+        {
+            EXPECT_EQ(Device(device).GetImageView(Image("Albedo"), 0), nullptr);
+            EXPECT_EQ(Device(device).GetUpdateMask(), 0u);
+        }
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, PerDeviceConstantReachesOnlyItsDevice)
+    {
+        const ShaderInputConstantIndex index = m_data.FindShaderInputConstantIndex(VQ::Name("Index"));
+        ASSERT_TRUE(m_data.SetConstant(index, uint32_t(3)));
+        EXPECT_TRUE(m_data.SetConstant(index, VQStd::unordered_map<int, uint32_t>{ { 1, 7u } }));
+        EXPECT_EQ(ConstantValue(Device(1).GetConstantRaw(index)), 7u);
+        EXPECT_EQ(ConstantValue(Device(0).GetConstantRaw(index)), 3u);
+        EXPECT_EQ(ConstantValue(m_data.GetConstantRaw(index)), 7u);
+
+        m_data.ResetUpdateMask();
+        EXPECT_FALSE(m_data.SetConstant(index, VQStd::unordered_map<int, uint32_t>{ { 5, 9u } }));
+        EXPECT_EQ(ConstantValue(m_data.GetConstantRaw(index)), 7u);
+        EXPECT_EQ(Device(0).GetUpdateMask(), static_cast<uint32_t>(Mask::ConstantDataMask));
+
+        m_data.ResetUpdateMask();
+        EXPECT_TRUE(m_data.SetConstantArray(index, std::span<const uint32_t>()));
+        EXPECT_EQ(Device(0).GetUpdateMask(), 0u);
+        const uint32_t words[] = { 11u };
+        EXPECT_TRUE(m_data.SetConstantArray(index, std::span<const uint32_t>(words)));
+        EXPECT_EQ(ConstantValue(Device(0).GetConstantRaw(index)), 11u);
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, EmptyBoundedListWithValidationOffChangesNothing)
+    {
+        const ImageView* view = MakeView(MultiDevice::AllDevices);
+        ASSERT_TRUE(m_data.SetImageView(Image("Albedo"), view));
+        m_data.ResetUpdateMask();
+        EXPECT_TRUE(m_data.SetImageViewArray(Image("Albedo"), Views{}));
+        EXPECT_EQ(m_data.GetImageView(Image("Albedo"), 0).get(), view);
+        EXPECT_EQ(Device(0).GetUpdateMask(), 0u);
+        EXPECT_EQ(Device(1).GetUpdateMask(), 0u);
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, SamplersAreKeptWhateverTheDevicesSay)
+    {
+        SamplerState sampler;
+        sampler.m_anisotropyMax = 16;
+        const auto samplers = m_data.FindShaderInputSamplerIndex(VQ::Name("Samplers"));
+        EXPECT_TRUE(m_data.SetSampler(samplers, sampler));
+        EXPECT_EQ(m_data.GetSampler(samplers, 0).m_anisotropyMax, 16u);
+        EXPECT_EQ(Device(1).GetSampler(samplers, 0).m_anisotropyMax, 16u);
+        EXPECT_FALSE(m_data.SetSampler(ShaderInputSamplerIndex(4), sampler));
+    }
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// Where the inputs of a shader resource group layout keep their values in the
+// group-wide slot arrays, for the device and the multi-device group data.
+// Handles are checked against the layout whatever the validation switch says,
+// so no value is written or read outside its input's slots.
+
+#include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
+
+#include <span>
+
+namespace VQ::RHI::ShaderInputSlots
+{
+    //! The sampler group size that stands for an unbounded sampler array.
+    inline constexpr uint32_t UnboundedSamplerGroup = 0xFFFFFFFFu;
+
+    inline size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputImageIndex)
+    {
+        return layout.GetShaderInputListForImages().size();
+    }
+    inline size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputBufferIndex)
+    {
+        return layout.GetShaderInputListForBuffers().size();
+    }
+    inline size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputSamplerIndex)
+    {
+        return layout.GetShaderInputListForSamplers().size();
+    }
+    inline size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputImageUnboundedArrayIndex)
+    {
+        return layout.GetShaderInputListForImageUnboundedArrays().size();
+    }
+    inline size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputBufferUnboundedArrayIndex)
+    {
+        return layout.GetShaderInputListForBufferUnboundedArrays().size();
+    }
+
+    //! The handle names an input of the layout (checked whatever the validation switch says).
+    template<class IndexT>
+    bool IsInputOf(const ShaderResourceGroupLayout& layout, IndexT inputIndex)
+    {
+        return inputIndex.IsValid() && inputIndex.GetIndex() < InputCount(layout, inputIndex);
+    }
+
+    //! The slots of a bounded input within its group-wide array, or an empty span.
+    template<class T, class IndexT>
+    std::span<T> InputSlots(const ShaderResourceGroupLayout& layout, IndexT inputIndex, std::span<T> group)
+    {
+        if (!IsInputOf(layout, inputIndex))
+        {
+            return {};
+        }
+        const Interval interval = layout.GetGroupInterval(inputIndex);
+        if (interval.m_min > interval.m_max || interval.m_max > group.size())
+        {
+            return {};
+        }
+        return group.subspan(interval.m_min, interval.m_max - interval.m_min);
+    }
+} // namespace VQ::RHI::ShaderInputSlots
