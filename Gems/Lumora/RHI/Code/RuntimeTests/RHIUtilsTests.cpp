@@ -1,7 +1,10 @@
+#include <Lumora/RHI/RHISystem.h>
 #include <Lumora/RHI/RHIUtils.h>
 
 #include "CommandLineApplication.h"
+#include "SystemTestBackEnd.h"
 
+#include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
@@ -97,5 +100,86 @@ namespace
         mask.set(forward.GetIndex());
         mask.set(shadow.GetIndex());
         EXPECT_EQ(DrawListMaskToString(mask), "DrawListMask has 2 tags = forward | shadow | ");
+    }
+} // namespace
+
+namespace
+{
+    using namespace VQ::RHI;
+
+    class DefaultDeviceTest : public ::testing::Test
+    {
+    protected:
+        DefaultDeviceTest()
+        {
+            m_factory.m_adapters = { { "A" } };
+            DeviceFeatures features;
+            features.m_float16 = true;
+            m_factory.m_features = { features };
+            Factory::Register(&m_factory);
+            m_system.InitDevices(1);
+            m_device = static_cast<RhiTest::SystemTestDevice*>(m_system.GetDevice(0));
+        }
+        ~DefaultDeviceTest() override
+        {
+            m_system.Shutdown();
+            Factory::Unregister(&m_factory);
+        }
+
+        VqTest::NameDictionaryScope m_names;
+        RhiTest::SystemTestFactory m_factory;
+        RHISystem m_system;
+        RhiTest::SystemTestDevice* m_device = nullptr;
+    };
+
+    TEST_F(DefaultDeviceTest, TheDefaultDeviceIsDeviceZero)
+    {
+        EXPECT_EQ(GetRHIDevice().get(), m_system.GetDevice(0));
+        EXPECT_FALSE(IsNullRHI());
+        EXPECT_TRUE(GetDefaultSupervariantNameWithNoFloat16Fallback().IsEmpty());
+    }
+
+    TEST_F(DefaultDeviceTest, ValidateFormatFallsBackToWhatTheDeviceSupports)
+    {
+        constexpr FormatCapabilities sample = FormatCapabilities::Sample;
+        m_device->MapFormat(Format::R8G8B8A8_UNORM, Format::R8G8B8A8_UNORM, sample);
+        m_device->MapFormat(Format::R16G16B16A16_FLOAT, Format::R32G32B32A32_FLOAT, sample);
+        m_device->MapFormat(Format::R32G32B32A32_FLOAT, Format::R32G32B32A32_FLOAT, sample);
+        m_device->MapFormat(Format::R10G10B10A2_UNORM, Format::R8G8B8A8_UNORM, sample);
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(ValidateFormat(Format::Unknown, "Pass", {}, sample), Format::Unknown);
+        EXPECT_EQ(ValidateFormat(Format::R8G8B8A8_UNORM, "Pass", {}, sample), Format::R8G8B8A8_UNORM);
+        EXPECT_EQ(ValidateFormat(Format::R16G16B16A16_FLOAT, "Pass", { Format::R10G10B10A2_UNORM, Format::R32G32B32A32_FLOAT }, sample),
+            Format::R32G32B32A32_FLOAT);
+        EXPECT_TRUE(trace.Warnings().empty());
+
+        EXPECT_EQ(ValidateFormat(Format::R16G16B16A16_FLOAT, "Pass", { Format::R10G10B10A2_UNORM }, sample), Format::R8G8B8A8_UNORM);
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "RHI Utils: Pass specifies format [R10G10B10A2_UNORM], which is not supported by "
+                                                              "this device. Overriding to nearest supported format [R8G8B8A8_UNORM]" });
+        trace.Clear();
+        EXPECT_EQ(ValidateFormat(Format::R16G16B16A16_FLOAT, "Pass", {}, sample), Format::R32G32B32A32_FLOAT);
+        EXPECT_EQ(trace.Warnings().size(), 1u) << "without fallbacks the format itself is the last candidate";
+
+        EXPECT_EQ(ValidateFormat(Format::R8G8B8A8_UNORM, "Target", {}, FormatCapabilities::RenderTarget), Format::Unknown);
+        EXPECT_TRUE(trace.HasAssert("The nearest found format [R8G8B8A8_UNORM] does not support the requested format capabilities."));
+    }
+
+    TEST_F(DefaultDeviceTest, WithoutHalfFloatsTheSupervariantFallsBack)
+    {
+        m_system.Shutdown();
+        m_factory.m_features = { DeviceFeatures() };
+        m_factory.m_created = 0;
+        m_system.InitDevices(1);
+        EXPECT_EQ(GetDefaultSupervariantNameWithNoFloat16Fallback().GetStringView(), "NoFloat16");
+    }
+
+    TEST(RHIUtilsWithoutSystem, TheDefaultDeviceAsksForASystem)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(GetRHIDevice());
+        EXPECT_EQ(ValidateFormat(Format::R8G8B8A8_UNORM, "Pass", {}, FormatCapabilities::Sample), Format::Unknown);
+        // The format is asked for twice: as itself, then as the last candidate.
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Failed to retrieve rhi system.", "Failed to retrieve device.", "Failed to retrieve device." }));
     }
 } // namespace

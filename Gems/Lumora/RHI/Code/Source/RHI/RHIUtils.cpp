@@ -1,3 +1,5 @@
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/Factory.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 #include <Lumora/RHI/RHIUtils.h>
 
@@ -31,7 +33,73 @@ namespace VQ::RHI
             }
             return commandLine;
         }
+
+        Format GetNearestDeviceSupportedFormat(Format format, FormatCapabilities capabilities)
+        {
+            RHISystemInterface* system = RHISystemInterface::Get();
+            Device* device = system != nullptr ? system->GetDevice(0) : nullptr;
+            if (device == nullptr)
+            {
+                VQ_Assert(false, "Failed to retrieve device.");
+                return Format::Unknown;
+            }
+            return device->GetNearestSupportedFormat(format, capabilities);
+        }
     } // namespace
+
+    Ptr<Device> GetRHIDevice()
+    {
+        RHISystemInterface* system = RHISystemInterface::Get();
+        if (system == nullptr)
+        {
+            VQ_Assert(false, "Failed to retrieve rhi system.");
+            return nullptr;
+        }
+        return system->GetDevice(0);
+    }
+
+    bool IsNullRHI()
+    {
+        return Factory::Get().GetAPIUniqueIndex() == 0;
+    }
+
+    VQ::Name GetDefaultSupervariantNameWithNoFloat16Fallback()
+    {
+        Ptr<Device> device = GetRHIDevice();
+        if (!device)
+        {
+            VQ_Assert(false, "You can't dereference a null pointer");
+            return VQ::Name();
+        }
+        return device->GetFeatures().m_float16 ? VQ::Name() : VQ::Name("NoFloat16");
+    }
+
+    Format ValidateFormat(Format originalFormat, const char* location, const VQStd::vector<Format>& formatFallbacks,
+        FormatCapabilities formatCapabilities)
+    {
+        if (originalFormat == Format::Unknown)
+        {
+            return originalFormat;
+        }
+        if (GetNearestDeviceSupportedFormat(originalFormat, formatCapabilities) == originalFormat)
+        {
+            return originalFormat;
+        }
+        Format candidate = originalFormat;
+        for (Format fallback : formatFallbacks)
+        {
+            candidate = fallback;
+            if (GetNearestDeviceSupportedFormat(fallback, formatCapabilities) == fallback)
+            {
+                return fallback;
+            }
+        }
+        const Format nearest = GetNearestDeviceSupportedFormat(candidate, formatCapabilities);
+        VQ_Warning("RHI Utils", nearest == candidate,
+            "%s specifies format [%s], which is not supported by this device. Overriding to nearest supported format [%s]", location,
+            ToString(candidate), ToString(nearest));
+        return nearest;
+    }
 
     VQStd::string GetCommandLineValue(const VQStd::string& optionName)
     {

@@ -5,11 +5,15 @@
 // part of the device that device objects and pools rely on.
 
 #include <Lumora/RHI/DeviceFeatures.h>
+#include <Lumora/RHI/FormatCapabilities.h>
 #include <Lumora/RHI/Object.h>
 #include <Lumora/RHI/PhysicalDevice.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
 #include <Lumora/RHI.Reflect/DeviceDescriptor.h>
+#include <Lumora/RHI.Reflect/Format.h>
 #include <Lumora/RHI.Reflect/ResultCode.h>
+
+#include <array>
 
 namespace VQ::RHI
 {
@@ -47,6 +51,10 @@ namespace VQ::RHI
         //! the device offers no unbounded arrays.
         ResultCode InitBindlessSrg(const ShaderResourceGroupLayout& bindlessLayout);
 
+        //! The format the device uses for the requested one with those capabilities; Unknown,
+        //! with an assertion, when the device maps the format to none or the nearest lacks them.
+        Format GetNearestSupportedFormat(Format requestedFormat, FormatCapabilities requestedCapabilities) const;
+
         //! Lets the back end finish its GPU work before the system releases the device.
         virtual void PrepareForShutdown() = 0;
 
@@ -68,6 +76,9 @@ namespace VQ::RHI
 
         DeviceDescriptor m_descriptor;
         DeviceFeatures m_features;
+        //! Filled by the back end: per format, the format the device uses for it and that format's capabilities.
+        std::array<Format, static_cast<size_t>(Format::Count)> m_nearestSupportedFormats{};
+        std::array<FormatCapabilities, static_cast<size_t>(Format::Count)> m_formatsCapabilities{};
 
     private:
         int m_deviceIndex = -1;

@@ -6,11 +6,14 @@
 
 #include <Lumora/RHI/DrawListTag.h>
 #include <Lumora/RHI/FormatCapabilities.h>
+#include <Lumora/RHI/Ptr.h>
 
 #include <Lumora/RHI.Reflect/AttachmentEnums.h>
+#include <Lumora/RHI.Reflect/Format.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Name/Name.h>
+#include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
 #include <cstdint>
@@ -20,6 +23,21 @@ VQ_CVAR_EXTERNED(bool, r_rayTracingBlasLifetimeLog);
 
 namespace VQ::RHI
 {
+    class Device;
+
+    //! Device 0 of the registered system; asserts when no system is registered.
+    Ptr<Device> GetRHIDevice();
+    //! True when the registered back end is the null one (API index 0).
+    bool IsNullRHI();
+    //! Empty when the default device has 16-bit floats in shaders, else "NoFloat16".
+    VQ::Name GetDefaultSupervariantNameWithNoFloat16Fallback();
+
+    //! The format itself when the default device supports it with the capabilities, else the first
+    //! fallback it supports; with none, the device's nearest format for the last candidate, with a
+    //! warning naming the requester. Unknown passes unchanged.
+    Format ValidateFormat(Format originalFormat, const char* location, const VQStd::vector<Format>& formatFallbacks,
+        FormatCapabilities formatCapabilities);
+
     //! The last value given for the switch on the application's command line (asked on the application
     //! request bus, else on the component application bus); empty when it has none, is absent or no
     //! application answers.
