@@ -57,6 +57,9 @@ namespace RhiTest
             return m_bindlessResult;
         }
 
+        ResourceMemoryRequirements GetImageMemoryRequirements(const ImageDescriptor&) override { return {}; }
+        ResourceMemoryRequirements GetBufferMemoryRequirements(const BufferDescriptor&) override { return {}; }
+
         //! The device uses nearest for format, and nearest has the capabilities.
         void MapFormat(Format format, Format nearest, FormatCapabilities capabilities)
         {

@@ -18,6 +18,15 @@
 namespace VQ::RHI
 {
     class ShaderResourceGroupLayout;
+    struct BufferDescriptor;
+    struct ImageDescriptor;
+
+    //! What a resource needs inside a heap.
+    struct ResourceMemoryRequirements
+    {
+        uint64_t m_alignmentInBytes = 0;
+        uint64_t m_sizeInBytes = 0;
+    };
 
     class Device : public Object
     {
@@ -54,6 +63,10 @@ namespace VQ::RHI
         //! The format the device uses for the requested one with those capabilities; Unknown,
         //! with an assertion, when the device maps the format to none or the nearest lacks them.
         Format GetNearestSupportedFormat(Format requestedFormat, FormatCapabilities requestedCapabilities) const;
+
+        //! Answered by the back end for placements inside heaps.
+        virtual ResourceMemoryRequirements GetImageMemoryRequirements(const ImageDescriptor& descriptor) = 0;
+        virtual ResourceMemoryRequirements GetBufferMemoryRequirements(const BufferDescriptor& descriptor) = 0;
 
         //! Lets the back end finish its GPU work before the system releases the device.
         virtual void PrepareForShutdown() = 0;

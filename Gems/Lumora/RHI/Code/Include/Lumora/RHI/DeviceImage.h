@@ -18,6 +18,9 @@ namespace VQ::RHI
     protected:
         DeviceImage() = default;
 
+        // Aliased heaps give the resources they place their descriptors.
+        friend class AliasedHeap;
+
         void SetDescriptor(const ImageDescriptor& descriptor) { m_descriptor = descriptor; }
 
     private:
