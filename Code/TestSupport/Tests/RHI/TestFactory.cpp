@@ -2,6 +2,7 @@
 #include <RHI/TestFactory.h>
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRayTracing.h>
+#include <RHI/TestTransientAttachmentPool.h>
 
 namespace VqTest::Rhi
 {
@@ -78,5 +79,10 @@ namespace VqTest::Rhi
     Ptr<DeviceRayTracingCompactionQuery> TestFactory::CreateRayTracingCompactionQuery()
     {
         return Fails("CreateRayTracingCompactionQuery") ? nullptr : Ptr<DeviceRayTracingCompactionQuery>(new TestDeviceRayTracingCompactionQuery(m_log));
+    }
+
+    Ptr<DeviceTransientAttachmentPool> TestFactory::CreateTransientAttachmentPool()
+    {
+        return Fails("CreateTransientAttachmentPool") ? nullptr : Ptr<DeviceTransientAttachmentPool>(new TestDeviceTransientAttachmentPool(m_log));
     }
 } // namespace VqTest::Rhi

@@ -37,6 +37,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBufferPools> CreateRayTracingBufferPools() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceTransientAttachmentPool> CreateTransientAttachmentPool() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

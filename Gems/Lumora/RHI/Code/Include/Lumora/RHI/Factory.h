@@ -28,6 +28,7 @@ namespace VQ::RHI
     class DeviceRayTracingBufferPools;
     class DeviceRayTracingCompactionQuery;
     class DeviceRayTracingCompactionQueryPool;
+    class DeviceTransientAttachmentPool;
     class PhysicalDevice;
 
     //! Identifies a graphics API; shader assets select their per-API data by it.
@@ -84,6 +85,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceRayTracingBufferPools> CreateRayTracingBufferPools() = 0;
         virtual Ptr<DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() = 0;
         virtual Ptr<DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() = 0;
+        virtual Ptr<DeviceTransientAttachmentPool> CreateTransientAttachmentPool() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.
