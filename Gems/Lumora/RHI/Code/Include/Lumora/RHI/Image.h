@@ -25,6 +25,9 @@ namespace VQ::RHI
     protected:
         Image() = default;
 
+        // The transient attachment pool makes and fills the transient ones.
+        friend class TransientAttachmentPool;
+
         void SetDescriptor(const ImageDescriptor& descriptor) { m_descriptor = descriptor; }
 
     private:
