@@ -47,6 +47,15 @@ namespace VqTest::Rhi
         }
         bool IsFullView() const override { return true; }
 
+        //! The indices the back end would give the view in the bindless heap.
+        void SetBindlessIndices(uint32_t readIndex, uint32_t readWriteIndex)
+        {
+            m_bindlessReadIndex = readIndex;
+            m_bindlessReadWriteIndex = readWriteIndex;
+        }
+        uint32_t GetBindlessReadIndex() const override { return m_bindlessReadIndex; }
+        uint32_t GetBindlessReadWriteIndex() const override { return m_bindlessReadWriteIndex; }
+
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceResource&) override
         {
@@ -56,6 +65,8 @@ namespace VqTest::Rhi
         VQ::RHI::ResultCode InvalidateInternal() override { return VQ::RHI::ResultCode::Success; }
 
         TestCallLog& m_log;
+        uint32_t m_bindlessReadIndex = 0xFFFFFFFFu;
+        uint32_t m_bindlessReadWriteIndex = 0xFFFFFFFFu;
     };
 
     class TestDeviceBufferView final : public VQ::RHI::DeviceBufferView
@@ -69,6 +80,15 @@ namespace VqTest::Rhi
         }
         bool IsFullView() const override { return true; }
 
+        //! The indices the back end would give the view in the bindless heap.
+        void SetBindlessIndices(uint32_t readIndex, uint32_t readWriteIndex)
+        {
+            m_bindlessReadIndex = readIndex;
+            m_bindlessReadWriteIndex = readWriteIndex;
+        }
+        uint32_t GetBindlessReadIndex() const override { return m_bindlessReadIndex; }
+        uint32_t GetBindlessReadWriteIndex() const override { return m_bindlessReadWriteIndex; }
+
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceResource&) override
         {
@@ -78,6 +98,8 @@ namespace VqTest::Rhi
         VQ::RHI::ResultCode InvalidateInternal() override { return VQ::RHI::ResultCode::Success; }
 
         TestCallLog& m_log;
+        uint32_t m_bindlessReadIndex = 0xFFFFFFFFu;
+        uint32_t m_bindlessReadWriteIndex = 0xFFFFFFFFu;
     };
 
     class TestImage final : public VQ::RHI::Image

@@ -1,5 +1,7 @@
+#include "BindlessViews.h"
 #include "ShaderInputSlots.h"
 
+#include <Lumora/RHI/DeviceResourcePool.h>
 #include <Lumora/RHI/DeviceShaderResourceGroupData.h>
 #include <Lumora/RHI.Reflect/Validation.h>
 
@@ -561,6 +563,30 @@ namespace VQ::RHI
             return false;
         }
         return true;
+    }
+
+    void DeviceShaderResourceGroupData::SetBindlessViews(ShaderInputBufferIndex indirectResourceBufferIndex,
+        const DeviceBufferView* indirectResourceBuffer, std::span<const DeviceImageView* const> imageViews, uint32_t* outIndices,
+        std::span<const bool> isViewReadOnly, uint32_t bindlessSrgSlot)
+    {
+        const DeviceResourcePool* pool = indirectResourceBuffer ? indirectResourceBuffer->GetBuffer().GetPool() : nullptr;
+        BindlessViews::CheckIndirectBufferMemory(pool ? &pool->GetDescriptor() : nullptr);
+        BindlessResourceViews& entry = m_bindlessResourceViews[BindlessViewKey(indirectResourceBufferIndex, bindlessSrgSlot)];
+        BindlessViews::Record(entry, imageViews, outIndices, isViewReadOnly, BindlessResourceType::ReadTexture,
+            BindlessResourceType::ReadWriteTexture);
+        SetBufferView(indirectResourceBufferIndex, indirectResourceBuffer, 0);
+    }
+
+    void DeviceShaderResourceGroupData::SetBindlessViews(ShaderInputBufferIndex indirectResourceBufferIndex,
+        const DeviceBufferView* indirectResourceBuffer, std::span<const DeviceBufferView* const> bufferViews, uint32_t* outIndices,
+        std::span<const bool> isViewReadOnly, uint32_t bindlessSrgSlot)
+    {
+        const DeviceResourcePool* pool = indirectResourceBuffer ? indirectResourceBuffer->GetBuffer().GetPool() : nullptr;
+        BindlessViews::CheckIndirectBufferMemory(pool ? &pool->GetDescriptor() : nullptr);
+        BindlessResourceViews& entry = m_bindlessResourceViews[BindlessViewKey(indirectResourceBufferIndex, bindlessSrgSlot)];
+        BindlessViews::Record(entry, bufferViews, outIndices, isViewReadOnly, BindlessResourceType::ReadBuffer,
+            BindlessResourceType::ReadWriteBuffer);
+        SetBufferView(indirectResourceBufferIndex, indirectResourceBuffer, 0);
     }
 
     void DeviceShaderResourceGroupData::ResetViews()

@@ -1,6 +1,8 @@
+#include "BindlessViews.h"
 #include "ShaderInputSlots.h"
 
 #include <Lumora/RHI/MultiDeviceObject.h>
+#include <Lumora/RHI/ResourcePool.h>
 #include <Lumora/RHI/ShaderResourceGroupData.h>
 
 #include <VqCore/Debug/Report.h>
@@ -367,6 +369,59 @@ namespace VQ::RHI
     std::span<const uint8_t> ShaderResourceGroupData::GetConstantRaw(ShaderInputConstantIndex inputIndex) const
     {
         return m_constantsData.GetConstantRaw(inputIndex);
+    }
+
+    template<class ViewT>
+    void ShaderResourceGroupData::SetBindlessViewsOnDevices(ShaderInputBufferIndex indirectResourceBufferIndex,
+        const BufferView* indirectResourceBuffer, std::span<const ViewT* const> views, const BindlessIndicesPerDevice& outIndices,
+        std::span<const bool> isViewReadOnly, uint32_t bindlessSrgSlot)
+    {
+        for (auto& [deviceIndex, deviceData] : m_deviceShaderResourceGroupDatas)
+        {
+            using DeviceViewT = std::remove_cvref_t<decltype(*DeviceViewOf(views[0], deviceIndex))>;
+            VQStd::vector<const DeviceViewT*> deviceViews;
+            deviceViews.reserve(views.size());
+            for (const ViewT* view : views)
+            {
+                // Unlike a view set, no device-mask test: a missing device view is reported by the view.
+                if constexpr (std::is_same_v<ViewT, ImageView>)
+                {
+                    deviceViews.push_back(view ? view->GetDeviceImageView(deviceIndex).get() : nullptr);
+                }
+                else
+                {
+                    deviceViews.push_back(view ? view->GetDeviceBufferView(deviceIndex).get() : nullptr);
+                }
+            }
+            const auto out = outIndices.find(deviceIndex);
+            deviceData.SetBindlessViews(indirectResourceBufferIndex,
+                indirectResourceBuffer ? indirectResourceBuffer->GetDeviceBufferView(deviceIndex).get() : nullptr,
+                std::span<const DeviceViewT* const>(deviceViews), out != outIndices.end() ? out->second : nullptr, isViewReadOnly,
+                bindlessSrgSlot);
+        }
+
+        const ResourcePool* pool = indirectResourceBuffer ? indirectResourceBuffer->GetResource().GetPool() : nullptr;
+        BindlessViews::CheckIndirectBufferMemory(pool ? &pool->GetDescriptor() : nullptr);
+        BindlessResourceViews& entry = m_bindlessResourceViews[BindlessViewKey(indirectResourceBufferIndex, bindlessSrgSlot)];
+        constexpr bool isImage = std::is_same_v<ViewT, ImageView>;
+        BindlessViews::Record(entry, views, nullptr, isViewReadOnly,
+            isImage ? BindlessResourceType::ReadTexture : BindlessResourceType::ReadBuffer,
+            isImage ? BindlessResourceType::ReadWriteTexture : BindlessResourceType::ReadWriteBuffer);
+        SetBufferView(indirectResourceBufferIndex, indirectResourceBuffer, 0);
+    }
+
+    void ShaderResourceGroupData::SetBindlessViews(ShaderInputBufferIndex indirectResourceBufferIndex, const BufferView* indirectResourceBuffer,
+        std::span<const ImageView* const> imageViews, BindlessIndicesPerDevice outIndices, std::span<const bool> isViewReadOnly,
+        uint32_t bindlessSrgSlot)
+    {
+        SetBindlessViewsOnDevices(indirectResourceBufferIndex, indirectResourceBuffer, imageViews, outIndices, isViewReadOnly, bindlessSrgSlot);
+    }
+
+    void ShaderResourceGroupData::SetBindlessViews(ShaderInputBufferIndex indirectResourceBufferIndex, const BufferView* indirectResourceBuffer,
+        std::span<const BufferView* const> bufferViews, BindlessIndicesPerDevice outIndices, std::span<const bool> isViewReadOnly,
+        uint32_t bindlessSrgSlot)
+    {
+        SetBindlessViewsOnDevices(indirectResourceBufferIndex, indirectResourceBuffer, bufferViews, outIndices, isViewReadOnly, bindlessSrgSlot);
     }
 
     void ShaderResourceGroupData::EnableResourceTypeCompilation(ResourceTypeMask resourceTypeMask)

@@ -7,10 +7,14 @@
 // Setters validate each value against the input's descriptor while the
 // validation switch is on, and mark their resource type in the update mask so
 // the group compiles only what changed. Whatever the switch, nothing is
-// written or read outside an input's slots.
+// written or read outside an input's slots. Bindless entries record, per
+// indirect buffer input and slot, the views whose bindless indices a shader
+// reads from that buffer.
 //
 // A plain value: copyable, movable, no locks; one thread fills it.
 
+#include <Lumora/RHI/BindlessResourceType.h>
+#include <Lumora/RHI/BindlessViewKey.h>
 #include <Lumora/RHI/ConstantsData.h>
 #include <Lumora/RHI/DeviceBufferView.h>
 #include <Lumora/RHI/DeviceImageView.h>
@@ -48,6 +52,14 @@ namespace VQ::RHI
             ImageViewUnboundedArrayMask = 1u << static_cast<uint32_t>(ResourceType::ImageViewUnboundedArray),
             SamplerMask = 1u << static_cast<uint32_t>(ResourceType::Sampler),
         };
+
+        //! The views of one bindless entry and the kind of its last view.
+        struct BindlessResourceViews
+        {
+            BindlessResourceType m_bindlessResourceType = BindlessResourceType::Count;
+            VQStd::vector<ConstPtr<DeviceResourceView>> m_resources;
+        };
+        using BindlessResourceViewMap = VQStd::unordered_map<BindlessViewKey, BindlessResourceViews, BindlessViewKeyHash>;
 
         //! What invalid reads return.
         static const ConstPtr<DeviceImageView> s_nullImageView;
@@ -102,6 +114,20 @@ namespace VQ::RHI
         bool ValidateSetImageView(ShaderInputImageIndex inputIndex, const DeviceImageView* imageView, uint32_t arrayIndex) const;
         bool ValidateSetBufferView(ShaderInputBufferIndex inputIndex, const DeviceBufferView* bufferView, uint32_t arrayIndex) const;
 
+        //! Records the views of the entry (input, slot), replacing the ones recorded
+        //! before, writes each view's bindless read or read-write index to outIndices
+        //! (when given) as isViewReadOnly says, and binds the indirect buffer to the
+        //! input at array index 0. The indirect buffer belongs in device memory.
+        void SetBindlessViews(ShaderInputBufferIndex indirectResourceBufferIndex, const DeviceBufferView* indirectResourceBuffer,
+            std::span<const DeviceImageView* const> imageViews, uint32_t* outIndices, std::span<const bool> isViewReadOnly,
+            uint32_t bindlessSrgSlot = 0);
+        void SetBindlessViews(ShaderInputBufferIndex indirectResourceBufferIndex, const DeviceBufferView* indirectResourceBuffer,
+            std::span<const DeviceBufferView* const> bufferViews, uint32_t* outIndices, std::span<const bool> isViewReadOnly,
+            uint32_t bindlessSrgSlot = 0);
+        //! The number of entries, not of views.
+        uint32_t GetBindlessViewsSize() const { return static_cast<uint32_t>(m_bindlessResourceViews.size()); }
+        const BindlessResourceViewMap& GetBindlessResourceViews() const { return m_bindlessResourceViews; }
+
         uint32_t GetUpdateMask() const { return m_updateMask; }
         void EnableResourceTypeCompilation(ResourceTypeMask resourceTypeMask) { m_updateMask |= static_cast<uint32_t>(resourceTypeMask); }
         void ResetUpdateMask() { m_updateMask = 0; }
@@ -121,6 +147,7 @@ namespace VQ::RHI
         VQStd::vector<SamplerState> m_samplers;
         VQStd::vector<ConstPtr<DeviceImageView>> m_imageViewsUnboundedArray;
         VQStd::vector<ConstPtr<DeviceBufferView>> m_bufferViewsUnboundedArray;
+        BindlessResourceViewMap m_bindlessResourceViews;
         ConstantsData m_constantsData;
         uint32_t m_updateMask = 0;
     };

@@ -29,6 +29,16 @@ namespace VQ::RHI
     public:
         using ResourceTypeMask = DeviceShaderResourceGroupData::ResourceTypeMask;
 
+        //! The multi-device views of one bindless entry and the kind of its last view.
+        struct BindlessResourceViews
+        {
+            BindlessResourceType m_bindlessResourceType = BindlessResourceType::Count;
+            VQStd::vector<ConstPtr<ResourceView>> m_resources;
+        };
+        using BindlessResourceViewMap = VQStd::unordered_map<BindlessViewKey, BindlessResourceViews, BindlessViewKeyHash>;
+        //! Where each device writes the bindless indices of its views.
+        using BindlessIndicesPerDevice = VQStd::unordered_map<int, uint32_t*>;
+
         static const ConstPtr<ImageView> s_nullImageView;
         static const ConstPtr<BufferView> s_nullBufferView;
         static const SamplerState s_nullSamplerState;
@@ -94,12 +104,30 @@ namespace VQ::RHI
         std::span<const ConstPtr<BufferView>> GetBufferGroup() const { return m_bufferViews; }
         std::span<const SamplerState> GetSamplerGroup() const { return m_samplers; }
 
+        //! Records the entry (input, slot) on every device data, each writing its
+        //! views' bindless indices to the array given for its device index (none
+        //! when absent), records the multi-device views here and binds the
+        //! indirect buffer on every device.
+        void SetBindlessViews(ShaderInputBufferIndex indirectResourceBufferIndex, const BufferView* indirectResourceBuffer,
+            std::span<const ImageView* const> imageViews, BindlessIndicesPerDevice outIndices, std::span<const bool> isViewReadOnly,
+            uint32_t bindlessSrgSlot = 0);
+        void SetBindlessViews(ShaderInputBufferIndex indirectResourceBufferIndex, const BufferView* indirectResourceBuffer,
+            std::span<const BufferView* const> bufferViews, BindlessIndicesPerDevice outIndices, std::span<const bool> isViewReadOnly,
+            uint32_t bindlessSrgSlot = 0);
+        uint32_t GetBindlessViewsSize() const { return static_cast<uint32_t>(m_bindlessResourceViews.size()); }
+        const BindlessResourceViewMap& GetBindlessResourceViews() const { return m_bindlessResourceViews; }
+
         //! Applied to every device data.
         void EnableResourceTypeCompilation(ResourceTypeMask resourceTypeMask);
         void ResetUpdateMask();
         void ResetViews();
 
     private:
+        template<class ViewT>
+        void SetBindlessViewsOnDevices(ShaderInputBufferIndex indirectResourceBufferIndex, const BufferView* indirectResourceBuffer,
+            std::span<const ViewT* const> views, const BindlessIndicesPerDevice& outIndices, std::span<const bool> isViewReadOnly,
+            uint32_t bindlessSrgSlot);
+
         MultiDevice::DeviceMask m_deviceMask = 0;
         VQStd::intrusive_ptr<ShaderResourceGroupLayout> m_shaderResourceGroupLayout;
         VQStd::vector<ConstPtr<ImageView>> m_imageViews;
@@ -107,6 +135,7 @@ namespace VQ::RHI
         VQStd::vector<SamplerState> m_samplers;
         VQStd::vector<ConstPtr<ImageView>> m_imageViewsUnboundedArray;
         VQStd::vector<ConstPtr<BufferView>> m_bufferViewsUnboundedArray;
+        BindlessResourceViewMap m_bindlessResourceViews;
         ConstantsData m_constantsData;
         VQStd::unordered_map<int, DeviceShaderResourceGroupData> m_deviceShaderResourceGroupDatas;
     };
