@@ -2,6 +2,7 @@
 #include <RHI/TestFactory.h>
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRayTracing.h>
+#include <RHI/TestSwapChain.h>
 #include <RHI/TestTransientAttachmentPool.h>
 
 namespace VqTest::Rhi
@@ -84,5 +85,10 @@ namespace VqTest::Rhi
     Ptr<DeviceTransientAttachmentPool> TestFactory::CreateTransientAttachmentPool()
     {
         return Fails("CreateTransientAttachmentPool") ? nullptr : Ptr<DeviceTransientAttachmentPool>(new TestDeviceTransientAttachmentPool(m_log));
+    }
+
+    Ptr<DeviceSwapChain> TestFactory::CreateSwapChain()
+    {
+        return Fails("CreateSwapChain") ? nullptr : Ptr<DeviceSwapChain>(new TestDeviceSwapChain(m_log));
     }
 } // namespace VqTest::Rhi

@@ -38,6 +38,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceTransientAttachmentPool> CreateTransientAttachmentPool() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceSwapChain> CreateSwapChain() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

@@ -18,8 +18,9 @@ namespace VQ::RHI
     protected:
         DeviceImage() = default;
 
-        // Aliased heaps give the resources they place their descriptors.
+        // Aliased heaps and swap chains give the images they make their descriptors.
         friend class AliasedHeap;
+        friend class DeviceSwapChain;
 
         void SetDescriptor(const ImageDescriptor& descriptor) { m_descriptor = descriptor; }
 

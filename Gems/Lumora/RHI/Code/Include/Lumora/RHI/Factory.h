@@ -28,6 +28,7 @@ namespace VQ::RHI
     class DeviceRayTracingBufferPools;
     class DeviceRayTracingCompactionQuery;
     class DeviceRayTracingCompactionQueryPool;
+    class DeviceSwapChain;
     class DeviceTransientAttachmentPool;
     class PhysicalDevice;
 
@@ -86,6 +87,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() = 0;
         virtual Ptr<DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() = 0;
         virtual Ptr<DeviceTransientAttachmentPool> CreateTransientAttachmentPool() = 0;
+        virtual Ptr<DeviceSwapChain> CreateSwapChain() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.

@@ -25,7 +25,8 @@ namespace VQ::RHI
     protected:
         Image() = default;
 
-        // The transient attachment pool makes and fills the transient ones.
+        // The transient attachment pool and swap chains make and fill theirs.
+        friend class SwapChain;
         friend class TransientAttachmentPool;
 
         void SetDescriptor(const ImageDescriptor& descriptor) { m_descriptor = descriptor; }
