@@ -91,4 +91,9 @@ namespace VqTest::Rhi
     {
         return Fails("CreateSwapChain") ? nullptr : Ptr<DeviceSwapChain>(new TestDeviceSwapChain(m_log));
     }
+
+    Ptr<DeviceRayTracingPipelineState> TestFactory::CreateRayTracingPipelineState()
+    {
+        return Fails("CreateRayTracingPipelineState") ? nullptr : Ptr<DeviceRayTracingPipelineState>(new TestDeviceRayTracingPipelineState(m_log));
+    }
 } // namespace VqTest::Rhi

@@ -39,6 +39,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceTransientAttachmentPool> CreateTransientAttachmentPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceSwapChain> CreateSwapChain() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingPipelineState> CreateRayTracingPipelineState() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

@@ -26,4 +26,9 @@ namespace VqTest::Rhi
     {
         return m_log.Record(CallName("CompactionQuery", *this, "InitInternal"));
     }
+
+    VQ::RHI::ResultCode TestDeviceRayTracingPipelineState::InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceRayTracingPipelineStateDescriptor*)
+    {
+        return m_log.Record("PipelineState" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
+    }
 } // namespace VqTest::Rhi

@@ -1,7 +1,8 @@
 #pragma once
 // The test back end's ray-tracing objects. Each hook records
 // "<Kind><device index>.<Hook>" in the call log (kinds "BufferPool",
-// "CompactionQueryPool" and "CompactionQuery") and fails on request. The
+// "CompactionQueryPool", "CompactionQuery" and "PipelineState") and fails on
+// request. The
 // ray-tracing buffer pools answer Constant for the shader table, ShaderRead
 // for the TLAS and ShaderReadWrite for the other pools.
 
@@ -11,6 +12,7 @@
 #include <Lumora/RHI/DeviceRayTracingBufferPools.h>
 #include <Lumora/RHI/DeviceRayTracingCompactionQuery.h>
 #include <Lumora/RHI/DeviceRayTracingCompactionQueryPool.h>
+#include <Lumora/RHI/DeviceRayTracingPipelineState.h>
 
 namespace VqTest::Rhi
 {
@@ -71,6 +73,21 @@ namespace VqTest::Rhi
 
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::DeviceRayTracingCompactionQueryPool* pool) override;
+
+        TestCallLog& m_log;
+    };
+
+    class TestDeviceRayTracingPipelineState final : public VQ::RHI::DeviceRayTracingPipelineState
+    {
+    public:
+        explicit TestDeviceRayTracingPipelineState(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+    private:
+        VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceRayTracingPipelineStateDescriptor* descriptor) override;
+        void ShutdownInternal() override { m_log.Record("PipelineState.ShutdownInternal"); }
 
         TestCallLog& m_log;
     };

@@ -27,6 +27,7 @@ namespace VQ::RHI
     class DeviceBufferPool;
     class DeviceRayTracingBufferPools;
     class DeviceRayTracingCompactionQuery;
+    class DeviceRayTracingPipelineState;
     class DeviceRayTracingCompactionQueryPool;
     class DeviceSwapChain;
     class DeviceTransientAttachmentPool;
@@ -88,6 +89,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() = 0;
         virtual Ptr<DeviceTransientAttachmentPool> CreateTransientAttachmentPool() = 0;
         virtual Ptr<DeviceSwapChain> CreateSwapChain() = 0;
+        virtual Ptr<DeviceRayTracingPipelineState> CreateRayTracingPipelineState() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.
