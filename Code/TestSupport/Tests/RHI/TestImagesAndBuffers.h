@@ -15,6 +15,7 @@
 #include <Lumora/RHI/ImageView.h>
 
 #include <string>
+#include <type_traits>
 
 namespace VqTest::Rhi
 {
@@ -36,12 +37,12 @@ namespace VqTest::Rhi
         void ReportMemoryUsage(VQ::RHI::MemoryStatisticsBuilder&) const override {}
     };
 
-    class TestDeviceImageView final : public VQ::RHI::DeviceImageView
+    //! A device image or buffer view; its hooks record "<Kind>View<index>.<Hook>".
+    template<class ViewBase>
+    class TestDeviceView final : public ViewBase
     {
     public:
-        VQ_RTTI(TestDeviceImageView, "{4F1B7E3A-9D5C-4A06-8B48-7C0F3B6D1A52}", VQ::RHI::DeviceImageView);
-
-        explicit TestDeviceImageView(TestCallLog& log)
+        explicit TestDeviceView(TestCallLog& log)
             : m_log(log)
         {
         }
@@ -57,9 +58,11 @@ namespace VqTest::Rhi
         uint32_t GetBindlessReadWriteIndex() const override { return m_bindlessReadWriteIndex; }
 
     private:
+        static constexpr const char* Kind = std::is_same_v<ViewBase, VQ::RHI::DeviceImageView> ? "ImageView" : "BufferView";
+
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceResource&) override
         {
-            return m_log.Record("ImageView" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
+            return m_log.Record(Kind + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
         }
         void ShutdownInternal() override {}
         VQ::RHI::ResultCode InvalidateInternal() override { return VQ::RHI::ResultCode::Success; }
@@ -69,38 +72,8 @@ namespace VqTest::Rhi
         uint32_t m_bindlessReadWriteIndex = 0xFFFFFFFFu;
     };
 
-    class TestDeviceBufferView final : public VQ::RHI::DeviceBufferView
-    {
-    public:
-        VQ_RTTI(TestDeviceBufferView, "{6A3D9F5C-1B7E-4C28-9D6A-9E2B5D8F3C74}", VQ::RHI::DeviceBufferView);
-
-        explicit TestDeviceBufferView(TestCallLog& log)
-            : m_log(log)
-        {
-        }
-        bool IsFullView() const override { return true; }
-
-        //! The indices the back end would give the view in the bindless heap.
-        void SetBindlessIndices(uint32_t readIndex, uint32_t readWriteIndex)
-        {
-            m_bindlessReadIndex = readIndex;
-            m_bindlessReadWriteIndex = readWriteIndex;
-        }
-        uint32_t GetBindlessReadIndex() const override { return m_bindlessReadIndex; }
-        uint32_t GetBindlessReadWriteIndex() const override { return m_bindlessReadWriteIndex; }
-
-    private:
-        VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceResource&) override
-        {
-            return m_log.Record("BufferView" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
-        }
-        void ShutdownInternal() override {}
-        VQ::RHI::ResultCode InvalidateInternal() override { return VQ::RHI::ResultCode::Success; }
-
-        TestCallLog& m_log;
-        uint32_t m_bindlessReadIndex = 0xFFFFFFFFu;
-        uint32_t m_bindlessReadWriteIndex = 0xFFFFFFFFu;
-    };
+    using TestDeviceImageView = TestDeviceView<VQ::RHI::DeviceImageView>;
+    using TestDeviceBufferView = TestDeviceView<VQ::RHI::DeviceBufferView>;
 
     class TestImage final : public VQ::RHI::Image
     {

@@ -73,6 +73,23 @@ namespace
         EXPECT_EQ(Rebuilds(), 2);
     }
 
+    TEST_F(DeviceResourceTest, InvalidationDroppedUnrunDoesNotBlockLaterOnes)
+    {
+        ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        Ptr<DeviceResourceView> view = m_resource->GetResourceView(TestViewDescriptor{});
+        m_resource->InvalidateViews();
+        // A back end going away drops what was queued, unrun.
+        Factory::Unregister(&m_rhi.Factory());
+        Factory::Register(&m_rhi.Factory());
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Rebuilds(), 0);
+
+        m_resource->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Rebuilds(), 1);
+        EXPECT_FALSE(view->IsStale());
+    }
+
     TEST_F(DeviceResourceTest, QueuedInvalidationKeepsTheResourceAlive)
     {
         ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);

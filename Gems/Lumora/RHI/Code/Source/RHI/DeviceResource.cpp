@@ -5,6 +5,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <memory>
+
 namespace VQ::RHI
 {
     DeviceResource::DeviceResource() = default;
@@ -15,15 +17,41 @@ namespace VQ::RHI
             m_pool != nullptr ? m_pool->GetName().GetCStr() : "");
     }
 
+    //! Holds the resource while its invalidation is queued and clears its mark once
+    //! the queued work ran, or when the queue drops it unrun (the factory was
+    //! unregistered, or queuing is off), so that later invalidations queue again.
+    class DeviceResource::QueuedInvalidation
+    {
+    public:
+        explicit QueuedInvalidation(DeviceResource& resource)
+            : m_resource(&resource)
+        {
+        }
+        ~QueuedInvalidation() { Finish(); }
+        QueuedInvalidation(const QueuedInvalidation&) = delete;
+        QueuedInvalidation& operator=(const QueuedInvalidation&) = delete;
+
+        void Finish()
+        {
+            if (m_resource)
+            {
+                m_resource->m_isInvalidationQueued = false;
+                m_resource = nullptr;
+            }
+        }
+
+    private:
+        Ptr<DeviceResource> m_resource;
+    };
+
     void DeviceResource::InvalidateViews()
     {
         if (!m_isInvalidationQueued)
         {
             m_isInvalidationQueued = true;
             ResourceEventBus::QueueEvent(this, &ResourceEventInterface::OnResourceInvalidate);
-            // The reference keeps the resource alive until its queued work has run.
-            Ptr<DeviceResource> self(this);
-            ResourceEventBus::QueueFunction([self]() { self->m_isInvalidationQueued = false; });
+            auto queued = std::make_shared<QueuedInvalidation>(*this);
+            ResourceEventBus::QueueFunction([queued]() { queued->Finish(); });
         }
         ++m_version;
     }

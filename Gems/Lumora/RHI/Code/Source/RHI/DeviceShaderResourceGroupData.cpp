@@ -261,70 +261,37 @@ namespace VQ::RHI
 
     const ConstPtr<DeviceImageView>& DeviceShaderResourceGroupData::GetImageView(ShaderInputImageIndex inputIndex, uint32_t arrayIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex))
-        {
-            return s_nullImageView;
-        }
-        const auto slots = InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceImageView>>(m_imageViews));
-        return arrayIndex < slots.size() ? slots[arrayIndex] : s_nullImageView;
+        return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const ConstPtr<DeviceImageView>>(m_imageViews), s_nullImageView);
     }
 
     std::span<const ConstPtr<DeviceImageView>> DeviceShaderResourceGroupData::GetImageViewArray(ShaderInputImageIndex inputIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, 0))
-        {
-            return {};
-        }
-        return InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceImageView>>(m_imageViews));
+        return CheckedInputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceImageView>>(m_imageViews));
     }
 
-    std::span<const ConstPtr<DeviceImageView>> DeviceShaderResourceGroupData::GetImageViewUnboundedArray(
-        ShaderInputImageUnboundedArrayIndex inputIndex) const
+    std::span<const ConstPtr<DeviceImageView>> DeviceShaderResourceGroupData::GetImageViewUnboundedArray(ShaderInputImageUnboundedArrayIndex inputIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex))
-        {
-            return {};
-        }
-        return m_imageViewsUnboundedArray;
+        return CheckedUnboundedArray(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceImageView>>(m_imageViewsUnboundedArray));
     }
 
     const ConstPtr<DeviceBufferView>& DeviceShaderResourceGroupData::GetBufferView(ShaderInputBufferIndex inputIndex, uint32_t arrayIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex))
-        {
-            return s_nullBufferView;
-        }
-        const auto slots = InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceBufferView>>(m_bufferViews));
-        return arrayIndex < slots.size() ? slots[arrayIndex] : s_nullBufferView;
+        return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const ConstPtr<DeviceBufferView>>(m_bufferViews), s_nullBufferView);
     }
 
     std::span<const ConstPtr<DeviceBufferView>> DeviceShaderResourceGroupData::GetBufferViewArray(ShaderInputBufferIndex inputIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, 0))
-        {
-            return {};
-        }
-        return InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceBufferView>>(m_bufferViews));
+        return CheckedInputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceBufferView>>(m_bufferViews));
     }
 
-    std::span<const ConstPtr<DeviceBufferView>> DeviceShaderResourceGroupData::GetBufferViewUnboundedArray(
-        ShaderInputBufferUnboundedArrayIndex inputIndex) const
+    std::span<const ConstPtr<DeviceBufferView>> DeviceShaderResourceGroupData::GetBufferViewUnboundedArray(ShaderInputBufferUnboundedArrayIndex inputIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex))
-        {
-            return {};
-        }
-        return m_bufferViewsUnboundedArray;
+        return CheckedUnboundedArray(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceBufferView>>(m_bufferViewsUnboundedArray));
     }
 
     const SamplerState& DeviceShaderResourceGroupData::GetSampler(ShaderInputSamplerIndex inputIndex, uint32_t arrayIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex))
-        {
-            return s_nullSamplerState;
-        }
-        const auto slots = InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const SamplerState>(m_samplers));
-        return arrayIndex < slots.size() ? slots[arrayIndex] : s_nullSamplerState;
+        return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const SamplerState>(m_samplers), s_nullSamplerState);
     }
 
     std::span<const SamplerState> DeviceShaderResourceGroupData::GetSamplerArray(ShaderInputSamplerIndex inputIndex) const

@@ -56,4 +56,43 @@ namespace VQ::RHI::ShaderInputSlots
         }
         return group.subspan(interval.m_min, interval.m_max - interval.m_min);
     }
+
+    //! Element arrayIndex of a bounded input, or the null value when the layout
+    //! refuses the access or the element lies outside the input's slots.
+    template<class T, class IndexT>
+    const T& SlotOrNull(const ShaderResourceGroupLayout& layout, IndexT inputIndex, uint32_t arrayIndex, std::span<const T> group, const T& null)
+    {
+        if (!layout.ValidateAccess(inputIndex, arrayIndex))
+        {
+            return null;
+        }
+        const std::span<const T> slots = InputSlots(layout, inputIndex, group);
+        return arrayIndex < slots.size() ? slots[arrayIndex] : null;
+    }
+
+    //! The slots of a bounded input, or an empty span when the layout refuses the access.
+    template<class T, class IndexT>
+    std::span<const T> CheckedInputSlots(const ShaderResourceGroupLayout& layout, IndexT inputIndex, std::span<const T> group)
+    {
+        return layout.ValidateAccess(inputIndex, 0) ? InputSlots(layout, inputIndex, group) : std::span<const T>();
+    }
+
+    //! An unbounded array, or an empty span when the layout refuses the access.
+    template<class T, class IndexT>
+    std::span<const T> CheckedUnboundedArray(const ShaderResourceGroupLayout& layout, IndexT inputIndex, std::span<const T> array)
+    {
+        return layout.ValidateAccess(inputIndex) ? array : std::span<const T>();
+    }
+
+    //! Copies values into a bounded input's slots from arrayIndex on, never past them.
+    template<class T, class ValueT, class IndexT>
+    void StoreInSlots(const ShaderResourceGroupLayout& layout, IndexT inputIndex, uint32_t arrayIndex, std::span<const ValueT> values,
+        std::span<T> group)
+    {
+        const std::span<T> slots = InputSlots(layout, inputIndex, group);
+        for (size_t i = 0; i < values.size() && arrayIndex + i < slots.size(); ++i)
+        {
+            slots[arrayIndex + i] = values[i];
+        }
+    }
 } // namespace VQ::RHI::ShaderInputSlots

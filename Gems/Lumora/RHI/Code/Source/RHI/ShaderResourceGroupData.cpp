@@ -136,11 +136,7 @@ namespace VQ::RHI
         {
             return false;
         }
-        const auto slots = InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<ConstPtr<ImageView>>(m_imageViews));
-        for (size_t i = 0; i < imageViews.size() && arrayIndex + i < slots.size(); ++i)
-        {
-            slots[arrayIndex + i] = imageViews[i];
-        }
+        StoreInSlots(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, imageViews, std::span<ConstPtr<ImageView>>(m_imageViews));
         return true;
     }
 
@@ -198,11 +194,7 @@ namespace VQ::RHI
         {
             return false;
         }
-        const auto slots = InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<ConstPtr<BufferView>>(m_bufferViews));
-        for (size_t i = 0; i < bufferViews.size() && arrayIndex + i < slots.size(); ++i)
-        {
-            slots[arrayIndex + i] = bufferViews[i];
-        }
+        StoreInSlots(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, bufferViews, std::span<ConstPtr<BufferView>>(m_bufferViews));
         return true;
     }
 
@@ -253,11 +245,7 @@ namespace VQ::RHI
         {
             return accepted;
         }
-        const auto slots = InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<SamplerState>(m_samplers));
-        for (size_t i = 0; i < samplers.size() && arrayIndex + i < slots.size(); ++i)
-        {
-            slots[arrayIndex + i] = samplers[i];
-        }
+        StoreInSlots(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, samplers, std::span<SamplerState>(m_samplers));
         EnableResourceTypeCompilation(ResourceTypeMask::SamplerMask);
         return accepted;
     }
@@ -296,69 +284,37 @@ namespace VQ::RHI
 
     const ConstPtr<ImageView>& ShaderResourceGroupData::GetImageView(ShaderInputImageIndex inputIndex, uint32_t arrayIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex))
-        {
-            return s_nullImageView;
-        }
-        const auto slots = InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<ImageView>>(m_imageViews));
-        return arrayIndex < slots.size() ? slots[arrayIndex] : s_nullImageView;
+        return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const ConstPtr<ImageView>>(m_imageViews), s_nullImageView);
     }
 
     std::span<const ConstPtr<ImageView>> ShaderResourceGroupData::GetImageViewArray(ShaderInputImageIndex inputIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, 0))
-        {
-            return {};
-        }
-        return InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<ImageView>>(m_imageViews));
+        return CheckedInputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<ImageView>>(m_imageViews));
     }
 
     std::span<const ConstPtr<ImageView>> ShaderResourceGroupData::GetImageViewUnboundedArray(ShaderInputImageUnboundedArrayIndex inputIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex))
-        {
-            return {};
-        }
-        return m_imageViewsUnboundedArray;
+        return CheckedUnboundedArray(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<ImageView>>(m_imageViewsUnboundedArray));
     }
 
     const ConstPtr<BufferView>& ShaderResourceGroupData::GetBufferView(ShaderInputBufferIndex inputIndex, uint32_t arrayIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex))
-        {
-            return s_nullBufferView;
-        }
-        const auto slots = InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<BufferView>>(m_bufferViews));
-        return arrayIndex < slots.size() ? slots[arrayIndex] : s_nullBufferView;
+        return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const ConstPtr<BufferView>>(m_bufferViews), s_nullBufferView);
     }
 
     std::span<const ConstPtr<BufferView>> ShaderResourceGroupData::GetBufferViewArray(ShaderInputBufferIndex inputIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, 0))
-        {
-            return {};
-        }
-        return InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<BufferView>>(m_bufferViews));
+        return CheckedInputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<BufferView>>(m_bufferViews));
     }
 
-    std::span<const ConstPtr<BufferView>> ShaderResourceGroupData::GetBufferViewUnboundedArray(
-        ShaderInputBufferUnboundedArrayIndex inputIndex) const
+    std::span<const ConstPtr<BufferView>> ShaderResourceGroupData::GetBufferViewUnboundedArray(ShaderInputBufferUnboundedArrayIndex inputIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex))
-        {
-            return {};
-        }
-        return m_bufferViewsUnboundedArray;
+        return CheckedUnboundedArray(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<BufferView>>(m_bufferViewsUnboundedArray));
     }
 
     const SamplerState& ShaderResourceGroupData::GetSampler(ShaderInputSamplerIndex inputIndex, uint32_t arrayIndex) const
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex))
-        {
-            return s_nullSamplerState;
-        }
-        const auto slots = InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const SamplerState>(m_samplers));
-        return arrayIndex < slots.size() ? slots[arrayIndex] : s_nullSamplerState;
+        return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const SamplerState>(m_samplers), s_nullSamplerState);
     }
 
     std::span<const SamplerState> ShaderResourceGroupData::GetSamplerArray(ShaderInputSamplerIndex inputIndex) const

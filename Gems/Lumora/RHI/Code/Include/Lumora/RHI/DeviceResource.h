@@ -74,6 +74,8 @@ namespace VQ::RHI
         DeviceResource();
 
     private:
+        class QueuedInvalidation;
+
         DeviceResourcePool* m_pool = nullptr;
         FrameAttachment* m_frameAttachment = nullptr;
         uint32_t m_version = 0;
