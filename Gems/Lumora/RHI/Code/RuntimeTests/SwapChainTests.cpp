@@ -1,3 +1,6 @@
+#include "SystemTestBackEnd.h"
+
+#include <Lumora/RHI/RHISystem.h>
 #include <Lumora/RHI/SwapChain.h>
 #include <Lumora/RHI/XRRenderingInterface.h>
 
@@ -124,5 +127,43 @@ namespace
         deviceSwapChain->Present();
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Invalid image index" });
         deviceSwapChain->Shutdown();
+    }
+
+    class TestXRSystem final : public XRRenderingInterface
+    {
+    public:
+        uint32_t GetCurrentImageIndex(uint32_t xrSwapChainIndex) const override { return xrSwapChainIndex == 1 ? m_current : 0; }
+        uint32_t m_current = 2;
+    };
+
+    TEST(SwapChain, AnXRSwapChainRendersToTheImageTheXRSystemNames)
+    {
+        VqTest::NameDictionaryScope names;
+        RhiTest::SystemTestFactory factory;
+        factory.m_adapters = { { "Headset GPU" } };
+        factory.m_xr = true;
+        Factory::Register(&factory);
+        {
+            RHISystem system;
+            ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+            TestXRSystem xr;
+            ASSERT_TRUE(system.RegisterXRSystem(&xr));
+
+            SwapChainDescriptor descriptor = Descriptor(3, 64, 64);
+            descriptor.m_isXrSwapChain = true;
+            descriptor.m_xrSwapChainIndex = 1;
+            Ptr<SwapChain> swapChain = new SwapChain();
+            ASSERT_EQ(swapChain->Init(0, descriptor), ResultCode::Success);
+            EXPECT_EQ(swapChain->GetXRSystem(), &xr);
+            EXPECT_EQ(swapChain->GetCurrentImage(), swapChain->GetImage(2));
+            EXPECT_EQ(swapChain->GetDeviceSwapChain()->GetCurrentImage(), swapChain->GetDeviceSwapChain()->GetImage(2));
+            xr.m_current = 1;
+            EXPECT_EQ(swapChain->GetCurrentImage(), swapChain->GetImage(1));
+            swapChain->Shutdown();
+            swapChain = nullptr;
+            system.UnregisterXRSystem();
+            system.Shutdown();
+        }
+        Factory::Unregister(&factory);
     }
 } // namespace
