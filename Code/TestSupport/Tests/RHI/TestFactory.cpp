@@ -1,6 +1,7 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFactory.h>
 #include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestShaderResourceGroup.h>
 #include <RHI/TestRayTracing.h>
 #include <RHI/TestSwapChain.h>
 #include <RHI/TestTransientAttachmentPool.h>
@@ -60,6 +61,11 @@ namespace VqTest::Rhi
     Ptr<DeviceImageView> TestFactory::CreateImageView()
     {
         return Fails("CreateImageView") ? nullptr : Ptr<DeviceImageView>(new TestDeviceImageView(m_log));
+    }
+
+    Ptr<DeviceShaderResourceGroup> TestFactory::CreateShaderResourceGroup()
+    {
+        return Fails("CreateShaderResourceGroup") ? nullptr : Ptr<DeviceShaderResourceGroup>(new TestDeviceShaderResourceGroup);
     }
 
     Ptr<DeviceBufferPool> TestFactory::CreateBufferPool()

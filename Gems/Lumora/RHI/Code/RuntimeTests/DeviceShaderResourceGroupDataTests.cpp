@@ -25,7 +25,7 @@ namespace
         return reinterpret_cast<FrameAttachment*>(&storage);
     }
 
-    struct ImageSpec
+    struct ImageShape
     {
         ImageBindFlags m_bindFlags = ImageBindFlags::ShaderRead;
         ImageDimension m_dimension = ImageDimension::Image2D;
@@ -34,7 +34,7 @@ namespace
         bool m_attached = false;
     };
 
-    struct BufferSpec
+    struct BufferShape
     {
         BufferBindFlags m_bindFlags = BufferBindFlags::ShaderRead;
         uint32_t m_elementCount = 1;
@@ -77,43 +77,43 @@ namespace
         ShaderInputImageIndex Image(const char* name) { return m_data.FindShaderInputImageIndex(VQ::Name(name)); }
         ShaderInputBufferIndex Buffer(const char* name) { return m_data.FindShaderInputBufferIndex(VQ::Name(name)); }
 
-        const DeviceImageView* MakeImageView(const ImageSpec& spec = {})
+        const DeviceImageView* MakeImageView(const ImageShape& shape = {})
         {
             Ptr<TestDeviceImage> image(new TestDeviceImage);
             ImageDescriptor descriptor;
-            descriptor.m_bindFlags = spec.m_bindFlags;
-            descriptor.m_dimension = spec.m_dimension;
-            descriptor.m_multisampleState.m_samples = spec.m_samples;
+            descriptor.m_bindFlags = shape.m_bindFlags;
+            descriptor.m_dimension = shape.m_dimension;
+            descriptor.m_multisampleState.m_samples = shape.m_samples;
             image->SetDescriptor(descriptor);
             image->Init(m_rhi.Device(0));
-            if (spec.m_attached)
+            if (shape.m_attached)
             {
                 image->SetFrameAttachment(AnAttachment());
             }
             ImageViewDescriptor viewDescriptor;
-            viewDescriptor.m_isCubemap = spec.m_cubemapView ? 1 : 0;
+            viewDescriptor.m_isCubemap = shape.m_cubemapView ? 1 : 0;
             Ptr<DeviceResourceView> view = image->GetResourceView(viewDescriptor);
             m_keep.push_back(image.get());
             m_keep.push_back(view.get());
             return static_cast<const DeviceImageView*>(view.get());
         }
 
-        const DeviceBufferView* MakeBufferView(const BufferSpec& spec = {})
+        const DeviceBufferView* MakeBufferView(const BufferShape& shape = {})
         {
             Ptr<TestDeviceBuffer> buffer(new TestDeviceBuffer);
             BufferDescriptor descriptor;
-            descriptor.m_bindFlags = spec.m_bindFlags;
+            descriptor.m_bindFlags = shape.m_bindFlags;
             buffer->SetDescriptor(descriptor);
             buffer->Init(m_rhi.Device(0));
-            if (spec.m_attached)
+            if (shape.m_attached)
             {
                 buffer->SetFrameAttachment(AnAttachment());
             }
             BufferViewDescriptor viewDescriptor;
-            viewDescriptor.m_elementCount = spec.m_elementCount;
-            viewDescriptor.m_elementSize = spec.m_elementSize;
-            viewDescriptor.m_elementFormat = spec.m_format;
-            viewDescriptor.m_ignoreFrameAttachmentValidation = spec.m_ignoreAttachment;
+            viewDescriptor.m_elementCount = shape.m_elementCount;
+            viewDescriptor.m_elementSize = shape.m_elementSize;
+            viewDescriptor.m_elementFormat = shape.m_format;
+            viewDescriptor.m_ignoreFrameAttachmentValidation = shape.m_ignoreAttachment;
             Ptr<DeviceResourceView> view = buffer->GetResourceView(viewDescriptor);
             m_keep.push_back(buffer.get());
             m_keep.push_back(view.get());
@@ -165,7 +165,7 @@ namespace
         struct Case
         {
             const char* m_input;
-            ImageSpec m_image;
+            ImageShape m_image;
             const char* m_error; //!< null when accepted
         };
         const Case cases[] = {
@@ -205,7 +205,7 @@ namespace
         struct Case
         {
             const char* m_input;
-            BufferSpec m_buffer;
+            BufferShape m_buffer;
             const char* m_error; //!< null when accepted
         };
         const Case cases[] = {

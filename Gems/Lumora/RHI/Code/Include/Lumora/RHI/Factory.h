@@ -24,6 +24,7 @@ namespace VQ::RHI
     class DeviceBufferView;
     class DeviceImage;
     class DeviceImageView;
+    class DeviceShaderResourceGroup;
     class DeviceBufferPool;
     class DeviceRayTracingBufferPools;
     class DeviceRayTracingCompactionQuery;
@@ -82,6 +83,7 @@ namespace VQ::RHI
         virtual Ptr<Device> CreateDevice() = 0;
         virtual Ptr<DeviceImage> CreateImage() = 0;
         virtual Ptr<DeviceImageView> CreateImageView() = 0;
+        virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
 
         virtual Ptr<DeviceBufferPool> CreateBufferPool() = 0;
         virtual Ptr<DeviceRayTracingBufferPools> CreateRayTracingBufferPools() = 0;
