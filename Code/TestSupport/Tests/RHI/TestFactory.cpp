@@ -102,4 +102,9 @@ namespace VqTest::Rhi
     {
         return Fails("CreateRayTracingPipelineState") ? nullptr : Ptr<DeviceRayTracingPipelineState>(new TestDeviceRayTracingPipelineState(m_log));
     }
+
+    Ptr<DeviceShaderResourceGroupPool> TestFactory::CreateShaderResourceGroupPool()
+    {
+        return Fails("CreateShaderResourceGroupPool") ? nullptr : Ptr<DeviceShaderResourceGroupPool>(new TestDeviceShaderResourceGroupPool(m_log));
+    }
 } // namespace VqTest::Rhi

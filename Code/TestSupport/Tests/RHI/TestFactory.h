@@ -40,6 +40,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceTransientAttachmentPool> CreateTransientAttachmentPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceSwapChain> CreateSwapChain() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingPipelineState> CreateRayTracingPipelineState() override;
 
     private:

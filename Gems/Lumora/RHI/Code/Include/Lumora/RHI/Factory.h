@@ -25,6 +25,7 @@ namespace VQ::RHI
     class DeviceImage;
     class DeviceImageView;
     class DeviceShaderResourceGroup;
+    class DeviceShaderResourceGroupPool;
     class DeviceBufferPool;
     class DeviceRayTracingBufferPools;
     class DeviceRayTracingCompactionQuery;
@@ -84,6 +85,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceImage> CreateImage() = 0;
         virtual Ptr<DeviceImageView> CreateImageView() = 0;
         virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
+        virtual Ptr<DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() = 0;
 
         virtual Ptr<DeviceBufferPool> CreateBufferPool() = 0;
         virtual Ptr<DeviceRayTracingBufferPools> CreateRayTracingBufferPools() = 0;
