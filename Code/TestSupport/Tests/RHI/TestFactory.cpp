@@ -107,4 +107,9 @@ namespace VqTest::Rhi
     {
         return Fails("CreateShaderResourceGroupPool") ? nullptr : Ptr<DeviceShaderResourceGroupPool>(new TestDeviceShaderResourceGroupPool(m_log));
     }
+
+    Ptr<DeviceRayTracingShaderTable> TestFactory::CreateRayTracingShaderTable()
+    {
+        return Fails("CreateRayTracingShaderTable") ? nullptr : Ptr<DeviceRayTracingShaderTable>(new TestDeviceRayTracingShaderTable(m_log));
+    }
 } // namespace VqTest::Rhi

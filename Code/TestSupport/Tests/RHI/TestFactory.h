@@ -42,6 +42,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceSwapChain> CreateSwapChain() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingPipelineState> CreateRayTracingPipelineState() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable> CreateRayTracingShaderTable() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

@@ -31,4 +31,9 @@ namespace VqTest::Rhi
     {
         return m_log.Record("PipelineState" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
     }
+
+    VQ::RHI::ResultCode TestDeviceRayTracingShaderTable::BuildInternal()
+    {
+        return m_log.Record(CallName("ShaderTable", *this, "BuildInternal"));
+    }
 } // namespace VqTest::Rhi

@@ -1,8 +1,8 @@
 #pragma once
 // The test back end's ray-tracing objects. Each hook records
 // "<Kind><device index>.<Hook>" in the call log (kinds "BufferPool",
-// "CompactionQueryPool", "CompactionQuery" and "PipelineState") and fails on
-// request. The
+// "CompactionQueryPool", "CompactionQuery", "PipelineState" and
+// "ShaderTable") and fails on request. The
 // ray-tracing buffer pools answer Constant for the shader table, ShaderRead
 // for the TLAS and ShaderReadWrite for the other pools.
 
@@ -13,6 +13,7 @@
 #include <Lumora/RHI/DeviceRayTracingCompactionQuery.h>
 #include <Lumora/RHI/DeviceRayTracingCompactionQueryPool.h>
 #include <Lumora/RHI/DeviceRayTracingPipelineState.h>
+#include <Lumora/RHI/DeviceRayTracingShaderTable.h>
 
 namespace VqTest::Rhi
 {
@@ -88,6 +89,20 @@ namespace VqTest::Rhi
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceRayTracingPipelineStateDescriptor* descriptor) override;
         void ShutdownInternal() override { m_log.Record("PipelineState.ShutdownInternal"); }
+
+        TestCallLog& m_log;
+    };
+
+    class TestDeviceRayTracingShaderTable final : public VQ::RHI::DeviceRayTracingShaderTable
+    {
+    public:
+        explicit TestDeviceRayTracingShaderTable(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+    private:
+        VQ::RHI::ResultCode BuildInternal() override;
 
         TestCallLog& m_log;
     };

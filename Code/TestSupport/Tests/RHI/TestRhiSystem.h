@@ -6,6 +6,7 @@
 // a draw-list tag registry and answers empty for the frame-scheduler queries.
 
 #include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceRayTracingShaderTable.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
 #include <vector>
@@ -36,12 +37,15 @@ namespace VqTest::Rhi
             return nullptr;
         }
         VQ::RHI::ConstPtr<VQ::RHI::PlatformLimitsDescriptor> GetPlatformLimitsDescriptor(int) const override { return {}; }
-        void QueueRayTracingShaderTableForBuild(VQ::RHI::DeviceRayTracingShaderTable*) override {}
+        //! Kept for the test to build, as the frame's compile step would.
+        void QueueRayTracingShaderTableForBuild(VQ::RHI::DeviceRayTracingShaderTable* table) override { m_queuedShaderTables.emplace_back(table); }
         VQ::RHI::XRRenderingInterface* GetXRSystem() const override { return nullptr; }
         void SetDrawListTagEnabledByDefault(VQ::RHI::DrawListTag, bool) override {}
         const VQStd::vector<VQ::RHI::DrawListTag>& GetDrawListTagsDisabledByDefault() const override { return m_disabledDrawListTags; }
         bool GpuMarkersEnabled() const override { return false; }
         bool CanMergeSubpasses() const override { return false; }
+
+        std::vector<VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable>> m_queuedShaderTables;
 
     private:
         std::vector<VQ::RHI::Ptr<VQ::RHI::Device>> m_devices;

@@ -227,4 +227,23 @@ namespace
             std::vector<std::string>{ "The ref count for Device is 2 but it should be 1 here to ensure all the resources are released" });
         EXPECT_EQ(held->GetUseCount(), 1);
     }
+
+    TEST_F(RHISystemTest, BuildsTheQueuedShaderTablesOnceInQueueOrder)
+    {
+        m_factory.m_adapters = { { "A" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        Ptr<DeviceRayTracingShaderTable> table = DeviceRayTracingShaderTable::CreateRHIRayTracingShaderTable();
+        table->Build(std::make_shared<DeviceRayTracingShaderTableDescriptor>());
+        EXPECT_TRUE(table->IsQueuedForBuild());
+        EXPECT_EQ(table->GetUseCount(), 2) << "the queue holds the table";
+        system.BuildRayTracingShaderTables();
+        EXPECT_FALSE(table->IsQueuedForBuild());
+        EXPECT_EQ(table->GetUseCount(), 1);
+        EXPECT_EQ(m_factory.Log().Count("ShaderTable?.BuildInternal"), 1);
+        EXPECT_TRUE(m_trace.HasAssert("DeviceRayTracingBufferPools pointer is null.")) << "the table was never given its pools";
+        system.BuildRayTracingShaderTables();
+        EXPECT_EQ(m_factory.Log().Count("ShaderTable?.BuildInternal"), 1) << "the queue was emptied";
+        system.Shutdown();
+    }
 } // namespace

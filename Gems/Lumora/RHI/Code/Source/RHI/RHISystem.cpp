@@ -5,7 +5,9 @@
 
 #include <Lumora/RHI.Reflect/PhysicalDeviceDriverInfo.h>
 
+#include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
+#include <Lumora/RHI/RHIBudget.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <VqFramework/Device/DeviceAttributeRegistrarInterface.h>
@@ -342,7 +344,17 @@ namespace VQ::RHI
 
     void RHISystem::QueueRayTracingShaderTableForBuild(DeviceRayTracingShaderTable* rayTracingShaderTable)
     {
-        VQ_Error(Window, false, "No frame scheduler is running to build ray-tracing shader table %p", static_cast<void*>(rayTracingShaderTable));
+        m_rayTracingShaderTablesToBuild.emplace_back(rayTracingShaderTable);
+    }
+
+    void RHISystem::BuildRayTracingShaderTables()
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: BuildRayTracingShaderTables");
+        for (const Ptr<DeviceRayTracingShaderTable>& table : m_rayTracingShaderTablesToBuild)
+        {
+            table->BuildQueued();
+        }
+        m_rayTracingShaderTablesToBuild.clear();
     }
 
     void RHISystem::SetDrawListTagEnabledByDefault(DrawListTag drawListTag, bool enabled)

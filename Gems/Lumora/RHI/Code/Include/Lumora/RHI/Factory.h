@@ -30,6 +30,7 @@ namespace VQ::RHI
     class DeviceRayTracingBufferPools;
     class DeviceRayTracingCompactionQuery;
     class DeviceRayTracingPipelineState;
+    class DeviceRayTracingShaderTable;
     class DeviceRayTracingCompactionQueryPool;
     class DeviceSwapChain;
     class DeviceTransientAttachmentPool;
@@ -94,6 +95,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceTransientAttachmentPool> CreateTransientAttachmentPool() = 0;
         virtual Ptr<DeviceSwapChain> CreateSwapChain() = 0;
         virtual Ptr<DeviceRayTracingPipelineState> CreateRayTracingPipelineState() = 0;
+        virtual Ptr<DeviceRayTracingShaderTable> CreateRayTracingShaderTable() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.

@@ -16,6 +16,7 @@
 // missing ones are added as virtual devices over the existing ones.
 
 #include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceRayTracingShaderTable.h>
 #include <Lumora/RHI/FrameSchedulerDescriptor.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
@@ -45,6 +46,10 @@ namespace VQ::RHI
         //! Stores the XR system when the back end supports XR; false otherwise.
         bool RegisterXRSystem(XRRenderingInterface* xrSystem);
         void UnregisterXRSystem();
+
+        //! Builds the queued ray-tracing shader tables in queue order and empties the queue; the frame's
+        //! compile step runs it after the shader resource groups are compiled.
+        void BuildRayTracingShaderTables();
 
         const FrameSchedulerDescriptor& GetFrameSchedulerDescriptor() const { return m_frameSchedulerDescriptor; }
         const FrameSchedulerCompileRequest& GetFrameSchedulerCompileRequest() const { return m_compileRequest; }
@@ -89,6 +94,7 @@ namespace VQ::RHI
 
         VQStd::vector<DrawListTag> m_drawListTagsDisabledByDefault;
         VQStd::vector<Ptr<Device>> m_devices;
+        VQStd::vector<Ptr<DeviceRayTracingShaderTable>> m_rayTracingShaderTablesToBuild;
         FrameSchedulerDescriptor m_frameSchedulerDescriptor;
         FrameSchedulerCompileRequest m_compileRequest;
         Ptr<DrawListTagRegistry> m_drawListTagRegistry;
