@@ -6,6 +6,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <RHI/TestShaderResourceGroup.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <gtest/gtest.h>
@@ -181,5 +182,35 @@ namespace
         EXPECT_EQ(ValidateFormat(Format::R8G8B8A8_UNORM, "Pass", {}, FormatCapabilities::Sample), Format::Unknown);
         // The format is asked for twice: as itself, then as the last candidate.
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Failed to retrieve rhi system.", "Failed to retrieve device.", "Failed to retrieve device." }));
+    }
+} // namespace
+
+namespace
+{
+    using namespace VQ::RHI;
+
+    TEST(RHIUtilsConstants, PrintsTheConstantsThatDifferAndCanTakeThemAsTheReference)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        Ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+        layout->SetBindingSlot(0);
+        layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Tint"), 0, 16, 0, 0));
+        layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Exposure"), 16, 4, 0, 0));
+        ASSERT_TRUE(layout->Finalize());
+        DeviceShaderResourceGroupData data(layout.get());
+        const float exposure = 2.0f;
+        ASSERT_TRUE(data.SetConstantRaw(data.FindShaderInputConstantIndex(VQ::Name("Exposure")), &exposure, sizeof(exposure)));
+        Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> group = new VqTest::Rhi::TestDeviceShaderResourceGroup();
+        group->SetData(data);
+
+        ConstantsData reference(layout->GetConstantsLayout());
+        VqTest::RecordingTrace trace;
+        PrintConstantDataDiff(*group, reference, false);
+        EXPECT_EQ(trace.Printed(), "Detected different SRG values for the following fields:\nExposure - ");
+        trace.Clear();
+        PrintConstantDataDiff(*group, reference, true);
+        trace.Clear();
+        PrintConstantDataDiff(*group, reference, false);
+        EXPECT_EQ(trace.Printed(), "") << "the reference was updated";
     }
 } // namespace

@@ -1,4 +1,5 @@
 #include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceShaderResourceGroup.h>
 #include <Lumora/RHI/Factory.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 #include <Lumora/RHI/RHIUtils.h>
@@ -9,6 +10,7 @@
 
 #include <VqFramework/Application/ApplicationAPI.h>
 
+#include <algorithm>
 #include <atomic>
 
 VQ_CVAR(bool, r_rayTracingBlasLifetimeLog, false, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
@@ -165,6 +167,35 @@ namespace VQ::RHI
             }
         }
         return FormatCapabilities::None;
+    }
+
+    void PrintConstantDataDiff(const DeviceShaderResourceGroup& shaderResourceGroup, ConstantsData& referenceData, bool updateReferenceData)
+    {
+        const ConstantsData& current = shaderResourceGroup.GetData().GetConstantsData();
+        const ConstantsLayout* layout = current.GetLayout();
+        VQStd::vector<ShaderInputConstantIndex> differing;
+        if (layout != nullptr)
+        {
+            const uint32_t count = static_cast<uint32_t>(layout->GetShaderInputList().size());
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const std::span<const uint8_t> now = current.GetConstantRaw(ShaderInputConstantIndex(i));
+                const std::span<const uint8_t> before = referenceData.GetConstantRaw(ShaderInputConstantIndex(i));
+                if (!std::equal(now.begin(), now.end(), before.begin(), before.end()))
+                {
+                    differing.push_back(ShaderInputConstantIndex(i));
+                }
+            }
+        }
+        if (!differing.empty())
+        {
+            VQ_Printf("RHI", "Detected different SRG values for the following fields:\n");
+            layout->DebugPrintNames(differing);
+        }
+        if (updateReferenceData)
+        {
+            referenceData = current;
+        }
     }
 
     DrawListTagRegistry* GetDrawListTagRegistry()

@@ -23,7 +23,9 @@ VQ_CVAR_EXTERNED(bool, r_rayTracingBlasLifetimeLog);
 
 namespace VQ::RHI
 {
+    class ConstantsData;
     class Device;
+    class DeviceShaderResourceGroup;
 
     //! Device 0 of the registered system; asserts when no system is registered.
     Ptr<Device> GetRHIDevice();
@@ -54,6 +56,10 @@ namespace VQ::RHI
 
     //! The capability a format needs for the use, after adjusting the access to the usage.
     FormatCapabilities GetCapabilities(ScopeAttachmentUsage scopeUsage, ScopeAttachmentAccess scopeAccess, AttachmentType attachmentType);
+
+    //! Debugging aid: prints the names of the group's constants whose bytes differ from the reference
+    //! ("RHI" printf), and with updateReferenceData makes the reference a copy of the group's constants.
+    void PrintConstantDataDiff(const DeviceShaderResourceGroup& shaderResourceGroup, ConstantsData& referenceData, bool updateReferenceData = false);
 
     //! The system's registry of draw-list tags.
     DrawListTagRegistry* GetDrawListTagRegistry();
