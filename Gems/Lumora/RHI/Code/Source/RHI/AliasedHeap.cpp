@@ -3,6 +3,7 @@
 #include <Lumora/RHI/DeviceBuffer.h>
 #include <Lumora/RHI/DeviceImage.h>
 #include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/HashCombine.h>
 #include <Lumora/RHI/Scope.h>
 
 #include <VqCore/Debug/Report.h>
@@ -60,7 +61,9 @@ namespace VQ::RHI
 
     HashValue64 AliasedHeap::CacheKey(HashValue64 descriptorHash, uint64_t offset)
     {
-        return descriptorHash ^ (offset + 0x9e3779b9ull + (descriptorHash << 6) + (descriptorHash >> 2));
+        HashValue64 key = descriptorHash;
+        HashCombine64(key, offset);
+        return key;
     }
 
     VirtualAddress AliasedHeap::Place(const ResourceMemoryRequirements& requirements)

@@ -1,4 +1,5 @@
 #include <Lumora/RHI/AliasingBarrierTracker.h>
+#include <Lumora/RHI/HashCombine.h>
 
 namespace VQ::RHI
 {
@@ -7,11 +8,6 @@ namespace VQ::RHI
         bool SharesAByte(const AliasedResource& a, const AliasedResource& b)
         {
             return !(a.m_byteOffsetBack < b.m_byteOffsetFront || b.m_byteOffsetBack < a.m_byteOffsetFront);
-        }
-
-        void CombineHash(uint64_t& seed, uint64_t value)
-        {
-            seed ^= value + 0x9e3779b9ull + (seed << 6) + (seed >> 2);
         }
     } // namespace
 
@@ -101,8 +97,8 @@ namespace VQ::RHI
     uint64_t AliasingBarrierTracker::PairKey(const AliasedResource& before, const AliasedResource& after)
     {
         uint64_t seed = 0;
-        CombineHash(seed, reinterpret_cast<uintptr_t>(before.m_resource));
-        CombineHash(seed, reinterpret_cast<uintptr_t>(after.m_resource));
+        HashCombine64(seed, reinterpret_cast<uintptr_t>(before.m_resource));
+        HashCombine64(seed, reinterpret_cast<uintptr_t>(after.m_resource));
         return seed;
     }
 
