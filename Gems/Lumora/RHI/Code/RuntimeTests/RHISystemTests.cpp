@@ -246,4 +246,15 @@ namespace
         EXPECT_EQ(m_factory.Log().Count("ShaderTable?.BuildInternal"), 1) << "the queue was emptied";
         system.Shutdown();
     }
+
+    TEST(RHISystemWithoutBackEnd, InitDevicesFailsWithAReport)
+    {
+        VqTest::NameDictionaryScope names;
+        VqTest::RecordingTrace trace;
+        RHISystem system;
+        EXPECT_EQ(system.InitDevices(1), ResultCode::Fail);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHISystem: Failed to initialize RHI: no back-end factory is registered." });
+        system.Shutdown();
+        EXPECT_EQ(RHISystemInterface::Get(), nullptr);
+    }
 } // namespace

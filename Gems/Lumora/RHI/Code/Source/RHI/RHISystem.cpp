@@ -141,6 +141,12 @@ namespace VQ::RHI
 
     ResultCode RHISystem::InitInternalDevices(int deviceCount)
     {
+        if (!Factory::IsReady())
+        {
+            // Without a back end there is nothing to enumerate; the factory's accessor would hand out a null reference.
+            VQ_Error(Window, false, "Failed to initialize RHI: no back-end factory is registered.");
+            return ResultCode::Fail;
+        }
         Factory& factory = Factory::Get();
         const VQStd::vector<Ptr<PhysicalDevice>> physicalDevices = factory.EnumeratePhysicalDevices();
         VQ_Printf(Window, "Initializing RHI...\n");
