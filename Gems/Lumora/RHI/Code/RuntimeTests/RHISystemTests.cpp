@@ -198,7 +198,21 @@ namespace
         static_cast<SystemTestDevice*>(system.GetDevice(0))->m_bindlessResult = ResultCode::Fail;
         system.Init(ShaderResourceGroupLayout::Create());
         EXPECT_TRUE(m_trace.HasAssert("Bindless SRG was not initialized.\n"));
+
+        struct ShutdownListener : RHISystemNotificationBus::Handler
+        {
+            explicit ShutdownListener(RHISystem& system)
+                : m_system(system)
+            {
+                BusConnect();
+            }
+            ~ShutdownListener() override { BusDisconnect(); }
+            void OnRHISystemShutdown() override { m_devicesLeft = m_system.GetDeviceCount(); }
+            RHISystem& m_system;
+            int m_devicesLeft = -1;
+        } shutdownListener(system);
         system.Shutdown();
+        EXPECT_EQ(shutdownListener.m_devicesLeft, 2) << "told before the devices are released";
     }
 
     TEST_F(RHISystemTest, RegistersAnXRSystemOnlyWhenTheBackEndSupportsIt)
