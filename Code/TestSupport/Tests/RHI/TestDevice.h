@@ -7,6 +7,8 @@
 
 #include <Lumora/RHI/Device.h>
 #include <Lumora/RHI/PhysicalDevice.h>
+#include <Lumora/RHI.Reflect/BufferDescriptor.h>
+#include <Lumora/RHI.Reflect/ImageDescriptor.h>
 
 #include <string>
 
@@ -30,6 +32,19 @@ namespace VqTest::Rhi
 
         //! The index Init is running for, so hooks can name the device before Init stores it.
         void SetPendingIndex(int deviceIndex) { m_pendingIndex = deviceIndex; }
+
+        //! Buffers take their byte count, images four bytes per texel of their first mip; both aligned to 256.
+        VQ::RHI::ResourceMemoryRequirements GetImageMemoryRequirements(const VQ::RHI::ImageDescriptor& descriptor) override
+        {
+            const auto& size = descriptor.m_size;
+            return { 256, uint64_t(size.m_width) * size.m_height * size.m_depth * descriptor.m_arraySize * 4 };
+        }
+        VQ::RHI::ResourceMemoryRequirements GetBufferMemoryRequirements(const VQ::RHI::BufferDescriptor& descriptor) override
+        {
+            return { 256, descriptor.m_byteCount };
+        }
+
+        void PrepareForShutdown() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".PrepareForShutdown"); }
 
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::PhysicalDevice&) override

@@ -2,6 +2,9 @@
 #include <RHI/TestFactory.h>
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestShaderResourceGroup.h>
+#include <RHI/TestRayTracing.h>
+#include <RHI/TestSwapChain.h>
+#include <RHI/TestTransientAttachmentPool.h>
 
 namespace VqTest::Rhi
 {
@@ -63,5 +66,50 @@ namespace VqTest::Rhi
     Ptr<DeviceShaderResourceGroup> TestFactory::CreateShaderResourceGroup()
     {
         return Fails("CreateShaderResourceGroup") ? nullptr : Ptr<DeviceShaderResourceGroup>(new TestDeviceShaderResourceGroup);
+    }
+
+    Ptr<DeviceBufferPool> TestFactory::CreateBufferPool()
+    {
+        return Fails("CreateBufferPool") ? nullptr : Ptr<DeviceBufferPool>(new TestDeviceBufferPool(m_log));
+    }
+
+    Ptr<DeviceRayTracingBufferPools> TestFactory::CreateRayTracingBufferPools()
+    {
+        return Fails("CreateRayTracingBufferPools") ? nullptr : Ptr<DeviceRayTracingBufferPools>(new TestDeviceRayTracingBufferPools());
+    }
+
+    Ptr<DeviceRayTracingCompactionQueryPool> TestFactory::CreateRayTracingCompactionQueryPool()
+    {
+        return Fails("CreateRayTracingCompactionQueryPool") ? nullptr : Ptr<DeviceRayTracingCompactionQueryPool>(new TestDeviceRayTracingCompactionQueryPool(m_log));
+    }
+
+    Ptr<DeviceRayTracingCompactionQuery> TestFactory::CreateRayTracingCompactionQuery()
+    {
+        return Fails("CreateRayTracingCompactionQuery") ? nullptr : Ptr<DeviceRayTracingCompactionQuery>(new TestDeviceRayTracingCompactionQuery(m_log));
+    }
+
+    Ptr<DeviceTransientAttachmentPool> TestFactory::CreateTransientAttachmentPool()
+    {
+        return Fails("CreateTransientAttachmentPool") ? nullptr : Ptr<DeviceTransientAttachmentPool>(new TestDeviceTransientAttachmentPool(m_log));
+    }
+
+    Ptr<DeviceSwapChain> TestFactory::CreateSwapChain()
+    {
+        return Fails("CreateSwapChain") ? nullptr : Ptr<DeviceSwapChain>(new TestDeviceSwapChain(m_log));
+    }
+
+    Ptr<DeviceRayTracingPipelineState> TestFactory::CreateRayTracingPipelineState()
+    {
+        return Fails("CreateRayTracingPipelineState") ? nullptr : Ptr<DeviceRayTracingPipelineState>(new TestDeviceRayTracingPipelineState(m_log));
+    }
+
+    Ptr<DeviceShaderResourceGroupPool> TestFactory::CreateShaderResourceGroupPool()
+    {
+        return Fails("CreateShaderResourceGroupPool") ? nullptr : Ptr<DeviceShaderResourceGroupPool>(new TestDeviceShaderResourceGroupPool(m_log));
+    }
+
+    Ptr<DeviceRayTracingShaderTable> TestFactory::CreateRayTracingShaderTable()
+    {
+        return Fails("CreateRayTracingShaderTable") ? nullptr : Ptr<DeviceRayTracingShaderTable>(new TestDeviceRayTracingShaderTable(m_log));
     }
 } // namespace VqTest::Rhi

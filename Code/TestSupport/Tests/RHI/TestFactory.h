@@ -34,6 +34,15 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceImage> CreateImage() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceImageView> CreateImageView() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroup> CreateShaderResourceGroup() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceBufferPool> CreateBufferPool() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBufferPools> CreateRayTracingBufferPools() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceTransientAttachmentPool> CreateTransientAttachmentPool() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceSwapChain> CreateSwapChain() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingPipelineState> CreateRayTracingPipelineState() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable> CreateRayTracingShaderTable() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

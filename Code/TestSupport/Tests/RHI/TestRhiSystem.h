@@ -2,9 +2,11 @@
 // The test back end's RHI system: registered as the process's RHISystemInterface
 // for its lifetime, with one device per adapter of the factory (created through
 // the registered Factory and initialised with its index, as the real system
-// does). Devices whose creation or initialisation fails are left out.
+// does). Devices whose creation or initialisation fails are left out. It holds
+// a draw-list tag registry and answers empty for the frame-scheduler queries.
 
 #include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceRayTracingShaderTable.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
 #include <vector>
@@ -22,8 +24,32 @@ namespace VqTest::Rhi
         VQ::RHI::Device* GetDevice(int deviceIndex) override;
         const VQ::RHI::Device* GetDevice(int deviceIndex) const override;
         int GetDeviceCount() const override { return static_cast<int>(m_devices.size()); }
+        VQStd::optional<int> AddVirtualDevice(int) override { return {}; }
+        VQ::RHI::MultiDevice::DeviceMask GetRayTracingSupport() const override { return 0; }
+        VQ::RHI::MultiDevice::DeviceMask GetRayTracingClusterAccelerationStructureSupport() const override { return 0; }
+        VQ::RHI::DrawListTagRegistry* GetDrawListTagRegistry() override { return m_drawListTags.get(); }
+        VQ::RHI::PipelineStateCache* GetPipelineStateCache() override { return nullptr; }
+        void ModifyFrameSchedulerStatisticsFlags(VQ::RHI::FrameSchedulerStatisticsFlags, bool) override {}
+        double GetCpuFrameTime() const override { return 0.0; }
+        uint16_t GetNumActiveRenderPipelines() const override { return 0; }
+        const VQStd::unordered_map<int, VQ::RHI::TransientAttachmentPoolDescriptor>* GetTransientAttachmentPoolDescriptor() const override
+        {
+            return nullptr;
+        }
+        VQ::RHI::ConstPtr<VQ::RHI::PlatformLimitsDescriptor> GetPlatformLimitsDescriptor(int) const override { return {}; }
+        //! Kept for the test to build, as the frame's compile step would.
+        void QueueRayTracingShaderTableForBuild(VQ::RHI::DeviceRayTracingShaderTable* table) override { m_queuedShaderTables.emplace_back(table); }
+        VQ::RHI::XRRenderingInterface* GetXRSystem() const override { return nullptr; }
+        void SetDrawListTagEnabledByDefault(VQ::RHI::DrawListTag, bool) override {}
+        const VQStd::vector<VQ::RHI::DrawListTag>& GetDrawListTagsDisabledByDefault() const override { return m_disabledDrawListTags; }
+        bool GpuMarkersEnabled() const override { return false; }
+        bool CanMergeSubpasses() const override { return false; }
+
+        std::vector<VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable>> m_queuedShaderTables;
 
     private:
         std::vector<VQ::RHI::Ptr<VQ::RHI::Device>> m_devices;
+        VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> m_drawListTags = VQ::RHI::DrawListTagRegistry::Create();
+        VQStd::vector<VQ::RHI::DrawListTag> m_disabledDrawListTags;
     };
 } // namespace VqTest::Rhi

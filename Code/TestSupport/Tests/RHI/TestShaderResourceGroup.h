@@ -1,9 +1,14 @@
 #pragma once
 // Shader resource groups of the test back end. The device group writes a
 // changed resource type on limit + 1 compiles (2 unless told otherwise) and
-// lets tests do what the group's pool does: give it data and queue it.
+// lets tests do what the group's pool does: give it data and queue it. The
+// device pool records "SrgPool<device index>.CompileGroupInternal <mask>", the
+// mask being the resource types the compile writes, and fails on request.
+
+#include <RHI/TestCallLog.h>
 
 #include <Lumora/RHI/DeviceShaderResourceGroup.h>
+#include <Lumora/RHI/DeviceShaderResourceGroupPool.h>
 #include <Lumora/RHI/ShaderResourceGroup.h>
 
 namespace VqTest::Rhi
@@ -33,5 +38,20 @@ namespace VqTest::Rhi
         {
             m_deviceObjects[deviceIndex] = deviceGroup.get();
         }
+    };
+
+    class TestDeviceShaderResourceGroupPool final : public VQ::RHI::DeviceShaderResourceGroupPool
+    {
+    public:
+        explicit TestDeviceShaderResourceGroupPool(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+    private:
+        VQ::RHI::ResultCode CompileGroupInternal(
+            VQ::RHI::DeviceShaderResourceGroup& group, const VQ::RHI::DeviceShaderResourceGroupData& groupData) override;
+
+        TestCallLog& m_log;
     };
 } // namespace VqTest::Rhi

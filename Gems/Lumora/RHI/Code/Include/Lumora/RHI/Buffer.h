@@ -25,6 +25,9 @@ namespace VQ::RHI
     protected:
         Buffer() = default;
 
+        // The transient attachment pool makes and fills the transient ones.
+        friend class TransientAttachmentPool;
+
         void SetDescriptor(const BufferDescriptor& descriptor) { m_descriptor = descriptor; }
 
     private:

@@ -4,13 +4,30 @@
 // drives; every device object keeps a counted reference to it. This is the
 // part of the device that device objects and pools rely on.
 
+#include <Lumora/RHI/DeviceFeatures.h>
+#include <Lumora/RHI/FormatCapabilities.h>
 #include <Lumora/RHI/Object.h>
 #include <Lumora/RHI/PhysicalDevice.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
+#include <Lumora/RHI.Reflect/DeviceDescriptor.h>
+#include <Lumora/RHI.Reflect/Format.h>
 #include <Lumora/RHI.Reflect/ResultCode.h>
+
+#include <array>
 
 namespace VQ::RHI
 {
+    class ShaderResourceGroupLayout;
+    struct BufferDescriptor;
+    struct ImageDescriptor;
+
+    //! What a resource needs inside a heap.
+    struct ResourceMemoryRequirements
+    {
+        uint64_t m_alignmentInBytes = 0;
+        uint64_t m_sizeInBytes = 0;
+    };
+
     class Device : public Object
     {
     public:
@@ -35,6 +52,25 @@ namespace VQ::RHI
 
         void Shutdown() override;
 
+        //! Set by the back end when it initialises the device.
+        const DeviceDescriptor& GetDescriptor() const { return m_descriptor; }
+        const DeviceFeatures& GetFeatures() const { return m_features; }
+
+        //! Sets up bindless resources from the layout; Success without a back-end call when
+        //! the device offers no unbounded arrays.
+        ResultCode InitBindlessSrg(const ShaderResourceGroupLayout& bindlessLayout);
+
+        //! The format the device uses for the requested one with those capabilities; Unknown,
+        //! with an assertion, when the device maps the format to none or the nearest lacks them.
+        Format GetNearestSupportedFormat(Format requestedFormat, FormatCapabilities requestedCapabilities) const;
+
+        //! Answered by the back end for placements inside heaps.
+        virtual ResourceMemoryRequirements GetImageMemoryRequirements(const ImageDescriptor& descriptor) = 0;
+        virtual ResourceMemoryRequirements GetBufferMemoryRequirements(const BufferDescriptor& descriptor) = 0;
+
+        //! Lets the back end finish its GPU work before the system releases the device.
+        virtual void PrepareForShutdown() = 0;
+
     protected:
         Device();
 
@@ -43,6 +79,19 @@ namespace VQ::RHI
 
         //! Releases the native device; runs once, when the device is shut down.
         virtual void ShutdownInternal() {}
+
+        //! Back-end set-up of the bindless layout's unbounded arrays.
+        virtual ResultCode InitBindlessSrgInternal(const ShaderResourceGroupLayout& bindlessLayout)
+        {
+            (void)bindlessLayout;
+            return ResultCode::Success;
+        }
+
+        DeviceDescriptor m_descriptor;
+        DeviceFeatures m_features;
+        //! Filled by the back end: per format, the format the device uses for it and that format's capabilities.
+        std::array<Format, static_cast<size_t>(Format::Count)> m_nearestSupportedFormats{};
+        std::array<FormatCapabilities, static_cast<size_t>(Format::Count)> m_formatsCapabilities{};
 
     private:
         int m_deviceIndex = -1;

@@ -18,6 +18,9 @@ namespace VQ::RHI
     protected:
         DeviceBuffer() = default;
 
+        // Aliased heaps give the resources they place their descriptors.
+        friend class AliasedHeap;
+
         void SetDescriptor(const BufferDescriptor& descriptor) { m_descriptor = descriptor; }
 
     private:

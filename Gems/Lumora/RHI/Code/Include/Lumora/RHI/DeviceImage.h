@@ -18,6 +18,10 @@ namespace VQ::RHI
     protected:
         DeviceImage() = default;
 
+        // Aliased heaps and swap chains give the images they make their descriptors.
+        friend class AliasedHeap;
+        friend class DeviceSwapChain;
+
         void SetDescriptor(const ImageDescriptor& descriptor) { m_descriptor = descriptor; }
 
     private:

@@ -25,6 +25,15 @@ namespace VQ::RHI
     class DeviceImage;
     class DeviceImageView;
     class DeviceShaderResourceGroup;
+    class DeviceShaderResourceGroupPool;
+    class DeviceBufferPool;
+    class DeviceRayTracingBufferPools;
+    class DeviceRayTracingCompactionQuery;
+    class DeviceRayTracingPipelineState;
+    class DeviceRayTracingShaderTable;
+    class DeviceRayTracingCompactionQueryPool;
+    class DeviceSwapChain;
+    class DeviceTransientAttachmentPool;
     class PhysicalDevice;
 
     //! Identifies a graphics API; shader assets select their per-API data by it.
@@ -77,6 +86,16 @@ namespace VQ::RHI
         virtual Ptr<DeviceImage> CreateImage() = 0;
         virtual Ptr<DeviceImageView> CreateImageView() = 0;
         virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
+        virtual Ptr<DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() = 0;
+
+        virtual Ptr<DeviceBufferPool> CreateBufferPool() = 0;
+        virtual Ptr<DeviceRayTracingBufferPools> CreateRayTracingBufferPools() = 0;
+        virtual Ptr<DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() = 0;
+        virtual Ptr<DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() = 0;
+        virtual Ptr<DeviceTransientAttachmentPool> CreateTransientAttachmentPool() = 0;
+        virtual Ptr<DeviceSwapChain> CreateSwapChain() = 0;
+        virtual Ptr<DeviceRayTracingPipelineState> CreateRayTracingPipelineState() = 0;
+        virtual Ptr<DeviceRayTracingShaderTable> CreateRayTracingShaderTable() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.

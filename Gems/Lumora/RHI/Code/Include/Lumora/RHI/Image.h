@@ -25,6 +25,10 @@ namespace VQ::RHI
     protected:
         Image() = default;
 
+        // The transient attachment pool and swap chains make and fill theirs.
+        friend class SwapChain;
+        friend class TransientAttachmentPool;
+
         void SetDescriptor(const ImageDescriptor& descriptor) { m_descriptor = descriptor; }
 
     private:

@@ -1,0 +1,39 @@
+#include <RHI/TestRayTracing.h>
+#include <RHI/TestResources.h>
+
+#include <Lumora/RHI/Device.h>
+
+#include <string>
+
+namespace VqTest::Rhi
+{
+    VQ::RHI::ResultCode TestDeviceBufferPool::InitInternal(VQ::RHI::Device& device, const VQ::RHI::BufferPoolDescriptor&)
+    {
+        return m_log.Record("BufferPool" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
+    }
+
+    void TestDeviceRayTracingCompactionQueryPool::BeginFrame(int frameIndex)
+    {
+        m_log.Record(CallName("CompactionQueryPool", *this, "BeginFrame") + " " + std::to_string(frameIndex));
+    }
+
+    VQ::RHI::ResultCode TestDeviceRayTracingCompactionQueryPool::InitInternal(VQ::RHI::RayTracingCompactionQueryPoolDescriptor)
+    {
+        return m_log.Record(CallName("CompactionQueryPool", *this, "InitInternal"));
+    }
+
+    VQ::RHI::ResultCode TestDeviceRayTracingCompactionQuery::InitInternal(VQ::RHI::DeviceRayTracingCompactionQueryPool*)
+    {
+        return m_log.Record(CallName("CompactionQuery", *this, "InitInternal"));
+    }
+
+    VQ::RHI::ResultCode TestDeviceRayTracingPipelineState::InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceRayTracingPipelineStateDescriptor*)
+    {
+        return m_log.Record("PipelineState" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
+    }
+
+    VQ::RHI::ResultCode TestDeviceRayTracingShaderTable::BuildInternal()
+    {
+        return m_log.Record(CallName("ShaderTable", *this, "BuildInternal"));
+    }
+} // namespace VqTest::Rhi

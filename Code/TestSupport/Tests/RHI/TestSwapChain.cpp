@@ -1,0 +1,45 @@
+#include <RHI/TestResources.h>
+#include <RHI/TestSwapChain.h>
+
+#include <Lumora/RHI/Device.h>
+
+#include <string>
+
+namespace VqTest::Rhi
+{
+    using namespace VQ::RHI;
+
+    ResultCode TestDeviceSwapChain::InitInternal(Device& device, const SwapChainDescriptor&, SwapChainDimensions* nativeDimensions)
+    {
+        if (m_nativeWidth)
+        {
+            nativeDimensions->m_imageWidth = *m_nativeWidth;
+        }
+        return m_log.Record("SwapChain" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
+    }
+
+    ResultCode TestDeviceSwapChain::InitImageInternal(const InitImageRequest& request)
+    {
+        return m_log.Record(CallName("SwapChain", *this, "InitImageInternal") + " " + std::to_string(request.m_imageIndex));
+    }
+
+    ResultCode TestDeviceSwapChain::ResizeInternal(const SwapChainDimensions&, SwapChainDimensions* nativeDimensions)
+    {
+        if (m_nativeWidth)
+        {
+            nativeDimensions->m_imageWidth = *m_nativeWidth;
+        }
+        return m_log.Record(CallName("SwapChain", *this, "ResizeInternal"));
+    }
+
+    uint32_t TestDeviceSwapChain::PresentInternal()
+    {
+        m_log.Record(CallName("SwapChain", *this, "PresentInternal"));
+        return m_nextImageIndex ? *m_nextImageIndex : (GetCurrentImageIndex() + 1) % GetImageCount();
+    }
+
+    void TestDeviceSwapChain::SetVerticalSyncIntervalInternal(uint32_t previousVerticalSyncInterval)
+    {
+        m_log.Record(CallName("SwapChain", *this, "SetVerticalSyncIntervalInternal") + " " + std::to_string(previousVerticalSyncInterval));
+    }
+} // namespace VqTest::Rhi

@@ -1,0 +1,117 @@
+#pragma once
+// A device pool that places one frame's transient buffers and images at byte
+// offsets inside one fixed block of device memory, so that attachments whose
+// lifetimes do not overlap share bytes. Placement is first fit; the device
+// objects it creates are cached under (description, offset), so the same
+// attachment at the same offset reuses last frame's object. Deactivated
+// placements feed the back end's aliasing barrier tracker and free their bytes
+// at once. Each frame records statistics of its placements.
+//
+// A back end derives from it and supplies the memory block, the binding of
+// images and buffers at an offset, and the barrier tracker. One thread (the
+// one compiling the frame graph) uses a heap; it takes no locks.
+
+#include <Lumora/RHI/AliasingBarrierTracker.h>
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceBufferInitRequest.h>
+#include <Lumora/RHI/DeviceImageInitRequest.h>
+#include <Lumora/RHI/DeviceResourcePool.h>
+#include <Lumora/RHI/FreeListAllocator.h>
+#include <Lumora/RHI/ObjectCache.h>
+#include <Lumora/RHI/TransientAttachmentStatistics.h>
+
+#include <Lumora/RHI.Reflect/NameHasher.h>
+#include <Lumora/RHI.Reflect/ResourcePoolDescriptor.h>
+#include <Lumora/RHI.Reflect/TransientAttachmentDescriptors.h>
+
+#include <memory>
+
+namespace VQ::RHI
+{
+    class DeviceBuffer;
+    class DeviceImage;
+    class Scope;
+
+    struct AliasedHeapDescriptor : ResourcePoolDescriptor
+    {
+        //! The heap's size is the budget. The back-end value is the back end's own.
+        uint32_t m_backendValue = 0;
+        //! Capacity of the object cache; must not be 0.
+        uint32_t m_cacheSize = 256;
+        //! Minimum alignment of every placement.
+        uint64_t m_alignment = 0;
+        AliasedResourceTypeFlags m_resourceTypeMask = AliasedResourceTypeFlags::All;
+    };
+
+    class AliasedHeap : public DeviceResourcePool
+    {
+    public:
+        VQ_RTTI(AliasedHeap, "{0E7B3D94-61A2-4C58-B9F3-2A5D8C71E046}", DeviceResourcePool);
+
+        ResultCode Init(Device& device, const AliasedHeapDescriptor& descriptor);
+
+        //! Starts a frame: the statistics and barrier tracking start over; active attachments stay.
+        void Begin(TransientAttachmentPoolCompileFlags compileFlags);
+
+        //! OutOfMemory when the heap has no room; the object is null under NoResourceAllocation.
+        ResultCode ActivateBuffer(const TransientBufferDescriptor& descriptor, Scope& scope, DeviceBuffer** activatedBuffer = nullptr);
+        ResultCode ActivateImage(const TransientImageDescriptor& descriptor, Scope& scope, DeviceImage** activatedImage = nullptr);
+
+        void DeactivateBuffer(const AttachmentId& attachmentId, Scope& scope);
+        void DeactivateImage(const AttachmentId& attachmentId, Scope& scope);
+
+        //! Ends the frame; every activation must have been deactivated.
+        void End();
+
+        //! Drops the object cached for the attachment, if any.
+        void RemoveFromCache(AttachmentId attachmentId);
+
+        const TransientAttachmentStatistics::Heap& GetStatistics() const { return m_statistics; }
+        const AliasedHeapDescriptor& GetDescriptor() const override { return m_descriptor; }
+
+    protected:
+        AliasedHeap() = default;
+
+        void ShutdownInternal() override;
+        void ComputeFragmentation() const override;
+
+        //! A new tracker owned by the heap.
+        virtual std::unique_ptr<AliasingBarrierTracker> CreateBarrierTrackerInternal() = 0;
+        //! Creates the back end's memory block.
+        virtual ResultCode InitInternal(Device& device, const AliasedHeapDescriptor& descriptor) = 0;
+        //! Binds the image at the heap offset.
+        virtual ResultCode InitImageInternal(const DeviceImageInitRequest& request, uint64_t heapOffset) = 0;
+        //! Binds the buffer at the heap offset.
+        virtual ResultCode InitBufferInternal(const DeviceBufferInitRequest& request, uint64_t heapOffset) = 0;
+
+        AliasingBarrierTracker* GetBarrierTracker() const { return m_barrierTracker.get(); }
+
+    private:
+        struct AttachmentData
+        {
+            DeviceResource* m_resource = nullptr;
+            uint32_t m_statisticsIndex = 0;
+            Scope* m_activateScope = nullptr;
+        };
+
+        //! Allocates the placement, moves the watermark; Null when it does not fit.
+        VirtualAddress Place(const ResourceMemoryRequirements& requirements);
+        //! The object cached for the key, if the key belongs to this attachment's earlier object it is dropped first.
+        DeviceResource* FindCached(HashValue64 key, const AttachmentId& attachmentId);
+        void Cache(DeviceResource& resource, HashValue64 key, const AttachmentId& attachmentId);
+        void RecordActivation(const AttachmentId& attachmentId, DeviceResource* resource, Scope& scope, uint64_t offset, uint64_t size,
+            AliasedResourceType type);
+        void DeactivateResourceInternal(const AttachmentId& attachmentId, Scope& scope, AliasedResourceType type);
+        static HashValue64 CacheKey(HashValue64 descriptorHash, uint64_t offset);
+
+        AliasedHeapDescriptor m_descriptor;
+        FreeListAllocator m_allocator;
+        ObjectCache<DeviceResource> m_cache;
+        std::unique_ptr<AliasingBarrierTracker> m_barrierTracker;
+        uint32_t m_allocationCount = 0;
+        TransientAttachmentPoolCompileFlags m_compileFlags = TransientAttachmentPoolCompileFlags::None;
+        TransientAttachmentStatistics::Heap m_statistics;
+        VQStd::unordered_map<AttachmentId, AttachmentData, NameHasher> m_activeAttachmentLookup;
+        VQStd::unordered_map<AttachmentId, HashValue64, NameHasher> m_cacheKeys;
+    };
+} // namespace VQ::RHI

@@ -1,0 +1,21 @@
+#pragma once
+// What a device offers beyond the common set, as its back end found it when
+// the device was initialised. The hardware-interface system and the renderer
+// choose paths by these values; only a back end writes them.
+
+#include <cstdint>
+
+namespace VQ::RHI
+{
+    struct DeviceFeatures
+    {
+        bool m_rayTracing = false;
+        bool m_rayTracingClusterAccelerationStructure = false;
+        //! 0 when subpasses cannot be merged into one render pass.
+        uint32_t m_subpassMergeSupport = 0;
+        //! 16-bit floats in shaders.
+        bool m_float16 = false;
+        //! Unbounded arrays of views in shader resource groups, which bindless resources need.
+        bool m_unboundedArrays = false;
+    };
+} // namespace VQ::RHI

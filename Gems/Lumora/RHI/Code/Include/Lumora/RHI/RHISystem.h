@@ -1,0 +1,106 @@
+#pragma once
+// The root of the renderer's hardware interface. A host owns one and calls
+// InitDevices once with the number of devices it wants, Init once with the
+// bindless layout, and Shutdown at the end. In between the system owns the
+// devices (index i at position i), the draw-list tag registry and the
+// per-device set-up of the frame scheduler, and answers the two system
+// interfaces, under which it is registered from InitDevices to Shutdown.
+// Every API-specific object comes from the registered back-end factory.
+// All calls come from the host's render thread; the system takes no locks.
+//
+// Device choice for one device: the "forceAdapter" command-line value picks
+// the adapters whose description contains it (any letter case) and
+// "adapterIndex" one of them; without a match the first discrete GPU is
+// used, then the first nVidia or AMD adapter, then the first adapter. For
+// several devices the first adapters are used in enumeration order, and
+// missing ones are added as virtual devices over the existing ones.
+
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceRayTracingShaderTable.h>
+#include <Lumora/RHI/FrameSchedulerDescriptor.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
+#include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
+
+namespace VQ::RHI
+{
+    class RHISystem final
+        : public RHISystemInterface
+        , public RHIMemoryStatisticsInterface
+    {
+    public:
+        RHISystem() = default;
+        ~RHISystem() override;
+        RHISystem(const RHISystem&) = delete;
+        RHISystem& operator=(const RHISystem&) = delete;
+
+        //! Registers the system and creates the devices; Fail when no device could be initialised.
+        ResultCode InitDevices(int deviceCount);
+        //! Second stage: bindless set-up (layout may be null), the tag registry, GPU markers and the frame scheduler's per-device set-up.
+        void Init(const Ptr<ShaderResourceGroupLayout>& bindlessSrgLayout);
+        //! Releases the devices, last first, and unregisters the system.
+        void Shutdown();
+
+        void SetNumActiveRenderPipelines(uint16_t count) { m_numActiveRenderPipelines = count; }
+
+        //! Stores the XR system when the back end supports XR; false otherwise.
+        bool RegisterXRSystem(XRRenderingInterface* xrSystem);
+        void UnregisterXRSystem();
+
+        //! Builds the queued ray-tracing shader tables in queue order and empties the queue; the frame's
+        //! compile step runs it after the shader resource groups are compiled.
+        void BuildRayTracingShaderTables();
+
+        const FrameSchedulerDescriptor& GetFrameSchedulerDescriptor() const { return m_frameSchedulerDescriptor; }
+        const FrameSchedulerCompileRequest& GetFrameSchedulerCompileRequest() const { return m_compileRequest; }
+
+        // RHISystemInterface
+        Device* GetDevice(int deviceIndex) override;
+        const Device* GetDevice(int deviceIndex) const override;
+        VQStd::optional<int> AddVirtualDevice(int deviceIndex) override;
+        int GetDeviceCount() const override { return static_cast<int>(m_devices.size()); }
+        MultiDevice::DeviceMask GetRayTracingSupport() const override;
+        MultiDevice::DeviceMask GetRayTracingClusterAccelerationStructureSupport() const override;
+        DrawListTagRegistry* GetDrawListTagRegistry() override { return m_drawListTagRegistry.get(); }
+        //! No pipeline-state cache is part of the system yet: null.
+        PipelineStateCache* GetPipelineStateCache() override { return nullptr; }
+        void ModifyFrameSchedulerStatisticsFlags(FrameSchedulerStatisticsFlags statisticsFlags, bool enableFlags) override;
+        //! No frame has been scheduled: 0.
+        double GetCpuFrameTime() const override { return 0.0; }
+        uint16_t GetNumActiveRenderPipelines() const override { return m_numActiveRenderPipelines; }
+        const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>* GetTransientAttachmentPoolDescriptor() const override;
+        ConstPtr<PlatformLimitsDescriptor> GetPlatformLimitsDescriptor(int deviceIndex) const override;
+        void QueueRayTracingShaderTableForBuild(DeviceRayTracingShaderTable* rayTracingShaderTable) override;
+        XRRenderingInterface* GetXRSystem() const override { return m_xrSystem; }
+        void SetDrawListTagEnabledByDefault(DrawListTag drawListTag, bool enabled) override;
+        const VQStd::vector<DrawListTag>& GetDrawListTagsDisabledByDefault() const override { return m_drawListTagsDisabledByDefault; }
+        bool GpuMarkersEnabled() const override { return m_gpuMarkersEnabled; }
+        bool CanMergeSubpasses() const override;
+
+        // RHIMemoryStatisticsInterface
+        //! No frame has been compiled: empty.
+        VQStd::unordered_map<int, TransientAttachmentStatistics> GetTransientAttachmentStatistics() const override { return {}; }
+        //! No frame has been compiled: null.
+        const MemoryStatistics* GetMemoryStatistics() const override { return nullptr; }
+        void WriteResourcePoolInfoToJson(const VQStd::vector<MemoryStatistics::Pool>& pools, rapidjson::Document& doc) const override;
+        VQ::Outcome<void, VQStd::string> LoadResourcePoolInfoFromJson(VQStd::vector<MemoryStatistics::Pool>& pools,
+            VQStd::vector<MemoryStatistics::Heap>& heaps, rapidjson::Document& doc, const VQStd::string& fileName) const override;
+        void TriggerResourcePoolAllocInfoDump() const override;
+
+    private:
+        ResultCode InitInternalDevices(int deviceCount);
+        VQStd::vector<Ptr<PhysicalDevice>> ChoosePhysicalDevices(const VQStd::vector<Ptr<PhysicalDevice>>& physicalDevices, int deviceCount) const;
+        void Unregister();
+
+        VQStd::vector<DrawListTag> m_drawListTagsDisabledByDefault;
+        VQStd::vector<Ptr<Device>> m_devices;
+        VQStd::vector<Ptr<DeviceRayTracingShaderTable>> m_rayTracingShaderTablesToBuild;
+        FrameSchedulerDescriptor m_frameSchedulerDescriptor;
+        FrameSchedulerCompileRequest m_compileRequest;
+        Ptr<DrawListTagRegistry> m_drawListTagRegistry;
+        XRRenderingInterface* m_xrSystem = nullptr;
+        uint16_t m_numActiveRenderPipelines = 0;
+        bool m_gpuMarkersEnabled = false;
+        bool m_registered = false;
+    };
+} // namespace VQ::RHI

@@ -1,0 +1,226 @@
+#include <Lumora/RHI/AliasedHeap.h>
+#include <Lumora/RHI/DeviceBuffer.h>
+#include <Lumora/RHI/DeviceImage.h>
+#include <Lumora/RHI/Scope.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestRhiEnvironment;
+
+    class TestScope final : public Scope
+    {
+    public:
+        explicit TestScope(uint32_t index) { m_index = index; }
+    };
+
+    class BarrierLog final : public AliasingBarrierTracker
+    {
+    public:
+        explicit BarrierLog(std::vector<std::string>& barriers)
+            : m_barriers(barriers)
+        {
+        }
+
+    private:
+        void AppendBarrierInternal(const AliasedResource& before, const AliasedResource& after) override
+        {
+            m_barriers.push_back(std::string(before.m_attachmentId.GetStringView()) + "->" + std::string(after.m_attachmentId.GetStringView()));
+        }
+        std::vector<std::string>& m_barriers;
+    };
+
+    //! Records the offsets it binds resources at.
+    class TestAliasedHeap final : public AliasedHeap
+    {
+    public:
+        std::vector<std::string> m_barriers;
+        std::vector<std::string> m_bindings;
+        ResultCode m_bindResult = ResultCode::Success;
+
+    private:
+        std::unique_ptr<AliasingBarrierTracker> CreateBarrierTrackerInternal() override { return std::make_unique<BarrierLog>(m_barriers); }
+        ResultCode InitInternal(Device&, const AliasedHeapDescriptor&) override { return ResultCode::Success; }
+        ResultCode InitImageInternal(const DeviceImageInitRequest& request, uint64_t offset) override
+        {
+            m_bindings.push_back("image " + std::string(request.m_descriptor.m_bindFlags == ImageBindFlags::Color ? "color" : "other") + " at " +
+                std::to_string(offset));
+            return m_bindResult;
+        }
+        ResultCode InitBufferInternal(const DeviceBufferInitRequest& request, uint64_t offset) override
+        {
+            m_bindings.push_back("buffer of " + std::to_string(request.m_descriptor.m_byteCount) + " at " + std::to_string(offset));
+            return m_bindResult;
+        }
+    };
+
+    TransientBufferDescriptor Buffer(const char* id, uint64_t byteCount)
+    {
+        BufferDescriptor buffer;
+        buffer.m_byteCount = byteCount;
+        buffer.m_bindFlags = BufferBindFlags::ShaderReadWrite;
+        return TransientBufferDescriptor(VQ::Name(id), buffer);
+    }
+
+    TransientImageDescriptor Image(const char* id, ImageBindFlags bindFlags)
+    {
+        TransientImageDescriptor descriptor;
+        descriptor.m_attachmentId = VQ::Name(id);
+        descriptor.m_imageDescriptor.m_bindFlags = bindFlags;
+        descriptor.m_imageDescriptor.m_size = Size(16, 16, 1); // 1024 bytes on the test device
+        return descriptor;
+    }
+
+    class AliasedHeapTest : public ::testing::Test
+    {
+    protected:
+        AliasedHeapTest()
+        {
+            AliasedHeapDescriptor descriptor;
+            descriptor.m_budgetInBytes = 4096;
+            descriptor.m_cacheSize = 4;
+            descriptor.m_alignment = 256;
+            m_heap->SetName(VQ::Name("Heap"));
+            EXPECT_EQ(m_heap->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+        }
+        ~AliasedHeapTest() override { m_heap->Shutdown(); }
+
+        TestRhiEnvironment m_rhi;
+        Ptr<TestAliasedHeap> m_heap = new TestAliasedHeap();
+        TestScope m_scope0{ 0 };
+        TestScope m_scope1{ 1 };
+        TestScope m_scope2{ 2 };
+    };
+
+    TEST_F(AliasedHeapTest, InitCountsTheWholeBlockAsUsedAndNamesTheStatistics)
+    {
+        const HeapMemoryUsage& usage = m_heap->GetHeapMemoryUsage(HeapMemoryLevel::Device);
+        EXPECT_EQ(usage.m_totalResidentInBytes.load(), 4096u);
+        EXPECT_EQ(usage.m_usedResidentInBytes.load(), 4096u);
+        EXPECT_EQ(m_heap->GetStatistics().m_name.GetStringView(), "Heap");
+        EXPECT_EQ(m_heap->GetStatistics().m_heapSize, 4096u);
+        EXPECT_EQ(m_heap->GetStatistics().m_resourceTypeFlags, AliasedResourceTypeFlags::All);
+    }
+
+    TEST_F(AliasedHeapTest, LifetimesThatDoNotOverlapShareBytesAndTheNextFrameReusesTheObject)
+    {
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        DeviceBuffer* first = nullptr;
+        DeviceBuffer* second = nullptr;
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("A", 1000), m_scope0, &first), ResultCode::Success);
+        m_heap->DeactivateBuffer(VQ::Name("A"), m_scope0);
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("B", 500), m_scope1, &second), ResultCode::Success);
+        m_heap->DeactivateBuffer(VQ::Name("B"), m_scope1);
+        m_heap->End();
+        EXPECT_EQ(m_heap->m_bindings, (std::vector<std::string>{ "buffer of 1000 at 0", "buffer of 500 at 0" }));
+        EXPECT_EQ(m_heap->m_barriers, std::vector<std::string>{ "A->B" });
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->GetName().GetStringView(), "A");
+        EXPECT_EQ(first->GetDescriptor().m_byteCount, 1000u);
+
+        const auto& attachments = m_heap->GetStatistics().m_attachments;
+        ASSERT_EQ(attachments.size(), 2u);
+        EXPECT_EQ(attachments[1].m_id.GetStringView(), "B");
+        EXPECT_EQ(attachments[1].m_heapOffsetMax, 499u);
+        EXPECT_EQ(attachments[1].m_scopeOffsetMin, 1u);
+        EXPECT_EQ(attachments[1].m_scopeOffsetMax, 1u);
+        EXPECT_EQ(m_heap->GetStatistics().m_watermarkSize, 1000u);
+
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        DeviceBuffer* again = nullptr;
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("A", 1000), m_scope0, &again), ResultCode::Success);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(m_rhi.Log().Count("Factory.CreateBuffer"), 2) << "no new object for the same description at the same offset";
+        m_heap->DeactivateBuffer(VQ::Name("A"), m_scope0);
+        m_heap->End();
+    }
+
+    TEST_F(AliasedHeapTest, AChangedDescriptionReplacesTheCachedObject)
+    {
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        DeviceBuffer* first = nullptr;
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("A", 1000), m_scope0, &first), ResultCode::Success);
+        Ptr<DeviceBuffer> held = first;
+        m_heap->DeactivateBuffer(VQ::Name("A"), m_scope0);
+        m_heap->End();
+        EXPECT_EQ(held->GetUseCount(), 2);
+
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        DeviceBuffer* resized = nullptr;
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("A", 2000), m_scope0, &resized), ResultCode::Success);
+        EXPECT_NE(resized, held.get());
+        EXPECT_EQ(held->GetUseCount(), 1) << "the cache released the object of the old description";
+        m_heap->DeactivateBuffer(VQ::Name("A"), m_scope0);
+        m_heap->End();
+
+        m_heap->RemoveFromCache(VQ::Name("A"));
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("A", 2000), m_scope0), ResultCode::Success);
+        EXPECT_EQ(m_rhi.Log().Count("Factory.CreateBuffer"), 3);
+        m_heap->DeactivateBuffer(VQ::Name("A"), m_scope0);
+        m_heap->End();
+    }
+
+    TEST_F(AliasedHeapTest, ImagesAreRenderTargetsWhenTheyBindAsAttachments)
+    {
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::TrackStatistics);
+        DeviceImage* color = nullptr;
+        ASSERT_EQ(m_heap->ActivateImage(Image("color", ImageBindFlags::Color), m_scope1, &color), ResultCode::Success);
+        ASSERT_EQ(m_heap->ActivateImage(Image("storage", ImageBindFlags::ShaderReadWrite), m_scope0), ResultCode::Success);
+        m_heap->DeactivateImage(VQ::Name("color"), m_scope1);
+        m_heap->DeactivateImage(VQ::Name("storage"), m_scope2);
+        m_heap->End();
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(color->GetDescriptor().m_bindFlags, ImageBindFlags::Color);
+        EXPECT_EQ(m_heap->m_bindings, (std::vector<std::string>{ "image color at 0", "image other at 1024" }));
+
+        const auto& attachments = m_heap->GetStatistics().m_attachments;
+        ASSERT_EQ(attachments.size(), 2u);
+        EXPECT_EQ(attachments[0].m_id.GetStringView(), "storage") << "sorted by activating scope";
+        EXPECT_EQ(attachments[0].m_type, AliasedResourceType::Image);
+        EXPECT_EQ(attachments[0].m_scopeOffsetMax, 2u);
+        EXPECT_EQ(attachments[1].m_type, AliasedResourceType::Rendertarget);
+    }
+
+    TEST_F(AliasedHeapTest, WithoutResourceAllocationOnlyPlacementsAndStatisticsAreMade)
+    {
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::NoResourceAllocation);
+        DeviceBuffer* buffer = reinterpret_cast<DeviceBuffer*>(0x1);
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("A", 3000), m_scope0, &buffer), ResultCode::Success);
+        EXPECT_EQ(buffer, nullptr);
+        m_heap->DeactivateBuffer(VQ::Name("A"), m_scope0);
+        m_heap->End();
+        EXPECT_EQ(m_heap->GetStatistics().m_watermarkSize, 3000u);
+        EXPECT_EQ(m_heap->GetStatistics().m_attachments.size(), 1u);
+        EXPECT_EQ(m_rhi.Log().Count("Factory.CreateBuffer"), 0);
+        EXPECT_TRUE(m_heap->m_barriers.empty());
+    }
+
+    TEST_F(AliasedHeapTest, FailuresAreReturnedAndRecordNothing)
+    {
+        VqTest::RecordingTrace trace;
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        EXPECT_EQ(m_heap->ActivateBuffer(Buffer("huge", 5000), m_scope0), ResultCode::OutOfMemory);
+        m_heap->m_bindResult = ResultCode::Fail;
+        EXPECT_EQ(m_heap->ActivateBuffer(Buffer("unbound", 100), m_scope0), ResultCode::Fail);
+        EXPECT_TRUE(m_heap->GetStatistics().m_attachments.empty());
+
+        m_heap->DeactivateBuffer(VQ::Name("never"), m_scope0);
+        EXPECT_TRUE(trace.HasAssert("Failed to find transient attachment: never"));
+
+        m_heap->m_bindResult = ResultCode::Success;
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("left", 100), m_scope0), ResultCode::Success);
+        trace.Clear();
+        m_heap->End();
+        // The placement of the buffer that failed to bind stays allocated, as does the one left active.
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "There are still active allocations." });
+    }
+} // namespace

@@ -1,0 +1,191 @@
+#include <Lumora/RHI/DeviceShaderResourceGroupPool.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/TestShaderResourceGroup.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+
+    constexpr uint32_t ImageViewMask = 1u << 2;
+
+    class SrgPoolTest : public ::testing::Test
+    {
+    protected:
+        SrgPoolTest()
+        {
+            m_layout = ShaderResourceGroupLayout::Create();
+            m_layout->SetBindingSlot(3);
+            m_layout->AddShaderInput(ShaderInputImageDescriptor(
+                VQ::Name("Albedo"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
+            EXPECT_TRUE(m_layout->Finalize());
+            ShaderResourceGroupPoolDescriptor descriptor;
+            descriptor.m_layout = m_layout;
+            m_pool = DeviceShaderResourceGroupPool::CreateRHIShaderResourceGroupPool();
+            EXPECT_EQ(m_pool->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+        }
+        ~SrgPoolTest() override
+        {
+            for (auto& group : m_groups)
+            {
+                group->Shutdown();
+            }
+            m_pool->Shutdown();
+        }
+
+        TestDeviceShaderResourceGroup& NewGroup()
+        {
+            m_groups.emplace_back(new TestDeviceShaderResourceGroup(0));
+            EXPECT_EQ(m_pool->InitGroup(*m_groups.back()), ResultCode::Success);
+            return *m_groups.back();
+        }
+
+        struct ImageAndView
+        {
+            Ptr<TestDeviceImage> m_image;
+            const DeviceImageView* m_view = nullptr;
+        };
+
+        ImageAndView MakeImageView()
+        {
+            ImageAndView made;
+            made.m_image = new TestDeviceImage;
+            ImageDescriptor descriptor;
+            descriptor.m_bindFlags = ImageBindFlags::ShaderRead;
+            made.m_image->SetDescriptor(descriptor);
+            made.m_image->Init(m_rhi.Device(0));
+            Ptr<DeviceResourceView> view = made.m_image->GetResourceView(ImageViewDescriptor());
+            m_keep.push_back(view);
+            made.m_view = static_cast<const DeviceImageView*>(view.get());
+            return made;
+        }
+
+        DeviceShaderResourceGroupData DataWith(const DeviceImageView* view)
+        {
+            DeviceShaderResourceGroupData data(m_layout.get());
+            EXPECT_TRUE(data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), view));
+            return data;
+        }
+
+        int CompileCalls(uint32_t mask) { return m_rhi.Log().Count("SrgPool0.CompileGroupInternal " + std::to_string(mask)); }
+
+        void CompileQueued()
+        {
+            m_pool->CompileGroupsBegin();
+            m_pool->CompileGroupsForInterval(Interval(0, m_pool->GetGroupsToCompileCount()));
+            m_pool->CompileGroupsEnd();
+        }
+
+        TestRhiEnvironment m_rhi;
+        Ptr<ShaderResourceGroupLayout> m_layout;
+        Ptr<DeviceShaderResourceGroupPool> m_pool;
+        std::vector<Ptr<TestDeviceShaderResourceGroup>> m_groups;
+        std::vector<Ptr<DeviceResourceView>> m_keep;
+    };
+
+    TEST_F(SrgPoolTest, GroupsStartWithEmptyDataOfTheLayout)
+    {
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        EXPECT_EQ(group.GetBindingSlot(), 3u);
+        EXPECT_EQ(group.GetData().GetLayout(), m_layout.get());
+        EXPECT_TRUE(m_pool->HasImageGroup());
+        EXPECT_FALSE(m_pool->HasBufferGroup());
+        EXPECT_FALSE(m_pool->HasConstants());
+
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        Ptr<DeviceShaderResourceGroupPool> withoutLayout = DeviceShaderResourceGroupPool::CreateRHIShaderResourceGroupPool();
+        EXPECT_EQ(withoutLayout->Init(m_rhi.Device(0), ShaderResourceGroupPoolDescriptor()), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(),
+            std::vector<std::string>{ "DeviceShaderResourceGroupPool: ShaderResourceGroupPoolDescriptor::m_layout must not be null." });
+    }
+
+    TEST_F(SrgPoolTest, QueuedGroupsCompileOnceWithTheTypesThatChanged)
+    {
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        const ImageAndView albedo = MakeImageView();
+        m_pool->QueueForCompile(group, DataWith(albedo.m_view));
+        m_pool->QueueForCompile(group, DataWith(albedo.m_view));
+        EXPECT_TRUE(group.IsQueuedForCompile());
+        m_pool->CompileGroupsBegin();
+        EXPECT_EQ(m_pool->GetGroupsToCompileCount(), 1u);
+        m_pool->CompileGroupsForInterval(Interval(0, 1));
+        m_pool->CompileGroupsEnd();
+        EXPECT_FALSE(group.IsQueuedForCompile());
+        EXPECT_EQ(CompileCalls(ImageViewMask), 1);
+
+        // Queued again with nothing changed since (the views hash as compiled): the back end is not asked.
+        m_pool->QueueForCompile(group);
+        CompileQueued();
+        EXPECT_EQ(CompileCalls(ImageViewMask), 1);
+        EXPECT_EQ(CompileCalls(0), 0);
+
+        r_DisablePartialSrgCompilation = true;
+        EXPECT_EQ(m_pool->Compile(group, DataWith(albedo.m_view)), ResultCode::Success);
+        r_DisablePartialSrgCompilation = false;
+        EXPECT_EQ(CompileCalls(63), 1) << "every resource type without partial compilation";
+
+        m_pool->UnqueueForCompile(group); // not queued: nothing changes
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_pool->GetGroupsToCompileCount(), 0u);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You must call this function within a CompileGroups{Begin, End} region!" });
+    }
+
+    TEST_F(SrgPoolTest, AnInvalidatedImageQueuesTheGroupsThatStillUseIt)
+    {
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        const ImageAndView first = MakeImageView();
+        const ImageAndView second = MakeImageView();
+        m_pool->QueueForCompile(group, DataWith(first.m_view));
+        CompileQueued();
+        m_pool->QueueForCompile(group, DataWith(second.m_view));
+        CompileQueued();
+        EXPECT_EQ(CompileCalls(ImageViewMask), 2);
+
+        first.m_image->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(group.IsQueuedForCompile()) << "the group no longer uses the first image";
+        second.m_image->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_TRUE(group.IsQueuedForCompile());
+        CompileQueued();
+    }
+
+    TEST_F(SrgPoolTest, IntervalsFromSeveralThreadsCompileEveryQueuedGroup)
+    {
+        std::vector<TestDeviceShaderResourceGroup*> groups;
+        std::vector<ImageAndView> images;
+        for (int i = 0; i < 8; ++i)
+        {
+            images.push_back(MakeImageView());
+            groups.push_back(&NewGroup());
+            m_pool->QueueForCompile(*groups.back(), DataWith(images.back().m_view));
+        }
+        m_pool->CompileGroupsBegin();
+        const uint32_t count = m_pool->GetGroupsToCompileCount();
+        ASSERT_EQ(count, 8u);
+        std::thread low([&]() { m_pool->CompileGroupsForInterval(Interval(0, 3)); });
+        std::thread high([&]() { m_pool->CompileGroupsForInterval(Interval(3, count)); });
+        low.join();
+        high.join();
+        VqTest::RecordingTrace trace;
+        m_pool->CompileGroupsForInterval(Interval(5, 9));
+        m_pool->CompileGroupsEnd();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You must specify a valid interval for compilation" });
+        EXPECT_EQ(CompileCalls(ImageViewMask), 8);
+        for (const auto* group : groups)
+        {
+            EXPECT_FALSE(group->IsQueuedForCompile());
+        }
+    }
+} // namespace

@@ -1,0 +1,298 @@
+#include <Lumora/RHI/MemoryCaptures.h>
+#include <Lumora/RHI/MemoryStatisticsBuilder.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
+#include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/TempFolder.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using Pools = VQStd::vector<MemoryStatistics::Pool>;
+    using Heaps = VQStd::vector<MemoryStatistics::Heap>;
+
+    MemoryStatistics::Pool MakePool(const char* name, uint64_t hostResident, uint64_t deviceResident)
+    {
+        MemoryStatistics::Pool pool;
+        pool.m_name = VQ::Name(name);
+        HeapMemoryUsage& host = pool.m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host);
+        host.m_budgetInBytes = 1000;
+        host.m_totalResidentInBytes = hostResident;
+        host.m_usedResidentInBytes = hostResident / 2;
+        host.m_fragmentation = 0.25f;
+        host.m_uniqueAllocationBytes = 7;
+        HeapMemoryUsage& device = pool.m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Device);
+        device.m_budgetInBytes = 2000;
+        device.m_totalResidentInBytes = deviceResident;
+        device.m_usedResidentInBytes = deviceResident / 4;
+        return pool;
+    }
+
+    std::string ToText(const rapidjson::Document& doc)
+    {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        doc.Accept(writer);
+        return buffer.GetString();
+    }
+
+    class MemoryStatisticsTest : public ::testing::Test
+    {
+    protected:
+        VqTest::NameDictionaryScope m_names;
+        VqTest::RecordingTrace m_trace;
+    };
+
+    TEST_F(MemoryStatisticsTest, BuilderFillsHeapsPoolsAndEntriesInOrder)
+    {
+        MemoryStatistics statistics;
+        statistics.m_pools.emplace_back(); // a previous frame's entries are dropped
+        MemoryStatisticsBuilder builder;
+        builder.Begin(statistics, MemoryStatisticsReportFlags::Detail);
+        EXPECT_EQ(builder.GetReportFlags(), MemoryStatisticsReportFlags::Detail);
+        EXPECT_TRUE(statistics.m_pools.empty());
+        builder.AddHeap()->m_name = VQ::Name("Device Heap");
+        builder.BeginPool()->m_name = VQ::Name("pool");
+        builder.AddBuffer()->m_sizeInBytes = 64;
+        builder.AddImage()->m_bindFlags = 3;
+        builder.EndPool();
+        builder.End();
+
+        ASSERT_EQ(statistics.m_heaps.size(), 1u);
+        EXPECT_EQ(statistics.m_heaps[0].m_name.GetStringView(), "Device Heap");
+        ASSERT_EQ(statistics.m_pools.size(), 1u);
+        EXPECT_EQ(statistics.m_pools[0].m_name.GetStringView(), "pool");
+        ASSERT_EQ(statistics.m_pools[0].m_buffers.size(), 1u);
+        EXPECT_EQ(statistics.m_pools[0].m_buffers[0].m_sizeInBytes, 64u);
+        ASSERT_EQ(statistics.m_pools[0].m_images.size(), 1u);
+        EXPECT_EQ(statistics.m_pools[0].m_images[0].m_bindFlags, 3u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(MemoryStatisticsTest, BuilderReportsCallsOutOfOrder)
+    {
+        MemoryStatistics statistics;
+        MemoryStatisticsBuilder builder;
+        EXPECT_EQ(builder.AddBuffer(), nullptr);
+        EXPECT_EQ(builder.AddImage(), nullptr);
+        builder.EndPool();
+        builder.End();
+        builder.Begin(statistics, MemoryStatisticsReportFlags::Basic);
+        builder.Begin(statistics, MemoryStatisticsReportFlags::Basic);
+        builder.BeginPool()->m_name = VQ::Name("open");
+        builder.BeginPool();
+        builder.End();
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{
+                                         "Pool is null. Make sure to call BeginPool before using this method.",
+                                         "Pool is null. Make sure to call BeginPool before using this method.",
+                                         "Pool is null. Did you forget to call BeginPool?",
+                                         "MemoryStatistics is null. Did you forget to call Begin?",
+                                         "Memory statistics is not null. Did you forget to call End?",
+                                         "Currently processing a pool! Did you forget to call EndPool?",
+                                         "Currently building pool: ",
+                                     }));
+    }
+
+    TEST_F(MemoryStatisticsTest, WritesOnePoolObjectPerPoolHoldingMemory)
+    {
+        Pools pools{ MakePool("empty", 0, 0), MakePool("both", 100, 400), MakePool("", 0, 800) };
+        pools[1].m_buffers.push_back({ VQ::Name("vb"), 2, 48 });
+        pools[1].m_images.push_back({ VQ::Name(), 5, 96 });
+        rapidjson::Document doc;
+        WritePoolsToJson(pools, doc);
+        EXPECT_EQ(ToText(doc),
+            R"({"Pools":[)"
+            R"({"PoolName":"both","MemoryType":"Host","BudgetInBytes":1000,"TotalResidentInBytes":100,"UsedResidentInBytes":50,)"
+            R"("Fragmentation":0.25,"UniqueAllocationsInBytes":7,"BufferCount":1,"ImageCount":1,)"
+            R"("BuffersList":[{"BufferName":"vb","SizeInBytes":48,"BindFlags":2}],)"
+            R"("ImagesList":[{"ImageName":"Unnamed DeviceImage","SizeInBytes":96,"BindFlags":5}]},)"
+            R"({"PoolName":"Unnamed Pool","MemoryType":"Device","BudgetInBytes":2000,"TotalResidentInBytes":800,"UsedResidentInBytes":200,)"
+            R"("Fragmentation":0.0,"UniqueAllocationsInBytes":0,"BufferCount":0,"ImageCount":0,"BuffersList":[],"ImagesList":[]}],)"
+            R"("MemoryDataVersionMajor":1,"MemoryDataVersionMinor":0,"MemoryDataVersionRevision":0})");
+
+        WritePoolsToJson(Pools{ MakePool("empty", 0, 0) }, doc);
+        EXPECT_EQ(ToText(doc), R"({"Pools":[],"MemoryDataVersionMajor":1,"MemoryDataVersionMinor":0,"MemoryDataVersionRevision":0})");
+    }
+
+    TEST_F(MemoryStatisticsTest, AWrittenCaptureLoadsBackWithHeapSums)
+    {
+        Pools written{ MakePool("a", 100, 0), MakePool("b", 0, 400), MakePool("c", 60, 0) };
+        written[0].m_buffers.push_back({ VQ::Name("vb"), 2, 48 });
+        written[1].m_images.push_back({ VQ::Name("albedo"), 5, 96 });
+        rapidjson::Document doc;
+        WritePoolsToJson(written, doc);
+
+        Pools pools{ MakePool("stale", 1, 1) };
+        Heaps heaps;
+        const auto loaded = LoadPoolsFromJson(pools, heaps, doc, "capture.json");
+        ASSERT_TRUE(loaded.IsSuccess()) << loaded.GetError().c_str();
+        ASSERT_EQ(pools.size(), 3u);
+        EXPECT_EQ(pools[0].m_name.GetStringView(), "a");
+        EXPECT_EQ(pools[0].m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host).m_totalResidentInBytes.load(), 100u);
+        EXPECT_EQ(pools[0].m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host).m_budgetInBytes, 1000u);
+        EXPECT_EQ(pools[0].m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host).m_fragmentation, 0.25f);
+        EXPECT_EQ(pools[0].m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host).m_uniqueAllocationBytes.load(), 7u);
+        EXPECT_EQ(pools[0].m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Device).m_totalResidentInBytes.load(), 0u)
+            << "only the written level comes back";
+        ASSERT_EQ(pools[0].m_buffers.size(), 1u);
+        EXPECT_EQ(pools[0].m_buffers[0].m_name.GetStringView(), "vb");
+        EXPECT_EQ(pools[0].m_buffers[0].m_bindFlags, 2u);
+        EXPECT_EQ(pools[0].m_buffers[0].m_sizeInBytes, 48u);
+        EXPECT_EQ(pools[1].m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Device).m_usedResidentInBytes.load(), 100u);
+        ASSERT_EQ(pools[1].m_images.size(), 1u);
+        EXPECT_EQ(pools[1].m_images[0].m_name.GetStringView(), "albedo");
+
+        ASSERT_EQ(heaps.size(), 2u);
+        EXPECT_EQ(heaps[0].m_name.GetStringView(), "Host Heap");
+        EXPECT_EQ(heaps[0].m_heapMemoryType, HeapMemoryLevel::Host);
+        EXPECT_EQ(heaps[0].m_memoryUsage.m_totalResidentInBytes.load(), 160u);
+        EXPECT_EQ(heaps[0].m_memoryUsage.m_usedResidentInBytes.load(), 80u);
+        EXPECT_EQ(heaps[1].m_name.GetStringView(), "Device Heap");
+        EXPECT_EQ(heaps[1].m_heapMemoryType, HeapMemoryLevel::Device);
+        EXPECT_EQ(heaps[1].m_memoryUsage.m_totalResidentInBytes.load(), 400u);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(MemoryStatisticsTest, LoadRefusesBadCapturesWithTheirReason)
+    {
+        const std::string pool = R"("PoolName":"p","MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":2,)"
+                                 R"("UsedResidentInBytes":1,"Fragmentation":0.5,"UniqueAllocationsInBytes":0)";
+        const std::string parse = "Attempted to load memory data from f.json but a parse error occurred (indicating invalid file format)";
+        struct Case
+        {
+            std::string m_json;
+            std::string m_error; //!< empty: loads
+            size_t m_poolsKept = 0;
+        };
+        const Case cases[] = {
+            { R"([])", "File f.json doesn't contain saved memory state" },
+            { R"({"Other":1})", "File f.json doesn't contain saved memory state" },
+            { R"({"Pools":{}})", "File f.json doesn't contain saved memory state" },
+            { R"({"Pools":[],"MemoryDataVersionMajor":2})", "File f.json contains an unsupported data format (2.0.0), expected (1.0.0)" },
+            { R"({"Pools":[],"MemoryDataVersionMinor":1})", "File f.json contains an unsupported data format (1.1.0), expected (1.0.0)" },
+            { R"({"Pools":[],"MemoryDataVersionRevision":3})", "File f.json contains an unsupported data format (1.0.3), expected (1.0.0)" },
+            { R"({"Pools":[],"MemoryDataVersionMajor":"1"})", parse },
+            { R"({"Pools":[]})", "" },
+            { R"({"Pools":[],"MemoryDataVersionMajor":0})", "" },
+            { R"({"Pools":[7]})", parse },
+            { R"({"Pools":[{"MemoryType":"Host"}]})", parse },
+            { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":[]}]})", "", 1 },
+            { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":[]},{"PoolName":"q","MemoryType":"host"}]})", parse + " at pool q", 1 },
+            { R"({"Pools":[{"PoolName":"q","MemoryType":"Host","BudgetInBytes":-1}]})", parse + " at pool q" },
+            { R"({"Pools":[{)" + pool + R"(,"ImagesList":[]}]})", parse + " at pool p" },
+            { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":{}}]})", parse + " at pool p" },
+            { R"({"Pools":[{)" + pool + R"(,"BuffersList":[1],"ImagesList":[]}]})",
+                "Attempted to load buffer memory data from f.json but a parse error occurred (indicating invalid file format) at pool p" },
+            { R"({"Pools":[{)" + pool + R"(,"BuffersList":[{"BufferName":"b","SizeInBytes":1}],"ImagesList":[]}]})",
+                "Attempted to load buffer memory data from f.json but a parse error occurred (indicating invalid file format) at pool p" },
+            { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":[{"ImageName":3,"SizeInBytes":1,"BindFlags":0}]}]})",
+                "Attempted to load image memory data from f.json but a parse error occurred (indicating invalid file format) at pool p" },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            rapidjson::Document doc;
+            doc.Parse(c.m_json.c_str());
+            ASSERT_FALSE(doc.HasParseError()) << c.m_json;
+            Pools pools;
+            Heaps heaps;
+            const auto loaded = LoadPoolsFromJson(pools, heaps, doc, "f.json");
+            EXPECT_EQ(heaps.size(), 2u) << c.m_json;
+            EXPECT_EQ(pools.size(), c.m_poolsKept) << c.m_json;
+            if (c.m_error.empty())
+            {
+                EXPECT_TRUE(loaded.IsSuccess()) << c.m_json << ": " << loaded.GetError().c_str();
+                EXPECT_TRUE(m_trace.Errors().empty());
+                continue;
+            }
+            ASSERT_FALSE(loaded.IsSuccess()) << c.m_json;
+            EXPECT_EQ(loaded.GetError().c_str(), c.m_error) << c.m_json;
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHI: RHI::LoadPoolsFromJson failed with error " + c.m_error }) << c.m_json;
+        }
+    }
+
+    //! Answers the memory statistics it is given; the rest of the interface is not used by a dump.
+    class StatisticsSource : public RHIMemoryStatisticsInterface
+    {
+    public:
+        VQStd::unordered_map<int, TransientAttachmentStatistics> GetTransientAttachmentStatistics() const override { return {}; }
+        const MemoryStatistics* GetMemoryStatistics() const override { return m_statistics; }
+        void WriteResourcePoolInfoToJson(const Pools&, rapidjson::Document&) const override {}
+        VQ::Outcome<void, VQStd::string> LoadResourcePoolInfoFromJson(Pools&, Heaps&, rapidjson::Document&, const VQStd::string&) const override
+        {
+            return VQ::Outcome<void, VQStd::string>::Success();
+        }
+        void TriggerResourcePoolAllocInfoDump() const override {}
+
+        const MemoryStatistics* m_statistics = nullptr;
+    };
+
+    std::vector<std::filesystem::path> Captures(const std::filesystem::path& folder)
+    {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::is_directory(folder))
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+            {
+                files.push_back(entry.path());
+            }
+        }
+        return files;
+    }
+
+    TEST_F(MemoryStatisticsTest, DumpWritesATimeStampedCaptureOfTheSystemsStatistics)
+    {
+        VqTest::TempFolder home;
+        VqFrameworkTest::ScopedSettingsRegistry settings;
+        settings->Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", home.Path().string());
+        std::filesystem::create_directories(home.Path() / "Logs");
+        const std::filesystem::path captures = home.Path() / "Logs" / "MemoryCaptures";
+
+        // Without a registered system the file is made but stays empty.
+        DumpPoolInfoToJson();
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHI: Failed to capture RHI gpu memory statistics" });
+        std::vector<std::filesystem::path> files = Captures(captures);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(std::filesystem::file_size(files[0]), 0u);
+        std::filesystem::remove(files[0]);
+
+        MemoryStatistics statistics;
+        statistics.m_pools.push_back(MakePool("pool", 100, 0));
+        StatisticsSource source;
+        source.m_statistics = &statistics;
+        ASSERT_TRUE(VQ::Interface<RHIMemoryStatisticsInterface>::Register(&source).IsSuccess());
+        DumpPoolInfoToJson();
+        VQ::Interface<RHIMemoryStatisticsInterface>::Unregister(&source);
+
+        files = Captures(captures);
+        ASSERT_EQ(files.size(), 1u);
+        const std::string name = files[0].filename().string();
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(GpuMemoryLog_\d{4}-\d\d-\d\d\.\d\d-\d\d-\d\d\.\d+\.json)"))) << name;
+        std::ifstream in(files[0]);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().substr(0, 20), "{\n    \"Pools\": [\n   ");
+        EXPECT_NE(text.str().back(), '\n');
+        rapidjson::Document doc;
+        doc.Parse(text.str().c_str());
+        Pools pools;
+        Heaps heaps;
+        ASSERT_TRUE(LoadPoolsFromJson(pools, heaps, doc, name.c_str()).IsSuccess());
+        ASSERT_EQ(pools.size(), 1u);
+        EXPECT_EQ(pools[0].m_name.GetStringView(), "pool");
+    }
+} // namespace

@@ -1,0 +1,110 @@
+#include <Lumora/RHI/ObjectCache.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    //! A counted object that records its destruction.
+    class Counted : public VQStd::intrusive_base
+    {
+    public:
+        Counted(int id, std::vector<int>& destroyed)
+            : m_id(id)
+            , m_destroyed(destroyed)
+        {
+        }
+        ~Counted() override { m_destroyed.push_back(m_id); }
+
+        int m_id;
+        std::vector<int>& m_destroyed;
+    };
+
+    using Cache = VQ::RHI::ObjectCache<Counted>;
+
+    TEST(ObjectCache, EvictsTheLeastRecentlyUsedAndReleasesIt)
+    {
+        std::vector<int> destroyed;
+        Cache cache;
+        cache.SetCapacity(2);
+        cache.Insert(1, new Counted(1, destroyed));
+        cache.Insert(2, new Counted(2, destroyed));
+        ASSERT_NE(cache.Find(1), nullptr);
+        cache.Insert(3, new Counted(3, destroyed));
+
+        EXPECT_EQ(destroyed, std::vector<int>{ 2 }) << "referenced nowhere else, the evicted object dies at once";
+        EXPECT_EQ(cache.Find(2), nullptr);
+        ASSERT_NE(cache.Find(1), nullptr);
+        EXPECT_EQ(cache.Find(1)->m_id, 1);
+        ASSERT_NE(cache.Find(3), nullptr);
+        EXPECT_EQ(cache.Find(3)->m_id, 3);
+        EXPECT_EQ(cache.GetSize(), 2u);
+    }
+
+    TEST(ObjectCache, AnEvictedObjectHeldElsewhereSurvives)
+    {
+        std::vector<int> destroyed;
+        Cache cache;
+        cache.SetCapacity(1);
+        VQStd::intrusive_ptr<Counted> kept(new Counted(1, destroyed));
+        cache.Insert(1, VQStd::intrusive_ptr<Counted>(kept));
+        EXPECT_EQ(kept->use_count(), 2u);
+        cache.Insert(2, new Counted(2, destroyed));
+        EXPECT_TRUE(destroyed.empty());
+        EXPECT_EQ(kept->use_count(), 1u);
+    }
+
+    TEST(ObjectCache, AbsentKeysChangeNothing)
+    {
+        std::vector<int> destroyed;
+        Cache cache;
+        cache.SetCapacity(2);
+        cache.Insert(1, new Counted(1, destroyed));
+        cache.Insert(2, new Counted(2, destroyed));
+        EXPECT_EQ(cache.Find(7), nullptr);
+        cache.EraseItem(7);
+        EXPECT_EQ(cache.GetSize(), 2u);
+        // Key 1 is still the least recently used: the failed find did not touch the order.
+        cache.Insert(3, new Counted(3, destroyed));
+        EXPECT_EQ(destroyed, std::vector<int>{ 1 });
+    }
+
+    TEST(ObjectCache, EraseClearAndDestructionReleaseTheirObjects)
+    {
+        std::vector<int> destroyed;
+        {
+            Cache cache; // never given a capacity: unbounded
+            for (int i = 0; i < 100; ++i)
+            {
+                cache.Insert(i, new Counted(i, destroyed));
+            }
+            EXPECT_TRUE(destroyed.empty());
+            cache.EraseItem(50);
+            EXPECT_EQ(destroyed, std::vector<int>{ 50 });
+            EXPECT_EQ(cache.Find(50), nullptr);
+            cache.Clear();
+            EXPECT_EQ(destroyed.size(), 100u);
+            EXPECT_EQ(cache.GetSize(), 0u);
+            cache.Insert(200, new Counted(200, destroyed));
+        }
+        EXPECT_EQ(destroyed.back(), 200);
+    }
+
+    TEST(ObjectCache, RefusesAZeroCapacityAndAPresentKey)
+    {
+        VqTest::RecordingTrace trace;
+        std::vector<int> destroyed;
+        Cache cache;
+        cache.SetCapacity(0);
+        EXPECT_EQ(cache.GetCapacity(), ~uint64_t(0));
+        cache.Insert(1, new Counted(1, destroyed));
+        cache.Insert(1, new Counted(2, destroyed));
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Capacity cannot be 0.", "Updating an existing key is currently unsupported." }));
+        EXPECT_EQ(destroyed, std::vector<int>{ 2 }) << "the refused object is released, the cached one kept";
+        ASSERT_NE(cache.Find(1), nullptr);
+        EXPECT_EQ(cache.Find(1)->m_id, 1);
+    }
+} // namespace

@@ -1,0 +1,274 @@
+#include "CommandLineApplication.h"
+#include "SystemTestBackEnd.h"
+
+#include <Lumora/RHI/RHISystem.h>
+#include <Lumora/RHI/RHIUtils.h>
+
+#include <Common/NameDictionaryScope.h>
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+
+    using RhiTest::Adapter;
+    using RhiTest::SystemTestDevice;
+    using RhiTest::SystemTestFactory;
+
+    class RHISystemTest : public ::testing::Test
+    {
+    protected:
+        RHISystemTest() { Factory::Register(&m_factory); }
+        ~RHISystemTest() override { Factory::Unregister(&m_factory); }
+
+        std::vector<std::string> Descriptions(const RHISystem& system) const
+        {
+            std::vector<std::string> descriptions;
+            for (int i = 0; i < system.GetDeviceCount(); ++i)
+            {
+                const Device* device = system.GetDevice(i);
+                EXPECT_EQ(device->GetDeviceIndex(), i);
+                descriptions.push_back(device->GetPhysicalDevice().GetDescriptor().m_description.c_str());
+            }
+            return descriptions;
+        }
+
+        VqTest::NameDictionaryScope m_names;
+        VqTest::RecordingTrace m_trace;
+        SystemTestFactory m_factory;
+    };
+
+    TEST_F(RHISystemTest, ChoosesTheAdapterOfOneDevice)
+    {
+        const std::vector<Adapter> adapters = { { "Soft Render", PhysicalDeviceType::Unknown, VendorId::Intel },
+            { "Radiant Vega", PhysicalDeviceType::Unknown, VendorId::AMD }, { "Radiant Pro", PhysicalDeviceType::GpuDiscrete, VendorId::Intel },
+            { "Other", PhysicalDeviceType::Unknown, VendorId::nVidia } };
+        struct Case
+        {
+            VQStd::vector<VQStd::string> m_arguments;
+            std::vector<Adapter> m_adapters;
+            std::string m_chosen;
+            std::string m_warning; //!< empty: none
+        };
+        const Case cases[] = {
+            { { "app", "--forceAdapter=RADIANT", "--adapterIndex=1" }, adapters, "Radiant Pro" },
+            { { "app", "--forceAdapter=radiant" }, adapters, "Radiant Vega" },
+            { { "app", "--forceAdapter=nothing" }, adapters, "Radiant Pro", "RHISystem: Specified adapter name not found: 'nothing'" },
+            { { "app", "--forceAdapter=radiant", "--adapterIndex=5" }, adapters, "Radiant Pro",
+                "RHISystem: adapterIndex 5 is beyond the 2 matching adapters; using the last of them" },
+            { { "app" }, { adapters[0], adapters[1], adapters[3] }, "Radiant Vega" },
+            { { "app" }, { adapters[0], { "Plain" } }, "Soft Render" },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            RhiTest::CommandLineApplication application(c.m_arguments);
+            m_factory.m_adapters = c.m_adapters;
+            RHISystem system;
+            ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+            EXPECT_EQ(Descriptions(system), std::vector<std::string>{ c.m_chosen }) << c.m_arguments.back().c_str();
+            EXPECT_EQ(m_trace.Warnings(), c.m_warning.empty() ? std::vector<std::string>() : std::vector<std::string>{ c.m_warning })
+                << c.m_arguments.back().c_str();
+            system.Shutdown();
+        }
+    }
+
+    TEST_F(RHISystemTest, SeveralDevicesUseTheFirstAdaptersAndVirtualiseTheRest)
+    {
+        m_factory.m_adapters = { { "A", PhysicalDeviceType::Unknown }, { "B", PhysicalDeviceType::GpuDiscrete }, { "C" } };
+        {
+            RHISystem system;
+            ASSERT_EQ(system.InitDevices(2), ResultCode::Success);
+            EXPECT_EQ(Descriptions(system), (std::vector<std::string>{ "A", "B" })) << "no adapter selection";
+            system.Shutdown();
+        }
+        m_factory.m_adapters = { { "Only" } };
+        m_trace.Clear();
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(3), ResultCode::Success);
+        EXPECT_EQ(Descriptions(system), (std::vector<std::string>{ "Only", "Only", "Only" }));
+        const std::string printed = m_trace.Printed();
+        EXPECT_NE(printed.find("\tVirtualized device 1 from device 0\n\tVirtualized device 2 from device 1\n"), std::string::npos) << printed;
+        EXPECT_EQ(system.GetDevice(-1), nullptr);
+        EXPECT_EQ(system.GetDevice(3), nullptr);
+        EXPECT_FALSE(system.AddVirtualDevice(3).has_value());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHISystem: Invalid device index, cannot add virtual device" });
+
+        m_factory.m_log.clear();
+        system.Shutdown();
+        EXPECT_EQ(m_factory.m_log, (std::vector<std::string>{ "PrepareForShutdown 2 of Only", "PrepareForShutdown 1 of Only",
+                                       "PrepareForShutdown 0 of Only" }));
+        EXPECT_EQ(system.GetDeviceCount(), 0);
+        EXPECT_EQ(RHISystemInterface::Get(), nullptr);
+        EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), nullptr);
+    }
+
+    TEST_F(RHISystemTest, FailsWithoutAdaptersButStaysRegistered)
+    {
+        RHISystem system;
+        EXPECT_EQ(system.InitDevices(1), ResultCode::Fail);
+        EXPECT_NE(m_trace.Printed().find("Unable to initialize RHI! No supported physical device found.\n"), std::string::npos);
+        EXPECT_EQ(RHISystemInterface::Get(), &system);
+        EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), &system);
+        system.Shutdown();
+        EXPECT_EQ(RHISystemInterface::Get(), nullptr);
+    }
+
+    TEST_F(RHISystemTest, AnswersFeaturesTagsAndStatisticsFlags)
+    {
+        m_factory.m_adapters = { { "A" }, { "B" }, { "C" } };
+        DeviceFeatures rayTracing;
+        rayTracing.m_rayTracing = true;
+        rayTracing.m_subpassMergeSupport = 1;
+        DeviceFeatures cluster;
+        cluster.m_rayTracing = true;
+        cluster.m_rayTracingClusterAccelerationStructure = true;
+        m_factory.m_features = { rayTracing, DeviceFeatures(), cluster };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(3), ResultCode::Success);
+        EXPECT_EQ(system.GetRayTracingSupport(), 0b101u);
+        EXPECT_EQ(system.GetRayTracingClusterAccelerationStructureSupport(), 0b100u);
+        EXPECT_TRUE(system.CanMergeSubpasses());
+
+        const DrawListTag tag(4);
+        system.SetDrawListTagEnabledByDefault(DrawListTag(1), false);
+        system.SetDrawListTagEnabledByDefault(tag, false);
+        system.SetDrawListTagEnabledByDefault(tag, false);
+        EXPECT_EQ(system.GetDrawListTagsDisabledByDefault().size(), 3u);
+        system.SetDrawListTagEnabledByDefault(tag, true);
+        EXPECT_EQ(system.GetDrawListTagsDisabledByDefault(), VQStd::vector<DrawListTag>{ DrawListTag(1) });
+
+        using Flags = FrameSchedulerStatisticsFlags;
+        system.ModifyFrameSchedulerStatisticsFlags(Flags::All, true);
+        system.ModifyFrameSchedulerStatisticsFlags(Flags::GatherMemoryStatistics, false);
+        EXPECT_EQ(system.GetFrameSchedulerCompileRequest().m_statisticsFlags,
+            Flags::GatherTransientAttachmentStatistics | Flags::GatherCpuTimingStatistics);
+
+        system.SetNumActiveRenderPipelines(3);
+        EXPECT_EQ(system.GetNumActiveRenderPipelines(), 3u);
+        system.Shutdown();
+    }
+
+    TEST_F(RHISystemTest, InitSetsUpBindlessTagsMarkersAndThePerDeviceSchedulerDescriptors)
+    {
+        m_factory.m_adapters = { { "A" }, { "B" } };
+        DeviceFeatures bindless;
+        bindless.m_unboundedArrays = true;
+        m_factory.m_features = { bindless, DeviceFeatures() };
+        RhiTest::CommandLineApplication application({ "app", "--rhi-disable-gpu-markers" });
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(2), ResultCode::Success);
+        PlatformLimitsDescriptor& limits0 = const_cast<PlatformLimitsDescriptor&>(*system.GetPlatformLimitsDescriptor(0));
+        limits0.m_heapAllocationStrategy = HeapAllocationStrategy::Paging;
+        limits0.m_pagingParameters.m_pageSizeInBytes = 4096;
+        limits0.m_transientAttachmentPoolBudgets.m_imageBudgetInBytes = 77;
+        PlatformLimitsDescriptor& limits1 = const_cast<PlatformLimitsDescriptor&>(*system.GetPlatformLimitsDescriptor(1));
+        limits1.m_heapAllocationStrategy = HeapAllocationStrategy::Fixed;
+
+        struct InitializedListener : RHISystemNotificationBus::Handler
+        {
+            InitializedListener() { BusConnect(); }
+            ~InitializedListener() override { BusDisconnect(); }
+            void OnSystemInitialized() override { ++m_count; }
+            int m_count = 0;
+        } listener;
+
+        m_factory.m_log.clear();
+        system.Init(ShaderResourceGroupLayout::Create());
+        EXPECT_EQ(m_factory.m_log, std::vector<std::string>{ "InitBindlessSrg 0" }) << "only devices with unbounded arrays set up bindless";
+        EXPECT_EQ(listener.m_count, 1);
+        ASSERT_NE(system.GetDrawListTagRegistry(), nullptr);
+        EXPECT_EQ(GetDrawListTagRegistry(), system.GetDrawListTagRegistry());
+        EXPECT_FALSE(system.GpuMarkersEnabled());
+
+        const auto* pools = system.GetTransientAttachmentPoolDescriptor();
+        ASSERT_EQ(pools->size(), 2u);
+        EXPECT_EQ(pools->at(0).m_heapParameters.m_type, HeapAllocationStrategy::Paging);
+        EXPECT_EQ(pools->at(0).m_heapParameters.m_pagingParameters.m_pageSizeInBytes, 4096u);
+        EXPECT_EQ(pools->at(0).m_imageBudgetInBytes, 77u);
+        EXPECT_EQ(pools->at(1).m_heapParameters.m_type, HeapAllocationStrategy::Fixed);
+        EXPECT_EQ(pools->at(1).m_heapParameters.m_pagingParameters.m_pageSizeInBytes, 67108864u);
+        EXPECT_EQ(system.GetFrameSchedulerDescriptor().m_platformLimitsDescriptors.at(1), system.GetPlatformLimitsDescriptor(1));
+
+        static_cast<SystemTestDevice*>(system.GetDevice(0))->m_bindlessResult = ResultCode::Fail;
+        system.Init(ShaderResourceGroupLayout::Create());
+        EXPECT_TRUE(m_trace.HasAssert("Bindless SRG was not initialized.\n"));
+
+        struct ShutdownListener : RHISystemNotificationBus::Handler
+        {
+            explicit ShutdownListener(RHISystem& system)
+                : m_system(system)
+            {
+                BusConnect();
+            }
+            ~ShutdownListener() override { BusDisconnect(); }
+            void OnRHISystemShutdown() override { m_devicesLeft = m_system.GetDeviceCount(); }
+            RHISystem& m_system;
+            int m_devicesLeft = -1;
+        } shutdownListener(system);
+        system.Shutdown();
+        EXPECT_EQ(shutdownListener.m_devicesLeft, 2) << "told before the devices are released";
+    }
+
+    TEST_F(RHISystemTest, RegistersAnXRSystemOnlyWhenTheBackEndSupportsIt)
+    {
+        auto* xr = reinterpret_cast<XRRenderingInterface*>(0x1000);
+        RHISystem system;
+        EXPECT_FALSE(system.RegisterXRSystem(xr));
+        EXPECT_EQ(system.GetXRSystem(), nullptr);
+        m_factory.m_xr = true;
+        EXPECT_TRUE(system.RegisterXRSystem(xr));
+        EXPECT_EQ(system.GetXRSystem(), xr);
+        system.UnregisterXRSystem();
+        EXPECT_EQ(system.GetXRSystem(), nullptr);
+        system.UnregisterXRSystem();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "XR System is already null" });
+    }
+
+    TEST_F(RHISystemTest, AReferencedDeviceAtShutdownIsReportedAndReleased)
+    {
+        m_factory.m_adapters = { { "A" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        Ptr<Device> held = system.GetDevice(0);
+        system.Shutdown();
+        EXPECT_EQ(m_trace.Asserts(),
+            std::vector<std::string>{ "The ref count for Device is 2 but it should be 1 here to ensure all the resources are released" });
+        EXPECT_EQ(held->GetUseCount(), 1);
+    }
+
+    TEST_F(RHISystemTest, BuildsTheQueuedShaderTablesOnceInQueueOrder)
+    {
+        m_factory.m_adapters = { { "A" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        Ptr<DeviceRayTracingShaderTable> table = DeviceRayTracingShaderTable::CreateRHIRayTracingShaderTable();
+        table->Build(std::make_shared<DeviceRayTracingShaderTableDescriptor>());
+        EXPECT_TRUE(table->IsQueuedForBuild());
+        EXPECT_EQ(table->GetUseCount(), 2) << "the queue holds the table";
+        system.BuildRayTracingShaderTables();
+        EXPECT_FALSE(table->IsQueuedForBuild());
+        EXPECT_EQ(table->GetUseCount(), 1);
+        EXPECT_EQ(m_factory.Log().Count("ShaderTable?.BuildInternal"), 1);
+        EXPECT_TRUE(m_trace.HasAssert("DeviceRayTracingBufferPools pointer is null.")) << "the table was never given its pools";
+        system.BuildRayTracingShaderTables();
+        EXPECT_EQ(m_factory.Log().Count("ShaderTable?.BuildInternal"), 1) << "the queue was emptied";
+        system.Shutdown();
+    }
+
+    TEST(RHISystemWithoutBackEnd, InitDevicesFailsWithAReport)
+    {
+        VqTest::NameDictionaryScope names;
+        VqTest::RecordingTrace trace;
+        RHISystem system;
+        EXPECT_EQ(system.InitDevices(1), ResultCode::Fail);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHISystem: Failed to initialize RHI: no back-end factory is registered." });
+        system.Shutdown();
+        EXPECT_EQ(RHISystemInterface::Get(), nullptr);
+    }
+} // namespace

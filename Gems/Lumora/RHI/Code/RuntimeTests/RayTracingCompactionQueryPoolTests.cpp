@@ -1,0 +1,112 @@
+#include <Lumora/RHI/RayTracingCompactionQueryPool.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestRhiEnvironment;
+
+    std::vector<std::string> CallsOf(const TestRhiEnvironment& rhi, const std::string& prefix)
+    {
+        std::vector<std::string> calls;
+        for (const std::string& call : const_cast<TestRhiEnvironment&>(rhi).Log().Calls())
+        {
+            if (call.rfind(prefix, 0) == 0)
+            {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+
+    RayTracingCompactionQueryPoolDescriptor Descriptor(MultiDevice::DeviceMask mask)
+    {
+        RayTracingCompactionQueryPoolDescriptor descriptor;
+        descriptor.m_deviceMask = mask;
+        return descriptor;
+    }
+
+    TEST(RayTracingCompactionQueryPool, QueriesGetADeviceQueryPerDeviceAttachedToThatDevicesPool)
+    {
+        TestRhiEnvironment rhi(3);
+        Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+        ASSERT_EQ(pool->Init(Descriptor(0b111)), ResultCode::Success);
+        EXPECT_EQ(CallsOf(rhi, "CompactionQueryPool"),
+            (std::vector<std::string>{ "CompactionQueryPool0.InitInternal", "CompactionQueryPool1.InitInternal", "CompactionQueryPool2.InitInternal" }));
+
+        Ptr<RayTracingCompactionQuery> query = new RayTracingCompactionQuery();
+        query->SetName(VQ::Name("blasSizes"));
+        ASSERT_EQ(pool->InitQuery(0b101, query.get()), ResultCode::Success);
+        EXPECT_EQ(query->GetDeviceMask(), 0b101u);
+        for (int deviceIndex : { 0, 2 })
+        {
+            Ptr<DeviceRayTracingCompactionQuery> deviceQuery = query->GetDeviceObject<DeviceRayTracingCompactionQuery>(deviceIndex);
+            ASSERT_TRUE(deviceQuery);
+            EXPECT_EQ(deviceQuery->GetPool(), pool->GetDeviceObject<DeviceRayTracingCompactionQueryPool>(deviceIndex).get());
+            EXPECT_EQ(deviceQuery->GetDevice().GetDeviceIndex(), deviceIndex);
+            EXPECT_EQ(deviceQuery->GetName().GetStringView(), "blasSizes");
+        }
+
+        pool->RemoveDeviceFromQuery(0, query.get());
+        pool->RemoveDeviceFromQuery(1, query.get()); // never had it: only the clear bit stays clear
+        EXPECT_EQ(query->GetDeviceMask(), 0b100u);
+
+        rhi.Log().Clear();
+        pool->BeginFrame(7);
+        std::vector<std::string> frames = CallsOf(rhi, "CompactionQueryPool");
+        std::sort(frames.begin(), frames.end());
+        EXPECT_EQ(frames, (std::vector<std::string>{ "CompactionQueryPool0.BeginFrame 7", "CompactionQueryPool1.BeginFrame 7",
+                              "CompactionQueryPool2.BeginFrame 7" }));
+    }
+
+    TEST(RayTracingCompactionQueryPool, AFailingDevicePoolLeavesThePoolEmpty)
+    {
+        TestRhiEnvironment rhi(3);
+        rhi.Log().FailOn("CompactionQueryPool1.InitInternal", ResultCode::OutOfMemory);
+        Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+        EXPECT_EQ(pool->Init(Descriptor(0b111)), ResultCode::OutOfMemory);
+        EXPECT_EQ(pool->GetDeviceMask(), 0u);
+        EXPECT_EQ(CallsOf(rhi, "CompactionQueryPool"),
+            (std::vector<std::string>{ "CompactionQueryPool0.InitInternal", "CompactionQueryPool1.InitInternal" }));
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(pool->Init(Descriptor(0)), ResultCode::Success);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RPI::MultiDeviceObject::IterateDevices: Device mask is not initialized with a valid value." });
+    }
+
+    TEST(RayTracingCompactionQueryPool, AFailingDeviceQueryStopsAtItsDeviceKeepingTheBit)
+    {
+        TestRhiEnvironment rhi(3);
+        Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+        ASSERT_EQ(pool->Init(Descriptor(0b111)), ResultCode::Success);
+        rhi.Log().FailOn("CompactionQuery1.InitInternal", ResultCode::Fail);
+        Ptr<RayTracingCompactionQuery> query = new RayTracingCompactionQuery();
+        EXPECT_EQ(pool->InitQuery(0b111, query.get()), ResultCode::Fail);
+        EXPECT_EQ(query->GetDeviceMask(), 0b011u);
+        EXPECT_TRUE(query->GetDeviceObject<DeviceRayTracingCompactionQuery>(0));
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(query->GetDeviceObject<DeviceRayTracingCompactionQuery>(1));
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "MultiDeviceObject: No DeviceObject found for device index 1\n" });
+    }
+
+    TEST(RayTracingCompactionQueryPool, TheFactoryGivingNothingIsReported)
+    {
+        TestRhiEnvironment rhi(1);
+        rhi.Log().FailOn("Factory.CreateRayTracingCompactionQueryPool", ResultCode::Fail);
+        VqTest::RecordingTrace trace;
+        Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+        EXPECT_EQ(pool->Init(Descriptor(1)), ResultCode::Fail);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceRayTracingCompactionQueryPool: Failed to create RHI::DeviceRayTracingCompactionQueryPool" });
+        EXPECT_EQ(pool->InitQuery(1, nullptr), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Null query" });
+    }
+} // namespace

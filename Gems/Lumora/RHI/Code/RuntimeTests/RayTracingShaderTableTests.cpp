@@ -1,0 +1,114 @@
+#include <Lumora/RHI/RayTracingBufferPools.h>
+#include <Lumora/RHI/RayTracingPipelineState.h>
+#include <Lumora/RHI/RayTracingShaderTable.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/TestShaderResourceGroup.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+
+    std::vector<std::string> Names(const std::list<DeviceRayTracingShaderTableRecord>& records)
+    {
+        std::vector<std::string> names;
+        for (const auto& record : records)
+        {
+            names.emplace_back(record.m_shaderExportName.GetStringView());
+        }
+        return names;
+    }
+
+    TEST(RayTracingShaderTableDescriptor, ConvertsRecordsPerDeviceAndRemovesHitGroupsByKey)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<TestShaderResourceGroup> group = new TestShaderResourceGroup();
+        Ptr<TestDeviceShaderResourceGroup> deviceGroup = new TestDeviceShaderResourceGroup();
+        group->SetDeviceGroup(1, deviceGroup);
+
+        auto descriptor = std::make_shared<RayTracingShaderTableDescriptor>();
+        descriptor->m_name = VQ::Name("Table");
+        descriptor->m_rayGenerationRecord.emplace_back(VQ::Name("RayGen"));
+        descriptor->m_rayGenerationRecord.back().m_key = 3;
+        descriptor->m_rayGenerationRecord.emplace_back(VQ::Name("RayGen2"));
+        descriptor->m_missRecords.emplace_back(VQ::Name("Miss"));
+        for (const auto& [name, key] : std::vector<std::pair<const char*, uint32_t>>{ { "A", 7 }, { "B", 1 }, { "C", 7 }, { "D", 2 } })
+        {
+            descriptor->m_hitGroupRecords.emplace_back(VQ::Name(name));
+            descriptor->m_hitGroupRecords.back().m_key = key;
+        }
+        descriptor->m_hitGroupRecords.front().m_shaderResourceGroup = group.get();
+
+        VqTest::RecordingTrace trace;
+        const auto device = descriptor->GetDeviceRayTracingShaderTableDescriptor(1);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Only one ray generation record is allowed" });
+        EXPECT_EQ(Names(device->m_rayGenerationRecord), (std::vector<std::string>{ "RayGen", "RayGen2" }));
+        EXPECT_EQ(device->m_rayGenerationRecord.front().m_key, 0xFFFFFFFFu) << "only hit groups keep their keys";
+        EXPECT_TRUE(device->m_name.IsEmpty()) << "no pipeline state: no name either";
+        EXPECT_FALSE(device->m_rayTracingPipelineState);
+        EXPECT_TRUE(device->m_callableRecords.empty());
+        EXPECT_EQ(device->m_hitGroupRecords.front().m_shaderResourceGroup, deviceGroup.get());
+        EXPECT_EQ(device->m_hitGroupRecords.front().m_key, 7u);
+
+        device->RemoveHitGroupRecords(7);
+        EXPECT_EQ(Names(device->m_hitGroupRecords), (std::vector<std::string>{ "B", "D" }));
+        descriptor->RemoveHitGroupRecords(7);
+        EXPECT_EQ(descriptor->m_hitGroupRecords.size(), 2u);
+        EXPECT_EQ(descriptor->m_rayGenerationRecord.size(), 2u);
+    }
+
+    TEST(RayTracingShaderTable, BuildQueuesEachDeviceTableForTheFramesBuild)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<RayTracingBufferPools> pools = new RayTracingBufferPools();
+        pools->Init(0b11);
+        RayTracingPipelineStateDescriptor pipelineDescriptor;
+        Ptr<RayTracingPipelineState> pipelineState = new RayTracingPipelineState();
+        {
+            VqTest::RecordingTrace quiet; // no global pipeline state in this test
+            ASSERT_EQ(pipelineState->Init(0b11, pipelineDescriptor), ResultCode::Success);
+        }
+
+        Ptr<RayTracingShaderTable> table = new RayTracingShaderTable();
+        table->SetName(VQ::Name("Table"));
+        table->Init(0b11, *pools);
+        Ptr<DeviceRayTracingShaderTable> device1 = table->GetDeviceObject<DeviceRayTracingShaderTable>(1);
+        ASSERT_TRUE(device1);
+        EXPECT_EQ(device1->GetName().GetStringView(), "Table1");
+
+        auto descriptor = std::make_shared<RayTracingShaderTableDescriptor>();
+        descriptor->m_name = VQ::Name("Scene");
+        descriptor->m_rayTracingPipelineState = pipelineState;
+        descriptor->m_rayGenerationRecord.emplace_back(VQ::Name("RayGen"));
+        table->Build(descriptor);
+        EXPECT_TRUE(device1->IsQueuedForBuild());
+        EXPECT_EQ(device1->GetDescriptor()->m_name.GetStringView(), "Scene");
+        EXPECT_EQ(device1->GetDescriptor()->m_rayTracingPipelineState, pipelineState->GetDeviceObject<DeviceRayTracingPipelineState>(1));
+        EXPECT_EQ(rhi.System().m_queuedShaderTables.size(), 2u);
+
+        VqTest::RecordingTrace trace;
+        table->Build(descriptor);
+        EXPECT_EQ(trace.Asserts().size(), 2u);
+        EXPECT_EQ(trace.Asserts().front(),
+            "Attempting to build a DeviceRayTracingShaderTable that's already been queued. Only build once per frame.");
+        EXPECT_EQ(rhi.System().m_queuedShaderTables.size(), 4u) << "a table built twice is queued twice";
+
+        trace.Clear();
+        for (const auto& queued : rhi.System().m_queuedShaderTables)
+        {
+            queued->BuildQueued();
+        }
+        EXPECT_EQ(rhi.Log().Count("ShaderTable1.BuildInternal"), 2);
+        EXPECT_FALSE(device1->IsQueuedForBuild());
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Attempting to build a DeviceRayTracingShaderTable that is not queued.",
+                                       "Attempting to build a DeviceRayTracingShaderTable that is not queued." }));
+        rhi.System().m_queuedShaderTables.clear();
+    }
+} // namespace

@@ -1,0 +1,116 @@
+#include <Lumora/RHI/ShaderResourceGroupPool.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/TestShaderResourceGroup.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using namespace VqTest::Rhi;
+
+    class MultiDeviceSrgPoolTest : public ::testing::Test
+    {
+    protected:
+        MultiDeviceSrgPoolTest()
+        {
+            m_layout = ShaderResourceGroupLayout::Create();
+            m_layout->SetBindingSlot(1);
+            m_layout->AddShaderInput(ShaderInputImageDescriptor(
+                VQ::Name("Albedo"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
+            EXPECT_TRUE(m_layout->Finalize());
+            m_descriptor.m_layout = m_layout;
+            m_descriptor.m_deviceMask = 0b11;
+        }
+        ~MultiDeviceSrgPoolTest() override
+        {
+            m_deviceGroups.clear();
+            m_pool->Shutdown();
+        }
+
+        //! Queues count device groups with a new view on the device pool of the index.
+        void QueueOnDevice(int deviceIndex, int count)
+        {
+            Ptr<DeviceShaderResourceGroupPool> devicePool = m_pool->GetDeviceObject<DeviceShaderResourceGroupPool>(deviceIndex);
+            for (int i = 0; i < count; ++i)
+            {
+                Ptr<TestDeviceShaderResourceGroup> group = new TestDeviceShaderResourceGroup(0);
+                ASSERT_EQ(devicePool->InitGroup(*group), ResultCode::Success);
+                Ptr<TestDeviceImage> image = new TestDeviceImage;
+                image->Init(m_rhi.Device(deviceIndex));
+                Ptr<DeviceResourceView> view = image->GetResourceView(ImageViewDescriptor());
+                DeviceShaderResourceGroupData data(m_layout.get());
+                data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), static_cast<const DeviceImageView*>(view.get()));
+                devicePool->QueueForCompile(*group, data);
+                m_deviceGroups.push_back(group);
+                m_keep.push_back(view);
+            }
+        }
+
+        int Compiled(int deviceIndex) { return m_rhi.Log().Count("SrgPool" + std::to_string(deviceIndex) + ".CompileGroupInternal 4"); }
+
+        TestRhiEnvironment m_rhi{ 2 };
+        Ptr<ShaderResourceGroupLayout> m_layout;
+        ShaderResourceGroupPoolDescriptor m_descriptor;
+        Ptr<ShaderResourceGroupPool> m_pool = new ShaderResourceGroupPool();
+        std::vector<Ptr<TestDeviceShaderResourceGroup>> m_deviceGroups;
+        std::vector<Ptr<DeviceResourceView>> m_keep;
+    };
+
+    TEST_F(MultiDeviceSrgPoolTest, GroupsGetADeviceGroupPerDevicePool)
+    {
+        ASSERT_EQ(m_pool->Init(m_descriptor), ResultCode::Success);
+        EXPECT_TRUE(m_pool->HasImageGroup());
+        Ptr<ShaderResourceGroup> group = new ShaderResourceGroup();
+        ASSERT_EQ(m_pool->InitGroup(*group), ResultCode::Success);
+        EXPECT_EQ(group->GetDeviceMask(), 0b11u);
+        EXPECT_EQ(group->GetBindingSlot(), 1u);
+        for (int deviceIndex : { 0, 1 })
+        {
+            Ptr<DeviceShaderResourceGroup> deviceGroup = group->GetDeviceShaderResourceGroup(deviceIndex);
+            ASSERT_TRUE(deviceGroup);
+            EXPECT_EQ(deviceGroup->GetBindingSlot(), 1u);
+            EXPECT_EQ(deviceGroup->GetPool(), m_pool->GetDeviceObject<DeviceShaderResourceGroupPool>(deviceIndex).get());
+        }
+        EXPECT_EQ(m_pool->CompileGroup(*group, group->GetData()), ResultCode::Success);
+        group->Shutdown();
+    }
+
+    TEST_F(MultiDeviceSrgPoolTest, IntervalsSpanTheDeviceQueuesInDeviceOrder)
+    {
+        ASSERT_EQ(m_pool->Init(m_descriptor), ResultCode::Success);
+        QueueOnDevice(0, 5);
+        QueueOnDevice(1, 7);
+        m_pool->CompileGroupsBegin();
+        EXPECT_EQ(m_pool->GetGroupsToCompileCount(), 12u);
+        m_pool->CompileGroupsForInterval(Interval(3, 9));
+        EXPECT_EQ(Compiled(0), 2) << "positions 3 and 4 of the first queue";
+        EXPECT_EQ(Compiled(1), 4) << "positions 0 to 3 of the second";
+        m_pool->CompileGroupsForInterval(Interval(0, 3));
+        m_pool->CompileGroupsForInterval(Interval(9, 12));
+        EXPECT_EQ(Compiled(0), 5);
+        EXPECT_EQ(Compiled(1), 7);
+        m_pool->CompileGroupsEnd();
+    }
+
+    TEST_F(MultiDeviceSrgPoolTest, AFailingDevicePoolLeavesThePoolUninitialised)
+    {
+        m_rhi.Log().FailOn("Factory.CreateShaderResourceGroupPool", ResultCode::Fail);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_pool->Init(m_descriptor), ResultCode::Fail);
+        EXPECT_EQ(m_pool->GetDeviceMask(), 0u);
+        m_rhi.Log().StopFailing("Factory.CreateShaderResourceGroupPool");
+
+        ASSERT_EQ(m_pool->Init(m_descriptor), ResultCode::Success);
+        m_rhi.Log().FailOn("Factory.CreateShaderResourceGroup", ResultCode::Fail);
+        Ptr<ShaderResourceGroup> group = new ShaderResourceGroup();
+        EXPECT_EQ(m_pool->InitGroup(*group), ResultCode::Fail);
+        EXPECT_EQ(group->GetDeviceMask(), 0u);
+    }
+} // namespace

@@ -1,0 +1,169 @@
+#include "SystemTestBackEnd.h"
+
+#include <Lumora/RHI/RHISystem.h>
+#include <Lumora/RHI/SwapChain.h>
+#include <Lumora/RHI/XRRenderingInterface.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/TestSwapChain.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestDeviceSwapChain;
+    using VqTest::Rhi::TestRhiEnvironment;
+
+    SwapChainDescriptor Descriptor(uint32_t count, uint32_t width, uint32_t height)
+    {
+        SwapChainDescriptor descriptor;
+        descriptor.m_dimensions.m_imageCount = count;
+        descriptor.m_dimensions.m_imageWidth = width;
+        descriptor.m_dimensions.m_imageHeight = height;
+        descriptor.m_dimensions.m_imageFormat = Format::R8G8B8A8_UNORM;
+        descriptor.m_attachmentId = VQ::Name("Window1");
+        return descriptor;
+    }
+
+    TEST(SwapChain, WrapsTheDeviceSwapChainsImagesAtTheSizeTheBackEndMade)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<SwapChain> swapChain = new SwapChain();
+        ASSERT_EQ(swapChain->Init(1, Descriptor(3, 800, 600)), ResultCode::Success);
+        EXPECT_EQ(swapChain->GetDeviceMask(), 0b10u);
+        Ptr<DeviceSwapChain> deviceSwapChain = swapChain->GetDeviceSwapChain();
+        ASSERT_TRUE(deviceSwapChain);
+        EXPECT_EQ(deviceSwapChain->GetName().GetStringView(), "DeviceSwapChain");
+        EXPECT_EQ(deviceSwapChain->GetAttachmentId().GetStringView(), "Window1");
+        ASSERT_EQ(swapChain->GetImageCount(), 3u);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(swapChain->GetImage(i)->GetDeviceImage(1).get(), deviceSwapChain->GetImage(i));
+            EXPECT_EQ(deviceSwapChain->GetImage(i)->GetDescriptor().m_bindFlags, ImageBindFlags::Color);
+            EXPECT_EQ(deviceSwapChain->GetImage(i)->GetDescriptor().m_size.m_width, 800u);
+        }
+        EXPECT_EQ(rhi.Log().Count("SwapChain1.InitImageInternal 2"), 1);
+
+        // Presenting moves to the image the back end answers.
+        EXPECT_EQ(swapChain->GetCurrentImage(), swapChain->GetImage(0));
+        swapChain->Present();
+        EXPECT_EQ(swapChain->GetCurrentImage(), swapChain->GetImage(1));
+
+        // A resize the back end makes wider than asked.
+        static_cast<TestDeviceSwapChain*>(deviceSwapChain.get())->m_nativeWidth = 1024;
+        Ptr<Image> before = swapChain->GetImage(0);
+        SwapChainDimensions resized = Descriptor(2, 640, 480).m_dimensions;
+        ASSERT_EQ(swapChain->Resize(resized), ResultCode::Success);
+        EXPECT_EQ(swapChain->GetImageCount(), 2u);
+        EXPECT_NE(swapChain->GetImage(0), before.get());
+        EXPECT_EQ(swapChain->GetDescriptor().m_dimensions.m_imageWidth, 1024u);
+        EXPECT_EQ(deviceSwapChain->GetDescriptor().m_dimensions.m_imageWidth, 1024u);
+        EXPECT_EQ(deviceSwapChain->GetDescriptor().m_dimensions.m_imageHeight, 480u);
+        EXPECT_EQ(deviceSwapChain->GetCurrentImageIndex(), 0u);
+
+        // Vertical sync from 1 to 0 tells the back end the old interval.
+        swapChain->SetVerticalSyncInterval(1);
+        swapChain->SetVerticalSyncInterval(0);
+        EXPECT_EQ(rhi.Log().Count("SwapChain1.SetVerticalSyncIntervalInternal 1"), 1);
+        EXPECT_EQ(swapChain->GetDescriptor().m_verticalSyncInterval, 0u);
+        EXPECT_EQ(deviceSwapChain->GetDescriptor().m_verticalSyncInterval, 0u);
+
+        EXPECT_FALSE(swapChain->SetExclusiveFullScreenState(true));
+        EXPECT_FALSE(swapChain->IsExclusiveFullScreenPreferred());
+        swapChain->Shutdown();
+    }
+
+    TEST(SwapChain, ZeroDimensionsAreRefusedOnlyWithValidation)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<SwapChain> accepted = new SwapChain();
+        {
+            VqTest::Rhi::ValidationScope validation;
+            VqTest::RecordingTrace trace;
+            Ptr<SwapChain> refused = new SwapChain();
+            EXPECT_EQ(refused->Init(0, Descriptor(3, 0, 600)), ResultCode::InvalidArgument);
+            EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "SwapChain: SwapChain display dimensions cannot be 0." });
+            EXPECT_EQ(rhi.Log().Count("Factory.CreateSwapChain"), 0);
+        }
+        EXPECT_EQ(accepted->Init(0, Descriptor(1, 0, 600)), ResultCode::Success);
+        accepted->Shutdown();
+    }
+
+    TEST(SwapChain, FailuresLeaveNothingBehind)
+    {
+        TestRhiEnvironment rhi(1);
+        VqTest::RecordingTrace trace;
+        rhi.Log().FailOn("SwapChain0.InitInternal", ResultCode::Fail);
+        Ptr<SwapChain> swapChain = new SwapChain();
+        EXPECT_EQ(swapChain->Init(0, Descriptor(2, 8, 8)), ResultCode::Fail);
+        EXPECT_EQ(swapChain->GetDeviceMask(), 0u);
+        EXPECT_FALSE(swapChain->GetDeviceSwapChain());
+        EXPECT_EQ(swapChain->GetCurrentImage(), nullptr);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Swapchain: No device swapchain image available." });
+
+        rhi.Log().StopFailing("SwapChain0.InitInternal");
+        rhi.Log().FailOn("SwapChain0.InitImageInternal 1", ResultCode::OutOfMemory);
+        trace.Clear();
+        Ptr<DeviceSwapChain> deviceSwapChain = DeviceSwapChain::CreateRHISwapChain();
+        EXPECT_EQ(deviceSwapChain->Init(rhi.Device(0), Descriptor(2, 8, 8)), ResultCode::OutOfMemory);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Swapchain: Failed to initialize images." });
+        EXPECT_FALSE(deviceSwapChain->IsInitialized()) << "the pool is shut down";
+        EXPECT_EQ(deviceSwapChain->GetImageCount(), 0u);
+    }
+
+    TEST(SwapChain, APresentedIndexOutOfRangeAsserts)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceSwapChain> deviceSwapChain = DeviceSwapChain::CreateRHISwapChain();
+        ASSERT_EQ(deviceSwapChain->Init(rhi.Device(0), Descriptor(2, 8, 8)), ResultCode::Success);
+        static_cast<TestDeviceSwapChain*>(deviceSwapChain.get())->m_nextImageIndex = 2;
+        VqTest::RecordingTrace trace;
+        deviceSwapChain->Present();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Invalid image index" });
+        deviceSwapChain->Shutdown();
+    }
+
+    class TestXRSystem final : public XRRenderingInterface
+    {
+    public:
+        uint32_t GetCurrentImageIndex(uint32_t xrSwapChainIndex) const override { return xrSwapChainIndex == 1 ? m_current : 0; }
+        uint32_t m_current = 2;
+    };
+
+    TEST(SwapChain, AnXRSwapChainRendersToTheImageTheXRSystemNames)
+    {
+        VqTest::NameDictionaryScope names;
+        RhiTest::SystemTestFactory factory;
+        factory.m_adapters = { { "Headset GPU" } };
+        factory.m_xr = true;
+        Factory::Register(&factory);
+        {
+            RHISystem system;
+            ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+            TestXRSystem xr;
+            ASSERT_TRUE(system.RegisterXRSystem(&xr));
+
+            SwapChainDescriptor descriptor = Descriptor(3, 64, 64);
+            descriptor.m_isXrSwapChain = true;
+            descriptor.m_xrSwapChainIndex = 1;
+            Ptr<SwapChain> swapChain = new SwapChain();
+            ASSERT_EQ(swapChain->Init(0, descriptor), ResultCode::Success);
+            EXPECT_EQ(swapChain->GetXRSystem(), &xr);
+            EXPECT_EQ(swapChain->GetCurrentImage(), swapChain->GetImage(2));
+            EXPECT_EQ(swapChain->GetDeviceSwapChain()->GetCurrentImage(), swapChain->GetDeviceSwapChain()->GetImage(2));
+            xr.m_current = 1;
+            EXPECT_EQ(swapChain->GetCurrentImage(), swapChain->GetImage(1));
+            swapChain->Shutdown();
+            swapChain = nullptr;
+            system.UnregisterXRSystem();
+            system.Shutdown();
+        }
+        Factory::Unregister(&factory);
+    }
+} // namespace

@@ -1,0 +1,93 @@
+#include <Lumora/RHI/DrawListTag.h>
+
+#include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+
+    class TagRegistryTest : public ::testing::Test
+    {
+    protected:
+        VqTest::NameDictionaryScope m_names;
+        VQStd::intrusive_ptr<DrawListTagRegistry> m_registry = DrawListTagRegistry::Create();
+    };
+
+    TEST_F(TagRegistryTest, ANameKeepsItsTagAndCountsItsUsers)
+    {
+        EXPECT_EQ(m_registry->use_count(), 1u);
+        const DrawListTag forward = m_registry->AcquireTag(VQ::Name("forward"));
+        const DrawListTag again = m_registry->AcquireTag(VQ::Name("forward"));
+        const DrawListTag shadow = m_registry->AcquireTag(VQ::Name("shadow"));
+        EXPECT_EQ(forward.GetIndex(), 0u);
+        EXPECT_EQ(again, forward);
+        EXPECT_EQ(shadow.GetIndex(), 1u);
+        EXPECT_EQ(m_registry->GetAllocatedTagCount(), 2u);
+        EXPECT_EQ(m_registry->GetName(forward).GetStringView(), "forward");
+
+        m_registry->ReleaseTag(forward);
+        EXPECT_EQ(m_registry->GetName(forward).GetStringView(), "forward") << "one user is left";
+        m_registry->ReleaseTag(forward);
+        EXPECT_TRUE(m_registry->GetName(forward).IsEmpty());
+        EXPECT_EQ(m_registry->GetAllocatedTagCount(), 1u);
+        EXPECT_TRUE(m_registry->AcquireTag(VQ::Name()).IsNull());
+    }
+
+    TEST_F(TagRegistryTest, AFreedIndexIsTakenFirstAndAFullRegistryGivesTheNullTag)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            EXPECT_EQ(m_registry->AcquireTag(VQ::Name("tag" + std::to_string(i))).GetIndex(), i);
+        }
+        EXPECT_TRUE(m_registry->AcquireTag(VQ::Name("one too many")).IsNull());
+        EXPECT_EQ(m_registry->AcquireTag(VQ::Name("tag40")).GetIndex(), 40u) << "a known name still finds its tag";
+
+        m_registry->ReleaseTag(DrawListTag(3));
+        EXPECT_EQ(m_registry->AcquireTag(VQ::Name("late")).GetIndex(), 3u);
+        EXPECT_EQ(m_registry->GetAllocatedTagCount(), 64u);
+    }
+
+    TEST_F(TagRegistryTest, ReleasingAFreeOrNullTagChangesNothing)
+    {
+        VqTest::RecordingTrace trace;
+        m_registry->ReleaseTag(DrawListTag());
+        m_registry->ReleaseTag(DrawListTag(5));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Attempted to forfeit a tag that is not valid. Tag{5},Name{''}" });
+        EXPECT_EQ(m_registry->GetAllocatedTagCount(), 0u);
+        EXPECT_TRUE(m_registry->GetName(DrawListTag()).IsEmpty());
+        EXPECT_TRUE(m_registry->GetName(DrawListTag(64)).IsEmpty());
+    }
+
+    TEST_F(TagRegistryTest, ThreadsAcquiringTheSameNamesAgreeOnTheirTags)
+    {
+        std::vector<std::vector<DrawListTag>> seen(4);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < seen.size(); ++t)
+        {
+            threads.emplace_back(
+                [&, t]()
+                {
+                    for (int i = 0; i < 32; ++i)
+                    {
+                        seen[t].push_back(m_registry->AcquireTag(VQ::Name("pass" + std::to_string(i))));
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (size_t t = 1; t < seen.size(); ++t)
+        {
+            EXPECT_EQ(seen[t], seen[0]);
+        }
+        EXPECT_EQ(m_registry->GetAllocatedTagCount(), 32u);
+    }
+} // namespace

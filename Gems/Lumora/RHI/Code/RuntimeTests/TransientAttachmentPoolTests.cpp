@@ -1,0 +1,175 @@
+#include <Lumora/RHI/Scope.h>
+#include <Lumora/RHI/TransientAttachmentPool.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/TestTransientAttachmentPool.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestDeviceTransientAttachmentPool;
+    using VqTest::Rhi::TestRhiEnvironment;
+
+    class DeviceScope final : public Scope
+    {
+    public:
+        explicit DeviceScope(int deviceIndex, const char* id = "scope")
+        {
+            m_deviceIndex = deviceIndex;
+            m_id = VQ::Name(id);
+        }
+    };
+
+    TransientImageDescriptor TransientImage(const char* id, uint32_t width)
+    {
+        TransientImageDescriptor descriptor;
+        descriptor.m_attachmentId = VQ::Name(id);
+        descriptor.m_imageDescriptor.m_size = Size(width, width, 1);
+        return descriptor;
+    }
+
+    TransientBufferDescriptor TransientBuffer(const char* id, uint64_t byteCount)
+    {
+        BufferDescriptor buffer;
+        buffer.m_byteCount = byteCount;
+        return TransientBufferDescriptor(VQ::Name(id), buffer);
+    }
+
+    std::vector<std::string> CallsOf(TestRhiEnvironment& rhi, const std::string& prefix)
+    {
+        std::vector<std::string> calls;
+        for (const std::string& call : rhi.Log().Calls())
+        {
+            if (call.rfind(prefix, 0) == 0)
+            {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+
+    class TransientAttachmentPoolTest : public ::testing::Test
+    {
+    protected:
+        TransientAttachmentPoolTest()
+        {
+            m_descriptors[0].m_heapParameters = HeapAllocationParameters(HeapMemoryHintParameters());
+            m_descriptors[1].m_imageBudgetInBytes = 1024;
+        }
+        ~TransientAttachmentPoolTest() override { m_pool->Shutdown(); }
+
+        TestDeviceTransientAttachmentPool& DevicePool(int deviceIndex)
+        {
+            return *static_cast<TestDeviceTransientAttachmentPool*>(m_pool->GetDeviceObject<DeviceTransientAttachmentPool>(deviceIndex).get());
+        }
+
+        TestRhiEnvironment m_rhi{ 3 };
+        VQStd::unordered_map<int, TransientAttachmentPoolDescriptor> m_descriptors;
+        Ptr<TransientAttachmentPool> m_pool = new TransientAttachmentPool();
+    };
+
+    TEST_F(TransientAttachmentPoolTest, InitCreatesAPoolPerDeviceAndFillsMissingDescriptors)
+    {
+        m_pool->SetName(VQ::Name("Transient"));
+        ASSERT_EQ(m_pool->Init(0b111, m_descriptors), ResultCode::Success);
+        EXPECT_EQ(m_pool->GetDescriptor().size(), 3u) << "device 2 got a default descriptor";
+        EXPECT_EQ(DevicePool(1).GetDescriptor().m_imageBudgetInBytes, 1024u);
+        EXPECT_EQ(DevicePool(2).GetName().GetStringView(), "Transient2");
+        EXPECT_EQ(m_pool->GetStatistics().size(), 3u);
+    }
+
+    TEST_F(TransientAttachmentPoolTest, AFailingDevicePoolLeavesThePoolUninitialised)
+    {
+        m_rhi.Log().FailOn("TransientPool1.InitInternal", ResultCode::OutOfMemory);
+        EXPECT_EQ(m_pool->Init(0b111, m_descriptors), ResultCode::OutOfMemory);
+        EXPECT_FALSE(m_pool->IsInitialized());
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_pool->GetDeviceObject<DeviceTransientAttachmentPool>(0));
+    }
+
+    TEST_F(TransientAttachmentPoolTest, RoutesScopesToTheirDeviceAndKeepsTheAttachmentAcrossFrames)
+    {
+        ASSERT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success);
+        DeviceScope onDevice1(1, "Lighting");
+        Image* first = nullptr;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+            m_pool->BeginScope(onDevice1);
+            Image* image = m_pool->ActivateImage(TransientImage("hdr", 64));
+            ASSERT_NE(image, nullptr);
+            first = frame == 0 ? image : first;
+            EXPECT_EQ(image, first) << "the same description is the same image";
+            m_pool->DeactivateImage(VQ::Name("hdr"));
+            m_pool->EndScope();
+            m_pool->End();
+        }
+        EXPECT_EQ(first->GetDeviceMask(), 0b010u);
+        EXPECT_EQ(first->GetDescriptor().m_size.m_width, 64u);
+        EXPECT_EQ(first->GetDeviceImage(1)->GetName().GetStringView(), "hdr");
+        EXPECT_EQ(CallsOf(m_rhi, "TransientPool1.ActivateImage").size(), 2u);
+        EXPECT_TRUE(CallsOf(m_rhi, "TransientPool0.ActivateImage").empty());
+        EXPECT_EQ(m_pool->GetStatistics().at(1).m_scopes.size(), 1u);
+
+        m_pool->RemoveDeviceImage(1, first);
+        EXPECT_EQ(first->GetDeviceMask(), 0u);
+
+        // A new description of the attachment is a new image; the cache lets go of the old one.
+        Ptr<Image> held = first;
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+        m_pool->BeginScope(onDevice1);
+        Buffer* buffer = m_pool->ActivateBuffer(TransientBuffer("counts", 256));
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->GetDescriptor().m_byteCount, 256u);
+        EXPECT_NE(m_pool->ActivateImage(TransientImage("hdr", 128)), first);
+        EXPECT_EQ(held->GetUseCount(), 1);
+        m_pool->EndScope();
+        m_pool->End();
+    }
+
+    TEST_F(TransientAttachmentPoolTest, WithoutAllocationAnImageKeepsWhatItHadOrIsDropped)
+    {
+        ASSERT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success);
+        DeviceScope onDevice0(0);
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+        m_pool->BeginScope(onDevice0);
+        Image* kept = m_pool->ActivateImage(TransientImage("kept", 32));
+        m_pool->EndScope();
+        m_pool->End();
+        ASSERT_NE(kept, nullptr);
+
+        DevicePool(0).m_returnNothing = true;
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::TrackStatistics | TransientAttachmentPoolCompileFlags::NoResourceAllocation);
+        m_pool->BeginScope(onDevice0);
+        EXPECT_EQ(m_pool->ActivateImage(TransientImage("kept", 32)), kept);
+        EXPECT_TRUE(kept->GetDeviceImage(0));
+        EXPECT_EQ(m_pool->ActivateImage(TransientImage("fresh", 32)), nullptr);
+        m_pool->EndScope();
+        m_pool->End();
+
+        // With allocation, a device that backs nothing loses the image's device object.
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+        m_pool->BeginScope(onDevice0);
+        EXPECT_EQ(m_pool->ActivateImage(TransientImage("kept", 32)), nullptr);
+        m_pool->EndScope();
+        m_pool->End();
+    }
+
+    TEST_F(TransientAttachmentPoolTest, OnlyMemoryHintDevicesGetAHintAndNeverWithoutAllocation)
+    {
+        ASSERT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success);
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::NoResourceAllocation);
+        std::vector<std::string> device0 = CallsOf(m_rhi, "TransientPool0.BeginInternal");
+        std::vector<std::string> device1 = CallsOf(m_rhi, "TransientPool1.BeginInternal");
+        EXPECT_EQ(device0, (std::vector<std::string>{ "TransientPool0.BeginInternal hint", "TransientPool0.BeginInternal no hint" }));
+        EXPECT_EQ(device1, (std::vector<std::string>{ "TransientPool1.BeginInternal no hint", "TransientPool1.BeginInternal no hint" }));
+        EXPECT_EQ(m_pool->GetCompileFlags(), TransientAttachmentPoolCompileFlags::NoResourceAllocation);
+    }
+} // namespace

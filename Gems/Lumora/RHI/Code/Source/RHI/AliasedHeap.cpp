@@ -1,0 +1,312 @@
+#include <Lumora/RHI/AliasedHeap.h>
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceBuffer.h>
+#include <Lumora/RHI/DeviceImage.h>
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/HashCombine.h>
+#include <Lumora/RHI/Scope.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VQ::RHI
+{
+    ResultCode AliasedHeap::Init(Device& device, const AliasedHeapDescriptor& descriptor)
+    {
+        return DeviceResourcePool::Init(device, descriptor,
+            [this, &device, &descriptor]()
+            {
+                m_descriptor = descriptor;
+                const ResultCode result = InitInternal(device, m_descriptor);
+                if (result != ResultCode::Success)
+                {
+                    return result;
+                }
+                m_barrierTracker = CreateBarrierTrackerInternal();
+
+                // The whole block counts as resident and in use.
+                HeapMemoryUsage& usage = m_memoryUsage.m_memoryUsagePerLevel[static_cast<size_t>(HeapMemoryLevel::Device)];
+                usage.m_totalResidentInBytes = m_descriptor.m_budgetInBytes;
+                usage.m_usedResidentInBytes = m_descriptor.m_budgetInBytes;
+
+                m_cache.SetCapacity(m_descriptor.m_cacheSize);
+
+                FreeListAllocator::Descriptor allocatorDescriptor;
+                allocatorDescriptor.m_addressBase = VirtualAddress{ 0 };
+                allocatorDescriptor.m_alignmentInBytes = m_descriptor.m_alignment;
+                allocatorDescriptor.m_capacityInBytes = m_descriptor.m_budgetInBytes;
+                allocatorDescriptor.m_garbageCollectLatency = 0;
+                allocatorDescriptor.m_policy = FreeListAllocator::Policy::FirstFit;
+                m_allocator.Init(allocatorDescriptor);
+
+                m_statistics.m_name = GetName();
+                m_statistics.m_heapSize = m_descriptor.m_budgetInBytes;
+                m_statistics.m_resourceTypeFlags = m_descriptor.m_resourceTypeMask;
+                return ResultCode::Success;
+            });
+    }
+
+    void AliasedHeap::Begin(TransientAttachmentPoolCompileFlags compileFlags)
+    {
+        m_allocationCount = 0;
+        m_compileFlags = compileFlags;
+        m_statistics.m_watermarkSize = 0;
+        m_statistics.m_attachments.clear();
+        if (m_barrierTracker)
+        {
+            m_barrierTracker->Reset();
+        }
+    }
+
+    HashValue64 AliasedHeap::CacheKey(HashValue64 descriptorHash, uint64_t offset)
+    {
+        HashValue64 key = descriptorHash;
+        HashCombine64(key, offset);
+        return key;
+    }
+
+    VirtualAddress AliasedHeap::Place(const ResourceMemoryRequirements& requirements)
+    {
+        const VirtualAddress address = m_allocator.Allocate(requirements.m_sizeInBytes, requirements.m_alignmentInBytes);
+        if (!address.IsNull())
+        {
+            m_statistics.m_watermarkSize = std::max(m_statistics.m_watermarkSize, address.m_ptr + requirements.m_sizeInBytes);
+        }
+        return address;
+    }
+
+    DeviceResource* AliasedHeap::FindCached(HashValue64 key, const AttachmentId& attachmentId)
+    {
+        VQ_Assert(m_allocationCount < m_descriptor.m_cacheSize,
+            "Exceeded the size of the cache! This will destroy actively used resources. (Total Allocations was %u, and Cache capacity was %zu)",
+            m_allocationCount, static_cast<size_t>(m_cache.GetCapacity()));
+        ++m_allocationCount;
+        if (DeviceResource* cached = m_cache.Find(key))
+        {
+            return cached;
+        }
+        // The attachment's object of an earlier description or offset is not reused.
+        const auto earlier = m_cacheKeys.find(attachmentId);
+        if (earlier != m_cacheKeys.end())
+        {
+            m_cache.EraseItem(earlier->second);
+            m_cacheKeys.erase(earlier);
+        }
+        return nullptr;
+    }
+
+    void AliasedHeap::Cache(DeviceResource& resource, HashValue64 key, const AttachmentId& attachmentId)
+    {
+        resource.SetName(attachmentId);
+        m_cache.Insert(key, Ptr<DeviceResource>(&resource));
+        if (!attachmentId.IsEmpty())
+        {
+            m_cacheKeys[attachmentId] = key;
+        }
+    }
+
+    ResultCode AliasedHeap::ActivateBuffer(const TransientBufferDescriptor& descriptor, Scope& scope, DeviceBuffer** activatedBuffer)
+    {
+        const ResourceMemoryRequirements requirements = GetDevice().GetBufferMemoryRequirements(descriptor.m_bufferDescriptor);
+        const VirtualAddress address = Place(requirements);
+        if (address.IsNull())
+        {
+            return ResultCode::OutOfMemory;
+        }
+
+        DeviceBuffer* buffer = nullptr;
+        if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
+        {
+            const HashValue64 key = CacheKey(descriptor.GetHash(), address.m_ptr);
+            buffer = static_cast<DeviceBuffer*>(FindCached(key, descriptor.m_attachmentId));
+            if (buffer == nullptr)
+            {
+                Ptr<DeviceBuffer> created = Factory::Get().CreateBuffer();
+                if (!created)
+                {
+                    return ResultCode::Fail;
+                }
+                created->SetDescriptor(descriptor.m_bufferDescriptor);
+                const ResultCode result = InitResource(created.get(),
+                    [&]()
+                    {
+                        DeviceBufferInitRequest request;
+                        request.m_buffer = created.get();
+                        request.m_descriptor = descriptor.m_bufferDescriptor;
+                        return InitBufferInternal(request, address.m_ptr);
+                    });
+                if (result != ResultCode::Success)
+                {
+                    return result;
+                }
+                Cache(*created, key, descriptor.m_attachmentId);
+                buffer = created.get();
+            }
+        }
+
+        RecordActivation(descriptor.m_attachmentId, buffer, scope, address.m_ptr, requirements.m_sizeInBytes, AliasedResourceType::Buffer);
+        if (activatedBuffer != nullptr)
+        {
+            *activatedBuffer = buffer;
+        }
+        return ResultCode::Success;
+    }
+
+    ResultCode AliasedHeap::ActivateImage(const TransientImageDescriptor& descriptor, Scope& scope, DeviceImage** activatedImage)
+    {
+        const ResourceMemoryRequirements requirements = GetDevice().GetImageMemoryRequirements(descriptor.m_imageDescriptor);
+        const VirtualAddress address = Place(requirements);
+        if (address.IsNull())
+        {
+            return ResultCode::OutOfMemory;
+        }
+
+        DeviceImage* image = nullptr;
+        if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
+        {
+            const HashValue64 key = CacheKey(descriptor.GetHash(), address.m_ptr);
+            image = static_cast<DeviceImage*>(FindCached(key, descriptor.m_attachmentId));
+            if (image == nullptr)
+            {
+                Ptr<DeviceImage> created = Factory::Get().CreateImage();
+                if (!created)
+                {
+                    return ResultCode::Fail;
+                }
+                created->SetDescriptor(descriptor.m_imageDescriptor);
+                const ResultCode result = InitResource(created.get(),
+                    [&]()
+                    {
+                        DeviceImageInitRequest request;
+                        request.m_image = created.get();
+                        request.m_descriptor = descriptor.m_imageDescriptor;
+                        request.m_optimizedClearValue = descriptor.m_optimizedClearValue;
+                        return InitImageInternal(request, address.m_ptr);
+                    });
+                if (result != ResultCode::Success)
+                {
+                    return result;
+                }
+                Cache(*created, key, descriptor.m_attachmentId);
+                image = created.get();
+            }
+        }
+
+        const bool isRenderTarget =
+            CheckBitsAny(descriptor.m_imageDescriptor.m_bindFlags, ImageBindFlags::Color | ImageBindFlags::Depth | ImageBindFlags::Stencil);
+        RecordActivation(descriptor.m_attachmentId, image, scope, address.m_ptr, requirements.m_sizeInBytes,
+            isRenderTarget ? AliasedResourceType::Rendertarget : AliasedResourceType::Image);
+        if (activatedImage != nullptr)
+        {
+            *activatedImage = image;
+        }
+        return ResultCode::Success;
+    }
+
+    void AliasedHeap::RecordActivation(
+        const AttachmentId& attachmentId, DeviceResource* resource, Scope& scope, uint64_t offset, uint64_t size, AliasedResourceType type)
+    {
+        AttachmentData& data = m_activeAttachmentLookup[attachmentId];
+        data.m_resource = resource;
+        data.m_statisticsIndex = static_cast<uint32_t>(m_statistics.m_attachments.size());
+        data.m_activateScope = &scope;
+
+        TransientAttachmentStatistics::Attachment& record = m_statistics.m_attachments.emplace_back();
+        record.m_id = attachmentId;
+        record.m_heapOffsetMin = offset;
+        record.m_heapOffsetMax = offset + size - 1;
+        record.m_scopeOffsetMin = scope.GetIndex();
+        record.m_scopeOffsetMax = 0;
+        record.m_sizeInBytes = size;
+        record.m_type = type;
+    }
+
+    void AliasedHeap::DeactivateBuffer(const AttachmentId& attachmentId, Scope& scope)
+    {
+        DeactivateResourceInternal(attachmentId, scope, AliasedResourceType::Buffer);
+    }
+
+    void AliasedHeap::DeactivateImage(const AttachmentId& attachmentId, Scope& scope)
+    {
+        DeactivateResourceInternal(attachmentId, scope, AliasedResourceType::Image);
+    }
+
+    void AliasedHeap::DeactivateResourceInternal(const AttachmentId& attachmentId, Scope& scope, AliasedResourceType type)
+    {
+        const auto found = m_activeAttachmentLookup.find(attachmentId);
+        if (found == m_activeAttachmentLookup.end())
+        {
+            VQ_Assert(false, "Failed to find transient attachment: %s", attachmentId.GetCStr());
+            return;
+        }
+        const AttachmentData data = found->second;
+        if (data.m_statisticsIndex >= m_statistics.m_attachments.size())
+        {
+            VQ_Assert(false, "Stale attachment index for transient attachment: %s", attachmentId.GetCStr());
+            m_activeAttachmentLookup.erase(found);
+            return;
+        }
+        TransientAttachmentStatistics::Attachment& record = m_statistics.m_attachments[data.m_statisticsIndex];
+        record.m_scopeOffsetMax = scope.GetIndex();
+
+        if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation) && m_barrierTracker)
+        {
+            AliasedResource resource;
+            resource.m_attachmentId = attachmentId;
+            resource.m_beginScope = data.m_activateScope;
+            resource.m_endScope = &scope;
+            resource.m_resource = data.m_resource;
+            resource.m_byteOffsetFront = record.m_heapOffsetMin;
+            resource.m_byteOffsetBack = record.m_heapOffsetMax;
+            resource.m_type = type;
+            m_barrierTracker->AddResource(resource);
+        }
+
+        m_allocator.DeAllocate(VirtualAddress{ record.m_heapOffsetMin });
+        m_allocator.GarbageCollectForce();
+        m_activeAttachmentLookup.erase(found);
+    }
+
+    void AliasedHeap::End()
+    {
+        VQ_Assert(m_activeAttachmentLookup.empty() && m_allocator.GetAllocationCount() == 0, "There are still active allocations.");
+        m_activeAttachmentLookup.clear();
+        if (CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::TrackStatistics))
+        {
+            std::sort(m_statistics.m_attachments.begin(), m_statistics.m_attachments.end(),
+                [](const TransientAttachmentStatistics::Attachment& a, const TransientAttachmentStatistics::Attachment& b)
+                {
+                    return a.m_scopeOffsetMin != b.m_scopeOffsetMin ? a.m_scopeOffsetMin < b.m_scopeOffsetMin : a.m_heapOffsetMin < b.m_heapOffsetMin;
+                });
+        }
+        if (m_barrierTracker)
+        {
+            m_barrierTracker->End();
+        }
+    }
+
+    void AliasedHeap::RemoveFromCache(AttachmentId attachmentId)
+    {
+        const auto found = m_cacheKeys.find(attachmentId);
+        if (found != m_cacheKeys.end())
+        {
+            m_cache.EraseItem(found->second);
+            m_cacheKeys.erase(found);
+        }
+    }
+
+    void AliasedHeap::ShutdownInternal()
+    {
+        m_barrierTracker.reset();
+        m_cache.Clear();
+        m_cacheKeys.clear();
+        m_allocator.Shutdown();
+    }
+
+    void AliasedHeap::ComputeFragmentation() const
+    {
+        auto& usage = const_cast<HeapMemoryUsage&>(m_memoryUsage.m_memoryUsagePerLevel[static_cast<size_t>(HeapMemoryLevel::Device)]);
+        usage.m_fragmentation = m_allocator.ComputeFragmentation();
+    }
+} // namespace VQ::RHI

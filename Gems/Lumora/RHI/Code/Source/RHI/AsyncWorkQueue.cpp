@@ -1,0 +1,181 @@
+#include <Lumora/RHI/AsyncWorkQueue.h>
+#include <Lumora/RHI/RHIBudget.h>
+
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VQ::RHI
+{
+    AsyncWorkQueue::~AsyncWorkQueue()
+    {
+        ShutDown();
+    }
+
+    void AsyncWorkQueue::Init()
+    {
+        m_terminate = false;
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_nextHandle = 0;
+            m_runningHandle = NullHandle;
+        }
+        m_lastCompletedHandle = NullHandle;
+
+        VQStd::thread_desc desc;
+        desc.m_name = "AsyncWorkQueue";
+        m_thread = VQStd::thread(desc, [this]() { ProcessQueue(); });
+
+        std::lock_guard<std::mutex> lock(m_completionMutex);
+        m_started = true;
+    }
+
+    AsyncWorkHandle AsyncWorkQueue::CreateAsyncWork(VQStd::function<void()>&& work)
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        const uint64_t handle = m_nextHandle++;
+        m_workQueue.push_back(WorkItem{ handle, std::move(work) });
+        return AsyncWorkHandle(m_workQueue.back().m_handle);
+    }
+
+    void AsyncWorkQueue::UnlockAsyncWorkQueue()
+    {
+        m_workCondition.notify_all();
+    }
+
+    void AsyncWorkQueue::CancelWork(const AsyncWorkHandle& handle)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            auto found = std::find_if(m_workQueue.begin(), m_workQueue.end(),
+                [&handle](const WorkItem& item) { return item.m_handle == handle.GetIndex(); });
+            if (found != m_workQueue.end())
+            {
+                // Destroy the callable outside the lock: whatever it captured may queue work on release.
+                WorkItem cancelled = std::move(*found);
+                m_workQueue.erase(found);
+                lock.unlock();
+                cancelled.m_work = nullptr;
+                // A waiter on the cancelled item re-checks under the completion mutex.
+                {
+                    std::lock_guard<std::mutex> completionLock(m_completionMutex);
+                }
+                m_completionCondition.notify_all();
+                return;
+            }
+        }
+        WaitToFinish(handle);
+    }
+
+    void AsyncWorkQueue::WaitToFinish(AsyncWorkHandle handle) const
+    {
+        if (handle.IsNull())
+        {
+            return;
+        }
+        VQ_PROFILE_SCOPE(RHI, "AsyncWorkQueue: WaitToFinish");
+        const uint64_t index = handle.GetIndex();
+        std::unique_lock<std::mutex> lock(m_completionMutex);
+        m_completionCondition.wait(lock,
+            [this, index]()
+            {
+                if (IsFinished(index) || !m_started)
+                {
+                    return true;
+                }
+                std::lock_guard<std::mutex> queueLock(m_queueMutex);
+                return IsGone(index);
+            });
+    }
+
+    bool AsyncWorkQueue::HasFinishedWork(const AsyncWorkHandle& handle) const
+    {
+        return IsFinished(handle.GetIndex());
+    }
+
+    bool AsyncWorkQueue::IsFinished(uint64_t handle) const
+    {
+        const uint64_t last = m_lastCompletedHandle.load();
+        return last != NullHandle && handle <= last;
+    }
+
+    bool AsyncWorkQueue::IsGone(uint64_t handle) const
+    {
+        if (handle >= m_nextHandle || handle == m_runningHandle)
+        {
+            return false;
+        }
+        return std::none_of(m_workQueue.begin(), m_workQueue.end(), [handle](const WorkItem& item) { return item.m_handle == handle; });
+    }
+
+    void AsyncWorkQueue::ShutDown()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_completionMutex);
+            if (!m_started)
+            {
+                return;
+            }
+        }
+        {
+            // Under the queue mutex, so that a worker that has just found the queue empty cannot sleep through it.
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_terminate = true;
+            m_workCondition.notify_all();
+        }
+        if (m_thread.get_id() == VQStd::this_thread::get_id())
+        {
+            m_thread.detach();
+        }
+        else if (m_thread.joinable())
+        {
+            m_thread.join();
+        }
+        m_thread = VQStd::thread();
+        {
+            std::lock_guard<std::mutex> lock(m_completionMutex);
+            m_started = false;
+        }
+        m_completionCondition.notify_all();
+    }
+
+    void AsyncWorkQueue::ProcessQueue()
+    {
+        for (;;)
+        {
+            WorkItem item;
+            {
+                std::unique_lock<std::mutex> lock(m_queueMutex);
+                m_workCondition.wait(lock, [this]() { return !m_workQueue.empty() || m_terminate; });
+                if (m_terminate)
+                {
+                    return;
+                }
+                item = std::move(m_workQueue.front());
+                m_workQueue.pop_front();
+                m_runningHandle = item.m_handle;
+            }
+
+            if (item.m_work)
+            {
+                item.m_work();
+            }
+            else
+            {
+                VQ_Assert(false, "Bad function call!");
+            }
+            item.m_work = nullptr;
+
+            {
+                std::lock_guard<std::mutex> lock(m_completionMutex);
+                m_lastCompletedHandle = item.m_handle;
+            }
+            m_completionCondition.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(m_queueMutex);
+                m_runningHandle = NullHandle;
+            }
+        }
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,45 @@
+#include <Lumora/RHI/DeviceRayTracingShaderTable.h>
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
+namespace VQ::RHI
+{
+    Ptr<DeviceRayTracingShaderTable> DeviceRayTracingShaderTable::CreateRHIRayTracingShaderTable()
+    {
+        Ptr<DeviceRayTracingShaderTable> table = Factory::Get().CreateRayTracingShaderTable();
+        VQ_Error("DeviceRayTracingShaderTable", table, "Failed to create RHI::DeviceRayTracingShaderTable");
+        return table;
+    }
+
+    void DeviceRayTracingShaderTable::Init(Device& device, const DeviceRayTracingBufferPools& bufferPools)
+    {
+        DeviceObject::Init(device);
+        m_bufferPools = &bufferPools;
+    }
+
+    void DeviceRayTracingShaderTable::Build(std::shared_ptr<DeviceRayTracingShaderTableDescriptor> descriptor)
+    {
+        VQ_Assert(!m_isQueuedForBuild,
+            "Attempting to build a DeviceRayTracingShaderTable that's already been queued. Only build once per frame.");
+        m_descriptor = std::move(descriptor);
+        if (RHISystemInterface* system = RHISystemInterface::Get())
+        {
+            system->QueueRayTracingShaderTableForBuild(this);
+        }
+        m_isQueuedForBuild = true;
+    }
+
+    void DeviceRayTracingShaderTable::Validate()
+    {
+        VQ_Assert(m_isQueuedForBuild, "Attempting to build a DeviceRayTracingShaderTable that is not queued.");
+        VQ_Assert(m_bufferPools != nullptr, "DeviceRayTracingBufferPools pointer is null.");
+    }
+
+    void DeviceRayTracingShaderTable::BuildQueued()
+    {
+        Validate();
+        const ResultCode result = BuildInternal();
+        VQ_Assert(result == ResultCode::Success, "DeviceRayTracingShaderTable build failed");
+        m_isQueuedForBuild = false;
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,309 @@
+#include <Lumora/RHI/DeviceBufferView.h>
+#include <Lumora/RHI/DeviceImageView.h>
+#include <Lumora/RHI/DeviceShaderResourceGroupPool.h>
+#include <Lumora/RHI/Factory.h>
+
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Utils/TypeHash.h>
+
+#include <algorithm>
+
+VQ_CVAR(bool, r_DisablePartialSrgCompilation, false, nullptr, VQ::ConsoleFunctorFlags::Null,
+    "Enable this cvar to disable Partial SRG compilation");
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        constexpr const char* Window = "DeviceShaderResourceGroupPool";
+        using ResourceType = DeviceShaderResourceGroupData::ResourceType;
+
+        template<class View>
+        HashValue64 HashViews(std::span<const ConstPtr<View>> views)
+        {
+            HashValue64 hash = 0;
+            for (const ConstPtr<View>& view : views)
+            {
+                if (view)
+                {
+                    const HashValue64 viewHash = view->GetHash();
+                    hash = VQ::TypeHash64(reinterpret_cast<const u8*>(&viewHash), sizeof(viewHash), hash);
+                }
+            }
+            return hash;
+        }
+
+        uint32_t MaskOf(ResourceType type)
+        {
+            return 1u << static_cast<uint32_t>(type);
+        }
+
+        //! Marks the input's type when its views hash differently from what the group last compiled.
+        template<class View>
+        void UpdateMaskBasedOnViewHash(DeviceShaderResourceGroup& group, const VQ::Name& name, std::span<const ConstPtr<View>> views, ResourceType type)
+        {
+            const HashValue64 hash = HashViews(views);
+            if (hash != group.GetViewHash(name))
+            {
+                group.EnableRhiResourceTypeCompilation(static_cast<DeviceShaderResourceGroup::ResourceTypeMask>(MaskOf(type)));
+                group.ResetResourceTypeIteration(type);
+                group.UpdateViewHash(name, hash);
+            }
+        }
+    } // namespace
+
+    Ptr<DeviceShaderResourceGroupPool> DeviceShaderResourceGroupPool::CreateRHIShaderResourceGroupPool()
+    {
+        Ptr<DeviceShaderResourceGroupPool> pool = Factory::Get().CreateShaderResourceGroupPool();
+        VQ_Error(Window, pool, "Failed to create RHI::DeviceShaderResourceGroupPool");
+        return pool;
+    }
+
+    ResultCode DeviceShaderResourceGroupPool::Init(Device& device, const ShaderResourceGroupPoolDescriptor& descriptor)
+    {
+        if (Validation::s_isEnabled && !descriptor.m_layout)
+        {
+            VQ_Error(Window, false, "ShaderResourceGroupPoolDescriptor::m_layout must not be null.");
+            return ResultCode::InvalidArgument;
+        }
+        const ResultCode result =
+            DeviceResourcePool::Init(device, descriptor, [this, &device, &descriptor]() { return InitInternal(device, descriptor); });
+        if (result != ResultCode::Success)
+        {
+            return result;
+        }
+        m_invalidateRegistry.SetCompileGroupFunction([this](DeviceShaderResourceGroup& group) { QueueForCompile(group); });
+        m_descriptor = descriptor;
+        const ShaderResourceGroupLayout* layout = m_descriptor.m_layout.get();
+        m_hasBufferGroup = layout != nullptr && layout->GetGroupSizeForBuffers() != 0;
+        m_hasImageGroup = layout != nullptr && layout->GetGroupSizeForImages() != 0;
+        m_hasSamplerGroup = layout != nullptr && layout->GetGroupSizeForSamplers() != 0;
+        m_hasConstants = layout != nullptr && layout->GetConstantDataSize() != 0;
+        return ResultCode::Success;
+    }
+
+    ResultCode DeviceShaderResourceGroupPool::InitGroup(DeviceShaderResourceGroup& group)
+    {
+        const ResultCode result = InitResource(&group, [this, &group]() { return InitGroupInternal(group); });
+        if (result == ResultCode::Success)
+        {
+            group.m_data = DeviceShaderResourceGroupData(GetLayout());
+            group.m_bindingSlot = GetLayout() != nullptr ? GetLayout()->GetBindingSlot() : group.m_bindingSlot;
+        }
+        return result;
+    }
+
+    const ShaderResourceGroupLayout* DeviceShaderResourceGroupPool::GetLayout() const
+    {
+        VQ_Assert(m_descriptor.m_layout, "Shader resource group layout is null");
+        return m_descriptor.m_layout.get();
+    }
+
+    void DeviceShaderResourceGroupPool::QueueForCompileNoLock(DeviceShaderResourceGroup& group)
+    {
+        if (!group.m_isQueuedForCompile)
+        {
+            group.m_isQueuedForCompile = true;
+            m_groupsToCompile.push_back(&group);
+        }
+    }
+
+    void DeviceShaderResourceGroupPool::QueueForCompile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
+    {
+        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        const bool wasQueued = group.m_isQueuedForCompile;
+        CalculateGroupDataDiff(group, groupData);
+        group.SetData(groupData);
+        if (!wasQueued)
+        {
+            QueueForCompileNoLock(group);
+        }
+    }
+
+    void DeviceShaderResourceGroupPool::QueueForCompile(DeviceShaderResourceGroup& group)
+    {
+        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        QueueForCompileNoLock(group);
+    }
+
+    void DeviceShaderResourceGroupPool::UnqueueForCompile(DeviceShaderResourceGroup& group)
+    {
+        std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
+        if (group.m_isQueuedForCompile)
+        {
+            group.m_isQueuedForCompile = false;
+            m_groupsToCompile.erase(std::remove(m_groupsToCompile.begin(), m_groupsToCompile.end(), &group), m_groupsToCompile.end());
+        }
+    }
+
+    ResultCode DeviceShaderResourceGroupPool::Compile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
+    {
+        CalculateGroupDataDiff(group, groupData);
+        group.SetData(groupData);
+        return CompileGroup(group, group.GetData());
+    }
+
+    void DeviceShaderResourceGroupPool::CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
+    {
+        if (!m_hasImageGroup && !m_hasBufferGroup)
+        {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_registryMutex);
+        const auto diff = [this, &group](auto current, auto incoming)
+        {
+            if (current.size() != incoming.size())
+            {
+                VQ_Assert(false, "DeviceShaderResourceGroupData layouts do not match.");
+                return;
+            }
+            for (size_t i = 0; i < current.size(); ++i)
+            {
+                if (current[i].get() == incoming[i].get())
+                {
+                    continue;
+                }
+                if (incoming[i])
+                {
+                    m_invalidateRegistry.OnAttach(&incoming[i]->GetResource(), &group);
+                }
+                if (current[i])
+                {
+                    m_invalidateRegistry.OnDetach(&current[i]->GetResource(), &group);
+                }
+            }
+        };
+        if (m_hasImageGroup)
+        {
+            diff(group.GetData().GetImageGroup(), groupData.GetImageGroup());
+        }
+        if (m_hasBufferGroup)
+        {
+            diff(group.GetData().GetBufferGroup(), groupData.GetBufferGroup());
+        }
+    }
+
+    void DeviceShaderResourceGroupPool::ResetUpdateMaskForModifiedViews(
+        DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData) const
+    {
+        const ShaderResourceGroupLayout* layout = groupData.GetLayout();
+        if (layout == nullptr)
+        {
+            return;
+        }
+        const auto images = layout->GetShaderInputListForImages();
+        for (uint32_t i = 0; i < images.size(); ++i)
+        {
+            UpdateMaskBasedOnViewHash(group, images[i].m_name, groupData.GetImageViewArray(ShaderInputImageIndex(i)), ResourceType::ImageView);
+        }
+        const auto buffers = layout->GetShaderInputListForBuffers();
+        for (uint32_t i = 0; i < buffers.size(); ++i)
+        {
+            UpdateMaskBasedOnViewHash(group, buffers[i].m_name, groupData.GetBufferViewArray(ShaderInputBufferIndex(i)), ResourceType::BufferView);
+        }
+        const auto imageArrays = layout->GetShaderInputListForImageUnboundedArrays();
+        for (uint32_t i = 0; i < imageArrays.size(); ++i)
+        {
+            UpdateMaskBasedOnViewHash(group, imageArrays[i].m_name, groupData.GetImageViewUnboundedArray(ShaderInputImageUnboundedArrayIndex(i)),
+                ResourceType::ImageViewUnboundedArray);
+        }
+        const auto bufferArrays = layout->GetShaderInputListForBufferUnboundedArrays();
+        for (uint32_t i = 0; i < bufferArrays.size(); ++i)
+        {
+            UpdateMaskBasedOnViewHash(group, bufferArrays[i].m_name, groupData.GetBufferViewUnboundedArray(ShaderInputBufferUnboundedArrayIndex(i)),
+                ResourceType::BufferViewUnboundedArray);
+        }
+    }
+
+    ResultCode DeviceShaderResourceGroupPool::CompileGroup(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
+    {
+        if (r_DisablePartialSrgCompilation)
+        {
+            group.EnableRhiResourceTypeCompilation(static_cast<DeviceShaderResourceGroup::ResourceTypeMask>((1u << DeviceShaderResourceGroup::ResourceTypeCount) - 1));
+        }
+        ResetUpdateMaskForModifiedViews(group, groupData);
+        if (!group.IsAnyResourceTypeUpdated())
+        {
+            return ResultCode::Success;
+        }
+        const ResultCode result = CompileGroupInternal(group, groupData);
+        group.DisableCompilationForAllResourceTypes();
+        return result;
+    }
+
+    void DeviceShaderResourceGroupPool::CompileGroupsBegin()
+    {
+        VQ_Assert(!m_isCompiling, "Already compiling! Deadlock imminent.");
+        m_groupsToCompileMutex.lock();
+        m_isCompiling = true;
+    }
+
+    uint32_t DeviceShaderResourceGroupPool::GetGroupsToCompileCount() const
+    {
+        VQ_Assert(m_isCompiling, "You must call this function within a CompileGroups{Begin, End} region!");
+        return static_cast<uint32_t>(m_groupsToCompile.size());
+    }
+
+    void DeviceShaderResourceGroupPool::CompileGroupsForInterval(const Interval& interval)
+    {
+        if (!m_isCompiling)
+        {
+            VQ_Assert(false, "You must call CompileGroupsBegin() first!");
+            return;
+        }
+        if (interval.m_max < interval.m_min || interval.m_max > m_groupsToCompile.size())
+        {
+            VQ_Assert(false, "You must specify a valid interval for compilation");
+            return;
+        }
+        for (uint32_t i = interval.m_min; i < interval.m_max; ++i)
+        {
+            DeviceShaderResourceGroup& group = *m_groupsToCompile[i];
+            CompileGroup(group, group.GetData());
+            group.m_isQueuedForCompile = false;
+        }
+    }
+
+    void DeviceShaderResourceGroupPool::CompileGroupsEnd()
+    {
+        if (!m_isCompiling)
+        {
+            VQ_Assert(false, "CompileGroupsBegin() was never called.");
+            return;
+        }
+        m_isCompiling = false;
+        m_groupsToCompile.clear();
+        m_groupsToCompileMutex.unlock();
+    }
+
+    void DeviceShaderResourceGroupPool::ShutdownResourceInternal(DeviceResource& resource)
+    {
+        auto& group = static_cast<DeviceShaderResourceGroup&>(resource);
+        UnqueueForCompile(group);
+        if (m_hasImageGroup || m_hasBufferGroup)
+        {
+            std::lock_guard<std::mutex> lock(m_registryMutex);
+            for (const ConstPtr<DeviceImageView>& view : group.GetData().GetImageGroup())
+            {
+                if (view)
+                {
+                    m_invalidateRegistry.OnDetach(&view->GetResource(), &group);
+                }
+            }
+            for (const ConstPtr<DeviceBufferView>& view : group.GetData().GetBufferGroup())
+            {
+                if (view)
+                {
+                    m_invalidateRegistry.OnDetach(&view->GetResource(), &group);
+                }
+            }
+        }
+        group.m_data = DeviceShaderResourceGroupData();
+    }
+
+    void DeviceShaderResourceGroupPool::ShutdownInternal()
+    {
+        VQ_Error(Window, m_invalidateRegistry.IsEmpty(), "DeviceShaderResourceGroup Registry is not Empty!");
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,144 @@
+#include <Lumora/RHI/DeviceSwapChain.h>
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/RHIBudget.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI/XRRenderingInterface.h>
+
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Profiler.h>
+
+namespace VQ::RHI
+{
+    Ptr<DeviceSwapChain> DeviceSwapChain::CreateRHISwapChain()
+    {
+        Ptr<DeviceSwapChain> swapChain = Factory::Get().CreateSwapChain();
+        VQ_Error("DeviceSwapChain", swapChain, "Failed to create RHI::DeviceSwapChain");
+        return swapChain;
+    }
+
+    bool DeviceSwapChain::ValidateDescriptor(const SwapChainDescriptor& descriptor) const
+    {
+        if (!Validation::s_isEnabled)
+        {
+            return true;
+        }
+        const SwapChainDimensions& dimensions = descriptor.m_dimensions;
+        const bool valid = dimensions.m_imageWidth != 0 && dimensions.m_imageHeight != 0 && dimensions.m_imageCount != 0;
+        VQ_Warning("DeviceSwapChain", valid, "DeviceSwapChain display dimensions cannot be 0.");
+        return valid;
+    }
+
+    ResultCode DeviceSwapChain::Init(Device& device, const SwapChainDescriptor& descriptor)
+    {
+        if (!ValidateDescriptor(descriptor))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        if (descriptor.m_isXrSwapChain)
+        {
+            RHISystemInterface* system = RHISystemInterface::Get();
+            m_xrSystem = system != nullptr ? system->GetXRSystem() : nullptr;
+            VQ_Assert(m_xrSystem != nullptr, "XR System is null");
+        }
+        SetName(VQ::Name("DeviceSwapChain"));
+
+        SwapChainDimensions nativeDimensions = descriptor.m_dimensions;
+        const ResultCode result = DeviceResourcePool::Init(
+            device, descriptor, [this, &device, &descriptor, &nativeDimensions]() { return InitInternal(device, descriptor, &nativeDimensions); });
+        if (result != ResultCode::Success)
+        {
+            return result;
+        }
+        m_descriptor = descriptor;
+        m_descriptor.m_dimensions = nativeDimensions;
+        return InitImages();
+    }
+
+    ResultCode DeviceSwapChain::InitImages()
+    {
+        for (uint32_t i = 0; i < m_descriptor.m_dimensions.m_imageCount; ++i)
+        {
+            m_images.push_back(Factory::Get().CreateImage());
+        }
+        const SwapChainDimensions& dimensions = m_descriptor.m_dimensions;
+        const ImageDescriptor imageDescriptor =
+            ImageDescriptor::Create2D(ImageBindFlags::Color, dimensions.m_imageWidth, dimensions.m_imageHeight, dimensions.m_imageFormat);
+
+        ResultCode result = ResultCode::Success;
+        for (uint32_t index = 0; index < m_images.size() && result == ResultCode::Success; ++index)
+        {
+            DeviceImage* image = m_images[index].get();
+            if (image == nullptr)
+            {
+                result = ResultCode::Fail;
+                break;
+            }
+            image->SetDescriptor(imageDescriptor);
+            result = InitResource(image, [this, image, index, &imageDescriptor]() { return InitImageInternal({ image, index, imageDescriptor }); });
+        }
+        m_currentImageIndex = 0;
+        if (result != ResultCode::Success)
+        {
+            VQ_Error("Swapchain", false, "Failed to initialize images.");
+            Shutdown();
+        }
+        return result;
+    }
+
+    void DeviceSwapChain::ShutdownImages()
+    {
+        for (const Ptr<DeviceImage>& image : m_images)
+        {
+            if (image)
+            {
+                image->Shutdown();
+            }
+        }
+        m_images.clear();
+    }
+
+    void DeviceSwapChain::ShutdownInternal()
+    {
+        m_images.clear();
+    }
+
+    ResultCode DeviceSwapChain::Resize(const SwapChainDimensions& dimensions)
+    {
+        ShutdownImages();
+        SwapChainDimensions nativeDimensions = dimensions;
+        const ResultCode result = ResizeInternal(dimensions, &nativeDimensions);
+        if (result != ResultCode::Success)
+        {
+            return result;
+        }
+        m_descriptor.m_dimensions = nativeDimensions;
+        return InitImages();
+    }
+
+    void DeviceSwapChain::SetVerticalSyncInterval(uint32_t verticalSyncInterval)
+    {
+        const uint32_t previous = m_descriptor.m_verticalSyncInterval;
+        m_descriptor.m_verticalSyncInterval = verticalSyncInterval;
+        SetVerticalSyncIntervalInternal(previous);
+    }
+
+    DeviceImage* DeviceSwapChain::GetCurrentImage() const
+    {
+        const uint32_t index = m_descriptor.m_isXrSwapChain && m_xrSystem != nullptr
+            ? m_xrSystem->GetCurrentImageIndex(m_descriptor.m_xrSwapChainIndex)
+            : m_currentImageIndex;
+        return m_images.at(index).get();
+    }
+
+    void DeviceSwapChain::Present()
+    {
+        VQ_PROFILE_SCOPE(RHI, "DeviceSwapChain: Present");
+        if (m_images.empty())
+        {
+            return;
+        }
+        m_currentImageIndex = PresentInternal();
+        VQ_Assert(m_currentImageIndex < GetImageCount(), "Invalid image index");
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,65 @@
+#include <Lumora/RHI/MemoryStatisticsBuilder.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    void MemoryStatisticsBuilder::Begin(MemoryStatistics& statistics, MemoryStatisticsReportFlags reportFlags)
+    {
+        VQ_Assert(m_statistics == nullptr, "Memory statistics is not null. Did you forget to call End?");
+        m_reportFlags = reportFlags;
+        m_statistics = &statistics;
+        m_statistics->m_pools.clear();
+        m_statistics->m_heaps.clear();
+    }
+
+    MemoryStatistics::Heap* MemoryStatisticsBuilder::AddHeap()
+    {
+        m_statistics->m_heaps.emplace_back();
+        return &m_statistics->m_heaps.back();
+    }
+
+    MemoryStatistics::Pool* MemoryStatisticsBuilder::BeginPool()
+    {
+        VQ_Assert(m_pool == nullptr, "Currently processing a pool! Did you forget to call EndPool?");
+        m_statistics->m_pools.emplace_back();
+        m_pool = &m_statistics->m_pools.back();
+        return m_pool;
+    }
+
+    MemoryStatistics::Buffer* MemoryStatisticsBuilder::AddBuffer()
+    {
+        if (m_pool == nullptr)
+        {
+            VQ_Assert(false, "Pool is null. Make sure to call BeginPool before using this method.");
+            return nullptr;
+        }
+        m_pool->m_buffers.emplace_back();
+        return &m_pool->m_buffers.back();
+    }
+
+    MemoryStatistics::Image* MemoryStatisticsBuilder::AddImage()
+    {
+        if (m_pool == nullptr)
+        {
+            VQ_Assert(false, "Pool is null. Make sure to call BeginPool before using this method.");
+            return nullptr;
+        }
+        m_pool->m_images.emplace_back();
+        return &m_pool->m_images.back();
+    }
+
+    void MemoryStatisticsBuilder::EndPool()
+    {
+        VQ_Assert(m_pool != nullptr, "Pool is null. Did you forget to call BeginPool?");
+        m_pool = nullptr;
+    }
+
+    void MemoryStatisticsBuilder::End()
+    {
+        VQ_Assert(m_pool == nullptr, "Currently building pool: %s", m_pool != nullptr ? m_pool->m_name.GetCStr() : "");
+        VQ_Assert(m_statistics != nullptr, "MemoryStatistics is null. Did you forget to call Begin?");
+        m_pool = nullptr;
+        m_statistics = nullptr;
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,64 @@
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI/RayTracingBufferPools.h>
+
+namespace VQ::RHI
+{
+    void RayTracingBufferPools::Init(MultiDevice::DeviceMask deviceMask)
+    {
+        if (m_initialized)
+        {
+            return;
+        }
+        MultiDeviceObject::Init(deviceMask);
+        IterateDevices(deviceMask,
+            [this](int deviceIndex)
+            {
+                Ptr<Device> device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                Ptr<DeviceRayTracingBufferPools> devicePools = DeviceRayTracingBufferPools::CreateRHIRayTracingBufferPools();
+                m_deviceObjects[deviceIndex] = devicePools.get();
+                if (devicePools && device)
+                {
+                    devicePools->Init(device);
+                }
+                return true;
+            });
+        const VQ::Name name = GetName();
+        if (!name.IsEmpty())
+        {
+            SetName(name);
+        }
+
+        for (size_t row = 0; row < RayTracingBufferPoolCount; ++row)
+        {
+            m_pools[row] = new BufferPool();
+            const Ptr<BufferPool> pool = m_pools[row];
+            pool->Init(deviceMask,
+                [this, pool, row]()
+                {
+                    for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+                    {
+                        if (!deviceObject)
+                        {
+                            continue;
+                        }
+                        const auto* devicePools = static_cast<const DeviceRayTracingBufferPools*>(deviceObject.get());
+                        const Ptr<DeviceBufferPool>& devicePool = devicePools->Get(static_cast<RayTracingBufferPoolKind>(row));
+                        pool->SetDeviceBufferPool(deviceIndex, devicePool);
+                        if (devicePool)
+                        {
+                            pool->SetDescriptor(devicePool->GetDescriptor());
+                        }
+                    }
+                    return ResultCode::Success;
+                });
+        }
+        m_initialized = true;
+    }
+
+    const Ptr<BufferPool>& RayTracingBufferPools::Get(RayTracingBufferPoolKind kind) const
+    {
+        VQ_Assert(m_initialized, "RayTracingBufferPools was not initialized");
+        return m_pools[static_cast<size_t>(kind)];
+    }
+} // namespace VQ::RHI

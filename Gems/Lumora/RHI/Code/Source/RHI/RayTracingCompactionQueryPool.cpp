@@ -1,0 +1,90 @@
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI/RayTracingCompactionQueryPool.h>
+
+namespace VQ::RHI
+{
+    ResultCode RayTracingCompactionQueryPool::Init(RayTracingCompactionQueryPoolDescriptor descriptor)
+    {
+        MultiDeviceObject::Init(descriptor.m_deviceMask);
+        ResultCode result = ResultCode::Success;
+        IterateDevices(descriptor.m_deviceMask,
+            [&](int deviceIndex)
+            {
+                Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                Ptr<DeviceRayTracingCompactionQueryPool> devicePool = DeviceRayTracingCompactionQueryPool::CreateRHIRayTracingCompactionQueryPool();
+                m_deviceObjects[deviceIndex] = devicePool.get();
+                result = device != nullptr && devicePool ? devicePool->Init(*device, descriptor) : ResultCode::Fail;
+                return result == ResultCode::Success;
+            });
+        if (result != ResultCode::Success)
+        {
+            // Shutdown releases every device pool, clears the map and sets the mask to 0.
+            MultiDeviceObject::Shutdown();
+        }
+        return result;
+    }
+
+    ResultCode RayTracingCompactionQueryPool::InitQuery(MultiDevice::DeviceMask deviceMask, RayTracingCompactionQuery* query)
+    {
+        if (query == nullptr)
+        {
+            VQ_Assert(false, "Null query");
+            return ResultCode::InvalidArgument;
+        }
+        ResultCode result = ResultCode::Success;
+        IterateDevices(deviceMask,
+            [&](int deviceIndex)
+            {
+                result = AddDeviceToQuery(deviceIndex, query);
+                return result == ResultCode::Success;
+            });
+        return result;
+    }
+
+    ResultCode RayTracingCompactionQueryPool::AddDeviceToQuery(int deviceIndex, RayTracingCompactionQuery* query)
+    {
+        if (query == nullptr)
+        {
+            VQ_Assert(false, "Null query");
+            return ResultCode::InvalidArgument;
+        }
+        query->MultiDeviceObject::Init(query->GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
+        Ptr<DeviceRayTracingCompactionQueryPool> devicePool = GetDeviceObject<DeviceRayTracingCompactionQueryPool>(deviceIndex);
+        if (!devicePool)
+        {
+            return ResultCode::InvalidArgument;
+        }
+        Ptr<DeviceRayTracingCompactionQuery> deviceQuery = DeviceRayTracingCompactionQuery::CreateRHIRayTracingCompactionQuery();
+        if (!deviceQuery)
+        {
+            return ResultCode::Fail;
+        }
+        const ResultCode result = deviceQuery->Init(devicePool->GetDevice(), devicePool.get());
+        if (result == ResultCode::Success)
+        {
+            query->m_deviceObjects[deviceIndex] = deviceQuery.get();
+            deviceQuery->SetName(query->GetName());
+        }
+        return result;
+    }
+
+    void RayTracingCompactionQueryPool::RemoveDeviceFromQuery(int deviceIndex, RayTracingCompactionQuery* query)
+    {
+        if (query == nullptr)
+        {
+            VQ_Assert(false, "Null query");
+            return;
+        }
+        query->MultiDeviceObject::Init(query->GetDeviceMask() & ~(MultiDevice::DeviceMask(1) << deviceIndex));
+        query->m_deviceObjects.erase(deviceIndex);
+    }
+
+    void RayTracingCompactionQueryPool::BeginFrame(int frameIndex)
+    {
+        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            static_cast<DeviceRayTracingCompactionQueryPool*>(deviceObject.get())->BeginFrame(frameIndex);
+        }
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,34 @@
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI/RayTracingPipelineState.h>
+
+namespace VQ::RHI
+{
+    ResultCode RayTracingPipelineState::Init(MultiDevice::DeviceMask deviceMask, const RayTracingPipelineStateDescriptor& descriptor)
+    {
+        m_descriptor = descriptor;
+        MultiDeviceObject::Init(deviceMask);
+        ResultCode result = ResultCode::Success;
+        IterateDevices(deviceMask,
+            [&](int deviceIndex)
+            {
+                Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                Ptr<DeviceRayTracingPipelineState> pipelineState = DeviceRayTracingPipelineState::CreateRHIRayTracingPipelineState();
+                m_deviceObjects[deviceIndex] = pipelineState.get();
+                const DeviceRayTracingPipelineStateDescriptor deviceDescriptor = m_descriptor.GetDeviceRayTracingPipelineStateDescriptor(deviceIndex);
+                result = device != nullptr && pipelineState ? pipelineState->Init(*device, &deviceDescriptor) : ResultCode::Fail;
+                return result == ResultCode::Success;
+            });
+        if (result != ResultCode::Success)
+        {
+            MultiDeviceObject::Shutdown();
+            return result;
+        }
+        const VQ::Name name = GetName();
+        if (!name.IsEmpty())
+        {
+            SetName(name);
+        }
+        return ResultCode::Success;
+    }
+} // namespace VQ::RHI

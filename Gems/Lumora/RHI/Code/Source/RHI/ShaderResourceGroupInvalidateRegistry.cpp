@@ -1,0 +1,80 @@
+#include <Lumora/RHI/RHIBudget.h>
+#include <Lumora/RHI/ShaderResourceGroupInvalidateRegistry.h>
+
+#include <VqCore/Debug/Profiler.h>
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    ShaderResourceGroupInvalidateRegistry::~ShaderResourceGroupInvalidateRegistry()
+    {
+        // The bus must not call a destroyed handler; a pool reports a registry left watching at shutdown.
+        BusDisconnect();
+    }
+
+    void ShaderResourceGroupInvalidateRegistry::SetCompileGroupFunction(CompileGroupFunction compileGroupFunction)
+    {
+        m_compileGroupFunction = std::move(compileGroupFunction);
+    }
+
+    uint32_t ShaderResourceGroupInvalidateRegistry::OnAttach(const DeviceResource* resource, DeviceShaderResourceGroup* group)
+    {
+        uint32_t& count = m_resourceToRegistryMap[resource][group];
+        if (count == 0 && !BusIsConnectedId(resource))
+        {
+            BusConnect(resource);
+        }
+        return ++count;
+    }
+
+    void ShaderResourceGroupInvalidateRegistry::OnDetach(const DeviceResource* resource, DeviceShaderResourceGroup* group)
+    {
+        const auto entry = m_resourceToRegistryMap.find(resource);
+        if (entry == m_resourceToRegistryMap.end())
+        {
+            VQ_Assert(false, "No SRG registry found.");
+            return;
+        }
+        const auto pair = entry->second.find(group);
+        if (pair == entry->second.end())
+        {
+            VQ_Assert(false, "No SRG found.");
+            return;
+        }
+        if (--pair->second > 0)
+        {
+            return;
+        }
+        if (entry->second.size() == 1)
+        {
+            BusDisconnect(resource);
+            m_resourceToRegistryMap.erase(entry);
+        }
+        else
+        {
+            entry->second.erase(pair);
+        }
+    }
+
+    ResultCode ShaderResourceGroupInvalidateRegistry::OnResourceInvalidate()
+    {
+        VQ_PROFILE_SCOPE(RHI, "ShaderResourceGroupInvalidateRegistry: OnResourceInvalidate");
+        VQ_Assert(m_compileGroupFunction, "No compile function set");
+        const DeviceResource* const* address = ResourceEventBus::GetCurrentBusId();
+        // Looked up without inserting: an empty entry left behind would keep the registry from ever being empty.
+        const auto entry = address != nullptr ? m_resourceToRegistryMap.find(*address) : m_resourceToRegistryMap.end();
+        if (entry == m_resourceToRegistryMap.end() || entry->second.empty())
+        {
+            VQ_Assert(false, "Registry should not be empty.");
+            return ResultCode::Success;
+        }
+        if (m_compileGroupFunction)
+        {
+            for (const auto& [group, count] : entry->second)
+            {
+                m_compileGroupFunction(*group);
+            }
+        }
+        return ResultCode::Success;
+    }
+} // namespace VQ::RHI

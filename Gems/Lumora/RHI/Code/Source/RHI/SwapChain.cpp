@@ -1,0 +1,205 @@
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI/SwapChain.h>
+#include <Lumora/RHI/XRRenderingInterface.h>
+
+#include <Lumora/RHI.Reflect/Validation.h>
+
+namespace VQ::RHI
+{
+    bool SwapChain::ValidateDescriptor(const SwapChainDescriptor& descriptor) const
+    {
+        if (!Validation::s_isEnabled)
+        {
+            return true;
+        }
+        const SwapChainDimensions& dimensions = descriptor.m_dimensions;
+        const bool valid = dimensions.m_imageWidth != 0 && dimensions.m_imageHeight != 0 && dimensions.m_imageCount != 0;
+        VQ_Warning("SwapChain", valid, "SwapChain display dimensions cannot be 0.");
+        return valid;
+    }
+
+    ResultCode SwapChain::Init(int deviceIndex, const SwapChainDescriptor& descriptor)
+    {
+        if (!ValidateDescriptor(descriptor))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        if (descriptor.m_isXrSwapChain)
+        {
+            RHISystemInterface* system = RHISystemInterface::Get();
+            m_xrSystem = system != nullptr ? system->GetXRSystem() : nullptr;
+            VQ_Assert(m_xrSystem != nullptr, "XR System is null");
+        }
+
+        SwapChainDimensions nativeDimensions = descriptor.m_dimensions;
+        const MultiDevice::DeviceMask deviceMask = MultiDevice::DeviceMask(1) << deviceIndex;
+        const ResultCode result = ResourcePool::Init(deviceMask,
+            [this, deviceMask, &descriptor, &nativeDimensions]()
+            {
+                ResultCode stepResult = ResultCode::Success;
+                IterateDevices(deviceMask,
+                    [&](int index)
+                    {
+                        Device* device = RHISystemInterface::Get()->GetDevice(index);
+                        Ptr<DeviceSwapChain> deviceSwapChain = DeviceSwapChain::CreateRHISwapChain();
+                        m_deviceObjects[index] = deviceSwapChain.get();
+                        stepResult = device != nullptr && deviceSwapChain ? deviceSwapChain->Init(*device, descriptor) : ResultCode::Fail;
+                        if (stepResult == ResultCode::Success)
+                        {
+                            nativeDimensions = deviceSwapChain->GetDescriptor().m_dimensions;
+                        }
+                        return stepResult == ResultCode::Success;
+                    });
+                return stepResult;
+            });
+        if (result != ResultCode::Success)
+        {
+            MultiDeviceObject::Shutdown();
+            return result;
+        }
+
+        m_descriptor = descriptor;
+        m_descriptor.m_dimensions = nativeDimensions;
+        const ResultCode imagesResult = InitImages();
+        const VQ::Name name = GetName();
+        if (!name.IsEmpty())
+        {
+            SetName(name);
+        }
+        return imagesResult;
+    }
+
+    ResultCode SwapChain::InitImages()
+    {
+        for (uint32_t i = 0; i < m_descriptor.m_dimensions.m_imageCount; ++i)
+        {
+            m_images.push_back(new Image());
+        }
+        const SwapChainDimensions& dimensions = m_descriptor.m_dimensions;
+        const ImageDescriptor imageDescriptor =
+            ImageDescriptor::Create2D(ImageBindFlags::Color, dimensions.m_imageWidth, dimensions.m_imageHeight, dimensions.m_imageFormat);
+
+        ResultCode result = ResultCode::Success;
+        for (uint32_t index = 0; index < m_images.size() && result == ResultCode::Success; ++index)
+        {
+            Image* image = m_images[index].get();
+            image->SetDescriptor(imageDescriptor);
+            result = InitResource(image,
+                [this, image, index]()
+                {
+                    for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+                    {
+                        auto* deviceSwapChain = static_cast<DeviceSwapChain*>(deviceObject.get());
+                        if (index >= deviceSwapChain->GetImageCount())
+                        {
+                            return ResultCode::Fail;
+                        }
+                        image->m_deviceObjects[deviceIndex] = deviceSwapChain->GetImage(index);
+                    }
+                    return ResultCode::Success;
+                });
+        }
+        if (result != ResultCode::Success)
+        {
+            VQ_Error("Swapchain", false, "Failed to initialize images.");
+            Shutdown();
+        }
+        return result;
+    }
+
+    void SwapChain::ShutdownImages()
+    {
+        for (const Ptr<Image>& image : m_images)
+        {
+            image->Shutdown();
+        }
+        m_images.clear();
+    }
+
+    ResultCode SwapChain::Resize(const SwapChainDimensions& dimensions)
+    {
+        ShutdownImages();
+        SwapChainDimensions nativeDimensions = dimensions;
+        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            auto* deviceSwapChain = static_cast<DeviceSwapChain*>(deviceObject.get());
+            const ResultCode result = deviceSwapChain->Resize(dimensions);
+            if (result != ResultCode::Success)
+            {
+                return result;
+            }
+            nativeDimensions = deviceSwapChain->GetDescriptor().m_dimensions;
+        }
+        m_descriptor.m_dimensions = nativeDimensions;
+        return InitImages();
+    }
+
+    void SwapChain::SetVerticalSyncInterval(uint32_t verticalSyncInterval)
+    {
+        ForEachDeviceSwapChain([verticalSyncInterval](DeviceSwapChain& swapChain) { swapChain.SetVerticalSyncInterval(verticalSyncInterval); });
+        m_descriptor.m_verticalSyncInterval = verticalSyncInterval;
+    }
+
+    void SwapChain::Present()
+    {
+        ForEachDeviceSwapChain([](DeviceSwapChain& swapChain) { swapChain.Present(); });
+    }
+
+    bool SwapChain::IsExclusiveFullScreenPreferred() const
+    {
+        bool preferred = true;
+        ForEachDeviceSwapChain([&preferred](DeviceSwapChain& swapChain) { preferred = swapChain.IsExclusiveFullScreenPreferred() && preferred; });
+        return preferred;
+    }
+
+    bool SwapChain::GetExclusiveFullScreenState() const
+    {
+        bool state = true;
+        ForEachDeviceSwapChain([&state](DeviceSwapChain& swapChain) { state = swapChain.GetExclusiveFullScreenState() && state; });
+        return state;
+    }
+
+    bool SwapChain::SetExclusiveFullScreenState(bool fullScreenState)
+    {
+        bool succeeded = true;
+        ForEachDeviceSwapChain(
+            [&succeeded, fullScreenState](DeviceSwapChain& swapChain) { succeeded = swapChain.SetExclusiveFullScreenState(fullScreenState) && succeeded; });
+        return succeeded;
+    }
+
+    void SwapChain::ProcessRecreation()
+    {
+        bool recreated = false;
+        ForEachDeviceSwapChain([&recreated](DeviceSwapChain& swapChain) { recreated = swapChain.ProcessRecreation(); });
+        if (recreated)
+        {
+            ShutdownImages();
+            InitImages();
+        }
+    }
+
+    Image* SwapChain::GetCurrentImage() const
+    {
+        if (m_descriptor.m_isXrSwapChain && m_xrSystem != nullptr)
+        {
+            return m_images.at(m_xrSystem->GetCurrentImageIndex(m_descriptor.m_xrSwapChainIndex)).get();
+        }
+        if (m_deviceObjects.empty())
+        {
+            VQ_Error("Swapchain", false, "No device swapchain image available.");
+            return nullptr;
+        }
+        const auto* deviceSwapChain = static_cast<const DeviceSwapChain*>(m_deviceObjects.begin()->second.get());
+        return m_images.at(deviceSwapChain->GetCurrentImageIndex()).get();
+    }
+
+    Ptr<DeviceSwapChain> SwapChain::GetDeviceSwapChain() const
+    {
+        if (m_deviceObjects.empty())
+        {
+            return nullptr;
+        }
+        return GetDeviceObject<DeviceSwapChain>(m_deviceObjects.begin()->first);
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,265 @@
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI/Scope.h>
+#include <Lumora/RHI/TransientAttachmentPool.h>
+
+#include <Lumora/RHI.Reflect/Validation.h>
+
+namespace VQ::RHI
+{
+    ResultCode TransientAttachmentPool::Init(
+        MultiDevice::DeviceMask deviceMask, const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>& descriptors)
+    {
+        if (Validation::s_isEnabled && IsInitialized())
+        {
+            VQ_Error("TransientAttachmentPool", false, "TransientAttachmentPool is already initialized!");
+            return ResultCode::InvalidOperation;
+        }
+        m_descriptors = descriptors;
+        MultiDeviceObject::Init(deviceMask);
+
+        ResultCode result = ResultCode::Success;
+        IterateDevices(deviceMask,
+            [&](int deviceIndex)
+            {
+                const TransientAttachmentPoolDescriptor& descriptor = m_descriptors[deviceIndex];
+                Ptr<DeviceTransientAttachmentPool> devicePool = DeviceTransientAttachmentPool::CreateRHITransientAttachmentPool();
+                m_deviceObjects[deviceIndex] = devicePool.get();
+                Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                result = devicePool && device != nullptr ? devicePool->Init(*device, descriptor) : ResultCode::Fail;
+                return result == ResultCode::Success;
+            });
+        if (result != ResultCode::Success)
+        {
+            MultiDeviceObject::Shutdown();
+            return result;
+        }
+        const VQ::Name name = GetName();
+        if (!name.IsEmpty())
+        {
+            SetName(name);
+        }
+        return ResultCode::Success;
+    }
+
+    void TransientAttachmentPool::Shutdown()
+    {
+        if (IsInitialized())
+        {
+            MultiDeviceObject::Shutdown();
+            m_cache.Clear();
+            m_cacheKeys.clear();
+        }
+    }
+
+    DeviceTransientAttachmentPool* TransientAttachmentPool::GetDevicePool(int deviceIndex) const
+    {
+        return GetDeviceObject<DeviceTransientAttachmentPool>(deviceIndex).get();
+    }
+
+    void TransientAttachmentPool::Begin(TransientAttachmentPoolCompileFlags compileFlags)
+    {
+        m_compileFlags = compileFlags;
+        const bool allocates = !CheckBitsAny(compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation);
+        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            auto* devicePool = static_cast<DeviceTransientAttachmentPool*>(deviceObject.get());
+            const TransientAttachmentStatistics::MemoryUsage previousPass = devicePool->GetStatistics().m_reservedMemory;
+            const auto descriptor = m_descriptors.find(deviceIndex);
+            const bool usesHints =
+                descriptor != m_descriptors.end() && descriptor->second.m_heapParameters.m_type == HeapAllocationStrategy::MemoryHint;
+            devicePool->Begin(compileFlags, allocates && usesHints ? &previousPass : nullptr);
+        }
+    }
+
+    void TransientAttachmentPool::BeginScope(Scope& scopeBase)
+    {
+        m_currentScope = &scopeBase;
+        if (DeviceTransientAttachmentPool* devicePool = GetDevicePool(scopeBase.GetDeviceIndex()))
+        {
+            devicePool->BeginScope(scopeBase);
+        }
+    }
+
+    void TransientAttachmentPool::EndScope()
+    {
+        if (m_currentScope == nullptr)
+        {
+            return;
+        }
+        if (DeviceTransientAttachmentPool* devicePool = GetDevicePool(m_currentScope->GetDeviceIndex()))
+        {
+            devicePool->EndScope();
+        }
+        m_currentScope = nullptr;
+    }
+
+    void TransientAttachmentPool::End()
+    {
+        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            static_cast<DeviceTransientAttachmentPool*>(deviceObject.get())->End();
+        }
+    }
+
+    template<class ResourceType>
+    ResourceType* TransientAttachmentPool::FindOrCreate(HashValue64 key, const AttachmentId& attachmentId)
+    {
+        if (Resource* cached = m_cache.Find(key))
+        {
+            return static_cast<ResourceType*>(cached);
+        }
+        const auto earlier = m_cacheKeys.find(attachmentId);
+        if (earlier != m_cacheKeys.end())
+        {
+            m_cache.EraseItem(earlier->second);
+            m_cacheKeys.erase(earlier);
+        }
+        Ptr<ResourceType> resource = new ResourceType();
+        resource->SetName(attachmentId);
+        m_cache.Insert(key, Ptr<Resource>(resource.get()));
+        if (!attachmentId.IsEmpty())
+        {
+            m_cacheKeys[attachmentId] = key;
+        }
+        return resource.get();
+    }
+
+    template<class ResourceType>
+    bool TransientAttachmentPool::DropIfEmpty(ResourceType& resource, const AttachmentId& attachmentId)
+    {
+        if (!resource.m_deviceObjects.empty())
+        {
+            return false;
+        }
+        const auto recorded = m_cacheKeys.find(attachmentId);
+        if (recorded != m_cacheKeys.end())
+        {
+            m_cache.EraseItem(recorded->second);
+            m_cacheKeys.erase(recorded);
+        }
+        return true;
+    }
+
+    Image* TransientAttachmentPool::ActivateImage(const TransientImageDescriptor& descriptor)
+    {
+        Image* image = FindOrCreate<Image>(descriptor.GetHash(), descriptor.m_attachmentId);
+        if (m_currentScope == nullptr)
+        {
+            VQ_Assert(false, "Activating transient image %s outside a scope", descriptor.m_attachmentId.GetCStr());
+            return nullptr;
+        }
+        const int deviceIndex = m_currentScope->GetDeviceIndex();
+        DeviceTransientAttachmentPool* devicePool = GetDevicePool(deviceIndex);
+        DeviceImage* deviceImage = devicePool != nullptr ? devicePool->ActivateImage(descriptor) : nullptr;
+        if (deviceImage != nullptr)
+        {
+            const auto held = image->m_deviceObjects.find(deviceIndex);
+            if (held == image->m_deviceObjects.end() || held->second.get() != deviceImage)
+            {
+                image->ClearResourceViewCache();
+            }
+            image->m_deviceObjects[deviceIndex] = deviceImage;
+            image->SetDescriptor(deviceImage->GetDescriptor());
+            image->MultiDeviceObject::Init(image->GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
+            const VQ::Name name = image->GetName();
+            if (!name.IsEmpty())
+            {
+                deviceImage->SetName(name);
+            }
+        }
+        else if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
+        {
+            image->m_deviceObjects.erase(deviceIndex);
+        }
+        return DropIfEmpty(*image, descriptor.m_attachmentId) ? nullptr : image;
+    }
+
+    Buffer* TransientAttachmentPool::ActivateBuffer(const TransientBufferDescriptor& descriptor)
+    {
+        Buffer* buffer = FindOrCreate<Buffer>(descriptor.GetHash(), descriptor.m_attachmentId);
+        if (m_currentScope == nullptr)
+        {
+            VQ_Assert(false, "Activating transient buffer %s outside a scope", descriptor.m_attachmentId.GetCStr());
+            return nullptr;
+        }
+        const int deviceIndex = m_currentScope->GetDeviceIndex();
+        DeviceTransientAttachmentPool* devicePool = GetDevicePool(deviceIndex);
+        DeviceBuffer* deviceBuffer = devicePool != nullptr ? devicePool->ActivateBuffer(descriptor) : nullptr;
+        if (deviceBuffer != nullptr)
+        {
+            const auto held = buffer->m_deviceObjects.find(deviceIndex);
+            if (held == buffer->m_deviceObjects.end() || held->second.get() != deviceBuffer)
+            {
+                buffer->ClearResourceViewCache();
+            }
+            buffer->m_deviceObjects[deviceIndex] = deviceBuffer;
+            buffer->SetDescriptor(deviceBuffer->GetDescriptor());
+            buffer->MultiDeviceObject::Init(buffer->GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
+            const VQ::Name name = buffer->GetName();
+            if (!name.IsEmpty())
+            {
+                deviceBuffer->SetName(name);
+            }
+        }
+        else if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
+        {
+            buffer->m_deviceObjects.erase(deviceIndex);
+        }
+        return DropIfEmpty(*buffer, descriptor.m_attachmentId) ? nullptr : buffer;
+    }
+
+    void TransientAttachmentPool::DeactivateImage(const AttachmentId& attachmentId)
+    {
+        if (m_currentScope != nullptr)
+        {
+            if (DeviceTransientAttachmentPool* devicePool = GetDevicePool(m_currentScope->GetDeviceIndex()))
+            {
+                devicePool->DeactivateImage(attachmentId);
+            }
+        }
+    }
+
+    void TransientAttachmentPool::DeactivateBuffer(const AttachmentId& attachmentId)
+    {
+        if (m_currentScope != nullptr)
+        {
+            if (DeviceTransientAttachmentPool* devicePool = GetDevicePool(m_currentScope->GetDeviceIndex()))
+            {
+                devicePool->DeactivateBuffer(attachmentId);
+            }
+        }
+    }
+
+    void TransientAttachmentPool::RemoveDeviceImage(int deviceIndex, Image* image)
+    {
+        image->MultiDeviceObject::Init(image->GetDeviceMask() & ~(MultiDevice::DeviceMask(1) << deviceIndex));
+        image->m_deviceObjects.erase(deviceIndex);
+    }
+
+    void TransientAttachmentPool::RemoveDeviceBuffer(int deviceIndex, Buffer* buffer)
+    {
+        buffer->MultiDeviceObject::Init(buffer->GetDeviceMask() & ~(MultiDevice::DeviceMask(1) << deviceIndex));
+        buffer->m_deviceObjects.erase(deviceIndex);
+    }
+
+    void TransientAttachmentPool::RemoveFromCache(AttachmentId attachmentId)
+    {
+        const auto found = m_cacheKeys.find(attachmentId);
+        if (found != m_cacheKeys.end())
+        {
+            m_cache.EraseItem(found->second);
+            m_cacheKeys.erase(found);
+        }
+    }
+
+    VQStd::unordered_map<int, TransientAttachmentStatistics> TransientAttachmentPool::GetStatistics() const
+    {
+        VQStd::unordered_map<int, TransientAttachmentStatistics> statistics;
+        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            statistics[deviceIndex] = static_cast<const DeviceTransientAttachmentPool*>(deviceObject.get())->GetStatistics();
+        }
+        return statistics;
+    }
+} // namespace VQ::RHI
