@@ -22,6 +22,7 @@
 #include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
+#include <VqFramework/Viewport/ViewportScreen.h>
 #include <VqFramework/VqFrameworkModule.h>
 #include <VqNetworking/VqNetworkingModule.h>
 
@@ -279,6 +280,11 @@ namespace VqFramework
         Physics::ReflectPhysicsTypes(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
+        ScreenGeometryReflect(context);
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            CameraState::Reflect(*serialize);
+        }
     }
 
     VQ::Component* Application::EnsureComponentAdded(VQ::Entity* entity, const VQ::Uuid& componentTypeId)
