@@ -13,6 +13,7 @@
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
+#include <VqFramework/Visibility/OctreeSystemComponent.h>
 
 namespace VqFramework
 {
@@ -30,6 +31,7 @@ namespace VqFramework
         m_descriptors.push_back(InputContextComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(OctreeSystemComponent::CreateDescriptor());
         m_descriptors.push_back(DeviceAttributesSystemComponent::CreateDescriptor());
         m_descriptors.push_back(Physics::MaterialSystemComponent::CreateDescriptor());
     }
@@ -37,6 +39,6 @@ namespace VqFramework
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const
     {
         // In the framework's order; the framework's other system components are not part of this program.
-        return { DeviceAttributesSystemComponent::RTTI_Type() };
+        return { OctreeSystemComponent::RTTI_Type(), DeviceAttributesSystemComponent::RTTI_Type() };
     }
 } // namespace VqFramework
