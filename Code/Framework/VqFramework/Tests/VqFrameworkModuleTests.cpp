@@ -9,6 +9,7 @@
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
+#include <VqFramework/Quality/QualitySystemComponent.h>
 #include <VqFramework/Visibility/OctreeSystemComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
@@ -42,10 +43,11 @@ namespace
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(), VqFramework::InputSystemComponent::RTTI_Type(),
                 VqFramework::InputContextComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
-                VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::DeviceAttributesSystemComponent::RTTI_Type(),
-                Physics::MaterialSystemComponent::RTTI_Type() }));
+                VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::QualitySystemComponent::RTTI_Type(),
+                VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
         EXPECT_EQ(module.GetRequiredSystemComponents(),
-            (VQStd::vector<VQ::Uuid>{ VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
+            (VQStd::vector<VQ::Uuid>{ VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::QualitySystemComponent::RTTI_Type(),
+                VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
             << "the module's system components of this program, in start-up order";
     }
 

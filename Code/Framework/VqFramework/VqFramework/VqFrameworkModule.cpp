@@ -10,6 +10,7 @@
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
+#include <VqFramework/Quality/QualitySystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
@@ -32,6 +33,7 @@ namespace VqFramework
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
         m_descriptors.push_back(OctreeSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(QualitySystemComponent::CreateDescriptor());
         m_descriptors.push_back(DeviceAttributesSystemComponent::CreateDescriptor());
         m_descriptors.push_back(Physics::MaterialSystemComponent::CreateDescriptor());
     }
@@ -39,6 +41,6 @@ namespace VqFramework
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const
     {
         // In the framework's order; the framework's other system components are not part of this program.
-        return { OctreeSystemComponent::RTTI_Type(), DeviceAttributesSystemComponent::RTTI_Type() };
+        return { OctreeSystemComponent::RTTI_Type(), QualitySystemComponent::RTTI_Type(), DeviceAttributesSystemComponent::RTTI_Type() };
     }
 } // namespace VqFramework
