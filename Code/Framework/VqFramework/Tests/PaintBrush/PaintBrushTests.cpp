@@ -153,13 +153,11 @@ namespace
         PaintBrush brush(Owner);
         brush.BeginPaintMode();
         brush.BeginBrushStroke(m_settings);
+        m_paintable.m_probePoints = { VQ::Vector3(1, 1, 0), VQ::Vector3(50, 0, 0) };
         brush.PaintToLocation(VQ::Vector3(0, 0, 0), m_settings);
         ASSERT_EQ(m_paintable.m_events, (Events{ "entered", "started", "paint" }));
-        std::vector<VQ::Vector3> valid;
-        std::vector<float> opacities;
-        const std::vector<VQ::Vector3> points{ VQ::Vector3(1, 1, 0), VQ::Vector3(50, 0, 0) };
-        m_paintable.m_pointsInStroke(points, valid, opacities);
-        EXPECT_EQ(valid.size(), 1u);
+        ASSERT_EQ(m_paintable.m_validPoints.size(), 1u);
+        EXPECT_TRUE(m_paintable.m_validPoints[0].IsClose(VQ::Vector3(1, 1, 0)));
         EXPECT_FLOAT_EQ(m_paintable.m_blend(0.0f, 1.0f, 1.0f), 1.0f);
 
         struct Case
@@ -169,8 +167,8 @@ namespace
             float m_expected;
         };
         const Case cases[] = {
-            { PaintBrushSmoothMode::Mean, { 1, 2, 3, 4 }, 2.5f },
-            { PaintBrushSmoothMode::Median, { 4, 1, 3, 2 }, 3.0f },
+            { PaintBrushSmoothMode::Mean, { 0.1f, 0.2f, 0.3f, 0.4f }, 0.25f },
+            { PaintBrushSmoothMode::Median, { 0.4f, 0.1f, 0.3f, 0.2f }, 0.3f },
             { PaintBrushSmoothMode::Gaussian, std::vector<float>(9, 0.5f), 0.5f },
         };
         for (const Case& c : cases)

@@ -1,6 +1,8 @@
 #pragma once
-// A paintable component stand-in: records the brush events at its address and
-// keeps the arguments of the last paint and smooth calls.
+// A paintable component stand-in: records the brush events at its address,
+// runs the point lookup over its probe points during the call (the lookup
+// refers to the brush's stamps and is valid only then) and keeps the blend
+// and smoothing functions, which own what they use.
 
 #include <VqFramework/PaintBrush/PaintBrushNotificationBus.h>
 
@@ -22,7 +24,7 @@ namespace VqFrameworkTest
         {
             m_events.push_back("paint");
             m_dirtyArea = dirtyArea;
-            m_pointsInStroke = points;
+            points(m_probePoints, m_validPoints, m_opacities);
             m_blend = blend;
         }
         VQ::Color OnEyedropperSample(const VQ::Vector3& center) const override
@@ -34,14 +36,16 @@ namespace VqFrameworkTest
         {
             m_events.push_back("smooth");
             m_dirtyArea = dirtyArea;
-            m_pointsInStroke = points;
+            points(m_probePoints, m_validPoints, m_opacities);
             m_offsets.assign(offsets.begin(), offsets.end());
             m_smooth = smooth;
         }
 
         std::vector<std::string> m_events;
         VQ::Aabb m_dirtyArea = VQ::Aabb::CreateNull();
-        PointsInStrokeFn m_pointsInStroke;
+        std::vector<VQ::Vector3> m_probePoints;
+        std::vector<VQ::Vector3> m_validPoints;
+        std::vector<float> m_opacities;
         BlendFn m_blend;
         SmoothingFn m_smooth;
         std::vector<VQ::Vector3> m_offsets;
