@@ -9,6 +9,7 @@
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
+#include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
 #include <VqFramework/Quality/QualitySystemComponent.h>
 #include <VqFramework/Visibility/OctreeSystemComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
@@ -41,7 +42,7 @@ namespace
                 VqFramework::NonUniformScaleComponent::RTTI_Type(),
                 VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(), VqFramework::InputSystemComponent::RTTI_Type(),
-                VqFramework::InputContextComponent::RTTI_Type(),
+                VqFramework::InputContextComponent::RTTI_Type(), VqFramework::PaintBrushSystemComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
                 VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::QualitySystemComponent::RTTI_Type(),
                 VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));

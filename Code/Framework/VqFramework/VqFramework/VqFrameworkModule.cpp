@@ -9,6 +9,7 @@
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
+#include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Quality/QualitySystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
@@ -30,6 +31,7 @@ namespace VqFramework
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(InputSystemComponent::CreateDescriptor());
         m_descriptors.push_back(InputContextComponent::CreateDescriptor());
+        m_descriptors.push_back(PaintBrushSystemComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
         m_descriptors.push_back(OctreeSystemComponent::CreateDescriptor());

@@ -12,6 +12,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
+#include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/IO/RemoteStorageDrive.h>
@@ -230,6 +231,7 @@ namespace VqFramework
             FileTag::ExcludeFileComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             InputSystemComponent::RTTI_Type(),
+            PaintBrushSystemComponent::RTTI_Type(),
             StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
             Physics::MaterialSystemComponent::RTTI_Type(),
             // Named by its text: the framework lists the script debug agent without depending on its header.

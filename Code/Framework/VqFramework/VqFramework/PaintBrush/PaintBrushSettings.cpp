@@ -19,6 +19,21 @@ namespace VqFramework
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
+            using Blend = PaintBrushBlendMode;
+            serialize->Enum<PaintBrushBlendMode>()
+                ->Value("Normal", Blend::Normal)
+                ->Value("Add", Blend::Add)
+                ->Value("Subtract", Blend::Subtract)
+                ->Value("Multiply", Blend::Multiply)
+                ->Value("Screen", Blend::Screen)
+                ->Value("Darken", Blend::Darken)
+                ->Value("Lighten", Blend::Lighten)
+                ->Value("Average", Blend::Average)
+                ->Value("Overlay", Blend::Overlay);
+            serialize->Enum<PaintBrushSmoothMode>()
+                ->Value("Gaussian", PaintBrushSmoothMode::Gaussian)
+                ->Value("Mean", PaintBrushSmoothMode::Mean)
+                ->Value("Median", PaintBrushSmoothMode::Median);
             serialize->Class<PaintBrushSettings>()
                 ->Version(7)
                 ->Field("Size", &PaintBrushSettings::m_size)
@@ -43,8 +58,9 @@ namespace VqFramework
                 ->Property("hardnessPercent", +[](const S* s) { return s->m_hardnessPercent; }, +[](S* s, float v) { s->m_hardnessPercent = v; })
                 ->Property("flowPercent", +[](const S* s) { return s->m_flowPercent; }, +[](S* s, float v) { s->m_flowPercent = v; })
                 ->Property("distancePercent", +[](const S* s) { return s->m_distancePercent; }, +[](S* s, float v) { s->m_distancePercent = v; })
-                ->Property("blendMode", +[](const S* s) { return s->m_blendMode; }, +[](S* s, PaintBrushBlendMode v) { s->m_blendMode = v; })
-                ->Property("smoothMode", +[](const S* s) { return s->m_smoothMode; }, +[](S* s, PaintBrushSmoothMode v) { s->m_smoothMode = v; })
+                // Scripts see the modes as their numbers.
+                ->Property("blendMode", +[](const S* s) { return VQ::u8(s->m_blendMode); }, +[](S* s, VQ::u8 v) { s->m_blendMode = PaintBrushBlendMode(v); })
+                ->Property("smoothMode", +[](const S* s) { return VQ::u8(s->m_smoothMode); }, +[](S* s, VQ::u8 v) { s->m_smoothMode = PaintBrushSmoothMode(v); })
                 ->Property("smoothingRadius", +[](const S* s) { return s->m_smoothingRadius; }, +[](S* s, size_t v) { s->m_smoothingRadius = v; });
         }
     }
