@@ -24,6 +24,7 @@
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/Viewport/ViewportScreen.h>
+#include <VqFramework/Visibility/BoundsBus.h>
 #include <VqFramework/VqFrameworkModule.h>
 #include <VqNetworking/VqNetworkingModule.h>
 
@@ -283,6 +284,7 @@ namespace VqFramework
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         ScreenGeometryReflect(context);
+        BoundsRequests::Reflect(context);
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             CameraState::Reflect(*serialize);
