@@ -9,6 +9,9 @@
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
+#include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
+#include <VqFramework/Quality/QualitySystemComponent.h>
+#include <VqFramework/Visibility/OctreeSystemComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
@@ -39,11 +42,14 @@ namespace
                 VqFramework::NonUniformScaleComponent::RTTI_Type(),
                 VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(), VqFramework::InputSystemComponent::RTTI_Type(),
-                VqFramework::InputContextComponent::RTTI_Type(),
+                VqFramework::InputContextComponent::RTTI_Type(), VqFramework::PaintBrushSystemComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+                VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::QualitySystemComponent::RTTI_Type(),
                 VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
-        EXPECT_EQ(module.GetRequiredSystemComponents(), (VQStd::vector<VQ::Uuid>{ VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
-            << "the device attributes are the one framework system component of this program";
+        EXPECT_EQ(module.GetRequiredSystemComponents(),
+            (VQStd::vector<VQ::Uuid>{ VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::QualitySystemComponent::RTTI_Type(),
+                VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
+            << "the module's system components of this program, in start-up order";
     }
 
     TEST(VqFrameworkModule, PlatformHooksAnswerTheirDefaults)

@@ -9,10 +9,13 @@
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
+#include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
+#include <VqFramework/Quality/QualitySystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
+#include <VqFramework/Visibility/OctreeSystemComponent.h>
 
 namespace VqFramework
 {
@@ -28,8 +31,11 @@ namespace VqFramework
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(InputSystemComponent::CreateDescriptor());
         m_descriptors.push_back(InputContextComponent::CreateDescriptor());
+        m_descriptors.push_back(PaintBrushSystemComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(OctreeSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(QualitySystemComponent::CreateDescriptor());
         m_descriptors.push_back(DeviceAttributesSystemComponent::CreateDescriptor());
         m_descriptors.push_back(Physics::MaterialSystemComponent::CreateDescriptor());
     }
@@ -37,6 +43,6 @@ namespace VqFramework
     VQStd::vector<VQ::Uuid> VqFrameworkModule::GetRequiredSystemComponents() const
     {
         // In the framework's order; the framework's other system components are not part of this program.
-        return { DeviceAttributesSystemComponent::RTTI_Type() };
+        return { OctreeSystemComponent::RTTI_Type(), QualitySystemComponent::RTTI_Type(), DeviceAttributesSystemComponent::RTTI_Type() };
     }
 } // namespace VqFramework

@@ -1,3 +1,4 @@
+#include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Capsule.h>
 #include <VqCore/Math/LineSegment.h>
 #include <VqCore/Math/Obb.h>
@@ -113,5 +114,30 @@ namespace
         EXPECT_EQ(segment.GetStart(), Vector3(1.0f, 2.0f, 3.0f));
         EXPECT_EQ(segment.GetEnd(), Vector3(4.0f, 0.0f, 3.0f));
         EXPECT_EQ(segment.GetDifference(), Vector3(3.0f, -2.0f, 0.0f));
+    }
+
+    TEST(ShapeIntersection, BoxAgainstCapsuleWalksTheClampedPoints)
+    {
+        struct Case
+        {
+            Vector3 m_start;
+            Vector3 m_end;
+            float m_radius;
+            bool m_expected;
+        };
+        const Aabb box = Aabb::CreateFromMinMaxValues(-1, -1, -1, 1, 1, 1);
+        const Case cases[] = {
+            { Vector3(-5, 0, 0), Vector3(5, 0, 0), 0.1f, true }, // through the box, both ends outside
+            { Vector3(0, 0, 0), Vector3(0, 0, 4), 0.1f, true }, // one end inside
+            { Vector3(-5, 1.5f, 0), Vector3(5, 1.5f, 0), 0.6f, true }, // passes above, within the radius
+            { Vector3(-5, 1.5f, 0), Vector3(5, 1.5f, 0), 0.4f, false }, // passes above, out of reach
+            { Vector3(10, 10, 10), Vector3(12, 12, 12), 1.0f, false }, // far beyond the bounding sphere
+            { Vector3(0, 0, 0), Vector3(0.0005f, 0, 0), 5.0f, false }, // end points closer than 0.001
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(ShapeIntersection::Overlaps(box, Capsule(c.m_start, c.m_end, c.m_radius)), c.m_expected)
+                << c.m_start.GetX() << " " << c.m_start.GetY() << " r " << c.m_radius;
+        }
     }
 } // namespace

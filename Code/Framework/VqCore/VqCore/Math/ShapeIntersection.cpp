@@ -1,6 +1,8 @@
 #include <VqCore/Math/ShapeIntersection.h>
 
+#include <VqCore/Math/Aabb.h>
 #include <VqCore/Math/Capsule.h>
+#include <VqCore/Math/Intersect.h>
 #include <VqCore/Math/Obb.h>
 #include <VqCore/Math/Sphere.h>
 
@@ -165,6 +167,59 @@ namespace VQ::ShapeIntersection
                     return false;
                 }
             }
+        }
+        return true;
+    }
+
+    bool Overlaps(const Aabb& aabb, const Capsule& capsule)
+    {
+        constexpr float closeness = 0.001f;
+        constexpr int maxPasses = 16;
+        const Vector3& start = capsule.GetFirstEndPoint();
+        const Vector3& end = capsule.GetSecondEndPoint();
+        const float radius = capsule.GetRadius();
+
+        const float boundingRadius = std::sqrt((aabb.GetExtents() * 0.5f).GetLengthSq());
+        const float reach = boundingRadius + radius;
+        if (Intersect::PointSegmentDistanceSq(aabb.GetCenter(), start, end) > reach * reach)
+        {
+            return false;
+        }
+        if (start.IsClose(end, closeness))
+        {
+            return false;
+        }
+
+        const auto nearestOnSegment = [&](const Vector3& point)
+        {
+            float proportion = 0.0f;
+            Vector3 nearest;
+            Intersect::ClosestPointSegment(point, start, end, proportion, nearest);
+            return nearest;
+        };
+        Vector3 first = start.GetClamp(aabb.GetMin(), aabb.GetMax());
+        Vector3 second = end.GetClamp(aabb.GetMin(), aabb.GetMax());
+        const float radiusSq = radius * radius;
+        for (int pass = 0; pass < maxPasses; ++pass)
+        {
+            const Vector3 nearestToFirst = nearestOnSegment(first);
+            const Vector3 nearestToSecond = nearestOnSegment(second);
+            if ((nearestToFirst - first).GetLengthSq() < radiusSq || (nearestToSecond - second).GetLengthSq() < radiusSq)
+            {
+                return true;
+            }
+            if (first.IsClose(second, closeness))
+            {
+                return false;
+            }
+            const Vector3 nextFirst = nearestToFirst.GetClamp(aabb.GetMin(), aabb.GetMax());
+            const Vector3 nextSecond = nearestToSecond.GetClamp(aabb.GetMin(), aabb.GetMax());
+            if (nextFirst.IsClose(first, closeness) || nextSecond.IsClose(second, closeness))
+            {
+                return false;
+            }
+            first = nextFirst;
+            second = nextSecond;
         }
         return true;
     }

@@ -4,6 +4,7 @@
 
 namespace VQ
 {
+    class Aabb;
     class Capsule;
     class Obb;
     class Sphere;
@@ -15,5 +16,8 @@ namespace VQ
         bool Overlaps(const Obb& a, const Obb& b);
         //! A sphere that only touches the box does not overlap it.
         bool Overlaps(const Obb& obb, const Sphere& sphere);
+        //! Walks clamped points between box and segment, at most 16 passes; a
+        //! capsule whose end points lie within 0.001 of each other overlaps nothing.
+        bool Overlaps(const Aabb& aabb, const Capsule& capsule);
     } // namespace ShapeIntersection
 } // namespace VQ

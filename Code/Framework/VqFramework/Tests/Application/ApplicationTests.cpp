@@ -10,6 +10,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
+#include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Network/SocketConnection.h>
@@ -354,7 +355,8 @@ namespace
                 VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::SliceSystemComponent::RTTI_Type(),
                 VQ::TaskGraphSystemComponent::RTTI_Type(), VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
-                VqFramework::InputSystemComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+                VqFramework::InputSystemComponent::RTTI_Type(), VqFramework::PaintBrushSystemComponent::RTTI_Type(),
+                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
                 Physics::MaterialSystemComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type() }));
     }
 

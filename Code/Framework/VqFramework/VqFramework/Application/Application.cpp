@@ -12,6 +12,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
+#include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/IO/RemoteStorageDrive.h>
@@ -22,6 +23,8 @@
 #include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
+#include <VqFramework/Viewport/ViewportScreen.h>
+#include <VqFramework/Visibility/BoundsBus.h>
 #include <VqFramework/VqFrameworkModule.h>
 #include <VqNetworking/VqNetworkingModule.h>
 
@@ -229,6 +232,7 @@ namespace VqFramework
             FileTag::ExcludeFileComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             InputSystemComponent::RTTI_Type(),
+            PaintBrushSystemComponent::RTTI_Type(),
             StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
             Physics::MaterialSystemComponent::RTTI_Type(),
             // Named by its text: the framework lists the script debug agent without depending on its header.
@@ -279,6 +283,12 @@ namespace VqFramework
         Physics::ReflectPhysicsTypes(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
         AssetBundleManifest::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
+        ScreenGeometryReflect(context);
+        BoundsRequests::Reflect(context);
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            CameraState::Reflect(*serialize);
+        }
     }
 
     VQ::Component* Application::EnsureComponentAdded(VQ::Entity* entity, const VQ::Uuid& componentTypeId)

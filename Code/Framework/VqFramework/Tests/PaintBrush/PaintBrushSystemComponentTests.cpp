@@ -1,0 +1,91 @@
+#include "PaintableRecorder.h"
+
+#include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqFramework::PaintBrushSession;
+    using VqFramework::PaintBrushSessionBus;
+    using VqFramework::PaintBrushSettings;
+    using Events = std::vector<std::string>;
+
+    struct PaintSessions : ::testing::Test
+    {
+        PaintSessions() { m_system.Activate(); }
+        ~PaintSessions() override { m_system.Deactivate(); }
+
+        VQ::Uuid Start(VQ::EntityId entity)
+        {
+            VQ::Uuid id;
+            PaintBrushSessionBus::BroadcastResult(id, &PaintBrushSession::StartPaintSession, entity);
+            return id;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqFrameworkTest::PaintableRecorder m_other{ VQ::EntityComponentIdPair(VQ::EntityId(5), 1) };
+        VqFrameworkTest::PaintableRecorder m_paintable{ VQ::EntityComponentIdPair(VQ::EntityId(9), 3) };
+        VqFramework::PaintBrushSystemComponent m_system;
+        PaintBrushSettings m_settings;
+    };
+
+    TEST_F(PaintSessions, EachStartMakesItsOwnSessionForTheEntitysPaintableComponent)
+    {
+        const VQ::Uuid first = Start(VQ::EntityId(9));
+        const VQ::Uuid second = Start(VQ::EntityId(9));
+        ASSERT_FALSE(first.IsNull());
+        EXPECT_NE(first, second);
+        EXPECT_EQ(m_paintable.m_events, (Events{ "entered", "entered" }));
+        EXPECT_TRUE(m_other.m_events.empty());
+
+        m_system.EndPaintSession(first);
+        m_system.BeginBrushStroke(second, m_settings);
+        EXPECT_TRUE(m_system.IsInBrushStroke(second));
+        m_system.PaintToLocation(second, VQ::Vector3(1, 2, 3), m_settings);
+        m_system.SmoothToLocation(second, VQ::Vector3(1, 2, 3), m_settings);
+        m_system.ResetBrushStrokeTracking(second);
+        m_system.EndBrushStroke(second);
+        EXPECT_FALSE(m_system.IsInBrushStroke(second));
+        m_system.EndPaintSession(second);
+        EXPECT_EQ(m_paintable.m_events, (Events{ "entered", "entered", "exited", "started", "paint", "finished", "exited" }));
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(PaintSessions, UnknownEntitiesAndSessionsAreReported)
+    {
+        EXPECT_TRUE(Start(VQ::EntityId(77)).IsNull());
+        const VQ::Uuid id = Start(VQ::EntityId(9));
+        m_system.EndPaintSession(id);
+        m_system.EndPaintSession(id);
+        EXPECT_FALSE(m_system.IsInBrushStroke(id));
+        m_system.PaintToLocation(VQ::Uuid::CreateRandom(), VQ::Vector3(0, 0, 0), m_settings);
+        const std::string invalid = "PaintBrushSystemComponent: Paint Brush Session ID isn't valid.";
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ "PaintBrushSystemComponent: Entity doesn't have a paintable component.", invalid, invalid, invalid }));
+    }
+
+    TEST_F(PaintSessions, EndingASessionDuringAStrokeStillClosesTheStrokeAndPaintMode)
+    {
+        const VQ::Uuid id = Start(VQ::EntityId(9));
+        m_system.BeginBrushStroke(id, m_settings);
+        m_system.EndPaintSession(id);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "EndPaintMode() called while a brush stroke is still active." }));
+        EXPECT_EQ(m_paintable.m_events, (Events{ "entered", "started", "finished", "exited" }));
+    }
+
+    TEST_F(PaintSessions, DestroyingTheComponentClosesOpenSessions)
+    {
+        VqFrameworkTest::PaintableRecorder paintable{ VQ::EntityComponentIdPair(VQ::EntityId(11), 2) };
+        {
+            VqFramework::PaintBrushSystemComponent system;
+            system.Activate();
+            system.StartPaintSession(VQ::EntityId(11));
+            system.Deactivate();
+            EXPECT_EQ(paintable.m_events, (Events{ "entered" }));
+        }
+        EXPECT_EQ(paintable.m_events, (Events{ "entered", "exited" }));
+    }
+} // namespace

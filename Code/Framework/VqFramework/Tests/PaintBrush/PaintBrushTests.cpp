@@ -1,0 +1,219 @@
+#include "PaintableRecorder.h"
+
+#include <VqFramework/PaintBrush/PaintBrush.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace
+{
+    using VqFramework::PaintBrush;
+    using VqFramework::PaintBrushBlendMode;
+    using VqFramework::PaintBrushSettings;
+    using VqFramework::PaintBrushSmoothMode;
+    using Events = std::vector<std::string>;
+
+    const VQ::EntityComponentIdPair Owner(VQ::EntityId(42), 7);
+
+    struct PaintBrushTest : ::testing::Test
+    {
+        VqTest::RecordingTrace m_trace;
+        VqFrameworkTest::PaintableRecorder m_paintable{ Owner };
+        PaintBrushSettings m_settings; // size 10, distance 25%: stamps 2.5 apart
+    };
+
+    TEST_F(PaintBrushTest, StampsKeepTheirSpacingAcrossCalls)
+    {
+        PaintBrush brush(Owner);
+        brush.BeginPaintMode();
+        brush.BeginBrushStroke(m_settings);
+        std::vector<VQ::Vector3> stamps;
+        VQ::Aabb region;
+        brush.CalculateBrushStampCentersAndStrokeRegion(VQ::Vector3(0, 0, 9), m_settings, stamps, region);
+        ASSERT_EQ(stamps.size(), 1u);
+        EXPECT_TRUE(stamps[0].IsClose(VQ::Vector3(0, 0, 0)));
+        EXPECT_TRUE(region.GetMin().IsClose(VQ::Vector3(-5, -5, -5)) && region.GetMax().IsClose(VQ::Vector3(5, 5, 5)));
+
+        brush.CalculateBrushStampCentersAndStrokeRegion(VQ::Vector3(6.25f, 0, 0), m_settings, stamps, region);
+        ASSERT_EQ(stamps.size(), 2u);
+        EXPECT_TRUE(stamps[0].IsClose(VQ::Vector3(2.5f, 0, 0)));
+        EXPECT_TRUE(stamps[1].IsClose(VQ::Vector3(5.0f, 0, 0)));
+        EXPECT_TRUE(region.GetMin().IsClose(VQ::Vector3(-2.5f, -5, -5)) && region.GetMax().IsClose(VQ::Vector3(10, 5, 5)));
+
+        // The half stamp distance left over is used up first.
+        brush.CalculateBrushStampCentersAndStrokeRegion(VQ::Vector3(7.5f, 0, 0), m_settings, stamps, region);
+        ASSERT_EQ(stamps.size(), 1u);
+        EXPECT_TRUE(stamps[0].IsClose(VQ::Vector3(7.5f, 0, 0)));
+        brush.EndBrushStroke();
+        brush.EndPaintMode();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(PaintBrushTest, SettingsThatPaintNothingStampNothingAndTrackNothing)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_change)(PaintBrushSettings&);
+        };
+        const Case cases[] = {
+            { "opacity", [](PaintBrushSettings& s) { s.SetColor(VQ::Color(1, 1, 1, 0)); } },
+            { "flow", [](PaintBrushSettings& s) { s.SetFlowPercent(0); } },
+            { "size", [](PaintBrushSettings& s) { s.SetSize(0); } },
+            { "distance", [](PaintBrushSettings& s) { s.SetDistancePercent(0); } },
+        };
+        for (const Case& c : cases)
+        {
+            PaintBrushSettings settings;
+            c.m_change(settings);
+            PaintBrush brush(Owner);
+            brush.BeginPaintMode();
+            brush.BeginBrushStroke(settings);
+            m_paintable.m_events.clear();
+            brush.PaintToLocation(VQ::Vector3(1, 1, 0), settings);
+            EXPECT_TRUE(m_paintable.m_events.empty()) << c.m_name;
+            // Tracking was not restarted by the empty call: the next real call starts a track.
+            std::vector<VQ::Vector3> stamps;
+            VQ::Aabb region;
+            brush.CalculateBrushStampCentersAndStrokeRegion(VQ::Vector3(3, 3, 0), m_settings, stamps, region);
+            ASSERT_EQ(stamps.size(), 1u) << c.m_name;
+            EXPECT_TRUE(stamps[0].IsClose(VQ::Vector3(3, 3, 0))) << c.m_name;
+        }
+    }
+
+    TEST_F(PaintBrushTest, PointOpacitiesFollowHardnessAndFlow)
+    {
+        const std::vector<VQ::Vector3> stamp{ VQ::Vector3(0, 0, 0) };
+        const std::vector<VQ::Vector3> points{ VQ::Vector3(5, 0, 3), VQ::Vector3(0, 0, 1), VQ::Vector3(6, 0, 0), VQ::Vector3(2.5f, 0, 0) };
+        std::vector<VQ::Vector3> valid;
+        std::vector<float> opacities;
+
+        m_settings.SetHardnessPercent(0);
+        PaintBrush::CalculatePointsInBrush(m_settings, stamp, points, valid, opacities);
+        ASSERT_EQ(valid.size(), 2u);
+        EXPECT_TRUE(valid[0].IsClose(VQ::Vector3(0, 0, 1))); // the input point, Z kept
+        EXPECT_FLOAT_EQ(opacities[0], 1.0f);
+        EXPECT_FLOAT_EQ(opacities[1], 0.5f); // half way out: smooth step 0.5
+
+        m_settings.SetHardnessPercent(100);
+        m_settings.SetFlowPercent(50);
+        PaintBrush::CalculatePointsInBrush(m_settings, stamp, points, valid, opacities);
+        ASSERT_EQ(valid.size(), 3u); // the rim point now counts, at full flow
+        EXPECT_FLOAT_EQ(opacities[0], 0.5f);
+
+        const std::vector<VQ::Vector3> twice{ VQ::Vector3(0, 0, 0), VQ::Vector3(0, 0, 0) };
+        PaintBrush::CalculatePointsInBrush(m_settings, twice, std::vector<VQ::Vector3>{ VQ::Vector3(0, 0, 0) }, valid, opacities);
+        ASSERT_EQ(opacities.size(), 1u);
+        EXPECT_FLOAT_EQ(opacities[0], 0.75f);
+    }
+
+    TEST_F(PaintBrushTest, BlendModes)
+    {
+        struct Case
+        {
+            PaintBrushBlendMode m_mode;
+            float m_base;
+            float m_intensity;
+            float m_opacity;
+            float m_expected;
+        };
+        using M = PaintBrushBlendMode;
+        const Case cases[] = {
+            { M::Normal, 0.2f, 0.6f, 1.0f, 0.6f }, { M::Normal, 0.2f, 0.6f, 0.5f, 0.4f }, { M::Add, 0.8f, 0.5f, 1.0f, 1.0f },
+            { M::Subtract, 0.3f, 0.5f, 1.0f, 0.0f }, { M::Multiply, 0.5f, 0.5f, 1.0f, 0.25f }, { M::Screen, 0.5f, 0.5f, 1.0f, 0.75f },
+            { M::Darken, 0.3f, 0.6f, 1.0f, 0.3f }, { M::Lighten, 0.3f, 0.6f, 1.0f, 0.6f }, { M::Average, 0.2f, 0.6f, 1.0f, 0.4f },
+            { M::Overlay, 0.25f, 0.5f, 1.0f, 0.25f }, { M::Overlay, 0.75f, 0.5f, 1.0f, 0.75f }, { M::Add, 0.2f, 0.4f, 0.0f, 0.2f },
+        };
+        for (const Case& c : cases)
+        {
+            const auto blend = PaintBrush::GetBlendFunction(c.m_mode);
+            ASSERT_TRUE(blend);
+            EXPECT_FLOAT_EQ(blend(c.m_base, c.m_intensity, c.m_opacity), c.m_expected) << int(c.m_mode);
+        }
+        EXPECT_FALSE(PaintBrush::GetBlendFunction(PaintBrushBlendMode(9)));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Unknown PaintBrushBlendMode type: 9" }));
+    }
+
+    TEST_F(PaintBrushTest, GaussianWeightsAreNormalisedAndPeakInTheCentre)
+    {
+        const std::vector<float> weights = PaintBrush::CalculateGaussianWeights(1);
+        ASSERT_EQ(weights.size(), 9u);
+        EXPECT_NEAR(std::accumulate(weights.begin(), weights.end(), 0.0f), 1.0f, 1e-6f);
+        EXPECT_EQ(std::max_element(weights.begin(), weights.end()) - weights.begin(), 4);
+        EXPECT_FLOAT_EQ(weights[0], weights[8]);
+        EXPECT_GT(weights[1], weights[0]);
+        EXPECT_EQ(PaintBrush::CalculateGaussianWeights(3).size(), 49u);
+    }
+
+    TEST_F(PaintBrushTest, PaintingAndSmoothingHandTheComponentTheirFunctions)
+    {
+        PaintBrush brush(Owner);
+        brush.BeginPaintMode();
+        brush.BeginBrushStroke(m_settings);
+        m_paintable.m_probePoints = { VQ::Vector3(1, 1, 0), VQ::Vector3(50, 0, 0) };
+        brush.PaintToLocation(VQ::Vector3(0, 0, 0), m_settings);
+        ASSERT_EQ(m_paintable.m_events, (Events{ "entered", "started", "paint" }));
+        ASSERT_EQ(m_paintable.m_validPoints.size(), 1u);
+        EXPECT_TRUE(m_paintable.m_validPoints[0].IsClose(VQ::Vector3(1, 1, 0)));
+        EXPECT_FLOAT_EQ(m_paintable.m_blend(0.0f, 1.0f, 1.0f), 1.0f);
+
+        struct Case
+        {
+            PaintBrushSmoothMode m_mode;
+            std::vector<float> m_kernel;
+            float m_expected;
+        };
+        const Case cases[] = {
+            { PaintBrushSmoothMode::Mean, { 0.1f, 0.2f, 0.3f, 0.4f }, 0.25f },
+            { PaintBrushSmoothMode::Median, { 0.4f, 0.1f, 0.3f, 0.2f }, 0.3f },
+            { PaintBrushSmoothMode::Gaussian, std::vector<float>(9, 0.5f), 0.5f },
+        };
+        for (const Case& c : cases)
+        {
+            m_settings.SetSmoothMode(c.m_mode);
+            brush.ResetBrushStrokeTracking();
+            brush.SmoothToLocation(VQ::Vector3(0, 0, 0), m_settings);
+            ASSERT_TRUE(m_paintable.m_smooth);
+            std::vector<float> kernel = c.m_kernel;
+            EXPECT_FLOAT_EQ(m_paintable.m_smooth(0.0f, kernel, 1.0f), c.m_expected) << int(c.m_mode);
+        }
+        ASSERT_EQ(m_paintable.m_offsets.size(), 9u);
+        EXPECT_TRUE(m_paintable.m_offsets.front().IsClose(VQ::Vector3(-1, -1, 0)));
+
+        m_settings.SetSmoothingRadius(2);
+        m_settings.SetSmoothingSpacing(1);
+        brush.ResetBrushStrokeTracking();
+        brush.SmoothToLocation(VQ::Vector3(0, 0, 0), m_settings);
+        ASSERT_EQ(m_paintable.m_offsets.size(), 25u);
+        EXPECT_TRUE(m_paintable.m_offsets.front().IsClose(VQ::Vector3(-4, -4, 0)));
+        EXPECT_TRUE(m_paintable.m_offsets[1].IsClose(VQ::Vector3(-2, -4, 0)));
+        EXPECT_TRUE(m_paintable.m_offsets.back().IsClose(VQ::Vector3(4, 4, 0)));
+
+        EXPECT_TRUE(brush.UseEyedropper(VQ::Vector3(0.25f, 0.5f, 9)).IsClose(VQ::Color(0.25f, 0.5f, 0, 1)));
+        EXPECT_TRUE(PaintBrush(VQ::EntityComponentIdPair(VQ::EntityId(1), 1)).UseEyedropper(VQ::Vector3(1, 1, 1)).IsClose(VQ::Color(0, 0, 0, 0)));
+    }
+
+    TEST_F(PaintBrushTest, CallsOutOfOrderAreReportedAndSkipped)
+    {
+        {
+            PaintBrush brush(Owner);
+            brush.PaintToLocation(VQ::Vector3(0, 0, 0), m_settings);
+            brush.BeginBrushStroke(m_settings);
+            brush.BeginPaintMode();
+            brush.BeginPaintMode();
+            brush.BeginBrushStroke(m_settings);
+            brush.EndPaintMode();
+            EXPECT_TRUE(brush.IsInPaintMode());
+        }
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "PaintToLocation() called on a brush that isn't in paint mode.",
+                                         "PaintToLocation() called on a brush that isn't in a brush stroke.",
+                                         "BeginBrushStroke() called on a brush that isn't in paint mode.",
+                                         "BeginPaintMode() called on a brush that's already in paint mode.",
+                                         "EndPaintMode() called while a brush stroke is still active." }));
+        // Destruction closed the stroke and paint mode.
+        EXPECT_EQ(m_paintable.m_events, (Events{ "entered", "started", "finished", "exited" }));
+    }
+} // namespace

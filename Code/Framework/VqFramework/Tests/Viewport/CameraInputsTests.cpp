@@ -1,0 +1,241 @@
+#include <VqFramework/Viewport/CameraInputs.h>
+
+#include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
+#include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using namespace VqFramework;
+    using Key = InputDeviceKeyboard::Key;
+
+    InputState Discrete(const InputChannelId& channel, InputChannel::State state, ModifierKeyMask held = ModifierKeyMask::None)
+    {
+        InputState input;
+        input.m_inputEvent = DiscreteInputEvent{ channel, state };
+        input.m_modifiers.SetActive(held, held != ModifierKeyMask::None);
+        return input;
+    }
+
+    InputState Scroll(float delta)
+    {
+        InputState input;
+        input.m_inputEvent = ScrollEvent{ delta };
+        return input;
+    }
+
+    const InputChannelId& LeftButton = InputDeviceMouse::Button::Left;
+
+    TEST(RotateCameraInput, OnlyADragRotates)
+    {
+        auto rotate = std::make_shared<RotateCameraInput>(LeftButton);
+        Cameras cameras;
+        cameras.AddCamera(rotate);
+        rotate->HandleEvents(Discrete(LeftButton, InputChannel::State::Began), {}, 0.0f);
+        rotate->HandleEvents(InputState{}, { 1, 0 }, 0.0f);
+        rotate->HandleEvents(Discrete(LeftButton, InputChannel::State::Ended), {}, 0.0f);
+        const Camera unchanged = cameras.StepCamera(Camera{}, { 10, 0 }, 0.0f, 0.016f);
+        EXPECT_FLOAT_EQ(unchanged.m_yaw, 0.0f);
+        EXPECT_TRUE(rotate->Idle());
+
+        struct Case
+        {
+            ScreenVector m_delta;
+            float m_startPitch;
+            float m_expectedYaw;
+            float m_expectedPitch;
+        };
+        const Case cases[] = {
+            { { 10, 0 }, 0.0f, 6.2831855f - 0.05f, 0.0f },
+            { { 0, 10 }, 0.0f, 0.0f, -0.05f },
+            { { 0, -10 }, 1.58f, 0.0f, 1.5706964f },
+        };
+        for (const Case& c : cases)
+        {
+            RotateCameraInput input(LeftButton);
+            Camera target;
+            target.m_pitch = c.m_startPitch;
+            const Camera next = input.StepCamera(target, c.m_delta, 0.0f, 0.016f);
+            EXPECT_NEAR(next.m_yaw, c.m_expectedYaw, 1e-5f);
+            EXPECT_NEAR(next.m_pitch, c.m_expectedPitch, 1e-5f);
+        }
+
+        rotate->HandleEvents(InputState{}, { 2, 0 }, 0.0f); // travel lets the quick second press through the double-click guard
+        rotate->HandleEvents(Discrete(LeftButton, InputChannel::State::Began), {}, 0.0f);
+        rotate->HandleEvents(InputState{}, { 3, 0 }, 0.0f);
+        EXPECT_TRUE(rotate->Beginning());
+    }
+
+    TEST(PanCameraInput, TheSceneFollowsTheCursor)
+    {
+        std::vector<VQ::Vector3> moves;
+        PanCameraInput pan(
+            LeftButton, [](const Camera&) { return PanAxes{ VQ::Vector3(1, 0, 0), VQ::Vector3(0, 0, 1) }; },
+            [&](Camera& camera, const VQ::Vector3& delta)
+            {
+                moves.push_back(delta);
+                camera.m_pivot += delta;
+            });
+        const Camera next = pan.StepCamera(Camera{}, { 10, 20 }, 0.0f, 0.016f);
+        ASSERT_EQ(moves.size(), 2u);
+        EXPECT_TRUE(moves[0].IsClose(VQ::Vector3(-0.1f, 0, 0)));
+        EXPECT_TRUE(moves[1].IsClose(VQ::Vector3(0, 0, 0.2f)));
+        EXPECT_TRUE(next.m_pivot.IsClose(VQ::Vector3(-0.1f, 0, 0.2f)));
+    }
+
+    TEST(TranslateCameraInput, HeldKeysMoveTheCameraEachStep)
+    {
+        const TranslateCameraInputChannelIds keys{ Key::AlphanumericW, Key::AlphanumericS, Key::AlphanumericA, Key::AlphanumericD,
+            Key::AlphanumericQ, Key::AlphanumericE, Key::ModifierShiftL };
+        std::vector<VQ::Vector3> moves;
+        auto translate = std::make_shared<TranslateCameraInput>(
+            keys, [](const Camera&) { return VQ::Matrix3x3::CreateIdentity(); },
+            [&](Camera&, const VQ::Vector3& delta) { moves.push_back(delta); });
+        Cameras cameras;
+        cameras.AddCamera(translate);
+
+        EXPECT_FALSE(translate->HandleEvents(Discrete(Key::AlphanumericW, InputChannel::State::Ended), {}, 0.0f));
+        EXPECT_TRUE(translate->HandleEvents(Discrete(Key::AlphanumericW, InputChannel::State::Began), {}, 0.0f));
+        translate->HandleEvents(Discrete(Key::AlphanumericD, InputChannel::State::Began), {}, 0.0f);
+        cameras.StepCamera(Camera{}, {}, 0.0f, 0.5f);
+        ASSERT_EQ(moves.size(), 2u);
+        EXPECT_TRUE(moves[0].IsClose(VQ::Vector3(0, 5, 0)));
+        EXPECT_TRUE(moves[1].IsClose(VQ::Vector3(5, 0, 0)));
+
+        moves.clear();
+        translate->HandleEvents(Discrete(Key::AlphanumericE, InputChannel::State::Began, ModifierKeyMask::ShiftL), {}, 0.0f);
+        cameras.StepCamera(Camera{}, {}, 0.0f, 0.5f);
+        ASSERT_EQ(moves.size(), 3u);
+        EXPECT_TRUE(moves[2].IsClose(VQ::Vector3(0, 0, 15))); // up, boosted
+
+        for (const InputChannelId& key : { Key::AlphanumericW, Key::AlphanumericD, Key::AlphanumericE })
+        {
+            translate->HandleEvents(Discrete(key, InputChannel::State::Ended), {}, 0.0f);
+        }
+        EXPECT_TRUE(translate->Ending());
+        moves.clear();
+        cameras.StepCamera(Camera{}, {}, 0.0f, 0.5f);
+        cameras.StepCamera(Camera{}, {}, 0.0f, 0.5f);
+        EXPECT_TRUE(moves.empty());
+        EXPECT_TRUE(translate->Idle());
+        EXPECT_EQ(TranslateCameraInput::TranslationFromKey(Key::AlphanumericQ, keys), TranslateCameraInput::Down);
+        EXPECT_EQ(TranslateCameraInput::TranslationFromKey(Key::AlphanumericZ, keys), TranslateCameraInput::Nil);
+    }
+
+    TEST(OrbitCameraInput, OrbitsAboutThePivotWhileTheModifierIsHeld)
+    {
+        auto orbit = std::make_shared<OrbitCameraInput>(Key::ModifierAltL);
+        auto rotate = std::make_shared<RotateCameraInput>(LeftButton);
+        orbit->m_orbitCameras.AddCamera(rotate);
+        Cameras cameras;
+        cameras.AddCamera(orbit);
+        EXPECT_TRUE(orbit->Exclusive());
+
+        Camera target;
+        target.m_pivot = VQ::Vector3(0, -10, 0);
+        EXPECT_TRUE(orbit->HandleEvents(Discrete(Key::ModifierAltL, InputChannel::State::Began, ModifierKeyMask::AltL), {}, 0.0f));
+        target = cameras.StepCamera(target, {}, 0.0f, 0.016f);
+        EXPECT_TRUE(target.m_pivot.IsClose(VQ::Vector3::CreateZero()));
+        EXPECT_TRUE(target.Translation().IsClose(VQ::Vector3(0, -10, 0)));
+
+        // Dragging with the left button rotates about the origin.
+        orbit->HandleEvents(Discrete(LeftButton, InputChannel::State::Began, ModifierKeyMask::AltL), {}, 0.0f);
+        InputState motion;
+        motion.m_inputEvent = CursorEvent{ { 5, 0 }, false };
+        motion.m_modifiers.SetActive(ModifierKeyMask::AltL, true);
+        orbit->HandleEvents(motion, { 5, 0 }, 0.0f);
+        target = cameras.StepCamera(target, { 100, 0 }, 0.0f, 0.016f);
+        target = cameras.StepCamera(target, { 100, 0 }, 0.0f, 0.016f);
+        EXPECT_NEAR(target.Translation().GetLength(), 10.0f, 1e-3f);
+        EXPECT_FALSE(target.Translation().IsClose(VQ::Vector3(0, -10, 0)));
+
+        const VQ::Vector3 position = target.Translation();
+        EXPECT_TRUE(orbit->HandleEvents(Discrete(Key::ModifierAltL, InputChannel::State::Ended), {}, 0.0f));
+        target = cameras.StepCamera(target, {}, 0.0f, 0.016f);
+        EXPECT_TRUE(target.m_pivot.IsClose(position));
+        EXPECT_TRUE(target.m_offset.IsClose(VQ::Vector3::CreateZero()));
+        EXPECT_TRUE(orbit->Idle());
+        EXPECT_TRUE(rotate->Idle());
+    }
+
+    TEST(DollyCameraInputs, TheCameraNeverPassesThroughThePivot)
+    {
+        struct Case
+        {
+            VQ::Vector3 m_offset;
+            float m_scroll;
+            VQ::Vector3 m_expected;
+        };
+        const Case cases[] = {
+            { VQ::Vector3(0, -10, 0), 100000.0f, VQ::Vector3(0, -0.001f, 0) },
+            { VQ::Vector3(0, -10, 0), 100.0f, VQ::Vector3(0, -7, 0) },
+            { VQ::Vector3(0, 0, 0), -100.0f, VQ::Vector3(0, -3, 0) },
+            { VQ::Vector3(0, 0, 0), 100.0f, VQ::Vector3(0, -0.001f, 0) },
+        };
+        for (const Case& c : cases)
+        {
+            OrbitScrollDollyCameraInput dolly;
+            EXPECT_TRUE(dolly.HandleEvents(Scroll(c.m_scroll), {}, c.m_scroll));
+            Camera target;
+            target.m_offset = c.m_offset;
+            const Camera next = dolly.StepCamera(target, {}, c.m_scroll, 0.016f);
+            EXPECT_TRUE(next.m_offset.IsClose(c.m_expected, 1e-4f)) << c.m_scroll;
+            EXPECT_TRUE(dolly.Ending());
+        }
+
+        OrbitMotionDollyCameraInput motion(LeftButton);
+        Camera target;
+        target.m_offset = VQ::Vector3(0, -10, 0);
+        EXPECT_TRUE(motion.StepCamera(target, { 0, 100 }, 0.0f, 0.016f).m_offset.IsClose(VQ::Vector3(0, -9, 0)));
+
+        LookScrollTranslationCameraInput look;
+        EXPECT_TRUE(look.StepCamera(Camera{}, {}, 50.0f, 0.016f).m_pivot.IsClose(VQ::Vector3(0, 1, 0)));
+    }
+
+    TEST(FocusCameraInput, SetsTheTargetThenEndsWhenItHasArrived)
+    {
+        auto focus = std::make_shared<FocusCameraInput>(Key::AlphanumericF, [](float distance) { return VQ::Vector3(0, -distance / 2, 0); });
+        focus->SetPivotFn([] { return std::optional<VQ::Vector3>(VQ::Vector3(10, 0, 0)); });
+        Cameras cameras;
+        cameras.AddCamera(focus);
+        focus->HandleEvents(Discrete(Key::AlphanumericF, InputChannel::State::Began), {}, 0.0f);
+        Camera target = cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f);
+        EXPECT_NEAR(target.m_yaw, -1.5707964f, 1e-4f); // looking along +X
+        EXPECT_TRUE(target.m_offset.IsClose(VQ::Vector3(0, -5, 0)));
+        EXPECT_FALSE(focus->Idle());
+        target = cameras.StepCamera(target, {}, 0.0f, 0.016f);
+        EXPECT_TRUE(focus->Idle());
+
+        FocusCameraInput nowhere(Key::AlphanumericF, [](float) { return VQ::Vector3::CreateZero(); });
+        nowhere.HandleEvents(Discrete(Key::AlphanumericF, InputChannel::State::Began), {}, 0.0f);
+        Camera start;
+        start.m_yaw = 0.3f;
+        EXPECT_FLOAT_EQ(nowhere.StepCamera(start, {}, 0.0f, 0.016f).m_yaw, 0.3f);
+        EXPECT_TRUE(nowhere.Ending());
+    }
+
+    TEST(CustomCameraInput, CallsItsSuppliedFunctions)
+    {
+        auto custom = std::make_shared<CustomCameraInput>();
+        custom->m_handleEventsFn = [](CustomCameraInput& input, const InputState&, const ScreenVector&, float scroll)
+        {
+            input.BeginActivation();
+            return scroll > 0.0f;
+        };
+        custom->m_stepCameraFn = [](CustomCameraInput& input, const Camera& target, const ScreenVector&, float, float)
+        {
+            input.EndActivation();
+            Camera next = target;
+            next.m_pitch = 0.5f;
+            return next;
+        };
+        Cameras cameras;
+        cameras.AddCamera(custom);
+        EXPECT_TRUE(cameras.HandleEvents(InputState{}, {}, 1.0f));
+        EXPECT_FLOAT_EQ(cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f).m_pitch, 0.5f);
+        EXPECT_TRUE(custom->Idle());
+    }
+} // namespace

@@ -1,0 +1,226 @@
+#include <VqFramework/Viewport/CameraSystem.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using VqFramework::Camera;
+    using VqFramework::CameraInput;
+    using VqFramework::InputState;
+    using VqFramework::ScreenVector;
+
+    //! Begins or ends when told, turns the camera's yaw by its step, records the cursor deltas it is given.
+    struct ScriptedInput : CameraInput
+    {
+        ScriptedInput(float step, bool exclusive = false) : m_step(step), m_exclusive(exclusive)
+        {
+            SetActivationBeganFn([this] { ++m_began; });
+            SetActivationEndedFn([this] { ++m_ended; });
+        }
+        bool HandleEvents(const InputState&, const ScreenVector& cursorDelta, float) override
+        {
+            m_cursorDeltas.push_back(cursorDelta);
+            return m_handles;
+        }
+        Camera StepCamera(const Camera& target, const ScreenVector& cursorDelta, float, float) override
+        {
+            Camera next = target;
+            next.m_yaw += m_step;
+            m_steppedDeltas.push_back(cursorDelta);
+            return next;
+        }
+        bool Exclusive() const override { return m_exclusive; }
+        void Begin() { BeginActivation(); }
+        void End() { EndActivation(); }
+        void ResetImpl() override { ++m_resets; }
+
+        float m_step;
+        bool m_exclusive;
+        bool m_handles = false;
+        int m_began = 0;
+        int m_ended = 0;
+        int m_resets = 0;
+        std::vector<ScreenVector> m_cursorDeltas;
+        std::vector<ScreenVector> m_steppedDeltas;
+    };
+
+    float Step(VqFramework::Cameras& cameras) { return cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f).m_yaw; }
+
+    TEST(Cameras, InputsAreHeldOnce)
+    {
+        VqFramework::Cameras cameras;
+        auto a = std::make_shared<ScriptedInput>(1.0f);
+        auto b = std::make_shared<ScriptedInput>(2.0f);
+        EXPECT_TRUE(cameras.AddCamera(a));
+        EXPECT_FALSE(cameras.AddCamera(a));
+        EXPECT_FALSE(cameras.AddCameras({ a, b }));
+        EXPECT_EQ(cameras.GetIdleCameraInputs().size(), 2u);
+        EXPECT_TRUE(cameras.RemoveCameras({ a, b }));
+        EXPECT_FALSE(cameras.RemoveCamera(a));
+    }
+
+    TEST(Cameras, InputsStepInTheFramesTheyBeginAndEndAndCallbacksFollow)
+    {
+        VqFramework::Cameras cameras;
+        auto a = std::make_shared<ScriptedInput>(1.0f);
+        auto b = std::make_shared<ScriptedInput>(2.0f);
+        cameras.AddCameras({ a, b });
+        EXPECT_FLOAT_EQ(Step(cameras), 0.0f);
+        EXPECT_EQ(a->m_began + a->m_ended, 0);
+
+        a->Begin();
+        b->Begin();
+        EXPECT_FLOAT_EQ(Step(cameras), 3.0f);
+        EXPECT_TRUE(a->Active() && b->Active());
+        EXPECT_EQ(a->m_began, 1);
+
+        a->End();
+        EXPECT_FLOAT_EQ(Step(cameras), 3.0f);
+        EXPECT_TRUE(a->Idle());
+        EXPECT_EQ(a->m_ended, 1);
+        EXPECT_FLOAT_EQ(Step(cameras), 2.0f);
+        EXPECT_EQ(a->m_ended, 1);
+
+        cameras.Reset();
+        EXPECT_TRUE(b->Idle());
+        EXPECT_EQ(b->m_ended, 1);
+        EXPECT_EQ(b->m_resets, 1);
+        EXPECT_TRUE(cameras.GetActiveCameraInputs().empty());
+    }
+
+    TEST(Cameras, AnExclusiveInputBlocksOthers)
+    {
+        VqFramework::Cameras cameras;
+        auto exclusive = std::make_shared<ScriptedInput>(1.0f, true);
+        auto other = std::make_shared<ScriptedInput>(2.0f);
+        cameras.AddCameras({ exclusive, other });
+        exclusive->Begin();
+        Step(cameras);
+        EXPECT_TRUE(cameras.Exclusive());
+        other->Begin();
+        EXPECT_FLOAT_EQ(Step(cameras), 1.0f);
+        EXPECT_TRUE(other->Idle());
+        EXPECT_TRUE(other->m_steppedDeltas.empty());
+
+        // An active input blocks an exclusive one that begins.
+        exclusive->End();
+        Step(cameras);
+        other->Begin();
+        Step(cameras);
+        exclusive->Begin();
+        EXPECT_FLOAT_EQ(Step(cameras), 2.0f);
+        EXPECT_TRUE(exclusive->Idle());
+
+        // Removing an active input ends it.
+        EXPECT_TRUE(cameras.RemoveCamera(other));
+        EXPECT_EQ(other->m_ended, 1);
+        EXPECT_EQ(other->m_resets, 1);
+        VqTest::RecordingTrace trace;
+        cameras.Clear();
+        EXPECT_TRUE(cameras.GetIdleCameraInputs().empty());
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(CameraSmoothing, YawTakesTheShortWayRound)
+    {
+        VqFramework::CameraProps props{ [] { return 5.0f; }, [] { return 5.0f; }, [] { return true; }, [] { return true; } };
+        Camera current;
+        current.m_yaw = 0.1f;
+        Camera target;
+        target.m_yaw = 6.2f;
+        target.m_pivot = VQ::Vector3(10, 0, 0);
+        const Camera next = VqFramework::SmoothCamera(current, target, props, 0.016f);
+        EXPECT_GT(next.m_yaw, 6.2f - 6.2831855f);
+        EXPECT_LT(next.m_yaw, 0.1f);
+        EXPECT_GT(next.m_pivot.GetX(), 0.0f);
+        EXPECT_LT(next.m_pivot.GetX(), 10.0f);
+
+        props.m_rotateSmoothingEnabledFn = [] { return false; };
+        props.m_translateSmoothingEnabledFn = [] { return false; };
+        const Camera snapped = VqFramework::SmoothCamera(current, target, props, 0.016f);
+        EXPECT_NEAR(snapped.m_yaw, 6.2f - 6.2831855f, 1e-5f);
+        EXPECT_TRUE(snapped.m_pivot.IsClose(target.m_pivot));
+        EXPECT_FLOAT_EQ(VqFramework::SmoothValueTime(0.0f, 1.0f), 0.5f);
+        EXPECT_FLOAT_EQ(VqFramework::SmoothValue(2.0f, 4.0f, 0.25f), 2.5f);
+    }
+
+    TEST(CameraConversions, EulerAnglesAndPivotMoves)
+    {
+        EXPECT_TRUE(VqFramework::EulerAngles(VQ::Matrix3x3::CreateIdentity()).IsClose(VQ::Vector3::CreateZero()));
+        const VQ::Matrix3x3 up = VQ::Matrix3x3::CreateFromColumns(VQ::Vector3(1, 0, 0), VQ::Vector3(0, 0, 1), VQ::Vector3(0, -1, 0));
+        EXPECT_TRUE(VqFramework::EulerAngles(up).IsClose(VQ::Vector3(1.5707964f, 0, 0)));
+
+        Camera camera;
+        const VQ::Transform transform = VQ::Transform::CreateFromQuaternionAndTranslation(
+            VQ::Quaternion::CreateRotationZ(0.5f) * VQ::Quaternion::CreateRotationX(-0.25f), VQ::Vector3(1, 2, 3));
+        VqFramework::UpdateCameraFromTransform(camera, transform);
+        EXPECT_NEAR(camera.m_yaw, 0.5f, 1e-5f);
+        EXPECT_NEAR(camera.m_pitch, -0.25f, 1e-5f);
+        EXPECT_TRUE(camera.Translation().IsClose(VQ::Vector3(1, 2, 3)));
+
+        VqFramework::MovePivotKeepingPosition(camera, VQ::Vector3(5, 5, 5));
+        EXPECT_TRUE(camera.m_pivot.IsClose(VQ::Vector3(5, 5, 5)));
+        EXPECT_TRUE(camera.Translation().IsClose(VQ::Vector3(1, 2, 3)));
+    }
+
+    InputState Cursor(int x, int y, bool captured)
+    {
+        InputState state;
+        state.m_inputEvent = VqFramework::CursorEvent{ { x, y }, captured };
+        return state;
+    }
+
+    InputState Horizontal(int delta)
+    {
+        InputState state;
+        state.m_inputEvent = VqFramework::HorizontalMotionEvent{ delta };
+        return state;
+    }
+
+    TEST(CameraSystem, CursorDeltasAreMeasuredFromTheLastFrameOrTheCaptureReference)
+    {
+        struct Case
+        {
+            bool m_captured;
+            ScreenVector m_secondFrameDelta;
+        };
+        for (const Case& c : { Case{ false, { 5, 0 } }, Case{ true, { 15, 0 } } })
+        {
+            VqFramework::CameraSystem system;
+            auto input = std::make_shared<ScriptedInput>(0.0f);
+            system.m_cameras.AddCamera(input);
+            input->Begin();
+            system.HandleEvents(Cursor(100, 100, false)); // the reference is taken before a capture
+            system.StepCamera(Camera{}, 0.016f);
+            system.HandleEvents(Cursor(110, 100, c.m_captured));
+            system.StepCamera(Camera{}, 0.016f);
+            system.HandleEvents(Cursor(115, 100, c.m_captured));
+            system.StepCamera(Camera{}, 0.016f);
+            ASSERT_EQ(input->m_steppedDeltas.size(), 3u);
+            EXPECT_EQ(input->m_steppedDeltas[1], (ScreenVector{ 10, 0 }));
+            EXPECT_EQ(input->m_steppedDeltas[2], c.m_secondFrameDelta) << c.m_captured;
+        }
+    }
+
+    TEST(CameraSystem, WithoutTheCursorTheLastMotionOfTheFrameCounts)
+    {
+        VqFramework::ed_cameraSystemUseCursor = false;
+        VqFramework::CameraSystem system;
+        auto input = std::make_shared<ScriptedInput>(0.0f);
+        input->m_handles = true;
+        system.m_cameras.AddCamera(input);
+        input->Begin();
+        EXPECT_TRUE(system.HandleEvents(Horizontal(4)));
+        system.HandleEvents(Horizontal(7));
+        system.StepCamera(Camera{}, 0.016f);
+        system.StepCamera(Camera{}, 0.016f);
+        VqFramework::ed_cameraSystemUseCursor = true;
+        ASSERT_EQ(input->m_steppedDeltas.size(), 2u);
+        EXPECT_EQ(input->m_steppedDeltas[0], (ScreenVector{ 7, 0 }));
+        EXPECT_EQ(input->m_steppedDeltas[1], (ScreenVector{ 0, 0 }));
+    }
+} // namespace

@@ -1,0 +1,158 @@
+#include <VqFramework/Viewport/CameraInput.h>
+#include <VqFramework/Viewport/ClickDetector.h>
+
+#include "../Input/InputTestDevice.h"
+
+#include <VqFramework/Input/Channels/InputChannelDelta.h>
+#include <VqFramework/Input/Channels/InputChannelDigital.h>
+#include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
+#include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqFramework::ClickDetector;
+    using Event = ClickDetector::ClickEvent;
+    using Outcome = ClickDetector::ClickOutcome;
+    using VqFramework::ScreenVector;
+
+    struct ClickDetection : ::testing::Test
+    {
+        ClickDetection()
+        {
+            m_detector.OverrideTimeNowFn([this] { return m_now; });
+        }
+        Outcome Detect(Event event, ScreenVector delta = {}) { return m_detector.DetectClick(event, delta); }
+
+        std::chrono::milliseconds m_now{ 0 };
+        ClickDetector m_detector;
+    };
+
+    TEST_F(ClickDetection, TravelWithinTheDeadZoneIsAClick)
+    {
+        EXPECT_EQ(Detect(Event::Down), Outcome::Nil);
+        EXPECT_EQ(Detect(Event::Nil, { 1, 0 }), Outcome::Nil);
+        EXPECT_EQ(Detect(Event::Nil, { 0, 1 }), Outcome::Nil); // 2.0 in all: not beyond the dead zone
+        EXPECT_EQ(Detect(Event::Up), Outcome::Click);
+    }
+
+    TEST_F(ClickDetection, TravelBeyondTheDeadZoneIsADragReportedOnce)
+    {
+        int presses = 0;
+        m_detector.SetPressCallback([&] { ++presses; });
+        EXPECT_EQ(Detect(Event::Down), Outcome::Nil);
+        EXPECT_EQ(Detect(Event::Nil, { 3, 0 }), Outcome::Move);
+        EXPECT_EQ(Detect(Event::Nil, { 3, 0 }), Outcome::Nil);
+        EXPECT_EQ(Detect(Event::Up), Outcome::Release);
+        EXPECT_EQ(presses, 1);
+
+        // The crossing motion arriving with the release gives the release directly.
+        m_now = std::chrono::milliseconds(1000);
+        Detect(Event::Down);
+        EXPECT_EQ(Detect(Event::Up, { 5, 5 }), Outcome::Release);
+        EXPECT_EQ(Detect(Event::Up), Outcome::Nil);
+    }
+
+    TEST_F(ClickDetection, AQuickSecondPressWithoutTravelIsIgnored)
+    {
+        struct Case
+        {
+            int m_secondPressMs;
+            ScreenVector m_travel;
+            Outcome m_secondUp;
+        };
+        const Case cases[] = {
+            { 300, { 0, 0 }, Outcome::Nil },
+            { 400, { 0, 0 }, Outcome::Click },
+            { 300, { 2, 0 }, Outcome::Click },
+        };
+        for (const Case& c : cases)
+        {
+            ClickDetector detector;
+            std::chrono::milliseconds now{ 0 };
+            detector.OverrideTimeNowFn([&] { return now; });
+            detector.DetectClick(Event::Down, {});
+            EXPECT_EQ(detector.DetectClick(Event::Up, {}), Outcome::Click);
+            detector.DetectClick(Event::Nil, c.m_travel);
+            now = std::chrono::milliseconds(c.m_secondPressMs);
+            EXPECT_EQ(detector.DetectClick(Event::Down, {}), Outcome::Nil);
+            EXPECT_EQ(detector.DetectClick(Event::Up, {}), c.m_secondUp) << c.m_secondPressMs;
+        }
+    }
+
+    struct InputEvents : ::testing::Test
+    {
+        InputEvents()
+        {
+            m_shift.SetActive(VqFramework::ModifierKeyMask::ShiftL, true);
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqInputTest::TestDevice m_mouse{ VqFramework::InputDeviceMouse::Id };
+        VqInputTest::TestDevice m_keyboard{ VqFramework::InputDeviceKeyboard::Id };
+        VqInputTest::TestDevice m_gamepad{ VqFramework::InputDeviceId("gamepad", 0) };
+        VqFramework::ModifierKeyStates m_shift;
+        const VqFramework::WindowSize m_window{ 1921, 1081 };
+    };
+
+    TEST_F(InputEvents, MouseMotionScrollAndCursorBecomeTheirKinds)
+    {
+        auto position = std::make_shared<VqFramework::InputChannel::PositionData2D>();
+        auto& cursor = m_mouse.Add<VqFramework::InputChannelDeltaWithSharedPosition2D>("mouse_system_cursor_position", position);
+        auto& deltaX = m_mouse.Add<VqFramework::InputChannelDelta>("mouse_delta_x");
+        auto& deltaY = m_mouse.Add<VqFramework::InputChannelDelta>("mouse_delta_y");
+        auto& wheel = m_mouse.Add<VqFramework::InputChannelDelta>("mouse_delta_z");
+
+        // Inactive: no event and no modifiers.
+        VqFramework::InputState state = VqFramework::BuildInputEvent(deltaX, m_shift, m_window);
+        EXPECT_EQ(state.m_inputEvent.index(), 0u);
+        EXPECT_FALSE(state.m_modifiers.IsActive(VqFramework::ModifierKeyMask::ShiftL));
+
+        cursor.ProcessRawInputEvent(0.1f);
+        state = VqFramework::BuildInputEvent(cursor, m_shift, m_window);
+        ASSERT_EQ(state.m_inputEvent.index(), 3u);
+        EXPECT_EQ(std::get<VqFramework::CursorEvent>(state.m_inputEvent).m_position, (VqFramework::ScreenPoint{ 961, 541 }));
+        EXPECT_FALSE(std::get<VqFramework::CursorEvent>(state.m_inputEvent).m_captured);
+        EXPECT_TRUE(state.m_modifiers.IsActive(VqFramework::ModifierKeyMask::ShiftL));
+
+        deltaX.ProcessRawInputEvent(2.5f);
+        deltaY.ProcessRawInputEvent(-1.4f);
+        wheel.ProcessRawInputEvent(0.75f);
+        EXPECT_EQ(std::get<VqFramework::HorizontalMotionEvent>(VqFramework::BuildInputEvent(deltaX, m_shift, m_window).m_inputEvent).m_delta, 3);
+        EXPECT_EQ(std::get<VqFramework::VerticalMotionEvent>(VqFramework::BuildInputEvent(deltaY, m_shift, m_window).m_inputEvent).m_delta, -1);
+        EXPECT_FLOAT_EQ(std::get<VqFramework::ScrollEvent>(VqFramework::BuildInputEvent(wheel, m_shift, m_window).m_inputEvent).m_delta, 0.75f);
+
+        // A cursor channel without position data is reported and gives no event.
+        VqInputTest::TestDevice secondMouse{ VqFramework::InputDeviceId("mouse", 1) };
+        auto& bare = secondMouse.Add<VqFramework::InputChannelDelta>("mouse_system_cursor_position");
+        bare.ProcessRawInputEvent(0.1f);
+        EXPECT_EQ(VqFramework::BuildInputEvent(bare, m_shift, m_window).m_inputEvent.index(), 0u);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Expected PositionData2D but found nullptr" }));
+    }
+
+    TEST_F(InputEvents, ButtonsAndKeysAreDiscreteInEveryState)
+    {
+        auto& button = m_mouse.Add<VqFramework::InputChannelDigital>("mouse_button_left");
+        auto& key = m_keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_W");
+        auto& gamepadButton = m_gamepad.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+
+        key.ProcessRawInputEvent(true);
+        key.ProcessRawInputEvent(false);
+        VqFramework::InputState state = VqFramework::BuildInputEvent(key, m_shift, m_window);
+        ASSERT_EQ(state.m_inputEvent.index(), 5u);
+        EXPECT_EQ(std::get<VqFramework::DiscreteInputEvent>(state.m_inputEvent).m_state, VqFramework::InputChannel::State::Ended);
+        EXPECT_TRUE(state.m_modifiers.IsActive(VqFramework::ModifierKeyMask::ShiftL));
+
+        button.ProcessRawInputEvent(true);
+        state = VqFramework::BuildInputEvent(button, m_shift, m_window);
+        ASSERT_EQ(state.m_inputEvent.index(), 5u);
+        EXPECT_EQ(std::get<VqFramework::DiscreteInputEvent>(state.m_inputEvent).m_channelId, VqFramework::InputDeviceMouse::Button::Left);
+        EXPECT_EQ(std::get<VqFramework::DiscreteInputEvent>(state.m_inputEvent).m_state, VqFramework::InputChannel::State::Began);
+
+        gamepadButton.ProcessRawInputEvent(true);
+        EXPECT_EQ(VqFramework::BuildInputEvent(gamepadButton, m_shift, m_window).m_inputEvent.index(), 0u);
+    }
+} // namespace

@@ -1,0 +1,176 @@
+#include <VqFramework/Viewport/SingleViewportController.h>
+#include <VqFramework/Viewport/ViewportControllerList.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqFramework::ViewportControllerInputEvent;
+    using VqFramework::ViewportControllerList;
+    using VqFramework::ViewportControllerPriority;
+    using VqFramework::ViewportControllerUpdateEvent;
+    using VqFramework::ViewportId;
+    using Priority = ViewportControllerPriority;
+
+    //! Writes "<name>:<call>[:<priority>]" into a shared log.
+    struct LoggingController : VqFramework::ViewportControllerInterface
+    {
+        LoggingController(std::string name, Priority priority, std::vector<std::string>& log, bool consumes = false)
+            : m_name(std::move(name)), m_priority(priority), m_log(log), m_consumes(consumes)
+        {
+        }
+        bool HandleInputChannelEvent(const ViewportControllerInputEvent& event) override
+        {
+            m_log.push_back(m_name + ":input:" + std::to_string(int(event.m_priority)));
+            return m_consumes;
+        }
+        void ResetInputChannels() override { m_log.push_back(m_name + ":reset"); }
+        void UpdateViewport(const ViewportControllerUpdateEvent& event) override
+        {
+            m_log.push_back(m_name + ":update:" + std::to_string(int(event.m_priority)));
+        }
+        void RegisterViewportContext(ViewportId id) override { m_log.push_back(m_name + ":register:" + std::to_string(id)); }
+        void UnregisterViewportContext(ViewportId id) override { m_log.push_back(m_name + ":unregister:" + std::to_string(id)); }
+        Priority GetPriority() const override { return m_priority; }
+
+        std::string m_name;
+        Priority m_priority;
+        std::vector<std::string>& m_log;
+        bool m_consumes;
+    };
+
+    using Log = std::vector<std::string>;
+
+    struct ControllerList : ::testing::Test
+    {
+        std::shared_ptr<LoggingController> Make(std::string name, Priority priority, bool consumes = false)
+        {
+            return std::make_shared<LoggingController>(std::move(name), priority, m_log, consumes);
+        }
+        VqTest::RecordingTrace m_trace;
+        Log m_log;
+        ViewportControllerList m_list;
+    };
+
+    TEST_F(ControllerList, InputGoesHighestFirstAndStopsWhereConsumed)
+    {
+        struct Case
+        {
+            bool m_highConsumes;
+            Log m_expected;
+        };
+        const Case cases[] = {
+            { true, { "A:input:0" } },
+            { false, { "A:input:0", "B:input:2" } },
+        };
+        for (const Case& c : cases)
+        {
+            ViewportControllerList list;
+            m_log.clear();
+            list.Add(Make("B", Priority::Normal));
+            list.Add(Make("A", Priority::Highest, c.m_highConsumes));
+            EXPECT_EQ(list.HandleInputChannelEvent({}), c.m_highConsumes);
+            EXPECT_EQ(m_log, c.m_expected);
+        }
+    }
+
+    TEST_F(ControllerList, UpdatesGoLowestFirstAndAllPrioritiesControllersJoinEveryStep)
+    {
+        m_list.Add(Make("A", Priority::Highest));
+        m_list.Add(Make("B", Priority::Normal));
+        m_list.Add(Make("C", Priority::AllPriorities));
+        m_list.UpdateViewport({});
+        EXPECT_EQ(m_log, (Log{ "C:update:4", "C:update:3", "B:update:2", "C:update:2", "C:update:1", "A:update:0", "C:update:0" }));
+
+        m_log.clear();
+        EXPECT_FALSE(m_list.HandleInputChannelEvent({}));
+        EXPECT_EQ(m_log, (Log{ "A:input:0", "C:input:0", "C:input:1", "B:input:2", "C:input:2", "C:input:3", "C:input:4" }));
+
+        m_log.clear();
+        ViewportControllerInputEvent onlyNormal;
+        onlyNormal.m_priority = Priority::Normal;
+        m_list.HandleInputChannelEvent(onlyNormal);
+        EXPECT_EQ(m_log, (Log{ "B:input:2", "C:input:2" }));
+    }
+
+    TEST_F(ControllerList, ANestedListPassesEachPriorityOnToItsOwnControllers)
+    {
+        auto inner = std::make_shared<ViewportControllerList>();
+        inner->Add(Make("Inner", Priority::Low, true));
+        m_list.Add(Make("Outer", Priority::Lowest));
+        m_list.Add(inner);
+        EXPECT_TRUE(m_list.HandleInputChannelEvent({}));
+        EXPECT_EQ(m_log, (Log{ "Inner:input:3" }));
+    }
+
+    TEST_F(ControllerList, DuplicatesAreReportedAndNotAdded)
+    {
+        auto a = Make("A", Priority::High);
+        m_list.Add(a);
+        m_list.Add(a);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Attempted to add a duplicate controller to a ViewportControllerList" }));
+        m_list.HandleInputChannelEvent({});
+        EXPECT_EQ(m_log, (Log{ "A:input:1" }));
+    }
+
+    TEST_F(ControllerList, DisabledListDoesNothingAndEnablingResetsOnce)
+    {
+        m_list.Add(Make("A", Priority::High, true));
+        m_list.SetEnabled(false);
+        EXPECT_FALSE(m_list.IsEnabled());
+        EXPECT_FALSE(m_list.HandleInputChannelEvent({}));
+        m_list.UpdateViewport({});
+        m_list.ResetInputChannels();
+        EXPECT_TRUE(m_log.empty());
+        m_list.SetEnabled(true);
+        m_list.SetEnabled(true);
+        EXPECT_EQ(m_log, (Log{ "A:reset" }));
+    }
+
+    TEST_F(ControllerList, RemoveKeepsTheOthersInOrder)
+    {
+        auto a = Make("A", Priority::Normal);
+        m_list.Add(a);
+        m_list.Add(Make("B", Priority::Normal));
+        m_list.Add(Make("C", Priority::Normal));
+        m_list.Add(Make("D", Priority::Lowest));
+        m_list.Remove(a);
+        m_list.HandleInputChannelEvent({});
+        EXPECT_EQ(m_log, (Log{ "B:input:2", "C:input:2", "D:input:4" }));
+    }
+
+    TEST_F(ControllerList, ViewportsReachControllersAddedLater)
+    {
+        m_list.RegisterViewportContext(7);
+        m_list.RegisterViewportContext(7);
+        m_list.RegisterViewportContext(9);
+        m_list.Add(Make("A", Priority::Normal));
+        std::sort(m_log.begin(), m_log.end());
+        EXPECT_EQ(m_log, (Log{ "A:register:7", "A:register:9" }));
+        m_log.clear();
+        m_list.UnregisterViewportContext(7);
+        m_list.Add(Make("B", Priority::Normal));
+        EXPECT_EQ(m_log, (Log{ "A:unregister:7", "B:register:9" }));
+    }
+
+    TEST_F(ControllerList, SingleViewportControllerHoldsOneViewport)
+    {
+        VqFramework::SingleViewportController single;
+        EXPECT_EQ(single.GetViewportId(), VqFramework::InvalidViewportId);
+        EXPECT_EQ(single.GetPriority(), Priority::Normal);
+        single.RegisterViewportContext(3);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        single.RegisterViewportContext(4);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Attempted to register an additional viewport to a single-viewport controller" }));
+        EXPECT_EQ(single.GetViewportId(), 4);
+        single.UnregisterViewportContext(12345);
+        EXPECT_EQ(single.GetViewportId(), VqFramework::InvalidViewportId);
+    }
+} // namespace

@@ -1,0 +1,388 @@
+#include <VqFramework/Visibility/OctreeScene.h>
+
+#include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using VqFramework::IVisibilityScene;
+    using VqFramework::OctreeNode;
+    using VqFramework::OctreeScene;
+    using VqFramework::VisibilityEntry;
+
+    VQ::Aabb Box(float minX, float minY, float minZ, float maxX, float maxY, float maxZ)
+    {
+        return VQ::Aabb::CreateFromMinMaxValues(minX, minY, minZ, maxX, maxY, maxZ);
+    }
+
+    //! Small boxes spread along x inside the all-positive octant (child 7 of the
+    //! root); numbers up to 40 lie in the first eighth of that octant, the rest in the second.
+    VQ::Aabb UpperBox(float i) { return Box(100 + i * 200, 100, 100, 101 + i * 200, 101, 101); }
+    //! Crosses every split plane of the root.
+    VQ::Aabb StraddlingBox() { return Box(-1, -1, -1, 1, 1, 1); }
+
+    struct OctreeSceneTest : ::testing::Test
+    {
+        VisibilityEntry& Add(const VQ::Aabb& box)
+        {
+            VisibilityEntry& entry = m_entries.emplace_back();
+            entry.m_boundingBox = box;
+            m_scene->InsertOrUpdateEntry(entry);
+            return entry;
+        }
+
+        //! Every entry points back at the node and slot that hold it.
+        void ExpectConsistent() const
+        {
+            std::size_t seen = 0;
+            m_scene->EnumerateNoCull([&](const IVisibilityScene::NodeData& node)
+            {
+                for (VQ::u32 i = 0; i < node.m_entries.size(); ++i)
+                {
+                    EXPECT_EQ(node.m_entries[i]->m_indexInNode, i);
+                    EXPECT_TRUE(node.m_bounds == node.m_entries[i]->m_node->GetBounds());
+                    ++seen;
+                }
+            });
+            EXPECT_EQ(seen, m_scene->GetEntryCount());
+        }
+
+        std::vector<VQ::Aabb> VisitedNodes(const VQ::Aabb& query) const
+        {
+            std::vector<VQ::Aabb> boxes;
+            m_scene->Enumerate(query, [&](const IVisibilityScene::NodeData& node) { boxes.push_back(node.m_bounds); });
+            return boxes;
+        }
+
+        VqTest::NameDictionaryScope m_names;
+        VqTest::RecordingTrace m_trace;
+        std::deque<VisibilityEntry> m_entries;
+        std::unique_ptr<OctreeScene> m_scene = std::make_unique<OctreeScene>(VQ::Name("test"));
+    };
+
+    TEST_F(OctreeSceneTest, TheSixtyFifthInsertSplitsTheLeafAndStraddlersStay)
+    {
+        for (int i = 0; i < 60; ++i)
+        {
+            Add(UpperBox(float(i)));
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            Add(StraddlingBox());
+        }
+        EXPECT_EQ(m_scene->GetNodeCount(), 1u);
+        VisibilityEntry& lower = Add(Box(-200, -200, -200, -199, -199, -199));
+
+        EXPECT_EQ(m_scene->GetNodeCount(), 9u);
+        EXPECT_EQ(m_scene->GetPageCount(), 1u);
+        const OctreeNode& root = m_scene->GetRoot();
+        ASSERT_FALSE(root.IsLeaf());
+        EXPECT_EQ(root.GetEntries().size(), 4u);
+        EXPECT_EQ(root.GetChildren()[7].GetEntries().size(), 60u);
+        EXPECT_EQ(lower.m_node, &root.GetChildren()[0]);
+        EXPECT_TRUE(root.GetChildren()[7].GetBounds() == Box(0, 0, 0, 16384, 16384, 16384));
+        EXPECT_TRUE(root.GetChildren()[1].GetBounds() == Box(0, -16384, -16384, 16384, 0, 0));
+        EXPECT_EQ(m_scene->GetEntryCount(), 65u);
+        ExpectConsistent();
+    }
+
+    TEST_F(OctreeSceneTest, ALeafOfStraddlersSplitsOnceAndKeepsThemAll)
+    {
+        for (int i = 0; i < 70; ++i)
+        {
+            Add(StraddlingBox());
+        }
+        EXPECT_EQ(m_scene->GetNodeCount(), 9u);
+        EXPECT_EQ(m_scene->GetRoot().GetEntries().size(), 70u);
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_TRUE(m_scene->GetRoot().GetChildren()[i].GetEntries().empty());
+        }
+        // A point on every split plane goes to the child of lowest index that holds it.
+        VisibilityEntry& onPlanes = Add(VQ::Aabb::CreateFromPoint(VQ::Vector3::CreateZero()));
+        EXPECT_EQ(onPlanes.m_node, &m_scene->GetRoot().GetChildren()[0]);
+    }
+
+    TEST_F(OctreeSceneTest, ChildrenMergeOnlyOnceTheSubtreeHoldsTheMinimum)
+    {
+        std::vector<VisibilityEntry*> upper;
+        for (int i = 0; i < 65; ++i)
+        {
+            upper.push_back(&Add(UpperBox(float(i))));
+        }
+        // 65 entries of child 7 split it again: three levels.
+        EXPECT_EQ(m_scene->GetNodeCount(), 17u);
+        const auto removeLast = [&]
+        {
+            m_scene->RemoveEntry(*upper.back());
+            upper.pop_back();
+        };
+        while (m_scene->GetEntryCount() > 33)
+        {
+            removeLast();
+            ExpectConsistent();
+        }
+        EXPECT_EQ(m_scene->GetNodeCount(), 17u);
+        // At 32 the lower level merges into child 7; the root is examined only
+        // by the next removal, which is then from child 7.
+        removeLast();
+        EXPECT_EQ(m_scene->GetNodeCount(), 9u);
+        EXPECT_EQ(m_scene->GetFreeNodeCount(), 8u);
+        removeLast();
+        EXPECT_EQ(m_scene->GetNodeCount(), 1u);
+        EXPECT_EQ(m_scene->GetFreeNodeCount(), 16u);
+        EXPECT_EQ(m_scene->GetRoot().GetEntries().size(), 31u);
+        ExpectConsistent();
+
+        // Freed blocks are reused before the page grows: the 71 entries now
+        // all lie low in child 7 and need a third level.
+        for (int i = 0; i < 40; ++i)
+        {
+            upper.push_back(&Add(UpperBox(float(i))));
+        }
+        EXPECT_EQ(m_scene->GetNodeCount(), 25u);
+        EXPECT_EQ(m_scene->GetFreeNodeCount(), 0u);
+        EXPECT_EQ(m_scene->GetPageCount(), 1u);
+        ExpectConsistent();
+        for (VisibilityEntry* entry : upper)
+        {
+            m_scene->RemoveEntry(*entry);
+        }
+        EXPECT_EQ(m_scene->GetEntryCount(), 0u);
+    }
+
+    TEST_F(OctreeSceneTest, UpdatesMoveEntriesAndSurviveTheMergeOfTheirOwnNode)
+    {
+        std::vector<VisibilityEntry*> upper;
+        for (int i = 0; i < 64; ++i)
+        {
+            upper.push_back(&Add(UpperBox(float(i))));
+        }
+        VisibilityEntry& mover = Add(Box(-200, -200, -200, -199, -199, -199));
+        ASSERT_EQ(mover.m_node, &m_scene->GetRoot().GetChildren()[0]);
+        const OctreeNode* before = mover.m_node;
+        m_scene->InsertOrUpdateEntry(mover);
+        EXPECT_EQ(mover.m_node, before);
+
+        // Leaving lets child 0 empty; with 64 left elsewhere nothing merges yet.
+        mover.m_boundingBox = Box(500, -300, -300, 501, -299, -299);
+        m_scene->InsertOrUpdateEntry(mover);
+        EXPECT_EQ(mover.m_node, &m_scene->GetRoot().GetChildren()[1]);
+        EXPECT_EQ(m_scene->GetEntryCount(), 65u);
+
+        // Down to 32 the removal of the mover merges the root's children, the
+        // mover's own node included; the entry must stay reachable.
+        while (upper.size() > 32)
+        {
+            m_scene->RemoveEntry(*upper.back());
+            upper.pop_back();
+        }
+        mover.m_boundingBox = Box(-300, 300, -300, -299, 301, -299);
+        m_scene->InsertOrUpdateEntry(mover);
+        EXPECT_TRUE(m_scene->GetRoot().IsLeaf());
+        EXPECT_EQ(mover.m_node, &m_scene->GetRoot());
+        EXPECT_EQ(m_scene->GetEntryCount(), 33u);
+        ExpectConsistent();
+    }
+
+    TEST_F(OctreeSceneTest, EntriesOutsideTheWorldStayInTheRoot)
+    {
+        for (int i = 0; i < 65; ++i)
+        {
+            Add(UpperBox(float(i)));
+        }
+        VisibilityEntry& far = Add(Box(20000, 20000, 20000, 20001, 20001, 20001));
+        EXPECT_EQ(far.m_node, &m_scene->GetRoot());
+        // A query touching only the root's outer face still reports the root.
+        EXPECT_EQ(VisitedNodes(Box(16384, -5, -5, 16400, -1, -1)).size(), 1u);
+        EXPECT_TRUE(VisitedNodes(Box(17000, 17000, 17000, 17001, 17001, 17001)).empty());
+    }
+
+    TEST_F(OctreeSceneTest, ShapesVisitTheNodesTheyOverlap)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            Add(UpperBox(float(i)));
+        }
+        Add(StraddlingBox());
+        Add(Box(-200, -200, -200, -199, -199, -199));
+        Add(Box(0, 0, 0, 0, 0, 0)); // lowest index child holding the origin: child 0
+
+        const auto count = [&](auto&& enumerate)
+        {
+            int visited = 0;
+            enumerate([&](const IVisibilityScene::NodeData& node)
+            {
+                EXPECT_FALSE(node.m_entries.empty());
+                ++visited;
+            });
+            return visited;
+        };
+        // The root, then the lower child and the upper child; the touching box visits child 0 through its corner.
+        EXPECT_EQ(count([&](auto cb) { m_scene->Enumerate(VQ::Aabb::CreateFromPoint(VQ::Vector3(0, 0, 0)), cb); }), 3);
+        EXPECT_EQ(count([&](auto cb) { m_scene->Enumerate(VQ::Sphere(VQ::Vector3(-200, -200, -200), 1.0f), cb); }), 2);
+        EXPECT_EQ(count([&](auto cb) { m_scene->Enumerate(VQ::Sphere(VQ::Vector3(100, 100, 100), 1.0f), cb); }), 2);
+        // A hemisphere facing away from the upper octant, centred outside it, misses it.
+        EXPECT_EQ(count([&](auto cb) { m_scene->Enumerate(VQ::Hemisphere(VQ::Vector3(-1, 50, 50), 10.0f, VQ::Vector3(-1, 0, 0)), cb); }), 1);
+        EXPECT_EQ(count([&](auto cb) { m_scene->Enumerate(VQ::Hemisphere(VQ::Vector3(-1, 50, 50), 10.0f, VQ::Vector3(1, 0, 0)), cb); }), 2);
+        EXPECT_EQ(count([&](auto cb) { m_scene->Enumerate(VQ::Capsule(VQ::Vector3(90, 100, 100), VQ::Vector3(110, 100, 100), 1.0f), cb); }), 2);
+        EXPECT_EQ(count([&](auto cb) { m_scene->Enumerate(VQ::Capsule(VQ::Vector3(5, 5, 5), VQ::Vector3(5.0005f, 5, 5), 100.0f), cb); }), 0);
+        EXPECT_EQ(count([&](auto cb) { m_scene->EnumerateNoCull(cb); }), 3);
+    }
+
+    //! A box-shaped frustum from -e to +e on each axis, normals pointing inwards.
+    VQ::Frustum BoxFrustum(const VQ::Vector3& centre, float e)
+    {
+        const auto plane = [&](const VQ::Vector3& n) { return VQ::Plane::CreateFromNormalAndPoint(n, centre - n * e); };
+        return VQ::Frustum(plane(VQ::Vector3(0, 1, 0)), plane(VQ::Vector3(0, -1, 0)), plane(VQ::Vector3(1, 0, 0)), plane(VQ::Vector3(-1, 0, 0)),
+            plane(VQ::Vector3(0, 0, -1)), plane(VQ::Vector3(0, 0, 1)));
+    }
+
+    TEST_F(OctreeSceneTest, FrustaCullNodesAndTheExcludedInsideIsSkipped)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            Add(UpperBox(float(i)));
+        }
+        Add(StraddlingBox());
+        Add(Box(-200, -200, -200, -199, -199, -199));
+
+        std::vector<VQ::Aabb> visited;
+        const auto record = [&](const IVisibilityScene::NodeData& node) { visited.push_back(node.m_bounds); };
+        // Touching the upper child's face from outside (distance exactly 0) excludes it.
+        m_scene->Enumerate(BoxFrustum(VQ::Vector3(-10, -10, -10), 10.0f), record);
+        EXPECT_EQ(visited.size(), 2u);
+
+        visited.clear();
+        const VQ::Frustum around = BoxFrustum(VQ::Vector3(8192, 8192, 8192), 8200.0f);
+        m_scene->Enumerate(around, around, record);
+        // The root and the lower child cross the frustum's planes; the upper child lies wholly inside it.
+        ASSERT_EQ(visited.size(), 2u);
+        EXPECT_TRUE(visited[0] == m_scene->GetRoot().GetBounds());
+        EXPECT_TRUE(visited[1] == m_scene->GetRoot().GetChildren()[0].GetBounds());
+    }
+
+    TEST_F(OctreeSceneTest, NeutralCallsChangeNothing)
+    {
+        VisibilityEntry unbound;
+        m_scene->RemoveEntry(unbound);
+        EXPECT_EQ(m_scene->GetEntryCount(), 0u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(OctreeSceneTest, BrokenPreconditionsAreReported)
+    {
+        VisibilityEntry& entry = Add(UpperBox(0));
+        OctreeNode stray(Box(0, 0, 0, 1, 1, 1));
+        stray.Remove(*m_scene, &entry);
+        entry.m_node = const_cast<OctreeNode*>(&m_scene->GetRoot());
+        entry.m_indexInNode = 0;
+        stray.Merge(*m_scene);
+        OctreeScene unnamed{ VQ::Name() };
+        const std::vector<std::string> expected = { "Remove invoked for an entry bound to a different OctreeNode",
+            "Visibility entry data is corrupt", "Merge invoked on an octreeScene node that does not have children", "sceneName must be a valid string" };
+        EXPECT_EQ(m_trace.Asserts(), expected);
+        m_trace.Clear();
+        VisibilityEntry& second = Add(UpperBox(1));
+        const_cast<OctreeNode&>(m_scene->GetRoot()).Insert(*m_scene, &second);
+        EXPECT_TRUE(m_trace.Saw("Double-insertion: Insert invoked for an entry already bound to the OctreeScene"));
+    }
+
+    TEST_F(OctreeSceneTest, AQuadtreeSplitsIntoFourFullHeightQuarters)
+    {
+        bg_octreeUseQuadtree = true;
+        OctreeScene quadtree{ VQ::Name("quad") };
+        bg_octreeUseQuadtree = false;
+        EXPECT_EQ(quadtree.GetChildNodeCount(), 4u);
+        std::deque<VisibilityEntry> entries(65);
+        for (int i = 0; i < 65; ++i)
+        {
+            entries[i].m_boundingBox = Box(100 + float(i) * 200, 100, 1000, 101 + float(i) * 200, 101, 1001);
+            quadtree.InsertOrUpdateEntry(entries[i]);
+        }
+        EXPECT_EQ(quadtree.GetNodeCount(), 9u);
+        EXPECT_TRUE(quadtree.GetRoot().GetChildren()[3].GetBounds() == Box(0, 0, -16384, 16384, 16384, 16384));
+        EXPECT_TRUE(quadtree.GetRoot().GetEntries().empty());
+        for (int i = 0; i < 33; ++i)
+        {
+            quadtree.RemoveEntry(entries[i]);
+        }
+        EXPECT_EQ(quadtree.GetFreeNodeCount(), 4u);
+        for (int i = 33; i < 65; ++i)
+        {
+            quadtree.RemoveEntry(entries[i]);
+        }
+    }
+
+    TEST_F(OctreeSceneTest, StatisticsArePrintedAtInfoLevelOnly)
+    {
+        Add(UpperBox(0));
+        const int level = VQ::Debug::ITrace::Instance().GetTraceLogLevel();
+        VQ::Debug::ITrace::Instance().SetTraceLogLevel(2);
+        m_scene->DumpStats();
+        EXPECT_TRUE(m_trace.Printfs().empty());
+        VQ::Debug::ITrace::Instance().SetTraceLogLevel(3);
+        m_scene->DumpStats();
+        VQ::Debug::ITrace::Instance().SetTraceLogLevel(level);
+        const std::vector<std::string> expected = { "Console: OctreeScene[\"test\"]::EntryCount = 1\n",
+            "Console: OctreeScene[\"test\"]::NodeCount = 1\n", "Console: OctreeScene[\"test\"]::FreeNodeCount = 0\n",
+            "Console: OctreeScene[\"test\"]::PageCount = 0\n", "Console: OctreeScene[\"test\"]::ChildNodeCount = 8\n" };
+        EXPECT_EQ(m_trace.Printfs(), expected);
+    }
+
+    TEST_F(OctreeSceneTest, ReadersAndWritersShareTheSceneAcrossThreads)
+    {
+        std::deque<VisibilityEntry> entries(400);
+        std::atomic<bool> done{ false };
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 3; ++r)
+        {
+            readers.emplace_back([&]
+            {
+                while (!done)
+                {
+                    m_scene->EnumerateNoCull([](const IVisibilityScene::NodeData& node) { EXPECT_FALSE(node.m_entries.empty()); });
+                }
+            });
+        }
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 2; ++w)
+        {
+            writers.emplace_back([&, w]
+            {
+                for (int i = w * 200; i < (w + 1) * 200; ++i)
+                {
+                    entries[i].m_boundingBox = UpperBox(float(i % 80));
+                    m_scene->InsertOrUpdateEntry(entries[i]);
+                }
+                for (int i = w * 200; i < (w + 1) * 200; i += 2)
+                {
+                    m_scene->RemoveEntry(entries[i]);
+                }
+            });
+        }
+        for (auto& writer : writers)
+        {
+            writer.join();
+        }
+        done = true;
+        for (auto& reader : readers)
+        {
+            reader.join();
+        }
+        EXPECT_EQ(m_scene->GetEntryCount(), 200u);
+        ExpectConsistent();
+        for (int i = 1; i < 400; i += 2)
+        {
+            m_scene->RemoveEntry(entries[i]);
+        }
+    }
+} // namespace

@@ -1,0 +1,182 @@
+#include <VqFramework/Windowing/NativeWindow.h>
+
+#include <Tests/Console/ConsoleFixture.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqFramework::NativeWindow;
+    using VqFramework::NativeWindowHandle;
+    using VqFramework::WindowNotificationBus;
+    using VqFramework::WindowRequestBus;
+    using VqFramework::WindowRequests;
+    using VqFramework::WindowSize;
+
+    //! Records the window events sent to one handle (broadcasts reach it too).
+    struct EventRecorder : WindowNotificationBus::MultiHandler
+    {
+        explicit EventRecorder(NativeWindowHandle handle) { BusConnect(handle); }
+        ~EventRecorder() override { BusDisconnect(); }
+        void OnWindowResized(VQ::u32 w, VQ::u32 h) override { m_events.push_back("resized " + std::to_string(w) + "x" + std::to_string(h)); }
+        void OnResolutionChanged(VQ::u32 w, VQ::u32 h) override { m_events.push_back("resolution " + std::to_string(w) + "x" + std::to_string(h)); }
+        void OnWindowClosed() override { m_events.push_back("closed"); }
+        void OnVsyncIntervalChanged(VQ::u32 interval) override { m_events.push_back("vsync " + std::to_string(interval)); }
+        std::vector<std::string> m_events;
+    };
+
+    int g_handleTarget = 0;
+
+    //! The platform part a factory would make: a fixed handle and a 1920x1080 client area.
+    struct FakeImplementation : NativeWindow::Implementation
+    {
+        void InitWindowInternal(const VQStd::string& title, const VqFramework::WindowGeometry&, const VqFramework::WindowStyleMasks&) override
+        {
+            m_title = title;
+            m_clientAreaSize = { 1920, 1080 };
+        }
+        NativeWindowHandle GetWindowHandle() const override { return &g_handleTarget; }
+        void SetFullScreenState(bool state) override { m_fullScreen = state; }
+        bool GetFullScreenState() const override { return m_fullScreen; }
+        VQStd::string m_title;
+        bool m_fullScreen = false;
+    };
+
+    struct FakeFactory : NativeWindow::ImplementationFactory
+    {
+        FakeFactory() { VQ::Interface<NativeWindow::ImplementationFactory>::Register(this); }
+        ~FakeFactory() override { VQ::Interface<NativeWindow::ImplementationFactory>::Unregister(this); }
+        std::unique_ptr<NativeWindow::Implementation> Create() override
+        {
+            auto implementation = std::make_unique<FakeImplementation>();
+            m_made = implementation.get();
+            return implementation;
+        }
+        FakeImplementation* m_made = nullptr;
+    };
+
+    struct DefaultWindowSystem : VqFramework::WindowSystemRequestBus::Handler
+    {
+        explicit DefaultWindowSystem(NativeWindowHandle handle) : m_handle(handle) { BusConnect(); }
+        ~DefaultWindowSystem() override { BusDisconnect(); }
+        NativeWindowHandle GetDefaultWindowHandle() override { return m_handle; }
+        NativeWindowHandle m_handle;
+    };
+
+    using NativeWindowTest = VqTests::ConsoleFixture;
+
+    TEST_F(NativeWindowTest, WithoutAFactoryTheWindowAnswersNeutralDefaultsAndNeverConnects)
+    {
+        NativeWindow window("untitled", {});
+        EXPECT_FALSE(window.IsActive());
+        window.Activate();
+        EXPECT_FALSE(window.IsActive());
+        EXPECT_FALSE(WindowRequestBus::HasHandlers());
+        EXPECT_EQ(window.GetClientAreaSize(), (WindowSize{ 0, 0 }));
+        EXPECT_EQ(window.GetMaximumClientAreaSize(), (WindowSize{ 0, 0 }));
+        EXPECT_EQ(window.GetRenderResolution(), (WindowSize{ 0, 0 }));
+        EXPECT_FLOAT_EQ(window.GetDpiScaleFactor(), 1.0f);
+        EXPECT_EQ(window.GetDisplayRefreshRate(), 0u);
+        EXPECT_FALSE(window.GetFullScreenState());
+        EXPECT_FALSE(window.CanToggleFullScreenState());
+        EXPECT_FALSE(window.SupportsClientAreaResize());
+        window.ToggleFullScreenState();
+        EXPECT_FALSE(window.GetFullScreenState());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(NativeWindowTest, SyncIntervalIsSharedAndBroadcastLimitedToFour)
+    {
+        NativeWindow window("untitled", {});
+        EventRecorder everywhere(&g_handleTarget);
+        window.SetSyncInterval(1);
+        everywhere.m_events.clear();
+
+        EXPECT_TRUE(window.SetSyncInterval(7));
+        EXPECT_EQ(window.GetSyncInterval(), 7u);
+        EXPECT_TRUE(window.SetSyncInterval(7));
+        EXPECT_TRUE(window.SetSyncInterval(2));
+        EXPECT_EQ((std::vector<std::string>{ "vsync 4", "vsync 2" }), everywhere.m_events);
+
+        m_console->PerformCommand("vsync_interval 3");
+        EXPECT_EQ(window.GetSyncInterval(), 3u);
+        m_console->PerformCommand("vsync_interval minus-one");
+        EXPECT_EQ(window.GetSyncInterval(), 3u);
+        window.SetSyncInterval(1);
+    }
+
+    TEST_F(NativeWindowTest, APlatformPartAnnouncesActivationAndClosingOnce)
+    {
+        FakeFactory factory;
+        EventRecorder recorder(&g_handleTarget);
+        {
+            NativeWindow window("main", {});
+            ASSERT_NE(factory.m_made, nullptr);
+            EXPECT_EQ(factory.m_made->m_title, "main");
+            EXPECT_EQ(window.GetRenderResolution(), window.GetClientAreaSize());
+            EXPECT_TRUE(recorder.m_events.empty());
+
+            window.Activate();
+            window.Activate();
+            EXPECT_TRUE(window.IsActive());
+            EXPECT_EQ((std::vector<std::string>{ "resized 1920x1080", "resolution 1920x1080" }), recorder.m_events);
+
+            WindowSize viaBus;
+            WindowRequestBus::EventResult(viaBus, &g_handleTarget, &WindowRequests::GetClientAreaSize);
+            EXPECT_EQ(viaBus, (WindowSize{ 1920, 1080 }));
+
+            recorder.m_events.clear();
+            window.SetRenderResolution({ 1920, 1080 });
+            window.SetRenderResolution({ 1280, 720 });
+            window.Deactivate();
+            window.Deactivate();
+            EXPECT_EQ((std::vector<std::string>{ "resolution 1280x720", "closed" }), recorder.m_events);
+            EXPECT_FALSE(WindowRequestBus::HasHandlers());
+
+            window.Activate();
+            recorder.m_events.clear();
+        }
+        EXPECT_EQ((std::vector<std::string>{ "closed" }), recorder.m_events);
+        EXPECT_FALSE(WindowRequestBus::HasHandlers());
+    }
+
+    TEST_F(NativeWindowTest, BasePlatformPartDefaults)
+    {
+        FakeImplementation implementation;
+        EXPECT_TRUE(implementation.NativeWindow::Implementation::GetFullScreenState());
+        EXPECT_EQ(implementation.GetDisplayRefreshRate(), 60u);
+        EXPECT_EQ(implementation.GetMaximumClientAreaSize(), (WindowSize{ 4294967295u, 4294967295u }));
+        EXPECT_TRUE(m_trace.Saw("GetMaximumClientAreaSize() not supported."));
+    }
+
+    TEST_F(NativeWindowTest, FullScreenCommandsReachTheDefaultWindowOnly)
+    {
+        m_console->PerformCommand("FullScreenToggle");
+        EXPECT_FALSE(NativeWindow::GetFullScreenStateOfDefaultWindow());
+
+        FakeFactory factory;
+        NativeWindow window("main", {});
+        window.Activate();
+        {
+            DefaultWindowSystem noDefault(nullptr);
+            m_console->PerformCommand("FullScreenEnter");
+            EXPECT_FALSE(window.GetFullScreenState());
+        }
+        DefaultWindowSystem windows(window.GetWindowHandle());
+        m_console->PerformCommand("FullScreenEnter");
+        EXPECT_TRUE(NativeWindow::GetFullScreenStateOfDefaultWindow());
+        m_console->PerformCommand("FullScreenToggle");
+        EXPECT_FALSE(window.GetFullScreenState());
+        m_console->PerformCommand("FullScreenToggle");
+        m_console->PerformCommand("FullScreenExit");
+        EXPECT_FALSE(window.GetFullScreenState());
+        EXPECT_FALSE(NativeWindow::CanToggleFullScreenStateOfDefaultWindow());
+        window.Deactivate();
+        EXPECT_FALSE(NativeWindow::GetFullScreenStateOfDefaultWindow());
+    }
+} // namespace

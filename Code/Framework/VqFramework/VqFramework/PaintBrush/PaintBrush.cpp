@@ -1,0 +1,338 @@
+#include <VqFramework/PaintBrush/PaintBrush.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace VqFramework
+{
+    namespace
+    {
+        //! Blends towards `target` and keeps the result a valid value.
+        float BlendTowards(float baseValue, float target, float opacity) { return std::clamp(std::lerp(baseValue, target, opacity), 0.0f, 1.0f); }
+    } // namespace
+
+    PaintBrush::PaintBrush(const VQ::EntityComponentIdPair& entityComponentIdPair)
+        : m_ownerEntityComponentId(entityComponentIdPair)
+    {
+    }
+
+    PaintBrush::~PaintBrush()
+    {
+        if (m_isInBrushStroke)
+        {
+            EndBrushStroke();
+        }
+        if (m_isInPaintMode)
+        {
+            EndPaintMode();
+        }
+    }
+
+    void PaintBrush::BeginPaintMode()
+    {
+        VQ_Assert(!m_isInPaintMode, "BeginPaintMode() called on a brush that's already in paint mode.");
+        if (m_isInPaintMode)
+        {
+            return;
+        }
+        m_isInPaintMode = true;
+        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnPaintModeEntered);
+    }
+
+    void PaintBrush::EndPaintMode()
+    {
+        VQ_Assert(!m_isInBrushStroke, "EndPaintMode() called while a brush stroke is still active.");
+        VQ_Assert(m_isInPaintMode, "EndPaintMode() called on a brush that isn't in paint mode.");
+        if (m_isInBrushStroke || !m_isInPaintMode)
+        {
+            return;
+        }
+        m_isInPaintMode = false;
+        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnPaintModeExited);
+    }
+
+    void PaintBrush::BeginBrushStroke(const PaintBrushSettings& brushSettings)
+    {
+        VQ_Assert(m_isInPaintMode, "BeginBrushStroke() called on a brush that isn't in paint mode.");
+        VQ_Assert(!m_isInBrushStroke, "BeginBrushStroke() called on a brush that's already in a brush stroke.");
+        if (!m_isInPaintMode || m_isInBrushStroke)
+        {
+            return;
+        }
+        m_isInBrushStroke = true;
+        m_restartTracking = true;
+        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnBrushStrokeStarted, brushSettings.GetColor());
+    }
+
+    void PaintBrush::EndBrushStroke()
+    {
+        VQ_Assert(m_isInPaintMode, "EndBrushStroke() called on a brush that isn't in paint mode.");
+        VQ_Assert(m_isInBrushStroke, "EndBrushStroke() called on a brush that isn't in a brush stroke.");
+        if (!m_isInPaintMode || !m_isInBrushStroke)
+        {
+            return;
+        }
+        m_isInBrushStroke = false;
+        m_restartTracking = false;
+        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnBrushStrokeFinished);
+    }
+
+    void PaintBrush::CalculateBrushStampCentersAndStrokeRegion(
+        const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings, std::vector<VQ::Vector3>& brushStamps, VQ::Aabb& strokeRegion)
+    {
+        const VQ::Vector3 center = OptionallyAdjustTo2D(brushCenter);
+        brushStamps.clear();
+        strokeRegion = VQ::Aabb::CreateNull();
+
+        // Negative sizes or distances (written past the setters) would never
+        // advance the track; they stamp nothing, as zero does.
+        const float size = brushSettings.GetSize();
+        if (!(brushSettings.GetColor().GetA() > 0.0f) || !(brushSettings.GetFlowPercent() > 0.0f) ||
+            !(brushSettings.GetDistancePercent() > 0.0f) || !(size > 0.0f))
+        {
+            return;
+        }
+        const float stampDistance = (brushSettings.GetDistancePercent() / 100.0f) * size;
+
+        if (m_restartTracking)
+        {
+            brushStamps.push_back(center);
+            m_lastBrushCenter = center;
+            m_distanceSinceLastDraw = 0.0f;
+            m_restartTracking = false;
+        }
+
+        const VQ::Vector3 direction = (center - m_lastBrushCenter).GetNormalizedSafe(0.001f);
+        float travelled = (m_lastBrushCenter - center).GetLength() + m_distanceSinceLastDraw;
+        if (travelled >= stampDistance)
+        {
+            m_lastBrushCenter = m_lastBrushCenter + direction * (stampDistance - m_distanceSinceLastDraw);
+            brushStamps.push_back(m_lastBrushCenter);
+            m_distanceSinceLastDraw = 0.0f;
+            travelled -= stampDistance;
+            while (travelled >= stampDistance)
+            {
+                m_lastBrushCenter = m_lastBrushCenter + direction * stampDistance;
+                brushStamps.push_back(m_lastBrushCenter);
+                travelled -= stampDistance;
+            }
+        }
+        m_distanceSinceLastDraw = travelled;
+        m_lastBrushCenter = center;
+
+        if (!brushStamps.empty())
+        {
+            const VQ::Vector3 halfSize(size * 0.5f);
+            for (const VQ::Vector3& stamp : { brushStamps.front(), brushStamps.back() })
+            {
+                strokeRegion.AddAabb(VQ::Aabb::CreateFromMinMax(stamp - halfSize, stamp + halfSize));
+            }
+        }
+    }
+
+    void PaintBrush::CalculatePointsInBrush(const PaintBrushSettings& brushSettings, const std::vector<VQ::Vector3>& brushStamps,
+        VQStd::span<const VQ::Vector3> points, std::vector<VQ::Vector3>& validPoints, std::vector<float>& opacities)
+    {
+        validPoints.clear();
+        opacities.clear();
+        validPoints.reserve(points.size());
+        opacities.reserve(points.size());
+        if (brushStamps.empty())
+        {
+            return;
+        }
+        const float hardness = brushSettings.GetHardnessPercent() / 100.0f;
+        const float radius = brushSettings.GetSize() * 0.5f;
+        const float radiusSq = radius * radius;
+        const float flow = brushSettings.GetFlowPercent() / 100.0f;
+        const float falloffScale = hardness < 1.0f ? 1.0f / (1.0f - hardness) : 0.0f;
+
+        for (const VQ::Vector3& point : points)
+        {
+            const VQ::Vector3 flat = OptionallyAdjustTo2D(point);
+            float opacity = 0.0f;
+            for (const VQ::Vector3& stamp : brushStamps)
+            {
+                const float distanceSq = (stamp - flat).GetLengthSq();
+                if (distanceSq > radiusSq)
+                {
+                    continue;
+                }
+                const float t = std::max(std::sqrt(distanceSq) / radius - hardness, 0.0f) * falloffScale;
+                const float stampOpacity = ((2.0f * t - 3.0f) * t * t + 1.0f) * flow;
+                opacity = std::min(1.0f, (1.0f - opacity) * stampOpacity + opacity);
+            }
+            if (opacity > 0.0f)
+            {
+                validPoints.push_back(point);
+                opacities.push_back(opacity);
+            }
+        }
+    }
+
+    PaintBrushNotifications::BlendFn PaintBrush::GetBlendFunction(PaintBrushBlendMode blendMode)
+    {
+        using Mode = PaintBrushBlendMode;
+        switch (blendMode)
+        {
+        case Mode::Normal:
+            return [](float b, float i, float o) { return BlendTowards(b, i, o); };
+        case Mode::Add:
+            return [](float b, float i, float o) { return BlendTowards(b, b + i, o); };
+        case Mode::Subtract:
+            return [](float b, float i, float o) { return BlendTowards(b, b - i, o); };
+        case Mode::Multiply:
+            return [](float b, float i, float o) { return BlendTowards(b, b * i, o); };
+        case Mode::Screen:
+            return [](float b, float i, float o) { return BlendTowards(b, 1.0f - (1.0f - b) * (1.0f - i), o); };
+        case Mode::Darken:
+            return [](float b, float i, float o) { return BlendTowards(b, std::min(b, i), o); };
+        case Mode::Lighten:
+            return [](float b, float i, float o) { return BlendTowards(b, std::max(b, i), o); };
+        case Mode::Average:
+            return [](float b, float i, float o) { return BlendTowards(b, (b + i) * 0.5f, o); };
+        case Mode::Overlay:
+            return [](float b, float i, float o)
+            { return BlendTowards(b, b < 0.5f ? 2.0f * b * i : 1.0f - 2.0f * (1.0f - b) * (1.0f - i), o); };
+        }
+        VQ_Assert(false, "Unknown PaintBrushBlendMode type: %u", static_cast<unsigned>(blendMode));
+        return {};
+    }
+
+    std::vector<float> PaintBrush::CalculateGaussianWeights(size_t smoothingRadius)
+    {
+        const int radius = int(smoothingRadius);
+        const float sigma = std::max(float(smoothingRadius) / 3.0f, 1.0f);
+        const float exponentScale = -1.0f / (2.0f * sigma * sigma);
+        const float normalisation = 1.0f / (6.2831855f * sigma * sigma);
+        std::vector<float> weights;
+        weights.reserve(size_t(2 * radius + 1) * size_t(2 * radius + 1));
+        for (int y = -radius; y <= radius; ++y)
+        {
+            for (int x = -radius; x <= radius; ++x)
+            {
+                weights.push_back(std::exp(float(x * x + y * y) * exponentScale) * normalisation);
+            }
+        }
+        const float sum = std::accumulate(weights.begin(), weights.end(), 0.0f);
+        for (float& weight : weights)
+        {
+            weight /= sum;
+        }
+        return weights;
+    }
+
+    void PaintBrush::PaintToLocation(const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings)
+    {
+        VQ_Assert(m_isInPaintMode, "PaintToLocation() called on a brush that isn't in paint mode.");
+        VQ_Assert(m_isInBrushStroke, "PaintToLocation() called on a brush that isn't in a brush stroke.");
+        if (!m_isInPaintMode || !m_isInBrushStroke)
+        {
+            return;
+        }
+        std::vector<VQ::Vector3> stamps;
+        VQ::Aabb strokeRegion;
+        CalculateBrushStampCentersAndStrokeRegion(brushCenter, brushSettings, stamps, strokeRegion);
+        if (stamps.empty())
+        {
+            return;
+        }
+        PaintBrushNotifications::PointsInStrokeFn pointsInStroke =
+            [&brushSettings, &stamps](VQStd::span<const VQ::Vector3> points, std::vector<VQ::Vector3>& validPoints, std::vector<float>& opacities)
+        { CalculatePointsInBrush(brushSettings, stamps, points, validPoints, opacities); };
+        PaintBrushNotifications::BlendFn blend = GetBlendFunction(brushSettings.GetBlendMode());
+        PaintBrushNotificationBus::Event(
+            m_ownerEntityComponentId, &PaintBrushNotifications::OnPaintStamps, brushSettings.GetColor(), strokeRegion, pointsInStroke, blend);
+    }
+
+    void PaintBrush::SmoothToLocation(const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings)
+    {
+        VQ_Assert(m_isInPaintMode, "SmoothToLocation() called on a brush that isn't in paint mode.");
+        VQ_Assert(m_isInBrushStroke, "SmoothToLocation() called on a brush that isn't in a brush stroke.");
+        if (!m_isInPaintMode || !m_isInBrushStroke)
+        {
+            return;
+        }
+        std::vector<VQ::Vector3> stamps;
+        VQ::Aabb strokeRegion;
+        CalculateBrushStampCentersAndStrokeRegion(brushCenter, brushSettings, stamps, strokeRegion);
+        if (stamps.empty())
+        {
+            return;
+        }
+        PaintBrushNotifications::PointsInStrokeFn pointsInStroke =
+            [&brushSettings, &stamps](VQStd::span<const VQ::Vector3> points, std::vector<VQ::Vector3>& validPoints, std::vector<float>& opacities)
+        { CalculatePointsInBrush(brushSettings, stamps, points, validPoints, opacities); };
+
+        const size_t radius = brushSettings.GetSmoothingRadius();
+        const float spacing = float(brushSettings.GetSmoothingSpacing() + 1);
+        const float extent = float(radius) * spacing;
+        std::vector<VQ::Vector3> offsets;
+        offsets.reserve((2 * radius + 1) * (2 * radius + 1));
+        for (float y = -extent; y <= extent; y += spacing)
+        {
+            for (float x = -extent; x <= extent; x += spacing)
+            {
+                offsets.emplace_back(x, y, 0.0f);
+            }
+        }
+
+        PaintBrushNotifications::BlendFn blend = GetBlendFunction(brushSettings.GetBlendMode());
+        PaintBrushNotifications::SmoothingFn smooth;
+        switch (brushSettings.GetSmoothMode())
+        {
+        case PaintBrushSmoothMode::Gaussian:
+            smooth = [blend, weights = CalculateGaussianWeights(radius)](float baseValue, VQStd::span<float> kernel, float opacity)
+            {
+                VQ_Assert(kernel.size() == weights.size(), "Invalid number of points to smooth.");
+                if (kernel.size() != weights.size() || !blend)
+                {
+                    return baseValue;
+                }
+                float value = 0.0f;
+                for (size_t k = 0; k < kernel.size(); ++k)
+                {
+                    value += kernel[k] * weights[k];
+                }
+                return blend(baseValue, value, opacity);
+            };
+            break;
+        case PaintBrushSmoothMode::Mean:
+            smooth = [blend](float baseValue, VQStd::span<float> kernel, float opacity)
+            {
+                if (kernel.empty() || !blend)
+                {
+                    return baseValue;
+                }
+                const float value = std::accumulate(kernel.begin(), kernel.end(), 0.0f) / float(kernel.size());
+                return blend(baseValue, value, opacity);
+            };
+            break;
+        case PaintBrushSmoothMode::Median:
+            smooth = [blend](float baseValue, VQStd::span<float> kernel, float opacity)
+            {
+                if (kernel.empty() || !blend)
+                {
+                    return baseValue;
+                }
+                const auto middle = kernel.begin() + kernel.size() / 2;
+                std::nth_element(kernel.begin(), middle, kernel.end());
+                return blend(baseValue, *middle, opacity);
+            };
+            break;
+        }
+        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnSmoothStamps, brushSettings.GetColor(), strokeRegion,
+            pointsInStroke, VQStd::span<const VQ::Vector3>(offsets), smooth);
+    }
+
+    VQ::Color PaintBrush::UseEyedropper(const VQ::Vector3& brushCenter)
+    {
+        VQ::Color color(0.0f, 0.0f, 0.0f, 0.0f);
+        PaintBrushNotificationBus::EventResult(
+            color, m_ownerEntityComponentId, &PaintBrushNotifications::OnEyedropperSample, OptionallyAdjustTo2D(brushCenter));
+        return color;
+    }
+} // namespace VqFramework

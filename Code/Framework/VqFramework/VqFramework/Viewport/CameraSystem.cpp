@@ -1,0 +1,325 @@
+#include <VqFramework/Viewport/CameraSystem.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VqFramework
+{
+    VQ_CVAR(bool, ed_cameraSystemUseCursor, true, nullptr, VQ::ConsoleFunctorFlags::Null,
+        "Should the camera use cursor absolute positions or motion deltas");
+
+    namespace
+    {
+        constexpr float Pi = 3.1415927f;
+        constexpr float TwoPi = 6.2831855f;
+        constexpr float HalfPi = 1.5707964f;
+
+        bool Holds(const std::vector<std::shared_ptr<CameraInput>>& inputs, const std::shared_ptr<CameraInput>& input)
+        {
+            return std::find(inputs.begin(), inputs.end(), input) != inputs.end();
+        }
+
+        //! Order-breaking removal: swap with the last and drop it.
+        void SwapAndDrop(std::vector<std::shared_ptr<CameraInput>>& inputs, std::size_t index)
+        {
+            std::swap(inputs[index], inputs.back());
+            inputs.pop_back();
+        }
+    } // namespace
+
+    VQ::Quaternion Camera::Rotation() const { return VQ::Quaternion::CreateRotationZ(m_yaw) * VQ::Quaternion::CreateRotationX(m_pitch); }
+
+    VQ::Vector3 EulerAngles(const VQ::Matrix3x3& orientation)
+    {
+        const float s = orientation.GetElement(2, 1);
+        if (s < 1.0f)
+        {
+            if (s > -1.0f)
+            {
+                return VQ::Vector3(std::asin(s), std::atan2(-orientation.GetElement(2, 0), orientation.GetElement(2, 2)),
+                    std::atan2(-orientation.GetElement(0, 1), orientation.GetElement(1, 1)));
+            }
+            return VQ::Vector3(-HalfPi, 0.0f, -std::atan2(orientation.GetElement(0, 2), orientation.GetElement(0, 0)));
+        }
+        return VQ::Vector3(HalfPi, 0.0f, std::atan2(orientation.GetElement(0, 2), orientation.GetElement(0, 0)));
+    }
+
+    void UpdateCameraFromTransform(Camera& camera, const VQ::Transform& transform)
+    {
+        UpdateCameraFromTranslationAndRotation(camera, transform.GetTranslation(), EulerAngles(VQ::Matrix3x3::CreateFromTransform(transform)));
+    }
+
+    void UpdateCameraFromTranslationAndRotation(Camera& camera, const VQ::Vector3& translation, const VQ::Vector3& eulerAngles)
+    {
+        camera.m_pitch = eulerAngles.GetX();
+        camera.m_yaw = eulerAngles.GetZ();
+        camera.m_pivot = translation;
+        camera.m_offset = VQ::Vector3::CreateZero();
+    }
+
+    void MovePivotKeepingPosition(Camera& camera, const VQ::Vector3& pivot)
+    {
+        const VQ::Vector3 shift = pivot - camera.m_pivot;
+        camera.m_offset = camera.m_offset - camera.Rotation().GetInverseFull().TransformVector(shift);
+        camera.m_pivot = pivot;
+    }
+
+    float SmoothValueTime(float smoothness, float deltaTime) { return std::exp2(-std::exp2(smoothness) * deltaTime); }
+
+    float SmoothValue(float value, float target, float time) { return value + (target - value) * time; }
+
+    float SmoothValue(float value, float target, float smoothness, float deltaTime)
+    {
+        return SmoothValue(value, target, SmoothValueTime(smoothness, deltaTime));
+    }
+
+    Camera SmoothCamera(const Camera& currentCamera, const Camera& targetCamera, const CameraProps& cameraProps, float deltaTime)
+    {
+        float targetYaw = std::fmod(targetCamera.m_yaw + TwoPi, TwoPi);
+        const float currentYaw = std::fmod(currentCamera.m_yaw + TwoPi, TwoPi);
+        if (std::fabs(targetYaw - currentYaw) >= Pi)
+        {
+            targetYaw += targetYaw > currentYaw ? -TwoPi : TwoPi;
+        }
+
+        Camera camera;
+        if (cameraProps.m_rotateSmoothingEnabledFn())
+        {
+            const float t = SmoothValueTime(cameraProps.m_rotateSmoothnessFn(), deltaTime);
+            camera.m_pitch = targetCamera.m_pitch + (currentCamera.m_pitch - targetCamera.m_pitch) * t;
+            camera.m_yaw = targetYaw + (currentYaw - targetYaw) * t;
+        }
+        else
+        {
+            camera.m_pitch = targetCamera.m_pitch;
+            camera.m_yaw = targetYaw;
+        }
+
+        if (cameraProps.m_translateSmoothingEnabledFn())
+        {
+            const float t = SmoothValueTime(cameraProps.m_translateSmoothnessFn(), deltaTime);
+            camera.m_pivot = targetCamera.m_pivot + (currentCamera.m_pivot - targetCamera.m_pivot) * t;
+            camera.m_offset = targetCamera.m_offset + (currentCamera.m_offset - targetCamera.m_offset) * t;
+        }
+        else
+        {
+            camera.m_pivot = targetCamera.m_pivot;
+            camera.m_offset = targetCamera.m_offset;
+        }
+        return camera;
+    }
+
+    void CameraInput::RunBegan() const
+    {
+        if (m_activationBeganFn)
+        {
+            m_activationBeganFn();
+        }
+    }
+
+    void CameraInput::RunEnded() const
+    {
+        if (m_activationEndedFn)
+        {
+            m_activationEndedFn();
+        }
+    }
+
+    bool Cameras::AddCamera(std::shared_ptr<CameraInput> cameraInput)
+    {
+        if (Holds(m_activeCameraInputs, cameraInput) || Holds(m_idleCameraInputs, cameraInput))
+        {
+            return false;
+        }
+        m_idleCameraInputs.push_back(std::move(cameraInput));
+        return true;
+    }
+
+    bool Cameras::AddCameras(const std::vector<std::shared_ptr<CameraInput>>& cameraInputs)
+    {
+        bool all = true;
+        for (const auto& input : cameraInputs)
+        {
+            all = AddCamera(input) && all;
+        }
+        return all;
+    }
+
+    bool Cameras::RemoveCamera(const std::shared_ptr<CameraInput>& cameraInput)
+    {
+        if (const auto idle = std::find(m_idleCameraInputs.begin(), m_idleCameraInputs.end(), cameraInput); idle != m_idleCameraInputs.end())
+        {
+            SwapAndDrop(m_idleCameraInputs, std::size_t(idle - m_idleCameraInputs.begin()));
+            return true;
+        }
+        if (const auto active = std::find(m_activeCameraInputs.begin(), m_activeCameraInputs.end(), cameraInput);
+            active != m_activeCameraInputs.end())
+        {
+            CameraInput& input = **active;
+            input.RunEnded();
+            input.m_activation = CameraInput::Activation::Idle;
+            input.ResetImpl();
+            SwapAndDrop(m_activeCameraInputs, std::size_t(active - m_activeCameraInputs.begin()));
+            return true;
+        }
+        return false;
+    }
+
+    bool Cameras::RemoveCameras(const std::vector<std::shared_ptr<CameraInput>>& cameraInputs)
+    {
+        bool all = true;
+        for (const auto& input : cameraInputs)
+        {
+            all = RemoveCamera(input) && all;
+        }
+        return all;
+    }
+
+    void Cameras::Reset()
+    {
+        while (!m_activeCameraInputs.empty())
+        {
+            std::shared_ptr<CameraInput> input = m_activeCameraInputs.front();
+            input->RunEnded();
+            input->m_activation = CameraInput::Activation::Idle;
+            input->ResetImpl();
+            m_idleCameraInputs.push_back(input);
+            SwapAndDrop(m_activeCameraInputs, 0);
+        }
+    }
+
+    void Cameras::Clear()
+    {
+        Reset();
+        VQ_Assert(m_activeCameraInputs.empty(), "Active Camera Inputs is not empty");
+        m_idleCameraInputs.clear();
+    }
+
+    bool Cameras::Exclusive() const
+    {
+        return std::any_of(m_activeCameraInputs.begin(), m_activeCameraInputs.end(), [](const auto& input) { return input->Exclusive(); });
+    }
+
+    bool Cameras::HandleEvents(const InputState& state, const ScreenVector& cursorDelta, float scrollDelta)
+    {
+        bool handling = false;
+        for (const auto& input : m_activeCameraInputs)
+        {
+            handling = input->HandleEvents(state, cursorDelta, scrollDelta) || handling;
+        }
+        for (const auto& input : m_idleCameraInputs)
+        {
+            handling = input->HandleEvents(state, cursorDelta, scrollDelta) || handling;
+        }
+        return handling;
+    }
+
+    Camera Cameras::StepCamera(const Camera& targetCamera, const ScreenVector& cursorDelta, float scrollDelta, float deltaTime)
+    {
+        for (std::size_t i = 0; i < m_idleCameraInputs.size();)
+        {
+            CameraInput& input = *m_idleCameraInputs[i];
+            if (input.Beginning())
+            {
+                const bool blocked = Exclusive() || (input.Exclusive() && !m_activeCameraInputs.empty());
+                if (!blocked)
+                {
+                    m_activeCameraInputs.push_back(m_idleCameraInputs[i]);
+                    SwapAndDrop(m_idleCameraInputs, i);
+                    continue;
+                }
+                input.m_activation = CameraInput::Activation::Idle;
+            }
+            else if (!input.Idle())
+            {
+                input.m_activation = CameraInput::Activation::Idle;
+            }
+            ++i;
+        }
+
+        if (m_activeCameraInputs.empty())
+        {
+            return targetCamera;
+        }
+
+        Camera nextCamera = targetCamera;
+        for (const auto& input : m_activeCameraInputs)
+        {
+            nextCamera = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
+        }
+
+        for (std::size_t i = 0; i < m_activeCameraInputs.size();)
+        {
+            CameraInput& input = *m_activeCameraInputs[i];
+            if (input.Ending())
+            {
+                input.RunEnded();
+                input.m_activation = CameraInput::Activation::Idle;
+                m_idleCameraInputs.push_back(m_activeCameraInputs[i]);
+                SwapAndDrop(m_activeCameraInputs, i);
+                continue;
+            }
+            if (input.Beginning())
+            {
+                input.RunBegan();
+            }
+            input.m_activation = CameraInput::Activation::Active;
+            ++i;
+        }
+        return nextCamera;
+    }
+
+    ScreenVector CameraSystem::CursorDelta() const
+    {
+        if (!ed_cameraSystemUseCursor)
+        {
+            return m_motionDelta;
+        }
+        if (m_currentCursorPosition && m_lastCursorPosition)
+        {
+            return *m_currentCursorPosition - *m_lastCursorPosition;
+        }
+        return ScreenVector{};
+    }
+
+    bool CameraSystem::HandleEvents(const InputState& state)
+    {
+        if (const auto* horizontal = std::get_if<HorizontalMotionEvent>(&state.m_inputEvent))
+        {
+            m_motionDelta.m_x = horizontal->m_delta;
+        }
+        else if (const auto* vertical = std::get_if<VerticalMotionEvent>(&state.m_inputEvent))
+        {
+            m_motionDelta.m_y = vertical->m_delta;
+        }
+        else if (const auto* cursor = std::get_if<CursorEvent>(&state.m_inputEvent))
+        {
+            m_currentCursorPosition = cursor->m_position;
+            m_capturingCursor = cursor->m_captured;
+        }
+        else if (const auto* scroll = std::get_if<ScrollEvent>(&state.m_inputEvent))
+        {
+            m_scrollDelta = scroll->m_delta;
+        }
+        m_handlingEvents = m_cameras.HandleEvents(state, CursorDelta(), m_scrollDelta);
+        return m_handlingEvents;
+    }
+
+    Camera CameraSystem::StepCamera(const Camera& targetCamera, float deltaTime)
+    {
+        const Camera nextCamera = m_cameras.StepCamera(targetCamera, CursorDelta(), m_scrollDelta, deltaTime);
+        if (m_capturingCursor)
+        {
+            m_currentCursorPosition = m_lastCursorPosition;
+        }
+        else if (m_currentCursorPosition)
+        {
+            m_lastCursorPosition = m_currentCursorPosition;
+        }
+        m_motionDelta = ScreenVector{};
+        m_scrollDelta = 0.0f;
+        return nextCamera;
+    }
+} // namespace VqFramework

@@ -1,0 +1,60 @@
+#include <VqFramework/Viewport/ClickDetector.h>
+
+#include <cmath>
+
+namespace VqFramework
+{
+    ClickDetector::ClickDetector()
+        : m_timeNowFn(
+              [] { return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()); })
+    {
+    }
+
+    ClickDetector::ClickOutcome ClickDetector::DetectClick(ClickEvent clickEvent, const ScreenVector& cursorDelta)
+    {
+        const double squared = double(cursorDelta.m_x) * double(cursorDelta.m_x) + double(cursorDelta.m_y) * double(cursorDelta.m_y);
+        m_moveAccumulator += float(std::sqrt(squared));
+
+        bool dragStarted = false;
+        if (m_detectionState == DetectionState::Pressed && m_moveAccumulator > m_deadZone)
+        {
+            m_detectionState = DetectionState::Dragging;
+            dragStarted = true;
+        }
+
+        switch (clickEvent)
+        {
+        case ClickEvent::Up:
+        {
+            const ClickOutcome outcome = m_detectionState == DetectionState::Pressed ? ClickOutcome::Click
+                : m_detectionState == DetectionState::Dragging                     ? ClickOutcome::Release
+                                                                                   : ClickOutcome::Nil;
+            m_detectionState = DetectionState::Nothing;
+            return outcome;
+        }
+        case ClickEvent::Down:
+        {
+            const std::chrono::milliseconds now = m_timeNowFn();
+            if (m_tryBeginTime)
+            {
+                const float sinceLastPress = float((now - *m_tryBeginTime).count()) / 1000.0f;
+                if (sinceLastPress < m_doubleClickInterval && m_moveAccumulator < m_deadZone)
+                {
+                    return ClickOutcome::Nil;
+                }
+            }
+            if (m_pressCallback)
+            {
+                m_pressCallback();
+            }
+            m_detectionState = DetectionState::Pressed;
+            m_moveAccumulator = 0.0f;
+            m_tryBeginTime = now;
+            return ClickOutcome::Nil;
+        }
+        case ClickEvent::Nil:
+            break;
+        }
+        return dragStarted ? ClickOutcome::Move : ClickOutcome::Nil;
+    }
+} // namespace VqFramework

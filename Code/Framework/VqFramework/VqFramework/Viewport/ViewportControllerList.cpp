@@ -1,0 +1,172 @@
+#include <VqFramework/Viewport/ViewportControllerList.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VqFramework
+{
+    namespace
+    {
+        constexpr ViewportControllerPriority HighestToLowest[] = {
+            ViewportControllerPriority::Highest, ViewportControllerPriority::High, ViewportControllerPriority::Normal,
+            ViewportControllerPriority::Low, ViewportControllerPriority::Lowest,
+        };
+    } // namespace
+
+    void ViewportControllerList::Add(ViewportControllerPtr controller)
+    {
+        for (const auto& [priority, controllers] : m_controllers)
+        {
+            if (std::find(controllers.begin(), controllers.end(), controller) != controllers.end())
+            {
+                VQ_Assert(false, "Attempted to add a duplicate controller to a ViewportControllerList");
+                return;
+            }
+        }
+        m_controllers[controller->GetPriority()].push_back(controller);
+        for (ViewportId viewport : m_viewports)
+        {
+            controller->RegisterViewportContext(viewport);
+        }
+    }
+
+    void ViewportControllerList::Remove(ViewportControllerPtr controller)
+    {
+        for (auto& [priority, controllers] : m_controllers)
+        {
+            controllers.erase(std::remove(controllers.begin(), controllers.end(), controller), controllers.end());
+        }
+    }
+
+    void ViewportControllerList::SetEnabled(bool enabled)
+    {
+        if (m_enabled == enabled)
+        {
+            return;
+        }
+        m_enabled = enabled;
+        if (m_enabled)
+        {
+            ResetInputChannels();
+        }
+    }
+
+    std::vector<ViewportControllerPtr>* ViewportControllerList::ControllersOf(ViewportControllerPriority priority)
+    {
+        auto found = m_controllers.find(priority);
+        return found == m_controllers.end() ? nullptr : &found->second;
+    }
+
+    bool ViewportControllerList::DispatchInputChannelEvent(const ViewportControllerInputEvent& event)
+    {
+        for (ViewportControllerPriority group : { event.m_priority, ViewportControllerPriority::AllPriorities })
+        {
+            if (auto* controllers = ControllersOf(group))
+            {
+                for (const ViewportControllerPtr& controller : *controllers)
+                {
+                    if (controller->HandleInputChannelEvent(event))
+                    {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    void ViewportControllerList::DispatchUpdateViewport(const ViewportControllerUpdateEvent& event)
+    {
+        for (ViewportControllerPriority group : { event.m_priority, ViewportControllerPriority::AllPriorities })
+        {
+            if (auto* controllers = ControllersOf(group))
+            {
+                for (const ViewportControllerPtr& controller : *controllers)
+                {
+                    controller->UpdateViewport(event);
+                }
+            }
+        }
+    }
+
+    bool ViewportControllerList::HandleInputChannelEvent(const ViewportControllerInputEvent& event)
+    {
+        if (!m_enabled)
+        {
+            return false;
+        }
+        if (event.m_priority != ViewportControllerPriority::AllPriorities)
+        {
+            return DispatchInputChannelEvent(event);
+        }
+        ViewportControllerInputEvent step = event;
+        for (ViewportControllerPriority priority : HighestToLowest)
+        {
+            step.m_priority = priority;
+            if (DispatchInputChannelEvent(step))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void ViewportControllerList::UpdateViewport(const ViewportControllerUpdateEvent& event)
+    {
+        if (!m_enabled)
+        {
+            return;
+        }
+        if (event.m_priority != ViewportControllerPriority::AllPriorities)
+        {
+            DispatchUpdateViewport(event);
+            return;
+        }
+        ViewportControllerUpdateEvent step = event;
+        for (auto it = std::rbegin(HighestToLowest); it != std::rend(HighestToLowest); ++it)
+        {
+            step.m_priority = *it;
+            DispatchUpdateViewport(step);
+        }
+    }
+
+    void ViewportControllerList::ResetInputChannels()
+    {
+        if (!m_enabled)
+        {
+            return;
+        }
+        for (auto& [priority, controllers] : m_controllers)
+        {
+            for (const ViewportControllerPtr& controller : controllers)
+            {
+                controller->ResetInputChannels();
+            }
+        }
+    }
+
+    void ViewportControllerList::RegisterViewportContext(ViewportId viewport)
+    {
+        m_viewports.insert(viewport);
+        for (auto& [priority, controllers] : m_controllers)
+        {
+            for (const ViewportControllerPtr& controller : controllers)
+            {
+                controller->RegisterViewportContext(viewport);
+            }
+        }
+    }
+
+    void ViewportControllerList::UnregisterViewportContext(ViewportId viewport)
+    {
+        m_viewports.erase(viewport);
+        for (auto& [priority, controllers] : m_controllers)
+        {
+            for (const ViewportControllerPtr& controller : controllers)
+            {
+                controller->UnregisterViewportContext(viewport);
+            }
+        }
+    }
+} // namespace VqFramework

@@ -1,0 +1,42 @@
+#pragma once
+// Holds controllers grouped by priority. Input walks the highest priority
+// first and stops at the first controller that consumes the event; updates
+// walk the lowest priority first so the highest has the last word. Each
+// priority's own controllers come before those of AllPriorities. A disabled
+// list consumes nothing and updates nothing.
+
+#include <VqFramework/Viewport/ViewportControllerInterface.h>
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace VqFramework
+{
+    class ViewportControllerList : public ViewportControllerInterface
+    {
+    public:
+        //! A controller already held (the same object) is reported and not added again.
+        void Add(ViewportControllerPtr controller);
+        void Remove(ViewportControllerPtr controller);
+
+        void SetEnabled(bool enabled);
+        bool IsEnabled() const { return m_enabled; }
+
+        bool HandleInputChannelEvent(const ViewportControllerInputEvent& event) override;
+        void ResetInputChannels() override;
+        void UpdateViewport(const ViewportControllerUpdateEvent& event) override;
+        void RegisterViewportContext(ViewportId viewport) override;
+        void UnregisterViewportContext(ViewportId viewport) override;
+        ViewportControllerPriority GetPriority() const override { return ViewportControllerPriority::AllPriorities; }
+
+    private:
+        bool DispatchInputChannelEvent(const ViewportControllerInputEvent& event);
+        void DispatchUpdateViewport(const ViewportControllerUpdateEvent& event);
+        std::vector<ViewportControllerPtr>* ControllersOf(ViewportControllerPriority priority);
+
+        std::unordered_map<ViewportControllerPriority, std::vector<ViewportControllerPtr>> m_controllers;
+        std::unordered_set<ViewportId> m_viewports;
+        bool m_enabled = true;
+    };
+} // namespace VqFramework

@@ -1,0 +1,260 @@
+#include <VqFramework/Windowing/NativeWindow.h>
+
+#include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/ConsoleFunctor.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace VqFramework
+{
+    namespace
+    {
+        // Swap chains take at most four blanks between presents; the variable keeps
+        // what was set so that reading it back gives the caller's value.
+        constexpr VQ::u32 MaxVsyncInterval = 4;
+
+        void OnVsyncIntervalChanged(const VQ::u32& interval)
+        {
+            WindowNotificationBus::Broadcast(&WindowNotifications::OnVsyncIntervalChanged, std::min(interval, MaxVsyncInterval));
+        }
+
+        NativeWindowHandle DefaultWindowHandle()
+        {
+            NativeWindowHandle handle = nullptr;
+            WindowSystemRequestBus::BroadcastResult(handle, &WindowSystemRequests::GetDefaultWindowHandle);
+            return handle;
+        }
+
+        template<class Fn>
+        bool QueryDefaultWindow(Fn fn)
+        {
+            bool result = false;
+            if (NativeWindowHandle handle = DefaultWindowHandle())
+            {
+                WindowRequestBus::EventResult(result, handle, fn);
+            }
+            return result;
+        }
+
+        constexpr auto FullScreenCommandFlags = static_cast<VQ::ConsoleFunctorFlags>(0x101);
+
+        void FullScreenEnter(const VQ::ConsoleCommandContainer&) { NativeWindow::SetFullScreenStateOfDefaultWindow(true); }
+        void FullScreenExit(const VQ::ConsoleCommandContainer&) { NativeWindow::SetFullScreenStateOfDefaultWindow(false); }
+        void FullScreenToggle(const VQ::ConsoleCommandContainer&) { NativeWindow::ToggleFullScreenStateOfDefaultWindow(); }
+    } // namespace
+
+    VQ_CVAR(VQ::u32, vsync_interval, 1, OnVsyncIntervalChanged, VQ::ConsoleFunctorFlags::Null, "Set swapchain vsync interval");
+    VQ_CONSOLEFREEFUNC(FullScreenEnter, FullScreenCommandFlags, "Request the default window to enter full screen mode.");
+    VQ_CONSOLEFREEFUNC(FullScreenExit, FullScreenCommandFlags, "Request the default window to exit full screen mode.");
+    VQ_CONSOLEFREEFUNC(FullScreenToggle, FullScreenCommandFlags, "Request the default window to toggle full screen mode.");
+
+    NativeWindow::NativeWindow(const VQStd::string& title, const WindowGeometry& geometry, const WindowStyleMasks& styleMasks)
+    {
+        if (auto* factory = VQ::Interface<ImplementationFactory>::Get())
+        {
+            m_pimpl = factory->Create();
+        }
+        if (m_pimpl)
+        {
+            m_pimpl->InitWindow(title, geometry, styleMasks);
+        }
+    }
+
+    NativeWindow::~NativeWindow()
+    {
+        if (m_pimpl)
+        {
+            Deactivate();
+            m_pimpl.reset();
+        }
+    }
+
+    void NativeWindow::Activate()
+    {
+        if (!m_pimpl)
+        {
+            return;
+        }
+        NativeWindowHandle handle = m_pimpl->GetWindowHandle();
+        if (!BusIsConnectedId(handle))
+        {
+            BusConnect(handle);
+        }
+        m_pimpl->Activate();
+    }
+
+    void NativeWindow::Deactivate()
+    {
+        if (!m_pimpl)
+        {
+            return;
+        }
+        NativeWindowHandle handle = m_pimpl->GetWindowHandle();
+        m_pimpl->Deactivate();
+        if (BusIsConnectedId(handle))
+        {
+            BusDisconnect(handle);
+        }
+    }
+
+    bool NativeWindow::IsActive() const { return m_pimpl && m_pimpl->IsActive(); }
+
+    NativeWindowHandle NativeWindow::GetWindowHandle() const { return m_pimpl ? m_pimpl->GetWindowHandle() : nullptr; }
+
+    void NativeWindow::SetWindowTitle(const VQStd::string& title)
+    {
+        if (m_pimpl)
+        {
+            m_pimpl->SetWindowTitle(title);
+        }
+    }
+
+    WindowSize NativeWindow::GetClientAreaSize() const { return m_pimpl ? m_pimpl->GetClientAreaSize() : WindowSize{}; }
+
+    WindowSize NativeWindow::GetMaximumClientAreaSize() const { return m_pimpl ? m_pimpl->GetMaximumClientAreaSize() : WindowSize{}; }
+
+    void NativeWindow::ResizeClientArea(WindowSize clientAreaSize, const WindowPosOptions& options)
+    {
+        if (m_pimpl)
+        {
+            m_pimpl->ResizeClientArea(clientAreaSize, options);
+        }
+    }
+
+    bool NativeWindow::SupportsClientAreaResize() const { return m_pimpl && m_pimpl->SupportsClientAreaResize(); }
+
+    WindowSize NativeWindow::GetRenderResolution() const { return m_pimpl ? m_pimpl->GetRenderResolution() : WindowSize{}; }
+
+    void NativeWindow::SetRenderResolution(WindowSize resolution)
+    {
+        if (m_pimpl)
+        {
+            m_pimpl->SetRenderResolution(resolution);
+        }
+    }
+
+    bool NativeWindow::GetFullScreenState() const { return m_pimpl && m_pimpl->GetFullScreenState(); }
+
+    void NativeWindow::SetFullScreenState(bool fullScreenState)
+    {
+        if (m_pimpl)
+        {
+            m_pimpl->SetFullScreenState(fullScreenState);
+        }
+    }
+
+    bool NativeWindow::CanToggleFullScreenState() const { return m_pimpl && m_pimpl->CanToggleFullScreenState(); }
+
+    void NativeWindow::ToggleFullScreenState()
+    {
+        if (m_pimpl)
+        {
+            m_pimpl->SetFullScreenState(!m_pimpl->GetFullScreenState());
+        }
+    }
+
+    float NativeWindow::GetDpiScaleFactor() const { return m_pimpl ? m_pimpl->GetDpiScaleFactor() : 1.0f; }
+
+    VQ::u32 NativeWindow::GetSyncInterval() const { return vsync_interval; }
+
+    bool NativeWindow::SetSyncInterval(VQ::u32 newSyncInterval)
+    {
+        vsync_interval = newSyncInterval;
+        return true;
+    }
+
+    VQ::u32 NativeWindow::GetDisplayRefreshRate() const { return m_pimpl ? m_pimpl->GetDisplayRefreshRate() : 0; }
+
+    void NativeWindow::SetFullScreenStateOfDefaultWindow(bool fullScreenState)
+    {
+        if (NativeWindowHandle handle = DefaultWindowHandle())
+        {
+            WindowRequestBus::Event(handle, &WindowRequests::SetFullScreenState, fullScreenState);
+        }
+    }
+
+    void NativeWindow::ToggleFullScreenStateOfDefaultWindow()
+    {
+        if (NativeWindowHandle handle = DefaultWindowHandle())
+        {
+            WindowRequestBus::Event(handle, &WindowRequests::ToggleFullScreenState);
+        }
+    }
+
+    bool NativeWindow::SupportsClientAreaResizeOfDefaultWindow() { return QueryDefaultWindow(&WindowRequests::SupportsClientAreaResize); }
+
+    bool NativeWindow::GetFullScreenStateOfDefaultWindow() { return QueryDefaultWindow(&WindowRequests::GetFullScreenState); }
+
+    bool NativeWindow::CanToggleFullScreenStateOfDefaultWindow() { return QueryDefaultWindow(&WindowRequests::CanToggleFullScreenState); }
+
+    // Implementation -----------------------------------------------------------
+
+    void NativeWindow::Implementation::InitWindow(const VQStd::string& title, const WindowGeometry& geometry, const WindowStyleMasks& styleMasks)
+    {
+        InitWindowInternal(title, geometry, styleMasks);
+        m_renderResolution = m_clientAreaSize;
+    }
+
+    void NativeWindow::Implementation::Activate()
+    {
+        if (m_activated)
+        {
+            return;
+        }
+        m_activated = true;
+        NativeWindowHandle handle = GetWindowHandle();
+        WindowNotificationBus::Event(handle, &WindowNotifications::OnWindowResized, m_clientAreaSize.m_width, m_clientAreaSize.m_height);
+        const WindowSize resolution = GetRenderResolution();
+        WindowNotificationBus::Event(handle, &WindowNotifications::OnResolutionChanged, resolution.m_width, resolution.m_height);
+    }
+
+    void NativeWindow::Implementation::Deactivate()
+    {
+        if (!m_activated)
+        {
+            return;
+        }
+        m_activated = false;
+        WindowNotificationBus::Event(GetWindowHandle(), &WindowNotifications::OnWindowClosed);
+    }
+
+    void NativeWindow::Implementation::SetWindowTitle(const VQStd::string&) {}
+
+    WindowSize NativeWindow::Implementation::GetClientAreaSize() const { return m_clientAreaSize; }
+
+    WindowSize NativeWindow::Implementation::GetMaximumClientAreaSize() const
+    {
+        VQ_Assert(false, "GetMaximumClientAreaSize() not supported.");
+        constexpr VQ::u32 largest = std::numeric_limits<VQ::u32>::max();
+        return { largest, largest };
+    }
+
+    void NativeWindow::Implementation::ResizeClientArea(WindowSize, const WindowPosOptions&) {}
+
+    bool NativeWindow::Implementation::SupportsClientAreaResize() const { return false; }
+
+    WindowSize NativeWindow::Implementation::GetRenderResolution() const { return m_renderResolution; }
+
+    void NativeWindow::Implementation::SetRenderResolution(WindowSize resolution)
+    {
+        if (resolution == m_renderResolution)
+        {
+            return;
+        }
+        m_renderResolution = resolution;
+        WindowNotificationBus::Event(GetWindowHandle(), &WindowNotifications::OnResolutionChanged, resolution.m_width, resolution.m_height);
+    }
+
+    bool NativeWindow::Implementation::GetFullScreenState() const { return true; }
+
+    void NativeWindow::Implementation::SetFullScreenState(bool) {}
+
+    bool NativeWindow::Implementation::CanToggleFullScreenState() const { return false; }
+
+    float NativeWindow::Implementation::GetDpiScaleFactor() const { return 1.0f; }
+
+    VQ::u32 NativeWindow::Implementation::GetDisplayRefreshRate() const { return 60; }
+} // namespace VqFramework
