@@ -9,10 +9,12 @@
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
+#include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
+#include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 
@@ -36,11 +38,12 @@ namespace
         EXPECT_EQ(types,
             (std::vector<VQ::Uuid>{ VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::TransformComponent::RTTI_Type(),
-                VqFramework::NonUniformScaleComponent::RTTI_Type(),
+                VqFramework::NonUniformScaleComponent::RTTI_Type(), VqFramework::GameEntityContextComponent::RTTI_Type(),
                 VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(), VqFramework::InputSystemComponent::RTTI_Type(),
                 VqFramework::InputContextComponent::RTTI_Type(),
-                VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+                VqFramework::ScriptComponent::RTTI_Type(), VqFramework::SceneSystemComponent::RTTI_Type(),
+                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
                 VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
         EXPECT_EQ(module.GetRequiredSystemComponents(), (VQStd::vector<VQ::Uuid>{ VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
             << "the device attributes are the one framework system component of this program";

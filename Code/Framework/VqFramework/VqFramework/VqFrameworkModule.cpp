@@ -6,10 +6,12 @@
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
+#include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
+#include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
@@ -24,11 +26,13 @@ namespace VqFramework
         m_descriptors.push_back(FileTag::ExcludeFileComponent::CreateDescriptor());
         m_descriptors.push_back(TransformComponent::CreateDescriptor());
         m_descriptors.push_back(NonUniformScaleComponent::CreateDescriptor());
+        m_descriptors.push_back(GameEntityContextComponent::CreateDescriptor());
         m_descriptors.push_back(CreateScriptDebugAgentFactory());
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(InputSystemComponent::CreateDescriptor());
         m_descriptors.push_back(InputContextComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
+        m_descriptors.push_back(SceneSystemComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
         m_descriptors.push_back(DeviceAttributesSystemComponent::CreateDescriptor());
         m_descriptors.push_back(Physics::MaterialSystemComponent::CreateDescriptor());

@@ -10,6 +10,9 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Entity/EntityContext.h>
+#include <VqFramework/Entity/GameEntityContextComponent.h>
+#include <VqFramework/Entity/SliceEntityOwnershipService.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/InstancePool/InstancePoolManager.h>
@@ -19,6 +22,7 @@
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Physics/HeightfieldProviderBus.h>
 #include <VqFramework/Physics/PhysicsReflection.h>
+#include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
@@ -227,6 +231,8 @@ namespace VqFramework
             AssetCatalogComponent::RTTI_Type(),
             CustomAssetTypeComponent::RTTI_Type(),
             FileTag::ExcludeFileComponent::RTTI_Type(),
+            SceneSystemComponent::RTTI_Type(),
+            GameEntityContextComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             InputSystemComponent::RTTI_Type(),
             StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
@@ -250,6 +256,8 @@ namespace VqFramework
             CustomAssetTypeComponent::RTTI_Type(),
             FileTag::ExcludeFileComponent::RTTI_Type(),
             TransformComponent::RTTI_Type(),
+            SceneSystemComponent::RTTI_Type(),
+            GameEntityContextComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             VQ::ScriptSystemComponent::RTTI_Type(),
             ScriptComponent::RTTI_Type(),
@@ -274,6 +282,8 @@ namespace VqFramework
         ConsoleNotifications::Reflect(context);
         RemoteStorageDriveConfig::Reflect(context);
         VQ::NonUniformScaleRequests::Reflect(context);
+        EntityContext::Reflect(context);
+        SliceEntityOwnershipService::Reflect(context);
         Physics::ReflectionUtils::ReflectPhysicsApi(context);
         Physics::HeightfieldProviderRequests::Reflect(context);
         Physics::ReflectPhysicsTypes(context);
