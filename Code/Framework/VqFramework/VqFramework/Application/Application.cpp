@@ -10,6 +10,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Entity/BehaviorEntity.h>
 #include <VqFramework/Entity/EntityContext.h>
 #include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/Entity/SliceEntityOwnershipService.h>
@@ -282,6 +283,7 @@ namespace VqFramework
         ConsoleNotifications::Reflect(context);
         RemoteStorageDriveConfig::Reflect(context);
         VQ::NonUniformScaleRequests::Reflect(context);
+        BehaviorEntity::Reflect(context);
         EntityContext::Reflect(context);
         SliceEntityOwnershipService::Reflect(context);
         Physics::ReflectionUtils::ReflectPhysicsApi(context);

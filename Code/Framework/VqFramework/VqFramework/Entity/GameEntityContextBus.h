@@ -3,6 +3,7 @@
 // context component, while it is active) and the context's milestones
 // (broadcast). Main thread only.
 
+#include <VqFramework/Entity/BehaviorEntity.h>
 #include <VqFramework/Entity/EntityContextTypes.h>
 
 #include <VqCore/Component/EntityId.h>
@@ -31,6 +32,8 @@ namespace VqFramework
         virtual EntityContext* GetGameContext() = 0;
         //! Initialized but not activated: a created entity is not active by default.
         virtual VQ::Entity* CreateGameEntity(const char* name) = 0;
+        //! `CreateGameEntity` as scripts see it: the new entity's id, invalid when none was made.
+        virtual BehaviorEntity CreateGameEntityForBehaviorContext(const char* name) = 0;
         //! Initialized at once, and activated when it is active by default.
         virtual void AddGameEntity(VQ::Entity* entity) = 0;
         //! Deactivated at once, destroyed on the next tick.

@@ -62,6 +62,8 @@ namespace VqFramework
             behavior->EBus<GameEntityContextRequestBus>("GameEntityContextRequestBus")
                 ->Attribute(VQ::Crc32(Attributes::Module), static_cast<const char*>("entity"))
                 ->Attribute(VQ::Crc32(ScopeAttribute), Attributes::ScopeFlags::Common)
+                ->Event("CreateGameEntity", &GameEntityContextRequests::CreateGameEntityForBehaviorContext)
+                ->Attribute(VQ::Crc32(Attributes::ExcludeFrom), Attributes::ExcludeFlags::ListAndDocumentation)
                 ->Event("DestroyGameEntity", &GameEntityContextRequests::DestroyGameEntity)
                 ->Event("DestroyGameEntityAndDescendants", &GameEntityContextRequests::DestroyGameEntityAndDescendants)
                 ->Event("ActivateGameEntity", &GameEntityContextRequests::ActivateGameEntity)

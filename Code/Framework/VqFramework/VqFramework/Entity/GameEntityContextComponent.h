@@ -47,6 +47,7 @@ namespace VqFramework
         EntityContext* GetGameContext() override { return this; }
         void ResetGameContext() override { ResetContext(); }
         VQ::Entity* CreateGameEntity(const char* name) override { return CreateEntity(name); }
+        BehaviorEntity CreateGameEntityForBehaviorContext(const char* name) override { return BehaviorEntity(CreateGameEntity(name)); }
         void AddGameEntity(VQ::Entity* entity) override { AddEntity(entity); }
         void DestroyGameEntity(const VQ::EntityId& id) override { DestroyGameEntityInternal(id, false); }
         void DestroyGameEntityAndDescendants(const VQ::EntityId& id) override { DestroyGameEntityInternal(id, true); }
