@@ -8,6 +8,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Components/VqFrameworkConfigurationSystemComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 #include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
@@ -44,7 +45,7 @@ namespace
                 VqFramework::InputContextComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::SceneSystemComponent::RTTI_Type(),
                 VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
-                VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
+                VqFramework::VqFrameworkConfigurationSystemComponent::RTTI_Type(), VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
         EXPECT_EQ(module.GetRequiredSystemComponents(), (VQStd::vector<VQ::Uuid>{ VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
             << "the device attributes are the one framework system component of this program";
     }

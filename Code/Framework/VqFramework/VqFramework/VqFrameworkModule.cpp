@@ -5,6 +5,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Components/VqFrameworkConfigurationSystemComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 #include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
@@ -34,6 +35,7 @@ namespace VqFramework
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(SceneSystemComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(VqFrameworkConfigurationSystemComponent::CreateDescriptor());
         m_descriptors.push_back(DeviceAttributesSystemComponent::CreateDescriptor());
         m_descriptors.push_back(Physics::MaterialSystemComponent::CreateDescriptor());
     }

@@ -38,6 +38,7 @@
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Slice/SliceAsset.h>
 #include <VqCore/Slice/SliceSystemComponent.h>
+#include <VqFramework/Components/VqFrameworkConfigurationSystemComponent.h>
 #include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
@@ -258,6 +259,7 @@ namespace
             ASSERT_NE(game, nullptr) << "the game entity context is up";
             ASSERT_NE(game->GetEntityOwnershipService(), nullptr);
             EXPECT_TRUE(game->GetEntityOwnershipService()->IsInitialized());
+            EXPECT_NE(VqFramework::EntityContext::FindContainingScene(game->GetContextId()), nullptr) << "the game lives in the main scene";
             EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(Physics::MaterialSystemComponent::RTTI_Type()));
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(Physics::MaterialAsset::RTTI_Type()), nullptr);
 
@@ -267,7 +269,7 @@ namespace
             EXPECT_EQ(listener.m_loaded[0], std::string(cacheRoot.c_str()) + "/assetcatalog.xml");
             EXPECT_EQ(listener.m_stops, 0);
             ASSERT_EQ(metrics.m_calls.size(), 1u) << "one broadcast of the names at start";
-            EXPECT_EQ(metrics.m_calls[0].size(), 15u);
+            EXPECT_EQ(metrics.m_calls[0].size(), 16u);
             EXPECT_EQ(metrics.m_calls[0].front(), VQ::StreamerComponent::RTTI_Type());
             EXPECT_EQ(metrics.m_calls[0].back(), VqFramework::ScriptComponent::RTTI_Type());
 
@@ -362,7 +364,7 @@ namespace
                 VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::SliceSystemComponent::RTTI_Type(),
                 VQ::TaskGraphSystemComponent::RTTI_Type(), VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::SceneSystemComponent::RTTI_Type(),
-                VqFramework::GameEntityContextComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
+                VqFramework::VqFrameworkConfigurationSystemComponent::RTTI_Type(), VqFramework::GameEntityContextComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
                 VqFramework::InputSystemComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
                 Physics::MaterialSystemComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type() }));
     }

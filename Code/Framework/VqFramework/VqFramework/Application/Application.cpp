@@ -10,6 +10,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Components/VqFrameworkConfigurationSystemComponent.h>
 #include <VqFramework/Entity/BehaviorEntity.h>
 #include <VqFramework/Entity/EntityContext.h>
 #include <VqFramework/Entity/GameEntityContextComponent.h>
@@ -233,6 +234,7 @@ namespace VqFramework
             CustomAssetTypeComponent::RTTI_Type(),
             FileTag::ExcludeFileComponent::RTTI_Type(),
             SceneSystemComponent::RTTI_Type(),
+            VqFrameworkConfigurationSystemComponent::RTTI_Type(),
             GameEntityContextComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             InputSystemComponent::RTTI_Type(),
@@ -258,6 +260,7 @@ namespace VqFramework
             FileTag::ExcludeFileComponent::RTTI_Type(),
             TransformComponent::RTTI_Type(),
             SceneSystemComponent::RTTI_Type(),
+            VqFrameworkConfigurationSystemComponent::RTTI_Type(),
             GameEntityContextComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             VQ::ScriptSystemComponent::RTTI_Type(),
