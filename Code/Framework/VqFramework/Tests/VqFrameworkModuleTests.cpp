@@ -13,6 +13,7 @@
 #include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
+#include <VqFramework/Render/GameIntersectorComponent.h>
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/Scene/SceneSystemComponent.h>
@@ -40,7 +41,7 @@ namespace
             (std::vector<VQ::Uuid>{ VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::TransformComponent::RTTI_Type(),
                 VqFramework::NonUniformScaleComponent::RTTI_Type(), VqFramework::GameEntityContextComponent::RTTI_Type(),
-                VqFramework::ScriptDebugAgent::RTTI_Type(),
+                VqFramework::RenderGeometry::GameIntersectorComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(), VqFramework::InputSystemComponent::RTTI_Type(),
                 VqFramework::InputContextComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::SceneSystemComponent::RTTI_Type(),

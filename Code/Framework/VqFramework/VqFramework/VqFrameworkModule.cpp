@@ -12,6 +12,7 @@
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
+#include <VqFramework/Render/GameIntersectorComponent.h>
 #include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
@@ -28,6 +29,7 @@ namespace VqFramework
         m_descriptors.push_back(TransformComponent::CreateDescriptor());
         m_descriptors.push_back(NonUniformScaleComponent::CreateDescriptor());
         m_descriptors.push_back(GameEntityContextComponent::CreateDescriptor());
+        m_descriptors.push_back(RenderGeometry::GameIntersectorComponent::CreateDescriptor());
         m_descriptors.push_back(CreateScriptDebugAgentFactory());
         m_descriptors.push_back(AssetSystem::AssetSystemComponent::CreateDescriptor());
         m_descriptors.push_back(InputSystemComponent::CreateDescriptor());

@@ -40,6 +40,8 @@
 #include <VqCore/Slice/SliceSystemComponent.h>
 #include <VqFramework/Components/VqFrameworkConfigurationSystemComponent.h>
 #include <VqFramework/Entity/GameEntityContextComponent.h>
+#include <VqFramework/Render/GameIntersectorComponent.h>
+#include <VqFramework/Scene/Scene.h>
 #include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/Settings/CommandLine.h>
@@ -259,7 +261,10 @@ namespace
             ASSERT_NE(game, nullptr) << "the game entity context is up";
             ASSERT_NE(game->GetEntityOwnershipService(), nullptr);
             EXPECT_TRUE(game->GetEntityOwnershipService()->IsInitialized());
-            EXPECT_NE(VqFramework::EntityContext::FindContainingScene(game->GetContextId()), nullptr) << "the game lives in the main scene";
+            const VQStd::shared_ptr<VqFramework::Scene> mainScene = VqFramework::EntityContext::FindContainingScene(game->GetContextId());
+            ASSERT_NE(mainScene, nullptr) << "the game lives in the main scene";
+            EXPECT_NE(mainScene->FindSubsystem<VqFramework::RenderGeometry::Intersector*>(), nullptr) << "with the game's intersector";
+            EXPECT_LT(at(VqFramework::GameEntityContextComponent::RTTI_Type()), at(VqFramework::RenderGeometry::GameIntersectorComponent::RTTI_Type()));
             EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(Physics::MaterialSystemComponent::RTTI_Type()));
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(Physics::MaterialAsset::RTTI_Type()), nullptr);
 
@@ -364,7 +369,8 @@ namespace
                 VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::SliceSystemComponent::RTTI_Type(),
                 VQ::TaskGraphSystemComponent::RTTI_Type(), VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::SceneSystemComponent::RTTI_Type(),
-                VqFramework::VqFrameworkConfigurationSystemComponent::RTTI_Type(), VqFramework::GameEntityContextComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
+                VqFramework::VqFrameworkConfigurationSystemComponent::RTTI_Type(), VqFramework::GameEntityContextComponent::RTTI_Type(),
+                VqFramework::RenderGeometry::GameIntersectorComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
                 VqFramework::InputSystemComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
                 Physics::MaterialSystemComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type() }));
     }

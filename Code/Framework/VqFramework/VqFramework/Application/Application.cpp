@@ -24,6 +24,7 @@
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Physics/HeightfieldProviderBus.h>
 #include <VqFramework/Physics/PhysicsReflection.h>
+#include <VqFramework/Render/GameIntersectorComponent.h>
 #include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
@@ -236,6 +237,7 @@ namespace VqFramework
             SceneSystemComponent::RTTI_Type(),
             VqFrameworkConfigurationSystemComponent::RTTI_Type(),
             GameEntityContextComponent::RTTI_Type(),
+            RenderGeometry::GameIntersectorComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             InputSystemComponent::RTTI_Type(),
             StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
