@@ -25,10 +25,13 @@
 #include <VqFramework/Physics/HeightfieldProviderBus.h>
 #include <VqFramework/Physics/PhysicsReflection.h>
 #include <VqFramework/Render/GameIntersectorComponent.h>
+#include <VqFramework/Render/ViewportRequestBus.h>
 #include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
+#include <VqFramework/Terrain/SurfaceData.h>
+#include <VqFramework/Terrain/TerrainDataRequestBus.h>
 #include <VqFramework/VqFrameworkModule.h>
 #include <VqNetworking/VqNetworkingModule.h>
 
@@ -286,12 +289,16 @@ namespace VqFramework
         SimpleAssetReferenceBase::Reflect(context);
         ConsoleRequests::Reflect(context);
         ConsoleNotifications::Reflect(context);
+        ViewportRequests::Reflect(context);
         RemoteStorageDriveConfig::Reflect(context);
         VQ::NonUniformScaleRequests::Reflect(context);
         BehaviorEntity::Reflect(context);
         EntityContext::Reflect(context);
         SliceEntityOwnershipService::Reflect(context);
         Physics::ReflectionUtils::ReflectPhysicsApi(context);
+        SurfaceData::SurfaceTagWeight::Reflect(context);
+        SurfaceData::SurfacePoint::Reflect(context);
+        Terrain::TerrainDataRequests::Reflect(context);
         Physics::HeightfieldProviderRequests::Reflect(context);
         Physics::ReflectPhysicsTypes(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));
