@@ -38,6 +38,8 @@ namespace VqFramework::SurfaceData
         }
         if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
         {
+            // The tag list is a class of its own to scripts, under its type name.
+            behavior->Class<SurfaceTagWeightList>();
             behavior->Class<SurfacePoint>("VqFramework::SurfaceData::SurfacePoint")
                 ->Attribute(VQ::Crc32(VQ::Script::Attributes::Category), static_cast<const char*>("SurfaceData"))
                 ->template ConstructorWithClass<SurfacePoint>()

@@ -122,10 +122,10 @@ namespace VqFramework::Terrain
     };
     using TerrainDataNotificationBus = VQ::EBus<TerrainDataNotifications>;
 
-    // Scripts pass the two enumerations by value.
+    // Scripts pass the two enumerations as the 8-bit integers they are.
     inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<TerrainDataRequests::Sampler>)
     {
-        return VQ::Uuid::CreateString("{5C5E0E34-6B7E-4B1D-9A53-2F0F6C3E8D11}");
+        return VQ::VqTypeInfo<VQ::u8>::Uuid();
     }
     inline VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<TerrainDataRequests::Sampler>)
     {
@@ -133,7 +133,7 @@ namespace VqFramework::Terrain
     }
     inline VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<TerrainDataNotifications::TerrainDataChangedMask>)
     {
-        return VQ::Uuid::CreateString("{8E2B57B0-3D2C-4F5A-B7A1-64C0D2E9F4A3}");
+        return VQ::VqTypeInfo<VQ::u8>::Uuid();
     }
     inline VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<TerrainDataNotifications::TerrainDataChangedMask>)
     {
