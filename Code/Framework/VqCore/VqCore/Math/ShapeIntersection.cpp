@@ -1,6 +1,7 @@
 #include <VqCore/Math/ShapeIntersection.h>
 
 #include <VqCore/Math/Capsule.h>
+#include <VqCore/Math/Intersect.h>
 #include <VqCore/Math/Obb.h>
 #include <VqCore/Math/Sphere.h>
 
@@ -167,5 +168,36 @@ namespace VQ::ShapeIntersection
             }
         }
         return true;
+    }
+
+    bool Overlaps(const Sphere& sphere, const Obb& obb)
+    {
+        return Overlaps(obb, sphere);
+    }
+
+    bool Overlaps(const Sphere& a, const Sphere& b)
+    {
+        const float reach = a.GetRadius() + b.GetRadius();
+        return (a.GetCenter() - b.GetCenter()).GetLengthSq() < reach * reach;
+    }
+
+    bool Overlaps(const Sphere& sphere, const Capsule& capsule)
+    {
+        const float reach = sphere.GetRadius() + capsule.GetRadius();
+        return Intersect::PointSegmentDistanceSq(sphere.GetCenter(), capsule.GetFirstEndPoint(), capsule.GetSecondEndPoint()) < reach * reach;
+    }
+
+    bool Overlaps(const Capsule& capsule, const Sphere& sphere)
+    {
+        return Overlaps(sphere, capsule);
+    }
+
+    bool Overlaps(const Capsule& a, const Capsule& b)
+    {
+        Vector3 onA;
+        Vector3 onB;
+        Intersect::ClosestSegmentSegment(a.GetFirstEndPoint(), a.GetSecondEndPoint(), b.GetFirstEndPoint(), b.GetSecondEndPoint(), onA, onB);
+        const float reach = a.GetRadius() + b.GetRadius();
+        return (onA - onB).GetLengthSq() < reach * reach;
     }
 } // namespace VQ::ShapeIntersection
