@@ -1,6 +1,8 @@
 #include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/Entity/SliceGameEntityOwnershipService.h>
 
+#include <VqFramework/Spawnable/SpawnableEntitiesInterface.h>
+
 #include <Tests/Support/SliceWorldFixture.h>
 
 #include <VqCore/Component/TickBus.h>
@@ -120,6 +122,59 @@ namespace
         {
             EXPECT_EQ(Exists(EntityId(id)), nullptr) << id;
         }
+    }
+
+    //! The spawnable entities interface as far as the game context uses it: it records the tickets it is asked for.
+    struct SpawnablesSpy : VqFramework::SpawnableEntitiesDefinition
+    {
+        using Ticket = VqFramework::EntitySpawnTicket;
+        SpawnablesSpy() { VqFramework::SpawnableEntitiesInterface::Register(this); }
+        ~SpawnablesSpy() override { VqFramework::SpawnableEntitiesInterface::Unregister(this); }
+        void RetrieveTicket(Ticket::Id id, VqFramework::RetrieveEntitySpawnTicketCallback callback, VqFramework::RetrieveTicketOptionalArgs) override
+        {
+            m_retrieved.push_back(id);
+            callback(Ticket());
+        }
+        void DespawnEntity(VQ::EntityId, Ticket&, VqFramework::DespawnEntityOptionalArgs) override { ++m_despawns; }
+        void SpawnAllEntities(Ticket&, VqFramework::SpawnAllEntitiesOptionalArgs) override {}
+        void SpawnEntities(Ticket&, VQStd::vector<VQ::u32>, VqFramework::SpawnEntitiesOptionalArgs) override {}
+        void DespawnAllEntities(Ticket&, VqFramework::DespawnAllEntitiesOptionalArgs) override {}
+        void ReloadSpawnable(Ticket&, VQ::Data::Asset<VqFramework::Spawnable>, VqFramework::ReloadSpawnableOptionalArgs) override {}
+        void UpdateEntityAliasTypes(Ticket&, VQStd::vector<VqFramework::EntityAliasTypeChange>, VqFramework::UpdateEntityAliasTypesOptionalArgs) override {}
+        void ListEntities(Ticket&, VqFramework::ListEntitiesCallback, VqFramework::ListEntitiesOptionalArgs) override {}
+        void ListIndicesAndEntities(Ticket&, VqFramework::ListIndicesEntitiesCallback, VqFramework::ListEntitiesOptionalArgs) override {}
+        void ClaimEntities(Ticket&, VqFramework::ClaimEntitiesCallback, VqFramework::ClaimEntitiesOptionalArgs) override {}
+        void Barrier(Ticket&, VqFramework::BarrierCallback, VqFramework::BarrierOptionalArgs) override {}
+        void LoadBarrier(Ticket&, VqFramework::BarrierCallback, VqFramework::LoadBarrierOptionalArgs) override {}
+        void* CreateTicket(VQ::Data::Asset<VqFramework::Spawnable>&&) override { return nullptr; }
+        void IncrementTicketReference(void*) override {}
+        void DecrementTicketReference(void*) override {}
+        Ticket::Id GetTicketId(void*) override { return 0; }
+        const VQ::Data::Asset<VqFramework::Spawnable>& GetSpawnableOnTicket(void*) const override { return m_none; }
+
+        std::vector<Ticket::Id> m_retrieved;
+        int m_despawns = 0;
+        VQ::Data::Asset<VqFramework::Spawnable> m_none;
+    };
+
+    TEST_F(GameEntityContextComponentTest, ASpawnedEntityIsHandedToItsTicketInsteadOfBeingDeactivated)
+    {
+        VQ::Entity* spawned = AddWithTransform(20, "spawned");
+        spawned->SetEntitySpawnTicketId(7);
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(20));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "SpawnableEntitiesInterface is not found." });
+        EXPECT_EQ(spawned->GetState(), VQ::Entity::State::Active) << "without the interface it is left alone until the tick";
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Exists(EntityId(20)), nullptr) << "but still destroyed";
+
+        SpawnablesSpy spawnables;
+        VQ::Entity* second = AddWithTransform(21, "spawned too");
+        second->SetEntitySpawnTicketId(8);
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(21));
+        EXPECT_EQ(spawnables.m_retrieved, std::vector<VqFramework::EntitySpawnTicket::Id>{ 8 });
+        EXPECT_EQ(spawnables.m_despawns, 0) << "an invalid ticket despawns nothing";
+        EXPECT_EQ(second->GetState(), VQ::Entity::State::Active);
+        VQ::TickBus::ExecuteQueuedEvents();
     }
 
     TEST_F(GameEntityContextComponentTest, ValidationLooksOnlyAtTheFirstEntity)
