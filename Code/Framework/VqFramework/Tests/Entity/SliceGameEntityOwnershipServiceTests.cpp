@@ -4,6 +4,8 @@
 #include <Tests/Support/SliceWorldFixture.h>
 
 #include <VqCore/Component/TickBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <gtest/gtest.h>
 
@@ -167,5 +169,38 @@ namespace
         m_service->MarkEntityForNoActivation(EntityId(77));
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
             "SliceGameEntityOwnershipService: Failed to locate entity with id [77]. It is either not yet Initialized, or the Id is invalid." });
+    }
+    TEST_F(SliceGameEntityOwnershipServiceTest, ASpawnedSliceFollowsLevelEntitiesThatWereRenumberedOnLoad)
+    {
+        // A level holding entity 40, loaded under fresh ids.
+        VQ::Entity level("level");
+        auto* levelSlice = new VQ::SliceComponent();
+        level.AddComponent(levelSlice);
+        levelSlice->SetSerializeContext(m_application.GetSerializeContext());
+        levelSlice->AddEntity(WithTransform(EntityId(40), "anchor", 0.0f));
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+        VQ::IO::ByteContainerStream in(&bytes);
+        ASSERT_TRUE(m_context.LoadFromStream(in, true));
+        m_service = static_cast<SliceGameEntityOwnershipService*>(m_context.GetEntityOwnershipService());
+        const EntityId anchor = m_service->FindLoadedEntityIdMapping(EntityId(40));
+        ASSERT_TRUE(anchor.IsValid());
+        ASSERT_NE(anchor, EntityId(40));
+
+        // A slice whose root hangs below entity 40 of the level.
+        const VQ::Data::AssetId attachedId(VQ::Uuid::CreateString("{D1A2C000-0000-4000-8000-000000000012}"), 0);
+        VQ::Data::Asset<VQ::Data::AssetData> attached = ReadySlice(
+            attachedId, [](VQ::SliceComponent& slice) { slice.AddEntity(WithTransform(EntityId(50), "hanging", 1.0f, EntityId(40))); });
+        m_service->InstantiateDynamicSlice(attached, VQ::Transform::CreateTranslation(VQ::Vector3(100.0f, 0.0f, 0.0f)), nullptr);
+        VQ::TickBus::ExecuteQueuedEvents();
+        ASSERT_EQ(m_game.m_lines, std::vector<std::string>{ "instantiated 1" });
+        VQ::Entity* hanging = Spawned("hanging");
+        ASSERT_NE(hanging, nullptr);
+        auto* transform = hanging->FindComponent<VqFramework::TransformComponent>();
+        EXPECT_EQ(transform->GetParentId(), anchor) << "the reference follows the renumbered level entity";
+        EXPECT_FLOAT_EQ(transform->GetLocalX(), 1.0f) << "an entity with a parent is not placed at the requested transform";
+        m_context.ResetContext();
+        attached = {};
     }
 } // namespace

@@ -9,6 +9,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Slice/SliceAssetHandler.h>
@@ -26,6 +27,7 @@ namespace VqComponentTest
         {
             VQ::SerializeContext* context = m_application.GetSerializeContext();
             VQ::DataPatch::Reflect(context);
+            VQ::EntityUtils::Reflect(context);
             VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
             m_sliceHandler = std::make_unique<VQ::SliceAssetHandler>(context);
             VQ::Data::AssetManager::Instance().RegisterHandler(m_sliceHandler.get(), VQ::SliceAsset::RTTI_Type());
