@@ -149,32 +149,36 @@ namespace VqFramework
     void SliceGameEntityOwnershipService::OnSliceInstantiated(
         const VQ::Data::AssetId& sliceAssetId, const VQ::SliceComponent::SliceInstanceAddress& sliceAddress)
     {
-        const SliceInstantiationTicket* current = SliceInstantiationResultBus::GetCurrentBusId();
-        if (!current)
-        {
-            return;
-        }
-        const SliceInstantiationTicket ticket = *current;
-        if (m_instantiatingDynamicSlices.erase(ticket) > 0)
-        {
-            SliceGameEntityOwnershipServiceNotificationBus::Broadcast(
-                &SliceGameEntityOwnershipServiceNotifications::OnSliceInstantiated, sliceAssetId, sliceAddress, ticket);
-        }
-        SliceInstantiationResultBus::MultiHandler::BusDisconnect(ticket);
+        FinishPendingSlice(
+            [&](const SliceInstantiationTicket& ticket)
+            {
+                SliceGameEntityOwnershipServiceNotificationBus::Broadcast(
+                    &SliceGameEntityOwnershipServiceNotifications::OnSliceInstantiated, sliceAssetId, sliceAddress, ticket);
+            });
     }
 
     void SliceGameEntityOwnershipService::OnSliceInstantiationFailed(const VQ::Data::AssetId& sliceAssetId)
+    {
+        FinishPendingSlice(
+            [&](const SliceInstantiationTicket& ticket)
+            {
+                SliceGameEntityOwnershipServiceNotificationBus::Broadcast(
+                    &SliceGameEntityOwnershipServiceNotifications::OnSliceInstantiationFailed, sliceAssetId, ticket);
+            });
+    }
+
+    void SliceGameEntityOwnershipService::FinishPendingSlice(const VQStd::function<void(const SliceInstantiationTicket&)>& notifyGame)
     {
         const SliceInstantiationTicket* current = SliceInstantiationResultBus::GetCurrentBusId();
         if (!current)
         {
             return;
         }
+        // Copied: the address goes with the disconnection below.
         const SliceInstantiationTicket ticket = *current;
         if (m_instantiatingDynamicSlices.erase(ticket) > 0)
         {
-            SliceGameEntityOwnershipServiceNotificationBus::Broadcast(
-                &SliceGameEntityOwnershipServiceNotifications::OnSliceInstantiationFailed, sliceAssetId, ticket);
+            notifyGame(ticket);
         }
         SliceInstantiationResultBus::MultiHandler::BusDisconnect(ticket);
     }

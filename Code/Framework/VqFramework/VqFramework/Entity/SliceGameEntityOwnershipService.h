@@ -52,6 +52,9 @@ namespace VqFramework
         void OnSliceInstantiationFailed(const VQ::Data::AssetId& sliceAssetId) override;
 
     private:
+        //! Ends the pending slice at the current ticket: game code hears of it once, and the ticket is let go.
+        void FinishPendingSlice(const VQStd::function<void(const SliceInstantiationTicket&)>& notifyGame);
+
         struct InstantiatingDynamicSliceInfo
         {
             VQ::Data::Asset<VQ::Data::AssetData> m_asset;

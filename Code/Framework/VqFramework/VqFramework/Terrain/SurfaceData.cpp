@@ -8,6 +8,31 @@
 
 namespace VqFramework::SurfaceData
 {
+    namespace
+    {
+        //! The getter and setter of a script property over a plain member.
+        template<auto Member, class Class, class Value>
+        auto GetOf(Value Class::*)
+        {
+            return +[](Class* self) { return self->*Member; };
+        }
+        template<auto Member, class Class, class Value>
+        auto SetOf(Value Class::*)
+        {
+            return +[](Class* self, const Value& value) { self->*Member = value; };
+        }
+        template<auto Member>
+        auto Get()
+        {
+            return GetOf<Member>(Member);
+        }
+        template<auto Member>
+        auto Set()
+        {
+            return SetOf<Member>(Member);
+        }
+    } // namespace
+
     void SurfaceTagWeight::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
@@ -21,8 +46,8 @@ namespace VqFramework::SurfaceData
             behavior->Class<SurfaceTagWeight>("SurfaceTagWeight")
                 ->Attribute(VQ::Crc32(VQ::Script::Attributes::Category), static_cast<const char*>("SurfaceData"))
                 ->template ConstructorWithClass<SurfaceTagWeight>()
-                ->Property("surfaceType", +[](SurfaceTagWeight* self) { return self->m_surfaceType; }, +[](SurfaceTagWeight* self, const decltype(SurfaceTagWeight::m_surfaceType)& value) { self->m_surfaceType = value; })
-                ->Property("weight", +[](SurfaceTagWeight* self) { return self->m_weight; }, +[](SurfaceTagWeight* self, const decltype(SurfaceTagWeight::m_weight)& value) { self->m_weight = value; });
+                ->Property("surfaceType", Get<&SurfaceTagWeight::m_surfaceType>(), Set<&SurfaceTagWeight::m_surfaceType>())
+                ->Property("weight", Get<&SurfaceTagWeight::m_weight>(), Set<&SurfaceTagWeight::m_weight>());
         }
     }
 
@@ -43,9 +68,9 @@ namespace VqFramework::SurfaceData
             behavior->Class<SurfacePoint>("VqFramework::SurfaceData::SurfacePoint")
                 ->Attribute(VQ::Crc32(VQ::Script::Attributes::Category), static_cast<const char*>("SurfaceData"))
                 ->template ConstructorWithClass<SurfacePoint>()
-                ->Property("position", +[](SurfacePoint* self) { return self->m_position; }, +[](SurfacePoint* self, const decltype(SurfacePoint::m_position)& value) { self->m_position = value; })
-                ->Property("normal", +[](SurfacePoint* self) { return self->m_normal; }, +[](SurfacePoint* self, const decltype(SurfacePoint::m_normal)& value) { self->m_normal = value; })
-                ->Property("surfaceTags", +[](SurfacePoint* self) { return self->m_surfaceTags; }, +[](SurfacePoint* self, const decltype(SurfacePoint::m_surfaceTags)& value) { self->m_surfaceTags = value; });
+                ->Property("position", Get<&SurfacePoint::m_position>(), Set<&SurfacePoint::m_position>())
+                ->Property("normal", Get<&SurfacePoint::m_normal>(), Set<&SurfacePoint::m_normal>())
+                ->Property("surfaceTags", Get<&SurfacePoint::m_surfaceTags>(), Set<&SurfacePoint::m_surfaceTags>());
         }
     }
 } // namespace VqFramework::SurfaceData
