@@ -8,14 +8,18 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Components/NonUniformScaleComponent.h>
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Components/VqFrameworkConfigurationSystemComponent.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 #include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
 #include <VqFramework/Quality/QualitySystemComponent.h>
 #include <VqFramework/Visibility/OctreeSystemComponent.h>
+#include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
+#include <VqFramework/Render/GameIntersectorComponent.h>
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
+#include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 
@@ -39,12 +43,13 @@ namespace
         EXPECT_EQ(types,
             (std::vector<VQ::Uuid>{ VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::TransformComponent::RTTI_Type(),
-                VqFramework::NonUniformScaleComponent::RTTI_Type(),
-                VqFramework::ScriptDebugAgent::RTTI_Type(),
+                VqFramework::NonUniformScaleComponent::RTTI_Type(), VqFramework::GameEntityContextComponent::RTTI_Type(),
+                VqFramework::RenderGeometry::GameIntersectorComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type(),
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(), VqFramework::InputSystemComponent::RTTI_Type(),
                 VqFramework::InputContextComponent::RTTI_Type(), VqFramework::PaintBrushSystemComponent::RTTI_Type(),
-                VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
-                VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::QualitySystemComponent::RTTI_Type(),
+                VqFramework::ScriptComponent::RTTI_Type(), VqFramework::SceneSystemComponent::RTTI_Type(),
+                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(), VqFramework::OctreeSystemComponent::RTTI_Type(),
+                VqFramework::QualitySystemComponent::RTTI_Type(), VqFramework::VqFrameworkConfigurationSystemComponent::RTTI_Type(),
                 VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
         EXPECT_EQ(module.GetRequiredSystemComponents(),
             (VQStd::vector<VQ::Uuid>{ VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::QualitySystemComponent::RTTI_Type(),

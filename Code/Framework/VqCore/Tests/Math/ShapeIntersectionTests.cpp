@@ -108,6 +108,30 @@ namespace
         }
     }
 
+    TEST(ShapeIntersection, RoundShapesOverlapOnlyWithinTheirReach)
+    {
+        const Capsule alongX(Vector3(-1.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f), 0.5f);
+        struct Case
+        {
+            const char* name;
+            bool overlaps;
+        };
+        const Case cases[] = {
+            { "spheres apart", ShapeIntersection::Overlaps(Sphere(Vector3(0, 0, 0), 1.0f), Sphere(Vector3(3, 0, 0), 1.0f)) },
+            { "spheres touching", ShapeIntersection::Overlaps(Sphere(Vector3(0, 0, 0), 1.0f), Sphere(Vector3(2, 0, 0), 1.0f)) },
+            { "sphere beside the capsule's axis", ShapeIntersection::Overlaps(Sphere(Vector3(0.5f, 1.0f, 0), 0.6f), alongX) },
+            { "capsules crossing", ShapeIntersection::Overlaps(alongX, Capsule(Vector3(0, -1, 0.9f), Vector3(0, 1, 0.9f), 0.5f)) },
+            { "capsules parallel and apart", ShapeIntersection::Overlaps(alongX, Capsule(Vector3(-1, 2, 0), Vector3(1, 2, 0), 0.5f)) },
+            { "sphere inside the box", ShapeIntersection::Overlaps(Sphere(Vector3(0, 0, 0), 0.1f), UnitBox()) },
+        };
+        const bool expected[] = { false, false, true, true, false, true };
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            EXPECT_EQ(cases[i].overlaps, expected[i]) << cases[i].name;
+        }
+        EXPECT_FALSE(ShapeIntersection::Overlaps(Sphere(Vector3(0.0f, 1.2f, 0.0f), 0.6f), alongX)) << "1.2 from the axis, reach 1.1";
+    }
+
     TEST(LineSegment, DifferenceIsEndMinusStart)
     {
         const LineSegment segment(Vector3(1.0f, 2.0f, 3.0f), Vector3(4.0f, 0.0f, 3.0f));

@@ -222,5 +222,34 @@ namespace VQ::ShapeIntersection
             second = nextSecond;
         }
         return true;
+    bool Overlaps(const Sphere& sphere, const Obb& obb)
+    {
+        return Overlaps(obb, sphere);
+    }
+
+    bool Overlaps(const Sphere& a, const Sphere& b)
+    {
+        const float reach = a.GetRadius() + b.GetRadius();
+        return (a.GetCenter() - b.GetCenter()).GetLengthSq() < reach * reach;
+    }
+
+    bool Overlaps(const Sphere& sphere, const Capsule& capsule)
+    {
+        const float reach = sphere.GetRadius() + capsule.GetRadius();
+        return Intersect::PointSegmentDistanceSq(sphere.GetCenter(), capsule.GetFirstEndPoint(), capsule.GetSecondEndPoint()) < reach * reach;
+    }
+
+    bool Overlaps(const Capsule& capsule, const Sphere& sphere)
+    {
+        return Overlaps(sphere, capsule);
+    }
+
+    bool Overlaps(const Capsule& a, const Capsule& b)
+    {
+        Vector3 onA;
+        Vector3 onB;
+        Intersect::ClosestSegmentSegment(a.GetFirstEndPoint(), a.GetSecondEndPoint(), b.GetFirstEndPoint(), b.GetSecondEndPoint(), onA, onB);
+        const float reach = a.GetRadius() + b.GetRadius();
+        return (onA - onB).GetLengthSq() < reach * reach;
     }
 } // namespace VQ::ShapeIntersection

@@ -428,6 +428,18 @@ namespace VQ
         static void Reflect(ReflectContext* context);
 
         SliceComponent();
+
+        //! Where an instance entity came from, for putting it back later; false (the record reset) for the slice's
+        //! own entities and unknown ids.
+        bool GetEntityRestoreInfo(const EntityId entityId, EntityRestoreInfo& restoreInfo);
+        //! Puts a live entity (owned from then on) into the instance the record names, re-creating that instance
+        //! under its old id when it is gone. The referenced slice must be loaded. With `isEntityAdd` the record's
+        //! ancestor need not exist in the slice. Empty, with an error, when the entity cannot go back.
+        SliceInstanceAddress RestoreEntity(Entity* entity, const EntityRestoreInfo& restoreInfo, bool isEntityAdd = false);
+        //! Dissolves the reference: its instances' entities become own entities, except those from a slice nested
+        //! deeper than the root's own nesting, which stay as instances of that slice under their ids. The root
+        //! names the reference's instance to flatten against. False on the first failure; the work done stays.
+        bool FlattenSlice(SliceReference* toFlatten, const EntityId& rootId);
         ~SliceComponent() override;
 
         //! Provides "Prefab"; follows the asset database when present.

@@ -39,6 +39,11 @@
 #include <VqCore/Script/ScriptSystemComponent.h>
 #include <VqCore/Slice/SliceAsset.h>
 #include <VqCore/Slice/SliceSystemComponent.h>
+#include <VqFramework/Components/VqFrameworkConfigurationSystemComponent.h>
+#include <VqFramework/Entity/GameEntityContextComponent.h>
+#include <VqFramework/Render/GameIntersectorComponent.h>
+#include <VqFramework/Scene/Scene.h>
+#include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/Settings/CommandLine.h>
 #include <VqCore/UserSettings/UserSettingsComponent.h>
@@ -251,6 +256,16 @@ namespace
             EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(VQ::SliceSystemComponent::RTTI_Type()));
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::SliceAsset::RTTI_Type()), nullptr) << "slices are loadable";
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), nullptr);
+            EXPECT_LT(at(VQ::SliceSystemComponent::RTTI_Type()), at(VqFramework::GameEntityContextComponent::RTTI_Type()));
+            VqFramework::EntityContext* game = nullptr;
+            VqFramework::GameEntityContextRequestBus::BroadcastResult(game, &VqFramework::GameEntityContextRequests::GetGameContext);
+            ASSERT_NE(game, nullptr) << "the game entity context is up";
+            ASSERT_NE(game->GetEntityOwnershipService(), nullptr);
+            EXPECT_TRUE(game->GetEntityOwnershipService()->IsInitialized());
+            const VQStd::shared_ptr<VqFramework::Scene> mainScene = VqFramework::EntityContext::FindContainingScene(game->GetContextId());
+            ASSERT_NE(mainScene, nullptr) << "the game lives in the main scene";
+            EXPECT_NE(mainScene->FindSubsystem<VqFramework::RenderGeometry::Intersector*>(), nullptr) << "with the game's intersector";
+            EXPECT_LT(at(VqFramework::GameEntityContextComponent::RTTI_Type()), at(VqFramework::RenderGeometry::GameIntersectorComponent::RTTI_Type()));
             EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(Physics::MaterialSystemComponent::RTTI_Type()));
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(Physics::MaterialAsset::RTTI_Type()), nullptr);
 
@@ -260,7 +275,7 @@ namespace
             EXPECT_EQ(listener.m_loaded[0], std::string(cacheRoot.c_str()) + "/assetcatalog.xml");
             EXPECT_EQ(listener.m_stops, 0);
             ASSERT_EQ(metrics.m_calls.size(), 1u) << "one broadcast of the names at start";
-            EXPECT_EQ(metrics.m_calls[0].size(), 13u);
+            EXPECT_EQ(metrics.m_calls[0].size(), 16u);
             EXPECT_EQ(metrics.m_calls[0].front(), VQ::StreamerComponent::RTTI_Type());
             EXPECT_EQ(metrics.m_calls[0].back(), VqFramework::ScriptComponent::RTTI_Type());
 
@@ -354,7 +369,9 @@ namespace
             (VQStd::vector<VQ::Uuid>{ VQ::StreamerComponent::RTTI_Type(), VQ::AssetManagerComponent::RTTI_Type(), VQ::UserSettingsComponent::RTTI_Type(),
                 VQ::ScriptSystemComponent::RTTI_Type(), VQ::JobManagerComponent::RTTI_Type(), VQ::SliceSystemComponent::RTTI_Type(),
                 VQ::TaskGraphSystemComponent::RTTI_Type(), VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
-                VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
+                VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::SceneSystemComponent::RTTI_Type(),
+                VqFramework::VqFrameworkConfigurationSystemComponent::RTTI_Type(), VqFramework::GameEntityContextComponent::RTTI_Type(),
+                VqFramework::RenderGeometry::GameIntersectorComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
                 VqFramework::InputSystemComponent::RTTI_Type(), VqFramework::PaintBrushSystemComponent::RTTI_Type(),
                 VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
                 Physics::MaterialSystemComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type() }));

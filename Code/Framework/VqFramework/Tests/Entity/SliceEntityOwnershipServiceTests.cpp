@@ -76,6 +76,8 @@ namespace
     protected:
         void SetUp() override
         {
+            // A component application destroyed earlier in the process leaves queuing switched off.
+            VQ::TickBus::AllowFunctionQueuing(true);
             VQ::Entity::Reflect(&m_context);
             VQ::DataPatch::Reflect(&m_context);
             VQ::SliceComponent::Reflect(&m_context);

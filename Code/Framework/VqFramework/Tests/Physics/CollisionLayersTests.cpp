@@ -27,6 +27,7 @@ namespace
         CollisionLayer ResolveCollisionLayer(const VQStd::string& name) override { return name == "Water" ? CollisionLayer(VQ::u8(9)) : CollisionLayer(); }
         CollisionGroup ResolveCollisionGroup(const VQStd::string& name) override { return name == "Terrain" ? CollisionGroup(6) : CollisionGroup::None; }
         CollisionGroup ResolveCollisionGroupById(const CollisionGroups::Id&) override { return CollisionGroup(12); }
+        bool ShouldCollide(const Physics::ColliderConfiguration&, const Physics::ColliderConfiguration&) override { return false; }
     };
 
     TEST(CollisionLayer, MasksUseTheIndexBitAndTooLargeIndicesAreReported)

@@ -10,6 +10,11 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/Asset/SimpleAsset.h>
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Components/VqFrameworkConfigurationSystemComponent.h>
+#include <VqFramework/Entity/BehaviorEntity.h>
+#include <VqFramework/Entity/EntityContext.h>
+#include <VqFramework/Entity/GameEntityContextComponent.h>
+#include <VqFramework/Entity/SliceEntityOwnershipService.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
@@ -20,11 +25,16 @@
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Physics/HeightfieldProviderBus.h>
 #include <VqFramework/Physics/PhysicsReflection.h>
+#include <VqFramework/Render/GameIntersectorComponent.h>
+#include <VqFramework/Render/ViewportRequestBus.h>
+#include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/Viewport/ViewportScreen.h>
 #include <VqFramework/Visibility/BoundsBus.h>
+#include <VqFramework/Terrain/SurfaceData.h>
+#include <VqFramework/Terrain/TerrainDataRequestBus.h>
 #include <VqFramework/VqFrameworkModule.h>
 #include <VqNetworking/VqNetworkingModule.h>
 
@@ -230,6 +240,10 @@ namespace VqFramework
             AssetCatalogComponent::RTTI_Type(),
             CustomAssetTypeComponent::RTTI_Type(),
             FileTag::ExcludeFileComponent::RTTI_Type(),
+            SceneSystemComponent::RTTI_Type(),
+            VqFrameworkConfigurationSystemComponent::RTTI_Type(),
+            GameEntityContextComponent::RTTI_Type(),
+            RenderGeometry::GameIntersectorComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             InputSystemComponent::RTTI_Type(),
             PaintBrushSystemComponent::RTTI_Type(),
@@ -254,6 +268,9 @@ namespace VqFramework
             CustomAssetTypeComponent::RTTI_Type(),
             FileTag::ExcludeFileComponent::RTTI_Type(),
             TransformComponent::RTTI_Type(),
+            SceneSystemComponent::RTTI_Type(),
+            VqFrameworkConfigurationSystemComponent::RTTI_Type(),
+            GameEntityContextComponent::RTTI_Type(),
             AssetSystem::AssetSystemComponent::RTTI_Type(),
             VQ::ScriptSystemComponent::RTTI_Type(),
             ScriptComponent::RTTI_Type(),
@@ -276,9 +293,16 @@ namespace VqFramework
         SimpleAssetReferenceBase::Reflect(context);
         ConsoleRequests::Reflect(context);
         ConsoleNotifications::Reflect(context);
+        ViewportRequests::Reflect(context);
         RemoteStorageDriveConfig::Reflect(context);
         VQ::NonUniformScaleRequests::Reflect(context);
+        BehaviorEntity::Reflect(context);
+        EntityContext::Reflect(context);
+        SliceEntityOwnershipService::Reflect(context);
         Physics::ReflectionUtils::ReflectPhysicsApi(context);
+        SurfaceData::SurfaceTagWeight::Reflect(context);
+        SurfaceData::SurfacePoint::Reflect(context);
+        Terrain::TerrainDataRequests::Reflect(context);
         Physics::HeightfieldProviderRequests::Reflect(context);
         Physics::ReflectPhysicsTypes(context);
         AssetRegistry::ReflectSerialize(VQ::RttiCast<VQ::SerializeContext>(context));

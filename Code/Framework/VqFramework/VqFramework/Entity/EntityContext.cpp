@@ -153,6 +153,12 @@ namespace VqFramework
             return;
         }
         VQ_Assert(!EntityIdContextQueryBus::HasHandlers(entity->GetId()), "Entity already belongs to a context.");
+        // A context between two services (its owner is inactive) takes nothing; the entity stays the caller's.
+        if (!m_entityOwnershipService)
+        {
+            VQ_Assert(false, "Entity Ownership Service has not been created yet");
+            return;
+        }
         m_entityOwnershipService->AddEntity(entity);
     }
 
@@ -226,6 +232,11 @@ namespace VqFramework
 
     VQ::Entity* EntityContext::CloneEntity(const VQ::Entity& sourceEntity)
     {
+        if (!m_entityOwnershipService)
+        {
+            VQ_Assert(false, "The context has not been initialized.");
+            return nullptr;
+        }
         VQ_Assert(m_entityOwnershipService->IsInitialized(), "The context has not been initialized.");
         VQ::SerializeContext* context = VQ::EntityUtils::GetApplicationSerializeContext();
         if (!context)
@@ -246,7 +257,10 @@ namespace VqFramework
 
     void EntityContext::ResetContext()
     {
-        m_entityOwnershipService->Reset();
+        if (m_entityOwnershipService)
+        {
+            m_entityOwnershipService->Reset();
+        }
     }
 
     void EntityContext::PrepareForEntityOwnershipServiceReset()

@@ -107,6 +107,11 @@ namespace VqFramework
         void HandleEntitiesRemoved(const EntityIdList& entityIds);
 
         bool IsResetting() const { return m_isResetting; }
+        //! Replaces (and deletes) the service; null leaves the context without one until the next replacement.
+        void SetEntityOwnershipService(std::unique_ptr<EntityOwnershipService> entityOwnershipService)
+        {
+            m_entityOwnershipService = std::move(entityOwnershipService);
+        }
 
     private:
         //! The application's entity of an id this context owns; null, with a warning for an id it does not own.

@@ -89,6 +89,7 @@ namespace VqFramework
         //! A fresh, empty root slice in the root asset.
         virtual void CreateRootSlice();
         void CreateRootSlice(VQ::SliceAsset* rootSliceAsset);
+        VQ::SerializeContext* GetSerializeContext() const { return m_serializeContext; }
         //! After every root creation, reload and stream load; nothing here.
         virtual void OnRootSliceCreated(VQ::SliceComponent* rootSlice) { VQ_UNUSED(rootSlice); }
 

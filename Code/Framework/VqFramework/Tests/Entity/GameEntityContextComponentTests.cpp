@@ -1,0 +1,264 @@
+#include <VqFramework/Entity/GameEntityContextComponent.h>
+#include <VqFramework/Entity/SliceGameEntityOwnershipService.h>
+
+#include <VqFramework/Spawnable/SpawnableEntitiesInterface.h>
+
+#include <Tests/Support/SliceWorldFixture.h>
+
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::EntityId;
+    using VqFramework::GameEntityContextComponent;
+    using VqFramework::GameEntityContextRequestBus;
+    using VqFramework::GameEntityContextRequests;
+
+    struct GameEvents : VqFramework::GameEntityContextEventBus::Handler
+    {
+        GameEvents() { BusConnect(); }
+        ~GameEvents() override { BusDisconnect(); }
+        void OnPreGameEntitiesStarted() override { m_lines.push_back("pre started"); }
+        void OnGameEntitiesStarted() override { m_lines.push_back("started"); }
+        void OnGameEntitiesReset() override { m_lines.push_back("reset"); }
+        std::vector<std::string> m_lines;
+    };
+
+    //! Writes every deactivation it sees, by entity name.
+    struct DeactivationLog : VQ::EntityBus::MultiHandler
+    {
+        ~DeactivationLog() override { BusDisconnect(); }
+        void OnEntityDeactivated(const VQ::EntityId& id) override { m_ids.push_back(id); }
+        std::vector<VQ::EntityId> m_ids;
+    };
+
+    //! The game context with its validation rule in reach.
+    struct GameContext : GameEntityContextComponent
+    {
+        using GameEntityContextComponent::ValidateEntitiesAreValidForContext;
+    };
+
+    class GameEntityContextComponentTest : public VqComponentTest::SliceWorldFixture
+    {
+    protected:
+        GameEntityContextComponentTest() { m_context.Activate(); }
+        ~GameEntityContextComponentTest() override { m_context.Deactivate(); }
+
+        VQ::Entity* Exists(EntityId id)
+        {
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, id);
+            return entity;
+        }
+
+        VQ::Entity* AddWithTransform(VQ::u64 id, const char* name, EntityId parent = EntityId())
+        {
+            VQ::Entity* entity = WithTransform(EntityId(id), name, 0.0f, parent);
+            m_context.AddGameEntity(entity);
+            return entity;
+        }
+
+        GameContext m_context;
+    };
+
+    TEST_F(GameEntityContextComponentTest, CreatedEntitiesWaitForActivationAddedOnesStartAtOnce)
+    {
+        VQ::Entity* created = nullptr;
+        GameEntityContextRequestBus::BroadcastResult(created, &GameEntityContextRequests::CreateGameEntity, "created");
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(created->GetState(), VQ::Entity::State::Init);
+        EXPECT_FALSE(created->IsRuntimeActiveByDefault());
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::ActivateGameEntity, created->GetId());
+        EXPECT_EQ(created->GetState(), VQ::Entity::State::Active);
+
+        VQ::Entity* added = AddWithTransform(20, "added");
+        EXPECT_EQ(added->GetState(), VQ::Entity::State::Active) << "active by default: started during the call";
+        EXPECT_TRUE(m_context.IsOwnedByThisContext(added->GetId()));
+
+        std::string name;
+        GameEntityContextRequestBus::BroadcastResult(name, &GameEntityContextRequests::GetEntityName, added->GetId());
+        EXPECT_EQ(name, "added");
+    }
+
+    TEST_F(GameEntityContextComponentTest, DestructionStopsTheEntityNowAndDeletesItOnTheNextTick)
+    {
+        VQ::Entity* entity = AddWithTransform(20, "doomed");
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(20));
+        EXPECT_EQ(entity->GetState(), VQ::Entity::State::Init);
+        EXPECT_EQ(Exists(EntityId(20)), entity) << "alive until the tick";
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Exists(EntityId(20)), nullptr);
+
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(999));
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "an unknown id does nothing";
+    }
+
+    TEST_F(GameEntityContextComponentTest, DescendantsGoBeforeTheirAncestorLastFirst)
+    {
+        AddWithTransform(20, "parent");
+        AddWithTransform(21, "first child", EntityId(20));
+        AddWithTransform(22, "second child", EntityId(20));
+        DeactivationLog log;
+        for (VQ::u64 id : { 20, 21, 22 })
+        {
+            log.BusConnect(EntityId(id));
+        }
+        VQStd::vector<EntityId> descendants;
+        VQ::TransformBus::EventResult(descendants, EntityId(20), &VQ::TransformInterface::GetAllDescendants);
+        ASSERT_EQ(descendants.size(), 2u);
+
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntityAndDescendants, EntityId(20));
+        EXPECT_EQ(log.m_ids, (std::vector<EntityId>{ descendants[1], descendants[0], EntityId(20) }));
+        VQ::TickBus::ExecuteQueuedEvents();
+        for (VQ::u64 id : { 20, 21, 22 })
+        {
+            EXPECT_EQ(Exists(EntityId(id)), nullptr) << id;
+        }
+    }
+
+    //! The spawnable entities interface as far as the game context uses it: it records the tickets it is asked for.
+    struct SpawnablesSpy : VqFramework::SpawnableEntitiesDefinition
+    {
+        using Ticket = VqFramework::EntitySpawnTicket;
+        SpawnablesSpy() { VqFramework::SpawnableEntitiesInterface::Register(this); }
+        ~SpawnablesSpy() override { VqFramework::SpawnableEntitiesInterface::Unregister(this); }
+        void RetrieveTicket(Ticket::Id id, VqFramework::RetrieveEntitySpawnTicketCallback callback, VqFramework::RetrieveTicketOptionalArgs) override
+        {
+            m_retrieved.push_back(id);
+            callback(Ticket());
+        }
+        void DespawnEntity(VQ::EntityId, Ticket&, VqFramework::DespawnEntityOptionalArgs) override { ++m_despawns; }
+        void SpawnAllEntities(Ticket&, VqFramework::SpawnAllEntitiesOptionalArgs) override {}
+        void SpawnEntities(Ticket&, VQStd::vector<VQ::u32>, VqFramework::SpawnEntitiesOptionalArgs) override {}
+        void DespawnAllEntities(Ticket&, VqFramework::DespawnAllEntitiesOptionalArgs) override {}
+        void ReloadSpawnable(Ticket&, VQ::Data::Asset<VqFramework::Spawnable>, VqFramework::ReloadSpawnableOptionalArgs) override {}
+        void UpdateEntityAliasTypes(Ticket&, VQStd::vector<VqFramework::EntityAliasTypeChange>, VqFramework::UpdateEntityAliasTypesOptionalArgs) override {}
+        void ListEntities(Ticket&, VqFramework::ListEntitiesCallback, VqFramework::ListEntitiesOptionalArgs) override {}
+        void ListIndicesAndEntities(Ticket&, VqFramework::ListIndicesEntitiesCallback, VqFramework::ListEntitiesOptionalArgs) override {}
+        void ClaimEntities(Ticket&, VqFramework::ClaimEntitiesCallback, VqFramework::ClaimEntitiesOptionalArgs) override {}
+        void Barrier(Ticket&, VqFramework::BarrierCallback, VqFramework::BarrierOptionalArgs) override {}
+        void LoadBarrier(Ticket&, VqFramework::BarrierCallback, VqFramework::LoadBarrierOptionalArgs) override {}
+        void* CreateTicket(VQ::Data::Asset<VqFramework::Spawnable>&&) override { return nullptr; }
+        void IncrementTicketReference(void*) override {}
+        void DecrementTicketReference(void*) override {}
+        Ticket::Id GetTicketId(void*) override { return 0; }
+        const VQ::Data::Asset<VqFramework::Spawnable>& GetSpawnableOnTicket(void*) const override { return m_none; }
+
+        std::vector<Ticket::Id> m_retrieved;
+        int m_despawns = 0;
+        VQ::Data::Asset<VqFramework::Spawnable> m_none;
+    };
+
+    TEST_F(GameEntityContextComponentTest, ASpawnedEntityIsHandedToItsTicketInsteadOfBeingDeactivated)
+    {
+        VQ::Entity* spawned = AddWithTransform(20, "spawned");
+        spawned->SetEntitySpawnTicketId(7);
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(20));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "SpawnableEntitiesInterface is not found." });
+        EXPECT_EQ(spawned->GetState(), VQ::Entity::State::Active) << "without the interface it is left alone until the tick";
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Exists(EntityId(20)), nullptr) << "but still destroyed";
+
+        SpawnablesSpy spawnables;
+        VQ::Entity* second = AddWithTransform(21, "spawned too");
+        second->SetEntitySpawnTicketId(8);
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(21));
+        EXPECT_EQ(spawnables.m_retrieved, std::vector<VqFramework::EntitySpawnTicket::Id>{ 8 });
+        EXPECT_EQ(spawnables.m_despawns, 0) << "an invalid ticket despawns nothing";
+        EXPECT_EQ(second->GetState(), VQ::Entity::State::Active);
+        VQ::TickBus::ExecuteQueuedEvents();
+    }
+
+    TEST_F(GameEntityContextComponentTest, ValidationLooksOnlyAtTheFirstEntity)
+    {
+        struct Case
+        {
+            bool firstHasTransform;
+            bool secondHasTransform;
+            bool accepted;
+        };
+        for (const Case& c : { Case{ true, false, true }, Case{ false, true, false } })
+        {
+            VQ::Entity first(EntityId(1), "first");
+            VQ::Entity second(EntityId(2), "second");
+            if (c.firstHasTransform)
+            {
+                first.CreateComponent<VqFramework::TransformComponent>();
+            }
+            if (c.secondHasTransform)
+            {
+                second.CreateComponent<VqFramework::TransformComponent>();
+            }
+            EXPECT_EQ(m_context.ValidateEntitiesAreValidForContext({ &first, &second }), c.accepted) << c.firstHasTransform << c.secondHasTransform;
+        }
+        EXPECT_TRUE(m_context.ValidateEntitiesAreValidForContext({})) << "an empty list is valid";
+    }
+
+    TEST_F(GameEntityContextComponentTest, EachActivationBringsANewServiceUnderTheSameContextId)
+    {
+        const VqFramework::EntityContextId id = m_context.GetGameContextId();
+        const auto* firstService = m_context.GetEntityOwnershipService();
+        ASSERT_NE(dynamic_cast<const VqFramework::SliceGameEntityOwnershipService*>(firstService), nullptr);
+        m_context.Deactivate();
+        EXPECT_EQ(m_context.GetEntityOwnershipService(), nullptr);
+        EXPECT_FALSE(GameEntityContextRequestBus::HasHandlers());
+        m_context.ResetContext();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "an inactive context resets nothing";
+
+        m_context.Activate();
+        EXPECT_NE(m_context.GetEntityOwnershipService(), nullptr);
+        EXPECT_EQ(m_context.GetGameContextId(), id);
+        VqFramework::EntityContext* viaBus = nullptr;
+        GameEntityContextRequestBus::BroadcastResult(viaBus, &GameEntityContextRequests::GetGameContext);
+        EXPECT_EQ(viaBus, &m_context);
+    }
+
+    TEST_F(GameEntityContextComponentTest, ResetAndStreamLoadsAreAnnounced)
+    {
+        GameEvents events;
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::ResetGameContext);
+        EXPECT_EQ(events.m_lines, std::vector<std::string>{ "reset" });
+
+        // A level: a root entity with a slice component holding one entity with a transform.
+        VQ::Entity level("level");
+        auto* levelSlice = new VQ::SliceComponent();
+        level.AddComponent(levelSlice);
+        levelSlice->SetSerializeContext(m_application.GetSerializeContext());
+        levelSlice->AddEntity(WithTransform(EntityId(30), "in level", 0.0f));
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+        events.m_lines.clear();
+        VQ::IO::ByteContainerStream in(&bytes);
+        bool loaded = false;
+        GameEntityContextRequestBus::BroadcastResult(loaded, &GameEntityContextRequests::LoadFromStream, in, false);
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(events.m_lines, (std::vector<std::string>{ "reset", "pre started", "started" }));
+        ASSERT_NE(Exists(EntityId(30)), nullptr);
+        EXPECT_EQ(Exists(EntityId(30))->GetState(), VQ::Entity::State::Active);
+
+        events.m_lines.clear();
+        VQ::IO::ByteContainerStream::Container garbage{ 'n', 'o' };
+        VQ::IO::ByteContainerStream bad(&garbage);
+        GameEntityContextRequestBus::BroadcastResult(loaded, &GameEntityContextRequests::LoadFromStream, bad, false);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(events.m_lines, std::vector<std::string>{}) << "a failed load announces nothing";
+    }
+
+    TEST_F(GameEntityContextComponentTest, ASecondContextIsRefusedByTheBus)
+    {
+        GameEntityContextComponent second;
+        second.Activate();
+        // Once for its own game service's requests, once for the context's requests.
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Bus already connected to!", "Bus already connected to!" }));
+        second.Deactivate();
+    }
+} // namespace

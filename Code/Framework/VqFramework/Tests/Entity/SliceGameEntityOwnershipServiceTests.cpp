@@ -1,0 +1,206 @@
+#include <VqFramework/Entity/GameEntityContextComponent.h>
+#include <VqFramework/Entity/SliceGameEntityOwnershipService.h>
+
+#include <Tests/Support/SliceWorldFixture.h>
+
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::EntityId;
+    using VqFramework::SliceGameEntityOwnershipService;
+    using VqFramework::SliceInstantiationTicket;
+
+    const VQ::Data::AssetId DynamicId(VQ::Uuid::CreateString("{D1A2C000-0000-4000-8000-000000000011}"), 0);
+
+    //! What game code hears, one line per notification.
+    struct GameLog : VqFramework::SliceGameEntityOwnershipServiceNotificationBus::Handler
+    {
+        GameLog() { BusConnect(); }
+        ~GameLog() override { BusDisconnect(); }
+        void OnSliceInstantiated(const VQ::Data::AssetId&, const VQ::SliceComponent::SliceInstanceAddress& address,
+            const SliceInstantiationTicket& ticket) override
+        {
+            m_lines.push_back("instantiated " + std::to_string(ticket.GetRequestId()));
+            m_address = address;
+        }
+        void OnSliceInstantiationFailed(const VQ::Data::AssetId&, const SliceInstantiationTicket& ticket) override
+        {
+            m_lines.push_back("failed " + std::to_string(ticket.GetRequestId()));
+        }
+        std::vector<std::string> m_lines;
+        VQ::SliceComponent::SliceInstanceAddress m_address;
+    };
+
+    class SliceGameEntityOwnershipServiceTest : public VqComponentTest::SliceWorldFixture
+    {
+    protected:
+        SliceGameEntityOwnershipServiceTest()
+        {
+            // A root at x 1 and its child at local x 2.
+            m_slice = ReadySlice(DynamicId,
+                [](VQ::SliceComponent& slice)
+                {
+                    slice.AddEntity(WithTransform(EntityId(10), "root", 1.0f));
+                    slice.AddEntity(WithTransform(EntityId(11), "child", 2.0f, EntityId(10)));
+                });
+            m_context.Activate();
+            m_service = static_cast<SliceGameEntityOwnershipService*>(m_context.GetEntityOwnershipService());
+        }
+
+        ~SliceGameEntityOwnershipServiceTest() override
+        {
+            m_context.Deactivate();
+            m_slice = {};
+        }
+
+        SliceInstantiationTicket Spawn(float x)
+        {
+            return m_service->InstantiateDynamicSlice(m_slice, VQ::Transform::CreateTranslation(VQ::Vector3(x, 0.0f, 0.0f)), nullptr);
+        }
+
+        //! The live copy of a slice entity in the spawned instance.
+        VQ::Entity* Spawned(const char* name) const
+        {
+            for (VQ::Entity* entity : m_game.m_address.GetInstance()->GetInstantiated()->m_entities)
+            {
+                if (entity->GetName() == name)
+                {
+                    return entity;
+                }
+            }
+            ADD_FAILURE() << "no spawned " << name;
+            return nullptr;
+        }
+
+        VqFramework::GameEntityContextComponent m_context;
+        SliceGameEntityOwnershipService* m_service = nullptr;
+        VQ::Data::Asset<VQ::Data::AssetData> m_slice;
+        GameLog m_game;
+    };
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, TheRootSliceIsInstantiatedAsSoonAsItIsMade)
+    {
+        ASSERT_NE(m_service, nullptr);
+        ASSERT_NE(m_service->GetRootSlice(), nullptr);
+        EXPECT_TRUE(m_service->GetRootSlice()->IsInstantiated());
+        m_service->Reset();
+        ASSERT_NE(m_service->GetRootSlice(), nullptr);
+        EXPECT_TRUE(m_service->GetRootSlice()->IsInstantiated()) << "a re-created root too";
+        EXPECT_FALSE(m_service->InstantiateDynamicSlice(VQ::Data::Asset<VQ::Data::AssetData>(), VQ::Transform::CreateIdentity(), nullptr).IsValid());
+    }
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, ASpawnedSliceIsPlacedAtTheTransformAndReportedOnceWithItsTicket)
+    {
+        const SliceInstantiationTicket ticket = Spawn(10.0f);
+        EXPECT_EQ(ticket.GetRequestId(), 1u);
+        EXPECT_TRUE(m_game.m_lines.empty()) << "nothing before the tick";
+
+        VQ::TickBus::ExecuteQueuedEvents();
+        ASSERT_EQ(m_game.m_lines, std::vector<std::string>{ "instantiated 1" });
+        VQ::Entity* root = Spawned("root");
+        VQ::Entity* child = Spawned("child");
+        ASSERT_TRUE(root && child);
+        EXPECT_NE(root->GetId(), EntityId(10)) << "a copy under a fresh id";
+        auto* rootTransform = root->FindComponent<VqFramework::TransformComponent>();
+        auto* childTransform = child->FindComponent<VqFramework::TransformComponent>();
+        EXPECT_FLOAT_EQ(rootTransform->GetWorldX(), 11.0f) << "requested transform times the saved local one";
+        EXPECT_EQ(childTransform->GetParentId(), root->GetId());
+        EXPECT_FLOAT_EQ(childTransform->GetLocalX(), 2.0f) << "a child keeps its local transform";
+        EXPECT_FLOAT_EQ(childTransform->GetWorldX(), 13.0f) << "and follows its parent";
+
+        // The results handler left the ticket: a second completion at it reaches nobody here.
+        VqFramework::SliceInstantiationResultBus::Event(
+            ticket, &VqFramework::SliceInstantiationResults::OnSliceInstantiationFailed, DynamicId);
+        EXPECT_EQ(m_game.m_lines.size(), 1u);
+    }
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, CancelAndResetReportEveryPendingSliceAsFailedOnce)
+    {
+        const SliceInstantiationTicket first = Spawn(0.0f);
+        Spawn(0.0f);
+        Spawn(0.0f);
+        m_service->CancelDynamicSliceInstantiation(first);
+        EXPECT_EQ(m_game.m_lines, std::vector<std::string>{ "failed 1" });
+        m_service->CancelDynamicSliceInstantiation(first);
+        EXPECT_EQ(m_game.m_lines.size(), 1u) << "a slice no longer pending is not reported again";
+
+        m_service->Reset();
+        EXPECT_EQ(m_game.m_lines, (std::vector<std::string>{ "failed 1", "failed 3", "failed 2" })) << "the base reset cancels newest first";
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_game.m_lines.size(), 3u) << "nothing was left to instantiate";
+    }
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, DestroyingByEntityStopsTheInstanceNowAndRemovesItOnceOnTheNextTick)
+    {
+        Spawn(0.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        VQ::Entity* root = Spawned("root");
+        VQ::Entity* child = Spawned("child");
+        ASSERT_TRUE(root && child);
+        ASSERT_EQ(root->GetState(), VQ::Entity::State::Active);
+        const EntityId rootId = root->GetId();
+
+        EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(child->GetId()));
+        EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(rootId)) << "the same instance, twice in one frame";
+        EXPECT_EQ(root->GetState(), VQ::Entity::State::Init);
+        EXPECT_FALSE(root->IsRuntimeActiveByDefault());
+        EXPECT_FALSE(child->IsRuntimeActiveByDefault());
+        EXPECT_TRUE(m_service->GetRootSlice()->FindSlice(rootId).IsValid()) << "still there until the tick";
+
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(m_service->GetRootSlice()->FindSlice(rootId).IsValid());
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty() || m_service->GetRootSlice()->GetSlices().front().GetInstances().empty());
+
+        VQ::Entity* own = m_context.CreateGameEntity("own");
+        EXPECT_FALSE(m_service->DestroyDynamicSliceByEntity(own->GetId())) << "not part of an instance";
+        EXPECT_FALSE(m_service->DestroyDynamicSliceByEntity(EntityId(999)));
+    }
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, MarkingAnUnknownEntityReportsIt)
+    {
+        m_service->MarkEntityForNoActivation(EntityId(77));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "SliceGameEntityOwnershipService: Failed to locate entity with id [77]. It is either not yet Initialized, or the Id is invalid." });
+    }
+    TEST_F(SliceGameEntityOwnershipServiceTest, ASpawnedSliceFollowsLevelEntitiesThatWereRenumberedOnLoad)
+    {
+        // A level holding entity 40, loaded under fresh ids.
+        VQ::Entity level("level");
+        auto* levelSlice = new VQ::SliceComponent();
+        level.AddComponent(levelSlice);
+        levelSlice->SetSerializeContext(m_application.GetSerializeContext());
+        levelSlice->AddEntity(WithTransform(EntityId(40), "anchor", 0.0f));
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+        VQ::IO::ByteContainerStream in(&bytes);
+        ASSERT_TRUE(m_context.LoadFromStream(in, true));
+        m_service = static_cast<SliceGameEntityOwnershipService*>(m_context.GetEntityOwnershipService());
+        const EntityId anchor = m_service->FindLoadedEntityIdMapping(EntityId(40));
+        ASSERT_TRUE(anchor.IsValid());
+        ASSERT_NE(anchor, EntityId(40));
+
+        // A slice whose root hangs below entity 40 of the level.
+        const VQ::Data::AssetId attachedId(VQ::Uuid::CreateString("{D1A2C000-0000-4000-8000-000000000012}"), 0);
+        VQ::Data::Asset<VQ::Data::AssetData> attached = ReadySlice(
+            attachedId, [](VQ::SliceComponent& slice) { slice.AddEntity(WithTransform(EntityId(50), "hanging", 1.0f, EntityId(40))); });
+        m_service->InstantiateDynamicSlice(attached, VQ::Transform::CreateTranslation(VQ::Vector3(100.0f, 0.0f, 0.0f)), nullptr);
+        VQ::TickBus::ExecuteQueuedEvents();
+        ASSERT_EQ(m_game.m_lines, std::vector<std::string>{ "instantiated 1" });
+        VQ::Entity* hanging = Spawned("hanging");
+        ASSERT_NE(hanging, nullptr);
+        auto* transform = hanging->FindComponent<VqFramework::TransformComponent>();
+        EXPECT_EQ(transform->GetParentId(), anchor) << "the reference follows the renumbered level entity";
+        EXPECT_FLOAT_EQ(transform->GetLocalX(), 1.0f) << "an entity with a parent is not placed at the requested transform";
+        m_context.ResetContext();
+        attached = {};
+    }
+} // namespace

@@ -1,0 +1,53 @@
+#include <VqFramework/Components/VqFrameworkConfigurationSystemComponent.h>
+#include <VqFramework/Entity/GameEntityContextComponent.h>
+#include <VqFramework/Render/GameIntersectorComponent.h>
+#include <VqFramework/Scene/Scene.h>
+#include <VqFramework/Scene/SceneSystemComponent.h>
+
+#include <Tests/Support/SliceWorldFixture.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqFramework::RenderGeometry::GameIntersectorComponent;
+    using VqFramework::RenderGeometry::Intersector;
+
+    class GameIntersectorComponentTest : public VqComponentTest::SliceWorldFixture
+    {
+    protected:
+        VqFramework::SceneSystemComponent m_scenes;
+        VqFramework::GameEntityContextComponent m_game;
+        VqFramework::VqFrameworkConfigurationSystemComponent m_configuration;
+        GameIntersectorComponent m_intersector;
+    };
+
+    TEST_F(GameIntersectorComponentTest, TheGameContextsSceneHoldsTheIntersectorWhileActive)
+    {
+        m_game.Activate();
+        m_configuration.Activate();
+        m_intersector.Activate();
+        const VQStd::shared_ptr<VqFramework::Scene> main = m_scenes.GetScene(VqFramework::Scene::MainSceneName);
+        ASSERT_NE(main, nullptr);
+        ASSERT_NE(m_intersector.GetIntersector(), nullptr);
+        EXPECT_EQ(main->FindSubsystem<Intersector*>(), m_intersector.GetIntersector());
+        EXPECT_TRUE(VqFramework::RenderGeometry::IntersectorBus::HasHandlers(m_game.GetContextId()));
+
+        m_intersector.Deactivate();
+        EXPECT_EQ(m_intersector.GetIntersector(), nullptr);
+        EXPECT_EQ(main->FindSubsystem<Intersector*>(), nullptr) << "it leaves the scene";
+        EXPECT_FALSE(VqFramework::RenderGeometry::IntersectorBus::HasHandlers(m_game.GetContextId()));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        m_configuration.Deactivate();
+        m_game.Deactivate();
+    }
+
+    TEST_F(GameIntersectorComponentTest, WithoutAGameContextTheIntersectorServesTheZeroIdInNoScene)
+    {
+        m_intersector.Activate();
+        ASSERT_NE(m_intersector.GetIntersector(), nullptr);
+        EXPECT_TRUE(VqFramework::RenderGeometry::IntersectorBus::HasHandlers(VQ::Uuid::CreateNull()));
+        m_intersector.Deactivate();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace

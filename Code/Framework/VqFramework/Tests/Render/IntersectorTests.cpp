@@ -1,0 +1,216 @@
+#include <VqFramework/Render/Intersector.h>
+#include <VqFramework/Visibility/IEntityBoundsUnion.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VQ::EntityId;
+    using VqFramework::RenderGeometry::Intersector;
+    using VqFramework::RenderGeometry::NoHitDistance;
+    using VqFramework::RenderGeometry::RayRequest;
+    using VqFramework::RenderGeometry::RayResult;
+
+    const VQ::Uuid Context = VQ::Uuid::CreateString("{1A7E0000-0000-4000-8000-000000000001}");
+
+    //! Bounds per entity, as the process-wide keeper would report them.
+    struct BoundsKeeper : VqFramework::IEntityBoundsUnion
+    {
+        BoundsKeeper() { VQ::Interface<VqFramework::IEntityBoundsUnion>::Register(this); }
+        ~BoundsKeeper() override { VQ::Interface<VqFramework::IEntityBoundsUnion>::Unregister(this); }
+        void RefreshEntityLocalBoundsUnion(VQ::EntityId) override {}
+        VQ::Aabb GetEntityLocalBoundsUnion(VQ::EntityId) const override { return VQ::Aabb::CreateNull(); }
+        VQ::Aabb GetEntityWorldBoundsUnion(VQ::EntityId id) const override
+        {
+            const auto found = m_bounds.find(id);
+            return found != m_bounds.end() ? found->second : VQ::Aabb::CreateNull();
+        }
+        void ProcessEntityBoundsUnionRequests() override {}
+        void OnTransformUpdated(VQ::Entity*) override {}
+        std::map<EntityId, VQ::Aabb> m_bounds;
+    };
+
+    //! One entity's geometry: it hits at a fixed distance (or not at all) and logs every question.
+    struct Geometry : VqFramework::RenderGeometry::IntersectionRequestBus::Handler
+    {
+        Geometry(EntityId id, float distance, std::vector<EntityId>& asked)
+            : m_id(id)
+            , m_distance(distance)
+            , m_asked(asked)
+        {
+            BusConnect({ id, Context });
+        }
+        ~Geometry() override { BusDisconnect(); }
+        RayResult IntersectRay(const RayRequest&) const override
+        {
+            m_asked.push_back(m_id);
+            RayResult result;
+            result.m_hitDistance = m_distance;
+            result.m_hitPosition = VQ::Vector3(m_distance, 0.0f, 0.0f);
+            result.m_hitEntityComponent = VQ::EntityComponentIdPair(m_id, 1);
+            return result;
+        }
+        EntityId m_id;
+        float m_distance;
+        std::vector<EntityId>& m_asked;
+    };
+
+    VQ::Aabb Box(float minX, float maxX) { return VQ::Aabb::CreateFromMinMax(VQ::Vector3(minX, -1.0f, -1.0f), VQ::Vector3(maxX, 1.0f, 1.0f)); }
+
+    RayRequest AlongX()
+    {
+        RayRequest ray;
+        ray.m_rayStart = VQ::Vector3(0.0f, 0.0f, 0.0f);
+        ray.m_rayEnd = VQ::Vector3(100.0f, 0.0f, 0.0f);
+        return ray;
+    }
+
+    class IntersectorTest : public ::testing::Test
+    {
+    protected:
+        //! An entity with bounds from minX to maxX whose geometry hits at the distance.
+        void Add(VQ::u64 id, float minX, float maxX, float distance)
+        {
+            m_keeper.m_bounds[EntityId(id)] = Box(minX, maxX);
+            m_geometry.push_back(std::make_unique<Geometry>(EntityId(id), distance, m_asked));
+            VqFramework::RenderGeometry::IntersectionNotificationBus::Event(
+                Context, &VqFramework::RenderGeometry::IntersectionNotifications::OnEntityConnected, EntityId(id));
+        }
+
+        RayResult Ray(const RayRequest& ray = AlongX())
+        {
+            RayResult result;
+            VqFramework::RenderGeometry::IntersectorBus::EventResult(result, Context, &VqFramework::RenderGeometry::IntersectorInterface::RayIntersect, ray);
+            return result;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        BoundsKeeper m_keeper;
+        Intersector m_intersector{ Context };
+        std::vector<EntityId> m_asked;
+        std::vector<std::unique_ptr<Geometry>> m_geometry;
+    };
+
+    TEST_F(IntersectorTest, TheNearestHitWinsAndFartherSeparateEntitiesAreNotAsked)
+    {
+        Add(1, 20.0f, 30.0f, 25.0f);
+        Add(2, 5.0f, 10.0f, 7.0f);
+        const RayResult hit = Ray();
+        EXPECT_EQ(hit.m_hitEntityComponent.GetEntityId(), EntityId(2));
+        EXPECT_FLOAT_EQ(hit.m_hitDistance, 7.0f);
+        EXPECT_EQ(m_asked, std::vector<EntityId>{ EntityId(2) }) << "front to back, stopping at the first separate hit";
+    }
+
+    TEST_F(IntersectorTest, OverlappingBoundsAskTheFartherEntityWhichWinsOnlyWhenStrictlyCloser)
+    {
+        struct Case
+        {
+            float fartherDistance;
+            VQ::u64 winner;
+        };
+        for (const Case& c : { Case{ 6.0f, 2 }, Case{ 7.0f, 1 }, Case{ 9.0f, 1 } })
+        {
+            SCOPED_TRACE(c.fartherDistance);
+            m_geometry.clear();
+            m_asked.clear();
+            Intersector fresh(VQ::Uuid::CreateRandom());
+            Add(1, 5.0f, 12.0f, 7.0f);
+            Add(2, 8.0f, 15.0f, c.fartherDistance);
+            const RayResult hit = Ray();
+            EXPECT_EQ(m_asked, (std::vector<EntityId>{ EntityId(1), EntityId(2) }));
+            EXPECT_EQ(hit.m_hitEntityComponent.GetEntityId(), EntityId(c.winner));
+            EXPECT_FLOAT_EQ(hit.m_hitDistance, c.winner == 2 ? c.fartherDistance : 7.0f);
+            VqFramework::RenderGeometry::IntersectionNotificationBus::Event(
+                Context, &VqFramework::RenderGeometry::IntersectionNotifications::OnEntityDisconnected, EntityId(1));
+            VqFramework::RenderGeometry::IntersectionNotificationBus::Event(
+                Context, &VqFramework::RenderGeometry::IntersectionNotifications::OnEntityDisconnected, EntityId(2));
+        }
+    }
+
+    TEST_F(IntersectorTest, NothingHitLeavesTheNoHitDistanceAndABoxBehindTheStartIsAskedFirst)
+    {
+        Add(1, 10.0f, 12.0f, NoHitDistance);
+        Add(2, -8.0f, -6.0f, NoHitDistance);
+        const RayResult miss = Ray();
+        EXPECT_EQ(miss.m_hitDistance, NoHitDistance);
+        EXPECT_FALSE(miss.m_hitEntityComponent.GetEntityId().IsValid());
+        EXPECT_EQ(m_asked, (std::vector<EntityId>{ EntityId(2), EntityId(1) }));
+    }
+
+    TEST_F(IntersectorTest, FiltersLeaveEntitiesOut)
+    {
+        Add(1, 5.0f, 6.0f, 5.0f);
+        Add(2, 10.0f, 11.0f, 10.0f);
+        struct Case
+        {
+            const char* name;
+            RayRequest ray;
+            VQ::u64 winner;
+        };
+        std::vector<Case> cases{ { "none", AlongX(), 1 }, { "included", AlongX(), 2 }, { "excluded", AlongX(), 2 }, { "callback", AlongX(), 2 } };
+        cases[1].ray.m_includedEntities = { EntityId(2) };
+        cases[2].ray.m_excludedEntities = { EntityId(1) };
+        cases[3].ray.m_entityFilter = [](VQ::EntityId id) { return id != EntityId(1); };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Ray(c.ray).m_hitEntityComponent.GetEntityId(), EntityId(c.winner)) << c.name;
+        }
+    }
+
+    TEST_F(IntersectorTest, CountsKeepEntitiesAndRemovalFromTheMiddleKeepsTheRestFindable)
+    {
+        Add(1, 5.0f, 6.0f, 5.0f);
+        Add(2, 10.0f, 11.0f, 10.0f);
+        Add(3, 20.0f, 21.0f, 20.0f);
+        VqFramework::RenderGeometry::IntersectionNotificationBus::Event(
+            Context, &VqFramework::RenderGeometry::IntersectionNotifications::OnEntityConnected, EntityId(1));
+        auto& list = const_cast<Intersector::EntityDataList&>(m_intersector.GetRegisteredEntities());
+        EXPECT_EQ(list.RemoveRef(EntityId(1)), 1) << "connected twice, still there";
+        EXPECT_EQ(Ray().m_hitEntityComponent.GetEntityId(), EntityId(1));
+        EXPECT_EQ(list.RemoveRef(EntityId(1)), 0);
+        EXPECT_EQ(list.FindEntityData(EntityId(1)), nullptr);
+        ASSERT_NE(list.FindEntityData(EntityId(3)), nullptr) << "moved into the gap";
+        EXPECT_EQ(list.FindEntityData(EntityId(3))->m_id, EntityId(3));
+        ASSERT_NE(list.FindEntityData(EntityId(2)), nullptr);
+        EXPECT_EQ(Ray().m_hitEntityComponent.GetEntityId(), EntityId(2));
+
+        EXPECT_EQ(list.RemoveRef(EntityId(9)), 0);
+        list.Update(Intersector::EntityData{ EntityId(9), Box(0.0f, 1.0f), 1 });
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Entity [9] to remove not found", "Tried to update unknown entity id [9]" }));
+    }
+
+    TEST_F(IntersectorTest, BoundsFollowGeometryChangesAtTheNextRayOnly)
+    {
+        Add(1, 5.0f, 6.0f, 5.0f);
+        EXPECT_EQ(Ray().m_hitEntityComponent.GetEntityId(), EntityId(1));
+        m_keeper.m_bounds[EntityId(1)] = Box(-20.0f, -10.0f);
+        m_asked.clear();
+        RayRequest shortRay = AlongX();
+        shortRay.m_rayStart = VQ::Vector3(0.0f, 5.0f, 0.0f);
+        shortRay.m_rayEnd = VQ::Vector3(100.0f, 5.0f, 0.0f);
+        EXPECT_EQ(Ray(shortRay).m_hitDistance, NoHitDistance) << "a line beside the box selects nothing";
+        EXPECT_TRUE(m_asked.empty());
+        VqFramework::RenderGeometry::IntersectionNotificationBus::Event(
+            Context, &VqFramework::RenderGeometry::IntersectionNotifications::OnGeometryChanged, EntityId(1));
+        EXPECT_EQ(Ray().m_hitEntityComponent.GetEntityId(), EntityId(1)) << "the moved box still lies on the line, behind the start";
+    }
+
+    TEST(IntersectorWithoutBounds, AnEntityWhoseBoundsWereNeverComputedIsNeverACandidate)
+    {
+        Intersector intersector(Context);
+        std::vector<EntityId> asked;
+        Geometry geometry(EntityId(1), 5.0f, asked);
+        intersector.OnEntityConnected(EntityId(1));
+        EXPECT_EQ(intersector.RayIntersect(AlongX()).m_hitDistance, NoHitDistance);
+        EXPECT_TRUE(asked.empty());
+    }
+} // namespace

@@ -1,0 +1,186 @@
+#include <VqFramework/Render/ViewportRequestBus.h>
+#include <VqFramework/Terrain/SurfaceData.h>
+#include <VqFramework/Terrain/TerrainDataRequestBus.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Math/MathReflection.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    using VqFramework::RenderGeometry::NoHitDistance;
+    using VqFramework::Terrain::TerrainDataRequests;
+    using VqFramework::Terrain::TerrainQueryRegion;
+
+    VQ::Aabb Box(float x0, float y0, float z0, float x1, float y1, float z1)
+    {
+        return VQ::Aabb::CreateFromMinMax(VQ::Vector3(x0, y0, z0), VQ::Vector3(x1, y1, z1));
+    }
+
+    TEST(TerrainQueryRegion, CoversTheBoxWithWholeStepsOrIsAllZero)
+    {
+        struct Case
+        {
+            const char* name;
+            VQ::Aabb box;
+            VQ::Vector2 step;
+            VQ::Vector3 origin;
+            VQ::u64 countX;
+            VQ::u64 countY;
+        };
+        const VQ::Vector3 zero = VQ::Vector3::CreateZero();
+        const Case cases[] = {
+            { "ceil of 3.33 and 2", Box(0, 0, 5, 10, 4, 7), VQ::Vector2(3, 2), VQ::Vector3(0, 0, 5), 4, 2 },
+            { "no extra step", Box(0, 0, 0, 10, 10, 0), VQ::Vector2(2.5f, 5), zero, 4, 2 },
+            { "zero extent", Box(1, 2, 3, 1, 2, 3), VQ::Vector2(1, 1), VQ::Vector3(1, 2, 3), 0, 0 },
+            { "inverted box", Box(5, 0, 0, 1, 4, 4), VQ::Vector2(1, 1), zero, 0, 0 },
+            { "zero step", Box(0, 0, 0, 4, 4, 4), VQ::Vector2(0, 1), zero, 0, 0 },
+            { "negative step", Box(0, 0, 0, 4, 4, 4), VQ::Vector2(1, -1), zero, 0, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            const TerrainQueryRegion region = TerrainQueryRegion::CreateFromAabbAndStepSize(c.box, c.step);
+            EXPECT_EQ(region.m_origin, c.origin) << c.name;
+            EXPECT_EQ(region.m_countX, c.countX) << c.name;
+            EXPECT_EQ(region.m_countY, c.countY) << c.name;
+            EXPECT_EQ(region.m_step, c.countX || c.countY || c.origin != zero ? c.step : VQ::Vector2::CreateZero()) << c.name;
+        }
+        const TerrainQueryRegion flat(VQ::Vector2(3, 4), 2, 5, VQ::Vector2(1, 1));
+        EXPECT_EQ(flat.m_origin, VQ::Vector3(3, 4, 0));
+        EXPECT_EQ(flat.m_countY, 5u);
+    }
+
+    TEST(SurfaceRecords, DefaultsAndTheSerializedLayoutOfTheRange)
+    {
+        const VqFramework::SurfaceData::SurfaceTagWeight weight;
+        EXPECT_EQ(weight.m_surfaceType, VQ::Crc32(0x43DB22C2));
+        EXPECT_EQ(weight.m_weight, 0.0f);
+        const VqFramework::SurfaceData::SurfacePoint point{};
+        EXPECT_EQ(point.m_position, VQ::Vector3::CreateZero());
+        EXPECT_EQ(point.m_normal, VQ::Vector3::CreateZero());
+        EXPECT_TRUE(point.m_surfaceTags.empty());
+        const VqFramework::Terrain::FloatRange range;
+        EXPECT_EQ(range.m_min, 0.0f);
+        EXPECT_EQ(range.m_max, 0.0f);
+
+        VQ::SerializeContext serialize;
+        VQ::MathReflect(&serialize);
+        VqFramework::SurfaceData::SurfaceTagWeight::Reflect(&serialize);
+        VqFramework::SurfaceData::SurfacePoint::Reflect(&serialize);
+        TerrainDataRequests::Reflect(&serialize);
+        const VQ::SerializeContext::ClassData* floatRange = serialize.FindClassData(VQ::VqTypeInfo<VqFramework::Terrain::FloatRange>::Uuid());
+        ASSERT_NE(floatRange, nullptr);
+        EXPECT_EQ(floatRange->m_version, 1u);
+        ASSERT_EQ(floatRange->m_elements.size(), 2u);
+        EXPECT_STREQ(floatRange->m_elements[0].m_name, "Min");
+        EXPECT_STREQ(floatRange->m_elements[1].m_name, "Max");
+        EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<VqFramework::SurfaceData::SurfacePoint>::Uuid()), nullptr);
+    }
+
+    //! A terrain that is flat at height 3 everywhere and hits rays only when told to.
+    struct FlatTerrain : VqFramework::Terrain::TerrainDataRequestBus::Handler
+    {
+        FlatTerrain() { BusConnect(); }
+        ~FlatTerrain() override { BusDisconnect(); }
+        float GetTerrainHeightQueryResolution() const override { return 1.0f; }
+        void SetTerrainHeightQueryResolution(float) override {}
+        float GetTerrainSurfaceDataQueryResolution() const override { return 1.0f; }
+        void SetTerrainSurfaceDataQueryResolution(float) override {}
+        VQ::Aabb GetTerrainAabb() const override { return Box(0, 0, 0, 1, 1, 1); }
+        VqFramework::Terrain::FloatRange GetTerrainHeightBounds() const override { return { 0.0f, 3.0f }; }
+        float GetHeight(const VQ::Vector3&, Sampler, bool* terrainExists) const override
+        {
+            if (terrainExists)
+            {
+                *terrainExists = true;
+            }
+            return 3.0f;
+        }
+        bool GetIsHole(const VQ::Vector3&, Sampler) const override { return false; }
+        VQ::Vector3 GetNormal(const VQ::Vector3&, Sampler, bool*) const override { return VQ::Vector3(0, 0, 1); }
+        VqFramework::SurfaceData::SurfaceTagWeight GetMaxSurfaceWeight(const VQ::Vector3&, Sampler, bool*) const override { return {}; }
+        void GetSurfaceWeights(const VQ::Vector3&, VqFramework::SurfaceData::SurfaceTagWeightList& weights, Sampler, bool*) const override
+        {
+            weights.push_back({ VQ::Crc32(5), 0.5f });
+        }
+        void GetSurfacePoint(const VQ::Vector3&, VqFramework::SurfaceData::SurfacePoint&, Sampler, bool*) const override {}
+        VqFramework::RenderGeometry::RayResult GetClosestIntersection(const VqFramework::RenderGeometry::RayRequest& ray) const override
+        {
+            m_lastRay = ray;
+            VqFramework::RenderGeometry::RayResult result;
+            result.m_hitDistance = m_hits ? 2.0f : NoHitDistance;
+            result.m_hitPosition = VQ::Vector3(1, 2, 3);
+            result.m_hitDetailA = VQ::Vector3(0, 0, 1);
+            return result;
+        }
+        bool m_hits = false;
+        mutable VqFramework::RenderGeometry::RayRequest m_lastRay;
+    };
+
+    TEST(TerrainScriptQueries, ReturnTheValueWithTheFlagAndTellRayHitsByTheDistance)
+    {
+        FlatTerrain terrain;
+        const TerrainDataRequests& requests = terrain;
+        EXPECT_EQ(requests.GetHeightForScript(VQ::Vector3::CreateZero(), TerrainDataRequests::Sampler::Exact), std::make_tuple(3.0f, true));
+        EXPECT_EQ(std::get<1>(requests.GetNormalForScript(VQ::Vector3::CreateZero(), TerrainDataRequests::Sampler::Exact)), false)
+            << "the flag starts false and this terrain leaves it";
+        EXPECT_EQ(std::get<0>(requests.GetSurfaceWeightsForScript(VQ::Vector3::CreateZero(), TerrainDataRequests::Sampler::Exact)).size(), 1u);
+
+        const auto miss = requests.GetClosestIntersectionForScript(VQ::Vector3(0, 0, 10), VQ::Vector3(0, 0, -10));
+        EXPECT_FALSE(std::get<0>(miss)) << "the no-hit distance is no hit";
+        EXPECT_EQ(terrain.m_lastRay.m_rayStart, VQ::Vector3(0, 0, 10));
+        EXPECT_EQ(terrain.m_lastRay.m_rayEnd, VQ::Vector3(0, 0, -10));
+        EXPECT_TRUE(terrain.m_lastRay.m_handlerFlag);
+        terrain.m_hits = true;
+        const auto hit = requests.GetClosestIntersectionForScript(VQ::Vector3(0, 0, 10), VQ::Vector3(0, 0, -10));
+        EXPECT_EQ(hit, std::make_tuple(true, VQ::Vector3(1, 2, 3), VQ::Vector3(0, 0, 1)));
+    }
+
+    TEST(TerrainScriptQueries, ScriptsSeeTheBusesAndTheRecords)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        VqFramework::SurfaceData::SurfaceTagWeight::Reflect(&behavior);
+        VqFramework::SurfaceData::SurfacePoint::Reflect(&behavior);
+        TerrainDataRequests::Reflect(&behavior);
+        VqFramework::ViewportRequests::Reflect(&behavior);
+        for (const char* bus : { "TerrainDataRequestBus", "TerrainDataNotificationBus", "ViewportRequestBus" })
+        {
+            EXPECT_NE(behavior.FindEBusByReflectedName(bus), nullptr) << bus;
+        }
+        EXPECT_EQ(behavior.FindEBusByReflectedName("ViewportRequestBus")->m_events.count("GetCameraViewMatrixAsMatrix3x4"), 0u);
+        EXPECT_EQ(behavior.FindEBusByReflectedName("TerrainDataRequestBus")->m_events.size(), 13u);
+
+        FlatTerrain terrain;
+        std::string errors;
+        VQ::ScriptContext script;
+        script.BindTo(&behavior);
+        script.SetErrorHook([&errors](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { errors += message; });
+        ASSERT_TRUE(script.Execute(R"(
+            bounds = TerrainDataRequestBus.Broadcast.GetTerrainHeightBounds()
+            top = bounds.max
+            weight = SurfaceTagWeight()
+            weight.weight = 0.25
+            w = weight.weight
+        )")) << errors;
+        float top = 0.0f;
+        float w = 0.0f;
+        VQ::ScriptDataContext dc;
+        ASSERT_TRUE(script.FindGlobal("top", dc) && dc.ReadValue(0, top));
+        dc.Reset();
+        ASSERT_TRUE(script.FindGlobal("w", dc) && dc.ReadValue(0, w));
+        dc.Reset();
+        EXPECT_EQ(top, 3.0f);
+        EXPECT_EQ(w, 0.25f);
+        script.GarbageCollect();
+    }
+} // namespace

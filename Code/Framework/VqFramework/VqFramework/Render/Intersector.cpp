@@ -1,0 +1,200 @@
+#include <VqFramework/Render/Intersector.h>
+
+#include <VqFramework/Entity/EntityContext.h>
+#include <VqFramework/Scene/ISceneSystem.h>
+#include <VqFramework/Scene/Scene.h>
+#include <VqFramework/Visibility/IEntityBoundsUnion.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/Intersect.h>
+
+#include <algorithm>
+
+namespace VqFramework::RenderGeometry
+{
+    namespace
+    {
+        unsigned long long AsNumber(VQ::EntityId id) { return static_cast<unsigned long long>(static_cast<VQ::u64>(id)); }
+
+        //! Closed intervals on all three axes.
+        bool Overlap(const VQ::Aabb& a, const VQ::Aabb& b)
+        {
+            return a.GetMin().GetX() <= b.GetMax().GetX() && b.GetMin().GetX() <= a.GetMax().GetX() && a.GetMin().GetY() <= b.GetMax().GetY() &&
+                b.GetMin().GetY() <= a.GetMax().GetY() && a.GetMin().GetZ() <= b.GetMax().GetZ() && b.GetMin().GetZ() <= a.GetMax().GetZ();
+        }
+    } // namespace
+
+    VQ::s32 Intersector::EntityDataList::AddRef(VQ::EntityId id)
+    {
+        const auto found = m_indices.find(id);
+        if (found != m_indices.end())
+        {
+            return ++m_entities[found->second].m_refCount;
+        }
+        m_indices.emplace(id, static_cast<VQ::s32>(m_entities.size()));
+        m_entities.push_back(EntityData{ id, VQ::Aabb::CreateNull(), 1 });
+        return 1;
+    }
+
+    VQ::s32 Intersector::EntityDataList::RemoveRef(VQ::EntityId id)
+    {
+        const auto found = m_indices.find(id);
+        if (found == m_indices.end())
+        {
+            VQ_Assert(false, "Entity [%llu] to remove not found", AsNumber(id));
+            return 0;
+        }
+        const VQ::s32 index = found->second;
+        if (--m_entities[index].m_refCount > 0)
+        {
+            return m_entities[index].m_refCount;
+        }
+        if (index != static_cast<VQ::s32>(m_entities.size()) - 1)
+        {
+            m_entities[index] = m_entities.back();
+            m_indices[m_entities[index].m_id] = index;
+        }
+        m_entities.pop_back();
+        m_indices.erase(id);
+        return 0;
+    }
+
+    void Intersector::EntityDataList::Update(const EntityData& data)
+    {
+        EntityData* entry = FindEntityData(data.m_id);
+        if (!entry)
+        {
+            VQ_Assert(false, "Tried to update unknown entity id [%llu]", AsNumber(data.m_id));
+            return;
+        }
+        entry->m_bounds = data.m_bounds;
+    }
+
+    Intersector::EntityData* Intersector::EntityDataList::FindEntityData(VQ::EntityId id)
+    {
+        const auto found = m_indices.find(id);
+        return found != m_indices.end() ? &m_entities[found->second] : nullptr;
+    }
+
+    Intersector::Intersector(const VQ::Uuid& entityContextId)
+        : m_entityContextId(entityContextId)
+    {
+        IntersectorBus::Handler::BusConnect(m_entityContextId);
+        IntersectionNotificationBus::Handler::BusConnect(m_entityContextId);
+        if (VQ::Interface<ISceneSystem>::Get())
+        {
+            if (VQStd::shared_ptr<Scene> scene = EntityContext::FindContainingScene(m_entityContextId))
+            {
+                // A scene that holds an intersector already keeps it.
+                scene->SetSubsystem(this);
+            }
+        }
+    }
+
+    Intersector::~Intersector()
+    {
+        IntersectorBus::Handler::BusDisconnect();
+        IntersectionNotificationBus::Handler::BusDisconnect();
+        if (VQ::Interface<ISceneSystem>::Get())
+        {
+            if (VQStd::shared_ptr<Scene> scene = EntityContext::FindContainingScene(m_entityContextId))
+            {
+                if (!scene->UnsetSubsystem(this))
+                {
+                    VQ_Assert(false, "Failed to unregister Intersector with scene");
+                }
+            }
+        }
+    }
+
+    void Intersector::OnEntityConnected(VQ::EntityId entityId)
+    {
+        m_registeredEntities.AddRef(entityId);
+        m_dirtyEntities.insert(entityId);
+    }
+
+    void Intersector::OnEntityDisconnected(VQ::EntityId entityId)
+    {
+        if (m_registeredEntities.RemoveRef(entityId) == 0)
+        {
+            m_dirtyEntities.erase(entityId);
+        }
+    }
+
+    void Intersector::OnGeometryChanged(VQ::EntityId entityId)
+    {
+        m_dirtyEntities.insert(entityId);
+    }
+
+    void Intersector::UpdateDirtyEntities()
+    {
+        // The world bounds come from the process-wide keeper of each entity's bounds union; without one an
+        // entity keeps the bounds it had, so that a ray never selects it on bounds nobody computed.
+        IEntityBoundsUnion* boundsUnion = VQ::Interface<IEntityBoundsUnion>::Get();
+        for (const VQ::EntityId& id : m_dirtyEntities)
+        {
+            if (boundsUnion && m_registeredEntities.FindEntityData(id))
+            {
+                m_registeredEntities.Update(EntityData{ id, boundsUnion->GetEntityWorldBoundsUnion(id), 0 });
+            }
+        }
+        m_dirtyEntities.clear();
+    }
+
+    RayResult Intersector::RayIntersect(const RayRequest& ray)
+    {
+        UpdateDirtyEntities();
+
+        const bool filtering = !ray.m_includedEntities.empty() || !ray.m_excludedEntities.empty() || ray.m_entityFilter;
+        const VQ::Vector3 reciprocal = (ray.m_rayEnd - ray.m_rayStart).GetReciprocal();
+        for (const EntityData& constEntry : m_registeredEntities.GetEntities())
+        {
+            EntityData& entry = const_cast<EntityData&>(constEntry);
+            if (filtering)
+            {
+                if (ray.m_excludedEntities.count(entry.m_id) ||
+                    (!ray.m_includedEntities.empty() && !ray.m_includedEntities.count(entry.m_id)) ||
+                    (ray.m_entityFilter && !ray.m_entityFilter(entry.m_id)))
+                {
+                    continue;
+                }
+            }
+            float entry0 = 0.0f;
+            float exit0 = 0.0f;
+            if (VQ::Intersect::IntersectRayAABB2(ray.m_rayStart, reciprocal, entry.m_bounds, entry0, exit0) != 0)
+            {
+                m_candidates.emplace_back(&entry, entry0);
+            }
+        }
+        std::sort(m_candidates.begin(), m_candidates.end(), [](const auto& lhs, const auto& rhs) { return lhs.second < rhs.second; });
+
+        RayResult result;
+        float bestDistance = NoHitDistance;
+        for (auto candidate = m_candidates.begin(); candidate != m_candidates.end(); ++candidate)
+        {
+            RayResult folded;
+            IntersectionRequestBus::Event(EntityIdAndContext{ candidate->first->m_id, m_entityContextId },
+                [&folded, &ray](IntersectionRequests* handler) { folded = RayResultClosestAggregator()(folded, handler->IntersectRay(ray)); });
+            if (folded.m_hitDistance == NoHitDistance || folded.m_hitDistance >= bestDistance)
+            {
+                continue;
+            }
+            result.m_hitPosition = folded.m_hitPosition;
+            result.m_hitDetailA = folded.m_hitDetailA;
+            result.m_hitDetailB = folded.m_hitDetailB;
+            result.m_hitEntityComponent = folded.m_hitEntityComponent;
+            const VQ::Aabb& bounds = candidate->first->m_bounds;
+            const bool laterMayBeCloser =
+                std::any_of(candidate + 1, m_candidates.end(), [&bounds](const auto& later) { return Overlap(bounds, later.first->m_bounds); });
+            bestDistance = folded.m_hitDistance;
+            if (!laterMayBeCloser)
+            {
+                break;
+            }
+        }
+        result.m_hitDistance = bestDistance;
+        m_candidates.clear();
+        return result;
+    }
+} // namespace VqFramework::RenderGeometry
