@@ -222,6 +222,8 @@ namespace VQ::ShapeIntersection
             second = nextSecond;
         }
         return true;
+    }
+
     bool Overlaps(const Sphere& sphere, const Obb& obb)
     {
         return Overlaps(obb, sphere);
