@@ -1,0 +1,150 @@
+#pragma once
+// A small reflected world for the reflection tests: a few classes described by
+// the serialize and edit contexts of a stand-in application, the property
+// editor system, and a visitor that writes the walk down as text lines.
+
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
+#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
+#include <VqFramework/DocumentPropertyEditor/Reflection/LegacyReflectionBridge.h>
+
+#include <VqCore/Serialization/EditContext.h>
+
+#include "Common/ReflectionApplicationStub.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace VqTest::Reflected
+{
+    struct Base
+    {
+        VQ_TYPE_INFO(Base, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D01}")
+        float m_weight = 1.5f;
+    };
+
+    struct Inner
+    {
+        VQ_TYPE_INFO(Inner, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D02}")
+        int m_count = 3;
+    };
+
+    //! One of each shape the walk meets: a base class, a bool, a nested object, a vector, a map, a set and a field the editor does not show.
+    struct Sample : Base
+    {
+        VQ_TYPE_INFO(Sample, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D03}")
+        bool m_enabled = true;
+        Inner m_inner;
+        VQStd::vector<int> m_list{ 10, 20, 30 };
+        int m_unshown = 9;
+        VQStd::map<VQStd::string, int> m_table{ { "alpha", 1 }, { "beta", 2 } };
+        VQStd::set<int> m_tags{ 7 };
+    };
+
+    //! Fields around a named group, an unnamed group and a UI element.
+    struct Grouped
+    {
+        VQ_TYPE_INFO(Grouped, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D04}")
+        int m_a = 1;
+        int m_b = 2;
+        int m_c = 3;
+        int m_d = 4;
+        int m_e = 5;
+    };
+
+    inline constexpr VQ::u32 GroupId = 0x6dc044c5;
+    inline constexpr VQ::u32 UiElementId = 0x4fb5a8e3;
+
+    class ReflectionFixture : public ::testing::Test
+    {
+    protected:
+        ReflectionFixture()
+        {
+            VQ::SerializeContext& serialize = m_application.Serialize();
+            serialize.Class<Base>()->Field("weight", &Base::m_weight);
+            serialize.Class<Inner>()->Field("count", &Inner::m_count);
+            serialize.Class<Sample, Base>()
+                ->Field("enabled", &Sample::m_enabled)
+                ->Field("inner", &Sample::m_inner)
+                ->Field("list", &Sample::m_list)
+                ->Field("unshown", &Sample::m_unshown)
+                ->Field("table", &Sample::m_table)
+                ->Field("tags", &Sample::m_tags);
+            serialize.Class<Grouped>()
+                ->Field("a", &Grouped::m_a)
+                ->Field("b", &Grouped::m_b)
+                ->Field("c", &Grouped::m_c)
+                ->Field("d", &Grouped::m_d)
+                ->Field("e", &Grouped::m_e);
+            m_edit = serialize.CreateEditContext();
+            m_edit->Class<Base>("Base", "")->DataElement(0, &Base::m_weight, "Weight", "How heavy");
+            m_edit->Class<Inner>("Inner", "")->DataElement(0, &Inner::m_count, "Count", "");
+            m_edit->Class<Sample>("Sample", "")
+                ->DataElement(0, &Sample::m_enabled, "Enabled", "")
+                ->DataElement(0, &Sample::m_inner, "Inner", "")
+                ->DataElement(0, &Sample::m_list, "List", "")
+                ->DataElement(0, &Sample::m_table, "Table", "")
+                ->DataElement(0, &Sample::m_tags, "Tags", "");
+            m_edit->Class<Grouped>("Grouped", "")
+                ->DataElement(0, &Grouped::m_a, "A", "")
+                ->ClassElement(UiElementId, "Between")
+                ->DataElement(0, &Grouped::m_b, "B", "")
+                ->ClassElement(GroupId, "G")
+                ->DataElement(0, &Grouped::m_c, "C", "")
+                ->DataElement(0, &Grouped::m_d, "D", "")
+                ->ClassElement(GroupId, "")
+                ->DataElement(0, &Grouped::m_e, "E", "");
+        }
+
+        VqTest::ReflectionApplicationStub m_application;
+        VQ::DocumentPropertyEditor::PropertyEditorSystem m_system;
+        VQ::EditContext* m_edit = nullptr;
+    };
+
+    //! The text of a string attribute of the value being visited, or "-".
+    inline std::string TextAttribute(const VQ::Reflection::IAttributes& attributes, const VQ::Name& name)
+    {
+        const VQ::Dom::Value* value = attributes.Find(name);
+        return value && value->IsString() ? std::string(value->GetString()) : std::string("-");
+    }
+
+    //! Lines "begin <path> <label>", "end <path>" and "<type> <path> <label> = <value>" in walk order.
+    class RecordingVisitor : public VQ::Reflection::IRead
+    {
+    public:
+        std::vector<std::string> m_lines;
+        //! Every visited value's attributes, by serialized path (the last visit of a path wins).
+        std::map<std::string, std::map<std::string, VQ::Dom::Value>> m_attributes;
+
+        void VisitObjectBegin(const VQ::Reflection::IObjectAccess&, const VQ::Reflection::IAttributes& attributes) override
+        {
+            m_lines.push_back("begin " + Place(attributes));
+        }
+        void VisitObjectEnd(const VQ::Reflection::IObjectAccess&, const VQ::Reflection::IAttributes& attributes) override
+        {
+            m_lines.push_back("end " + TextAttribute(attributes, VQ::Reflection::DescriptorAttributes::SerializedPath));
+        }
+        void Visit(bool value, const VQ::Reflection::IAttributes& attributes) override { Primitive("bool", std::to_string(value), attributes); }
+        void Visit(int value, const VQ::Reflection::IAttributes& attributes) override { Primitive("int", std::to_string(value), attributes); }
+        void Visit(float value, const VQ::Reflection::IAttributes& attributes) override { Primitive("float", std::to_string(value), attributes); }
+        void Visit(long long, const VQ::Reflection::IEnumAccess&, const VQ::Reflection::IAttributes&) override {}
+
+    private:
+        std::string Place(const VQ::Reflection::IAttributes& attributes)
+        {
+            const std::string path = TextAttribute(attributes, VQ::Reflection::DescriptorAttributes::SerializedPath);
+            auto& record = m_attributes[path];
+            record.clear();
+            attributes.ListAttributes([&record](VQ::Name, VQ::Name name, const VQ::Dom::Value& value)
+                { record.emplace(std::string(name.GetStringView()), value); });
+            return path + " " + TextAttribute(attributes, VQ::Reflection::DescriptorAttributes::Label);
+        }
+        void Primitive(const char* type, const std::string& value, const VQ::Reflection::IAttributes& attributes)
+        {
+            m_lines.push_back(std::string(type) + " " + Place(attributes) + " = " + value);
+        }
+    };
+} // namespace VqTest::Reflected
