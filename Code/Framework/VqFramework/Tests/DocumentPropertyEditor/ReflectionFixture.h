@@ -55,6 +55,29 @@ namespace VqTest::Reflected
         int m_e = 5;
     };
 
+    //! Fields whose editor attributes change how they and their children are shown.
+    struct Tuned
+    {
+        VQ_TYPE_INFO(Tuned, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D05}")
+        int m_level = 1;
+        Inner m_hidden;
+        Inner m_locked;
+        Inner m_notified;
+        VQStd::vector<int> m_fixed{ 1, 2 };
+        VQStd::vector<int> m_named{ 5 };
+
+        VQStd::string SlotLabel(std::size_t index) const { return VQStd::string("slot ") + std::to_string(index + m_level).c_str(); }
+    };
+
+    inline VQ::Crc32 SmallRefresh()
+    {
+        return VQ::Crc32(0x28e720d4u);
+    }
+    inline VQ::Crc32 WholeRefresh()
+    {
+        return VQ::Crc32(0xefbc823cu);
+    }
+
     inline constexpr VQ::u32 GroupId = 0x6dc044c5;
     inline constexpr VQ::u32 UiElementId = 0x4fb5a8e3;
 
@@ -79,15 +102,37 @@ namespace VqTest::Reflected
                 ->Field("c", &Grouped::m_c)
                 ->Field("d", &Grouped::m_d)
                 ->Field("e", &Grouped::m_e);
+            serialize.Class<Tuned>()
+                ->Field("level", &Tuned::m_level)
+                ->Field("hidden", &Tuned::m_hidden)
+                ->Field("locked", &Tuned::m_locked)
+                ->Field("notified", &Tuned::m_notified)
+                ->Field("fixed", &Tuned::m_fixed)
+                ->Field("named", &Tuned::m_named);
             m_edit = serialize.CreateEditContext();
             m_edit->Class<Base>("Base", "")->DataElement(0, &Base::m_weight, "Weight", "How heavy");
-            m_edit->Class<Inner>("Inner", "")->DataElement(0, &Inner::m_count, "Count", "");
             m_edit->Class<Sample>("Sample", "")
                 ->DataElement(0, &Sample::m_enabled, "Enabled", "")
                 ->DataElement(0, &Sample::m_inner, "Inner", "")
                 ->DataElement(0, &Sample::m_list, "List", "")
                 ->DataElement(0, &Sample::m_table, "Table", "")
                 ->DataElement(0, &Sample::m_tags, "Tags", "");
+            m_edit->Class<Tuned>("Tuned", "")
+                ->DataElement(0, &Tuned::m_level, "Level", "")
+                ->Attribute("Min", 5)
+                ->Attribute("Min", 7)
+                ->Attribute("Visibility", 1)
+                ->DataElement(0, &Tuned::m_hidden, "Hidden", "")
+                ->Attribute("Visibility", 0)
+                ->DataElement(0, &Tuned::m_locked, "Locked", "")
+                ->Attribute("ReadOnly", true)
+                ->DataElement(0, &Tuned::m_notified, "Notified", "")
+                ->Attribute("ChangeNotify", WholeRefresh)
+                ->DataElement(0, &Tuned::m_fixed, "Fixed", "")
+                ->Attribute("ContainerCanBeModified", false)
+                ->DataElement(0, &Tuned::m_named, "Named", "")
+                ->Attribute("IndexedChildNameLabelOverride", &Tuned::SlotLabel);
+            m_edit->Class<Inner>("Inner", "")->DataElement(0, &Inner::m_count, "Count", "")->Attribute("ChangeNotify", SmallRefresh);
             m_edit->Class<Grouped>("Grouped", "")
                 ->DataElement(0, &Grouped::m_a, "A", "")
                 ->ClassElement(UiElementId, "Between")

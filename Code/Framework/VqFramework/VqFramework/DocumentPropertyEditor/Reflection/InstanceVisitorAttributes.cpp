@@ -28,6 +28,17 @@ namespace VQ::Reflection::LegacyReflectionInternal
         constexpr u32 EditorDataElementId = 0xf44f1a1d;
         constexpr u32 UiElementFlag = 0x10;
 
+        // Made before any name dictionary exists, so they are interned with the first one.
+        const Name s_visibility = Name::FromStringLiteral("Visibility", nullptr);
+        const Name s_readOnly = Name::FromStringLiteral("ReadOnly", nullptr);
+        const Name s_handler = Name::FromStringLiteral("Handler", nullptr);
+        const Name s_genericValue = Name::FromStringLiteral("GenericValue", nullptr);
+        const Name s_genericValueList = Name::FromStringLiteral("GenericValueList", nullptr);
+        const Name s_enumValueKey = Name::FromStringLiteral("EnumValueKey", nullptr);
+        const Name s_canBeModified = Name::FromStringLiteral("ContainerCanBeModified", nullptr);
+        const Name s_parentValue = Name::FromStringLiteral("ParentValue", nullptr);
+        const Name s_keyValue = Name::FromStringLiteral("KeyValue", nullptr);
+
         Crc32 VisibilityCrc(PropertyVisibility visibility)
         {
             return Crc32(static_cast<u32>(visibility));
@@ -115,13 +126,6 @@ namespace VQ::Reflection::LegacyReflectionInternal
         {
             node.m_cachedAttributes.push_back(CachedAttribute{ Name(), name, std::move(value) });
         };
-
-        static const Name s_visibility = Name::FromStringLiteral("Visibility", nullptr);
-        static const Name s_readOnly = Name::FromStringLiteral("ReadOnly", nullptr);
-        static const Name s_handler = Name::FromStringLiteral("Handler", nullptr);
-        static const Name s_genericValue = Name::FromStringLiteral("GenericValue", nullptr);
-        static const Name s_genericValueList = Name::FromStringLiteral("GenericValueList", nullptr);
-        static const Name s_enumValueKey = Name::FromStringLiteral("EnumValueKey", nullptr);
         static const DocumentPropertyEditor::AttributeDefinition<bool> s_visibilityBoolean("VisibilityBoolean");
 
         auto handlePair = [&](const AttributePair& pair, PointerObject instance, bool fromParent)
@@ -296,7 +300,6 @@ namespace VQ::Reflection::LegacyReflectionInternal
                 {
                     add(DescriptorAttributes::ContainerElementOverride, Opaque(parent->m_pairInstance));
                 }
-                static const Name s_canBeModified = Name::FromStringLiteral("ContainerCanBeModified", nullptr);
                 if (const Dom::Value* canBeModified = FindInList(parent->m_cachedAttributes, s_canBeModified))
                 {
                     if (!(canBeModified->IsBool() && canBeModified->GetBool()))
@@ -440,12 +443,10 @@ namespace VQ::Reflection::LegacyReflectionInternal
         }
         if (node.m_attributeInstance.IsValid())
         {
-            static const Name s_parentValue = Name::FromStringLiteral("ParentValue", nullptr);
             add(s_parentValue, Opaque(node.m_attributeInstance));
         }
         if (node.m_keyInstance.IsValid())
         {
-            static const Name s_keyValue = Name::FromStringLiteral("KeyValue", nullptr);
             add(s_keyValue, Opaque(KeyEntry{ node.m_keyInstance, node.m_keyAttributes }));
         }
 
