@@ -47,6 +47,8 @@ namespace
                                        "begin /tags Tags",
                                        "int /tags/0 - = 7",
                                        "end /tags",
+                                       "begin /name Name", // strings are objects to the walk
+                                       "end /name",
                                        "end ",
                                    }));
     }

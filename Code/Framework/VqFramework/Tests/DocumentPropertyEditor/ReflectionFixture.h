@@ -42,6 +42,8 @@ namespace VqTest::Reflected
         int m_unshown = 9;
         VQStd::map<VQStd::string, int> m_table{ { "alpha", 1 }, { "beta", 2 } };
         VQStd::set<int> m_tags{ 7 };
+        VQStd::string m_name = "box";
+        unsigned char m_byte = 1;
     };
 
     //! Fields around a named group, an unnamed group and a UI element.
@@ -95,7 +97,9 @@ namespace VqTest::Reflected
                 ->Field("list", &Sample::m_list)
                 ->Field("unshown", &Sample::m_unshown)
                 ->Field("table", &Sample::m_table)
-                ->Field("tags", &Sample::m_tags);
+                ->Field("tags", &Sample::m_tags)
+                ->Field("name", &Sample::m_name)
+                ->Field("byte", &Sample::m_byte);
             serialize.Class<Grouped>()
                 ->Field("a", &Grouped::m_a)
                 ->Field("b", &Grouped::m_b)
@@ -116,7 +120,9 @@ namespace VqTest::Reflected
                 ->DataElement(0, &Sample::m_inner, "Inner", "")
                 ->DataElement(0, &Sample::m_list, "List", "")
                 ->DataElement(0, &Sample::m_table, "Table", "")
-                ->DataElement(0, &Sample::m_tags, "Tags", "");
+                ->DataElement(0, &Sample::m_tags, "Tags", "")
+                ->DataElement(0, &Sample::m_name, "Name", "")
+                ->DataElement(0, &Sample::m_byte, "Byte", "");
             m_edit->Class<Tuned>("Tuned", "")
                 ->DataElement(0, &Tuned::m_level, "Level", "")
                 ->Attribute("Min", 5)

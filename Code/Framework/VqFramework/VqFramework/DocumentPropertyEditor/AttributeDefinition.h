@@ -13,6 +13,7 @@
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/Name/Name.h>
 #include <VqCore/RTTI/Attribute.h>
+#include <VqCore/RTTI/AttributeDom.h>
 #include <VqCore/RTTI/ContainerTypeInfo.h>
 #include <VqCore/RTTI/FunctionTypeInfo.h>
 #include <VqCore/Serialization/PointerObject.h>
@@ -572,11 +573,11 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
+        //! Values and numbers in their plain form (enums as their integer), pointers as typed pointers to their
+        //! object, anything else as an opaque copy: the forms a receiving callback's arguments convert from.
         static void AppendArguments(Dom::Value& array, Args... args)
         {
-            (array.ArrayPushBack(Dom::Utils::ValueFromType(&args, Dom::Utils::GetMarshalTypeTraits<Args>(),
-                 Dom::Utils::GetTypeHandler<std::remove_cvref_t<Args>>())),
-                ...);
+            (array.ArrayPushBack(VQ::Internal::ResultToDomValue(args)), ...);
         }
 
         Result InvokeObject(const Dom::Value& value, Args... args) const

@@ -1,0 +1,98 @@
+#include <VqFramework/DocumentPropertyEditor/ReflectionAdapterWriteBack.h>
+
+#include <VqCore/DOM/DomUtils.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <rapidjson/document.h>
+
+namespace VQ::DocumentPropertyEditor::Internal
+{
+    namespace
+    {
+        bool Halted(const JsonSerializationResult::ResultCode& result)
+        {
+            return result.GetProcessing() == JsonSerializationResult::Processing::Halted;
+        }
+    } // namespace
+
+    ReflectionAdapterReflectionImpl::WriteBackCallback StringWriteBack(VQStd::string* target)
+    {
+        return [target](const Dom::Value& value)
+        {
+            const VQStd::string_view text = value.IsString() ? value.GetString() : VQStd::string_view();
+            target->assign(text.data(), text.size());
+            return value;
+        };
+    }
+
+    ReflectionAdapterReflectionImpl::WriteBackCallback BoolWriteBack(bool* target)
+    {
+        return [target](const Dom::Value& value)
+        {
+            *target = value.IsBool() && value.GetBool();
+            return value;
+        };
+    }
+
+    Dom::Value StoreWithDefaults(const void* instance, const Uuid& typeId)
+    {
+        JsonSerializerSettings settings;
+        settings.m_keepDefaults = true;
+        Dom::Value stored;
+        if (Halted(Dom::Utils::StoreViaJsonSerialization(instance, nullptr, typeId, stored, settings)))
+        {
+            return Dom::Value();
+        }
+        return stored;
+    }
+
+    ReflectionAdapterReflectionImpl::WriteBackCallback ObjectWriteBack(
+        void* instance, Uuid typeId, ReflectionAdapterReflectionImpl* impl, bool reread)
+    {
+        return [instance, typeId, impl, reread](const Dom::Value& value)
+        {
+            if (const void* source = Dom::Utils::TryMarshalValueToPointer(value, typeId))
+            {
+                rapidjson::Document document;
+                JsonSerializerSettings storeSettings;
+                storeSettings.m_serializeContext = impl->m_serializeContext;
+                const JsonSerializationResult::ResultCode stored =
+                    JsonSerialization::Store(document, document.GetAllocator(), source, instance, typeId, storeSettings);
+                if (Halted(stored))
+                {
+                    VQ_Error("ReflectionAdapter", false, "Storing new property editor value to JSON for copying to instance has failed with error %s",
+                        stored.ToString("").c_str());
+                    return value;
+                }
+                JsonDeserializerSettings loadSettings;
+                loadSettings.m_serializeContext = impl->m_serializeContext;
+                const JsonSerializationResult::ResultCode loaded = JsonSerialization::Load(instance, typeId, document, loadSettings);
+                if (Halted(loaded))
+                {
+                    VQ_Error("ReflectionAdapter", false, "Loading JSON value containing new property editor into instance has failed with error %s",
+                        loaded.ToString("").c_str());
+                    return value;
+                }
+            }
+            else
+            {
+                // A container's document value is all of its elements: loaded over the old ones it would add to them.
+                const Serialize::ClassData* classData = impl->m_serializeContext ? impl->m_serializeContext->FindClassData(typeId) : nullptr;
+                if (classData && classData->m_container)
+                {
+                    classData->m_container->ClearElements(instance, impl->m_serializeContext);
+                }
+                const JsonSerializationResult::ResultCode loaded = Dom::Utils::LoadViaJsonSerialization(instance, typeId, value);
+                if (Halted(loaded))
+                {
+                    VQ_Error("ReflectionAdapter", false, "Loading new DOMValue directly into instance has failed with error %s",
+                        loaded.ToString("").c_str());
+                    return value;
+                }
+            }
+            return reread ? StoreWithDefaults(instance, typeId) : value;
+        };
+    }
+} // namespace VQ::DocumentPropertyEditor::Internal
