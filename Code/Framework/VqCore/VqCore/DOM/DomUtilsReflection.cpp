@@ -274,10 +274,8 @@ namespace VQ::Dom::Utils
         }
         if (!typeId.IsNull())
         {
-            // Types without a name are written without "pointerType"; the record of marshalled pointers below still
-            // holds the type each address was handed out with.
             auto pointerType = value.FindMember(VQStd::string_view("pointerType"));
-            if (pointerType != value.MemberEnd() && DomValueToTypeId(pointerType->second, nullptr) != typeId)
+            if (pointerType == value.MemberEnd() || DomValueToTypeId(pointerType->second, nullptr) != typeId)
             {
                 return nullptr;
             }

@@ -9,6 +9,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -293,6 +294,76 @@ namespace
         EXPECT_TRUE(Nodes::Adapter::RejectContainerKey.InvokeOnDomNode(m_view.m_document, buttonPath).has_value());
         EXPECT_TRUE(trace.HasAssert("This BoundContainer has no reserved element to free"));
         EXPECT_EQ(m_sample.m_table.size(), 3u);
+    }
+
+    TEST_F(ReflectionAdapterTest, ARejectedKeyFreesTheReservedElementOnce)
+    {
+        VqTest::RecordingTrace trace;
+        const Path table = Row("Table");
+        Press(m_view.m_document, table, Action::AddElement);
+        const Path button = Children(m_view.m_document, table, "PropertyEditor")[0].first;
+        EXPECT_TRUE(Nodes::Adapter::RejectContainerKey.InvokeOnDomNode(m_view.m_document, button).has_value());
+        EXPECT_EQ(m_sample.m_table.size(), 2u);
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(Nodes::Adapter::RejectContainerKey.InvokeOnDomNode(m_view.m_document, button).has_value());
+        EXPECT_TRUE(trace.HasAssert("This BoundContainer has no reserved element to free"));
+        VQStd::shared_ptr<VQ::DocumentPropertyEditor::DocumentAdapter> none;
+        EXPECT_TRUE(Nodes::Adapter::AddContainerKey.InvokeOnDomNode(m_view.m_document, &none, button).has_value());
+        EXPECT_TRUE(trace.HasAssert("This BoundContainer has no reserved element to store"));
+        EXPECT_EQ(m_sample.m_table.size(), 2u);
+    }
+
+    TEST_F(ReflectionAdapterTest, PointerElementsAreMadeOfTheClassTheViewChooses)
+    {
+        Drawing drawing;
+        ReflectionAdapter adapter(&drawing, VQ::VqTypeInfo<Drawing>::Uuid());
+        VqTest::Dpe::DocumentView view(adapter);
+        std::vector<std::string> offered;
+        Path button;
+        VQ::DocumentPropertyEditor::DocumentAdapter::MessageEvent::Handler listener{ [&](const VQ::DocumentPropertyEditor::AdapterMessage& message, Value& result)
+            {
+                message.MatchCallback(Nodes::Adapter::QuerySubclass, result,
+                    [&](VQStd::shared_ptr<VQStd::vector<const VQ::Serialize::ClassData*>>* classes, const Path& path)
+                    {
+                        for (const VQ::Serialize::ClassData* classData : **classes)
+                        {
+                            offered.emplace_back(classData->m_name);
+                        }
+                        button = path;
+                    });
+            } };
+        adapter.ConnectMessageHandler(listener);
+
+        const std::optional<Path> shapes = FindRow(view.m_document, "Shapes");
+        ASSERT_TRUE(shapes.has_value());
+        Press(view.m_document, *shapes, Action::AddElement);
+        std::sort(offered.begin(), offered.end());
+        EXPECT_EQ(offered, (std::vector<std::string>{ "Circle", "Square" })); // the abstract base is not offered
+        EXPECT_TRUE(drawing.m_shapes.empty());
+
+        const VQ::Serialize::ClassData* square = m_application.Serialize().FindClassData(VQ::VqTypeInfo<Square>::Uuid());
+        EXPECT_TRUE(Nodes::Adapter::AddContainerSubclass.InvokeOnDomNode(view.m_document, square, button).has_value());
+        ASSERT_EQ(drawing.m_shapes.size(), 1u);
+        EXPECT_EQ(drawing.m_shapes[0]->Corners(), 4);
+        EXPECT_EQ(Labels(view.m_document, *FindRow(view.m_document, "Shapes")), (std::vector<std::string>{ "Shapes", "1 element" }));
+    }
+
+    TEST(ReflectionAdapterChangeNotify, OnlyARealRefreshLevelRequestsATreeUpdate)
+    {
+        const Nodes::PropertyRefreshLevel levels[] = { Nodes::PropertyRefreshLevel::Undefined, Nodes::PropertyRefreshLevel::RefreshNone,
+            Nodes::PropertyRefreshLevel::RefreshValues };
+        for (const Nodes::PropertyRefreshLevel level : levels)
+        {
+            std::vector<Nodes::PropertyRefreshLevel> requested;
+            Value node = Value::CreateNode(std::string_view("PropertyEditor"));
+            node[VQ::Name("ChangeNotify")] = Nodes::PropertyEditor::ChangeNotify.ValueToDom([level] { return level; });
+            node[VQ::Name("RequestTreeUpdate")] =
+                Nodes::PropertyEditor::RequestTreeUpdate.ValueToDom([&requested](Nodes::PropertyRefreshLevel asked) { requested.push_back(asked); });
+            ReflectionAdapter::InvokeChangeNotify(node);
+            const bool refresh = level == Nodes::PropertyRefreshLevel::RefreshValues;
+            EXPECT_EQ(requested, refresh ? std::vector<Nodes::PropertyRefreshLevel>{ level } : std::vector<Nodes::PropertyRefreshLevel>{});
+        }
+        ReflectionAdapter::InvokeChangeNotify(VqTest::Dpe::Text("not a node"));
     }
 
     TEST_F(ReflectionAdapterTest, DisablingARowMarksItsChildrenAndTheirDescendants)

@@ -71,6 +71,40 @@ namespace VqTest::Reflected
         VQStd::string SlotLabel(std::size_t index) const { return VQStd::string("slot ") + std::to_string(index + m_level).c_str(); }
     };
 
+    struct Shape
+    {
+        VQ_RTTI(Shape, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D06}")
+        virtual ~Shape() = default;
+        virtual int Corners() const = 0;
+    };
+    struct Circle : Shape
+    {
+        VQ_RTTI(Circle, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D07}", Shape)
+        int Corners() const override { return 0; }
+    };
+    struct Square : Shape
+    {
+        VQ_RTTI(Square, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D08}", Shape)
+        int Corners() const override { return 4; }
+    };
+
+    //! Owns its shapes, as a reflected holder of pointers does.
+    struct Drawing
+    {
+        VQ_TYPE_INFO(Drawing, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D09}")
+        Drawing() = default;
+        Drawing(const Drawing&) = delete;
+        Drawing& operator=(const Drawing&) = delete;
+        ~Drawing()
+        {
+            for (Shape* shape : m_shapes)
+            {
+                delete shape;
+            }
+        }
+        VQStd::vector<Shape*> m_shapes;
+    };
+
     inline VQ::Crc32 SmallRefresh()
     {
         return VQ::Crc32(0x28e720d4u);
@@ -113,7 +147,12 @@ namespace VqTest::Reflected
                 ->Field("notified", &Tuned::m_notified)
                 ->Field("fixed", &Tuned::m_fixed)
                 ->Field("named", &Tuned::m_named);
+            serialize.Class<Shape>();
+            serialize.Class<Circle, Shape>();
+            serialize.Class<Square, Shape>();
+            serialize.Class<Drawing>()->Field("shapes", &Drawing::m_shapes);
             m_edit = serialize.CreateEditContext();
+            m_edit->Class<Drawing>("Drawing", "")->DataElement(0, &Drawing::m_shapes, "Shapes", "");
             m_edit->Class<Base>("Base", "")->DataElement(0, &Base::m_weight, "Weight", "How heavy");
             m_edit->Class<Sample>("Sample", "")
                 ->DataElement(0, &Sample::m_enabled, "Enabled", "")

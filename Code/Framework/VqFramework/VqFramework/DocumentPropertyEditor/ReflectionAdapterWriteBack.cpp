@@ -3,7 +3,6 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
-#include <VqCore/Serialization/SerializeContext.h>
 
 #include <rapidjson/document.h>
 
@@ -14,6 +13,15 @@ namespace VQ::DocumentPropertyEditor::Internal
         bool Halted(const JsonSerializationResult::ResultCode& result)
         {
             return result.GetProcessing() == JsonSerializationResult::Processing::Halted;
+        }
+
+        //! A container's value in these documents is all of its elements: loaded over the old ones, it replaces them.
+        JsonDeserializerSettings ReplacingLoad(SerializeContext* serializeContext)
+        {
+            JsonDeserializerSettings settings;
+            settings.m_serializeContext = serializeContext;
+            settings.m_clearContainers = true;
+            return settings;
         }
     } // namespace
 
@@ -66,9 +74,8 @@ namespace VQ::DocumentPropertyEditor::Internal
                         stored.ToString("").c_str());
                     return value;
                 }
-                JsonDeserializerSettings loadSettings;
-                loadSettings.m_serializeContext = impl->m_serializeContext;
-                const JsonSerializationResult::ResultCode loaded = JsonSerialization::Load(instance, typeId, document, loadSettings);
+                const JsonSerializationResult::ResultCode loaded =
+                    JsonSerialization::Load(instance, typeId, document, ReplacingLoad(impl->m_serializeContext));
                 if (Halted(loaded))
                 {
                     VQ_Error("ReflectionAdapter", false, "Loading JSON value containing new property editor into instance has failed with error %s",
@@ -78,13 +85,7 @@ namespace VQ::DocumentPropertyEditor::Internal
             }
             else
             {
-                // A container's document value is all of its elements: loaded over the old ones it would add to them.
-                const Serialize::ClassData* classData = impl->m_serializeContext ? impl->m_serializeContext->FindClassData(typeId) : nullptr;
-                if (classData && classData->m_container)
-                {
-                    classData->m_container->ClearElements(instance, impl->m_serializeContext);
-                }
-                const JsonSerializationResult::ResultCode loaded = Dom::Utils::LoadViaJsonSerialization(instance, typeId, value);
+                const JsonSerializationResult::ResultCode loaded = Dom::Utils::LoadViaJsonSerialization(instance, typeId, value, ReplacingLoad(nullptr));
                 if (Halted(loaded))
                 {
                     VQ_Error("ReflectionAdapter", false, "Loading new DOMValue directly into instance has failed with error %s",
