@@ -264,6 +264,38 @@ namespace
         EXPECT_EQ(m_view.m_resets, 0); // every rebuild reached the view as a patch
     }
 
+    TEST_F(ReflectionAdapterTest, AContainerEditIsReportedByTheContainersEditorAsAnEditInProgressThenAFinishedOne)
+    {
+        std::vector<std::pair<std::string, Nodes::ValueChangeType>> reports;
+        ReflectionAdapter::PropertyChangeEvent::Handler handler{ [&reports](const ReflectionAdapter::PropertyChangeInfo& info)
+            { reports.emplace_back(std::string(info.m_path.ToString().c_str()), info.m_changeType); } };
+        m_adapter.ConnectPropertyChangeHandler(handler);
+        const Path list = Row("List");
+        const std::string editor(Editor(m_view.m_document, list).first.ToString().c_str());
+        Press(m_view.m_document, Row("[1]"), Action::RemoveElement);
+        EXPECT_EQ(reports, (std::vector<std::pair<std::string, Nodes::ValueChangeType>>{
+                               { editor, Nodes::ValueChangeType::InProgressEdit }, { editor, Nodes::ValueChangeType::FinishedEdit } }));
+        // Loading the reported container back into itself leaves it as edited.
+        EXPECT_EQ(m_sample.m_list, (VQStd::vector<int>{ 10, 30 }));
+    }
+
+    TEST_F(ReflectionAdapterTest, ObjectsShownWholeTakeACopiedObjectOrTheirJsonForm)
+    {
+        Inner other;
+        other.m_count = 12;
+        Edit("Inner", VQ::Dom::Utils::MarshalTypedPointerToValue(&other, VQ::VqTypeInfo<Inner>::Uuid()));
+        EXPECT_EQ(m_sample.m_inner.m_count, 12);
+
+        Value json(VQ::Dom::Type::Object);
+        json.AddMember(std::string_view("count"), Value(9));
+        Edit("Inner", json);
+        EXPECT_EQ(m_sample.m_inner.m_count, 9);
+
+        // A value of another shape is the JSON load's to refuse; the object keeps what it held.
+        Edit("Inner", VqTest::Dpe::Text("nine"));
+        EXPECT_EQ(m_sample.m_inner.m_count, 9);
+    }
+
     TEST_F(ReflectionAdapterTest, MapElementsAreAddedWithTheKeyTheViewGives)
     {
         VqTest::RecordingTrace trace;
