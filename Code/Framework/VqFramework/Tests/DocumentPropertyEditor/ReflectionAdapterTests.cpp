@@ -2,6 +2,7 @@
 #include "ReflectionFixture.h"
 
 #include <VqFramework/DocumentPropertyEditor/AdapterMessageMatch.h>
+#include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
 #include <VqFramework/DocumentPropertyEditor/ReflectionAdapter.h>
 #include <VqFramework/DocumentPropertyEditor/ReflectionAdapterReflectionImpl.h>
 
@@ -179,6 +180,10 @@ namespace
         EXPECT_EQ(names, (std::vector<std::string>{ "QueryKey", "AddContainerKey", "RejectContainerKey", "SetDisabled", "QuerySubclass",
                              "AddContainerSubclass" }));
         EXPECT_EQ(contents.ArraySize(), 0u);
+
+        // Rows of reflected objects are remembered by their labels.
+        std::unique_ptr<VQ::DocumentPropertyEditor::ExpanderSettings> settings(adapter.CreateExpanderSettings(&adapter));
+        EXPECT_NE(dynamic_cast<VQ::DocumentPropertyEditor::LabeledRowDPEExpanderSettings*>(settings.get()), nullptr);
     }
 
     TEST_F(ReflectionAdapterTest, RowsCarryLabelsValuesAndCallbacks)
