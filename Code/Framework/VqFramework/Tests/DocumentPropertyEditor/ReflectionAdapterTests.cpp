@@ -8,10 +8,17 @@
 
 #include <VqCore/DOM/DomUtils.h>
 
+#include <VqCore/Console/ConsoleDataWrapper.h>
+
 #include <Tests/Common/RecordingTrace.h>
+
+#include "Console/ConsoleFixture.h"
 
 #include <algorithm>
 #include <optional>
+
+// Read by name by the reflection adapter; the editor host that manages overrides owns the real one.
+VQ_CVAR(bool, ed_enableInspectorOverrideManagement, false, nullptr, VQ::ConsoleFunctorFlags::Null, "Shows reflected values through their JSON form");
 
 namespace
 {
@@ -299,6 +306,25 @@ namespace
         // A value of another shape is the JSON load's to refuse; the object keeps what it held.
         Edit("Inner", VqTest::Dpe::Text("nine"));
         EXPECT_EQ(m_sample.m_inner.m_count, 9);
+    }
+
+    TEST_F(ReflectionAdapterTest, WithOverrideManagementObjectsShowTheirJsonFormAndWhatTheyStored)
+    {
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        ed_enableInspectorOverrideManagement = true;
+        m_adapter.SetValue(&m_sample, VQ::VqTypeInfo<Sample>::Uuid());
+        const Value shown = Editor(m_view.m_document, Row("Inner")).second[VQ::Name("Value")];
+        ASSERT_TRUE(shown.IsObject());
+        EXPECT_EQ(shown[VQ::Name("count")].GetInt64(), 3);
+
+        Value json(VQ::Dom::Type::Object);
+        json.AddMember(std::string_view("count"), Value(5));
+        Edit("Inner", json);
+        EXPECT_EQ(m_sample.m_inner.m_count, 5);
+        EXPECT_EQ(Editor(m_view.m_document, Row("Inner")).second[VQ::Name("Value")][VQ::Name("count")].GetInt64(), 5);
+
+        ed_enableInspectorOverrideManagement = false;
+        VqTests::DestroyRegisteredConsole(console);
     }
 
     TEST_F(ReflectionAdapterTest, MapElementsAreAddedWithTheKeyTheViewGives)
