@@ -411,6 +411,21 @@ namespace
         EXPECT_EQ(Labels(view.m_document, *FindRow(view.m_document, "Shapes")), (std::vector<std::string>{ "Shapes", "1 element" }));
     }
 
+    TEST_F(ReflectionAdapterTest, DynamicFieldsAreAddedOfTheTypeTheirHolderNames)
+    {
+        Bag bag;
+        ReflectionAdapter adapter(&bag, VQ::VqTypeInfo<Bag>::Uuid());
+        VqTest::Dpe::DocumentView view(adapter);
+        const std::optional<Path> fields = FindRow(view.m_document, "Fields");
+        ASSERT_TRUE(fields.has_value());
+        Press(view.m_document, *fields, Action::AddElement);
+        ASSERT_EQ(bag.m_fields.size(), 1u);
+        EXPECT_EQ(bag.m_fields[0].m_typeId, VQ::VqTypeInfo<Inner>::Uuid());
+        ASSERT_NE(bag.m_fields[0].m_data, nullptr);
+        EXPECT_EQ(static_cast<Inner*>(bag.m_fields[0].m_data)->m_count, 3);
+        EXPECT_EQ(Labels(view.m_document, *FindRow(view.m_document, "Fields")), (std::vector<std::string>{ "Fields", "1 element" }));
+    }
+
     TEST(ReflectionAdapterChangeNotify, OnlyARealRefreshLevelRequestsATreeUpdate)
     {
         const Nodes::PropertyRefreshLevel levels[] = { Nodes::PropertyRefreshLevel::Undefined, Nodes::PropertyRefreshLevel::RefreshNone,

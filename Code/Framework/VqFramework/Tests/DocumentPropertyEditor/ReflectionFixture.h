@@ -7,6 +7,7 @@
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 #include <VqFramework/DocumentPropertyEditor/Reflection/LegacyReflectionBridge.h>
 
+#include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EditContext.h>
 
 #include "Common/ReflectionApplicationStub.h"
@@ -105,6 +106,23 @@ namespace VqTest::Reflected
         VQStd::vector<Shape*> m_shapes;
     };
 
+    //! Elements of any type, of the one its class names in its editor data; frees them as their owner does.
+    struct Bag
+    {
+        VQ_TYPE_INFO(Bag, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D0A}")
+        Bag() = default;
+        Bag(const Bag&) = delete;
+        Bag& operator=(const Bag&) = delete;
+        ~Bag()
+        {
+            for (VQ::DynamicSerializableField& field : m_fields)
+            {
+                field.DestroyData();
+            }
+        }
+        VQStd::vector<VQ::DynamicSerializableField> m_fields;
+    };
+
     inline VQ::Crc32 SmallRefresh()
     {
         return VQ::Crc32(0x28e720d4u);
@@ -151,8 +169,13 @@ namespace VqTest::Reflected
             serialize.Class<Circle, Shape>();
             serialize.Class<Square, Shape>();
             serialize.Class<Drawing>()->Field("shapes", &Drawing::m_shapes);
+            serialize.Class<Bag>()->Field("fields", &Bag::m_fields);
             m_edit = serialize.CreateEditContext();
             m_edit->Class<Drawing>("Drawing", "")->DataElement(0, &Drawing::m_shapes, "Shapes", "");
+            m_edit->Class<Bag>("Bag", "")
+                ->ClassElement(0xF44F1A1D, "")
+                ->Attribute(VQ::AttributeId(0x7C0B82F9), VQ::VqTypeInfo<Inner>::Uuid())
+                ->DataElement(0, &Bag::m_fields, "Fields", "");
             m_edit->Class<Base>("Base", "")->DataElement(0, &Base::m_weight, "Weight", "How heavy");
             m_edit->Class<Sample>("Sample", "")
                 ->DataElement(0, &Sample::m_enabled, "Enabled", "")

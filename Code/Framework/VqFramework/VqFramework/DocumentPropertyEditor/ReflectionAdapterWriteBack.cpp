@@ -83,8 +83,10 @@ namespace VQ::DocumentPropertyEditor::Internal
                     return value;
                 }
             }
-            else
+            else if (!Dom::Utils::DeepCompareIsEqual(StoreWithDefaults(instance, typeId), value))
             {
+                // An equal value is skipped: the JSON form need not carry everything (a dynamic field's object), and
+                // loading the instance's own form back into it, as a container edit's report does, would lose the rest.
                 const JsonSerializationResult::ResultCode loaded = Dom::Utils::LoadViaJsonSerialization(instance, typeId, value, ReplacingLoad(nullptr));
                 if (Halted(loaded))
                 {
