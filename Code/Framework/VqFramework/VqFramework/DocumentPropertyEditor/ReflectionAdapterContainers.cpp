@@ -27,26 +27,6 @@ namespace VQ::DocumentPropertyEditor
         constexpr u32 EditorDataElementId = 0xf44f1a1d;
         constexpr u32 DynamicFieldTypeAttributeId = 0x7c0b82f9;
 
-        std::optional<PointerObject> FindPointer(const Reflection::IAttributes& attributes, const Name& name)
-        {
-            const Dom::Value* value = attributes.Find(name);
-            if (!value || value->IsNull())
-            {
-                return std::nullopt;
-            }
-            return Internal::OpaqueAs<PointerObject>(*value);
-        }
-
-        Serialize::IDataContainer* FindContainer(const Reflection::IAttributes& attributes, const Name& name)
-        {
-            std::optional<PointerObject> pointer = FindPointer(attributes, name);
-            if (!pointer || pointer->m_typeId != VqTypeInfo<Serialize::IDataContainer>::Uuid() || !pointer->m_address)
-            {
-                return nullptr;
-            }
-            return static_cast<Serialize::IDataContainer*>(pointer->m_address);
-        }
-
         //! The property editor of the nearest row at or above the path whose bound container is this one.
         Dom::Value FindContainerNode(Impl* impl, const Serialize::IDataContainer* container, const Dom::Path& path)
         {
@@ -110,7 +90,7 @@ namespace VQ::DocumentPropertyEditor
     std::unique_ptr<Impl::BoundContainer> Impl::BoundContainer::CreateBoundContainer(void* instance, const Reflection::IAttributes& attributes)
     {
         VQ_Assert(instance, "Instance was nullptr when attempting to create a BoundContainer");
-        Serialize::IDataContainer* container = FindContainer(attributes, DescriptorAttributes::Container);
+        Serialize::IDataContainer* container = Impl::FindContainerAttribute(attributes, DescriptorAttributes::Container);
         if (!container)
         {
             return nullptr;
@@ -118,11 +98,11 @@ namespace VQ::DocumentPropertyEditor
         auto bound = std::make_unique<BoundContainer>();
         bound->m_container = container;
         bound->m_containerInstance = instance;
-        if (std::optional<PointerObject> parent = FindPointer(attributes, DescriptorAttributes::ParentInstance))
+        if (std::optional<PointerObject> parent = Impl::FindPointerAttribute(attributes, DescriptorAttributes::ParentInstance))
         {
             bound->m_parentInstance = parent->m_address;
         }
-        if (std::optional<PointerObject> parentClass = FindPointer(attributes, DescriptorAttributes::ParentClassData);
+        if (std::optional<PointerObject> parentClass = Impl::FindPointerAttribute(attributes, DescriptorAttributes::ParentClassData);
             parentClass && parentClass->m_typeId == VqTypeInfo<Serialize::ClassData>::Uuid())
         {
             bound->m_parentClassData = static_cast<const Serialize::ClassData*>(parentClass->m_address);
@@ -134,14 +114,14 @@ namespace VQ::DocumentPropertyEditor
         void* instance, std::size_t index, const Reflection::IAttributes& attributes)
     {
         VQ_Assert(instance, "Instance was nullptr when attempting to create a ContainerElement");
-        Serialize::IDataContainer* container = FindContainer(attributes, DescriptorAttributes::ParentContainer);
+        Serialize::IDataContainer* container = Impl::FindContainerAttribute(attributes, DescriptorAttributes::ParentContainer);
         if (!container)
         {
             return nullptr;
         }
         auto element = std::make_unique<ContainerElement>();
         element->m_container = container;
-        if (std::optional<PointerObject> parent = FindPointer(attributes, DescriptorAttributes::ParentContainerInstance); parent && parent->IsValid())
+        if (std::optional<PointerObject> parent = Impl::FindPointerAttribute(attributes, DescriptorAttributes::ParentContainerInstance); parent && parent->IsValid())
         {
             element->m_containerInstance = parent->m_address;
         }

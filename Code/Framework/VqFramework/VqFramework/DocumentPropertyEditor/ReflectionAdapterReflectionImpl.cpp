@@ -61,30 +61,10 @@ namespace VQ::DocumentPropertyEditor
             return value && value->IsBool() && value->GetBool();
         }
 
-        std::optional<PointerObject> FindPointer(const IAttributes& attributes, const Name& name)
-        {
-            const Dom::Value* value = attributes.Find(name);
-            if (!value || value->IsNull())
-            {
-                return std::nullopt;
-            }
-            return Internal::OpaqueAs<PointerObject>(*value);
-        }
-
-        //! The container adapter an attribute names; null unless it is a non-null pointer typed as a container.
-        Serialize::IDataContainer* FindContainer(const IAttributes& attributes, const Name& name)
-        {
-            std::optional<PointerObject> pointer = FindPointer(attributes, name);
-            if (!pointer || pointer->m_typeId != VqTypeInfo<Serialize::IDataContainer>::Uuid() || !pointer->m_address)
-            {
-                return nullptr;
-            }
-            return static_cast<Serialize::IDataContainer*>(pointer->m_address);
-        }
-
         void* ParentContainerInstance(const IAttributes& attributes)
         {
-            std::optional<PointerObject> pointer = FindPointer(attributes, DescriptorAttributes::ParentContainerInstance);
+            std::optional<PointerObject> pointer =
+                ReflectionAdapterReflectionImpl::FindPointerAttribute(attributes, DescriptorAttributes::ParentContainerInstance);
             return pointer && pointer->IsValid() ? pointer->m_address : nullptr;
         }
 
@@ -174,6 +154,26 @@ namespace VQ::DocumentPropertyEditor
             hash = (hash << 8) | id.m_data[byte];
         }
         return hash;
+    }
+
+    std::optional<PointerObject> ReflectionAdapterReflectionImpl::FindPointerAttribute(const IAttributes& attributes, const Name& name)
+    {
+        const Dom::Value* value = attributes.Find(name);
+        if (!value || value->IsNull())
+        {
+            return std::nullopt;
+        }
+        return Internal::OpaqueAs<PointerObject>(*value);
+    }
+
+    Serialize::IDataContainer* ReflectionAdapterReflectionImpl::FindContainerAttribute(const IAttributes& attributes, const Name& name)
+    {
+        std::optional<PointerObject> pointer = FindPointerAttribute(attributes, name);
+        if (!pointer || pointer->m_typeId != VqTypeInfo<Serialize::IDataContainer>::Uuid() || !pointer->m_address)
+        {
+            return nullptr;
+        }
+        return static_cast<Serialize::IDataContainer*>(pointer->m_address);
     }
 
     ReflectionAdapterReflectionImpl::ReflectionAdapterReflectionImpl(ReflectionAdapter* adapter)
@@ -309,7 +309,7 @@ namespace VQ::DocumentPropertyEditor
             EmitPropertyEditor(Dom::Value(*flag), address, sizeof(bool), attributes, Internal::BoolWriteBack(flag), false, false);
             return;
         }
-        if (Serialize::IDataContainer* container = FindContainer(attributes, DescriptorAttributes::Container))
+        if (Serialize::IDataContainer* container = FindContainerAttribute(attributes, DescriptorAttributes::Container))
         {
             EmitContainerHeader(address, container, attributes);
         }
@@ -399,7 +399,7 @@ namespace VQ::DocumentPropertyEditor
 
     void ReflectionAdapterReflectionImpl::RecordContainerElement(void* instance, const IAttributes& attributes)
     {
-        Serialize::IDataContainer* container = FindContainer(attributes, DescriptorAttributes::ParentContainer);
+        Serialize::IDataContainer* container = FindContainerAttribute(attributes, DescriptorAttributes::ParentContainer);
         const Dom::Value* containerInstance = attributes.Find(DescriptorAttributes::ParentContainerInstance);
         if (!container || !containerInstance || containerInstance->IsNull())
         {

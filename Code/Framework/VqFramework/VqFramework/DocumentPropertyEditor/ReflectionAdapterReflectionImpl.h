@@ -14,6 +14,7 @@
 #include <VqCore/DOM/DomPrefixTree.h>
 
 #include <memory>
+#include <optional>
 
 namespace VQ
 {
@@ -105,6 +106,11 @@ namespace VQ::DocumentPropertyEditor
             WriteBackCallback writeBack, bool createRow, bool hashValue);
         //! An object shown through its JSON form; its edits are loaded back and the document shows what was stored.
         void VisitValueWithSerializedPath(Reflection::IObjectAccess& access, const Reflection::IAttributes& attributes);
+
+        //! The pointer object an attribute holds; empty when it is absent, null or not a pointer object.
+        static std::optional<PointerObject> FindPointerAttribute(const Reflection::IAttributes& attributes, const Name& name);
+        //! The container adapter an attribute names; null unless it is a non-null pointer typed as a container.
+        static Serialize::IDataContainer* FindContainerAttribute(const Reflection::IAttributes& attributes, const Name& name);
 
         //! The entry of the deepest row strictly above the path (a button's row); null when none.
         ContainerEntry* FindContainerEntryAbove(const Dom::Path& path);
