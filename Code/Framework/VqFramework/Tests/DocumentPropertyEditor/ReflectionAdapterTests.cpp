@@ -426,6 +426,21 @@ namespace
         EXPECT_EQ(Labels(view.m_document, *FindRow(view.m_document, "Fields")), (std::vector<std::string>{ "Fields", "1 element" }));
     }
 
+    TEST_F(ReflectionAdapterTest, HiddenValuesAndLockedContainersShowNoRowsOrButtons)
+    {
+        Tuned tuned;
+        ReflectionAdapter adapter(&tuned, VQ::VqTypeInfo<Tuned>::Uuid());
+        const Value document = adapter.GetContents();
+        EXPECT_FALSE(FindRow(document, "Hidden").has_value());
+        const std::optional<Path> fixed = FindRow(document, "Fixed");
+        ASSERT_TRUE(fixed.has_value());
+        EXPECT_EQ(Labels(document, *fixed), (std::vector<std::string>{ "Fixed", "2 elements" }));
+        EXPECT_TRUE(Buttons(document, *fixed).empty());
+        EXPECT_TRUE(Buttons(document, *FindRow(document, "[1]")).empty());
+        EXPECT_EQ(Buttons(document, *FindRow(document, "slot 1")), (std::vector<std::string>{ "2" })); // one element: nothing to move
+        EXPECT_TRUE(Editor(document, *FindRow(document, "Locked")).second[VQ::Name("Disabled")].GetBool());
+    }
+
     TEST(ReflectionAdapterChangeNotify, OnlyARealRefreshLevelRequestsATreeUpdate)
     {
         const Nodes::PropertyRefreshLevel levels[] = { Nodes::PropertyRefreshLevel::Undefined, Nodes::PropertyRefreshLevel::RefreshNone,
