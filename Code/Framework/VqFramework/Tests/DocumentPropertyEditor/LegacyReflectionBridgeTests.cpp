@@ -2,6 +2,8 @@
 
 #include <VqFramework/DocumentPropertyEditor/Reflection/InstanceVisitor.h>
 
+#include <VqCore/DOM/DomUtils.h>
+
 #include <Tests/Common/RecordingTrace.h>
 
 namespace
@@ -122,6 +124,16 @@ namespace
                                        "end ",
                                        "end ",
                                    }));
+    }
+
+    TEST_F(LegacyReflectionBridge, AGroupBoundToAFieldIsThatFieldAndHoldsTheOthers)
+    {
+        Toggled toggled;
+        RecordingVisitor visitor;
+        VisitLegacyInMemoryInstance(&visitor, &toggled, VQ::VqTypeInfo<Toggled>::Uuid(), &m_application.Serialize());
+        EXPECT_EQ(visitor.m_lines, (Strings{ "begin  Toggled", "begin  Switch", "int /x X = 5", "end ", "end " }));
+        EXPECT_EQ(visitor.m_attributes[""].at("ValueType"), VQ::Dom::Utils::TypeIdToDomValue(VQ::VqTypeInfo<bool>::Uuid()))
+            << "the last value at the empty path is the header, which stands for the bool";
     }
 
     TEST_F(LegacyReflectionBridge, WithoutAnEditContextNothingIsVisited)

@@ -132,6 +132,14 @@ namespace VqTest::Reflected
         return VQ::Crc32(0xefbc823cu);
     }
 
+    //! A group switched on and off by a bool field.
+    struct Toggled
+    {
+        VQ_TYPE_INFO(Toggled, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D0B}")
+        bool m_on = true;
+        int m_x = 5;
+    };
+
     inline constexpr VQ::u32 GroupId = 0x6dc044c5;
     inline constexpr VQ::u32 UiElementId = 0x4fb5a8e3;
 
@@ -170,8 +178,16 @@ namespace VqTest::Reflected
             serialize.Class<Square, Shape>();
             serialize.Class<Drawing>()->Field("shapes", &Drawing::m_shapes);
             serialize.Class<Bag>()->Field("fields", &Bag::m_fields);
+            serialize.Class<Toggled>()->Field("on", &Toggled::m_on)->Field("x", &Toggled::m_x);
             m_edit = serialize.CreateEditContext();
             m_edit->Class<Drawing>("Drawing", "")->DataElement(0, &Drawing::m_shapes, "Shapes", "");
+            m_edit->Class<Toggled>("Toggled", "")
+                ->ClassElement(GroupId, "Switch")
+                ->DataElement(0, &Toggled::m_on, "On", "")
+                ->DataElement(0, &Toggled::m_x, "X", "");
+            // The builder declares no toggles: the group header is bound to its field here.
+            const VQ::Serialize::ClassData* toggled = serialize.FindClassData(VQ::VqTypeInfo<Toggled>::Uuid());
+            toggled->m_editData->m_elements.front().m_serializeClassElement = const_cast<VQ::Serialize::ClassElement*>(&toggled->m_elements[0]);
             m_edit->Class<Bag>("Bag", "")
                 ->ClassElement(0xF44F1A1D, "")
                 ->Attribute(VQ::AttributeId(0x7C0B82F9), VQ::VqTypeInfo<Inner>::Uuid())
