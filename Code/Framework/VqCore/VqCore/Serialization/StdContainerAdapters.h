@@ -260,7 +260,13 @@ namespace VQ
             using ElementAllocator = typename std::allocator_traits<typename C::allocator_type>::template rebind_alloc<ElementType>;
             using KeyAllocator = typename std::allocator_traits<typename C::allocator_type>::template rebind_alloc<KeyType>;
 
-            VQStdAssociativeContainer() { DescribeElement<ElementType>(m_classElement, "element", ContainerElementOffsetMarker); }
+            VQStdAssociativeContainer()
+            {
+                DescribeElement<ElementType>(m_classElement, "element", ContainerElementOffsetMarker);
+                // Editors that add an element first ask for its key, by the key's type.
+                m_classElement.m_attributes.emplace_back(
+                    AttributeId(0x15BC5303), VQStd::make_shared<AttributeData<Uuid>>(VqTypeInfo<KeyType>::Uuid()));
+            }
 
             void EnumElements(void* instance, const ElementCB& callback) override
             {

@@ -3,6 +3,8 @@
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 #include <VqFramework/DocumentPropertyEditor/Reflection/GenericAttributes.h>
 
+#include <VqCore/DOM/DomUtils.h>
+
 #include "Common/RecordingTrace.h"
 #include "Common/ReflectionApplicationStub.h"
 
@@ -275,6 +277,50 @@ namespace
         auto* made = VQ::RttiCast<VQ::AttributeInvocable<int(int)>>(owned.get());
         ASSERT_NE(made, nullptr);
         EXPECT_FALSE(twice.DomValueToLegacyAttribute(Value(3), true));
+    }
+
+    TEST(CallbackAttributeDefinition, RefreshLevelsComeFromNumbersAndCalledCallbacksWithoutOneAskForNone)
+    {
+        VqTest::ReflectionApplicationStub application;
+        const auto& changeNotify = Nodes::PropertyEditor::ChangeNotify;
+        EXPECT_EQ(*changeNotify.InvokeOnDomValue(Value(VQ::u64(0x1'28e720d4ull))), Nodes::PropertyRefreshLevel::RefreshValues);
+        EXPECT_EQ(std::string(changeNotify.InvokeOnDomValue(Text("values")).error().c_str()), "Failed to convert return value type");
+        VQ::AttributeInvocable<bool()> answersNoLevel([] { return true; });
+        EXPECT_EQ(*changeNotify.InvokeOnDomValue(answersNoLevel.GetAsDomValue({})), Nodes::PropertyRefreshLevel::Undefined);
+    }
+
+    TEST(CallbackAttributeDefinition, AnEmptyFunctionIsReportedInsteadOfCalled)
+    {
+        VqTest::RecordingTrace trace;
+        const Value empty = Nodes::GenericButton::OnActivate.ValueToDom(VQStd::function<void()>());
+        const auto result = Nodes::GenericButton::OnActivate.InvokeOnDomValue(empty);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(std::string(result.error().c_str()), "Bad function call!");
+        EXPECT_TRUE(trace.HasAssert("Bad function call!"));
+    }
+
+    TEST(AttributeDefinition, StringListsComeFromOpaqueListsPointersAndTheirJsonForm)
+    {
+        const VQStd::vector<VQStd::string> entries{ "low", "high" };
+        const auto& list = Nodes::ComboBox::StringList;
+        Value json(VQ::Dom::Type::Array);
+        json.ArrayPushBack(Text("low"));
+        json.ArrayPushBack(Text("high"));
+        {
+            // A serialize context that does not know the list type cannot load one: no value, and nothing reported.
+            VqTest::ReflectionApplicationStub unknowing;
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(list.DomToValue(json).has_value());
+            EXPECT_TRUE(trace.Reports().empty());
+        }
+        VqTest::ReflectionApplicationStub application;
+        VQ::SerializeGenericTypeInfo<VQStd::vector<VQStd::string>>::GetGenericInfo()->Reflect(&application.Serialize());
+        EXPECT_EQ(list.DomToValue(Value::FromOpaqueValue(VQStd::any(entries))), entries);
+        EXPECT_FALSE(list.DomToValue(Value::FromOpaqueValue(VQStd::any(7))).has_value());
+        EXPECT_EQ(list.DomToValue(VQ::Dom::Utils::MarshalTypedPointerToValue(&entries, VQ::VqTypeInfo<VQStd::vector<VQStd::string>>::Uuid())), entries);
+        EXPECT_EQ(list.DomToValue(json), entries);
+        // The JSON load decides what other values make: a text leaves the list empty.
+        EXPECT_EQ(list.DomToValue(Text("low, high")), VQStd::vector<VQStd::string>{});
     }
 
     TEST(GenericAttributes, WriteScalarsAndStringsKeepingTheirKind)

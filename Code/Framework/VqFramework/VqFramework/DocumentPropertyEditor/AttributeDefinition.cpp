@@ -3,13 +3,49 @@
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystemInterface.h>
 #include <VqFramework/DocumentPropertyEditor/Reflection/GenericAttributes.h>
 
+#include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
 
 namespace VQ::DocumentPropertyEditor
 {
     namespace Internal
     {
+        Dom::Value TypedPointerArgument(const void* pointer, const Uuid& pointeeType)
+        {
+            Dom::Value value = Dom::Utils::MarshalTypedPointerToValue(pointer, pointeeType);
+            if (!value.HasMember(VQStd::string_view("pointerType")))
+            {
+                // The id's text reads back as the same id, so the receiver's typed lookup finds the pointer.
+                value.AddMember(VQStd::string_view("pointerType"), Dom::Value(VQStd::string_view(pointeeType.ToFixedString().c_str()), true));
+            }
+            return value;
+        }
+
+        std::optional<VQStd::vector<VQStd::string>> StringListFromDom(const Dom::Value& value)
+        {
+            using StringList = VQStd::vector<VQStd::string>;
+            if (value.IsOpaqueValue())
+            {
+                return OpaqueAs<StringList>(value);
+            }
+            if (const auto* pointed = static_cast<const StringList*>(Dom::Utils::TryMarshalValueToPointer(value, VqTypeInfo<StringList>::Uuid())))
+            {
+                return *pointed;
+            }
+            JsonDeserializerSettings settings;
+            // A value that is not a list is an answer here, not a fault: nothing is reported.
+            settings.m_issueCallback = [](VQStd::string_view, JsonSerializationResult::ResultCode result, VQStd::string_view) { return result; };
+            StringList list;
+            if (Dom::Utils::LoadViaJsonSerialization(&list, VqTypeInfo<StringList>::Uuid(), value, settings).GetProcessing() ==
+                JsonSerializationResult::Processing::Halted)
+            {
+                return std::nullopt;
+            }
+            return list;
+        }
+
         const char* const NonInvokableAttributeError = "Attempted to invoke a non-invokable attribute";
         const char* const InvalidAttributeParametersError = "Attempted to invoke an VQ::Attribute with invalid parameters";
         const char* const WrongSignatureError = "This property does not contain a callback with the correct signature";

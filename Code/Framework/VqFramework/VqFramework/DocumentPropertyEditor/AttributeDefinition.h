@@ -9,10 +9,12 @@
 
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/DOM/DomValue.h>
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Math/Uuid.h>
 #include <VqCore/Name/Name.h>
 #include <VqCore/RTTI/Attribute.h>
+#include <VqCore/RTTI/AttributeDom.h>
 #include <VqCore/RTTI/ContainerTypeInfo.h>
 #include <VqCore/RTTI/FunctionTypeInfo.h>
 #include <VqCore/Serialization/PointerObject.h>
@@ -29,6 +31,11 @@
 
 namespace VQ::DocumentPropertyEditor
 {
+    namespace Nodes
+    {
+        enum class PropertyRefreshLevel : u32;
+    }
+
     using AttributeName = VQStd::basic_fixed_string<char, 128>;
     using CallbackError = VQStd::basic_fixed_string<char, 128>;
 
@@ -154,10 +161,35 @@ namespace VQ::DocumentPropertyEditor
             return std::nullopt;
         }
 
+        //! A marshalled pointer that names its pointee's type id also where the type has no name to write.
+        Dom::Value TypedPointerArgument(const void* pointer, const Uuid& pointeeType);
+
+        template<class A>
+        Dom::Value CallbackArgumentToDom(const A& argument)
+        {
+            using Plain = std::remove_cvref_t<A>;
+            if constexpr (std::is_pointer_v<Plain>)
+            {
+                using Pointee = std::remove_cv_t<std::remove_pointer_t<Plain>>;
+                if constexpr (!std::is_void_v<Pointee> && !std::is_same_v<Pointee, char>)
+                {
+                    return TypedPointerArgument(argument, VqTypeInfo<Pointee>::Uuid());
+                }
+            }
+            return VQ::Internal::ResultToDomValue(argument);
+        }
+
+        //! A string list: an opaque list, a marshalled pointer to one, else the value loaded through the JSON serialization.
+        std::optional<VQStd::vector<VQStd::string>> StringListFromDom(const Dom::Value& value);
+
         //! The generic conversion: an opaque T, else the plain document form of T.
         template<class T>
         std::optional<T> ValueToType(const Dom::Value& value)
         {
+            if constexpr (std::is_same_v<T, VQStd::vector<VQStd::string>>)
+            {
+                return StringListFromDom(value);
+            }
             if (std::optional<T> held = OpaqueAs<T>(value))
             {
                 return held;
@@ -517,6 +549,11 @@ namespace VQ::DocumentPropertyEditor
                 if (const Function* function = std::any_cast<Function>(&value.GetOpaqueValue()))
                 {
                     Function copy = *function;
+                    if (!copy)
+                    {
+                        VQ_Assert(false, "Bad function call!");
+                        return Failure("Bad function call!");
+                    }
                     if constexpr (std::is_void_v<R>)
                     {
                         copy(args...);
@@ -550,12 +587,23 @@ namespace VQ::DocumentPropertyEditor
         static Result Failure(const char* text) { return Result(VQStd::unexpect, CallbackError(text)); }
 
         //! A plain value as the callback's result.
-        static Result ConvertResult(const Dom::Value& value)
+        //! A callback's result, or a plain value standing for one. A refresh level is a number's low 32 bits; what a
+        //! called callback answers with anything else asks for no refresh, while a plain non-number is no level at all.
+        static Result ConvertResult(const Dom::Value& value, bool invoked = false)
         {
             if constexpr (std::is_void_v<R>)
             {
                 (void)value;
+                (void)invoked;
                 return Result();
+            }
+            else if constexpr (std::is_same_v<std::remove_cvref_t<R>, Nodes::PropertyRefreshLevel>)
+            {
+                if (value.IsNumber())
+                {
+                    return Result(static_cast<R>(static_cast<u32>(value.GetUint64())));
+                }
+                return invoked ? Result(static_cast<R>(0)) : Failure(Internal::ReturnConversionError);
             }
             else if constexpr (std::is_same_v<std::remove_cvref_t<R>, VQStd::string>)
             {
@@ -572,11 +620,11 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
+        //! Values and numbers in their plain form (enums as their integer), pointers as typed pointers to their
+        //! object, anything else as an opaque copy: the forms a receiving callback's arguments convert from.
         static void AppendArguments(Dom::Value& array, Args... args)
         {
-            (array.ArrayPushBack(Dom::Utils::ValueFromType(&args, Dom::Utils::GetMarshalTypeTraits<Args>(),
-                 Dom::Utils::GetTypeHandler<std::remove_cvref_t<Args>>())),
-                ...);
+            (array.ArrayPushBack(Internal::CallbackArgumentToDom(args)), ...);
         }
 
         Result InvokeObject(const Dom::Value& value, Args... args) const
@@ -609,7 +657,7 @@ namespace VQ::DocumentPropertyEditor
                 {
                     return Failure(Internal::InvalidAttributeParametersError);
                 }
-                return ConvertResult(attribute->InvokeWithDomArguments(arguments));
+                return ConvertResult(attribute->InvokeWithDomArguments(arguments), true);
             }
             if (typeName == "BoundAdapterMessage")
             {
@@ -617,7 +665,7 @@ namespace VQ::DocumentPropertyEditor
                 AppendArguments(arguments, args...);
                 if (std::optional<Dom::Value> result = Internal::InvokeBoundAdapterMessage(value, arguments))
                 {
-                    return ConvertResult(*result);
+                    return ConvertResult(*result, true);
                 }
             }
             return Failure(Internal::WrongSignatureError);

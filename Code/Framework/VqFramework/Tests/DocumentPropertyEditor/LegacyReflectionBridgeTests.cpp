@@ -1,0 +1,149 @@
+#include "ReflectionFixture.h"
+
+#include <VqFramework/DocumentPropertyEditor/Reflection/InstanceVisitor.h>
+
+#include <VqCore/DOM/DomUtils.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+namespace
+{
+    using namespace VqTest::Reflected;
+    using VQ::Reflection::VisitLegacyInMemoryInstance;
+    using Strings = std::vector<std::string>;
+
+    class LegacyReflectionBridge : public ReflectionFixture
+    {
+    };
+
+    TEST_F(LegacyReflectionBridge, WalksFieldsDepthFirstWithPathsAndLabels)
+    {
+        // A map's pairs are labelled by their class; their values take the key's text.
+        const std::string kPairName = m_application.Serialize().FindClassData(
+            VQ::VqTypeInfo<VQStd::pair<VQStd::string, int>>::Uuid())->m_name;
+        Sample sample;
+        RecordingVisitor visitor;
+        VisitLegacyInMemoryInstance(&visitor, &sample, VQ::VqTypeInfo<Sample>::Uuid(), &m_application.Serialize());
+        EXPECT_EQ(visitor.m_lines, (Strings{
+                                       "begin  Sample",
+                                       "begin  Base", // a base class shares its object's path
+                                       "float /weight Weight = 1.500000",
+                                       "end ",
+                                       "bool /enabled Enabled = 1",
+                                       "begin /inner Inner",
+                                       "int /inner/count Count = 3",
+                                       "end /inner",
+                                       "begin /list List",
+                                       "int /list/0 [0] = 10",
+                                       "int /list/1 [1] = 20",
+                                       "int /list/2 [2] = 30",
+                                       "end /list",
+                                       "begin /table Table",
+                                       "begin /table/0 " + kPairName,
+                                       "int /table/0/1 alpha = 1",
+                                       "end /table/0",
+                                       "begin /table/1 " + kPairName,
+                                       "int /table/1/1 beta = 2",
+                                       "end /table/1",
+                                       "end /table",
+                                       "begin /tags Tags",
+                                       "int /tags/0 - = 7",
+                                       "end /tags",
+                                       "begin /name Name", // strings are objects to the walk
+                                       "end /name",
+                                       "end ",
+                                   }));
+    }
+
+    TEST_F(LegacyReflectionBridge, DescribesEachValuesPlace)
+    {
+        using Descriptor = VQ::Reflection::DescriptorAttributes;
+        Sample sample;
+        RecordingVisitor visitor;
+        VisitLegacyInMemoryInstance(&visitor, &sample, VQ::VqTypeInfo<Sample>::Uuid(), &m_application.Serialize());
+        auto& attributes = visitor.m_attributes;
+        auto visibility = [&attributes](const std::string& path)
+        { return static_cast<VQ::u32>(attributes[path].at("Visibility").GetUint64()); };
+
+        EXPECT_EQ(visibility(""), 0xef428f20u); // the object's own row is left out, its fields show
+        EXPECT_EQ(visibility("/enabled"), 0xa43c82ddu);
+        EXPECT_EQ(attributes["/weight"].at("Description").GetString(), "How heavy");
+        EXPECT_EQ(attributes["/list/2"].at("ContainerIndex").GetUint64(), 2u);
+        EXPECT_TRUE(attributes["/list/2"].contains("ParentContainer"));
+        EXPECT_FALSE(attributes["/list"].contains("ParentContainer"));
+        EXPECT_TRUE(attributes["/list"].contains("Container"));
+        // Elements of maps and sets have no index; set elements are read-only and unlabelled.
+        EXPECT_FALSE(attributes["/table/0"].contains("ContainerIndex"));
+        EXPECT_TRUE(attributes["/table/0/1"].contains("KeyValue"));
+        EXPECT_TRUE(attributes["/tags/0"].at("Disabled").GetBool());
+        EXPECT_FALSE(attributes["/tags/0"].contains("Label"));
+        EXPECT_FALSE(attributes.contains("/unshown"));
+        const VQ::Dom::Value& parent = attributes["/inner/count"].at(std::string(Descriptor::ParentInstance.GetStringView()));
+        EXPECT_EQ(std::any_cast<VQ::PointerObject>(parent.GetOpaqueValue()).m_address, &sample.m_inner);
+    }
+
+    TEST_F(LegacyReflectionBridge, AReadWriteVisitorChangesTheObjectAndAReaderSeesTheSameWalk)
+    {
+        struct Doubler : VQ::Reflection::IReadWrite
+        {
+            void Visit(int& value, const VQ::Reflection::IAttributes&) override { value *= 2; }
+        };
+        Sample sample;
+        RecordingVisitor before;
+        VisitLegacyInMemoryInstance(&before, &sample, VQ::VqTypeInfo<Sample>::Uuid(), &m_application.Serialize());
+        Doubler doubler;
+        VisitLegacyInMemoryInstance(&doubler, &sample, VQ::VqTypeInfo<Sample>::Uuid(), &m_application.Serialize());
+        EXPECT_EQ(sample.m_list, (VQStd::vector<int>{ 20, 40, 60 }));
+        EXPECT_EQ(sample.m_inner.m_count, 6);
+        EXPECT_EQ(sample.m_unshown, 9);
+        EXPECT_EQ(sample.m_table["beta"], 4);
+
+        RecordingVisitor after;
+        VisitLegacyInMemoryInstance(&after, &sample, VQ::VqTypeInfo<Sample>::Uuid(), nullptr); // the application's context
+        ASSERT_EQ(after.m_lines.size(), before.m_lines.size());
+        EXPECT_NE(std::find(after.m_lines.begin(), after.m_lines.end(), "int /inner/count Count = 6"), after.m_lines.end());
+    }
+
+    TEST_F(LegacyReflectionBridge, GroupsFollowTheirObjectAndUiElementsFollowTheirField)
+    {
+        Grouped grouped;
+        RecordingVisitor visitor;
+        VisitLegacyInMemoryInstance(&visitor, &grouped, VQ::VqTypeInfo<Grouped>::Uuid(), &m_application.Serialize());
+        EXPECT_EQ(visitor.m_lines, (Strings{
+                                       "begin  Grouped",
+                                       "int /a A = 1",
+                                       "begin  Grouped", // the UI element, labelled by its class
+                                       "end ",
+                                       "int /b B = 2",
+                                       "begin  G",
+                                       "int /c C = 3",
+                                       "int /d D = 4",
+                                       "end ",
+                                       "begin  _GROUP[1]",
+                                       "int /e E = 5",
+                                       "end ",
+                                       "end ",
+                                   }));
+    }
+
+    TEST_F(LegacyReflectionBridge, AGroupBoundToAFieldIsThatFieldAndHoldsTheOthers)
+    {
+        Toggled toggled;
+        RecordingVisitor visitor;
+        VisitLegacyInMemoryInstance(&visitor, &toggled, VQ::VqTypeInfo<Toggled>::Uuid(), &m_application.Serialize());
+        EXPECT_EQ(visitor.m_lines, (Strings{ "begin  Toggled", "begin  Switch", "int /x X = 5", "end ", "end " }));
+        EXPECT_EQ(visitor.m_attributes[""].at("ValueType"), VQ::Dom::Utils::TypeIdToDomValue(VQ::VqTypeInfo<bool>::Uuid()))
+            << "the last value at the empty path is the header, which stands for the bool";
+    }
+
+    TEST_F(LegacyReflectionBridge, WithoutAnEditContextNothingIsVisited)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext bare;
+        Inner inner;
+        RecordingVisitor visitor;
+        VisitLegacyInMemoryInstance(&visitor, &inner, VQ::VqTypeInfo<Inner>::Uuid(), &bare);
+        EXPECT_TRUE(visitor.m_lines.empty());
+        EXPECT_TRUE(trace.HasAssert("LegacyReflectionBridge relies on EditContext"));
+    }
+} // namespace

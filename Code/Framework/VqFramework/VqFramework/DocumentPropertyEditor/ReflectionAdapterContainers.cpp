@@ -1,0 +1,332 @@
+// Editing the containers a reflection adapter shows: removing, clearing,
+// moving and adding elements. Every finished edit reports itself through the
+// container's property editor (its change callbacks, as if the user had
+// edited the container) and then regenerates the document.
+
+#include <VqFramework/DocumentPropertyEditor/ReflectionAdapterReflectionImpl.h>
+
+#include <VqFramework/DocumentPropertyEditor/LegacyAttributeReader.h>
+#include <VqFramework/DocumentPropertyEditor/ReflectionAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/ReflectionAdapterWriteBack.h>
+
+#include <VqCore/DOM/DomUtils.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VQ::DocumentPropertyEditor
+{
+    namespace
+    {
+        using Reflection::DescriptorAttributes;
+        using Impl = ReflectionAdapterReflectionImpl;
+
+        constexpr u32 ElementNameCrc = 0x41405e39;
+        constexpr u32 KeyTypeAttributeId = 0x15bc5303;
+        constexpr u32 EditorDataElementId = 0xf44f1a1d;
+        constexpr u32 DynamicFieldTypeAttributeId = 0x7c0b82f9;
+
+        //! The property editor of the nearest row at or above the path whose bound container is this one.
+        Dom::Value FindContainerNode(Impl* impl, const Serialize::IDataContainer* container, const Dom::Path& path)
+        {
+            Dom::Path rowPath = path;
+            while (true)
+            {
+                const Impl::ContainerEntry* entry = impl->m_containerRecords.ValueAtPath(rowPath);
+                if (entry && entry->m_boundContainer && entry->m_boundContainer->m_container == container)
+                {
+                    const Dom::Value contents = impl->m_adapter->GetContents();
+                    const Dom::Value* row = contents.FindChild(rowPath);
+                    if (!row || !row->IsNode())
+                    {
+                        return Dom::Value();
+                    }
+                    const Name propertyEditor = GetNodeTypeName<Nodes::PropertyEditor>();
+                    for (const Dom::Value& child : row->GetArray())
+                    {
+                        if (child.IsNode() && child.GetNodeName() == propertyEditor && child.HasMember(DescriptorAttributes::SerializedPath))
+                        {
+                            return child;
+                        }
+                    }
+                    return Dom::Value();
+                }
+                if (rowPath.Size() == 0)
+                {
+                    return Dom::Value();
+                }
+                rowPath.Pop();
+            }
+        }
+
+        Dom::Value GetContainerValue(Impl* impl, void* containerInstance, const Dom::Value& containerNode)
+        {
+            auto valueType = containerNode.IsNode() ? containerNode.FindMember(Nodes::PropertyEditor::ValueType.GetName()) : containerNode.MemberEnd();
+            if (!containerNode.IsNode() || valueType == containerNode.MemberEnd())
+            {
+                return Dom::Value();
+            }
+            const Uuid typeId = Dom::Utils::DomValueToTypeId(valueType->second);
+            if (!impl->m_serializeContext || !impl->m_serializeContext->FindClassData(typeId))
+            {
+                return Dom::Value();
+            }
+            return Internal::StoreWithDefaults(containerInstance, typeId);
+        }
+
+        //! The container's editor reports the edit as an in-progress and a finished change; the document is then rebuilt.
+        void ReportContainerChange(Impl* impl, const Dom::Value& containerNode, void* containerInstance)
+        {
+            const Dom::Value value = GetContainerValue(impl, containerInstance, containerNode);
+            // Failures mean the container's row offers no callbacks; the edit stands and the rebuild still follows.
+            (void)Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(containerNode, value, Nodes::ValueChangeType::InProgressEdit);
+            ReflectionAdapter::InvokeChangeNotify(containerNode);
+            (void)Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(containerNode, value, Nodes::ValueChangeType::FinishedEdit);
+            impl->m_adapter->NotifyResetDocument(DocumentResetType::SoftReset);
+        }
+    } // namespace
+
+    std::unique_ptr<Impl::BoundContainer> Impl::BoundContainer::CreateBoundContainer(void* instance, const Reflection::IAttributes& attributes)
+    {
+        VQ_Assert(instance, "Instance was nullptr when attempting to create a BoundContainer");
+        Serialize::IDataContainer* container = Impl::FindContainerAttribute(attributes, DescriptorAttributes::Container);
+        if (!container)
+        {
+            return nullptr;
+        }
+        auto bound = std::make_unique<BoundContainer>();
+        bound->m_container = container;
+        bound->m_containerInstance = instance;
+        if (std::optional<PointerObject> parent = Impl::FindPointerAttribute(attributes, DescriptorAttributes::ParentInstance))
+        {
+            bound->m_parentInstance = parent->m_address;
+        }
+        if (std::optional<PointerObject> parentClass = Impl::FindPointerAttribute(attributes, DescriptorAttributes::ParentClassData);
+            parentClass && parentClass->m_typeId == VqTypeInfo<Serialize::ClassData>::Uuid())
+        {
+            bound->m_parentClassData = static_cast<const Serialize::ClassData*>(parentClass->m_address);
+        }
+        return bound;
+    }
+
+    std::unique_ptr<Impl::ContainerElement> Impl::ContainerElement::CreateContainerElement(
+        void* instance, std::size_t index, const Reflection::IAttributes& attributes)
+    {
+        VQ_Assert(instance, "Instance was nullptr when attempting to create a ContainerElement");
+        Serialize::IDataContainer* container = Impl::FindContainerAttribute(attributes, DescriptorAttributes::ParentContainer);
+        if (!container)
+        {
+            return nullptr;
+        }
+        auto element = std::make_unique<ContainerElement>();
+        element->m_container = container;
+        if (std::optional<PointerObject> parent = Impl::FindPointerAttribute(attributes, DescriptorAttributes::ParentContainerInstance); parent && parent->IsValid())
+        {
+            element->m_containerInstance = parent->m_address;
+        }
+        element->m_elementIndex = index;
+        return element;
+    }
+
+    Dom::Value Impl::BoundContainer::GetContainerNode(Impl* impl, const Dom::Path& path) const
+    {
+        return FindContainerNode(impl, m_container, path);
+    }
+
+    Dom::Value Impl::ContainerElement::GetContainerNode(Impl* impl, const Dom::Path& path) const
+    {
+        return FindContainerNode(impl, m_container, path);
+    }
+
+    void Impl::ContainerElement::OnRemoveElement(Impl* impl, const Dom::Path& path)
+    {
+        const Dom::Value node = GetContainerNode(impl, path);
+        const Serialize::ClassElement* elementClass = m_container->GetElementByNameCrc(ElementNameCrc);
+        void* element = m_container->GetElementByIndex(m_containerInstance, elementClass, m_elementIndex);
+        if (!element || !m_container->RemoveElement(m_containerInstance, element, impl->m_serializeContext))
+        {
+            VQ_Assert(false, "could not remove element!");
+        }
+        ReportContainerChange(impl, node, m_containerInstance);
+    }
+
+    void Impl::ContainerElement::OnMoveElement(Impl* impl, const Dom::Path& path, bool moveDown)
+    {
+        const Dom::Value node = GetContainerNode(impl, path);
+        if (moveDown || m_elementIndex > 0)
+        {
+            const std::size_t other = moveDown ? m_elementIndex + 1 : m_elementIndex - 1;
+            // Out of range the swap refuses and nothing moves; the report still runs, as for every button.
+            (void)m_container->SwapElements(m_containerInstance, m_elementIndex, other);
+        }
+        ReportContainerChange(impl, node, m_containerInstance);
+    }
+
+    void Impl::BoundContainer::OnClear(Impl* impl, const Dom::Path& path)
+    {
+        const Dom::Value node = GetContainerNode(impl, path);
+        m_container->ClearElements(m_containerInstance, impl->m_serializeContext);
+        ReportContainerChange(impl, node, m_containerInstance);
+    }
+
+    void Impl::BoundContainer::StoreReservedElement(Impl* impl, const Dom::Path& path)
+    {
+        const Dom::Value node = GetContainerNode(impl, path);
+        m_container->StoreElement(m_containerInstance, m_reservedElement);
+        // Stored: the slot no longer holds an element of ours to free or store again.
+        m_reservedElement = nullptr;
+        ReportContainerChange(impl, node, m_containerInstance);
+    }
+
+    void Impl::BoundContainer::OnAddElement(Impl* impl, const Dom::Path& path)
+    {
+        if (m_container->IsFixedCapacity() && m_container->Size(m_containerInstance) >= m_container->Capacity(m_containerInstance))
+        {
+            return;
+        }
+        const Serialize::ClassElement* elementClass = m_container->GetElementByNameCrc(ElementNameCrc);
+        if (!elementClass)
+        {
+            return;
+        }
+        SerializeContext* context = impl->m_serializeContext;
+        if (elementClass->m_flags & Serialize::ClassElement::FLG_POINTER)
+        {
+            const Uuid runtimeType = elementClass->m_azRtti ? elementClass->m_azRtti->GetTypeId() : VqTypeInfo<int>::Uuid();
+            auto candidates = std::make_shared<VQStd::vector<const Serialize::ClassData*>>();
+            if (context)
+            {
+                context->EnumerateDerived(
+                    [&candidates](const Serialize::ClassData* classData, const Uuid&)
+                    {
+                        if (!(classData->m_azRtti && classData->m_azRtti->IsAbstract()))
+                        {
+                            candidates->push_back(classData);
+                        }
+                        return true;
+                    },
+                    elementClass->m_typeId, runtimeType);
+            }
+            if (candidates->size() == 1)
+            {
+                OnAddSubclassToContainer(impl, candidates->front(), path);
+            }
+            else
+            {
+                const Dom::Value contents = impl->m_adapter->GetContents();
+                (void)Nodes::Adapter::QuerySubclass.InvokeOnDomNode(contents, &candidates, path);
+            }
+            return;
+        }
+        if (elementClass->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+        {
+            const Serialize::ClassData* fieldClass = context ? context->FindClassData(VqTypeInfo<DynamicSerializableField>::Uuid()) : nullptr;
+            if (!m_parentClassData || !m_parentClassData->m_editData)
+            {
+                VQ_Assert(false, "parentClassData must exist and have valid editData!");
+                return;
+            }
+            const Edit::ElementData* editorData = m_parentClassData->m_editData->FindElementData(AttributeId(EditorDataElementId));
+            Attribute* typeAttribute = editorData ? editorData->FindAttribute(AttributeId(DynamicFieldTypeAttributeId)) : nullptr;
+            Uuid valueType;
+            if (!typeAttribute || !Internal::ReadAttributeKinds(typeAttribute, m_parentInstance, valueType))
+            {
+                return;
+            }
+            const Serialize::ClassData* valueClass = context->FindClassData(valueType);
+            if (!fieldClass || !valueClass || !fieldClass->m_factory || !valueClass->m_factory)
+            {
+                return;
+            }
+            m_reservedElement = m_container->ReserveElement(m_containerInstance, elementClass);
+            auto* field = static_cast<DynamicSerializableField*>(fieldClass->m_factory->Create(fieldClass->m_name));
+            if (!field)
+            {
+                VQ_Assert(false, "Faliled to create new element for the continer!");
+                return;
+            }
+            field->m_data = valueClass->m_factory->Create(valueClass->m_name);
+            field->m_typeId = valueType;
+            auto* reserved = static_cast<DynamicSerializableField*>(m_reservedElement);
+            reserved->m_data = field->m_data;
+            reserved->m_typeId = field->m_typeId;
+            // The reserved element owns the value now; the carrier made by the factory holds only a copy of the pointer.
+            field->m_data = nullptr;
+            fieldClass->m_factory->Destroy(field);
+            StoreReservedElement(impl, path);
+            return;
+        }
+        m_reservedElement = m_container->ReserveElement(m_containerInstance, elementClass);
+        if (!m_container->GetAssociativeContainerInterface())
+        {
+            StoreReservedElement(impl, path);
+            return;
+        }
+        Attribute* keyTypeAttribute = elementClass->FindAttribute(AttributeId(KeyTypeAttributeId));
+        auto* keyType = keyTypeAttribute ? static_cast<AttributeData<Uuid>*>(keyTypeAttribute->RTTI_AddressOf(AttributeData<Uuid>::TYPEINFO_Uuid())) : nullptr;
+        if (!keyType)
+        {
+            return;
+        }
+        DocumentAdapterPtr keyAdapter = std::make_shared<ReflectionAdapter>(m_reservedElement, keyType->Get(nullptr));
+        const Dom::Value contents = impl->m_adapter->GetContents();
+        (void)Nodes::Adapter::QueryKey.InvokeOnDomNode(contents, &keyAdapter, path);
+    }
+
+    void Impl::BoundContainer::OnAddSubclassToContainer(Impl* impl, const Serialize::ClassData* classData, Dom::Path path)
+    {
+        if (!classData || !classData->m_factory)
+        {
+            return;
+        }
+        const Serialize::ClassElement* elementClass = m_container->GetElementByNameCrc(ElementNameCrc);
+        if (!elementClass)
+        {
+            return;
+        }
+        m_reservedElement = m_container->ReserveElement(m_containerInstance, elementClass);
+        void* object = classData->m_factory->Create(classData->m_name);
+        if (!object)
+        {
+            VQ_Assert(false, "Faliled to create new element for the container!");
+            return;
+        }
+        void* cast = impl->m_serializeContext->DownCast(object, classData->m_typeId, elementClass->m_typeId, classData->m_azRtti, elementClass->m_azRtti);
+        if (!cast)
+        {
+            VQ_Assert(false, "Can't cast container element %s to %s, make sure classes are registered in the system and not generics!",
+                classData->m_name, elementClass->m_name);
+            classData->m_factory->Destroy(object);
+            return;
+        }
+        *static_cast<void**>(m_reservedElement) = cast;
+        StoreReservedElement(impl, path);
+    }
+
+    void Impl::BoundContainer::OnAddElementToAssociativeContainer(Impl* impl, DocumentAdapterPtr* keyAdapter, const Dom::Path& path)
+    {
+        if (!m_reservedElement)
+        {
+            VQ_Assert(false, "This BoundContainer has no reserved element to store");
+            return;
+        }
+        auto* adapter = keyAdapter ? dynamic_cast<ReflectionAdapter*>(keyAdapter->get()) : nullptr;
+        if (auto* associative = m_container->GetAssociativeContainerInterface(); associative && adapter)
+        {
+            associative->SetElementKey(m_reservedElement, adapter->GetInstance());
+        }
+        StoreReservedElement(impl, path);
+    }
+
+    void Impl::BoundContainer::RejectAssociativeContainerKey(Impl* impl)
+    {
+        if (!m_reservedElement)
+        {
+            VQ_Assert(false, "This BoundContainer has no reserved element to free");
+            return;
+        }
+        m_container->FreeReservedElement(m_containerInstance, m_reservedElement, impl->m_serializeContext);
+        m_reservedElement = nullptr;
+    }
+} // namespace VQ::DocumentPropertyEditor
