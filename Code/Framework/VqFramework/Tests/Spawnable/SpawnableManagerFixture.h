@@ -62,7 +62,12 @@ namespace VqSpawnTest
         void AddGameEntity(VQ::Entity* entity) override
         {
             m_log.push_back("add " + std::string(entity->GetName().c_str()) + " #" + std::to_string(entity->GetEntitySpawnTicketId()));
-            m_entities[entity->GetId()].reset(entity);
+            auto [slot, added] = m_entities.try_emplace(entity->GetId(), entity);
+            if (!added)
+            {
+                ADD_FAILURE() << "two entities with id " << static_cast<VQ::u64>(entity->GetId());
+                delete entity;
+            }
         }
         void DestroyGameEntity(const VQ::EntityId& id) override
         {

@@ -260,7 +260,8 @@ namespace VqFramework
             const VQ::EntityId& entityId, EntityIdMap& idMap, VQStd::unordered_set<VQ::EntityId>& previouslySpawned);
         static VQ::Entity* CloneSingleEntity(const VQ::Entity& entityTemplate, EntityIdMap& idMap, VQ::SerializeContext& serializeContext);
         static VQ::Entity* CloneSingleAliasedEntity(const VQ::Entity& entityTemplate, const Spawnable::EntityAlias& alias,
-            EntityIdMap& idMap, VQ::Entity* previousEntity, VQ::SerializeContext& serializeContext);
+            EntityIdMap& idMap, VQStd::unordered_set<VQ::EntityId>& previouslySpawned, VQ::Entity* previousEntity,
+            VQ::SerializeContext& serializeContext);
         static void AppendComponents(VQ::Entity& target, const VQ::Entity::ComponentArrayType& componentsToAdd, EntityIdMap& idMap,
             VQ::SerializeContext& serializeContext);
         //! Walks the aliases of one source index from `alias` on; returns the first alias past them.

@@ -103,7 +103,8 @@ namespace VqFramework
     }
 
     VQ::Entity* SpawnableEntitiesManager::CloneSingleAliasedEntity(const VQ::Entity& entityTemplate, const Spawnable::EntityAlias& alias,
-        EntityIdMap& idMap, VQ::Entity* previousEntity, VQ::SerializeContext& serializeContext)
+        EntityIdMap& idMap, VQStd::unordered_set<VQ::EntityId>& previouslySpawned, VQ::Entity* previousEntity,
+        VQ::SerializeContext& serializeContext)
     {
         // The entity an alias points at, or null when its spawnable has no data or no such entity.
         auto target = [&alias]() -> const VQ::Entity*
@@ -136,7 +137,13 @@ namespace VqFramework
             return nullptr;
         case Spawnable::EntityAliasType::Replace:
         case Spawnable::EntityAliasType::Additional:
-            return cloneOrReport(target());
+            if (const VQ::Entity* source = target())
+            {
+                // Several aliases may bring in the same target entity: each copy needs an id of its own.
+                RefreshEntityIdMapping(source->GetId(), idMap, previouslySpawned);
+                return cloneOrReport(source);
+            }
+            return nullptr;
         case Spawnable::EntityAliasType::Merge:
             if (!previousEntity)
             {
@@ -161,7 +168,8 @@ namespace VqFramework
         VQ::Entity* previous = nullptr;
         for (; alias != aliasEnd && alias->m_sourceIndex == index; ++alias)
         {
-            if (VQ::Entity* clone = CloneSingleAliasedEntity(entityTemplate, *alias, ticket.m_entityIdReferenceMap, previous, serializeContext))
+            if (VQ::Entity* clone = CloneSingleAliasedEntity(
+                    entityTemplate, *alias, ticket.m_entityIdReferenceMap, ticket.m_previouslySpawned, previous, serializeContext))
             {
                 ticket.m_spawnedEntities.push_back(clone);
                 ticket.m_spawnedEntityIndices.push_back(index);
