@@ -14,6 +14,7 @@
 #include <VqFramework/Input/Contexts/InputContextComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
+#include <VqFramework/Spawnable/SpawnableSystemComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 
 #include <VqCore/Component/ComponentDescriptor.h>
@@ -41,7 +42,7 @@ namespace
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(), VqFramework::InputSystemComponent::RTTI_Type(),
                 VqFramework::InputContextComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
-                VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
+                VqFramework::SpawnableSystemComponent::RTTI_Type(), VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
         EXPECT_EQ(module.GetRequiredSystemComponents(), (VQStd::vector<VQ::Uuid>{ VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))
             << "the device attributes are the one framework system component of this program";
     }

@@ -12,6 +12,7 @@
 #include <VqFramework/Physics/Material/MaterialSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
+#include <VqFramework/Spawnable/SpawnableSystemComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 
 namespace VqFramework
@@ -30,6 +31,7 @@ namespace VqFramework
         m_descriptors.push_back(InputContextComponent::CreateDescriptor());
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(SpawnableSystemComponent::CreateDescriptor());
         m_descriptors.push_back(DeviceAttributesSystemComponent::CreateDescriptor());
         m_descriptors.push_back(Physics::MaterialSystemComponent::CreateDescriptor());
     }

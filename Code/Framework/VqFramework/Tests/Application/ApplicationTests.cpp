@@ -10,6 +10,7 @@
 #include <VqFramework/Asset/CustomAssetTypeComponent.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
+#include <VqFramework/Spawnable/SpawnableSystemComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Network/SocketConnection.h>
@@ -252,6 +253,12 @@ namespace
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), nullptr);
             EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(Physics::MaterialSystemComponent::RTTI_Type()));
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(Physics::MaterialAsset::RTTI_Type()), nullptr);
+            EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(VqFramework::SpawnableSystemComponent::RTTI_Type()));
+            EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VqFramework::Spawnable::RTTI_Type()), nullptr) << "spawnables are loadable";
+            EXPECT_NE(VqFramework::SpawnableEntitiesInterface::Get(), nullptr);
+            EXPECT_EQ(application.GetSettingsRegistry()->GetType("/ZENO/Application/LifecycleEvents/CriticalAssetsCompiled").m_type,
+                VQ::SettingsRegistryInterface::Type::Object)
+                << "the root spawnable's lifecycle event is declared, so its handler registers without a warning";
 
             VQStd::string cacheRoot;
             ASSERT_TRUE(application.GetSettingsRegistry()->Get(cacheRoot, "/ZENO/Runtime/FilePaths/CacheRootFolder"));
@@ -355,7 +362,8 @@ namespace
                 VQ::TaskGraphSystemComponent::RTTI_Type(), VqFramework::AssetCatalogComponent::RTTI_Type(), VqFramework::CustomAssetTypeComponent::RTTI_Type(),
                 VqFramework::FileTag::ExcludeFileComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
                 VqFramework::InputSystemComponent::RTTI_Type(), VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
-                Physics::MaterialSystemComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type() }));
+                VqFramework::SpawnableSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type(),
+                VqFramework::ScriptDebugAgent::RTTI_Type() }));
     }
 
     TEST(ApplicationComponents, EnsureComponentAddedAndUserSettingsPath)
