@@ -1,5 +1,7 @@
 #include <VqFramework/Spawnable/SpawnableSystemComponent.h>
 
+#include <VqFramework/Spawnable/SpawnableScriptMediator.h>
+
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetSerializer.h>
@@ -39,6 +41,7 @@ namespace VqFramework
         Spawnable::Reflect(context);
         SpawnableMetaData::Reflect(context);
         EntitySpawnTicket::Reflect(context);
+        Scripts::SpawnableScriptMediator::Reflect(context);
 
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
