@@ -305,4 +305,22 @@ namespace
         }
         VQ::Data::AssetManager::Destroy();
     }
+
+    TEST(SpawnableEntitiesManagerSetup, DroppedCommandsLetGoOfTheTicketsTheyHoldWithoutRunning)
+    {
+        VqTest::ReflectionApplicationStub application;
+        VqTest::RecordingTrace trace;
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            auto manager = std::make_unique<SpawnableEntitiesManager>();
+            EntitySpawnTicket ticket{ VQ::Data::Asset<Spawnable>() };
+            manager->Barrier(ticket, [held = ticket](EntitySpawnTicket::Id) { ADD_FAILURE() << "dropped, not run"; });
+            ticket = EntitySpawnTicket();
+            // The callback holds the last reference: dropping it queues the ticket's destruction into a manager going away.
+            manager.reset();
+            EXPECT_EQ(trace.Asserts(),
+                std::vector<std::string>{ "Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets." });
+        }
+        VQ::Data::AssetManager::Destroy();
+    }
 } // namespace

@@ -38,6 +38,24 @@ namespace VqFramework
     {
         // Records of live tickets are left to their holders: freeing them here would leave those dangling.
         VQ_Assert(m_totalTickets.load() == 0, "Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets.");
+
+        // Dropped commands may hold spawn tickets in their callbacks, and letting go of one queues another command:
+        // drop them while both queues still exist, until nothing is left.
+        for (bool dropped = true; dropped;)
+        {
+            dropped = false;
+            for (Queue* queue : { &m_regularPriorityQueue, &m_highPriorityQueue })
+            {
+                std::deque<Requests> pending;
+                std::deque<Requests> delayed;
+                {
+                    std::lock_guard lock(queue->m_pendingRequestMutex);
+                    pending.swap(queue->m_pendingRequest);
+                }
+                delayed.swap(queue->m_delayed);
+                dropped = dropped || !pending.empty() || !delayed.empty();
+            }
+        }
     }
 
     SpawnableEntitiesManager::Queue& SpawnableEntitiesManager::QueueFor(SpawnablePriority priority)
