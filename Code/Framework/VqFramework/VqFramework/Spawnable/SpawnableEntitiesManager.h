@@ -24,6 +24,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <variant>
 
 namespace VQ
@@ -248,6 +249,10 @@ namespace VqFramework
 
         //! Whether the spawnable's data exists and is ready.
         static bool IsSpawnableReady(const Ticket& ticket);
+        //! The alias read lock for a spawn whose turn has come and whose spawnable and alias targets are ready; empty otherwise.
+        static std::optional<Spawnable::EntityAliasConstVisitor> AliasesIfReady(const Ticket& ticket, VQ::u32 requestId);
+        //! A clone of the template appended with its index; a failed clone is reported and adds nothing.
+        static void AppendClone(Ticket& ticket, const VQ::Entity& entityTemplate, VQ::u32 index, VQ::SerializeContext& serializeContext);
         //! Clears the ticket id first, so the game does not route the entity back here as a despawn.
         static void DespawnFromGame(VQ::Entity* entity);
         //! Hands the entities from `start` on to the game between the two callbacks.

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 namespace VqFramework
 {
@@ -179,6 +181,33 @@ namespace VqFramework
         return alias;
     }
 
+    std::optional<Spawnable::EntityAliasConstVisitor> SpawnableEntitiesManager::AliasesIfReady(const Ticket& ticket, VQ::u32 requestId)
+    {
+        if (requestId != ticket.m_currentRequestId || !IsSpawnableReady(ticket))
+        {
+            return std::nullopt;
+        }
+        Spawnable::EntityAliasConstVisitor aliases = ticket.m_spawnable.Get()->TryGetAliasesConst();
+        if (!aliases.IsValid() || !aliases.AreAllSpawnablesReady())
+        {
+            return std::nullopt;
+        }
+        return aliases;
+    }
+
+    void SpawnableEntitiesManager::AppendClone(Ticket& ticket, const VQ::Entity& entityTemplate, VQ::u32 index, VQ::SerializeContext& serializeContext)
+    {
+        if (VQ::Entity* clone = CloneSingleEntity(entityTemplate, ticket.m_entityIdReferenceMap, serializeContext))
+        {
+            ticket.m_spawnedEntities.push_back(clone);
+            ticket.m_spawnedEntityIndices.push_back(index);
+        }
+        else
+        {
+            VQ_Assert(false, "Failed to clone spawnable entity.");
+        }
+    }
+
     void SpawnableEntitiesManager::InsertIntoGame(Ticket& ticket, size_t start, EntitySpawnTicket::Id ticketId,
         const EntityPreInsertionCallback& preInsertion, const EntitySpawnCallback& completion)
     {
@@ -202,14 +231,9 @@ namespace VqFramework
     SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::ProcessRequest(SpawnAllEntitiesCommand& request)
     {
         Ticket& ticket = *request.m_ticket;
-        if (request.m_requestId != ticket.m_currentRequestId || !IsSpawnableReady(ticket))
-        {
-            return CommandResult::Requeue;
-        }
-        const Spawnable& spawnable = *ticket.m_spawnable.Get();
         // Held until the command ends, so the alias list is not rewritten under the clones.
-        Spawnable::EntityAliasConstVisitor aliases = spawnable.TryGetAliasesConst();
-        if (!aliases.IsValid() || !aliases.AreAllSpawnablesReady())
+        std::optional<Spawnable::EntityAliasConstVisitor> aliases = AliasesIfReady(ticket, request.m_requestId);
+        if (!aliases)
         {
             return CommandResult::Requeue;
         }
@@ -219,6 +243,7 @@ namespace VqFramework
             ticket.m_currentRequestId++;
             return CommandResult::Executed;
         }
+        const Spawnable& spawnable = *ticket.m_spawnable.Get();
 
         const Spawnable::EntityList& templates = spawnable.GetEntities();
         const size_t start = ticket.m_spawnedEntities.size();
@@ -226,8 +251,8 @@ namespace VqFramework
         ticket.m_spawnedEntityIndices.reserve(ticket.m_spawnedEntityIndices.size() + templates.size());
 
         InitializeEntityIdMappings(templates, ticket.m_entityIdReferenceMap, ticket.m_previouslySpawned);
-        auto alias = aliases.begin();
-        const auto aliasEnd = aliases.end();
+        auto alias = aliases->begin();
+        const auto aliasEnd = aliases->end();
         for (VQ::u32 index = 0; index < templates.size(); ++index)
         {
             const VQ::Entity& entityTemplate = *templates[index];
@@ -236,14 +261,9 @@ namespace VqFramework
             {
                 alias = SpawnAliasedEntities(ticket, entityTemplate, index, alias, aliasEnd, *request.m_serializeContext);
             }
-            else if (VQ::Entity* clone = CloneSingleEntity(entityTemplate, ticket.m_entityIdReferenceMap, *request.m_serializeContext))
-            {
-                ticket.m_spawnedEntities.push_back(clone);
-                ticket.m_spawnedEntityIndices.push_back(index);
-            }
             else
             {
-                VQ_Assert(false, "Failed to clone spawnable entity.");
+                AppendClone(ticket, entityTemplate, index, *request.m_serializeContext);
             }
         }
         ticket.m_loadAll = start == 0;
@@ -256,13 +276,9 @@ namespace VqFramework
     SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::ProcessRequest(SpawnEntitiesCommand& request)
     {
         Ticket& ticket = *request.m_ticket;
-        if (request.m_requestId != ticket.m_currentRequestId || !IsSpawnableReady(ticket))
-        {
-            return CommandResult::Requeue;
-        }
-        const Spawnable& spawnable = *ticket.m_spawnable.Get();
-        Spawnable::EntityAliasConstVisitor aliases = spawnable.TryGetAliasesConst();
-        if (!aliases.IsValid() || !aliases.AreAllSpawnablesReady())
+        // Held until the command ends, so the alias list is not rewritten under the clones.
+        std::optional<Spawnable::EntityAliasConstVisitor> aliases = AliasesIfReady(ticket, request.m_requestId);
+        if (!aliases)
         {
             return CommandResult::Requeue;
         }
@@ -272,6 +288,7 @@ namespace VqFramework
             ticket.m_currentRequestId++;
             return CommandResult::Executed;
         }
+        const Spawnable& spawnable = *ticket.m_spawnable.Get();
         VQ_Assert(ticket.m_spawnedEntities.size() == ticket.m_spawnedEntityIndices.size(),
             "The indices for the spawned entities has gone out of sync with the entities.");
 
@@ -284,8 +301,8 @@ namespace VqFramework
         ticket.m_spawnedEntities.reserve(start + request.m_entityIndices.size());
         ticket.m_spawnedEntityIndices.reserve(ticket.m_spawnedEntityIndices.size() + request.m_entityIndices.size());
 
-        const auto aliasBegin = aliases.begin();
-        const auto aliasEnd = aliases.end();
+        const auto aliasBegin = aliases->begin();
+        const auto aliasEnd = aliases->end();
         for (VQ::u32 index : request.m_entityIndices)
         {
             if (index >= templates.size())
@@ -300,14 +317,9 @@ namespace VqFramework
             {
                 SpawnAliasedEntities(ticket, entityTemplate, index, alias, aliasEnd, *request.m_serializeContext);
             }
-            else if (VQ::Entity* clone = CloneSingleEntity(entityTemplate, ticket.m_entityIdReferenceMap, *request.m_serializeContext))
-            {
-                ticket.m_spawnedEntities.push_back(clone);
-                ticket.m_spawnedEntityIndices.push_back(index);
-            }
             else
             {
-                VQ_Assert(false, "Failed to clone spawnable entity.");
+                AppendClone(ticket, entityTemplate, index, *request.m_serializeContext);
             }
         }
         ticket.m_loadAll = false;
@@ -348,48 +360,27 @@ namespace VqFramework
 
         const Spawnable::EntityList& templates = replacement->GetEntities();
         InitializeEntityIdMappings(templates, ticket.m_entityIdReferenceMap, ticket.m_previouslySpawned);
+        // A ticket filled only by whole spawns takes the whole new spawnable; otherwise the stored indices it still has.
+        VQStd::vector<VQ::u32> indices;
         if (ticket.m_loadAll)
         {
-            ticket.m_spawnedEntityIndices.clear();
-            ticket.m_spawnedEntities.reserve(templates.size());
-            ticket.m_spawnedEntityIndices.reserve(templates.size());
-            for (VQ::u32 index = 0; index < templates.size(); ++index)
-            {
-                RefreshEntityIdMapping(templates[index]->GetId(), ticket.m_entityIdReferenceMap, ticket.m_previouslySpawned);
-                if (VQ::Entity* clone = CloneSingleEntity(*templates[index], ticket.m_entityIdReferenceMap, *request.m_serializeContext))
-                {
-                    ticket.m_spawnedEntities.push_back(clone);
-                    ticket.m_spawnedEntityIndices.push_back(index);
-                }
-                else
-                {
-                    VQ_Assert(false, "Failed to clone spawnable entity.");
-                }
-            }
+            indices.resize(templates.size());
+            std::iota(indices.begin(), indices.end(), 0u);
         }
         else
         {
-            VQStd::vector<VQ::u32> kept;
-            kept.reserve(ticket.m_spawnedEntityIndices.size());
-            ticket.m_spawnedEntities.reserve(ticket.m_spawnedEntityIndices.size());
-            for (VQ::u32 index : ticket.m_spawnedEntityIndices)
+            indices = std::move(ticket.m_spawnedEntityIndices);
+        }
+        ticket.m_spawnedEntityIndices.clear();
+        ticket.m_spawnedEntities.reserve(indices.size());
+        ticket.m_spawnedEntityIndices.reserve(indices.size());
+        for (VQ::u32 index : indices)
+        {
+            if (index < templates.size())
             {
-                if (index >= templates.size())
-                {
-                    continue;
-                }
                 RefreshEntityIdMapping(templates[index]->GetId(), ticket.m_entityIdReferenceMap, ticket.m_previouslySpawned);
-                if (VQ::Entity* clone = CloneSingleEntity(*templates[index], ticket.m_entityIdReferenceMap, *request.m_serializeContext))
-                {
-                    ticket.m_spawnedEntities.push_back(clone);
-                    kept.push_back(index);
-                }
-                else
-                {
-                    VQ_Assert(false, "Failed to clone spawnable entity.");
-                }
+                AppendClone(ticket, *templates[index], index, *request.m_serializeContext);
             }
-            ticket.m_spawnedEntityIndices = std::move(kept);
         }
 
         ticket.m_spawnable = std::move(request.m_spawnable);
