@@ -5,6 +5,10 @@
 // link component, and the game logs every entity it receives or destroys.
 
 #include <VqFramework/Entity/GameEntityContextBus.h>
+#if __has_include(<VqFramework/Entity/BehaviorEntity.h>)
+#include <VqFramework/Entity/BehaviorEntity.h>
+#define VQ_SPAWN_TEST_HAS_BEHAVIOR_ENTITY 1
+#endif
 #include <VqFramework/Spawnable/SpawnableAssetHandler.h>
 #include <VqFramework/Spawnable/SpawnableEntitiesManager.h>
 
@@ -59,6 +63,10 @@ namespace VqSpawnTest
         VqFramework::EntityContextId GetGameContextId() override { return {}; }
         VqFramework::EntityContext* GetGameContext() override { return nullptr; }
         VQ::Entity* CreateGameEntity(const char*) override { return nullptr; }
+#ifdef VQ_SPAWN_TEST_HAS_BEHAVIOR_ENTITY
+        // Where the game context also creates entities for scripts.
+        VqFramework::BehaviorEntity CreateGameEntityForBehaviorContext(const char*) override { return {}; }
+#endif
         void AddGameEntity(VQ::Entity* entity) override
         {
             m_log.push_back("add " + std::string(entity->GetName().c_str()) + " #" + std::to_string(entity->GetEntitySpawnTicketId()));

@@ -163,11 +163,13 @@ namespace
 
     TEST_F(SpawnableSystemComponentTest, ARootThatCannotBeQueuedLeavesThePreviousOneInPlace)
     {
-        m_component->AssignRootSpawnable(Root("level", { "ground" }));
         VQ::Data::Asset<Spawnable> invalid;
         invalid.SetHint("nowhere");
+        EXPECT_EQ(m_component->AssignRootSpawnable(invalid), 0u) << "with no root yet, an invalid id is not the root already";
+        m_component->AssignRootSpawnable(Root("level", { "ground" }));
         EXPECT_EQ(m_component->AssignRootSpawnable(invalid), 0u);
-        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Spawnables: Unable to queue root spawnable 'nowhere' for loading." });
+        const std::string error = "Spawnables: Unable to queue root spawnable 'nowhere' for loading.";
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ error, error }));
         Tick();
         EXPECT_EQ(GameNames(), std::vector<std::string>{ "ground" });
     }

@@ -144,7 +144,8 @@ namespace VqFramework
 
     VQ::u64 SpawnableSystemComponent::AssignRootSpawnable(VQ::Data::Asset<Spawnable> rootSpawnable)
     {
-        if (rootSpawnable.GetId() == m_rootSpawnableId)
+        // Only a real id can already be the root: an invalid one is a failed assignment, not a repeated one.
+        if (rootSpawnable.GetId().IsValid() && rootSpawnable.GetId() == m_rootSpawnableId)
         {
             Inform("Root spawnable wasn't updated because it's already assigned to the requested asset.");
             return m_rootSpawnableContainer.GetCurrentGeneration();
