@@ -5,6 +5,8 @@
 
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Math/Quaternion.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorEBus.h>
 
 namespace
 {
@@ -28,6 +30,29 @@ namespace
         std::vector<std::string> m_log;
         std::vector<VQ::EntityId> m_entities;
     };
+
+    TEST(SpawnableScriptMediatorReflection, ScriptsSeeTheMediatorAndOnlyHearItsEvents)
+    {
+        VQ::BehaviorContext behavior;
+        SpawnableScriptMediator::Reflect(&behavior);
+        VQ::BehaviorClass* mediator = behavior.FindClassByReflectedName("SpawnableScriptMediator");
+        ASSERT_NE(mediator, nullptr);
+        for (const char* method : { "CreateSpawnTicket", "Spawn", "SpawnAndParent", "SpawnAndParentAndTransform", "Despawn", "Clear" })
+        {
+            EXPECT_EQ(mediator->m_methods.count(method), 1u) << method;
+        }
+        EXPECT_NE(behavior.FindClassByReflectedName("SpawnableScriptAssetRef"), nullptr) << "reflected first";
+        VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName("SpawnableScriptNotificationsBus");
+        ASSERT_NE(bus, nullptr);
+        EXPECT_TRUE(bus->m_events.empty()) << "no senders";
+        EXPECT_NE(bus->m_createHandler, nullptr);
+
+        VqFramework::Scripts::SpawnableScriptNotificationsHandler handler;
+        EXPECT_EQ(handler.GetFunctionIndex("OnSpawn"), 0);
+        EXPECT_EQ(handler.GetFunctionIndex("OnDespawn"), 1);
+        EXPECT_EQ(handler.GetFunctionIndex("OnSpawned"), -1);
+        EXPECT_FALSE(handler.Connect(nullptr)) << "it listens at a ticket id only";
+    }
 
     class MediatorTest : public SpawnableManagerTest
     {
