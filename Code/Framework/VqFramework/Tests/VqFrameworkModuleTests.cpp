@@ -21,6 +21,7 @@
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
+#include <VqFramework/Spawnable/SpawnableSystemComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 
 #include <VqCore/Component/ComponentDescriptor.h>
@@ -48,9 +49,10 @@ namespace
                 VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(), VqFramework::InputSystemComponent::RTTI_Type(),
                 VqFramework::InputContextComponent::RTTI_Type(), VqFramework::PaintBrushSystemComponent::RTTI_Type(),
                 VqFramework::ScriptComponent::RTTI_Type(), VqFramework::SceneSystemComponent::RTTI_Type(),
-                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(), VqFramework::OctreeSystemComponent::RTTI_Type(),
-                VqFramework::QualitySystemComponent::RTTI_Type(), VqFramework::VqFrameworkConfigurationSystemComponent::RTTI_Type(),
-                VqFramework::DeviceAttributesSystemComponent::RTTI_Type(), Physics::MaterialSystemComponent::RTTI_Type() }));
+                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(), VqFramework::SpawnableSystemComponent::RTTI_Type(),
+                VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::QualitySystemComponent::RTTI_Type(),
+                VqFramework::VqFrameworkConfigurationSystemComponent::RTTI_Type(), VqFramework::DeviceAttributesSystemComponent::RTTI_Type(),
+                Physics::MaterialSystemComponent::RTTI_Type() }));
         EXPECT_EQ(module.GetRequiredSystemComponents(),
             (VQStd::vector<VQ::Uuid>{ VqFramework::OctreeSystemComponent::RTTI_Type(), VqFramework::QualitySystemComponent::RTTI_Type(),
                 VqFramework::DeviceAttributesSystemComponent::RTTI_Type() }))

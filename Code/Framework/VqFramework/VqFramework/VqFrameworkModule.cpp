@@ -18,6 +18,7 @@
 #include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ScriptComponent.h>
 #include <VqFramework/Script/ScriptRemoteDebugging.h>
+#include <VqFramework/Spawnable/SpawnableSystemComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/Visibility/OctreeSystemComponent.h>
 
@@ -41,6 +42,7 @@ namespace VqFramework
         m_descriptors.push_back(ScriptComponent::CreateDescriptor());
         m_descriptors.push_back(SceneSystemComponent::CreateDescriptor());
         m_descriptors.push_back(StreamingInstall::StreamingInstallSystemComponent::CreateDescriptor());
+        m_descriptors.push_back(SpawnableSystemComponent::CreateDescriptor());
         m_descriptors.push_back(OctreeSystemComponent::CreateDescriptor());
         m_descriptors.push_back(QualitySystemComponent::CreateDescriptor());
         m_descriptors.push_back(VqFrameworkConfigurationSystemComponent::CreateDescriptor());

@@ -44,7 +44,7 @@ namespace VQ
         constexpr const char* LifecycleEvents[] = { "SystemAllocatorCreated", "SystemAllocatorPendingDestruction",
             "SettingsRegistryAvailable", "SettingsRegistryUnavailable", "ConsoleAvailable", "ConsoleUnavailable",
             "ReflectionManagerAvailable", "ReflectionManagerUnavailable", "GemsLoaded", "GemsUnloaded", "SystemComponentsActivated",
-            "SystemComponentsDeactivated" };
+            "SystemComponentsDeactivated", "CriticalAssetsCompiled" };
         constexpr VQStd::string_view ProjectPathKey = "/Vantor/VqCore/Bootstrap/project_path";
         constexpr VQStd::string_view ProjectNameKey = "/ZENO/Runtime/Manifest/Project/project_name";
         constexpr VQStd::string_view CommandLineChangedKey = "/ZENO/Runtime/CommandLineChanged";

@@ -11,6 +11,7 @@
 #include <VqFramework/FileTag/FileTagComponent.h>
 #include <VqFramework/Input/System/InputSystemComponent.h>
 #include <VqFramework/PaintBrush/PaintBrushSystemComponent.h>
+#include <VqFramework/Spawnable/SpawnableSystemComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
 #include <VqFramework/Network/SocketConnection.h>
@@ -268,6 +269,12 @@ namespace
             EXPECT_LT(at(VqFramework::GameEntityContextComponent::RTTI_Type()), at(VqFramework::RenderGeometry::GameIntersectorComponent::RTTI_Type()));
             EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(Physics::MaterialSystemComponent::RTTI_Type()));
             EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(Physics::MaterialAsset::RTTI_Type()), nullptr);
+            EXPECT_LT(at(VqFramework::AssetCatalogComponent::RTTI_Type()), at(VqFramework::SpawnableSystemComponent::RTTI_Type()));
+            EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VqFramework::Spawnable::RTTI_Type()), nullptr) << "spawnables are loadable";
+            EXPECT_NE(VqFramework::SpawnableEntitiesInterface::Get(), nullptr);
+            EXPECT_EQ(application.GetSettingsRegistry()->GetType("/ZENO/Application/LifecycleEvents/CriticalAssetsCompiled").m_type,
+                VQ::SettingsRegistryInterface::Type::Object)
+                << "the root spawnable's lifecycle event is declared, so its handler registers without a warning";
 
             VQStd::string cacheRoot;
             ASSERT_TRUE(application.GetSettingsRegistry()->Get(cacheRoot, "/ZENO/Runtime/FilePaths/CacheRootFolder"));
@@ -373,7 +380,7 @@ namespace
                 VqFramework::VqFrameworkConfigurationSystemComponent::RTTI_Type(), VqFramework::GameEntityContextComponent::RTTI_Type(),
                 VqFramework::RenderGeometry::GameIntersectorComponent::RTTI_Type(), VqFramework::AssetSystem::AssetSystemComponent::RTTI_Type(),
                 VqFramework::InputSystemComponent::RTTI_Type(), VqFramework::PaintBrushSystemComponent::RTTI_Type(),
-                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+                VqFramework::StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(), VqFramework::SpawnableSystemComponent::RTTI_Type(),
                 Physics::MaterialSystemComponent::RTTI_Type(), VqFramework::ScriptDebugAgent::RTTI_Type() }));
     }
 

@@ -30,6 +30,7 @@
 #include <VqFramework/Scene/SceneSystemComponent.h>
 #include <VqFramework/Script/ConsoleBus.h>
 #include <VqFramework/Script/ScriptComponent.h>
+#include <VqFramework/Spawnable/SpawnableSystemComponent.h>
 #include <VqFramework/StreamingInstall/StreamingInstall.h>
 #include <VqFramework/Viewport/ViewportScreen.h>
 #include <VqFramework/Visibility/BoundsBus.h>
@@ -248,6 +249,7 @@ namespace VqFramework
             InputSystemComponent::RTTI_Type(),
             PaintBrushSystemComponent::RTTI_Type(),
             StreamingInstall::StreamingInstallSystemComponent::RTTI_Type(),
+            SpawnableSystemComponent::RTTI_Type(),
             Physics::MaterialSystemComponent::RTTI_Type(),
             // Named by its text: the framework lists the script debug agent without depending on its header.
             VQ::Uuid::CreateString("{624a7be2-3c7e-4119-aee2-1db2bdb6cc89}"),

@@ -196,6 +196,8 @@ namespace VqFramework
 
         //! A ticket over the payload without taking a reference: the caller has taken it.
         static EntitySpawnTicket InternalToExternalTicket(void* ticket, SpawnableEntitiesDefinition* owner);
+        //! The payload a ticket holds; null for an empty ticket.
+        static void* GetTicketPayload(const EntitySpawnTicket& ticket) { return ticket.m_payload; }
     };
 
     using SpawnableEntitiesInterface = VQ::Interface<SpawnableEntitiesDefinition>;

@@ -125,6 +125,9 @@ namespace VqFramework::Scripts
 
         if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
         {
+            // The type GetAsset and SetAsset pass; without it scripts could not bind either method.
+            behavior->Class<VQ::Data::Asset<Spawnable>>("SpawnableAsset")
+                ->Attribute(VQ::Script::Attributes::ExcludeFrom, VQ::Script::Attributes::ExcludeFlags::ListAndDocumentation);
             behavior->Class<SpawnableScriptAssetRef>("SpawnableScriptAssetRef")
                 ->Attribute(VQ::Script::Attributes::Scope, VQ::Script::Attributes::ScopeFlags::Common)
                 ->Attribute(VQ::Crc32(EnableAsScriptEventParamType), true)

@@ -1,0 +1,242 @@
+#include <Spawnable/SpawnableManagerFixture.h>
+
+#include <set>
+
+namespace
+{
+    using namespace VqSpawnTest;
+    using Type = Spawnable::EntityAliasType;
+
+    class SpawningTest : public SpawnableManagerTest
+    {
+    protected:
+        std::vector<const VQ::Entity*> SpawnAll(EntitySpawnTicket& ticket)
+        {
+            std::vector<const VQ::Entity*> spawned;
+            m_manager->SpawnAllEntities(ticket, { {}, Collect(spawned) });
+            Process();
+            return spawned;
+        }
+
+        std::vector<const VQ::Entity*> SpawnIndices(EntitySpawnTicket& ticket, VQStd::vector<VQ::u32> indices, bool referencePrevious = true)
+        {
+            std::vector<const VQ::Entity*> spawned;
+            m_manager->SpawnEntities(ticket, std::move(indices), { {}, Collect(spawned), nullptr, 128, referencePrevious });
+            Process();
+            return spawned;
+        }
+
+        //! Reloaded entities reach only the callback: the test takes them back from the ticket and deletes them.
+        void DeleteUnclaimed(EntitySpawnTicket& ticket)
+        {
+            m_manager->ClaimEntities(ticket,
+                [this](EntitySpawnTicket::Id, VqFramework::SpawnableEntityContainerView view)
+                {
+                    for (VQ::Entity* entity : view)
+                    {
+                        if (!m_game.Has(entity->GetId()))
+                        {
+                            delete entity;
+                        }
+                    }
+                });
+            Process();
+        }
+
+        const VQ::Data::Asset<Spawnable> m_linked = Make({ { "a", 1 }, { "b", 2, 1 } });
+    };
+
+    TEST_F(SpawningTest, CopiesGetFreshIdsAndReferToEachOther)
+    {
+        EntitySpawnTicket& ticket = Ticket(m_linked);
+        const auto spawned = SpawnAll(ticket);
+        ASSERT_EQ(spawned.size(), 2u);
+        EXPECT_NE(spawned[0]->GetId(), VQ::EntityId(1));
+        EXPECT_NE(spawned[1]->GetId(), VQ::EntityId(2));
+        EXPECT_EQ(LinkOf(spawned[1]), spawned[0]->GetId());
+        EXPECT_EQ(spawned[1]->GetEntitySpawnTicketId(), ticket.GetId());
+        EXPECT_TRUE(m_game.Has(spawned[0]->GetId()) && m_game.Has(spawned[1]->GetId()));
+        EXPECT_EQ(LinkOf(m_linked->GetEntities()[1].get()), VQ::EntityId(1)) << "the templates stay as they are";
+    }
+
+    TEST_F(SpawningTest, ThePreInsertionCallbackSeesTheEntitiesBeforeTheGameAndTheCompletionAfter)
+    {
+        EntitySpawnTicket& ticket = Ticket(m_linked);
+        std::vector<std::string> seen;
+        auto describe = [this, &seen](const char* when, const VQ::Entity* entity)
+        {
+            seen.push_back(std::string(when) + " " + entity->GetName().c_str() + " stamped " + std::to_string(entity->GetEntitySpawnTicketId() != 0) +
+                " in game " + std::to_string(m_game.Has(entity->GetId())));
+        };
+        VqFramework::SpawnAllEntitiesOptionalArgs args;
+        args.m_preInsertionCallback = [&](EntitySpawnTicket::Id id, VqFramework::SpawnableEntityContainerView view)
+        {
+            EXPECT_EQ(id, ticket.GetId());
+            describe("before", view[0]);
+            view[0]->SetName("renamed");
+        };
+        args.m_completionCallback = [&](EntitySpawnTicket::Id, VqFramework::SpawnableConstEntityContainerView view) { describe("after", view[0]); };
+        m_manager->SpawnAllEntities(ticket, std::move(args));
+        Process();
+        EXPECT_EQ(seen, (std::vector<std::string>{ "before a stamped 0 in game 0", "after renamed stamped 1 in game 1" }));
+    }
+
+    TEST_F(SpawningTest, ASecondWholeSpawnMakesANewSetThatRefersToItself)
+    {
+        EntitySpawnTicket& ticket = Ticket(m_linked);
+        const auto first = SpawnAll(ticket);
+        const auto second = SpawnAll(ticket);
+        ASSERT_EQ(second.size(), 2u);
+        EXPECT_NE(second[0]->GetId(), first[0]->GetId());
+        EXPECT_NE(second[1]->GetId(), first[1]->GetId());
+        EXPECT_EQ(LinkOf(second[1]), second[0]->GetId());
+        EXPECT_EQ(Listed(ticket), (std::vector<std::pair<std::string, VQ::u32>>{ { "a", 0 }, { "b", 1 }, { "a", 0 }, { "b", 1 } }));
+
+        // No longer only one whole spawn: a reload rebuilds every stored index.
+        m_manager->ReloadSpawnable(ticket, m_linked);
+        Process();
+        EXPECT_EQ(Listed(ticket).size(), 4u);
+        DeleteUnclaimed(ticket);
+    }
+
+    TEST_F(SpawningTest, IndexSpawnsCopyTemplatesAsOftenAsNamedAndSkipIndicesPastTheEnd)
+    {
+        EntitySpawnTicket& ticket = Ticket(m_linked);
+        const auto twice = SpawnIndices(ticket, { 0, 0 });
+        ASSERT_EQ(twice.size(), 2u);
+        EXPECT_NE(twice[0]->GetId(), twice[1]->GetId());
+
+        int calls = 0;
+        m_manager->SpawnEntities(ticket, { 2 }, { {}, [&calls](EntitySpawnTicket::Id, auto view) { calls += view.empty() ? 1 : 100; } });
+        Process();
+        EXPECT_EQ(calls, 1) << "the callback still runs, with nothing";
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(SpawningTest, IndexSpawnsReferToEarlierCopiesOnlyWhenAskedTo)
+    {
+        EntitySpawnTicket& ticket = Ticket(m_linked);
+        const auto whole = SpawnAll(ticket);
+        const auto referencing = SpawnIndices(ticket, { 1 });
+        ASSERT_EQ(referencing.size(), 1u);
+        EXPECT_EQ(LinkOf(referencing[0]), whole[0]->GetId());
+
+        const auto fresh = SpawnIndices(ticket, { 1 }, false);
+        ASSERT_EQ(fresh.size(), 1u);
+        const VQ::EntityId link = LinkOf(fresh[0]);
+        EXPECT_NE(link, VQ::EntityId(1));
+        EXPECT_FALSE(m_game.Has(link)) << "its own mapping points at a copy of a that was never made";
+    }
+
+    TEST_F(SpawningTest, AliasesAddReplaceMergeAndDisableEntities)
+    {
+        VQ::Data::Asset<Spawnable> targets = Make({ { "t0", 50, 51 }, { "t1", 51 }, { "t2", 52, 50 } });
+        VQ::Data::Asset<Spawnable> level = Make({ { "s0", 10 }, { "s1", 11 }, { "s2", 12 }, { "s3", 13 } });
+        {
+            Spawnable::EntityAliasVisitor aliases = level->TryGetAliases();
+            aliases.AddAlias(targets, VQ::Crc32(0u), 2, 1, Type::Keep, false);
+            aliases.AddAlias(targets, VQ::Crc32(0u), 2, 1, Type::Additional, false);
+            aliases.AddAlias(targets, VQ::Crc32(0u), 1, 1, Type::Replace, false);
+            aliases.AddAlias(targets, VQ::Crc32(0u), 1, 0, Type::Merge, false);
+            aliases.AddAlias(targets, VQ::Crc32(0u), 1, 2, Type::Merge, false);
+            aliases.AddAlias(targets, VQ::Crc32(0u), 3, 0, Type::Disable, false);
+            aliases.AddAlias(targets, VQ::Crc32(0u), 3, 2, Type::Merge, false);
+        }
+        EntitySpawnTicket& ticket = Ticket(level);
+        const auto spawned = SpawnAll(ticket);
+        EXPECT_EQ(Listed(ticket), (std::vector<std::pair<std::string, VQ::u32>>{ { "s0", 0 }, { "t1", 1 }, { "s2", 2 }, { "t1", 2 } }));
+        ASSERT_EQ(spawned.size(), 4u);
+        const auto links = spawned[1]->FindComponents(LinkComponent::RTTI_Type());
+        EXPECT_EQ(links.size(), 2u) << "the replacement carries the components of both merge targets";
+        EXPECT_NE(spawned[1]->GetId(), spawned[3]->GetId()) << "two copies of one target entity";
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Merging components but there's no entity to add to yet." });
+
+        // The same walk for one index at a time.
+        const auto single = SpawnIndices(ticket, { 2, 3 });
+        ASSERT_EQ(single.size(), 2u);
+        EXPECT_EQ(single[0]->GetName(), "s2");
+        EXPECT_EQ(single[1]->GetName(), "t1");
+    }
+
+    TEST_F(SpawningTest, ASpawnWaitsWhileTheAliasesAreWriteLocked)
+    {
+        EntitySpawnTicket& ticket = Ticket(m_linked);
+        std::vector<const VQ::Entity*> spawned;
+        {
+            Spawnable::EntityAliasVisitor writer = m_linked.Get()->TryGetAliases();
+            ASSERT_TRUE(writer.IsValid());
+            m_manager->SpawnAllEntities(ticket, { {}, Collect(spawned) });
+            EXPECT_EQ(Process(), Status::HasCommandsLeft);
+            EXPECT_TRUE(spawned.empty());
+        }
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(spawned.size(), 2u);
+    }
+
+    TEST_F(SpawningTest, AReloadOfAWholeSpawnRebuildsTheNewSpawnableForTheCallbackOnly)
+    {
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+        auto* oldData = new Spawnable(id, VQ::Data::AssetStatus::Ready);
+        oldData->GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(1), "a"));
+        oldData->GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(2), "b"));
+        auto* newData = new Spawnable(id, VQ::Data::AssetStatus::Ready);
+        for (const char* name : { "x", "y", "z" })
+        {
+            newData->GetEntities().push_back(std::make_unique<VQ::Entity>(name));
+        }
+        const VQ::Data::Asset<Spawnable> oldVersion(oldData, VQ::Data::AssetLoadBehavior::Default);
+        const VQ::Data::Asset<Spawnable> newVersion(newData, VQ::Data::AssetLoadBehavior::Default);
+
+        EntitySpawnTicket& ticket = Ticket(oldVersion);
+        SpawnAll(ticket);
+        m_game.m_log.clear();
+        std::vector<const VQ::Entity*> reloaded;
+        m_manager->ReloadSpawnable(ticket, newVersion, { Collect(reloaded) });
+        Process();
+        EXPECT_EQ(m_game.m_log, (std::vector<std::string>{ "destroy a", "destroy b" })) << "nothing new reaches the game";
+        ASSERT_EQ(reloaded.size(), 3u);
+        EXPECT_EQ(reloaded[2]->GetEntitySpawnTicketId(), 0u);
+        EXPECT_EQ(ticket.GetSpawnable()->Get(), newData);
+        EXPECT_EQ(Listed(ticket), (std::vector<std::pair<std::string, VQ::u32>>{ { "x", 0 }, { "y", 1 }, { "z", 2 } }));
+        DeleteUnclaimed(ticket);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(SpawningTest, AReloadOfIndexSpawnsKeepsOnlyTheIndicesTheNewSpawnableHas)
+    {
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+        auto* oldData = new Spawnable(id, VQ::Data::AssetStatus::Ready);
+        for (VQ::u64 i = 1; i <= 5; ++i)
+        {
+            oldData->GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(i), "old" + std::to_string(i)));
+        }
+        auto* newData = new Spawnable(id, VQ::Data::AssetStatus::Ready);
+        for (const char* name : { "x", "y", "z" })
+        {
+            newData->GetEntities().push_back(std::make_unique<VQ::Entity>(name));
+        }
+        const VQ::Data::Asset<Spawnable> oldVersion(oldData, VQ::Data::AssetLoadBehavior::Default);
+        EntitySpawnTicket& ticket = Ticket(oldVersion);
+        SpawnIndices(ticket, { 1, 4 });
+        m_manager->ReloadSpawnable(ticket, VQ::Data::Asset<Spawnable>(newData, VQ::Data::AssetLoadBehavior::Default));
+        Process();
+        EXPECT_EQ(Listed(ticket), (std::vector<std::pair<std::string, VQ::u32>>{ { "y", 1 } }));
+        DeleteUnclaimed(ticket);
+    }
+
+    TEST_F(SpawningTest, AReloadUnderAnotherAssetIdIsReportedOnEveryTryAndStillHappens)
+    {
+        VQ::Data::Asset<Spawnable> loading = Make({ { "a", 1 } }, VQ::Data::AssetStatus::Loading);
+        EntitySpawnTicket& ticket = Ticket(loading);
+        m_manager->ReloadSpawnable(ticket, Make({ { "other", 3 } }));
+        Process();
+        Process();
+        const std::string text = "Spawnable is being reloaded, but the provided spawnable has a different asset id. This will likely result in "
+                                 "unexpected entities being created.";
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ text, text }));
+        VQ::Data::AssetManager::Instance().AssignAssetData(loading);
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(Listed(ticket), (std::vector<std::pair<std::string, VQ::u32>>{ { "other", 0 } }));
+        DeleteUnclaimed(ticket);
+    }
+} // namespace

@@ -1,0 +1,326 @@
+#include <Spawnable/SpawnableManagerFixture.h>
+
+#include <Tests/Support/ScopedSettingsRegistry.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    using namespace VqSpawnTest;
+
+    TEST(SpawnableEntitiesManagerSetup, TheHighPriorityThresholdComesFromSettingsCappedAtAByte)
+    {
+        VqTest::ReflectionApplicationStub application;
+        {
+            SpawnableEntitiesManager manager;
+            EXPECT_EQ(manager.GetHighPriorityThreshold(), 64);
+            EXPECT_EQ(VqFramework::SpawnableEntitiesInterface::Get(), &manager);
+        }
+        EXPECT_EQ(VqFramework::SpawnableEntitiesInterface::Get(), nullptr) << "destruction unregisters";
+
+        struct Case
+        {
+            VQ::u64 m_setting;
+            VQ::u8 m_threshold;
+        };
+        for (const Case& c : { Case{ 1000, 255 }, Case{ 0, 0 }, Case{ 200, 200 } })
+        {
+            VqFrameworkTest::ScopedSettingsRegistry settings;
+            settings->Set(SpawnableEntitiesManager::HighPriorityThresholdKey, c.m_setting);
+            SpawnableEntitiesManager manager;
+            EXPECT_EQ(manager.GetHighPriorityThreshold(), c.m_threshold) << c.m_setting;
+        }
+    }
+
+    TEST(SpawnableEntitiesManagerSetup, WithoutASerializeContextConstructionIsReportedAndGoesOn)
+    {
+        VqTest::RecordingTrace trace;
+        SpawnableEntitiesManager manager;
+        EXPECT_TRUE(trace.HasAssert("Failed to retrieve serialization context during construction of the Spawnable Entities Manager."));
+        EXPECT_EQ(manager.ProcessQueue(Priority::High | Priority::Regular), Status::NoCommandsLeft);
+    }
+
+    TEST_F(SpawnableManagerTest, PrioritiesAtOrBelowTheThresholdUseTheHighPriorityQueue)
+    {
+        EntitySpawnTicket& ticket = Ticket(Make({}));
+        Process(Priority::High);
+        struct Case
+        {
+            VQ::u8 m_priority;
+            bool m_high;
+        };
+        for (const Case& c : { Case{ 0, true }, Case{ 64, true }, Case{ 65, false }, Case{ 128, false } })
+        {
+            std::vector<int> ran;
+            m_manager->Barrier(ticket, [&ran](EntitySpawnTicket::Id) { ran.push_back(1); }, { c.m_priority });
+            EXPECT_EQ(Process(Priority::High), Status::NoCommandsLeft);
+            EXPECT_EQ(ran.size(), c.m_high ? 1u : 0u) << int(c.m_priority);
+            Process(Priority::Regular);
+            EXPECT_EQ(ran.size(), 1u) << int(c.m_priority);
+        }
+    }
+
+    TEST_F(SpawnableManagerTest, TicketIdsFollowEachOtherAndAreNeverZero)
+    {
+        const VQ::Data::Asset<Spawnable> spawnable = Make({});
+        const EntitySpawnTicket::Id first = Ticket(spawnable).GetId();
+        EXPECT_NE(first, 0u);
+        EXPECT_EQ(Ticket(spawnable).GetId(), first + 1);
+        EXPECT_EQ(Ticket(spawnable).GetId(), first + 2);
+        EXPECT_EQ(m_tickets[0]->GetSpawnable()->Get(), spawnable.Get());
+    }
+
+    TEST_F(SpawnableManagerTest, ASpawnWaitsForItsTicketsRegistrationInTheOtherQueue)
+    {
+        EntitySpawnTicket& ticket = Ticket(Make({ { "a", 1 } }));
+        m_manager->SpawnAllEntities(ticket);
+        EXPECT_EQ(Process(Priority::Regular), Status::HasCommandsLeft);
+        EXPECT_TRUE(m_game.m_log.empty());
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(m_game.m_log, std::vector<std::string>{ "add a #" + std::to_string(ticket.GetId()) });
+        EXPECT_EQ(Process(), Status::NoCommandsLeft) << "empty queues call nothing";
+    }
+
+    TEST_F(SpawnableManagerTest, ACommandWaitingForItsSpawnableHoldsBackTheTicketsLaterCommands)
+    {
+        VQ::Data::Asset<Spawnable> loading = Make({ { "a", 1 } }, VQ::Data::AssetStatus::Loading);
+        EntitySpawnTicket& ticket = Ticket(loading);
+        EntitySpawnTicket& other = Ticket(Make({}));
+        std::vector<std::string> order;
+        m_manager->SpawnAllEntities(ticket, { {}, [&order](EntitySpawnTicket::Id, auto) { order.push_back("spawned"); } });
+        m_manager->Barrier(ticket, [&order](EntitySpawnTicket::Id) { order.push_back("barrier"); });
+        m_manager->Barrier(other, [&order](EntitySpawnTicket::Id) { order.push_back("other ticket"); });
+        EXPECT_EQ(Process(), Status::HasCommandsLeft);
+        EXPECT_EQ(Process(), Status::HasCommandsLeft);
+        EXPECT_EQ(order, std::vector<std::string>{ "other ticket" }) << "other tickets do not wait";
+
+        VQ::Data::AssetManager::Instance().AssignAssetData(loading);
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(order, (std::vector<std::string>{ "other ticket", "spawned", "barrier" }));
+    }
+
+    TEST_F(SpawnableManagerTest, RequestsQueuedByACallbackRunInTheSamePass)
+    {
+        EntitySpawnTicket& ticket = Ticket(Make({}));
+        std::vector<std::string> order;
+        m_manager->Barrier(ticket,
+            [&](EntitySpawnTicket::Id)
+            {
+                order.push_back("first");
+                m_manager->Barrier(ticket, [&order](EntitySpawnTicket::Id) { order.push_back("queued by the first"); });
+            });
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(order, (std::vector<std::string>{ "first", "queued by the first" }));
+    }
+
+    TEST_F(SpawnableManagerTest, RetrievingATicketWaitsForItsRegistrationAndAddsAReference)
+    {
+        EntitySpawnTicket& ticket = Ticket(Make({ { "a", 1 } }));
+        const EntitySpawnTicket::Id id = ticket.GetId();
+        EntitySpawnTicket retrieved;
+        int calls = 0;
+        m_manager->RetrieveTicket(id, [&](EntitySpawnTicket&& found) { retrieved = std::move(found); ++calls; }, { 200 });
+        EXPECT_EQ(Process(Priority::Regular), Status::HasCommandsLeft) << "the registration is pending";
+        EXPECT_EQ(calls, 0);
+        Process();
+        ASSERT_EQ(calls, 1);
+        EXPECT_EQ(retrieved.GetId(), id);
+
+        // The retrieved copy keeps the ticket alive when the original lets go.
+        m_manager->SpawnAllEntities(ticket);
+        m_tickets.clear();
+        Process();
+        m_manager->SpawnAllEntities(retrieved);
+        Process();
+        EXPECT_EQ(m_game.m_entities.size(), 2u);
+        retrieved = EntitySpawnTicket();
+        Process();
+        EXPECT_TRUE(m_game.m_entities.empty()) << "the last reference destroys the ticket's entities";
+    }
+
+    TEST_F(SpawnableManagerTest, RetrievingAnUnknownOrReleasedTicketYieldsAnEmptyOne)
+    {
+        std::vector<bool> valid;
+        auto record = [&valid](EntitySpawnTicket&& ticket) { valid.push_back(ticket.IsValid()); };
+        m_manager->RetrieveTicket(0xFFFFFF00u, record);
+        Process();
+        EXPECT_EQ(valid, std::vector<bool>{ false });
+
+        EntitySpawnTicket& ticket = Ticket(Make({}));
+        Process();
+        const EntitySpawnTicket::Id id = ticket.GetId();
+        // Released with its destruction still queued behind the retrieval: no reference is handed out.
+        m_manager->RetrieveTicket(id, record, { 0 });
+        m_tickets.clear();
+        EXPECT_EQ(Process(Priority::High), Status::NoCommandsLeft);
+        EXPECT_EQ(valid, (std::vector<bool>{ false, false }));
+        Process();
+        m_manager->RetrieveTicket(id, record);
+        Process();
+        EXPECT_EQ(valid, (std::vector<bool>{ false, false, false }));
+    }
+
+    TEST_F(SpawnableManagerTest, ReleasingTheLastTicketDestroysItsEntitiesAfterItsEarlierCommands)
+    {
+        VQ::Data::Asset<Spawnable> loading = Make({ { "a", 1 }, { "b", 2 } }, VQ::Data::AssetStatus::Loading);
+        EntitySpawnTicket& ticket = Ticket(loading);
+        const std::string id = std::to_string(ticket.GetId());
+        m_manager->SpawnAllEntities(ticket, { {}, {}, nullptr, 0 });
+        m_tickets.clear();
+        Process();
+        EXPECT_TRUE(m_game.m_log.empty());
+        VQ::Data::AssetManager::Instance().AssignAssetData(loading);
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(m_game.m_log, (std::vector<std::string>{ "add a #" + id, "add b #" + id, "destroy a", "destroy b" }));
+    }
+
+    TEST_F(SpawnableManagerTest, RequestsOnInvalidTicketsOrWithoutCallbacksAreReportedAndDropped)
+    {
+        EntitySpawnTicket empty;
+        m_manager->SpawnAllEntities(empty);
+        m_manager->SpawnEntities(empty, { 0 });
+        m_manager->DespawnAllEntities(empty);
+        m_manager->DespawnEntity(VQ::EntityId(1), empty);
+        m_manager->ReloadSpawnable(empty, {});
+        m_manager->RetrieveTicket(0, [](EntitySpawnTicket&&) { ADD_FAILURE() << "never called"; });
+        EntitySpawnTicket& ticket = Ticket(Make({}));
+        m_manager->ListEntities(ticket, {});
+        m_manager->ClaimEntities(ticket, {});
+        m_manager->LoadBarrier(ticket, {});
+        m_manager->Barrier(ticket, {});
+        int after = 0;
+        m_manager->Barrier(ticket, [&after](EntitySpawnTicket::Id) { ++after; });
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(after, 1) << "a barrier without a callback still takes its turn";
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Ticket provided to SpawnAllEntities hasn't been initialized.",
+                                         "Ticket provided to SpawnEntities hasn't been initialized.",
+                                         "Ticket provided to DespawnAllEntities hasn't been initialized.",
+                                         "Ticket provided to DespawnEntity hasn't been initialized.",
+                                         "Ticket provided to ReloadSpawnable hasn't been initialized.",
+                                         "Ticket id provided to RetrieveEntitySpawnTicket is invalid.",
+                                         "ListEntities called on spawnable entities without a valid callback to use.",
+                                         "ClaimEntities called on spawnable entities without a valid callback to use.",
+                                         "Load barrier on spawnable entities called without a valid callback to use.",
+                                         "Barrier on spawnable entities called without a valid callback to use." }));
+    }
+
+    TEST_F(SpawnableManagerTest, RequestsFromManyThreadsKeepEachTicketsOrder)
+    {
+        constexpr int Threads = 4;
+        constexpr int PerThread = 200;
+        const VQ::Data::Asset<Spawnable> spawnable = Make({});
+        std::vector<EntitySpawnTicket*> tickets;
+        for (int t = 0; t < Threads; ++t)
+        {
+            tickets.push_back(&Ticket(spawnable));
+        }
+        std::vector<std::vector<int>> seen(Threads);
+        std::atomic<bool> go{ false };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+        {
+            threads.emplace_back(
+                [&, t]
+                {
+                    while (!go.load())
+                    {
+                    }
+                    for (int i = 0; i < PerThread; ++i)
+                    {
+                        // Alternate the queues, so one ticket's order spans both.
+                        const VQ::u8 priority = (i % 2) ? 10 : 200;
+                        m_manager->Barrier(*tickets[t], [&seen, t, i](EntitySpawnTicket::Id) { seen[t].push_back(i); }, { priority });
+                    }
+                });
+        }
+        go = true;
+        // Processing runs while the other threads queue.
+        size_t total = 0;
+        while (total < size_t{ Threads } * PerThread)
+        {
+            Process();
+            total = 0;
+            for (const auto& list : seen)
+            {
+                total += list.size();
+            }
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (int t = 0; t < Threads; ++t)
+        {
+            ASSERT_EQ(seen[t].size(), size_t{ PerThread });
+            for (int i = 0; i < PerThread; ++i)
+            {
+                ASSERT_EQ(seen[t][i], i) << "ticket " << t;
+            }
+        }
+    }
+
+    TEST_F(SpawnableManagerTest, TicketsCreatedAndReleasedOnOtherThreadsAreAllDestroyed)
+    {
+        const VQ::Data::Asset<Spawnable> spawnable = Make({ { "a", 1 } });
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back(
+                [&]
+                {
+                    for (int i = 0; i < 50; ++i)
+                    {
+                        EntitySpawnTicket ticket(spawnable);
+                        m_manager->SpawnAllEntities(ticket);
+                        EntitySpawnTicket copy = ticket;
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        Drain();
+        EXPECT_EQ(m_game.m_log.size(), 400u) << "200 spawns, 200 destructions";
+        EXPECT_TRUE(m_game.m_entities.empty());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST(SpawnableEntitiesManagerSetup, DestroyingTheManagerWithLiveTicketsIsReported)
+    {
+        VqTest::ReflectionApplicationStub application;
+        VqTest::RecordingTrace trace;
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            auto manager = std::make_unique<SpawnableEntitiesManager>();
+            // Never destroyed: a ticket must not reach a manager that is gone.
+            alignas(EntitySpawnTicket) static unsigned char storage[sizeof(EntitySpawnTicket)];
+            auto* ticket = new (storage) EntitySpawnTicket(VQ::Data::Asset<Spawnable>());
+            manager->Barrier(*ticket, [](EntitySpawnTicket::Id) { ADD_FAILURE() << "queued commands are dropped"; });
+            manager.reset();
+            EXPECT_TRUE(trace.HasAssert("Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets."));
+        }
+        VQ::Data::AssetManager::Destroy();
+    }
+
+    TEST(SpawnableEntitiesManagerSetup, DroppedCommandsLetGoOfTheTicketsTheyHoldWithoutRunning)
+    {
+        VqTest::ReflectionApplicationStub application;
+        VqTest::RecordingTrace trace;
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            auto manager = std::make_unique<SpawnableEntitiesManager>();
+            EntitySpawnTicket ticket{ VQ::Data::Asset<Spawnable>() };
+            manager->Barrier(ticket, [held = ticket](EntitySpawnTicket::Id) { ADD_FAILURE() << "dropped, not run"; });
+            ticket = EntitySpawnTicket();
+            // The callback holds the last reference: dropping it queues the ticket's destruction into a manager going away.
+            manager.reset();
+            EXPECT_EQ(trace.Asserts(),
+                std::vector<std::string>{ "Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets." });
+        }
+        VQ::Data::AssetManager::Destroy();
+    }
+} // namespace

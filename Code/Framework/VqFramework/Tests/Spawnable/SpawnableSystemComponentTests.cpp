@@ -1,0 +1,241 @@
+#include <VqFramework/Spawnable/SpawnableSystemComponent.h>
+
+#include <Spawnable/SpawnableManagerFixture.h>
+
+#include <Tests/Support/ScopedSettingsRegistry.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Component/ComponentApplicationLifecycle.h>
+
+namespace
+{
+    using namespace VqSpawnTest;
+    using VqFramework::RootSpawnableNotificationBus;
+    using VqFramework::SpawnableSystemComponent;
+
+    //! Answers product paths it knows and records what the component enables.
+    class Catalog : public VQ::Data::AssetCatalogRequestBus::Handler
+    {
+    public:
+        Catalog() { BusConnect(); }
+        ~Catalog() override { BusDisconnect(); }
+        void EnableCatalogForAsset(const VQ::Data::AssetType& type) override
+        {
+            m_log.push_back(type == VQ::VqTypeInfo<Spawnable>::Uuid() ? "enable spawnable" : "enable other");
+        }
+        void AddExtension(const char* extension) override { m_log.push_back(std::string("extension ") + extension); }
+        VQ::Data::AssetId GetAssetIdByPath(const char* path, const VQ::Data::AssetType&, bool autoRegister) override
+        {
+            EXPECT_FALSE(autoRegister);
+            const auto found = m_paths.find(path);
+            return found != m_paths.end() ? found->second : VQ::Data::AssetId();
+        }
+        std::vector<std::string> m_log;
+        std::map<std::string, VQ::Data::AssetId> m_paths;
+    };
+
+    class RootEvents : public RootSpawnableNotificationBus::Handler
+    {
+    public:
+        RootEvents() { BusConnect(); }
+        ~RootEvents() override { BusDisconnect(); }
+        void OnRootSpawnableAssigned(VQ::Data::Asset<Spawnable> root, VQ::u32 generation) override
+        {
+            m_log.push_back("assigned " + std::string(root.GetHint().c_str()) + " " + std::to_string(generation));
+        }
+        void OnRootSpawnableReady(VQ::Data::Asset<Spawnable> root, VQ::u32 generation) override
+        {
+            m_log.push_back("ready " + std::string(root.GetHint().c_str()) + " " + std::to_string(generation));
+        }
+        void OnRootSpawnableReleased(VQ::u32 generation) override { m_log.push_back("released " + std::to_string(generation)); }
+        std::vector<std::string> m_log;
+    };
+
+    class SpawnableSystemComponentTest : public ::testing::Test
+    {
+    protected:
+        SpawnableSystemComponentTest()
+        {
+            VQ::Entity::Reflect(&m_application.Serialize());
+            SpawnableSystemComponent::Reflect(&m_application.Serialize());
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            VQ::ComponentApplicationLifecycle::RegisterEvent(*m_settings.operator->(), "CriticalAssetsCompiled");
+            m_component = std::make_unique<SpawnableSystemComponent>();
+            m_component->Activate();
+        }
+
+        ~SpawnableSystemComponentTest() override
+        {
+            if (m_active)
+            {
+                m_component->Deactivate();
+            }
+            m_component.reset();
+            m_game.m_entities.clear();
+            RootSpawnableNotificationBus::ClearQueuedEvents();
+            VQ::Data::AssetManager::Destroy();
+        }
+
+        //! A ready spawnable the asset manager knows, named by its hint.
+        VQ::Data::Asset<Spawnable> Root(const char* hint, std::vector<std::string> names)
+        {
+            auto* data = new Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Ready);
+            for (const std::string& name : names)
+            {
+                data->GetEntities().push_back(std::make_unique<VQ::Entity>(name));
+            }
+            VQ::Data::Asset<Spawnable> asset(data, VQ::Data::AssetLoadBehavior::Default);
+            asset.SetHint(hint);
+            VQ::Data::AssetManager::Instance().AssignAssetData(asset);
+            return asset;
+        }
+
+        void Tick() { VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.016f, VQ::ScriptTimePoint()); }
+
+        void Signal() { VQ::ComponentApplicationLifecycle::SignalEvent(*m_settings.operator->(), "CriticalAssetsCompiled", "{}"); }
+
+        std::vector<std::string> GameNames() const
+        {
+            std::vector<std::string> names;
+            for (const auto& [id, entity] : m_game.m_entities)
+            {
+                names.push_back(entity->GetName().c_str());
+            }
+            std::sort(names.begin(), names.end());
+            return names;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_application;
+        VqFrameworkTest::ScopedSettingsRegistry m_settings;
+        Catalog m_catalog;
+        FakeGame m_game;
+        RootEvents m_events;
+        std::unique_ptr<SpawnableSystemComponent> m_component;
+        bool m_active = true;
+    };
+
+    TEST_F(SpawnableSystemComponentTest, ActivationMakesSpawnablesLoadableAndJoinsTheTickOnly)
+    {
+        EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "enable spawnable", "extension spawnable" }));
+        EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()), nullptr);
+        EXPECT_EQ(VqFramework::RootSpawnableInterface::Get(), m_component.get());
+        EXPECT_EQ(VqFramework::SpawnableEntitiesInterface::Get(), &m_component->GetEntitiesManager());
+        EXPECT_EQ(m_component->GetTickOrder(), 80);
+        EXPECT_TRUE(m_component->VQ::TickBus::Handler::BusIsConnected());
+        EXPECT_FALSE(m_component->VQ::SystemTickBus::Handler::BusIsConnected());
+
+        VQ::ComponentDescriptor::DependencyArrayType services;
+        SpawnableSystemComponent::GetProvidedServices(services);
+        ASSERT_EQ(services.size(), 1u);
+        EXPECT_EQ(services[0], VQ::Crc32(0x968C1127u));
+
+        m_component->Deactivate();
+        m_active = false;
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()), nullptr);
+        EXPECT_FALSE(m_component->VQ::TickBus::Handler::BusIsConnected());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(SpawnableSystemComponentTest, EachAssignmentIsANewGenerationSpawnedOnTheNextTick)
+    {
+        const VQ::Data::Asset<Spawnable> level = Root("level", { "ground", "sky" });
+        EXPECT_EQ(m_component->AssignRootSpawnable(level), 1u);
+        EXPECT_TRUE(m_game.m_entities.empty()) << "nothing runs before the tick";
+        Tick();
+        EXPECT_EQ(GameNames(), (std::vector<std::string>{ "ground", "sky" }));
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "assigned level 1", "ready level 1" })) << "both within one tick";
+
+        EXPECT_EQ(m_component->AssignRootSpawnable(level), 1u) << "the same asset again";
+        EXPECT_NE(m_trace.Printed().find("Root spawnable wasn't updated because it's already assigned to the requested asset."), std::string::npos);
+
+        EXPECT_EQ(m_component->AssignRootSpawnable(Root("menu", { "button" })), 2u);
+        Tick();
+        EXPECT_EQ(GameNames(), std::vector<std::string>{ "button" }) << "the earlier root's entities are gone";
+        m_component->ReleaseRootSpawnable();
+        Tick();
+        EXPECT_TRUE(m_game.m_entities.empty());
+        EXPECT_EQ(m_component->AssignRootSpawnable(level), 3u);
+        Tick();
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "assigned level 1", "ready level 1", "assigned menu 2", "ready menu 2", "released 2",
+                                      "assigned level 3", "ready level 3" }));
+    }
+
+    TEST_F(SpawnableSystemComponentTest, ARootThatCannotBeQueuedLeavesThePreviousOneInPlace)
+    {
+        VQ::Data::Asset<Spawnable> invalid;
+        invalid.SetHint("nowhere");
+        EXPECT_EQ(m_component->AssignRootSpawnable(invalid), 0u) << "with no root yet, an invalid id is not the root already";
+        m_component->AssignRootSpawnable(Root("level", { "ground" }));
+        EXPECT_EQ(m_component->AssignRootSpawnable(invalid), 0u);
+        const std::string error = "Spawnables: Unable to queue root spawnable 'nowhere' for loading.";
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ error, error }));
+        Tick();
+        EXPECT_EQ(GameNames(), std::vector<std::string>{ "ground" });
+    }
+
+    TEST_F(SpawnableSystemComponentTest, TheSettingsKeyChoosesTheRootFromTheLifecycleEventOn)
+    {
+        const VQ::Data::Asset<Spawnable> level = Root("", { "ground" });
+        m_catalog.m_paths["levels/level.spawnable"] = level.GetId();
+        m_component->Deactivate();
+        m_settings->Set(SpawnableSystemComponent::RootSpawanableRegistryKey, "levels/level.spawnable");
+        m_component->Activate();
+        m_component->ProcessSpawnableQueueUntilEmpty();
+        EXPECT_TRUE(m_game.m_entities.empty()) << "activation loads nothing by itself";
+
+        Signal();
+        Tick();
+        EXPECT_EQ(GameNames(), std::vector<std::string>{ "ground" });
+        m_component->ReleaseRootSpawnable();
+        Tick();
+        m_settings->Set(SpawnableSystemComponent::RootSpawanableRegistryKey, "levels/level.spawnable");
+        Tick();
+        EXPECT_EQ(GameNames(), std::vector<std::string>{ "ground" }) << "a change of the key after activation";
+
+        m_settings->Set(SpawnableSystemComponent::RootSpawanableRegistryKey, true);
+        Tick();
+        EXPECT_EQ(GameNames(), std::vector<std::string>{ "ground" }) << "a boolean changes nothing";
+
+        m_settings->Set(SpawnableSystemComponent::RootSpawanableRegistryKey, "levels/missing.spawnable");
+        Tick();
+        EXPECT_TRUE(m_game.m_entities.empty());
+        EXPECT_EQ(m_trace.Warnings(),
+            std::vector<std::string>{ "Spawnables: Root spawnable with name 'levels/missing.spawnable' wasn't found in the asset catalog." });
+    }
+
+    TEST_F(SpawnableSystemComponentTest, AnAbsentKeyAnUnreadableObjectAndALongerKeyReleaseTheRoot)
+    {
+        const VQ::Data::Asset<Spawnable> level = Root("level", { "ground" });
+        m_component->AssignRootSpawnable(level);
+        Signal();
+        Tick();
+        EXPECT_TRUE(m_game.m_entities.empty()) << "no key at the lifecycle event";
+
+        m_component->AssignRootSpawnable(level);
+        Tick();
+        m_settings->MergeSettings(
+            R"({ "unknown": 1 })", VQ::SettingsRegistryInterface::Format::JsonMergePatch, SpawnableSystemComponent::RootSpawanableRegistryKey);
+        Tick();
+        EXPECT_TRUE(m_game.m_entities.empty());
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Spawnables: Root spawnable couldn't be queued for loading" });
+
+        m_component->AssignRootSpawnable(level);
+        Tick();
+        ASSERT_FALSE(m_game.m_entities.empty());
+        m_settings->Set("/Vantor/VqCore/Bootstrap/RootSpawnableTwo", VQ::s64{ 1 });
+        Tick();
+        EXPECT_TRUE(m_game.m_entities.empty()) << "the longer key reloads, and the object there cannot be read";
+    }
+
+    TEST_F(SpawnableSystemComponentTest, DeactivationDrainsTheQueuesOnlyWithARootAssigned)
+    {
+        m_component->AssignRootSpawnable(Root("level", { "ground", "sky" }));
+        Tick();
+        ASSERT_EQ(m_game.m_entities.size(), 2u);
+        m_component->Deactivate();
+        m_active = false;
+        EXPECT_TRUE(m_game.m_entities.empty()) << "every despawn ran before Deactivate returned";
+        EXPECT_EQ(VqFramework::RootSpawnableInterface::Get(), m_component.get()) << "the interface stays until destruction";
+    }
+} // namespace

@@ -1,0 +1,410 @@
+#include <VqFramework/Spawnable/SpawnableEntitiesManager.h>
+
+#include <VqFramework/Entity/GameEntityContextBus.h>
+
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/PoolAllocator.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+#include <algorithm>
+#include <new>
+
+namespace VqFramework
+{
+    namespace
+    {
+        // Process-wide, so that an id names one ticket for the life of the process; 0 means none.
+        std::atomic<EntitySpawnTicket::Id> s_nextTicketId{ 1 };
+
+        constexpr size_t TicketAlignment = 16;
+    } // namespace
+
+    SpawnableEntitiesManager::SpawnableEntitiesManager()
+    {
+        VQ::ComponentApplicationBus::BroadcastResult(m_defaultSerializeContext, &VQ::ComponentApplicationRequests::GetSerializeContext);
+        VQ_Assert(m_defaultSerializeContext, "Failed to retrieve serialization context during construction of the Spawnable Entities Manager.");
+
+        if (VQ::SettingsRegistryInterface* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            VQ::u64 threshold = m_highPriorityThreshold;
+            settings->Get(threshold, HighPriorityThresholdKey);
+            m_highPriorityThreshold = static_cast<VQ::u8>(std::min<VQ::u64>(threshold, 255));
+        }
+    }
+
+    SpawnableEntitiesManager::~SpawnableEntitiesManager()
+    {
+        // Records of live tickets are left to their holders: freeing them here would leave those dangling.
+        VQ_Assert(m_totalTickets.load() == 0, "Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets.");
+
+        // Dropped commands may hold spawn tickets in their callbacks, and letting go of one queues another command:
+        // drop them while both queues still exist, until nothing is left.
+        for (bool dropped = true; dropped;)
+        {
+            dropped = false;
+            for (Queue* queue : { &m_regularPriorityQueue, &m_highPriorityQueue })
+            {
+                std::deque<Requests> pending;
+                std::deque<Requests> delayed;
+                {
+                    std::lock_guard lock(queue->m_pendingRequestMutex);
+                    pending.swap(queue->m_pendingRequest);
+                }
+                delayed.swap(queue->m_delayed);
+                dropped = dropped || !pending.empty() || !delayed.empty();
+            }
+        }
+    }
+
+    SpawnableEntitiesManager::Queue& SpawnableEntitiesManager::QueueFor(SpawnablePriority priority)
+    {
+        return priority <= m_highPriorityThreshold ? m_highPriorityQueue : m_regularPriorityQueue;
+    }
+
+    template<typename Command>
+    void SpawnableEntitiesManager::QueueRequest(Ticket* ticket, SpawnablePriority priority, Command&& command)
+    {
+        Queue& queue = QueueFor(priority);
+        std::lock_guard lock(queue.m_pendingRequestMutex);
+        // Both queues may take ids of one ticket at once, each under its own mutex.
+        command.m_requestId = ticket->m_nextRequestId.fetch_add(1);
+        queue.m_pendingRequest.emplace_back(std::forward<Command>(command));
+    }
+
+    void SpawnableEntitiesManager::SpawnAllEntities(EntitySpawnTicket& ticket, SpawnAllEntitiesOptionalArgs optionalArgs)
+    {
+        VQ_Assert(ticket.IsValid(), "Ticket provided to SpawnAllEntities hasn't been initialized.");
+        if (!ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        SpawnAllEntitiesCommand command{ std::move(optionalArgs.m_completionCallback), std::move(optionalArgs.m_preInsertionCallback),
+            optionalArgs.m_serializeContext ? optionalArgs.m_serializeContext : m_defaultSerializeContext, payload, ticket.GetId(), 0 };
+        QueueRequest(payload, optionalArgs.m_priority, std::move(command));
+    }
+
+    void SpawnableEntitiesManager::SpawnEntities(
+        EntitySpawnTicket& ticket, VQStd::vector<VQ::u32> entityIndices, SpawnEntitiesOptionalArgs optionalArgs)
+    {
+        VQ_Assert(ticket.IsValid(), "Ticket provided to SpawnEntities hasn't been initialized.");
+        if (!ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        SpawnEntitiesCommand command{ std::move(entityIndices), std::move(optionalArgs.m_completionCallback),
+            std::move(optionalArgs.m_preInsertionCallback),
+            optionalArgs.m_serializeContext ? optionalArgs.m_serializeContext : m_defaultSerializeContext, payload, ticket.GetId(), 0,
+            optionalArgs.m_referencePreviouslySpawnedEntities };
+        QueueRequest(payload, optionalArgs.m_priority, std::move(command));
+    }
+
+    void SpawnableEntitiesManager::DespawnAllEntities(EntitySpawnTicket& ticket, DespawnAllEntitiesOptionalArgs optionalArgs)
+    {
+        VQ_Assert(ticket.IsValid(), "Ticket provided to DespawnAllEntities hasn't been initialized.");
+        if (!ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        QueueRequest(payload, optionalArgs.m_priority,
+            DespawnAllEntitiesCommand{ std::move(optionalArgs.m_completionCallback), payload, ticket.GetId(), 0 });
+    }
+
+    void SpawnableEntitiesManager::DespawnEntity(VQ::EntityId entityId, EntitySpawnTicket& ticket, DespawnEntityOptionalArgs optionalArgs)
+    {
+        VQ_Assert(ticket.IsValid(), "Ticket provided to DespawnEntity hasn't been initialized.");
+        if (!ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        QueueRequest(payload, optionalArgs.m_priority,
+            DespawnEntityCommand{ std::move(optionalArgs.m_completionCallback), payload, entityId, ticket.GetId(), 0 });
+    }
+
+    void SpawnableEntitiesManager::RetrieveTicket(
+        EntitySpawnTicket::Id ticketId, RetrieveEntitySpawnTicketCallback callback, RetrieveTicketOptionalArgs optionalArgs)
+    {
+        VQ_Assert(ticketId != 0, "Ticket id provided to RetrieveEntitySpawnTicket is invalid.");
+        if (ticketId == 0)
+        {
+            return;
+        }
+        Queue& queue = QueueFor(optionalArgs.m_priority);
+        std::lock_guard lock(queue.m_pendingRequestMutex);
+        queue.m_pendingRequest.emplace_back(RetrieveTicketCommand{ ticketId, std::move(callback) });
+    }
+
+    void SpawnableEntitiesManager::ReloadSpawnable(
+        EntitySpawnTicket& ticket, VQ::Data::Asset<Spawnable> spawnable, ReloadSpawnableOptionalArgs optionalArgs)
+    {
+        VQ_Assert(ticket.IsValid(), "Ticket provided to ReloadSpawnable hasn't been initialized.");
+        if (!ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        ReloadSpawnableCommand command{ std::move(spawnable), std::move(optionalArgs.m_completionCallback),
+            optionalArgs.m_serializeContext ? optionalArgs.m_serializeContext : m_defaultSerializeContext, payload, ticket.GetId(), 0 };
+        QueueRequest(payload, optionalArgs.m_priority, std::move(command));
+    }
+
+    void SpawnableEntitiesManager::UpdateEntityAliasTypes(
+        EntitySpawnTicket& ticket, VQStd::vector<EntityAliasTypeChange> updatedAliases, UpdateEntityAliasTypesOptionalArgs optionalArgs)
+    {
+        VQ_Assert(ticket.IsValid(), "Ticket provided to UpdateEntityAliasTypes hasn't been initialized.");
+        if (!ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        QueueRequest(payload, optionalArgs.m_priority,
+            UpdateEntityAliasTypesCommand{ std::move(updatedAliases), std::move(optionalArgs.m_completionCallback), payload, ticket.GetId(), 0 });
+    }
+
+    void SpawnableEntitiesManager::ListEntities(EntitySpawnTicket& ticket, ListEntitiesCallback listCallback, ListEntitiesOptionalArgs optionalArgs)
+    {
+        VQ_Assert(listCallback, "ListEntities called on spawnable entities without a valid callback to use.");
+        VQ_Assert(ticket.IsValid(), "Ticket provided to ListEntities hasn't been initialized.");
+        if (!listCallback || !ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        QueueRequest(payload, optionalArgs.m_priority, ListEntitiesCommand{ std::move(listCallback), payload, ticket.GetId(), 0 });
+    }
+
+    void SpawnableEntitiesManager::ListIndicesAndEntities(
+        EntitySpawnTicket& ticket, ListIndicesEntitiesCallback listCallback, ListEntitiesOptionalArgs optionalArgs)
+    {
+        VQ_Assert(listCallback, "ListIndicesAndEntities called on spawnable entities without a valid callback to use.");
+        VQ_Assert(ticket.IsValid(), "Ticket provided to ListIndicesAndEntities hasn't been initialized.");
+        if (!listCallback || !ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        QueueRequest(payload, optionalArgs.m_priority, ListIndicesEntitiesCommand{ std::move(listCallback), payload, ticket.GetId(), 0 });
+    }
+
+    void SpawnableEntitiesManager::ClaimEntities(EntitySpawnTicket& ticket, ClaimEntitiesCallback listCallback, ClaimEntitiesOptionalArgs optionalArgs)
+    {
+        VQ_Assert(listCallback, "ClaimEntities called on spawnable entities without a valid callback to use.");
+        VQ_Assert(ticket.IsValid(), "Ticket provided to ClaimEntities hasn't been initialized.");
+        if (!listCallback || !ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        QueueRequest(payload, optionalArgs.m_priority, ClaimEntitiesCommand{ std::move(listCallback), payload, ticket.GetId(), 0 });
+    }
+
+    void SpawnableEntitiesManager::Barrier(EntitySpawnTicket& ticket, BarrierCallback completionCallback, BarrierOptionalArgs optionalArgs)
+    {
+        // Without a callback the barrier still orders the ticket's requests.
+        VQ_Assert(completionCallback, "Barrier on spawnable entities called without a valid callback to use.");
+        VQ_Assert(ticket.IsValid(), "Ticket provided to Barrier hasn't been initialized.");
+        if (!ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        QueueRequest(payload, optionalArgs.m_priority, BarrierCommand{ std::move(completionCallback), payload, ticket.GetId(), 0 });
+    }
+
+    void SpawnableEntitiesManager::LoadBarrier(EntitySpawnTicket& ticket, BarrierCallback completionCallback, LoadBarrierOptionalArgs optionalArgs)
+    {
+        VQ_Assert(completionCallback, "Load barrier on spawnable entities called without a valid callback to use.");
+        VQ_Assert(ticket.IsValid(), "Ticket provided to LoadBarrier hasn't been initialized.");
+        if (!completionCallback || !ticket.IsValid())
+        {
+            return;
+        }
+        auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        QueueRequest(payload, optionalArgs.m_priority,
+            LoadBarrierCommand{ std::move(completionCallback), payload, ticket.GetId(), 0, optionalArgs.m_checkAliasSpawnables });
+    }
+
+    void* SpawnableEntitiesManager::CreateTicket(VQ::Data::Asset<Spawnable>&& spawnable)
+    {
+        void* memory = VQ::AllocatorInstance<VQ::ThreadPoolAllocator>::Get().allocate(sizeof(Ticket), TicketAlignment);
+        auto* ticket = new (memory) Ticket();
+        ticket->m_spawnable = std::move(spawnable);
+        ticket->m_ticketId = s_nextTicketId.fetch_add(1);
+
+        const VQ::s32 total = m_totalTickets.fetch_add(1) + 1;
+        const VQ::s32 pending = m_ticketsPendingRegistration.fetch_add(1) + 1;
+        VQ_Assert(total >= pending,
+            "There are less total entity spawn tickets than there are tickets pending registration in the SpawnableEntitiesManager.");
+
+        // Registration takes request id 0, so nothing else of the ticket can run before it.
+        std::lock_guard lock(m_highPriorityQueue.m_pendingRequestMutex);
+        m_highPriorityQueue.m_pendingRequest.emplace_back(RegisterTicketCommand{ ticket, ticket->m_nextRequestId.fetch_add(1) });
+        return ticket;
+    }
+
+    void SpawnableEntitiesManager::IncrementTicketReference(void* ticket)
+    {
+        static_cast<Ticket*>(ticket)->m_referenceCount.fetch_add(1);
+    }
+
+    void SpawnableEntitiesManager::DecrementTicketReference(void* ticket)
+    {
+        auto* record = static_cast<Ticket*>(ticket);
+        if (record->m_referenceCount.fetch_sub(1) == 1)
+        {
+            std::lock_guard lock(m_regularPriorityQueue.m_pendingRequestMutex);
+            m_regularPriorityQueue.m_pendingRequest.emplace_back(DestroyTicketCommand{ record, record->m_nextRequestId.fetch_add(1) });
+        }
+    }
+
+    EntitySpawnTicket::Id SpawnableEntitiesManager::GetTicketId(void* ticket)
+    {
+        return static_cast<Ticket*>(ticket)->m_ticketId;
+    }
+
+    const VQ::Data::Asset<Spawnable>& SpawnableEntitiesManager::GetSpawnableOnTicket(void* ticket) const
+    {
+        return static_cast<const Ticket*>(ticket)->m_spawnable;
+    }
+
+    SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueue(CommandQueuePriority priority)
+    {
+        CommandQueueStatus status = CommandQueueStatus::NoCommandsLeft;
+        const auto bits = static_cast<VQ::u8>(priority);
+        if (bits & static_cast<VQ::u8>(CommandQueuePriority::High))
+        {
+            status = ProcessQueue(m_highPriorityQueue);
+        }
+        if (bits & static_cast<VQ::u8>(CommandQueuePriority::Regular))
+        {
+            if (ProcessQueue(m_regularPriorityQueue) == CommandQueueStatus::HasCommandsLeft)
+            {
+                status = CommandQueueStatus::HasCommandsLeft;
+            }
+        }
+        return status;
+    }
+
+    SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::Run(Requests& request)
+    {
+        return std::visit([this](auto& command) { return ProcessRequest(command); }, request);
+    }
+
+    SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueue(Queue& queue)
+    {
+        // Each command delayed at the start is tried once; those still waiting keep their order at the back.
+        for (size_t delayedCount = queue.m_delayed.size(); delayedCount > 0; --delayedCount)
+        {
+            if (Run(queue.m_delayed.front()) == CommandResult::Requeue)
+            {
+                queue.m_delayed.emplace_back(std::move(queue.m_delayed.front()));
+            }
+            queue.m_delayed.pop_front();
+        }
+
+        // Requests queued while these run (by callbacks or other threads) are picked up by the next swap.
+        std::deque<Requests> pending;
+        while (true)
+        {
+            {
+                std::lock_guard lock(queue.m_pendingRequestMutex);
+                pending.swap(queue.m_pendingRequest);
+            }
+            if (pending.empty())
+            {
+                break;
+            }
+            for (Requests& request : pending)
+            {
+                if (Run(request) == CommandResult::Requeue)
+                {
+                    queue.m_delayed.emplace_back(std::move(request));
+                }
+            }
+            pending.clear();
+        }
+        return queue.m_delayed.empty() ? CommandQueueStatus::NoCommandsLeft : CommandQueueStatus::HasCommandsLeft;
+    }
+
+    SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::ProcessRequest(RetrieveTicketCommand& request)
+    {
+        const auto found = m_entitySpawnTicketMap.find(request.m_ticketId);
+        if (found != m_entitySpawnTicketMap.end())
+        {
+            Ticket* ticket = found->second;
+            if (ticket->m_referenceCount.load() >= 1)
+            {
+                ticket->m_referenceCount.fetch_add(1);
+                request.m_callback(InternalToExternalTicket(ticket, this));
+            }
+            else
+            {
+                // Its destruction is already queued.
+                request.m_callback(EntitySpawnTicket());
+            }
+            return CommandResult::Executed;
+        }
+        if (m_ticketsPendingRegistration.load() > 0)
+        {
+            return CommandResult::Requeue;
+        }
+        request.m_callback(EntitySpawnTicket());
+        return CommandResult::Executed;
+    }
+
+    SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::ProcessRequest(RegisterTicketCommand& request)
+    {
+        Ticket& ticket = *request.m_ticket;
+        if (request.m_requestId != ticket.m_currentRequestId)
+        {
+            return CommandResult::Requeue;
+        }
+        m_entitySpawnTicketMap.insert_or_assign(ticket.m_ticketId, &ticket);
+        ticket.m_currentRequestId++;
+        VQ_Assert(m_ticketsPendingRegistration.load() >= 1,
+            "Attempting to decrement the number of entity spawn tickets pending registration while there are no registrations pending in the "
+            "SpawnableEntitiesManager.");
+        m_ticketsPendingRegistration.fetch_sub(1);
+        return CommandResult::Executed;
+    }
+
+    SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::ProcessRequest(DestroyTicketCommand& request)
+    {
+        Ticket* ticket = request.m_ticket;
+        if (request.m_requestId != ticket->m_currentRequestId)
+        {
+            return CommandResult::Requeue;
+        }
+        for (VQ::Entity* entity : ticket->m_spawnedEntities)
+        {
+            if (entity)
+            {
+                DespawnFromGame(entity);
+            }
+        }
+        m_entitySpawnTicketMap.erase(ticket->m_ticketId);
+        ticket->~Ticket();
+        VQ::AllocatorInstance<VQ::ThreadPoolAllocator>::Get().deallocate(ticket, sizeof(Ticket), TicketAlignment);
+
+        VQ_Assert(m_totalTickets.load() >= 1,
+            "Attempting to decrement the total number of entity spawn tickets while are zero tickets in the SpawnableEntitiesManager.");
+        m_totalTickets.fetch_sub(1);
+        return CommandResult::Executed;
+    }
+
+    bool SpawnableEntitiesManager::IsSpawnableReady(const Ticket& ticket)
+    {
+        return ticket.m_spawnable.IsReady();
+    }
+
+    void SpawnableEntitiesManager::DespawnFromGame(VQ::Entity* entity)
+    {
+        entity->SetEntitySpawnTicketId(0);
+        GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, entity->GetId());
+    }
+} // namespace VqFramework
