@@ -225,24 +225,36 @@ namespace VqFramework
         return weights;
     }
 
-    void PaintBrush::PaintToLocation(const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings)
+    bool PaintBrush::StampsOfStroke(const char* operation, const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings,
+        std::vector<VQ::Vector3>& stamps, VQ::Aabb& strokeRegion)
     {
-        VQ_Assert(m_isInPaintMode, "PaintToLocation() called on a brush that isn't in paint mode.");
-        VQ_Assert(m_isInBrushStroke, "PaintToLocation() called on a brush that isn't in a brush stroke.");
+        VQ_Assert(m_isInPaintMode, "%s() called on a brush that isn't in paint mode.", operation);
+        VQ_Assert(m_isInBrushStroke, "%s() called on a brush that isn't in a brush stroke.", operation);
         if (!m_isInPaintMode || !m_isInBrushStroke)
         {
-            return;
+            return false;
         }
+        CalculateBrushStampCentersAndStrokeRegion(brushCenter, brushSettings, stamps, strokeRegion);
+        return !stamps.empty();
+    }
+
+    PaintBrushNotifications::PointsInStrokeFn PaintBrush::PointsInStroke(
+        const PaintBrushSettings& brushSettings, const std::vector<VQ::Vector3>& stamps)
+    {
+        // Called during the notification only, while the settings and stamps are alive.
+        return [&brushSettings, &stamps](VQStd::span<const VQ::Vector3> points, std::vector<VQ::Vector3>& validPoints, std::vector<float>& opacities)
+        { CalculatePointsInBrush(brushSettings, stamps, points, validPoints, opacities); };
+    }
+
+    void PaintBrush::PaintToLocation(const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings)
+    {
         std::vector<VQ::Vector3> stamps;
         VQ::Aabb strokeRegion;
-        CalculateBrushStampCentersAndStrokeRegion(brushCenter, brushSettings, stamps, strokeRegion);
-        if (stamps.empty())
+        if (!StampsOfStroke("PaintToLocation", brushCenter, brushSettings, stamps, strokeRegion))
         {
             return;
         }
-        PaintBrushNotifications::PointsInStrokeFn pointsInStroke =
-            [&brushSettings, &stamps](VQStd::span<const VQ::Vector3> points, std::vector<VQ::Vector3>& validPoints, std::vector<float>& opacities)
-        { CalculatePointsInBrush(brushSettings, stamps, points, validPoints, opacities); };
+        PaintBrushNotifications::PointsInStrokeFn pointsInStroke = PointsInStroke(brushSettings, stamps);
         PaintBrushNotifications::BlendFn blend = GetBlendFunction(brushSettings.GetBlendMode());
         PaintBrushNotificationBus::Event(
             m_ownerEntityComponentId, &PaintBrushNotifications::OnPaintStamps, brushSettings.GetColor(), strokeRegion, pointsInStroke, blend);
@@ -250,22 +262,13 @@ namespace VqFramework
 
     void PaintBrush::SmoothToLocation(const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings)
     {
-        VQ_Assert(m_isInPaintMode, "SmoothToLocation() called on a brush that isn't in paint mode.");
-        VQ_Assert(m_isInBrushStroke, "SmoothToLocation() called on a brush that isn't in a brush stroke.");
-        if (!m_isInPaintMode || !m_isInBrushStroke)
-        {
-            return;
-        }
         std::vector<VQ::Vector3> stamps;
         VQ::Aabb strokeRegion;
-        CalculateBrushStampCentersAndStrokeRegion(brushCenter, brushSettings, stamps, strokeRegion);
-        if (stamps.empty())
+        if (!StampsOfStroke("SmoothToLocation", brushCenter, brushSettings, stamps, strokeRegion))
         {
             return;
         }
-        PaintBrushNotifications::PointsInStrokeFn pointsInStroke =
-            [&brushSettings, &stamps](VQStd::span<const VQ::Vector3> points, std::vector<VQ::Vector3>& validPoints, std::vector<float>& opacities)
-        { CalculatePointsInBrush(brushSettings, stamps, points, validPoints, opacities); };
+        PaintBrushNotifications::PointsInStrokeFn pointsInStroke = PointsInStroke(brushSettings, stamps);
 
         const size_t radius = brushSettings.GetSmoothingRadius();
         const float spacing = float(brushSettings.GetSmoothingSpacing() + 1);

@@ -54,6 +54,12 @@ namespace VqFramework
             VQStd::span<const VQ::Vector3> points, std::vector<VQ::Vector3>& validPoints, std::vector<float>& opacities);
 
     private:
+        //! The stamps of the stroke to the center; false when nothing is to be painted (asserted outside a stroke).
+        bool StampsOfStroke(const char* operation, const VQ::Vector3& brushCenter, const PaintBrushSettings& brushSettings,
+            std::vector<VQ::Vector3>& stamps, VQ::Aabb& strokeRegion);
+        static PaintBrushNotifications::PointsInStrokeFn PointsInStroke(
+            const PaintBrushSettings& brushSettings, const std::vector<VQ::Vector3>& stamps);
+
         VQ::EntityComponentIdPair m_ownerEntityComponentId;
         VQ::Vector3 m_lastBrushCenter = VQ::Vector3::CreateZero();
         float m_distanceSinceLastDraw = 0.0f;
