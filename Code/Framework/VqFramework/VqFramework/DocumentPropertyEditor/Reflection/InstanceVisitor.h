@@ -59,6 +59,8 @@ namespace VQ::Reflection::LegacyReflectionInternal
         , public IAttributes
     {
     public:
+        struct NamedStackEntry;
+
         struct StackEntry
         {
             PointerObject m_instance;
@@ -90,10 +92,22 @@ namespace VQ::Reflection::LegacyReflectionInternal
             PointerObject m_keyInstance;
             AttributeList m_keyAttributes;
             // Groups and UI elements of the entry's class, in declaration order.
-            VQStd::vector<std::pair<VQStd::string, StackEntry>> m_groups;
+            VQStd::vector<NamedStackEntry> m_groups;
             std::map<VQStd::string, VQStd::vector<StackEntry>> m_groupEntries;
             std::map<VQStd::string, VQStd::string> m_propertyToGroupMap;
-            VQStd::vector<std::pair<VQStd::string, StackEntry>> m_uiElements;
+            VQStd::vector<NamedStackEntry> m_uiElements;
+        };
+
+        //! A group header or UI element with the name it is filed under.
+        struct NamedStackEntry
+        {
+            NamedStackEntry(VQStd::string name, StackEntry entry)
+                : m_name(std::move(name))
+                , m_entry(std::move(entry))
+            {
+            }
+            VQStd::string m_name;
+            StackEntry m_entry;
         };
 
         InstanceVisitor(IReadWrite* visitor, void* address, const Uuid& typeId, SerializeContext* serializeContext, bool showRootChildrenOnly);

@@ -365,12 +365,12 @@ namespace VQ::Reflection::LegacyReflectionInternal
         }
         for (std::size_t i = 0; i < owner->m_uiElements.size();)
         {
-            if (owner->m_uiElements[i].first != anchor)
+            if (owner->m_uiElements[i].m_name != anchor)
             {
                 ++i;
                 continue;
             }
-            m_stack.push_back(owner->m_uiElements[i].second);
+            m_stack.push_back(owner->m_uiElements[i].m_entry);
             CacheAttributes();
             m_stack.back().m_skipObjectVisit = true;
             m_visitor->VisitObjectBegin(*this, *this);
