@@ -1,6 +1,7 @@
 #pragma once
 // The debug-display requests a viewport implements, addressed by viewport id:
-// immediate drawing of wire shapes and lines in the colour last set. Every
+// immediate drawing of wire and solid shapes, quads, triangles and lines in
+// the colour last set, in the frame on top of a matrix stack. Every
 // operation does nothing by default, so a display implements only what it
 // draws. Called on the thread that draws the viewport.
 
