@@ -2,6 +2,9 @@
 #include <VqFramework/Entity/SliceGameEntityOwnershipService.h>
 
 #include <VqFramework/Spawnable/SpawnableEntitiesInterface.h>
+#include <VqFramework/Visibility/OctreeSystemComponent.h>
+
+#include <Tests/Common/NameDictionaryScope.h>
 
 #include <Tests/Support/SliceWorldFixture.h>
 
@@ -257,8 +260,48 @@ namespace
     {
         GameEntityContextComponent second;
         second.Activate();
-        // Once for its own game service's requests, once for the context's requests.
-        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Bus already connected to!", "Bus already connected to!" }));
+        // Once for its own game service's requests, once for the context's requests, once for its bounds unions.
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(3, "Bus already connected to!"));
         second.Deactivate();
+    }
+
+    TEST_F(GameEntityContextComponentTest, GameEntitiesAreInTheVisibilitySceneWhileTheContextIsActive)
+    {
+        VqTest::NameDictionaryScope names;
+        VqFramework::OctreeSystemComponent octree;
+        const auto sceneBoxes = [&octree]
+        {
+            std::vector<VQ::Aabb> boxes;
+            octree.GetDefaultVisibilityScene()->EnumerateNoCull([&boxes](const VqFramework::IVisibilityScene::NodeData& node)
+            {
+                for (const auto* entry : node.m_entries)
+                {
+                    boxes.push_back(entry->m_boundingBox);
+                }
+            });
+            return boxes;
+        };
+
+        EXPECT_EQ(VQ::Interface<VqFramework::IEntityBoundsUnion>::Get(), &m_context.GetEntityVisibilityBoundsUnionSystem());
+        VQ::Entity* entity = AddWithTransform(20, "seen");
+        ASSERT_EQ(entity->GetState(), VQ::Entity::State::Active);
+        EXPECT_TRUE(m_context.GetEntityVisibilityBoundsUnionSystem().GetEntityLocalBoundsUnion(EntityId(20)) ==
+            VQ::Aabb::CreateCenterRadius(VQ::Vector3::CreateZero(), 0.5f));
+        const std::vector<VQ::Aabb> boxes = sceneBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0] == VQ::Aabb::CreateCenterRadius(VQ::Vector3::CreateZero(), 0.5f));
+
+        m_context.Deactivate();
+        EXPECT_EQ(VQ::Interface<VqFramework::IEntityBoundsUnion>::Get(), nullptr);
+        EXPECT_FALSE(VqFramework::IEntityBoundsUnionRequestBus::HasHandlers());
+        EXPECT_TRUE(sceneBoxes().empty());
+
+        m_context.Activate();
+        EXPECT_EQ(VQ::Interface<VqFramework::IEntityBoundsUnion>::Get(), &m_context.GetEntityVisibilityBoundsUnionSystem());
+        AddWithTransform(21, "seen again");
+        EXPECT_EQ(sceneBoxes().size(), 1u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        m_context.Deactivate();
+        m_context.Activate();
     }
 } // namespace

@@ -1,9 +1,8 @@
+#include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Render/Intersector.h>
-#include <VqFramework/Visibility/IEntityBoundsUnion.h>
+#include <VqFramework/Visibility/BoundsBus.h>
 
-#include <Common/RecordingTrace.h>
-
-#include <VqCore/Interface/Interface.h>
+#include <Tests/Support/EntityApplicationFixture.h>
 
 #include <gtest/gtest.h>
 
@@ -22,21 +21,18 @@ namespace
 
     const VQ::Uuid Context = VQ::Uuid::CreateString("{1A7E0000-0000-4000-8000-000000000001}");
 
-    //! Bounds per entity, as the process-wide keeper would report them.
-    struct BoundsKeeper : VqFramework::IEntityBoundsUnion
+    //! The world bounds an entity's components report.
+    struct WorldBounds : VqFramework::BoundsRequestBus::Handler
     {
-        BoundsKeeper() { VQ::Interface<VqFramework::IEntityBoundsUnion>::Register(this); }
-        ~BoundsKeeper() override { VQ::Interface<VqFramework::IEntityBoundsUnion>::Unregister(this); }
-        void RefreshEntityLocalBoundsUnion(VQ::EntityId) override {}
-        VQ::Aabb GetEntityLocalBoundsUnion(VQ::EntityId) const override { return VQ::Aabb::CreateNull(); }
-        VQ::Aabb GetEntityWorldBoundsUnion(VQ::EntityId id) const override
+        WorldBounds(EntityId id, const VQ::Aabb& world)
+            : m_world(world)
         {
-            const auto found = m_bounds.find(id);
-            return found != m_bounds.end() ? found->second : VQ::Aabb::CreateNull();
+            BusConnect(id);
         }
-        void ProcessEntityBoundsUnionRequests() override {}
-        void OnTransformUpdated(VQ::Entity*) override {}
-        std::map<EntityId, VQ::Aabb> m_bounds;
+        ~WorldBounds() override { BusDisconnect(); }
+        VQ::Aabb GetWorldBounds() const override { return m_world; }
+        VQ::Aabb GetLocalBounds() const override { return VQ::Aabb::CreateNull(); }
+        VQ::Aabb m_world;
     };
 
     //! One entity's geometry: it hits at a fixed distance (or not at all) and logs every question.
@@ -74,16 +70,35 @@ namespace
         return ray;
     }
 
-    class IntersectorTest : public ::testing::Test
+    class IntersectorTest : public VqComponentTest::EntityApplicationFixture
     {
     protected:
-        //! An entity with bounds from minX to maxX whose geometry hits at the distance.
-        void Add(VQ::u64 id, float minX, float maxX, float distance)
+        IntersectorTest()
+            : EntityApplicationFixture({ VqFramework::TransformComponent::CreateDescriptor() })
         {
-            m_keeper.m_bounds[EntityId(id)] = Box(minX, maxX);
+        }
+        ~IntersectorTest() override
+        {
+            m_geometry.clear();
+            m_bounds.clear();
+        }
+
+        //! An entity known to the application; its geometry is announced, nothing answers its bounds yet.
+        VQ::Entity& Announce(VQ::u64 id, float distance)
+        {
+            VQ::Entity& entity = AddEntity(id);
+            entity.Init();
             m_geometry.push_back(std::make_unique<Geometry>(EntityId(id), distance, m_asked));
             VqFramework::RenderGeometry::IntersectionNotificationBus::Event(
                 Context, &VqFramework::RenderGeometry::IntersectionNotifications::OnEntityConnected, EntityId(id));
+            return entity;
+        }
+
+        //! An entity with bounds from minX to maxX whose geometry hits at the distance.
+        void Add(VQ::u64 id, float minX, float maxX, float distance)
+        {
+            m_bounds[EntityId(id)] = std::make_unique<WorldBounds>(EntityId(id), Box(minX, maxX));
+            Announce(id, distance);
         }
 
         RayResult Ray(const RayRequest& ray = AlongX())
@@ -93,8 +108,7 @@ namespace
             return result;
         }
 
-        VqTest::RecordingTrace m_trace;
-        BoundsKeeper m_keeper;
+        std::map<EntityId, std::unique_ptr<WorldBounds>> m_bounds;
         Intersector m_intersector{ Context };
         std::vector<EntityId> m_asked;
         std::vector<std::unique_ptr<Geometry>> m_geometry;
@@ -123,6 +137,7 @@ namespace
             m_geometry.clear();
             m_asked.clear();
             Intersector fresh(VQ::Uuid::CreateRandom());
+            m_entities.clear();
             Add(1, 5.0f, 12.0f, 7.0f);
             Add(2, 8.0f, 15.0f, c.fartherDistance);
             const RayResult hit = Ray();
@@ -192,7 +207,7 @@ namespace
     {
         Add(1, 5.0f, 6.0f, 5.0f);
         EXPECT_EQ(Ray().m_hitEntityComponent.GetEntityId(), EntityId(1));
-        m_keeper.m_bounds[EntityId(1)] = Box(-20.0f, -10.0f);
+        m_bounds[EntityId(1)]->m_world = Box(-20.0f, -10.0f);
         m_asked.clear();
         RayRequest shortRay = AlongX();
         shortRay.m_rayStart = VQ::Vector3(0.0f, 5.0f, 0.0f);
@@ -204,13 +219,45 @@ namespace
         EXPECT_EQ(Ray().m_hitEntityComponent.GetEntityId(), EntityId(1)) << "the moved box still lies on the line, behind the start";
     }
 
-    TEST(IntersectorWithoutBounds, AnEntityWhoseBoundsWereNeverComputedIsNeverACandidate)
+    TEST_F(IntersectorTest, AnEntityWithoutBoundsHandlersIsAssertedAndFallsBackToItsPlace)
     {
+        VQ::Entity& placed = AddEntity(1);
+        placed.CreateComponent<VqFramework::TransformComponent>()->SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(10, 0, 0)));
+        placed.Init();
+        placed.Activate();
+        m_geometry.push_back(std::make_unique<Geometry>(EntityId(1), 10.0f, m_asked));
+        m_intersector.OnEntityConnected(EntityId(1));
+        Announce(2, 3.0f); // no transform either: the null box
+
+        const RayResult hit = Ray();
+        EXPECT_EQ(hit.m_hitEntityComponent.GetEntityId(), EntityId(1));
+        EXPECT_EQ(m_asked, std::vector<EntityId>{ EntityId(1) }) << "the entity without a place is never a candidate";
+        const Intersector::EntityData* bounds = const_cast<Intersector::EntityDataList&>(m_intersector.GetRegisteredEntities()).FindEntityData(EntityId(1));
+        ASSERT_NE(bounds, nullptr);
+        EXPECT_TRUE(bounds->m_bounds == VQ::Aabb::CreateCenterRadius(VQ::Vector3(10, 0, 0), 0.5f));
+        EXPECT_EQ(m_trace.Asserts(),
+            std::vector<std::string>(
+                2, "Implementers of IntersectionRequestBus must also implement BoundsRequestBus to ensure valid bounds are returned"));
+
+        m_trace.Clear();
+        m_asked.clear();
+        EXPECT_EQ(Ray().m_hitEntityComponent.GetEntityId(), EntityId(1));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "bounds are computed once per change";
+        m_intersector.OnEntityDisconnected(EntityId(1));
+        m_intersector.OnEntityDisconnected(EntityId(2));
+        placed.Deactivate();
+    }
+
+    TEST(IntersectorWithoutApplication, AnEntityNobodyCanFindIsNeverACandidate)
+    {
+        VqTest::RecordingTrace trace;
         Intersector intersector(Context);
         std::vector<EntityId> asked;
         Geometry geometry(EntityId(1), 5.0f, asked);
+        WorldBounds bounds(EntityId(1), Box(0.0f, 10.0f));
         intersector.OnEntityConnected(EntityId(1));
         EXPECT_EQ(intersector.RayIntersect(AlongX()).m_hitDistance, NoHitDistance);
         EXPECT_TRUE(asked.empty());
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 } // namespace

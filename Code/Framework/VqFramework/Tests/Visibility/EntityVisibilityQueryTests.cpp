@@ -2,7 +2,10 @@
 #include <VqFramework/Visibility/EntityVisibilityQuery.h>
 #include <VqFramework/Visibility/OctreeSystemComponent.h>
 
+#include <VqFramework/Visibility/VisibilityDebugDraw.h>
+
 #include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/TestDebugDisplayRequests.h>
 
 #include <VqCore/Component/Entity.h>
 
@@ -74,5 +77,70 @@ namespace
         EXPECT_EQ(m_query.GetVisibleEntityIds(), (std::vector<VQ::EntityId>{ VQ::EntityId(1) }));
         m_query.UpdateVisibility(turned);
         EXPECT_EQ(m_query.GetVisibleEntityIds(), (std::vector<VQ::EntityId>{ VQ::EntityId(2) }));
+    }
+
+    //! Keeps the colours set as well as the points.
+    struct ColouredDisplay : UnitTest::TestDebugDisplayRequests
+    {
+        void SetColor(const VQ::Color& color) override { m_colours.push_back(color); }
+        std::vector<VQ::Color> m_colours;
+    };
+
+    TEST_F(VisibilityQuery, DisplayVisibilityDrawsWhatItsVariablesSelect)
+    {
+        ed_visibility_showDebug = true;
+        m_query.UpdateVisibility(m_camera);
+
+        UnitTest::TestDebugDisplayRequests fromAttributes;
+        VqFramework::DisplayFrustum(VqFramework::ViewFrustumAttributesFromCameraState(m_camera), fromAttributes);
+        const VQ::Color white(1, 1, 1, 1);
+        const VQ::Color green(0.565f, 0.933f, 0.565f, 1);
+        const VQ::Color grey(0.502f, 0.502f, 0.502f, 1);
+
+        struct Case
+        {
+            const char* name;
+            bool showDebug, fromPlanes, fromAttributes, octree;
+            size_t points;
+            std::vector<VQ::Color> colours;
+        };
+        const Case cases[] = {
+            { "debug off", false, true, true, true, 0, {} },
+            { "planes", true, true, false, false, 36, { white } },
+            { "attributes", true, false, true, false, 24, { white } },
+            { "octree", true, false, false, true, 5 * 8, { white, white, green, grey } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ed_visibility_showDebug = c.showDebug;
+            ed_visibility_debugFrustumFromPlanes = c.fromPlanes;
+            ed_visibility_debugFrustumFromAttributes = c.fromAttributes;
+            ed_visibility_debugOctree = c.octree;
+            ColouredDisplay display;
+            m_query.DisplayVisibility(display);
+            EXPECT_EQ(display.GetPoints().size(), c.points);
+            ASSERT_EQ(display.m_colours.size(), c.colours.size());
+            for (size_t i = 0; i < c.colours.size(); ++i)
+            {
+                EXPECT_TRUE(display.m_colours[i].IsClose(c.colours[i])) << i;
+            }
+            if (c.fromAttributes && c.showDebug)
+            {
+                EXPECT_EQ(display.GetPoints(), fromAttributes.GetPoints()) << "the stored camera's attributes";
+            }
+        }
+
+        // Without a stored camera only the octree is drawn.
+        ed_visibility_showDebug = true;
+        ColouredDisplay fresh;
+        VqFramework::EntityVisibilityQuery().DisplayVisibility(fresh);
+        EXPECT_EQ(fresh.m_colours.size(), 3u);
+        EXPECT_TRUE(fresh.GetPoints().empty());
+
+        ed_visibility_showDebug = false;
+        ed_visibility_debugFrustumFromPlanes = false;
+        ed_visibility_debugFrustumFromAttributes = false;
+        ed_visibility_debugOctree = true;
     }
 } // namespace

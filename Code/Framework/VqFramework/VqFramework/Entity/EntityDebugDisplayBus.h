@@ -1,13 +1,18 @@
 #pragma once
 // The debug-display requests a viewport implements, addressed by viewport id:
-// immediate drawing of wire shapes and lines in the colour last set. Every
+// immediate drawing of wire and solid shapes, quads, triangles and lines in
+// the colour last set, in the frame on top of a matrix stack. Every
 // operation does nothing by default, so a display implements only what it
 // draws. Called on the thread that draws the viewport.
 
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/Math/Color.h>
+#include <VqCore/Math/Matrix3x4.h>
+#include <VqCore/Math/Transform.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
+
+#include <VqCore/std/containers.h>
 
 namespace VqFramework
 {
@@ -31,6 +36,48 @@ namespace VqFramework
             VQ_UNUSED(axisZ);
             VQ_UNUSED(halfExtents);
         }
+        //! A flat quad in the local x-z plane, centred on the origin.
+        virtual void DrawQuad(float width, float height, bool drawShaded)
+        {
+            VQ_UNUSED(width);
+            VQ_UNUSED(height);
+            VQ_UNUSED(drawShaded);
+        }
+        virtual void DrawWireQuad(float width, float height)
+        {
+            VQ_UNUSED(width);
+            VQ_UNUSED(height);
+        }
+        //! Every three vertices are one triangle.
+        virtual void DrawTriangles(const VQStd::vector<VQ::Vector3>& vertices, const VQ::Color& color)
+        {
+            VQ_UNUSED(vertices);
+            VQ_UNUSED(color);
+        }
+        //! Every three indices into the vertices are one triangle.
+        virtual void DrawTrianglesIndexed(const VQStd::vector<VQ::Vector3>& vertices, const VQStd::vector<VQ::u32>& indices, const VQ::Color& color)
+        {
+            VQ_UNUSED(vertices);
+            VQ_UNUSED(indices);
+            VQ_UNUSED(color);
+        }
+        //! An axis-aligned box given by its minimum and maximum corners.
+        virtual void DrawWireBox(const VQ::Vector3& min, const VQ::Vector3& max)
+        {
+            VQ_UNUSED(min);
+            VQ_UNUSED(max);
+        }
+        virtual void DrawSolidBox(const VQ::Vector3& min, const VQ::Vector3& max)
+        {
+            VQ_UNUSED(min);
+            VQ_UNUSED(max);
+        }
+        //! A line in the current colour.
+        virtual void DrawLine(const VQ::Vector3& from, const VQ::Vector3& to)
+        {
+            VQ_UNUSED(from);
+            VQ_UNUSED(to);
+        }
         //! A line with a colour per end.
         virtual void DrawLine(const VQ::Vector3& from, const VQ::Vector3& to, const VQ::Vector4& fromColor, const VQ::Vector4& toColor)
         {
@@ -47,6 +94,12 @@ namespace VqFramework
             VQ_UNUSED(radius);
             VQ_UNUSED(height);
         }
+        //! One line per consecutive pair of points.
+        virtual void DrawLines(const VQStd::vector<VQ::Vector3>& lines, const VQ::Color& color)
+        {
+            VQ_UNUSED(lines);
+            VQ_UNUSED(color);
+        }
         virtual void DrawWireSphere(const VQ::Vector3& center, float radius)
         {
             VQ_UNUSED(center);
@@ -59,6 +112,13 @@ namespace VqFramework
             VQ_UNUSED(headScale);
             VQ_UNUSED(doubleEnded);
         }
+        //! What follows is drawn in the given frame, taken within the current one, until the matching PopMatrix.
+        virtual void PushMatrix(const VQ::Transform& transform) { VQ_UNUSED(transform); }
+        virtual void PopMatrix() {}
+        //! What follows is drawn in the given frame as it stands, not combined with the current one.
+        virtual void PushPremultipliedMatrix(const VQ::Matrix3x4& matrix) { VQ_UNUSED(matrix); }
+        //! The frame popped.
+        virtual VQ::Matrix3x4 PopPremultipliedMatrix() { return VQ::Matrix3x4::CreateIdentity(); }
         //! Depth testing off (on) for the draw calls that follow.
         virtual void DepthTestOff() {}
         virtual void DepthTestOn() {}

@@ -99,10 +99,12 @@ namespace VqFramework
         SetEntityOwnershipService(std::make_unique<SliceGameEntityOwnershipService>(GetContextId(), GetSerializeContext()));
         InitContext();
         GameEntityContextRequestBus::Handler::BusConnect();
+        m_entityVisibilityBoundsUnionSystem.Connect();
     }
 
     void GameEntityContextComponent::Deactivate()
     {
+        m_entityVisibilityBoundsUnionSystem.Disconnect();
         GameEntityContextRequestBus::Handler::BusDisconnect();
         DestroyContext();
         SetEntityOwnershipService(nullptr);

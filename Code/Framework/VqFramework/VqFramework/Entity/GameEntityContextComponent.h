@@ -6,13 +6,15 @@
 // are active by default; only entity lists led by an entity with a transform
 // may join. Destruction is lazy: an entity is deactivated (or handed to the
 // spawnable entities interface when it was spawned) at once and destroyed on
-// the next tick, descendants before their ancestors.
+// the next tick, descendants before their ancestors. While active it also
+// keeps the game's entity bounds unions in the default visibility scene.
 //
 // Main thread only; the deferred destruction runs from the tick bus's queued
 // functions, so in a process that never ticks it never happens.
 
 #include <VqFramework/Entity/EntityContext.h>
 #include <VqFramework/Entity/GameEntityContextBus.h>
+#include <VqFramework/Visibility/EntityVisibilityBoundsUnionSystem.h>
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/ComponentDescriptor.h>
@@ -59,6 +61,8 @@ namespace VqFramework
         //! Not active by default: the caller activates it.
         VQ::Entity* CreateEntity(const char* name) override;
 
+        const EntityVisibilityBoundsUnionSystem& GetEntityVisibilityBoundsUnionSystem() const { return m_entityVisibilityBoundsUnionSystem; }
+
     protected:
         void OnRootEntityReloaded() override;
         void OnContextEntitiesAdded(const EntityList& entities) override;
@@ -69,6 +73,9 @@ namespace VqFramework
 
     private:
         void DestroyGameEntityInternal(const VQ::EntityId& id, bool withDescendants);
+
+        //! Connected from Activate to Deactivate.
+        EntityVisibilityBoundsUnionSystem m_entityVisibilityBoundsUnionSystem;
 
         //! Read by the destructions queued on the tick bus: a component destroyed before the tick is not touched.
         std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

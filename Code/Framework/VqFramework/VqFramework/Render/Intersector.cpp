@@ -3,8 +3,9 @@
 #include <VqFramework/Entity/EntityContext.h>
 #include <VqFramework/Scene/ISceneSystem.h>
 #include <VqFramework/Scene/Scene.h>
-#include <VqFramework/Visibility/IEntityBoundsUnion.h>
+#include <VqFramework/Visibility/BoundsBus.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Intersect.h>
@@ -129,15 +130,15 @@ namespace VqFramework::RenderGeometry
 
     void Intersector::UpdateDirtyEntities()
     {
-        // The world bounds come from the process-wide keeper of each entity's bounds union; without one an
-        // entity keeps the bounds it had, so that a ray never selects it on bounds nobody computed.
-        IEntityBoundsUnion* boundsUnion = VQ::Interface<IEntityBoundsUnion>::Get();
+        VQ::ComponentApplicationRequests* application = VQ::Interface<VQ::ComponentApplicationRequests>::Get();
         for (const VQ::EntityId& id : m_dirtyEntities)
         {
-            if (boundsUnion && m_registeredEntities.FindEntityData(id))
-            {
-                m_registeredEntities.Update(EntityData{ id, boundsUnion->GetEntityWorldBoundsUnion(id), 0 });
-            }
+            VQ_Assert(BoundsRequestBus::HasHandlers(id),
+                "Implementers of IntersectionRequestBus must also implement BoundsRequestBus to ensure valid bounds are returned");
+            // An entity is expected to exist while it is registered; one that is gone gets the null box, so that
+            // no ray selects it on bounds nobody can compute any more.
+            const VQ::Entity* entity = application ? application->FindEntity(id) : nullptr;
+            m_registeredEntities.Update(EntityData{ id, entity ? CalculateEntityWorldBoundsUnion(entity) : VQ::Aabb::CreateNull(), 0 });
         }
         m_dirtyEntities.clear();
     }

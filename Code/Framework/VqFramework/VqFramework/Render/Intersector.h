@@ -2,7 +2,9 @@
 // The intersector of one entity context: it keeps the entities that announced
 // render geometry, with their world bounds, and answers rays against them.
 // Bounds are recomputed lazily: notifications only mark an entity dirty, and
-// the next ray recomputes each dirty entity once. A ray first selects the
+// the next ray recomputes each dirty entity once, as the union of what its
+// components answer on the bounds bus (which every entity with geometry must
+// implement). A ray first selects the
 // entities whose bounds the line crosses, sorts them front to back by where
 // the line enters the box, and asks their geometry for exact hits until no
 // later candidate can be closer. It registers itself in the scene that

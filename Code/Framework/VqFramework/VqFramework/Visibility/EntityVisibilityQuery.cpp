@@ -2,6 +2,7 @@
 
 #include <VqFramework/Viewport/ViewportScreen.h>
 #include <VqFramework/Visibility/IVisibilitySystem.h>
+#include <VqFramework/Visibility/VisibilityDebugDraw.h>
 #include <VqFramework/VqFrameworkBudget.h>
 
 #include <VqCore/Component/Entity.h>
@@ -82,5 +83,29 @@ namespace VqFramework
                 m_visibleEntityIds.push_back(static_cast<const VQ::Entity*>(entry->m_userData)->GetId());
             }
         });
+    }
+
+    void EntityVisibilityQuery::DisplayVisibility(DebugDisplayRequests& debugDisplay)
+    {
+        if (!ed_visibility_showDebug)
+        {
+            return;
+        }
+        if (m_lastCameraState)
+        {
+            debugDisplay.SetColor(VQ::Color(1.0f, 1.0f, 1.0f, 1.0f));
+            if (ed_visibility_debugFrustumFromPlanes)
+            {
+                DisplayFrustum(FrustumFromCameraState(*m_lastCameraState), debugDisplay);
+            }
+            if (ed_visibility_debugFrustumFromAttributes)
+            {
+                DisplayFrustum(ViewFrustumAttributesFromCameraState(*m_lastCameraState), debugDisplay);
+            }
+        }
+        if (ed_visibility_debugOctree)
+        {
+            DisplayOctreeDebug(m_octreeDebug, debugDisplay);
+        }
     }
 } // namespace VqFramework

@@ -4,6 +4,7 @@
 // is kept. With ed_visibility_pinCamera the first camera stays in use; with
 // ed_visibility_showDebug the visited boxes are collected for drawing.
 
+#include <VqFramework/Entity/EntityDebugDisplayBus.h>
 #include <VqFramework/Viewport/CameraState.h>
 #include <VqFramework/Visibility/OctreeDebug.h>
 
@@ -28,6 +29,9 @@ namespace VqFramework
     public:
         //! Without a visibility system the last result stays.
         void UpdateVisibility(const CameraState& cameraState);
+        //! Draws only with ed_visibility_showDebug: the last camera's frustum (white, from its planes and/or its
+        //! attributes as their variables say) and, with ed_visibility_debugOctree, the collected octree boxes.
+        void DisplayVisibility(DebugDisplayRequests& debugDisplay);
 
         const std::vector<VQ::EntityId>& GetVisibleEntityIds() const { return m_visibleEntityIds; }
         const std::optional<CameraState>& GetLastCameraState() const { return m_lastCameraState; }
