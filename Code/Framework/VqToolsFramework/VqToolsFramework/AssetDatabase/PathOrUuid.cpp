@@ -1,5 +1,7 @@
 #include <VqToolsFramework/AssetDatabase/PathOrUuid.h>
 
+#include <VqCore/Utils/HashCombine.h>
+
 namespace VqToolsFramework::AssetDatabase
 {
     namespace
@@ -57,13 +59,6 @@ namespace VqToolsFramework::AssetDatabase
         {
             return static_cast<std::size_t>(m_uuid.GetHash() + HashOffset);
         }
-        VQ::u64 hash = 0xCBF29CE484222325ull;
-        for (char c : m_text)
-        {
-            // Each byte is sign-extended before it is mixed in, as stored hashes expect.
-            hash ^= static_cast<VQ::u64>(static_cast<VQ::s64>(static_cast<signed char>(c)));
-            hash *= 0x100000001B3ull;
-        }
-        return static_cast<std::size_t>(hash + HashOffset);
+        return static_cast<std::size_t>(VQ::Fnv1a64SignExtended(std::string_view(m_text.data(), m_text.size())) + HashOffset);
     }
 } // namespace VqToolsFramework::AssetDatabase

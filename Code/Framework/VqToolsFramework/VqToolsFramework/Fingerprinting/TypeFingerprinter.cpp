@@ -4,6 +4,7 @@
 #include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/HashCombine.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,24 +14,11 @@ namespace VqToolsFramework::Fingerprinting
 {
     namespace
     {
-        void Combine(VQ::u64& seed, VQ::u64 value)
-        {
-            seed ^= value + 0x9E3779B9ull + (seed << 6) + (seed >> 2);
-        }
+        void Combine(VQ::u64& seed, VQ::u64 value) { seed = VQ::HashCombine64(seed, value); }
 
         VQ::u64 TypeIdValue(const VQ::Uuid& typeId) { return typeId.GetHash(); }
 
-        //! FNV-1a with each byte sign-extended, as stored fingerprints expect.
-        VQ::u64 NameHash(const char* name)
-        {
-            VQ::u64 hash = 0xCBF29CE484222325ull;
-            for (const char* c = name; c && *c; ++c)
-            {
-                hash ^= static_cast<VQ::u64>(static_cast<VQ::s64>(static_cast<signed char>(*c)));
-                hash *= 0x100000001B3ull;
-            }
-            return hash;
-        }
+        VQ::u64 NameHash(const char* name) { return VQ::Fnv1a64SignExtended(name ? std::string_view(name) : std::string_view()); }
 
         void CombineServices(VQ::u64& seed, VQ::u32 marker, VQ::ComponentDescriptor::DependencyArrayType services)
         {

@@ -5,6 +5,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Utils/HashCombine.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,8 +14,6 @@ namespace VQ::SceneAPI::Containers
 {
     namespace
     {
-        constexpr u64 FnvOffsetBasis = 0xCBF29CE484222325ull;
-        constexpr u64 FnvPrime = 0x100000001B3ull;
         constexpr u64 RootHeader = 0xFFFFFFFFFFFFFFFEull;
     } // namespace
 
@@ -44,14 +43,7 @@ namespace VQ::SceneAPI::Containers
 
     u64 SceneGraph::HashPath(const char* path)
     {
-        u64 hash = FnvOffsetBasis;
-        for (const char* at = path; at && *at; ++at)
-        {
-            // Bytes are taken as signed chars, sign-extended, so stored hashes keep their values.
-            hash ^= static_cast<u64>(static_cast<s64>(static_cast<signed char>(*at)));
-            hash *= FnvPrime;
-        }
-        return hash;
+        return VQ::Fnv1a64SignExtended(path ? std::string_view(path) : std::string_view());
     }
 
     bool SceneGraph::IsValidName(const char* name)

@@ -15,6 +15,7 @@
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>
+#include <VqCore/Utils/HashCombine.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
@@ -50,10 +51,7 @@ namespace VQ::SceneAPI::Utilities
     };
 
     //! seed XOR (value + 0x9E3779B9 + (seed << 6) + (seed >> 2)), wrapping.
-    constexpr VQ::u64 CombineHash(VQ::u64 seed, VQ::u64 value)
-    {
-        return seed ^ (value + 0x9E3779B9ull + (seed << 6) + (seed >> 2));
-    }
+    constexpr VQ::u64 CombineHash(VQ::u64 seed, VQ::u64 value) { return VQ::HashCombine64(seed, value); }
 
     inline VQ::u64 DebugHash(VQ::u32 value) { return value; }
     inline VQ::u64 DebugHash(VQ::s32 value) { return static_cast<VQ::u64>(static_cast<VQ::s64>(value)); }
