@@ -55,11 +55,14 @@ namespace VQ::DocumentPropertyEditor
         const IO::Path& GetSettingsFilepath() const { return m_settingsFilepath; }
 
         virtual IO::Path GetStringPathForDomPath(const Dom::Path& rowPath) const;
+        //! Whether a view forgets a row's state when the row is removed; settings keyed by position set it.
+        bool ShouldEraseStateWhenRowRemoved() const { return m_eraseStateWhenRowRemoved; }
 
         static void Reflect(ReflectContext* context);
 
     protected:
         const DocumentAdapter* m_adapter = nullptr;
+        bool m_eraseStateWhenRowRemoved = false;
 
     private:
         StateMap m_expandedStates;

@@ -12,4 +12,11 @@ namespace VqQtComponents::CheckBox
     {
         Style::addClass(checkBox, QString::fromLatin1(ToggleSwitchClass));
     }
+
+    const char* const ExpanderClass = "Expander";
+
+    void applyExpanderStyle(QCheckBox* checkBox)
+    {
+        Style::addClass(checkBox, QString::fromLatin1(ExpanderClass));
+    }
 } // namespace VqQtComponents::CheckBox

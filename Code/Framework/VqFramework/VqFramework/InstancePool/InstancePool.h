@@ -1,0 +1,153 @@
+#pragma once
+// A pool of reusable instances of one type, and the helpers that register and
+// find typed pools by name in the process-wide pool manager.
+//
+// The manager holds what it is given for as long as it lives, but a pool made
+// here must die with the last of its users (with its idle instances), so the
+// manager is handed a small entry that only watches the pool. A name whose pool
+// is gone is free again: the next AddPool replaces the dead entry.
+//
+// Pools are not locked; each is used on one thread (the widget pools on the GUI
+// thread).
+
+#include <VqFramework/InstancePool/InstancePoolManager.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace VQ
+{
+    //! Released instances are kept idle and handed out again, last released first.
+    template<class T>
+    class InstancePool final : public InstancePoolBase
+    {
+    public:
+        using ResetFunction = VQStd::function<void(T&)>;
+        using CreateFunction = VQStd::function<T*()>;
+
+        InstancePool(ResetFunction reset, CreateFunction create)
+            : m_reset(std::move(reset))
+            , m_create(std::move(create))
+        {
+        }
+
+        ~InstancePool() override
+        {
+            for (T* instance : m_idle)
+            {
+                delete instance;
+            }
+        }
+
+        InstancePool(const InstancePool&) = delete;
+        InstancePool& operator=(const InstancePool&) = delete;
+
+        //! The most recently released idle instance, as it was left; a new one when none is idle.
+        T* AcquireInstance()
+        {
+            if (!m_idle.empty())
+            {
+                T* instance = m_idle.back();
+                m_idle.pop_back();
+                return instance;
+            }
+            VQ_Assert(m_create, "InstancePool has no create function");
+            return m_create ? m_create() : nullptr;
+        }
+
+        //! Resets the instance and keeps it idle; the pool owns it from now on.
+        void ReleaseInstance(T* instance)
+        {
+            if (!instance)
+            {
+                return;
+            }
+            if (m_reset)
+            {
+                m_reset(*instance);
+            }
+            m_idle.push_back(instance);
+        }
+
+        std::size_t IdleCount() const { return m_idle.size(); }
+
+    private:
+        ResetFunction m_reset;
+        CreateFunction m_create;
+        std::vector<T*> m_idle;
+    };
+
+    namespace Internal
+    {
+        //! What the manager holds for a pool made by AddPool: a watch on it, not the pool.
+        class WeakInstancePoolEntry final : public InstancePoolBase
+        {
+        public:
+            explicit WeakInstancePoolEntry(std::weak_ptr<InstancePoolBase> pool)
+                : m_pool(std::move(pool))
+            {
+            }
+            std::shared_ptr<InstancePoolBase> Lock() const { return m_pool.lock(); }
+
+        private:
+            std::weak_ptr<InstancePoolBase> m_pool;
+        };
+
+        inline std::shared_ptr<InstancePoolBase> FindLivePool(InstancePoolManagerInterface& manager, const Name& name)
+        {
+            std::shared_ptr<InstancePoolBase> entry = manager.FindPool(name);
+            if (const auto* weak = dynamic_cast<const WeakInstancePoolEntry*>(entry.get()))
+            {
+                return weak->Lock();
+            }
+            return entry;
+        }
+    } // namespace Internal
+
+    //! The live pool of T under the name; empty when there is none, it is gone, or it pools another type.
+    template<class T>
+    std::shared_ptr<InstancePool<T>> FindPool(const Name& name)
+    {
+        InstancePoolManagerInterface* manager = Interface<InstancePoolManagerInterface>::Get();
+        if (!manager)
+        {
+            return nullptr;
+        }
+        return std::dynamic_pointer_cast<InstancePool<T>>(Internal::FindLivePool(*manager, name));
+    }
+
+    //! A new pool of T registered under the name, or why it could not be: a live pool already has the name,
+    //! or there is no pool manager.
+    template<class T>
+    std::variant<std::shared_ptr<InstancePool<T>>, VQStd::string> AddPool(
+        const Name& name, typename InstancePool<T>::ResetFunction reset, typename InstancePool<T>::CreateFunction create)
+    {
+        InstancePoolManagerInterface* manager = Interface<InstancePoolManagerInterface>::Get();
+        const std::string_view text = name.GetStringView();
+        char message[256];
+        if (manager && Internal::FindLivePool(*manager, name))
+        {
+            std::snprintf(message, sizeof message, "Instance already exist with name %.*s", static_cast<int>(text.size()), text.data());
+            return VQStd::string(message);
+        }
+        auto pool = std::make_shared<InstancePool<T>>(std::move(reset), std::move(create));
+        if (manager)
+        {
+            manager->RemovePool(name);
+            if (manager->AddPool(name, std::make_shared<Internal::WeakInstancePoolEntry>(pool)))
+            {
+                return pool;
+            }
+        }
+        std::snprintf(message, sizeof message, "Could not add InstancePool with name %.*s.", static_cast<int>(text.size()), text.data());
+        return VQStd::string(message);
+    }
+} // namespace VQ

@@ -1,0 +1,145 @@
+#include "DPETestFixture.h"
+
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DPELayout.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DPERowWidget.h>
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace
+{
+    using namespace VqTest::DpeView;
+    using VqToolsFramework::DPELayout;
+    using VqToolsFramework::DPERowWidget;
+
+    using DPELayoutTest = DpeViewTest;
+
+    //! The visible row at the position of the editor's list.
+    DPERowWidget* ListedRow(VqToolsFramework::DocumentPropertyEditor& editor, int position)
+    {
+        return qobject_cast<DPERowWidget*>(editor.GetVerticalLayout()->itemAt(position)->widget());
+    }
+
+    TEST_F(DPELayoutTest, ColumnsAreFixedFractionsOfTheRowAndOnlyTheFirstIsIndented)
+    {
+        struct Case
+        {
+            const char* name;
+            Value document;
+            int listPosition; // of the row laid out
+            int right;        // of the rectangle, from x = 0
+            std::vector<std::pair<int, int>> columns; // left and right of each child widget
+        };
+        const Case cases[] = {
+            { "two columns: the later takes three fifths", Document({ Row({ Label("a"), Editor(Str("b")) }) }), 0, 499,
+                { { 16, 200 }, { 201, 501 } } },
+            { "three equal columns", Document({ Row({ Label("a"), Label("b"), Label("c") }) }), 0, 599,
+                { { 16, 200 }, { 201, 401 }, { 402, 602 } } },
+            { "depth 2 narrows only the first column", Document({ Row({ Label("r"), Row({ Label("s"), Row({ Label("a"), Editor(Str("b")) }) }) }) }),
+                2, 499, { { 46, 200 }, { 201, 501 } } },
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.name);
+            auto editor = Show(testCase.document);
+            DPERowWidget* row = ListedRow(*editor, testCase.listPosition);
+            ASSERT_NE(row, nullptr);
+            row->GetColumnLayout()->setGeometry(QRect(0, 0, testCase.right + 1, 24));
+            ASSERT_EQ(row->GetDomOrderedChildren().size() >= testCase.columns.size(), true);
+            for (size_t column = 0; column < testCase.columns.size(); ++column)
+            {
+                const QRect geometry = row->GetDomOrderedChildren()[column]->geometry();
+                EXPECT_EQ(geometry.left(), testCase.columns[column].first) << "column " << column;
+                EXPECT_EQ(geometry.right(), testCase.columns[column].second) << "column " << column;
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DPELayoutTest, ARowWithoutColumnStartsPlacesNothing)
+    {
+        auto editor = Show(Document({ Row({ Label("a") }) }));
+        DPERowWidget* row = ListedRow(*editor, 0);
+        QWidget* label = row->GetDomOrderedChildren()[0];
+        row->GetColumnLayout()->ClearColumnStarts();
+        label->setGeometry(3, 4, 5, 6);
+        row->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
+        EXPECT_EQ(label->geometry(), QRect(3, 4, 5, 6));
+    }
+
+    TEST_F(DPELayoutTest, AMinimumWidthColumnAlignedRightIsPushedToItsRightEndUnlessAWidgetStretches)
+    {
+        const Value button = Node(Nodes::GenericButton::Name,
+            { { "ButtonText", Str("Go") }, { "UseMinimumWidth", Value(true) }, { "Alignment", Value(static_cast<VQ::u64>(2)) } });
+        Value buttonEditor = button;
+        buttonEditor.SetNodeName(VQ::Name(Nodes::PropertyEditor::Name));
+        buttonEditor[VQ::Name("Type")] = Str("GenericButton");
+
+        auto editor = Show(Document({ Row({ Label("a"), buttonEditor }) }));
+        DPERowWidget* row = ListedRow(*editor, 0);
+        row->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
+        const QRect pushed = row->GetDomOrderedChildren()[1]->geometry();
+        EXPECT_EQ(pushed.right(), 501);
+        EXPECT_GT(pushed.left(), 300) << "a leading spacer takes the room";
+
+        // A second widget in the same column that stretches: no spacers, and together they fill it.
+        Value stretching = Editor(Str("s"), { { "SharePriorColumn", Value(true) } });
+        auto second = Show(Document({ Row({ Label("a"), buttonEditor, stretching }) }));
+        DPERowWidget* mixed = ListedRow(*second, 0);
+        mixed->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
+        EXPECT_EQ(mixed->GetDomOrderedChildren()[1]->geometry().left(), 201);
+        EXPECT_EQ(mixed->GetDomOrderedChildren()[2]->geometry().right(), 501);
+    }
+
+    TEST_F(DPELayoutTest, MinimumWidthIsZeroOnEveryCallWhenNotEnforced)
+    {
+        QWidget host;
+        auto* layout = new DPELayout(&host);
+        auto* wide = new QLabel("a rather wide label text");
+        wide->setMinimumWidth(120);
+        layout->addWidget(wide);
+
+        EXPECT_GE(layout->minimumSize().width(), 120);
+        layout->Init(0, false);
+        layout->invalidate();
+        EXPECT_EQ(layout->minimumSize().width(), 0);
+        EXPECT_EQ(layout->minimumSize().width(), 0);
+        EXPECT_GT(layout->minimumSize().height(), 0);
+    }
+
+    TEST_F(DPELayoutTest, TheExpanderSignalsEachChangeOnceAndIsMadeAnewAfterBeingHidden)
+    {
+        QWidget host;
+        auto* layout = new DPELayout(&host);
+        layout->Init(0, true);
+        layout->SetAsStartOfNewColumn(0);
+        host.show();
+        QSignalSpy changes(layout, &DPELayout::expanderChanged);
+
+        layout->SetExpanded(true);
+        EXPECT_EQ(changes.count(), 0) << "already expanded";
+
+        layout->SetExpanderShown(true);
+        layout->setGeometry(QRect(0, 0, 300, 20));
+        QCheckBox* expander = layout->GetExpander();
+        ASSERT_NE(expander, nullptr);
+        EXPECT_TRUE(expander->isChecked());
+        EXPECT_EQ(expander->property("class").toString(), QStringLiteral("Expander"));
+
+        // Where a user clicks: on the arrow, at the box's left.
+        QTest::mouseClick(expander, Qt::LeftButton, {}, QPoint(7, expander->height() / 2));
+        ASSERT_EQ(changes.count(), 1);
+        EXPECT_FALSE(changes.takeFirst().at(0).toBool());
+        EXPECT_FALSE(layout->IsExpanded());
+
+        layout->SetExpanderShown(false);
+        EXPECT_EQ(layout->GetExpander(), nullptr);
+        layout->SetExpanderShown(true);
+        layout->setGeometry(QRect(0, 0, 300, 20));
+        ASSERT_NE(layout->GetExpander(), nullptr);
+        EXPECT_FALSE(layout->GetExpander()->isChecked()) << "the new box follows the collapsed state";
+        EXPECT_EQ(changes.count(), 0);
+    }
+} // namespace
