@@ -219,6 +219,8 @@ namespace VqToolsFramework
             else
             {
                 VQ_Assert(false, "adapters must only have rows as direct children!");
+                // Holds the child's place, so that the later rows keep their DOM index and patch paths reach them.
+                m_rootNode->AddDomChildWidget(index, nullptr);
             }
         }
 

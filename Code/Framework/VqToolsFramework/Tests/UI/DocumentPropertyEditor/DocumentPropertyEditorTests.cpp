@@ -1,0 +1,222 @@
+#include "DPETestFixture.h"
+
+#include <VqToolsFramework/UI/DPEDebugViewer/DPEDebugWindow.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DPERowWidget.h>
+
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
+
+#include <Console/ConsoleFixture.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace
+{
+    using namespace VqTest::DpeView;
+    using VqToolsFramework::DocumentPropertyEditor;
+    using VqToolsFramework::DPERowWidget;
+    using Path = VQ::Dom::Path;
+
+    using DocumentPropertyEditorTest = DpeViewTest;
+
+    //! The topmost and bottommost rows of the image that hold a dark (text) pixel within the widget's area.
+    std::pair<int, int> InkRows(const QImage& image, const QRect& area)
+    {
+        int top = -1;
+        int bottom = -1;
+        for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
+        {
+            for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+            {
+                if (qGray(image.pixel(x, y)) < 96)
+                {
+                    top = top == -1 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return { top, bottom };
+    }
+
+    TEST_F(DocumentPropertyEditorTest, RowsAreDrawnTopToBottomInDocumentOrder)
+    {
+        auto editor = Show(Document({ Row({ Label("First row") }), Row({ Label("Second row") }) }), 300, 200);
+        QApplication::processEvents();
+        const QImage image = editor->grab().toImage();
+        QWidget* first = editor->GetWidgetAtPath(Path({ 0, 0 }));
+        QWidget* second = editor->GetWidgetAtPath(Path({ 1, 0 }));
+        const QRect firstArea(first->mapTo(editor.get(), QPoint(0, 0)), first->size());
+        const QRect secondArea(second->mapTo(editor.get(), QPoint(0, 0)), second->size());
+        const auto [firstTop, firstBottom] = InkRows(image, firstArea);
+        const auto [secondTop, secondBottom] = InkRows(image, secondArea);
+        ASSERT_NE(firstTop, -1) << "the first label's text is drawn";
+        ASSERT_NE(secondTop, -1) << "the second label's text is drawn";
+        EXPECT_LT(firstBottom, secondTop);
+        EXPECT_GE(firstArea.left(), 16) << "behind the expander strip";
+    }
+
+    TEST_F(DocumentPropertyEditorTest, OnlyRowsBecomeTopLevelRowsAndEachResetLeavesOneStretch)
+    {
+        auto editor = Show(Document({ Row({ Label("a") }), Label("stray"), Row({ Label("c") }) }));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "adapters must only have rows as direct children!" });
+        const auto& topLevel = editor->GetRootRow()->GetDomOrderedChildren();
+        ASSERT_EQ(topLevel.size(), 3u);
+        EXPECT_EQ(topLevel[1], nullptr) << "the stray child's place is held";
+        ASSERT_NE(editor->GetWidgetAtPath(Path({ 2, 0 })), nullptr);
+        EXPECT_EQ(qobject_cast<QLabel*>(editor->GetWidgetAtPath(Path({ 2, 0 })))->text(), QStringLiteral("c"))
+            << "the row keeps its own DOM index";
+        Patch({ VQ::Dom::PatchOperation::ReplaceOperation(Path("/2/0/Value"), Str("C")) });
+        EXPECT_EQ(qobject_cast<QLabel*>(editor->GetWidgetAtPath(Path({ 2, 0 })))->text(), QStringLiteral("C"))
+            << "and patches for it reach it";
+
+        QSignalSpy sizeUpdates(editor.get(), &DocumentPropertyEditor::RequestSizeUpdate);
+        editor->HandleReset();
+        editor->HandleReset();
+        EXPECT_EQ(sizeUpdates.count(), 2);
+        int stretches = 0;
+        for (int index = 0; index < editor->GetVerticalLayout()->count(); ++index)
+        {
+            stretches += editor->GetVerticalLayout()->itemAt(index)->spacerItem() ? 1 : 0;
+        }
+        EXPECT_EQ(stretches, 1);
+        EXPECT_FALSE(editor->GetRootRow()->isVisible());
+    }
+
+    TEST_F(DocumentPropertyEditorTest, PathsLeadToWidgetsAndRowsKnowTheirWayBack)
+    {
+        auto editor = Show(Document({ Row({ Label("a"), Row({ Label("b") }) }) }));
+        DPERowWidget* root = editor->GetRootRow();
+        auto* top = qobject_cast<DPERowWidget*>(editor->GetWidgetAtPath(Path({ 0 })));
+        auto* nested = qobject_cast<DPERowWidget*>(editor->GetWidgetAtPath(Path({ 0, 1 })));
+        ASSERT_NE(nested, nullptr);
+
+        EXPECT_EQ(editor->GetWidgetAtPath(Path()), root);
+        EXPECT_NE(qobject_cast<VqQtComponents::ElidingLabel*>(editor->GetWidgetAtPath(Path({ 0, 0 }))), nullptr);
+        EXPECT_EQ(editor->GetWidgetAtPath(Path({ 0, 0, 0 })), nullptr) << "below a label";
+        EXPECT_EQ(editor->GetWidgetAtPath(Path({ 0, 2 })), nullptr) << "past the end";
+
+        EXPECT_TRUE(editor->GetPathToRoot(root).empty());
+        EXPECT_EQ(editor->GetPathToRoot(top), (VQStd::vector<size_t>{ 0 }));
+        EXPECT_EQ(editor->GetPathToRoot(nested), (VQStd::vector<size_t>{ 1, 0 })) << "leaf first";
+        EXPECT_EQ(nested->BuildDomPath(), Path({ 0, 1 }));
+        const Value nestedValue = editor->GetDomValueForRow(nested);
+        ASSERT_TRUE(nestedValue.IsNode());
+        EXPECT_EQ(nestedValue.ArrayAt(0)[VQ::Name("Value")].GetString(), "b");
+    }
+
+    TEST_F(DocumentPropertyEditorTest, WidgetsArePlacedAfterTheirPrecursor)
+    {
+        auto editor = Show(Document({ Row({ Label("a") }) }));
+        QWidget top;
+        editor->AddAfterWidget(editor->GetRootRow(), &top);
+        EXPECT_EQ(editor->GetVerticalLayout()->indexOf(&top), 0);
+
+        QWidget stranger;
+        QWidget orphan;
+        editor->AddAfterWidget(&stranger, &orphan);
+        EXPECT_EQ(editor->GetVerticalLayout()->indexOf(&orphan), -1);
+        EXPECT_TRUE(m_trace.Saw("AddAfterWidget: no existing widget found!"));
+        editor->GetVerticalLayout()->removeWidget(&top);
+    }
+
+    TEST_F(DocumentPropertyEditorTest, WithoutVerticalScrollingTheEditorIsAsTallAsItsRows)
+    {
+        auto editor = Show(Document({ Row({ Label("a") }), Row({ Label("b") }), Row({ Label("c") }) }));
+        editor->SetAllowVerticalScroll(false);
+        const QMargins margins = editor->contentsMargins();
+        EXPECT_EQ(editor->sizeHint().height(), editor->GetVerticalLayout()->sizeHint().height() + margins.top() + margins.bottom());
+        EXPECT_EQ(editor->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        editor->SetAllowVerticalScroll(true);
+        EXPECT_EQ(editor->sizePolicy().verticalPolicy(), QSizePolicy::Fixed) << "the current policy is kept";
+        EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    }
+
+    TEST_F(DocumentPropertyEditorTest, EnforcingMinimumWidthRebuildsOnlyOnAChange)
+    {
+        DocumentPropertyEditor empty;
+        empty.SetEnforceMinWidth(false);
+        EXPECT_EQ(empty.GetRootRow(), nullptr) << "no rows: the flag is only stored";
+
+        auto editor = Show(Document({ Row({ Label("a") }) }));
+        QSignalSpy resets(editor.get(), &DocumentPropertyEditor::RequestSizeUpdate);
+        editor->SetEnforceMinWidth(true);
+        EXPECT_EQ(resets.count(), 0);
+        editor->SetEnforceMinWidth(false);
+        EXPECT_EQ(resets.count(), 1);
+    }
+
+    TEST_F(DocumentPropertyEditorTest, TheFilterTextReachesLabelsAndHandlersShownNow)
+    {
+        auto editor = Show(Document({ Row({ Label("a"), Editor(Str("v")), Row({ Label("nested") }) }) }));
+        m_adapter->NotifyFilterChanged("pos");
+        auto* label = qobject_cast<VqQtComponents::ElidingLabel*>(editor->GetWidgetAtPath(Path({ 0, 2, 0 })));
+        auto* handler = dynamic_cast<TestEditorHandler*>(editor->GetWidgetAtPath(Path({ 0, 1 })));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(label->filter(), QStringLiteral("pos"));
+        EXPECT_EQ(handler->m_filter, QStringLiteral("pos"));
+    }
+
+    TEST_F(DocumentPropertyEditorTest, SavedStatesAreKeyedByTheHostsKeyAndName)
+    {
+        DocumentPropertyEditor idle;
+        idle.ExpandAll();
+        idle.CollapseAll();
+        idle.ApplyExpansionStates();
+        EXPECT_FALSE(idle.HasSavedExpanderStateForRow(Path({ 0 })));
+        idle.SetSavedExpanderStateForRow(Path({ 0 }), true);
+        EXPECT_FALSE(idle.GetSavedExpanderStateForRow(Path({ 0 }))) << "no settings before an adapter";
+
+        auto editor = Show(Document({ Row({ Label("a") }) }));
+        editor->SetSavedStateKey(5, "Foo");
+        ASSERT_NE(editor->GetExpanderSettings(), nullptr);
+        EXPECT_EQ(editor->GetExpanderSettings()->GetRegistryKey(), "/ZENO/DocumentPropertyEditor/Foo/uuid5");
+        editor->ClearInstances();
+        EXPECT_EQ(editor->GetExpanderSettings(), nullptr);
+        EXPECT_EQ(editor->GetRootRow(), nullptr);
+    }
+
+    TEST_F(DocumentPropertyEditorTest, TheDebugSwitchOpensAWindowPerAdapter)
+    {
+        auto countWindows = []()
+        {
+            int windows = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+            {
+                windows += qobject_cast<VqToolsFramework::DPEDebugWindow*>(widget) && widget->isVisible() ? 1 : 0;
+            }
+            return windows;
+        };
+        auto editor = Show(Document({ Row({ Label("a") }) }));
+        editor->SetSpawnDebugView(true);
+        editor->SetAdapter(m_adapter);
+        editor->SetAdapter(m_adapter);
+        EXPECT_EQ(countWindows(), 2);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+        {
+            if (qobject_cast<VqToolsFramework::DPEDebugWindow*>(widget))
+            {
+                widget->close();
+            }
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(countWindows(), 0) << "closed windows delete themselves";
+    }
+
+    TEST_F(DocumentPropertyEditorTest, TheConsoleVariableDecidesWhetherToReplaceTheConsoleEditor)
+    {
+        EXPECT_FALSE(DocumentPropertyEditor::ShouldReplaceCVarEditor()) << "no console";
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        EXPECT_TRUE(DocumentPropertyEditor::ShouldReplaceCVarEditor()) << "its default";
+        console->PerformCommand("ed_enableCVarDPE false");
+        EXPECT_FALSE(DocumentPropertyEditor::ShouldReplaceCVarEditor());
+        VqTests::DestroyRegisteredConsole(console);
+    }
+} // namespace
