@@ -1,0 +1,211 @@
+#include "DPETestFixture.h"
+
+#include <VqToolsFramework/UI/DocumentPropertyEditor/KeyQueryDPE.h>
+
+#include <VqCore/Serialization/EditContext.h>
+
+#include <Common/ReflectionApplicationStub.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqTest::DpeView;
+    using VqToolsFramework::DocumentPropertyEditor;
+    using VqToolsFramework::KeyQueryDPE;
+    using Path = VQ::Dom::Path;
+    namespace DPE = VQ::DocumentPropertyEditor;
+    using ClassList = VQStd::shared_ptr<VQStd::vector<const VQ::Serialize::ClassData*>>;
+
+    using ContainerRequestTest = DpeViewTest;
+
+    //! Answers the next modal dialog as a user would, once it is up.
+    void WhenModal(std::function<void(QWidget*)> answer)
+    {
+        QTimer::singleShot(0,
+            [answer]()
+            {
+                QWidget* modal = QApplication::activeModalWidget();
+                ASSERT_NE(modal, nullptr) << "a dialog was expected";
+                answer(modal);
+            });
+    }
+
+    void PressButton(QWidget* dialog, QDialogButtonBox::StandardButton which)
+    {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(which), Qt::LeftButton);
+    }
+
+    std::string Text(const Path& path)
+    {
+        const VQStd::string text = path.ToString();
+        return std::string(text.data(), text.size());
+    }
+
+    template<class F>
+    Value Callback(F function)
+    {
+        return Value::FromOpaqueValue(VQStd::any(VQStd::function(function)));
+    }
+
+    //! An adapter whose root asks the view through bound messages and records the answers.
+    class AskingTest : public ContainerRequestTest
+    {
+    protected:
+        std::unique_ptr<DocumentPropertyEditor> ShowAsking(bool withAddKey = true)
+        {
+            auto editor = Show(Document({ Row({ Label("map") }) }));
+            Value root = m_adapter->GetContents();
+            for (const char* message : { "QueryKey", "QuerySubclass" })
+            {
+                DPE::BoundAdapterMessage bound;
+                bound.m_adapter = m_adapter.get();
+                bound.m_messageName = VQ::Name(std::string_view(message));
+                root[VQ::Name(std::string_view(message))] = bound.MarshalToDom();
+            }
+            if (withAddKey)
+            {
+                root[VQ::Name("AddContainerKey")] = Callback(
+                    [this](DPE::DocumentAdapterPtr* key, VQ::Dom::Path path) { m_answers.push_back("add " + Text(path) + (key && *key ? " key" : "")); });
+            }
+            root[VQ::Name("RejectContainerKey")] = Callback([this](VQ::Dom::Path path) { m_answers.push_back("reject " + Text(path)); });
+            root[VQ::Name("AddContainerSubclass")] = Callback([this](const VQ::Serialize::ClassData* chosen, VQ::Dom::Path path)
+                { m_answers.push_back(std::string("class ") + (chosen ? chosen->m_name : "none") + " " + Text(path)); });
+            m_adapter->SetContents(root);
+            return editor;
+        }
+
+        void AskForKey()
+        {
+            DPE::DocumentAdapterPtr keyAdapter = std::make_shared<DPE::BasicAdapter>(Document({ Row({ Label("Key"), Editor(Str("k")) }) }));
+            auto outcome = DPE::Nodes::Adapter::QueryKey.InvokeOnDomNode(m_adapter->GetContents(), &keyAdapter, Path({ 0, 3 }));
+            EXPECT_TRUE(outcome.has_value()) << (outcome.has_value() ? "" : outcome.error().c_str());
+        }
+
+        void AskForClass(ClassList classes)
+        {
+            (void)DPE::Nodes::Adapter::QuerySubclass.InvokeOnDomNode(m_adapter->GetContents(), &classes, Path({ 0 }));
+        }
+
+        // Typed pointers travel in messages under their type's name, which the serialize context reads back.
+        VqTest::ReflectionApplicationStub m_application;
+        std::vector<std::string> m_answers;
+    };
+
+    TEST_F(AskingTest, AnAcceptedKeyDialogAddsTheKeyAndACancelledOneRejectsIt)
+    {
+        auto editor = ShowAsking();
+        WhenModal(
+            [](QWidget* dialog)
+            {
+                auto* keyDialog = qobject_cast<KeyQueryDPE*>(dialog);
+                ASSERT_NE(keyDialog, nullptr);
+                EXPECT_EQ(keyDialog->windowTitle(), QStringLiteral("Enter key"));
+                ASSERT_NE(keyDialog->dpe->GetWidgetAtPath(Path({ 0, 1 })), nullptr) << "the key adapter's rows are shown";
+                PressButton(dialog, QDialogButtonBox::Ok);
+            });
+        AskForKey();
+        WhenModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Cancel); });
+        AskForKey();
+        WhenModal([](QWidget* dialog) { dialog->close(); });
+        AskForKey();
+        EXPECT_EQ(m_answers, (std::vector<std::string>{ "add /0/3 key", "reject /0/3", "reject /0/3" }));
+    }
+
+    TEST_F(AskingTest, WithoutAnAddKeyCallbackAnAcceptedKeyHasNoEffect)
+    {
+        auto editor = ShowAsking(false);
+        WhenModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Ok); });
+        AskForKey();
+        EXPECT_TRUE(m_answers.empty());
+    }
+
+    TEST_F(AskingTest, TheChosenSubclassIsAddedByItsDisplayName)
+    {
+        VQ::Serialize::ClassData plain;
+        plain.m_name = "Plain";
+        VQ::Edit::ClassData edit;
+        edit.m_name = "Shown Name";
+        VQ::Serialize::ClassData edited;
+        edited.m_name = "Edited";
+        edited.m_editData = &edit;
+        VQ::Serialize::ClassData twin;
+        twin.m_name = "Plain";
+        auto classes = std::make_shared<VQStd::vector<const VQ::Serialize::ClassData*>>(
+            VQStd::vector<const VQ::Serialize::ClassData*>{ &plain, &edited, &twin });
+
+        auto editor = ShowAsking();
+        WhenModal(
+            [](QWidget* dialog)
+            {
+                auto* input = qobject_cast<QInputDialog*>(dialog);
+                ASSERT_NE(input, nullptr);
+                EXPECT_EQ(input->windowTitle(), QStringLiteral("Class to create"));
+                EXPECT_EQ(input->comboBoxItems(), (QStringList{ "Plain", "Shown Name", "Plain" }));
+                EXPECT_EQ(input->textValue(), QStringLiteral("Plain")) << "the first is preselected";
+                auto* combo = input->findChild<QComboBox*>();
+                ASSERT_NE(combo, nullptr);
+                combo->setCurrentIndex(1);
+                PressButton(dialog, QDialogButtonBox::Ok);
+            });
+        AskForClass(classes);
+        WhenModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Ok); });
+        AskForClass(classes);
+        WhenModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Cancel); });
+        AskForClass(classes);
+        EXPECT_EQ(m_answers, (std::vector<std::string>{ "class Edited /0", "class Plain /0" })) << "the first of equal names; cancel answers nothing";
+    }
+
+    TEST_F(AskingTest, NoCandidateClassesOnlyWarns)
+    {
+        auto editor = ShowAsking();
+        WhenModal(
+            [](QWidget* dialog)
+            {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->windowTitle(), QStringLiteral("Add derived class"));
+                EXPECT_EQ(box->text(), QStringLiteral("No suitable derived classes found!"));
+                EXPECT_EQ(box->icon(), QMessageBox::Warning);
+                box->button(QMessageBox::Ok)->click();
+            });
+        AskForClass(std::make_shared<VQStd::vector<const VQ::Serialize::ClassData*>>());
+        EXPECT_TRUE(m_answers.empty());
+    }
+
+    TEST_F(AskingTest, OtherMessagesAreIgnored)
+    {
+        auto editor = ShowAsking();
+        DPE::AdapterMessage message;
+        message.m_messageName = VQ::Name("SomethingElse");
+        message.m_messageParameters = Value(VQ::Dom::Type::Array);
+        Value result(static_cast<VQ::s64>(7));
+        editor->HandleDomMessage(message, result);
+        EXPECT_EQ(result.GetInt64(), 7);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(m_answers.empty());
+    }
+
+    TEST_F(ContainerRequestTest, TheKeyDialogIsBuiltFromItsForm)
+    {
+        KeyQueryDPE dialog(std::make_shared<DPE::BasicAdapter>(Document({ Row({ Label("Key") }) })));
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("KeyQueryDPE"));
+        EXPECT_EQ(dialog.size(), QSize(418, 147));
+        EXPECT_EQ(dialog.dpe->objectName(), QStringLiteral("dpe"));
+        EXPECT_EQ(dialog.buttonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_NE(dialog.dpe->GetRootRow(), nullptr);
+    }
+} // namespace
