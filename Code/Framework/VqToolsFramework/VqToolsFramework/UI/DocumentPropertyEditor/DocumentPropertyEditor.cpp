@@ -231,6 +231,7 @@ namespace VqToolsFramework
 
     void DocumentPropertyEditor::HandleDomChange(const VQ::Dom::Patch& patch)
     {
+        VQ_PROFILE_SCOPE(VqFramework, "DocumentPropertyEditor::HandleDomChange");
         if (m_isBeingCleared)
         {
             VQ_Assert(false,

@@ -1,0 +1,72 @@
+#include <VqFramework/InstancePool/InstancePool.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Common/NameDictionaryScope.h"
+
+namespace
+{
+    struct Counted
+    {
+        explicit Counted(std::vector<int>* deleted, int id)
+            : m_deleted(deleted)
+            , m_id(id)
+        {
+        }
+        ~Counted() { m_deleted->push_back(m_id); }
+        std::vector<int>* m_deleted;
+        int m_id;
+        int m_resets = 0;
+    };
+
+    TEST(InstancePool, IdleInstancesComeBackLastReleasedFirstAndDieWithTheirPool)
+    {
+        std::vector<int> deleted;
+        int made = 0;
+        auto pool = std::make_shared<VQ::InstancePool<Counted>>(
+            [](Counted& instance) { ++instance.m_resets; }, [&]() { return new Counted(&deleted, ++made); });
+        Counted* a = pool->AcquireInstance();
+        Counted* b = pool->AcquireInstance();
+        pool->ReleaseInstance(a);
+        pool->ReleaseInstance(b);
+        EXPECT_EQ(b->m_resets, 1);
+        EXPECT_EQ(pool->AcquireInstance(), b);
+        EXPECT_EQ(b->m_resets, 1) << "not reset again when taken";
+        EXPECT_EQ(pool->AcquireInstance(), a);
+        EXPECT_EQ(made, 2);
+        pool->ReleaseInstance(a);
+        pool.reset();
+        EXPECT_EQ(deleted, std::vector<int>{ 1 }) << "only the idle one is the pool's";
+        delete b;
+    }
+
+    TEST(InstancePool, ANameServesOneLivePoolOfOneType)
+    {
+        VqTest::NameDictionaryScope names;
+        VQ::InstancePoolManager manager;
+        const VQ::Name name("widgets");
+        std::vector<int> deleted;
+        auto create = [&]() { return new Counted(&deleted, 0); };
+
+        EXPECT_EQ(VQ::FindPool<Counted>(name), nullptr);
+        auto added = VQ::AddPool<Counted>(name, {}, create);
+        ASSERT_TRUE(std::holds_alternative<std::shared_ptr<VQ::InstancePool<Counted>>>(added));
+        auto pool = std::get<std::shared_ptr<VQ::InstancePool<Counted>>>(std::move(added));
+        EXPECT_EQ(VQ::FindPool<Counted>(name), pool);
+        EXPECT_EQ(VQ::FindPool<int>(name), nullptr) << "a pool of another type";
+
+        auto second = VQ::AddPool<Counted>(name, {}, create);
+        ASSERT_TRUE(std::holds_alternative<VQStd::string>(second));
+        EXPECT_EQ(std::get<VQStd::string>(second), "Instance already exist with name widgets");
+
+        pool.reset();
+        EXPECT_EQ(VQ::FindPool<Counted>(name), nullptr) << "the manager does not keep a pool alive";
+        EXPECT_TRUE(std::holds_alternative<std::shared_ptr<VQ::InstancePool<Counted>>>(VQ::AddPool<Counted>(name, {}, create)))
+            << "the dead entry is replaced";
+    }
+} // namespace
