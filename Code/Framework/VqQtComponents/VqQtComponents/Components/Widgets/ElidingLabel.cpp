@@ -21,5 +21,11 @@ namespace VqQtComponents
     void ElidingLabel::setFilter(const QString& filter)
     {
         m_filterString = filter;
+        m_filterRegex = QRegularExpression(filter, QRegularExpression::CaseInsensitiveOption);
+    }
+
+    bool ElidingLabel::TextMatchesFilter() const
+    {
+        return m_filterString.isEmpty() || (m_filterRegex.isValid() && m_filterRegex.match(m_text).hasMatch());
     }
 } // namespace VqQtComponents

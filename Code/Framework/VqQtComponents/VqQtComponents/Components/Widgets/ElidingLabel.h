@@ -1,9 +1,10 @@
 #pragma once
 // A label for names and paths in narrow columns: it keeps its full text and
 // can be told the search text its owner filters by. This is the label's
-// least form: it shows the full text and remembers the filter.
+// least form: it shows the full text and tells whether it matches the filter.
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QString>
 
 namespace VqQtComponents
@@ -16,12 +17,17 @@ namespace VqQtComponents
 
         //! An equal text changes nothing.
         void setText(const QString& text);
+        //! The full text.
+        const QString& text() const { return m_text; }
 
+        //! A regular expression, matched ignoring case; an invalid one matches nothing.
         void setFilter(const QString& filter);
-        const QString& filter() const { return m_filterString; }
+        //! Whether the full text matches the filter (true for an empty filter).
+        bool TextMatchesFilter() const;
 
     private:
         QString m_filterString;
+        QRegularExpression m_filterRegex;
         QString m_text;
     };
 } // namespace VqQtComponents

@@ -1,5 +1,7 @@
 #include "DPETestFixture.h"
 
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
 #include <VqToolsFramework/UI/DocumentPropertyEditor/DPELayout.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/DPERowWidget.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/GenericButtonHandler.h>
@@ -24,7 +26,7 @@ namespace
 
     QString TextAt(DocumentPropertyEditor& editor, const Path& path)
     {
-        auto* label = qobject_cast<QLabel*>(editor.GetWidgetAtPath(path));
+        auto* label = qobject_cast<VqQtComponents::ElidingLabel*>(editor.GetWidgetAtPath(path));
         return label ? label->text() : QStringLiteral("<none>");
     }
 

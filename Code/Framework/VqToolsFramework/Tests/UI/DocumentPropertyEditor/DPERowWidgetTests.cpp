@@ -34,7 +34,7 @@ namespace
         {
             if (auto* row = qobject_cast<DPERowWidget*>(list->itemAt(index)->widget()))
             {
-                auto* label = row->GetDomOrderedChildren().empty() ? nullptr : qobject_cast<QLabel*>(row->GetDomOrderedChildren()[0]);
+                auto* label = row->GetDomOrderedChildren().empty() ? nullptr : qobject_cast<VqQtComponents::ElidingLabel*>(row->GetDomOrderedChildren()[0]);
                 names.append(label ? label->text() : QStringLiteral("?"));
             }
         }

@@ -69,10 +69,10 @@ namespace
         ASSERT_EQ(topLevel.size(), 3u);
         EXPECT_EQ(topLevel[1], nullptr) << "the stray child's place is held";
         ASSERT_NE(editor->GetWidgetAtPath(Path({ 2, 0 })), nullptr);
-        EXPECT_EQ(qobject_cast<QLabel*>(editor->GetWidgetAtPath(Path({ 2, 0 })))->text(), QStringLiteral("c"))
+        EXPECT_EQ(qobject_cast<VqQtComponents::ElidingLabel*>(editor->GetWidgetAtPath(Path({ 2, 0 })))->text(), QStringLiteral("c"))
             << "the row keeps its own DOM index";
         Patch({ VQ::Dom::PatchOperation::ReplaceOperation(Path("/2/0/Value"), Str("C")) });
-        EXPECT_EQ(qobject_cast<QLabel*>(editor->GetWidgetAtPath(Path({ 2, 0 })))->text(), QStringLiteral("C"))
+        EXPECT_EQ(qobject_cast<VqQtComponents::ElidingLabel*>(editor->GetWidgetAtPath(Path({ 2, 0 })))->text(), QStringLiteral("C"))
             << "and patches for it reach it";
 
         QSignalSpy sizeUpdates(editor.get(), &DocumentPropertyEditor::RequestSizeUpdate);
@@ -155,13 +155,15 @@ namespace
     TEST_F(DocumentPropertyEditorTest, TheFilterTextReachesLabelsAndHandlersShownNow)
     {
         auto editor = Show(Document({ Row({ Label("a"), Editor(Str("v")), Row({ Label("nested") }) }) }));
-        m_adapter->NotifyFilterChanged("pos");
+        m_adapter->NotifyFilterChanged("NEST");
         auto* label = qobject_cast<VqQtComponents::ElidingLabel*>(editor->GetWidgetAtPath(Path({ 0, 2, 0 })));
         auto* handler = dynamic_cast<TestEditorHandler*>(editor->GetWidgetAtPath(Path({ 0, 1 })));
         ASSERT_NE(label, nullptr);
         ASSERT_NE(handler, nullptr);
-        EXPECT_EQ(label->filter(), QStringLiteral("pos"));
-        EXPECT_EQ(handler->m_filter, QStringLiteral("pos"));
+        EXPECT_TRUE(label->TextMatchesFilter());
+        EXPECT_EQ(handler->m_filter, QStringLiteral("NEST"));
+        m_adapter->NotifyFilterChanged("other");
+        EXPECT_FALSE(label->TextMatchesFilter());
     }
 
     TEST_F(DocumentPropertyEditorTest, SavedStatesAreKeyedByTheHostsKeyAndName)

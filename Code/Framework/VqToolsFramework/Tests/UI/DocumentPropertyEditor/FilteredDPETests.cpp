@@ -1,5 +1,7 @@
 #include "DPETestFixture.h"
 
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
 #include <VqToolsFramework/UI/DocumentPropertyEditor/DPERowWidget.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/FilteredDPE.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/ValueStringFilter.h>
@@ -133,7 +135,7 @@ namespace
             {
                 if (auto* row = qobject_cast<DPERowWidget*>(list->itemAt(index)->widget()))
                 {
-                    names.append(qobject_cast<QLabel*>(row->GetDomOrderedChildren()[0])->text());
+                    names.append(qobject_cast<VqQtComponents::ElidingLabel*>(row->GetDomOrderedChildren()[0])->text());
                 }
             }
             return names;
