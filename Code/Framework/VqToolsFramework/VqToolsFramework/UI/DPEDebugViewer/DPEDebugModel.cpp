@@ -245,17 +245,14 @@ namespace VqToolsFramework
         {
             indices.push_back(node->m_domIndex);
         }
-        VQ::Dom::Value value = model->GetAdapter()->GetContents();
+        VQ::Dom::Path path;
         for (auto index = indices.rbegin(); index != indices.rend(); ++index)
         {
-            if ((!value.IsNode() && !value.IsArray()) || *index >= value.ArraySize())
-            {
-                return {};
-            }
-            VQ::Dom::Value child = value.ArrayAt(*index);
-            value = std::move(child);
+            path.Push(static_cast<VQ::u64>(*index));
         }
-        return value;
+        const VQ::Dom::Value contents = model->GetAdapter()->GetContents();
+        const VQ::Dom::Value* found = contents.FindChild(path);
+        return found ? *found : VQ::Dom::Value();
     }
 
     DPEDebugModel::DPEDebugModel(QObject* parent)

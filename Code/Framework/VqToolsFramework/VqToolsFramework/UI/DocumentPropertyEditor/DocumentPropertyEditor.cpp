@@ -352,18 +352,9 @@ namespace VqToolsFramework
         {
             return {};
         }
-        const VQStd::vector<size_t> indices = GetPathToRoot(row);
-        VQ::Dom::Value value = m_adapter->GetContents();
-        for (auto index = indices.rbegin(); index != indices.rend(); ++index)
-        {
-            if ((!value.IsNode() && !value.IsArray()) || *index >= value.ArraySize())
-            {
-                return {};
-            }
-            VQ::Dom::Value child = value.ArrayAt(*index);
-            value = std::move(child);
-        }
-        return value;
+        const VQ::Dom::Value contents = m_adapter->GetContents();
+        const VQ::Dom::Value* found = row ? contents.FindChild(row->BuildDomPath()) : nullptr;
+        return found ? *found : VQ::Dom::Value();
     }
 
     void DocumentPropertyEditor::SetSavedStateKey(VQ::u32 key, VQStd::string propertyEditorName)
