@@ -219,6 +219,7 @@ namespace
         EXPECT_TRUE(DocumentPropertyEditor::ShouldReplaceCVarEditor()) << "its default";
         console->PerformCommand("ed_enableCVarDPE false");
         EXPECT_FALSE(DocumentPropertyEditor::ShouldReplaceCVarEditor());
+        console->PerformCommand("ed_enableCVarDPE true"); // the variable outlives the console
         VqTests::DestroyRegisteredConsole(console);
     }
 } // namespace
