@@ -10,6 +10,8 @@
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/OSAllocator.h>
 #include <VqCore/Name/Name.h>
 #include <VqCore/std/containers.h>
 
@@ -24,6 +26,7 @@ namespace VqToolsFramework
     {
     public:
         VQ_RTTI(PropertyEditorToolsSystem, "{78954B5C-D147-411F-BBDA-A28D2CA50A3A}", PropertyEditorToolsSystemInterface)
+        VQ_CLASS_ALLOCATOR(PropertyEditorToolsSystem, VQ::OSAllocator);
 
         PropertyEditorToolsSystem();
         ~PropertyEditorToolsSystem() override;
