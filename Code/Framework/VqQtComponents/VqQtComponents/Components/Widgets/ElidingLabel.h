@@ -1,7 +1,7 @@
 #pragma once
 // A label for names and paths in narrow columns: it keeps its full text and
-// can be told the search text its owner filters by. This is the label's
-// least form: it shows the full text and tells whether it matches the filter.
+// can be told the search text its owner filters by. For now it shows the full
+// text unshortened and only tells whether that text matches the filter.
 
 #include <QLabel>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #pragma once
 // What a host (a component editor, an asset editor tab) may ask of the property
 // editor it shows, whichever kind of editor that is. Every operation does
-// nothing, or answers no, unless the editor replaces it. This is the interface's
-// least form: the operations the document property editor serves and the
-// queries hosts make of any editor.
+// nothing, or answers no, unless the editor replaces it. It holds the
+// operations the document property editor serves and the queries hosts make of
+// any editor.
 
 #include <VqCore/base.h>
 #include <VqCore/RTTI/RTTI.h>
