@@ -42,6 +42,10 @@ function(vq_add_tests name)
     return()
   endif()
   add_executable(${name}.Tests ${tests})
+  # Test files are nearly half of the build and mostly instantiate gtest and
+  # framework templates: -Og compiles them about a third faster than -O2,
+  # while the libraries under test keep the optimisation they ship with.
+  target_compile_options(${name}.Tests PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   target_link_libraries(${name}.Tests PRIVATE ${ARG_DEPENDS} VqTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}.Tests PRIVATE "${ARG_ROOT}/${ARG_TESTS_DIR}")
   gtest_discover_tests(${name}.Tests
