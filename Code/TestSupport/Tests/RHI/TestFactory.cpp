@@ -1,5 +1,6 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFactory.h>
+#include <RHI/TestImagePool.h>
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestShaderResourceGroup.h>
 #include <RHI/TestRayTracing.h>
@@ -61,6 +62,11 @@ namespace VqTest::Rhi
     Ptr<DeviceImageView> TestFactory::CreateImageView()
     {
         return Fails("CreateImageView") ? nullptr : Ptr<DeviceImageView>(new TestDeviceImageView(m_log));
+    }
+
+    Ptr<DeviceImagePool> TestFactory::CreateImagePool()
+    {
+        return Fails("CreateImagePool") ? nullptr : Ptr<DeviceImagePool>(new TestDeviceImagePool(m_log));
     }
 
     Ptr<DeviceShaderResourceGroup> TestFactory::CreateShaderResourceGroup()
