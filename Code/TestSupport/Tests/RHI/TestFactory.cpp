@@ -2,6 +2,7 @@
 #include <RHI/TestFactory.h>
 #include <RHI/TestImagePool.h>
 #include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestPipelineState.h>
 #include <RHI/TestShaderResourceGroup.h>
 #include <RHI/TestRayTracing.h>
 #include <RHI/TestSwapChain.h>
@@ -67,6 +68,16 @@ namespace VqTest::Rhi
     Ptr<DeviceImagePool> TestFactory::CreateImagePool()
     {
         return Fails("CreateImagePool") ? nullptr : Ptr<DeviceImagePool>(new TestDeviceImagePool(m_log));
+    }
+
+    Ptr<DevicePipelineState> TestFactory::CreatePipelineState()
+    {
+        return Fails("CreatePipelineState") ? nullptr : Ptr<DevicePipelineState>(new TestDevicePipelineState(m_log));
+    }
+
+    Ptr<DevicePipelineLibrary> TestFactory::CreatePipelineLibrary()
+    {
+        return Fails("CreatePipelineLibrary") ? nullptr : Ptr<DevicePipelineLibrary>(new TestDevicePipelineLibrary(m_log));
     }
 
     Ptr<DeviceShaderResourceGroup> TestFactory::CreateShaderResourceGroup()

@@ -24,6 +24,8 @@ namespace VQ::RHI
     class DeviceBufferView;
     class DeviceImage;
     class DeviceImagePool;
+    class DevicePipelineLibrary;
+    class DevicePipelineState;
     class DeviceImageView;
     class DeviceShaderResourceGroup;
     class DeviceShaderResourceGroupPool;
@@ -87,6 +89,8 @@ namespace VQ::RHI
         virtual Ptr<DeviceImage> CreateImage() = 0;
         virtual Ptr<DeviceImageView> CreateImageView() = 0;
         virtual Ptr<DeviceImagePool> CreateImagePool() = 0;
+        virtual Ptr<DevicePipelineState> CreatePipelineState() = 0;
+        virtual Ptr<DevicePipelineLibrary> CreatePipelineLibrary() = 0;
         virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
         virtual Ptr<DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() = 0;
 
