@@ -70,6 +70,11 @@ namespace VqTest::Rhi
         return Fails("CreateImagePool") ? nullptr : Ptr<DeviceImagePool>(new TestDeviceImagePool(m_log));
     }
 
+    Ptr<DeviceStreamingImagePool> TestFactory::CreateStreamingImagePool()
+    {
+        return Fails("CreateStreamingImagePool") ? nullptr : Ptr<DeviceStreamingImagePool>(new TestDeviceStreamingImagePool(m_log));
+    }
+
     Ptr<DevicePipelineState> TestFactory::CreatePipelineState()
     {
         return Fails("CreatePipelineState") ? nullptr : Ptr<DevicePipelineState>(new TestDevicePipelineState(m_log));

@@ -34,6 +34,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceImage> CreateImage() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceImageView> CreateImageView() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceImagePool> CreateImagePool() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceStreamingImagePool> CreateStreamingImagePool() override;
         VQ::RHI::Ptr<VQ::RHI::DevicePipelineState> CreatePipelineState() override;
         VQ::RHI::Ptr<VQ::RHI::DevicePipelineLibrary> CreatePipelineLibrary() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroup> CreateShaderResourceGroup() override;

@@ -25,6 +25,7 @@ namespace VQ::RHI
     class DeviceImage;
     class DeviceImagePool;
     class DevicePipelineLibrary;
+    class DeviceStreamingImagePool;
     class DevicePipelineState;
     class DeviceImageView;
     class DeviceShaderResourceGroup;
@@ -89,6 +90,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceImage> CreateImage() = 0;
         virtual Ptr<DeviceImageView> CreateImageView() = 0;
         virtual Ptr<DeviceImagePool> CreateImagePool() = 0;
+        virtual Ptr<DeviceStreamingImagePool> CreateStreamingImagePool() = 0;
         virtual Ptr<DevicePipelineState> CreatePipelineState() = 0;
         virtual Ptr<DevicePipelineLibrary> CreatePipelineLibrary() = 0;
         virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
