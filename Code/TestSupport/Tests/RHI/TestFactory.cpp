@@ -2,6 +2,7 @@
 #include <RHI/TestFactory.h>
 #include <RHI/TestImagePool.h>
 #include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestIndirectBuffers.h>
 #include <RHI/TestPipelineState.h>
 #include <RHI/TestShaderResourceGroup.h>
 #include <RHI/TestRayTracing.h>
@@ -78,6 +79,11 @@ namespace VqTest::Rhi
     Ptr<DevicePipelineState> TestFactory::CreatePipelineState()
     {
         return Fails("CreatePipelineState") ? nullptr : Ptr<DevicePipelineState>(new TestDevicePipelineState(m_log));
+    }
+
+    Ptr<DeviceIndirectBufferSignature> TestFactory::CreateIndirectBufferSignature()
+    {
+        return Fails("CreateIndirectBufferSignature") ? nullptr : Ptr<DeviceIndirectBufferSignature>(new TestDeviceIndirectBufferSignature(m_log));
     }
 
     Ptr<DevicePipelineLibrary> TestFactory::CreatePipelineLibrary()

@@ -36,6 +36,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceImagePool> CreateImagePool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceStreamingImagePool> CreateStreamingImagePool() override;
         VQ::RHI::Ptr<VQ::RHI::DevicePipelineState> CreatePipelineState() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceIndirectBufferSignature> CreateIndirectBufferSignature() override;
         VQ::RHI::Ptr<VQ::RHI::DevicePipelineLibrary> CreatePipelineLibrary() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroup> CreateShaderResourceGroup() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceBufferPool> CreateBufferPool() override;

@@ -24,6 +24,7 @@ namespace VQ::RHI
     class DeviceBufferView;
     class DeviceImage;
     class DeviceImagePool;
+    class DeviceIndirectBufferSignature;
     class DevicePipelineLibrary;
     class DeviceStreamingImagePool;
     class DevicePipelineState;
@@ -92,6 +93,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceImagePool> CreateImagePool() = 0;
         virtual Ptr<DeviceStreamingImagePool> CreateStreamingImagePool() = 0;
         virtual Ptr<DevicePipelineState> CreatePipelineState() = 0;
+        virtual Ptr<DeviceIndirectBufferSignature> CreateIndirectBufferSignature() = 0;
         virtual Ptr<DevicePipelineLibrary> CreatePipelineLibrary() = 0;
         virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
         virtual Ptr<DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() = 0;
