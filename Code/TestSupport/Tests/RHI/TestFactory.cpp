@@ -106,6 +106,21 @@ namespace VqTest::Rhi
         return Fails("CreateRayTracingBufferPools") ? nullptr : Ptr<DeviceRayTracingBufferPools>(new TestDeviceRayTracingBufferPools());
     }
 
+    Ptr<DeviceRayTracingBlas> TestFactory::CreateRayTracingBlas()
+    {
+        return Fails("CreateRayTracingBlas") ? nullptr : Ptr<DeviceRayTracingBlas>(new TestDeviceRayTracingBlas(m_log));
+    }
+
+    Ptr<DeviceRayTracingClusterBlas> TestFactory::CreateRayTracingClusterBlas()
+    {
+        return Fails("CreateRayTracingClusterBlas") ? nullptr : Ptr<DeviceRayTracingClusterBlas>(new TestDeviceRayTracingClusterBlas(m_log));
+    }
+
+    Ptr<DeviceRayTracingTlas> TestFactory::CreateRayTracingTlas()
+    {
+        return Fails("CreateRayTracingTlas") ? nullptr : Ptr<DeviceRayTracingTlas>(new TestDeviceRayTracingTlas(m_log));
+    }
+
     Ptr<DeviceRayTracingCompactionQueryPool> TestFactory::CreateRayTracingCompactionQueryPool()
     {
         return Fails("CreateRayTracingCompactionQueryPool") ? nullptr : Ptr<DeviceRayTracingCompactionQueryPool>(new TestDeviceRayTracingCompactionQueryPool(m_log));

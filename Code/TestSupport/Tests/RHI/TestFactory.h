@@ -41,6 +41,9 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroup> CreateShaderResourceGroup() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceBufferPool> CreateBufferPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBufferPools> CreateRayTracingBufferPools() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBlas> CreateRayTracingBlas() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingClusterBlas> CreateRayTracingClusterBlas() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingTlas> CreateRayTracingTlas() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceTransientAttachmentPool> CreateTransientAttachmentPool() override;

@@ -32,7 +32,10 @@ namespace VQ::RHI
     class DeviceShaderResourceGroup;
     class DeviceShaderResourceGroupPool;
     class DeviceBufferPool;
+    class DeviceRayTracingBlas;
     class DeviceRayTracingBufferPools;
+    class DeviceRayTracingClusterBlas;
+    class DeviceRayTracingTlas;
     class DeviceRayTracingCompactionQuery;
     class DeviceRayTracingPipelineState;
     class DeviceRayTracingShaderTable;
@@ -100,6 +103,9 @@ namespace VQ::RHI
 
         virtual Ptr<DeviceBufferPool> CreateBufferPool() = 0;
         virtual Ptr<DeviceRayTracingBufferPools> CreateRayTracingBufferPools() = 0;
+        virtual Ptr<DeviceRayTracingBlas> CreateRayTracingBlas() = 0;
+        virtual Ptr<DeviceRayTracingClusterBlas> CreateRayTracingClusterBlas() = 0;
+        virtual Ptr<DeviceRayTracingTlas> CreateRayTracingTlas() = 0;
         virtual Ptr<DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() = 0;
         virtual Ptr<DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() = 0;
         virtual Ptr<DeviceTransientAttachmentPool> CreateTransientAttachmentPool() = 0;
