@@ -225,6 +225,7 @@ namespace VQ::RHI
         }
 
         m_drawListTagRegistry = DrawListTagRegistry::Create();
+        m_pipelineStateCache = PipelineStateCache::Create(MultiDevice::AllDevices);
         m_gpuMarkersEnabled = !QueryCommandLineOption("rhi-disable-gpu-markers");
 
         m_frameSchedulerDescriptor = {};
@@ -246,6 +247,8 @@ namespace VQ::RHI
     void RHISystem::Shutdown()
     {
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnRHISystemShutdown);
+        // Cached pipeline states hold their devices.
+        m_pipelineStateCache = nullptr;
         while (!m_devices.empty())
         {
             Ptr<Device>& device = m_devices.back();
