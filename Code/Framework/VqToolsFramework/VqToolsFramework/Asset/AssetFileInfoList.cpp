@@ -1,0 +1,69 @@
+#include <VqToolsFramework/Asset/AssetFileInfoList.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/StringFunc.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr const char* Window = "AssetFileInfoList";
+    } // namespace
+
+    void AssetFileInfo::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<AssetFileInfo>()
+                ->Version(1)
+                ->Field("assetId", &AssetFileInfo::m_assetId)
+                ->Field("assetRelativePath", &AssetFileInfo::m_assetRelativePath)
+                ->Field("modificationTime", &AssetFileInfo::m_modificationTime)
+                ->Field("hash", &AssetFileInfo::m_hash);
+        }
+    }
+
+    void AssetFileInfoList::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<AssetFileInfoList>()->Version(1)->Field("fileInfoList", &AssetFileInfoList::m_fileInfoList);
+        }
+    }
+
+    VQ::Outcome<void, VQStd::string> AssetFileInfoList::ValidateAssetListFileExtension(const VQStd::string& path)
+    {
+        if (VQ::StringFunc::EndsWith(path, GetAssetListFileExtension()))
+        {
+            return VQ::Outcome<void, VQStd::string>::Success();
+        }
+        return VQ::Outcome<void, VQStd::string>::Failure(VQStd::string::format(
+            "Invalid Asset List file path ( %s ). Invalid file extension, Asset List files can only have ( .%s ) extension.\n", path.c_str(),
+            GetAssetListFileExtension()));
+    }
+
+    bool AssetFileInfoList::Save(const AssetFileInfoList& list, const VQStd::string& destinationFilePath)
+    {
+        if (list.m_fileInfoList.empty())
+        {
+            VQ_Warning(Window, false, "Unable to save Asset List file (%s): list is empty.\n", destinationFilePath.c_str());
+            return false;
+        }
+        if (auto valid = ValidateAssetListFileExtension(destinationFilePath); !valid)
+        {
+            VQ_Error(Window, false, "%s", valid.GetError().c_str());
+            return false;
+        }
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        if (fileIO && fileIO->Exists(destinationFilePath.c_str()) && fileIO->IsReadOnly(destinationFilePath.c_str()))
+        {
+            VQ_Error(Window, false, "Unable to save Asset List file (%s): file is marked Read-Only.\n", destinationFilePath.c_str());
+            return false;
+        }
+        return VQ::Utils::SaveObjectToFile(
+            destinationFilePath.c_str(), VQ::DataStream::StreamXml, &list, VQ::VqTypeInfo<AssetFileInfoList>::Uuid());
+    }
+} // namespace VqToolsFramework
