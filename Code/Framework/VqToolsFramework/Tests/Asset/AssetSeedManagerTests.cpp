@@ -2,6 +2,8 @@
 
 #include <VqFramework/FileTag/FileTag.h>
 
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -227,6 +229,18 @@ namespace
         ASSERT_TRUE(twice.Load(path));
         EXPECT_EQ(m_trace.Printfs().size(), 2u); // both already present
         EXPECT_EQ(twice.GetAssetSeedList().size(), 2u);
+    }
+
+    TEST_F(AssetSeedManagerTest, OlderXmlSeedFilesAreRead)
+    {
+        AssetSeedManager::SeedList seeds{ VqFramework::SeedInfo(ProductId("robots/arm.usdc"), Linux, "robots/arm.usdc") };
+        const std::string path = File("old.seed");
+        ASSERT_TRUE(VQ::Utils::SaveObjectToFile(
+            path.c_str(), VQ::DataStream::StreamXml, &seeds, VQ::VqTypeInfo<AssetSeedManager::SeedList>::Uuid(), &m_application.Serialize()));
+        ASSERT_TRUE(m_manager.Load(path));
+        ASSERT_EQ(m_manager.GetAssetSeedList().size(), 1u);
+        EXPECT_EQ(m_manager.GetAssetSeedList()[0].m_assetId, ProductId("robots/arm.usdc"));
+        EXPECT_EQ(m_manager.GetAssetSeedList()[0].m_platformFlags, 2u);
     }
 
     TEST_F(AssetSeedManagerTest, BadSeedFilesLeaveTheListAsItWas)

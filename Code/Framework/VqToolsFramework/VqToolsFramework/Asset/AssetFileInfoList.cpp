@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Asset/AssetFileInfoList.h>
 
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -64,6 +65,7 @@ namespace VqToolsFramework
             return false;
         }
         return VQ::Utils::SaveObjectToFile(
-            destinationFilePath.c_str(), VQ::DataStream::StreamXml, &list, VQ::VqTypeInfo<AssetFileInfoList>::Uuid());
+            destinationFilePath.c_str(), VQ::DataStream::StreamXml, &list, VQ::VqTypeInfo<AssetFileInfoList>::Uuid(),
+            VQ::EntityUtils::GetApplicationSerializeContext());
     }
 } // namespace VqToolsFramework

@@ -4,7 +4,7 @@
 
 #include <VqFramework/FileTag/FileTag.h>
 
-#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/GenericStreams.h>
@@ -56,14 +56,6 @@ namespace VqToolsFramework
                 subId = subId * 10 + static_cast<VQ::u64>(key[i] - '0');
             }
             return VQ::Data::AssetId(guid, static_cast<VQ::u32>(subId));
-        }
-
-        //! The JSON file functions want the serialize context named; the application's is the one seed files use.
-        VQ::SerializeContext* ApplicationSerializeContext()
-        {
-            VQ::SerializeContext* context = nullptr;
-            VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
-            return context;
         }
 
         VqFramework::SeedInfo* FindSeed(AssetSeedManager::SeedList& seeds, const VQ::Data::AssetId& id, std::size_t* index = nullptr)
@@ -447,7 +439,7 @@ namespace VqToolsFramework
             return false;
         }
         VQ::JsonSerializerSettings settings;
-        settings.m_serializeContext = ApplicationSerializeContext();
+        settings.m_serializeContext = VQ::EntityUtils::GetApplicationSerializeContext();
         return VQ::JsonSerializationUtils::SaveObjectToFileByType(
             &m_assetSeedList, VQ::VqTypeInfo<SeedList>::Uuid(), destinationFilePath, nullptr, &settings)
             .IsSuccess();
@@ -458,10 +450,10 @@ namespace VqToolsFramework
         if (!text.empty() && text.front() == '<')
         {
             VQ::IO::MemoryStream stream(text.data(), text.size());
-            return VQ::Utils::LoadObjectFromStreamInPlace(stream, nullptr, VQ::VqTypeInfo<SeedList>::Uuid(), &seeds);
+            return VQ::Utils::LoadObjectFromStreamInPlace(stream, VQ::EntityUtils::GetApplicationSerializeContext(), VQ::VqTypeInfo<SeedList>::Uuid(), &seeds);
         }
         VQ::JsonDeserializerSettings settings;
-        settings.m_serializeContext = ApplicationSerializeContext();
+        settings.m_serializeContext = VQ::EntityUtils::GetApplicationSerializeContext();
         return VQ::JsonSerializationUtils::LoadObjectFromStringByType(&seeds, VQ::VqTypeInfo<SeedList>::Uuid(), text, &settings).IsSuccess();
     }
 

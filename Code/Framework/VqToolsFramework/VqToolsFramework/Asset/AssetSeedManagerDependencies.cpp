@@ -4,6 +4,7 @@
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalog.h>
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalogBus.h>
 
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Math/Sha1.h>
@@ -201,7 +202,8 @@ namespace VqToolsFramework
         {
             debugList.BuildHumanReadableString();
             saved = VQ::Utils::SaveObjectToFile(
-                debugFilePath.c_str(), VQ::DataStream::StreamXml, &debugList, VQ::VqTypeInfo<AssetFileDebugInfoList>::Uuid());
+                debugFilePath.c_str(), VQ::DataStream::StreamXml, &debugList, VQ::VqTypeInfo<AssetFileDebugInfoList>::Uuid(),
+                VQ::EntityUtils::GetApplicationSerializeContext());
         }
         return saved;
     }
@@ -219,7 +221,8 @@ namespace VqToolsFramework
             return Result::Failure(VQStd::string::format("Unable to load Asset List file ( %s ): file does not exist.", assetListFilePath.c_str()));
         }
         AssetFileInfoList list;
-        if (!VQ::Utils::LoadObjectFromFileInPlace(assetListFilePath.c_str(), VQ::VqTypeInfo<AssetFileInfoList>::Uuid(), &list))
+        if (!VQ::Utils::LoadObjectFromFileInPlace(assetListFilePath.c_str(), VQ::VqTypeInfo<AssetFileInfoList>::Uuid(), &list,
+                VQ::EntityUtils::GetApplicationSerializeContext()))
         {
             return Result::Failure(VQStd::string::format("Unable to load Asset List file ( %s ).", assetListFilePath.c_str()));
         }
