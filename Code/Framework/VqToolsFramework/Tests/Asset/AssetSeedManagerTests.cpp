@@ -231,6 +231,15 @@ namespace
         EXPECT_EQ(twice.GetAssetSeedList().size(), 2u);
     }
 
+    TEST_F(AssetSeedManagerTest, AnEmptySeedListIsSavedAndLoaded)
+    {
+        const std::string path = File("empty.seed");
+        ASSERT_TRUE(m_manager.Save(path));
+        AssetSeedManager loaded;
+        EXPECT_TRUE(loaded.Load(path));
+        EXPECT_TRUE(loaded.GetAssetSeedList().empty());
+    }
+
     TEST_F(AssetSeedManagerTest, OlderXmlSeedFilesAreRead)
     {
         AssetSeedManager::SeedList seeds{ VqFramework::SeedInfo(ProductId("robots/arm.usdc"), Linux, "robots/arm.usdc") };
