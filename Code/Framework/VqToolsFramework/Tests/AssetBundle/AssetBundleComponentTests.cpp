@@ -29,6 +29,8 @@ namespace
             VqFramework::AssetBundleManifest::ReflectSerialize(&m_context.Get());
             m_settings->Set("/ZENO/Runtime/FilePaths/EngineRootFolder", File("engine"));
             VQ::Interface<VQ::IO::IArchive>::Register(&m_archive);
+            // The archive component works on the direct file IO, which an earlier test may have cleared.
+            VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO);
             m_archiveComponent.Activate();
             m_component.Activate();
         }
@@ -36,6 +38,7 @@ namespace
         {
             m_component.Deactivate();
             m_archiveComponent.Deactivate();
+            VQ::IO::FileIOBase::SetDirectInstance(nullptr);
             VQ::Interface<VQ::IO::IArchive>::Unregister(&m_archive);
             m_catalogs.reset();
             SeedManagerTest::TearDown();
