@@ -4,6 +4,9 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/MessageContext.h>
 
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorEBus.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -30,6 +33,37 @@ namespace
         VqFrameworkTest::MessageContext m_context;
         VqTest::RecordingTrace m_trace;
     };
+
+    TEST(ToolsAssetSystemScript, TheAssetEditorBusesAreExposedWithTheirEvents)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        AssetSystemComponent::Reflect(&behavior);
+        struct Case
+        {
+            const char* m_bus;
+            std::vector<std::string> m_events;
+        };
+        const Case cases[] = {
+            { "AssetEditorRequestsBus", { "CreateNewAsset", "OpenAssetEditorById" } },
+            { "AssetEditorWidgetRequestsBus", { "CreateAsset", "OpenAssetById", "SaveAssetAs" } },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName(c.m_bus);
+            ASSERT_NE(bus, nullptr) << c.m_bus;
+            std::vector<std::string> events;
+            for (const auto& [name, sender] : bus->m_events)
+            {
+                events.emplace_back(name.c_str());
+            }
+            std::sort(events.begin(), events.end());
+            EXPECT_EQ(events, c.m_events) << c.m_bus;
+            EXPECT_EQ(bus->m_attributes.size(), 4u) << c.m_bus;
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(trace.Errors().empty());
+    }
 
     TEST_F(ToolsAssetSystemMessagesTest, FolderRequestsCarryNoFencingFlagWhileOtherRequestsDo)
     {

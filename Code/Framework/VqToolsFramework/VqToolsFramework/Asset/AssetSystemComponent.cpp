@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Asset/AssetSystemComponent.h>
 
+#include <VqToolsFramework/API/AssetEditorBus.h>
 #include <VqToolsFramework/API/EditorEventsBus.h>
 
 #include <VqFramework/Asset/DazazIredizireMessages.h>
@@ -7,6 +8,8 @@
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <QString>
@@ -104,6 +107,30 @@ namespace VqToolsFramework::AssetSystem
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             serialize->Class<AssetSystemComponent, VQ::Component>();
+        }
+        else if (auto* behavior = VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            // Scripts reach the asset editor through these two buses; the asset editor answers them.
+            namespace Attributes = VQ::Script::Attributes;
+            using AssetEditor::AssetEditorRequests;
+            using AssetEditor::AssetEditorWidgetRequests;
+            constexpr auto hidden = Attributes::ExcludeFlags::ListAndDocumentation;
+            const VQ::BehaviorParameterOverridesArray<2> unnamed{};
+            behavior->EBus<AssetEditor::AssetEditorRequestsBus>("AssetEditorRequestsBus")
+                ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Automation)
+                ->Attribute(Attributes::Category, static_cast<const char*>("Editor"))
+                ->Attribute(Attributes::Module, static_cast<const char*>("editor"))
+                ->Attribute(Attributes::ExcludeFrom, hidden)
+                ->Event("CreateNewAsset", &AssetEditorRequests::CreateNewAsset, nullptr, unnamed)
+                ->Event("OpenAssetEditorById", &AssetEditorRequests::OpenAssetEditorById);
+            behavior->EBus<AssetEditor::AssetEditorWidgetRequestsBus>("AssetEditorWidgetRequestsBus")
+                ->Attribute(Attributes::Scope, Attributes::ScopeFlags::Automation)
+                ->Attribute(Attributes::Category, static_cast<const char*>("Editor"))
+                ->Attribute(Attributes::Module, static_cast<const char*>("editor"))
+                ->Attribute(Attributes::ExcludeFrom, hidden)
+                ->Event("CreateAsset", &AssetEditorWidgetRequests::CreateAsset, nullptr, unnamed)
+                ->Event("SaveAssetAs", &AssetEditorWidgetRequests::SaveAssetAs)
+                ->Event("OpenAssetById", &AssetEditorWidgetRequests::OpenAssetById);
         }
     }
 
