@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Asset/AssetBundler.h>
 
+#include <VqToolsFramework/Asset/AssetFileRules.h>
+
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
@@ -15,15 +17,6 @@ namespace VqToolsFramework
     {
         constexpr const char* Window = "AssetBundler";
         constexpr VQ::u32 AllPlatforms = 0x1FF;
-
-        VQ::Outcome<void, VQStd::string> ValidateExtension(const VQStd::string& path, const char* extension, const char* failure)
-        {
-            if (VQ::StringFunc::EndsWith(path, extension))
-            {
-                return VQ::Outcome<void, VQStd::string>::Success();
-            }
-            return VQ::Outcome<void, VQStd::string>::Failure(VQStd::string::format(failure, path.c_str(), extension));
-        }
     } // namespace
 
     void SplitFilename(const VQStd::string& fullPath, VQStd::string& fileName, VQStd::string& platform)
@@ -104,8 +97,7 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "%s", valid.GetError().c_str());
             return false;
         }
-        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
-        if (fileIO && fileIO->Exists(destinationFilePath.c_str()) && fileIO->IsReadOnly(destinationFilePath.c_str()))
+        if (IsExistingReadOnlyFile(destinationFilePath))
         {
             VQ_Error(Window, false, "Unable to save bundle settings file (%s): file is marked Read-Only.\n", destinationFilePath.c_str());
             return false;
@@ -121,7 +113,7 @@ namespace VqToolsFramework
 
     VQ::Outcome<void, VQStd::string> AssetBundleSettings::ValidateBundleSettingsFileExtension(const VQStd::string& path)
     {
-        return ValidateExtension(path, GetBundleSettingsFileExtension(),
+        return ValidateFileExtension(path, GetBundleSettingsFileExtension(),
             "Invalid Bundle Settings file path ( %s ). Invalid file extension, Bundle Settings files can only have ( .%s ) extension.\n");
     }
 
@@ -129,7 +121,7 @@ namespace VqToolsFramework
 
     VQ::Outcome<void, VQStd::string> AssetBundleSettings::ValidateBundleFileExtension(const VQStd::string& path)
     {
-        return ValidateExtension(
+        return ValidateFileExtension(
             path, GetBundleFileExtension(), "Invalid Bundle file path ( %s ). Invalid file extension, Bundles can only have ( .%s ) extension.\n");
     }
 

@@ -1,11 +1,11 @@
 #include <VqToolsFramework/Asset/AssetFileInfoList.h>
 
+#include <VqToolsFramework/Asset/AssetFileRules.h>
+
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
-#include <VqCore/IO/FileIO.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
-#include <VqCore/StringFunc/StringFunc.h>
 
 namespace VqToolsFramework
 {
@@ -37,13 +37,8 @@ namespace VqToolsFramework
 
     VQ::Outcome<void, VQStd::string> AssetFileInfoList::ValidateAssetListFileExtension(const VQStd::string& path)
     {
-        if (VQ::StringFunc::EndsWith(path, GetAssetListFileExtension()))
-        {
-            return VQ::Outcome<void, VQStd::string>::Success();
-        }
-        return VQ::Outcome<void, VQStd::string>::Failure(VQStd::string::format(
-            "Invalid Asset List file path ( %s ). Invalid file extension, Asset List files can only have ( .%s ) extension.\n", path.c_str(),
-            GetAssetListFileExtension()));
+        return ValidateFileExtension(path, GetAssetListFileExtension(),
+            "Invalid Asset List file path ( %s ). Invalid file extension, Asset List files can only have ( .%s ) extension.\n");
     }
 
     bool AssetFileInfoList::Save(const AssetFileInfoList& list, const VQStd::string& destinationFilePath)
@@ -58,8 +53,7 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "%s", valid.GetError().c_str());
             return false;
         }
-        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
-        if (fileIO && fileIO->Exists(destinationFilePath.c_str()) && fileIO->IsReadOnly(destinationFilePath.c_str()))
+        if (IsExistingReadOnlyFile(destinationFilePath))
         {
             VQ_Error(Window, false, "Unable to save Asset List file (%s): file is marked Read-Only.\n", destinationFilePath.c_str());
             return false;

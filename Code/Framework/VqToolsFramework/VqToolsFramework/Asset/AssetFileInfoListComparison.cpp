@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Asset/AssetFileInfoListComparison.h>
 
+#include <VqToolsFramework/Asset/AssetFileRules.h>
+
 #include <VqFramework/FileFunc/WildcardMatch.h>
 
 #include <VqCore/Component/EntityUtils.h>
@@ -117,8 +119,7 @@ namespace VqToolsFramework
                 filePath.c_str(), GetComparisonRulesFileExtension());
             return false;
         }
-        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
-        if (fileIO && fileIO->Exists(filePath.c_str()) && fileIO->IsReadOnly(filePath.c_str()))
+        if (IsExistingReadOnlyFile(filePath))
         {
             VQ_Error(Window, false, "Unable to save comparison file (%s): file is marked Read-Only.\n", filePath.c_str());
             return false;

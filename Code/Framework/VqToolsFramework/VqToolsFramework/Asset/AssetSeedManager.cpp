@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Asset/AssetSeedManager.h>
 
+#include <VqToolsFramework/Asset/AssetFileRules.h>
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalogBus.h>
 
 #include <VqFramework/FileTag/FileTag.h>
@@ -416,13 +417,8 @@ namespace VqToolsFramework
 
     VQ::Outcome<void, VQStd::string> AssetSeedManager::ValidateSeedFileExtension(const VQStd::string& path)
     {
-        if (VQ::StringFunc::EndsWith(path, GetSeedFileExtension()))
-        {
-            return VQ::Outcome<void, VQStd::string>::Success();
-        }
-        return VQ::Outcome<void, VQStd::string>::Failure(VQStd::string::format(
-            "Invalid Seed List file path ( %s ). Invalid file extension, Seed List files can only have ( .%s ) extension.\n", path.c_str(),
-            GetSeedFileExtension()));
+        return ValidateFileExtension(path, GetSeedFileExtension(),
+            "Invalid Seed List file path ( %s ). Invalid file extension, Seed List files can only have ( .%s ) extension.\n");
     }
 
     bool AssetSeedManager::Save(const VQStd::string& destinationFilePath)
@@ -432,8 +428,7 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "%s", valid.GetError().c_str());
             return false;
         }
-        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
-        if (fileIO && fileIO->Exists(destinationFilePath.c_str()) && fileIO->IsReadOnly(destinationFilePath.c_str()))
+        if (IsExistingReadOnlyFile(destinationFilePath))
         {
             VQ_Error(Window, false, "Unable to save seed file (%s): file is marked Read-Only.\n", destinationFilePath.c_str());
             return false;
