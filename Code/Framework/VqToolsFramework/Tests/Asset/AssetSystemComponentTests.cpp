@@ -262,6 +262,37 @@ namespace
         EXPECT_TRUE(location.empty());
     }
 
+    TEST_F(AssetSystemComponentTest, AnsweredPathRequestsGiveTheProcessorsAnswer)
+    {
+        m_connection.AnswerWith(Fw::GenerateRelativeSourcePathResponse(true, "robots/arm.xml", "/project/Assets"));
+        VQStd::string relative;
+        VQStd::string root;
+        EXPECT_TRUE(m_component.GenerateRelativeSourcePath("/project/Assets/robots/arm.xml", relative, root));
+        EXPECT_EQ(relative, "robots/arm.xml");
+        EXPECT_EQ(root, "/project/Assets");
+
+        GetAbsoluteAssetDatabaseLocationResponse location;
+        location.m_absoluteAssetDatabaseLocation = "/cache/assetdb.sqlite";
+        location.m_isSuccess = true;
+        m_connection.AnswerWith(location);
+        VQStd::string path;
+        EXPECT_TRUE(m_component.GetAbsoluteAssetDatabaseLocation(path));
+        EXPECT_EQ(path, "/cache/assetdb.sqlite");
+        EXPECT_FALSE(Read<GetAbsoluteAssetDatabaseLocationRequest>(m_connection.Requests().back()).m_requireFencing);
+
+        location.m_isSuccess = false;
+        m_connection.AnswerWith(location);
+        EXPECT_FALSE(m_component.GetAbsoluteAssetDatabaseLocation(path));
+        EXPECT_TRUE(path.empty());
+
+        m_connection.AnswerWith(AssetFingerprintClearResponse(true));
+        EXPECT_TRUE(m_component.ClearFingerprintForAsset("robots/arm.xml"));
+        const auto clear = Read<AssetFingerprintClearRequest>(m_connection.Requests().back());
+        EXPECT_EQ(clear.m_searchTerm, "robots/arm.xml");
+        EXPECT_TRUE(clear.m_requireFencing);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(AssetSystemComponentTest, SourcePathCacheAnswersOfflineUntilItsSourceIsReported)
     {
         m_connection.AnswerWith(Fw::GetFullSourcePathFromRelativeProductPathResponse(true, "/project/Assets/arm.xml"));
