@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Sfmt.h>
+#include <VqCore/Math/Sha1.h>
 
 #include <array>
 
@@ -9,109 +10,6 @@ namespace VQ
 {
     namespace
     {
-        // SHA-1 (FIPS 180) with the message length written as a 32-bit bit count
-        // in the low word; identical to standard SHA-1 below 512 MiB, and the
-        // form stored identifiers were computed with.
-        class Sha1
-        {
-        public:
-            void Update(const u8* data, std::size_t size)
-            {
-                m_totalBytes += size;
-                for (std::size_t i = 0; i < size; ++i)
-                {
-                    m_block[m_blockSize++] = data[i];
-                    if (m_blockSize == 64)
-                    {
-                        ProcessBlock();
-                    }
-                }
-            }
-
-            std::array<u8, 20> Final()
-            {
-                const u32 bitCount = static_cast<u32>(m_totalBytes * 8);
-                const u8 pad = 0x80;
-                Update(&pad, 1);
-                const u8 zero = 0;
-                while (m_blockSize != 56)
-                {
-                    Update(&zero, 1);
-                }
-                const u8 length[8] = { 0, 0, 0, 0, u8(bitCount >> 24), u8(bitCount >> 16), u8(bitCount >> 8), u8(bitCount) };
-                Update(length, sizeof(length));
-                std::array<u8, 20> digest{};
-                for (int i = 0; i < 5; ++i)
-                {
-                    digest[i * 4 + 0] = u8(m_state[i] >> 24);
-                    digest[i * 4 + 1] = u8(m_state[i] >> 16);
-                    digest[i * 4 + 2] = u8(m_state[i] >> 8);
-                    digest[i * 4 + 3] = u8(m_state[i]);
-                }
-                return digest;
-            }
-
-        private:
-            static u32 Rotl(u32 value, int bits) { return (value << bits) | (value >> (32 - bits)); }
-
-            void ProcessBlock()
-            {
-                u32 w[80];
-                for (int i = 0; i < 16; ++i)
-                {
-                    w[i] = (u32(m_block[i * 4]) << 24) | (u32(m_block[i * 4 + 1]) << 16) | (u32(m_block[i * 4 + 2]) << 8) |
-                        u32(m_block[i * 4 + 3]);
-                }
-                for (int i = 16; i < 80; ++i)
-                {
-                    w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-                }
-                u32 a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
-                for (int i = 0; i < 80; ++i)
-                {
-                    u32 f;
-                    u32 k;
-                    if (i < 20)
-                    {
-                        f = (b & c) | (~b & d);
-                        k = 0x5A827999u;
-                    }
-                    else if (i < 40)
-                    {
-                        f = b ^ c ^ d;
-                        k = 0x6ED9EBA1u;
-                    }
-                    else if (i < 60)
-                    {
-                        f = (b & c) | (b & d) | (c & d);
-                        k = 0x8F1BBCDCu;
-                    }
-                    else
-                    {
-                        f = b ^ c ^ d;
-                        k = 0xCA62C1D6u;
-                    }
-                    const u32 temp = Rotl(a, 5) + f + e + k + w[i];
-                    e = d;
-                    d = c;
-                    c = Rotl(b, 30);
-                    b = a;
-                    a = temp;
-                }
-                m_state[0] += a;
-                m_state[1] += b;
-                m_state[2] += c;
-                m_state[3] += d;
-                m_state[4] += e;
-                m_blockSize = 0;
-            }
-
-            u32 m_state[5] = { 0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u };
-            u8 m_block[64] = {};
-            std::size_t m_blockSize = 0;
-            u64 m_totalBytes = 0;
-        };
-
         constexpr std::array<u8, 256> MakeDigitTable()
         {
             std::array<u8, 256> table{};
@@ -196,7 +94,7 @@ namespace VQ
         {
             return id;
         }
-        Sha1 sha;
+        Sha1 sha(Sha1::LengthField::Low32Bits);
         sha.Update(static_cast<const u8*>(data), size);
         const std::array<u8, 20> digest = sha.Final();
         std::memcpy(id.m_data, digest.data(), sizeof(id.m_data));

@@ -91,6 +91,8 @@ namespace ObjectFileTests
         const Case cases[] = {
             { R"({"Type":"jsonserialization","ClassName":"Triple","ClassData":{"a":9}})", "" },
             { R"({"Type":"Other","ClassName":"Triple"})", "Not a valid JsonSerialization file" },
+            { "4", "Not a valid JsonSerialization file" },
+            { "[1, 2]", "Not a valid JsonSerialization file" },
             { R"({"Type":"JsonSerialization"})", "File should contain ClassName" },
             { R"({"Type":"JsonSerialization","ClassName":"Triple","ClassData":3})", "ClassData should be an object or array" },
             { R"({"Type":"JsonSerialization","ClassName":"Holder","ClassData":{}})", "Try to load class Triple from class Holder data" },

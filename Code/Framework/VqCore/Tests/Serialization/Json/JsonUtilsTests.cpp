@@ -88,6 +88,14 @@ namespace UtilsTests
                   "\"robot\"\n    }\n}",
                   text);
 
+        // An object that holds only default values is written too, with nothing stored.
+        VQ::IO::ByteContainerStream::Container defaults;
+        VQ::IO::ByteContainerStream defaultsStream(&defaults);
+        const Named unnamed;
+        const Utils::WriteOutcome savedDefaults = Utils::SaveObjectToStreamByType(&unnamed, VQ::VqTypeInfo<Named>::Uuid(), defaultsStream, nullptr, &settings);
+        ASSERT_TRUE(savedDefaults) << savedDefaults.GetError();
+        EXPECT_NE(std::string(defaults.begin(), defaults.end()).find("\"ClassName\": \"Named\""), std::string::npos);
+
         VQ::IO::ByteContainerStream::Container other;
         VQ::IO::ByteContainerStream otherStream(&other);
         const Utils::WriteOutcome noContext = Utils::SaveObjectToStreamByType(&named, VQ::VqTypeInfo<Named>::Uuid(), otherStream);

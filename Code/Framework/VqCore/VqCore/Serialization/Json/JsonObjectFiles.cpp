@@ -51,9 +51,13 @@ namespace VQ::JsonSerializationUtils
 
         LoadOutcome CheckHeader(const rapidjson::Document& document)
         {
-            const auto type = document.IsObject() ? document.FindMember("Type") : document.MemberEnd();
-            if (!document.IsObject() || type == document.MemberEnd() || !type->value.IsString() ||
-                strcasecmp(type->value.GetString(), "JsonSerialization") != 0)
+            // Member iterators exist only on objects: a text that holds a number or an array is refused before any is taken.
+            if (!document.IsObject())
+            {
+                return LoadOutcome::Failure("Not a valid JsonSerialization file");
+            }
+            const auto type = document.FindMember("Type");
+            if (type == document.MemberEnd() || !type->value.IsString() || strcasecmp(type->value.GetString(), "JsonSerialization") != 0)
             {
                 return LoadOutcome::Failure("Not a valid JsonSerialization file");
             }

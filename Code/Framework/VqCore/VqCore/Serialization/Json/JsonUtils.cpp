@@ -132,7 +132,7 @@ namespace VQ::JsonSerializationUtils
         document.AddMember("Type", "JsonSerialization", allocator);
         rapidjson::Value classData;
         const ResultCode stored = JsonSerialization::Store(classData, allocator, objectPtr, defaultObjectPtr, objectType, saveSettings);
-        if ((stored.GetRaw() >> 8 & 0xFFu) != static_cast<u32>(Processing::Completed))
+        if (stored.GetProcessing() != Processing::Completed)
         {
             VQStd::string error;
             stored.AppendToString(error, "");

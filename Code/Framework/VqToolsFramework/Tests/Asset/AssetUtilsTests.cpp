@@ -1,0 +1,146 @@
+#include <VqToolsFramework/Asset/AssetUtils.h>
+
+#include <Common/RecordingTrace.h>
+#include <Settings/SettingsTempFolder.h>
+
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework::AssetUtils;
+
+    class AssetUtilsTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { VQ::IO::FileIOBase::SetInstance(&m_fileIO); }
+        void TearDown() override { VQ::IO::FileIOBase::SetInstance(nullptr); }
+
+        std::string Root() const { return m_temp.Path(); }
+        std::string File(const std::string& relative) const { return m_temp.Path(relative); }
+
+        static std::vector<std::string> Strings(const VQStd::vector<VQ::IO::Path>& paths)
+        {
+            std::vector<std::string> out;
+            for (const VQ::IO::Path& path : paths)
+            {
+                out.emplace_back(path.c_str());
+            }
+            return out;
+        }
+        static std::vector<std::string> Strings(const VQStd::vector<VQStd::string>& names)
+        {
+            return std::vector<std::string>(names.begin(), names.end());
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::SettingsTempFolder m_temp;
+        VQ::IO::LocalFileIO m_fileIO;
+        VQ::SettingsRegistryImpl m_registry;
+    };
+
+    TEST_F(AssetUtilsTest, ConfigFilesComeInMergeOrder)
+    {
+        EXPECT_EQ(Strings(GetConfigFiles("/engine", "/project", false, false, nullptr)),
+            (std::vector<std::string>{ "/engine/DazazIredizirePlatformConfig.setreg", "/project/DazazIredizireGamePlatformConfig.ini",
+                "/project/DazazIredizireGamePlatformConfig.setreg" }));
+
+        EXPECT_TRUE(GetConfigFiles("/engine", "/project", false, true, nullptr).empty());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "VqToolsFramework::AssetUtils: Failed to read gems from project folder(/project).\n" });
+    }
+
+    TEST_F(AssetUtilsTest, PlatformConfigFilesAreFoundLevelByLevelInEveryConfigFolder)
+    {
+        m_temp.Write("DazazIredizireConfig/deeper/DazazIredizirePlatformConfig.ini", "");
+        m_temp.Write("DazazIredizireConfig/dazaziredizireplatformconfig.INI", "");
+        m_temp.Write("DazazIredizireConfig/DazazIredizirePlatformConfig.setreg", "{}");
+        m_temp.Write("restricted/salem/DazazIredizireConfig/DazazIredizirePlatformConfig.setreg", "{}");
+        m_temp.Write("restricted/notes.txt", "");
+        m_temp.Write("DazazIredizireConfig/Other.ini", "");
+
+        VQStd::vector<VQ::IO::Path> found{ VQ::IO::Path("first") };
+        ASSERT_TRUE(AddPlatformConfigFilePaths(Root(), found));
+        EXPECT_EQ(Strings(found),
+            (std::vector<std::string>{ "first", File("DazazIredizireConfig/dazaziredizireplatformconfig.INI"),
+                File("DazazIredizireConfig/deeper/DazazIredizirePlatformConfig.ini"), File("DazazIredizireConfig/DazazIredizirePlatformConfig.setreg"),
+                File("restricted/salem/DazazIredizireConfig/DazazIredizirePlatformConfig.setreg") }));
+
+        VQStd::vector<VQ::IO::Path> none;
+        EXPECT_FALSE(AddPlatformConfigFilePaths(File("missing"), none));
+        EXPECT_TRUE(none.empty());
+        EXPECT_TRUE(FindFilesInTree(Root(), "").empty());
+        EXPECT_EQ(Strings(FindFilesInTree(File("DazazIredizireConfig"), "*.ini")).size(), 3u);
+    }
+
+    TEST_F(AssetUtilsTest, EnabledPlatformsFollowTheLastFileThatSetsThem)
+    {
+        struct Case
+        {
+            std::string m_ini;
+            std::string m_setreg;
+            std::vector<std::string> m_enabled;
+        };
+        const Case cases[] = {
+            { "", "", { "linux" } },
+            { "[Platforms]\npc=enabled\n", "", { "linux", "pc" } },
+            { "[Platforms]\nlinux=disabled\npc=enabled\n", "", { "pc" } },
+            { "[Platforms]\nlinux=enabled\n", "", { "linux", "linux" } },
+            { "[Platforms]\npc=Enabled\nlinux=Disabled\n", "", { "linux" } },
+            { "[Platforms]\npc=enabled\n",
+                R"({"Vantor":{"DazazIredizire":{"Settings":{"Platforms":{"pc":"disabled","server":"enabled"}}}}})", { "linux", "server" } },
+        };
+        int index = 0;
+        for (const Case& c : cases)
+        {
+            const std::string folder = "case" + std::to_string(index++);
+            m_temp.Write(folder + "/a.ini", c.m_ini);
+            m_temp.Write(folder + "/b.setreg", c.m_setreg.empty() ? "{}" : c.m_setreg);
+            VQ::SettingsRegistryImpl registry;
+            const VQStd::vector<VQ::IO::Path> files{ VQ::IO::Path(File(folder + "/a.ini").c_str()), VQ::IO::Path(File(folder + "/b.setreg").c_str()),
+                VQ::IO::Path(File(folder + "/missing.ini").c_str()) };
+            std::vector<std::string> enabled = Strings(GetEnabledPlatforms(registry, files));
+            std::vector<std::string> expected = c.m_enabled;
+            std::sort(enabled.begin() + 1, enabled.end()); // values after the host come in the registry's order
+            std::sort(expected.begin() + 1, expected.end());
+            EXPECT_EQ(enabled, expected) << c.m_ini << c.m_setreg;
+        }
+
+        VQStd::vector<VQStd::string> appended{ "kept" };
+        ReadEnabledPlatformsFromSettingsRegistry(m_registry, appended);
+        EXPECT_EQ(Strings(appended), (std::vector<std::string>{ "kept", "linux" }));
+    }
+
+    TEST_F(AssetUtilsTest, PathsTakeTheLetterCaseOfTheDisk)
+    {
+        m_temp.Write("Assets/Robots/Arm.XML", "");
+        struct Case
+        {
+            std::string m_path;
+            bool m_wholePath;
+            bool m_found;
+            std::string m_result;
+        };
+        const Case cases[] = {
+            { "assets/robots/arm.xml", true, true, "Assets/Robots/Arm.XML" },
+            { "/assets//robots/./arm.xml", true, true, "Assets/Robots/Arm.XML" },
+            { "Assets/Robots/arm.xml", false, true, "Assets/Robots/Arm.XML" },
+            { "assets/robots/arm.xml", false, false, "assets/robots/arm.xml" },
+            { "assets/robots/leg.xml", true, false, "assets/robots/leg.xml" },
+            { "assets/robots\\..\\robots/ARM.xml", true, true, "Assets/Robots/Arm.XML" },
+            { "", true, true, "" },
+        };
+        for (const Case& c : cases)
+        {
+            VQStd::string path = c.m_path.c_str();
+            EXPECT_EQ(UpdateFilePathToCorrectCase(Root(), path, c.m_wholePath), c.m_found) << c.m_path;
+            EXPECT_EQ(path.c_str(), c.m_result) << c.m_path;
+        }
+    }
+} // namespace

@@ -1,0 +1,292 @@
+#include "Asset/SeedManagerFixture.h"
+
+#include <VqToolsFramework/Archive/ArchiveComponent.h>
+#include <VqToolsFramework/AssetBundle/AssetBundleComponent.h>
+
+#include <VqFramework/Archive/Archive.h>
+#include <VqFramework/Asset/AssetBundleManifest.h>
+
+#include <VqCore/Interface/Interface.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VqTest::ProductId;
+
+    constexpr std::size_t LargeFile = 450000; // two fit into a bundle of 1 MiB, three do not
+
+    class AssetBundleComponentTest : public VqTest::SeedManagerTest
+    {
+    protected:
+        void SetUp() override
+        {
+            SeedManagerTest::SetUp();
+            VqFramework::AssetBundleManifest::ReflectSerialize(&m_application.Serialize());
+            VqFramework::AssetBundleManifest::ReflectSerialize(&m_context.Get());
+            m_settings->Set("/ZENO/Runtime/FilePaths/EngineRootFolder", File("engine"));
+            VQ::Interface<VQ::IO::IArchive>::Register(&m_archive);
+            // The archive component works on the direct file IO, which an earlier test may have cleared.
+            VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO);
+            m_archiveComponent.Activate();
+            m_component.Activate();
+        }
+        void TearDown() override
+        {
+            m_component.Deactivate();
+            m_archiveComponent.Deactivate();
+            VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+            VQ::Interface<VQ::IO::IArchive>::Unregister(&m_archive);
+            m_catalogs.reset();
+            SeedManagerTest::TearDown();
+        }
+
+        //! Products in the pc cache, of the given sizes (random bytes, so that the archive cannot shrink them), and the pc catalog.
+        AssetFileInfoList Products(std::initializer_list<std::pair<const char*, std::size_t>> products)
+        {
+            std::vector<const char*> names;
+            AssetFileInfoList list;
+            std::mt19937 random(7);
+            for (const auto& [name, size] : products)
+            {
+                std::string bytes(size, '\0');
+                for (char& byte : bytes)
+                {
+                    byte = static_cast<char>(random());
+                }
+                WriteFile(std::string("Cache/pc/") + name, bytes);
+                names.push_back(name);
+                list.m_fileInfoList.emplace_back(ProductId(name), name, 0, AssetFileInfo::Hash{});
+            }
+            m_catalogs.reset();
+            VqFramework::AssetRegistry registry;
+            for (const char* name : names)
+            {
+                registry.RegisterAsset(ProductId(name), VqTest::ProductInfo(name));
+            }
+            std::filesystem::create_directories(File("Cache/pc"));
+            EXPECT_TRUE(VqFramework::AssetCatalog::SaveCatalog(File("Cache/pc/assetcatalog.xml").c_str(), &registry));
+            m_catalogs = std::make_unique<PlatformAddressedAssetCatalogManager>();
+            return list;
+        }
+
+        AssetBundleSettings Settings(const char* bundle = "out/game.pak") const
+        {
+            AssetBundleSettings settings;
+            settings.m_platform = "pc";
+            settings.m_bundleFilePath = bundle;
+            settings.m_maxBundleSizeInMB = 1;
+            return settings;
+        }
+
+        std::vector<std::string> Entries(const std::string& archive)
+        {
+            VQStd::vector<VQStd::string> entries;
+            bool listed = false;
+            ArchiveCommandsBus::BroadcastResult(listed, &ArchiveCommands::ListFilesInArchive, VQStd::string(archive.c_str()), entries);
+            std::vector<std::string> result(entries.begin(), entries.end());
+            std::sort(result.begin(), result.end());
+            return result;
+        }
+
+        std::vector<std::string> Dependents(const std::string& bundle)
+        {
+            const auto manifest = AssetBundleComponent::GetManifestFromBundle(bundle.c_str());
+            EXPECT_TRUE(manifest) << bundle;
+            return manifest ? std::vector<std::string>(manifest->m_dependentBundleNames.begin(), manifest->m_dependentBundleNames.end())
+                            : std::vector<std::string>{ "<no manifest>" };
+        }
+
+        std::vector<std::string> FilesIn(const std::string& folder) const
+        {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(File(folder)))
+            {
+                names.push_back(entry.path().filename().string());
+            }
+            std::sort(names.begin(), names.end());
+            return names;
+        }
+
+        VqFramework::AssetCatalog m_processCatalog{ true };
+        std::unique_ptr<PlatformAddressedAssetCatalogManager> m_catalogs;
+        VQ::IO::Archive m_archive;
+        ArchiveComponent m_archiveComponent;
+        AssetBundleComponent m_component;
+    };
+
+    TEST_F(AssetBundleComponentTest, AListThatFitsMakesOneBundleWithCatalogAndManifest)
+    {
+        const AssetFileInfoList list = Products({ { "a.bin", 100 }, { "sub/b.bin", 200 } });
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), list));
+        const std::string bundle = File("engine/out/game.pak");
+        EXPECT_EQ(Entries(bundle), (std::vector<std::string>{ "DeltaCatalog.xml", "a.bin", "manifest.xml", "sub/b.bin" }));
+        EXPECT_TRUE(Dependents(bundle).empty());
+        EXPECT_EQ(FilesIn("engine/out"), std::vector<std::string>{ "game.pak" }); // no working or scratch files left
+    }
+
+    TEST_F(AssetBundleComponentTest, ProductsBeyondTheLimitGoToNumberedCompanions)
+    {
+        const AssetFileInfoList list =
+            Products({ { "a", LargeFile }, { "b", LargeFile }, { "c", LargeFile }, { "d", LargeFile }, { "e", LargeFile } });
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), list));
+        EXPECT_EQ(FilesIn("engine/out"), (std::vector<std::string>{ "game.pak", "game__1.pak", "game__2.pak" }));
+        EXPECT_EQ(Entries(File("engine/out/game.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "a", "b", "manifest.xml" }));
+        EXPECT_EQ(Entries(File("engine/out/game__1.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "c", "d", "manifest.xml" }));
+        EXPECT_EQ(Entries(File("engine/out/game__2.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "e", "manifest.xml" }));
+        EXPECT_EQ(Dependents(File("engine/out/game.pak")), (std::vector<std::string>{ "game__1.pak", "game__2.pak" }));
+        EXPECT_TRUE(Dependents(File("engine/out/game__1.pak")).empty());
+
+        // A rebuild replaces the bundle and its companions.
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), Products({ { "a", 10 } })));
+        EXPECT_EQ(FilesIn("engine/out"), std::vector<std::string>{ "game.pak" });
+    }
+
+    TEST_F(AssetBundleComponentTest, StrayWorkingFilesAndOversizedProductsAreStepsAround)
+    {
+        WriteFile("engine/out/game__1.pak_temp", "left by an interrupted build");
+        const AssetFileInfoList list = Products({ { "huge", 1100000 }, { "a", LargeFile }, { "b", LargeFile }, { "c", LargeFile } });
+        m_trace.Clear();
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), list));
+        // The oversized product closes the empty first bundle and sits alone in the first free companion.
+        EXPECT_EQ(FilesIn("engine/out"),
+            (std::vector<std::string>{ "game.pak", "game__1.pak_temp", "game__2.pak", "game__3.pak", "game__4.pak" }));
+        EXPECT_EQ(Entries(File("engine/out/game.pak")), std::vector<std::string>{ "manifest.xml" });
+        EXPECT_EQ(Entries(File("engine/out/game__2.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "huge", "manifest.xml" }));
+        EXPECT_EQ(Entries(File("engine/out/game__3.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "a", "b", "manifest.xml" }));
+        EXPECT_EQ(Entries(File("engine/out/game__4.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "c", "manifest.xml" }));
+        EXPECT_EQ(Dependents(File("engine/out/game.pak")), (std::vector<std::string>{ "game__2.pak", "game__3.pak", "game__4.pak" }));
+        ASSERT_FALSE(m_trace.Warnings().empty());
+        EXPECT_EQ(m_trace.Warnings()[0], "AssetBundle: File (huge) size (1100000) is bigger than the max bundle size (1048576).\n");
+    }
+
+    TEST_F(AssetBundleComponentTest, OnlyKnownPlatformNamesBuild)
+    {
+        const AssetFileInfoList list = Products({ { "a", 10 } });
+        for (const char* platform : { "PC", "", "desktop" })
+        {
+            AssetBundleSettings settings = Settings();
+            settings.m_platform = platform;
+            m_trace.Clear();
+            EXPECT_FALSE(m_component.CreateAssetBundleFromList(settings, list)) << platform;
+            EXPECT_TRUE(m_trace.Reports().empty()) << platform;
+        }
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), AssetFileInfoList()));
+        EXPECT_EQ(Entries(File("engine/out/game.pak")), std::vector<std::string>{ "manifest.xml" });
+
+        EXPECT_EQ(AssetBundleComponent::CreateAssetBundleFileName("x/y/data.pak", 0), "data.pak");
+        EXPECT_EQ(AssetBundleComponent::CreateAssetBundleFileName("x/y/data.pak", 7), "data__7.pak");
+    }
+
+    TEST_F(AssetBundleComponentTest, BundlesAreMadeFromTheSettingsAssetList)
+    {
+        const AssetFileInfoList list = Products({ { "a", 10 } });
+        ASSERT_TRUE(AssetFileInfoList::Save(list, File("engine/lists/game_pc.assetlist")));
+        AssetBundleSettings settings = Settings();
+        settings.m_assetFileInfoListPath = "lists/game_pc.assetlist";
+        ASSERT_TRUE(m_component.CreateAssetBundle(settings));
+        EXPECT_EQ(Entries(File("engine/out/game.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "a", "manifest.xml" }));
+
+        WriteFile("engine/lists/garbage.assetlist", "garbage");
+        struct Case
+        {
+            std::string m_list;
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { "", "AssetBundle: AssetFileInfo List path is empty. \n" },
+            { "lists/missing.assetlist", "AssetBundle: AssetFileInfoList file (" + File("engine/lists/missing.assetlist") + ") does not exist. \n" },
+            { "lists/garbage.assetlist", "AssetBundle: Failed to deserialize file (" + File("engine/lists/garbage.assetlist") + ").\n" },
+        };
+        for (const Case& c : cases)
+        {
+            settings.m_assetFileInfoListPath = c.m_list.c_str();
+            m_trace.Clear();
+            EXPECT_FALSE(m_component.CreateAssetBundle(settings)) << c.m_list;
+            ASSERT_FALSE(m_trace.Errors().empty());
+            EXPECT_EQ(m_trace.Errors().back(), c.m_error);
+        }
+    }
+
+    TEST_F(AssetBundleComponentTest, InjectionIsTriedFourTimes)
+    {
+        m_archiveComponent.Deactivate();
+        m_trace.Clear();
+        EXPECT_FALSE(AssetBundleComponent::InjectFile("a.bin", File("x.pak").c_str(), File("").c_str()));
+        const std::string retry = "AssetBundle: Failed to insert file (a.bin) into bundle (" + File("x.pak") + "). Retrying.";
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ retry, retry, retry, "AssetBundle: Failed to insert file (a.bin) into bundle (" + File("x.pak") + ") after 4 retries." }));
+        m_archiveComponent.Activate();
+    }
+
+    TEST_F(AssetBundleComponentTest, AnExistingArchiveGetsACatalogAndAManifestOnce)
+    {
+        m_fileIO.SetAlias("@products@", File("scratch").c_str());
+        std::filesystem::create_directories(File("scratch"));
+        Products({ { "a.bin", 10 }, { "b.bin", 20 } });
+        Register(m_processCatalog, "a.bin");
+        Register(m_processCatalog, "b.bin");
+        WriteFile("plain/a.bin", "a");
+        WriteFile("plain/b.bin", "b");
+        std::future<bool> created;
+        ArchiveCommandsBus::BroadcastResult(created, &ArchiveCommands::CreateArchive, VQStd::string(File("old.pak").c_str()), VQStd::string(File("plain").c_str()));
+        ASSERT_TRUE(created.get());
+
+        ASSERT_TRUE(m_component.CreateDeltaCatalog(File("old.pak").c_str(), false));
+        const std::string catalogEntry = AssetBundleComponent::DeltaCatalogName;
+        EXPECT_EQ(Entries(File("old.pak")), (std::vector<std::string>{ catalogEntry, "a.bin", "b.bin", "manifest.xml" }));
+        const auto manifest = AssetBundleComponent::GetManifestFromBundle(File("old.pak").c_str());
+        ASSERT_TRUE(manifest);
+        EXPECT_EQ(manifest->m_catalogName.c_str(), catalogEntry); // an entry of the bundle itself
+        EXPECT_EQ(manifest->m_bundleVersion, 3);
+        EXPECT_EQ(FilesIn(""), (std::vector<std::string>{ "Cache", "old.pak", "plain", "scratch" })); // no artifacts left
+        EXPECT_FALSE(std::filesystem::exists(File("manifest.xml")));
+
+        m_trace.Clear();
+        EXPECT_TRUE(m_component.CreateDeltaCatalog(File("old.pak").c_str(), false)); // already has one: left alone
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_TRUE(m_component.CreateDeltaCatalog(File("old.pak").c_str(), true)); // rebuilt under the manifest's name
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_EQ(Entries(File("old.pak")), (std::vector<std::string>{ catalogEntry, "a.bin", "b.bin", "manifest.xml" }));
+
+        m_trace.Clear();
+        EXPECT_FALSE(m_component.CreateDeltaCatalog(File("none.pak").c_str(), false));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AssetBundle: Invalid Arg: Source Pak does not exist at \"" + File("none.pak") + "\"." });
+        WriteFile("bad.pak", "not an archive");
+        m_trace.Clear();
+        EXPECT_FALSE(m_component.CreateDeltaCatalog(File("bad.pak").c_str(), false));
+        EXPECT_EQ(m_trace.Errors().back(), "AssetBundle: Failed to read archive \"" + File("bad.pak") + "\" for file entries.");
+    }
+
+    TEST_F(AssetBundleComponentTest, ABuiltBundleGetsItsCatalogRegenerated)
+    {
+        m_fileIO.SetAlias("@products@", File("scratch").c_str());
+        std::filesystem::create_directories(File("scratch"));
+        const AssetFileInfoList list = Products({ { "a.bin", 10 } });
+        Register(m_processCatalog, "a.bin");
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), list));
+        m_trace.Clear();
+        EXPECT_TRUE(m_component.CreateDeltaCatalog(File("engine/out/game.pak").c_str(), true));
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_EQ(Entries(File("engine/out/game.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "a.bin", "manifest.xml" }));
+        EXPECT_EQ(FilesIn("scratch"), std::vector<std::string>{}); // nothing left behind
+    }
+
+    TEST(AssetBundleEntries, NonAssetEntriesAreLeftOut)
+    {
+        VqTest::RecordingTrace trace;
+        VQStd::vector<VQStd::string> entries{ "a.bin", "out/self.pak", "manifest.xml", "Manifest.XML", "cat.xml", "cat.xml" };
+        EXPECT_TRUE(AssetBundleComponent::HasManifest(entries));
+        EXPECT_FALSE(AssetBundleComponent::HasManifest({ "Manifest.XML" }));
+        VqFramework::AssetBundleManifest manifest;
+        manifest.m_catalogName = "cat.xml";
+        ASSERT_TRUE(AssetBundleComponent::RemoveNonAssetFileEntries(entries, "out/self.pak", &manifest));
+        EXPECT_EQ(entries, (VQStd::vector<VQStd::string>{ "a.bin", "Manifest.XML", "cat.xml" }));
+        manifest.m_catalogName = "other.xml";
+        EXPECT_FALSE(AssetBundleComponent::RemoveNonAssetFileEntries(entries, "out/self.pak", &manifest));
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "AssetBundle: Asset catalog \"other.xml\" referenced in manifest doesn't exist in bundle \"out/self.pak\"." });
+    }
+} // namespace

@@ -1,0 +1,228 @@
+#include <VqToolsFramework/Asset/AssetUtils.h>
+
+#include <VqToolsFramework/Utilities/ToolsFileUtils.h>
+
+#include <VqFramework/FileFunc/WildcardMatch.h>
+#include <VqFramework/Gem/GemInfo.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/SystemFile.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+#include <VqCore/StringFunc/StringFunc.h>
+#include <VqCore/StringFunc/StringFuncPath.h>
+#include <VqCore/Utils/EnginePaths.h>
+
+#include <deque>
+
+namespace VqToolsFramework::AssetUtils
+{
+    namespace
+    {
+        constexpr const char* Window = "VqToolsFramework::AssetUtils";
+        constexpr const char* PlatformConfigIni = "DazazIredizirePlatformConfig.ini";
+        constexpr const char* PlatformConfigSetreg = "DazazIredizirePlatformConfig.setreg";
+        constexpr const char* GemConfigIni = "DazazIredizireGemConfig.ini";
+        constexpr const char* GemConfigSetreg = "DazazIredizireGemConfig.setreg";
+        constexpr const char* ProjectConfigIni = "DazazIredizireGamePlatformConfig.ini";
+        constexpr const char* ProjectConfigSetreg = "DazazIredizireGamePlatformConfig.setreg";
+        constexpr const char* ConfigFolder = "DazazIredizireConfig";
+        constexpr const char* RestrictedFolder = "restricted";
+
+        bool IsDotEntry(const char* name) { return VQStd::string_view(name) == "." || VQStd::string_view(name) == ".."; }
+    } // namespace
+
+    void EnabledPlatformsVisitor::Visit(const VQ::SettingsRegistryInterface::VisitArgs& visitArgs, VQStd::string_view value)
+    {
+        if (value == "enabled")
+        {
+            m_enabledPlatforms.emplace_back(visitArgs.m_fieldName);
+        }
+        else if (value == "disabled")
+        {
+            const VQStd::string_view platform = visitArgs.m_fieldName;
+            std::erase_if(m_enabledPlatforms, [platform](const VQStd::string& name) { return VQStd::string_view(name) == platform; });
+        }
+    }
+
+    VQStd::vector<VQ::IO::Path> FindFilesInTree(VQStd::string_view folder, VQStd::string_view fileName)
+    {
+        VQStd::vector<VQ::IO::Path> found;
+        if (fileName.empty())
+        {
+            return found;
+        }
+        std::deque<VQ::IO::Path> folders{ VQ::IO::Path(folder) };
+        while (!folders.empty())
+        {
+            const VQ::IO::Path current = folders.front();
+            folders.pop_front();
+            VQ::IO::SystemFile::FindFiles((current / "*").c_str(),
+                [&](const char* name, bool isFile)
+                {
+                    if (IsDotEntry(name))
+                    {
+                        return true;
+                    }
+                    if (!isFile)
+                    {
+                        folders.push_back(current / name);
+                    }
+                    else if (VqFramework::FileFunc::WildcardMatch(fileName, name))
+                    {
+                        found.push_back(current / name);
+                    }
+                    return true;
+                });
+        }
+        return found;
+    }
+
+    bool AddPlatformConfigFilePaths(VQStd::string_view engineRoot, VQStd::vector<VQ::IO::Path>& configFilePaths)
+    {
+        const VQ::IO::Path root(engineRoot);
+        VQStd::vector<VQ::IO::Path> configFolders{ root / ConfigFolder };
+        const VQ::IO::Path restricted = root / RestrictedFolder;
+        VQ::IO::SystemFile::FindFiles((restricted / "*").c_str(),
+            [&](const char* name, bool isFile)
+            {
+                if (!isFile && !IsDotEntry(name))
+                {
+                    configFolders.push_back(restricted / name / ConfigFolder);
+                }
+                return true;
+            });
+        VQStd::vector<VQ::IO::Path> found;
+        for (const VQ::IO::Path& folder : configFolders)
+        {
+            for (const char* name : { PlatformConfigIni, PlatformConfigSetreg })
+            {
+                VQStd::vector<VQ::IO::Path> files = FindFilesInTree(folder.Native(), name);
+                found.insert(found.end(), files.begin(), files.end());
+            }
+        }
+        configFilePaths.insert(configFilePaths.end(), found.begin(), found.end());
+        return !found.empty();
+    }
+
+    VQStd::vector<VQ::IO::Path> GetConfigFiles(VQStd::string_view engineRoot, VQStd::string_view projectPath, bool addPlatformConfigs,
+        bool addGemsConfigs, VQ::SettingsRegistryInterface* settingsRegistry)
+    {
+        VQStd::vector<VQ::IO::Path> configFiles{ VQ::IO::Path(engineRoot) / PlatformConfigSetreg };
+        if (addPlatformConfigs)
+        {
+            AddPlatformConfigFilePaths(engineRoot, configFiles);
+        }
+        if (addGemsConfigs)
+        {
+            VQStd::vector<VqFramework::GemInfo> gems;
+            if (settingsRegistry == nullptr || !VqFramework::GetGemsInfo(gems, *settingsRegistry))
+            {
+                VQ_Error(Window, false, "Failed to read gems from project folder(%.*s).\n", static_cast<int>(projectPath.size()), projectPath.data());
+                return {};
+            }
+            for (const VqFramework::GemInfo& gem : gems)
+            {
+                for (const VQ::IO::Path& sourcePath : gem.m_absoluteSourcePaths)
+                {
+                    configFiles.push_back(sourcePath / GemConfigIni);
+                    configFiles.push_back(sourcePath / GemConfigSetreg);
+                }
+            }
+        }
+        configFiles.push_back(VQ::IO::Path(projectPath) / ProjectConfigIni);
+        configFiles.push_back(VQ::IO::Path(projectPath) / ProjectConfigSetreg);
+        return configFiles;
+    }
+
+    VQStd::vector<VQStd::string> GetEnabledPlatforms(VQ::SettingsRegistryInterface& settingsRegistry, const VQStd::vector<VQ::IO::Path>& configFiles)
+    {
+        for (const VQ::IO::Path& configFile : configFiles)
+        {
+            if (!VQ::IO::SystemFile::Exists(configFile.c_str()))
+            {
+                continue;
+            }
+            if (configFile.Extension().Native() == ".setreg")
+            {
+                settingsRegistry.MergeSettingsFile(configFile.Native(), VQ::SettingsRegistryInterface::Format::JsonMergePatch, "");
+            }
+            else
+            {
+                VQ::SettingsRegistryMergeUtils::ConfigParserSettings parserSettings;
+                parserSettings.m_commentPrefixFunc = &VQ::SettingsRegistryMergeUtils::ConfigParserSettings::DefaultCommentPrefixFilter;
+                parserSettings.m_sectionHeaderFunc = &VQ::SettingsRegistryMergeUtils::ConfigParserSettings::DefaultSectionHeaderFilter;
+                parserSettings.m_registryAnchorPath = SettingsRoot;
+                VQ::SettingsRegistryMergeUtils::MergeSettingsToRegistry_ConfigFile(settingsRegistry, configFile.Native(), parserSettings);
+            }
+        }
+        VQStd::vector<VQStd::string> enabled;
+        ReadEnabledPlatformsFromSettingsRegistry(settingsRegistry, enabled);
+        return enabled;
+    }
+
+    void ReadEnabledPlatformsFromSettingsRegistry(VQ::SettingsRegistryInterface& settingsRegistry, VQStd::vector<VQStd::string>& enabledPlatforms)
+    {
+        EnabledPlatformsVisitor visitor;
+        visitor.m_enabledPlatforms.emplace_back(AssetSystem::GetHostAssetPlatform());
+        settingsRegistry.Visit(visitor, PlatformsKey);
+        enabledPlatforms.insert(enabledPlatforms.end(), visitor.m_enabledPlatforms.begin(), visitor.m_enabledPlatforms.end());
+    }
+
+    bool UpdateFilePathToCorrectCase(VQStd::string_view rootPath, VQStd::string& relativePathFromRoot, bool checkEntirePath)
+    {
+        VQ::StringFunc::Path::Normalize(relativePathFromRoot);
+        VQStd::vector<VQStd::string> parts;
+        VQ::StringFunc::TokenizeVisitor(relativePathFromRoot, [&parts](VQStd::string_view part) { parts.emplace_back(part); }, '/');
+
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        if (fileIO == nullptr)
+        {
+            return false;
+        }
+        VQ::IO::FixedMaxPath searchFolder = rootPath.empty() ? VQ::IO::FixedMaxPath(VQ::Utils::GetEnginePath().c_str()) : VQ::IO::FixedMaxPath(rootPath);
+        for (std::size_t i = 0; i < parts.size(); ++i)
+        {
+            const bool last = i + 1 == parts.size();
+            if (checkEntirePath || last)
+            {
+                bool found = false;
+                fileIO->FindFiles(searchFolder.c_str(), "*",
+                    [&](const char* listed)
+                    {
+                        if (!last && !fileIO->IsDirectory(listed))
+                        {
+                            return true;
+                        }
+                        VQStd::string name(listed);
+                        VQ::StringFunc::Path::Normalize(name);
+                        const std::size_t slash = name.rfind('/');
+                        const VQStd::string_view entry = slash == VQStd::string::npos ? VQStd::string_view(name) : VQStd::string_view(name).substr(slash + 1);
+                        if (VQ::StringFunc::Equal(entry, VQStd::string_view(parts[i]), false))
+                        {
+                            parts[i] = VQStd::string(entry);
+                            found = true;
+                            return false;
+                        }
+                        return true;
+                    });
+                if (!found)
+                {
+                    return false;
+                }
+            }
+            searchFolder /= VQStd::string_view(parts[i]);
+        }
+        VQStd::string joined;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+        {
+            if (i > 0)
+            {
+                joined += '/';
+            }
+            joined += parts[i];
+        }
+        relativePathFromRoot = std::move(joined);
+        return true;
+    }
+} // namespace VqToolsFramework::AssetUtils
