@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 
+#include <VqQtComponents/Components/Application/DesktopUtilities.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 
@@ -70,6 +71,10 @@ namespace VqQtComponents
         {
             fixFramelessFlags();
         }
+        if (floating)
+        {
+            PreparePlatformFloatingWindow(window());
+        }
         TitleBar* titleBar = customTitleBar();
         if (!inFancyDockingMainWindow() || !titleBar)
         {
@@ -79,8 +84,12 @@ namespace VqQtComponents
         titleBar->setDrawSimple(floating);
         if (floating)
         {
-            // Floating docks offer no minimize button on this platform.
-            titleBar->setButtons({ DockBarButton::MaximizeButton, DockBarButton::CloseButton });
+            QList<DockBarButton::WindowDecorationButton> buttons{ DockBarButton::MaximizeButton, DockBarButton::CloseButton };
+            if (PlatformWantsMinimizeButton())
+            {
+                buttons.prepend(DockBarButton::MinimizeButton);
+            }
+            titleBar->setButtons(buttons);
         }
     }
 
