@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabBar.h>
 #include <VqQtComponents/Components/Docking/DockTabWidget.h>
+#include <VqQtComponents/Components/Docking/FancyDockingGhostWidget.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Style.h>
@@ -70,11 +71,12 @@ namespace VqQtComponents
         , m_mainWindow(mainWindow)
         , m_placeholderWidget(new QWidget(this))
         , m_dropZoneHoverFadeInTimer(new QTimer(this))
+        , m_ghostWidget(new FancyDockingGhostWidget(mainWindow))
     {
         const QString prefix = QString::fromLatin1(identifierPrefix);
         m_floatingWindowIdentifierPrefix = QStringLiteral("_%1_").arg(prefix);
         m_tabContainerIdentifierPrefix = QStringLiteral("_%1tabcontainer_").arg(prefix);
-        m_hoverColor = DropZoneHoverColor;
+        m_dropZoneState.setHoverColor(DropZoneHoverColor);
 
         registerTabContainerType();
 
@@ -102,7 +104,11 @@ namespace VqQtComponents
         m_dragCursor = QCursor(QIcon(QStringLiteral(":/Cursors/Grabbing.svg")).pixmap(16, 16), 5, 2);
     }
 
-    FancyDocking::~FancyDocking() = default;
+    FancyDocking::~FancyDocking()
+    {
+        qDeleteAll(m_dropZoneWidgets);
+        delete m_ghostWidget;
+    }
 
     // ---- screens and overlay
 
@@ -129,32 +135,23 @@ namespace VqQtComponents
         updateDockingGeometry();
     }
 
-    void FancyDocking::setHoverOpacity(double opacity)
-    {
-        if (opacity != m_hoverOpacity)
-        {
-            m_hoverOpacity = opacity;
-            update();
-        }
-    }
-
     void FancyDocking::startDropZoneHoverFadeIn()
     {
-        setHoverOpacity(0.0);
+        m_dropZoneState.setHoverOpacity(0.0);
         m_dropZoneHoverFadeInTimer->start();
     }
 
     void FancyDocking::onDropZoneHoverFadeInUpdate()
     {
-        const double next = m_hoverOpacity + HoverOpacityStep;
+        const double next = m_dropZoneState.hoverOpacity() + HoverOpacityStep;
         if (next >= MaxHoverOpacity)
         {
-            setHoverOpacity(MaxHoverOpacity);
+            m_dropZoneState.setHoverOpacity(MaxHoverOpacity);
             m_dropZoneHoverFadeInTimer->stop();
         }
         else
         {
-            setHoverOpacity(next);
+            m_dropZoneState.setHoverOpacity(next);
         }
     }
 

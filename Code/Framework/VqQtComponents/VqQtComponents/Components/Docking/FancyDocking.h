@@ -18,6 +18,8 @@
 //
 // GUI thread only.
 
+#include <VqQtComponents/Components/Docking/FancyDockingDropZoneWidget.h>
+
 #include <QColor>
 #include <QCursor>
 #include <QDataStream>
@@ -38,6 +40,7 @@ namespace VqQtComponents
 {
     class DockMainWindow;
     class DockTabWidget;
+    class FancyDockingGhostWidget;
     class TitleBar;
 
     class FancyDocking : public QWidget
@@ -88,8 +91,25 @@ namespace VqQtComponents
 
         QString floatingWindowIdentifierPrefix() const { return m_floatingWindowIdentifierPrefix; }
         QString tabContainerIdentifierPrefix() const { return m_tabContainerIdentifierPrefix; }
-        double dropZoneHoverOpacity() const { return m_hoverOpacity; }
-        QColor dropZoneHoverColor() const { return m_hoverColor; }
+        double dropZoneHoverOpacity() const { return m_dropZoneState.hoverOpacity(); }
+        QColor dropZoneHoverColor() const { return m_dropZoneState.hoverColor(); }
+        //! The drag writes the area under the cursor here on every move.
+        FancyDockingDropZoneState& dropZoneState() { return m_dropZoneState; }
+        FancyDockingGhostWidget* ghostWidget() const { return m_ghostWidget; }
+        QList<FancyDockingDropZoneWidget*> activeDropZoneWidgets() const { return m_activeDropZoneWidgets; }
+
+        //! Makes the widget the drop target: its zones, or a main window's strips, and the overlays.
+        //! A null target clears zones and strips and leaves the overlays as they are.
+        void setupDropZones(QWidget* target, const QPoint& globalPos);
+        //! The 25-pixel strip along a main window's side for the target, in manager coordinates;
+        //! null when the target offers none. area receives the strip's side.
+        QRect getAbsoluteDropZone(QWidget* widget, Qt::DockWidgetArea& area, const QPoint& globalPos);
+        //! The zone under the cursor; also records whether it is the absolute strip.
+        Qt::DockWidgetArea dockAreaForPos(const QPoint& globalPos);
+        //! Shows the overlays of the screens under the target (else under the cursor).
+        void StartDropZone(QWidget* target, const QPoint& globalPos);
+        void StopDropZone();
+        void raiseDockWidgets();
         //! Starts the hover fade-in from transparent.
         void startDropZoneHoverFadeIn();
         //! Names of the live floating windows, most recently activated first.
@@ -125,19 +145,20 @@ namespace VqQtComponents
 
         //! The tab container that sent the signal, with its tab widget; null when either is missing.
         QDockWidget* senderContainer(DockTabWidget** tabWidget) const;
-        void setHoverOpacity(double opacity);
 
         DockMainWindow* m_mainWindow;
         QList<QScreen*> m_screens;
         QWidget* m_placeholderWidget;
-        double m_hoverOpacity = 0.0;
-        QColor m_hoverColor;
+        FancyDockingDropZoneState m_dropZoneState;
         QTimer* m_dropZoneHoverFadeInTimer;
         DragState m_dragState;
         QMap<QString, QString> m_floatingWindowByDockWidget;
         QMap<QString, QPair<QByteArray, QRect>> m_floatingWindowStates;
         QMap<QString, QString> m_tabContainerByDockWidget;
         QMap<QString, WidgetGrab> m_widgetGrabs;
+        FancyDockingGhostWidget* m_ghostWidget;
+        QMap<QScreen*, FancyDockingDropZoneWidget*> m_dropZoneWidgets;
+        QList<FancyDockingDropZoneWidget*> m_activeDropZoneWidgets;
         QStringList m_orderedFloatingDockWidgetNames;
         QString m_floatingWindowIdentifierPrefix;
         QString m_tabContainerIdentifierPrefix;
