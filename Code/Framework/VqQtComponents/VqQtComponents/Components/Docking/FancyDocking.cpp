@@ -243,6 +243,8 @@ namespace VqQtComponents
         container->setTitleBarWidget(new QWidget);
 
         auto* tabWidget = new DockTabWidget(m_mainWindow, mainWindow);
+        connect(tabWidget, &DockTabWidget::tabIndexPressed, this, &FancyDocking::onTabIndexPressed);
+        connect(tabWidget, &DockTabWidget::undockTab, this, &FancyDocking::onUndockTab);
         connect(tabWidget, &DockTabWidget::tabWidgetInserted, this, &FancyDocking::onTabWidgetInserted);
         connect(tabWidget, &DockTabWidget::tabCountChanged, this, &FancyDocking::onTabCountChanged);
         connect(tabWidget, &QTabWidget::currentChanged, this, &FancyDocking::onCurrentTabIndexChanged);
@@ -279,6 +281,38 @@ namespace VqQtComponents
             *tabWidget = tabs;
         }
         return container;
+    }
+
+    void FancyDocking::onTabIndexPressed(int index)
+    {
+        DockTabWidget* tabs = nullptr;
+        QDockWidget* container = senderContainer(&tabs);
+        if (!container || !m_mainWindow)
+        {
+            return;
+        }
+        const QPoint position = container->mapFromGlobal(QCursor::pos());
+        m_dragState.tabWidget = tabs;
+        startDraggingWidget(container, position, index);
+        m_mainWindow->grabMouse();
+        m_mainWindow->grabKeyboard();
+    }
+
+    void FancyDocking::onUndockTab(int index)
+    {
+        DockTabWidget* tabs = nullptr;
+        QDockWidget* container = senderContainer(&tabs);
+        if (!container)
+        {
+            return;
+        }
+        if (index == -1)
+        {
+            undockDockWidget(container, container);
+            return;
+        }
+        m_dragState.tabWidget = tabs;
+        undockDockWidget(qobject_cast<QDockWidget*>(tabs->widget(index)), container);
     }
 
     void FancyDocking::onTabWidgetInserted(QWidget* widget)

@@ -32,6 +32,7 @@
 #include <QWidget>
 
 class QDockWidget;
+class QMouseEvent;
 class QMainWindow;
 class QScreen;
 class QTimer;
@@ -117,7 +118,64 @@ namespace VqQtComponents
         bool hasSavedFloatingWindowState(const QString& name) const { return m_floatingWindowStates.contains(name); }
         QCursor dragCursor() const { return m_dragCursor; }
 
+        // ---- dragging (the event filter drives these from the mouse and keys)
+
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        bool dockMousePressEvent(QDockWidget* dockWidget, QMouseEvent* event);
+        bool dockMouseMoveEvent(QDockWidget* dockWidget, QMouseEvent* event);
+        bool dockMouseReleaseEvent(QDockWidget* dockWidget, QMouseEvent* event);
+        //! The position lies on the dock widget's title-bar widget.
+        bool canDragDockWidget(QDockWidget* dockWidget, QPoint pos) const;
+        //! Arms a drag of the dock widget (or of a tab's page, or of a floating window's first dock).
+        void startDraggingWidget(QDockWidget* dockWidget, const QPoint& pressPos, int tabIndex = -1);
+        int titleBarOffset(const QDockWidget* dockWidget) const;
+        //! The drop target under the cursor: floating windows first, most recently activated
+        //! first, then the main window's docks, then the main window itself.
+        QWidget* dropWidgetUnderMouse(const QPoint& globalPos, QWidget* excluded);
+        QWidget* dropTargetForWidget(QWidget* widget, const QPoint& globalPos, QWidget* excluded) const;
+        //! Ends a drag: the dragged content goes back, overlays and ghost go away.
+        void clearDraggingState();
+        //! A floating window's title bar moves the window natively unless its one dock widget docks.
+        void SetDragOrDockOnFloatingMainWindow(QMainWindow* floatingMainWindow);
+        static QDockWidget* getTabWidgetContainer(QObject* object);
+        bool IsDockWidgetBeingDragged(QDockWidget* dockWidget) const;
+        bool ForceTabbedDocksEnabled() const;
+        static void disableAutoSaveLayout(QDockWidget* dockWidget);
+        static void enableAutoSaveLayout(QDockWidget* dockWidget);
+        void RepaintFloatingIndicators();
+        bool isDragging() const { return m_dropZoneState.dragging(); }
+        int snappedSides() const { return m_dragState.snappedSides; }
+        QRect floatingRect() const { return m_dragState.floatingRect; }
+
+        // ---- dropping
+
+        //! Docks the dock widget onto the target's area (queued to the next event-loop pass),
+        //! or floats it at the ghost's place for Qt::NoDockWidgetArea.
+        void dropDockWidget(QDockWidget* dockWidget, QWidget* onto, Qt::DockWidgetArea area);
+        //! Tabs dropped with target (or its tab container); null when there is nothing to do.
+        DockTabWidget* tabifyDockWidget(QDockWidget* target, QDockWidget* dropped, QMainWindow* mainWindow, WidgetGrab* grab = nullptr);
+        static void setAbsoluteCornersForDockArea(QMainWindow* mainWindow, Qt::DockWidgetArea area);
+        //! Floats the dock widget next to where it was (or where the placeholder is).
+        void undockDockWidget(QDockWidget* dockWidget, QDockWidget* placeholder = nullptr);
+        void makeDockWidgetFloating(QDockWidget* dockWidget, const QRect& geometry);
+
+        // ---- snapping of the ghost
+
+        //! Snaps the ghost to floating windows, then screens, then the main window.
+        void AdjustForSnapping(QRect& rect, QScreen* screen);
+        bool AdjustForSnappingToFloatingWindow(QRect& rect, const QRect& other);
+        bool AdjustForSnappingToScreenEdges(QRect& rect, QScreen* screen);
+        void SetFloatingPixmapClipping(QWidget* dropTarget, Qt::DockWidgetArea area);
+        //! The ghost of the previous move, which the edge alignment looks at.
+        void setFloatingRect(const QRect& rect) { m_dragState.floatingRect = rect; }
+
+    public Q_SLOTS:
+        void updateFloatingPixmap();
+        void onUndockDockWidget();
+
     private Q_SLOTS:
+        void onTabIndexPressed(int index);
+        void onUndockTab(int index);
         void onTabCountChanged(int count);
         void onCurrentTabIndexChanged(int index);
         void onTabWidgetInserted(QWidget* widget);
@@ -142,6 +200,13 @@ namespace VqQtComponents
             QPointer<QScreen> screen;
             QRect floatingRect;
         };
+
+        bool filterMainWindowEvent(QEvent* event);
+        bool filterDockWidgetEvent(QDockWidget* dockWidget, QEvent* event);
+        void filterInnerMainWindowEvent(QMainWindow* window, QEvent* event);
+        void closeFloatingWindow(QMainWindow* inner, QEvent* event);
+        void dockNow(QDockWidget* dockWidget, QWidget* onto, Qt::DockWidgetArea area);
+        QRect floatingGeometryForDrop(QDockWidget* dockWidget) const;
 
         //! The tab container that sent the signal, with its tab widget; null when either is missing.
         QDockWidget* senderContainer(DockTabWidget** tabWidget) const;
