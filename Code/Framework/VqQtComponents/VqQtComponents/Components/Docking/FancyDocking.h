@@ -159,6 +159,20 @@ namespace VqQtComponents
         void undockDockWidget(QDockWidget* dockWidget, QDockWidget* placeholder = nullptr);
         void makeDockWidgetFloating(QDockWidget* dockWidget, const QRect& geometry);
 
+        // ---- layout state
+
+        //! The marker every saved layout begins with.
+        static constexpr qint32 LayoutStateMarker = 5005;
+        //! The whole layout, floating windows and tab containers included, as bytes. Refreshes
+        //! the remembered layouts of the floating windows it saves.
+        QByteArray saveState();
+        //! Rebuilds the layout from saveState's bytes. False, with nothing changed, for empty
+        //! data, a wrong marker or a start that does not read; false also when a main window's
+        //! own restore fails. Damage later in the data leaves the affected parts empty.
+        bool restoreState(const QByteArray& data);
+        //! Whether any name is a tab container's or a dock widget's of the main window.
+        bool AnyDockWidgetsExist(const QStringList& names) const;
+
         // ---- snapping of the ghost
 
         //! Snaps the ghost to floating windows, then screens, then the main window.
