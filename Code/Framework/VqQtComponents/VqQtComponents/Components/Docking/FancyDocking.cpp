@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
 
+#include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabBar.h>
 #include <VqQtComponents/Components/Docking/DockTabWidget.h>
@@ -31,10 +32,6 @@ namespace VqQtComponents
         const QColor DropZoneHoverColor(23, 163, 205);
         constexpr double HoverOpacityStep = 0.08;
 
-        QList<QDockWidget*> directDockWidgets(QMainWindow* window)
-        {
-            return window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        }
 
         QList<DockTabWidget*> directTabWidgets(QDockWidget* dock)
         {

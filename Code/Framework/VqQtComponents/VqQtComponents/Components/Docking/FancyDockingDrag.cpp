@@ -2,6 +2,7 @@
 // drag, the drop target under the cursor, the ghost, and ending a drag.
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
 
+#include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabBar.h>
 #include <VqQtComponents/Components/Docking/DockTabWidget.h>
@@ -31,10 +32,6 @@ namespace VqQtComponents
             return QPoint(int(std::lround(point.x())), int(std::lround(point.y())));
         }
 
-        QList<QDockWidget*> directDocks(QMainWindow* window)
-        {
-            return window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        }
 
         //! The floating window around the inner main window the dock widget sits in; null when docked in the main window.
         QDockWidget* floatingWindowOf(QWidget* dockWidget, QMainWindow* mainWindow)
@@ -213,7 +210,7 @@ namespace VqQtComponents
 
     void FancyDocking::closeFloatingWindow(QMainWindow* inner, QEvent* event)
     {
-        for (QDockWidget* dock : directDocks(inner))
+        for (QDockWidget* dock : directDockWidgets(inner))
         {
             if (!dock->isVisible())
             {
@@ -267,7 +264,7 @@ namespace VqQtComponents
         {
             auto* inner = qobject_cast<QMainWindow*>(dockWidget->widget());
             QDockWidget* firstVisible = nullptr;
-            for (QDockWidget* dock : inner ? directDocks(inner) : QList<QDockWidget*>())
+            for (QDockWidget* dock : inner ? directDockWidgets(inner) : QList<QDockWidget*>())
             {
                 if (dock->isVisible())
                 {
@@ -379,7 +376,7 @@ namespace VqQtComponents
             if (QDockWidget* floating = floatingWindowOf(dockWidget, m_mainWindow))
             {
                 int visible = 0;
-                for (QDockWidget* dock : directDocks(static_cast<QMainWindow*>(dockWidget->parentWidget())))
+                for (QDockWidget* dock : directDockWidgets(static_cast<QMainWindow*>(dockWidget->parentWidget())))
                 {
                     if (!dock->isVisible())
                     {
@@ -508,7 +505,7 @@ namespace VqQtComponents
             {
                 continue;
             }
-            const QList<QDockWidget*> docks = directDocks(inner);
+            const QList<QDockWidget*> docks = directDockWidgets(inner);
             if (inner == currentFloating)
             {
                 candidates.prepend(inner);
@@ -539,7 +536,7 @@ namespace VqQtComponents
         const bool mainMinimized = m_mainWindow->window()->isMinimized();
         if (!mainMinimized)
         {
-            for (QDockWidget* dock : directDocks(m_mainWindow))
+            for (QDockWidget* dock : directDockWidgets(m_mainWindow))
             {
                 if (!dock->isWindow())
                 {
@@ -652,7 +649,7 @@ namespace VqQtComponents
             return;
         }
         const int visible = NumVisibleDockWidgets(floatingMainWindow);
-        const QList<QDockWidget*> docks = directDocks(floatingMainWindow);
+        const QList<QDockWidget*> docks = directDockWidgets(floatingMainWindow);
         const bool onlyUndockable = visible == 1 && !docks.isEmpty() && docks.first()->allowedAreas() == Qt::NoDockWidgetArea;
         titleBar->setDragEnabled(visible > 1 || onlyUndockable);
     }

@@ -4,6 +4,7 @@
 
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabWidget.h>
+#include <VqQtComponents/Components/Docking/ScopedFlag.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Utilities/WindowUtilities.h>
 
@@ -22,22 +23,6 @@ namespace VqQtComponents
             return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea ? Qt::Horizontal : Qt::Vertical;
         }
 
-        // Sets a flag for the lifetime of the scope and puts the previous value back.
-        class FlagScope
-        {
-        public:
-            explicit FlagScope(bool& flag)
-                : m_flag(flag)
-                , m_previous(flag)
-            {
-                m_flag = true;
-            }
-            ~FlagScope() { m_flag = m_previous; }
-
-        private:
-            bool& m_flag;
-            bool m_previous;
-        };
     } // namespace
 
     void FancyDocking::dropDockWidget(QDockWidget* dockWidget, QWidget* onto, Qt::DockWidgetArea area)
@@ -197,7 +182,7 @@ namespace VqQtComponents
             }
             target = container;
         }
-        FlagScope updating(m_dragState.m_layoutUpdateInProgress);
+        ScopedFlag updating(m_dragState.m_layoutUpdateInProgress);
 
         auto* tabs = qobject_cast<DockTabWidget*>(target->widget());
         QString key;
@@ -336,7 +321,7 @@ namespace VqQtComponents
             dockWidget->activateWindow();
             return;
         }
-        FlagScope updating(m_dragState.m_layoutUpdateInProgress);
+        ScopedFlag updating(m_dragState.m_layoutUpdateInProgress);
         const QString name = getUniqueDockWidgetName(m_floatingWindowIdentifierPrefix);
         QMainWindow* window = createFloatingMainWindow(name, geometry, styled ? styled->skipTitleBarOverdraw() : false);
         dockWidget->setParent(window);

@@ -1,6 +1,7 @@
 // The drop-zone geometry and overlays of the docking manager.
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
 
+#include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/FancyDockingGhostWidget.h>
 
@@ -44,7 +45,7 @@ namespace VqQtComponents
         }
         if (window != m_mainWindow)
         {
-            const QList<QDockWidget*> docks = window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            const QList<QDockWidget*> docks = directDockWidgets(window);
             if (docks.size() <= 2 && m_dragState.dockWidget && docks.contains(m_dragState.dockWidget.data()))
             {
                 return QRect();

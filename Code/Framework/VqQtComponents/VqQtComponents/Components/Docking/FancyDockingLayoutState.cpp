@@ -3,8 +3,10 @@
 // memory that lets dock widgets created later find their floating window.
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
 
+#include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabWidget.h>
+#include <VqQtComponents/Components/Docking/ScopedFlag.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 
 #include <QDataStream>
@@ -30,14 +32,10 @@ namespace VqQtComponents
             return mainWindow->findChildren<QDockWidget*>(QRegularExpression(prefix + QStringLiteral(".*")));
         }
 
-        QList<QDockWidget*> directDocks(QMainWindow* window)
-        {
-            return window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        }
 
         QDockWidget* directDockNamed(QMainWindow* window, const QString& name)
         {
-            for (QDockWidget* dock : directDocks(window))
+            for (QDockWidget* dock : directDockWidgets(window))
             {
                 if (dock->objectName() == name)
                 {
@@ -47,21 +45,6 @@ namespace VqQtComponents
             return nullptr;
         }
 
-        class LayoutUpdateScope
-        {
-        public:
-            explicit LayoutUpdateScope(bool& flag)
-                : m_flag(flag)
-                , m_previous(flag)
-            {
-                m_flag = true;
-            }
-            ~LayoutUpdateScope() { m_flag = m_previous; }
-
-        private:
-            bool& m_flag;
-            bool m_previous;
-        };
     } // namespace
 
     bool FancyDocking::AnyDockWidgetsExist(const QStringList& names) const
@@ -88,7 +71,7 @@ namespace VqQtComponents
             }
             QStringList names;
             bool anyAutoSaves = false;
-            for (QDockWidget* dock : directDocks(inner))
+            for (QDockWidget* dock : directDockWidgets(inner))
             {
                 names.append(dock->objectName());
                 anyAutoSaves = anyAutoSaves || autoSaves(dock);
@@ -192,7 +175,7 @@ namespace VqQtComponents
                 continue;
             }
             inner->removeEventFilter(this);
-            for (QDockWidget* dock : directDocks(inner))
+            for (QDockWidget* dock : directDockWidgets(inner))
             {
                 dock->setParent(m_mainWindow);
                 if (!m_mainWindow->restoreDockWidget(dock))
@@ -250,7 +233,7 @@ namespace VqQtComponents
             innerWindows.append(qMakePair(inner, entry.value().second));
         }
 
-        LayoutUpdateScope updating(m_dragState.m_layoutUpdateInProgress);
+        ScopedFlag updating(m_dragState.m_layoutUpdateInProgress);
         for (auto entry = tabContainers.cbegin(); entry != tabContainers.cend(); ++entry)
         {
             const TabContainerType& record = entry.value();
@@ -287,7 +270,7 @@ namespace VqQtComponents
         }
         restored = m_mainWindow->restoreState(mainState, 0) && restored;
 
-        for (QDockWidget* dock : directDocks(m_mainWindow))
+        for (QDockWidget* dock : directDockWidgets(m_mainWindow))
         {
             if (dock->allowedAreas() == Qt::NoDockWidgetArea)
             {

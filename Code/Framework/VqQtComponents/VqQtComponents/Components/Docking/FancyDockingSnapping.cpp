@@ -1,6 +1,7 @@
 // Snapping of the ghost window to floating windows, screen edges and the main window.
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
 
+#include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/FancyDockingGhostWidget.h>
 
@@ -56,7 +57,7 @@ namespace VqQtComponents
         {
             return;
         }
-        for (QDockWidget* dock : m_mainWindow->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (QDockWidget* dock : directDockWidgets(m_mainWindow))
         {
             if (dock->isHidden() || !dock->windowHandle() || !dock->isWindow())
             {

@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 
 #include <VqQtComponents/Components/Application/DesktopUtilities.h>
+#include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 
@@ -117,7 +118,7 @@ namespace VqQtComponents
         {
             return false;
         }
-        for (QDockWidget* other : mainWindow->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (QDockWidget* other : directDockWidgets(mainWindow))
         {
             if (other != this && other->isVisible())
             {
