@@ -72,7 +72,8 @@ namespace
         QPoint titleOf(QDockWidget* dock) const
         {
             QWidget* bar = dock->titleBarWidget();
-            return bar->mapToGlobal(QPoint(bar->width() / 3, bar->height() / 2));
+            // Near the left end, clear of the window buttons a floating dock's bar carries.
+            return bar->mapToGlobal(QPoint(6, bar->height() / 2));
         }
         QPoint local(const QPoint& global) const { return global - mainWindow->windowHandle()->position(); }
         void press(const QPoint& global)
@@ -217,6 +218,31 @@ namespace
         EnsureGeometryWithinScreenTop(expected);
         EXPECT_EQ(floating->geometry().topLeft(), expected.topLeft());
         EXPECT_EQ(floating->geometry().size(), expected.size());
+    }
+
+    TEST_F(DockDraggingTest, DraggingTheOnlyDockOfAFloatingWindowTakesTheWindowAlong)
+    {
+        Q_EMIT second->undock();
+        settle();
+        QDockWidget* floating = floatingWindowOf(second);
+        ASSERT_NE(floating, nullptr);
+        QWindow* window = floating->windowHandle();
+        ASSERT_NE(window, nullptr);
+        const QPoint start = titleOf(second);
+        auto at = [window](const QPoint& global) { return global - window->position(); };
+        QCursor::setPos(start);
+        QTest::mousePress(window, Qt::LeftButton, {}, at(start));
+        const QPoint away = start + QPoint(40, 30);
+        QCursor::setPos(away);
+        QTest::mouseMove(window, at(away));
+        EXPECT_TRUE(docking->isDragging());
+        EXPECT_FALSE(floating->isVisible()) << "the whole floating window travels with the drag";
+
+        QTest::keyClick(mainWindow, Qt::Key_Escape);
+        EXPECT_FALSE(docking->isDragging());
+        EXPECT_TRUE(floating->isVisible());
+        EXPECT_EQ(floatingWindowOf(second), floating);
+        QTest::mouseRelease(mainWindow->windowHandle(), Qt::LeftButton, {}, local(away));
     }
 
     TEST_F(DockDraggingTest, AFloatingWindowClosesOnlyWhenAllItsDocksAgree)
