@@ -1,0 +1,101 @@
+#include <VqQtComponents/Components/Application/DesktopUtilities.h>
+#include <VqQtComponents/Components/Application/EyedropperPlatform.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QCursor>
+#include <QImage>
+#include <QWidget>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqQtComponents;
+
+    class DesktopUtilitiesTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(DesktopUtilitiesTest, PathsOpenTheirFolderOrSelectTheFile)
+    {
+        struct Case
+        {
+            QString path;
+            bool isFolder;
+            bool fileBrowser;
+            QString program;
+            QStringList arguments;
+        };
+        // A name that a shell would expand stays one argument of its own.
+        const Case cases[] = {
+            { "/data/models", true, true, "/usr/bin/xdg-open", { "/data/models" } },
+            { "/data/models/arm $(rm -rf ~).xml", false, true, "/usr/bin/nautilus", { "--select", "/data/models/arm $(rm -rf ~).xml" } },
+            { "/data/models/arm.xml", false, false, "/usr/bin/xdg-open", { "/data/models" } },
+        };
+        for (const Case& c : cases)
+        {
+            const Internal::DesktopCommand command = Internal::DesktopCommandForPath(c.path, c.isFolder, c.fileBrowser);
+            EXPECT_EQ(command.program, c.program) << c.path.toStdString();
+            EXPECT_EQ(command.arguments, c.arguments) << c.path.toStdString();
+        }
+        EXPECT_EQ(fileBrowserActionName(), "Open in file browser");
+    }
+
+    TEST_F(DesktopUtilitiesTest, PlainToolTipsBecomeRichText)
+    {
+        struct Case
+        {
+            QString toolTip;
+            QString expected;
+        };
+        const Case cases[] = {
+            { "First line\nSecond line", "<b></b>First line<br/>Second line" },
+            { "<b>Bold</b> already", "<b>Bold</b> already" },
+            { "", "" },
+        };
+        for (const Case& c : cases)
+        {
+            QWidget widget;
+            widget.setToolTip(c.toolTip);
+            Internal::MakeToolTipRichText(&widget);
+            EXPECT_EQ(widget.toolTip(), c.expected);
+        }
+    }
+
+    TEST_F(DesktopUtilitiesTest, CursorSettingKeepsTheCursorWhenTheImageDoesNotLoad)
+    {
+        VqTest::TempFolder folder;
+        const QString image = QString::fromStdString((folder.Path() / "cursor.png").string());
+        QImage pixels(8, 6, QImage::Format_ARGB32);
+        pixels.fill(Qt::red);
+        ASSERT_TRUE(pixels.save(image));
+        const std::string ini = (folder.Path() / "Config.ini").string();
+        std::ofstream(ini) << "Good=" << image.toStdString() << "\nBad=/nowhere/cursor.png\n";
+        QSettings settings(QString::fromStdString(ini), QSettings::IniFormat);
+
+        QCursor cursor(Qt::CrossCursor);
+        Internal::ReadCursorSetting(settings, "Bad", cursor);
+        Internal::ReadCursorSetting(settings, "Missing", cursor);
+        EXPECT_EQ(cursor.shape(), Qt::CrossCursor);
+        Internal::ReadCursorSetting(settings, "Good", cursor);
+        EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+        EXPECT_EQ(cursor.pixmap().size(), QSize(8, 6));
+        EXPECT_EQ(cursor.hotSpot(), QPoint(4, 3));
+    }
+
+    TEST_F(DesktopUtilitiesTest, ThisPlatformSamplesNothing)
+    {
+        QWidget eyedropper;
+        ScreenGrabber grabber(QSize(5, 5), &eyedropper);
+        EXPECT_TRUE(grabber.grab(QPoint(1, 1)).isNull());
+        QCursor::setPos(30, 40);
+        const auto positions = MappedCursorPosition();
+        EXPECT_EQ(positions.first, QPoint(30, 40));
+        EXPECT_EQ(positions.second, QPoint(30, 40));
+        EXPECT_FALSE(PlatformWantsMinimizeButton());
+    }
+} // namespace

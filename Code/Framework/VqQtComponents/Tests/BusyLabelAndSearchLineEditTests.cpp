@@ -1,0 +1,168 @@
+#include <VqQtComponents/Components/Search/SearchLineEdit.h>
+#include <VqQtComponents/Components/Widgets/HelpButton.h>
+#include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCompleter>
+#include <QMenu>
+#include <QLabel>
+#include <QMovie>
+#include <QSvgRenderer>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QSvgWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqQtComponents;
+
+    class BusyLabelTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(BusyLabelTest, ANewLabelPlaysTheMovieOnlyWhileBusy)
+    {
+        StyledBusyLabel label;
+        EXPECT_FALSE(label.GetIsBusy());
+        EXPECT_EQ(label.GetBusyIconSize(), 32);
+        EXPECT_EQ(label.sizeHint(), QSize(32, 32));
+        EXPECT_EQ(label.GetBusyIcon(), ":/stylesheet/img/in_progress.gif");
+        EXPECT_TRUE(label.movie()->isValid());
+
+        label.SetIsBusy(true);
+        EXPECT_TRUE(label.GetIsBusy());
+        label.SetBusyIconSize(24);
+        EXPECT_EQ(label.movie()->scaledSize(), QSize(24, 24));
+        EXPECT_EQ(label.sizeHint(), QSize(24, 24));
+        label.SetIsBusy(false);
+        EXPECT_FALSE(label.GetIsBusy());
+        label.SetText("Loading");
+        EXPECT_EQ(label.GetText(), "Loading");
+    }
+
+    TEST_F(BusyLabelTest, PolishedLabelsShowTheVectorAnimationWhileBusy)
+    {
+        StyledBusyLabel label;
+        QLabel other;
+        EXPECT_FALSE(StyledBusyLabel::polish(nullptr, &other));
+        EXPECT_TRUE(StyledBusyLabel::polish(nullptr, &label));
+        EXPECT_EQ(label.GetBusyIcon(), ":/stylesheet/img/loading.svg");
+        EXPECT_TRUE(label.svgWidget()->renderer()->isValid());
+        EXPECT_FALSE(label.GetIsBusy());
+        EXPECT_TRUE(label.svgWidget()->isHidden());
+        label.SetIsBusy(true);
+        EXPECT_TRUE(label.GetIsBusy());
+        EXPECT_EQ(label.svgWidget()->size(), QSize(32, 32));
+
+        // An icon of the caller's stays until the mode changes; the same mode changes nothing.
+        label.SetBusyIcon(":/stylesheet/img/search.svg");
+        label.SetUseNewWidget(true);
+        EXPECT_EQ(label.GetBusyIcon(), ":/stylesheet/img/search.svg");
+        EXPECT_TRUE(StyledBusyLabel::unpolish(nullptr, &label));
+        EXPECT_EQ(label.GetBusyIcon(), ":/stylesheet/img/in_progress.gif");
+        EXPECT_TRUE(label.GetIsBusy()) << "busy survives the switch";
+    }
+
+    TEST_F(BusyLabelTest, PixmapsHaveATransparentBackgroundInEitherMode)
+    {
+        StyledBusyLabel label;
+        StyledBusyLabel::polish(nullptr, &label);
+        StyledBusyLabel::unpolish(nullptr, &label);
+        const QImage image = label.GetPixmap(QSize(32, 32)).toImage();
+        EXPECT_EQ(image.pixelColor(16, 16).alpha(), 0);
+        EXPECT_EQ(image.size(), QSize(32, 32));
+
+        StyledBusyLabel::polish(nullptr, &label);
+        const QImage frame = label.GetPixmap(QSize(32, 32)).toImage();
+        EXPECT_GT(frame.pixelColor(16, 4).alpha(), 0) << "the animation's first dot";
+        EXPECT_EQ(frame.pixelColor(0, 0).alpha(), 0);
+    }
+
+    class SearchLineEditTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(SearchLineEditTest, ErrorStateChangesAreReportedOnce)
+    {
+        SearchLineEdit edit;
+        EXPECT_EQ(edit.property("class").toString(), "SearchLineEdit");
+        EXPECT_FALSE(edit.searchAction()->isEnabled());
+        QSignalSpy changed(&edit, &SearchLineEdit::errorStateChanged);
+        edit.setErrorState(false);
+        EXPECT_EQ(changed.count(), 0);
+        QMetaObject::invokeMethod(&edit, "setErrorState");
+        EXPECT_TRUE(edit.errorState());
+        EXPECT_TRUE(edit.property("HasExternalError").toBool());
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_TRUE(changed.at(0).at(0).toBool());
+    }
+
+    TEST_F(SearchLineEditTest, TheMenuOpensFromTheIconAndReportsTheChoice)
+    {
+        SearchLineEdit edit;
+        QAction* magnifier = edit.searchAction();
+        edit.setMenu(nullptr);
+        EXPECT_EQ(edit.searchAction(), magnifier);
+
+        QMenu menu;
+        QAction* recent = menu.addAction("Recent");
+        edit.setMenu(&menu);
+        EXPECT_NE(edit.searchAction(), magnifier);
+        EXPECT_TRUE(edit.searchAction()->isEnabled());
+        edit.setIconToolTip("Options");
+        EXPECT_EQ(edit.searchAction()->toolTip(), "Options");
+
+        edit.show();
+        qRegisterMetaType<QAction*>("QAction*");
+        QSignalSpy clicked(&edit, &SearchLineEdit::menuEntryClicked);
+        for (bool choose : { true, false })
+        {
+            QTimer::singleShot(0, [&] {
+                auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_EQ(popup, &menu);
+                if (choose)
+                {
+                    popup->setActiveAction(recent);
+                    QTest::keyClick(popup, Qt::Key_Return);
+                }
+                else
+                {
+                    popup->close();
+                }
+            });
+            edit.searchAction()->trigger();
+        }
+        ASSERT_EQ(clicked.count(), 2);
+        EXPECT_EQ(clicked.at(0).at(0).value<QAction*>(), recent);
+        EXPECT_EQ(clicked.at(1).at(0).value<QAction*>(), nullptr);
+    }
+
+    TEST_F(SearchLineEditTest, UserInputIsThePrefixBehindAnInlineCompletion)
+    {
+        SearchLineEdit edit;
+        QStringListModel words({ "Material", "Mesh" });
+        QCompleter completer(&words);
+        completer.setCompletionMode(QCompleter::InlineCompletion);
+        completer.setCaseSensitivity(Qt::CaseInsensitive);
+        edit.setCompleter(&completer);
+        edit.show();
+        QApplication::setActiveWindow(&edit);
+        edit.setFocus();
+        QTest::keyClicks(&edit, "mat");
+        EXPECT_EQ(edit.text().toLower(), "material");
+        EXPECT_EQ(edit.userInputText(), "mat");
+        edit.clear();
+        EXPECT_EQ(edit.userInputText(), "");
+
+        HelpButton help;
+        EXPECT_EQ(help.property("class").toString(), "rounded");
+        EXPECT_FALSE(help.icon().isNull());
+    }
+} // namespace

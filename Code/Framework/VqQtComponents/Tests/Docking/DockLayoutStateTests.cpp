@@ -1,0 +1,227 @@
+#include <VqQtComponents/Components/Docking/DockMainWindow.h>
+#include <VqQtComponents/Components/Docking/DockTabWidget.h>
+#include <VqQtComponents/Components/Docking/FancyDocking.h>
+#include <VqQtComponents/Components/Docking/StyledDockWidget.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqQtComponents;
+    using FloatingMap = QMap<QString, QPair<QStringList, QByteArray>>;
+
+    class DockLayoutStateTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            mainWindow = new DockMainWindow(nullptr, Qt::FramelessWindowHint);
+            mainWindow->setCentralWidget(new QLabel("centre"));
+            mainWindow->setGeometry(0, 0, 700, 500);
+            docking = new FancyDocking(mainWindow, "test");
+            for (const char* name : { "Scene", "Assets", "Console", "Inspector" })
+            {
+                docks[name] = addDock(name);
+            }
+            mainWindow->show();
+            settle();
+        }
+        void TearDown() override
+        {
+            delete mainWindow;
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        StyledDockWidget* addDock(const QString& name)
+        {
+            auto* dock = new StyledDockWidget(name, mainWindow);
+            dock->setObjectName(name);
+            dock->setWidget(new QLabel(name));
+            mainWindow->addDockWidget(Qt::LeftDockWidgetArea, dock);
+            return dock;
+        }
+        static void settle()
+        {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        // A floating window with Console and a tab group of Scene and Assets in the main window.
+        void buildLayout()
+        {
+            docking->makeDockWidgetFloating(docks["Console"], QRect(200, 150, 260, 180));
+            DockTabWidget* tabs = docking->createTabWidget(mainWindow, docks["Scene"], "_testtabcontainer_main");
+            tabs->addTab(docks["Assets"]);
+            tabs->setCurrentIndex(1);
+            settle();
+        }
+        QDockWidget* floatingOf(QDockWidget* dock) const
+        {
+            auto* inner = qobject_cast<QMainWindow*>(dock->parentWidget());
+            return inner && inner != mainWindow ? qobject_cast<QDockWidget*>(inner->parentWidget()) : nullptr;
+        }
+        static FloatingMap floatingField(const QByteArray& state)
+        {
+            QDataStream in(state);
+            qint32 marker = 0;
+            QByteArray mainState;
+            FloatingMap floating;
+            in >> marker >> mainState >> floating;
+            return floating;
+        }
+
+        DockMainWindow* mainWindow = nullptr;
+        FancyDocking* docking = nullptr;
+        QMap<QString, StyledDockWidget*> docks;
+    };
+
+    TEST_F(DockLayoutStateTest, ALayoutComesBackAsItWasSaved)
+    {
+        buildLayout();
+        QDockWidget* floating = floatingOf(docks["Console"]);
+        ASSERT_NE(floating, nullptr);
+        const QString floatingName = floating->objectName();
+        const QRect floatingGeometry = floating->geometry();
+        const QByteArray state = docking->saveState();
+        EXPECT_EQ(state.left(4), QByteArray::fromHex("0000138D"));
+        EXPECT_EQ(floatingField(state).keys(), QStringList({ floatingName }));
+
+        // Rearranged: the tab group broken up and the floating window closed.
+        DockTabWidget::ParentTabWidget(docks["Scene"])->removeTab(docks["Scene"]);
+        docks["Console"]->close();
+        settle();
+        ASSERT_EQ(floatingOf(docks["Console"]), nullptr);
+
+        EXPECT_TRUE(docking->restoreState(state));
+        settle();
+        QDockWidget* rebuilt = floatingOf(docks["Console"]);
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_EQ(rebuilt->objectName(), floatingName);
+        EXPECT_EQ(rebuilt->geometry(), floatingGeometry);
+        EXPECT_TRUE(docks["Console"]->isVisible());
+
+        DockTabWidget* tabs = DockTabWidget::ParentTabWidget(docks["Scene"]);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->parentWidget()->objectName(), "_testtabcontainer_main");
+        ASSERT_EQ(tabs->count(), 2);
+        EXPECT_EQ(tabs->widget(0), docks["Scene"]);
+        EXPECT_EQ(tabs->widget(1), docks["Assets"]);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+    }
+
+    TEST_F(DockLayoutStateTest, AnEmptyLayoutEndsInEmptyMaps)
+    {
+        const QByteArray state = docking->saveState();
+        QDataStream in(state);
+        qint32 marker = 0;
+        QByteArray mainState;
+        in >> marker >> mainState;
+        EXPECT_EQ(marker, FancyDocking::LayoutStateMarker);
+        EXPECT_EQ(state.size(), 4 + 4 + mainState.size() + 16);
+        EXPECT_EQ(state.right(16), QByteArray(16, '\0'));
+    }
+
+    TEST_F(DockLayoutStateTest, WindowsWhoseDocksAllOptOutAreNotSaved)
+    {
+        docking->makeDockWidgetFloating(docks["Console"], QRect(200, 150, 260, 180));
+        settle();
+        FancyDocking::disableAutoSaveLayout(docks["Console"]);
+        EXPECT_TRUE(floatingField(docking->saveState()).isEmpty());
+        FancyDocking::enableAutoSaveLayout(docks["Console"]);
+        EXPECT_EQ(floatingField(docking->saveState()).size(), 1);
+    }
+
+    TEST_F(DockLayoutStateTest, BadDataIsRefusedWithoutChangingTheLayout)
+    {
+        buildLayout();
+        const QByteArray good = docking->saveState();
+        QByteArray wrongMarker = good;
+        wrongMarker[3] = char(0x8E);
+        const QByteArray cases[] = { QByteArray(), wrongMarker, good.left(3), good.left(10), QByteArray::fromHex("0000138D") };
+        QDockWidget* floating = floatingOf(docks["Console"]);
+        for (const QByteArray& data : cases)
+        {
+            EXPECT_FALSE(docking->restoreState(data)) << data.size();
+            settle();
+            EXPECT_EQ(floatingOf(docks["Console"]), floating);
+            EXPECT_TRUE(DockTabWidget::IsTabbed(docks["Assets"]));
+        }
+        // Damage after the floating windows: the rest reads as empty and the layout still rebuilds.
+        const QByteArray damaged = good.left(good.size() - 6);
+        docking->restoreState(damaged);
+        settle();
+        EXPECT_NE(floatingOf(docks["Console"]), nullptr);
+        EXPECT_FALSE(DockTabWidget::IsTabbed(docks["Assets"]));
+    }
+
+    TEST_F(DockLayoutStateTest, MissingDocksAreSkippedAndFindTheirWindowLater)
+    {
+        docking->makeDockWidgetFloating(docks["Inspector"], QRect(220, 160, 240, 170));
+        DockTabWidget* tabs = docking->createTabWidget(mainWindow, docks["Scene"], "_testtabcontainer_main");
+        tabs->addTab(docks["Assets"]);
+        settle();
+        const QString floatingName = floatingOf(docks["Inspector"])->objectName();
+        const QByteArray state = docking->saveState();
+
+        // The host has not made Inspector and Assets this time.
+        delete docks.take("Inspector");
+        delete docks.take("Assets");
+        settle();
+        EXPECT_TRUE(docking->restoreState(state));
+        settle();
+        DockTabWidget* rebuilt = DockTabWidget::ParentTabWidget(docks["Scene"]);
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_EQ(rebuilt->count(), 1);
+        EXPECT_EQ(mainWindow->findChild<QDockWidget*>(floatingName), nullptr);
+
+        StyledDockWidget* inspector = addDock("Inspector");
+        inspector->hide();
+        EXPECT_TRUE(docking->restoreDockWidget(inspector));
+        settle();
+        QDockWidget* window = floatingOf(inspector);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->objectName(), floatingName);
+    }
+
+    TEST_F(DockLayoutStateTest, HandWrittenBytesInTheFixedLayoutAreRead)
+    {
+        auto name = [](const char* text) {
+            QByteArray bytes;
+            for (const char* c = text; *c; ++c)
+            {
+                bytes += '\0';
+                bytes += *c;
+            }
+            return QByteArray::fromHex(QByteArray::number(bytes.size(), 16).rightJustified(8, '0')) + bytes;
+        };
+        const QByteArray noEntries = QByteArray::fromHex("00000000");
+        const QByteArray state = QByteArray::fromHex("0000138D") + QByteArray::fromHex("FFFFFFFF") + noEntries + noEntries + noEntries +
+            QByteArray::fromHex("00000001") + name("_testtabcontainer_x") + name("") + QByteArray::fromHex("00000002") + name("Scene") +
+            name("Assets") + QByteArray::fromHex("00000001");
+        EXPECT_EQ(name("ab"), QByteArray::fromHex("0000000400610062"));
+
+        EXPECT_FALSE(docking->restoreState(state)) << "a null main-window state does not restore";
+        settle();
+        DockTabWidget* tabs = DockTabWidget::ParentTabWidget(docks["Scene"]);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->parentWidget()->objectName(), "_testtabcontainer_x");
+        EXPECT_EQ(tabs->widget(1), docks["Assets"]);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+    }
+
+    TEST_F(DockLayoutStateTest, NamesQualifyWhenTheyAreTabContainersOrExistingDocks)
+    {
+        EXPECT_FALSE(docking->AnyDockWidgetsExist({}));
+        EXPECT_FALSE(docking->AnyDockWidgetsExist({ "Missing" }));
+        EXPECT_TRUE(docking->AnyDockWidgetsExist({ "Missing", "Scene" }));
+        EXPECT_TRUE(docking->AnyDockWidgetsExist({ "_testtabcontainer_later" }));
+        EXPECT_FALSE(docking->AnyDockWidgetsExist({ "_TESTtabcontainer_later" }));
+    }
+} // namespace

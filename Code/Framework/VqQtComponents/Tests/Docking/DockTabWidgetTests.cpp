@@ -1,0 +1,278 @@
+#include <VqQtComponents/Components/Docking/DockMainWindow.h>
+#include <VqQtComponents/Components/Docking/DockTabBar.h>
+#include <VqQtComponents/Components/Docking/DockTabWidget.h>
+#include <VqQtComponents/Components/Docking/StyledDockWidget.h>
+#include <VqQtComponents/Components/Docking/TitleBar.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqQtComponents;
+
+    class Refusing : public QLabel
+    {
+    protected:
+        void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    };
+
+    class MeasuredDockTabBar : public DockTabBar
+    {
+    public:
+        using DockTabBar::tabSizeHint;
+    };
+
+    class DockTabWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            mainWindow = new DockMainWindow;
+            tabs = new DockTabWidget(mainWindow, mainWindow);
+            mainWindow->setCentralWidget(tabs);
+            mainWindow->resize(500, 300);
+        }
+        void TearDown() override
+        {
+            delete mainWindow;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        StyledDockWidget* addPage(const QString& title)
+        {
+            auto* page = new StyledDockWidget(title, mainWindow);
+            page->setWidget(new QLabel(title));
+            tabs->addTab(page);
+            return page;
+        }
+        void show()
+        {
+            mainWindow->show();
+            QCoreApplication::processEvents();
+        }
+        // Opens the context menu at a point of a widget and lets the check act on it while it runs.
+        static bool openMenu(QWidget* widget, const QPoint& pos, const std::function<void(QMenu*)>& check)
+        {
+            bool opened = false;
+            QTimer::singleShot(0, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (menu)
+                {
+                    opened = true;
+                    check(menu);
+                    menu->close();
+                }
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+            QApplication::sendEvent(widget, &event);
+            QCoreApplication::processEvents();
+            return opened;
+        }
+        static QAction* actionNamed(QMenu* menu, const QString& text)
+        {
+            for (QAction* action : menu->actions())
+            {
+                if (action->text() == text)
+                {
+                    return action;
+                }
+            }
+            ADD_FAILURE() << "no action " << text.toStdString();
+            return nullptr;
+        }
+
+        DockMainWindow* mainWindow = nullptr;
+        DockTabWidget* tabs = nullptr;
+    };
+
+    TEST_F(DockTabWidgetTest, PagesLoseTheirTitleBarWhileTabbedAndTrackTheirTitles)
+    {
+        StyledDockWidget* page = addPage("Scene");
+        EXPECT_EQ(page->customTitleBar(), nullptr);
+        EXPECT_TRUE(DockTabWidget::IsTabbed(page));
+        EXPECT_EQ(DockTabWidget::ParentTabWidget(page), tabs);
+        page->setWindowTitle("Renamed");
+        EXPECT_EQ(tabs->tabText(0), "Renamed");
+
+        QSignalSpy counts(tabs, &DockTabWidget::tabCountChanged);
+        tabs->removeTab(page);
+        EXPECT_EQ(tabs->count(), 0);
+        ASSERT_EQ(counts.count(), 1);
+        EXPECT_EQ(counts.at(0).at(0).toInt(), 0);
+        EXPECT_NE(page->customTitleBar(), nullptr);
+        EXPECT_EQ(page->parentWidget(), mainWindow);
+        EXPECT_FALSE(DockTabWidget::IsTabbed(page));
+        page->setWindowTitle("Later");
+        EXPECT_EQ(tabs->addTab(nullptr), -1);
+        EXPECT_EQ(tabs->count(), 0);
+
+        QLabel notADock;
+        tabs->TabWidget::addTab(&notADock, "plain");
+        tabs->removeTab(0);
+        EXPECT_EQ(tabs->count(), 1) << "only styled pages leave";
+        tabs->QTabWidget::removeTab(0);
+    }
+
+    TEST_F(DockTabWidgetTest, ClosingAPageRemovesItsTabAndRefusalsKeepTheGroup)
+    {
+        addPage("A");
+        StyledDockWidget* b = addPage("B");
+        show();
+        EXPECT_TRUE(b->close());
+        EXPECT_EQ(tabs->count(), 1);
+
+        StyledDockWidget* stubborn = addPage("Stubborn");
+        stubborn->setWidget(new Refusing);
+        EXPECT_FALSE(tabs->closeTabs());
+        EXPECT_EQ(tabs->count(), 1);
+        EXPECT_FALSE(tabs->close());
+        EXPECT_TRUE(tabs->isVisible());
+    }
+
+    TEST_F(DockTabWidgetTest, ContextMenuActsOnTheTabUnderThePointer)
+    {
+        addPage("First");
+        addPage("Second");
+        show();
+        DockTabBar* bar = tabs->dockTabBar();
+        openMenu(bar, bar->tabRect(0).center(), [](QMenu*) {});
+        const bool opened = openMenu(bar, bar->tabRect(1).center(), [&](QMenu* menu) {
+            ASSERT_NE(actionNamed(menu, "取消锁定 Second"), nullptr);
+            EXPECT_TRUE(actionNamed(menu, "关闭标签组")->isEnabled());
+            actionNamed(menu, "Close Second")->trigger();
+        });
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(tabs->count(), 1);
+        EXPECT_EQ(tabs->tabText(0), "First");
+
+        // One tab left: the group entries are off; the tab may undock since the group may.
+        openMenu(bar, bar->tabRect(0).center(), [&](QMenu* menu) {
+            EXPECT_FALSE(actionNamed(menu, "关闭标签组")->isEnabled());
+            EXPECT_FALSE(actionNamed(menu, "取消锁定标签组")->isEnabled());
+            EXPECT_TRUE(actionNamed(menu, "取消锁定 First")->isEnabled());
+        });
+    }
+
+    TEST_F(DockTabWidgetTest, UndockEntriesFollowWhetherTheGroupMayUndock)
+    {
+        // A tab container that is the only dock of a floating window may not undock its group.
+        StyledDockWidget floating("Floating");
+        auto* inner = new DockMainWindow(&floating);
+        inner->SetFancyDockingOwner(inner);
+        floating.setWidget(inner);
+        auto* container = new StyledDockWidget("Container", inner);
+        inner->addDockWidget(Qt::LeftDockWidgetArea, container);
+        auto* groupTabs = new DockTabWidget(inner, container);
+        container->setWidget(groupTabs);
+        auto* page = new StyledDockWidget("Only", inner);
+        groupTabs->addTab(page);
+        floating.setFloating(true);
+        floating.show();
+        QCoreApplication::processEvents();
+
+        DockTabBar* bar = groupTabs->dockTabBar();
+        EXPECT_TRUE(openMenu(bar, bar->tabRect(0).center(), [&](QMenu* menu) {
+            EXPECT_FALSE(actionNamed(menu, "取消锁定 Only")->isEnabled());
+            EXPECT_FALSE(actionNamed(menu, "取消锁定标签组")->isEnabled());
+        }));
+
+        // Beside the tabs of a bar that stands in for the window's title bar, the window's menu opens.
+        bar->setIsShowingWindowControls(true);
+        QWidget* menuParent = nullptr;
+        const QPoint beside(bar->tabRect(0).right() + 20, bar->height() / 2);
+        ASSERT_LT(bar->tabAt(beside), 0);
+        EXPECT_TRUE(openMenu(bar, beside, [&](QMenu* menu) { menuParent = menu->parentWidget(); }));
+        EXPECT_EQ(menuParent, floating.customTitleBar());
+    }
+
+    TEST_F(DockTabWidgetTest, CloseGroupClosesEveryTab)
+    {
+        addPage("A");
+        addPage("B");
+        addPage("C");
+        show();
+        QSignalSpy closes(tabs->dockTabBar(), &DockTabBar::closeTab);
+        openMenu(tabs->dockTabBar(), tabs->dockTabBar()->tabRect(1).center(),
+                 [&](QMenu* menu) { actionNamed(menu, "关闭标签组")->trigger(); });
+        ASSERT_EQ(closes.count(), 3);
+        for (const QList<QVariant>& arguments : closes)
+        {
+            EXPECT_EQ(arguments.at(0).toInt(), 0);
+        }
+        EXPECT_EQ(tabs->count(), 0);
+    }
+
+    TEST_F(DockTabWidgetTest, OnlyTheCurrentTabShowsItsCloseButton)
+    {
+        addPage("A");
+        addPage("B");
+        show();
+        DockTabBar* bar = tabs->dockTabBar();
+        const auto side = static_cast<QTabBar::ButtonPosition>(bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+        for (int current : { 1, 0 })
+        {
+            // Read right after the layout change: painting later shows the hovered tab's button instead.
+            tabs->setCurrentIndex(current);
+            for (int i = 0; i < 2; ++i)
+            {
+                ASSERT_NE(bar->tabButton(i, side), nullptr);
+                EXPECT_EQ(bar->tabButton(i, side)->isVisible(), i == current) << current << " " << i;
+            }
+        }
+        QSignalSpy closes(bar, &DockTabBar::closeTab);
+        qobject_cast<QAbstractButton*>(bar->tabButton(0, side))->click();
+        ASSERT_EQ(closes.count(), 1);
+        EXPECT_EQ(closes.at(0).at(0).toInt(), 0);
+        EXPECT_EQ(tabs->count(), 1);
+        EXPECT_EQ(tabs->tabText(0), "B");
+    }
+
+    TEST_F(DockTabWidgetTest, SingleTabMayFillTheWidth)
+    {
+        MeasuredDockTabBar bar;
+        bar.addTab("Only");
+        QSignalSpy changed(&bar, &DockTabBar::singleTabFillsWidthChanged);
+        bar.setSingleTabFillsWidth(true);
+        bar.setSingleTabFillsWidth(true);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(bar.sizeHint(), bar.tabSizeHint(0));
+        bar.addTab("Second");
+        EXPECT_EQ(bar.sizeHint(), bar.QTabBar::sizeHint());
+        EXPECT_EQ(bar.height(), DockTabBar::Height);
+    }
+
+    TEST_F(DockTabWidgetTest, PressesBesideTheTabsReportTheWholeGroup)
+    {
+        addPage("A");
+        show();
+        QSignalSpy pressed(tabs, &DockTabWidget::tabIndexPressed);
+        QSignalSpy doubleClicked(tabs, &DockTabWidget::tabBarDoubleClicked);
+        const QPoint beside(tabs->width() - 60, 10);
+        ASSERT_EQ(tabs->childAt(beside), nullptr);
+        QTest::mousePress(tabs, Qt::LeftButton, {}, beside);
+        QTest::mouseRelease(tabs, Qt::LeftButton, {}, beside);
+        ASSERT_EQ(pressed.count(), 1);
+        EXPECT_EQ(pressed.at(0).at(0).toInt(), -1);
+        QTest::mouseDClick(tabs, Qt::LeftButton, {}, beside);
+        EXPECT_EQ(doubleClicked.count(), 1);
+
+        pressed.clear();
+        QTest::mouseClick(tabs->dockTabBar(), Qt::LeftButton, {}, tabs->dockTabBar()->tabRect(0).center());
+        ASSERT_GE(pressed.count(), 1);
+        EXPECT_EQ(pressed.at(0).at(0).toInt(), 0);
+    }
+} // namespace

@@ -1,0 +1,266 @@
+#include <VqQtComponents/Components/Docking/DockMainWindow.h>
+#include <VqQtComponents/Components/Docking/DockTabBar.h>
+#include <VqQtComponents/Components/Docking/DockTabWidget.h>
+#include <VqQtComponents/Components/Docking/FancyDocking.h>
+#include <VqQtComponents/Components/Docking/StyledDockWidget.h>
+#include <VqQtComponents/Components/Docking/TitleBar.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqQtComponents;
+    using Buttons = QList<DockBarButton::WindowDecorationButton>;
+    const Buttons WindowButtons{ DockBarButton::MinimizeButton, DockBarButton::MaximizeButton, DockBarButton::CloseButton };
+
+    class FancyDockingTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            mainWindow = new DockMainWindow;
+            mainWindow->setCentralWidget(new QLabel("centre"));
+            mainWindow->setGeometry(50, 50, 600, 400);
+            docking = new FancyDocking(mainWindow, "test");
+            mainWindow->show();
+        }
+        void TearDown() override
+        {
+            delete mainWindow;
+            flush();
+        }
+        static void flush()
+        {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        StyledDockWidget* makeDock(const QString& name, QMainWindow* into)
+        {
+            auto* dock = new StyledDockWidget(name, into);
+            dock->setObjectName(name);
+            dock->setWidget(new QLabel(name));
+            into->addDockWidget(Qt::LeftDockWidgetArea, dock);
+            dock->show();
+            return dock;
+        }
+        static TitleBar* floatingTitleBar(QMainWindow* inner)
+        {
+            return static_cast<StyledDockWidget*>(inner->parentWidget())->customTitleBar();
+        }
+
+        DockMainWindow* mainWindow = nullptr;
+        FancyDocking* docking = nullptr;
+    };
+
+    TEST_F(FancyDockingTest, FloatingWindowsCarryTheirButtonsWhereTheUserSeesThem)
+    {
+        QMainWindow* inner = docking->createFloatingMainWindow("_test_window", QRect(100, 120, 300, 200), true);
+        auto* container = qobject_cast<StyledDockWidget*>(inner->parentWidget());
+        ASSERT_NE(container, nullptr);
+        EXPECT_TRUE(container->isFloating());
+        EXPECT_TRUE(container->testAttribute(Qt::WA_DeleteOnClose));
+        EXPECT_TRUE(qobject_cast<DockMainWindow*>(inner)->HasFancyDocking());
+        EXPECT_EQ(docking->orderedFloatingDockWidgetNames(), QStringList({ "_test_window" }));
+        EXPECT_TRUE(docking->IsFloatingDockWidget(container));
+
+        StyledDockWidget* first = makeDock("first", inner);
+        docking->UpdateTitleBars(inner);
+        EXPECT_EQ(floatingTitleBar(inner)->drawMode(), TitleBar::TitleBarDrawMode::Hidden);
+        EXPECT_EQ(first->customTitleBar()->buttons(), WindowButtons);
+
+        StyledDockWidget* second = makeDock("second", inner);
+        docking->UpdateTitleBars(inner);
+        EXPECT_EQ(floatingTitleBar(inner)->drawMode(), TitleBar::TitleBarDrawMode::Simple);
+        EXPECT_EQ(floatingTitleBar(inner)->buttons(), WindowButtons);
+        EXPECT_TRUE(first->customTitleBar()->buttons().isEmpty());
+        EXPECT_TRUE(second->customTitleBar()->buttons().isEmpty());
+    }
+
+    TEST_F(FancyDockingTest, ATabGroupAloneInAWindowGetsTheWindowActionsOnce)
+    {
+        QMainWindow* inner = docking->createFloatingMainWindow("_test_window", QRect(100, 120, 300, 200), true);
+        StyledDockWidget* page = makeDock("page", inner);
+        DockTabWidget* tabs = docking->createTabWidget(inner, page);
+        EXPECT_TRUE(tabs->objectName().isEmpty());
+        auto* container = qobject_cast<QDockWidget*>(tabs->parentWidget());
+        ASSERT_NE(container, nullptr);
+        EXPECT_TRUE(container->objectName().startsWith(docking->tabContainerIdentifierPrefix()));
+        EXPECT_EQ(tabs->count(), 1);
+        EXPECT_TRUE(DockTabWidget::IsTabbed(page));
+
+        docking->UpdateTitleBars(inner);
+        docking->UpdateTitleBars(inner);
+        QStringList names;
+        for (QAction* action : tabs->actions())
+        {
+            names << action->objectName();
+        }
+        EXPECT_EQ(names, QStringList({ "minimizeButton", "maximizeButton", "closeButton" }));
+
+        tabs->actions().at(1)->trigger();
+        EXPECT_TRUE(inner->window()->isMaximized());
+
+        // A second dock beside the group takes the actions away again.
+        makeDock("other", inner);
+        docking->UpdateTitleBars(inner);
+        EXPECT_TRUE(tabs->actions().isEmpty());
+    }
+
+    TEST_F(FancyDockingTest, AClosedFloatingWindowComesBackWithItsDockWidget)
+    {
+        const QRect geometry(120, 140, 320, 220);
+        QMainWindow* inner = docking->createFloatingMainWindow("_test_window", geometry, true);
+        QPointer<QWidget> container = inner->parentWidget();
+        StyledDockWidget* dock = makeDock("tool", inner);
+        flush();
+        const QRect placed = container->geometry();
+
+        dock->close();
+        docking->destroyIfUseless(inner);
+        flush();
+        EXPECT_TRUE(container.isNull());
+        EXPECT_TRUE(docking->hasSavedFloatingWindowState("_test_window"));
+        EXPECT_TRUE(docking->orderedFloatingDockWidgetNames().isEmpty());
+        EXPECT_EQ(dock->parentWidget(), mainWindow);
+
+        EXPECT_TRUE(docking->restoreDockWidget(dock));
+        auto* again = mainWindow->findChild<StyledDockWidget*>("_test_window");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->geometry(), placed);
+        EXPECT_EQ(dock->parentWidget(), again->widget());
+        EXPECT_FALSE(docking->hasSavedFloatingWindowState("_test_window"));
+    }
+
+    TEST_F(FancyDockingTest, TheLastTabTakesItsContainerAndAnEmptyWindowWithIt)
+    {
+        QMainWindow* inner = docking->createFloatingMainWindow("_test_window", QRect(100, 120, 300, 200), true);
+        StyledDockWidget* page = makeDock("page", inner);
+        DockTabWidget* tabs = docking->createTabWidget(inner, page);
+        QPointer<QWidget> container = tabs->parentWidget();
+        QPointer<QWidget> window = inner->parentWidget();
+        flush();
+
+        EXPECT_TRUE(page->close());
+        flush();
+        EXPECT_TRUE(container.isNull());
+        EXPECT_TRUE(window.isNull());
+        // The page left its group for the main window, the owner of every dock widget.
+        EXPECT_EQ(page->parentWidget(), mainWindow);
+        EXPECT_NE(page->customTitleBar(), nullptr);
+    }
+
+    TEST_F(FancyDockingTest, UniqueNamesArePaddedRandomNumbers)
+    {
+        makeDock("taken", mainWindow);
+        const QRegularExpression shape("^_p_ *[0-9]+$");
+        for (int i = 0; i < 20; ++i)
+        {
+            const QString name = docking->getUniqueDockWidgetName("_p_");
+            EXPECT_EQ(name.size(), 3 + 16);
+            EXPECT_TRUE(shape.match(name).hasMatch()) << name.toStdString();
+            EXPECT_EQ(mainWindow->findChild<QDockWidget*>(name), nullptr);
+        }
+        EXPECT_EQ(docking->floatingWindowIdentifierPrefix(), "_test_");
+        EXPECT_EQ(docking->tabContainerIdentifierPrefix(), "_testtabcontainer_");
+    }
+
+    TEST_F(FancyDockingTest, FloatingTitleFollowsTheTopLeftDock)
+    {
+        QMainWindow* inner = docking->createFloatingMainWindow("_test_window", QRect(100, 120, 400, 300), true);
+        QWidget* container = inner->parentWidget();
+        StyledDockWidget* page = makeDock("page", inner);
+        DockTabWidget* tabs = docking->createTabWidget(inner, page);
+        StyledDockWidget* second = makeDock("second", inner);
+        second->setWindowTitle("Second page");
+        tabs->addTab(second);
+        flush();
+
+        tabs->setCurrentIndex(1);
+        flush();
+        EXPECT_EQ(container->windowTitle(), "Second page");
+        tabs->setCurrentIndex(0);
+        flush();
+        EXPECT_EQ(container->windowTitle(), "page");
+
+        tabs->parentWidget()->hide();
+        docking->QueueUpdateFloatingWindowTitle(inner);
+        flush();
+        EXPECT_EQ(container->windowTitle(), "");
+    }
+
+    TEST_F(FancyDockingTest, SplittingHalvesTheFirstDock)
+    {
+        StyledDockWidget* first = makeDock("first", mainWindow);
+        StyledDockWidget* second = makeDock("second", mainWindow);
+        mainWindow->resizeDocks({ first }, { 300 }, Qt::Horizontal);
+        flush();
+        const QRect before = second->geometry();
+        docking->splitDockWidget(mainWindow, first, nullptr, Qt::Horizontal);
+        docking->splitDockWidget(nullptr, first, second, Qt::Horizontal);
+        flush();
+        EXPECT_EQ(second->geometry(), before);
+
+        const int width = first->width();
+        docking->splitDockWidget(mainWindow, first, second, Qt::Horizontal);
+        flush();
+        EXPECT_NEAR(first->width(), width / 2, 4);
+        EXPECT_NEAR(second->width(), width / 2, 4);
+        EXPECT_GT(second->x(), first->x());
+        EXPECT_EQ(FancyDocking::NumVisibleDockWidgets(mainWindow), 2);
+        EXPECT_EQ(FancyDocking::NumVisibleDockWidgets(nullptr), -1);
+    }
+
+    TEST_F(FancyDockingTest, HoverFadesInToFortyPercentOnTheFifthTick)
+    {
+        EXPECT_EQ(docking->dropZoneHoverColor(), QColor(23, 163, 205));
+        docking->startDropZoneHoverFadeIn();
+        const double expected[] = { 0.08, 0.16, 0.24, 0.32, 0.4 };
+        for (double value : expected)
+        {
+            QMetaObject::invokeMethod(docking, "onDropZoneHoverFadeInUpdate");
+            EXPECT_NEAR(docking->dropZoneHoverOpacity(), value, 1e-9);
+        }
+        EXPECT_EQ(docking->dropZoneHoverOpacity(), FancyDocking::MaxHoverOpacity);
+        QTest::qWait(60);
+        EXPECT_EQ(docking->dropZoneHoverOpacity(), FancyDocking::MaxHoverOpacity) << "the timer has stopped";
+    }
+
+    TEST_F(FancyDockingTest, WidgetContainsPointIncludesEdges)
+    {
+        QLabel* centre = static_cast<QLabel*>(mainWindow->centralWidget());
+        flush();
+        const QPoint topLeft = centre->mapToGlobal(QPoint(0, 0));
+        EXPECT_TRUE(docking->WidgetContainsPoint(centre, topLeft));
+        EXPECT_TRUE(docking->WidgetContainsPoint(centre, topLeft + QPoint(centre->width() - 1, centre->height() - 1)));
+        EXPECT_FALSE(docking->WidgetContainsPoint(centre, topLeft + QPoint(centre->width(), 0)));
+        EXPECT_FALSE(docking->WidgetContainsPoint(nullptr, topLeft));
+    }
+
+    TEST_F(FancyDockingTest, TabContainerRecordsStreamAsNameListAndIndex)
+    {
+        FancyDocking::TabContainerType written{ "_test_window", { "a", "b" }, 1 };
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << written;
+        }
+        QDataStream in(bytes);
+        QString name;
+        QStringList tabs;
+        qint32 index = -1;
+        in >> name >> tabs >> index;
+        EXPECT_EQ(name, written.floatingDockName);
+        EXPECT_EQ(tabs, written.tabNames);
+        EXPECT_EQ(index, 1);
+        EXPECT_NE(QMetaType::type("FancyDocking::TabContainerType"), QMetaType::UnknownType);
+    }
+} // namespace

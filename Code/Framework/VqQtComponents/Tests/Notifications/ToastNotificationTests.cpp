@@ -1,0 +1,127 @@
+#include <VqQtComponents/Components/Notifications/ToastNotification.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QCursor>
+#include <QLabel>
+#include <QLayout>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqQtComponents;
+    using std::chrono::milliseconds;
+
+    class ToastNotificationTest : public VqTest::EditorTest
+    {
+    protected:
+        static ToastConfiguration config(milliseconds display, milliseconds fade, const QString& description = "details")
+        {
+            ToastConfiguration result(ToastType::Warning, "Title", description);
+            result.m_displayTime = display;
+            result.m_fadeTime = fade;
+            return result;
+        }
+    };
+
+    TEST_F(ToastNotificationTest, AnEmptyDescriptionLeavesOutTheMainLabel)
+    {
+        ToastNotification withText(nullptr, config(milliseconds(0), milliseconds(0)));
+        ToastNotification without(nullptr, config(milliseconds(0), milliseconds(0), ""));
+        EXPECT_EQ(withText.mainLabel()->text(), "details");
+        EXPECT_EQ(withText.titleLabel()->text(), "Title");
+        EXPECT_TRUE(without.mainLabel()->isHidden());
+        EXPECT_EQ(without.mainLabel()->parentWidget()->layout()->indexOf(without.mainLabel()), -1);
+        EXPECT_TRUE(withText.property("HasNoWindowDecorations").toBool());
+    }
+
+    TEST_F(ToastNotificationTest, WithoutFadingTheToastShowsAndClosesAtOnce)
+    {
+        ToastNotification toast(nullptr, config(milliseconds(40), milliseconds(0)));
+        QSignalSpy hidden(&toast, &ToastNotification::ToastNotificationHidden);
+        toast.show();
+        EXPECT_FALSE(toast.isFading());
+        EXPECT_DOUBLE_EQ(toast.windowOpacity(), 1.0);
+        EXPECT_TRUE(hidden.wait(500));
+        EXPECT_FALSE(toast.isVisible());
+    }
+
+    TEST_F(ToastNotificationTest, FadingRunsBeforeAndAfterTheDisplayTime)
+    {
+        ToastNotification toast(nullptr, config(milliseconds(30), milliseconds(40)));
+        QSignalSpy hidden(&toast, &ToastNotification::ToastNotificationHidden);
+        toast.show();
+        EXPECT_TRUE(toast.isFading());
+        QTest::qWait(60);
+        EXPECT_FALSE(toast.isFading()) << "the display time runs after the fade-in";
+        EXPECT_TRUE(toast.isVisible());
+        EXPECT_TRUE(hidden.wait(500));
+        EXPECT_EQ(hidden.count(), 1);
+    }
+
+    TEST_F(ToastNotificationTest, ClicksDismissOnlyWhenAllowed)
+    {
+        for (bool dismiss : { true, false })
+        {
+            ToastConfiguration configuration = config(milliseconds(0), milliseconds(0));
+            configuration.m_dismissOnClick = dismiss;
+            ToastNotification toast(nullptr, configuration);
+            QSignalSpy interaction(&toast, &ToastNotification::ToastNotificationInteraction);
+            toast.show();
+            QTest::qWait(30);
+            EXPECT_TRUE(toast.isVisible()) << "a display time of 0 keeps the toast";
+            EXPECT_EQ(toast.closeButton()->isVisibleTo(&toast), dismiss);
+            QTest::mouseClick(&toast, Qt::LeftButton, {}, QPoint(5, 5));
+            EXPECT_EQ(toast.isVisible(), !dismiss);
+            EXPECT_EQ(interaction.count(), dismiss ? 1 : 0);
+        }
+    }
+
+    TEST_F(ToastNotificationTest, DuplicatesCompareTitleAndDescriptionOnly)
+    {
+        ToastNotification toast(nullptr, config(milliseconds(0), milliseconds(0)));
+        struct Case
+        {
+            ToastConfiguration other;
+            bool duplicate;
+        };
+        const Case cases[] = {
+            { ToastConfiguration(ToastType::Error, "Title", "details"), true },
+            { ToastConfiguration(ToastType::Warning, "Title", "other"), false },
+            { ToastConfiguration(ToastType::Warning, "title", "details"), false },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(toast.IsDuplicate(c.other), c.duplicate) << c.other.m_titleText.toStdString();
+        }
+    }
+
+    TEST_F(ToastNotificationTest, PlacementFollowsTheCursorOrTheAnchor)
+    {
+        ToastNotification toast(nullptr, config(milliseconds(0), milliseconds(0)));
+        QCursor::setPos(300, 200);
+        toast.ShowToastAtCursor();
+        EXPECT_EQ(toast.pos(), QPoint(316, 200 - toast.height() / 2));
+        toast.UpdatePosition(QPoint(400, 300), QPointF(1.0, 1.0));
+        EXPECT_EQ(toast.pos(), QPoint(400 - toast.width(), 300 - toast.height()));
+        toast.ShowToastAtPoint(QPoint(100, 100), QPointF(0.5, 0.0));
+        EXPECT_EQ(toast.pos(), QPoint(100 - toast.width() / 2, 100));
+    }
+
+    TEST_F(ToastNotificationTest, RoundedToastsPaintABlackRoundedRectangle)
+    {
+        ToastConfiguration configuration = config(milliseconds(0), milliseconds(0));
+        configuration.m_cornerRadius = 10;
+        ToastNotification toast(nullptr, configuration);
+        toast.show();
+        // The right-hand corners lie outside the rounding; the icon frame covers the left ones.
+        const QImage image = toast.grab().toImage();
+        EXPECT_EQ(image.pixelColor(toast.width() - 1, 0).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(toast.width() - 1, toast.height() - 1).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(toast.width() - 30, toast.height() - 2), QColor(Qt::black));
+    }
+} // namespace

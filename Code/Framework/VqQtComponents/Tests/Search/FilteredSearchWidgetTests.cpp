@@ -1,0 +1,286 @@
+#include <VqQtComponents/Components/Search/FilterTags.h>
+#include <VqQtComponents/Components/Search/FilteredSearchItemDelegate.h>
+#include <VqQtComponents/Components/Search/FilteredSearchWidget.h>
+#include <VqQtComponents/Components/Search/GlobalEventFilter.h>
+#include <VqQtComponents/Components/Search/SearchTypeSelector.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqQtComponents;
+
+    SearchTypeFilter filter(const QString& category, const QString& name, bool enabled = false)
+    {
+        SearchTypeFilter result(category, name);
+        result.enabled = enabled;
+        return result;
+    }
+
+    QStringList names(const SearchTypeFilterList& filters)
+    {
+        QStringList result;
+        for (const SearchTypeFilter& f : filters)
+        {
+            result << f.displayName;
+        }
+        return result;
+    }
+
+    class FilteredSearchWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        QList<FilterCriteriaButton*> tags() const { return widget.findChildren<FilterCriteriaButton*>(); }
+        FilteredSearchWidget widget;
+        const SearchTypeFilterList filters{ filter("Shapes", "Mesh"), filter("Shapes", "Light", true), filter("Other", "Script") };
+    };
+
+    TEST_F(FilteredSearchWidgetTest, SetTextFilterEmitsOnceAndAtOnce)
+    {
+        widget.SetFilterInputInterval(std::chrono::milliseconds(300));
+        QSignalSpy text(&widget, &FilteredSearchWidget::TextFilterChanged);
+        widget.SetTextFilter("");
+        EXPECT_EQ(text.count(), 0);
+        widget.SetTextFilter("mesh");
+        ASSERT_EQ(text.count(), 1);
+        EXPECT_EQ(text.at(0).at(0).toString(), "mesh");
+        EXPECT_EQ(widget.textFilter(), "mesh");
+        EXPECT_TRUE(widget.hasStringFilter());
+    }
+
+    TEST_F(FilteredSearchWidgetTest, TypingWaitsForThePauseButClearingDoesNot)
+    {
+        widget.SetFilterInputInterval(std::chrono::milliseconds(300));
+        widget.show();
+        QSignalSpy text(&widget, &FilteredSearchWidget::TextFilterChanged);
+        QTest::keyClicks(widget.filterLineEdit(), "abc");
+        EXPECT_EQ(text.count(), 0);
+        QTest::qWait(150);
+        EXPECT_EQ(text.count(), 0);
+        EXPECT_TRUE(text.wait(600));
+        ASSERT_EQ(text.count(), 1);
+        EXPECT_EQ(text.at(0).at(0).toString(), "abc");
+
+        widget.filterLineEdit()->selectAll();
+        QTest::keyClick(widget.filterLineEdit(), Qt::Key_Backspace);
+        ASSERT_GE(text.count(), 2);
+        EXPECT_EQ(text.last().at(0).toString(), "");
+    }
+
+    TEST_F(FilteredSearchWidgetTest, TypeFiltersAddEnableAndClear)
+    {
+        EXPECT_TRUE(widget.assetTypeSelectorButton()->isHidden());
+        widget.AddTypeFilter(filter("Shapes", ""));
+        EXPECT_EQ(widget.GetTypeFilterCount(), 0);
+        EXPECT_FALSE(widget.assetTypeSelectorButton()->isHidden());
+
+        QSignalSpy types(&widget, &FilteredSearchWidget::TypeFilterChanged);
+        widget.SetTypeFilters(filters);
+        EXPECT_EQ(widget.GetTypeFilterCount(), 3);
+        EXPECT_EQ(tags().size(), 1);
+        EXPECT_EQ(names(types.last().at(0).value<SearchTypeFilterList>()), QStringList({ "Light" }));
+
+        widget.SetTypeFilters(filters);
+        EXPECT_EQ(widget.GetTypeFilterCount(), 6);
+        EXPECT_FALSE(widget.typeFilters()[1].enabled) << "the first set is only disabled";
+        EXPECT_TRUE(widget.typeFilters()[4].enabled);
+
+        types.clear();
+        widget.SetFilterStateByIndex(0, true);
+        widget.SetFilterStateByIndex(0, true);
+        ASSERT_EQ(types.count(), 2);
+        EXPECT_EQ(names(types.at(0).at(0).value<SearchTypeFilterList>()), names(types.at(1).at(0).value<SearchTypeFilterList>()));
+        EXPECT_EQ(tags().size(), 2);
+        widget.SetFilterStateByIndex(17, true);
+        EXPECT_EQ(types.count(), 2);
+
+        widget.ClearTypeFilter();
+        widget.ClearTypeFilter();
+        EXPECT_EQ(types.count(), 4);
+        EXPECT_TRUE(types.last().at(0).value<SearchTypeFilterList>().isEmpty());
+        EXPECT_EQ(widget.GetTypeFilterCount(), 6);
+        EXPECT_TRUE(tags().isEmpty());
+        EXPECT_FALSE(widget.IsAnyFilterActive());
+    }
+
+    TEST_F(FilteredSearchWidgetTest, ClosingATagDisablesItsFilter)
+    {
+        widget.SetTypeFilters({ filter("A", "Mesh", true), filter("A", "Light", true) });
+        widget.show();
+        QSignalSpy types(&widget, &FilteredSearchWidget::TypeFilterChanged);
+        FilterCriteriaButton* meshTag = nullptr;
+        for (FilterCriteriaButton* tag : tags())
+        {
+            meshTag = tag->text() == "Mesh" ? tag : meshTag;
+        }
+        ASSERT_NE(meshTag, nullptr);
+        QTest::mouseClick(meshTag->findChild<QPushButton*>("closeTag"), Qt::LeftButton);
+        ASSERT_EQ(types.count(), 1);
+        EXPECT_EQ(names(types.at(0).at(0).value<SearchTypeFilterList>()), QStringList({ "Light" }));
+        EXPECT_EQ(tags().size(), 1);
+        EXPECT_FALSE(widget.typeFilters()[0].enabled);
+    }
+
+    TEST_F(FilteredSearchWidgetTest, TheFilterRowShowsWhileATypeFilterIsOn)
+    {
+        widget.SetTypeFilters(filters);
+        widget.show();
+        EXPECT_TRUE(widget.filteredParent()->isVisible());
+        widget.ClearTypeFilter();
+        EXPECT_FALSE(widget.filteredParent()->isVisible());
+        widget.SetTextFilter("text");
+        EXPECT_FALSE(widget.filteredParent()->isVisible()) << "a text alone shows no filter row";
+        widget.SetFilterState("Other", "Script", true);
+        EXPECT_TRUE(widget.filteredParent()->isVisible());
+        EXPECT_EQ(widget.FindFilterIndex("Other", "script"), -1);
+    }
+
+    TEST_F(FilteredSearchWidgetTest, SettingsRoundTripWithOneEmissionEach)
+    {
+        VqTest::TempFolder folder;
+        QSettings settings(QString::fromStdString((folder.Path() / "search.ini").string()), QSettings::IniFormat);
+        widget.SetTypeFilters(filters);
+        widget.SetFilterStateByIndex(0, true);
+        widget.SetFilterStateByIndex(1, false);
+        widget.SetTextFilter("lamp");
+        widget.writeSettings(settings, "Outliner");
+        settings.sync();
+        EXPECT_EQ(settings.value("Outliner/typeFilters/size").toInt(), 3);
+        EXPECT_EQ(settings.value("Outliner/typeFilters/1/displayName").toString(), "Mesh");
+
+        FilteredSearchWidget restored;
+        restored.SetTypeFilters({ filter("Shapes", "Mesh"), filter("Shapes", "Light", true), filter("Other", "Script") });
+        QSignalSpy text(&restored, &FilteredSearchWidget::TextFilterChanged);
+        QSignalSpy types(&restored, &FilteredSearchWidget::TypeFilterChanged);
+        restored.readSettings(settings, "Outliner");
+        EXPECT_EQ(text.count(), 1);
+        EXPECT_EQ(types.count(), 1);
+        EXPECT_EQ(restored.textFilter(), "lamp");
+        EXPECT_EQ(names(types.at(0).at(0).value<SearchTypeFilterList>()), QStringList({ "Mesh" }));
+    }
+
+    TEST_F(FilteredSearchWidgetTest, FavouritesReportWhatWouldBeKept)
+    {
+        // Hosts with favourites show the tags in a frame of their own.
+        QFrame host;
+        widget.SetUseFavorites(true);
+        widget.UseAlternativeButtonContainer(&host);
+        host.show();
+        widget.show();
+        widget.SetTypeFilters(filters);
+        widget.ClearTypeFilter();
+        QSignalSpy entries(&widget, &FilteredSearchWidget::addFavoriteEntriesPressed);
+        QSignalSpy search(&widget, &FilteredSearchWidget::addFavoriteSearchPressed);
+        QToolButton* add = widget.addFavoriteButton();
+        ASSERT_NE(add, nullptr);
+        add->click();
+        EXPECT_EQ(entries.count() + search.count(), 0);
+        EXPECT_FALSE(add->isEnabled());
+
+        widget.SetSelectionCount(2);
+        widget.SetTextFilter("lamp");
+        EXPECT_TRUE(add->isEnabled());
+        add->click();
+        EXPECT_EQ(entries.count(), 1);
+        EXPECT_EQ(search.count(), 0);
+        widget.SetSelectionCount(0);
+        add->click();
+        EXPECT_EQ(search.count(), 1);
+        EXPECT_EQ(widget.textFilterButton()->text(), "lamp");
+    }
+
+    TEST_F(FilteredSearchWidgetTest, TheSelectorTogglesFiltersAndIsRebuiltOnOpening)
+    {
+        widget.SetTypeFilters(filters);
+        SearchTypeSelector* selector = widget.filterTypeSelector();
+        ASSERT_NE(selector, nullptr);
+        EXPECT_EQ(widget.assetTypeSelectorButton()->menu(), selector);
+        Q_EMIT selector->aboutToShow();
+        QStandardItem* light = selector->model()->item(0)->child(1);
+        EXPECT_EQ(light->checkState(), Qt::Checked);
+        light->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(widget.typeFilters()[1].enabled);
+        EXPECT_TRUE(tags().isEmpty());
+    }
+
+    TEST_F(FilteredSearchWidgetTest, PolishGivesTheSearchLookOnlyToSearchWidgets)
+    {
+        QLabel other;
+        EXPECT_FALSE(FilteredSearchWidget::polish(nullptr, &other, FilteredSearchWidget::defaultConfig()));
+        EXPECT_TRUE(FilteredSearchWidget::polish(nullptr, &widget, FilteredSearchWidget::defaultConfig()));
+        EXPECT_TRUE(widget.filterLineEdit()->property("HasSearchAction").toBool());
+        EXPECT_TRUE(FilteredSearchWidget::unpolish(nullptr, &widget, FilteredSearchWidget::defaultConfig()));
+        EXPECT_FALSE(widget.filterLineEdit()->property("HasSearchAction").toBool());
+    }
+
+    TEST(FilteredSearchItemDelegateTest, MatchesAreHighlightedAndSeparatorsAreThin)
+    {
+        VqTest::EditorApplication();
+        EXPECT_EQ(FilteredSearchItemDelegate::highlightMatches("Abcab", "ab"),
+                  "<span style=\"background-color: #565A5B\">Ab</span>c<span style=\"background-color: #565A5B\">ab</span>");
+        EXPECT_EQ(FilteredSearchItemDelegate::highlightMatches("Mesh", "zz"), "Mesh");
+
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem("--------"));
+        model.appendRow(new QStandardItem("Mesh"));
+        FilteredSearchItemDelegate delegate;
+        QStyleOptionViewItem option;
+        EXPECT_EQ(delegate.sizeHint(option, model.index(0, 0)), QSize(0, 6));
+        EXPECT_GT(delegate.sizeHint(option, model.index(1, 0)).height(), 6);
+
+        QImage image(100, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        option.rect = QRect(0, 0, 100, 20);
+        delegate.paint(&painter, option, model.index(0, 0));
+        painter.end();
+        // One line from (0, 12) to (99, 13): the centre row 9 plus 3 and 4.
+        const QColor onLine = image.pixelColor(50, 12) != QColor(Qt::white) ? image.pixelColor(50, 12) : image.pixelColor(50, 13);
+        EXPECT_EQ(onLine, QColor("#606060"));
+        EXPECT_EQ(image.pixelColor(50, 5), QColor(Qt::white));
+        EXPECT_EQ(image.pixelColor(50, 16), QColor(Qt::white));
+    }
+
+    TEST(GlobalEventFilterTest, WheelEventsGoToTheWidgetUnderThePointer)
+    {
+        VqTest::EditorApplication();
+        QScrollArea area;
+        area.setWindowFlags(Qt::FramelessWindowHint);
+        auto* content = new QLabel("tall");
+        content->setMinimumSize(100, 2000);
+        area.setWidget(content);
+        area.setGeometry(50, 50, 200, 200);
+        area.show();
+        QCoreApplication::processEvents();
+        QLabel elsewhere("elsewhere");
+
+        GlobalEventFilter filter;
+        const QPoint over = content->mapToGlobal(QPoint(20, 20));
+        QWheelEvent wheel(QPointF(0, 0), over, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        EXPECT_TRUE(filter.eventFilter(&elsewhere, &wheel));
+        EXPECT_GT(area.verticalScrollBar()->value(), 0);
+
+        QWheelEvent again(QPointF(0, 0), over, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        EXPECT_FALSE(filter.eventFilter(content, &again)) << "the watched object gets its own event";
+        QWheelEvent moving(QPointF(0, 0), over, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        EXPECT_FALSE(filter.eventFilter(&elsewhere, &moving));
+    }
+} // namespace

@@ -1,0 +1,78 @@
+#include <VqQtComponents/Components/Application/DesktopUtilities.h>
+
+#include <VqQtComponents/Components/ConfigReaders.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QProcess>
+#include <QTextDocument>
+#include <QWidget>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        const char* const XdgOpen = "/usr/bin/xdg-open";
+        const char* const FileBrowser = "/usr/bin/nautilus";
+    } // namespace
+
+    namespace Internal
+    {
+        DesktopCommand DesktopCommandForPath(const QString& path, bool isFolder, bool fileBrowserExists)
+        {
+            if (isFolder)
+            {
+                return { QString::fromLatin1(XdgOpen), { path } };
+            }
+            if (fileBrowserExists)
+            {
+                return { QString::fromLatin1(FileBrowser), { QStringLiteral("--select"), path } };
+            }
+            return { QString::fromLatin1(XdgOpen), { QFileInfo(path).absolutePath() } };
+        }
+
+        void MakeToolTipRichText(QWidget* widget)
+        {
+            const QString toolTip = widget->toolTip();
+            if (toolTip.isEmpty() || Qt::mightBeRichText(toolTip))
+            {
+                return;
+            }
+            QString rich = QStringLiteral("<b></b>%1").arg(toolTip);
+            rich.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+            widget->setToolTip(rich);
+        }
+
+        void ReadCursorSetting(QSettings& settings, const QString& key, QCursor& cursor)
+        {
+            QPixmap pixmap;
+            readConfigValue(settings, key, pixmap);
+            if (!pixmap.isNull())
+            {
+                cursor = QCursor(pixmap);
+            }
+        }
+    } // namespace Internal
+
+    void ShowFileOnDesktop(const QString& path)
+    {
+        const bool fileBrowserExists = QFileInfo::exists(QString::fromLatin1(FileBrowser));
+        const Internal::DesktopCommand command = Internal::DesktopCommandForPath(path, QFileInfo(path).isDir(), fileBrowserExists);
+        QProcess::startDetached(command.program, command.arguments);
+    }
+
+    QString fileBrowserActionName()
+    {
+        return QObject::tr("Open in file browser");
+    }
+
+    void PreparePlatformFloatingWindow(QWidget*)
+    {
+    }
+
+    bool PlatformWantsMinimizeButton()
+    {
+        return false;
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,219 @@
+#include <VqQtComponents/Components/Docking/DockTabWidget.h>
+
+#include <VqQtComponents/Components/Docking/DockTabBar.h>
+#include <VqQtComponents/Components/Docking/StyledDockWidget.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QMouseEvent>
+#include <QStackedWidget>
+
+#include <cmath>
+
+namespace VqQtComponents
+{
+    DockTabWidget::DockTabWidget(QWidget* mainWindow, QWidget* parent)
+        : TabWidget(parent)
+        , m_tabBar(new DockTabBar)
+        , m_mainWindow(mainWindow)
+    {
+        setCustomTabBar(m_tabBar);
+        connect(m_tabBar, &QTabBar::tabBarClicked, this, &DockTabWidget::handleTabIndexPressed);
+        connect(m_tabBar, &DockTabBar::closeTab, this, &DockTabWidget::handleTabCloseRequested);
+        connect(m_tabBar, &DockTabBar::undockTab, this, &DockTabWidget::undockTab);
+        setOverflowButtonSpacing(true);
+    }
+
+    DockTabWidget::~DockTabWidget()
+    {
+        for (const QMetaObject::Connection& connection : m_titleChangedConnections)
+        {
+            disconnect(connection);
+        }
+    }
+
+    int DockTabWidget::addTab(QDockWidget* page)
+    {
+        if (!page)
+        {
+            return -1;
+        }
+        page->setTitleBarWidget(new QWidget);
+        const int index = TabWidget::addTab(page, page->windowTitle());
+        if (auto* styled = qobject_cast<StyledDockWidget*>(page))
+        {
+            connect(styled, &StyledDockWidget::aboutToClose, this, &DockTabWidget::handleTabAboutToClose, Qt::UniqueConnection);
+        }
+        disconnect(m_titleChangedConnections.value(page));
+        m_titleChangedConnections[page] = connect(page, &QWidget::windowTitleChanged, this, [this, page](const QString& title) {
+            const int at = indexOf(page);
+            if (at != -1)
+            {
+                setTabText(at, title);
+            }
+        });
+        return index;
+    }
+
+    void DockTabWidget::removeTab(int index)
+    {
+        auto* page = qobject_cast<StyledDockWidget*>(widget(index));
+        if (!page)
+        {
+            return;
+        }
+        if (m_titleChangedConnections.contains(page))
+        {
+            disconnect(m_titleChangedConnections.value(page));
+            m_titleChangedConnections.remove(page);
+        }
+        disconnect(page, &StyledDockWidget::aboutToClose, this, &DockTabWidget::handleTabAboutToClose);
+        page->createCustomTitleBar();
+        // Leaving the page stack removes the tab.
+        page->setParent(m_mainWindow);
+    }
+
+    void DockTabWidget::removeTab(QDockWidget* page)
+    {
+        const int index = indexOf(page);
+        if (index != -1)
+        {
+            removeTab(index);
+        }
+    }
+
+    bool DockTabWidget::closeAllPages()
+    {
+        const int tabs = count();
+        for (int i = 0; i < tabs; ++i)
+        {
+            auto* page = qobject_cast<StyledDockWidget*>(widget(0));
+            if (!page || !page->close())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool DockTabWidget::closeTabs()
+    {
+        return count() == 0 || closeAllPages();
+    }
+
+    void DockTabWidget::moveTab(int from, int to)
+    {
+        m_tabBar->moveTab(from, to);
+    }
+
+    void DockTabWidget::finishDrag()
+    {
+        m_tabBar->finishDrag();
+    }
+
+    bool DockTabWidget::IsTabbed(QDockWidget* dockWidget)
+    {
+        return ParentTabWidget(dockWidget) != nullptr;
+    }
+
+    DockTabWidget* DockTabWidget::ParentTabWidget(QDockWidget* dockWidget)
+    {
+        if (!dockWidget)
+        {
+            return nullptr;
+        }
+        auto* stack = qobject_cast<QStackedWidget*>(dockWidget->parentWidget());
+        return stack ? qobject_cast<DockTabWidget*>(stack->parentWidget()) : nullptr;
+    }
+
+    bool DockTabWidget::handleTabCloseRequested(int index)
+    {
+        auto* page = qobject_cast<StyledDockWidget*>(widget(index));
+        return page && page->close();
+    }
+
+    void DockTabWidget::handleTabAboutToClose()
+    {
+        auto* page = qobject_cast<StyledDockWidget*>(sender());
+        if (page && indexOf(page) != -1)
+        {
+            removeTab(page);
+        }
+    }
+
+    void DockTabWidget::handleTabIndexPressed(int index)
+    {
+        if (auto* page = qobject_cast<QDockWidget*>(widget(index)))
+        {
+            page->setFocus(Qt::OtherFocusReason);
+        }
+        Q_EMIT tabIndexPressed(index);
+    }
+
+    bool DockTabWidget::inTabBarRow(const QPointF& position) const
+    {
+        return std::lround(position.y()) <= m_tabBar->height();
+    }
+
+    void DockTabWidget::mousePressEvent(QMouseEvent* event)
+    {
+        if (event->button() == Qt::LeftButton && inTabBarRow(event->localPos()))
+        {
+            Q_EMIT tabIndexPressed(-1);
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+    void DockTabWidget::mouseDoubleClickEvent(QMouseEvent* event)
+    {
+        if (event->button() == Qt::LeftButton && inTabBarRow(event->localPos()))
+        {
+            Q_EMIT tabBarDoubleClicked();
+            return;
+        }
+        QWidget::mouseDoubleClickEvent(event);
+    }
+
+    void DockTabWidget::mouseMoveEvent(QMouseEvent* event)
+    {
+        QApplication::sendEvent(m_tabBar, event);
+    }
+
+    void DockTabWidget::mouseReleaseEvent(QMouseEvent* event)
+    {
+        QApplication::sendEvent(m_tabBar, event);
+    }
+
+    void DockTabWidget::contextMenuEvent(QContextMenuEvent* event)
+    {
+        if (event->pos().y() <= m_tabBar->height())
+        {
+            QApplication::sendEvent(m_tabBar, event);
+        }
+    }
+
+    void DockTabWidget::closeEvent(QCloseEvent* event)
+    {
+        if (count() == 0 || closeAllPages())
+        {
+            QWidget::closeEvent(event);
+            return;
+        }
+        event->ignore();
+    }
+
+    void DockTabWidget::tabInserted(int index)
+    {
+        TabWidget::tabInserted(index);
+        Q_EMIT tabWidgetInserted(widget(index));
+    }
+
+    void DockTabWidget::tabRemoved(int index)
+    {
+        TabWidget::tabRemoved(index);
+        Q_EMIT tabCountChanged(count());
+    }
+} // namespace VqQtComponents

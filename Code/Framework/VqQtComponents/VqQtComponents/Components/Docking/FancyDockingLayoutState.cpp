@@ -1,0 +1,287 @@
+// The saved layout of the docking manager: the main window's own state, the
+// floating windows with their docks, the tab containers with their tabs and the
+// memory that lets dock widgets created later find their floating window.
+#include <VqQtComponents/Components/Docking/FancyDocking.h>
+
+#include <VqQtComponents/Components/Docking/DockChildren.h>
+#include <VqQtComponents/Components/Docking/DockMainWindow.h>
+#include <VqQtComponents/Components/Docking/DockTabWidget.h>
+#include <VqQtComponents/Components/Docking/ScopedFlag.h>
+#include <VqQtComponents/Components/Docking/StyledDockWidget.h>
+
+#include <QDataStream>
+#include <QDockWidget>
+#include <QRegularExpression>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        using FloatingMap = QMap<QString, QPair<QStringList, QByteArray>>;
+        using TabContainerMap = QMap<QString, FancyDocking::TabContainerType>;
+
+        bool autoSaves(const QDockWidget* dock)
+        {
+            const QVariant value = dock->property("AutoSaveLayout");
+            return !value.isValid() || value.isNull() || !value.canConvert<bool>() || value.toBool();
+        }
+
+        QList<QDockWidget*> docksMatching(QMainWindow* mainWindow, const QString& prefix)
+        {
+            // The prefix goes into the pattern as it stands, as the saved layouts always had it.
+            return mainWindow->findChildren<QDockWidget*>(QRegularExpression(prefix + QStringLiteral(".*")));
+        }
+
+
+        QDockWidget* directDockNamed(QMainWindow* window, const QString& name)
+        {
+            for (QDockWidget* dock : directDockWidgets(window))
+            {
+                if (dock->objectName() == name)
+                {
+                    return dock;
+                }
+            }
+            return nullptr;
+        }
+
+    } // namespace
+
+    bool FancyDocking::AnyDockWidgetsExist(const QStringList& names) const
+    {
+        for (const QString& name : names)
+        {
+            if (name.startsWith(m_tabContainerIdentifierPrefix) || directDockNamed(m_mainWindow, name))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QByteArray FancyDocking::saveState()
+    {
+        FloatingMap floating;
+        for (QDockWidget* container : docksMatching(m_mainWindow, m_floatingWindowIdentifierPrefix))
+        {
+            auto* inner = qobject_cast<QMainWindow*>(container->widget());
+            if (!inner)
+            {
+                continue;
+            }
+            QStringList names;
+            bool anyAutoSaves = false;
+            for (QDockWidget* dock : directDockWidgets(inner))
+            {
+                names.append(dock->objectName());
+                anyAutoSaves = anyAutoSaves || autoSaves(dock);
+            }
+            if (!anyAutoSaves)
+            {
+                continue;
+            }
+            const QByteArray innerState = inner->saveState(0);
+            floating[container->objectName()] = qMakePair(names, innerState);
+            if (!container->objectName().isEmpty())
+            {
+                m_floatingWindowStates[container->objectName()] = qMakePair(innerState, container->geometry());
+            }
+        }
+
+        TabContainerMap tabContainers;
+        for (QDockWidget* container : docksMatching(m_mainWindow, m_tabContainerIdentifierPrefix))
+        {
+            auto* tabs = qobject_cast<DockTabWidget*>(container->widget());
+            auto* parent = qobject_cast<QMainWindow*>(container->parentWidget());
+            if (!tabs || !parent)
+            {
+                continue;
+            }
+            TabContainerType record;
+            for (int i = 0; i < tabs->count(); ++i)
+            {
+                if (QWidget* page = tabs->widget(i))
+                {
+                    record.tabNames.append(page->objectName());
+                }
+            }
+            if (parent != m_mainWindow)
+            {
+                if (auto* floatingContainer = qobject_cast<QDockWidget*>(parent->parentWidget()))
+                {
+                    record.floatingDockName = floatingContainer->objectName();
+                }
+            }
+            record.currentIndex = tabs->currentIndex();
+            tabContainers[container->objectName()] = record;
+        }
+
+        QByteArray data;
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out << LayoutStateMarker << m_mainWindow->saveState(0) << floating << m_floatingWindowByDockWidget << m_floatingWindowStates
+            << tabContainers;
+        return data;
+    }
+
+    bool FancyDocking::restoreState(const QByteArray& data)
+    {
+        if (data.isEmpty())
+        {
+            return false;
+        }
+        const QByteArray copy = data;
+        QDataStream in(copy);
+        qint32 marker = 0;
+        in >> marker;
+        if (in.status() != QDataStream::Ok || marker != LayoutStateMarker)
+        {
+            return false;
+        }
+        QByteArray mainState;
+        FloatingMap floating;
+        in >> mainState >> floating;
+        if (in.status() != QDataStream::Ok)
+        {
+            return false;
+        }
+        // A damaged remainder reads as empty maps; the layout is rebuilt from what was read.
+        QMap<QString, QString> floatingByDock;
+        QMap<QString, QPair<QByteArray, QRect>> floatingStates;
+        TabContainerMap tabContainers;
+        in >> floatingByDock;
+        if (in.status() != QDataStream::Ok)
+        {
+            floatingByDock.clear();
+        }
+        in >> floatingStates;
+        if (in.status() != QDataStream::Ok)
+        {
+            floatingStates.clear();
+        }
+        in >> tabContainers;
+        if (in.status() != QDataStream::Ok)
+        {
+            tabContainers.clear();
+        }
+        m_floatingWindowByDockWidget = floatingByDock;
+        m_floatingWindowStates = floatingStates;
+
+        // Take the current floating windows and tab containers apart.
+        for (QDockWidget* container : docksMatching(m_mainWindow, m_floatingWindowIdentifierPrefix))
+        {
+            auto* inner = qobject_cast<QMainWindow*>(container->widget());
+            if (!inner)
+            {
+                continue;
+            }
+            inner->removeEventFilter(this);
+            for (QDockWidget* dock : directDockWidgets(inner))
+            {
+                dock->setParent(m_mainWindow);
+                if (!m_mainWindow->restoreDockWidget(dock))
+                {
+                    m_mainWindow->addDockWidget(Qt::LeftDockWidgetArea, dock);
+                }
+            }
+            m_orderedFloatingDockWidgetNames.removeAll(container->objectName());
+            delete container;
+        }
+        for (QDockWidget* container : docksMatching(m_mainWindow, m_tabContainerIdentifierPrefix))
+        {
+            auto* tabs = qobject_cast<DockTabWidget*>(container->widget());
+            if (!tabs)
+            {
+                continue;
+            }
+            const int count = tabs->count();
+            for (int i = 0; i < count; ++i)
+            {
+                tabs->removeTab(0);
+            }
+        }
+
+        QList<QPair<QMainWindow*, QByteArray>> innerWindows;
+        for (auto entry = floating.cbegin(); entry != floating.cend(); ++entry)
+        {
+            const QStringList& names = entry.value().first;
+            if (names.isEmpty() || !AnyDockWidgetsExist(names))
+            {
+                continue;
+            }
+            QList<QDockWidget*> found;
+            bool skipOverdraw = false;
+            for (const QString& name : names)
+            {
+                if (QDockWidget* dock = directDockNamed(m_mainWindow, name))
+                {
+                    found.append(dock);
+                    auto* styled = qobject_cast<StyledDockWidget*>(dock);
+                    skipOverdraw = skipOverdraw || (styled && styled->skipTitleBarOverdraw());
+                }
+            }
+            QRect geometry;
+            if (m_floatingWindowStates.contains(entry.key()))
+            {
+                geometry = m_floatingWindowStates.take(entry.key()).second;
+            }
+            QMainWindow* inner = createFloatingMainWindow(entry.key(), geometry, skipOverdraw);
+            for (QDockWidget* dock : found)
+            {
+                dock->setParent(inner);
+                inner->addDockWidget(Qt::LeftDockWidgetArea, dock);
+            }
+            innerWindows.append(qMakePair(inner, entry.value().second));
+        }
+
+        ScopedFlag updating(m_dragState.m_layoutUpdateInProgress);
+        for (auto entry = tabContainers.cbegin(); entry != tabContainers.cend(); ++entry)
+        {
+            const TabContainerType& record = entry.value();
+            if (!AnyDockWidgetsExist(record.tabNames))
+            {
+                continue;
+            }
+            QMainWindow* parent = m_mainWindow;
+            if (!record.floatingDockName.isEmpty())
+            {
+                QDockWidget* floatingContainer = directDockNamed(m_mainWindow, record.floatingDockName);
+                parent = floatingContainer ? qobject_cast<QMainWindow*>(floatingContainer->widget()) : nullptr;
+                if (!parent)
+                {
+                    continue;
+                }
+            }
+            DockTabWidget* tabs = createTabWidget(parent, nullptr, entry.key());
+            for (const QString& name : record.tabNames)
+            {
+                auto* dock = m_mainWindow->findChild<QDockWidget*>(name);
+                if (dock && dock->allowedAreas() != Qt::NoDockWidgetArea)
+                {
+                    tabs->addTab(dock);
+                }
+            }
+            tabs->setCurrentIndex(record.currentIndex);
+        }
+
+        bool restored = true;
+        for (const auto& inner : innerWindows)
+        {
+            restored = inner.first->restoreState(inner.second, 0) && restored;
+        }
+        restored = m_mainWindow->restoreState(mainState, 0) && restored;
+
+        for (QDockWidget* dock : directDockWidgets(m_mainWindow))
+        {
+            if (dock->allowedAreas() == Qt::NoDockWidgetArea)
+            {
+                makeDockWidgetFloating(dock, dock->geometry());
+            }
+        }
+        UpdateTitleBars(m_mainWindow);
+        for (const auto& inner : innerWindows)
+        {
+            UpdateTitleBars(inner.first);
+        }
+        return restored;
+    }
+} // namespace VqQtComponents

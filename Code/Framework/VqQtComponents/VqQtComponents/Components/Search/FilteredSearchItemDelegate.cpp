@@ -1,0 +1,103 @@
+#include <VqQtComponents/Components/Search/FilteredSearchItemDelegate.h>
+
+#include <VqQtComponents/Components/Search/FilteredSearchWidget.h>
+#include <VqQtComponents/Components/Search/SearchTypeSelector.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        const QString SeparatorMark = QStringLiteral("-------");
+    }
+
+    FilteredSearchItemDelegate::FilteredSearchItemDelegate(QWidget* parent)
+        : QStyledItemDelegate(parent)
+    {
+    }
+
+    QString FilteredSearchItemDelegate::highlightMatches(QString text, const QString& filter)
+    {
+        const QString open = QStringLiteral("<span style=\"background-color: %1\">").arg(FilteredSearchWidget::GetBackgroundColor());
+        int from = -1;
+        while (true)
+        {
+            const int at = text.lastIndexOf(filter, from, Qt::CaseInsensitive);
+            if (at < 0)
+            {
+                break;
+            }
+            text.insert(at + filter.size(), QStringLiteral("</span>"));
+            text.insert(at, open);
+            if (at == 0)
+            {
+                break;
+            }
+            from = at - 1;
+        }
+        return text;
+    }
+
+    void FilteredSearchItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        painter->save();
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+
+        bool hadIcon = false;
+        if (!item.icon.isNull())
+        {
+            hadIcon = true;
+            QRect iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, item.widget);
+            iconRect.setLeft(-iconRect.width());
+            item.icon.paint(painter, iconRect, item.decorationAlignment, QIcon::Normal, QIcon::On);
+            item.icon = QIcon();
+            item.decorationSize = QSize(0, 0);
+        }
+
+        if (item.text.contains(SeparatorMark))
+        {
+            painter->setPen(QColor(FilteredSearchWidget::GetSeparatorColor()));
+            const int centre = (item.rect.top() + item.rect.bottom()) / 2;
+            painter->drawLine(0, centre + 3, item.rect.right(), centre + 4);
+            painter->restore();
+            return;
+        }
+
+        QString text = item.text;
+        item.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        const QString filter = m_selector ? m_selector->filterString() : QString();
+        if (!filter.isEmpty() && !hadIcon && (item.features & QStyleOptionViewItem::HasCheckIndicator))
+        {
+            text = highlightMatches(text, filter);
+        }
+
+        QTextDocument document;
+        document.setDefaultFont(item.font);
+        document.setDefaultStyleSheet(QStringLiteral("body {color: %1}").arg(item.palette.text().color().name()));
+        document.setHtml(QStringLiteral("<body>%1</body>").arg(text));
+        const QStyle* proxy = item.widget ? item.widget->style()->proxy() : style;
+        const QRect textRect = proxy->subElementRect(QStyle::SE_ItemViewItemText, &item, nullptr);
+        painter->translate(textRect.left() + 2, textRect.top() + 1);
+        document.setTextWidth(textRect.width());
+        document.drawContents(painter, QRectF(0, 3, textRect.width(), textRect.height() + 3));
+        painter->restore();
+    }
+
+    QSize FilteredSearchItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (item.text.contains(SeparatorMark))
+        {
+            return QSize(0, 6);
+        }
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,77 @@
+#include <VqQtComponents/Components/Search/SearchLineEdit.h>
+
+#include <VqQtComponents/Components/Style.h>
+
+#include <QAction>
+#include <QCompleter>
+#include <QIcon>
+#include <QVariant>
+#include <QMenu>
+#include <QStyle>
+
+namespace VqQtComponents
+{
+    SearchLineEdit::SearchLineEdit(QWidget* parent)
+        : QLineEdit(parent)
+    {
+        setProperty("class", QStringLiteral("SearchLineEdit"));
+        Style::initializeResources();
+        m_searchAction = new QAction(QIcon(QStringLiteral(":/stylesheet/img/search.svg")), QString(), this);
+        m_searchAction->setEnabled(false);
+        addAction(m_searchAction, QLineEdit::LeadingPosition);
+    }
+
+    void SearchLineEdit::setErrorState(bool errorState)
+    {
+        if (errorState == m_errorState)
+        {
+            return;
+        }
+        m_errorState = errorState;
+        // The style draws the error look from this property once the widget is polished again.
+        setProperty("HasExternalError", errorState);
+        style()->unpolish(this);
+        style()->polish(this);
+        Q_EMIT errorStateChanged(errorState);
+    }
+
+    void SearchLineEdit::setMenu(QMenu* menu)
+    {
+        if (!menu)
+        {
+            return;
+        }
+        m_menu = menu;
+        removeAction(m_searchAction);
+        m_searchAction = new QAction(QIcon(QStringLiteral(":/stylesheet/img/16x16/Search_more.png")), QString(), this);
+        m_searchAction->setEnabled(true);
+        addAction(m_searchAction, QLineEdit::LeadingPosition);
+        connect(m_searchAction, &QAction::triggered, this, &SearchLineEdit::displayMenu);
+    }
+
+    void SearchLineEdit::displayMenu()
+    {
+        if (!m_menu)
+        {
+            return;
+        }
+        QAction* chosen = m_menu->exec(mapToGlobal(QPoint(0, height() - 1)));
+        Q_EMIT menuEntryClicked(chosen);
+    }
+
+    void SearchLineEdit::setIconToolTip(const QString& toolTip)
+    {
+        m_searchAction->setToolTip(toolTip);
+    }
+
+    QString SearchLineEdit::userInputText() const
+    {
+        const QString line = text();
+        const QCompleter* complete = completer();
+        if (complete && !line.isEmpty() && complete->currentCompletion().compare(line, Qt::CaseInsensitive) == 0)
+        {
+            return complete->completionPrefix();
+        }
+        return line;
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,73 @@
+#include <VqQtComponents/Components/Widgets/InputDialog.h>
+
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+namespace VqQtComponents
+{
+    InputDialog::InputDialog(QWidget* parent)
+        : QInputDialog(parent)
+    {
+    }
+
+    void InputDialog::SetValidator(QValidator* validator)
+    {
+        m_validator = validator;
+        applyToLineEdit();
+    }
+
+    void InputDialog::SetRegularExpressionValidator(const QString& pattern)
+    {
+        m_validator = new QRegularExpressionValidator(QRegularExpression(pattern), this);
+        applyToLineEdit();
+    }
+
+    void InputDialog::SetMaxLength(int length)
+    {
+        m_maxLength = length;
+        applyToLineEdit();
+    }
+
+    void InputDialog::show()
+    {
+        QInputDialog::show();
+        applyToLineEdit();
+    }
+
+    int InputDialog::exec()
+    {
+        setWindowModality(Qt::WindowModal);
+        QInputDialog::show();
+        applyToLineEdit();
+        return QInputDialog::exec();
+    }
+
+    void InputDialog::applyToLineEdit()
+    {
+        auto* lineEdit = findChild<QLineEdit*>();
+        if (!lineEdit)
+        {
+            return;
+        }
+        lineEdit->setValidator(m_validator);
+        if (m_maxLength >= 1)
+        {
+            lineEdit->setMaxLength(m_maxLength);
+        }
+    }
+
+    QString InputDialog::getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode mode,
+                                 const QString& text, const QString& validationPattern)
+    {
+        InputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(label);
+        dialog.setTextValue(text);
+        dialog.setTextEchoMode(mode);
+        if (!validationPattern.isEmpty())
+        {
+            dialog.SetRegularExpressionValidator(validationPattern);
+        }
+        return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    }
+} // namespace VqQtComponents
