@@ -1,0 +1,64 @@
+#pragma once
+// The style's private record: the application palette it hands out and one
+// configuration record per styled widget kind, in the order the style loads them.
+// The hooks receive references to these records; a reload overwrites them in place.
+
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
+#include <VqQtComponents/Components/Widgets/TabWidget.h>
+#include <VqQtComponents/Components/Widgets/Text.h>
+#include <VqQtComponents/Components/Widgets/ToolBar.h>
+#include <VqQtComponents/Components/Widgets/ToolButton.h>
+#include <VqQtComponents/Components/Widgets/TreeView.h>
+
+#include <QFileSystemWatcher>
+#include <QPalette>
+#include <QSet>
+
+namespace VqQtComponents
+{
+    // One line per widget kind, each under its comment, so that kinds added side by side merge cleanly.
+    struct Style::Data
+    {
+        QPalette palette;
+        // push button
+        // radio button
+        // check box
+        // progress bar
+        // slider
+        // card
+        // colour picker
+        // eyedropper
+        // palette view
+        PaletteView::Config paletteView{};
+        // line edit
+        // combo box
+        // browse edit
+        // breadcrumbs
+        // spin box
+        SpinBox::Config spinBox{};
+        // scroll bar
+        // tab widget
+        TabWidget::Config tabWidget{};
+        // table view
+        // text
+        Text::Config text{};
+        // filtered search widget
+        // asset folder thumbnail view
+        // title bar
+        // menu
+        // tool button
+        ToolButton::Config toolButton{};
+        // dock bar button
+        // status bar
+        // drag and drop
+        // tool bar
+        ToolBar::Config toolBar{};
+        // tree view
+        TreeView::Config treeView{};
+
+        QFileSystemWatcher configWatcher;
+        QSet<QWidget*> repolishSet;
+    };
+} // namespace VqQtComponents
