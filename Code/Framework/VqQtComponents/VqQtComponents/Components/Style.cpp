@@ -20,6 +20,7 @@ static void registerComponentResources()
 {
     static const bool registered = [] {
         Q_INIT_RESOURCE(VqQtComponents);
+        Q_INIT_RESOURCE(StyleWidgets);
         return true;
     }();
     (void)registered;
@@ -72,6 +73,7 @@ namespace VqQtComponents
             [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::polish(s, w, d.spinBox); },
             // spin box
             // line edit
+            [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::polish(s, w, d.lineEdit); },
             // browse edit
             // combo box
             // asset folder thumbnail view
@@ -100,6 +102,7 @@ namespace VqQtComponents
             [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::unpolish(s, w, d.spinBox); },
             // spin box
             // line edit
+            [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::unpolish(s, w, d.lineEdit); },
             // browse edit
             // combo box
             // filtered search widget
@@ -146,12 +149,14 @@ namespace VqQtComponents
     {
         registerComponentResources();
         // Shared watchers of the widget kinds, counted so that several styles may exist.
+        LineEdit::initializeWatcher();
         TreeView::initializeWatcher();
 
         QFileSystemWatcher* watcher = &m_data->configWatcher;
         Data& d = *m_data;
         // One line per widget kind, in the order of the records.
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
+        loadWidgetConfig<LineEdit>(this, watcher, &d.lineEdit, QStringLiteral("LineEditConfig.ini"));
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
         loadWidgetConfig<TabWidget>(this, watcher, &d.tabWidget, QStringLiteral("TabWidgetConfig.ini"));
         loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
@@ -165,6 +170,7 @@ namespace VqQtComponents
 
     Style::~Style()
     {
+        LineEdit::uninitializeWatcher();
         TreeView::uninitializeWatcher();
         m_data.reset();
     }

@@ -5,6 +5,7 @@
 
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
+#include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 #include <VqQtComponents/Components/Widgets/Text.h>
@@ -33,6 +34,7 @@ namespace VqQtComponents
         // palette view
         PaletteView::Config paletteView{};
         // line edit
+        LineEdit::Config lineEdit{};
         // combo box
         // browse edit
         // breadcrumbs

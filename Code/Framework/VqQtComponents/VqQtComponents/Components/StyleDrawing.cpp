@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -261,7 +262,12 @@ namespace VqQtComponents
         {
         // focus rectangle
         // tool panel
-        // line edit panel
+        case PE_PanelLineEdit:
+            if (LineEdit::drawFrame(this, option, painter, widget, d.lineEdit))
+            {
+                return;
+            }
+            break;
         case PE_IndicatorArrowDown:
             // combo box
             // push button
@@ -415,7 +421,15 @@ namespace VqQtComponents
                 return QProxyStyle::subElementRect(element, &copy, widget);
             }
             break;
-        // line edit contents
+        case SE_LineEditContents:
+        {
+            const QRect rect = LineEdit::lineEditContentsRect(this, element, option, widget, m_data->lineEdit);
+            if (!rect.isNull())
+            {
+                return rect;
+            }
+            break;
+        }
         default:
             break;
         }
@@ -493,7 +507,12 @@ namespace VqQtComponents
         {
         case SP_MessageBoxInformation:
             return QIcon(QStringLiteral(":/stylesheet/img/UI20/Info.svg"));
-        // line edit clear button
+        case SP_LineEditClearButton:
+            if (qobject_cast<const QLineEdit*>(widget))
+            {
+                return LineEdit::clearButtonIcon(option, widget, m_data->lineEdit);
+            }
+            break;
         default:
             break;
         }
