@@ -61,6 +61,7 @@ namespace VqQtComponents
         const Hook PolishChain[] = {
             // push button
             // check box
+            [](Style* s, QWidget* w, const Style::Data& d) { return CheckBox::polish(s, w, d.checkBox); },
             // radio button
             // slider
             // card
@@ -155,6 +156,7 @@ namespace VqQtComponents
         QFileSystemWatcher* watcher = &m_data->configWatcher;
         Data& d = *m_data;
         // One line per widget kind, in the order of the records.
+        loadWidgetConfig<CheckBox>(this, watcher, &d.checkBox, QStringLiteral("CheckBoxConfig.ini"));
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
         loadWidgetConfig<LineEdit>(this, watcher, &d.lineEdit, QStringLiteral("LineEditConfig.ini"));
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));

@@ -4,6 +4,7 @@
 // The hooks receive references to these records; a reload overwrites them in place.
 
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/CheckBox.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
@@ -26,6 +27,7 @@ namespace VqQtComponents
         // push button
         // radio button
         // check box
+        CheckBox::Config checkBox{};
         // progress bar
         // slider
         // card

@@ -12,6 +12,7 @@
 #include <VqQtComponents/Components/Widgets/TableView.h>
 #include <VqQtComponents/Components/Widgets/VectorInput.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -105,7 +106,12 @@ namespace VqQtComponents
         switch (type)
         {
         // push button
-        // check box
+        case CT_CheckBox:
+            if (qobject_cast<const QCheckBox*>(widget))
+            {
+                return CheckBox::sizeFromContents(this, type, option, contentsSize, widget, d.checkBox);
+            }
+            break;
         // radio button
         case CT_ToolButton:
             if (qobject_cast<const QToolButton*>(widget))
@@ -146,8 +152,19 @@ namespace VqQtComponents
         switch (element)
         {
         // push button bevel
-        // check box
-        // check box label
+        case CE_CheckBox:
+            if (qobject_cast<const QCheckBox*>(widget) && CheckBox::drawCheckBox(this, option, painter, widget, d.checkBox))
+            {
+                return;
+            }
+            break;
+        case CE_CheckBoxLabel:
+            if (qobject_cast<const QCheckBox*>(widget) &&
+                CheckBox::drawCheckBoxLabel(this, option, painter, widget, d.checkBox))
+            {
+                return;
+            }
+            break;
         // radio button
         // radio button label
         case CE_TabBarTabLabel:
