@@ -60,9 +60,11 @@ namespace VqQtComponents
         // each under its comment, so that hooks added side by side merge cleanly.
         const Hook PolishChain[] = {
             // push button
+            [](Style* s, QWidget* w, const Style::Data& d) { return PushButton::polish(s, w, d.pushButton); },
             // check box
             [](Style* s, QWidget* w, const Style::Data& d) { return CheckBox::polish(s, w, d.checkBox); },
             // radio button
+            [](Style* s, QWidget* w, const Style::Data& d) { return RadioButton::polish(s, w, d.radioButton); },
             // slider
             // card
             // colour picker
@@ -94,6 +96,7 @@ namespace VqQtComponents
             // tree view
             [](Style* s, QWidget* w, const Style::Data& d) { return TreeView::polish(s, w, d.treeView); },
             // dialog button box
+            [](Style* s, QWidget* w, const Style::Data&) { return DialogButtonBox::polish(s, w); },
             // scroll bar
         };
 
@@ -156,7 +159,10 @@ namespace VqQtComponents
         QFileSystemWatcher* watcher = &m_data->configWatcher;
         Data& d = *m_data;
         // One line per widget kind, in the order of the records.
+        loadWidgetConfig<PushButton>(this, watcher, &d.pushButton, QStringLiteral("PushButtonConfig.ini"));
+        loadWidgetConfig<RadioButton>(this, watcher, &d.radioButton, QStringLiteral("RadioButtonConfig.ini"));
         loadWidgetConfig<CheckBox>(this, watcher, &d.checkBox, QStringLiteral("CheckBoxConfig.ini"));
+        loadWidgetConfig<ProgressBar>(this, watcher, &d.progressBar, QStringLiteral("ProgressBarConfig.ini"));
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
         loadWidgetConfig<LineEdit>(this, watcher, &d.lineEdit, QStringLiteral("LineEditConfig.ini"));
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));

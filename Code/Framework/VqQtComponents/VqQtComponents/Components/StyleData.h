@@ -4,9 +4,11 @@
 // The hooks receive references to these records; a reload overwrites them in place.
 
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/BasicButtons.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
+#include <VqQtComponents/Components/Widgets/PushButton.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 #include <VqQtComponents/Components/Widgets/Text.h>
@@ -25,10 +27,13 @@ namespace VqQtComponents
     {
         QPalette palette;
         // push button
+        PushButton::Config pushButton{};
         // radio button
+        RadioButton::Config radioButton{};
         // check box
         CheckBox::Config checkBox{};
         // progress bar
+        ProgressBar::Config progressBar{};
         // slider
         // card
         // colour picker

@@ -21,6 +21,9 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionMenuItem>
@@ -105,14 +108,24 @@ namespace VqQtComponents
         const Data& d = *m_data;
         switch (type)
         {
-        // push button
+        case CT_PushButton:
+            if (qobject_cast<const QPushButton*>(widget))
+            {
+                return PushButton::sizeFromContents(this, type, option, contentsSize, widget, d.pushButton);
+            }
+            break;
         case CT_CheckBox:
             if (qobject_cast<const QCheckBox*>(widget))
             {
                 return CheckBox::sizeFromContents(this, type, option, contentsSize, widget, d.checkBox);
             }
             break;
-        // radio button
+        case CT_RadioButton:
+            if (qobject_cast<const QRadioButton*>(widget))
+            {
+                return RadioButton::sizeFromContents(this, type, option, contentsSize, widget, d.radioButton);
+            }
+            break;
         case CT_ToolButton:
             if (qobject_cast<const QToolButton*>(widget))
             {
@@ -120,7 +133,12 @@ namespace VqQtComponents
             }
             break;
         // combo box
-        // progress bar
+        case CT_ProgressBar:
+            if (qobject_cast<const QProgressBar*>(widget))
+            {
+                return ProgressBar::sizeFromContents(this, type, option, contentsSize, widget, d.progressBar);
+            }
+            break;
         case CT_TabBarTab:
         {
             const QSize size = TabBar::sizeFromContents(this, type, option, contentsSize, widget, d.tabWidget);
@@ -151,7 +169,13 @@ namespace VqQtComponents
         const Data& d = *m_data;
         switch (element)
         {
-        // push button bevel
+        case CE_PushButtonBevel:
+            if (qobject_cast<const QPushButton*>(widget) &&
+                PushButton::drawPushButtonBevel(this, option, painter, widget, d.pushButton))
+            {
+                return;
+            }
+            break;
         case CE_CheckBox:
             if (qobject_cast<const QCheckBox*>(widget) && CheckBox::drawCheckBox(this, option, painter, widget, d.checkBox))
             {
@@ -165,8 +189,20 @@ namespace VqQtComponents
                 return;
             }
             break;
-        // radio button
-        // radio button label
+        case CE_RadioButton:
+            if (qobject_cast<const QRadioButton*>(widget) &&
+                RadioButton::drawRadioButton(this, option, painter, widget, d.radioButton))
+            {
+                return;
+            }
+            break;
+        case CE_RadioButtonLabel:
+            if (qobject_cast<const QRadioButton*>(widget) &&
+                RadioButton::drawRadioButtonLabel(this, option, painter, widget, d.radioButton))
+            {
+                return;
+            }
+            break;
         case CE_TabBarTabLabel:
             if (qobject_cast<const QTabBar*>(widget))
             {
@@ -277,8 +313,20 @@ namespace VqQtComponents
         const Data& d = *m_data;
         switch (element)
         {
-        // focus rectangle
-        // tool panel
+        case PE_FrameFocusRect:
+            // table view
+            if ((qobject_cast<const QPushButton*>(widget) || qobject_cast<const QToolButton*>(widget)) &&
+                PushButton::drawPushButtonFocusRect(this, option, painter, widget, d.pushButton))
+            {
+                return;
+            }
+            break;
+        case PE_PanelButtonTool:
+            if (PushButton::drawPushButtonBevel(this, option, painter, widget, d.pushButton))
+            {
+                return;
+            }
+            break;
         case PE_PanelLineEdit:
             if (LineEdit::drawFrame(this, option, painter, widget, d.lineEdit))
             {
@@ -287,7 +335,10 @@ namespace VqQtComponents
             break;
         case PE_IndicatorArrowDown:
             // combo box
-            // push button
+            if (PushButton::drawIndicatorArrowDown(this, option, painter, widget, d.pushButton))
+            {
+                return;
+            }
             if (ToolButton::drawIndicatorArrowDown(this, option, painter, widget, d.toolButton))
             {
                 return;
@@ -378,7 +429,11 @@ namespace VqQtComponents
             return QProxyStyle::generatedIconPixmap(QIcon::Active, pixmap, option);
         }
         // card
-        // push button
+        const QPixmap tinted = PushButton::generatedIconPixmap(iconMode, pixmap, option, m_data->pushButton);
+        if (!tinted.isNull())
+        {
+            return tinted;
+        }
         return QProxyStyle::generatedIconPixmap(iconMode, pixmap, option);
     }
 
@@ -465,11 +520,17 @@ namespace VqQtComponents
         {
         case PM_ButtonMargin:
             value = ToolButton::buttonMargin(this, option, widget, d.toolButton);
-            // push button
+            if (value == -1)
+            {
+                value = PushButton::buttonMargin(this, option, widget, d.pushButton);
+            }
             break;
         case PM_MenuButtonIndicator:
             value = ToolButton::menuButtonIndicatorWidth(this, option, widget, d.toolButton);
-            // push button
+            if (value == -1)
+            {
+                value = PushButton::menuButtonIndicatorWidth(this, option, widget, d.pushButton);
+            }
             break;
         case PM_DefaultFrameWidth:
         {
