@@ -98,6 +98,7 @@ namespace VqQtComponents
             // dialog button box
             [](Style* s, QWidget* w, const Style::Data&) { return DialogButtonBox::polish(s, w); },
             // scroll bar
+            [](Style* s, QWidget* w, const Style::Data& d) { return ScrollBar::polish(s, w, d.scrollBar); },
         };
 
         const Hook UnpolishChain[] = {
@@ -119,6 +120,7 @@ namespace VqQtComponents
             // menu
             // busy label
             // scroll bar
+            [](Style* s, QWidget* w, const Style::Data& d) { return ScrollBar::unpolish(s, w, d.scrollBar); },
         };
 
         template<std::size_t Count>
@@ -154,6 +156,7 @@ namespace VqQtComponents
         registerComponentResources();
         // Shared watchers of the widget kinds, counted so that several styles may exist.
         LineEdit::initializeWatcher();
+        ScrollBar::initializeWatcher();
         TreeView::initializeWatcher();
 
         QFileSystemWatcher* watcher = &m_data->configWatcher;
@@ -166,6 +169,7 @@ namespace VqQtComponents
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
         loadWidgetConfig<LineEdit>(this, watcher, &d.lineEdit, QStringLiteral("LineEditConfig.ini"));
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
+        loadWidgetConfig<ScrollBar>(this, watcher, &d.scrollBar, QStringLiteral("ScrollBarConfig.ini"));
         loadWidgetConfig<TabWidget>(this, watcher, &d.tabWidget, QStringLiteral("TabWidgetConfig.ini"));
         loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
         loadWidgetConfig<ToolButton>(this, watcher, &d.toolButton, QStringLiteral("ToolButtonConfig.ini"));
@@ -179,6 +183,7 @@ namespace VqQtComponents
     Style::~Style()
     {
         LineEdit::uninitializeWatcher();
+        ScrollBar::uninitializeWatcher();
         TreeView::uninitializeWatcher();
         m_data.reset();
     }

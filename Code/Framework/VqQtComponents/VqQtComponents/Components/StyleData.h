@@ -9,6 +9,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/PushButton.h>
+#include <VqQtComponents/Components/Widgets/ScrollBar.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 #include <VqQtComponents/Components/Widgets/Text.h>
@@ -48,6 +49,7 @@ namespace VqQtComponents
         // spin box
         SpinBox::Config spinBox{};
         // scroll bar
+        ScrollBar::Config scrollBar{};
         // tab widget
         TabWidget::Config tabWidget{};
         // table view

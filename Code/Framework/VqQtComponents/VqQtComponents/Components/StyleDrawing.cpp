@@ -394,7 +394,12 @@ namespace VqQtComponents
         {
         // spin box
         // combo box
-        // scroll bar
+        case CC_ScrollBar:
+            if (ScrollBar::drawScrollBar(this, option, painter, widget, d.scrollBar))
+            {
+                return;
+            }
+            break;
         // slider
         case CC_ToolButton:
             // dock bar button
