@@ -88,6 +88,7 @@ namespace VqQtComponents
             // tab widget
             [](Style* s, QWidget* w, const Style::Data& d) { return TabWidget::polish(s, w, d.tabWidget); },
             // menu
+            [](Style* s, QWidget* w, const Style::Data& d) { return Menu::polish(s, w, d.menu); },
             // tool button
             [](Style* s, QWidget* w, const Style::Data& d) { return ToolButton::polish(s, w, d.toolButton); },
             // busy label
@@ -118,6 +119,7 @@ namespace VqQtComponents
             // tab widget
             [](Style* s, QWidget* w, const Style::Data& d) { return TabWidget::unpolish(s, w, d.tabWidget); },
             // menu
+            [](Style* s, QWidget* w, const Style::Data& d) { return Menu::unpolish(s, w, d.menu); },
             // busy label
             // scroll bar
             [](Style* s, QWidget* w, const Style::Data& d) { return ScrollBar::unpolish(s, w, d.scrollBar); },
@@ -172,7 +174,9 @@ namespace VqQtComponents
         loadWidgetConfig<ScrollBar>(this, watcher, &d.scrollBar, QStringLiteral("ScrollBarConfig.ini"));
         loadWidgetConfig<TabWidget>(this, watcher, &d.tabWidget, QStringLiteral("TabWidgetConfig.ini"));
         loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
+        loadWidgetConfig<Menu>(this, watcher, &d.menu, QStringLiteral("MenuConfig.ini"));
         loadWidgetConfig<ToolButton>(this, watcher, &d.toolButton, QStringLiteral("ToolButtonConfig.ini"));
+        loadWidgetConfig<StatusBar>(this, watcher, &d.statusBar, QStringLiteral("StatusBarConfig.ini"));
         loadWidgetConfig<ToolBar>(this, watcher, &d.toolBar, QStringLiteral("ToolBarConfig.ini"));
         loadWidgetConfig<TreeView>(this, watcher, &d.treeView, QStringLiteral("TreeViewConfig.ini"));
 

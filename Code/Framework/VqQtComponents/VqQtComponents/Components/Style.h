@@ -46,6 +46,10 @@ namespace VqQtComponents
         struct Data;
 
         //! Makes the proxy over `style` and loads every widget kind's configuration.
+        //! The negated widths of the menu's shadow band (Qt itself never asks for these).
+        static constexpr PixelMetric PM_MenuHorizontalShadowMargin = PixelMetric(PM_CustomBase + 1);
+        static constexpr PixelMetric PM_MenuVerticalShadowMargin = PixelMetric(PM_CustomBase + 2);
+
         explicit Style(QStyle* style);
         ~Style() override;
 

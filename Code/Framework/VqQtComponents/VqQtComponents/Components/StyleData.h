@@ -10,6 +10,7 @@
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/PushButton.h>
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
+#include <VqQtComponents/Components/Widgets/StatusBarAndMenu.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 #include <VqQtComponents/Components/Widgets/Text.h>
@@ -59,10 +60,12 @@ namespace VqQtComponents
         // asset folder thumbnail view
         // title bar
         // menu
+        Menu::Config menu{};
         // tool button
         ToolButton::Config toolButton{};
         // dock bar button
         // status bar
+        StatusBar::Config statusBar{};
         // drag and drop
         // tool bar
         ToolBar::Config toolBar{};

@@ -372,8 +372,18 @@ namespace VqQtComponents
             }
             break;
         }
-        // status bar panel
-        // menu panel
+        case PE_PanelStatusBar:
+            if (StatusBar::drawPanelStatusBar(this, option, painter, widget, d.statusBar))
+            {
+                return;
+            }
+            break;
+        case PE_PanelMenu:
+            if (Menu::drawFrame(this, option, painter, widget, d.menu))
+            {
+                return;
+            }
+            break;
         default:
             break;
         }
@@ -551,7 +561,12 @@ namespace VqQtComponents
         case PM_DockWidgetSeparatorExtent:
             return 3;
         // title bar height
-        // menu margins
+        case PM_MenuHMargin:
+            value = Menu::horizontalMargin(this, option, widget, d.menu);
+            break;
+        case PM_MenuVMargin:
+            value = Menu::verticalMargin(this, option, widget, d.menu);
+            break;
         case PM_ToolBarItemSpacing:
             value = ToolBar::itemSpacing(this, option, widget, d.toolBar);
             break;
@@ -571,10 +586,21 @@ namespace VqQtComponents
         case PM_TabCloseIndicatorWidth:
         case PM_TabCloseIndicatorHeight:
             return TabBar::closeButtonSize(this, option, widget, d.tabWidget);
-        // sub-menu overlap
+        case PM_SubMenuOverlap:
+        {
+            const int overlap = Menu::subMenuOverlap(this, option, widget, d.menu);
+            return overlap != Menu::Declined ? overlap : QProxyStyle::pixelMetric(metric, option, widget);
+        }
         case PM_HeaderDefaultSectionSizeVertical:
             return 24;
         default:
+            if (metric == PM_MenuHorizontalShadowMargin || metric == PM_MenuVerticalShadowMargin)
+            {
+                const int shadow = metric == PM_MenuHorizontalShadowMargin
+                    ? Menu::horizontalShadowMargin(this, option, widget, d.menu)
+                    : Menu::verticalShadowMargin(this, option, widget, d.menu);
+                return shadow != Menu::Declined ? shadow : QProxyStyle::pixelMetric(metric, option, widget);
+            }
             break;
         }
         return value != -1 ? value : QProxyStyle::pixelMetric(metric, option, widget);
