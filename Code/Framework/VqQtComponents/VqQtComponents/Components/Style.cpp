@@ -79,6 +79,7 @@ namespace VqQtComponents
             [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::polish(s, w, d.lineEdit); },
             // browse edit
             // combo box
+            [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::polish(s, w, d.comboBox); },
             // asset folder thumbnail view
             // filtered search widget
             // table view
@@ -111,6 +112,7 @@ namespace VqQtComponents
             [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::unpolish(s, w, d.lineEdit); },
             // browse edit
             // combo box
+            [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::unpolish(s, w, d.comboBox); },
             // filtered search widget
             // table view
             // title bar
@@ -159,6 +161,7 @@ namespace VqQtComponents
         // Shared watchers of the widget kinds, counted so that several styles may exist.
         LineEdit::initializeWatcher();
         ScrollBar::initializeWatcher();
+        ComboBox::initializeWatcher();
         TreeView::initializeWatcher();
 
         QFileSystemWatcher* watcher = &m_data->configWatcher;
@@ -170,6 +173,7 @@ namespace VqQtComponents
         loadWidgetConfig<ProgressBar>(this, watcher, &d.progressBar, QStringLiteral("ProgressBarConfig.ini"));
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
         loadWidgetConfig<LineEdit>(this, watcher, &d.lineEdit, QStringLiteral("LineEditConfig.ini"));
+        loadWidgetConfig<ComboBox>(this, watcher, &d.comboBox, QStringLiteral("ComboBoxConfig.ini"));
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
         loadWidgetConfig<ScrollBar>(this, watcher, &d.scrollBar, QStringLiteral("ScrollBarConfig.ini"));
         loadWidgetConfig<TabWidget>(this, watcher, &d.tabWidget, QStringLiteral("TabWidgetConfig.ini"));
@@ -188,6 +192,7 @@ namespace VqQtComponents
     {
         LineEdit::uninitializeWatcher();
         ScrollBar::uninitializeWatcher();
+        ComboBox::uninitializeWatcher();
         TreeView::uninitializeWatcher();
         m_data.reset();
     }

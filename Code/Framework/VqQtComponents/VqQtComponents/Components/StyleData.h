@@ -7,6 +7,7 @@
 #include <VqQtComponents/Components/Widgets/BasicButtons.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
+#include <VqQtComponents/Components/Widgets/ComboBox.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/PushButton.h>
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
@@ -45,6 +46,7 @@ namespace VqQtComponents
         // line edit
         LineEdit::Config lineEdit{};
         // combo box
+        ComboBox::Config comboBox{};
         // browse edit
         // breadcrumbs
         // spin box

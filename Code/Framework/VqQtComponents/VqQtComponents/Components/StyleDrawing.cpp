@@ -132,7 +132,12 @@ namespace VqQtComponents
                 return ToolButton::sizeFromContents(this, type, option, contentsSize, widget, d.toolButton);
             }
             break;
-        // combo box
+        case CT_ComboBox:
+            if (qobject_cast<const QComboBox*>(widget))
+            {
+                return ComboBox::sizeFromContents(this, type, option, contentsSize, widget, d.comboBox);
+            }
+            break;
         case CT_ProgressBar:
             if (qobject_cast<const QProgressBar*>(widget))
             {
@@ -251,7 +256,13 @@ namespace VqQtComponents
             }
             break;
         // header
-        // combo box label
+        case CE_ComboBoxLabel:
+            if (qobject_cast<const QComboBox*>(widget) &&
+                ComboBox::drawComboBoxLabel(this, option, painter, widget, d.comboBox))
+            {
+                return;
+            }
+            break;
         case CE_ItemViewItem:
         {
             const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
@@ -334,7 +345,11 @@ namespace VqQtComponents
             }
             break;
         case PE_IndicatorArrowDown:
-            // combo box
+            if (qobject_cast<const QComboBox*>(widget) &&
+                ComboBox::drawIndicatorArrow(this, option, painter, widget, d.comboBox))
+            {
+                return;
+            }
             if (PushButton::drawIndicatorArrowDown(this, option, painter, widget, d.pushButton))
             {
                 return;
@@ -350,7 +365,12 @@ namespace VqQtComponents
                 return;
             }
             break;
-        // item check indicator
+        case PE_IndicatorItemViewItemCheck:
+            if (ComboBox::drawItemCheckIndicator(this, option, painter, widget, d.comboBox))
+            {
+                return;
+            }
+            break;
         case PE_IndicatorItemViewItemDrop:
             if (PaletteView::drawDropIndicator(this, option, painter, widget, d.paletteView))
             {
@@ -403,7 +423,12 @@ namespace VqQtComponents
         switch (control)
         {
         // spin box
-        // combo box
+        case CC_ComboBox:
+            if (ComboBox::drawComboBox(this, option, painter, widget, d.comboBox))
+            {
+                return;
+            }
+            break;
         case CC_ScrollBar:
             if (ScrollBar::drawScrollBar(this, option, painter, widget, d.scrollBar))
             {
@@ -480,7 +505,16 @@ namespace VqQtComponents
                 }
             }
             break;
-        // combo box pop-up
+        case CC_ComboBox:
+            if (subControl == SC_ComboBoxListBoxPopup && qstyleoption_cast<const QStyleOptionComboBox*>(option))
+            {
+                const QRect rect = ComboBox::comboBoxListBoxPopupRect(this, option, widget, d.comboBox);
+                if (!rect.isNull())
+                {
+                    return rect;
+                }
+            }
+            break;
         // slider groove
         // slider handle
         case CC_ToolButton:
