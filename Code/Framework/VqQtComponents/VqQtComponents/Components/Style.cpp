@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/StyleData.h>
 #include <VqQtComponents/Components/Utilities/ToolTipText.h>
 #include <VqQtComponents/Components/Widgets/TabBar.h>
+#include <VqQtComponents/Components/Widgets/TableView.h>
 #include <VqQtComponents/Components/Widgets/VectorInput.h>
 
 #include <QApplication>
@@ -83,6 +84,7 @@ namespace VqQtComponents
             // asset folder thumbnail view
             // filtered search widget
             // table view
+            [](Style* s, QWidget* w, const Style::Data& d) { return TableView::polish(s, w, d.scrollBar, d.tableView); },
             // title bar
             // tab bar
             [](Style* s, QWidget* w, const Style::Data& d) { return TabBar::polish(s, w, d.tabWidget); },
@@ -115,6 +117,7 @@ namespace VqQtComponents
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::unpolish(s, w, d.comboBox); },
             // filtered search widget
             // table view
+            [](Style* s, QWidget* w, const Style::Data& d) { return TableView::unpolish(s, w, d.scrollBar, d.tableView); },
             // title bar
             // tab bar
             [](Style* s, QWidget* w, const Style::Data& d) { return TabBar::unpolish(s, w, d.tabWidget); },
@@ -177,6 +180,7 @@ namespace VqQtComponents
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
         loadWidgetConfig<ScrollBar>(this, watcher, &d.scrollBar, QStringLiteral("ScrollBarConfig.ini"));
         loadWidgetConfig<TabWidget>(this, watcher, &d.tabWidget, QStringLiteral("TabWidgetConfig.ini"));
+        loadWidgetConfig<TableView>(this, watcher, &d.tableView, QStringLiteral("TableViewConfig.ini"));
         loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
         loadWidgetConfig<Menu>(this, watcher, &d.menu, QStringLiteral("MenuConfig.ini"));
         loadWidgetConfig<ToolButton>(this, watcher, &d.toolButton, QStringLiteral("ToolButtonConfig.ini"));
@@ -447,7 +451,7 @@ namespace VqQtComponents
 
     Style::DrawWidgetSentinel::DrawWidgetSentinel(const QWidget* widget)
     {
-        auto* style = qobject_cast<Style*>(widget->style());
+        auto* style = widget ? qobject_cast<Style*>(widget->style()) : nullptr;
         if (!style)
         {
             return;

@@ -14,6 +14,7 @@
 #include <VqQtComponents/Components/Widgets/StatusBarAndMenu.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
+#include <VqQtComponents/Components/Widgets/TableView.h>
 #include <VqQtComponents/Components/Widgets/Text.h>
 #include <VqQtComponents/Components/Widgets/ToolBar.h>
 #include <VqQtComponents/Components/Widgets/ToolButton.h>
@@ -56,6 +57,7 @@ namespace VqQtComponents
         // tab widget
         TabWidget::Config tabWidget{};
         // table view
+        TableView::Config tableView{};
         // text
         Text::Config text{};
         // filtered search widget

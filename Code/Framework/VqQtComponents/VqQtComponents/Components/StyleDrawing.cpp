@@ -153,7 +153,15 @@ namespace VqQtComponents
             }
             break;
         }
-        // header section
+        case CT_HeaderSection:
+        {
+            const QSize size = TableView::sizeFromContents(this, type, option, contentsSize, widget, d.tableView);
+            if (size.isValid())
+            {
+                return size;
+            }
+            break;
+        }
         default:
             break;
         }
@@ -255,7 +263,12 @@ namespace VqQtComponents
                 }
             }
             break;
-        // header
+        case CE_Header:
+            if (qobject_cast<const QHeaderView*>(widget) && TableView::drawHeader(this, option, painter, widget, d.tableView))
+            {
+                return;
+            }
+            break;
         case CE_ComboBoxLabel:
             if (qobject_cast<const QComboBox*>(widget) &&
                 ComboBox::drawComboBoxLabel(this, option, painter, widget, d.comboBox))
@@ -325,7 +338,10 @@ namespace VqQtComponents
         switch (element)
         {
         case PE_FrameFocusRect:
-            // table view
+            if (TableView::drawFrameFocusRect(this, option, painter, d.tableView))
+            {
+                return;
+            }
             if ((qobject_cast<const QPushButton*>(widget) || qobject_cast<const QToolButton*>(widget)) &&
                 PushButton::drawPushButtonFocusRect(this, option, painter, widget, d.pushButton))
             {
@@ -533,7 +549,21 @@ namespace VqQtComponents
         }
         switch (element)
         {
-        // table view items
+        case SE_ItemViewItemDecoration:
+        case SE_ItemViewItemText:
+        case SE_ItemViewItemFocusRect:
+        {
+            const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            if (item && qobject_cast<const TableView*>(widget))
+            {
+                const QRect rect = TableView::itemViewItemRect(this, element, item, widget, m_data->tableView);
+                if (!rect.isNull())
+                {
+                    return rect;
+                }
+            }
+            break;
+        }
         case SE_TreeViewDisclosureItem:
             if (drawsBranchLines(widget) && option)
             {
