@@ -79,6 +79,7 @@ namespace VqQtComponents
             // line edit
             [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::polish(s, w, d.lineEdit); },
             // browse edit
+            [](Style* s, QWidget* w, const Style::Data& d) { return BrowseEdit::polish(s, w, d.browseEdit, d.lineEdit); },
             // combo box
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::polish(s, w, d.comboBox); },
             // asset folder thumbnail view
@@ -113,6 +114,7 @@ namespace VqQtComponents
             // line edit
             [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::unpolish(s, w, d.lineEdit); },
             // browse edit
+            [](Style* s, QWidget* w, const Style::Data& d) { return BrowseEdit::unpolish(s, w, d.browseEdit, d.lineEdit); },
             // combo box
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::unpolish(s, w, d.comboBox); },
             // filtered search widget
@@ -169,23 +171,52 @@ namespace VqQtComponents
 
         QFileSystemWatcher* watcher = &m_data->configWatcher;
         Data& d = *m_data;
-        // One line per widget kind, in the order of the records.
+        // One line per widget kind under its comment, in the order of the records.
+        // push button
         loadWidgetConfig<PushButton>(this, watcher, &d.pushButton, QStringLiteral("PushButtonConfig.ini"));
+        // radio button
         loadWidgetConfig<RadioButton>(this, watcher, &d.radioButton, QStringLiteral("RadioButtonConfig.ini"));
+        // check box
         loadWidgetConfig<CheckBox>(this, watcher, &d.checkBox, QStringLiteral("CheckBoxConfig.ini"));
+        // progress bar
         loadWidgetConfig<ProgressBar>(this, watcher, &d.progressBar, QStringLiteral("ProgressBarConfig.ini"));
+        // slider
+        // card
+        // colour picker
+        // eyedropper
+        // palette view
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
+        // line edit
         loadWidgetConfig<LineEdit>(this, watcher, &d.lineEdit, QStringLiteral("LineEditConfig.ini"));
+        // combo box
         loadWidgetConfig<ComboBox>(this, watcher, &d.comboBox, QStringLiteral("ComboBoxConfig.ini"));
+        // browse edit
+        loadWidgetConfig<BrowseEdit>(this, watcher, &d.browseEdit, QStringLiteral("BrowseEditConfig.ini"));
+        // breadcrumbs
+        // spin box
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
+        // scroll bar
         loadWidgetConfig<ScrollBar>(this, watcher, &d.scrollBar, QStringLiteral("ScrollBarConfig.ini"));
+        // tab widget
         loadWidgetConfig<TabWidget>(this, watcher, &d.tabWidget, QStringLiteral("TabWidgetConfig.ini"));
+        // table view
         loadWidgetConfig<TableView>(this, watcher, &d.tableView, QStringLiteral("TableViewConfig.ini"));
+        // text
         loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
+        // filtered search widget
+        // asset folder thumbnail view
+        // title bar
+        // menu
         loadWidgetConfig<Menu>(this, watcher, &d.menu, QStringLiteral("MenuConfig.ini"));
+        // tool button
         loadWidgetConfig<ToolButton>(this, watcher, &d.toolButton, QStringLiteral("ToolButtonConfig.ini"));
+        // dock bar button
+        // status bar
         loadWidgetConfig<StatusBar>(this, watcher, &d.statusBar, QStringLiteral("StatusBarConfig.ini"));
+        // drag and drop
+        // tool bar
         loadWidgetConfig<ToolBar>(this, watcher, &d.toolBar, QStringLiteral("ToolBarConfig.ini"));
+        // tree view
         loadWidgetConfig<TreeView>(this, watcher, &d.treeView, QStringLiteral("TreeViewConfig.ini"));
 
         // Taken once: later reloads of these files do not change them.

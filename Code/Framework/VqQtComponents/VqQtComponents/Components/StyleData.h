@@ -5,6 +5,7 @@
 
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/BasicButtons.h>
+#include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
 #include <VqQtComponents/Components/Widgets/ComboBox.h>
@@ -49,6 +50,7 @@ namespace VqQtComponents
         // combo box
         ComboBox::Config comboBox{};
         // browse edit
+        LineEdit::Config browseEdit{};
         // breadcrumbs
         // spin box
         SpinBox::Config spinBox{};

@@ -306,7 +306,12 @@ namespace VqQtComponents
             }
             break;
         }
-        // shaped frame
+        case CE_ShapedFrame:
+            if (BrowseEdit::drawFrame(this, option, painter, widget, d.browseEdit))
+            {
+                return;
+            }
+            break;
         default:
             break;
         }
