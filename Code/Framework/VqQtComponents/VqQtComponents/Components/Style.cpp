@@ -76,6 +76,7 @@ namespace VqQtComponents
             // vector element
             [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::polish(s, w, d.spinBox); },
             // spin box
+            [](Style* s, QWidget* w, const Style::Data& d) { return SpinBox::polish(s, w, d.spinBox); },
             // line edit
             [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::polish(s, w, d.lineEdit); },
             // browse edit
@@ -111,6 +112,7 @@ namespace VqQtComponents
             // vector element
             [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::unpolish(s, w, d.spinBox); },
             // spin box
+            [](Style* s, QWidget* w, const Style::Data& d) { return SpinBox::unpolish(s, w, d.spinBox); },
             // line edit
             [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::unpolish(s, w, d.lineEdit); },
             // browse edit
@@ -164,6 +166,7 @@ namespace VqQtComponents
     {
         registerComponentResources();
         // Shared watchers of the widget kinds, counted so that several styles may exist.
+        SpinBox::initializeWatcher();
         LineEdit::initializeWatcher();
         ScrollBar::initializeWatcher();
         ComboBox::initializeWatcher();
@@ -225,6 +228,7 @@ namespace VqQtComponents
 
     Style::~Style()
     {
+        SpinBox::uninitializeWatcher();
         LineEdit::uninitializeWatcher();
         ScrollBar::uninitializeWatcher();
         ComboBox::uninitializeWatcher();

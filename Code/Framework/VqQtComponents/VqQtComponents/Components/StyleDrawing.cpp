@@ -443,7 +443,12 @@ namespace VqQtComponents
         const Data& d = *m_data;
         switch (control)
         {
-        // spin box
+        case CC_SpinBox:
+            if (SpinBox::drawSpinBox(this, option, painter, widget, d.spinBox))
+            {
+                return;
+            }
+            break;
         case CC_ComboBox:
             if (ComboBox::drawComboBox(this, option, painter, widget, d.comboBox))
             {
