@@ -67,6 +67,7 @@ namespace VqQtComponents
             // radio button
             [](Style* s, QWidget* w, const Style::Data& d) { return RadioButton::polish(s, w, d.radioButton); },
             // slider
+            [](Style* s, QWidget* w, const Style::Data& d) { return Slider::polish(s, w, d.slider); },
             // card
             // colour picker
             // eyedropper
@@ -184,6 +185,7 @@ namespace VqQtComponents
         // progress bar
         loadWidgetConfig<ProgressBar>(this, watcher, &d.progressBar, QStringLiteral("ProgressBarConfig.ini"));
         // slider
+        loadWidgetConfig<Slider>(this, watcher, &d.slider, QStringLiteral("SliderConfig.ini"));
         // card
         // colour picker
         // eyedropper
@@ -224,6 +226,7 @@ namespace VqQtComponents
 
         // Taken once: later reloads of these files do not change them.
         VectorElement::initStaticVars(d.spinBox.labelSize);
+        Slider::initStaticVars(d.slider.verticalToolTipOffset, d.slider.horizontalToolTipOffset);
     }
 
     Style::~Style()

@@ -12,6 +12,7 @@
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/PushButton.h>
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
+#include <VqQtComponents/Components/Widgets/Slider.h>
 #include <VqQtComponents/Components/Widgets/StatusBarAndMenu.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
@@ -40,6 +41,7 @@ namespace VqQtComponents
         // progress bar
         ProgressBar::Config progressBar{};
         // slider
+        Slider::Config slider{};
         // card
         // colour picker
         // eyedropper

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionMenuItem>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -461,7 +462,16 @@ namespace VqQtComponents
                 return;
             }
             break;
-        // slider
+        case CC_Slider:
+            if (!qstyleoption_cast<const QStyleOptionSlider*>(option))
+            {
+                break;
+            }
+            if (Slider::drawSlider(this, option, painter, widget, d.slider))
+            {
+                return;
+            }
+            break;
         case CC_ToolButton:
             // dock bar button
             if (ToolButton::drawToolButton(this, option, painter, widget, d.toolButton))
@@ -541,8 +551,24 @@ namespace VqQtComponents
                 }
             }
             break;
-        // slider groove
-        // slider handle
+        case CC_Slider:
+            if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option))
+            {
+                QRect rect;
+                if (subControl == SC_SliderGroove)
+                {
+                    rect = Slider::sliderGrooveRect(this, slider, widget, d.slider);
+                }
+                else if (subControl == SC_SliderHandle)
+                {
+                    rect = Slider::sliderHandleRect(this, slider, widget, d.slider, true);
+                }
+                if (!rect.isNull())
+                {
+                    return rect;
+                }
+            }
+            break;
         case CC_ToolButton:
             return ToolButton::subControlRect(this, option, subControl, widget, d.toolButton);
         default:
@@ -630,8 +656,13 @@ namespace VqQtComponents
             }
             break;
         }
-        // slider thickness
-        // slider length
+        case PM_SliderThickness:
+        case PM_SliderControlThickness:
+            value = Slider::sliderThickness(this, option, widget, d.slider);
+            break;
+        case PM_SliderLength:
+            value = Slider::sliderLength(this, option, widget, d.slider);
+            break;
         case PM_DockWidgetSeparatorExtent:
             return 3;
         // title bar height
@@ -720,7 +751,8 @@ namespace VqQtComponents
         case SH_ComboBox_PopupFrameStyle:
         case SH_ComboBox_UseNativePopup:
             return 0;
-        // slider absolute-set buttons
+        case SH_Slider_AbsoluteSetButtons:
+            return Slider::styleHintAbsoluteSetButtons();
         default:
             break;
         }
