@@ -3,7 +3,11 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QScreen>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyleFactory>
@@ -188,6 +192,52 @@ namespace
         EXPECT_EQ(textOf(box)->text(), QStringLiteral("42"));
         EXPECT_EQ(changed.count(), 0);
         EXPECT_EQ(textOf(box)->selectedText(), QStringLiteral("42"));
+    }
+
+    TEST_F(SpinBoxTest, TheContextMenuStepsAndPastesOverTheWholeNumber)
+    {
+        box->setValue(5);
+        QMenu* shown = nullptr;
+        QObject::connect(box, &SpinBox::contextMenuAboutToShow, box, [&shown](QMenu* menu, QAction*, QAction*) { shown = menu; });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QCoreApplication::sendEvent(box, &event);
+        ASSERT_NE(shown, nullptr);
+        QAction* up = nullptr;
+        QAction* paste = nullptr;
+        for (QAction* action : shown->actions())
+        {
+            up = action->text() == QStringLiteral("&Step up") ? action : up;
+            paste = action->text().contains(QStringLiteral("&Paste")) ? action : paste;
+        }
+        ASSERT_NE(up, nullptr);
+        up->trigger();
+        EXPECT_EQ(box->value(), 6);
+        ASSERT_NE(paste, nullptr);
+        QApplication::clipboard()->setText(QStringLiteral("42"));
+        textOf(box)->setCursorPosition(1);
+        paste->trigger();
+        EXPECT_EQ(textOf(box)->text(), QStringLiteral("42")) << "replaced, not inserted at the cursor";
+        shown->close();
+    }
+
+    TEST_F(SpinBoxTest, ThePointerWrapsAtTheScreenEdgeWithoutAJump)
+    {
+        box->setValue(100);
+        const QRect screen = box->screen()->geometry();
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(20, 10));
+        // A move that lands at the right edge of the screen.
+        const QPoint local = box->mapFromGlobal(QPoint(screen.right(), box->mapToGlobal(QPoint(0, 10)).y()));
+        QMouseEvent edge(QEvent::MouseMove, QPointF(local), QPointF(screen.right(), box->mapToGlobal(QPoint(0, 10)).y()),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &edge);
+        const int afterEdge = box->value();
+        EXPECT_EQ(afterEdge, 101);
+        EXPECT_LT(QCursor::pos().x(), screen.left() + 50) << "the pointer went round to the left edge";
+        // Moving on from the wrapped position keeps stepping up, with no jump back.
+        const QPoint wrapped = box->mapFromGlobal(QCursor::pos());
+        move(box, wrapped.x() + 11);
+        EXPECT_EQ(box->value(), 102);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(20, 10));
     }
 
     TEST_F(SpinBoxTest, TheBoundsAreProperties)
