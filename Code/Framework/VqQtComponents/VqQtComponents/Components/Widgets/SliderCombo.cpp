@@ -52,6 +52,32 @@ namespace VqQtComponents
         {
             return a != b || std::isnan(a) || std::isnan(b);
         }
+
+        // The hard range of both combos: false when nothing changes.
+        template<class T>
+        bool storeRange(T& minimum, T& maximum, T newMinimum, T newMaximum)
+        {
+            if (newMinimum == minimum && newMaximum == maximum)
+            {
+                return false;
+            }
+            minimum = newMinimum;
+            maximum = newMaximum;
+            return true;
+        }
+
+        // One soft bound: false when it is in force with that value already.
+        template<class T>
+        bool storeSoftBound(bool& inForce, T& bound, T value)
+        {
+            if (inForce && value == bound)
+            {
+                return false;
+            }
+            inForce = true;
+            bound = value;
+            return true;
+        }
     } // namespace
 
     SliderCombo::SliderCombo(QWidget* parent)
@@ -97,60 +123,42 @@ namespace VqQtComponents
 
     void SliderCombo::setMinimum(int minimum)
     {
-        const int maximum = qMax(m_maximum, minimum);
-        if (minimum == m_minimum && maximum == m_maximum)
+        if (storeRange(m_minimum, m_maximum, minimum, qMax(m_maximum, minimum)))
         {
-            return;
+            refreshUi();
         }
-        m_minimum = minimum;
-        m_maximum = maximum;
-        refreshUi();
     }
 
     void SliderCombo::setMaximum(int maximum)
     {
-        const int minimum = qMin(m_minimum, maximum);
-        if (minimum == m_minimum && maximum == m_maximum)
+        if (storeRange(m_minimum, m_maximum, qMin(m_minimum, maximum), maximum))
         {
-            return;
+            refreshUi();
         }
-        m_minimum = minimum;
-        m_maximum = maximum;
-        refreshUi();
     }
 
     void SliderCombo::setRange(int minimum, int maximum)
     {
-        maximum = qMax(maximum, minimum);
-        if (minimum == m_minimum && maximum == m_maximum)
+        if (storeRange(m_minimum, m_maximum, minimum, qMax(maximum, minimum)))
         {
-            return;
+            refreshUi();
         }
-        m_minimum = minimum;
-        m_maximum = maximum;
-        refreshUi();
     }
 
     void SliderCombo::setSoftMinimum(int minimum)
     {
-        if (m_useSoftMinimum && minimum == m_softMinimum)
+        if (storeSoftBound(m_useSoftMinimum, m_softMinimum, minimum))
         {
-            return;
+            refreshUi();
         }
-        m_useSoftMinimum = true;
-        m_softMinimum = minimum;
-        refreshUi();
     }
 
     void SliderCombo::setSoftMaximum(int maximum)
     {
-        if (m_useSoftMaximum && maximum == m_softMaximum)
+        if (storeSoftBound(m_useSoftMaximum, m_softMaximum, maximum))
         {
-            return;
+            refreshUi();
         }
-        m_useSoftMaximum = true;
-        m_softMaximum = maximum;
-        refreshUi();
     }
 
     void SliderCombo::setSoftRange(int minimum, int maximum)
@@ -246,60 +254,42 @@ namespace VqQtComponents
 
     void SliderDoubleCombo::setMinimum(double minimum)
     {
-        const double maximum = qMax(m_maximum, minimum);
-        if (minimum == m_minimum && maximum == m_maximum)
+        if (storeRange(m_minimum, m_maximum, minimum, qMax(m_maximum, minimum)))
         {
-            return;
+            refreshUi();
         }
-        m_minimum = minimum;
-        m_maximum = maximum;
-        refreshUi();
     }
 
     void SliderDoubleCombo::setMaximum(double maximum)
     {
-        const double minimum = qMin(m_minimum, maximum);
-        if (minimum == m_minimum && maximum == m_maximum)
+        if (storeRange(m_minimum, m_maximum, qMin(m_minimum, maximum), maximum))
         {
-            return;
+            refreshUi();
         }
-        m_minimum = minimum;
-        m_maximum = maximum;
-        refreshUi();
     }
 
     void SliderDoubleCombo::setRange(double minimum, double maximum)
     {
-        maximum = qMax(maximum, minimum);
-        if (minimum == m_minimum && maximum == m_maximum)
+        if (storeRange(m_minimum, m_maximum, minimum, qMax(maximum, minimum)))
         {
-            return;
+            refreshUi();
         }
-        m_minimum = minimum;
-        m_maximum = maximum;
-        refreshUi();
     }
 
     void SliderDoubleCombo::setSoftMinimum(double minimum)
     {
-        if (std::isnan(minimum) || minimum < SmallestInt || (m_useSoftMinimum && minimum == m_softMinimum))
+        if (!std::isnan(minimum) && minimum >= SmallestInt && storeSoftBound(m_useSoftMinimum, m_softMinimum, minimum))
         {
-            return;
+            refreshUi();
         }
-        m_useSoftMinimum = true;
-        m_softMinimum = minimum;
-        refreshUi();
     }
 
     void SliderDoubleCombo::setSoftMaximum(double maximum)
     {
-        if (std::isnan(maximum) || maximum > LargestInt || (m_useSoftMaximum && maximum == m_softMaximum))
+        if (!std::isnan(maximum) && maximum <= LargestInt && storeSoftBound(m_useSoftMaximum, m_softMaximum, maximum))
         {
-            return;
+            refreshUi();
         }
-        m_useSoftMaximum = true;
-        m_softMaximum = maximum;
-        refreshUi();
     }
 
     void SliderDoubleCombo::setSoftRange(double minimum, double maximum)

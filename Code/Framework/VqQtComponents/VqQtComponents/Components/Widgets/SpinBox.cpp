@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
+#include <VqQtComponents/Components/Utilities/SharedWatcher.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/SpinBoxWatcher.h>
 
@@ -18,11 +19,10 @@
 
 namespace VqQtComponents
 {
-    QPointer<SpinBoxWatcher> SpinBox::s_spinBoxWatcher;
-    int SpinBox::s_watcherReferenceCount = 0;
-
     namespace
     {
+        SharedWatcher<SpinBoxWatcher> s_spinBoxWatcher;
+
         const char* const InitializedProperty = "SpinBoxInitializedValue";
 
         QCursor centredCursor(const QString& path)
@@ -321,26 +321,19 @@ namespace VqQtComponents
 
     void SpinBox::initializeWatcher()
     {
-        if (!s_spinBoxWatcher)
-        {
-            s_spinBoxWatcher = new SpinBoxWatcher();
-        }
-        ++s_watcherReferenceCount;
+        s_spinBoxWatcher.acquire();
     }
 
     void SpinBox::uninitializeWatcher()
     {
-        if (--s_watcherReferenceCount == 0)
-        {
-            delete s_spinBoxWatcher.data();
-            s_spinBoxWatcher = nullptr;
-        }
+        s_spinBoxWatcher.release();
     }
 
     bool SpinBox::polish(QProxyStyle* style, QWidget* widget, const Config& config)
     {
         auto* box = qobject_cast<QAbstractSpinBox*>(widget);
-        if (!box || !(qobject_cast<QSpinBox*>(widget) || qobject_cast<QDoubleSpinBox*>(widget)) || !s_spinBoxWatcher)
+        SpinBoxWatcher* watcher = s_spinBoxWatcher.get();
+        if (!box || !(qobject_cast<QSpinBox*>(widget) || qobject_cast<QDoubleSpinBox*>(widget)) || !watcher)
         {
             return false;
         }
@@ -348,7 +341,7 @@ namespace VqQtComponents
         {
             libraryStyle->repolishOnSettingsChange(box);
         }
-        s_spinBoxWatcher->m_config = config;
+        watcher->m_config = config;
         if (!box->property("PropertyInitFlag").toBool())
         {
             for (const char* name : { "SpinBoxUpButtonPressed", "SpinBoxDownButtonPressed", "SpinBoxValueIncreasing",
@@ -360,11 +353,11 @@ namespace VqQtComponents
             }
             box->setProperty("PropertyInitFlag", true);
         }
-        box->installEventFilter(s_spinBoxWatcher);
+        box->installEventFilter(watcher);
         setButtonSymbolsForStyle(box);
         if (auto* lineEdit = box->findChild<QLineEdit*>())
         {
-            lineEdit->installEventFilter(s_spinBoxWatcher);
+            lineEdit->installEventFilter(watcher);
             LineEdit::setErrorIconEnabled(lineEdit, false);
         }
         return true;
@@ -377,10 +370,10 @@ namespace VqQtComponents
         {
             return false;
         }
-        box->removeEventFilter(s_spinBoxWatcher);
+        box->removeEventFilter(s_spinBoxWatcher.get());
         if (auto* lineEdit = box->findChild<QLineEdit*>())
         {
-            lineEdit->removeEventFilter(s_spinBoxWatcher);
+            lineEdit->removeEventFilter(s_spinBoxWatcher.get());
         }
         setButtonSymbolsForStyle(box);
         return true;

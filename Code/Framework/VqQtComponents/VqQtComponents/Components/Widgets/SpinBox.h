@@ -120,9 +120,6 @@ namespace VqQtComponents
         int m_lastValue = 0;
         QString m_lastSuffix;
         QSize m_lastMinimumSize{ -1, -1 };
-
-        static QPointer<SpinBoxWatcher> s_spinBoxWatcher;
-        static int s_watcherReferenceCount;
     };
 
     class DoubleSpinBox : public QDoubleSpinBox
