@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
+
 // The images live in this static library; Q_INIT_RESOURCE must stand outside any namespace.
 static void InitLogPanelImages()
 {
@@ -103,6 +105,8 @@ namespace VqToolsFramework::LogPanel
         connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, &BaseLogView::CurrentItemChanged);
 
         QHeaderView* header = m_table->horizontalHeader();
+        // The style's minimum section would widen the 22-pixel icon column.
+        header->setMinimumSectionSize(std::min(header->minimumSectionSize(), 22));
         if (GetIconColumn() >= 0)
         {
             header->setSectionResizeMode(GetIconColumn(), QHeaderView::Fixed);
