@@ -149,6 +149,10 @@ namespace
             EXPECT_EQ(ok->toolTip(), QStringLiteral("Please enter a valid tab name before saving"));
             EXPECT_TRUE(form.windowNameBox->isHidden()); // no log component knows any window
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Create New Logging Tab"));
+            form.filterEdit->setFocus();
+            dialog.attemptAccept(); // an empty name keeps the dialog open and asks for one
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.focusWidget(), form.tabNameEdit);
             QTest::keyClicks(form.tabNameEdit, "Quiet");
             EXPECT_TRUE(ok->isEnabled());
             EXPECT_EQ(ok->toolTip(), QString());

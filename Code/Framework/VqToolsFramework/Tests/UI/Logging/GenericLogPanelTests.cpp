@@ -1,8 +1,11 @@
 #include <VqToolsFramework/UI/Logging/GenericLogPanel.h>
 
+#include <VqQtComponents/Components/Widgets/TabWidget.h>
+
 #include <Editor/EditorTestHost.h>
 #include <Settings/SettingsTempFolder.h>
 
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -79,6 +82,27 @@ namespace
         const auto before = Rows(0).size();
         panel.FillFromFile(Write("empty.log", ""));
         EXPECT_EQ(Rows(0).size(), before);
+    }
+
+    TEST_F(GenericLogPanelTest, TheCurrentRowAloneExpandsToFitWhenSwitchedOn)
+    {
+        m_panel->SetCurrentItemsExpandToFit(true);
+        m_panel->AddLogTab(TabSettings("Later", "", "")); // tabs made afterwards follow the switch too
+        m_panel->ParseData("one\ntwo\n", 8);
+        m_host.resize(800, 400);
+        m_host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_host));
+        for (int tab : { 0, 2 })
+        {
+            m_panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(tab);
+            QTableView* table = static_cast<LP::BaseLogView*>(m_panel->GetTabWidgetAtIndex(tab))->GetTableView();
+            table->setRowHeight(0, 60);
+            table->setRowHeight(1, 60);
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(0, 3)).center());
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(1, 3)).center());
+            EXPECT_EQ(table->rowHeight(0), table->verticalHeader()->sectionSizeHint(0)) << tab; // the row left goes back
+            EXPECT_LT(table->rowHeight(1), 60) << tab; // the current row fits its one line
+        }
     }
 
     TEST_F(GenericLogPanelTest, AddedLinesAppearAtOnceWhenTheEventLoopRuns)
