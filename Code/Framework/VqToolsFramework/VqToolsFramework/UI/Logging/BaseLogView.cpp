@@ -1,10 +1,9 @@
 #include <VqToolsFramework/UI/Logging/BaseLogView.h>
 
 #include <VqToolsFramework/UI/Logging/LogPanelItemDelegate.h>
+#include <VqToolsFramework/UI/Logging/LogRowText.h>
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -200,54 +199,23 @@ namespace VqToolsFramework::LogPanel
     QString BaseLogView::ConvertRowToText(const QModelIndex& row)
     {
         const QAbstractItemModel* model = m_table->model();
-        if (model == nullptr)
-        {
-            return QString();
-        }
-        QString text;
-        for (int column = 0; column < model->columnCount(); ++column)
-        {
-            const QString cell = model->index(row.row(), column).data(Qt::DisplayRole).toString();
-            if (column > 0 && !text.isEmpty())
-            {
-                text += QStringLiteral(" - ");
-            }
-            text += cell;
-        }
-        text += QLatin1Char('\n');
-        return text;
+        return model != nullptr ? RowDisplayText(*model, row.row()) : QString();
     }
 
     void BaseLogView::CopySelected()
     {
-        if (m_table->model() == nullptr)
+        if (m_table->model() != nullptr)
         {
-            return;
-        }
-        QString text;
-        for (const QModelIndex& row : m_table->selectionModel()->selectedRows(0))
-        {
-            text += ConvertRowToText(row);
-        }
-        if (!text.isEmpty())
-        {
-            QApplication::clipboard()->setText(text);
+            CopyRowsToClipboard(m_table->selectionModel()->selectedRows(0), [this](const QModelIndex& row) { return ConvertRowToText(row); }, false);
         }
     }
 
     void BaseLogView::CopyAll()
     {
-        const QAbstractItemModel* model = m_table->model();
-        if (model == nullptr)
+        if (const QAbstractItemModel* model = m_table->model())
         {
-            return;
+            CopyRowsToClipboard(AllRows(*model), [this](const QModelIndex& row) { return ConvertRowToText(row); }, true);
         }
-        QString text;
-        for (int row = 0; row < model->rowCount(); ++row)
-        {
-            text += ConvertRowToText(model->index(row, 0));
-        }
-        QApplication::clipboard()->setText(text);
     }
 
     void BaseLogView::SelectAll() { m_table->selectAll(); }

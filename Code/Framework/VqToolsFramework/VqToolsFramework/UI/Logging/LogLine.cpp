@@ -2,12 +2,13 @@
 
 #include <VqToolsFramework/UI/Logging/BaseLogView.h>
 
+#include <VqCore/StringFunc/StringFunc.h>
+
 #include <QColor>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -16,21 +17,7 @@ namespace VqToolsFramework::Logging
 {
     namespace
     {
-        bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
-        {
-            if (text.size() < prefix.size())
-            {
-                return false;
-            }
-            for (std::size_t i = 0; i < prefix.size(); ++i)
-            {
-                if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
+        bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) { return VQ::StringFunc::StartsWith(text, prefix, false); }
 
         //! The value of the "severity" attribute of the message's opening span, or an empty view.
         std::string_view SpanSeverity(std::string_view message)

@@ -2,8 +2,8 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/StringFunc.h>
 
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -13,37 +13,7 @@ namespace VqToolsFramework::LogPanel
     {
         constexpr VQ::u32 SettingsCategory = VQ::UserSettings::CT_LOCAL;
 
-        bool EqualsIgnoringCase(std::string_view left, std::string_view right)
-        {
-            if (left.size() != right.size())
-            {
-                return false;
-            }
-            for (std::size_t i = 0; i < left.size(); ++i)
-            {
-                if (std::tolower(static_cast<unsigned char>(left[i])) != std::tolower(static_cast<unsigned char>(right[i])))
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
-
-        bool ContainsIgnoringCase(std::string_view text, std::string_view part)
-        {
-            if (part.size() > text.size())
-            {
-                return false;
-            }
-            for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
-            {
-                if (EqualsIgnoringCase(text.substr(at, part.size()), part))
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
+        bool EqualsIgnoringCase(std::string_view left, std::string_view right) { return VQ::StringFunc::Equal(left, right, false); }
 
         std::string_view View(const VQStd::string& text) { return std::string_view(text.data(), text.size()); }
     } // namespace
@@ -119,7 +89,7 @@ namespace VqToolsFramework::LogPanel
         {
             return false;
         }
-        return settings.textFilter.empty() || ContainsIgnoringCase(View(line.GetLogMessage()), View(settings.textFilter));
+        return settings.textFilter.empty() || VQ::StringFunc::Contains(View(line.GetLogMessage()), View(settings.textFilter), false);
     }
 
     std::optional<Logging::LogLine::LogType> CaptureTypeForAssertOrError(VQ::u32 filterFlags)

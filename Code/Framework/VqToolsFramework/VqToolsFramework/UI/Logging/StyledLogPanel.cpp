@@ -1,11 +1,11 @@
 #include <VqToolsFramework/UI/Logging/StyledLogPanel.h>
 
+#include <VqToolsFramework/UI/Logging/LogRowText.h>
 #include <VqToolsFramework/UI/Logging/LogTableModel.h>
 #include <VqToolsFramework/UI/Logging/NewLogTabDialog.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
@@ -221,56 +221,22 @@ namespace VqToolsFramework::LogPanel
     QString StyledLogTab::ConvertRowToText(const QModelIndex& row)
     {
         const QAbstractItemModel* source = model();
-        if (source == nullptr)
-        {
-            return QString();
-        }
-        QString text;
-        for (int column = 0; column < source->columnCount(); ++column)
-        {
-            const QString cell = source->index(row.row(), column).data(Qt::DisplayRole).toString();
-            if (column > 0 && !text.isEmpty())
-            {
-                text += QStringLiteral(" - ");
-            }
-            text += cell;
-        }
-        text += QLatin1Char('\n');
-        return text;
+        return source != nullptr ? RowDisplayText(*source, row.row()) : QString();
     }
 
     void StyledLogTab::CopySelected()
     {
-        if (model() == nullptr)
+        if (model() != nullptr)
         {
-            return;
-        }
-        QString text;
-        for (const QModelIndex& row : selectionModel()->selectedRows(0))
-        {
-            text += ConvertRowToText(row);
-        }
-        if (!text.isEmpty() && QApplication::clipboard() != nullptr)
-        {
-            QApplication::clipboard()->setText(text);
+            CopyRowsToClipboard(selectionModel()->selectedRows(0), [this](const QModelIndex& row) { return ConvertRowToText(row); }, false);
         }
     }
 
     void StyledLogTab::CopyAll()
     {
-        const QAbstractItemModel* source = model();
-        if (source == nullptr)
+        if (const QAbstractItemModel* source = model())
         {
-            return;
-        }
-        QString text;
-        for (int row = 0; row < source->rowCount(); ++row)
-        {
-            text += ConvertRowToText(source->index(row, 0));
-        }
-        if (QApplication::clipboard() != nullptr)
-        {
-            QApplication::clipboard()->setText(text);
+            CopyRowsToClipboard(AllRows(*source), [this](const QModelIndex& row) { return ConvertRowToText(row); }, true);
         }
     }
 
