@@ -170,6 +170,53 @@ namespace
         EXPECT_EQ(links.at(0).at(0).toString(), QStringLiteral("asset://rock"));
     }
 
+    TEST_F(BaseLogViewTest, RichMessagesArePaintedAsHtml)
+    {
+        Fill({ LogLine("<span style=\"color:#ff0000\">WWWWWWWWWWWWWWWW</span>", "w", LogLine::TYPE_MESSAGE, 0),
+            LogLine("<b>WWWWWWWWWWWWWWWW</b>", "w", LogLine::TYPE_MESSAGE, 0) });
+        m_view.ConnectModelToView(&m_model);
+        m_view.resize(700, 300);
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        QTableView* table = m_view.GetTableView();
+        const QImage image = table->viewport()->grab().toImage();
+        const auto countRed = [&](int row) {
+            const QRect cell = table->visualRect(m_model.index(row, 3));
+            int red = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+            {
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                {
+                    const QColor pixel = image.pixelColor(x, y);
+                    red += (pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80) ? 1 : 0;
+                }
+            }
+            return red;
+        };
+        EXPECT_GT(countRed(0), 30); // the span's colour, not the line's own text colour
+        EXPECT_EQ(countRed(1), 0);
+        // A plain message is drawn as it stands, tags included.
+        EXPECT_EQ(m_model.index(1, 3).data().toString(), QStringLiteral("<b>WWWWWWWWWWWWWWWW</b>"));
+    }
+
+    //! A view without a time column.
+    class NoTimeView : public LP::BaseLogView
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(NoTimeView, VQ::SystemAllocator)
+        int GetTimeColumn() override { return -1; }
+    };
+
+    TEST_F(BaseLogViewTest, AMissingColumnKeepsItsWidthAndMode)
+    {
+        NoTimeView view;
+        view.ConnectModelToView(&m_model);
+        QHeaderView* header = view.GetTableView()->horizontalHeader();
+        EXPECT_NE(header->sectionSize(1), 132);
+        EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Interactive);
+        EXPECT_EQ(header->sectionSize(2), 182);
+    }
+
     TEST(LogPanelLayoutTest, TheLastItemSitsInTheTopRightCorner)
     {
         VqTest::EditorApplication();
