@@ -149,6 +149,15 @@ namespace
         EXPECT_EQ(Rows(tab), std::vector<std::string>{ "queued" });
     }
 
+    TEST_F(TracePrintFLogTabTest, ItsBusHandlersAreFoundByName)
+    {
+        LP::VQTracePrintFLogTab tab(nullptr, TabSettings("All", "", ""));
+        EXPECT_EQ(tab.qt_metacast("VQ::Debug::TraceMessageBus::Handler"), static_cast<VQ::Debug::TraceMessageBus::Handler*>(&tab));
+        EXPECT_EQ(tab.qt_metacast("VQ::SystemTickBus::Handler"), static_cast<VQ::SystemTickBus::Handler*>(&tab));
+        EXPECT_EQ(tab.qt_metacast("VqToolsFramework::LogPanel::BaseLogView"), static_cast<LP::BaseLogView*>(&tab));
+        EXPECT_EQ(tab.qt_metacast("Unrelated"), nullptr);
+    }
+
     TEST_F(TracePrintFLogTabTest, ATickRequestThatOutlivesItsTabDoesNothing)
     {
         {

@@ -20,6 +20,10 @@
 #include <memory>
 #include <mutex>
 
+// Lets qobject_cast and qt_metacast find the bus handlers of a trace tab by name.
+Q_DECLARE_INTERFACE(VQ::Debug::TraceMessageBus::Handler, "VQ::Debug::TraceMessageBus::Handler")
+Q_DECLARE_INTERFACE(VQ::SystemTickBus::Handler, "VQ::SystemTickBus::Handler")
+
 namespace VqToolsFramework::LogPanel
 {
     class RingBufferLogDataModel;
@@ -47,6 +51,7 @@ namespace VqToolsFramework::LogPanel
         , public VQ::SystemTickBus::Handler
     {
         Q_OBJECT
+        Q_INTERFACES(VQ::Debug::TraceMessageBus::Handler VQ::SystemTickBus::Handler)
     public:
         VQ_CLASS_ALLOCATOR(VQTracePrintFLogTab, VQ::SystemAllocator)
 
