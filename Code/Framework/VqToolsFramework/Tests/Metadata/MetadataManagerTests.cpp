@@ -233,6 +233,17 @@ namespace
         EXPECT_EQ(loaded.m_creationUnixEpochMS, 1234u);
     }
 
+    TEST(MetadataManagerWithoutApplicationTest, NothingIsWrittenWithoutASerializeContext)
+    {
+        VqTest::SettingsTempFolder folder;
+        MetadataManager manager;
+        const std::string file = folder.Path("lonely.png");
+        auto result = manager.SetValue(file.c_str(), "/Count", 1);
+        ASSERT_FALSE(result.IsSuccess());
+        EXPECT_EQ(std::string(result.GetError().c_str()), "Could not retrieve SerializeContext");
+        EXPECT_FALSE(std::filesystem::exists(file + ".meta"));
+    }
+
     TEST(UuidUtilWithoutManagerTest, TheMissingInterfaceIsAProgrammerError)
     {
         VqTest::RecordingTrace trace;
