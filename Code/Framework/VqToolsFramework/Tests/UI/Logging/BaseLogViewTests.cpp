@@ -231,7 +231,7 @@ namespace
         // Its right edge stays one pixel inside the panel's.
         EXPECT_EQ(corner->geometry(), QRect(QPoint(239, 0), QPoint(298, 19)));
 
-        layout->takeAt(0);
+        delete layout->takeAt(0); // the caller owns what it takes
         layout->addWidget(fill);
         layout->addWidget(corner);
         layout->setGeometry(QRect(0, 0, 300, 200));
