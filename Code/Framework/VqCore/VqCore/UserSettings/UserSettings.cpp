@@ -91,5 +91,10 @@ namespace VQ
                 "There is no UserSettings handler for group %u, settings %u will not be tracked!", providerId, settingsId);
             UserSettingsBus::Event(providerId, &UserSettingsMessages::AddUserSettings, settingsId, settings);
         }
+
+        void ReportTypeMismatch(u32 settingsId, const char* storedType, const char* wantedType)
+        {
+            VQ_Assert(false, "User settings %u are of type %s, not of the requested type %s", settingsId, storedType, wantedType);
+        }
     } // namespace UserSettingsInternal
 } // namespace VQ

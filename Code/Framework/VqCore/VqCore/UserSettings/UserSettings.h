@@ -46,6 +46,14 @@ namespace VQ
         //! A class without fields, so that derived settings classes can name it as their base.
         static void Reflect(ReflectContext* context);
 
+        //! The settings of type T under `id` in a provider; null when there are none. Settings of
+        //! another type under that id are reported as an assertion and give null as well.
+        template<class T>
+        static VQStd::intrusive_ptr<T> Find(u32 id, u32 providerId);
+        //! As Find, but settings that do not exist yet are made (default-constructed) and filed.
+        template<class T>
+        static VQStd::intrusive_ptr<T> CreateFind(u32 id, u32 providerId);
+
     private:
         s64 m_refCount = 0; // the count is a plain counter: settings belong to the main thread
     };
@@ -126,5 +134,35 @@ namespace VQ
         UserSettings::pointer_type FindSettings(u32 settingsId, u32 providerId);
         //! Warns when no provider has that id: the settings are then not tracked.
         void AddSettings(UserSettings* settings, u32 settingsId, u32 providerId);
+        //! Reports an assertion naming both types.
+        void ReportTypeMismatch(u32 settingsId, const char* storedType, const char* wantedType);
     } // namespace UserSettingsInternal
+
+    template<class T>
+    VQStd::intrusive_ptr<T> UserSettings::Find(u32 id, u32 providerId)
+    {
+        UserSettings::pointer_type found = UserSettingsInternal::FindSettings(id, providerId);
+        if (!found)
+        {
+            return {};
+        }
+        T* typed = RttiCast<T>(found.get());
+        if (typed == nullptr)
+        {
+            UserSettingsInternal::ReportTypeMismatch(id, found->RTTI_GetTypeName(), T::RTTI_TypeName());
+        }
+        return VQStd::intrusive_ptr<T>(typed);
+    }
+
+    template<class T>
+    VQStd::intrusive_ptr<T> UserSettings::CreateFind(u32 id, u32 providerId)
+    {
+        if (UserSettingsInternal::FindSettings(id, providerId))
+        {
+            return Find<T>(id, providerId);
+        }
+        VQStd::intrusive_ptr<T> created(new T());
+        UserSettingsInternal::AddSettings(created.get(), id, providerId);
+        return created;
+    }
 } // namespace VQ

@@ -1,0 +1,252 @@
+#include <VqToolsFramework/UI/Logging/BaseLogView.h>
+#include <VqToolsFramework/UI/Logging/LogDataModels.h>
+#include <VqToolsFramework/UI/Logging/LogPanelLayout.h>
+
+#include "Common/RecordingTrace.h"
+#include <Editor/EditorTestHost.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::Logging::LogLine;
+    namespace LP = VqToolsFramework::LogPanel;
+
+    QAction* ActionNamed(QWidget& widget, const QString& text)
+    {
+        for (QAction* action : widget.actions())
+        {
+            if (action->text() == text)
+            {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    class BaseLogViewTest : public VqTest::EditorTest
+    {
+    protected:
+        void Fill(const std::vector<LogLine>& lines)
+        {
+            for (LogLine line : lines)
+            {
+                m_model.AppendLine(line);
+            }
+            m_model.CommitAdd();
+        }
+
+        void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+        {
+            QTableView* table = m_view.GetTableView();
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->visualRect(m_model.index(row, 1)).center());
+        }
+
+        LP::BaseLogView m_view;
+        LP::ListLogDataModel m_model;
+    };
+
+    TEST_F(BaseLogViewTest, ContextMenuCopiesTheSelectedRowsAsText)
+    {
+        EXPECT_EQ(m_view.contextMenuPolicy(), Qt::ActionsContextMenu);
+        QStringList texts;
+        for (QAction* action : m_view.actions())
+        {
+            texts << action->text();
+        }
+        EXPECT_EQ(texts, (QStringList{ "Select All", "Select None", "Copy", "Copy All" }));
+
+        Fill({ LogLine("first", "Asset", LogLine::TYPE_MESSAGE, 0), LogLine("second", "", LogLine::TYPE_MESSAGE, 0),
+            LogLine("third", "Render", LogLine::TYPE_MESSAGE, 0) });
+        m_view.ConnectModelToView(&m_model);
+        m_view.resize(700, 300);
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+
+        QApplication::clipboard()->setText(QStringLiteral("untouched"));
+        ActionNamed(m_view, "Copy")->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched")); // nothing selected
+
+        ClickRow(1);
+        ClickRow(2, Qt::ControlModifier);
+        ActionNamed(m_view, "Copy")->trigger();
+        const QString time = m_model.index(0, 1).data().toString();
+        ASSERT_FALSE(time.isEmpty());
+        EXPECT_EQ(QApplication::clipboard()->text(), time + " -  - second\n" + time + " - Render - third\n");
+
+        ActionNamed(m_view, "Select None")->trigger();
+        EXPECT_TRUE(m_view.GetTableView()->selectionModel()->selectedRows().isEmpty());
+        ActionNamed(m_view, "Select All")->trigger();
+        EXPECT_EQ(m_view.GetTableView()->selectionModel()->selectedRows().size(), 3);
+
+        ActionNamed(m_view, "Copy All")->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(),
+            time + " - Asset - first\n" + time + " -  - second\n" + time + " - Render - third\n");
+    }
+
+    TEST_F(BaseLogViewTest, CopyAllOfAnEmptyModelEmptiesTheClipboard)
+    {
+        m_view.ConnectModelToView(&m_model);
+        QApplication::clipboard()->setText(QStringLiteral("old"));
+        m_view.CopyAll();
+        EXPECT_EQ(QApplication::clipboard()->text(), QString());
+    }
+
+    TEST_F(BaseLogViewTest, ColumnsAndRowHeights)
+    {
+        m_view.ConnectModelToView(&m_model);
+        QTableView* table = m_view.GetTableView();
+        EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 22);
+        EXPECT_EQ(table->horizontalHeader()->sectionSize(1), 132);
+        EXPECT_EQ(table->horizontalHeader()->sectionSize(2), 182);
+        EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
+        EXPECT_TRUE(table->horizontalHeader()->isHidden());
+
+        // Rows that arrive while the view is hidden keep the default height until it is shown.
+        Fill({ LogLine("one\ntwo\nthree\nfour", "w", LogLine::TYPE_MESSAGE, 0) });
+        EXPECT_EQ(table->rowHeight(0), 25);
+        m_view.resize(700, 300);
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        EXPECT_GT(table->rowHeight(0), 25);
+
+        Fill({ LogLine("a\nb\nc\nd", "w", LogLine::TYPE_MESSAGE, 0) });
+        EXPECT_GT(table->rowHeight(1), 25); // visible: resized on arrival
+    }
+
+    TEST_F(BaseLogViewTest, SeverityIconsAreDrawnInTheIconColumn)
+    {
+        Fill({ LogLine("bad", "w", LogLine::TYPE_ERROR, 0), LogLine("hm", "w", LogLine::TYPE_WARNING, 0) });
+        m_view.ConnectModelToView(&m_model);
+        m_view.resize(700, 300);
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        QTableView* table = m_view.GetTableView();
+        const QImage image = table->viewport()->grab().toImage();
+        const QColor error = image.pixelColor(table->visualRect(m_model.index(0, 0)).center());
+        const QColor warning = image.pixelColor(table->visualRect(m_model.index(1, 0)).center());
+        EXPECT_GT(error.red(), 180);
+        EXPECT_LT(error.green(), 90);
+        EXPECT_GT(warning.red(), 180);
+        EXPECT_GT(warning.green(), 150);
+        EXPECT_LT(warning.blue(), 90);
+    }
+
+    TEST_F(BaseLogViewTest, ALinkInARichMessageReachesTheView)
+    {
+        Fill({ LogLine("<a href=\"asset://rock\">rock</a>", "w", LogLine::TYPE_MESSAGE, 0), LogLine("plain <b>text</b>", "w", LogLine::TYPE_MESSAGE, 0) });
+        m_view.ConnectModelToView(&m_model);
+        m_view.resize(700, 300);
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        QSignalSpy links(&m_view, &LP::BaseLogView::onLinkActivated);
+        QTableView* table = m_view.GetTableView();
+
+        QStyleOptionViewItem option;
+        option.rect = table->visualRect(m_model.index(1, 3));
+        std::unique_ptr<QWidget> plain(table->itemDelegate()->createEditor(nullptr, option, m_model.index(1, 3)));
+        ASSERT_NE(qobject_cast<QLabel*>(plain.get()), nullptr);
+        EXPECT_EQ(static_cast<QLabel*>(plain.get())->textFormat(), Qt::PlainText);
+        EXPECT_EQ(table->itemDelegate()->createEditor(nullptr, option, m_model.index(1, 2)), nullptr);
+
+        table->edit(m_model.index(0, 3));
+        auto* label = table->viewport()->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::RichText);
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(label->contentsMargins().left() + 8, label->height() / 2));
+        ASSERT_EQ(links.size(), 1);
+        EXPECT_EQ(links.at(0).at(0).toString(), QStringLiteral("asset://rock"));
+    }
+
+    TEST_F(BaseLogViewTest, RichMessagesArePaintedAsHtml)
+    {
+        Fill({ LogLine("<span style=\"color:#ff0000\">WWWWWWWWWWWWWWWW</span>", "w", LogLine::TYPE_MESSAGE, 0),
+            LogLine("<b>WWWWWWWWWWWWWWWW</b>", "w", LogLine::TYPE_MESSAGE, 0) });
+        m_view.ConnectModelToView(&m_model);
+        m_view.resize(700, 300);
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        QTableView* table = m_view.GetTableView();
+        const QImage image = table->viewport()->grab().toImage();
+        const auto countRed = [&](int row) {
+            const QRect cell = table->visualRect(m_model.index(row, 3));
+            int red = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+            {
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                {
+                    const QColor pixel = image.pixelColor(x, y);
+                    red += (pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80) ? 1 : 0;
+                }
+            }
+            return red;
+        };
+        EXPECT_GT(countRed(0), 30); // the span's colour, not the line's own text colour
+        EXPECT_EQ(countRed(1), 0);
+        // A plain message is drawn as it stands, tags included.
+        EXPECT_EQ(m_model.index(1, 3).data().toString(), QStringLiteral("<b>WWWWWWWWWWWWWWWW</b>"));
+    }
+
+    //! A view without a time column.
+    class NoTimeView : public LP::BaseLogView
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(NoTimeView, VQ::SystemAllocator)
+        int GetTimeColumn() override { return -1; }
+    };
+
+    TEST_F(BaseLogViewTest, AMissingColumnKeepsItsWidthAndMode)
+    {
+        NoTimeView view;
+        view.ConnectModelToView(&m_model);
+        QHeaderView* header = view.GetTableView()->horizontalHeader();
+        EXPECT_NE(header->sectionSize(1), 132);
+        EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Interactive);
+        EXPECT_EQ(header->sectionSize(2), 182);
+    }
+
+    TEST(LogPanelLayoutTest, TheLastItemSitsInTheTopRightCorner)
+    {
+        VqTest::EditorApplication();
+        QWidget panel;
+        auto* layout = new LP::LogPanelLayout(&panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* fill = new QWidget(&panel);
+        auto* corner = new QWidget(&panel);
+        corner->setMinimumSize(60, 20);
+        layout->addWidget(corner);
+        layout->setGeometry(QRect(0, 0, 300, 200));
+        // Its right edge stays one pixel inside the panel's.
+        EXPECT_EQ(corner->geometry(), QRect(QPoint(239, 0), QPoint(298, 19)));
+
+        delete layout->takeAt(0); // the caller owns what it takes
+        layout->addWidget(fill);
+        layout->addWidget(corner);
+        layout->setGeometry(QRect(0, 0, 300, 200));
+        EXPECT_EQ(fill->geometry(), QRect(0, 0, 300, 200));
+        EXPECT_EQ(corner->geometry().topRight(), QPoint(298, 0));
+        EXPECT_EQ(corner->geometry().size(), QSize(60, 20));
+        EXPECT_EQ(layout->itemAt(2), nullptr);
+        EXPECT_EQ(layout->takeAt(-1), nullptr);
+        EXPECT_EQ(layout->minimumSize(), QSize(60, 20));
+    }
+
+    TEST(BaseLogViewIconsTest, AskingBeforeAnyViewExistsIsReported)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_TRUE(LP::BaseLogView::GetErrorIcon().isNull());
+        EXPECT_TRUE(trace.HasAssert("Attempt to read an icon before any log views exist."));
+    }
+} // namespace

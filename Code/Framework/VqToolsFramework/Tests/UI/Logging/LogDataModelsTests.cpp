@@ -1,0 +1,164 @@
+#include <VqToolsFramework/UI/Logging/BaseLogView.h>
+#include <VqToolsFramework/UI/Logging/LogDataModels.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::Logging::LogLine;
+    namespace LP = VqToolsFramework::LogPanel;
+
+    LogLine Numbered(int n, LogLine::LogType type = LogLine::TYPE_MESSAGE, const char* window = "w")
+    {
+        const std::string text = "line " + std::to_string(n);
+        return LogLine(text.c_str(), window, type, 0);
+    }
+
+    //! Rows announced as (first, last), removals and insertions separately.
+    struct RowSpy
+    {
+        explicit RowSpy(QAbstractItemModel& model)
+            : removed(&model, &QAbstractItemModel::rowsRemoved)
+            , inserted(&model, &QAbstractItemModel::rowsInserted)
+        {
+        }
+        static std::vector<std::pair<int, int>> Ranges(const QSignalSpy& spy)
+        {
+            std::vector<std::pair<int, int>> ranges;
+            for (const QList<QVariant>& call : spy)
+            {
+                ranges.emplace_back(call.at(1).toInt(), call.at(2).toInt());
+            }
+            return ranges;
+        }
+        QSignalSpy removed;
+        QSignalSpy inserted;
+    };
+
+    class LogDataModelsTest : public VqTest::EditorTest
+    {
+    protected:
+        LP::BaseLogView m_iconOwner; // the lines' icons exist while a view does
+    };
+
+    TEST_F(LogDataModelsTest, RingBufferAnnouncesOneRemovalAndOneInsertionPerBatch)
+    {
+        struct Case
+        {
+            int held;
+            int appended;
+            std::vector<std::pair<int, int>> removed;
+            std::vector<std::pair<int, int>> inserted;
+            int firstRowLine;
+        };
+        const Case cases[] = {
+            { 0, 2500, {}, { { 0, 1999 } }, 500 },
+            { 2000, 1, { { 0, 0 } }, { { 1999, 1999 } }, 1 },
+            { 1500, 1000, { { 0, 499 } }, { { 1000, 1999 } }, 500 },
+            { 3, 0, {}, {}, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            LP::RingBufferLogDataModel model;
+            int n = 0;
+            for (; n < c.held; ++n)
+            {
+                LogLine line = Numbered(n);
+                model.AppendLine(line);
+            }
+            model.CommitAdd();
+            RowSpy spy(model);
+            for (int i = 0; i < c.appended; ++i, ++n)
+            {
+                LogLine line = Numbered(n);
+                model.AppendLine(line);
+                EXPECT_TRUE(line.GetLogMessage().empty()); // moved in
+            }
+            EXPECT_TRUE(spy.inserted.isEmpty()); // nothing is told before the commit
+            model.CommitAdd();
+            EXPECT_EQ(RowSpy::Ranges(spy.removed), c.removed) << c.held << "+" << c.appended;
+            EXPECT_EQ(RowSpy::Ranges(spy.inserted), c.inserted) << c.held << "+" << c.appended;
+            EXPECT_EQ(model.rowCount(), std::min(n, 2000));
+            EXPECT_EQ(model.index(0, 3).data().toString().toStdString(), "line " + std::to_string(c.firstRowLine));
+            EXPECT_EQ(model.GetLineFromIndex(model.index(model.rowCount() - 1, 0)).GetLogMessage().c_str(), "line " + std::to_string(n - 1));
+        }
+    }
+
+    TEST_F(LogDataModelsTest, CellsFlagsAndClear)
+    {
+        LP::RingBufferLogDataModel ring;
+        LP::ListLogDataModel list;
+        RowSpy ringSpy(ring);
+        RowSpy listSpy(list);
+        ring.Clear();
+        list.Clear();
+        EXPECT_TRUE(ringSpy.removed.isEmpty());
+        EXPECT_TRUE(listSpy.removed.isEmpty());
+
+        LogLine a = Numbered(1, LogLine::TYPE_WARNING, "Disk");
+        LogLine b = Numbered(1, LogLine::TYPE_WARNING, "Disk");
+        ring.AppendLine(a);
+        ring.CommitAdd();
+        list.AppendLine(b);
+        EXPECT_EQ(list.rowCount(), 0); // an uncommitted line is no row yet
+        list.CommitAdd();
+        EXPECT_EQ(RowSpy::Ranges(listSpy.inserted), (std::vector<std::pair<int, int>>{ { 0, 0 } }));
+
+        for (QAbstractItemModel* model : std::vector<QAbstractItemModel*>{ &ring, &list })
+        {
+            EXPECT_EQ(model->columnCount(), 4);
+            EXPECT_EQ(model->rowCount(model->index(0, 0)), 0);
+            EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("Disk"));
+            EXPECT_FALSE(model->index(1, 2).data().isValid());
+            EXPECT_TRUE(model->flags(model->index(0, 3)) & Qt::ItemIsEditable);
+            EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+            EXPECT_EQ(model->flags(QModelIndex()), Qt::ItemIsEnabled);
+            EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+        }
+        EXPECT_EQ(ring.index(0, 2).data(Qt::TextAlignmentRole).toInt(), 132);
+        EXPECT_FALSE(list.index(0, 2).data(Qt::TextAlignmentRole).isValid());
+
+        ring.Clear();
+        list.Clear();
+        EXPECT_EQ(RowSpy::Ranges(ringSpy.removed), (std::vector<std::pair<int, int>>{ { 0, 0 } }));
+        EXPECT_EQ(RowSpy::Ranges(listSpy.removed), (std::vector<std::pair<int, int>>{ { 0, 0 } }));
+        EXPECT_EQ(ring.rowCount(), 0);
+        EXPECT_EQ(list.rowCount(), 0);
+    }
+
+    TEST_F(LogDataModelsTest, FilterRetestsEveryRowWhenItsSettingsChange)
+    {
+        LP::ListLogDataModel list;
+        const std::vector<LogLine> lines = { LogLine("an error", "Asset", LogLine::TYPE_ERROR, 0),
+            LogLine("a note", "Asset", LogLine::TYPE_MESSAGE, 0), LogLine("debugging", "Render", LogLine::TYPE_DEBUG, 0) };
+        for (LogLine line : lines)
+        {
+            list.AppendLine(line);
+        }
+        list.CommitAdd();
+
+        LP::FilteredLogDataModel filter;
+        filter.setSourceModel(&list);
+        filter.SetTabSettings(LP::TabSettings("t", "asset", ""));
+        EXPECT_EQ(filter.rowCount(), 2);
+        filter.SetTabSettings(LP::TabSettings("t", "", "", false, false, false, true));
+        ASSERT_EQ(filter.rowCount(), 1);
+        EXPECT_EQ(filter.index(0, 3).data().toString(), QStringLiteral("debugging"));
+        filter.SetTabSettings(LP::TabSettings("t", "All", "NOTE"));
+        EXPECT_EQ(filter.rowCount(), 1);
+
+        // A source that does not hand out its lines shows nothing through the filter.
+        QStandardItemModel plain(3, 4);
+        filter.setSourceModel(&plain);
+        EXPECT_EQ(filter.rowCount(), 0);
+    }
+} // namespace

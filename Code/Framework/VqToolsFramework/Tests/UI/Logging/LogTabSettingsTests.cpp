@@ -1,0 +1,137 @@
+#include <VqToolsFramework/UI/Logging/LogTabSettings.h>
+
+#include "Common/RecordingTrace.h"
+#include "Settings/SettingsTempFolder.h"
+
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/UserSettings/UserSettingsProvider.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqToolsFramework::Logging::LogLine;
+    using VqToolsFramework::LogPanel::TabSettings;
+    namespace LP = VqToolsFramework::LogPanel;
+
+    TEST(LogTabSettingsTest, ConstructorsSetTheFilterBits)
+    {
+        EXPECT_EQ(TabSettings("n", "w", "t").filterFlags, 15u);
+        EXPECT_EQ(TabSettings("n", "w", "t", true, false, true, false).filterFlags, 5u);
+        EXPECT_EQ(TabSettings("n", "w", "t", false, true, false, true).filterFlags, 10u);
+        const TabSettings named("name", "window", "text");
+        EXPECT_EQ(std::string(named.tabName.c_str()), "name");
+        EXPECT_EQ(std::string(named.window.c_str()), "window");
+    }
+
+    TEST(LogTabSettingsTest, ModelFilter)
+    {
+        struct Case
+        {
+            TabSettings settings;
+            LogLine line;
+            bool accepted;
+        };
+        const Case cases[] = {
+            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::TYPE_MESSAGE, 0), false },
+            { TabSettings("t", "", "", false, false, false, false), LogLine("m", "w", LogLine::TYPE_DEBUG, 0), false },
+            { TabSettings("t", "", "", true, false, false, false), LogLine("C: context", "w", LogLine::TYPE_MESSAGE, 0), true },
+            { TabSettings("t", "", "", true, true, false, true), LogLine("E: x", "w", LogLine::TYPE_MESSAGE, 0), false },
+            { TabSettings("t", "", "", false, true, false, false), LogLine("W: x", "w", LogLine::TYPE_MESSAGE, 0), true },
+            { TabSettings("t", "All", ""), LogLine("m", "anything", LogLine::TYPE_MESSAGE, 0), true },
+            // "all" in lower case is a window name in the model filter.
+            { TabSettings("t", "all", ""), LogLine("m", "anything", LogLine::TYPE_MESSAGE, 0), false },
+            { TabSettings("t", "all", ""), LogLine("m", "ALL", LogLine::TYPE_MESSAGE, 0), true },
+            { TabSettings("t", "a,b", ""), LogLine("m", "a", LogLine::TYPE_MESSAGE, 0), false },
+            { TabSettings("t", "", "ERROR"), LogLine("an error here", "w", LogLine::TYPE_MESSAGE, 0), true },
+            { TabSettings("t", "", "missing"), LogLine("an error here", "w", LogLine::TYPE_MESSAGE, 0), false },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(LP::ModelFilterAccepts(c.settings, c.line), c.accepted)
+                << c.settings.window.c_str() << "/" << c.settings.textFilter.c_str() << "/" << c.line.GetLogMessage().c_str();
+        }
+    }
+
+    TEST(LogTabSettingsTest, CaptureFilter)
+    {
+        EXPECT_TRUE(LP::CaptureFilterAccepts(TabSettings("t", "all", ""), "anything", "m"));
+        EXPECT_TRUE(LP::CaptureFilterAccepts(TabSettings("t", "", ""), nullptr, "m"));
+        EXPECT_FALSE(LP::CaptureFilterAccepts(TabSettings("t", "Asset", ""), nullptr, "m"));
+        EXPECT_TRUE(LP::CaptureFilterAccepts(TabSettings("t", "Asset", ""), "ASSET", "m"));
+        EXPECT_FALSE(LP::CaptureFilterAccepts(TabSettings("t", "", "ERROR"), "w", "an error"));
+        EXPECT_TRUE(LP::CaptureFilterAccepts(TabSettings("t", "", "ERROR"), "w", "an error", true));
+        EXPECT_TRUE(LP::CaptureFilterAccepts(TabSettings("t", "", "err"), "w", "an error"));
+
+        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterNormal, "DEBUG"), std::nullopt);
+        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterDebug, "Debug"), LogLine::TYPE_DEBUG);
+        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterNormal, nullptr), LogLine::TYPE_MESSAGE);
+        EXPECT_EQ(LP::CaptureTypeForPrintf(TabSettings::FilterDebug, "other"), std::nullopt);
+        EXPECT_EQ(LP::CaptureTypeForWarning(TabSettings::FilterAll & ~TabSettings::FilterWarning), std::nullopt);
+        EXPECT_EQ(LP::CaptureTypeForAssertOrError(TabSettings::FilterError), LogLine::TYPE_ERROR);
+    }
+
+    class SavedStateTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VQ::UserSettings::Reflect(&m_context);
+            VQ::UserSettingsContainer::Reflect(&m_context);
+            LP::SavedState::Reflect(&m_context);
+            m_provider.Activate(VQ::UserSettings::CT_LOCAL);
+        }
+        void TearDown() override { m_provider.Deactivate(); }
+
+        VqTest::RecordingTrace m_trace;
+        VqTest::SettingsTempFolder m_folder;
+        VQ::SerializeContext m_context{ true, false };
+        VQ::UserSettingsProvider m_provider;
+    };
+
+    TEST_F(SavedStateTest, SavedTabsSurviveTheSettingsFile)
+    {
+        LP::TabSettingsTable table;
+        int a = 0;
+        int b = 0;
+        table[reinterpret_cast<QObject*>(&a)] = TabSettings("Errors", "Asset", "fail", false, false, true, false);
+        table[reinterpret_cast<QObject*>(&b)] = TabSettings("All", "", "");
+        LP::SaveTabs(42, table);
+        LP::SaveTabs(42, table); // saving again replaces the list instead of adding to it
+        const std::string path = m_folder.Path("user.xml");
+        ASSERT_TRUE(VQ::UserSettings::Save(VQ::UserSettings::CT_LOCAL, path.c_str(), &m_context));
+        m_provider.Deactivate();
+        EXPECT_FALSE(LP::LoadSavedTabs(42).has_value());
+
+        ASSERT_TRUE(m_provider.Load(path.c_str(), &m_context));
+        m_provider.Activate(VQ::UserSettings::CT_LOCAL);
+        const auto loaded = LP::LoadSavedTabs(42);
+        ASSERT_TRUE(loaded.has_value());
+        ASSERT_EQ(loaded->size(), 2u);
+        for (const auto& [tab, settings] : table)
+        {
+            EXPECT_NE(std::find(loaded->begin(), loaded->end(), settings), loaded->end()) << settings.tabName.c_str();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(SavedStateTest, NoIdOrEmptyListLoadsNothing)
+    {
+        EXPECT_FALSE(LP::LoadSavedTabs(0).has_value());
+        EXPECT_FALSE(LP::LoadSavedTabs(7).has_value());
+        LP::SaveTabs(7, {});
+        EXPECT_FALSE(LP::LoadSavedTabs(7).has_value());
+        EXPECT_TRUE(m_trace.Printfs().empty());
+
+        LP::SaveTabs(0, {});
+        EXPECT_EQ(m_trace.Printfs(),
+            (std::vector<std::string>{ "Debug: A log window not storing its state because it has not been assigned a storage ID." }));
+    }
+
+    TEST_F(SavedStateTest, SettingsOfAnotherTypeUnderTheIdAreReportedAndIgnored)
+    {
+        m_provider.AddUserSettings(9, new VQ::UserSettings());
+        EXPECT_FALSE(LP::LoadSavedTabs(9).has_value());
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
+    }
+} // namespace

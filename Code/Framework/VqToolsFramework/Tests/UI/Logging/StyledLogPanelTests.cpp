@@ -1,0 +1,175 @@
+#include <VqToolsFramework/UI/Logging/LogTableModel.h>
+#include <VqToolsFramework/UI/Logging/StyledLogPanel.h>
+
+#include "Common/RecordingTrace.h"
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/UserSettings/UserSettingsProvider.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::Logging::LogLine;
+    using VqToolsFramework::Logging::LogTableModel;
+    using VqToolsFramework::LogPanel::TabSettings;
+    namespace LP = VqToolsFramework::LogPanel;
+    using VQ::Debug::TraceMessageBus;
+    using VQ::Debug::TraceMessageEvents;
+
+    class StyledLogPanelTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_panel.resize(700, 300);
+            m_panel.show();
+            m_provider.Activate(VQ::UserSettings::CT_LOCAL);
+            m_panel.SetStorageID(5);
+        }
+        void TearDown() override { m_provider.Deactivate(); }
+
+        void PressCloseButton(int index)
+        {
+            QWidget* button = m_panel.tabBar()->tabButton(index, QTabBar::RightSide);
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+
+        QAction* PanelAction(const QString& text)
+        {
+            for (QAction* action : m_panel.actions())
+            {
+                if (action->text() == text)
+                {
+                    return action;
+                }
+            }
+            return nullptr;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::UserSettingsProvider m_provider;
+        LP::StyledTracePrintFLogPanel m_panel;
+    };
+
+    TEST_F(StyledLogPanelTest, ThePlaceholderStandsInForTheLastClosedTab)
+    {
+        EXPECT_EQ(m_panel.count(), 0);
+        m_panel.AddLogTab(TabSettings("Log", "", ""));
+        PressCloseButton(0);
+        ASSERT_EQ(m_panel.count(), 1);
+        EXPECT_EQ(m_panel.widget(0), m_panel.GetBlankTab());
+        EXPECT_EQ(m_panel.tabText(0), QString());
+        EXPECT_FALSE(m_panel.tabsClosable());
+
+        m_panel.AddLogTab(TabSettings("Again", "", ""));
+        ASSERT_EQ(m_panel.count(), 1);
+        EXPECT_EQ(m_panel.tabText(0), QStringLiteral("Again"));
+        EXPECT_TRUE(m_panel.tabsClosable());
+        EXPECT_TRUE(m_panel.GetBlankTab()->isHidden());
+
+        m_panel.closeTab(0);
+        EXPECT_EQ(m_panel.count(), 0);
+    }
+
+    TEST_F(StyledLogPanelTest, ResetLoadAndSaveAroundThePlaceholder)
+    {
+        m_panel.AddLogTab(TabSettings("One", "", ""));
+        m_panel.AddLogTab(TabSettings("Two", "Asset", "x", false, true, true, false));
+        m_panel.SaveState();
+
+        QSignalSpy reset(&m_panel, &LP::StyledLogPanel::TabsReset);
+        PanelAction("Reset")->trigger();
+        EXPECT_EQ(reset.size(), 1);
+        ASSERT_EQ(m_panel.count(), 1);
+        EXPECT_EQ(m_panel.widget(0), m_panel.GetBlankTab());
+
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        PanelAction("Copy all")->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+
+        ASSERT_TRUE(m_panel.LoadState());
+        ASSERT_EQ(m_panel.count(), 2);
+        EXPECT_TRUE(m_panel.tabsClosable());
+        EXPECT_TRUE(m_panel.GetBlankTab()->isHidden());
+        const auto saved = LP::LoadSavedTabs(5);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->size(), 2u);
+
+        PressCloseButton(1);
+        PressCloseButton(0);
+        EXPECT_EQ(m_panel.widget(0), m_panel.GetBlankTab());
+        m_panel.SaveState();
+        EXPECT_FALSE(LP::LoadSavedTabs(5).has_value()); // the placeholder is never saved
+    }
+
+    TEST_F(StyledLogPanelTest, TraceTabsCaptureFilterAndDrainOnTheUiThread)
+    {
+        m_panel.AddLogTab(TabSettings("Messages", "", "", true, false, false, false));
+        auto* tab = qobject_cast<LP::StyledTracePrintFLogTab*>(m_panel.widget(0));
+        ASSERT_NE(tab, nullptr);
+        auto* model = qobject_cast<LogTableModel*>(tab->model());
+        ASSERT_NE(model, nullptr);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+
+        TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "DEBUG", "dropped: debug line");
+        TraceMessageBus::Broadcast(&TraceMessageEvents::OnWarning, "w", "dropped: warning");
+        TraceMessageBus::Broadcast(&TraceMessageEvents::OnAssert, "dropped: assert");
+        for (int i = 0; i < 300; ++i)
+        {
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", std::to_string(i).c_str());
+        }
+        TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "W: a warning by prefix");
+        EXPECT_EQ(model->rowCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 301, 2000);
+        EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("0"));
+        EXPECT_EQ(model->index(299, 2).data().toString(), QStringLiteral("299"));
+        EXPECT_EQ(model->index(300, 0).data(LogTableModel::LogTypeRole).toInt(), LogLine::TYPE_WARNING);
+
+        TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "after clear");
+        tab->Clear();
+        EXPECT_EQ(model->rowCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 2000);
+
+        QApplication::clipboard()->setText(QStringLiteral("old"));
+        PanelAction("Copy all")->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QApplication::clipboard()->text().endsWith(QStringLiteral(" - Build - after clear\n")));
+    }
+
+    TEST_F(StyledLogPanelTest, TheContextMenuLeavesSelectAllOutInSingleSelection)
+    {
+        m_panel.AddLogTab(TabSettings("Log", "", ""));
+        auto* tab = qobject_cast<LP::StyledLogTab*>(m_panel.widget(0));
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_panel));
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+            {
+                offered << action->text();
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), tab->viewport()->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(tab->viewport(), &event);
+        EXPECT_EQ(offered, (QStringList{ "Select None", "Copy", "Copy All", "Clear" }));
+    }
+} // namespace

@@ -1,0 +1,201 @@
+#include <VqToolsFramework/UI/Logging/LogDataModels.h>
+#include <VqToolsFramework/UI/Logging/TracePrintFLogPanel.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::Logging::LogLine;
+    using VqToolsFramework::LogPanel::TabSettings;
+    namespace LP = VqToolsFramework::LogPanel;
+    using VQ::Debug::TraceMessageBus;
+    using VQ::Debug::TraceMessageEvents;
+
+    //! What the main loop does between trace reports: run queued tick calls, then tick.
+    void Tick()
+    {
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+    }
+
+    std::vector<std::string> Rows(const LP::VQTracePrintFLogTab& tab, int column = 3)
+    {
+        std::vector<std::string> rows;
+        const QAbstractItemModel& model = *tab.GetModel();
+        for (int row = 0; row < model.rowCount(); ++row)
+        {
+            rows.push_back(model.index(row, column).data().toString().toStdString());
+        }
+        return rows;
+    }
+
+    class TracePrintFLogTabTest : public VqTest::EditorTest
+    {
+    protected:
+        void TearDown() override { VQ::SystemTickBus::ClearQueuedEvents(); }
+    };
+
+    TEST_F(TracePrintFLogTabTest, ABurstFromManyThreadsArrivesAsOneBatchAndTheViewFollows)
+    {
+        LP::VQTracePrintFLogTab tab(nullptr, TabSettings("All", "", ""));
+        tab.resize(600, 300);
+        tab.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        QSignalSpy inserted(tab.GetModel(), &QAbstractItemModel::rowsInserted);
+
+        std::vector<std::thread> producers;
+        for (int t = 0; t < 4; ++t)
+        {
+            producers.emplace_back([t] {
+                for (int i = 0; i < 2500; ++i)
+                {
+                    const std::string message = "thread " + std::to_string(t) + " line " + std::to_string(i);
+                    TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", message.c_str());
+                }
+            });
+        }
+        for (std::thread& producer : producers)
+        {
+            producer.join();
+        }
+        TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "newest");
+        EXPECT_EQ(tab.GetModel()->rowCount(), 0); // nothing reaches the model off the UI thread
+
+        Tick();
+        Tick(); // a second tick finds the tab disconnected again: still one timer
+        QTRY_COMPARE_WITH_TIMEOUT(tab.GetModel()->rowCount(), 2000, 2000);
+        EXPECT_EQ(inserted.size(), 1);
+        EXPECT_EQ(Rows(tab).back(), "newest");
+        QTableView* table = tab.GetTableView();
+        EXPECT_EQ(table->verticalScrollBar()->value(), table->verticalScrollBar()->maximum());
+        EXPECT_TRUE(table->viewport()->rect().intersects(table->visualRect(tab.GetModel()->index(1999, 3))));
+    }
+
+    TEST_F(TracePrintFLogTabTest, TheTabsSettingsChooseWhatIsCaptured)
+    {
+        struct Case
+        {
+            TabSettings settings;
+            std::vector<std::string> windows; //!< "window: message" of the captured rows
+        };
+        const Case cases[] = {
+            { TabSettings("t", "", "", true, false, true, false),
+                { "ASSERT: a", "EXCEPTION: x", "Disk: e", "Build: p", "Build: W: prefixed" } },
+            { TabSettings("t", "All", "", false, true, false, true), { "Disk: w", "DEBUG: d" } },
+            { TabSettings("t", "disk", ""), { "Disk: e", "Disk: w" } },
+            { TabSettings("t", "", "W:"), { "Build: W: prefixed" } },
+        };
+        for (const Case& c : cases)
+        {
+            LP::VQTracePrintFLogTab tab(nullptr, c.settings);
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnAssert, "a");
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnException, "x");
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnError, "Disk", "e");
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnWarning, "Disk", "w");
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "DEBUG", "d");
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "p");
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "W: prefixed");
+            tab.DrainMessages();
+            std::vector<std::string> rows;
+            for (int row = 0; row < tab.GetModel()->rowCount(); ++row)
+            {
+                rows.push_back(Rows(tab, 2)[static_cast<std::size_t>(row)] + ": " + Rows(tab)[static_cast<std::size_t>(row)]);
+            }
+            EXPECT_EQ(rows, c.windows) << c.settings.window.c_str() << " flags " << c.settings.filterFlags;
+        }
+
+        LP::VQTracePrintFLogTab tab(nullptr, TabSettings("t", "", "", true, false, false, false));
+        TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "W: prefixed");
+        tab.DrainMessages();
+        ASSERT_EQ(tab.GetModel()->rowCount(), 1);
+        EXPECT_EQ(tab.GetModel()->GetLineFromIndex(tab.GetModel()->index(0, 0)).GetLogType(), LogLine::TYPE_WARNING);
+    }
+
+    TEST_F(TracePrintFLogTabTest, AViewScrolledUpStaysAndClearKeepsWhatIsQueued)
+    {
+        LP::VQTracePrintFLogTab tab(nullptr, TabSettings("All", "", ""));
+        tab.resize(600, 200);
+        tab.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        for (int i = 0; i < 100; ++i)
+        {
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "w", std::to_string(i).c_str());
+        }
+        tab.DrainMessages();
+        QScrollBar* bar = tab.GetTableView()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(0);
+        TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "w", "more");
+        tab.DrainMessages();
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(tab.GetModel()->rowCount(), 101);
+
+        TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "w", "queued");
+        tab.Clear();
+        EXPECT_EQ(tab.GetModel()->rowCount(), 0);
+        tab.DrainMessages();
+        EXPECT_EQ(Rows(tab), std::vector<std::string>{ "queued" });
+    }
+
+    TEST_F(TracePrintFLogTabTest, ItsBusHandlersAreFoundByName)
+    {
+        LP::VQTracePrintFLogTab tab(nullptr, TabSettings("All", "", ""));
+        EXPECT_EQ(tab.qt_metacast("VQ::Debug::TraceMessageBus::Handler"), static_cast<VQ::Debug::TraceMessageBus::Handler*>(&tab));
+        EXPECT_EQ(tab.qt_metacast("VQ::SystemTickBus::Handler"), static_cast<VQ::SystemTickBus::Handler*>(&tab));
+        EXPECT_EQ(tab.qt_metacast("VqToolsFramework::LogPanel::BaseLogView"), static_cast<LP::BaseLogView*>(&tab));
+        EXPECT_EQ(tab.qt_metacast("Unrelated"), nullptr);
+    }
+
+    TEST_F(TracePrintFLogTabTest, ATickRequestThatOutlivesItsTabDoesNothing)
+    {
+        {
+            LP::VQTracePrintFLogTab tab(nullptr, TabSettings("All", "", ""));
+            TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "w", "m");
+        }
+        EXPECT_FALSE(VQ::SystemTickBus::IsQueueEmpty());
+        Tick();
+        EXPECT_FALSE(VQ::SystemTickBus::HasHandlers());
+    }
+
+    TEST_F(TracePrintFLogTabTest, ThePanelHandsLinesToItsTabsAndReportsTheSelectedOne)
+    {
+        QWidget host;
+        host.setLayout(new QVBoxLayout());
+        auto* panel = new LP::TracePrintFLogPanel(&host);
+        panel->AddLogTab(TabSettings("Errors only", "", "", false, false, true, false));
+        panel->AddLogTab(TabSettings("Asset", "Asset", ""));
+        host.resize(800, 300);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+        panel->InsertLogLine(LogLine::TYPE_MESSAGE, "Asset", "inserted", nullptr);
+        panel->InsertLogLine(LogLine::TYPE_MESSAGE, "Other", "elsewhere", nullptr);
+        auto* errors = qobject_cast<LP::VQTracePrintFLogTab*>(panel->GetTabWidgetAtIndex(0));
+        auto* asset = qobject_cast<LP::VQTracePrintFLogTab*>(panel->GetTabWidgetAtIndex(1));
+        ASSERT_NE(errors, nullptr);
+        ASSERT_NE(asset, nullptr);
+        errors->DrainMessages();
+        asset->DrainMessages();
+        EXPECT_EQ(Rows(*errors), (std::vector<std::string>{ "inserted", "elsewhere" })); // severity bits do not apply
+        EXPECT_EQ(Rows(*asset), std::vector<std::string>{ "inserted" });
+
+        std::string selected;
+        QObject::connect(panel, &LP::TracePrintFLogPanel::LogLineSelected,
+            [&](const LogLine& line) { selected = line.GetLogMessage().c_str(); });
+        QTableView* table = asset->GetTableView();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(asset->GetModel()->index(0, 2)).center());
+        EXPECT_EQ(selected, "inserted");
+    }
+} // namespace

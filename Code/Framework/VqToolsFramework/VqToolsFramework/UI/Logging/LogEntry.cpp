@@ -1,0 +1,133 @@
+#include <VqToolsFramework/UI/Logging/LogEntry.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <QDateTime>
+
+namespace VqToolsFramework::Logging
+{
+    const VQ::Crc32 LogEntry::s_messageField = LogEntry::FieldKey("message");
+    const VQ::Crc32 LogEntry::s_windowField = LogEntry::FieldKey("window");
+
+    namespace
+    {
+        void Put(LogEntry::FieldMap& fields, LogEntry::Field&& field)
+        {
+            LogEntry::Field& stored = fields[LogEntry::FieldKey(VQStd::string_view(field.m_name.data(), field.m_name.size()))];
+            stored.m_name = std::move(field.m_name);
+            stored.m_value = std::move(field.m_value);
+        }
+    } // namespace
+
+    VQ::Crc32 LogEntry::FieldKey(VQStd::string_view name)
+    {
+        return VQ::Crc32(name.data(), name.size(), true);
+    }
+
+    void LogEntry::AddField(const Field& field) { Put(m_fields, Field(field)); }
+
+    void LogEntry::AddField(Field&& field) { Put(m_fields, std::move(field)); }
+
+    void LogEntry::RecordTime() { m_recordedTime = static_cast<VQ::u64>(QDateTime::currentDateTime().toMSecsSinceEpoch()); }
+
+    void LogEntry::Clear()
+    {
+        m_fields.clear();
+        m_recordedTime = 0;
+        m_severity = Severity::Message;
+    }
+
+    bool LogEntry::IsDefault() const { return m_recordedTime == 0 && m_severity == Severity::Message && m_fields.empty(); }
+
+    bool LogEntry::IsCommonField(VQ::Crc32 key) { return key == s_windowField || key == s_messageField; }
+
+    bool LogEntry::ParseLog(const char* buffer, VQ::u64 length, const VQStd::function<void(LogEntry&)>& callback)
+    {
+        if (!callback)
+        {
+            return false;
+        }
+        LogEntry entry;
+        bool ok = true;
+        const bool parsed = LogLine::ParseLog(buffer, length, [&](LogLine& line) {
+            if (line.GetLogType() == LogLine::TYPE_CONTEXT)
+            {
+                if (ok)
+                {
+                    ok = ParseContext(entry.m_fields, line.GetLogMessage());
+                }
+                return;
+            }
+            if (ok)
+            {
+                ok = CopyLineInformation(entry, line);
+            }
+            callback(entry);
+            entry.Clear();
+        });
+        if (!entry.IsDefault())
+        {
+            callback(entry);
+        }
+        return parsed && ok;
+    }
+
+    bool LogEntry::ParseLog(VQStd::vector<LogEntry>& entries, const char* buffer, VQ::u64 length)
+    {
+        return ParseLog(buffer, length, [&entries](LogEntry& entry) { entries.push_back(entry); });
+    }
+
+    bool LogEntry::ParseContext(FieldMap& fields, const VQStd::string& text)
+    {
+        const VQStd::string_view view(text.data(), text.size());
+        if (view.empty())
+        {
+            return false;
+        }
+        const std::size_t open = view.find('[');
+        if (open == VQStd::string_view::npos || open + 1 == view.size())
+        {
+            return false;
+        }
+        const std::size_t close = view.find(']', open + 1);
+        if (close == VQStd::string_view::npos)
+        {
+            return false;
+        }
+        const VQStd::string_view key = view.substr(open + 1, close - open - 1);
+        // Written as "[key] = value": the value starts four characters after the bracket.
+        const std::size_t valueStart = close + 4;
+        const VQStd::string_view value = valueStart < view.size() ? view.substr(valueStart) : VQStd::string_view();
+        Put(fields, Field(VQStd::string(key.data(), key.size()), VQStd::string(value.data(), value.size())));
+        return true;
+    }
+
+    bool LogEntry::CopyLineInformation(LogEntry& entry, const LogLine& line)
+    {
+        if (!line.GetLogMessage().empty())
+        {
+            entry.m_fields[s_messageField] = Field(s_messageFieldName, line.GetLogMessage());
+        }
+        if (!line.GetLogWindow().empty())
+        {
+            entry.m_fields[s_windowField] = Field(s_windowFieldName, line.GetLogWindow());
+        }
+        entry.m_recordedTime = line.GetLogTime();
+        switch (line.GetLogType())
+        {
+        case LogLine::TYPE_DEBUG:
+        case LogLine::TYPE_MESSAGE:
+            entry.m_severity = Severity::Message;
+            return true;
+        case LogLine::TYPE_WARNING:
+            entry.m_severity = Severity::Warning;
+            return true;
+        case LogLine::TYPE_ERROR:
+            entry.m_severity = Severity::Error;
+            return true;
+        default:
+            VQ_Assert(false, "Unknown log type: %i.", static_cast<int>(line.GetLogType()));
+            return false;
+        }
+    }
+} // namespace VqToolsFramework::Logging

@@ -1,0 +1,183 @@
+#include <VqToolsFramework/UI/Logging/LogTabSettings.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/StringFunc.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace VqToolsFramework::LogPanel
+{
+    namespace
+    {
+        constexpr VQ::u32 SettingsCategory = VQ::UserSettings::CT_LOCAL;
+
+        bool EqualsIgnoringCase(std::string_view left, std::string_view right) { return VQ::StringFunc::Equal(left, right, false); }
+
+        std::string_view View(const VQStd::string& text) { return std::string_view(text.data(), text.size()); }
+    } // namespace
+
+    TabSettings::TabSettings(const VQStd::string& tabName_, const VQStd::string& window_, const VQStd::string& textFilter_)
+        : window(window_)
+        , tabName(tabName_)
+        , textFilter(textFilter_)
+        , filterFlags(FilterAll)
+    {
+    }
+
+    TabSettings::TabSettings(const VQStd::string& tabName_, const VQStd::string& window_, const VQStd::string& textFilter_,
+        bool normal, bool warning, bool error, bool debug)
+        : window(window_)
+        , tabName(tabName_)
+        , textFilter(textFilter_)
+        , filterFlags((normal ? FilterNormal : 0u) | (warning ? FilterWarning : 0u) | (error ? FilterError : 0u) | (debug ? FilterDebug : 0u))
+    {
+    }
+
+    void SavedState::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<TabSettings>()
+                ->Version(1)
+                ->Field("window", &TabSettings::window)
+                ->Field("tabName", &TabSettings::tabName)
+                ->Field("textFilter", &TabSettings::textFilter)
+                ->Field("filterFlags", &TabSettings::filterFlags);
+            serialize->Class<SavedState, VQ::UserSettings>()->Version(1)->Field("m_tabSettings", &SavedState::m_tabSettings);
+        }
+    }
+
+    bool ModelFilterAccepts(const TabSettings& settings, const Logging::LogLine& line)
+    {
+        using Logging::LogLine;
+        const VQ::u32 flags = settings.filterFlags;
+        switch (line.GetLogType())
+        {
+        case LogLine::TYPE_ERROR:
+            if ((flags & TabSettings::FilterError) == 0)
+            {
+                return false;
+            }
+            break;
+        case LogLine::TYPE_WARNING:
+            if ((flags & TabSettings::FilterWarning) == 0)
+            {
+                return false;
+            }
+            break;
+        case LogLine::TYPE_MESSAGE:
+        case LogLine::TYPE_CONTEXT:
+            if ((flags & TabSettings::FilterNormal) == 0)
+            {
+                return false;
+            }
+            break;
+        case LogLine::TYPE_DEBUG:
+            if ((flags & TabSettings::FilterDebug) == 0)
+            {
+                return false;
+            }
+            break;
+        default:
+            break;
+        }
+
+        const std::string_view window = View(settings.window);
+        if (!window.empty() && window != "All" && !EqualsIgnoringCase(View(line.GetLogWindow()), window))
+        {
+            return false;
+        }
+        return settings.textFilter.empty() || VQ::StringFunc::Contains(View(line.GetLogMessage()), View(settings.textFilter), false);
+    }
+
+    std::optional<Logging::LogLine::LogType> CaptureTypeForAssertOrError(VQ::u32 filterFlags)
+    {
+        if ((filterFlags & TabSettings::FilterError) == 0)
+        {
+            return std::nullopt;
+        }
+        return Logging::LogLine::TYPE_ERROR;
+    }
+
+    std::optional<Logging::LogLine::LogType> CaptureTypeForWarning(VQ::u32 filterFlags)
+    {
+        if ((filterFlags & TabSettings::FilterWarning) == 0)
+        {
+            return std::nullopt;
+        }
+        return Logging::LogLine::TYPE_WARNING;
+    }
+
+    std::optional<Logging::LogLine::LogType> CaptureTypeForPrintf(VQ::u32 filterFlags, const char* window)
+    {
+        const bool isDebug = window != nullptr && EqualsIgnoringCase(window, "debug");
+        if (isDebug)
+        {
+            if ((filterFlags & TabSettings::FilterDebug) == 0)
+            {
+                return std::nullopt;
+            }
+            return Logging::LogLine::TYPE_DEBUG;
+        }
+        if ((filterFlags & TabSettings::FilterNormal) == 0)
+        {
+            return std::nullopt;
+        }
+        return Logging::LogLine::TYPE_MESSAGE;
+    }
+
+    bool CaptureFilterAccepts(const TabSettings& settings, const char* window, const char* message, bool skipTextFilter)
+    {
+        const std::string_view wanted = View(settings.window);
+        if (!wanted.empty() && !EqualsIgnoringCase(wanted, "All"))
+        {
+            if (window == nullptr || !EqualsIgnoringCase(window, wanted))
+            {
+                return false;
+            }
+        }
+        if (skipTextFilter || settings.textFilter.empty())
+        {
+            return true;
+        }
+        return message != nullptr && std::strstr(message, settings.textFilter.c_str()) != nullptr;
+    }
+
+    std::optional<VQStd::vector<TabSettings>> LoadSavedTabs(VQ::u32 storageId)
+    {
+        if (storageId == 0)
+        {
+            return std::nullopt;
+        }
+        VQStd::intrusive_ptr<SavedState> saved = VQ::UserSettings::Find<SavedState>(storageId, SettingsCategory);
+        if (!saved || saved->m_tabSettings.empty())
+        {
+            return std::nullopt;
+        }
+        return saved->m_tabSettings;
+    }
+
+    void SaveTabs(VQ::u32 storageId, const TabSettingsTable& table)
+    {
+        if (storageId == 0)
+        {
+            if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+            {
+                VQ_Printf("Debug", "A log window not storing its state because it has not been assigned a storage ID.");
+            }
+            return;
+        }
+        VQStd::intrusive_ptr<SavedState> saved = VQ::UserSettings::CreateFind<SavedState>(storageId, SettingsCategory);
+        if (!saved)
+        {
+            return;
+        }
+        saved->m_tabSettings.clear();
+        for (const auto& [tab, settings] : table)
+        {
+            saved->m_tabSettings.push_back(settings);
+        }
+    }
+} // namespace VqToolsFramework::LogPanel
