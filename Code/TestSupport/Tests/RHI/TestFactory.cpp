@@ -1,5 +1,7 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFactory.h>
+#include <RHI/TestFence.h>
+#include <RHI/TestQuery.h>
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestShaderResourceGroup.h>
 #include <RHI/TestRayTracing.h>
@@ -111,5 +113,20 @@ namespace VqTest::Rhi
     Ptr<DeviceRayTracingShaderTable> TestFactory::CreateRayTracingShaderTable()
     {
         return Fails("CreateRayTracingShaderTable") ? nullptr : Ptr<DeviceRayTracingShaderTable>(new TestDeviceRayTracingShaderTable(m_log));
+    }
+
+    Ptr<DeviceFence> TestFactory::CreateFence()
+    {
+        return Fails("CreateFence") ? nullptr : Ptr<DeviceFence>(new TestDeviceFence(m_log));
+    }
+
+    Ptr<DeviceQuery> TestFactory::CreateQuery()
+    {
+        return Fails("CreateQuery") ? nullptr : Ptr<DeviceQuery>(new TestDeviceQuery(m_log));
+    }
+
+    Ptr<DeviceQueryPool> TestFactory::CreateQueryPool()
+    {
+        return Fails("CreateQueryPool") ? nullptr : Ptr<DeviceQueryPool>(new TestDeviceQueryPool(m_log));
     }
 } // namespace VqTest::Rhi

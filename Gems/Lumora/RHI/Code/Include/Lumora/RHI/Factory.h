@@ -22,6 +22,9 @@ namespace VQ::RHI
     class Device;
     class DeviceBuffer;
     class DeviceBufferView;
+    class DeviceFence;
+    class DeviceQuery;
+    class DeviceQueryPool;
     class DeviceImage;
     class DeviceImageView;
     class DeviceShaderResourceGroup;
@@ -96,6 +99,10 @@ namespace VQ::RHI
         virtual Ptr<DeviceSwapChain> CreateSwapChain() = 0;
         virtual Ptr<DeviceRayTracingPipelineState> CreateRayTracingPipelineState() = 0;
         virtual Ptr<DeviceRayTracingShaderTable> CreateRayTracingShaderTable() = 0;
+
+        virtual Ptr<DeviceFence> CreateFence() = 0;
+        virtual Ptr<DeviceQuery> CreateQuery() = 0;
+        virtual Ptr<DeviceQueryPool> CreateQueryPool() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.
