@@ -2,6 +2,7 @@
 #include <RHI/TestFactory.h>
 #include <RHI/TestFence.h>
 #include <RHI/TestQuery.h>
+#include <RHI/TestScope.h>
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestShaderResourceGroup.h>
 #include <RHI/TestRayTracing.h>
@@ -128,5 +129,10 @@ namespace VqTest::Rhi
     Ptr<DeviceQueryPool> TestFactory::CreateQueryPool()
     {
         return Fails("CreateQueryPool") ? nullptr : Ptr<DeviceQueryPool>(new TestDeviceQueryPool(m_log));
+    }
+
+    Ptr<Scope> TestFactory::CreateScope()
+    {
+        return Fails("CreateScope") ? nullptr : Ptr<Scope>(new TestScope(m_log));
     }
 } // namespace VqTest::Rhi

@@ -46,6 +46,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceFence> CreateFence() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceQuery> CreateQuery() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceQueryPool> CreateQueryPool() override;
+        VQ::RHI::Ptr<VQ::RHI::Scope> CreateScope() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

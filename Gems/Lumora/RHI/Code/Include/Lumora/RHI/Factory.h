@@ -36,6 +36,7 @@ namespace VQ::RHI
     class DeviceRayTracingShaderTable;
     class DeviceRayTracingCompactionQueryPool;
     class DeviceSwapChain;
+    class Scope;
     class DeviceTransientAttachmentPool;
     class PhysicalDevice;
 
@@ -103,6 +104,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceFence> CreateFence() = 0;
         virtual Ptr<DeviceQuery> CreateQuery() = 0;
         virtual Ptr<DeviceQueryPool> CreateQueryPool() = 0;
+        virtual Ptr<Scope> CreateScope() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.
