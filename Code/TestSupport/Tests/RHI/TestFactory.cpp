@@ -1,6 +1,7 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFactory.h>
 #include <RHI/TestFence.h>
+#include <RHI/TestImagePool.h>
 #include <RHI/TestQuery.h>
 #include <RHI/TestScope.h>
 #include <RHI/TestImagesAndBuffers.h>
@@ -64,6 +65,11 @@ namespace VqTest::Rhi
     Ptr<DeviceImageView> TestFactory::CreateImageView()
     {
         return Fails("CreateImageView") ? nullptr : Ptr<DeviceImageView>(new TestDeviceImageView(m_log));
+    }
+
+    Ptr<DeviceImagePool> TestFactory::CreateImagePool()
+    {
+        return Fails("CreateImagePool") ? nullptr : Ptr<DeviceImagePool>(new TestDeviceImagePool(m_log));
     }
 
     Ptr<DeviceShaderResourceGroup> TestFactory::CreateShaderResourceGroup()

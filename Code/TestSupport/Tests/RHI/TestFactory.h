@@ -33,6 +33,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::Device> CreateDevice() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceImage> CreateImage() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceImageView> CreateImageView() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceImagePool> CreateImagePool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroup> CreateShaderResourceGroup() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceBufferPool> CreateBufferPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBufferPools> CreateRayTracingBufferPools() override;

@@ -6,6 +6,30 @@ namespace VqTest::Rhi
 {
     using namespace VQ::RHI;
 
+    void TestDeviceImage::GetSubresourceLayoutsInternal(
+        const ImageSubresourceRange& range, DeviceImageSubresourceLayout* subresourceLayouts, uint64_t* totalSizeInBytes) const
+    {
+        m_lastLayoutRange = range;
+        uint64_t total = 0;
+        for (uint32_t arraySlice = range.m_arraySliceMin; arraySlice <= range.m_arraySliceMax; ++arraySlice)
+        {
+            for (uint32_t mipSlice = range.m_mipSliceMin; mipSlice <= range.m_mipSliceMax; ++mipSlice)
+            {
+                const DeviceImageSubresourceLayout layout = GetImageSubresourceLayout(
+                    GetDescriptor(), ImageSubresource(static_cast<uint16_t>(mipSlice), static_cast<uint16_t>(arraySlice)));
+                if (subresourceLayouts != nullptr)
+                {
+                    *subresourceLayouts++ = layout;
+                }
+                total += uint64_t(layout.m_bytesPerImage) * layout.m_size.m_depth;
+            }
+        }
+        if (totalSizeInBytes != nullptr)
+        {
+            *totalSizeInBytes = total;
+        }
+    }
+
     void TestImage::InitOnDevices(MultiDevice::DeviceMask deviceMask, const ImageDescriptor& descriptor)
     {
         SetDescriptor(descriptor);

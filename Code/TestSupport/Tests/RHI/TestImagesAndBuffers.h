@@ -19,13 +19,26 @@
 
 namespace VqTest::Rhi
 {
+    //! Reports the layouts of its descriptor's format (every depth slice of a
+    //! subresource counted) and remembers the last range it was asked for.
     class TestDeviceImage final : public VQ::RHI::DeviceImage
     {
     public:
         VQ_RTTI(TestDeviceImage, "{0B7E3A9C-5D1F-4C62-8A04-3E6B9D2F7C18}", VQ::RHI::DeviceImage);
 
         using VQ::RHI::DeviceImage::SetDescriptor;
-        void ReportMemoryUsage(VQ::RHI::MemoryStatisticsBuilder&) const override {}
+        using VQ::RHI::DeviceImage::SetResidentMipLevel;
+
+        void SetStreamable(bool streamable) { m_streamable = streamable; }
+        const VQ::RHI::ImageSubresourceRange& LastLayoutRange() const { return m_lastLayoutRange; }
+
+    private:
+        void GetSubresourceLayoutsInternal(const VQ::RHI::ImageSubresourceRange& range,
+            VQ::RHI::DeviceImageSubresourceLayout* subresourceLayouts, uint64_t* totalSizeInBytes) const override;
+        bool IsStreamableInternal() const override { return m_streamable; }
+
+        mutable VQ::RHI::ImageSubresourceRange m_lastLayoutRange;
+        bool m_streamable = false;
     };
 
     class TestDeviceBuffer final : public VQ::RHI::DeviceBuffer
@@ -46,7 +59,18 @@ namespace VqTest::Rhi
             : m_log(log)
         {
         }
-        bool IsFullView() const override { return true; }
+        //! Image views answer as the core does; buffer views always cover their buffer.
+        bool IsFullView() const override
+        {
+            if constexpr (std::is_same_v<ViewBase, VQ::RHI::DeviceImageView>)
+            {
+                return ViewBase::IsFullView();
+            }
+            else
+            {
+                return true;
+            }
+        }
 
         //! The indices the back end would give the view in the bindless heap.
         void SetBindlessIndices(uint32_t readIndex, uint32_t readWriteIndex)

@@ -170,4 +170,15 @@ namespace VQ::RHI
     {
         return GetImageSubresourceIndex(subresource.m_mipSlice, subresource.m_arraySlice, mipLevels);
     }
+
+    const DeviceImageSubresourceLayout* ImageSubresourceLayout::GetDeviceImageSubresource(int deviceIndex) const
+    {
+        const auto found = m_deviceImageSubresourceLayout.find(deviceIndex);
+        if (found == m_deviceImageSubresourceLayout.end())
+        {
+            VQ_Assert(false, "No DeviceImageSubresourceLayout found for device index %d\n", deviceIndex);
+            return nullptr;
+        }
+        return &found->second;
+    }
 } // namespace VQ::RHI

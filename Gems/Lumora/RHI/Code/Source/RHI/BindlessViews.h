@@ -41,7 +41,7 @@ namespace VQ::RHI::BindlessViews
         for (size_t i = 0; i < count; ++i)
         {
             entry.m_resources.emplace_back(views[i]);
-            if constexpr (requires { views[i]->GetBindlessReadIndex(); })
+            if constexpr (requires { views[i]->GetBindlessReadWriteIndex(); })
             {
                 if (outIndices != nullptr)
                 {

@@ -6,6 +6,8 @@
 
 #include <Lumora/RHI.Reflect/ImageDescriptor.h>
 
+#include <VqCore/std/containers.h>
+
 namespace VQ::RHI
 {
     struct ImageViewDescriptor;
@@ -75,6 +77,15 @@ namespace VQ::RHI
         uint32_t m_blockElementWidth = 1;
         uint32_t m_blockElementHeight = 1;
         uint32_t m_offset = 0;            //!< in the resource
+    };
+
+    //! The layout of one subresource on each device of a multi-device image, by device index.
+    struct ImageSubresourceLayout
+    {
+        //! The layout stored for the index; asserts, and returns null, when there is none.
+        const DeviceImageSubresourceLayout* GetDeviceImageSubresource(int deviceIndex) const;
+
+        VQStd::unordered_map<int, DeviceImageSubresourceLayout> m_deviceImageSubresourceLayout;
     };
 
     //! The layout of one image of the format; an unimplemented format is reported and yields zero bytes.

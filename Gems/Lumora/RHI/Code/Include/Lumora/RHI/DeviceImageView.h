@@ -2,7 +2,9 @@
 // A view of a device image, described by an ImageViewDescriptor and shared
 // through the image's view cache. Its hash stands for the image and the
 // descriptor together: shader resource groups compare view hashes to find the
-// inputs whose views changed.
+// inputs whose views changed, so the hash also tells two images with equal
+// descriptors apart. Under validation, Init refuses a view that is already
+// initialised, an image that is not, and override bind flags the image lacks.
 
 #include <Lumora/RHI/DeviceImage.h>
 #include <Lumora/RHI/DeviceResourceView.h>
@@ -19,12 +21,16 @@ namespace VQ::RHI
     public:
         VQ_RTTI(DeviceImageView, "{D0F3A5C7-2B4E-4A69-8F1C-7E9B3D5A2C08}", DeviceResourceView);
 
-        //! Keeps the descriptor and initialises the view of the image.
+        //! Keeps the descriptor, computes the hash and initialises the view of the
+        //! image; InvalidOperation, with a warning, when the checks fail.
         ResultCode Init(const DeviceImage& image, const ImageViewDescriptor& descriptor);
 
         const ImageViewDescriptor& GetDescriptor() const { return m_descriptor; }
         const DeviceImage& GetImage() const { return static_cast<const DeviceImage&>(GetResource()); }
         HashValue64 GetHash() const { return m_hash; }
+
+        //! True when the view covers every mip and every array slice of its image.
+        bool IsFullView() const override;
 
         //! The back end's index of the view in the bindless heap; 0xFFFFFFFF when it has none.
         virtual uint32_t GetBindlessReadIndex() const { return 0xFFFFFFFFu; }
@@ -34,6 +40,8 @@ namespace VQ::RHI
         DeviceImageView() = default;
 
     private:
+        bool ValidateForInit(const DeviceImage& image, const ImageViewDescriptor& descriptor) const;
+
         ImageViewDescriptor m_descriptor;
         HashValue64 m_hash = 0;
     };

@@ -26,6 +26,7 @@ namespace VQ::RHI
     class DeviceQuery;
     class DeviceQueryPool;
     class DeviceImage;
+    class DeviceImagePool;
     class DeviceImageView;
     class DeviceShaderResourceGroup;
     class DeviceShaderResourceGroupPool;
@@ -89,6 +90,7 @@ namespace VQ::RHI
         virtual Ptr<Device> CreateDevice() = 0;
         virtual Ptr<DeviceImage> CreateImage() = 0;
         virtual Ptr<DeviceImageView> CreateImageView() = 0;
+        virtual Ptr<DeviceImagePool> CreateImagePool() = 0;
         virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
         virtual Ptr<DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() = 0;
 

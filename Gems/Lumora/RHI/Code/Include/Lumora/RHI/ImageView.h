@@ -7,6 +7,10 @@
 #include <Lumora/RHI/ResourceView.h>
 #include <Lumora/RHI.Reflect/ImageViewDescriptor.h>
 
+#include <VqCore/std/containers.h>
+
+#include <cstdint>
+
 namespace VQ::RHI
 {
     class ImageView : public ResourceView
@@ -25,6 +29,10 @@ namespace VQ::RHI
             return GetDeviceResourceView<DeviceImageView>(deviceIndex, m_descriptor);
         }
         const DeviceResourceView* GetDeviceView(int deviceIndex) const override { return GetDeviceImageView(deviceIndex).get(); }
+
+        //! The bindless read index of the device view on each device of the
+        //! image's mask; 0xFFFFFFFF where the back end gives none or the view fails.
+        VQStd::unordered_map<int, uint32_t> GetBindlessReadIndex() const;
 
     private:
         ImageViewDescriptor m_descriptor;

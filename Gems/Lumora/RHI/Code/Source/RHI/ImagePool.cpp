@@ -1,0 +1,178 @@
+#include "ImageUpdateValidation.h"
+
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/ImagePool.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        bool HasDevice(MultiDevice::DeviceMask mask, int deviceIndex)
+        {
+            return deviceIndex >= 0 && deviceIndex < 32 && (mask & (MultiDevice::DeviceMask(1) << deviceIndex)) != 0;
+        }
+    } // namespace
+
+    ResultCode ImagePool::Init(const ImagePoolDescriptor& descriptor)
+    {
+        return ResourcePool::Init(descriptor.m_deviceMask,
+            [this, &descriptor]()
+            {
+                m_descriptor = descriptor;
+                IterateDevices(GetDeviceMask(),
+                    [this](int deviceIndex)
+                    {
+                        Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                        Ptr<DeviceImagePool> devicePool = Factory::Get().CreateImagePool();
+                        if (device == nullptr || !devicePool)
+                        {
+                            m_deviceObjects.erase(deviceIndex);
+                            return true;
+                        }
+                        m_deviceObjects[deviceIndex] = devicePool.get();
+                        devicePool->Init(*device, m_descriptor);
+                        return true;
+                    });
+                return ResultCode::Success;
+            });
+    }
+
+    ResultCode ImagePool::InitDeviceImage(
+        Image& image, int deviceIndex, DeviceImagePool& devicePool, const ImageDescriptor& descriptor, const ClearValue* optimizedClearValue)
+    {
+        auto held = image.m_deviceObjects.find(deviceIndex);
+        if (held == image.m_deviceObjects.end())
+        {
+            Ptr<DeviceImage> deviceImage = Factory::Get().CreateImage();
+            if (!deviceImage)
+            {
+                return ResultCode::Fail;
+            }
+            held = image.m_deviceObjects.emplace(deviceIndex, deviceImage.get()).first;
+        }
+        DeviceImageInitRequest deviceRequest;
+        deviceRequest.m_image = static_cast<DeviceImage*>(held->second.get());
+        deviceRequest.m_descriptor = descriptor;
+        deviceRequest.m_optimizedClearValue = optimizedClearValue;
+        return devicePool.InitImage(deviceRequest);
+    }
+
+    ResultCode ImagePool::InitImage(const ImageInitRequest& request)
+    {
+        if (request.m_image == nullptr)
+        {
+            return ResultCode::InvalidArgument;
+        }
+        Image& image = *request.m_image;
+        return ImagePoolBase::InitImage(&image, request.m_descriptor,
+            [this, &image, &request]()
+            {
+                image.MultiDeviceObject::Init(GetDeviceMask() & request.m_deviceMask);
+                ResultCode result = ResultCode::Success;
+                for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+                {
+                    if (HasDevice(image.GetDeviceMask(), deviceIndex))
+                    {
+                        result = InitDeviceImage(image, deviceIndex, *static_cast<DeviceImagePool*>(deviceObject.get()), request.m_descriptor,
+                            request.m_optimizedClearValue);
+                    }
+                    else
+                    {
+                        image.m_deviceObjects.erase(deviceIndex);
+                    }
+                    if (result != ResultCode::Success)
+                    {
+                        break;
+                    }
+                }
+                if (result != ResultCode::Success)
+                {
+                    // The image stays unregistered: the devices it reached must
+                    // not keep its device images registered either.
+                    for (auto& [deviceIndex, deviceImage] : image.m_deviceObjects)
+                    {
+                        deviceImage->Shutdown();
+                    }
+                    image.m_deviceObjects.clear();
+                }
+                return result;
+            });
+    }
+
+    ResultCode ImagePool::UpdateImageDeviceMask(const ImageDeviceMaskRequest& request)
+    {
+        if (request.m_image == nullptr)
+        {
+            return ResultCode::InvalidArgument;
+        }
+        Image& image = *request.m_image;
+        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            const MultiDevice::DeviceMask bit = MultiDevice::DeviceMask(1) << deviceIndex;
+            if (HasDevice(request.m_deviceMask, deviceIndex))
+            {
+                if (image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end())
+                {
+                    continue;
+                }
+                const ResultCode result = InitDeviceImage(image, deviceIndex, *static_cast<DeviceImagePool*>(deviceObject.get()),
+                    image.GetDescriptor(), request.m_optimizedClearValue);
+                if (result != ResultCode::Success)
+                {
+                    return result;
+                }
+                image.MultiDeviceObject::Init(image.GetDeviceMask() | bit);
+            }
+            else
+            {
+                image.MultiDeviceObject::Init(image.GetDeviceMask() & ~bit);
+                image.m_deviceObjects.erase(deviceIndex);
+            }
+        }
+        return ResultCode::Success;
+    }
+
+    ResultCode ImagePool::UpdateImageContents(const ImageUpdateRequest& request)
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (!ValidateIsRegistered(request.m_image) || request.m_image == nullptr)
+        {
+            return ResultCode::InvalidArgument;
+        }
+        Image& image = *request.m_image;
+        if (!ValidateImageUpdateSubresource(image.GetDescriptor(), request.m_imageSubresource, "ImagePool"))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            // An image made for fewer devices than the pool has is written where it lives.
+            if (!HasDevice(image.GetDeviceMask(), deviceIndex))
+            {
+                continue;
+            }
+            const DeviceImageSubresourceLayout* layout = request.m_sourceSubresourceLayout.GetDeviceImageSubresource(deviceIndex);
+            if (layout == nullptr)
+            {
+                return ResultCode::InvalidArgument;
+            }
+            DeviceImageUpdateRequest deviceRequest;
+            deviceRequest.m_image = image.GetDeviceImage(deviceIndex).get();
+            deviceRequest.m_imageSubresource = request.m_imageSubresource;
+            deviceRequest.m_imageSubresourcePixelOffset = request.m_imageSubresourcePixelOffset;
+            deviceRequest.m_sourceData = request.m_sourceData;
+            deviceRequest.m_sourceSubresourceLayout = *layout;
+            const ResultCode result = static_cast<DeviceImagePool*>(deviceObject.get())->UpdateImageContents(deviceRequest);
+            if (result != ResultCode::Success)
+            {
+                return result;
+            }
+        }
+        return ResultCode::Success;
+    }
+} // namespace VQ::RHI

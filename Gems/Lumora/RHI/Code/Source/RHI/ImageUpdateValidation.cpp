@@ -1,0 +1,23 @@
+#include "ImageUpdateValidation.h"
+
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    bool ValidateImageUpdateSubresource(const ImageDescriptor& image, const ImageSubresource& subresource, const char* window)
+    {
+        if (!Validation::s_isEnabled)
+        {
+            return true;
+        }
+        if (subresource.m_mipSlice >= image.m_mipLevels || subresource.m_arraySlice >= image.m_arraySize)
+        {
+            VQ_Error(window, false, "Updating subresource (array: %d, mip: %d), but the image dimensions are (arraySize: %d, mipLevels: %d)",
+                subresource.m_arraySlice, subresource.m_mipSlice, image.m_arraySize, image.m_mipLevels);
+            return false;
+        }
+        return true;
+    }
+} // namespace VQ::RHI
