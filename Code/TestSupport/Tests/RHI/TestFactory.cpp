@@ -1,6 +1,7 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFactory.h>
 #include <RHI/TestFence.h>
+#include <RHI/TestFrameGraph.h>
 #include <RHI/TestImagePool.h>
 #include <RHI/TestQuery.h>
 #include <RHI/TestScope.h>
@@ -140,5 +141,10 @@ namespace VqTest::Rhi
     Ptr<Scope> TestFactory::CreateScope()
     {
         return Fails("CreateScope") ? nullptr : Ptr<Scope>(new TestScope(m_log));
+    }
+
+    Ptr<FrameGraphCompiler> TestFactory::CreateFrameGraphCompiler()
+    {
+        return Fails("CreateFrameGraphCompiler") ? nullptr : Ptr<FrameGraphCompiler>(new TestFrameGraphCompiler(m_log));
     }
 } // namespace VqTest::Rhi

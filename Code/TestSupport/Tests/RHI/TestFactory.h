@@ -48,6 +48,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceQuery> CreateQuery() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceQueryPool> CreateQueryPool() override;
         VQ::RHI::Ptr<VQ::RHI::Scope> CreateScope() override;
+        VQ::RHI::Ptr<VQ::RHI::FrameGraphCompiler> CreateFrameGraphCompiler() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

@@ -15,6 +15,8 @@ namespace VQ::RHI
 
     class BufferScopeAttachment final : public ScopeAttachment
     {
+        friend class FrameGraphCompiler;
+
     public:
         VQ_RTTI(BufferScopeAttachment, "{8A3F5C27-1D6E-4B90-A2C4-7E9B0D3F1A56}", ScopeAttachment);
         VQ_CLASS_ALLOCATOR(BufferScopeAttachment, VQ::SystemAllocator)

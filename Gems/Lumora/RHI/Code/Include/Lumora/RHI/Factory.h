@@ -38,6 +38,7 @@ namespace VQ::RHI
     class DeviceRayTracingCompactionQueryPool;
     class DeviceSwapChain;
     class Scope;
+    class FrameGraphCompiler;
     class DeviceTransientAttachmentPool;
     class PhysicalDevice;
 
@@ -107,6 +108,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceQuery> CreateQuery() = 0;
         virtual Ptr<DeviceQueryPool> CreateQueryPool() = 0;
         virtual Ptr<Scope> CreateScope() = 0;
+        virtual Ptr<FrameGraphCompiler> CreateFrameGraphCompiler() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.

@@ -24,6 +24,7 @@ namespace VQ::RHI
     class FrameAttachment
     {
         friend class FrameGraphAttachmentDatabase;
+        friend class FrameGraphCompiler;
 
     public:
         VQ_RTTI(FrameAttachment, "{F35548B3-4B2C-478C-9ED9-759CAEAE2729}");

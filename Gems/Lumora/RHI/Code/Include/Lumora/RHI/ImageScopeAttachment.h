@@ -15,6 +15,8 @@ namespace VQ::RHI
 
     class ImageScopeAttachment : public ScopeAttachment
     {
+        friend class FrameGraphCompiler;
+
     public:
         VQ_RTTI(ImageScopeAttachment, "{4E9D1B73-6C25-4F0A-B8E3-2D7A5C9F0B14}", ScopeAttachment);
         VQ_CLASS_ALLOCATOR(ImageScopeAttachment, VQ::SystemAllocator)
