@@ -147,4 +147,9 @@ namespace VqTest::Rhi
     {
         return Fails("CreateFrameGraphCompiler") ? nullptr : Ptr<FrameGraphCompiler>(new TestFrameGraphCompiler(m_log));
     }
+
+    Ptr<FrameGraphExecuter> TestFactory::CreateFrameGraphExecuter()
+    {
+        return Fails("CreateFrameGraphExecuter") ? nullptr : Ptr<FrameGraphExecuter>(new TestFrameGraphExecuter(m_log));
+    }
 } // namespace VqTest::Rhi

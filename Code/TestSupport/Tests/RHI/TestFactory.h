@@ -49,6 +49,7 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceQueryPool> CreateQueryPool() override;
         VQ::RHI::Ptr<VQ::RHI::Scope> CreateScope() override;
         VQ::RHI::Ptr<VQ::RHI::FrameGraphCompiler> CreateFrameGraphCompiler() override;
+        VQ::RHI::Ptr<VQ::RHI::FrameGraphExecuter> CreateFrameGraphExecuter() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

@@ -39,6 +39,7 @@ namespace VQ::RHI
     class DeviceSwapChain;
     class Scope;
     class FrameGraphCompiler;
+    class FrameGraphExecuter;
     class DeviceTransientAttachmentPool;
     class PhysicalDevice;
 
@@ -109,6 +110,7 @@ namespace VQ::RHI
         virtual Ptr<DeviceQueryPool> CreateQueryPool() = 0;
         virtual Ptr<Scope> CreateScope() = 0;
         virtual Ptr<FrameGraphCompiler> CreateFrameGraphCompiler() = 0;
+        virtual Ptr<FrameGraphExecuter> CreateFrameGraphExecuter() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.
