@@ -1,7 +1,8 @@
 #pragma once
 // What the frame scheduler is set up and compiled with: per device, the
 // transient attachment pool's descriptor and the platform limits (keyed by
-// device index), and the statistics a frame compilation gathers.
+// device index), and how each frame is compiled: the compiler's options,
+// the statistics gathered, the log level and the job policy.
 
 #include <Lumora/RHI/Ptr.h>
 
@@ -63,6 +64,11 @@ namespace VQ::RHI
 
     struct FrameSchedulerCompileRequest
     {
+        FrameSchedulerLogVerbosity m_logVerbosity = FrameSchedulerLogVerbosity::None;
+        FrameSchedulerCompileFlags m_compileFlags = FrameSchedulerCompileFlags::None;
         FrameSchedulerStatisticsFlags m_statisticsFlags = FrameSchedulerStatisticsFlags::None;
+        JobPolicy m_jobPolicy = JobPolicy::Serial;
+        //! Shader resource groups one compile job takes; at least 1 with the parallel policy.
+        uint32_t m_shaderResourceGroupCompilesPerJob = 1;
     };
 } // namespace VQ::RHI

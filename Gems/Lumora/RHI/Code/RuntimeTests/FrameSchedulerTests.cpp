@@ -1,0 +1,178 @@
+#include <Lumora/RHI/FrameScheduler.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::ValidationScope;
+
+    //! Reads the image every frame and records what the scheduler asked of it.
+    class Reader final : public ScopeProducer
+    {
+    public:
+        Reader(const char* id, int deviceIndex, std::vector<std::string>& calls)
+            : ScopeProducer(VQ::Name(id), deviceIndex)
+            , m_calls(calls)
+        {
+        }
+
+        void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override
+        {
+            ImageScopeAttachmentDescriptor use;
+            use.m_attachmentId = VQ::Name("Image");
+            frameGraph.UseShaderAttachment(use, ScopeAttachmentAccess::Read, ScopeAttachmentStage::FragmentShader);
+            m_calls.push_back("Setup " + Id());
+        }
+        void CompileResources(const FrameGraphCompileContext& context) override
+        {
+            m_calls.push_back("Compile " + Id() + (context.GetImageView(VQ::Name("Image")) != nullptr ? " with view" : " without view"));
+        }
+        void BuildCommandList(const FrameGraphExecuteContext& context) override
+        {
+            m_calls.push_back("Build " + Id() + " on device " + std::to_string(context.GetDeviceIndex()));
+        }
+
+    private:
+        std::string Id() const { return std::string(GetScopeId().GetStringView()); }
+        std::vector<std::string>& m_calls;
+    };
+
+    class FrameSchedulerTest : public ::testing::Test
+    {
+    protected:
+        FrameSchedulerTest() { EXPECT_EQ(m_scheduler.Init(0b11, {}), ResultCode::Success); }
+        ~FrameSchedulerTest() override { m_scheduler.Shutdown(); }
+
+        std::vector<std::string> DeviceFrameCalls()
+        {
+            std::vector<std::string> calls;
+            for (const std::string& call : m_rhi.Log().Calls())
+            {
+                if (call.find("FrameInternal") != std::string::npos)
+                {
+                    calls.push_back(call);
+                }
+            }
+            return calls;
+        }
+
+        TestRhiEnvironment m_rhi{ 2 };
+        FrameScheduler m_scheduler;
+    };
+
+    TEST_F(FrameSchedulerTest, AFrameRunsEveryProducerInOrderOnItsDevice)
+    {
+        std::vector<std::string> calls;
+        Reader first("First", -1, calls);
+        Reader second("Second", 1, calls);
+        Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+        image->InitOnDevices(0b11, ImageDescriptor());
+
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+        ASSERT_EQ(m_scheduler.ImportScopeProducer(first), ResultCode::Success);
+        ASSERT_EQ(m_scheduler.ImportScopeProducer(second), ResultCode::Success);
+        EXPECT_EQ(m_scheduler.FindScopeProducer(VQ::Name("Second")), &second);
+        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+
+        std::vector<std::string> order;
+        for (const Scope* scope : m_scheduler.GetFrameGraph()->GetScopes())
+        {
+            order.emplace_back(scope->GetId().GetStringView());
+        }
+        // Both roots are ready first; the one readied last is followed first.
+        EXPECT_EQ(order, (std::vector<std::string>{ "Root0", "Root1", "Second", "First" }));
+        EXPECT_EQ(first.GetScope()->GetDeviceIndex(), 0) << "no device chosen: device 0";
+        m_scheduler.Execute(JobPolicy::Serial);
+        EXPECT_EQ(calls, (std::vector<std::string>{ "Setup First", "Setup Second", "Compile Second with view", "Compile First with view",
+                             "Build Second on device 1", "Build First on device 0" }));
+        EXPECT_EQ(m_scheduler.GetFrameGraph()->GetProducers(*first.GetScope()),
+            VQStd::vector<Scope*>{ m_scheduler.GetFrameGraph()->FindScope(VQ::Name("Root0")) });
+        ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(DeviceFrameCalls(), (std::vector<std::string>{ "Device0.BeginFrameInternal", "Device1.BeginFrameInternal",
+                                          "Device0.EndFrameInternal", "Device1.EndFrameInternal" }));
+        EXPECT_EQ(m_scheduler.FindScopeProducer(VQ::Name("First")), nullptr) << "the frame's producers are forgotten";
+        EXPECT_FALSE(first.GetScope()->IsActive());
+        EXPECT_EQ(image->GetFrameAttachment(), nullptr);
+    }
+
+    TEST_F(FrameSchedulerTest, CallsOutOfOrderAreRefusedWithValidationOn)
+    {
+        ValidationScope validation;
+        std::vector<std::string> calls;
+        Reader producer("Pass", 0, calls);
+        Reader root("Root0", 0, calls);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::InvalidOperation);
+        EXPECT_EQ(m_scheduler.ImportScopeProducer(producer), ResultCode::InvalidOperation);
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        EXPECT_EQ(m_scheduler.BeginFrame(), ResultCode::InvalidOperation);
+        EXPECT_EQ(m_scheduler.ImportScopeProducer(root), ResultCode::InvalidArgument) << "the root producer of device 0 has that id";
+        EXPECT_EQ(trace.Errors(),
+            (std::vector<std::string>{ "FrameScheduler: EndFrame called without matching BeginFrame.",
+                "FrameScheduler: This operation is not allowed because the frame scheduler is not currently processing the frame.",
+                "FrameScheduler: BeginFrame called while already processing a frame (EndFrame was not called).",
+                "FrameScheduler: Scope Root0 already exists. You must specify a unique name." }));
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+    }
+
+    TEST_F(FrameSchedulerTest, FailuresOfDevicesAndOfTheCompileLeaveTheFrameToEndFrame)
+    {
+        m_rhi.Log().FailOn("Device0.BeginFrameInternal", ResultCode::Fail);
+        EXPECT_EQ(m_scheduler.BeginFrame(), ResultCode::Fail);
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(DeviceFrameCalls(), (std::vector<std::string>{ "Device0.BeginFrameInternal", "Device1.BeginFrameInternal",
+                                          "Device0.EndFrameInternal", "Device1.EndFrameInternal" }))
+            << "every device begins and ends although one failed";
+        m_rhi.Log().StopFailing("Device0.BeginFrameInternal");
+
+        m_rhi.Log().FailOn("Compiler.CompileInternal 2", ResultCode::Fail);
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        const FrameScheduler::CompileOutcome outcome = m_scheduler.Compile(FrameSchedulerCompileRequest());
+        ASSERT_FALSE(outcome.IsSuccess());
+        EXPECT_EQ(outcome.GetError(), "Compile failed");
+        EXPECT_EQ(m_rhi.Log().Count("Scope.CompileInternal Root0"), 1) << "the scopes were compiled before the back end failed";
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_TRUE(m_scheduler.GetFrameGraph()->GetScopes().empty());
+    }
+
+    TEST(FrameScheduler, InitCreatesRootsPerDeviceAndAPoolOnlyWhereNeeded)
+    {
+        TestRhiEnvironment rhi(2);
+        FrameScheduler scheduler;
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(scheduler.Init(0, {}), ResultCode::Success);
+            EXPECT_FALSE(scheduler.IsInitialized());
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RPI::MultiDeviceObject::IterateDevices: Device mask is not initialized with a valid value." });
+        }
+        const ScopeId root3 = scheduler.GetRootScopeId(3);
+        EXPECT_EQ(root3.GetStringView(), "Root3");
+        EXPECT_EQ(scheduler.GetRootScopeId(3), root3);
+
+        FrameSchedulerDescriptor descriptor;
+        descriptor.m_transientAttachmentPoolDescriptors[0] = TransientAttachmentPoolDescriptor();
+        ASSERT_EQ(scheduler.Init(0b11, descriptor), ResultCode::Success);
+        EXPECT_EQ(scheduler.GetTransientAttachmentPoolDescriptor(), nullptr) << "a fixed heap without budgets needs no pool";
+        descriptor.m_transientAttachmentPoolDescriptors[1].m_imageBudgetInBytes = 1024;
+        ASSERT_EQ(scheduler.Init(0b11, descriptor), ResultCode::Success);
+        ASSERT_NE(scheduler.GetTransientAttachmentPoolDescriptor(), nullptr);
+        EXPECT_TRUE(scheduler.GetTransientAttachmentStatistics().empty()) << "statistics were not asked for";
+
+        rhi.Log().FailOn("Executer.InitInternal", ResultCode::OutOfMemory);
+        EXPECT_EQ(scheduler.Init(0b11, descriptor), ResultCode::OutOfMemory);
+        EXPECT_FALSE(scheduler.IsInitialized());
+        EXPECT_EQ(scheduler.GetTransientAttachmentPoolDescriptor(), nullptr) << "a failed init shuts the scheduler down";
+        scheduler.Shutdown();
+    }
+} // namespace
