@@ -6,6 +6,8 @@
 #include <RHI/TestQuery.h>
 #include <RHI/TestScope.h>
 #include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestIndirectBuffers.h>
+#include <RHI/TestPipelineState.h>
 #include <RHI/TestShaderResourceGroup.h>
 #include <RHI/TestRayTracing.h>
 #include <RHI/TestSwapChain.h>
@@ -73,6 +75,26 @@ namespace VqTest::Rhi
         return Fails("CreateImagePool") ? nullptr : Ptr<DeviceImagePool>(new TestDeviceImagePool(m_log));
     }
 
+    Ptr<DeviceStreamingImagePool> TestFactory::CreateStreamingImagePool()
+    {
+        return Fails("CreateStreamingImagePool") ? nullptr : Ptr<DeviceStreamingImagePool>(new TestDeviceStreamingImagePool(m_log));
+    }
+
+    Ptr<DevicePipelineState> TestFactory::CreatePipelineState()
+    {
+        return Fails("CreatePipelineState") ? nullptr : Ptr<DevicePipelineState>(new TestDevicePipelineState(m_log));
+    }
+
+    Ptr<DeviceIndirectBufferSignature> TestFactory::CreateIndirectBufferSignature()
+    {
+        return Fails("CreateIndirectBufferSignature") ? nullptr : Ptr<DeviceIndirectBufferSignature>(new TestDeviceIndirectBufferSignature(m_log));
+    }
+
+    Ptr<DevicePipelineLibrary> TestFactory::CreatePipelineLibrary()
+    {
+        return Fails("CreatePipelineLibrary") ? nullptr : Ptr<DevicePipelineLibrary>(new TestDevicePipelineLibrary(m_log));
+    }
+
     Ptr<DeviceShaderResourceGroup> TestFactory::CreateShaderResourceGroup()
     {
         return Fails("CreateShaderResourceGroup") ? nullptr : Ptr<DeviceShaderResourceGroup>(new TestDeviceShaderResourceGroup);
@@ -86,6 +108,21 @@ namespace VqTest::Rhi
     Ptr<DeviceRayTracingBufferPools> TestFactory::CreateRayTracingBufferPools()
     {
         return Fails("CreateRayTracingBufferPools") ? nullptr : Ptr<DeviceRayTracingBufferPools>(new TestDeviceRayTracingBufferPools());
+    }
+
+    Ptr<DeviceRayTracingBlas> TestFactory::CreateRayTracingBlas()
+    {
+        return Fails("CreateRayTracingBlas") ? nullptr : Ptr<DeviceRayTracingBlas>(new TestDeviceRayTracingBlas(m_log));
+    }
+
+    Ptr<DeviceRayTracingClusterBlas> TestFactory::CreateRayTracingClusterBlas()
+    {
+        return Fails("CreateRayTracingClusterBlas") ? nullptr : Ptr<DeviceRayTracingClusterBlas>(new TestDeviceRayTracingClusterBlas(m_log));
+    }
+
+    Ptr<DeviceRayTracingTlas> TestFactory::CreateRayTracingTlas()
+    {
+        return Fails("CreateRayTracingTlas") ? nullptr : Ptr<DeviceRayTracingTlas>(new TestDeviceRayTracingTlas(m_log));
     }
 
     Ptr<DeviceRayTracingCompactionQueryPool> TestFactory::CreateRayTracingCompactionQueryPool()

@@ -34,9 +34,16 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceImage> CreateImage() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceImageView> CreateImageView() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceImagePool> CreateImagePool() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceStreamingImagePool> CreateStreamingImagePool() override;
+        VQ::RHI::Ptr<VQ::RHI::DevicePipelineState> CreatePipelineState() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceIndirectBufferSignature> CreateIndirectBufferSignature() override;
+        VQ::RHI::Ptr<VQ::RHI::DevicePipelineLibrary> CreatePipelineLibrary() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroup> CreateShaderResourceGroup() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceBufferPool> CreateBufferPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBufferPools> CreateRayTracingBufferPools() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBlas> CreateRayTracingBlas() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingClusterBlas> CreateRayTracingClusterBlas() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingTlas> CreateRayTracingTlas() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceTransientAttachmentPool> CreateTransientAttachmentPool() override;

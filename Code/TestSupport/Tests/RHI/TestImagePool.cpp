@@ -24,4 +24,53 @@ namespace VqTest::Rhi
     {
         return m_log.Record("ImagePool" + std::to_string(m_deviceIndex) + ".InitImageInternal");
     }
+
+    ResultCode TestDeviceStreamingImagePool::InitInternal(Device& device, const StreamingImagePoolDescriptor&)
+    {
+        m_deviceIndex = device.GetDeviceIndex();
+        return m_log.Record(Call("InitInternal"));
+    }
+
+    ResultCode TestDeviceStreamingImagePool::InitImageInternal(const DeviceStreamingImageInitRequest& request)
+    {
+        return m_log.Record(Call("InitImageInternal " + std::to_string(request.m_tailMipSlices.size())));
+    }
+
+    ResultCode TestDeviceStreamingImagePool::ExpandImageInternal(const DeviceStreamingImageExpandRequest& request)
+    {
+        const ResultCode result = m_log.Record(Call("ExpandImageInternal " + std::to_string(request.m_mipSlices.size())));
+        if (result == ResultCode::Success)
+        {
+            m_pendingCompletions.push_back(request.m_completeCallback);
+        }
+        return result;
+    }
+
+    ResultCode TestDeviceStreamingImagePool::TrimImageInternal(DeviceImage&, uint32_t targetMipLevel)
+    {
+        return m_log.Record(Call("TrimImageInternal " + std::to_string(targetMipLevel)));
+    }
+
+    ResultCode TestDeviceStreamingImagePool::SetMemoryBudgetInternal(uint64_t budgetInBytes)
+    {
+        return m_log.Record(Call("SetMemoryBudgetInternal " + std::to_string(budgetInBytes)));
+    }
+
+    void TestDeviceStreamingImagePool::CompleteExpansions()
+    {
+        std::vector<VQStd::function<void()>> completions;
+        completions.swap(m_pendingCompletions);
+        for (const VQStd::function<void()>& completion : completions)
+        {
+            completion();
+        }
+    }
+
+    void TestDeviceStreamingImagePool::SetBudgetOfHeaps(uint64_t budgetInBytes)
+    {
+        for (HeapMemoryUsage& usage : m_memoryUsage.m_memoryUsagePerLevel)
+        {
+            usage.m_budgetInBytes = budgetInBytes;
+        }
+    }
 } // namespace VqTest::Rhi

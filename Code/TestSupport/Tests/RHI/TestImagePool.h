@@ -1,13 +1,19 @@
 #pragma once
-// The test back end's device image pool: its hooks record
-// "ImagePool<device index>.<Hook>" and fail on request; the last update it
-// was asked to copy is kept for the test to inspect.
+// The test back end's device image pools: hooks record
+// "ImagePool<device index>.<Hook>" or "StreamingPool<device index>.<Hook>"
+// and fail on request. The image pool keeps the last update it was asked to
+// copy; the streaming pool keeps the completion callbacks of the expansions
+// it started, for the test to run, and the low-memory callback it was given.
 
 #include <RHI/TestCallLog.h>
 
 #include <Lumora/RHI/DeviceImagePool.h>
+#include <Lumora/RHI/DeviceStreamingImagePool.h>
+
+#include <vector>
 
 #include <optional>
+#include <string>
 
 namespace VqTest::Rhi
 {
@@ -34,5 +40,39 @@ namespace VqTest::Rhi
         TestCallLog& m_log;
         int m_deviceIndex = -1;
         std::optional<VQ::RHI::DeviceImageUpdateRequest> m_lastUpdate;
+    };
+
+    class TestDeviceStreamingImagePool final : public VQ::RHI::DeviceStreamingImagePool
+    {
+    public:
+        VQ_RTTI(TestDeviceStreamingImagePool, "{E5C1A837-4F2D-4B90-A6E3-8D0B2F7C5A19}", VQ::RHI::DeviceStreamingImagePool);
+
+        explicit TestDeviceStreamingImagePool(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+        //! Runs and forgets the completion callbacks of the started expansions, as a finished upload would.
+        void CompleteExpansions();
+        //! Sets the budget Init gives both heap levels, as a back end reporting its heaps would.
+        void SetBudgetOfHeaps(uint64_t budgetInBytes);
+        const LowMemoryCallback& LowMemory() const { return GetLowMemoryCallback(); }
+        void SetSupportsTiledImages(bool supports) { m_supportsTiled = supports; }
+
+    private:
+        VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::StreamingImagePoolDescriptor& descriptor) override;
+        VQ::RHI::ResultCode InitImageInternal(const VQ::RHI::DeviceStreamingImageInitRequest& request) override;
+        VQ::RHI::ResultCode ExpandImageInternal(const VQ::RHI::DeviceStreamingImageExpandRequest& request) override;
+        VQ::RHI::ResultCode TrimImageInternal(VQ::RHI::DeviceImage& image, uint32_t targetMipLevel) override;
+        VQ::RHI::ResultCode SetMemoryBudgetInternal(uint64_t budgetInBytes) override;
+        bool SupportTiledImageInternal() const override { return m_supportsTiled; }
+        void ComputeFragmentation() const override {}
+
+        std::string Call(const std::string& hook) const { return "StreamingPool" + std::to_string(m_deviceIndex) + "." + hook; }
+
+        TestCallLog& m_log;
+        int m_deviceIndex = -1;
+        bool m_supportsTiled = false;
+        std::vector<VQStd::function<void()>> m_pendingCompletions;
     };
 } // namespace VqTest::Rhi

@@ -7,6 +7,8 @@
 
 namespace VqTest::Rhi
 {
+    using namespace VQ::RHI;
+
     VQ::RHI::ResultCode TestDeviceBufferPool::InitInternal(VQ::RHI::Device& device, const VQ::RHI::BufferPoolDescriptor&)
     {
         return m_log.Record("BufferPool" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
@@ -35,5 +37,32 @@ namespace VqTest::Rhi
     VQ::RHI::ResultCode TestDeviceRayTracingShaderTable::BuildInternal()
     {
         return m_log.Record(CallName("ShaderTable", *this, "BuildInternal"));
+    }
+
+    ResultCode TestDeviceRayTracingBlas::CreateBuffersInternal(
+        Device& device, const DeviceRayTracingBlasDescriptor* descriptor, const DeviceRayTracingBufferPools&)
+    {
+        m_descriptor = *descriptor;
+        return m_log.Record("Blas" + std::to_string(device.GetDeviceIndex()) + ".CreateBuffersInternal");
+    }
+
+    ResultCode TestDeviceRayTracingBlas::CreateCompactedBuffersInternal(
+        Device& device, Ptr<DeviceRayTracingBlas> sourceBlas, uint64_t compactedBufferSize, const DeviceRayTracingBufferPools&)
+    {
+        m_source = sourceBlas;
+        m_compactedSize = compactedBufferSize;
+        return m_log.Record("Blas" + std::to_string(device.GetDeviceIndex()) + ".CreateCompactedBuffersInternal");
+    }
+
+    ResultCode TestDeviceRayTracingClusterBlas::CreateBuffersInternal(
+        Device& device, const DeviceRayTracingClusterBlasDescriptor* descriptor, const DeviceRayTracingBufferPools&)
+    {
+        m_descriptor = *descriptor;
+        return m_log.Record("ClusterBlas" + std::to_string(device.GetDeviceIndex()) + ".CreateBuffersInternal");
+    }
+
+    ResultCode TestDeviceRayTracingTlas::CreateBuffersInternal(Device& device, const DeviceRayTracingTlasDescriptor*, const DeviceRayTracingBufferPools&)
+    {
+        return m_log.Record("Tlas" + std::to_string(device.GetDeviceIndex()) + ".CreateBuffersInternal");
     }
 } // namespace VqTest::Rhi

@@ -1,14 +1,17 @@
 #pragma once
 // The test back end's ray-tracing objects. Each hook records
 // "<Kind><device index>.<Hook>" in the call log (kinds "BufferPool",
-// "CompactionQueryPool", "CompactionQuery", "PipelineState" and
-// "ShaderTable") and fails on request. The
+// "CompactionQueryPool", "CompactionQuery", "PipelineState", "ShaderTable",
+// "Blas", "ClusterBlas" and "Tlas") and fails on request. Acceleration
+// structures keep what they were built from; a BLAS answers IsValid as the
+// test sets it, a TLAS hands out the device buffers the test gives it. The
 // ray-tracing buffer pools answer Constant for the shader table, ShaderRead
 // for the TLAS and ShaderReadWrite for the other pools.
 
 #include <RHI/TestCallLog.h>
 
 #include <Lumora/RHI/DeviceBufferPool.h>
+#include <Lumora/RHI/DeviceRayTracingAccelerationStructure.h>
 #include <Lumora/RHI/DeviceRayTracingBufferPools.h>
 #include <Lumora/RHI/DeviceRayTracingCompactionQuery.h>
 #include <Lumora/RHI/DeviceRayTracingCompactionQueryPool.h>
@@ -105,5 +108,75 @@ namespace VqTest::Rhi
         VQ::RHI::ResultCode BuildInternal() override;
 
         TestCallLog& m_log;
+    };
+
+    class TestDeviceRayTracingBlas final : public VQ::RHI::DeviceRayTracingBlas
+    {
+    public:
+        explicit TestDeviceRayTracingBlas(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+        bool IsValid() const override { return m_valid; }
+        void SetValid(bool valid) { m_valid = valid; }
+        const VQ::RHI::DeviceRayTracingBlasDescriptor& BuiltFrom() const { return m_descriptor; }
+        const VQ::RHI::DeviceRayTracingBlas* CompactedFrom() const { return m_source.get(); }
+        uint64_t CompactedSize() const { return m_compactedSize; }
+
+    private:
+        VQ::RHI::ResultCode CreateBuffersInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceRayTracingBlasDescriptor* descriptor,
+            const VQ::RHI::DeviceRayTracingBufferPools& bufferPools) override;
+        VQ::RHI::ResultCode CreateCompactedBuffersInternal(VQ::RHI::Device& device, VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBlas> sourceBlas,
+            uint64_t compactedBufferSize, const VQ::RHI::DeviceRayTracingBufferPools& bufferPools) override;
+
+        TestCallLog& m_log;
+        bool m_valid = true;
+        VQ::RHI::DeviceRayTracingBlasDescriptor m_descriptor;
+        VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingBlas> m_source;
+        uint64_t m_compactedSize = 0;
+    };
+
+    class TestDeviceRayTracingClusterBlas final : public VQ::RHI::DeviceRayTracingClusterBlas
+    {
+    public:
+        explicit TestDeviceRayTracingClusterBlas(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+        const VQ::RHI::DeviceRayTracingClusterBlasDescriptor& BuiltFrom() const { return m_descriptor; }
+
+    private:
+        VQ::RHI::ResultCode CreateBuffersInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceRayTracingClusterBlasDescriptor* descriptor,
+            const VQ::RHI::DeviceRayTracingBufferPools& bufferPools) override;
+
+        TestCallLog& m_log;
+        VQ::RHI::DeviceRayTracingClusterBlasDescriptor m_descriptor;
+    };
+
+    class TestDeviceRayTracingTlas final : public VQ::RHI::DeviceRayTracingTlas
+    {
+    public:
+        explicit TestDeviceRayTracingTlas(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+        void SetBuffers(VQ::RHI::Ptr<VQ::RHI::DeviceBuffer> tlasBuffer, VQ::RHI::Ptr<VQ::RHI::DeviceBuffer> instancesBuffer)
+        {
+            m_tlasBuffer = std::move(tlasBuffer);
+            m_instancesBuffer = std::move(instancesBuffer);
+        }
+        VQ::RHI::Ptr<VQ::RHI::DeviceBuffer> GetTlasBuffer() const override { return m_tlasBuffer; }
+        VQ::RHI::Ptr<VQ::RHI::DeviceBuffer> GetTlasInstancesBuffer() const override { return m_instancesBuffer; }
+
+    private:
+        VQ::RHI::ResultCode CreateBuffersInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceRayTracingTlasDescriptor* descriptor,
+            const VQ::RHI::DeviceRayTracingBufferPools& bufferPools) override;
+
+        TestCallLog& m_log;
+        VQ::RHI::Ptr<VQ::RHI::DeviceBuffer> m_tlasBuffer;
+        VQ::RHI::Ptr<VQ::RHI::DeviceBuffer> m_instancesBuffer;
     };
 } // namespace VqTest::Rhi

@@ -6,6 +6,7 @@
 
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
+#include <RHI/TestPipelineState.h>
 
 #include <gtest/gtest.h>
 
@@ -280,7 +281,19 @@ namespace
         } pass;
         const auto importPass = [&pass](FrameGraphBuilder& builder) { EXPECT_EQ(builder.ImportScopeProducer(pass), ResultCode::Success); };
 
+        // A state acquired during a frame reaches the read-only cache when the frame compacts the cache.
+        PipelineStateCache& cache = *system.GetPipelineStateCache();
+        const PipelineLibraryHandle library = cache.CreateLibrary({}, {});
+        PipelineStateDescriptorForDispatch dispatch;
+        dispatch.m_pipelineLayoutDescriptor = PipelineLayoutDescriptor::Create();
+        dispatch.m_pipelineLayoutDescriptor->Finalize();
+        dispatch.m_computeFunction = new VqTest::Rhi::TestShaderStageFunction(ShaderStage::Compute, VQ::HashValue64(7));
+        ASSERT_NE(cache.AcquirePipelineState(library, dispatch), nullptr);
+        EXPECT_EQ(cache.GetReadOnlyCacheSize(library), 0u);
+
         system.FrameUpdate(importPass);
+        EXPECT_EQ(cache.GetReadOnlyCacheSize(library), 1u);
+        cache.ReleaseLibrary(library);
         EXPECT_EQ(pass.m_built, 1);
         EXPECT_FALSE(pass.GetScope()->IsActive()) << "the frame ended";
 

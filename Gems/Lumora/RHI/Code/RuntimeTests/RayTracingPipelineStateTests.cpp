@@ -14,23 +14,6 @@ namespace
     using namespace VQ::RHI;
     using VqTest::Rhi::TestRhiEnvironment;
 
-    class GlobalDevicePipelineState final : public DevicePipelineState
-    {
-    };
-
-    //! A global pipeline state with a device pipeline state for each given device.
-    class GlobalPipelineState final : public PipelineState
-    {
-    public:
-        explicit GlobalPipelineState(std::initializer_list<int> deviceIndices)
-        {
-            for (int deviceIndex : deviceIndices)
-            {
-                m_deviceObjects[deviceIndex] = new GlobalDevicePipelineState();
-            }
-        }
-    };
-
     TEST(RayTracingPipelineStateDescriptor, LibrariesNameOneRoleEachAndHitGroupsTheirShaders)
     {
         VqTest::NameDictionaryScope names;
@@ -64,7 +47,8 @@ namespace
     TEST(RayTracingPipelineState, CompilesOnEveryDeviceWithThatDevicesGlobalState)
     {
         TestRhiEnvironment rhi(2);
-        Ptr<GlobalPipelineState> global = new GlobalPipelineState({ 0, 1 });
+        Ptr<PipelineState> global = new PipelineState();
+        global->PreInitialize(0b11);
         RayTracingPipelineStateDescriptor descriptor;
         descriptor.m_configuration.m_maxRecursionDepth = 2;
         descriptor.m_pipelineState = global.get();

@@ -113,4 +113,98 @@ namespace
         EXPECT_EQ(m_pool->InitGroup(*group), ResultCode::Fail);
         EXPECT_EQ(group->GetDeviceMask(), 0u);
     }
+
+    class SrgCompileTest : public MultiDeviceSrgPoolTest
+    {
+    protected:
+        SrgCompileTest()
+        {
+            EXPECT_EQ(m_pool->Init(m_descriptor), ResultCode::Success);
+            EXPECT_EQ(m_pool->InitGroup(*m_group), ResultCode::Success);
+        }
+        ~SrgCompileTest() override { m_group->Shutdown(); }
+
+        //! Data of the group with a view of a new two-device image as its albedo.
+        ShaderResourceGroupData DataWithNewImage()
+        {
+            Ptr<TestImage> image = new TestImage;
+            image->InitOnDevices(0b11, ImageDescriptor());
+            m_images.push_back(image);
+            ShaderResourceGroupData data(*m_group);
+            EXPECT_TRUE(data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), image->GetImageView(ImageViewDescriptor()).get()));
+            return data;
+        }
+
+        const DeviceImageView* AlbedoOf(int deviceIndex)
+        {
+            const DeviceShaderResourceGroupData& data = m_group->GetDeviceShaderResourceGroup(deviceIndex)->GetData();
+            return data.GetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), 0).get();
+        }
+
+        Ptr<ShaderResourceGroup> m_group = new ShaderResourceGroup();
+        std::vector<Ptr<TestImage>> m_images;
+    };
+
+    TEST_F(SrgCompileTest, DataFromAGroupFollowsItsPool)
+    {
+        const ShaderResourceGroupData data(*m_group);
+        EXPECT_EQ(data.GetLayout(), m_layout.get());
+        EXPECT_EQ(data.GetDeviceMask(), 0b11u);
+        const DeviceShaderResourceGroupData deviceData(*m_group->GetDeviceShaderResourceGroup(1));
+        EXPECT_EQ(deviceData.GetLayout(), m_layout.get());
+        EXPECT_EQ(ShaderResourceGroupData(ShaderResourceGroup()).GetLayout(), nullptr);
+    }
+
+    TEST_F(SrgCompileTest, QueuedCompilesKeepTheLastDataAndQueueOnce)
+    {
+        const ShaderResourceGroupData first = DataWithNewImage();
+        const ShaderResourceGroupData second = DataWithNewImage();
+        m_group->Compile(first, DeviceShaderResourceGroup::CompileMode::Queued);
+        m_group->Compile(second);
+        EXPECT_TRUE(m_group->IsQueuedForCompile());
+        EXPECT_EQ(m_pool->GetGroupsToCompileCount(), 2u) << "once per device pool";
+        EXPECT_EQ(m_group->GetData().GetDeviceMask(), 0b11u);
+        EXPECT_EQ(AlbedoOf(1), m_images[1]->GetImageView(ImageViewDescriptor())->GetDeviceImageView(1).get());
+        EXPECT_EQ(Compiled(0) + Compiled(1), 0);
+
+        m_pool->CompileGroupsBegin();
+        m_pool->CompileGroupsForInterval(Interval(0, m_pool->GetGroupsToCompileCount()));
+        m_pool->CompileGroupsEnd();
+        EXPECT_EQ(Compiled(0), 1);
+        EXPECT_EQ(Compiled(1), 1);
+        EXPECT_FALSE(m_group->IsQueuedForCompile());
+    }
+
+    TEST_F(SrgCompileTest, ImmediateCompilesReachTheBackEndAtOnce)
+    {
+        m_group->Compile(DataWithNewImage(), DeviceShaderResourceGroup::CompileMode::Immediate);
+        EXPECT_EQ(Compiled(0), 1);
+        EXPECT_EQ(Compiled(1), 1);
+        EXPECT_FALSE(m_group->IsQueuedForCompile());
+    }
+
+    TEST_F(SrgCompileTest, AnInvalidModeChangesNothing)
+    {
+        VqTest::RecordingTrace trace;
+        m_group->Compile(DataWithNewImage(), static_cast<DeviceShaderResourceGroup::CompileMode>(2));
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Invalid SRG Compile mode 2", "Invalid SRG Compile mode 2" }));
+        EXPECT_FALSE(m_group->IsQueuedForCompile());
+        EXPECT_EQ(AlbedoOf(0), nullptr);
+        EXPECT_FALSE(m_group->GetDeviceShaderResourceGroup(0)->IsAnyResourceTypeUpdated());
+    }
+
+    TEST_F(SrgCompileTest, ADeviceTheDataLacksIsSkipped)
+    {
+        Ptr<TestImage> image = new TestImage;
+        image->InitOnDevices(0b10, ImageDescriptor());
+        ShaderResourceGroupData onlySecond(0b10, m_layout.get());
+        ASSERT_TRUE(onlySecond.SetImageView(onlySecond.FindShaderInputImageIndex(VQ::Name("Albedo")), image->GetImageView(ImageViewDescriptor()).get()));
+        VqTest::RecordingTrace trace;
+        m_group->Compile(onlySecond);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ShaderResourceGroupData: No DeviceShaderResourceGroupData found for device index 0\n" });
+        EXPECT_FALSE(m_group->GetDeviceShaderResourceGroup(0)->IsQueuedForCompile());
+        EXPECT_TRUE(m_group->GetDeviceShaderResourceGroup(1)->IsQueuedForCompile());
+        EXPECT_TRUE(m_group->IsQueuedForCompile());
+        EXPECT_NE(AlbedoOf(1), nullptr);
+    }
 } // namespace

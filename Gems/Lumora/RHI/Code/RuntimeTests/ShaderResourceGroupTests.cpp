@@ -3,6 +3,9 @@
 #include <RHI/TestShaderResourceGroup.h>
 
 #include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/RHIUtils.h>
+
+#include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
@@ -151,5 +154,48 @@ namespace
         second->SetQueuedForCompile(true);
         EXPECT_TRUE(group->IsQueuedForCompile());
         EXPECT_EQ(group->GetDeviceShaderResourceGroup(1).get(), second.get());
+    }
+
+    TEST_F(SrgTest, AccelerationStructureViewChangesAreLoggedWhenAsked)
+    {
+        VQStd::intrusive_ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+        layout->AddShaderInput(ShaderInputBufferDescriptor(
+            VQ::Name("Scene"), ShaderInputBufferAccess::Read, ShaderInputBufferType::AccelerationStructure, 1, 4, 0, 0));
+        layout->SetBindingSlot(2);
+        ASSERT_TRUE(layout->Finalize());
+        const auto bufferView = [this](BufferBindFlags bindFlags)
+        {
+            Ptr<TestDeviceBuffer> buffer(new TestDeviceBuffer);
+            BufferDescriptor descriptor;
+            descriptor.m_bindFlags = bindFlags;
+            descriptor.m_byteCount = 64;
+            buffer->SetDescriptor(descriptor);
+            buffer->Init(m_rhi.Device(0));
+            return Ptr<DeviceResourceView>(buffer->GetResourceView(BufferViewDescriptor::CreateRaw(0, 64)));
+        };
+        const Ptr<DeviceResourceView> tlas = bufferView(BufferBindFlags::RayTracingAccelerationStructure | BufferBindFlags::ShaderRead);
+        const Ptr<DeviceResourceView> plain = bufferView(BufferBindFlags::ShaderRead);
+        const auto dataWith = [&layout](const Ptr<DeviceResourceView>& view)
+        {
+            DeviceShaderResourceGroupData data(layout.get());
+            data.SetBufferView(data.FindShaderInputBufferIndex(VQ::Name("Scene")), static_cast<const DeviceBufferView*>(view.get()));
+            return data;
+        };
+
+        Ptr<TestDeviceShaderResourceGroup> group(new TestDeviceShaderResourceGroup);
+        VqTest::RecordingTrace trace;
+        group->SetData(dataWith(tlas));
+        EXPECT_TRUE(trace.Printfs().empty()) << "logged only when asked";
+
+        r_rayTracingBlasLifetimeLog = true;
+        group->SetData(dataWith(plain));
+        group->SetData(dataWith(plain));
+        r_rayTracingBlasLifetimeLog = false;
+        ASSERT_EQ(trace.Printfs().size(), 1u) << "the swap away from the structure, not the unchanged slot";
+        const std::string line = trace.Printfs()[0];
+        EXPECT_EQ(line.rfind("RayTracingBlasLifetime: [", 0), 0u) << line;
+        EXPECT_NE(line.find("][RHI_RTAS_SRG_DATA] srg="), std::string::npos) << line;
+        EXPECT_NE(line.find(" slot=0 oldView="), std::string::npos) << line;
+        EXPECT_NE(line.find("newViewRefs=2 "), std::string::npos) << line;
     }
 } // namespace

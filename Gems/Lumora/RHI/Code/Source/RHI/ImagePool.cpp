@@ -42,18 +42,13 @@ namespace VQ::RHI
     ResultCode ImagePool::InitDeviceImage(
         Image& image, int deviceIndex, DeviceImagePool& devicePool, const ImageDescriptor& descriptor, const ClearValue* optimizedClearValue)
     {
-        auto held = image.m_deviceObjects.find(deviceIndex);
-        if (held == image.m_deviceObjects.end())
+        DeviceImage* deviceImage = FindOrCreateDeviceImage(image, deviceIndex);
+        if (deviceImage == nullptr)
         {
-            Ptr<DeviceImage> deviceImage = Factory::Get().CreateImage();
-            if (!deviceImage)
-            {
-                return ResultCode::Fail;
-            }
-            held = image.m_deviceObjects.emplace(deviceIndex, deviceImage.get()).first;
+            return ResultCode::Fail;
         }
         DeviceImageInitRequest deviceRequest;
-        deviceRequest.m_image = static_cast<DeviceImage*>(held->second.get());
+        deviceRequest.m_image = deviceImage;
         deviceRequest.m_descriptor = descriptor;
         deviceRequest.m_optimizedClearValue = optimizedClearValue;
         return devicePool.InitImage(deviceRequest);
@@ -71,7 +66,7 @@ namespace VQ::RHI
             {
                 image.MultiDeviceObject::Init(GetDeviceMask() & request.m_deviceMask);
                 ResultCode result = ResultCode::Success;
-                for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+                for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
                 {
                     if (HasDevice(image.GetDeviceMask(), deviceIndex))
                     {
@@ -89,13 +84,7 @@ namespace VQ::RHI
                 }
                 if (result != ResultCode::Success)
                 {
-                    // The image stays unregistered: the devices it reached must
-                    // not keep its device images registered either.
-                    for (auto& [deviceIndex, deviceImage] : image.m_deviceObjects)
-                    {
-                        deviceImage->Shutdown();
-                    }
-                    image.m_deviceObjects.clear();
+                    DropDeviceImages(image);
                 }
                 return result;
             });
@@ -108,7 +97,7 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Image& image = *request.m_image;
-        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             const MultiDevice::DeviceMask bit = MultiDevice::DeviceMask(1) << deviceIndex;
             if (HasDevice(request.m_deviceMask, deviceIndex))
@@ -127,8 +116,7 @@ namespace VQ::RHI
             }
             else
             {
-                image.MultiDeviceObject::Init(image.GetDeviceMask() & ~bit);
-                image.m_deviceObjects.erase(deviceIndex);
+                RemoveDeviceImage(image, deviceIndex);
             }
         }
         return ResultCode::Success;
@@ -149,7 +137,7 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
-        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             // An image made for fewer devices than the pool has is written where it lives.
             if (!HasDevice(image.GetDeviceMask(), deviceIndex))

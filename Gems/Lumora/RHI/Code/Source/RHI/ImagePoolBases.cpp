@@ -1,6 +1,7 @@
 #include <Lumora/RHI/DeviceImage.h>
 #include <Lumora/RHI/DeviceImagePoolBase.h>
 #include <Lumora/RHI/Image.h>
+#include <Lumora/RHI/Factory.h>
 #include <Lumora/RHI/ImagePoolBase.h>
 
 namespace VQ::RHI
@@ -23,5 +24,38 @@ namespace VQ::RHI
         }
         image->SetDescriptor(descriptor);
         return ResourcePool::InitResource(image, platformInitMethod);
+    }
+
+    DeviceImage* ImagePoolBase::FindOrCreateDeviceImage(Image& image, int deviceIndex)
+    {
+        auto held = image.m_deviceObjects.find(deviceIndex);
+        if (held == image.m_deviceObjects.end())
+        {
+            Ptr<DeviceImage> deviceImage = Factory::Get().CreateImage();
+            if (!deviceImage)
+            {
+                return nullptr;
+            }
+            held = image.m_deviceObjects.emplace(deviceIndex, deviceImage.get()).first;
+        }
+        return static_cast<DeviceImage*>(held->second.get());
+    }
+
+    void ImagePoolBase::RemoveDeviceImage(Image& image, int deviceIndex)
+    {
+        if (deviceIndex >= 0 && deviceIndex < 32)
+        {
+            image.MultiDeviceObject::Init(image.GetDeviceMask() & ~(MultiDevice::DeviceMask(1) << deviceIndex));
+        }
+        image.m_deviceObjects.erase(deviceIndex);
+    }
+
+    void ImagePoolBase::DropDeviceImages(Image& image)
+    {
+        for (auto& [deviceIndex, deviceImage] : image.m_deviceObjects)
+        {
+            deviceImage->Shutdown();
+        }
+        image.m_deviceObjects.clear();
     }
 } // namespace VQ::RHI

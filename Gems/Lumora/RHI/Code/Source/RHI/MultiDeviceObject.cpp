@@ -1,6 +1,7 @@
 #include <Lumora/RHI/MultiDeviceObject.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
+#include <algorithm>
 #include <string>
 
 namespace VQ::RHI
@@ -25,6 +26,13 @@ namespace VQ::RHI
     {
         m_deviceMask = 0;
         m_deviceObjects.clear();
+    }
+
+    VQStd::vector<std::pair<int, Ptr<DeviceObject>>> MultiDeviceObject::DeviceObjectsInOrder() const
+    {
+        VQStd::vector<std::pair<int, Ptr<DeviceObject>>> ordered(m_deviceObjects.begin(), m_deviceObjects.end());
+        std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return ordered;
     }
 
     void MultiDeviceObject::SetNameInternal(std::string_view name)

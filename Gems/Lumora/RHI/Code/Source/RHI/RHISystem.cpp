@@ -225,6 +225,7 @@ namespace VQ::RHI
         }
 
         m_drawListTagRegistry = DrawListTagRegistry::Create();
+        m_pipelineStateCache = PipelineStateCache::Create(MultiDevice::AllDevices);
         m_gpuMarkersEnabled = !QueryCommandLineOption("rhi-disable-gpu-markers");
 
         m_frameSchedulerDescriptor = {};
@@ -266,6 +267,10 @@ namespace VQ::RHI
             {
                 VQ_Error("RHISystem", false, "Frame Scheduler Compilation Failure: %s", outcome.GetError().c_str());
             }
+            if (m_pipelineStateCache)
+            {
+                m_pipelineStateCache->Compact();
+            }
         }
         m_frameScheduler.EndFrame();
     }
@@ -274,6 +279,8 @@ namespace VQ::RHI
     {
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnRHISystemShutdown);
         m_frameScheduler.Shutdown();
+        // Cached pipeline states hold their devices.
+        m_pipelineStateCache = nullptr;
         while (!m_devices.empty())
         {
             Ptr<Device>& device = m_devices.back();

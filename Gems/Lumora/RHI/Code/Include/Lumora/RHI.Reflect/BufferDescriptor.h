@@ -24,6 +24,8 @@ namespace VQ::RHI
             CopyWrite = 1 << 6,
             Predication = 1 << 7,
             Indirect = 1 << 8,
+            //! Buffers holding ray-tracing acceleration structures.
+            RayTracingAccelerationStructure = 1 << 9,
         };
         VQ_RHI_BITWISE_OPERATORS(BufferBindFlags)
         VQ_RHI_ENUM_TYPE_INFO(BufferBindFlags, "BufferBindFlags", "{BC151340-958F-4EDA-802F-2F34566D4329}")

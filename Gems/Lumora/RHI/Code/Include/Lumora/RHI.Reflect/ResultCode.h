@@ -11,6 +11,7 @@ namespace VQ::RHI
         Success = 0,
         Fail = 1,
         OutOfMemory = 2,
+        Unimplemented = 3, //!< the default body of an optional back-end hook
         InvalidOperation = 4, //!< an operation on an object in the wrong state
         InvalidArgument = 5,
     };

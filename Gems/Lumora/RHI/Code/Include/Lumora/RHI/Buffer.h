@@ -31,8 +31,10 @@ namespace VQ::RHI
     protected:
         Buffer() = default;
 
-        // The transient attachment pool makes and fills the transient ones.
+        // The transient attachment pool makes and fills the transient ones; a TLAS
+        // wraps the buffers of its devices in one.
         friend class TransientAttachmentPool;
+        friend class RayTracingTlas;
 
         void SetDescriptor(const BufferDescriptor& descriptor) { m_descriptor = descriptor; }
 

@@ -40,6 +40,15 @@ namespace VQ::RHI
             Immediate = 1, //!< the pool compiles the group at once
         };
 
+        //! Queued: the pool takes the data and compiles the group during the frame's
+        //! group compilation (a later request before it replaces the data);
+        //! Immediate: the pool takes the data and compiles the group at once.
+        //! Another mode is asserted and changes nothing.
+        void Compile(const DeviceShaderResourceGroupData& data, CompileMode compileMode = CompileMode::Queued);
+
+        DeviceShaderResourceGroupPool* GetPool();
+        const DeviceShaderResourceGroupPool* GetPool() const;
+
         uint32_t GetBindingSlot() const { return m_bindingSlot; }
         bool IsQueuedForCompile() const { return m_isQueuedForCompile; }
         const DeviceShaderResourceGroupData& GetData() const { return m_data; }
@@ -68,6 +77,8 @@ namespace VQ::RHI
 
         //! Takes the data of a compile request: its views are held, its update
         //! mask joins the group's, and the count of every type it marks restarts.
+        //! With the acceleration-structure lifetime log on, every buffer slot whose
+        //! view changes to or from an acceleration-structure buffer is printed.
         void SetData(const DeviceShaderResourceGroupData& data);
 
         void SetQueuedForCompile(bool isQueued) { m_isQueuedForCompile = isQueued; }
@@ -78,6 +89,8 @@ namespace VQ::RHI
         }
 
     private:
+        void LogAccelerationStructureViewChanges(const DeviceShaderResourceGroupData& data) const;
+
         DeviceShaderResourceGroupData m_data;
         uint32_t m_bindingSlot = 0xFFFFFFFFu;
         bool m_isQueuedForCompile = false;

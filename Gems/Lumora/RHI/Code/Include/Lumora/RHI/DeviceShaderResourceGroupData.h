@@ -28,6 +28,8 @@
 
 namespace VQ::RHI
 {
+    class DeviceShaderResourceGroup;
+
     class DeviceShaderResourceGroupData
     {
     public:
@@ -70,6 +72,8 @@ namespace VQ::RHI
         DeviceShaderResourceGroupData();
         //! Slots sized by the layout, all empty; the layout must not be null.
         explicit DeviceShaderResourceGroupData(const ShaderResourceGroupLayout* layout);
+        //! Empty slots of the layout of the group's pool; no layout for a group outside a pool.
+        explicit DeviceShaderResourceGroupData(const DeviceShaderResourceGroup& group);
 
         const ShaderResourceGroupLayout* GetLayout() const { return m_shaderResourceGroupLayout.get(); }
         ShaderInputBufferIndex FindShaderInputBufferIndex(const Name& name) const;

@@ -27,11 +27,18 @@ namespace VQ::RHI
     class DeviceQueryPool;
     class DeviceImage;
     class DeviceImagePool;
+    class DeviceIndirectBufferSignature;
+    class DevicePipelineLibrary;
+    class DeviceStreamingImagePool;
+    class DevicePipelineState;
     class DeviceImageView;
     class DeviceShaderResourceGroup;
     class DeviceShaderResourceGroupPool;
     class DeviceBufferPool;
+    class DeviceRayTracingBlas;
     class DeviceRayTracingBufferPools;
+    class DeviceRayTracingClusterBlas;
+    class DeviceRayTracingTlas;
     class DeviceRayTracingCompactionQuery;
     class DeviceRayTracingPipelineState;
     class DeviceRayTracingShaderTable;
@@ -93,11 +100,18 @@ namespace VQ::RHI
         virtual Ptr<DeviceImage> CreateImage() = 0;
         virtual Ptr<DeviceImageView> CreateImageView() = 0;
         virtual Ptr<DeviceImagePool> CreateImagePool() = 0;
+        virtual Ptr<DeviceStreamingImagePool> CreateStreamingImagePool() = 0;
+        virtual Ptr<DevicePipelineState> CreatePipelineState() = 0;
+        virtual Ptr<DeviceIndirectBufferSignature> CreateIndirectBufferSignature() = 0;
+        virtual Ptr<DevicePipelineLibrary> CreatePipelineLibrary() = 0;
         virtual Ptr<DeviceShaderResourceGroup> CreateShaderResourceGroup() = 0;
         virtual Ptr<DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() = 0;
 
         virtual Ptr<DeviceBufferPool> CreateBufferPool() = 0;
         virtual Ptr<DeviceRayTracingBufferPools> CreateRayTracingBufferPools() = 0;
+        virtual Ptr<DeviceRayTracingBlas> CreateRayTracingBlas() = 0;
+        virtual Ptr<DeviceRayTracingClusterBlas> CreateRayTracingClusterBlas() = 0;
+        virtual Ptr<DeviceRayTracingTlas> CreateRayTracingTlas() = 0;
         virtual Ptr<DeviceRayTracingCompactionQueryPool> CreateRayTracingCompactionQueryPool() = 0;
         virtual Ptr<DeviceRayTracingCompactionQuery> CreateRayTracingCompactionQuery() = 0;
         virtual Ptr<DeviceTransientAttachmentPool> CreateTransientAttachmentPool() = 0;

@@ -7,6 +7,7 @@
 
 namespace VQ::RHI
 {
+    class DeviceImage;
     class Image;
 
     class ImagePoolBase : public ResourcePool
@@ -19,5 +20,13 @@ namespace VQ::RHI
 
         //! Gives the image the descriptor, then ResourcePool::InitResource with the step.
         ResultCode InitImage(Image* image, const ImageDescriptor& descriptor, const PlatformMethod& platformInitMethod);
+
+        //! The image's device image of the index, made through the factory when it has none; null when the factory gives none.
+        static DeviceImage* FindOrCreateDeviceImage(Image& image, int deviceIndex);
+        //! Drops the image's device image of the index and clears its bit.
+        static void RemoveDeviceImage(Image& image, int deviceIndex);
+        //! Shuts down and drops every device image of an image whose initialisation failed,
+        //! so that no device pool keeps one registered.
+        static void DropDeviceImages(Image& image);
     };
 } // namespace VQ::RHI

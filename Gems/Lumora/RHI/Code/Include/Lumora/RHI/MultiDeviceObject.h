@@ -76,6 +76,10 @@ namespace VQ::RHI
     protected:
         MultiDeviceObject();
 
+        //! The stored device objects in ascending device order, so that per-device
+        //! steps run, stop and report in the same order on every run.
+        VQStd::vector<std::pair<int, Ptr<DeviceObject>>> DeviceObjectsInOrder() const;
+
         void SetNameInternal(std::string_view name) override;
 
         VQStd::unordered_map<int, Ptr<DeviceObject>> m_deviceObjects;

@@ -1,22 +1,4 @@
 #pragma once
-// The pipeline-state description of one ray-tracing shader library: its
-// pipeline layout, its specialisation constants and its shader function.
-// Copies share the layout and the function.
+// The ray-tracing kind of pipeline-state descriptor lives with the others.
 
-#include <Lumora/RHI/Ptr.h>
-#include <Lumora/RHI/SpecializationConstant.h>
-
-#include <Lumora/RHI.Reflect/PipelineLayoutDescriptor.h>
-#include <Lumora/RHI.Reflect/ShaderStageFunction.h>
-
-#include <VqCore/std/containers.h>
-
-namespace VQ::RHI
-{
-    struct PipelineStateDescriptorForRayTracing
-    {
-        Ptr<PipelineLayoutDescriptor> m_pipelineLayoutDescriptor;
-        VQStd::vector<SpecializationConstant> m_specializationData;
-        Ptr<ShaderStageFunction> m_rayTracingFunction;
-    };
-} // namespace VQ::RHI
+#include <Lumora/RHI/PipelineStateDescriptor.h>

@@ -19,6 +19,7 @@
 #include <Lumora/RHI/DeviceRayTracingShaderTable.h>
 #include <Lumora/RHI/FrameScheduler.h>
 #include <Lumora/RHI/FrameSchedulerDescriptor.h>
+#include <Lumora/RHI/PipelineStateCache.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
 #include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
@@ -67,8 +68,8 @@ namespace VQ::RHI
         MultiDevice::DeviceMask GetRayTracingSupport() const override;
         MultiDevice::DeviceMask GetRayTracingClusterAccelerationStructureSupport() const override;
         DrawListTagRegistry* GetDrawListTagRegistry() override { return m_drawListTagRegistry.get(); }
-        //! No pipeline-state cache is part of the system yet: null.
-        PipelineStateCache* GetPipelineStateCache() override { return nullptr; }
+        //! Made by Init for every device, released by Shutdown; the frame loop compacts it once per frame.
+        PipelineStateCache* GetPipelineStateCache() override { return m_pipelineStateCache.get(); }
         void ModifyFrameSchedulerStatisticsFlags(FrameSchedulerStatisticsFlags statisticsFlags, bool enableFlags) override;
         //! Frame times are not measured: 0.
         double GetCpuFrameTime() const override { return 0.0; }
@@ -104,6 +105,7 @@ namespace VQ::RHI
         FrameSchedulerDescriptor m_frameSchedulerDescriptor;
         FrameSchedulerCompileRequest m_compileRequest;
         Ptr<DrawListTagRegistry> m_drawListTagRegistry;
+        VQStd::intrusive_ptr<PipelineStateCache> m_pipelineStateCache;
         XRRenderingInterface* m_xrSystem = nullptr;
         uint16_t m_numActiveRenderPipelines = 0;
         bool m_gpuMarkersEnabled = false;

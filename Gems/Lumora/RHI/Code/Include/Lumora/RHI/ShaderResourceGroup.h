@@ -22,6 +22,14 @@ namespace VQ::RHI
 
         ShaderResourceGroup() = default;
 
+        //! Keeps a copy of the data and compiles every device group with its
+        //! device's data; a device group whose device the data lacks is skipped
+        //! after the data's error.
+        void Compile(const ShaderResourceGroupData& data, DeviceShaderResourceGroup::CompileMode compileMode = DeviceShaderResourceGroup::CompileMode::Queued);
+
+        ShaderResourceGroupPool* GetPool();
+        const ShaderResourceGroupPool* GetPool() const;
+
         uint32_t GetBindingSlot() const { return m_bindingSlot; }
         const ShaderResourceGroupData& GetData() const { return m_data; }
 

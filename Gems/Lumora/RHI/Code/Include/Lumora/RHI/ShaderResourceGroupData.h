@@ -24,6 +24,8 @@
 
 namespace VQ::RHI
 {
+    class ShaderResourceGroup;
+
     class ShaderResourceGroupData
     {
     public:
@@ -46,6 +48,8 @@ namespace VQ::RHI
         ShaderResourceGroupData() = default;
         //! One device data per device of the mask (an empty mask is reported); the layout must not be null.
         ShaderResourceGroupData(MultiDevice::DeviceMask deviceMask, const ShaderResourceGroupLayout* layout);
+        //! Empty data for the devices and layout of the group's pool; no layout for a group outside a pool.
+        explicit ShaderResourceGroupData(const ShaderResourceGroup& group);
 
         const ShaderResourceGroupLayout* GetLayout() const { return m_shaderResourceGroupLayout.get(); }
         MultiDevice::DeviceMask GetDeviceMask() const { return m_deviceMask; }

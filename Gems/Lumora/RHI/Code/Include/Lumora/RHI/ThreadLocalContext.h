@@ -1,0 +1,159 @@
+#pragma once
+// One instance of T per thread and per context object: created (value-
+// initialised, then given to the init function) on the thread's first
+// GetStorage, reachable without a lock after that, enumerable from any thread
+// and destroyed when the thread ends (VQStd::ThreadEventBus) or the context
+// is destroyed.
+//
+// Each thread remembers, per T, the id of the context it used last and the
+// storage that context gave it; ids are unique in the process (never reused),
+// so a new context at a dead one's address cannot be mistaken for it. A
+// storage's contents are not guarded: its thread uses it freely, and others
+// touch it (through ForEach) only when the data's owner guarantees the thread
+// is not using it. ForEach must not create or destroy storages.
+
+#include <VqCore/Module/Environment.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/parallel/shared_spin_mutex.h>
+#include <VqCore/std/parallel/thread.h>
+#include <VqCore/std/parallel/threadbus.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+namespace VQ::RHI
+{
+    namespace Internal
+    {
+        //! The next context id of the process (from 1), shared by every module through the environment.
+        uint32_t NextThreadLocalContextId();
+    } // namespace Internal
+
+    template<class T>
+    class ThreadLocalContext : public VQStd::ThreadEventBus::Handler
+    {
+    public:
+        using InitFunction = std::function<void(T&)>;
+
+        explicit ThreadLocalContext(InitFunction initFunction = [](T&) {})
+            : m_contextId(Internal::NextThreadLocalContextId())
+            , m_initFunction(std::move(initFunction))
+        {
+            VQStd::ThreadEventBus::Handler::BusConnect();
+        }
+
+        ~ThreadLocalContext() override
+        {
+            VQStd::ThreadEventBus::Handler::BusDisconnect();
+            std::unique_lock lock(m_mutex);
+            m_threadIds.clear();
+            m_storages.clear();
+        }
+
+        ThreadLocalContext(const ThreadLocalContext&) = delete;
+        ThreadLocalContext& operator=(const ThreadLocalContext&) = delete;
+
+        uint32_t GetContextId() const { return m_contextId; }
+
+        T& GetStorage()
+        {
+            if (s_lastContextId == m_contextId)
+            {
+                return *s_lastStorage;
+            }
+            const VQStd::thread_id threadId = VQStd::this_thread::get_id();
+            {
+                std::shared_lock lock(m_mutex);
+                for (size_t i = 0; i < m_threadIds.size(); ++i)
+                {
+                    if (m_threadIds[i] == threadId)
+                    {
+                        Remember(m_storages[i].get());
+                        return *m_storages[i];
+                    }
+                }
+            }
+            std::unique_lock lock(m_mutex);
+            m_threadIds.push_back(threadId);
+            m_storages.push_back(std::make_unique<T>());
+            T* storage = m_storages.back().get();
+            m_initFunction(*storage);
+            Remember(storage);
+            return *storage;
+        }
+
+        template<class Function>
+        void ForEach(Function&& function)
+        {
+            std::shared_lock lock(m_mutex);
+            for (const std::unique_ptr<T>& storage : m_storages)
+            {
+                function(*storage);
+            }
+        }
+
+        template<class Function>
+        void ForEach(Function&& function) const
+        {
+            std::shared_lock lock(m_mutex);
+            for (const std::unique_ptr<T>& storage : m_storages)
+            {
+                function(static_cast<const T&>(*storage));
+            }
+        }
+
+    private:
+        // VQStd::ThreadEvents
+        void OnThreadStarted(const VQStd::thread_id&, const VQStd::thread_desc*) override {}
+        void OnThreadStopped(const VQStd::thread_id& threadId) override
+        {
+            std::unique_ptr<T> dropped;
+            {
+                std::unique_lock lock(m_mutex);
+                for (size_t i = 0; i < m_threadIds.size(); ++i)
+                {
+                    if (m_threadIds[i] == threadId)
+                    {
+                        std::swap(m_threadIds[i], m_threadIds.back());
+                        m_threadIds.pop_back();
+                        std::swap(m_storages[i], m_storages.back());
+                        dropped = std::move(m_storages.back());
+                        m_storages.pop_back();
+                        break;
+                    }
+                }
+            }
+            // The stopping thread's remembered storage dies with it.
+            if (s_lastStorage == dropped.get())
+            {
+                s_lastContextId = 0;
+                s_lastStorage = nullptr;
+            }
+        }
+
+        void Remember(T* storage)
+        {
+            s_lastContextId = m_contextId;
+            s_lastStorage = storage;
+        }
+
+        static thread_local uint32_t s_lastContextId;
+        static thread_local T* s_lastStorage;
+
+        const uint32_t m_contextId;
+        InitFunction m_initFunction;
+        mutable VQStd::shared_spin_mutex m_mutex;
+        VQStd::vector<VQStd::thread_id> m_threadIds;
+        VQStd::vector<std::unique_ptr<T>> m_storages;
+    };
+
+    template<class T>
+    thread_local uint32_t ThreadLocalContext<T>::s_lastContextId = 0;
+
+    template<class T>
+    thread_local T* ThreadLocalContext<T>::s_lastStorage = nullptr;
+} // namespace VQ::RHI

@@ -1,0 +1,133 @@
+#include <Lumora/RHI/IndirectBufferView.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestIndirectBuffers.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestBuffer;
+    using VqTest::Rhi::TestDeviceIndirectBufferSignature;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::ValidationScope;
+
+    class IndirectBufferTest : public ::testing::Test
+    {
+    protected:
+        IndirectBufferTest()
+        {
+            m_descriptor.m_layout.AddIndirectCommand(IndirectCommandDescriptor(IndirectCommandType::RootConstants));
+            m_descriptor.m_layout.AddIndirectCommand(IndirectCommandDescriptor(IndirectCommandType::Draw));
+            EXPECT_TRUE(m_descriptor.m_layout.Finalize());
+        }
+
+        IndirectCommandIndex Index(IndirectCommandType type) const
+        {
+            return m_descriptor.m_layout.FindCommandIndex(IndirectCommandDescriptor(type));
+        }
+
+        TestRhiEnvironment m_rhi{ 2 };
+        ValidationScope m_validation;
+        IndirectBufferSignatureDescriptor m_descriptor;
+    };
+
+    TEST_F(IndirectBufferTest, SignaturesCompileOnEveryDeviceAndCacheTheStride)
+    {
+        Ptr<IndirectBufferSignature> signature = new IndirectBufferSignature();
+        signature->SetName(VQ::Name("draws"));
+        ASSERT_EQ(signature->Init(0b11, m_descriptor), ResultCode::Success);
+        EXPECT_EQ(signature->GetByteStride(), 32u);
+        EXPECT_EQ(signature->GetOffset(Index(IndirectCommandType::Draw)), 16u);
+        EXPECT_EQ(signature->GetDeviceIndirectBufferSignature(1)->GetName().GetStringView(), "draws1");
+        EXPECT_EQ(signature->GetDeviceIndirectBufferSignature(1)->GetLayout().GetCommands().size(), 2u);
+
+        VqTest::RecordingTrace trace;
+        struct Case
+        {
+            IndirectCommandIndex m_index;
+            std::string m_assert;
+        };
+        const Case cases[] = {
+            { IndirectCommandIndex(), "Invalid index" },
+            { IndirectCommandIndex(2), "Index 2 is greater than the number of commands on the layout" },
+        };
+        for (const Case& c : cases)
+        {
+            trace.Clear();
+            EXPECT_EQ(signature->GetOffset(c.m_index), 0u);
+            EXPECT_EQ(signature->GetDeviceIndirectBufferSignature(0)->GetOffset(c.m_index), 0u);
+            EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ c.m_assert, c.m_assert }));
+        }
+
+        trace.Clear();
+        static_cast<TestDeviceIndirectBufferSignature&>(*signature->GetDeviceIndirectBufferSignature(1)).ShiftOffsets(4);
+        EXPECT_EQ(signature->GetOffset(Index(IndirectCommandType::Draw)), 16u);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Device Signature offsets do not match" });
+    }
+
+    TEST_F(IndirectBufferTest, AFailingDeviceLeavesWhatWasMade)
+    {
+        Ptr<IndirectBufferSignature> signature = new IndirectBufferSignature();
+        m_rhi.Log().FailOn("IndirectSignature1.InitInternal", ResultCode::Fail);
+        EXPECT_EQ(signature->Init(0b11, m_descriptor), ResultCode::Fail);
+        EXPECT_EQ(signature->GetDeviceMask(), 0b11u);
+        EXPECT_EQ(signature->GetByteStride(), 32u) << "cached from the device that succeeded";
+        EXPECT_FALSE(signature->GetDeviceIndirectBufferSignature(1)->IsInitialized());
+
+        // Reported whether or not validation is on.
+        ValidationScope off(false);
+        VqTest::RecordingTrace trace;
+        Ptr<IndirectBufferSignature> never = new IndirectBufferSignature();
+        EXPECT_EQ(never->GetOffset(Index(IndirectCommandType::Draw)), 0xFFFFFFFFu);
+        EXPECT_EQ(never->GetByteStride(), 0xFFFFFFFFu);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Signature is not initialized", "Signature is not initialized" }));
+    }
+
+    TEST_F(IndirectBufferTest, ViewsAreEqualExactlyWhenTheirFieldsAre)
+    {
+        Ptr<IndirectBufferSignature> signature = new IndirectBufferSignature();
+        Ptr<IndirectBufferSignature> other = new IndirectBufferSignature();
+        ASSERT_EQ(signature->Init(0b11, m_descriptor), ResultCode::Success);
+        ASSERT_EQ(other->Init(0b11, m_descriptor), ResultCode::Success);
+        Ptr<TestBuffer> buffer = new TestBuffer();
+        Ptr<TestBuffer> otherBuffer = new TestBuffer();
+        buffer->InitOnDevices(0b11, BufferDescriptor());
+        otherBuffer->InitOnDevices(0b11, BufferDescriptor());
+
+        const IndirectBufferView view(*buffer, *signature, 0, 256, 32);
+        EXPECT_EQ(IndirectBufferView(*buffer, *signature, 0, 256, 32).GetHash(), view.GetHash());
+        const std::vector<IndirectBufferView> differing = {
+            IndirectBufferView(*otherBuffer, *signature, 0, 256, 32), IndirectBufferView(*buffer, *other, 0, 256, 32),
+            IndirectBufferView(*buffer, *signature, 32, 256, 32), IndirectBufferView(*buffer, *signature, 0, 224, 32),
+            IndirectBufferView(*buffer, *signature, 0, 256, 64) };
+        for (const IndirectBufferView& changed : differing)
+        {
+            EXPECT_NE(changed.GetHash(), view.GetHash());
+        }
+
+        const DeviceIndirectBufferView& device1 = view.GetDeviceIndirectBufferView(1);
+        EXPECT_EQ(&view.GetDeviceIndirectBufferView(1), &device1);
+        EXPECT_EQ(device1.GetBuffer(), buffer->GetDeviceBuffer(1).get());
+        EXPECT_EQ(device1.GetSignature(), signature->GetDeviceIndirectBufferSignature(1).get());
+        EXPECT_EQ(device1.GetByteCount(), 256u);
+        EXPECT_EQ(device1.GetHash(),
+            DeviceIndirectBufferView(*buffer->GetDeviceBuffer(1), *signature->GetDeviceIndirectBufferSignature(1), 0, 256, 32).GetHash());
+        EXPECT_NE(view.GetDeviceIndirectBufferView(0).GetHash(), device1.GetHash());
+
+        VqTest::RecordingTrace trace;
+        const IndirectBufferView empty;
+        EXPECT_EQ(empty.GetDeviceIndirectBufferView(0).GetBuffer(), nullptr);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "IndirectBufferView: No IndirectBufferSignature available\n",
+                                      "IndirectBufferView: No Buffer available\n" }));
+        buffer->Shutdown();
+        otherBuffer->Shutdown();
+    }
+} // namespace

@@ -1,0 +1,107 @@
+#include <Lumora/RHI/PageTileAllocator.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace
+{
+    using VQ::RHI::PageTileAllocator;
+    using VQ::RHI::PageTileSpan;
+    using Spans = VQStd::vector<PageTileSpan>;
+
+    TEST(PageTileAllocator, RequestsAreServedFromTheTopOfThePage)
+    {
+        struct Case
+        {
+            const char* m_name;
+            Spans m_freeBefore; //!< made by handing out the gaps of a 16-tile page first
+            uint32_t m_request;
+            Spans m_expected;
+            Spans m_freeAfter;
+        };
+        const Case cases[] = {
+            { "part of the top span", { { 0, 16 } }, 4, { { 12, 4 } }, { { 0, 12 } } },
+            { "more than the page", { { 0, 16 } }, 20, { { 0, 16 } }, {} },
+            { "across two spans", { { 0, 2 }, { 5, 3 } }, 4, { { 5, 3 }, { 1, 1 } }, { { 0, 1 } } },
+            { "nothing", { { 0, 16 } }, 0, {}, { { 0, 16 } } },
+        };
+        for (const Case& c : cases)
+        {
+            PageTileAllocator allocator;
+            allocator.Init(16);
+            uint32_t ignored = 0;
+            const Spans all = allocator.TryAllocate(16, ignored);
+            for (const PageTileSpan& free : c.m_freeBefore)
+            {
+                allocator.DeAllocate(free);
+            }
+            ASSERT_EQ(allocator.GetFreeList(), c.m_freeBefore) << c.m_name;
+
+            uint32_t allocated = 99;
+            EXPECT_EQ(allocator.TryAllocate(c.m_request, allocated), c.m_expected) << c.m_name;
+            uint32_t expectedCount = 0;
+            for (const PageTileSpan& span : c.m_expected)
+            {
+                expectedCount += span.m_tileCount;
+            }
+            EXPECT_EQ(allocated, expectedCount) << c.m_name;
+            EXPECT_EQ(allocator.GetFreeList(), c.m_freeAfter) << c.m_name;
+            EXPECT_EQ(allocator.GetFreeTileCount() + allocator.GetUsedTileCount(), 16u) << c.m_name;
+        }
+    }
+
+    TEST(PageTileAllocator, FreedSpansMergeWithTheirNeighbours)
+    {
+        PageTileAllocator allocator;
+        allocator.Init(16);
+        uint32_t allocated = 0;
+        const Spans first = allocator.TryAllocate(4, allocated);
+        const Spans second = allocator.TryAllocate(4, allocated);
+        ASSERT_EQ(first, (Spans{ { 12, 4 } }));
+        ASSERT_EQ(second, (Spans{ { 8, 4 } }));
+        EXPECT_FALSE(allocator.IsPageFree());
+        allocator.DeAllocate(first);
+        EXPECT_EQ(allocator.GetFreeList(), (Spans{ { 0, 8 }, { 12, 4 } }));
+        allocator.DeAllocate(second);
+        EXPECT_EQ(allocator.GetFreeList(), (Spans{ { 0, 16 } }));
+        EXPECT_TRUE(allocator.IsPageFree());
+    }
+
+    TEST(PageTileAllocator, FreeingEverythingInAnyOrderRestoresOneSpan)
+    {
+        std::mt19937 random(7);
+        for (int round = 0; round < 20; ++round)
+        {
+            PageTileAllocator allocator;
+            allocator.Init(64);
+            std::vector<PageTileSpan> handedOut;
+            uint32_t allocated = 0;
+            while (allocator.GetFreeTileCount() > 0)
+            {
+                for (const PageTileSpan& span : allocator.TryAllocate(1 + random() % 5, allocated))
+                {
+                    handedOut.push_back(span);
+                }
+                // Free some on the way, so later requests span several free ranges.
+                if (handedOut.size() > 3 && random() % 2 == 0)
+                {
+                    const size_t pick = random() % handedOut.size();
+                    allocator.DeAllocate(handedOut[pick]);
+                    handedOut.erase(handedOut.begin() + pick);
+                }
+                if (handedOut.size() > 200)
+                {
+                    break;
+                }
+            }
+            std::shuffle(handedOut.begin(), handedOut.end(), random);
+            allocator.DeAllocate(VQStd::vector<PageTileSpan>(handedOut.begin(), handedOut.end()));
+            EXPECT_EQ(allocator.GetFreeList(), (Spans{ { 0, 64 } })) << round;
+            EXPECT_EQ(allocator.GetUsedTileCount(), 0u) << round;
+        }
+    }
+} // namespace

@@ -1,0 +1,212 @@
+#include <Lumora/RHI/PipelineStateCache.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestPipelineState.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <VqCore/std/parallel/thread.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestDevicePipelineLibrary;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::TestShaderStageFunction;
+
+    class PipelineStateCacheTest : public ::testing::Test
+    {
+    protected:
+        PipelineStateDescriptorForDispatch Dispatch(VQ::HashValue64 functionHash)
+        {
+            PipelineStateDescriptorForDispatch descriptor;
+            descriptor.m_pipelineLayoutDescriptor = m_layout;
+            Ptr<ShaderStageFunction>& function = m_functions[functionHash];
+            if (!function)
+            {
+                function = new TestShaderStageFunction(ShaderStage::Compute, functionHash);
+            }
+            descriptor.m_computeFunction = function;
+            return descriptor;
+        }
+
+        PipelineLibraryHandle NewLibrary() { return m_cache->CreateLibrary({}, {}); }
+
+        int Compiles() { return m_rhi.Log().Count("DevicePipelineState0.InitDispatch"); }
+
+        static Ptr<PipelineLayoutDescriptor> FinalizedLayout()
+        {
+            Ptr<PipelineLayoutDescriptor> layout = PipelineLayoutDescriptor::Create();
+            layout->Finalize();
+            return layout;
+        }
+
+        TestRhiEnvironment m_rhi{ 1 };
+        VqTest::Rhi::ValidationScope m_validation;
+        Ptr<PipelineLayoutDescriptor> m_layout = FinalizedLayout();
+        std::map<VQ::HashValue64, Ptr<ShaderStageFunction>> m_functions;
+        VQStd::intrusive_ptr<PipelineStateCache> m_cache = PipelineStateCache::Create(MultiDevice::AllDevices);
+    };
+
+    TEST_F(PipelineStateCacheTest, HandlesRunOutAtTheLimitAndAreReusedLastInFirstOut)
+    {
+        std::vector<PipelineLibraryHandle> handles;
+        for (size_t i = 0; i < PipelineStateCache::LibraryCountMax; ++i)
+        {
+            handles.push_back(NewLibrary());
+            EXPECT_EQ(handles.back().GetIndex(), i);
+        }
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_TRUE(NewLibrary().IsNull());
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+                "PipelineStateCache: Exceeded maximum number of allowed pipeline libraries in cache. You must update LibraryCountMax to add more." });
+        }
+        m_cache->ReleaseLibrary(handles[3]);
+        m_cache->ReleaseLibrary(handles[5]);
+        EXPECT_EQ(NewLibrary().GetIndex(), 5u);
+        EXPECT_EQ(NewLibrary().GetIndex(), 3u);
+
+        EXPECT_EQ(m_cache->AcquirePipelineState(PipelineLibraryHandle(), Dispatch(1)), nullptr);
+        EXPECT_EQ(m_cache->GetMergedLibrary(PipelineLibraryHandle()), nullptr);
+        m_cache->ReleaseLibrary(PipelineLibraryHandle());
+        m_cache->ResetLibrary(PipelineLibraryHandle());
+    }
+
+    TEST_F(PipelineStateCacheTest, StatesCompileOnceAndMoveToTheReadOnlyCacheAtCompaction)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        const PipelineState* state = m_cache->AcquirePipelineState(library, Dispatch(1), VQ::Name("blur"));
+        ASSERT_NE(state, nullptr);
+        EXPECT_TRUE(state->IsInitialized());
+        EXPECT_EQ(state->GetName().GetStringView(), "blur");
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), state);
+        EXPECT_EQ(Compiles(), 1);
+        EXPECT_EQ(m_cache->GetPendingCacheSize(library), 1u);
+        EXPECT_EQ(m_cache->GetThreadLocalCacheSize(library), 1u);
+
+        // A different function object with the same hash is another descriptor.
+        m_functions.erase(1);
+        const PipelineState* twin = m_cache->AcquirePipelineState(library, Dispatch(1));
+        EXPECT_NE(twin, state);
+        m_functions.clear();
+
+        VqTest::RecordingTrace trace;
+        m_cache->Compact();
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_EQ(m_cache->GetReadOnlyCacheSize(library), 2u);
+        EXPECT_EQ(m_cache->GetPendingCacheSize(library), 0u);
+        EXPECT_EQ(m_cache->GetThreadLocalCacheSize(library), 0u);
+        EXPECT_EQ(Compiles(), 2);
+
+        m_cache->ResetLibrary(library);
+        EXPECT_EQ(m_cache->GetReadOnlyCacheSize(library), 0u);
+        const PipelineState* recompiled = m_cache->AcquirePipelineState(library, Dispatch(2));
+        EXPECT_EQ(Compiles(), 3);
+        EXPECT_NE(recompiled, nullptr);
+    }
+
+    TEST_F(PipelineStateCacheTest, CompactionWithNothingPendingChangesNothing)
+    {
+        const PipelineLibraryHandle first = NewLibrary();
+        const PipelineLibraryHandle second = NewLibrary();
+        m_cache->AcquirePipelineState(first, Dispatch(1));
+        m_cache->Compact();
+        m_cache->AcquirePipelineState(first, Dispatch(1));
+        EXPECT_EQ(Compiles(), 1);
+        EXPECT_EQ(m_cache->GetThreadLocalCacheSize(first), 0u);
+        EXPECT_EQ(m_cache->GetThreadLocalCacheSize(second), 0u);
+        m_cache->Compact();
+        EXPECT_EQ(m_cache->GetReadOnlyCacheSize(first), 1u);
+    }
+
+    TEST_F(PipelineStateCacheTest, ThreadsAskingForOneNewDescriptorShareOneCompile)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        const PipelineStateDescriptorForDispatch descriptor = Dispatch(7);
+        constexpr int ThreadCount = 4;
+        std::atomic<int> arrived{ 0 };
+        const PipelineState* results[ThreadCount] = {};
+        size_t localSizes[ThreadCount] = {};
+        std::vector<VQStd::thread> threads;
+        for (int i = 0; i < ThreadCount; ++i)
+        {
+            threads.emplace_back([&, i] {
+                ++arrived;
+                while (arrived < ThreadCount) {}
+                results[i] = m_cache->AcquirePipelineState(library, descriptor);
+                localSizes[i] = m_cache->GetThreadLocalCacheSize(library);
+            });
+        }
+        for (VQStd::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(Compiles(), 1);
+        for (int i = 0; i < ThreadCount; ++i)
+        {
+            EXPECT_EQ(results[i], results[0]);
+            EXPECT_EQ(localSizes[i], 1u);
+        }
+        EXPECT_EQ(m_cache->GetPendingCacheSize(library), 1u);
+        m_cache->Compact();
+        EXPECT_EQ(m_cache->GetReadOnlyCacheSize(library), 1u);
+    }
+
+    TEST_F(PipelineStateCacheTest, AFailedCompileStaysCachedAndIsNotRetried)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        m_rhi.Log().FailOn("DevicePipelineState0.InitDispatch", ResultCode::Fail);
+        VqTest::RecordingTrace trace;
+        const PipelineState* failed = m_cache->AcquirePipelineState(library, Dispatch(1));
+        ASSERT_NE(failed, nullptr);
+        EXPECT_FALSE(failed->IsInitialized());
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "PipelineStateCache: Failed to compile pipeline state. It will remain in an initialized state." });
+        m_cache->Compact();
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), failed);
+        EXPECT_EQ(Compiles(), 1);
+    }
+
+    TEST_F(PipelineStateCacheTest, ThreadLibrariesThatFailCompileWithoutALibrary)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        m_rhi.Log().FailOn("PipelineLibrary0.InitInternal", ResultCode::Fail);
+        VqTest::RecordingTrace trace;
+        m_cache->AcquirePipelineState(library, Dispatch(1));
+        m_cache->AcquirePipelineState(library, Dispatch(2));
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "PipelineStateCache: Failed to initialize pipeline library. PipelineLibrary usage is disabled." });
+        EXPECT_EQ(Compiles(), 2);
+        EXPECT_EQ(m_cache->GetMergedLibrary(library), nullptr);
+    }
+
+    TEST_F(PipelineStateCacheTest, MergedLibraryStartsFromTheSavedDataAndTakesEveryThreadsLibrary)
+    {
+        const PipelineLibraryHandle empty = NewLibrary();
+        EXPECT_EQ(m_cache->GetMergedLibrary(empty), nullptr);
+
+        VQStd::vector<uint8_t> bytes{ 1, 2, 3 };
+        const PipelineLibraryHandle seeded = m_cache->CreateLibrary({ { 0, PipelineLibraryData::Create(std::move(bytes)) } }, { { 0, "psos/lib.bin" } });
+        const Ptr<PipelineLibrary> fromSaved = m_cache->GetMergedLibrary(seeded);
+        ASSERT_TRUE(fromSaved);
+        EXPECT_EQ(fromSaved->GetDevicePipelineLibrary(0)->GetName().GetStringView(), "lib.bin");
+
+        m_cache->AcquirePipelineState(empty, Dispatch(1));
+        VQStd::thread other([&] { m_cache->AcquirePipelineState(empty, Dispatch(2)); });
+        other.join();
+        m_rhi.Log().Clear();
+        const Ptr<PipelineLibrary> merged = m_cache->GetMergedLibrary(empty);
+        ASSERT_TRUE(merged);
+        // The other thread's library went with its thread; the calling thread's remains.
+        const auto& device = static_cast<const TestDevicePipelineLibrary&>(*merged->GetDevicePipelineLibrary(0));
+        EXPECT_EQ(device.Merged().size(), 1u);
+        EXPECT_EQ(m_rhi.Log().Count("PipelineLibrary0.MergeIntoInternal"), 1);
+        merged->Shutdown();
+        fromSaved->Shutdown();
+    }
+} // namespace

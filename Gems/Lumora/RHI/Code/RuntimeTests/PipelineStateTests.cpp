@@ -1,0 +1,246 @@
+#include <Lumora/RHI/PipelineLibrary.h>
+#include <Lumora/RHI/PipelineState.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestPipelineState.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestDevicePipelineLibrary;
+    using VqTest::Rhi::TestDevicePipelineState;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::TestShaderStageFunction;
+    using VqTest::Rhi::ValidationScope;
+
+    //! A draw descriptor that passes validation: one R8G8B8A8 render target, depth off.
+    PipelineStateDescriptorForDraw ValidDraw()
+    {
+        PipelineStateDescriptorForDraw draw;
+        draw.m_inputStreamLayout.SetTopology(PrimitiveTopology::TriangleList);
+        EXPECT_TRUE(draw.m_inputStreamLayout.Finalize());
+        RenderAttachmentLayout& layout = draw.m_renderAttachmentConfiguration.m_renderAttachmentLayout;
+        layout.m_attachmentCount = 2;
+        layout.m_attachmentFormats[0] = Format::R8G8B8A8_UNORM;
+        layout.m_attachmentFormats[1] = Format::D32_FLOAT_S8X24_UINT;
+        layout.m_subpassCount = 1;
+        layout.m_subpassLayouts[0].m_rendertargetCount = 1;
+        layout.m_subpassLayouts[0].m_rendertargetDescriptors[0].m_attachmentIndex = 0;
+        draw.m_renderStates.m_depthStencilState.m_depth.m_enable = 0;
+        draw.m_renderStates.m_depthStencilState.m_stencil.m_enable = 0;
+        return draw;
+    }
+
+    PipelineLibraryDescriptor LibraryPaths(std::initializer_list<int> devices)
+    {
+        PipelineLibraryDescriptor descriptor;
+        for (int deviceIndex : devices)
+        {
+            descriptor.m_devicePipelineLibraryDescriptor[deviceIndex].m_filePath = "cache/lib" + std::to_string(deviceIndex) + ".bin";
+        }
+        return descriptor;
+    }
+
+    class PipelineStateTest : public ::testing::Test
+    {
+    protected:
+        TestDevicePipelineLibrary& DeviceLibrary(const PipelineLibrary& library, int deviceIndex)
+        {
+            return static_cast<TestDevicePipelineLibrary&>(*library.GetDevicePipelineLibrary(deviceIndex));
+        }
+
+        TestRhiEnvironment m_rhi{ 2 };
+    };
+
+    TEST_F(PipelineStateTest, DrawValidationReportsEveryMissingFormat)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_break)(PipelineStateDescriptorForDraw&);
+            std::vector<std::string> m_errors;
+        };
+        const Case cases[] = {
+            { "valid", [](PipelineStateDescriptorForDraw&) {}, {} },
+            { "depth test without format",
+                [](PipelineStateDescriptorForDraw& d) { d.m_renderStates.m_depthStencilState.m_depth.m_enable = 1; },
+                { "DevicePipelineState: Depth-stencil format is not set." } },
+            { "subpass index out of range after an unfinalised stream layout",
+                [](PipelineStateDescriptorForDraw& d)
+                {
+                    d.m_inputStreamLayout = InputStreamLayout();
+                    d.m_renderAttachmentConfiguration.m_subpassIndex = 1;
+                    d.m_renderAttachmentConfiguration.m_renderAttachmentLayout.m_attachmentFormats[0] = Format::Unknown;
+                },
+                { "DevicePipelineState: InputStreamLayout is not finalized!", "DevicePipelineState: Invalid subpassIndex 1. SubpassCount is 1." } },
+            { "render target and subpass input without format",
+                [](PipelineStateDescriptorForDraw& d)
+                {
+                    SubpassRenderAttachmentLayout& subpass = d.m_renderAttachmentConfiguration.m_renderAttachmentLayout.m_subpassLayouts[0];
+                    subpass.m_rendertargetCount = 2;
+                    subpass.m_rendertargetDescriptors[1].m_attachmentIndex = 5;
+                    subpass.m_subpassInputCount = 1;
+                    subpass.m_subpassInputDescriptors[0].m_attachmentIndex = 6;
+                },
+                { "DevicePipelineState: Rendertarget attachment 1 format is not set.",
+                    "DevicePipelineState: Subpass input attachment 0 format is not set." } },
+            { "resolve into another format",
+                [](PipelineStateDescriptorForDraw& d)
+                { d.m_renderAttachmentConfiguration.m_renderAttachmentLayout.m_subpassLayouts[0].m_rendertargetDescriptors[0].m_resolveAttachmentIndex = 1; },
+                { "DevicePipelineState: Invalid resolve format for attachment 0." } },
+        };
+        ValidationScope validation;
+        for (const Case& c : cases)
+        {
+            PipelineStateDescriptorForDraw draw = ValidDraw();
+            c.m_break(draw);
+            Ptr<DevicePipelineState> state = Factory::Get().CreatePipelineState();
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(state->Init(m_rhi.Device(0), draw), c.m_errors.empty() ? ResultCode::Success : ResultCode::InvalidOperation) << c.m_name;
+            EXPECT_EQ(trace.Errors(), c.m_errors) << c.m_name;
+            EXPECT_EQ(state->IsInitialized(), c.m_errors.empty()) << c.m_name;
+            EXPECT_EQ(state->GetType(), c.m_errors.empty() ? PipelineStateType::Draw : PipelineStateType::Count) << c.m_name;
+        }
+    }
+
+    TEST_F(PipelineStateTest, DeviceStateInitialisesOnceWithTheBackEndsResult)
+    {
+        ValidationScope validation;
+        Ptr<DevicePipelineState> state = Factory::Get().CreatePipelineState();
+        m_rhi.Log().FailOn("DevicePipelineState1.InitDispatch", ResultCode::OutOfMemory);
+        EXPECT_EQ(state->Init(m_rhi.Device(1), PipelineStateDescriptorForDispatch()), ResultCode::OutOfMemory);
+        EXPECT_FALSE(state->IsInitialized());
+        EXPECT_EQ(state->Init(m_rhi.Device(0), PipelineStateDescriptorForDispatch()), ResultCode::Success);
+        EXPECT_EQ(state->GetType(), PipelineStateType::Dispatch);
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(state->Init(m_rhi.Device(0), PipelineStateDescriptorForRayTracing()), ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DevicePipelineState: DevicePipelineState already initialized!" });
+        state->Shutdown();
+        EXPECT_EQ(m_rhi.Log().Count("DevicePipelineState.ShutdownInternal"), 1);
+    }
+
+    TEST_F(PipelineStateTest, StateCompilesOnTheDevicesItsLibraryHas)
+    {
+        Ptr<PipelineLibrary> library = new PipelineLibrary();
+        ASSERT_EQ(library->Init(0b10, LibraryPaths({ 1 })), ResultCode::Success);
+
+        Ptr<PipelineState> state = new PipelineState();
+        EXPECT_EQ(state->GetType(), PipelineStateType::Count);
+        state->PreInitialize(0b11);
+        EXPECT_EQ(state->GetDeviceMask(), 0u);
+        EXPECT_EQ(m_rhi.Log().Count("Factory.CreatePipelineState"), 2);
+
+        ASSERT_EQ(state->Init(0b11, ValidDraw(), library.get()), ResultCode::Success);
+        EXPECT_EQ(m_rhi.Log().Count("Factory.CreatePipelineState"), 2);
+        EXPECT_EQ(state->GetDeviceMask(), 0b10u);
+        EXPECT_EQ(state->GetType(), PipelineStateType::Draw);
+        EXPECT_EQ(m_rhi.Log().Count("DevicePipelineState1.InitDraw"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("DevicePipelineState0.InitDraw"), 0);
+        const auto& device1 = static_cast<const TestDevicePipelineState&>(*state->GetDevicePipelineState(1));
+        EXPECT_EQ(device1.CompiledThrough(), library->GetDevicePipelineLibrary(1).get());
+
+        state->Shutdown();
+        EXPECT_EQ(state->GetDeviceMask(), 0u);
+        library->Shutdown();
+    }
+
+    TEST_F(PipelineStateTest, AFailedStateInitLeavesTheMaskEmpty)
+    {
+        Ptr<PipelineState> state = new PipelineState();
+        state->SetName(VQ::Name("opaque"));
+        m_rhi.Log().FailOn("DevicePipelineState1.InitDispatch", ResultCode::Fail);
+        EXPECT_EQ(state->Init(0b11, PipelineStateDescriptorForDispatch()), ResultCode::Fail);
+        EXPECT_EQ(state->GetDeviceMask(), 0u);
+        EXPECT_EQ(state->GetDevicePipelineState(0)->GetName().GetStringView(), "opaque0");
+        state->Shutdown();
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(state->GetDevicePipelineState(0));
+    }
+
+    TEST_F(PipelineStateTest, LibraryIsNamedAfterItsFileAndFailsAsAWhole)
+    {
+        Ptr<PipelineLibrary> library = new PipelineLibrary();
+        PipelineLibraryDescriptor descriptor = LibraryPaths({ 0 });
+        descriptor.m_devicePipelineLibraryDescriptor[0].m_filePath = "a/b/lib.bin";
+        descriptor.m_devicePipelineLibraryDescriptor[1] = {};
+        ASSERT_EQ(library->Init(0b11, descriptor), ResultCode::Success);
+        EXPECT_EQ(library->GetDevicePipelineLibrary(0)->GetName().GetStringView(), "lib.bin");
+        EXPECT_TRUE(library->GetDevicePipelineLibrary(1)->GetName().IsEmpty());
+        library->Shutdown();
+
+        m_rhi.Log().Clear();
+        Ptr<PipelineLibrary> failing = new PipelineLibrary();
+        m_rhi.Log().FailOn("PipelineLibrary1.InitInternal", ResultCode::Fail);
+        EXPECT_EQ(failing->Init(0b11, LibraryPaths({ 0, 1 })), ResultCode::Fail);
+        EXPECT_EQ(failing->GetDeviceMask(), 0u);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(failing->GetDevicePipelineLibrary(0));
+        EXPECT_EQ(m_rhi.Log().Count("PipelineLibrary0.ShutdownInternal"), 1);
+    }
+
+    TEST_F(PipelineStateTest, LibrariesMergeDeviceByDeviceAndSaveEveryDevice)
+    {
+        Ptr<PipelineLibrary> target = new PipelineLibrary();
+        Ptr<PipelineLibrary> both = new PipelineLibrary();
+        Ptr<PipelineLibrary> second = new PipelineLibrary();
+        ASSERT_EQ(target->Init(0b11, LibraryPaths({ 0, 1 })), ResultCode::Success);
+        ASSERT_EQ(both->Init(0b11, LibraryPaths({ 0, 1 })), ResultCode::Success);
+        ASSERT_EQ(second->Init(0b10, LibraryPaths({ 1 })), ResultCode::Success);
+
+        EXPECT_EQ(target->MergeInto({}), ResultCode::Success);
+        EXPECT_EQ(m_rhi.Log().Count("PipelineLibrary0.MergeIntoInternal"), 0);
+
+        const PipelineLibrary* sources[] = { both.get(), second.get() };
+        EXPECT_EQ(target->MergeInto(sources), ResultCode::Success);
+        EXPECT_EQ(DeviceLibrary(*target, 0).Merged(), (std::vector<const DevicePipelineLibrary*>{ both->GetDevicePipelineLibrary(0).get() }));
+        EXPECT_EQ(DeviceLibrary(*target, 1).Merged(),
+            (std::vector<const DevicePipelineLibrary*>{ both->GetDevicePipelineLibrary(1).get(), second->GetDevicePipelineLibrary(1).get() }));
+
+        EXPECT_TRUE(target->IsMergeRequired());
+        DeviceLibrary(*target, 0).SetMergeRequired(false);
+        EXPECT_TRUE(target->IsMergeRequired());
+        DeviceLibrary(*target, 1).SetMergeRequired(false);
+        EXPECT_FALSE(target->IsMergeRequired());
+        EXPECT_FALSE(PipelineLibrary().IsMergeRequired());
+
+        m_rhi.Log().FailOn("PipelineLibrary0.SaveSerializedDataInternal out0", ResultCode::Fail);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(target->SaveSerializedData({ { 0, "out0" }, { 1, "out1" } }));
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "PipelineLibrary: SaveSerializedData failed for device 0" });
+        EXPECT_EQ(m_rhi.Log().Count("PipelineLibrary1.SaveSerializedDataInternal out1"), 1);
+        m_rhi.Log().StopFailing("PipelineLibrary0.SaveSerializedDataInternal out0");
+        EXPECT_TRUE(target->SaveSerializedData({ { 0, "out0" }, { 1, "out1" } }));
+        EXPECT_EQ(target->GetDevicePipelineLibrary(1)->GetSerializedData()->GetData()[0], 1);
+
+        for (const Ptr<PipelineLibrary>& library : { target, both, second })
+        {
+            library->Shutdown();
+        }
+    }
+
+    TEST_F(PipelineStateTest, UninitialisedLibrariesRefuseTheirWork)
+    {
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        Ptr<PipelineLibrary> library = new PipelineLibrary();
+        EXPECT_EQ(library->MergeInto({}), ResultCode::InvalidOperation);
+        EXPECT_FALSE(library->SaveSerializedData({}));
+        Ptr<DevicePipelineLibrary> device = Factory::Get().CreatePipelineLibrary();
+        EXPECT_EQ(device->MergeInto({}), ResultCode::InvalidOperation);
+        EXPECT_FALSE(device->GetSerializedData());
+        EXPECT_FALSE(device->SaveSerializedData("x"));
+        EXPECT_EQ(trace.Errors().size(), 5u);
+        EXPECT_EQ(trace.Errors().front(),
+            "PipelineLibrary: PipelineLibrary is not initialized. This operation is only permitted on an initialized library.");
+        EXPECT_EQ(trace.Errors().back(),
+            "DevicePipelineLibrary: DevicePipelineLibrary is not initialized. This operation is only permitted on an initialized library.");
+    }
+} // namespace

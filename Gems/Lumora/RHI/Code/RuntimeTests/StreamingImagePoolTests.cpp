@@ -1,0 +1,275 @@
+#include <Lumora/RHI/ImageView.h>
+#include <Lumora/RHI/StreamingImagePool.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestImagePool.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestDeviceStreamingImagePool;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::ValidationScope;
+
+    class StreamedImage final : public Image
+    {
+    public:
+        VQ_RTTI(StreamedImage, "{0E6B3F94-2C8A-4D17-B5F1-7A3D9C4E2B68}", Image);
+    };
+
+    //! A back end that keeps every default hook.
+    class DefaultStreamingPool final : public DeviceStreamingImagePool
+    {
+        void ComputeFragmentation() const override {}
+    };
+
+    ImageDescriptor Streamable(uint16_t mipLevels, ImageBindFlags bindFlags = ImageBindFlags::ShaderRead)
+    {
+        ImageDescriptor descriptor;
+        descriptor.m_size = Size(512, 512, 1);
+        descriptor.m_mipLevels = mipLevels;
+        descriptor.m_format = Format::R8G8B8A8_UNORM;
+        descriptor.m_bindFlags = bindFlags;
+        return descriptor;
+    }
+
+    class StreamingImagePoolTest : public ::testing::Test
+    {
+    protected:
+        ~StreamingImagePoolTest() override
+        {
+            m_image->Shutdown();
+            m_pool->Shutdown();
+        }
+
+        ResultCode InitPool(MultiDevice::DeviceMask mask)
+        {
+            StreamingImagePoolDescriptor descriptor;
+            descriptor.m_deviceMask = mask;
+            return m_pool->Init(descriptor);
+        }
+
+        ResultCode InitImage(size_t tailCount, const ImageDescriptor& descriptor = Streamable(10), MultiDevice::DeviceMask mask = MultiDevice::AllDevices)
+        {
+            m_tail.assign(tailCount, StreamingImageMipSlice());
+            StreamingImageInitRequest request;
+            request.m_image = m_image.get();
+            request.m_tailMipSlices = m_tail;
+            request.m_deviceMask = mask;
+            request.m_descriptor = descriptor;
+            return m_pool->InitImage(request);
+        }
+
+        ResultCode Expand(size_t sliceCount, VQStd::function<void()> done = {})
+        {
+            m_slices.assign(sliceCount, StreamingImageMipSlice());
+            StreamingImageExpandRequest request;
+            request.m_image = m_image.get();
+            request.m_mipSlices = m_slices;
+            request.m_completeCallback = std::move(done);
+            return m_pool->ExpandImage(request);
+        }
+
+        uint32_t Resident(int deviceIndex) { return m_image->GetDeviceImage(deviceIndex)->GetResidentMipLevel(); }
+        TestDeviceStreamingImagePool& DevicePool(int deviceIndex)
+        {
+            return static_cast<TestDeviceStreamingImagePool&>(*m_pool->GetDeviceStreamingImagePool(deviceIndex));
+        }
+
+        TestRhiEnvironment m_rhi{ 3 };
+        ValidationScope m_validation;
+        Ptr<StreamingImagePool> m_pool = new StreamingImagePool();
+        Ptr<StreamedImage> m_image = new StreamedImage();
+        std::vector<StreamingImageMipSlice> m_tail;
+        std::vector<StreamingImageMipSlice> m_slices;
+    };
+
+    TEST_F(StreamingImagePoolTest, TailMipsSetTheResidentLevelAndExpansionsLowerIt)
+    {
+        ASSERT_EQ(InitPool(0b001), ResultCode::Success);
+        EXPECT_EQ(DevicePool(0).GetName().GetStringView(), "DeviceStreamingImagePool");
+        ASSERT_EQ(InitImage(3), ResultCode::Success);
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.InitImageInternal 3"), 1);
+        EXPECT_EQ(Resident(0), 7u);
+        EXPECT_EQ(Expand(2), ResultCode::Success);
+        EXPECT_EQ(Resident(0), 5u);
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(Expand(6), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceStreamingImagePool: Attempted to expand image more than the number of mips available." });
+        EXPECT_EQ(Resident(0), 5u);
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.ExpandImageInternal 6"), 0);
+
+        // Without validation the refusal is silent, and the level never wraps below mip 0.
+        ValidationScope off(false);
+        EXPECT_EQ(Expand(6), ResultCode::InvalidArgument);
+        EXPECT_EQ(Resident(0), 5u);
+    }
+
+    TEST_F(StreamingImagePoolTest, AnImageOfOnlyTailMipsIsFullyResident)
+    {
+        ASSERT_EQ(InitPool(0b001), ResultCode::Success);
+        ASSERT_EQ(InitImage(4, Streamable(4)), ResultCode::Success);
+        EXPECT_EQ(Resident(0), 0u);
+    }
+
+    TEST_F(StreamingImagePoolTest, InitRequestsAreChecked)
+    {
+        ASSERT_EQ(InitPool(0b001), ResultCode::Success);
+        struct Case
+        {
+            size_t m_tailCount;
+            ImageBindFlags m_bindFlags;
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { 0, ImageBindFlags::ShaderRead, "No tail mip slices were provided. You must provide at least one tail mip slice." },
+            { 11, ImageBindFlags::ShaderRead, "Tail mip array exceeds the number of mip levels in the image." },
+            { 1, ImageBindFlags::ShaderRead | ImageBindFlags::CopyWrite | ImageBindFlags::Color, "Streaming images may only contain read-only bind flags." },
+            { 1, ImageBindFlags::ShaderWrite, "Streaming images may only contain read-only bind flags." },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(InitImage(c.m_tailCount, Streamable(10, c.m_bindFlags)), ResultCode::InvalidArgument) << c.m_error;
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "StreamingImagePool: " + c.m_error });
+        }
+        EXPECT_EQ(InitImage(1, Streamable(10, ImageBindFlags::ShaderRead | ImageBindFlags::CopyWrite)), ResultCode::Success);
+    }
+
+    TEST_F(StreamingImagePoolTest, TrimmingEvictsOnlyMipsAboveTheTarget)
+    {
+        ASSERT_EQ(InitPool(0b001), ResultCode::Success);
+        ASSERT_EQ(InitImage(3), ResultCode::Success);
+        ASSERT_EQ(Expand(2), ResultCode::Success);
+        const Ptr<DeviceImageView> view = m_image->GetDeviceImage(0)->GetImageView(ImageViewDescriptor());
+        const uint32_t versionBefore = m_image->GetDeviceImage(0)->GetVersion();
+
+        EXPECT_EQ(m_pool->TrimImage(*m_image, 3), ResultCode::Success);
+        EXPECT_EQ(Resident(0), 5u);
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.TrimImageInternal 3"), 0);
+        EXPECT_EQ(m_image->GetDeviceImage(0)->GetVersion(), versionBefore + 1);
+
+        EXPECT_EQ(m_pool->TrimImage(*m_image, 7), ResultCode::Success);
+        EXPECT_EQ(Resident(0), 7u);
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.TrimImageInternal 7"), 1);
+        EXPECT_GE(m_image->GetDeviceImage(0)->GetVersion(), versionBefore + 2);
+    }
+
+    TEST_F(StreamingImagePoolTest, BudgetsBelowSixteenMebibytesAreRefusedAtOnce)
+    {
+        ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+        struct Case
+        {
+            uint64_t m_budget;
+            bool m_reachesBackEnd;
+        };
+        const Case cases[] = { { 0, true }, { 16777216, true }, { 16777215, false }, { 1, false } };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(m_pool->SetMemoryBudget(c.m_budget), c.m_reachesBackEnd) << c.m_budget;
+            EXPECT_EQ(m_rhi.Log().Count("StreamingPool1.SetMemoryBudgetInternal " + std::to_string(c.m_budget)), c.m_reachesBackEnd ? 1 : 0);
+        }
+        m_rhi.Log().FailOn("StreamingPool0.SetMemoryBudgetInternal 0", ResultCode::Fail);
+        EXPECT_FALSE(m_pool->SetMemoryBudget(0));
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool1.SetMemoryBudgetInternal 0"), 2);
+    }
+
+    TEST_F(StreamingImagePoolTest, TheCallersCallbackRunsOnceAfterEveryDevice)
+    {
+        ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+        ASSERT_EQ(InitImage(3), ResultCode::Success);
+        int done = 0;
+        ASSERT_EQ(Expand(2, [&done] { ++done; }), ResultCode::Success);
+        DevicePool(1).CompleteExpansions();
+        EXPECT_EQ(done, 0);
+        DevicePool(0).CompleteExpansions();
+        EXPECT_EQ(done, 1);
+
+        m_rhi.Log().FailOn("StreamingPool1.ExpandImageInternal 1", ResultCode::Fail);
+        EXPECT_EQ(Expand(1, [&done] { ++done; }), ResultCode::Fail);
+        EXPECT_EQ(Resident(0), 4u);
+        EXPECT_EQ(Resident(1), 5u);
+        DevicePool(0).CompleteExpansions();
+        EXPECT_EQ(done, 1);
+    }
+
+    TEST_F(StreamingImagePoolTest, HeapUsageComesFromTheDevicePoolWithTheLargestBudget)
+    {
+        ASSERT_EQ(InitPool(0b111), ResultCode::Success);
+        DevicePool(0).SetBudgetOfHeaps(100);
+        DevicePool(1).SetBudgetOfHeaps(300);
+        DevicePool(2).SetBudgetOfHeaps(300);
+        EXPECT_EQ(&m_pool->GetHeapMemoryUsage(HeapMemoryLevel::Device), &DevicePool(1).GetHeapMemoryUsage(HeapMemoryLevel::Device));
+
+        int calls = 0;
+        m_pool->SetLowMemoryCallback([&calls](uint64_t) { return ++calls > 0; });
+        EXPECT_TRUE(DevicePool(2).LowMemory()(5));
+        EXPECT_TRUE(DevicePool(0).LowMemory()(5));
+        EXPECT_EQ(calls, 2);
+
+        EXPECT_FALSE(m_pool->SupportTiledImage());
+        for (int deviceIndex = 0; deviceIndex < 3; ++deviceIndex)
+        {
+            DevicePool(deviceIndex).SetSupportsTiledImages(true);
+        }
+        EXPECT_TRUE(m_pool->SupportTiledImage());
+    }
+
+    TEST_F(StreamingImagePoolTest, AFailingDevicePoolLeavesThePoolUninitialised)
+    {
+        m_rhi.Log().FailOn("StreamingPool1.InitInternal", ResultCode::OutOfMemory);
+        EXPECT_EQ(InitPool(0b111), ResultCode::OutOfMemory);
+        EXPECT_EQ(m_pool->GetDeviceMask(), 0u);
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool2.InitInternal"), 0);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_pool->GetDeviceStreamingImagePool(0));
+        EXPECT_EQ(InitImage(1), ResultCode::InvalidOperation);
+    }
+
+    TEST_F(StreamingImagePoolTest, DeviceMasksMoveTheImageWithItsTailMips)
+    {
+        ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+        ASSERT_EQ(InitImage(3, Streamable(10), 0b001), ResultCode::Success);
+        ASSERT_EQ(Expand(1), ResultCode::Success);
+
+        StreamingImageDeviceMaskRequest request;
+        request.m_image = m_image.get();
+        request.m_tailMipSlices = m_tail;
+        request.m_deviceMask = 0b110;
+        EXPECT_EQ(m_pool->UpdateImageDeviceMask(request), ResultCode::Success);
+        EXPECT_EQ(m_image->GetDeviceMask(), 0b010u);
+        EXPECT_EQ(Resident(1), 7u);
+        EXPECT_EQ(DevicePool(0).GetResourceCount(), 0u);
+
+        ASSERT_EQ(Expand(2), ResultCode::Success);
+        EXPECT_EQ(Resident(1), 5u);
+        EXPECT_EQ(m_pool->TrimImage(*m_image, 6), ResultCode::Success);
+        EXPECT_EQ(Resident(1), 6u);
+    }
+
+    TEST_F(StreamingImagePoolTest, DefaultHooksAreUnimplemented)
+    {
+        Ptr<DeviceStreamingImagePool> pool = new DefaultStreamingPool();
+        ASSERT_EQ(pool->Init(m_rhi.Device(0), StreamingImagePoolDescriptor()), ResultCode::Success);
+        Ptr<DeviceImage> image = Factory::Get().CreateImage();
+        m_tail.assign(1, StreamingImageMipSlice());
+        DeviceStreamingImageInitRequest request;
+        request.m_image = image.get();
+        request.m_descriptor = Streamable(2);
+        request.m_tailMipSlices = m_tail;
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(pool->InitImage(request), ResultCode::Unimplemented);
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "DeviceStreamingImagePool: Failed to initialize image." });
+        EXPECT_FALSE(pool->SupportTiledImage());
+        EXPECT_FALSE(pool->SetMemoryBudget(0));
+        pool->Shutdown();
+    }
+} // namespace

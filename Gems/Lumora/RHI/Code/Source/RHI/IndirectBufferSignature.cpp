@@ -1,0 +1,142 @@
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/IndirectBufferSignature.h>
+#include <Lumora/RHI/PipelineState.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        //! The index checks of both forms; false (after the assertion) when the index names no command.
+        bool ValidateIndex(const IndirectBufferLayout& layout, IndirectCommandIndex index)
+        {
+            if (!Validation::s_isEnabled)
+            {
+                return true;
+            }
+            if (index.IsNull())
+            {
+                VQ_Assert(false, "Invalid index");
+                return false;
+            }
+            if (index.GetIndex() >= layout.GetCommands().size())
+            {
+                VQ_Assert(false, "Index %d is greater than the number of commands on the layout", index.GetIndex());
+                return false;
+            }
+            return true;
+        }
+    } // namespace
+
+    DeviceIndirectBufferSignatureDescriptor IndirectBufferSignatureDescriptor::GetDeviceIndirectBufferSignatureDescriptor(int deviceIndex) const
+    {
+        DeviceIndirectBufferSignatureDescriptor device;
+        device.m_layout = m_layout;
+        if (m_pipelineState != nullptr)
+        {
+            device.m_pipelineState = m_pipelineState->GetDevicePipelineState(deviceIndex).get();
+        }
+        return device;
+    }
+
+    ResultCode DeviceIndirectBufferSignature::Init(Device& device, const DeviceIndirectBufferSignatureDescriptor& descriptor)
+    {
+        const ResultCode result = InitInternal(device, descriptor);
+        if (result != ResultCode::Success)
+        {
+            return result;
+        }
+        DeviceObject::Init(device);
+        m_descriptor = descriptor;
+        return ResultCode::Success;
+    }
+
+    uint32_t DeviceIndirectBufferSignature::GetByteStride() const
+    {
+        VQ_Assert(IsInitialized(), "Signature is not initialized");
+        return GetByteStrideInternal();
+    }
+
+    uint32_t DeviceIndirectBufferSignature::GetOffset(IndirectCommandIndex index) const
+    {
+        VQ_Assert(IsInitialized(), "Signature is not initialized");
+        if (!ValidateIndex(m_descriptor.m_layout, index))
+        {
+            return 0;
+        }
+        return GetOffsetInternal(index);
+    }
+
+    void DeviceIndirectBufferSignature::Shutdown()
+    {
+        if (IsInitialized())
+        {
+            ShutdownInternal();
+            DeviceObject::Shutdown();
+        }
+    }
+
+    ResultCode IndirectBufferSignature::Init(MultiDevice::DeviceMask deviceMask, const IndirectBufferSignatureDescriptor& descriptor)
+    {
+        MultiDeviceObject::Init(deviceMask);
+        ResultCode result = ResultCode::Success;
+        IterateDevices(deviceMask,
+            [this, &descriptor, &result](int deviceIndex)
+            {
+                Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                Ptr<DeviceIndirectBufferSignature> signature = Factory::Get().CreateIndirectBufferSignature();
+                if (device == nullptr || !signature)
+                {
+                    result = ResultCode::Fail;
+                    return false;
+                }
+                m_deviceObjects[deviceIndex] = signature.get();
+                result = signature->Init(*device, descriptor.GetDeviceIndirectBufferSignatureDescriptor(deviceIndex));
+                if (m_byteStride == 0xFFFFFFFFu && signature->IsInitialized())
+                {
+                    m_byteStride = signature->GetByteStride();
+                }
+                return result == ResultCode::Success;
+            });
+        if (const Name name = GetName(); !name.IsEmpty())
+        {
+            SetName(name);
+        }
+        m_descriptor = descriptor;
+        return result;
+    }
+
+    uint32_t IndirectBufferSignature::GetByteStride() const
+    {
+        VQ_Assert(IsInitialized(), "Signature is not initialized");
+        return m_byteStride;
+    }
+
+    uint32_t IndirectBufferSignature::GetOffset(IndirectCommandIndex index) const
+    {
+        VQ_Assert(IsInitialized(), "Signature is not initialized");
+        if (!ValidateIndex(m_descriptor.m_layout, index))
+        {
+            return 0;
+        }
+        uint32_t offset = 0xFFFFFFFFu;
+        bool first = true;
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            const uint32_t deviceOffset = static_cast<const DeviceIndirectBufferSignature*>(deviceObject.get())->GetOffset(index);
+            if (first)
+            {
+                offset = deviceOffset;
+                first = false;
+            }
+            else
+            {
+                VQ_Assert(deviceOffset == offset, "Device Signature offsets do not match");
+            }
+        }
+        return offset;
+    }
+} // namespace VQ::RHI

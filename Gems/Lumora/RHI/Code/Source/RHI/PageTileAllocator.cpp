@@ -1,0 +1,74 @@
+#include <Lumora/RHI/PageTileAllocator.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+namespace VQ::RHI
+{
+    void PageTileAllocator::Init(uint32_t totalTileCount)
+    {
+        m_totalTileCount = totalTileCount;
+        m_usedTileCount = 0;
+        m_freeList.push_back(PageTileSpan{ 0, totalTileCount });
+    }
+
+    VQStd::vector<PageTileSpan> PageTileAllocator::TryAllocate(uint32_t tileCount, uint32_t& allocatedTileCount)
+    {
+        VQStd::vector<PageTileSpan> allocated;
+        uint32_t total = 0;
+        while (total < tileCount && !m_freeList.empty())
+        {
+            PageTileSpan& highest = m_freeList.back();
+            const uint32_t need = tileCount - total;
+            if (highest.m_tileCount > need)
+            {
+                allocated.push_back(PageTileSpan{ highest.m_offset + highest.m_tileCount - need, need });
+                highest.m_tileCount -= need;
+                total += need;
+            }
+            else
+            {
+                allocated.push_back(highest);
+                total += highest.m_tileCount;
+                m_freeList.pop_back();
+            }
+        }
+        m_usedTileCount += total;
+        VQ_Assert(m_usedTileCount <= m_totalTileCount, "Implementation error: tile count error.");
+        allocatedTileCount = total;
+        return allocated;
+    }
+
+    void PageTileAllocator::DeAllocate(const PageTileSpan& span)
+    {
+        m_usedTileCount -= span.m_tileCount;
+        PageTileSpan freed = span;
+        auto next = std::upper_bound(m_freeList.begin(), m_freeList.end(), freed.m_offset,
+            [](uint32_t offset, const PageTileSpan& free) { return offset < free.m_offset; });
+        if (next != m_freeList.begin())
+        {
+            const auto previous = next - 1;
+            if (previous->m_offset + previous->m_tileCount == freed.m_offset)
+            {
+                freed.m_offset = previous->m_offset;
+                freed.m_tileCount += previous->m_tileCount;
+                next = m_freeList.erase(previous);
+            }
+        }
+        if (next != m_freeList.end() && freed.m_offset + freed.m_tileCount == next->m_offset)
+        {
+            freed.m_tileCount += next->m_tileCount;
+            next = m_freeList.erase(next);
+        }
+        m_freeList.insert(next, freed);
+    }
+
+    void PageTileAllocator::DeAllocate(const VQStd::vector<PageTileSpan>& spans)
+    {
+        for (const PageTileSpan& span : spans)
+        {
+            DeAllocate(span);
+        }
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,133 @@
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/PipelineLibrary.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    bool PipelineLibrary::ValidateIsInitialized() const
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("PipelineLibrary", false, "PipelineLibrary is not initialized. This operation is only permitted on an initialized library.");
+            return false;
+        }
+        return true;
+    }
+
+    ResultCode PipelineLibrary::Init(MultiDevice::DeviceMask deviceMask, const PipelineLibraryDescriptor& descriptor)
+    {
+        if (Validation::s_isEnabled && IsInitialized())
+        {
+            VQ_Error("PipelineLibrary", false, "PipelineLibrary is initialized. This operation is only permitted on an uninitialized library.");
+            return ResultCode::InvalidOperation;
+        }
+        MultiDeviceObject::Init(deviceMask);
+
+        ResultCode result = ResultCode::Success;
+        IterateDevices(deviceMask,
+            [this, &descriptor, &result](int deviceIndex)
+            {
+                Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                Ptr<DevicePipelineLibrary> library = Factory::Get().CreatePipelineLibrary();
+                if (device == nullptr || !library)
+                {
+                    result = ResultCode::Fail;
+                    return false;
+                }
+                m_deviceObjects[deviceIndex] = library.get();
+                result = library->Init(*device, descriptor.GetDevicePipelineLibraryDescriptor(deviceIndex));
+                return result == ResultCode::Success;
+            });
+
+        if (result != ResultCode::Success)
+        {
+            m_deviceObjects.clear();
+            MultiDeviceObject::Init(0);
+        }
+        if (const Name name = GetName(); !name.IsEmpty())
+        {
+            SetName(name);
+        }
+        return result;
+    }
+
+    ResultCode PipelineLibrary::MergeInto(std::span<const PipelineLibrary* const> librariesToMerge)
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            VQStd::vector<const DevicePipelineLibrary*> deviceLibraries;
+            for (const PipelineLibrary* library : librariesToMerge)
+            {
+                if (library == nullptr)
+                {
+                    continue;
+                }
+                if (const auto found = library->m_deviceObjects.find(deviceIndex); found != library->m_deviceObjects.end())
+                {
+                    deviceLibraries.push_back(static_cast<const DevicePipelineLibrary*>(found->second.get()));
+                }
+            }
+            if (deviceLibraries.empty())
+            {
+                continue;
+            }
+            const ResultCode result = static_cast<DevicePipelineLibrary*>(deviceObject.get())->MergeInto(deviceLibraries);
+            if (result != ResultCode::Success)
+            {
+                return result;
+            }
+        }
+        return ResultCode::Success;
+    }
+
+    bool PipelineLibrary::IsMergeRequired() const
+    {
+        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            if (static_cast<const DevicePipelineLibrary*>(deviceObject.get())->IsMergeRequired())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool PipelineLibrary::SaveSerializedData(const VQStd::unordered_map<int, std::string>& filePaths) const
+    {
+        if (!ValidateIsInitialized())
+        {
+            return false;
+        }
+        bool saved = true;
+        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            const auto path = filePaths.find(deviceIndex);
+            if (path == filePaths.end())
+            {
+                VQ_Assert(false, "Element with key is not present");
+            }
+            if (path == filePaths.end() || !static_cast<const DevicePipelineLibrary*>(deviceObject.get())->SaveSerializedData(path->second))
+            {
+                VQ_Error("PipelineLibrary", false, "SaveSerializedData failed for device %d", deviceIndex);
+                saved = false;
+            }
+        }
+        return saved;
+    }
+
+    void PipelineLibrary::Shutdown()
+    {
+        if (IsInitialized())
+        {
+            m_deviceObjects.clear();
+            MultiDeviceObject::Shutdown();
+        }
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,111 @@
+#include <Lumora/RHI/DevicePipelineLibrary.h>
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/PipelineLibrary.h>
+#include <Lumora/RHI/PipelineState.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    bool PipelineState::ValidateNotInitialized() const
+    {
+        if (Validation::s_isEnabled && IsInitialized())
+        {
+            VQ_Error("PipelineState", false, "PipelineState already initialized!");
+            return false;
+        }
+        return true;
+    }
+
+    void PipelineState::PreInitialize(MultiDevice::DeviceMask deviceMask)
+    {
+        IterateDevices(deviceMask,
+            [this](int deviceIndex)
+            {
+                if (Ptr<DevicePipelineState> state = Factory::Get().CreatePipelineState())
+                {
+                    m_deviceObjects[deviceIndex] = state.get();
+                }
+                return true;
+            });
+    }
+
+    ResultCode PipelineState::Init(MultiDevice::DeviceMask deviceMask, const PipelineStateDescriptor& descriptor, PipelineLibrary* pipelineLibrary)
+    {
+        if (!ValidateNotInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const MultiDevice::DeviceMask effectiveMask = pipelineLibrary != nullptr ? deviceMask & pipelineLibrary->GetDeviceMask() : deviceMask;
+        MultiDeviceObject::Init(effectiveMask);
+
+        ResultCode result = ResultCode::Success;
+        IterateDevices(effectiveMask,
+            [&](int deviceIndex)
+            {
+                Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                auto held = m_deviceObjects.find(deviceIndex);
+                if (held == m_deviceObjects.end() || !held->second)
+                {
+                    Ptr<DevicePipelineState> created = Factory::Get().CreatePipelineState();
+                    if (!created || device == nullptr)
+                    {
+                        result = ResultCode::Fail;
+                        return false;
+                    }
+                    held = m_deviceObjects.insert_or_assign(deviceIndex, created.get()).first;
+                }
+                if (device == nullptr)
+                {
+                    result = ResultCode::Fail;
+                    return false;
+                }
+                DevicePipelineState& state = static_cast<DevicePipelineState&>(*held->second);
+                DevicePipelineLibrary* library =
+                    pipelineLibrary != nullptr ? pipelineLibrary->GetDevicePipelineLibrary(deviceIndex).get() : nullptr;
+                switch (descriptor.GetType())
+                {
+                case PipelineStateType::Draw:
+                    result = state.Init(*device, static_cast<const PipelineStateDescriptorForDraw&>(descriptor), library);
+                    break;
+                case PipelineStateType::Dispatch:
+                    result = state.Init(*device, static_cast<const PipelineStateDescriptorForDispatch&>(descriptor), library);
+                    break;
+                case PipelineStateType::RayTracing:
+                    result = state.Init(*device, static_cast<const PipelineStateDescriptorForRayTracing&>(descriptor), library);
+                    break;
+                default:
+                    VQ_Error("PipelineState", false, "Unknown PipelineStateType!");
+                    result = ResultCode::InvalidArgument;
+                    break;
+                }
+                if (result != ResultCode::Success)
+                {
+                    return false;
+                }
+                m_type = descriptor.GetType();
+                return true;
+            });
+
+        if (result != ResultCode::Success)
+        {
+            MultiDeviceObject::Init(0);
+        }
+        if (const Name name = GetName(); !name.IsEmpty())
+        {
+            SetName(name);
+        }
+        return result;
+    }
+
+    void PipelineState::Shutdown()
+    {
+        m_deviceObjects.clear();
+        if (IsInitialized())
+        {
+            MultiDeviceObject::Shutdown();
+        }
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,421 @@
+#include <Lumora/RHI/PipelineStateCache.h>
+#include <Lumora/RHI/RHIBudget.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+
+// Flag 1 is the flag the renderer's settings tools expect on this variable.
+VQ_CVAR(bool, r_enablePsoCaching, false, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
+    "If true the active RHI backend will try to write out PSO cache (as long as it is able to). By default it is false.");
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        constexpr const char* Window = "PipelineStateCache";
+
+        PipelineStateEntry::Descriptor CopyDescriptor(const PipelineStateDescriptor& descriptor)
+        {
+            switch (descriptor.GetType())
+            {
+            case PipelineStateType::Draw:
+                return static_cast<const PipelineStateDescriptorForDraw&>(descriptor);
+            case PipelineStateType::Dispatch:
+                return static_cast<const PipelineStateDescriptorForDispatch&>(descriptor);
+            case PipelineStateType::RayTracing:
+                return static_cast<const PipelineStateDescriptorForRayTracing&>(descriptor);
+            default:
+                return std::monostate{};
+            }
+        }
+    } // namespace
+
+    PipelineStateEntry::PipelineStateEntry(PipelineStateHash hash, ConstPtr<PipelineState> pipelineState, const PipelineStateDescriptor& descriptor)
+        : m_hash(hash)
+        , m_pipelineState(std::move(pipelineState))
+        , m_descriptor(CopyDescriptor(descriptor))
+    {
+    }
+
+    bool PipelineStateEntry::operator==(const PipelineStateEntry& other) const
+    {
+        if (m_descriptor.index() != other.m_descriptor.index() || std::holds_alternative<std::monostate>(m_descriptor))
+        {
+            return false;
+        }
+        return std::visit(
+            [&other](const auto& mine) -> bool
+            {
+                using Kind = std::decay_t<decltype(mine)>;
+                if constexpr (std::is_same_v<Kind, std::monostate>)
+                {
+                    return false;
+                }
+                else
+                {
+                    return mine == std::get<Kind>(other.m_descriptor);
+                }
+            },
+            m_descriptor);
+    }
+
+    VQStd::intrusive_ptr<PipelineStateCache> PipelineStateCache::Create(MultiDevice::DeviceMask deviceMask)
+    {
+        return VQStd::intrusive_ptr<PipelineStateCache>(new PipelineStateCache(deviceMask));
+    }
+
+    PipelineStateCache::PipelineStateCache(MultiDevice::DeviceMask deviceMask)
+        : m_deviceMask(deviceMask)
+    {
+    }
+
+    template<class Function>
+    void PipelineStateCache::ForEachCacheDevice(Function&& function) const
+    {
+        const RHISystemInterface* system = RHISystemInterface::Get();
+        const int deviceCount = system != nullptr ? system->GetDeviceCount() : 0;
+        for (int deviceIndex = 0; deviceIndex < deviceCount && deviceIndex < 32; ++deviceIndex)
+        {
+            if ((m_deviceMask & (MultiDevice::DeviceMask(1) << deviceIndex)) != 0)
+            {
+                function(deviceIndex);
+            }
+        }
+    }
+
+    const PipelineState* PipelineStateCache::FindPipelineState(const PipelineStateSet& set, const PipelineStateDescriptor& descriptor)
+    {
+        const PipelineStateEntry probe(descriptor.GetHash(), nullptr, descriptor);
+        const auto found = set.find(probe);
+        return found != set.end() ? found->m_pipelineState.get() : nullptr;
+    }
+
+    bool PipelineStateCache::InsertPipelineState(PipelineStateSet& set, PipelineStateEntry&& entry)
+    {
+        return set.insert(std::move(entry)).second;
+    }
+
+    PipelineLibraryHandle PipelineStateCache::CreateLibrary(
+        const VQStd::unordered_map<int, VQStd::intrusive_ptr<const PipelineLibraryData>>& serializedData,
+        const VQStd::unordered_map<int, std::string>& filePaths)
+    {
+        std::unique_lock lock(m_mutex);
+        PipelineLibraryHandle handle;
+        if (!m_libraryFreeList.empty())
+        {
+            handle = m_libraryFreeList.back();
+            m_libraryFreeList.pop_back();
+        }
+        else if (m_globalLibrarySet.size() >= LibraryCountMax)
+        {
+            VQ_Error(Window, false, "Exceeded maximum number of allowed pipeline libraries in cache. You must update LibraryCountMax to add more.");
+            return {};
+        }
+        else
+        {
+            handle = PipelineLibraryHandle(m_globalLibrarySet.size());
+            m_globalLibrarySet.emplace_back();
+        }
+
+        const uint32_t index = handle.GetIndex();
+        VQ_Assert(!m_libraryActiveBits[index], "Attempted to allocate active library entry!");
+        m_libraryActiveBits[index] = true;
+
+        GlobalLibraryEntry& entry = m_globalLibrarySet[index];
+        ForEachCacheDevice(
+            [&](int deviceIndex)
+            {
+                DevicePipelineLibraryDescriptor& device = entry.m_pipelineLibraryDescriptor.m_devicePipelineLibraryDescriptor[deviceIndex];
+                const auto data = serializedData.find(deviceIndex);
+                device.m_serializedData = data != serializedData.end() ? data->second : nullptr;
+                const auto path = filePaths.find(deviceIndex);
+                device.m_filePath = path != filePaths.end() ? path->second : std::string();
+            });
+        VQ_Assert(entry.m_readOnlyCache.empty() && entry.m_pendingCache.empty(), "Library entry has entries in its caches!");
+        return handle;
+    }
+
+    void PipelineStateCache::ReleaseLibrary(PipelineLibraryHandle handle)
+    {
+        if (handle.IsNull())
+        {
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        const uint32_t index = handle.GetIndex();
+        VQ_Assert(IsActive(index), "Releasing a library that is no longer valid.");
+        if (index >= m_globalLibrarySet.size())
+        {
+            return;
+        }
+        ResetLibraryImpl(handle);
+        GlobalLibraryEntry& entry = m_globalLibrarySet[index];
+        entry.m_readOnlyCache.clear();
+        ForEachCacheDevice([&entry](int deviceIndex) { entry.m_pipelineLibraryDescriptor.m_devicePipelineLibraryDescriptor[deviceIndex] = {}; });
+        m_libraryActiveBits[index] = false;
+        m_libraryFreeList.push_back(handle);
+    }
+
+    void PipelineStateCache::ResetLibraryImpl(PipelineLibraryHandle handle)
+    {
+        const uint32_t index = handle.GetIndex();
+        m_threadLibrarySet.ForEach(
+            [index](ThreadLibrarySet& threadSet)
+            {
+                threadSet[index].m_library = nullptr;
+                threadSet[index].m_threadLocalCache.clear();
+            });
+        GlobalLibraryEntry& entry = m_globalLibrarySet[index];
+        VQ_Assert(entry.m_pendingCompileCount.load() == 0, "Reseting library while compiles are still pending!");
+        entry.m_readOnlyCache.clear();
+        std::lock_guard pendingLock(entry.m_pendingCacheMutex);
+        entry.m_pendingCache.clear();
+    }
+
+    void PipelineStateCache::ResetLibrary(PipelineLibraryHandle handle)
+    {
+        if (handle.IsNull())
+        {
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        if (handle.GetIndex() >= m_globalLibrarySet.size())
+        {
+            VQ_Assert(false, "Library handle %u is out of range.", handle.GetIndex());
+            return;
+        }
+        ResetLibraryImpl(handle);
+    }
+
+    void PipelineStateCache::Reset()
+    {
+        std::unique_lock lock(m_mutex);
+        for (size_t index = 0; index < m_globalLibrarySet.size(); ++index)
+        {
+            if (m_libraryActiveBits[index])
+            {
+                ResetLibraryImpl(PipelineLibraryHandle(index));
+            }
+        }
+    }
+
+    const PipelineState* PipelineStateCache::AcquirePipelineState(
+        PipelineLibraryHandle handle, const PipelineStateDescriptor& descriptor, const VQ::Name& name)
+    {
+        if (handle.IsNull())
+        {
+            return nullptr;
+        }
+        std::shared_lock lock(m_mutex);
+        const uint32_t index = handle.GetIndex();
+        if (index >= m_globalLibrarySet.size())
+        {
+            VQ_Assert(false, "Library handle %u is out of range.", index);
+            return nullptr;
+        }
+        GlobalLibraryEntry& globalEntry = m_globalLibrarySet[index];
+        const PipelineStateHash hash = descriptor.GetHash();
+        if (const PipelineState* found = FindPipelineState(globalEntry.m_readOnlyCache, descriptor))
+        {
+            return found;
+        }
+
+        ThreadLibraryEntry& threadEntry = m_threadLibrarySet.GetStorage()[index];
+        if (const PipelineState* found = FindPipelineState(threadEntry.m_threadLocalCache, descriptor))
+        {
+            return found;
+        }
+
+        if (!threadEntry.m_library)
+        {
+            Ptr<PipelineLibrary> library = new PipelineLibrary();
+            if (library->Init(m_deviceMask, globalEntry.m_pipelineLibraryDescriptor) != ResultCode::Success)
+            {
+                VQ_Warning(Window, false, "Failed to initialize pipeline library. PipelineLibrary usage is disabled.");
+            }
+            threadEntry.m_library = library;
+        }
+
+        const PipelineState* pipelineState = CompilePipelineState(globalEntry, threadEntry, descriptor, hash, name);
+        if (!InsertPipelineState(threadEntry.m_threadLocalCache, PipelineStateEntry(hash, pipelineState, descriptor)))
+        {
+            VQ_Assert(false, "PipelineStateEntry already exists in the thread cache.");
+        }
+        return pipelineState;
+    }
+
+    const PipelineState* PipelineStateCache::CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
+        const PipelineStateDescriptor& descriptor, PipelineStateHash hash, const VQ::Name& name)
+    {
+        Ptr<PipelineState> pipelineState;
+        {
+            std::lock_guard pendingLock(globalEntry.m_pendingCacheMutex);
+            if (const PipelineState* pending = FindPipelineState(globalEntry.m_pendingCache, descriptor))
+            {
+                return pending;
+            }
+            pipelineState = new PipelineState();
+            // Its device objects exist before another thread can find it.
+            pipelineState->PreInitialize(m_deviceMask);
+            if (!InsertPipelineState(globalEntry.m_pendingCache, PipelineStateEntry(hash, pipelineState.get(), descriptor)))
+            {
+                VQ_Assert(false, "PipelineStateEntry already exists in the pending cache.");
+            }
+        }
+
+        const bool counted = Validation::s_isEnabled;
+        if (counted)
+        {
+            globalEntry.m_pendingCompileCount.fetch_add(1, std::memory_order_acq_rel);
+        }
+        PipelineLibrary* library = threadEntry.m_library && threadEntry.m_library->IsInitialized() ? threadEntry.m_library.get() : nullptr;
+        const ResultCode result = pipelineState->Init(m_deviceMask, descriptor, library);
+        pipelineState->SetName(name);
+        if (counted)
+        {
+            globalEntry.m_pendingCompileCount.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        if (result != ResultCode::Success)
+        {
+            VQ_Error(Window, false, "Failed to compile pipeline state. It will remain in an initialized state.");
+        }
+        return pipelineState.get();
+    }
+
+    void PipelineStateCache::Compact()
+    {
+        VQ_PROFILE_SCOPE(RHI, "PipelineStateCache: Compact");
+        std::unique_lock lock(m_mutex);
+        bool compacted = false;
+        for (size_t index = 0; index < m_globalLibrarySet.size(); ++index)
+        {
+            GlobalLibraryEntry& entry = m_globalLibrarySet[index];
+            if (!m_libraryActiveBits[index] || entry.m_pendingCache.empty())
+            {
+                continue;
+            }
+            PipelineStateSet merged;
+            merged.reserve(entry.m_readOnlyCache.size() + entry.m_pendingCache.size());
+            for (const PipelineStateEntry& cached : entry.m_readOnlyCache)
+            {
+                merged.insert(cached);
+            }
+            for (const PipelineStateEntry& pending : entry.m_pendingCache)
+            {
+                merged.insert(pending);
+            }
+            entry.m_readOnlyCache = std::move(merged);
+            entry.m_pendingCache.clear();
+            compacted = true;
+        }
+
+        if (compacted)
+        {
+            const size_t librarySetSize = m_globalLibrarySet.size();
+            m_threadLibrarySet.ForEach(
+                [this, librarySetSize](ThreadLibrarySet& threadSet)
+                {
+                    for (size_t index = 0; index < librarySetSize; ++index)
+                    {
+                        if (m_libraryActiveBits[index])
+                        {
+                            threadSet[index].m_threadLocalCache.clear();
+                        }
+                    }
+                });
+        }
+        ValidateCacheIntegrity();
+    }
+
+    void PipelineStateCache::ValidateCacheIntegrity() const
+    {
+        const size_t librarySetSize = m_globalLibrarySet.size();
+        for (size_t index = 0; index < librarySetSize; ++index)
+        {
+            const GlobalLibraryEntry& entry = m_globalLibrarySet[index];
+            VQ_Assert(entry.m_pendingCompileCount.load() == 0, "Compiles are pending for pipeline library");
+            VQ_Assert(entry.m_pendingCache.empty(), "Pending cache is not empty.");
+            VQ_Assert(m_libraryActiveBits[index] || entry.m_readOnlyCache.empty(), "Inactive library has pipeline states in its global entry.");
+        }
+        m_threadLibrarySet.ForEach(
+            [this, librarySetSize](const ThreadLibrarySet& threadSet)
+            {
+                for (size_t index = 0; index < librarySetSize; ++index)
+                {
+                    VQ_Assert(m_libraryActiveBits[index] || !threadSet[index].m_library, "Inactive library has a valid RHI::PipelineLibrary instance.");
+                    VQ_Assert(threadSet[index].m_threadLocalCache.empty(), "Thread library should not have any items in its local cache.");
+                }
+            });
+    }
+
+    Ptr<PipelineLibrary> PipelineStateCache::GetMergedLibrary(PipelineLibraryHandle handle) const
+    {
+        if (handle.IsNull())
+        {
+            return nullptr;
+        }
+        std::unique_lock lock(m_mutex);
+        const uint32_t index = handle.GetIndex();
+        if (index >= m_globalLibrarySet.size())
+        {
+            VQ_Assert(false, "Library handle %u is out of range.", index);
+            return nullptr;
+        }
+        VQStd::vector<const PipelineLibrary*> threadLibraries;
+        m_threadLibrarySet.ForEach(
+            [index, &threadLibraries](const ThreadLibrarySet& threadSet)
+            {
+                const Ptr<PipelineLibrary>& library = threadSet[index].m_library;
+                if (library && library->IsInitialized())
+                {
+                    threadLibraries.push_back(library.get());
+                }
+            });
+
+        const GlobalLibraryEntry& entry = m_globalLibrarySet[index];
+        bool mergeRequired = std::any_of(entry.m_pipelineLibraryDescriptor.m_devicePipelineLibraryDescriptor.begin(),
+            entry.m_pipelineLibraryDescriptor.m_devicePipelineLibraryDescriptor.end(),
+            [](const auto& device) { return device.second.m_serializedData != nullptr; });
+        mergeRequired = mergeRequired ||
+            std::any_of(threadLibraries.begin(), threadLibraries.end(), [](const PipelineLibrary* library) { return library->IsMergeRequired(); });
+        if (!mergeRequired)
+        {
+            return nullptr;
+        }
+
+        Ptr<PipelineLibrary> merged = new PipelineLibrary();
+        if (merged->Init(m_deviceMask, entry.m_pipelineLibraryDescriptor) != ResultCode::Success ||
+            merged->MergeInto(threadLibraries) != ResultCode::Success)
+        {
+            return nullptr;
+        }
+        return merged;
+    }
+
+    size_t PipelineStateCache::GetReadOnlyCacheSize(PipelineLibraryHandle handle) const
+    {
+        std::shared_lock lock(m_mutex);
+        return handle.GetIndex() < m_globalLibrarySet.size() ? m_globalLibrarySet[handle.GetIndex()].m_readOnlyCache.size() : 0;
+    }
+
+    size_t PipelineStateCache::GetPendingCacheSize(PipelineLibraryHandle handle) const
+    {
+        std::shared_lock lock(m_mutex);
+        if (handle.GetIndex() >= m_globalLibrarySet.size())
+        {
+            return 0;
+        }
+        const GlobalLibraryEntry& entry = m_globalLibrarySet[handle.GetIndex()];
+        std::lock_guard pendingLock(entry.m_pendingCacheMutex);
+        return entry.m_pendingCache.size();
+    }
+
+    size_t PipelineStateCache::GetThreadLocalCacheSize(PipelineLibraryHandle handle)
+    {
+        std::shared_lock lock(m_mutex);
+        return handle.GetIndex() < LibraryCountMax ? m_threadLibrarySet.GetStorage()[handle.GetIndex()].m_threadLocalCache.size() : 0;
+    }
+} // namespace VQ::RHI
