@@ -2,9 +2,10 @@
 // The test back end's frame-graph compiler and executer. The compiler's hooks
 // record "Compiler.<Hook>" in the call log (the compile hook with the number
 // of scopes) and fail on request; a failing compile hook answers the failure
-// "Compile failed". The executer makes one serial group per scope, in the
-// frame graph's order, with one command list of the scope's estimated item
-// count, and records "Executer.SubmitGroupInternal <scope id>" per submission.
+// "Compile failed". The executer makes one group per scope, in the
+// frame graph's order, splitting the scope's estimated item count over
+// m_commandListsPerScope command lists (one unless set) under m_groupJobPolicy,
+// and records "Executer.SubmitGroupInternal <scope id>" per submission.
 
 #include <RHI/TestCallLog.h>
 
@@ -48,6 +49,10 @@ namespace VqTest::Rhi
         {
         }
 
+        //! How BeginInternal splits each scope: over this many command lists, with this policy.
+        uint32_t m_commandListsPerScope = 1;
+        VQ::RHI::JobPolicy m_groupJobPolicy = VQ::RHI::JobPolicy::Serial;
+
         //! Adds a group of the given scope entries merged into one command list.
         VQ::RHI::FrameGraphExecuteGroup& AddMergedGroup(const VQ::RHI::FrameGraphExecuteGroup::InitMergedRequest& request)
         {
@@ -76,14 +81,19 @@ namespace VqTest::Rhi
             m_commandLists.clear();
             for (const VQ::RHI::Scope* scope : frameGraph.GetScopes())
             {
-                m_commandLists.push_back(std::make_unique<TestCommandList>());
-                VQ::RHI::CommandList* list = m_commandLists.back().get();
+                std::vector<VQ::RHI::CommandList*> lists;
+                for (uint32_t index = 0; index < m_commandListsPerScope; ++index)
+                {
+                    m_commandLists.push_back(std::make_unique<TestCommandList>());
+                    lists.push_back(m_commandLists.back().get());
+                }
                 VQ::RHI::FrameGraphExecuteGroup::InitRequest request;
                 request.m_scopeId = scope->GetId();
                 request.m_deviceIndex = scope->GetDeviceIndex();
                 request.m_submitCount = scope->GetEstimatedItemCount();
-                request.m_commandLists = &list;
-                request.m_commandListCount = 1;
+                request.m_commandLists = lists.data();
+                request.m_commandListCount = m_commandListsPerScope;
+                request.m_jobPolicy = m_groupJobPolicy;
                 AddSplitGroup(request);
             }
         }

@@ -5,7 +5,18 @@
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
 
+#include <RHI/TestFrameGraph.h>
+
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobManager.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -174,5 +185,89 @@ namespace
         EXPECT_FALSE(scheduler.IsInitialized());
         EXPECT_EQ(scheduler.GetTransientAttachmentPoolDescriptor(), nullptr) << "a failed init shuts the scheduler down";
         scheduler.Shutdown();
+    }
+
+    //! How many recordings ran at the same time, at most.
+    struct Overlap
+    {
+        std::atomic<int> m_active{ 0 };
+        std::atomic<int> m_most{ 0 };
+    };
+
+    //! Records its slices; each recording waits a little for another to run beside it.
+    class CountingProducer final : public ScopeProducer
+    {
+    public:
+        CountingProducer(const char* id, Overlap& overlap)
+            : ScopeProducer(VQ::Name(id), 0)
+            , m_overlap(overlap)
+        {
+        }
+        void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override { frameGraph.SetEstimatedItemCount(6); }
+        void BuildCommandList(const FrameGraphExecuteContext& context) override
+        {
+            const int active = ++m_overlap.m_active;
+            for (int most = m_overlap.m_most; active > most && !m_overlap.m_most.compare_exchange_weak(most, active);)
+            {
+            }
+            for (int wait = 0; wait < 200 && m_overlap.m_most < 2; ++wait)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_ranges.insert(context.GetSubmitRange().m_startIndex);
+            }
+            --m_overlap.m_active;
+        }
+
+        Overlap& m_overlap;
+        std::mutex m_mutex;
+        std::set<uint32_t> m_ranges;
+    };
+
+    TEST_F(FrameSchedulerTest, ParallelExecutionRecordsEveryContextAndSubmitsInGroupOrder)
+    {
+        VQ::JobManagerDesc description;
+        description.m_jobManagerName = "Frame jobs";
+        description.m_workerThreads.resize(3);
+        VQ::JobManager manager(description);
+        VQ::JobContext context(manager);
+        VQ::JobContext::SetGlobalContext(&context);
+
+        auto& testExecuter = static_cast<VqTest::Rhi::TestFrameGraphExecuter&>(*m_scheduler.GetFrameGraphExecuter());
+        testExecuter.SetJobPolicy(JobPolicy::Parallel);
+        testExecuter.m_commandListsPerScope = 3;
+        testExecuter.m_groupJobPolicy = JobPolicy::Parallel;
+
+        Overlap overlap;
+        CountingProducer first("First", overlap);
+        CountingProducer second("Second", overlap);
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        m_scheduler.ImportScopeProducer(first);
+        m_scheduler.ImportScopeProducer(second);
+        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+        m_rhi.Log().Clear();
+        m_scheduler.Execute(JobPolicy::Parallel);
+        EXPECT_GE(overlap.m_most.load(), 2) << "contexts were recorded at the same time";
+        EXPECT_EQ(first.m_ranges, (std::set<uint32_t>{ 0, 2, 4 })) << "each of the three lists records its third of the items";
+        EXPECT_EQ(second.m_ranges, (std::set<uint32_t>{ 0, 2, 4 }));
+        std::vector<std::string> submitted;
+        for (const std::string& call : m_rhi.Log().Calls())
+        {
+            if (call.rfind("Executer.SubmitGroupInternal", 0) == 0)
+            {
+                submitted.push_back(call);
+            }
+        }
+        ASSERT_EQ(submitted.size(), 4u);
+        std::vector<std::string> expected;
+        for (const Scope* scope : m_scheduler.GetFrameGraph()->GetScopes())
+        {
+            expected.push_back("Executer.SubmitGroupInternal " + std::string(scope->GetId().GetStringView()));
+        }
+        EXPECT_EQ(submitted, expected);
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        VQ::JobContext::SetGlobalContext(nullptr);
     }
 } // namespace

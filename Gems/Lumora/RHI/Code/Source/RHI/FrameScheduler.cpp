@@ -11,6 +11,9 @@
 #include <Lumora/RHI.Reflect/Validation.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 
 #include <string>
 
@@ -18,6 +21,31 @@ namespace VQ::RHI
 {
     namespace
     {
+        //! A job of the frame: its work is set once it knows its own address (a group
+        //! job is the parent of its contexts' jobs); a completion job does nothing.
+        class FrameJob final : public Job
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(FrameJob, VQ::SystemAllocator)
+
+            FrameJob(bool isAutoDelete, bool isCompletion)
+                : Job(isAutoDelete, nullptr, isCompletion)
+            {
+            }
+            void SetWork(VQStd::function<void()> work) { m_work = std::move(work); }
+
+        private:
+            void Process() override
+            {
+                if (m_work)
+                {
+                    m_work();
+                }
+            }
+
+            VQStd::function<void()> m_work;
+        };
+
         Device* DeviceOf(int deviceIndex)
         {
             RHISystemInterface* system = RHISystemInterface::Get();
@@ -299,21 +327,51 @@ namespace VQ::RHI
     void FrameScheduler::Execute(JobPolicy jobPolicy)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Execute");
-        (void)jobPolicy;
-        // Groups are recorded on this thread in index order; the executer submits them in group order.
-        for (uint32_t groupIndex = 0; groupIndex < m_frameGraphExecuter->GetGroupCount(); ++groupIndex)
+        const uint32_t groupCount = m_frameGraphExecuter->GetGroupCount();
+        // Without a job system there is nobody to hand the groups to: they run here.
+        if (jobPolicy == JobPolicy::Serial || m_frameGraphExecuter->GetJobPolicy() == JobPolicy::Serial ||
+            JobContext::GetGlobalContext() == nullptr)
         {
-            ExecuteGroupInternal(groupIndex);
+            for (uint32_t groupIndex = 0; groupIndex < groupCount; ++groupIndex)
+            {
+                ExecuteGroupInternal(nullptr, groupIndex);
+            }
+            return;
         }
+
+        FrameJob completion(false, true);
+        for (uint32_t groupIndex = 0; groupIndex < groupCount; ++groupIndex)
+        {
+            auto* groupJob = new FrameJob(true, false);
+            groupJob->SetWork([this, groupJob, groupIndex] { ExecuteGroupInternal(groupJob, groupIndex); });
+            groupJob->SetDependent(&completion);
+            groupJob->Start();
+        }
+        completion.StartAndWaitForCompletion();
     }
 
-    void FrameScheduler::ExecuteGroupInternal(uint32_t groupIndex)
+    void FrameScheduler::ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal");
         FrameGraphExecuteGroup* group = m_frameGraphExecuter->BeginGroup(groupIndex);
-        for (uint32_t contextIndex = 0; contextIndex < group->GetContextCount(); ++contextIndex)
+        const uint32_t contextCount = group->GetContextCount();
+        if (parentJob != nullptr && contextCount != 1 && group->GetJobPolicy() != JobPolicy::Serial)
         {
-            ExecuteContextInternal(*group, contextIndex);
+            for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
+            {
+                auto* contextJob = new FrameJob(true, false);
+                contextJob->SetWork([this, group, contextIndex] { ExecuteContextInternal(*group, contextIndex); });
+                parentJob->StartAsChild(contextJob);
+            }
+            VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal: WaitForChildren");
+            parentJob->WaitForChildren();
+        }
+        else
+        {
+            for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
+            {
+                ExecuteContextInternal(*group, contextIndex);
+            }
         }
         m_frameGraphExecuter->EndGroup(groupIndex);
     }

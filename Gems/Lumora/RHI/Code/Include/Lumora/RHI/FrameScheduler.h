@@ -20,6 +20,7 @@
 #include <Lumora/RHI/ScopeProducer.h>
 #include <Lumora/RHI/TransientAttachmentPool.h>
 
+#include <VqCore/Jobs/Job.h>
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/std/containers.h>
 
@@ -70,6 +71,7 @@ namespace VQ::RHI
         void QueueRayTracingShaderTableForBuild(DeviceRayTracingShaderTable* rayTracingShaderTable);
 
         FrameGraph* GetFrameGraph() { return m_frameGraph.get(); }
+        FrameGraphExecuter* GetFrameGraphExecuter() { return m_frameGraphExecuter.get(); }
 
     private:
         bool ValidateIsInitialized() const;
@@ -81,7 +83,8 @@ namespace VQ::RHI
         void CompileProducers();
         void CompileShaderResourceGroups();
         void BuildRayTracingShaderTables();
-        void ExecuteGroupInternal(uint32_t groupIndex);
+        //! With a parent job, a group of several contexts that allows it records them as child jobs.
+        void ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex);
         void ExecuteContextInternal(FrameGraphExecuteGroup& group, uint32_t contextIndex);
 
         std::unordered_map<int, ScopeId> m_rootScopeIds;
