@@ -9,6 +9,7 @@
 
 #include <VqCore/Jobs/JobContext.h>
 #include <VqCore/Jobs/JobManager.h>
+#include <VqCore/Statistics/StatisticalProfilerProxy.h>
 
 #include <gtest/gtest.h>
 
@@ -269,5 +270,28 @@ namespace
         EXPECT_EQ(submitted, expected);
         EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
         VQ::JobContext::SetGlobalContext(nullptr);
+    }
+
+    TEST(FrameScheduler, TheFrameTimeIsTheTimeBetweenTheLastTwoFrameEnds)
+    {
+        TestRhiEnvironment rhi(1);
+        FrameScheduler scheduler;
+        ASSERT_EQ(scheduler.Init(1, {}), ResultCode::Success);
+        EXPECT_EQ(scheduler.GetCpuFrameTime(), 0.0) << "no statistical profiler";
+        scheduler.Shutdown();
+
+        VQ::Statistics::StatisticalProfilerProxy proxy;
+        ASSERT_EQ(scheduler.Init(1, {}), ResultCode::Success);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            scheduler.Execute(JobPolicy::Serial);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
+        }
+        EXPECT_GE(scheduler.GetCpuFrameTime(), 15.0);
+        EXPECT_LT(scheduler.GetCpuFrameTime(), 1000.0);
+        scheduler.Shutdown();
     }
 } // namespace

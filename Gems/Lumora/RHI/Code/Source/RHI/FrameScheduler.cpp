@@ -11,6 +11,9 @@
 #include <Lumora/RHI.Reflect/Validation.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Statistics/StatisticalProfilerProxy.h>
+#include <VqCore/std/time.h>
 #include <VqCore/Jobs/JobContext.h>
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -45,6 +48,11 @@ namespace VQ::RHI
 
             VQStd::function<void()> m_work;
         };
+
+        VQ::Statistics::StatisticalProfilerProxy* ProfilerProxy()
+        {
+            return VQ::Interface<VQ::Statistics::StatisticalProfilerProxy>::Get();
+        }
 
         Device* DeviceOf(int deviceIndex)
         {
@@ -137,6 +145,12 @@ namespace VQ::RHI
                 m_rootScopes[deviceIndex] = producer->GetScope();
                 m_rootScopeProducers[deviceIndex] = std::move(producer);
             });
+        if (VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy())
+        {
+            proxy->RegisterProfiler(ProfilerId);
+            proxy->GetProfiler(ProfilerId)->AddStatistic(Crc32(FrameTimeStatisticId), "Frame to Frame Time", "clocks", false);
+        }
+        m_lastFrameEndTime = VQStd::GetTimeNowTicks();
         return ResultCode::Success;
     }
 
@@ -421,7 +435,28 @@ namespace VQ::RHI
             });
         m_scopeProducers.clear();
         m_scopeProducerLookup.clear();
+
+        const int64_t now = VQStd::GetTimeNowTicks();
+        if (VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy())
+        {
+            if (auto* profiler = proxy->GetProfiler(ProfilerId))
+            {
+                if (auto* frameTime = profiler->GetStatistic(Crc32(FrameTimeStatisticId)))
+                {
+                    frameTime->PushSample(double(now - m_lastFrameEndTime));
+                }
+            }
+        }
+        m_lastFrameEndTime = now;
         return ResultCode::Success;
+    }
+
+    double FrameScheduler::GetCpuFrameTime() const
+    {
+        VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy();
+        auto* profiler = proxy != nullptr ? proxy->GetProfiler(ProfilerId) : nullptr;
+        const auto* frameTime = profiler != nullptr ? profiler->GetStatistic(Crc32(FrameTimeStatisticId)) : nullptr;
+        return frameTime != nullptr ? frameTime->GetMostRecentSample() * 1000.0 / double(VQStd::GetTimeTicksPerSecond()) : 0.0;
     }
 
     ScopeId FrameScheduler::GetRootScopeId(int deviceIndex)

@@ -66,6 +66,8 @@ namespace VQ::RHI
         ScopeId GetRootScopeId(int deviceIndex);
         ScopeProducer* FindScopeProducer(const ScopeId& scopeId);
         const MemoryStatistics* GetMemoryStatistics() const { return &m_memoryStatistics; }
+        //! Milliseconds between the last two frame ends, from the statistical profiler; 0 without one.
+        double GetCpuFrameTime() const;
         VQStd::unordered_map<int, TransientAttachmentStatistics> GetTransientAttachmentStatistics() const;
         const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>* GetTransientAttachmentPoolDescriptor() const;
         void QueueRayTracingShaderTableForBuild(DeviceRayTracingShaderTable* rayTracingShaderTable);
@@ -87,6 +89,10 @@ namespace VQ::RHI
         void ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex);
         void ExecuteContextInternal(FrameGraphExecuteGroup& group, uint32_t contextIndex);
 
+        //! The scheduler's statistical profiler ("rhi") and its frame-time statistic.
+        static constexpr uint32_t ProfilerId = 0x317E5D7F;
+        static constexpr uint32_t FrameTimeStatisticId = 0x1DC2F9C4;
+
         std::unordered_map<int, ScopeId> m_rootScopeIds;
         bool m_isProcessing = false;
         MultiDevice::DeviceMask m_deviceMask = 0;
@@ -95,6 +101,7 @@ namespace VQ::RHI
         Ptr<FrameGraphCompiler> m_frameGraphCompiler;
         Ptr<FrameGraphExecuter> m_frameGraphExecuter;
         Ptr<TransientAttachmentPool> m_transientAttachmentPool;
+        int64_t m_lastFrameEndTime = 0;
         MemoryStatistics m_memoryStatistics;
         FrameSchedulerCompileRequest m_compileRequest;
         std::unordered_map<int, Scope*> m_rootScopes;

@@ -71,8 +71,7 @@ namespace VQ::RHI
         //! Made by Init for every device, released by Shutdown; the frame loop compacts it once per frame.
         PipelineStateCache* GetPipelineStateCache() override { return m_pipelineStateCache.get(); }
         void ModifyFrameSchedulerStatisticsFlags(FrameSchedulerStatisticsFlags statisticsFlags, bool enableFlags) override;
-        //! Frame times are not measured: 0.
-        double GetCpuFrameTime() const override { return 0.0; }
+        double GetCpuFrameTime() const override { return m_frameScheduler.GetCpuFrameTime(); }
         uint16_t GetNumActiveRenderPipelines() const override { return m_numActiveRenderPipelines; }
         const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>* GetTransientAttachmentPoolDescriptor() const override;
         ConstPtr<PlatformLimitsDescriptor> GetPlatformLimitsDescriptor(int deviceIndex) const override;
