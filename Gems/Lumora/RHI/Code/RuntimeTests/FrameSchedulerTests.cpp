@@ -6,6 +6,9 @@
 #include <RHI/ValidationScope.h>
 
 #include <RHI/TestFrameGraph.h>
+#include <RHI/TestShaderResourceGroup.h>
+
+#include <Lumora/RHI/ShaderResourceGroupPool.h>
 
 #include <VqCore/Jobs/JobContext.h>
 #include <VqCore/Jobs/JobManager.h>
@@ -293,5 +296,55 @@ namespace
         EXPECT_GE(scheduler.GetCpuFrameTime(), 15.0);
         EXPECT_LT(scheduler.GetCpuFrameTime(), 1000.0);
         scheduler.Shutdown();
+    }
+
+    TEST_F(FrameSchedulerTest, QueuedShaderResourceGroupsCompileOnceInSlicesOrAtOnce)
+    {
+        Ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+        layout->SetBindingSlot(1);
+        layout->AddShaderInput(
+            ShaderInputImageDescriptor(VQ::Name("Albedo"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
+        ASSERT_TRUE(layout->Finalize());
+        ShaderResourceGroupPoolDescriptor descriptor;
+        descriptor.m_layout = layout;
+        descriptor.m_deviceMask = 0b1;
+        Ptr<ShaderResourceGroupPool> pool = new ShaderResourceGroupPool();
+        ASSERT_EQ(pool->Init(descriptor), ResultCode::Success);
+        Ptr<DeviceShaderResourceGroupPool> devicePool = pool->GetDeviceObject<DeviceShaderResourceGroupPool>(0);
+
+        VQ::JobManagerDesc jobs;
+        jobs.m_workerThreads.resize(2);
+        VQ::JobManager manager(jobs);
+        VQ::JobContext context(manager);
+        std::vector<Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup>> groups;
+        std::vector<Ptr<DeviceResourceView>> views;
+        for (JobPolicy policy : { JobPolicy::Serial, JobPolicy::Parallel })
+        {
+            VQ::JobContext::SetGlobalContext(policy == JobPolicy::Parallel ? &context : nullptr);
+            for (int index = 0; index < 10; ++index)
+            {
+                Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> group = new VqTest::Rhi::TestDeviceShaderResourceGroup(0);
+                ASSERT_EQ(devicePool->InitGroup(*group), ResultCode::Success);
+                Ptr<VqTest::Rhi::TestDeviceImage> image = new VqTest::Rhi::TestDeviceImage;
+                image->Init(m_rhi.Device(0));
+                views.push_back(image->GetResourceView(ImageViewDescriptor()));
+                DeviceShaderResourceGroupData data(layout.get());
+                data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), static_cast<const DeviceImageView*>(views.back().get()));
+                devicePool->QueueForCompile(*group, data);
+                groups.push_back(group);
+            }
+            m_rhi.Log().Clear();
+            FrameSchedulerCompileRequest request;
+            request.m_jobPolicy = policy;
+            request.m_shaderResourceGroupCompilesPerJob = 4;
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(request).IsSuccess());
+            m_scheduler.Execute(policy);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(m_rhi.Log().Count("SrgPool0.CompileGroupInternal 4"), 10) << "each queued group once";
+        }
+        VQ::JobContext::SetGlobalContext(nullptr);
+        groups.clear();
+        pool->Shutdown();
     }
 } // namespace

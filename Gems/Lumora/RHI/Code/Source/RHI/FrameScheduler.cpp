@@ -18,6 +18,7 @@
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
 
+#include <algorithm>
 #include <string>
 
 namespace VQ::RHI
@@ -304,21 +305,61 @@ namespace VQ::RHI
         {
             ResourceEventBus::ExecuteQueuedEvents();
         }
-        ForEachDevice(
-            [](int, Device& device)
-            {
-                device.GetResourcePoolDatabase().ForEachPool(
-                    [](DeviceResourcePool* pool)
+        const uint32_t groupsPerJob = m_compileRequest.m_shaderResourceGroupCompilesPerJob;
+        const bool useJobs = m_compileRequest.m_jobPolicy == JobPolicy::Parallel && JobContext::GetGlobalContext() != nullptr;
+        VQ_Assert(!useJobs || groupsPerJob != 0, "At least one shader resource group compile per job is needed.");
+        const auto forEachGroupPool = [](Device& device, auto&& callback)
+        {
+            device.GetResourcePoolDatabase().ForEachPool(
+                [&callback](DeviceResourcePool* pool)
+                {
+                    if (auto* groupPool = RttiCast<DeviceShaderResourceGroupPool>(pool))
                     {
-                        auto* groupPool = RttiCast<DeviceShaderResourceGroupPool>(pool);
-                        if (groupPool == nullptr)
+                        callback(*groupPool);
+                    }
+                });
+        };
+
+        ForEachDevice(
+            [&](int, Device& device)
+            {
+                if (useJobs && groupsPerJob != 0)
+                {
+                    // Slices of groupsPerJob groups compile on job workers; the pools stay open until all finished.
+                    forEachGroupPool(device, [](DeviceShaderResourceGroupPool& pool) { pool.CompileGroupsBegin(); });
+                    FrameJob completion(false, true);
+                    forEachGroupPool(device,
+                        [&completion, groupsPerJob](DeviceShaderResourceGroupPool& pool)
                         {
-                            return;
-                        }
-                        groupPool->CompileGroupsBegin();
-                        groupPool->CompileGroupsForInterval(Interval(0, groupPool->GetGroupsToCompileCount()));
-                        groupPool->CompileGroupsEnd();
-                    });
+                            const uint32_t count = pool.GetGroupsToCompileCount();
+                            const uint32_t sliceCount = (count + groupsPerJob - 1) / groupsPerJob;
+                            for (uint32_t slice = 0; slice < sliceCount; ++slice)
+                            {
+                                const Interval interval(slice * groupsPerJob, std::min((slice + 1) * groupsPerJob, count));
+                                auto* job = new FrameJob(true, false);
+                                job->SetWork(
+                                    [&pool, interval]
+                                    {
+                                        VQ_PROFILE_SCOPE(RHI, "FrameScheduler : compileGroupsForIntervalLambda");
+                                        pool.CompileGroupsForInterval(interval);
+                                    });
+                                job->SetDependent(&completion);
+                                job->Start();
+                            }
+                        });
+                    completion.StartAndWaitForCompletion();
+                    forEachGroupPool(device, [](DeviceShaderResourceGroupPool& pool) { pool.CompileGroupsEnd(); });
+                }
+                else
+                {
+                    forEachGroupPool(device,
+                        [](DeviceShaderResourceGroupPool& pool)
+                        {
+                            pool.CompileGroupsBegin();
+                            pool.CompileGroupsForInterval(Interval(0, pool.GetGroupsToCompileCount()));
+                            pool.CompileGroupsEnd();
+                        });
+                }
                 VQ_Assert(device.CompactSRGMemory() == ResultCode::Success, "SRG compaction failed and this can lead to a gpu crash.");
             });
     }
