@@ -1,6 +1,7 @@
 #include "FrameGraphFixture.h"
 
 #include <Lumora/RHI/FrameGraphCompiler.h>
+#include <Lumora/RHI/RHIUtils.h>
 #include <Lumora/RHI/TransientAttachmentPool.h>
 
 #include <Common/RecordingTrace.h>
@@ -301,5 +302,48 @@ namespace
             std::string{ "FrameGraphCompiler: Could not find a Graphics queue producer scope to begin aliasing attachment "
                                       "'GraphicsOnly'. This can be remedied by having a Graphics scope earlier in the frame (or as the root of "
                                       "the frame graph)." });
+    }
+
+    TEST_F(FrameGraphCompilerTest, AccelerationStructureViewsAreLoggedWhenAsked)
+    {
+        BufferDescriptor descriptor;
+        descriptor.m_byteCount = 256;
+        descriptor.m_bindFlags = BufferBindFlags::RayTracingAccelerationStructure;
+        Ptr<VqTest::Rhi::TestBuffer> tlas = new VqTest::Rhi::TestBuffer();
+        tlas->InitOnDevices(1, descriptor);
+        tlas->SetName(VQ::Name("Tlas"));
+        AddScope("Trace");
+        r_rayTracingBlasLifetimeLog = true;
+        VqTest::RecordingTrace trace;
+        trace.SetTraceLogLevel(3);
+        std::vector<std::string> actions;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            m_graph.Begin();
+            ASSERT_EQ(m_graph.GetAttachmentDatabase().ImportBuffer(VQ::Name("Tlas"), Ptr<Buffer>(tlas.get())), ResultCode::Success);
+            Record("Trace", [](VQ::RHI::FrameGraphInterface graph)
+                {
+                    BufferScopeAttachmentDescriptor use;
+                    use.m_attachmentId = VQ::Name("Tlas");
+                    use.m_bufferViewDescriptor.m_elementCount = 64;
+                    use.m_bufferViewDescriptor.m_elementSize = 4;
+                    graph.UseShaderAttachment(use, Access::Read, Stage::RayTracingShader);
+                });
+            ASSERT_EQ(m_graph.End(), ResultCode::Success);
+            ASSERT_TRUE(Compile().IsSuccess());
+            EXPECT_NE(m_scopes["Trace"]->GetBufferAttachments().front()->GetBufferView(), nullptr);
+            m_graph.Clear();
+        }
+        r_rayTracingBlasLifetimeLog = false;
+        for (const std::string& line : trace.Printfs())
+        {
+            const size_t action = line.find("] ");
+            actions.push_back(line.substr(action + 2, line.find(" wrapper=") - action - 2));
+        }
+        // The second frame finds the view in the buffer's own cache, which logs nothing.
+        EXPECT_EQ(actions, (std::vector<std::string>{ "action=insert", "source=framegraph_cache" }));
+        EXPECT_NE(trace.Printfs().front().find("[FG_RTAS_VIEW_CACHE] action=insert"), std::string::npos);
+        EXPECT_EQ(trace.Printfs().front().rfind("RayTracingBlasLifetime: ", 0), 0u);
+        EXPECT_NE(trace.Printfs().front().find("cacheSize=1 cacheCapacity=128 name=Tlas\n"), std::string::npos);
     }
 } // namespace

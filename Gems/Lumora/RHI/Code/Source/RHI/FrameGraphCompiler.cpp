@@ -5,10 +5,12 @@
 #include <Lumora/RHI/TransientAttachmentPool.h>
 #include <Lumora/RHI.Reflect/Validation.h>
 
+#include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace VQ::RHI
 {
@@ -19,6 +21,19 @@ namespace VQ::RHI
         bool Has(Flags flags, Flags flag)
         {
             return CheckBitsAny(flags, flag);
+        }
+
+        unsigned UseCount(const Object* object)
+        {
+            return object != nullptr ? static_cast<unsigned>(object->GetUseCount()) : 0u;
+        }
+
+        //! Views of acceleration-structure buffers are followed when their lifetime log is on.
+        bool LogsBufferViews(const Buffer& buffer)
+        {
+            return IsRayTracingBlasLifetimeLoggingEnabled() &&
+                CheckBitsAny(buffer.GetDescriptor().m_bindFlags, BufferBindFlags::RayTracingAccelerationStructure) &&
+                VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
         }
     } // namespace
 
@@ -175,8 +190,24 @@ namespace VQ::RHI
     {
         const uint64_t address = reinterpret_cast<uintptr_t>(resource);
         const uint64_t key = uint64_t(descriptor.GetHash(HashValue64(address + (address >> 3))));
+        const auto logCache = [&](const char* action, const ViewT* view)
+        {
+            if constexpr (std::is_same_v<ViewT, BufferView>)
+            {
+                if (LogsBufferViews(*resource))
+                {
+                    VQ_Printf("RayTracingBlasLifetime",
+                        "[%llu][FG_RTAS_VIEW_CACHE] action=%s wrapper=%p wrapperRefs=%u view=%p viewRefs=%u hash=%llu cacheSize=%zu "
+                        "cacheCapacity=%zu name=%s\n",
+                        static_cast<unsigned long long>(GetNextRayTracingBlasLifetimeEventId()), action, static_cast<const void*>(resource),
+                        UseCount(resource), static_cast<const void*>(view), UseCount(view), static_cast<unsigned long long>(key),
+                        size_t(cache.GetSize()), size_t(cache.GetCapacity()), resource->GetName().GetCStr());
+                }
+            }
+        };
         if (ViewT* view = cache.Find(key))
         {
+            logCache("hit", view);
             return view;
         }
         const Name name = resource->GetName();
@@ -207,6 +238,7 @@ namespace VQ::RHI
         {
             names[nameKey] = key;
         }
+        logCache("insert", result);
         return result;
     }
 
@@ -266,6 +298,7 @@ namespace VQ::RHI
                 {
                     const BufferViewDescriptor& descriptor = use->GetDescriptor().m_bufferViewDescriptor;
                     Ptr<BufferView> view;
+                    const char* source = nullptr;
                     if (buffer->IsInResourceCache(descriptor))
                     {
                         view = buffer->GetBufferView(descriptor);
@@ -273,10 +306,20 @@ namespace VQ::RHI
                     else if (attachment->GetLifetimeType() == AttachmentLifetimeType::Transient || !buffer->GetName().IsEmpty())
                     {
                         view = GetBufferViewFromLocalCache(buffer, descriptor);
+                        source = "framegraph_cache";
                     }
                     else
                     {
                         view = buffer->GetBufferView(descriptor);
+                        source = "scope_attachment";
+                    }
+                    if (source != nullptr && LogsBufferViews(*buffer))
+                    {
+                        VQ_Printf("RayTracingBlasLifetime",
+                            "[%llu][FG_RTAS_VIEW_SOURCE] source=%s wrapper=%p wrapperRefs=%u view=%p viewRefs=%u frameGraphCacheSize=%zu name=%s\n",
+                            static_cast<unsigned long long>(GetNextRayTracingBlasLifetimeEventId()), source, static_cast<const void*>(buffer),
+                            UseCount(buffer), static_cast<const void*>(view.get()), UseCount(view.get()), size_t(m_bufferViewCache.GetSize()),
+                            buffer->GetName().GetCStr());
                     }
                     use->SetBufferView(ConstPtr<BufferView>(view.get()));
                 }
