@@ -13,6 +13,9 @@
 #include <VqCore/Jobs/JobContext.h>
 #include <VqCore/Jobs/JobManager.h>
 #include <VqCore/Statistics/StatisticalProfilerProxy.h>
+#include <VqCore/Task/TaskExecutor.h>
+#include <VqCore/Task/TaskGraphActiveInterface.h>
+#include <VqCore/Interface/Interface.h>
 
 #include <gtest/gtest.h>
 
@@ -316,11 +319,29 @@ namespace
         jobs.m_workerThreads.resize(2);
         VQ::JobManager manager(jobs);
         VQ::JobContext context(manager);
+        VQ::TaskExecutor executor(2);
+        struct TaskGraphSwitch final : VQ::TaskGraphActiveInterface
+        {
+            bool IsTaskGraphActive() const override { return true; }
+        } taskGraphSwitch;
         std::vector<Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup>> groups;
         std::vector<Ptr<DeviceResourceView>> views;
-        for (JobPolicy policy : { JobPolicy::Serial, JobPolicy::Parallel })
+        enum class Form
         {
-            VQ::JobContext::SetGlobalContext(policy == JobPolicy::Parallel ? &context : nullptr);
+            Serial,
+            Jobs,
+            Tasks
+        };
+        for (Form form : { Form::Serial, Form::Jobs, Form::Tasks })
+        {
+            const JobPolicy policy = form == Form::Serial ? JobPolicy::Serial : JobPolicy::Parallel;
+            VQ::JobContext::SetGlobalContext(form == Form::Jobs ? &context : nullptr);
+            if (form == Form::Tasks)
+            {
+                VQ::TaskExecutor::SetInstance(&executor);
+                VQ::Interface<VQ::TaskGraphActiveInterface>::Register(&taskGraphSwitch);
+                ASSERT_EQ(m_scheduler.Init(0b11, {}), ResultCode::Success) << "the task graph switch is looked up by Init";
+            }
             for (int index = 0; index < 10; ++index)
             {
                 Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> group = new VqTest::Rhi::TestDeviceShaderResourceGroup(0);
@@ -343,6 +364,8 @@ namespace
             ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
             EXPECT_EQ(m_rhi.Log().Count("SrgPool0.CompileGroupInternal 4"), 10) << "each queued group once";
         }
+        VQ::Interface<VQ::TaskGraphActiveInterface>::Unregister(&taskGraphSwitch);
+        VQ::TaskExecutor::SetInstance(nullptr);
         VQ::JobContext::SetGlobalContext(nullptr);
         groups.clear();
         pool->Shutdown();

@@ -13,6 +13,9 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Statistics/StatisticalProfilerProxy.h>
+#include <VqCore/Task/TaskGraph.h>
+#include <VqCore/Task/TaskGraphActiveInterface.h>
+#include <VqCore/Task/TaskGraphEvent.h>
 #include <VqCore/std/time.h>
 #include <VqCore/Jobs/JobContext.h>
 #include <VqCore/Memory/ClassAllocator.h>
@@ -146,6 +149,7 @@ namespace VQ::RHI
                 m_rootScopes[deviceIndex] = producer->GetScope();
                 m_rootScopeProducers[deviceIndex] = std::move(producer);
             });
+        m_taskGraphActive = VQ::Interface<TaskGraphActiveInterface>::Get();
         if (VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy())
         {
             proxy->RegisterProfiler(ProfilerId);
@@ -158,6 +162,7 @@ namespace VQ::RHI
     void FrameScheduler::Shutdown()
     {
         m_deviceMask = 0;
+        m_taskGraphActive = nullptr;
         m_rootScopeProducers.clear();
         m_rootScopes.clear();
         if (m_frameGraphExecuter)
@@ -306,8 +311,10 @@ namespace VQ::RHI
             ResourceEventBus::ExecuteQueuedEvents();
         }
         const uint32_t groupsPerJob = m_compileRequest.m_shaderResourceGroupCompilesPerJob;
-        const bool useJobs = m_compileRequest.m_jobPolicy == JobPolicy::Parallel && JobContext::GetGlobalContext() != nullptr;
-        VQ_Assert(!useJobs || groupsPerJob != 0, "At least one shader resource group compile per job is needed.");
+        const bool parallel = m_compileRequest.m_jobPolicy == JobPolicy::Parallel;
+        const bool useTasks = parallel && m_taskGraphActive != nullptr && m_taskGraphActive->IsTaskGraphActive();
+        const bool useJobs = parallel && !useTasks && JobContext::GetGlobalContext() != nullptr;
+        VQ_Assert(!parallel || groupsPerJob != 0, "At least one shader resource group compile per job is needed.");
         const auto forEachGroupPool = [](Device& device, auto&& callback)
         {
             device.GetResourcePoolDatabase().ForEachPool(
@@ -323,7 +330,39 @@ namespace VQ::RHI
         ForEachDevice(
             [&](int, Device& device)
             {
-                if (useJobs && groupsPerJob != 0)
+                if (useTasks && groupsPerJob != 0)
+                {
+                    // Each pool's end follows its own slices only, so pools finish independently.
+                    TaskGraph graph("SRG Compilation");
+                    bool hasTasks = false;
+                    forEachGroupPool(device,
+                        [&graph, &hasTasks, groupsPerJob](DeviceShaderResourceGroupPool& pool)
+                        {
+                            pool.CompileGroupsBegin();
+                            const uint32_t count = pool.GetGroupsToCompileCount();
+                            TaskToken end = graph.AddTask(TaskDescriptor{ "SrgCompileEnd", "Graphics", 2 }, [&pool] { pool.CompileGroupsEnd(); });
+                            hasTasks = true;
+                            const uint32_t sliceCount = (count + groupsPerJob - 1) / groupsPerJob;
+                            for (uint32_t slice = 0; slice < sliceCount; ++slice)
+                            {
+                                const Interval interval(slice * groupsPerJob, std::min((slice + 1) * groupsPerJob, count));
+                                TaskToken compile = graph.AddTask(TaskDescriptor{ "SrgCompile", "Graphics", 2 },
+                                    [&pool, interval]
+                                    {
+                                        VQ_PROFILE_SCOPE(RHI, "FrameScheduler : compileGroupsForIntervalLambda");
+                                        pool.CompileGroupsForInterval(interval);
+                                    });
+                                compile.Precedes(end);
+                            }
+                        });
+                    if (hasTasks)
+                    {
+                        TaskGraphEvent finished("SRG Compile Wait");
+                        graph.Submit(&finished);
+                        finished.Wait();
+                    }
+                }
+                else if (useJobs && groupsPerJob != 0)
                 {
                     // Slices of groupsPerJob groups compile on job workers; the pools stay open until all finished.
                     forEachGroupPool(device, [](DeviceShaderResourceGroupPool& pool) { pool.CompileGroupsBegin(); });

@@ -27,6 +27,11 @@
 #include <memory>
 #include <unordered_map>
 
+namespace VQ
+{
+    class TaskGraphActiveInterface;
+}
+
 namespace VQ::RHI
 {
     //! The root producer of a device: a scope that declares and records nothing.
@@ -109,5 +114,6 @@ namespace VQ::RHI
         VQStd::vector<ScopeProducer*> m_scopeProducers;
         std::unordered_map<ScopeId, ScopeProducer*, NameHasher> m_scopeProducerLookup;
         VQStd::vector<Ptr<DeviceRayTracingShaderTable>> m_rayTracingShaderTablesToBuild;
+        TaskGraphActiveInterface* m_taskGraphActive = nullptr;
     };
 } // namespace VQ::RHI
