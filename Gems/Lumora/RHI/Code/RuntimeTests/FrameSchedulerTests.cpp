@@ -174,6 +174,14 @@ namespace
             EXPECT_FALSE(scheduler.IsInitialized());
             EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RPI::MultiDeviceObject::IterateDevices: Device mask is not initialized with a valid value." });
         }
+        {
+            // Never initialised: a frame is refused and nothing is reached through missing parts, validation or not.
+            FrameScheduler never;
+            EXPECT_EQ(never.BeginFrame(), ResultCode::InvalidOperation);
+            EXPECT_FALSE(never.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            never.Execute(JobPolicy::Serial);
+            EXPECT_EQ(never.EndFrame(), ResultCode::Success);
+        }
         const ScopeId root3 = scheduler.GetRootScopeId(3);
         EXPECT_EQ(root3.GetStringView(), "Root3");
         EXPECT_EQ(scheduler.GetRootScopeId(3), root3);

@@ -196,6 +196,11 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "BeginFrame called while already processing a frame (EndFrame was not called).");
             return ResultCode::InvalidOperation;
         }
+        if (!m_frameGraph || !m_frameGraphCompiler || !m_frameGraphExecuter)
+        {
+            // Without Init there is no frame graph to build: refused even with validation off.
+            return ResultCode::InvalidOperation;
+        }
         m_isProcessing = true;
 
         bool devicesBegan = true;
@@ -260,6 +265,10 @@ namespace VQ::RHI
     FrameScheduler::CompileOutcome FrameScheduler::Compile(const FrameSchedulerCompileRequest& request)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile");
+        if (!m_frameGraph || !m_frameGraphCompiler || !m_frameGraphExecuter)
+        {
+            return CompileOutcome::Failure("Frame scheduler is not initialized.");
+        }
         PrepareProducers();
         m_compileRequest = request;
         {
@@ -421,6 +430,10 @@ namespace VQ::RHI
     void FrameScheduler::Execute(JobPolicy jobPolicy)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Execute");
+        if (!m_frameGraphExecuter)
+        {
+            return;
+        }
         const uint32_t groupCount = m_frameGraphExecuter->GetGroupCount();
         // Without a job system there is nobody to hand the groups to: they run here.
         if (jobPolicy == JobPolicy::Serial || m_frameGraphExecuter->GetJobPolicy() == JobPolicy::Serial ||
@@ -496,8 +509,14 @@ namespace VQ::RHI
             return ResultCode::InvalidOperation;
         }
         m_isProcessing = false;
-        m_frameGraphExecuter->End();
-        m_frameGraph->Clear();
+        if (m_frameGraphExecuter)
+        {
+            m_frameGraphExecuter->End();
+        }
+        if (m_frameGraph)
+        {
+            m_frameGraph->Clear();
+        }
 
         const MemoryStatisticsReportFlags reportFlags =
             CheckBitsAny(m_compileRequest.m_statisticsFlags, FrameSchedulerStatisticsFlags::GatherMemoryStatistics)
