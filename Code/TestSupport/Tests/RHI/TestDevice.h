@@ -52,6 +52,8 @@ namespace VqTest::Rhi
             return m_log.Record("Device" + std::to_string(m_pendingIndex) + ".InitInternal");
         }
         void ShutdownInternal() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".ShutdownInternal"); }
+        VQ::RHI::ResultCode BeginFrameInternal() override { return m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".BeginFrameInternal"); }
+        void EndFrameInternal() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".EndFrameInternal"); }
 
         TestCallLog& m_log;
         int m_pendingIndex = -1;

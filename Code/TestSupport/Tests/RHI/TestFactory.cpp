@@ -1,6 +1,10 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestFactory.h>
+#include <RHI/TestFence.h>
+#include <RHI/TestFrameGraph.h>
 #include <RHI/TestImagePool.h>
+#include <RHI/TestQuery.h>
+#include <RHI/TestScope.h>
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestIndirectBuffers.h>
 #include <RHI/TestPipelineState.h>
@@ -154,5 +158,35 @@ namespace VqTest::Rhi
     Ptr<DeviceRayTracingShaderTable> TestFactory::CreateRayTracingShaderTable()
     {
         return Fails("CreateRayTracingShaderTable") ? nullptr : Ptr<DeviceRayTracingShaderTable>(new TestDeviceRayTracingShaderTable(m_log));
+    }
+
+    Ptr<DeviceFence> TestFactory::CreateFence()
+    {
+        return Fails("CreateFence") ? nullptr : Ptr<DeviceFence>(new TestDeviceFence(m_log));
+    }
+
+    Ptr<DeviceQuery> TestFactory::CreateQuery()
+    {
+        return Fails("CreateQuery") ? nullptr : Ptr<DeviceQuery>(new TestDeviceQuery(m_log));
+    }
+
+    Ptr<DeviceQueryPool> TestFactory::CreateQueryPool()
+    {
+        return Fails("CreateQueryPool") ? nullptr : Ptr<DeviceQueryPool>(new TestDeviceQueryPool(m_log));
+    }
+
+    Ptr<Scope> TestFactory::CreateScope()
+    {
+        return Fails("CreateScope") ? nullptr : Ptr<Scope>(new TestScope(m_log));
+    }
+
+    Ptr<FrameGraphCompiler> TestFactory::CreateFrameGraphCompiler()
+    {
+        return Fails("CreateFrameGraphCompiler") ? nullptr : Ptr<FrameGraphCompiler>(new TestFrameGraphCompiler(m_log));
+    }
+
+    Ptr<FrameGraphExecuter> TestFactory::CreateFrameGraphExecuter()
+    {
+        return Fails("CreateFrameGraphExecuter") ? nullptr : Ptr<FrameGraphExecuter>(new TestFrameGraphExecuter(m_log));
     }
 } // namespace VqTest::Rhi

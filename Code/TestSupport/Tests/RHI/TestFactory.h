@@ -51,6 +51,12 @@ namespace VqTest::Rhi
         VQ::RHI::Ptr<VQ::RHI::DeviceShaderResourceGroupPool> CreateShaderResourceGroupPool() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingPipelineState> CreateRayTracingPipelineState() override;
         VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable> CreateRayTracingShaderTable() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceFence> CreateFence() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceQuery> CreateQuery() override;
+        VQ::RHI::Ptr<VQ::RHI::DeviceQueryPool> CreateQueryPool() override;
+        VQ::RHI::Ptr<VQ::RHI::Scope> CreateScope() override;
+        VQ::RHI::Ptr<VQ::RHI::FrameGraphCompiler> CreateFrameGraphCompiler() override;
+        VQ::RHI::Ptr<VQ::RHI::FrameGraphExecuter> CreateFrameGraphExecuter() override;
 
     private:
         //! Records the creator; true when it must hand out nothing.

@@ -31,7 +31,7 @@ namespace VqTest::Rhi
         VQ::RHI::PipelineStateCache* GetPipelineStateCache() override { return nullptr; }
         void ModifyFrameSchedulerStatisticsFlags(VQ::RHI::FrameSchedulerStatisticsFlags, bool) override {}
         double GetCpuFrameTime() const override { return 0.0; }
-        uint16_t GetNumActiveRenderPipelines() const override { return 0; }
+        uint16_t GetNumActiveRenderPipelines() const override { return m_numActiveRenderPipelines; }
         const VQStd::unordered_map<int, VQ::RHI::TransientAttachmentPoolDescriptor>* GetTransientAttachmentPoolDescriptor() const override
         {
             return nullptr;
@@ -46,6 +46,7 @@ namespace VqTest::Rhi
         bool CanMergeSubpasses() const override { return false; }
 
         std::vector<VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable>> m_queuedShaderTables;
+        uint16_t m_numActiveRenderPipelines = 0;
 
     private:
         std::vector<VQ::RHI::Ptr<VQ::RHI::Device>> m_devices;

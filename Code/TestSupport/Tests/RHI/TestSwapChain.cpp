@@ -42,4 +42,10 @@ namespace VqTest::Rhi
     {
         m_log.Record(CallName("SwapChain", *this, "SetVerticalSyncIntervalInternal") + " " + std::to_string(previousVerticalSyncInterval));
     }
+
+    bool TestDeviceSwapChain::ProcessRecreation()
+    {
+        m_log.Record(CallName("SwapChain", *this, "ProcessRecreation"));
+        return false;
+    }
 } // namespace VqTest::Rhi

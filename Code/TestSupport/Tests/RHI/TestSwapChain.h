@@ -27,6 +27,9 @@ namespace VqTest::Rhi
         std::optional<uint32_t> m_nativeWidth;
         std::optional<uint32_t> m_nextImageIndex;
 
+        //! Records "SwapChain<device index>.ProcessRecreation"; never recreated.
+        bool ProcessRecreation() override;
+
     private:
         VQ::RHI::ResultCode InitInternal(
             VQ::RHI::Device& device, const VQ::RHI::SwapChainDescriptor& descriptor, VQ::RHI::SwapChainDimensions* nativeDimensions) override;

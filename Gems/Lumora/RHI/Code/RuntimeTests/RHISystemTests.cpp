@@ -6,6 +6,7 @@
 
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
+#include <RHI/TestPipelineState.h>
 
 #include <gtest/gtest.h>
 
@@ -251,13 +252,60 @@ namespace
         table->Build(std::make_shared<DeviceRayTracingShaderTableDescriptor>());
         EXPECT_TRUE(table->IsQueuedForBuild());
         EXPECT_EQ(table->GetUseCount(), 2) << "the queue holds the table";
-        system.BuildRayTracingShaderTables();
+        system.Init(nullptr);
+        system.FrameUpdate({});
         EXPECT_FALSE(table->IsQueuedForBuild());
         EXPECT_EQ(table->GetUseCount(), 1);
         EXPECT_EQ(m_factory.Log().Count("ShaderTable?.BuildInternal"), 1);
         EXPECT_TRUE(m_trace.HasAssert("DeviceRayTracingBufferPools pointer is null.")) << "the table was never given its pools";
-        system.BuildRayTracingShaderTables();
+        system.FrameUpdate({});
         EXPECT_EQ(m_factory.Log().Count("ShaderTable?.BuildInternal"), 1) << "the queue was emptied";
+        system.Shutdown();
+    }
+
+    TEST_F(RHISystemTest, AFrameUpdateAlwaysEndsTheFrameAndReportsAFailedCompile)
+    {
+        m_factory.m_adapters = { { "A" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        system.Init(nullptr);
+        struct Pass final : ScopeProducer
+        {
+            Pass()
+                : ScopeProducer(VQ::Name("Pass"), 0)
+            {
+            }
+            void SetupFrameGraphDependencies(FrameGraphInterface) override {}
+            void BuildCommandList(const FrameGraphExecuteContext&) override { ++m_built; }
+            int m_built = 0;
+        } pass;
+        const auto importPass = [&pass](FrameGraphBuilder& builder) { EXPECT_EQ(builder.ImportScopeProducer(pass), ResultCode::Success); };
+
+        // A state acquired during a frame reaches the read-only cache when the frame compacts the cache.
+        PipelineStateCache& cache = *system.GetPipelineStateCache();
+        const PipelineLibraryHandle library = cache.CreateLibrary({}, {});
+        PipelineStateDescriptorForDispatch dispatch;
+        dispatch.m_pipelineLayoutDescriptor = PipelineLayoutDescriptor::Create();
+        dispatch.m_pipelineLayoutDescriptor->Finalize();
+        dispatch.m_computeFunction = new VqTest::Rhi::TestShaderStageFunction(ShaderStage::Compute, VQ::HashValue64(7));
+        ASSERT_NE(cache.AcquirePipelineState(library, dispatch), nullptr);
+        EXPECT_EQ(cache.GetReadOnlyCacheSize(library), 0u);
+
+        system.FrameUpdate(importPass);
+        EXPECT_EQ(cache.GetReadOnlyCacheSize(library), 1u);
+        cache.ReleaseLibrary(library);
+        EXPECT_EQ(pass.m_built, 1);
+        EXPECT_FALSE(pass.GetScope()->IsActive()) << "the frame ended";
+
+        m_factory.Log().FailOn("Compiler.CompileInternal 2", ResultCode::Fail);
+        system.FrameUpdate(importPass);
+        EXPECT_EQ(pass.m_built, 1) << "a frame that failed to compile is not executed";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHISystem: Frame Scheduler Compilation Failure: Compile failed" });
+        system.FrameUpdate(importPass);
+        EXPECT_EQ(pass.m_built, 1) << "still failing";
+        m_factory.Log().StopFailing("Compiler.CompileInternal 2");
+        system.FrameUpdate(importPass);
+        EXPECT_EQ(pass.m_built, 2);
         system.Shutdown();
     }
 

@@ -1,5 +1,7 @@
 #include <Lumora/RHI/Device.h>
 
+#include <Lumora/RHI.Reflect/Validation.h>
+
 #include <VqCore/Debug/Report.h>
 
 namespace VQ::RHI
@@ -54,5 +56,70 @@ namespace VQ::RHI
             m_physicalDevice = nullptr;
             m_deviceIndex = -1;
         }
+    }
+
+    bool Device::ValidateIsInitialized() const
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("Device", false, "Device is not initialized. This operation is invalid on an uninitialized device.");
+            return false;
+        }
+        return true;
+    }
+
+    ResultCode Device::BeginFrame()
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (Validation::s_isEnabled && m_isProcessingFrame)
+        {
+            VQ_Error("Device", false,
+                "Device is currently processing a frame. This operation is only allowed outside of a BeginFrame / EndFrame scope.");
+            return ResultCode::InvalidOperation;
+        }
+        m_isProcessingFrame = true;
+        return BeginFrameInternal();
+    }
+
+    ResultCode Device::EndFrame()
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (Validation::s_isEnabled && !m_isProcessingFrame)
+        {
+            VQ_Error("Device", false, "Device is not currently processing a frame. This operation is only allowed within a BeginFrame / EndFrame scope.");
+            return ResultCode::InvalidOperation;
+        }
+        EndFrameInternal();
+        m_isProcessingFrame = false;
+        return ResultCode::Success;
+    }
+
+    ResultCode Device::CompileMemoryStatistics(MemoryStatistics& statistics, MemoryStatisticsReportFlags reportFlags)
+    {
+        if (!ValidateIsInitialized() || (Validation::s_isEnabled && m_isProcessingFrame))
+        {
+            return ResultCode::InvalidOperation;
+        }
+        MemoryStatisticsBuilder builder;
+        builder.Begin(statistics, reportFlags);
+        CompileMemoryStatisticsInternal(builder);
+        builder.End();
+        return ResultCode::Success;
+    }
+
+    ResultCode Device::UpdateCpuTimingStatistics()
+    {
+        if (Validation::s_isEnabled && m_isProcessingFrame)
+        {
+            return ResultCode::InvalidOperation;
+        }
+        UpdateCpuTimingStatisticsInternal();
+        return ResultCode::Success;
     }
 } // namespace VQ::RHI

@@ -241,12 +241,44 @@ namespace VQ::RHI
             m_frameSchedulerDescriptor.m_platformLimitsDescriptors[deviceIndex] = limits;
         }
 
+        m_frameScheduler.Init(MultiDevice::AllDevices, m_frameSchedulerDescriptor);
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnSystemInitialized);
+    }
+
+    void RHISystem::FrameUpdate(const FrameGraphCallback& frameGraphCallback)
+    {
+        VQ_PROFILE_SCOPE(RHI, "RHISystem: FrameUpdate");
+        if (m_frameScheduler.BeginFrame() == ResultCode::Success)
+        {
+            if (frameGraphCallback)
+            {
+                frameGraphCallback(m_frameScheduler);
+            }
+            {
+                VQ_PROFILE_SCOPE(RHI, "RHISystem: FrameUpdate: OnFramePrepare");
+                RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnFramePrepare, m_frameScheduler);
+            }
+            const FrameScheduler::CompileOutcome outcome = m_frameScheduler.Compile(m_compileRequest);
+            if (outcome.IsSuccess())
+            {
+                m_frameScheduler.Execute(JobPolicy::Serial);
+            }
+            else
+            {
+                VQ_Error("RHISystem", false, "Frame Scheduler Compilation Failure: %s", outcome.GetError().c_str());
+            }
+            if (m_pipelineStateCache)
+            {
+                m_pipelineStateCache->Compact();
+            }
+        }
+        m_frameScheduler.EndFrame();
     }
 
     void RHISystem::Shutdown()
     {
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnRHISystemShutdown);
+        m_frameScheduler.Shutdown();
         // Cached pipeline states hold their devices.
         m_pipelineStateCache = nullptr;
         while (!m_devices.empty())
@@ -338,7 +370,7 @@ namespace VQ::RHI
 
     const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>* RHISystem::GetTransientAttachmentPoolDescriptor() const
     {
-        return &m_frameSchedulerDescriptor.m_transientAttachmentPoolDescriptors;
+        return m_frameScheduler.GetTransientAttachmentPoolDescriptor();
     }
 
     ConstPtr<PlatformLimitsDescriptor> RHISystem::GetPlatformLimitsDescriptor(int deviceIndex) const
@@ -353,17 +385,7 @@ namespace VQ::RHI
 
     void RHISystem::QueueRayTracingShaderTableForBuild(DeviceRayTracingShaderTable* rayTracingShaderTable)
     {
-        m_rayTracingShaderTablesToBuild.emplace_back(rayTracingShaderTable);
-    }
-
-    void RHISystem::BuildRayTracingShaderTables()
-    {
-        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: BuildRayTracingShaderTables");
-        for (const Ptr<DeviceRayTracingShaderTable>& table : m_rayTracingShaderTablesToBuild)
-        {
-            table->BuildQueued();
-        }
-        m_rayTracingShaderTablesToBuild.clear();
+        m_frameScheduler.QueueRayTracingShaderTableForBuild(rayTracingShaderTable);
     }
 
     void RHISystem::SetDrawListTagEnabledByDefault(DrawListTag drawListTag, bool enabled)

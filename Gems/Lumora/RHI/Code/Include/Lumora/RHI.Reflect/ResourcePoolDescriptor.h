@@ -15,9 +15,12 @@ namespace VQ::RHI
         inline constexpr DeviceMask AllDevices = 0xFFFFFFFF;
     } // namespace MultiDevice
 
-    //! The kind of GPU query a query pool holds; its values belong to the query system. Stored as 32 bits.
+    //! The kind of GPU query a query pool holds. Stored as 32 bits.
     enum class QueryType : uint32_t
     {
+        Occlusion = 0,
+        Timestamp,
+        PipelineStatistics
     };
     VQ_RHI_ENUM_WITHOUT_TYPE_ID(QueryType, "QueryType")
 
@@ -26,6 +29,24 @@ namespace VQ::RHI
     {
     };
     VQ_RHI_ENUM_WITHOUT_TYPE_ID(PipelineStatisticsFlags, "PipelineStatisticsFlags")
+    VQ_RHI_BITWISE_OPERATORS(PipelineStatisticsFlags)
+
+    //! Given to a query's Begin; interpreted by the back end.
+    enum class QueryControlFlags : uint32_t
+    {
+        None = 0,
+        //! Exact sample counts instead of any-passed; occlusion queries only.
+        PreciseOcclusion = 1u << 0
+    };
+    VQ_RHI_BITWISE_OPERATORS(QueryControlFlags)
+
+    //! Given to the result reads and passed on to the back end unchanged.
+    enum class QueryResultFlagBits : uint32_t
+    {
+        None = 0,
+        Wait = 1u << 0
+    };
+    VQ_RHI_BITWISE_OPERATORS(QueryResultFlagBits)
 
     struct ResourcePoolDescriptor
     {

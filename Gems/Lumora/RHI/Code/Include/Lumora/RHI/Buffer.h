@@ -7,9 +7,12 @@
 #include <Lumora/RHI/DeviceBuffer.h>
 #include <Lumora/RHI/Resource.h>
 #include <Lumora/RHI.Reflect/BufferDescriptor.h>
+#include <Lumora/RHI.Reflect/BufferViewDescriptor.h>
 
 namespace VQ::RHI
 {
+    class BufferView;
+
     class Buffer : public Resource
     {
     public:
@@ -19,6 +22,9 @@ namespace VQ::RHI
 
         //! The device buffer of the index; null, with the error, when the buffer has none there.
         Ptr<DeviceBuffer> GetDeviceBuffer(int deviceIndex) const { return GetDeviceObject<DeviceBuffer>(deviceIndex); }
+
+        //! The cached multi-device view for the descriptor, or a new one.
+        Ptr<BufferView> GetBufferView(const BufferViewDescriptor& descriptor) const;
 
         void Shutdown() override { Resource::Shutdown(); }
 

@@ -6,6 +6,7 @@
 
 #include <Lumora/RHI/DeviceFeatures.h>
 #include <Lumora/RHI/FormatCapabilities.h>
+#include <Lumora/RHI/MemoryStatisticsBuilder.h>
 #include <Lumora/RHI/Object.h>
 #include <Lumora/RHI/PhysicalDevice.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
@@ -71,6 +72,17 @@ namespace VQ::RHI
         //! Lets the back end finish its GPU work before the system releases the device.
         virtual void PrepareForShutdown() = 0;
 
+        //! With validation on: refused (InvalidOperation) before Init and inside a frame.
+        ResultCode BeginFrame();
+        //! With validation on: refused before Init and outside a frame.
+        ResultCode EndFrame();
+        bool IsProcessingFrame() const { return m_isProcessingFrame; }
+        //! Restarts the record with the flags and lets the back end report into it; outside a frame only.
+        ResultCode CompileMemoryStatistics(MemoryStatistics& statistics, MemoryStatisticsReportFlags reportFlags);
+        ResultCode UpdateCpuTimingStatistics();
+        //! Gives back the memory of shader resource groups released this frame.
+        virtual ResultCode CompactSRGMemory() { return ResultCode::Success; }
+
     protected:
         Device();
 
@@ -81,6 +93,10 @@ namespace VQ::RHI
         virtual void ShutdownInternal() {}
 
         //! Back-end set-up of the bindless layout's unbounded arrays.
+        virtual ResultCode BeginFrameInternal() { return ResultCode::Success; }
+        virtual void EndFrameInternal() {}
+        virtual void CompileMemoryStatisticsInternal(MemoryStatisticsBuilder& builder) { (void)builder; }
+        virtual void UpdateCpuTimingStatisticsInternal() {}
         virtual ResultCode InitBindlessSrgInternal(const ShaderResourceGroupLayout& bindlessLayout)
         {
             (void)bindlessLayout;
@@ -94,7 +110,10 @@ namespace VQ::RHI
         std::array<FormatCapabilities, static_cast<size_t>(Format::Count)> m_formatsCapabilities{};
 
     private:
+        bool ValidateIsInitialized() const;
+
         int m_deviceIndex = -1;
+        bool m_isProcessingFrame = false;
         Ptr<PhysicalDevice> m_physicalDevice;
         ResourcePoolDatabase m_resourcePoolDatabase;
     };

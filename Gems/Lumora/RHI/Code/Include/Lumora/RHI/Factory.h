@@ -22,6 +22,9 @@ namespace VQ::RHI
     class Device;
     class DeviceBuffer;
     class DeviceBufferView;
+    class DeviceFence;
+    class DeviceQuery;
+    class DeviceQueryPool;
     class DeviceImage;
     class DeviceImagePool;
     class DeviceIndirectBufferSignature;
@@ -41,6 +44,9 @@ namespace VQ::RHI
     class DeviceRayTracingShaderTable;
     class DeviceRayTracingCompactionQueryPool;
     class DeviceSwapChain;
+    class Scope;
+    class FrameGraphCompiler;
+    class FrameGraphExecuter;
     class DeviceTransientAttachmentPool;
     class PhysicalDevice;
 
@@ -112,6 +118,13 @@ namespace VQ::RHI
         virtual Ptr<DeviceSwapChain> CreateSwapChain() = 0;
         virtual Ptr<DeviceRayTracingPipelineState> CreateRayTracingPipelineState() = 0;
         virtual Ptr<DeviceRayTracingShaderTable> CreateRayTracingShaderTable() = 0;
+
+        virtual Ptr<DeviceFence> CreateFence() = 0;
+        virtual Ptr<DeviceQuery> CreateQuery() = 0;
+        virtual Ptr<DeviceQueryPool> CreateQueryPool() = 0;
+        virtual Ptr<Scope> CreateScope() = 0;
+        virtual Ptr<FrameGraphCompiler> CreateFrameGraphCompiler() = 0;
+        virtual Ptr<FrameGraphExecuter> CreateFrameGraphExecuter() = 0;
 
     protected:
         //! Reads "forceAdapter" from the command line for UsingWarpDevice.

@@ -9,6 +9,7 @@
 namespace VQ::RHI
 {
     class Device;
+    class FrameGraph;
 
     class FrameEventInterface : public EBusTraits
     {
@@ -24,6 +25,8 @@ namespace VQ::RHI
         //! The frame graph is being compiled: pools are in use until the frame ends.
         virtual void OnFrameCompile() {}
         virtual void OnFrameEnd() {}
+        //! The frame graph is compiled; its scopes are not yet recorded.
+        virtual void OnFrameCompileEnd(FrameGraph& frameGraph) { (void)frameGraph; }
     };
 
     using FrameEventBus = EBus<FrameEventInterface>;

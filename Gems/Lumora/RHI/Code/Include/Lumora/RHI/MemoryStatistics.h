@@ -65,5 +65,7 @@ namespace VQ::RHI
 
         VQStd::vector<Heap> m_heaps;
         VQStd::vector<Pool> m_pools;
+        //! The flags the record was last compiled with.
+        MemoryStatisticsReportFlags m_detailLevel = MemoryStatisticsReportFlags::Basic;
     };
 } // namespace VQ::RHI

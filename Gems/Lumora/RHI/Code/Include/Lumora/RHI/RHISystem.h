@@ -17,6 +17,7 @@
 
 #include <Lumora/RHI/Device.h>
 #include <Lumora/RHI/DeviceRayTracingShaderTable.h>
+#include <Lumora/RHI/FrameScheduler.h>
 #include <Lumora/RHI/FrameSchedulerDescriptor.h>
 #include <Lumora/RHI/PipelineStateCache.h>
 #include <Lumora/RHI/RHISystemInterface.h>
@@ -25,6 +26,8 @@
 
 namespace VQ::RHI
 {
+    using FrameGraphCallback = VQStd::function<void(FrameGraphBuilder&)>;
+
     class RHISystem final
         : public RHISystemInterface
         , public RHIMemoryStatisticsInterface
@@ -48,9 +51,11 @@ namespace VQ::RHI
         bool RegisterXRSystem(XRRenderingInterface* xrSystem);
         void UnregisterXRSystem();
 
-        //! Builds the queued ray-tracing shader tables in queue order and empties the queue; the frame's
-        //! compile step runs it after the shader resource groups are compiled.
-        void BuildRayTracingShaderTables();
+        //! One frame: the scheduler begins it, the callback and the frame-prepare listeners import their
+        //! producers, the frame is compiled and, when that succeeded, executed; the frame always ends.
+        void FrameUpdate(const FrameGraphCallback& frameGraphCallback);
+
+        FrameScheduler& GetFrameScheduler() { return m_frameScheduler; }
 
         const FrameSchedulerDescriptor& GetFrameSchedulerDescriptor() const { return m_frameSchedulerDescriptor; }
         const FrameSchedulerCompileRequest& GetFrameSchedulerCompileRequest() const { return m_compileRequest; }
@@ -66,8 +71,7 @@ namespace VQ::RHI
         //! Made by Init for every device, released by Shutdown; the frame loop compacts it once per frame.
         PipelineStateCache* GetPipelineStateCache() override { return m_pipelineStateCache.get(); }
         void ModifyFrameSchedulerStatisticsFlags(FrameSchedulerStatisticsFlags statisticsFlags, bool enableFlags) override;
-        //! No frame has been scheduled: 0.
-        double GetCpuFrameTime() const override { return 0.0; }
+        double GetCpuFrameTime() const override { return m_frameScheduler.GetCpuFrameTime(); }
         uint16_t GetNumActiveRenderPipelines() const override { return m_numActiveRenderPipelines; }
         const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>* GetTransientAttachmentPoolDescriptor() const override;
         ConstPtr<PlatformLimitsDescriptor> GetPlatformLimitsDescriptor(int deviceIndex) const override;
@@ -79,10 +83,11 @@ namespace VQ::RHI
         bool CanMergeSubpasses() const override;
 
         // RHIMemoryStatisticsInterface
-        //! No frame has been compiled: empty.
-        VQStd::unordered_map<int, TransientAttachmentStatistics> GetTransientAttachmentStatistics() const override { return {}; }
-        //! No frame has been compiled: null.
-        const MemoryStatistics* GetMemoryStatistics() const override { return nullptr; }
+        VQStd::unordered_map<int, TransientAttachmentStatistics> GetTransientAttachmentStatistics() const override
+        {
+            return m_frameScheduler.GetTransientAttachmentStatistics();
+        }
+        const MemoryStatistics* GetMemoryStatistics() const override { return m_frameScheduler.GetMemoryStatistics(); }
         void WriteResourcePoolInfoToJson(const VQStd::vector<MemoryStatistics::Pool>& pools, rapidjson::Document& doc) const override;
         VQ::Outcome<void, VQStd::string> LoadResourcePoolInfoFromJson(VQStd::vector<MemoryStatistics::Pool>& pools,
             VQStd::vector<MemoryStatistics::Heap>& heaps, rapidjson::Document& doc, const VQStd::string& fileName) const override;
@@ -95,7 +100,7 @@ namespace VQ::RHI
 
         VQStd::vector<DrawListTag> m_drawListTagsDisabledByDefault;
         VQStd::vector<Ptr<Device>> m_devices;
-        VQStd::vector<Ptr<DeviceRayTracingShaderTable>> m_rayTracingShaderTablesToBuild;
+        FrameScheduler m_frameScheduler;
         FrameSchedulerDescriptor m_frameSchedulerDescriptor;
         FrameSchedulerCompileRequest m_compileRequest;
         Ptr<DrawListTagRegistry> m_drawListTagRegistry;

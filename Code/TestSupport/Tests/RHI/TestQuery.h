@@ -1,0 +1,61 @@
+#pragma once
+// The test back end's queries and query pools. Hooks record
+// "Query<device>.<Hook> <handle>" and "QueryPool<device>.<Hook>" (results
+// reads as "QueryPool0.GetResultsInternal first=3 count=2") and fail on
+// request. A pool's results are made up: result r of the query in slot h is
+// 1000 * (device + 1) + 10 * h + r, so a test can tell which query, device
+// and statistic a value came from.
+
+#include <RHI/TestCallLog.h>
+
+#include <Lumora/RHI/CommandList.h>
+#include <Lumora/RHI/DeviceQuery.h>
+#include <Lumora/RHI/DeviceQueryPool.h>
+
+namespace VqTest::Rhi
+{
+    class TestCommandList final : public VQ::RHI::CommandList
+    {
+    };
+
+    class TestDeviceQuery final : public VQ::RHI::DeviceQuery
+    {
+    public:
+        explicit TestDeviceQuery(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+    private:
+        VQ::RHI::ResultCode BeginInternal(VQ::RHI::CommandList&, VQ::RHI::QueryControlFlags flags) override;
+        VQ::RHI::ResultCode EndInternal(VQ::RHI::CommandList&) override;
+        VQ::RHI::ResultCode WriteTimestampInternal(VQ::RHI::CommandList&) override;
+
+        VQ::RHI::ResultCode Record(const std::string& hook);
+
+        TestCallLog& m_log;
+    };
+
+    class TestDeviceQueryPool final : public VQ::RHI::DeviceQueryPool
+    {
+    public:
+        explicit TestDeviceQueryPool(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+        static uint64_t ResultOf(int deviceIndex, uint32_t handle, uint32_t result)
+        {
+            return 1000u * uint64_t(deviceIndex + 1) + 10u * handle + result;
+        }
+
+    private:
+        VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::QueryPoolDescriptor& descriptor) override;
+        VQ::RHI::ResultCode InitQueryInternal(VQ::RHI::DeviceQuery& query) override;
+        VQ::RHI::ResultCode GetResultsInternal(uint32_t startIndex, uint32_t queryCount, uint64_t* results, uint32_t resultsCount,
+            VQ::RHI::QueryResultFlagBits flags) override;
+
+        TestCallLog& m_log;
+        int m_deviceIndex = -1;
+    };
+} // namespace VqTest::Rhi

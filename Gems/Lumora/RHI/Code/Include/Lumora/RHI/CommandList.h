@@ -1,0 +1,44 @@
+#pragma once
+// The device-independent face of a back end's command list: what the core
+// needs of it to check recording. An execute context gives the list the slice
+// of its scope's items it records; the list counts the items submitted and
+// reports when they exceed the slice. A back end derives its native list.
+
+#include <cstdint>
+
+namespace VQ::RHI
+{
+    class ScopeProducer;
+
+    class CommandList
+    {
+    public:
+        //! The items [m_startIndex, m_endIndex) of a scope.
+        struct SubmitRange
+        {
+            uint32_t m_startIndex = 0;
+            uint32_t m_endIndex = 0;
+
+            uint32_t GetCount() const { return m_endIndex - m_startIndex; }
+        };
+
+        virtual ~CommandList() = default;
+
+        void SetSubmitRange(const SubmitRange& submitRange) { m_submitRange = submitRange; }
+        const SubmitRange& GetSubmitRange() const { return m_submitRange; }
+
+        //! Counts one submitted item; back ends call it per draw or dispatch.
+        void CountSubmit() { ++m_totalSubmits; }
+        uint32_t GetTotalSubmits() const { return m_totalSubmits; }
+
+        //! Asserts when more items were submitted than the range holds, then starts counting again.
+        void ValidateTotalSubmits(const ScopeProducer& scopeProducer);
+
+    protected:
+        CommandList() = default;
+
+    private:
+        uint32_t m_totalSubmits = 0;
+        SubmitRange m_submitRange;
+    };
+} // namespace VQ::RHI

@@ -1,0 +1,92 @@
+#pragma once
+// Turns the sorted frame graph into one a back end can record and submit:
+// links the scopes into per-queue chains with the cross-queue links that need
+// GPU synchronisation, decides the lifetime of every transient attachment and
+// drives the transient attachment pool through one sorted list of packed
+// activate/deactivate commands so that attachments whose lifetimes do not
+// overlap share memory, gives every scope attachment its view, compiles the
+// scopes and hands the graph to the back end.
+//
+// Between frames only the two view caches (least recently used first out) and
+// their name maps hold state. Runs on the frame thread; no locks.
+
+#include <Lumora/RHI/BufferView.h>
+#include <Lumora/RHI/FrameGraph.h>
+#include <Lumora/RHI/FrameSchedulerDescriptor.h>
+#include <Lumora/RHI/ImageView.h>
+#include <Lumora/RHI/Object.h>
+#include <Lumora/RHI/ObjectCache.h>
+#include <Lumora/RHI/TransientAttachmentStatistics.h>
+
+#include <VqCore/Outcome/Outcome.h>
+#include <VqCore/std/string/string.h>
+
+#include <map>
+#include <utility>
+
+namespace VQ::RHI
+{
+    class TransientAttachmentPool;
+
+    struct FrameGraphCompileRequest
+    {
+        FrameGraph* m_frameGraph = nullptr;
+        TransientAttachmentPool* m_transientAttachmentPool = nullptr;
+        FrameSchedulerLogVerbosity m_logVerbosity = FrameSchedulerLogVerbosity::None;
+        FrameSchedulerCompileFlags m_compileFlags = FrameSchedulerCompileFlags::None;
+        FrameSchedulerStatisticsFlags m_statisticsFlags = FrameSchedulerStatisticsFlags::None;
+    };
+
+    class FrameGraphCompiler : public Object
+    {
+    public:
+        VQ_RTTI(FrameGraphCompiler, "{A1E4C6B2-5D93-4F07-8B2E-9C1D3F5A7E60}", Object);
+
+        static constexpr uint64_t ViewCacheCapacity = 128;
+        using CompileOutcome = VQ::Outcome<void, VQStd::string>;
+
+        ResultCode Init();
+        void Shutdown() override;
+
+        //! A rejected request leaves the frame graph untouched; after that the back end's outcome.
+        CompileOutcome Compile(const FrameGraphCompileRequest& request);
+
+        //! Only with validation on.
+        CompileOutcome ValidateCompileRequest(const FrameGraphCompileRequest& request) const;
+
+        void CompileQueueCentricScopeGraph(FrameGraph& frameGraph, FrameSchedulerCompileFlags compileFlags);
+        void CompileTransientAttachments(FrameGraph& frameGraph, TransientAttachmentPool& pool, FrameSchedulerCompileFlags compileFlags,
+            FrameSchedulerStatisticsFlags statisticsFlags);
+        void ExtendTransientAttachmentAsyncQueueLifetimes(FrameGraph& frameGraph, FrameSchedulerCompileFlags compileFlags);
+        void ExtendTransientAttachmentGroupLifetimes(FrameGraph& frameGraph, FrameSchedulerCompileFlags compileFlags);
+        void OptimizeTransientLoadStoreActions(FrameGraph& frameGraph, FrameSchedulerCompileFlags compileFlags);
+        void CompileResourceViews(const FrameGraphAttachmentDatabase& attachmentDatabase);
+
+        //! The view for the resource and descriptor from the compiler's own cache,
+        //! dropping the view made for an earlier resource of the same name.
+        ImageView* GetImageViewFromLocalCache(Image* image, const ImageViewDescriptor& descriptor);
+        BufferView* GetBufferViewFromLocalCache(Buffer* buffer, const BufferViewDescriptor& descriptor);
+
+        uint64_t GetImageViewCacheSize() const { return m_imageViewCache.GetSize(); }
+        uint64_t GetBufferViewCacheSize() const { return m_bufferViewCache.GetSize(); }
+
+    protected:
+        FrameGraphCompiler() = default;
+
+        virtual ResultCode InitInternal() = 0;
+        virtual void ShutdownInternal() = 0;
+        virtual CompileOutcome CompileInternal(const FrameGraphCompileRequest& request) = 0;
+
+    private:
+        void RunTransientCommands(FrameGraph& frameGraph, TransientAttachmentPool& pool, const VQStd::vector<uint32_t>& commands,
+            TransientAttachmentPoolCompileFlags poolFlags, MultiDevice::DeviceMask memoryHintMask);
+        template<class ViewT, class ResourceT, class DescriptorT, class NameMap>
+        ViewT* GetViewFromLocalCache(ObjectCache<ViewT>& cache, NameMap& names, ResourceT* resource, const DescriptorT& descriptor);
+
+        ObjectCache<ImageView> m_imageViewCache;
+        ObjectCache<BufferView> m_bufferViewCache;
+        //! Keyed by the resource name's hash and the descriptor's hash.
+        std::map<std::pair<uint32_t, HashValue64>, uint64_t> m_imageViewNames;
+        std::map<std::pair<uint32_t, HashValue64>, uint64_t> m_bufferViewNames;
+    };
+} // namespace VQ::RHI

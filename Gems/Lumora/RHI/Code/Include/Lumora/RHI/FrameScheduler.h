@@ -1,0 +1,119 @@
+#pragma once
+// Runs one frame on every device of a mask: the devices begin their frame,
+// the frame's users import their scope producers, the frame graph is built,
+// sorted and compiled, producers compile their resources, changed shader
+// resource groups and queued ray-tracing shader tables are compiled, the
+// compiled scopes are recorded through the executer, and the devices end the
+// frame while memory statistics are gathered. It owns the frame graph, the
+// compiler and executer (from the back-end factory), the transient attachment
+// pool and one root producer per device, whose scope runs first on its device
+// and carries the device's pool resolves; it never owns imported producers.
+// Everything runs on the thread that drives frames.
+
+#include <Lumora/RHI/DeviceRayTracingShaderTable.h>
+#include <Lumora/RHI/FrameGraph.h>
+#include <Lumora/RHI/FrameGraphBuilder.h>
+#include <Lumora/RHI/FrameGraphCompiler.h>
+#include <Lumora/RHI/FrameGraphExecuter.h>
+#include <Lumora/RHI/FrameSchedulerDescriptor.h>
+#include <Lumora/RHI/MemoryStatistics.h>
+#include <Lumora/RHI/ScopeProducer.h>
+#include <Lumora/RHI/TransientAttachmentPool.h>
+
+#include <VqCore/Jobs/Job.h>
+#include <VqCore/Outcome/Outcome.h>
+#include <VqCore/std/containers.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace VQ
+{
+    class TaskGraphActiveInterface;
+}
+
+namespace VQ::RHI
+{
+    //! The root producer of a device: a scope that declares and records nothing.
+    class ScopeProducerEmpty final : public ScopeProducer
+    {
+    public:
+        ScopeProducerEmpty(const ScopeId& scopeId, int deviceIndex)
+            : ScopeProducer(scopeId, deviceIndex)
+        {
+        }
+        void SetupFrameGraphDependencies(FrameGraphInterface) override {}
+    };
+
+    class FrameScheduler final : public FrameGraphBuilder
+    {
+    public:
+        using CompileOutcome = VQ::Outcome<void, VQStd::string>;
+
+        FrameScheduler() = default;
+        ~FrameScheduler() override = default;
+
+        //! A failing compiler, executer or pool shuts the scheduler down and returns the failure.
+        ResultCode Init(MultiDevice::DeviceMask deviceMask, const FrameSchedulerDescriptor& descriptor);
+        void Shutdown();
+        bool IsInitialized() const { return m_deviceMask != 0; }
+
+        //! A device that fails its begin leaves the frame open for EndFrame, with Fail.
+        ResultCode BeginFrame();
+        ResultCode ImportScopeProducer(ScopeProducer& scopeProducer) override;
+        FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return *m_attachmentDatabase; }
+        //! On a failed compile nothing is executed; EndFrame still clears the graph.
+        CompileOutcome Compile(const FrameSchedulerCompileRequest& request);
+        void Execute(JobPolicy jobPolicy);
+        ResultCode EndFrame();
+
+        //! "Root" followed by the device index; made once per index.
+        ScopeId GetRootScopeId(int deviceIndex);
+        ScopeProducer* FindScopeProducer(const ScopeId& scopeId);
+        const MemoryStatistics* GetMemoryStatistics() const { return &m_memoryStatistics; }
+        //! Milliseconds between the last two frame ends, from the statistical profiler; 0 without one.
+        double GetCpuFrameTime() const;
+        VQStd::unordered_map<int, TransientAttachmentStatistics> GetTransientAttachmentStatistics() const;
+        const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>* GetTransientAttachmentPoolDescriptor() const;
+        void QueueRayTracingShaderTableForBuild(DeviceRayTracingShaderTable* rayTracingShaderTable);
+
+        FrameGraph* GetFrameGraph() { return m_frameGraph.get(); }
+        FrameGraphExecuter* GetFrameGraphExecuter() { return m_frameGraphExecuter.get(); }
+
+    private:
+        bool ValidateIsInitialized() const;
+        bool ValidateIsProcessing() const;
+        template<class Callback>
+        void ForEachDevice(Callback&& callback) const;
+
+        void PrepareProducers();
+        void CompileProducers();
+        void CompileShaderResourceGroups();
+        void BuildRayTracingShaderTables();
+        //! With a parent job, a group of several contexts that allows it records them as child jobs.
+        void ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex);
+        void ExecuteContextInternal(FrameGraphExecuteGroup& group, uint32_t contextIndex);
+
+        //! The scheduler's statistical profiler ("rhi") and its frame-time statistic.
+        static constexpr uint32_t ProfilerId = 0x317E5D7F;
+        static constexpr uint32_t FrameTimeStatisticId = 0x1DC2F9C4;
+
+        std::unordered_map<int, ScopeId> m_rootScopeIds;
+        bool m_isProcessing = false;
+        MultiDevice::DeviceMask m_deviceMask = 0;
+        std::unique_ptr<FrameGraph> m_frameGraph;
+        FrameGraphAttachmentDatabase* m_attachmentDatabase = nullptr;
+        Ptr<FrameGraphCompiler> m_frameGraphCompiler;
+        Ptr<FrameGraphExecuter> m_frameGraphExecuter;
+        Ptr<TransientAttachmentPool> m_transientAttachmentPool;
+        int64_t m_lastFrameEndTime = 0;
+        MemoryStatistics m_memoryStatistics;
+        FrameSchedulerCompileRequest m_compileRequest;
+        std::unordered_map<int, Scope*> m_rootScopes;
+        std::unordered_map<int, std::unique_ptr<ScopeProducerEmpty>> m_rootScopeProducers;
+        VQStd::vector<ScopeProducer*> m_scopeProducers;
+        std::unordered_map<ScopeId, ScopeProducer*, NameHasher> m_scopeProducerLookup;
+        VQStd::vector<Ptr<DeviceRayTracingShaderTable>> m_rayTracingShaderTablesToBuild;
+        TaskGraphActiveInterface* m_taskGraphActive = nullptr;
+    };
+} // namespace VQ::RHI

@@ -1,0 +1,200 @@
+#include <Lumora/RHI/Fence.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::ValidationScope;
+
+    std::vector<std::string> FenceCalls(TestRhiEnvironment& rhi, const std::string& hook = "")
+    {
+        std::vector<std::string> calls;
+        for (const std::string& call : rhi.Log().Calls())
+        {
+            if (call.rfind("Fence", 0) == 0 && call.find(hook) != std::string::npos)
+            {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+
+    TEST(Fence, EveryDeviceFenceIsInitialisedWithTheStateAndFlags)
+    {
+        struct Case
+        {
+            bool m_shared;
+            FenceState m_state;
+            std::vector<std::string> m_calls;
+        };
+        const Case cases[] = {
+            { false, FenceState::Reset, { "Fence0.InitInternal state=0 flags=0", "Fence2.InitInternal state=0 flags=0" } },
+            { true, FenceState::Signaled, { "Fence0.InitInternal state=1 flags=1", "Fence2.InitInternal state=1 flags=1" } },
+        };
+        for (const Case& c : cases)
+        {
+            TestRhiEnvironment rhi(3);
+            Ptr<Fence> fence = new Fence();
+            fence->SetName(VQ::Name("upload"));
+            ASSERT_EQ(fence->Init(0b101, c.m_state, c.m_shared), ResultCode::Success);
+            EXPECT_EQ(FenceCalls(rhi), c.m_calls);
+            EXPECT_EQ(fence->GetDeviceFence(2)->GetFenceState(), c.m_state);
+            EXPECT_EQ(fence->GetDeviceFence(2)->GetName().GetStringView(), "upload2");
+        }
+    }
+
+    TEST(Fence, ACrossDeviceSourceIsMadeFirstAndAloneIsReset)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<Fence> fence = new Fence();
+        ASSERT_EQ(fence->Init(0b11, FenceState::Reset, false, 1), ResultCode::Success);
+        EXPECT_EQ(FenceCalls(rhi),
+            (std::vector<std::string>{ "Fence1.InitInternal state=0 flags=2", "Fence0.InitCrossDeviceInternal source=1" }));
+
+        rhi.Log().Clear();
+        EXPECT_EQ(fence->SignalOnCpu(), ResultCode::Success);
+        EXPECT_EQ(rhi.Log().Count("Fence0.SignalOnCpuInternal"), 1);
+        EXPECT_EQ(rhi.Log().Count("Fence1.SignalOnCpuInternal"), 1);
+        EXPECT_EQ(fence->Reset(), ResultCode::Success);
+        EXPECT_EQ(FenceCalls(rhi).back(), "Fence1.ResetInternal");
+        EXPECT_EQ(rhi.Log().Count("Fence0.ResetInternal"), 0);
+        EXPECT_EQ(fence->GetDeviceFence(0)->GetFenceState(), FenceState::Reset) << "device 0 shares the source's signal";
+    }
+
+    TEST(Fence, AFailingDeviceFenceLeavesNoneInitialised)
+    {
+        struct Case
+        {
+            const char* m_failingCall;
+            std::optional<int> m_crossDeviceIndex;
+        };
+        const Case cases[] = {
+            { "Fence1.InitInternal state=0 flags=0", std::nullopt },
+            { "Fence1.InitInternal state=0 flags=2", 1 },
+            { "Fence2.InitCrossDeviceInternal source=1", 1 },
+        };
+        for (const Case& c : cases)
+        {
+            TestRhiEnvironment rhi(3);
+            rhi.Log().FailOn(c.m_failingCall, ResultCode::OutOfMemory);
+            VqTest::RecordingTrace trace;
+            Ptr<Fence> fence = new Fence();
+            EXPECT_EQ(fence->Init(0b111, FenceState::Reset, false, c.m_crossDeviceIndex), ResultCode::OutOfMemory) << c.m_failingCall;
+            EXPECT_EQ(fence->GetDeviceMask(), 0u);
+            EXPECT_FALSE(fence->IsInitialized());
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Failed to create a fence" });
+            EXPECT_EQ(FenceCalls(rhi, "Init").back(), c.m_failingCall) << "no device after the failing one is initialised";
+            EXPECT_EQ(FenceCalls(rhi, "ShutdownInternal").size(), FenceCalls(rhi, "Init").size() - 1)
+                << "the fences initialised before are released";
+        }
+    }
+
+    TEST(Fence, ValidationRefusesCallsOnUninitialisedFences)
+    {
+        TestRhiEnvironment rhi(1);
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        Ptr<Fence> fence = new Fence();
+        EXPECT_EQ(fence->SignalOnCpu(), ResultCode::InvalidOperation);
+        EXPECT_EQ(fence->Reset(), ResultCode::InvalidOperation);
+
+        Ptr<DeviceFence> deviceFence = Factory::Get().CreateFence();
+        EXPECT_EQ(deviceFence->SignalOnCpu(), ResultCode::InvalidOperation);
+        EXPECT_EQ(deviceFence->WaitOnCpuAsync([] {}), ResultCode::InvalidOperation);
+        EXPECT_EQ(deviceFence->GetFenceState(), FenceState::Reset);
+        EXPECT_EQ(trace.Errors(),
+            (std::vector<std::string>{ "Fence: Fence is not initialized!", "Fence: Fence is not initialized!",
+                "DeviceFence: DeviceFence is not initialized!", "DeviceFence: DeviceFence is not initialized!",
+                "DeviceFence: DeviceFence is not initialized!" }));
+
+        ASSERT_EQ(deviceFence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+        trace.Clear();
+        EXPECT_EQ(deviceFence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceFence: DeviceFence is already initialized!" });
+        EXPECT_EQ(rhi.Log().Count("Fence0.InitInternal state=1 flags=0"), 1);
+    }
+
+    TEST(DeviceFence, AsyncWaitsRunTheirCallbacksInOrderOnceSignalled)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Reset), ResultCode::Success);
+
+        std::mutex mutex;
+        std::vector<std::string> order;
+        std::atomic<bool> firstRan{ false };
+        ASSERT_EQ(fence->WaitOnCpuAsync(
+                      [&]
+                      {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                          std::lock_guard lock(mutex);
+                          order.push_back("first");
+                          firstRan = true;
+                      }),
+            ResultCode::Success);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(firstRan) << "the callback waits for the signal";
+
+        fence->SignalOnCpu();
+        // The second call joins the first wait thread before it starts its own.
+        ASSERT_EQ(fence->WaitOnCpuAsync(
+                      [&]
+                      {
+                          std::lock_guard lock(mutex);
+                          order.push_back(firstRan ? "second" : "second before first");
+                      }),
+            ResultCode::Success);
+        EXPECT_TRUE(firstRan);
+        fence->Shutdown();
+        EXPECT_EQ(order, (std::vector<std::string>{ "first", "second" }));
+        EXPECT_EQ(rhi.Log().Count("Fence0.ShutdownInternal"), 1);
+    }
+
+    TEST(DeviceFence, AnEmptyCallbackIsRefused)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(fence->WaitOnCpuAsync(SignalCallback()), ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceFence: Callback is null." });
+    }
+
+    TEST(DeviceFence, ShutdownFromItsOwnCallbackDoesNotJoinItself)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+        std::atomic<bool> done{ false };
+        ASSERT_EQ(fence->WaitOnCpuAsync(
+                      [&]
+                      {
+                          fence->Shutdown();
+                          done = true;
+                      }),
+            ResultCode::Success);
+        for (int attempt = 0; attempt < 500 && !done; ++attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(done) << "a self-join would deadlock the wait thread";
+        EXPECT_FALSE(fence->IsInitialized());
+        // The wait thread was not joined by Shutdown: the next wait joins it.
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+        ASSERT_EQ(fence->WaitOnCpuAsync([] {}), ResultCode::Success);
+        fence->Shutdown();
+    }
+} // namespace

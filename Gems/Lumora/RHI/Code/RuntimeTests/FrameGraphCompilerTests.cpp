@@ -1,0 +1,349 @@
+#include "FrameGraphFixture.h"
+
+#include <Lumora/RHI/FrameGraphCompiler.h>
+#include <Lumora/RHI/RHIUtils.h>
+#include <Lumora/RHI/TransientAttachmentPool.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::FrameGraphTest;
+    using VqTest::Rhi::ImageUse;
+    using VqTest::Rhi::ValidationScope;
+    using Q = HardwareQueueClass;
+    using Flags = FrameSchedulerCompileFlags;
+    using Access = ScopeAttachmentAccess;
+    using Stage = ScopeAttachmentStage;
+
+    class FrameGraphCompilerTest : public FrameGraphTest
+    {
+    protected:
+        FrameGraphCompilerTest()
+        {
+            EXPECT_EQ(m_compiler->Init(), ResultCode::Success);
+            EXPECT_EQ(m_pool->Init(0b11, {}), ResultCode::Success);
+        }
+        ~FrameGraphCompilerTest() override
+        {
+            m_graph.Clear();
+            m_compiler->Shutdown();
+            m_pool->Shutdown();
+        }
+
+        FrameGraphCompiler::CompileOutcome Compile(Flags flags = Flags::None, bool withPool = true)
+        {
+            FrameGraphCompileRequest request;
+            request.m_frameGraph = &m_graph;
+            request.m_transientAttachmentPool = withPool ? m_pool.get() : nullptr;
+            request.m_compileFlags = flags;
+            return m_compiler->Compile(request);
+        }
+
+        void Use(const char* scope, std::vector<const char*> attachments, ScopeAttachmentUsage usage = ScopeAttachmentUsage::Shader)
+        {
+            Record(scope, [&](VQ::RHI::FrameGraphInterface graph)
+                {
+                    for (const char* id : attachments)
+                    {
+                        const Access access = usage == ScopeAttachmentUsage::RenderTarget ? Access::Write : Access::Read;
+                        EXPECT_EQ(graph.UseAttachment(ImageUse(id), access, usage, Stage::FragmentShader), ResultCode::Success);
+                    }
+                });
+        }
+
+        std::vector<std::string> PoolCalls()
+        {
+            std::vector<std::string> calls;
+            for (const std::string& call : m_rhi.Log().Calls())
+            {
+                if (call.rfind("TransientPool", 0) == 0 && call.find("ctivate") != std::string::npos)
+                {
+                    calls.push_back(call);
+                }
+            }
+            return calls;
+        }
+
+        Ptr<FrameGraphCompiler> m_compiler = Factory::Get().CreateFrameGraphCompiler();
+        Ptr<TransientAttachmentPool> m_pool = new TransientAttachmentPool();
+    };
+
+    TEST_F(FrameGraphCompilerTest, ValidationRejectsRequestsItCannotCompile)
+    {
+        ValidationScope validation;
+        AddScope("A");
+        m_graph.Begin();
+        CreateTransientImage("T");
+        Use("A", { "T" });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+
+        FrameGraphCompileRequest noGraph;
+        EXPECT_EQ(m_compiler->Compile(noGraph).GetError(), "FrameGraph is null. Skipping compilation...");
+        EXPECT_EQ(Compile(Flags::None, false).GetError(),
+            "DeviceTransientAttachmentPool is null, but transient attachments are in the graph. Skipping compilation...");
+        m_graph.SetCompiled();
+        EXPECT_EQ(Compile().GetError(), "FrameGraph already compiled. Skipping compilation...");
+        EXPECT_EQ(m_rhi.Log().Count("Compiler.CompileInternal 1"), 0);
+    }
+
+    TEST_F(FrameGraphCompilerTest, ScopesAreLinkedWithinAndAcrossQueues)
+    {
+        AddScope("A", 0, Q::Graphics);
+        AddScope("B", 0, Q::Compute);
+        AddScope("C", 0, Q::Graphics);
+        AddScope("D", 1, Q::Graphics);
+        for (bool asyncOff : { false, true })
+        {
+            m_graph.Begin();
+            ImportImage("Image");
+            Use("A", { "Image" });
+            Use("B", { "Image" });
+            Use("C", { "Image" });
+            // Last, so that the graphics chain of device 0 runs A, C untouched by it.
+            Record("D", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("C")); });
+            ASSERT_EQ(m_graph.End(), ResultCode::Success);
+            ASSERT_TRUE(Compile(asyncOff ? Flags::DisableAsyncQueues : Flags::None).IsSuccess());
+            Scope& a = *m_scopes["A"];
+            Scope& b = *m_scopes["B"];
+            Scope& c = *m_scopes["C"];
+            if (asyncOff)
+            {
+                EXPECT_EQ(b.GetHardwareQueueClass(), Q::Graphics);
+                EXPECT_EQ(b.GetProducerOnSameQueue(), &a);
+                EXPECT_EQ(c.GetProducerOnSameQueue(), &b);
+                EXPECT_EQ(c.GetProducerByQueue(Q::Compute), nullptr);
+            }
+            else
+            {
+                EXPECT_EQ(c.GetProducerOnSameQueue(), &a);
+                EXPECT_EQ(b.GetProducerByQueue(Q::Graphics), &a);
+                EXPECT_EQ(c.GetProducerByQueue(Q::Compute), &b);
+                EXPECT_EQ(a.GetConsumerByQueue(Q::Compute), &b);
+            }
+            EXPECT_EQ(m_scopes["D"]->GetProducerOnSameQueue(), nullptr) << "scopes of different devices are not linked";
+            EXPECT_EQ(m_rhi.Log().Count("Compiler.CompileInternal 4"), asyncOff ? 2 : 1);
+            EXPECT_TRUE(a.GetImageAttachments().front()->GetImageView() != nullptr) << "every use gets its view";
+            m_graph.Clear();
+            b.SetHardwareQueueClass(Q::Compute);
+        }
+    }
+
+    TEST_F(FrameGraphCompilerTest, TransientLifetimesDriveThePoolInScopeOrder)
+    {
+        for (const char* id : { "S0", "S1", "S2", "S3" })
+        {
+            AddScope(id);
+        }
+        struct Case
+        {
+            Flags m_flags;
+            std::vector<std::string> m_calls;
+        };
+        const Case cases[] = {
+            // Second starts where First ends: it is activated before First goes, so they never share memory.
+            { Flags::None,
+                { "TransientPool0.ActivateImage First", "TransientPool0.ActivateImage Second", "TransientPool0.DeactivateImage First",
+                    "TransientPool0.DeactivateImage Second", "TransientPool0.ActivateImage Third", "TransientPool0.DeactivateImage Third" } },
+            { Flags::DisableAttachmentAliasing,
+                { "TransientPool0.ActivateImage First", "TransientPool0.ActivateImage Second", "TransientPool0.ActivateImage Third",
+                    "TransientPool0.DeactivateImage First", "TransientPool0.DeactivateImage Second", "TransientPool0.DeactivateImage Third" } },
+        };
+        for (const Case& c : cases)
+        {
+            m_graph.Begin();
+            CreateTransientImage("First");
+            CreateTransientImage("Second");
+            CreateTransientImage("Third");
+            Use("S0", { "First" });
+            Use("S1", { "First", "Second" });
+            Use("S2", { "Second" });
+            Record("S3", [](VQ::RHI::FrameGraphInterface graph)
+                {
+                    graph.ExecuteAfter(VQ::Name("S2"));
+                    graph.UseShaderAttachment(ImageUse("Third"), Access::Read, Stage::FragmentShader);
+                });
+            ASSERT_EQ(m_graph.End(), ResultCode::Success);
+            m_rhi.Log().Clear();
+            ASSERT_TRUE(Compile(c.m_flags).IsSuccess());
+            EXPECT_EQ(PoolCalls(), c.m_calls);
+            auto& first = *m_graph.GetAttachmentDatabase().FindAttachment<ImageFrameAttachment>(VQ::Name("First"));
+            ASSERT_NE(first.GetImage(), nullptr);
+            EXPECT_EQ(first.GetImage()->GetFrameAttachment(), &first);
+            // Device 1 never used them: its device images are removed.
+            EXPECT_FALSE(first.GetImage()->GetDeviceMask() & 0b10);
+            EXPECT_EQ(m_pool->GetStatistics().at(0).m_scopes.size(), 4u) << "every scope up to the last command is begun";
+            m_graph.Clear();
+        }
+    }
+
+    TEST_F(FrameGraphCompilerTest, TransientLoadsAndStoresAreRelaxedAtTheEnds)
+    {
+        AddScope("Clear");
+        AddScope("Read");
+        for (Flags flags : { Flags::None, Flags::DisableLoadStoreOptimization })
+        {
+            m_graph.Begin();
+            CreateTransientImage("T");
+            CreateTransientImage("Loaded");
+            Record("Clear", [](VQ::RHI::FrameGraphInterface graph)
+                {
+                    ImageScopeAttachmentDescriptor clear = ImageUse("T");
+                    clear.m_loadStoreAction.m_loadAction = AttachmentLoadAction::Clear;
+                    graph.UseAttachment(clear, Access::Write, ScopeAttachmentUsage::RenderTarget, Stage::ColorAttachmentOutput);
+                    graph.UseAttachment(ImageUse("Loaded"), Access::Read, ScopeAttachmentUsage::Shader, Stage::FragmentShader);
+                });
+            Use("Read", { "T" });
+            ASSERT_EQ(m_graph.End(), ResultCode::Success);
+            ASSERT_TRUE(Compile(flags).IsSuccess());
+            const bool relaxed = flags == Flags::None;
+            const auto& clearUse = m_scopes["Clear"]->GetImageAttachments()[0]->GetDescriptor().m_loadStoreAction;
+            const auto& loadedUse = m_scopes["Clear"]->GetImageAttachments()[1]->GetDescriptor().m_loadStoreAction;
+            const auto& lastUse = m_scopes["Read"]->GetImageAttachments()[0]->GetDescriptor().m_loadStoreAction;
+            EXPECT_EQ(clearUse.m_loadAction, AttachmentLoadAction::Clear);
+            EXPECT_EQ(clearUse.m_storeAction, AttachmentStoreAction::Store) << "not the last use";
+            EXPECT_EQ(loadedUse.m_loadAction, relaxed ? AttachmentLoadAction::DontCare : AttachmentLoadAction::Load);
+            EXPECT_EQ(lastUse.m_storeAction, relaxed ? AttachmentStoreAction::DontCare : AttachmentStoreAction::Store);
+            EXPECT_EQ(lastUse.m_storeActionStencil, relaxed ? AttachmentStoreAction::DontCare : AttachmentStoreAction::Store);
+            m_graph.Clear();
+        }
+    }
+
+    TEST_F(FrameGraphCompilerTest, AGraphWithoutTransientsLeavesThePoolAlone)
+    {
+        AddScope("A");
+        m_graph.Begin();
+        ImportImage("Image");
+        Use("A", { "Image" });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        m_rhi.Log().Clear();
+        ASSERT_TRUE(Compile().IsSuccess());
+        for (const std::string& call : m_rhi.Log().Calls())
+        {
+            EXPECT_EQ(call.rfind("TransientPool", 0), std::string::npos) << call;
+        }
+        EXPECT_EQ(m_rhi.Log().Count("Scope.CompileInternal A"), 1);
+    }
+
+    TEST_F(FrameGraphCompilerTest, LocalViewCachesHoldNamedAndTransientResourcesOnly)
+    {
+        Ptr<VqTest::Rhi::TestImage> named = new VqTest::Rhi::TestImage();
+        named->InitOnDevices(1, ImageDescriptor());
+        named->SetName(VQ::Name("Named"));
+        Ptr<VqTest::Rhi::TestImage> unnamed = new VqTest::Rhi::TestImage();
+        unnamed->InitOnDevices(1, ImageDescriptor());
+        ImageViewDescriptor mip0;
+        mip0.m_mipSliceMax = 0;
+
+        ImageView* first = m_compiler->GetImageViewFromLocalCache(named.get(), mip0);
+        EXPECT_EQ(m_compiler->GetImageViewFromLocalCache(named.get(), mip0), first);
+        EXPECT_EQ(m_compiler->GetImageViewCacheSize(), 1u);
+
+        // A new image under the same name drops the view made for the old one.
+        Ptr<VqTest::Rhi::TestImage> renamed = new VqTest::Rhi::TestImage();
+        renamed->InitOnDevices(1, ImageDescriptor());
+        renamed->SetName(VQ::Name("Named"));
+        EXPECT_NE(m_compiler->GetImageViewFromLocalCache(renamed.get(), mip0), nullptr);
+        EXPECT_EQ(m_compiler->GetImageViewCacheSize(), 1u);
+
+        AddScope("A");
+        m_graph.Begin();
+        ASSERT_EQ(m_graph.GetAttachmentDatabase().ImportImage(VQ::Name("Unnamed"), Ptr<Image>(unnamed.get())), ResultCode::Success);
+        Record("A", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                ImageScopeAttachmentDescriptor use = ImageUse("Unnamed");
+                use.m_imageViewDescriptor.m_mipSliceMax = 0;
+                graph.UseShaderAttachment(use, Access::Read, Stage::FragmentShader);
+            });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_TRUE(Compile().IsSuccess());
+        EXPECT_EQ(m_compiler->GetImageViewCacheSize(), 1u) << "an unnamed import's view stays out of the cache";
+        EXPECT_NE(m_scopes["A"]->GetImageAttachments().front()->GetImageView(), nullptr);
+        m_graph.Clear();
+        m_compiler->Shutdown();
+        EXPECT_EQ(m_compiler->GetImageViewCacheSize(), 0u);
+    }
+
+    TEST_F(FrameGraphCompilerTest, LifetimesWidenOverGroupsAndStartOnACapableQueue)
+    {
+        AddScope("G1");
+        AddScope("G2");
+        AddScope("Async", 0, Q::Compute);
+        m_graph.Begin();
+        CreateTransientImage("Grouped");
+        CreateTransientImage("GraphicsOnly", HardwareQueueClassMask::Graphics);
+        Record("G1", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.SetGroupId(VQ::Name("Group"));
+                graph.UseShaderAttachment(ImageUse("Grouped"), Access::Read, Stage::FragmentShader);
+            });
+        Record("G2", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.SetGroupId(VQ::Name("Group"));
+                graph.ExecuteAfter(VQ::Name("G1"));
+            });
+        VqTest::RecordingTrace trace;
+        Record("Async", [](VQ::RHI::FrameGraphInterface graph)
+            { graph.UseShaderAttachment(ImageUse("GraphicsOnly"), Access::Read, Stage::ComputeShader); });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_TRUE(Compile().IsSuccess());
+        const FrameGraphAttachmentDatabase& database = m_graph.GetAttachmentDatabase();
+        EXPECT_EQ(database.FindAttachment(VQ::Name("Grouped"))->GetLastScope(0), m_scopes["G2"].get()) << "lives to the group's end";
+        EXPECT_EQ(database.FindAttachment(VQ::Name("GraphicsOnly"))->GetFirstScope(0), m_scopes["Async"].get());
+        ASSERT_EQ(trace.Warnings().size(), 2u) << "the queue warning of the use, then the compiler's";
+        EXPECT_EQ(trace.Warnings().back(),
+            std::string{ "FrameGraphCompiler: Could not find a Graphics queue producer scope to begin aliasing attachment "
+                                      "'GraphicsOnly'. This can be remedied by having a Graphics scope earlier in the frame (or as the root of "
+                                      "the frame graph)." });
+    }
+
+    TEST_F(FrameGraphCompilerTest, AccelerationStructureViewsAreLoggedWhenAsked)
+    {
+        BufferDescriptor descriptor;
+        descriptor.m_byteCount = 256;
+        descriptor.m_bindFlags = BufferBindFlags::RayTracingAccelerationStructure;
+        Ptr<VqTest::Rhi::TestBuffer> tlas = new VqTest::Rhi::TestBuffer();
+        tlas->InitOnDevices(1, descriptor);
+        tlas->SetName(VQ::Name("Tlas"));
+        AddScope("Trace");
+        r_rayTracingBlasLifetimeLog = true;
+        VqTest::RecordingTrace trace;
+        trace.SetTraceLogLevel(3);
+        std::vector<std::string> actions;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            m_graph.Begin();
+            ASSERT_EQ(m_graph.GetAttachmentDatabase().ImportBuffer(VQ::Name("Tlas"), Ptr<Buffer>(tlas.get())), ResultCode::Success);
+            Record("Trace", [](VQ::RHI::FrameGraphInterface graph)
+                {
+                    BufferScopeAttachmentDescriptor use;
+                    use.m_attachmentId = VQ::Name("Tlas");
+                    use.m_bufferViewDescriptor.m_elementCount = 64;
+                    use.m_bufferViewDescriptor.m_elementSize = 4;
+                    graph.UseShaderAttachment(use, Access::Read, Stage::RayTracingShader);
+                });
+            ASSERT_EQ(m_graph.End(), ResultCode::Success);
+            ASSERT_TRUE(Compile().IsSuccess());
+            EXPECT_NE(m_scopes["Trace"]->GetBufferAttachments().front()->GetBufferView(), nullptr);
+            m_graph.Clear();
+        }
+        r_rayTracingBlasLifetimeLog = false;
+        for (const std::string& line : trace.Printfs())
+        {
+            const size_t action = line.find("] ");
+            actions.push_back(line.substr(action + 2, line.find(" wrapper=") - action - 2));
+        }
+        // The second frame finds the view in the buffer's own cache, which logs nothing.
+        EXPECT_EQ(actions, (std::vector<std::string>{ "action=insert", "source=framegraph_cache" }));
+        EXPECT_NE(trace.Printfs().front().find("[FG_RTAS_VIEW_CACHE] action=insert"), std::string::npos);
+        EXPECT_EQ(trace.Printfs().front().rfind("RayTracingBlasLifetime: ", 0), 0u);
+        EXPECT_NE(trace.Printfs().front().find("cacheSize=1 cacheCapacity=128 name=Tlas\n"), std::string::npos);
+    }
+} // namespace

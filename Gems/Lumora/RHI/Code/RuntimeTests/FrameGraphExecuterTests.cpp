@@ -1,0 +1,219 @@
+#include <Lumora/RHI/FrameGraphExecuter.h>
+#include <Lumora/RHI/ScopeProducer.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestFrameGraph.h>
+#include <RHI/TestRhiEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestCommandList;
+    using VqTest::Rhi::TestFrameGraphExecuter;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using Range = std::pair<uint32_t, uint32_t>;
+
+    std::vector<Range> Ranges(const FrameGraphExecuteGroup& group)
+    {
+        std::vector<Range> ranges;
+        for (uint32_t index = 0; index < group.GetContextCount(); ++index)
+        {
+            const CommandList::SubmitRange& range = group.GetContext(index).GetSubmitRange();
+            ranges.emplace_back(range.m_startIndex, range.m_endIndex);
+        }
+        return ranges;
+    }
+
+    class ExecuterTest : public ::testing::Test
+    {
+    protected:
+        ~ExecuterTest() override { m_executer->End(); }
+
+        FrameGraphExecuteGroup& AddGroup(const char* scopeId, uint32_t submitCount, uint32_t listCount, JobPolicy policy = JobPolicy::Serial)
+        {
+            std::vector<CommandList*> lists(listCount, &m_list);
+            FrameGraphExecuteGroup::InitRequest request;
+            request.m_scopeId = VQ::Name(scopeId);
+            request.m_submitCount = submitCount;
+            request.m_commandLists = lists.data();
+            request.m_commandListCount = listCount;
+            request.m_jobPolicy = policy;
+            return Executer().AddSplitGroup(request);
+        }
+
+        //! Records every context of the group, then ends it.
+        void RunGroup(uint32_t index)
+        {
+            FrameGraphExecuteGroup* group = m_executer->BeginGroup(index);
+            for (uint32_t context = 0; context < group->GetContextCount(); ++context)
+            {
+                group->BeginContext(context);
+                group->EndContext(context);
+            }
+            m_executer->EndGroup(index);
+        }
+
+        std::vector<std::string> Submissions()
+        {
+            std::vector<std::string> submitted;
+            for (const std::string& call : m_rhi.Log().Calls())
+            {
+                if (call.rfind("Executer.SubmitGroupInternal", 0) == 0)
+                {
+                    submitted.push_back(call.substr(call.rfind(' ') + 1));
+                }
+            }
+            return submitted;
+        }
+
+        TestFrameGraphExecuter& Executer() { return static_cast<TestFrameGraphExecuter&>(*m_executer); }
+
+        TestRhiEnvironment m_rhi{ 1 };
+        Ptr<FrameGraphExecuter> m_executer = Factory::Get().CreateFrameGraphExecuter();
+        TestCommandList m_list;
+    };
+
+    TEST_F(ExecuterTest, GroupsAreSubmittedInOrderWhateverOrderTheyEnd)
+    {
+        for (const char* id : { "G0", "G1", "G2" })
+        {
+            AddGroup(id, 1, 1);
+        }
+        RunGroup(2);
+        EXPECT_TRUE(Submissions().empty());
+        RunGroup(0);
+        EXPECT_EQ(Submissions(), std::vector<std::string>{ "G0" });
+        RunGroup(1);
+        EXPECT_EQ(Submissions(), (std::vector<std::string>{ "G0", "G1", "G2" }));
+    }
+
+    TEST_F(ExecuterTest, AScopesItemsAreSplitOverItsCommandLists)
+    {
+        struct Case
+        {
+            uint32_t m_submitCount;
+            uint32_t m_listCount;
+            std::vector<Range> m_ranges;
+        };
+        const Case cases[] = {
+            { 10, 3, { { 0, 3 }, { 3, 6 }, { 6, 10 } } },
+            { 2, 4, { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 2 } } },
+        };
+        for (const Case& c : cases)
+        {
+            const FrameGraphExecuteGroup& group = AddGroup("Split", c.m_submitCount, c.m_listCount);
+            EXPECT_EQ(Ranges(group), c.m_ranges);
+            EXPECT_EQ(group.GetContext(c.m_listCount - 1).GetCommandListIndex(), c.m_listCount - 1);
+            EXPECT_EQ(group.GetContext(0).GetCommandListCount(), c.m_listCount);
+        }
+
+        const FrameGraphExecuteGroup::InitMergedRequest::ScopeEntry entries[] = { { VQ::Name("A"), 5 }, { VQ::Name("B"), 0 }, { VQ::Name("C"), 7 } };
+        FrameGraphExecuteGroup::InitMergedRequest merged;
+        merged.m_commandList = &m_list;
+        merged.m_scopeEntries = entries;
+        merged.m_scopeCount = 3;
+        const FrameGraphExecuteGroup& group = Executer().AddMergedGroup(merged);
+        EXPECT_EQ(Ranges(group), (std::vector<Range>{ { 0, 5 }, { 0, 0 }, { 0, 7 } }));
+        EXPECT_EQ(group.GetContext(2).GetScopeId(), VQ::Name("C"));
+        EXPECT_EQ(group.GetContext(2).GetCommandList(), &m_list);
+        EXPECT_EQ(group.GetJobPolicy(), JobPolicy::Serial);
+        for (uint32_t index = 0; index < m_executer->GetGroupCount(); ++index)
+        {
+            RunGroup(index);
+        }
+    }
+
+    TEST_F(ExecuterTest, RecordingChecksReportAndCarryOn)
+    {
+        FrameGraphExecuteGroup& serial = AddGroup("Serial", 2, 2);
+        FrameGraphExecuteGroup& parallel = AddGroup("Parallel", 2, 2, JobPolicy::Parallel);
+        VqTest::RecordingTrace trace;
+        for (FrameGraphExecuteGroup* group : { &serial, &parallel })
+        {
+            group->BeginContext(0);
+            group->BeginContext(1);
+            group->EndContext(0);
+            group->EndContext(1);
+        }
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{
+            "Multiple FrameSchedulerExecuteContexts in this batch are being recorded simultaneously, but the job policy forbids it." });
+        trace.Clear();
+        serial.EndContext(1);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End." });
+        trace.Clear();
+        m_executer->BeginGroup(1);
+        m_executer->EndGroup(1);
+        EXPECT_TRUE(Submissions().empty()) << "the group before it is not submitted yet";
+        m_executer->EndGroup(0);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Context group cannot be reused.",
+                                       "Ending a context group before all child contexts have ended!" }))
+            << "three ends of two contexts do not make a complete group";
+        EXPECT_EQ(Submissions(), (std::vector<std::string>{ "Serial", "Parallel" }));
+
+        AddGroup("Unfinished", 1, 1);
+        trace.Clear();
+        m_executer->End();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Pending contexts in queue." });
+        EXPECT_EQ(m_executer->GetGroupCount(), 0u);
+        trace.Clear();
+        m_executer->Shutdown();
+        EXPECT_TRUE(trace.Asserts().empty()) << "the groups End destroyed are not pending any more";
+    }
+
+    class Producer final : public ScopeProducer
+    {
+    public:
+        using ScopeProducer::ScopeProducer;
+        void SetupFrameGraphDependencies(FrameGraphInterface) override {}
+    };
+
+    TEST(ScopeProducer, OwnsOneScopeAndInitialisesItAgainOnChange)
+    {
+        TestRhiEnvironment rhi(1);
+        Producer unnamed;
+        EXPECT_TRUE(unnamed.GetScopeId().IsEmpty());
+        EXPECT_EQ(unnamed.GetDeviceIndex(), -1);
+        EXPECT_FALSE(unnamed.GetScope()->IsInitialized());
+
+        Producer producer(VQ::Name("Pass"), 2);
+        Scope* scope = producer.GetScope();
+        EXPECT_TRUE(scope->IsInitialized());
+        EXPECT_EQ(scope->GetId(), VQ::Name("Pass"));
+        EXPECT_EQ(producer.GetDeviceIndex(), 2);
+        EXPECT_EQ(scope->GetDeviceIndex(), -1) << "the frame scheduler sets the scope's device";
+
+        producer.InitScope(VQ::Name("Async"), HardwareQueueClass::Compute, 1);
+        EXPECT_EQ(producer.GetScope(), scope) << "the same scope, initialised again";
+        EXPECT_EQ(scope->GetHardwareQueueClass(), HardwareQueueClass::Compute);
+        EXPECT_EQ(rhi.Log().Count("Scope.ShutdownInternal Pass"), 1);
+
+        VqTest::RecordingTrace trace;
+        scope->Activate(nullptr, 0, GraphGroupId(0u), Scope::ActivationFlags::None);
+        producer.SetScopeId(VQ::Name("Renamed"));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Scope is currently active." });
+        EXPECT_EQ(producer.GetDeviceIndex(), -1);
+        EXPECT_EQ(scope->GetHardwareQueueClass(), HardwareQueueClass::Graphics);
+        EXPECT_EQ(scope->GetId(), VQ::Name("Renamed"));
+        scope->Deactivate();
+
+        TestCommandList list;
+        list.SetSubmitRange({ 0, 2 });
+        for (int submit = 0; submit < 3; ++submit)
+        {
+            list.CountSubmit();
+        }
+        trace.Clear();
+        list.ValidateTotalSubmits(producer);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{
+            "Incorrect number of submit items detected in scope Renamed (2 expected, 3 submitted). Call "
+            "RHI::FrameGraphInterface::SetEstimatedItemCount to set the expected number of submits. The number of submits in "
+            "BuildCommandListInternal must not exceed this value." });
+        EXPECT_EQ(list.GetTotalSubmits(), 0u);
+    }
+} // namespace

@@ -1,0 +1,351 @@
+#include <Lumora/RHI/FrameGraph.h>
+#include <Lumora/RHI/FrameGraphInterface.h>
+
+#include "FrameGraphFixture.h"
+
+#include <Common/RecordingTrace.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::FrameGraphTest;
+    using VqTest::Rhi::ImageUse;
+    using VqTest::Rhi::ValidationScope;
+    using Usage = ScopeAttachmentUsage;
+    using Access = ScopeAttachmentAccess;
+    using Stage = ScopeAttachmentStage;
+
+    TEST_F(FrameGraphTest, UsesOfOneAttachmentChainTheScopesOfEachDevice)
+    {
+        for (const char* id : { "A", "B", "C" })
+        {
+            AddScope(id);
+        }
+        AddScope("OnDevice1", 1);
+        AddScope("Later");
+        m_graph.Begin();
+        ImportImage("Image");
+        Read("A", "Image");
+        Read("OnDevice1", "Image");
+        Record("B", [](FrameGraphInterface graph)
+            {
+                graph.UseShaderAttachment(ImageUse("Image"), Access::Read, Stage::FragmentShader);
+                graph.UseShaderAttachment(ImageUse("Image"), Access::Read, Stage::ComputeShader);
+                graph.ExecuteAfter(VQ::Name("A"));
+                graph.ExecuteAfter(VQ::Name("Later"));
+            });
+        Read("C", "Image");
+        Record("Later", [](FrameGraphInterface) {});
+
+        EXPECT_EQ(Edges(), (std::vector<std::string>{ "A->B", "B->C" })) << "no self edge, no second A->B, nothing across devices";
+        EXPECT_EQ(m_graph.GetGraphNodes()[m_scopes["B"]->GetGraphNodeIndex()].m_unsortedProducerCount, 1u);
+        EXPECT_EQ(m_graph.GetProducers(*m_scopes["C"]), VQStd::vector<Scope*>{ m_scopes["B"].get() });
+        EXPECT_EQ(m_scopes["B"]->GetImageAttachments().size(), 2u);
+        EXPECT_TRUE(m_scopes["B"]->GetTransientAttachments().empty());
+
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        EXPECT_EQ(Order(), (std::vector<std::string>{ "A", "OnDevice1", "Later", "B", "C" }));
+        EXPECT_EQ(m_graph.GetRootScope(), m_scopes["A"].get());
+        EXPECT_TRUE(m_scopes["C"]->IsActive());
+        EXPECT_EQ(m_scopes["C"]->GetIndex(), 4u);
+        EXPECT_EQ(m_scopes["C"]->GetFrameGraph(), &m_graph);
+
+        m_graph.Clear();
+        EXPECT_FALSE(m_scopes["C"]->IsActive());
+        EXPECT_TRUE(m_scopes["B"]->GetAttachments().empty());
+        EXPECT_TRUE(m_graph.GetScopes().empty());
+        EXPECT_EQ(m_graph.FindScope(VQ::Name("A")), nullptr);
+    }
+
+    TEST_F(FrameGraphTest, UsesOfMissingOrOtherKindsOfAttachmentsAreRefused)
+    {
+        AddScope("A");
+        m_graph.Begin();
+        ImportImage("Image");
+        ImportImage("Other");
+        Record("A", [](FrameGraphInterface graph)
+            {
+                VqTest::RecordingTrace trace;
+                BufferScopeAttachmentDescriptor buffer;
+                buffer.m_attachmentId = VQ::Name("Image");
+                EXPECT_EQ(graph.UseShaderAttachment(buffer, Access::Read, Stage::ComputeShader), ResultCode::InvalidArgument);
+                const ImageScopeAttachmentDescriptor three[] = { ImageUse("Image"), ImageUse("Missing"), ImageUse("Other") };
+                EXPECT_EQ(graph.UseColorAttachments(three), ResultCode::InvalidArgument);
+                EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "FrameGraph: No compatible buffer attachment found for id: 'Image'",
+                                              "FrameGraph: No compatible image attachment found for id: 'Missing'",
+                                              "FrameGraph: Error loading image scope attachment array. Attachment that errored is 'Missing'" }));
+            });
+        ASSERT_EQ(m_scopes["A"]->GetAttachments().size(), 1u) << "the first is recorded, the third never looked at";
+        EXPECT_EQ(m_scopes["A"]->GetAttachments().front()->GetUsage(), Usage::RenderTarget);
+        EXPECT_FALSE(m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("Other"))->HasScopeAttachments());
+        EXPECT_EQ(m_graph.End(), ResultCode::Success);
+    }
+
+    TEST_F(FrameGraphTest, OverlappingUsesInOneScopeAreCheckedWithValidationOn)
+    {
+        const std::string write = "When adding two overlapping attachments in a scope, neither should have write access,            but a "
+                                  "write access was detected when adding overlapping attachment Image.";
+        struct Use
+        {
+            Usage m_usage;
+            Access m_access;
+        };
+        struct Case
+        {
+            const char* m_what;
+            Use m_first;
+            Use m_second;
+            std::vector<std::string> m_asserts;
+        };
+        const Case cases[] = {
+            { "two shader reads", { Usage::Shader, Access::Read }, { Usage::Shader, Access::Read }, {} },
+            { "shader read, then render target", { Usage::Shader, Access::Read }, { Usage::RenderTarget, Access::Write },
+                { write, "ScopeAttachmentUsage::RenderTarget usage mixed with ScopeAttachmentUsage::ShaderRead for resource Image" } },
+            { "render target, then shader read", { Usage::RenderTarget, Access::Write }, { Usage::Shader, Access::Read }, { write } },
+            { "two depth reads", { Usage::DepthStencil, Access::Read }, { Usage::DepthStencil, Access::Read },
+                { "Multiple usages of same type DepthStencil getting added for resource Image" } },
+            { "input assembly after copy", { Usage::Copy, Access::Read }, { Usage::InputAssembly, Access::Read },
+                { "ScopeAttachmentUsage::InputAssembly usage mixed with ScopeAttachmentUsage::CopySource for resource Image" } },
+        };
+        ValidationScope validation;
+        for (const Case& c : cases)
+        {
+            AddScope("A");
+            m_graph.Begin();
+            ImportImage("Image");
+            VqTest::RecordingTrace trace;
+            Record("A", [&](FrameGraphInterface graph)
+                {
+                    graph.UseAttachment(ImageUse("Image"), c.m_first.m_access, c.m_first.m_usage, Stage::FragmentShader);
+                    graph.UseAttachment(ImageUse("Image"), c.m_second.m_access, c.m_second.m_usage, Stage::FragmentShader);
+                });
+            EXPECT_EQ(trace.Asserts(), c.m_asserts) << c.m_what;
+            EXPECT_EQ(m_graph.End(), ResultCode::Success);
+            m_graph.Clear();
+        }
+    }
+
+    TEST_F(FrameGraphTest, SharedQueryPoolsPrefixesAndFencesOfTheCurrentScope)
+    {
+        Ptr<QueryPool> pool = new QueryPool();
+        QueryPoolDescriptor descriptor;
+        descriptor.m_count = 4;
+        descriptor.m_deviceMask = 1;
+        ASSERT_EQ(pool->Init(descriptor), ResultCode::Success);
+        Ptr<Fence> fence = new Fence();
+        ASSERT_EQ(fence->Init(1, FenceState::Reset), ResultCode::Success);
+        for (const char* id : { "Shadow.A", "Shadow.B", "Local1", "Local2", "Lit" })
+        {
+            AddScope(id);
+        }
+        m_graph.Begin();
+        for (const char* id : { "Shadow.A", "Shadow.B" })
+        {
+            Record(id, [&](FrameGraphInterface graph)
+                { graph.UseQueryPool(pool, Interval(0, 1), QueryPoolScopeAttachmentType::Global, Access::Write); });
+        }
+        for (const char* id : { "Local1", "Local2" })
+        {
+            Record(id, [&](FrameGraphInterface graph)
+                { graph.UseQueryPool(pool, Interval(2, 3), QueryPoolScopeAttachmentType::Local, Access::Write); });
+        }
+        Record("Lit", [&](FrameGraphInterface graph)
+            {
+                EXPECT_EQ(graph.ExecuteAfterScopesWithIdPrefix(VQ::Name("")), 0u);
+                EXPECT_EQ(graph.ExecuteAfterScopesWithIdPrefix(VQ::Name("Shadow.")), 2u);
+                EXPECT_EQ(graph.ExecuteBeforeScopesWithIdPrefix(VQ::Name("Lit")), 1u) << "counted, though no self edge is made";
+                graph.SignalFence(*fence);
+                graph.WaitFence(*fence);
+                graph.SetEstimatedItemCount(12);
+                graph.SetHardwareQueueClass(HardwareQueueClass::Compute);
+            });
+        EXPECT_EQ(Edges().front(), "Shadow.A->Shadow.B");
+        EXPECT_EQ(Edges().size(), 3u) << "no edge between local uses; two from the prefix";
+        Scope& lit = *m_scopes["Lit"];
+        EXPECT_EQ(lit.GetFencesToSignal().size(), 1u);
+        EXPECT_EQ(lit.GetFencesToWaitFor().size(), 1u);
+        EXPECT_EQ(lit.GetEstimatedItemCount(), 12u);
+        EXPECT_EQ(lit.GetHardwareQueueClass(), HardwareQueueClass::Compute);
+
+        VqTest::RecordingTrace trace;
+        m_graph.SetGroupId(VQ::Name("Group"));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Current scope is null while setting the group id" });
+        EXPECT_EQ(m_graph.End(), ResultCode::Success);
+        m_graph.Clear();
+        EXPECT_EQ(fence->GetUseCount(), 1);
+        pool->Shutdown();
+    }
+
+    TEST_F(FrameGraphTest, TheSortFollowsReadinessAndGathersGroups)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::vector<const char*> m_scopes;
+            std::vector<std::pair<const char*, const char*>> m_edges;
+            std::map<std::string, std::string> m_groups;
+            std::vector<std::string> m_order;
+        };
+        const Case cases[] = {
+            { "no scopes", {}, {}, {}, {} },
+            { "independent scopes keep their push order", { "A", "B" }, {}, {}, { "A", "B" } },
+            { "depth first after the roots", { "R", "A", "B", "C" }, { { "R", "A" }, { "R", "B" }, { "A", "C" } }, {}, { "R", "A", "B", "C" } },
+            { "a group gathers, in pop order, at its first member", { "R", "G1", "U", "X", "G2" }, { { "R", "G1" }, { "R", "U" }, { "U", "X" }, { "X", "G2" } },
+                { { "G1", "G" }, { "G2", "G" } }, { "R", "G2", "G1", "U", "X" } },
+        };
+        for (const Case& c : cases)
+        {
+            m_scopes.clear();
+            for (const char* id : c.m_scopes)
+            {
+                AddScope(id);
+            }
+            m_graph.Begin();
+            for (const char* id : c.m_scopes)
+            {
+                Record(id, [&](FrameGraphInterface graph)
+                    {
+                        for (const auto& [producer, consumer] : c.m_edges)
+                        {
+                            if (std::string(consumer) == id)
+                            {
+                                graph.ExecuteAfter(VQ::Name(producer));
+                            }
+                        }
+                        if (const auto group = c.m_groups.find(id); group != c.m_groups.end())
+                        {
+                            graph.SetGroupId(VQ::Name(group->second));
+                        }
+                    });
+            }
+            ASSERT_EQ(m_graph.End(), ResultCode::Success) << c.m_what;
+            EXPECT_EQ(Order(), c.m_order) << c.m_what;
+            for (const auto& [id, group] : c.m_groups)
+            {
+                EXPECT_EQ(m_scopes[id]->GetActivationFlags(), Scope::ActivationFlags::Grouped) << id;
+                EXPECT_EQ(m_scopes[id]->GetFrameGraphGroupId(), m_scopes["G1"]->GetFrameGraphGroupId()) << id;
+            }
+            for (const std::string& id : c.m_order)
+            {
+                EXPECT_EQ(m_graph.GetGraphNodes()[m_scopes[id]->GetGraphNodeIndex()].m_unsortedProducerCount, 0u);
+            }
+            m_graph.Clear();
+        }
+    }
+
+    TEST_F(FrameGraphTest, ACycleFailsTheEndAndClearsTheGraph)
+    {
+        for (const char* id : { "R", "A", "B" })
+        {
+            AddScope(id);
+        }
+        ValidationScope validation;
+        m_graph.Begin();
+        Record("R", [](FrameGraphInterface) {});
+        Record("A", [](FrameGraphInterface) {});
+        Record("B", [](FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("A"));
+                graph.ExecuteBefore(VQ::Name("A"));
+            });
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_graph.End(), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "FrameGraph: Error, a cycle exists in the graph. Failed to topologically sort. "
+                                                            "Remaining Edges:\n\t[Producer: A], [Consumer: B]\n\t[Producer: B], [Consumer: A]\n" });
+        EXPECT_TRUE(m_graph.GetScopes().empty());
+        EXPECT_FALSE(m_scopes["R"]->IsActive()) << "the root was activated, then deactivated by the clear";
+        EXPECT_FALSE(m_graph.IsBuilding());
+    }
+
+    TEST_F(FrameGraphTest, EndChecksTheBuildCycle)
+    {
+        AddScope("A");
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_graph.End(), ResultCode::InvalidOperation);
+        m_graph.Begin();
+        m_graph.BeginScope(*m_scopes["A"]);
+        EXPECT_EQ(m_graph.End(), ResultCode::InvalidOperation);
+        EXPECT_TRUE(m_graph.IsBuilding()) << "a failed validation leaves the cycle open";
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "FrameGraph: FrameGraph::End called, but Begin was never called",
+                                      "FrameGraph: We are still building a scope A!" }));
+        m_graph.EndScope();
+        m_graph.Begin();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "FrameGraph::Begin called, but End was never called on the previous build cycle!" });
+        EXPECT_EQ(m_graph.GetFrameCount(), 2u);
+
+        // Unused attachments are reported once per process at most: never again after a frame that had one.
+        ImportImage("Unused");
+        EXPECT_EQ(m_graph.End(), ResultCode::Success);
+        m_graph.Begin();
+        ImportImage("UnusedAgain");
+        trace.Clear();
+        EXPECT_EQ(m_graph.End(), ResultCode::Success);
+        EXPECT_TRUE(trace.Warnings().empty());
+    }
+
+    TEST_F(FrameGraphTest, ResolvesAndSwapChainPresentation)
+    {
+        Ptr<SwapChain> swapChain = new SwapChain();
+        SwapChainDescriptor descriptor;
+        descriptor.m_dimensions.m_imageCount = 2;
+        descriptor.m_dimensions.m_imageWidth = 4;
+        descriptor.m_dimensions.m_imageHeight = 4;
+        descriptor.m_dimensions.m_imageFormat = Format::R8G8B8A8_UNORM;
+        ASSERT_EQ(swapChain->Init(1, descriptor), ResultCode::Success);
+        AddScope("Draw", 1);
+        AddScope("Post", 1);
+        AddScope("Other", 0);
+        ValidationScope validation;
+        m_graph.Begin();
+        ImportImage("Msaa");
+        ASSERT_EQ(m_graph.GetAttachmentDatabase().ImportSwapChain(VQ::Name("Window"), swapChain), ResultCode::Success);
+        Record("Draw", [](FrameGraphInterface graph)
+            {
+                const ImageScopeAttachmentDescriptor targets[] = { ImageUse("Msaa") };
+                graph.UseColorAttachments(targets);
+                ResolveScopeAttachmentDescriptor resolve;
+                resolve.m_attachmentId = VQ::Name("Window");
+                resolve.m_resolveAttachmentId = VQ::Name("Msaa");
+                EXPECT_EQ(graph.UseResolveAttachment(resolve), ResultCode::Success);
+            });
+        Record("Post", [](FrameGraphInterface graph)
+            {
+                VqTest::RecordingTrace trace;
+                ResolveScopeAttachmentDescriptor resolve;
+                resolve.m_attachmentId = VQ::Name("Window");
+                resolve.m_resolveAttachmentId = VQ::Name("Msaa");
+                graph.UseResolveAttachment(resolve);
+                EXPECT_EQ(trace.Asserts(),
+                    std::vector<std::string>{ "Could not find resolve attachment id 'Msaa' when adding a ResolveScopeAttachment 'Window'" });
+            });
+        Read("Other", "Msaa");
+        Scope& draw = *m_scopes["Draw"];
+        ASSERT_EQ(draw.GetResolveAttachments().size(), 1u);
+        EXPECT_EQ(draw.GetImageAttachments().size(), 2u);
+        EXPECT_TRUE(draw.GetImageAttachments().front()->IsBeingResolved());
+        EXPECT_TRUE(draw.GetResolveAttachments().front()->IsSwapChainAttachment());
+        EXPECT_EQ(Edges(), std::vector<std::string>{ "Draw->Post" });
+
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        EXPECT_EQ(m_scopes["Post"]->GetSwapChainsToPresent(), VQStd::vector<DeviceSwapChain*>{ swapChain->GetDeviceSwapChain().get() });
+        EXPECT_TRUE(draw.GetSwapChainsToPresent().empty());
+        m_graph.Clear();
+
+        // Used only on another device than its own: nobody presents it.
+        m_graph.Begin();
+        ASSERT_EQ(m_graph.GetAttachmentDatabase().ImportSwapChain(VQ::Name("Window"), swapChain), ResultCode::Success);
+        Read("Other", "Window");
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        EXPECT_TRUE(m_scopes["Other"]->GetSwapChainsToPresent().empty());
+        m_graph.Clear();
+        swapChain->Shutdown();
+    }
+} // namespace

@@ -1,0 +1,381 @@
+#include <Lumora/RHI/FrameScheduler.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <RHI/TestFrameGraph.h>
+#include <RHI/TestShaderResourceGroup.h>
+
+#include <Lumora/RHI/ShaderResourceGroupPool.h>
+
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Jobs/JobManager.h>
+#include <VqCore/Statistics/StatisticalProfilerProxy.h>
+#include <VqCore/Task/TaskExecutor.h>
+#include <VqCore/Task/TaskGraphActiveInterface.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::ValidationScope;
+
+    //! Reads the image every frame and records what the scheduler asked of it.
+    class Reader final : public ScopeProducer
+    {
+    public:
+        Reader(const char* id, int deviceIndex, std::vector<std::string>& calls)
+            : ScopeProducer(VQ::Name(id), deviceIndex)
+            , m_calls(calls)
+        {
+        }
+
+        void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override
+        {
+            ImageScopeAttachmentDescriptor use;
+            use.m_attachmentId = VQ::Name("Image");
+            frameGraph.UseShaderAttachment(use, ScopeAttachmentAccess::Read, ScopeAttachmentStage::FragmentShader);
+            m_calls.push_back("Setup " + Id());
+        }
+        void CompileResources(const FrameGraphCompileContext& context) override
+        {
+            m_calls.push_back("Compile " + Id() + (context.GetImageView(VQ::Name("Image")) != nullptr ? " with view" : " without view"));
+        }
+        void BuildCommandList(const FrameGraphExecuteContext& context) override
+        {
+            m_calls.push_back("Build " + Id() + " on device " + std::to_string(context.GetDeviceIndex()));
+        }
+
+    private:
+        std::string Id() const { return std::string(GetScopeId().GetStringView()); }
+        std::vector<std::string>& m_calls;
+    };
+
+    class FrameSchedulerTest : public ::testing::Test
+    {
+    protected:
+        FrameSchedulerTest() { EXPECT_EQ(m_scheduler.Init(0b11, {}), ResultCode::Success); }
+        ~FrameSchedulerTest() override { m_scheduler.Shutdown(); }
+
+        std::vector<std::string> DeviceFrameCalls()
+        {
+            std::vector<std::string> calls;
+            for (const std::string& call : m_rhi.Log().Calls())
+            {
+                if (call.find("FrameInternal") != std::string::npos)
+                {
+                    calls.push_back(call);
+                }
+            }
+            return calls;
+        }
+
+        TestRhiEnvironment m_rhi{ 2 };
+        FrameScheduler m_scheduler;
+    };
+
+    TEST_F(FrameSchedulerTest, AFrameRunsEveryProducerInOrderOnItsDevice)
+    {
+        std::vector<std::string> calls;
+        Reader first("First", -1, calls);
+        Reader second("Second", 1, calls);
+        Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+        image->InitOnDevices(0b11, ImageDescriptor());
+
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+        ASSERT_EQ(m_scheduler.ImportScopeProducer(first), ResultCode::Success);
+        ASSERT_EQ(m_scheduler.ImportScopeProducer(second), ResultCode::Success);
+        EXPECT_EQ(m_scheduler.FindScopeProducer(VQ::Name("Second")), &second);
+        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+
+        std::vector<std::string> order;
+        for (const Scope* scope : m_scheduler.GetFrameGraph()->GetScopes())
+        {
+            order.emplace_back(scope->GetId().GetStringView());
+        }
+        // Both roots are ready first; the one readied last is followed first.
+        EXPECT_EQ(order, (std::vector<std::string>{ "Root0", "Root1", "Second", "First" }));
+        EXPECT_EQ(first.GetScope()->GetDeviceIndex(), 0) << "no device chosen: device 0";
+        m_scheduler.Execute(JobPolicy::Serial);
+        EXPECT_EQ(calls, (std::vector<std::string>{ "Setup First", "Setup Second", "Compile Second with view", "Compile First with view",
+                             "Build Second on device 1", "Build First on device 0" }));
+        EXPECT_EQ(m_scheduler.GetFrameGraph()->GetProducers(*first.GetScope()),
+            VQStd::vector<Scope*>{ m_scheduler.GetFrameGraph()->FindScope(VQ::Name("Root0")) });
+        ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(DeviceFrameCalls(), (std::vector<std::string>{ "Device0.BeginFrameInternal", "Device1.BeginFrameInternal",
+                                          "Device0.EndFrameInternal", "Device1.EndFrameInternal" }));
+        EXPECT_EQ(m_scheduler.FindScopeProducer(VQ::Name("First")), nullptr) << "the frame's producers are forgotten";
+        EXPECT_FALSE(first.GetScope()->IsActive());
+        EXPECT_EQ(image->GetFrameAttachment(), nullptr);
+    }
+
+    TEST_F(FrameSchedulerTest, CallsOutOfOrderAreRefusedWithValidationOn)
+    {
+        ValidationScope validation;
+        std::vector<std::string> calls;
+        Reader producer("Pass", 0, calls);
+        Reader root("Root0", 0, calls);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::InvalidOperation);
+        EXPECT_EQ(m_scheduler.ImportScopeProducer(producer), ResultCode::InvalidOperation);
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        EXPECT_EQ(m_scheduler.BeginFrame(), ResultCode::InvalidOperation);
+        EXPECT_EQ(m_scheduler.ImportScopeProducer(root), ResultCode::InvalidArgument) << "the root producer of device 0 has that id";
+        EXPECT_EQ(trace.Errors(),
+            (std::vector<std::string>{ "FrameScheduler: EndFrame called without matching BeginFrame.",
+                "FrameScheduler: This operation is not allowed because the frame scheduler is not currently processing the frame.",
+                "FrameScheduler: BeginFrame called while already processing a frame (EndFrame was not called).",
+                "FrameScheduler: Scope Root0 already exists. You must specify a unique name." }));
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+    }
+
+    TEST_F(FrameSchedulerTest, FailuresOfDevicesAndOfTheCompileLeaveTheFrameToEndFrame)
+    {
+        m_rhi.Log().FailOn("Device0.BeginFrameInternal", ResultCode::Fail);
+        EXPECT_EQ(m_scheduler.BeginFrame(), ResultCode::Fail);
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(DeviceFrameCalls(), (std::vector<std::string>{ "Device0.BeginFrameInternal", "Device1.BeginFrameInternal",
+                                          "Device0.EndFrameInternal", "Device1.EndFrameInternal" }))
+            << "every device begins and ends although one failed";
+        m_rhi.Log().StopFailing("Device0.BeginFrameInternal");
+
+        m_rhi.Log().FailOn("Compiler.CompileInternal 2", ResultCode::Fail);
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        const FrameScheduler::CompileOutcome outcome = m_scheduler.Compile(FrameSchedulerCompileRequest());
+        ASSERT_FALSE(outcome.IsSuccess());
+        EXPECT_EQ(outcome.GetError(), "Compile failed");
+        EXPECT_EQ(m_rhi.Log().Count("Scope.CompileInternal Root0"), 1) << "the scopes were compiled before the back end failed";
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_TRUE(m_scheduler.GetFrameGraph()->GetScopes().empty());
+    }
+
+    TEST(FrameScheduler, InitCreatesRootsPerDeviceAndAPoolOnlyWhereNeeded)
+    {
+        TestRhiEnvironment rhi(2);
+        FrameScheduler scheduler;
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(scheduler.Init(0, {}), ResultCode::Success);
+            EXPECT_FALSE(scheduler.IsInitialized());
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RPI::MultiDeviceObject::IterateDevices: Device mask is not initialized with a valid value." });
+        }
+        {
+            // Never initialised: a frame is refused and nothing is reached through missing parts, validation or not.
+            FrameScheduler never;
+            EXPECT_EQ(never.BeginFrame(), ResultCode::InvalidOperation);
+            EXPECT_FALSE(never.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            never.Execute(JobPolicy::Serial);
+            EXPECT_EQ(never.EndFrame(), ResultCode::Success);
+        }
+        const ScopeId root3 = scheduler.GetRootScopeId(3);
+        EXPECT_EQ(root3.GetStringView(), "Root3");
+        EXPECT_EQ(scheduler.GetRootScopeId(3), root3);
+
+        FrameSchedulerDescriptor descriptor;
+        descriptor.m_transientAttachmentPoolDescriptors[0] = TransientAttachmentPoolDescriptor();
+        ASSERT_EQ(scheduler.Init(0b11, descriptor), ResultCode::Success);
+        EXPECT_EQ(scheduler.GetTransientAttachmentPoolDescriptor(), nullptr) << "a fixed heap without budgets needs no pool";
+        descriptor.m_transientAttachmentPoolDescriptors[1].m_imageBudgetInBytes = 1024;
+        ASSERT_EQ(scheduler.Init(0b11, descriptor), ResultCode::Success);
+        ASSERT_NE(scheduler.GetTransientAttachmentPoolDescriptor(), nullptr);
+        EXPECT_TRUE(scheduler.GetTransientAttachmentStatistics().empty()) << "statistics were not asked for";
+
+        rhi.Log().FailOn("Executer.InitInternal", ResultCode::OutOfMemory);
+        EXPECT_EQ(scheduler.Init(0b11, descriptor), ResultCode::OutOfMemory);
+        EXPECT_FALSE(scheduler.IsInitialized());
+        EXPECT_EQ(scheduler.GetTransientAttachmentPoolDescriptor(), nullptr) << "a failed init shuts the scheduler down";
+        scheduler.Shutdown();
+    }
+
+    //! How many recordings ran at the same time, at most.
+    struct Overlap
+    {
+        std::atomic<int> m_active{ 0 };
+        std::atomic<int> m_most{ 0 };
+    };
+
+    //! Records its slices; each recording waits a little for another to run beside it.
+    class CountingProducer final : public ScopeProducer
+    {
+    public:
+        CountingProducer(const char* id, Overlap& overlap)
+            : ScopeProducer(VQ::Name(id), 0)
+            , m_overlap(overlap)
+        {
+        }
+        void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override { frameGraph.SetEstimatedItemCount(6); }
+        void BuildCommandList(const FrameGraphExecuteContext& context) override
+        {
+            const int active = ++m_overlap.m_active;
+            for (int most = m_overlap.m_most; active > most && !m_overlap.m_most.compare_exchange_weak(most, active);)
+            {
+            }
+            for (int wait = 0; wait < 200 && m_overlap.m_most < 2; ++wait)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_ranges.insert(context.GetSubmitRange().m_startIndex);
+            }
+            --m_overlap.m_active;
+        }
+
+        Overlap& m_overlap;
+        std::mutex m_mutex;
+        std::set<uint32_t> m_ranges;
+    };
+
+    TEST_F(FrameSchedulerTest, ParallelExecutionRecordsEveryContextAndSubmitsInGroupOrder)
+    {
+        VQ::JobManagerDesc description;
+        description.m_jobManagerName = "Frame jobs";
+        description.m_workerThreads.resize(3);
+        VQ::JobManager manager(description);
+        VQ::JobContext context(manager);
+        VQ::JobContext::SetGlobalContext(&context);
+
+        auto& testExecuter = static_cast<VqTest::Rhi::TestFrameGraphExecuter&>(*m_scheduler.GetFrameGraphExecuter());
+        testExecuter.SetJobPolicy(JobPolicy::Parallel);
+        testExecuter.m_commandListsPerScope = 3;
+        testExecuter.m_groupJobPolicy = JobPolicy::Parallel;
+
+        Overlap overlap;
+        CountingProducer first("First", overlap);
+        CountingProducer second("Second", overlap);
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        m_scheduler.ImportScopeProducer(first);
+        m_scheduler.ImportScopeProducer(second);
+        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+        m_rhi.Log().Clear();
+        m_scheduler.Execute(JobPolicy::Parallel);
+        EXPECT_GE(overlap.m_most.load(), 2) << "contexts were recorded at the same time";
+        EXPECT_EQ(first.m_ranges, (std::set<uint32_t>{ 0, 2, 4 })) << "each of the three lists records its third of the items";
+        EXPECT_EQ(second.m_ranges, (std::set<uint32_t>{ 0, 2, 4 }));
+        std::vector<std::string> submitted;
+        for (const std::string& call : m_rhi.Log().Calls())
+        {
+            if (call.rfind("Executer.SubmitGroupInternal", 0) == 0)
+            {
+                submitted.push_back(call);
+            }
+        }
+        ASSERT_EQ(submitted.size(), 4u);
+        std::vector<std::string> expected;
+        for (const Scope* scope : m_scheduler.GetFrameGraph()->GetScopes())
+        {
+            expected.push_back("Executer.SubmitGroupInternal " + std::string(scope->GetId().GetStringView()));
+        }
+        EXPECT_EQ(submitted, expected);
+        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        VQ::JobContext::SetGlobalContext(nullptr);
+    }
+
+    TEST(FrameScheduler, TheFrameTimeIsTheTimeBetweenTheLastTwoFrameEnds)
+    {
+        TestRhiEnvironment rhi(1);
+        FrameScheduler scheduler;
+        ASSERT_EQ(scheduler.Init(1, {}), ResultCode::Success);
+        EXPECT_EQ(scheduler.GetCpuFrameTime(), 0.0) << "no statistical profiler";
+        scheduler.Shutdown();
+
+        VQ::Statistics::StatisticalProfilerProxy proxy;
+        ASSERT_EQ(scheduler.Init(1, {}), ResultCode::Success);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            scheduler.Execute(JobPolicy::Serial);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
+        }
+        EXPECT_GE(scheduler.GetCpuFrameTime(), 15.0);
+        EXPECT_LT(scheduler.GetCpuFrameTime(), 1000.0);
+        scheduler.Shutdown();
+    }
+
+    TEST_F(FrameSchedulerTest, QueuedShaderResourceGroupsCompileOnceInSlicesOrAtOnce)
+    {
+        Ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+        layout->SetBindingSlot(1);
+        layout->AddShaderInput(
+            ShaderInputImageDescriptor(VQ::Name("Albedo"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
+        ASSERT_TRUE(layout->Finalize());
+        ShaderResourceGroupPoolDescriptor descriptor;
+        descriptor.m_layout = layout;
+        descriptor.m_deviceMask = 0b1;
+        Ptr<ShaderResourceGroupPool> pool = new ShaderResourceGroupPool();
+        ASSERT_EQ(pool->Init(descriptor), ResultCode::Success);
+        Ptr<DeviceShaderResourceGroupPool> devicePool = pool->GetDeviceObject<DeviceShaderResourceGroupPool>(0);
+
+        VQ::JobManagerDesc jobs;
+        jobs.m_workerThreads.resize(2);
+        VQ::JobManager manager(jobs);
+        VQ::JobContext context(manager);
+        VQ::TaskExecutor executor(2);
+        struct TaskGraphSwitch final : VQ::TaskGraphActiveInterface
+        {
+            bool IsTaskGraphActive() const override { return true; }
+        } taskGraphSwitch;
+        std::vector<Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup>> groups;
+        std::vector<Ptr<DeviceResourceView>> views;
+        enum class Form
+        {
+            Serial,
+            Jobs,
+            Tasks
+        };
+        for (Form form : { Form::Serial, Form::Jobs, Form::Tasks })
+        {
+            const JobPolicy policy = form == Form::Serial ? JobPolicy::Serial : JobPolicy::Parallel;
+            VQ::JobContext::SetGlobalContext(form == Form::Jobs ? &context : nullptr);
+            if (form == Form::Tasks)
+            {
+                VQ::TaskExecutor::SetInstance(&executor);
+                VQ::Interface<VQ::TaskGraphActiveInterface>::Register(&taskGraphSwitch);
+                ASSERT_EQ(m_scheduler.Init(0b11, {}), ResultCode::Success) << "the task graph switch is looked up by Init";
+            }
+            for (int index = 0; index < 10; ++index)
+            {
+                Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> group = new VqTest::Rhi::TestDeviceShaderResourceGroup(0);
+                ASSERT_EQ(devicePool->InitGroup(*group), ResultCode::Success);
+                Ptr<VqTest::Rhi::TestDeviceImage> image = new VqTest::Rhi::TestDeviceImage;
+                image->Init(m_rhi.Device(0));
+                views.push_back(image->GetResourceView(ImageViewDescriptor()));
+                DeviceShaderResourceGroupData data(layout.get());
+                data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), static_cast<const DeviceImageView*>(views.back().get()));
+                devicePool->QueueForCompile(*group, data);
+                groups.push_back(group);
+            }
+            m_rhi.Log().Clear();
+            FrameSchedulerCompileRequest request;
+            request.m_jobPolicy = policy;
+            request.m_shaderResourceGroupCompilesPerJob = 4;
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(request).IsSuccess());
+            m_scheduler.Execute(policy);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(m_rhi.Log().Count("SrgPool0.CompileGroupInternal 4"), 10) << "each queued group once";
+        }
+        VQ::Interface<VQ::TaskGraphActiveInterface>::Unregister(&taskGraphSwitch);
+        VQ::TaskExecutor::SetInstance(nullptr);
+        VQ::JobContext::SetGlobalContext(nullptr);
+        groups.clear();
+        pool->Shutdown();
+    }
+} // namespace

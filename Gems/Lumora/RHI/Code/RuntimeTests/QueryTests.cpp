@@ -1,0 +1,373 @@
+#include <Lumora/RHI/QueryPool.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestQuery.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestCommandList;
+    using VqTest::Rhi::TestDeviceQueryPool;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::ValidationScope;
+    using Allocation = QueryPoolSubAllocator::Allocation;
+    using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+
+    Runs AsRuns(const VQStd::vector<Allocation>& allocations)
+    {
+        Runs runs;
+        for (const Allocation& allocation : allocations)
+        {
+            runs.emplace_back(allocation.m_offset, allocation.m_count);
+        }
+        return runs;
+    }
+
+    std::vector<std::string> CallsWith(TestRhiEnvironment& rhi, const std::string& text)
+    {
+        std::vector<std::string> calls;
+        for (const std::string& call : rhi.Log().Calls())
+        {
+            if (call.find(text) != std::string::npos)
+            {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+
+    QueryPoolDescriptor Descriptor(uint32_t count, QueryType type, MultiDevice::DeviceMask mask = 1, uint64_t statistics = 0)
+    {
+        QueryPoolDescriptor descriptor;
+        descriptor.m_count = count;
+        descriptor.m_type = type;
+        descriptor.m_deviceMask = mask;
+        descriptor.m_pipelineStatisticsMask = PipelineStatisticsFlags(statistics);
+        return descriptor;
+    }
+
+    //! A device pool of the test back end with its queries, shut down before the environment goes.
+    struct DevicePoolFixture
+    {
+        DevicePoolFixture(TestRhiEnvironment& rhi, const QueryPoolDescriptor& descriptor, uint32_t queryCount)
+        {
+            pool = Factory::Get().CreateQueryPool();
+            EXPECT_EQ(pool->Init(rhi.Device(0), descriptor), ResultCode::Success);
+            for (uint32_t index = 0; index < queryCount; ++index)
+            {
+                queries.push_back(Factory::Get().CreateQuery());
+            }
+        }
+        ~DevicePoolFixture() { pool->Shutdown(); }
+
+        std::vector<DeviceQuery*> Raw(const std::vector<int>& order) const
+        {
+            std::vector<DeviceQuery*> raw;
+            for (int index : order)
+            {
+                raw.push_back(queries[index].get());
+            }
+            return raw;
+        }
+
+        Ptr<DeviceQueryPool> pool;
+        std::vector<Ptr<DeviceQuery>> queries;
+    };
+
+    TEST(QueryPoolSubAllocator, AllocatesTheSmallestFittingRunOrTheLargestRunsFirst)
+    {
+        QueryPoolSubAllocator allocator;
+        allocator.Init(16);
+        // Leave the free runs (0, 2) and (10, 4): take everything, give back 0-1 and 10-13.
+        allocator.Allocate(16);
+        for (uint32_t slot : { 0u, 1u, 10u, 11u, 12u, 13u })
+        {
+            allocator.DeAllocate(slot);
+        }
+        EXPECT_EQ(AsRuns(allocator.GetFreeSpaces()), (Runs{ { 0, 2 }, { 10, 4 } }));
+        EXPECT_TRUE(allocator.Allocate(7).empty()) << "only 6 are free";
+        EXPECT_EQ(AsRuns(allocator.Allocate(5)), (Runs{ { 10, 4 }, { 0, 1 } }));
+        EXPECT_EQ(AsRuns(allocator.GetFreeSpaces()), (Runs{ { 1, 1 } }));
+        EXPECT_EQ(allocator.GetTotalFreeSpace(), 1u);
+        EXPECT_EQ(AsRuns(allocator.Allocate(1)), (Runs{ { 1, 1 } }));
+        EXPECT_EQ(allocator.GetTotalFreeSpace(), 0u);
+    }
+
+    TEST(QueryPoolSubAllocator, FreedSlotsSplitAllocationsAndMergeWithTheirNeighbours)
+    {
+        QueryPoolSubAllocator allocator;
+        allocator.Init(3);
+        allocator.Allocate(3);
+        allocator.DeAllocate(1);
+        EXPECT_EQ(AsRuns(allocator.GetAllocations()), (Runs{ { 0, 1 }, { 2, 1 } }));
+        EXPECT_EQ(AsRuns(allocator.GetFreeSpaces()), (Runs{ { 1, 1 } }));
+        allocator.DeAllocate(0);
+        EXPECT_EQ(AsRuns(allocator.GetFreeSpaces()), (Runs{ { 0, 2 } }));
+        allocator.DeAllocate(2);
+        EXPECT_EQ(AsRuns(allocator.GetFreeSpaces()), (Runs{ { 0, 3 } }));
+        EXPECT_TRUE(allocator.GetAllocations().empty());
+
+        VqTest::RecordingTrace trace;
+        allocator.DeAllocate(1);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Invalid deallocation 1" });
+        EXPECT_EQ(allocator.GetTotalFreeSpace(), 3u) << "a slot that was free is not freed twice";
+    }
+
+    TEST(DeviceQueryPool, QueriesOfOneCallGetConsecutiveHandles)
+    {
+        TestRhiEnvironment rhi(1);
+        DevicePoolFixture fixture(rhi, Descriptor(8, QueryType::Occlusion), 4);
+        std::vector<DeviceQuery*> three = fixture.Raw({ 0, 1, 2 });
+        ASSERT_EQ(fixture.pool->InitQuery(three.data(), 3), ResultCode::Success);
+        for (uint32_t index = 0; index < 3; ++index)
+        {
+            EXPECT_EQ(fixture.queries[index]->GetHandle().GetIndex(), index);
+            EXPECT_EQ(fixture.pool->GetQuery(Handle<uint32_t>(index)), fixture.queries[index].get());
+        }
+        EXPECT_EQ(fixture.pool->GetQueries().size(), 3u);
+
+        // A pool that is full refuses without touching the query.
+        DevicePoolFixture small(rhi, Descriptor(1, QueryType::Occlusion), 2);
+        ASSERT_EQ(small.pool->InitQuery(small.queries[0].get()), ResultCode::Success);
+        EXPECT_EQ(small.pool->InitQuery(small.queries[1].get()), ResultCode::OutOfMemory);
+        EXPECT_EQ(small.queries[1]->GetPool(), nullptr);
+
+        // A slot given back is handed out again.
+        fixture.queries[1]->Shutdown();
+        EXPECT_EQ(fixture.pool->GetQuery(Handle<uint32_t>(1u)), nullptr);
+        ASSERT_EQ(fixture.pool->InitQuery(fixture.queries[3].get()), ResultCode::Success);
+        EXPECT_EQ(fixture.queries[3]->GetHandle().GetIndex(), 1u);
+    }
+
+    TEST(DeviceQueryPool, ResultsComeBackInTheCallersOrderWithOneReadPerRun)
+    {
+        struct Case
+        {
+            std::vector<uint32_t> m_handles;
+            std::vector<std::string> m_reads;
+        };
+        const Case cases[] = {
+            { { 5, 3, 4 }, { "QueryPool0.GetResultsInternal first=3 count=3" } },
+            { { 7, 1, 2 }, { "QueryPool0.GetResultsInternal first=1 count=2", "QueryPool0.GetResultsInternal first=7 count=1" } },
+        };
+        for (const Case& c : cases)
+        {
+            TestRhiEnvironment rhi(1);
+            DevicePoolFixture fixture(rhi, Descriptor(8, QueryType::Occlusion), 8);
+            std::vector<DeviceQuery*> all = fixture.Raw({ 0, 1, 2, 3, 4, 5, 6, 7 });
+            ASSERT_EQ(fixture.pool->InitQuery(all.data(), 8), ResultCode::Success);
+            std::vector<DeviceQuery*> asked;
+            for (uint32_t handle : c.m_handles)
+            {
+                asked.push_back(fixture.queries[handle].get());
+            }
+            rhi.Log().Clear();
+            std::vector<uint64_t> results(asked.size());
+            ASSERT_EQ(fixture.pool->GetResults(asked.data(), uint32_t(asked.size()), results.data(), uint32_t(results.size()),
+                          QueryResultFlagBits::Wait),
+                ResultCode::Success);
+            EXPECT_EQ(CallsWith(rhi, "GetResultsInternal"), c.m_reads);
+            for (size_t index = 0; index < asked.size(); ++index)
+            {
+                EXPECT_EQ(results[index], TestDeviceQueryPool::ResultOf(0, c.m_handles[index], 0));
+            }
+        }
+    }
+
+    TEST(DeviceQueryPool, StatisticsQueriesGiveOneBlockPerQuery)
+    {
+        TestRhiEnvironment rhi(1);
+        DevicePoolFixture fixture(rhi, Descriptor(4, QueryType::PipelineStatistics, 1, 0b10101), 2);
+        std::vector<DeviceQuery*> queries = fixture.Raw({ 0, 1 });
+        ASSERT_EQ(fixture.pool->InitQuery(queries.data(), 2), ResultCode::Success);
+        std::swap(queries[0], queries[1]);
+
+        ValidationScope validation;
+        std::vector<uint64_t> results(6);
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(fixture.pool->GetResults(queries.data(), 2, results.data(), 5, QueryResultFlagBits::None),
+                ResultCode::InvalidArgument);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: Results count is too small. Needed at least 6" });
+        }
+        ASSERT_EQ(fixture.pool->GetResults(queries.data(), 2, results.data(), 6, QueryResultFlagBits::None), ResultCode::Success);
+        EXPECT_EQ(results, (std::vector<uint64_t>{ 1010, 1011, 1012, 1000, 1001, 1002 }));
+    }
+
+    TEST(DeviceQueryPool, ValidationRefusesQueriesThatAreNotLiveOnThePool)
+    {
+        TestRhiEnvironment rhi(1);
+        ValidationScope validation;
+        DevicePoolFixture fixture(rhi, Descriptor(4, QueryType::Occlusion), 4);
+        DevicePoolFixture other(rhi, Descriptor(4, QueryType::Occlusion), 1);
+        std::vector<DeviceQuery*> all = fixture.Raw({ 0, 1, 2, 3 });
+        ASSERT_EQ(fixture.pool->InitQuery(all.data(), 4), ResultCode::Success);
+        ASSERT_EQ(other.pool->InitQuery(other.queries[0].get()), ResultCode::Success);
+        for (int index : { 0, 1, 2 })
+        {
+            fixture.queries[index]->Shutdown();
+        }
+
+        uint64_t result = 0;
+        VqTest::RecordingTrace trace;
+        // Handle 3 is live though only one query is left on the pool.
+        EXPECT_EQ(fixture.pool->GetResults(fixture.queries[3].get(), &result, 1, QueryResultFlagBits::None), ResultCode::Success);
+        EXPECT_EQ(result, TestDeviceQueryPool::ResultOf(0, 3, 0));
+        EXPECT_TRUE(trace.Errors().empty());
+
+        DeviceQuery* foreign = other.queries[0].get();
+        EXPECT_EQ(fixture.pool->GetResults(foreign, &result, 1, QueryResultFlagBits::None), ResultCode::InvalidArgument);
+        DeviceQuery* withNull[] = { fixture.queries[3].get(), nullptr };
+        EXPECT_EQ(fixture.pool->GetResults(withNull, 2, &result, 2, QueryResultFlagBits::None), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "RHI: DeviceQuery does not belong to this pool", "RHI: Null query 1" }));
+    }
+
+    TEST(DeviceQueryPool, AnEmptyPoolHasNoResultsToRead)
+    {
+        TestRhiEnvironment rhi(1);
+        DevicePoolFixture fixture(rhi, Descriptor(2, QueryType::Occlusion), 0);
+        uint64_t results[2] = { 7, 7 };
+        for (bool validation : { true, false })
+        {
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(fixture.pool->GetResults(results, 2, QueryResultFlagBits::None),
+                validation ? ResultCode::InvalidArgument : ResultCode::Success);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Null queries" });
+            EXPECT_EQ(trace.Errors(), validation ? std::vector<std::string>{ "RHI: DeviceQuery count is 0" } : std::vector<std::string>{});
+        }
+        EXPECT_EQ(results[0], 7u);
+    }
+
+    TEST(DeviceQuery, ValidationChecksTheQueryTypeAndTheBeginEndPairing)
+    {
+        TestRhiEnvironment rhi(1);
+        ValidationScope validation;
+        DevicePoolFixture occlusion(rhi, Descriptor(2, QueryType::Occlusion), 1);
+        DevicePoolFixture timestamps(rhi, Descriptor(2, QueryType::Timestamp), 1);
+        DevicePoolFixture statistics(rhi, Descriptor(2, QueryType::PipelineStatistics, 1, 1), 1);
+        for (DevicePoolFixture* fixture : { &occlusion, &timestamps, &statistics })
+        {
+            ASSERT_EQ(fixture->pool->InitQuery(fixture->queries[0].get()), ResultCode::Success);
+        }
+        DeviceQuery& query = *occlusion.queries[0];
+        DeviceQuery& timestamp = *timestamps.queries[0];
+        DeviceQuery& statistic = *statistics.queries[0];
+        TestCommandList list;
+        TestCommandList otherList;
+
+        struct Step
+        {
+            const char* m_what;
+            std::function<ResultCode()> m_call;
+            ResultCode m_result;
+            std::string m_error;
+        };
+        const Step steps[] = {
+            { "begin", [&] { return query.Begin(list, QueryControlFlags::PreciseOcclusion); }, ResultCode::Success, "" },
+            { "begin twice", [&] { return query.Begin(list); }, ResultCode::Fail, "RHI: DeviceQuery was never ended" },
+            { "end in another list", [&] { return query.End(otherList); }, ResultCode::InvalidArgument,
+                "RHI: A different command list was passed when ending the query" },
+            { "end", [&] { return query.End(list); }, ResultCode::Success, "" },
+            { "end again", [&] { return query.End(list); }, ResultCode::Fail, "RHI: DeviceQuery must begin before it can end" },
+            { "occlusion timestamp", [&] { return query.WriteTimestamp(list); }, ResultCode::Fail,
+                "RHI: Only timestamp queries support WriteTimestamp" },
+            { "precise statistics", [&] { return statistic.Begin(list, QueryControlFlags::PreciseOcclusion); },
+                ResultCode::InvalidArgument, "RHI: Precise Occlusion is only available for occlusion type queries" },
+            { "begin timestamp", [&] { return timestamp.Begin(list); }, ResultCode::Fail, "RHI: Begin is not valid for timestamp queries" },
+            { "end timestamp", [&] { return timestamp.End(list); }, ResultCode::Fail,
+                "RHI: End operation is not valid for timestamp queries" },
+            { "timestamp", [&] { return timestamp.WriteTimestamp(list); }, ResultCode::Success, "" },
+        };
+        for (const Step& step : steps)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(step.m_call(), step.m_result) << step.m_what;
+            EXPECT_EQ(trace.Errors(), step.m_error.empty() ? std::vector<std::string>{} : std::vector<std::string>{ step.m_error })
+                << step.m_what;
+        }
+        EXPECT_EQ(CallsWith(rhi, "Query0."),
+            (std::vector<std::string>{ "Query0.BeginInternal flags=1 0", "Query0.EndInternal 0", "Query0.WriteTimestampInternal 0" }));
+    }
+
+    TEST(QueryPool, ResultsOfEveryDeviceStartAtTheDevicesBlock)
+    {
+        TestRhiEnvironment rhi(3);
+        Ptr<QueryPool> pool = new QueryPool();
+        ASSERT_EQ(pool->Init(Descriptor(4, QueryType::Timestamp, 0b110)), ResultCode::Success);
+        EXPECT_EQ(pool->CalculateResultsCount(0), 12u);
+        Ptr<Query> first = new Query();
+        Ptr<Query> second = new Query();
+        first->SetName(VQ::Name("frameStart"));
+        Query* queries[] = { first.get(), second.get() };
+        ASSERT_EQ(pool->InitQuery(queries, 2), ResultCode::Success);
+        EXPECT_EQ(first->GetDeviceMask(), 0b110u);
+        EXPECT_EQ(first->GetDeviceQuery(2)->GetName().GetStringView(), "frameStart2");
+        EXPECT_EQ(pool->GetResourceCount(), 2u);
+
+        std::vector<uint64_t> results(pool->CalculateResultsCount(0), 0);
+        ASSERT_EQ(pool->GetResults(results.data(), uint32_t(results.size()), QueryResultFlagBits::None), ResultCode::Success);
+        EXPECT_EQ(results, (std::vector<uint64_t>{ 0, 0, 0, 0, 2000, 2010, 0, 0, 3000, 3010, 0, 0 }))
+            << "device 0 is not in the mask: its block stays untouched";
+
+        Query* reversed[] = { second.get(), first.get() };
+        std::vector<uint64_t> pair(pool->CalculateResultsCount(2), 0);
+        ASSERT_EQ(pool->GetResults(reversed, 2, pair.data(), uint32_t(pair.size()), QueryResultFlagBits::None), ResultCode::Success);
+        EXPECT_EQ(pair, (std::vector<uint64_t>{ 0, 0, 2010, 2000, 3010, 3000 }));
+
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        uint64_t one[2] = {};
+        EXPECT_EQ(pool->GetResults(first.get(), one, 2, QueryResultFlagBits::None), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: Results count is too small. Needed at least 3" });
+        pool->Shutdown();
+        EXPECT_EQ(first->GetDeviceMask(), 0u);
+    }
+
+    TEST(QueryPool, InitRefusesBadDescriptorsAndUndoesFailedDevices)
+    {
+        struct Case
+        {
+            QueryPoolDescriptor m_descriptor;
+            const char* m_failingCall;
+            ResultCode m_result;
+            std::string m_report;
+        };
+        const Case cases[] = {
+            { Descriptor(0, QueryType::Occlusion, 0b11), "", ResultCode::InvalidArgument, "RHI: QueryPool size can't be zero" },
+            { Descriptor(4, QueryType::PipelineStatistics, 0b11), "", ResultCode::InvalidArgument, "RHI: Missing pipeline statistics flags" },
+            { Descriptor(4, QueryType::Occlusion, 0b11), "QueryPool1.InitInternal", ResultCode::OutOfMemory, "" },
+        };
+        for (const Case& c : cases)
+        {
+            TestRhiEnvironment rhi(2);
+            ValidationScope validation;
+            rhi.Log().FailOn(c.m_failingCall, c.m_result);
+            VqTest::RecordingTrace trace;
+            Ptr<QueryPool> pool = new QueryPool();
+            EXPECT_EQ(pool->Init(c.m_descriptor), c.m_result);
+            EXPECT_EQ(trace.Errors().empty() ? std::string() : trace.Errors().front(), c.m_report);
+            EXPECT_EQ(pool->GetDeviceMask(), 0u);
+            EXPECT_FALSE(pool->GetDeviceQueryPool(0)) << "no device pool is kept";
+        }
+
+        TestRhiEnvironment rhi(1);
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        Ptr<QueryPool> pool = new QueryPool();
+        EXPECT_EQ(pool->Init(Descriptor(2, QueryType::Timestamp, 1, 0b1)), ResultCode::Success);
+        // Once for the pool, once for its device pool.
+        const std::string warning =
+            "RHI: Pipeline statistics flags are only valid for PipelineStatistics pools. Ignoring m_pipelineStatisticsMask";
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ warning, warning }));
+        pool->Shutdown();
+    }
+} // namespace

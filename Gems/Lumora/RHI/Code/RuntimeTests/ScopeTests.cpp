@@ -1,0 +1,182 @@
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/ResourcePoolDatabase.h>
+#include <Lumora/RHI/Scope.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/TestScope.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::TestScope;
+    using VqTest::Rhi::ValidationScope;
+    using Q = HardwareQueueClass;
+
+    Ptr<Scope> NewScope(const char* id, Q queueClass = Q::Graphics)
+    {
+        Ptr<Scope> scope = Factory::Get().CreateScope();
+        scope->Init(VQ::Name(id), queueClass);
+        return scope;
+    }
+
+    TEST(Scope, LifecycleChecksReportAndCarryOn)
+    {
+        TestRhiEnvironment rhi(1);
+        rhi.Log().Clear();
+        VqTest::RecordingTrace trace;
+        Ptr<Scope> scope = Factory::Get().CreateScope();
+        scope->Shutdown();
+        EXPECT_EQ(rhi.Log().Count("Scope.ShutdownInternal "), 0) << "never initialised: no hook";
+
+        scope->Init(VQ::Name(""));
+        EXPECT_TRUE(scope->IsInitialized());
+        scope->Init(VQ::Name("Main.Opaque"), Q::Compute);
+        EXPECT_EQ(scope->GetName().GetStringView(), "Main.Opaque");
+        EXPECT_EQ(scope->GetHardwareQueueClass(), Q::Compute);
+        scope->Compile();
+        scope->Deactivate();
+        scope->Activate(nullptr, 3, GraphGroupId(2u), Scope::ActivationFlags::Grouped);
+        scope->Activate(nullptr, 4, GraphGroupId(2u), Scope::ActivationFlags::Grouped);
+        scope->Shutdown();
+        EXPECT_TRUE(scope->IsActive()) << "shutting an active scope down leaves it active";
+        EXPECT_FALSE(scope->IsInitialized());
+        EXPECT_EQ(trace.Asserts(),
+            (std::vector<std::string>{ "Scope id is not valid.", "Scope was previously initialized.", "Scope being compiled but is not active",
+                "Scope is not active.", "Scope was previously active.", "Scope is currently active." }));
+        EXPECT_EQ(rhi.Log().Calls(),
+            (std::vector<std::string>{ "Factory.CreateScope", "Scope.InitInternal ", "Scope.InitInternal Main.Opaque",
+                "Scope.CompileInternal Main.Opaque", "Scope.DeactivateInternal Main.Opaque", "Scope.ActivateInternal Main.Opaque",
+                "Scope.ActivateInternal Main.Opaque", "Scope.ShutdownInternal Main.Opaque" }));
+        scope->Deactivate();
+    }
+
+    TEST(Scope, MarkerLabelsDropTheLeadingPartsOfTheId)
+    {
+        struct Case
+        {
+            const char* m_id;
+            const char* m_long;
+            const char* m_short;
+        };
+        const Case cases[] = {
+            { "A.B.C", "B.C", "C" }, { "A.B.C.D", "B.C.D", "C.D" }, { "A.B", "B", "B" }, { "Pass", "Pass", "Pass" }, { "A.", "", "" },
+        };
+        TestRhiEnvironment rhi(1);
+        for (const Case& c : cases)
+        {
+            Ptr<Scope> scope;
+            {
+                ValidationScope validation;
+                scope = NewScope(c.m_id);
+                rhi.System().m_numActiveRenderPipelines = 1;
+                EXPECT_EQ(scope->GetMarkerLabel(), c.m_short) << c.m_id;
+                rhi.System().m_numActiveRenderPipelines = 2;
+                EXPECT_EQ(scope->GetMarkerLabel(), c.m_long) << c.m_id;
+            }
+            EXPECT_EQ(scope->GetMarkerLabel(), c.m_id) << "validation off: the whole id";
+        }
+    }
+
+    TEST(Scope, DeactivateClearsTheFramesStateButKeepsTheGroup)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<Scope> producer = NewScope("Shadow", Q::Copy);
+        Ptr<Scope> scope = NewScope("Main");
+        Ptr<Fence> fence = new Fence();
+        ASSERT_EQ(fence->Init(1, FenceState::Reset), ResultCode::Success);
+        Ptr<QueryPool> pool = new QueryPool();
+        QueryPoolDescriptor descriptor;
+        descriptor.m_count = 2;
+        descriptor.m_type = QueryType::Timestamp;
+        ASSERT_EQ(pool->Init(descriptor), ResultCode::Success);
+
+        scope->Activate(nullptr, 5, GraphGroupId(7u), Scope::ActivationFlags::Grouped);
+        scope->AddFenceToSignal(fence);
+        scope->AddQueryPoolUse(pool, Interval(0, 1), ScopeAttachmentAccess::Write);
+        Scope::LinkProducerConsumerByQueues(producer.get(), scope.get());
+        EXPECT_EQ(fence->GetUseCount(), 2);
+        EXPECT_EQ(pool->GetUseCount(), 2);
+        EXPECT_EQ(static_cast<TestScope&>(*scope).m_queryPoolUses.size(), 1u) << "the back end keeps the interval and access";
+
+        scope->Deactivate();
+        EXPECT_EQ(scope->GetIndex(), 4294967295u);
+        EXPECT_EQ(scope->GetGraphNodeIndex(), 4294967295u);
+        EXPECT_EQ(scope->GetEstimatedItemCount(), 1u);
+        EXPECT_EQ(scope->GetFrameGraph(), nullptr);
+        EXPECT_EQ(scope->GetActivationFlags(), Scope::ActivationFlags::None);
+        EXPECT_TRUE(scope->GetFencesToSignal().empty());
+        EXPECT_EQ(scope->GetProducerByQueue(Q::Copy), nullptr);
+        EXPECT_EQ(fence->GetUseCount(), 1) << "the fence and the pool are released";
+        EXPECT_EQ(pool->GetUseCount(), 1);
+        EXPECT_EQ(scope->GetFrameGraphGroupId(), GraphGroupId(7u));
+        EXPECT_EQ(scope->GetId().GetStringView(), "Main");
+        pool->Shutdown();
+    }
+
+    TEST(Scope, SearchesWalkTheSameQueueProducersForCapableQueues)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<Scope> compute = NewScope("Compute", Q::Compute);
+        Ptr<Scope> earlierCopy = NewScope("CopyA", Q::Copy);
+        Ptr<Scope> copy = NewScope("CopyB", Q::Copy);
+        Ptr<Scope> graphics = NewScope("Graphics", Q::Graphics);
+        Scope::LinkProducerConsumerByQueues(compute.get(), earlierCopy.get());
+        Scope::LinkProducerConsumerByQueues(earlierCopy.get(), copy.get());
+        EXPECT_EQ(copy->GetProducerOnSameQueue(), earlierCopy.get());
+        EXPECT_EQ(earlierCopy->GetConsumerOnSameQueue(), copy.get());
+
+        struct Case
+        {
+            const char* m_what;
+            Scope* m_found;
+            Scope* m_expected;
+        };
+        const Case cases[] = {
+            { "compute producer of an earlier copy", copy->FindCrossQueueProducer(Q::Compute), compute.get() },
+            { "no graphics producer", copy->FindCrossQueueProducer(Q::Graphics), nullptr },
+            { "capable of compute", copy->FindCapableCrossQueueProducer(Q::Compute), compute.get() },
+            { "the own queue finds the same-queue producer first", copy->FindCapableCrossQueueProducer(Q::Copy), earlierCopy.get() },
+            { "nothing graphics-capable", copy->FindCapableCrossQueueProducer(Q::Graphics), nullptr },
+            { "more capable than copy", copy->FindMoreCapableCrossQueueProducer(), compute.get() },
+            { "nothing beats graphics", graphics->FindMoreCapableCrossQueueProducer(), nullptr },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.m_found, c.m_expected) << c.m_what;
+        }
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(copy->GetProducerByQueue(Q::Count), nullptr);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "out of range" });
+    }
+
+    TEST(Scope, PoolResolvesAreQueuedEachTimeTheyAreAskedFor)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceQueryPool> pool = Factory::Get().CreateQueryPool();
+        auto resolver = std::make_unique<ResourcePoolResolver>();
+        ResourcePoolResolver* address = resolver.get();
+        pool->SetResolver(std::move(resolver));
+        QueryPoolDescriptor descriptor;
+        descriptor.m_count = 1;
+        ASSERT_EQ(pool->Init(rhi.Device(0), descriptor), ResultCode::Success);
+
+        Ptr<Scope> scope = NewScope("Root");
+        scope->SetDeviceIndex(0);
+        EXPECT_EQ(scope->GetDevice(), &rhi.Device(0));
+        scope->QueueResourcePoolResolves(rhi.Device(0).GetResourcePoolDatabase());
+        scope->QueueResourcePoolResolves(rhi.Device(0).GetResourcePoolDatabase());
+        EXPECT_EQ(scope->GetResourcePoolResolves(), (VQStd::vector<ResourcePoolResolver*>{ address, address }));
+        scope->SetDeviceIndex(1);
+        EXPECT_EQ(scope->GetDevice(), nullptr);
+        pool->Shutdown();
+    }
+} // namespace

@@ -1,0 +1,18 @@
+#include <Lumora/RHI/CommandList.h>
+#include <Lumora/RHI/ScopeProducer.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    void CommandList::ValidateTotalSubmits(const ScopeProducer& scopeProducer)
+    {
+        const uint32_t expected = m_submitRange.GetCount();
+        VQ_Assert(expected == 0 || m_totalSubmits <= expected,
+            "Incorrect number of submit items detected in scope %s (%d expected, %d submitted). Call "
+            "RHI::FrameGraphInterface::SetEstimatedItemCount to set the expected number of submits. The number of submits in "
+            "BuildCommandListInternal must not exceed this value.",
+            scopeProducer.GetScopeId().GetCStr(), int(expected), int(m_totalSubmits));
+        m_totalSubmits = 0;
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,149 @@
+#include <Lumora/RHI/DeviceFence.h>
+#include <Lumora/RHI/RHIBudget.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    DeviceFence::DeviceFence() = default;
+
+    DeviceFence::~DeviceFence() = default;
+
+    bool DeviceFence::ValidateIsInitialized() const
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("DeviceFence", false, "DeviceFence is not initialized!");
+            return false;
+        }
+        return true;
+    }
+
+    bool DeviceFence::ValidateIsNotInitialized() const
+    {
+        if (Validation::s_isEnabled && IsInitialized())
+        {
+            VQ_Error("DeviceFence", false, "DeviceFence is already initialized!");
+            return false;
+        }
+        return true;
+    }
+
+    ResultCode DeviceFence::Init(Device& device, FenceState initialState, FenceFlags flags)
+    {
+        if (!ValidateIsNotInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const ResultCode result = InitInternal(device, initialState, flags);
+        if (result != ResultCode::Success)
+        {
+            VQ_Assert(false, "Failed to create a fence");
+            return result;
+        }
+        DeviceObject::Init(device);
+        return ResultCode::Success;
+    }
+
+    ResultCode DeviceFence::InitCrossDevice(Device& device, Ptr<DeviceFence> sourceFence)
+    {
+        if (!ValidateIsNotInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        const ResultCode result = InitCrossDeviceInternal(device, std::move(sourceFence));
+        if (result != ResultCode::Success)
+        {
+            VQ_Assert(false, "Failed to create a fence");
+            return result;
+        }
+        DeviceObject::Init(device);
+        return ResultCode::Success;
+    }
+
+    void DeviceFence::JoinWaitThread()
+    {
+        if (m_waitThread.joinable() && m_waitThread.get_id() != VQStd::this_thread::get_id())
+        {
+            m_waitThread.join();
+        }
+    }
+
+    void DeviceFence::Shutdown()
+    {
+        if (IsInitialized())
+        {
+            JoinWaitThread();
+            ShutdownInternal();
+            DeviceObject::Shutdown();
+        }
+    }
+
+    ResultCode DeviceFence::SignalOnCpu()
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        SignalOnCpuInternal();
+        return ResultCode::Success;
+    }
+
+    ResultCode DeviceFence::WaitOnCpu() const
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        VQ_PROFILE_SCOPE(RHI, "DeviceFence: WaitOnCpu");
+        WaitOnCpuInternal();
+        return ResultCode::Success;
+    }
+
+    ResultCode DeviceFence::WaitOnCpuAsync(SignalCallback callback)
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (!callback)
+        {
+            VQ_Error("DeviceFence", false, "Callback is null.");
+            return ResultCode::InvalidOperation;
+        }
+        JoinWaitThread();
+
+        VQStd::thread_desc description;
+        description.m_name = "DeviceFence WaitOnCpu Thread";
+        // From the fence's own wait thread the old handle cannot be joined: the
+        // move-assignment reports it and the thread it named runs on to its end.
+        m_waitThread = VQStd::thread(description,
+            [this, callback = std::move(callback)]()
+            {
+                const ResultCode result = WaitOnCpu();
+                VQ_Error("DeviceFence", result == ResultCode::Success, "Failed to call WaitOnCpu in async thread.");
+                callback();
+            });
+        return ResultCode::Success;
+    }
+
+    ResultCode DeviceFence::Reset()
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        ResetInternal();
+        return ResultCode::Success;
+    }
+
+    FenceState DeviceFence::GetFenceState() const
+    {
+        if (!ValidateIsInitialized())
+        {
+            return FenceState::Reset;
+        }
+        return GetFenceStateInternal();
+    }
+} // namespace VQ::RHI

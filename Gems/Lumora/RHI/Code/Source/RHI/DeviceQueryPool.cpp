@@ -1,0 +1,252 @@
+#include <Lumora/RHI/DeviceQueryPool.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <bit>
+#include <unordered_map>
+
+namespace VQ::RHI
+{
+    bool ValidateQueryPoolDescriptor(const QueryPoolDescriptor& descriptor, const char* zeroSizeMessage)
+    {
+            if (!Validation::s_isEnabled)
+            {
+                return true;
+            }
+            if (descriptor.m_count == 0)
+            {
+                VQ_Error("RHI", false, "%s", zeroSizeMessage);
+                return false;
+            }
+            const bool hasMask = uint64_t(descriptor.m_pipelineStatisticsMask) != 0;
+            if (descriptor.m_type == QueryType::PipelineStatistics && !hasMask)
+            {
+                VQ_Error("RHI", false, "Missing pipeline statistics flags");
+                return false;
+            }
+            VQ_Warning("RHI", descriptor.m_type == QueryType::PipelineStatistics || !hasMask,
+                "Pipeline statistics flags are only valid for PipelineStatistics pools. Ignoring m_pipelineStatisticsMask");
+            return true;
+    }
+
+    ResultCode DeviceQueryPool::Init(Device& device, const QueryPoolDescriptor& descriptor)
+    {
+        if (!ValidateQueryPoolDescriptor(descriptor, "DeviceQueryPool size can't be zero"))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        {
+            std::lock_guard lock(m_queriesMutex);
+            m_queries.assign(descriptor.m_count, nullptr);
+            // A pool initialised again starts from all slots free, never from what its last life left behind.
+            m_queryAllocator = QueryPoolSubAllocator();
+            m_queryAllocator.Init(descriptor.m_count);
+        }
+        return DeviceResourcePool::Init(device, descriptor,
+            [this, &device, &descriptor]()
+            {
+                m_descriptor = descriptor;
+                return InitInternal(device, descriptor);
+            });
+    }
+
+    ResultCode DeviceQueryPool::InitQuery(DeviceQuery** queries, uint32_t queryCount)
+    {
+        VQ_Assert(queries != nullptr, "Null queries");
+        if (queries == nullptr || queryCount == 0)
+        {
+            return ResultCode::InvalidArgument;
+        }
+        VQStd::vector<QueryPoolSubAllocator::Allocation> allocations;
+        {
+            std::lock_guard lock(m_queriesMutex);
+            allocations = m_queryAllocator.Allocate(queryCount);
+        }
+        if (allocations.empty())
+        {
+            return ResultCode::OutOfMemory;
+        }
+
+        uint32_t next = 0;
+        for (const QueryPoolSubAllocator::Allocation& allocation : allocations)
+        {
+            for (uint32_t slot = allocation.m_offset; slot < allocation.m_offset + allocation.m_count; ++slot)
+            {
+                DeviceQuery* query = queries[next++];
+                query->m_handle = slot;
+                const ResultCode result = InitResource(query, [this, query]() { return InitQueryInternal(*query); });
+                if (result != ResultCode::Success)
+                {
+                    return result;
+                }
+                std::lock_guard lock(m_queriesMutex);
+                m_queries[slot] = query;
+            }
+        }
+        return ResultCode::Success;
+    }
+
+    uint32_t GetResultsPerQuery(const QueryPoolDescriptor& descriptor)
+    {
+        return descriptor.m_type == QueryType::PipelineStatistics
+            ? uint32_t(std::popcount(uint64_t(descriptor.m_pipelineStatisticsMask)))
+            : 1u;
+    }
+
+    ResultCode DeviceQueryPool::ValidateQueries(DeviceQuery** queries, uint32_t queryCount)
+    {
+        if (queryCount == 0)
+        {
+            VQ_Error("RHI", false, "DeviceQuery count is 0");
+            return ResultCode::InvalidArgument;
+        }
+        for (uint32_t index = 0; index < queryCount; ++index)
+        {
+            const DeviceQuery* query = queries[index];
+            if (query == nullptr)
+            {
+                VQ_Error("RHI", false, "Null query %i", int(index));
+                return ResultCode::InvalidArgument;
+            }
+            if (query->GetQueryPool() != this)
+            {
+                VQ_Error("RHI", false, "DeviceQuery does not belong to this pool");
+                return ResultCode::InvalidArgument;
+            }
+            // The slot must hold this query; a slot count of live queries says
+            // nothing about which slots they hold once some were given back.
+            std::lock_guard lock(m_queriesMutex);
+            if (query->m_handle >= m_queries.size())
+            {
+                VQ_Error("RHI", false, "Invalid query handle for query %d", int(index));
+                return ResultCode::InvalidArgument;
+            }
+            if (m_queries[query->m_handle] != query)
+            {
+                VQ_Error("RHI", false, "Invalid query");
+                return ResultCode::InvalidArgument;
+            }
+        }
+        return ResultCode::Success;
+    }
+
+    ResultCode DeviceQueryPool::GetResults(
+        DeviceQuery** queries, uint32_t queryCount, uint64_t* results, uint32_t resultsCount, QueryResultFlagBits flags)
+    {
+        VQ_Assert(queries != nullptr && queryCount != 0, "Null queries");
+        VQ_Assert(results != nullptr && resultsCount != 0, "Null results");
+        const uint32_t perQuery = GetResultsPerQuery();
+        if (Validation::s_isEnabled)
+        {
+            if (const ResultCode result = ValidateQueries(queries, queryCount); result != ResultCode::Success)
+            {
+                return result;
+            }
+            if (resultsCount < queryCount * perQuery)
+            {
+                VQ_Error("RHI", false, "Results count is too small. Needed at least %d", int(queryCount * perQuery));
+                return ResultCode::InvalidArgument;
+            }
+        }
+        if (queries == nullptr || queryCount == 0 || results == nullptr)
+        {
+            return ResultCode::Success;
+        }
+
+        VQStd::vector<DeviceQuery*> sorted(queries, queries + queryCount);
+        std::sort(sorted.begin(), sorted.end(), [](const DeviceQuery* a, const DeviceQuery* b) { return a->m_handle < b->m_handle; });
+
+        uint64_t* write = results;
+        for (size_t start = 0; start < sorted.size();)
+        {
+            size_t end = start + 1;
+            while (end < sorted.size() && sorted[end]->m_handle - sorted[start]->m_handle == end - start)
+            {
+                ++end;
+            }
+            const uint32_t count = uint32_t(end - start);
+            const ResultCode result = GetResultsInternal(sorted[start]->m_handle, count, write, count * perQuery, flags);
+            if (result != ResultCode::Success)
+            {
+                return result;
+            }
+            write += size_t(count) * perQuery;
+            start = end;
+        }
+
+        std::unordered_map<const DeviceQuery*, uint32_t> callerPosition;
+        for (uint32_t index = 0; index < queryCount; ++index)
+        {
+            callerPosition.emplace(queries[index], index);
+        }
+        VQStd::vector<uint64_t> block(perQuery);
+        for (uint32_t index = 0; index < queryCount;)
+        {
+            const uint32_t target = callerPosition.at(sorted[index]);
+            if (target == index)
+            {
+                ++index;
+                continue;
+            }
+            uint64_t* here = results + size_t(index) * perQuery;
+            uint64_t* there = results + size_t(target) * perQuery;
+            std::copy(here, here + perQuery, block.begin());
+            std::copy(there, there + perQuery, here);
+            std::copy(block.begin(), block.end(), there);
+            std::swap(sorted[index], sorted[target]);
+        }
+        return ResultCode::Success;
+    }
+
+    ResultCode DeviceQueryPool::GetResults(uint64_t* results, uint32_t resultsCount, QueryResultFlagBits flags)
+    {
+        VQ_Assert(resultsCount >= m_descriptor.m_count * GetResultsPerQuery(), "Invalid size for writing the query results");
+        VQStd::vector<DeviceQuery*> queries = GetQueries();
+        return GetResults(queries.data(), uint32_t(queries.size()), results, resultsCount, flags);
+    }
+
+    DeviceQuery* DeviceQueryPool::GetQuery(Handle<uint32_t> handle)
+    {
+        std::lock_guard lock(m_queriesMutex);
+        VQ_Assert(handle.GetIndex() < m_queries.size(), "VQStd::vector<>::at - position is out of range");
+        return handle.GetIndex() < m_queries.size() ? m_queries[handle.GetIndex()] : nullptr;
+    }
+
+    const DeviceQuery* DeviceQueryPool::GetQuery(Handle<uint32_t> handle) const
+    {
+        return const_cast<DeviceQueryPool*>(this)->GetQuery(handle);
+    }
+
+    VQStd::vector<DeviceQuery*> DeviceQueryPool::GetQueries()
+    {
+        std::lock_guard lock(m_queriesMutex);
+        VQStd::vector<DeviceQuery*> live;
+        for (DeviceQuery* query : m_queries)
+        {
+            if (query != nullptr)
+            {
+                live.push_back(query);
+            }
+        }
+        return live;
+    }
+
+    void DeviceQueryPool::ShutdownInternal()
+    {
+        std::lock_guard lock(m_queriesMutex);
+        m_queries.clear();
+    }
+
+    void DeviceQueryPool::ShutdownResourceInternal(DeviceResource& resource)
+    {
+        auto& query = static_cast<DeviceQuery&>(resource);
+        std::lock_guard lock(m_queriesMutex);
+        if (query.m_handle < m_queries.size())
+        {
+            m_queries[query.m_handle] = nullptr;
+            m_queryAllocator.DeAllocate(query.m_handle);
+        }
+    }
+} // namespace VQ::RHI

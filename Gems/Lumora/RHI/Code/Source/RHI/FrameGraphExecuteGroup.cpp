@@ -1,0 +1,62 @@
+#include <Lumora/RHI/FrameGraphExecuteGroup.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    void FrameGraphExecuteGroup::Init(const InitRequest& request)
+    {
+        VQ_Assert(request.m_commandListCount != 0, "Must have at least one command list.");
+        m_jobPolicy = request.m_jobPolicy;
+        const uint32_t count = request.m_commandListCount;
+        uint32_t sum = 0;
+        for (uint32_t index = 0; index < count; ++index)
+        {
+            FrameGraphExecuteContext::Descriptor descriptor;
+            descriptor.m_scopeId = request.m_scopeId;
+            descriptor.m_deviceIndex = request.m_deviceIndex;
+            descriptor.m_commandListIndex = index;
+            descriptor.m_commandListCount = count;
+            descriptor.m_commandList = request.m_commandLists[index];
+            descriptor.m_submitRange.m_startIndex = sum / count;
+            sum += request.m_submitCount;
+            descriptor.m_submitRange.m_endIndex = sum / count;
+            m_contexts.emplace_back(descriptor);
+        }
+    }
+
+    void FrameGraphExecuteGroup::Init(const InitMergedRequest& request)
+    {
+        VQ_Assert(request.m_scopeCount != 0, "Must have at least one scope.");
+        m_jobPolicy = JobPolicy::Serial;
+        for (uint32_t index = 0; index < request.m_scopeCount; ++index)
+        {
+            FrameGraphExecuteContext::Descriptor descriptor;
+            descriptor.m_scopeId = request.m_scopeEntries[index].m_scopeId;
+            descriptor.m_deviceIndex = request.m_deviceIndex;
+            descriptor.m_commandListIndex = 0;
+            descriptor.m_commandListCount = 1;
+            descriptor.m_commandList = request.m_commandList;
+            descriptor.m_submitRange = { 0, request.m_scopeEntries[index].m_submitCount };
+            m_contexts.emplace_back(descriptor);
+        }
+    }
+
+    FrameGraphExecuteContext* FrameGraphExecuteGroup::BeginContext(uint32_t index)
+    {
+        const int32_t othersActive = m_activeContextCount.fetch_add(1);
+        VQ_Assert(othersActive == 0 || m_jobPolicy == JobPolicy::Parallel,
+            "Multiple FrameSchedulerExecuteContexts in this batch are being recorded simultaneously, but the job policy forbids it.");
+        FrameGraphExecuteContext& context = m_contexts[index];
+        BeginContextInternal(context, index);
+        return &context;
+    }
+
+    void FrameGraphExecuteGroup::EndContext(uint32_t index)
+    {
+        EndContextInternal(m_contexts[index], index);
+        const int32_t active = m_activeContextCount.fetch_sub(1) - 1;
+        VQ_Assert(active >= 0, "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End.");
+        m_endedContextCount.fetch_add(1);
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,61 @@
+#include <Lumora/RHI/FrameGraphExecuter.h>
+#include <Lumora/RHI/RHIBudget.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    ResultCode FrameGraphExecuter::Init(const FrameGraphExecuterDescriptor& descriptor)
+    {
+        if (&descriptor != &m_descriptor)
+        {
+            m_descriptor = descriptor;
+        }
+        return InitInternal(m_descriptor);
+    }
+
+    void FrameGraphExecuter::Shutdown()
+    {
+        VQ_Assert(m_pendingGroups.empty(), "Pending contexts in queue.");
+        ShutdownInternal();
+    }
+
+    void FrameGraphExecuter::Begin(const FrameGraph& frameGraph)
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameGraphExecuter: Begin");
+        BeginInternal(frameGraph);
+    }
+
+    void FrameGraphExecuter::End()
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameGraphExecuter: End");
+        VQ_Assert(m_pendingGroups.empty(), "Pending contexts in queue.");
+        // Groups never submitted must not be left behind as dangling entries.
+        m_pendingGroups.clear();
+        m_groups.clear();
+        EndInternal();
+    }
+
+    FrameGraphExecuteGroup* FrameGraphExecuter::BeginGroup(uint32_t index)
+    {
+        FrameGraphExecuteGroup& group = *m_groups[index];
+        VQ_Assert(!group.IsComplete(), "Context group cannot be reused.");
+        group.BeginInternal();
+        return &group;
+    }
+
+    void FrameGraphExecuter::EndGroup(uint32_t index)
+    {
+        FrameGraphExecuteGroup& group = *m_groups[index];
+        VQ_Assert(group.IsComplete(), "Ending a context group before all child contexts have ended!");
+        group.EndInternal();
+        group.m_isSubmittable.exchange(true);
+
+        std::lock_guard lock(m_pendingMutex);
+        while (!m_pendingGroups.empty() && m_pendingGroups.front()->IsSubmittable())
+        {
+            SubmitGroupInternal(*m_pendingGroups.front());
+            m_pendingGroups.pop_front();
+        }
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,591 @@
+#include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/DeviceShaderResourceGroupPool.h>
+#include <Lumora/RHI/DeviceTransientAttachmentPool.h>
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/FrameEventBus.h>
+#include <Lumora/RHI/FrameGraphLogger.h>
+#include <Lumora/RHI/FrameScheduler.h>
+#include <Lumora/RHI/RHIBudget.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI/ResourceEventBus.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Statistics/StatisticalProfilerProxy.h>
+#include <VqCore/Task/TaskGraph.h>
+#include <VqCore/Task/TaskGraphActiveInterface.h>
+#include <VqCore/Task/TaskGraphEvent.h>
+#include <VqCore/std/time.h>
+#include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+
+#include <algorithm>
+#include <string>
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        //! A job of the frame: its work is set once it knows its own address (a group
+        //! job is the parent of its contexts' jobs); a completion job does nothing.
+        class FrameJob final : public Job
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(FrameJob, VQ::SystemAllocator)
+
+            FrameJob(bool isAutoDelete, bool isCompletion)
+                : Job(isAutoDelete, nullptr, isCompletion)
+            {
+            }
+            void SetWork(VQStd::function<void()> work) { m_work = std::move(work); }
+
+        private:
+            void Process() override
+            {
+                if (m_work)
+                {
+                    m_work();
+                }
+            }
+
+            VQStd::function<void()> m_work;
+        };
+
+        VQ::Statistics::StatisticalProfilerProxy* ProfilerProxy()
+        {
+            return VQ::Interface<VQ::Statistics::StatisticalProfilerProxy>::Get();
+        }
+
+        Device* DeviceOf(int deviceIndex)
+        {
+            RHISystemInterface* system = RHISystemInterface::Get();
+            return system != nullptr ? system->GetDevice(deviceIndex) : nullptr;
+        }
+    } // namespace
+
+    template<class Callback>
+    void FrameScheduler::ForEachDevice(Callback&& callback) const
+    {
+        MultiDeviceObject::IterateDevices(m_deviceMask,
+            [&callback](int deviceIndex)
+            {
+                if (Device* device = DeviceOf(deviceIndex))
+                {
+                    callback(deviceIndex, *device);
+                }
+                return true;
+            });
+    }
+
+    bool FrameScheduler::ValidateIsInitialized() const
+    {
+        if (Validation::s_isEnabled && !IsInitialized())
+        {
+            VQ_Error("FrameScheduler", false, "Frame scheduler is not initialized.");
+            return false;
+        }
+        return true;
+    }
+
+    bool FrameScheduler::ValidateIsProcessing() const
+    {
+        if (Validation::s_isEnabled && !m_isProcessing)
+        {
+            VQ_Error("FrameScheduler", false, "This operation is not allowed because the frame scheduler is not currently processing the frame.");
+            return false;
+        }
+        return true;
+    }
+
+    ResultCode FrameScheduler::Init(MultiDevice::DeviceMask deviceMask, const FrameSchedulerDescriptor& descriptor)
+    {
+        m_frameGraph = std::make_unique<FrameGraph>();
+        m_attachmentDatabase = &m_frameGraph->GetAttachmentDatabase();
+
+        m_frameGraphCompiler = Factory::Get().CreateFrameGraphCompiler();
+        ResultCode result = m_frameGraphCompiler ? m_frameGraphCompiler->Init() : ResultCode::Fail;
+        if (result != ResultCode::Success)
+        {
+            Shutdown();
+            return result;
+        }
+
+        m_frameGraphExecuter = Factory::Get().CreateFrameGraphExecuter();
+        FrameGraphExecuterDescriptor executerDescriptor;
+        executerDescriptor.m_platformLimitsDescriptors = descriptor.m_platformLimitsDescriptors;
+        result = m_frameGraphExecuter ? m_frameGraphExecuter->Init(executerDescriptor) : ResultCode::Fail;
+        if (result != ResultCode::Success)
+        {
+            Shutdown();
+            return result;
+        }
+
+        MultiDevice::DeviceMask poolMask = 0;
+        for (const auto& [deviceIndex, poolDescriptor] : descriptor.m_transientAttachmentPoolDescriptors)
+        {
+            if (DeviceTransientAttachmentPool::NeedsTransientAttachmentPool(poolDescriptor))
+            {
+                poolMask |= MultiDevice::DeviceMask(1) << deviceIndex;
+            }
+        }
+        if (poolMask != 0)
+        {
+            m_transientAttachmentPool = new TransientAttachmentPool();
+            result = m_transientAttachmentPool->Init(poolMask, descriptor.m_transientAttachmentPoolDescriptors);
+            if (result != ResultCode::Success)
+            {
+                Shutdown();
+                return result;
+            }
+        }
+
+        m_deviceMask = deviceMask;
+        ForEachDevice(
+            [this](int deviceIndex, Device&)
+            {
+                auto producer = std::make_unique<ScopeProducerEmpty>(GetRootScopeId(deviceIndex), deviceIndex);
+                m_rootScopes[deviceIndex] = producer->GetScope();
+                m_rootScopeProducers[deviceIndex] = std::move(producer);
+            });
+        m_taskGraphActive = VQ::Interface<TaskGraphActiveInterface>::Get();
+        if (VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy())
+        {
+            proxy->RegisterProfiler(ProfilerId);
+            proxy->GetProfiler(ProfilerId)->AddStatistic(Crc32(FrameTimeStatisticId), "Frame to Frame Time", "clocks", false);
+        }
+        m_lastFrameEndTime = VQStd::GetTimeNowTicks();
+        return ResultCode::Success;
+    }
+
+    void FrameScheduler::Shutdown()
+    {
+        m_deviceMask = 0;
+        m_taskGraphActive = nullptr;
+        m_rootScopeProducers.clear();
+        m_rootScopes.clear();
+        if (m_frameGraphExecuter)
+        {
+            m_frameGraphExecuter->Shutdown();
+        }
+        m_frameGraphExecuter = nullptr;
+        if (m_frameGraphCompiler)
+        {
+            m_frameGraphCompiler->Shutdown();
+        }
+        m_frameGraphCompiler = nullptr;
+        if (m_transientAttachmentPool)
+        {
+            m_transientAttachmentPool->Shutdown();
+        }
+        m_transientAttachmentPool = nullptr;
+        m_frameGraph.reset();
+        m_attachmentDatabase = nullptr;
+    }
+
+    ResultCode FrameScheduler::BeginFrame()
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: BeginFrame");
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (Validation::s_isEnabled && m_isProcessing)
+        {
+            VQ_Error("FrameScheduler", false, "BeginFrame called while already processing a frame (EndFrame was not called).");
+            return ResultCode::InvalidOperation;
+        }
+        if (!m_frameGraph || !m_frameGraphCompiler || !m_frameGraphExecuter)
+        {
+            // Without Init there is no frame graph to build: refused even with validation off.
+            return ResultCode::InvalidOperation;
+        }
+        m_isProcessing = true;
+
+        bool devicesBegan = true;
+        ForEachDevice([&devicesBegan](int, Device& device) { devicesBegan = device.BeginFrame() == ResultCode::Success && devicesBegan; });
+        if (!devicesBegan)
+        {
+            return ResultCode::Fail;
+        }
+
+        m_frameGraph->Begin();
+        ForEachDevice(
+            [this](int deviceIndex, Device& device)
+            {
+                ImportScopeProducer(*m_rootScopeProducers.at(deviceIndex));
+                m_rootScopes.at(deviceIndex)->QueueResourcePoolResolves(device.GetResourcePoolDatabase());
+                FrameEventBus::Event(&device, &FrameEventInterface::OnFrameBegin);
+            });
+        return ResultCode::Success;
+    }
+
+    ResultCode FrameScheduler::ImportScopeProducer(ScopeProducer& scopeProducer)
+    {
+        if (!ValidateIsProcessing())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (Validation::s_isEnabled && scopeProducer.GetScopeId().IsEmpty())
+        {
+            VQ_Error("FrameScheduler", false, "Importing a scope with an empty id!");
+            return ResultCode::InvalidArgument;
+        }
+        const bool inserted = m_scopeProducerLookup.emplace(scopeProducer.GetScopeId(), &scopeProducer).second;
+        if (!inserted && Validation::s_isEnabled)
+        {
+            VQ_Error("FrameScheduler", false, "Scope %s already exists. You must specify a unique name.", scopeProducer.GetScopeId().GetCStr());
+            return ResultCode::InvalidArgument;
+        }
+        m_scopeProducers.push_back(&scopeProducer);
+        return ResultCode::Success;
+    }
+
+    void FrameScheduler::PrepareProducers()
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: PrepareProducers");
+        for (ScopeProducer* producer : m_scopeProducers)
+        {
+            const int deviceIndex = producer->GetDeviceIndex() == -1 ? 0 : producer->GetDeviceIndex();
+            Scope& scope = *producer->GetScope();
+            scope.SetDeviceIndex(deviceIndex);
+            m_frameGraph->BeginScope(scope);
+            producer->SetupFrameGraphDependencies(FrameGraphInterface(*m_frameGraph));
+            const ScopeId rootScopeId = GetRootScopeId(deviceIndex);
+            if (producer->GetScopeId() != rootScopeId)
+            {
+                m_frameGraph->ExecuteAfter(rootScopeId);
+            }
+            m_frameGraph->EndScope();
+        }
+        m_frameGraph->End();
+    }
+
+    FrameScheduler::CompileOutcome FrameScheduler::Compile(const FrameSchedulerCompileRequest& request)
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile");
+        if (!m_frameGraph || !m_frameGraphCompiler || !m_frameGraphExecuter)
+        {
+            return CompileOutcome::Failure("Frame scheduler is not initialized.");
+        }
+        PrepareProducers();
+        m_compileRequest = request;
+        {
+            VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile: OnFrameCompile");
+            FrameEventBus::Broadcast(&FrameEventInterface::OnFrameCompile);
+        }
+
+        FrameGraphCompileRequest compileRequest;
+        compileRequest.m_frameGraph = m_frameGraph.get();
+        compileRequest.m_transientAttachmentPool = m_transientAttachmentPool.get();
+        compileRequest.m_logVerbosity = request.m_logVerbosity;
+        compileRequest.m_compileFlags = request.m_compileFlags;
+        compileRequest.m_statisticsFlags = request.m_statisticsFlags;
+        CompileOutcome outcome = m_frameGraphCompiler->Compile(compileRequest);
+        if (!outcome.IsSuccess())
+        {
+            return outcome;
+        }
+
+        {
+            VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile: OnFrameCompileEnd");
+            FrameEventBus::Broadcast(&FrameEventInterface::OnFrameCompileEnd, *m_frameGraph);
+        }
+        FrameGraphLogger::Log(*m_frameGraph, request.m_logVerbosity);
+        m_frameGraphExecuter->Begin(*m_frameGraph);
+        CompileProducers();
+        CompileShaderResourceGroups();
+        BuildRayTracingShaderTables();
+        return CompileOutcome::Success();
+    }
+
+    void FrameScheduler::CompileProducers()
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: CompileProducers");
+        for (Scope* scope : m_frameGraph->GetScopes())
+        {
+            if (ScopeProducer* producer = FindScopeProducer(scope->GetId()))
+            {
+                producer->CompileResources(FrameGraphCompileContext(*m_attachmentDatabase, producer->GetScopeId()));
+            }
+        }
+    }
+
+    void FrameScheduler::CompileShaderResourceGroups()
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: CompileShaderResourceGroups");
+        if (ResourceEventBus::GetContext(false) != nullptr)
+        {
+            ResourceEventBus::ExecuteQueuedEvents();
+        }
+        const uint32_t groupsPerJob = m_compileRequest.m_shaderResourceGroupCompilesPerJob;
+        const bool parallel = m_compileRequest.m_jobPolicy == JobPolicy::Parallel;
+        const bool useTasks = parallel && m_taskGraphActive != nullptr && m_taskGraphActive->IsTaskGraphActive();
+        const bool useJobs = parallel && !useTasks && JobContext::GetGlobalContext() != nullptr;
+        VQ_Assert(!parallel || groupsPerJob != 0, "At least one shader resource group compile per job is needed.");
+        const auto forEachGroupPool = [](Device& device, auto&& callback)
+        {
+            device.GetResourcePoolDatabase().ForEachPool(
+                [&callback](DeviceResourcePool* pool)
+                {
+                    if (auto* groupPool = RttiCast<DeviceShaderResourceGroupPool>(pool))
+                    {
+                        callback(*groupPool);
+                    }
+                });
+        };
+
+        ForEachDevice(
+            [&](int, Device& device)
+            {
+                if (useTasks && groupsPerJob != 0)
+                {
+                    // Each pool's end follows its own slices only, so pools finish independently.
+                    TaskGraph graph("SRG Compilation");
+                    bool hasTasks = false;
+                    forEachGroupPool(device,
+                        [&graph, &hasTasks, groupsPerJob](DeviceShaderResourceGroupPool& pool)
+                        {
+                            pool.CompileGroupsBegin();
+                            const uint32_t count = pool.GetGroupsToCompileCount();
+                            TaskToken end = graph.AddTask(TaskDescriptor{ "SrgCompileEnd", "Graphics", 2 }, [&pool] { pool.CompileGroupsEnd(); });
+                            hasTasks = true;
+                            const uint32_t sliceCount = (count + groupsPerJob - 1) / groupsPerJob;
+                            for (uint32_t slice = 0; slice < sliceCount; ++slice)
+                            {
+                                const Interval interval(slice * groupsPerJob, std::min((slice + 1) * groupsPerJob, count));
+                                TaskToken compile = graph.AddTask(TaskDescriptor{ "SrgCompile", "Graphics", 2 },
+                                    [&pool, interval]
+                                    {
+                                        VQ_PROFILE_SCOPE(RHI, "FrameScheduler : compileGroupsForIntervalLambda");
+                                        pool.CompileGroupsForInterval(interval);
+                                    });
+                                compile.Precedes(end);
+                            }
+                        });
+                    if (hasTasks)
+                    {
+                        TaskGraphEvent finished("SRG Compile Wait");
+                        graph.Submit(&finished);
+                        finished.Wait();
+                    }
+                }
+                else if (useJobs && groupsPerJob != 0)
+                {
+                    // Slices of groupsPerJob groups compile on job workers; the pools stay open until all finished.
+                    forEachGroupPool(device, [](DeviceShaderResourceGroupPool& pool) { pool.CompileGroupsBegin(); });
+                    FrameJob completion(false, true);
+                    forEachGroupPool(device,
+                        [&completion, groupsPerJob](DeviceShaderResourceGroupPool& pool)
+                        {
+                            const uint32_t count = pool.GetGroupsToCompileCount();
+                            const uint32_t sliceCount = (count + groupsPerJob - 1) / groupsPerJob;
+                            for (uint32_t slice = 0; slice < sliceCount; ++slice)
+                            {
+                                const Interval interval(slice * groupsPerJob, std::min((slice + 1) * groupsPerJob, count));
+                                auto* job = new FrameJob(true, false);
+                                job->SetWork(
+                                    [&pool, interval]
+                                    {
+                                        VQ_PROFILE_SCOPE(RHI, "FrameScheduler : compileGroupsForIntervalLambda");
+                                        pool.CompileGroupsForInterval(interval);
+                                    });
+                                job->SetDependent(&completion);
+                                job->Start();
+                            }
+                        });
+                    completion.StartAndWaitForCompletion();
+                    forEachGroupPool(device, [](DeviceShaderResourceGroupPool& pool) { pool.CompileGroupsEnd(); });
+                }
+                else
+                {
+                    forEachGroupPool(device,
+                        [](DeviceShaderResourceGroupPool& pool)
+                        {
+                            pool.CompileGroupsBegin();
+                            pool.CompileGroupsForInterval(Interval(0, pool.GetGroupsToCompileCount()));
+                            pool.CompileGroupsEnd();
+                        });
+                }
+                VQ_Assert(device.CompactSRGMemory() == ResultCode::Success, "SRG compaction failed and this can lead to a gpu crash.");
+            });
+    }
+
+    void FrameScheduler::BuildRayTracingShaderTables()
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: BuildRayTracingShaderTables");
+        for (const Ptr<DeviceRayTracingShaderTable>& table : m_rayTracingShaderTablesToBuild)
+        {
+            table->BuildQueued();
+        }
+        m_rayTracingShaderTablesToBuild.clear();
+    }
+
+    void FrameScheduler::QueueRayTracingShaderTableForBuild(DeviceRayTracingShaderTable* rayTracingShaderTable)
+    {
+        m_rayTracingShaderTablesToBuild.emplace_back(rayTracingShaderTable);
+    }
+
+    void FrameScheduler::Execute(JobPolicy jobPolicy)
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Execute");
+        if (!m_frameGraphExecuter)
+        {
+            return;
+        }
+        const uint32_t groupCount = m_frameGraphExecuter->GetGroupCount();
+        // Without a job system there is nobody to hand the groups to: they run here.
+        if (jobPolicy == JobPolicy::Serial || m_frameGraphExecuter->GetJobPolicy() == JobPolicy::Serial ||
+            JobContext::GetGlobalContext() == nullptr)
+        {
+            for (uint32_t groupIndex = 0; groupIndex < groupCount; ++groupIndex)
+            {
+                ExecuteGroupInternal(nullptr, groupIndex);
+            }
+            return;
+        }
+
+        FrameJob completion(false, true);
+        for (uint32_t groupIndex = 0; groupIndex < groupCount; ++groupIndex)
+        {
+            auto* groupJob = new FrameJob(true, false);
+            groupJob->SetWork([this, groupJob, groupIndex] { ExecuteGroupInternal(groupJob, groupIndex); });
+            groupJob->SetDependent(&completion);
+            groupJob->Start();
+        }
+        completion.StartAndWaitForCompletion();
+    }
+
+    void FrameScheduler::ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex)
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal");
+        FrameGraphExecuteGroup* group = m_frameGraphExecuter->BeginGroup(groupIndex);
+        const uint32_t contextCount = group->GetContextCount();
+        if (parentJob != nullptr && contextCount != 1 && group->GetJobPolicy() != JobPolicy::Serial)
+        {
+            for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
+            {
+                auto* contextJob = new FrameJob(true, false);
+                contextJob->SetWork([this, group, contextIndex] { ExecuteContextInternal(*group, contextIndex); });
+                parentJob->StartAsChild(contextJob);
+            }
+            VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal: WaitForChildren");
+            parentJob->WaitForChildren();
+        }
+        else
+        {
+            for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
+            {
+                ExecuteContextInternal(*group, contextIndex);
+            }
+        }
+        m_frameGraphExecuter->EndGroup(groupIndex);
+    }
+
+    void FrameScheduler::ExecuteContextInternal(FrameGraphExecuteGroup& group, uint32_t contextIndex)
+    {
+        FrameGraphExecuteContext* context = group.BeginContext(contextIndex);
+        ScopeProducer* producer = FindScopeProducer(context->GetScopeId());
+        if (producer != nullptr)
+        {
+            VQ_PROFILE_SCOPE(RHI, "ScopeProducer: %s", producer->GetScopeId().GetCStr());
+            CommandList* commandList = context->GetCommandList();
+            producer->BuildCommandList(*context);
+            if (commandList != nullptr)
+            {
+                commandList->ValidateTotalSubmits(*producer);
+            }
+        }
+        group.EndContext(contextIndex);
+    }
+
+    ResultCode FrameScheduler::EndFrame()
+    {
+        VQ_PROFILE_SCOPE(RHI, "FrameScheduler: EndFrame");
+        if (Validation::s_isEnabled && !m_isProcessing)
+        {
+            VQ_Error("FrameScheduler", false, "EndFrame called without matching BeginFrame.");
+            return ResultCode::InvalidOperation;
+        }
+        m_isProcessing = false;
+        if (m_frameGraphExecuter)
+        {
+            m_frameGraphExecuter->End();
+        }
+        if (m_frameGraph)
+        {
+            m_frameGraph->Clear();
+        }
+
+        const MemoryStatisticsReportFlags reportFlags =
+            CheckBitsAny(m_compileRequest.m_statisticsFlags, FrameSchedulerStatisticsFlags::GatherMemoryStatistics)
+            ? MemoryStatisticsReportFlags::Detail
+            : MemoryStatisticsReportFlags::Basic;
+        ForEachDevice(
+            [this, reportFlags](int, Device& device)
+            {
+                device.EndFrame();
+                device.CompileMemoryStatistics(m_memoryStatistics, reportFlags);
+                m_memoryStatistics.m_detailLevel = reportFlags;
+                device.UpdateCpuTimingStatistics();
+                VQ_PROFILE_SCOPE(RHI, "FrameScheduler: EndFrame: OnFrameEnd");
+                FrameEventBus::Event(&device, &FrameEventInterface::OnFrameEnd);
+            });
+        m_scopeProducers.clear();
+        m_scopeProducerLookup.clear();
+
+        const int64_t now = VQStd::GetTimeNowTicks();
+        if (VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy())
+        {
+            if (auto* profiler = proxy->GetProfiler(ProfilerId))
+            {
+                if (auto* frameTime = profiler->GetStatistic(Crc32(FrameTimeStatisticId)))
+                {
+                    frameTime->PushSample(double(now - m_lastFrameEndTime));
+                }
+            }
+        }
+        m_lastFrameEndTime = now;
+        return ResultCode::Success;
+    }
+
+    double FrameScheduler::GetCpuFrameTime() const
+    {
+        VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy();
+        auto* profiler = proxy != nullptr ? proxy->GetProfiler(ProfilerId) : nullptr;
+        const auto* frameTime = profiler != nullptr ? profiler->GetStatistic(Crc32(FrameTimeStatisticId)) : nullptr;
+        return frameTime != nullptr ? frameTime->GetMostRecentSample() * 1000.0 / double(VQStd::GetTimeTicksPerSecond()) : 0.0;
+    }
+
+    ScopeId FrameScheduler::GetRootScopeId(int deviceIndex)
+    {
+        auto found = m_rootScopeIds.find(deviceIndex);
+        if (found == m_rootScopeIds.end())
+        {
+            found = m_rootScopeIds.emplace(deviceIndex, ScopeId("Root" + std::to_string(deviceIndex))).first;
+        }
+        return found->second;
+    }
+
+    ScopeProducer* FrameScheduler::FindScopeProducer(const ScopeId& scopeId)
+    {
+        const auto found = m_scopeProducerLookup.find(scopeId);
+        return found != m_scopeProducerLookup.end() ? found->second : nullptr;
+    }
+
+    VQStd::unordered_map<int, TransientAttachmentStatistics> FrameScheduler::GetTransientAttachmentStatistics() const
+    {
+        if (m_transientAttachmentPool &&
+            CheckBitsAny(m_compileRequest.m_statisticsFlags, FrameSchedulerStatisticsFlags::GatherTransientAttachmentStatistics))
+        {
+            return m_transientAttachmentPool->GetStatistics();
+        }
+        return {};
+    }
+
+    const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>* FrameScheduler::GetTransientAttachmentPoolDescriptor() const
+    {
+        return m_transientAttachmentPool ? &m_transientAttachmentPool->GetDescriptor() : nullptr;
+    }
+} // namespace VQ::RHI

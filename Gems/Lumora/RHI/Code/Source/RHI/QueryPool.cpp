@@ -1,0 +1,203 @@
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/QueryPool.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <bit>
+
+namespace VQ::RHI
+{
+    ResultCode QueryPool::Init(const QueryPoolDescriptor& descriptor)
+    {
+        if (!ValidateQueryPoolDescriptor(descriptor, "QueryPool size can't be zero"))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        const ResultCode result = ResourcePool::Init(descriptor.m_deviceMask,
+            [this, &descriptor]()
+            {
+                m_descriptor = descriptor;
+                ResultCode deviceResult = ResultCode::Success;
+                IterateDevices(descriptor.m_deviceMask,
+                    [&](int deviceIndex)
+                    {
+                        Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                        Ptr<DeviceQueryPool> devicePool = Factory::Get().CreateQueryPool();
+                        if (device == nullptr || !devicePool)
+                        {
+                            deviceResult = ResultCode::Fail;
+                            return false;
+                        }
+                        m_deviceObjects[deviceIndex] = devicePool.get();
+                        if (!GetName().IsEmpty())
+                        {
+                            devicePool->SetName(GetName());
+                        }
+                        deviceResult = devicePool->Init(*device, descriptor);
+                        return deviceResult == ResultCode::Success;
+                    });
+                return deviceResult;
+            });
+        if (result != ResultCode::Success)
+        {
+            m_deviceObjects.clear();
+            MultiDeviceObject::Init(0);
+        }
+        return result;
+    }
+
+    ResultCode QueryPool::InitQuery(Query** queries, uint32_t queryCount)
+    {
+        VQ_Assert(queries != nullptr, "Null queries");
+        if (queries == nullptr || queryCount == 0)
+        {
+            return ResultCode::InvalidArgument;
+        }
+        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            auto* devicePool = static_cast<DeviceQueryPool*>(deviceObject.get());
+            VQStd::vector<Ptr<DeviceQuery>> deviceQueries;
+            VQStd::vector<DeviceQuery*> rawQueries;
+            for (uint32_t index = 0; index < queryCount; ++index)
+            {
+                Ptr<DeviceQuery> deviceQuery = Factory::Get().CreateQuery();
+                if (!deviceQuery)
+                {
+                    return ResultCode::Fail;
+                }
+                rawQueries.push_back(deviceQuery.get());
+                deviceQueries.push_back(std::move(deviceQuery));
+            }
+            if (const ResultCode result = devicePool->InitQuery(rawQueries.data(), queryCount); result != ResultCode::Success)
+            {
+                return result;
+            }
+            for (uint32_t index = 0; index < queryCount; ++index)
+            {
+                queries[index]->m_deviceObjects[deviceIndex] = deviceQueries[index].get();
+                if (const Name name = queries[index]->GetName(); !name.IsEmpty())
+                {
+                    deviceQueries[index]->SetName(name);
+                }
+            }
+        }
+        for (uint32_t index = 0; index < queryCount; ++index)
+        {
+            // Registers the query and passes its name on; the device queries exist already.
+            InitResource(queries[index], []() { return ResultCode::Success; });
+        }
+        return ResultCode::Success;
+    }
+
+    ResultCode QueryPool::ValidateQueries(Query** queries, uint32_t queryCount) const
+    {
+        if (queryCount == 0)
+        {
+            VQ_Error("RHI", false, "Query count is 0");
+            return ResultCode::InvalidArgument;
+        }
+        for (uint32_t index = 0; index < queryCount; ++index)
+        {
+            if (queries[index] == nullptr)
+            {
+                VQ_Error("RHI", false, "Null query %i", int(index));
+                return ResultCode::InvalidArgument;
+            }
+            if (queries[index]->GetQueryPool() != this)
+            {
+                VQ_Error("RHI", false, "Query does not belong to this pool");
+                return ResultCode::InvalidArgument;
+            }
+        }
+        return ResultCode::Success;
+    }
+
+    uint32_t QueryPool::CalculatePerDeviceResultsCount(uint32_t queryCount) const
+    {
+        return (queryCount == 0 ? m_descriptor.m_count : queryCount) * GetResultsPerQuery(m_descriptor);
+    }
+
+    uint32_t QueryPool::CalculateResultsCount(uint32_t queryCount) const
+    {
+        return uint32_t(GetDeviceCount()) * CalculatePerDeviceResultsCount(queryCount);
+    }
+
+    bool QueryPool::ValidateResultsCount(uint32_t resultsCount, uint32_t perDeviceCount) const
+    {
+        const uint32_t needed = uint32_t(GetDeviceCount()) * perDeviceCount;
+        if (Validation::s_isEnabled && resultsCount < needed)
+        {
+            VQ_Error("RHI", false, "Results count is too small. Needed at least %d", int(needed));
+            return false;
+        }
+        return true;
+    }
+
+    template<class ReadDevice>
+    ResultCode QueryPool::ReadDevices(uint64_t* results, uint32_t perDeviceCount, ReadDevice&& readDevice)
+    {
+        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        {
+            const ResultCode result = readDevice(deviceIndex, static_cast<DeviceQueryPool&>(*deviceObject),
+                results + size_t(deviceIndex) * perDeviceCount);
+            if (result != ResultCode::Success)
+            {
+                return result;
+            }
+        }
+        return ResultCode::Success;
+    }
+
+    ResultCode QueryPool::GetResults(Query* query, uint64_t* results, uint32_t resultsCount, QueryResultFlagBits flags)
+    {
+        const uint32_t perDevice = CalculatePerDeviceResultsCount(1);
+        if (!ValidateResultsCount(resultsCount, perDevice))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        return ReadDevices(results, perDevice,
+            [&](int deviceIndex, DeviceQueryPool& devicePool, uint64_t* block)
+            { return devicePool.GetResults(query->GetDeviceQuery(deviceIndex).get(), block, perDevice, flags); });
+    }
+
+    ResultCode QueryPool::GetResults(Query** queries, uint32_t queryCount, uint64_t* results, uint32_t resultsCount, QueryResultFlagBits flags)
+    {
+        VQ_Assert(queries != nullptr && queryCount != 0, "Null queries");
+        VQ_Assert(results != nullptr && resultsCount != 0, "Null results");
+        if (Validation::s_isEnabled)
+        {
+            if (const ResultCode result = ValidateQueries(queries, queryCount); result != ResultCode::Success)
+            {
+                return result;
+            }
+        }
+        const uint32_t perDevice = CalculatePerDeviceResultsCount(queryCount);
+        if (!ValidateResultsCount(resultsCount, perDevice))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        return ReadDevices(results, perDevice,
+            [&](int deviceIndex, DeviceQueryPool& devicePool, uint64_t* block)
+            {
+                VQStd::vector<DeviceQuery*> deviceQueries;
+                for (uint32_t index = 0; index < queryCount; ++index)
+                {
+                    deviceQueries.push_back(queries[index]->GetDeviceQuery(deviceIndex).get());
+                }
+                return devicePool.GetResults(deviceQueries.data(), queryCount, block, perDevice, flags);
+            });
+    }
+
+    ResultCode QueryPool::GetResults(uint64_t* results, uint32_t resultsCount, QueryResultFlagBits flags)
+    {
+        const uint32_t perDevice = CalculatePerDeviceResultsCount(0);
+        if (!ValidateResultsCount(resultsCount, perDevice))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        return ReadDevices(results, perDevice,
+            [&](int, DeviceQueryPool& devicePool, uint64_t* block) { return devicePool.GetResults(block, perDevice, flags); });
+    }
+} // namespace VQ::RHI

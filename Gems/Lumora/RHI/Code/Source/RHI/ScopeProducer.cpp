@@ -1,0 +1,52 @@
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/ScopeProducer.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    ScopeProducer::ScopeProducer()
+        : m_scope(Factory::Get().CreateScope())
+    {
+    }
+
+    ScopeProducer::ScopeProducer(const ScopeId& scopeId, int deviceIndex)
+        : m_scopeId(scopeId)
+        , m_scope(Factory::Get().CreateScope())
+        , m_deviceIndex(deviceIndex)
+    {
+        if (HasScope())
+        {
+            m_scope->Init(scopeId, HardwareQueueClass::Graphics);
+        }
+    }
+
+    bool ScopeProducer::HasScope() const
+    {
+        VQ_Assert(m_scope, "You can't dereference a null pointer");
+        return m_scope != nullptr;
+    }
+
+    void ScopeProducer::InitScope(const ScopeId& scopeId, HardwareQueueClass hardwareQueueClass, int deviceIndex)
+    {
+        m_scopeId = scopeId;
+        m_deviceIndex = deviceIndex;
+        if (!HasScope())
+        {
+            return;
+        }
+        if (m_scope->IsInitialized())
+        {
+            m_scope->Shutdown();
+        }
+        m_scope->Init(scopeId, hardwareQueueClass);
+    }
+
+    void ScopeProducer::SetHardwareQueueClass(HardwareQueueClass hardwareQueueClass)
+    {
+        if (HasScope())
+        {
+            m_scope->SetHardwareQueueClass(hardwareQueueClass);
+        }
+    }
+} // namespace VQ::RHI
