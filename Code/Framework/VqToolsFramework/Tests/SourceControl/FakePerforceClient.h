@@ -3,7 +3,8 @@
 // on PATH for the lifetime of the object. It records every call's arguments and
 // answers from files: for the arguments "-ztag fstat /a" it prints
 // answers/fstat_<second>.out or answers/fstat.out (and the same .err to the
-// error stream), the first of them that exists; it reads nothing from its
+// error stream), the first of them that exists, then moves <key>.next.out (a
+// later answer) in place of <key>.out; it reads nothing from its
 // standard input unless answers/<key>.stdin exists, then it copies one line.
 
 #include <Settings/SettingsTempFolder.h>
@@ -32,6 +33,7 @@ case "$2" in -*) [ -e "$dir/answers/$1_$2.out" ] || [ -e "$dir/answers/$1_$2.err
 if [ -e "$dir/answers/$key.stdin" ]; then IFS= read -r line; printf '%s\n' "$line" >> "$dir/stdin.log"; fi
 [ -e "$dir/answers/$key.out" ] && cat "$dir/answers/$key.out"
 [ -e "$dir/answers/$key.err" ] && cat "$dir/answers/$key.err" >&2
+if [ -e "$dir/answers/$key.next.out" ]; then mv "$dir/answers/$key.next.out" "$dir/answers/$key.out"; fi
 exit 0
 )");
             std::filesystem::permissions(m_folder.Path("bin/p4"), std::filesystem::perms::owner_all);
@@ -58,6 +60,8 @@ exit 0
                 m_folder.Write("answers/" + key + ".err", error);
             }
         }
+        //! What the command prints from its second call on (its first call prints the Answer).
+        void ThenAnswer(const std::string& key, const std::string& output) { m_folder.Write("answers/" + key + ".next.out", output); }
         //! The command reads one line of its standard input before it answers.
         void ReadsInput(const std::string& key) { m_folder.Write("answers/" + key + ".stdin", ""); }
 
