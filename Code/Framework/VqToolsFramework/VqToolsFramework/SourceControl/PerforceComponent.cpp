@@ -1,4 +1,5 @@
 #include <VqToolsFramework/SourceControl/PerforceComponent.h>
+#include <VqToolsFramework/SourceControl/PerforceSettings.h>
 
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Debug/Report.h>
@@ -89,6 +90,15 @@ namespace VqToolsFramework
         }
         m_workerThread = std::thread();
         SetConnection(nullptr);
+    }
+
+    void PerforceComponent::OpenSettings()
+    {
+        PerforceSettings dialog;
+        if (dialog.exec() == QDialog::Accepted)
+        {
+            dialog.Apply();
+        }
     }
 
     void PerforceComponent::SetConnection(PerforceConnection* connection) { s_connection.reset(connection); }

@@ -118,6 +118,8 @@ namespace VqToolsFramework
         void SetConnectionSetting(const char* key, const char* value, const SourceControlSettingCallback& respCallback) override;
         void GetConnectionSetting(const char* key, const SourceControlSettingCallback& respCallback) override;
         SourceControlState GetSourceControlState() const override { return m_state.load(); }
+        //! Shows the settings dialog modally and applies it when accepted.
+        void OpenSettings() override;
 
         //! Replaces the one connection (taking ownership); null drops it.
         static void SetConnection(PerforceConnection* connection);
