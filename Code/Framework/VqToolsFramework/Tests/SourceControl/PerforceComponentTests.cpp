@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -421,6 +422,68 @@ namespace
             {
                 EXPECT_TRUE(answer.second.HasFlag(SourceControlFlags::OpenByUser));
             }
+        }
+    }
+
+    TEST_F(PerforceComponentTest, DeleteRevertAndLatestFollowTheServerState)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string path = Path("a.txt");
+        m_client.Answer("revert", "... action reverted\n");
+        m_client.Answer("sync_-f", "... action updated\n");
+        m_client.Answer("delete_-c", "... action delete\n");
+        const std::string checkedIn = "... headRev 2\n... haveRev 2\n... headType text\n";
+        struct Case
+        {
+            const char* name;
+            std::function<void(const SourceControlResponseCallback&)> request;
+            std::string before, after;
+            bool localWritable;
+            bool success;
+            std::string command;
+            Strings arguments;
+            bool localRemains;
+        };
+        auto request = [&](auto operation) { return [&, operation](const SourceControlResponseCallback& cb) { SourceControlCommandBus::Broadcast(operation, path.c_str(), cb); }; };
+        const Case cases[] = {
+            { "revert of an open file", request(&SourceControlCommands::RequestRevert), checkedIn + "... action edit\n", checkedIn, false, true, "revert",
+                { "revert", path }, true },
+            { "revert of a file not open", request(&SourceControlCommands::RequestRevert), checkedIn, checkedIn, false, false, "revert", {}, true },
+            { "latest of an old read-only file", request(&SourceControlCommands::RequestLatest), "... headRev 3\n... haveRev 2\n", "... headRev 3\n... haveRev 3\n",
+                false, true, "sync", { "sync", "-f", path }, true },
+            { "latest of a locally changed file", request(&SourceControlCommands::RequestLatest), "... headRev 3\n... haveRev 2\n", "", true, false, "sync", {},
+                true },
+            { "latest of a file deleted at head", request(&SourceControlCommands::RequestLatest), "... headAction delete\n... headRev 3\n", "", true, true,
+                "sync", {}, true },
+            { "delete of a checked-in file", request(&SourceControlCommands::RequestDelete), checkedIn, checkedIn + "... action delete\n", true, true, "delete",
+                { "delete", "-c", "12", path }, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_files.Write("a.txt", "local");
+            if (!c.localWritable)
+            {
+                fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+                if (access(path.c_str(), W_OK) == 0 && c.command == "sync")
+                {
+                    fs::remove(path);
+                    continue; // a superuser may write any file, so nothing is read-only to it
+                }
+            }
+            m_client.ClearCalls();
+            m_client.Answer("fstat", c.before);
+            if (!c.after.empty())
+            {
+                m_client.ThenAnswer("fstat", c.after);
+            }
+            const One answer = Single(c.request);
+            EXPECT_EQ(answer.first, c.success);
+            const auto calls = CallsOf(c.command);
+            EXPECT_EQ(calls, c.arguments.empty() ? std::vector<Strings>{} : std::vector<Strings>{ c.arguments });
+            EXPECT_EQ(fs::exists(path), c.localRemains);
+            fs::remove(path);
         }
     }
 
