@@ -1,9 +1,11 @@
 // libFuzzer entry point for the readers of the Perforce client's tagged output:
 // any bytes the client (or something posing as it on the search path) prints
 // must parse into records or nothing, never crash, and every key of a record
-// must be a non-empty text without line ends.
+// must be a non-empty text without line ends; setting values are read for
+// where they come from.
 
 #include <VqToolsFramework/SourceControl/PerforceCommand.h>
+#include <VqToolsFramework/SourceControl/PerforceComponent.h>
 #include <VqToolsFramework/SourceControl/PerforceTaggedOutput.h>
 
 #include <cstdint>
@@ -31,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PerforceMap record;
         PerforceTaggedOutput::ParseOutput(record, text, delimiters);
         checkKeys(record);
+        // Setting lines: each value says where it comes from.
+        for (const auto& [key, value] : record)
+        {
+            PerforceSettingResult setting;
+            setting.UpdateSettingInfo(value);
+            if (setting.m_settingInfo.m_value.size() > value.size() || setting.m_settingInfo.m_context.size() > value.size())
+            {
+                std::abort();
+            }
+        }
     }
 
     VQStd::string text = original;
