@@ -487,6 +487,35 @@ namespace
         }
     }
 
+    TEST_F(PerforceComponentTest, ARenameChecksOutTheSourceAndMovesItInOurChangelist)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        m_files.Write("from.txt", "x");
+        const std::string source = Path("from.txt"), target = Path("to dir/to.txt");
+        const std::string checkedIn = "... headRev 2\n... haveRev 2\n... headType text\n";
+        m_client.Answer("fstat", checkedIn);
+        m_client.AnswerCall("fstat", 1, "", target + " - no such file(s).\n"); // the destination is new to the server
+        m_client.AnswerCall("fstat", 3, checkedIn + "... action edit\n");
+        m_client.Answer("edit_-c", "... action edit\n");
+        m_client.Answer("move_-c", "... action move/add\n");
+        const One answer = Single(
+            [&](const auto& cb) { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestRename, source.c_str(), target.c_str(), cb); });
+        EXPECT_TRUE(answer.first);
+        EXPECT_EQ(CallsOf("edit"), (std::vector<Strings>{ { "edit", "-c", "12", source } }));
+        EXPECT_EQ(CallsOf("move"), (std::vector<Strings>{ { "move", "-c", "12", source, target } }));
+        EXPECT_EQ(answer.second.m_filePath, target) << "the answer is about the destination";
+
+        // A destination the server still has is refused before anything is checked out.
+        m_client.ClearCalls();
+        m_client.Answer("fstat", checkedIn);
+        const One refused = Single(
+            [&](const auto& cb) { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestRename, source.c_str(), target.c_str(), cb); });
+        EXPECT_FALSE(refused.first);
+        EXPECT_TRUE(CallsOf("edit").empty());
+        EXPECT_TRUE(CallsOf("move").empty());
+    }
+
     TEST_F(PerforceComponentTest, OurChangelistIsCreatedWhenMissing)
     {
         ConnectedServer();
