@@ -599,6 +599,25 @@ namespace
         EXPECT_NE(std::find(sets.begin(), sets.end(), Strings{ "set", "P4CLIENT=my ws" }), sets.end());
     }
 
+    TEST_F(PerforceComponentTest, SettingsAreReadWhileOfflineAndAnUnreadableClientAnswersInvalid)
+    {
+        m_client.Answer("set", SetAnswer);
+        std::optional<SourceControlSettingInfo> user;
+        m_component.GetConnectionSetting("P4USER", [&user](const SourceControlSettingInfo& info) { user = info; });
+        EXPECT_FALSE(user.has_value()) << "answered inside the query";
+        ASSERT_TRUE(TickUntil([&]() { return user.has_value(); }));
+        EXPECT_EQ(user->m_status, SourceControlSettingStatus::ConfigFile);
+        EXPECT_EQ(user->m_value, "ann");
+        EXPECT_EQ(user->m_context, "/w/.p4config");
+
+        m_client.Answer("set", "");
+        std::optional<SourceControlSettingInfo> port;
+        m_component.GetConnectionSetting("P4PORT", [&port](const SourceControlSettingInfo& info) { port = info; });
+        ASSERT_TRUE(TickUntil([&]() { return port.has_value(); }));
+        EXPECT_EQ(port->m_status, SourceControlSettingStatus::Invalid);
+        EXPECT_EQ(port->m_value, "");
+    }
+
     TEST_F(PerforceComponentTest, BadRequestsAreRefusedAndNeverAnswered)
     {
         bool called = false;

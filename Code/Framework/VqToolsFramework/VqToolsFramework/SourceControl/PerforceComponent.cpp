@@ -59,6 +59,11 @@ namespace VqToolsFramework
     void PerforceComponent::Activate()
     {
         VQ_Assert(!s_connection, "You may only have one Perforce component.\n");
+        // Made before the worker starts, so that setting queries on other threads never race the worker creating it.
+        if (!s_connection)
+        {
+            s_connection = std::make_unique<PerforceConnection>();
+        }
         if (!m_alive)
         {
             m_alive = std::make_shared<PerforceComponent*>(this);
