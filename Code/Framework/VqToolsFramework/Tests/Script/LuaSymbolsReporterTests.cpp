@@ -1,0 +1,188 @@
+#include <VqToolsFramework/Script/LuaSymbolsReporterSystemComponent.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptContextDebug.h>
+#include <VqCore/Script/ScriptSystemBus.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework::Script;
+    using Strings = std::vector<std::string>;
+
+    struct Gauge
+    {
+        VQ_RTTI(Gauge, "{0B6D2C1E-8E9A-4F3B-A1C2-D3E4F5A6B7C8}")
+        virtual ~Gauge() = default;
+        int Get() const { return m_level; }
+        void Set(int level) { m_level = level; }
+        int Fixed() const { return 9; }
+        int m_level = 4;
+    };
+
+    int Twice(int value) { return value * 2; }
+    int g_counter = 0;
+
+    class Signals : public VQ::EBusTraits
+    {
+    public:
+        virtual ~Signals() = default;
+        virtual void Ping(int) = 0;
+    };
+    using SignalBus = VQ::EBus<Signals>;
+
+    //! The script system as far as the reporter asks it: context 0, when one is given.
+    class FakeScriptSystem : public VQ::ScriptSystemRequestBus::Handler
+    {
+    public:
+        explicit FakeScriptSystem(VQ::ScriptContext* context)
+            : m_context(context)
+        {
+            BusConnect();
+        }
+        ~FakeScriptSystem() override { BusDisconnect(); }
+        VQ::ScriptContext* GetContext(VQ::ScriptContextId id) override { return id == 0 ? m_context : nullptr; }
+        VQ::ScriptContext* AddContext(VQ::ScriptContext*, int) override { return nullptr; }
+        VQ::ScriptContext* AddContextWithId(VQ::ScriptContextId) override { return nullptr; }
+        bool RemoveContext(VQ::ScriptContext*) override { return false; }
+        bool RemoveContextWithId(VQ::ScriptContextId) override { return false; }
+        void GarbageCollect() override {}
+        void GarbageCollectStep(int) override {}
+        bool Load(const VQ::Data::Asset<VQ::ScriptAsset>&, const char*, VQ::ScriptContextId) override { return false; }
+        VQ::NativeLoadResult LoadAndGetNativeContext(const VQ::Data::Asset<VQ::ScriptAsset>&, const char*, VQ::ScriptContextId) override { return {}; }
+        void ClearAssetReferences(VQ::Data::AssetId) override {}
+        void RestoreDefaultRequireHook(VQ::ScriptContextId) override {}
+        void UseInMemoryRequireHook(const InMemoryModules&, VQ::ScriptContextId) override {}
+
+    private:
+        VQ::ScriptContext* m_context;
+    };
+
+    TEST(LuaSymbols, RecordsPrintThemselves)
+    {
+        EXPECT_EQ(LuaPropertySymbol({ "pos", true, false }).ToString(), "pos [R/_]");
+        EXPECT_EQ(LuaPropertySymbol({ "hidden", false, false }).ToString(), "hidden [_/_]");
+        EXPECT_EQ(LuaPropertySymbol({ "level", true, true }).ToString(), "level [R/W]");
+        EXPECT_EQ(LuaMethodSymbol({ "Run", "" }).ToString(), "Run()");
+        EXPECT_EQ(LuaMethodSymbol({ "Twice", "int" }).ToString(), "Twice(int)");
+        LuaClassSymbol gauge;
+        gauge.m_name = "Gauge";
+        gauge.m_typeId = VQ::Uuid::CreateString("{0b6d2c1e-8e9a-4f3b-a1c2-d3e4f5a6b7c8}");
+        EXPECT_EQ(gauge.ToString(), "Gauge [{0B6D2C1E-8E9A-4F3B-A1C2-D3E4F5A6B7C8}]");
+        EXPECT_EQ(LuaEBusSender({ "Ping", "int", "Signals" }).ToString(), "Ping(int) - [Signals]");
+        LuaEBusSymbol tick;
+        tick.m_name = "Tick";
+        tick.m_canBroadcast = true;
+        EXPECT_EQ(tick.ToString(), "Tick: canBroadcast(true), canQueue(false), hasHandler(false)");
+    }
+
+    class LuaSymbolsReporterTest : public ::testing::Test
+    {
+    protected:
+        LuaSymbolsReporterTest()
+        {
+            m_behavior.Class<Gauge>()->Method("Get", &Gauge::Get)->Property("Level", &Gauge::Get, &Gauge::Set)->Property("Fixed", &Gauge::Fixed, nullptr);
+            m_behavior.Method("Twice", &Twice);
+            m_behavior.Property("Counter", +[]() { return g_counter; }, +[](const int& value) { g_counter = value; });
+            m_behavior.EBus<SignalBus>("SignalBus")->Event("Ping", &Signals::Ping);
+            m_context.BindTo(&m_behavior);
+            m_reporter.Activate();
+        }
+        ~LuaSymbolsReporterTest() override
+        {
+            m_reporter.Deactivate();
+            m_context.GarbageCollect();
+        }
+
+        template<class Symbols>
+        static Strings Printed(const Symbols& symbols)
+        {
+            Strings printed;
+            for (const auto& symbol : symbols)
+            {
+                printed.push_back(symbol.ToString().c_str());
+            }
+            return printed;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        VQ::BehaviorContext m_behavior;
+        VQ::ScriptContext m_context;
+        FakeScriptSystem m_system{ &m_context };
+        LuaSymbolsReporterSystemComponent m_reporter;
+    };
+
+    TEST_F(LuaSymbolsReporterTest, ListsTheClassesOfTheDefaultContextOnce)
+    {
+        VQStd::vector<LuaClassSymbol> classes;
+        LuaSymbolsReporterBus::BroadcastResult(classes, &LuaSymbolsReporterRequests::GetListOfClasses);
+        const auto gauge = std::find_if(classes.begin(), classes.end(), [](const LuaClassSymbol& c) { return c.m_name == "Gauge"; });
+        ASSERT_NE(gauge, classes.end());
+        EXPECT_EQ(gauge->m_typeId, VQ::Uuid::CreateString("{0B6D2C1E-8E9A-4F3B-A1C2-D3E4F5A6B7C8}"));
+        EXPECT_NE(std::find_if(gauge->m_methods.begin(), gauge->m_methods.end(), [](const LuaMethodSymbol& m) { return m.m_name == "Get"; }),
+            gauge->m_methods.end());
+        Strings properties = Printed(gauge->m_properties);
+        std::sort(properties.begin(), properties.end());
+        EXPECT_EQ(properties, (Strings{ "Fixed [R/_]", "Level [R/W]" }));
+        EXPECT_EQ(m_context.GetDebugContext(), nullptr) << "the debug context is switched off again";
+
+        // A second request answers from the kept list, without switching debugging on.
+        m_context.EnableDebug();
+        EXPECT_EQ(m_reporter.GetListOfClasses().size(), classes.size());
+        EXPECT_NE(m_context.GetDebugContext(), nullptr);
+        m_context.DisableDebug();
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(LuaSymbolsReporterTest, ListsGlobalsAndBuses)
+    {
+        EXPECT_NE(std::find(Printed(m_reporter.GetListOfGlobalProperties()).begin(), Printed(m_reporter.GetListOfGlobalProperties()).end(), "Counter [R/W]"),
+            Printed(m_reporter.GetListOfGlobalProperties()).end());
+        const Strings functions = Printed(m_reporter.GetListOfGlobalFunctions());
+        EXPECT_NE(std::find_if(functions.begin(), functions.end(), [](const std::string& f) { return f.rfind("Twice(", 0) == 0; }), functions.end());
+
+        const auto& buses = m_reporter.GetListOfEBuses();
+        const auto signals = std::find_if(buses.begin(), buses.end(), [](const LuaEBusSymbol& b) { return b.m_name == "SignalBus"; });
+        ASSERT_NE(signals, buses.end());
+        EXPECT_TRUE(signals->m_canBroadcast);
+        ASSERT_EQ(signals->m_senders.size(), 1u);
+        EXPECT_EQ(signals->m_senders[0].m_name, "Ping");
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST(LuaSymbolsReporter, WithoutAScriptContextTheListsStayEmpty)
+    {
+        VqTest::RecordingTrace trace;
+        FakeScriptSystem system(nullptr);
+        LuaSymbolsReporterSystemComponent reporter;
+        EXPECT_TRUE(reporter.GetListOfClasses().empty());
+        EXPECT_TRUE(reporter.GetListOfEBuses().empty());
+        EXPECT_TRUE(trace.Errors().empty()) << "classes and buses are silent";
+        EXPECT_TRUE(reporter.GetListOfGlobalProperties().empty());
+        EXPECT_TRUE(reporter.GetListOfGlobalFunctions().empty());
+        EXPECT_EQ(trace.Errors(), (Strings{ "LuaSymbolsReporter: Invalid scriptContext", "LuaSymbolsReporter: Invalid scriptContext" }));
+    }
+
+    TEST(LuaSymbolsReporter, ReflectsTheBusAndTheRecordsForScripts)
+    {
+        VQ::BehaviorContext behavior;
+        LuaSymbolsReporterSystemComponent::Reflect(&behavior);
+        EXPECT_NE(behavior.m_eBusesByName.find("LuaSymbolsReporterBus"), behavior.m_eBusesByName.end());
+        for (const char* name : { "LuaPropertySymbol", "LuaMethodSymbol", "LuaClassSymbol", "LuaEBusSender", "LuaEBusSymbol" })
+        {
+            const auto found = behavior.m_classesByName.find(name);
+            ASSERT_NE(found, behavior.m_classesByName.end()) << name;
+            EXPECT_NE(found->second->m_methods.find("ToString"), found->second->m_methods.end()) << name;
+        }
+        EXPECT_EQ(behavior.m_classesByName.find("LuaEBusSymbol")->second->m_properties.size(), 5u);
+    }
+} // namespace

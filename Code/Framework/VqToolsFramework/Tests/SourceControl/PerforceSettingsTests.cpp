@@ -1,0 +1,210 @@
+#include <VqToolsFramework/SourceControl/PerforceSettings.h>
+#include <VqToolsFramework/SourceControl/QtSourceControlNotificationHandler.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Component/TickBus.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using Strings = std::vector<std::string>;
+
+    //! A provider that answers setting queries from a table, later, on the tick, and records what it was asked to do.
+    class FakeProvider : public SourceControlConnectionRequestBus::Handler
+    {
+    public:
+        FakeProvider() { BusConnect(); }
+        ~FakeProvider() override { BusDisconnect(); }
+
+        void EnableSourceControl(bool enable) override { m_calls.push_back(std::string("EnableSourceControl ") + (enable ? "true" : "false")); }
+        bool IsActive() const override { return m_state == SourceControlState::Active; }
+        void EnableTrust(bool enable, VQStd::string fingerprint) override
+        {
+            m_calls.push_back(std::string("EnableTrust ") + (enable ? "true " : "false ") + fingerprint.c_str());
+        }
+        void SetConnectionSetting(const char* key, const char* value, const SourceControlSettingCallback& callback) override
+        {
+            m_calls.push_back(std::string("Set ") + key + "=" + value);
+            SourceControlSettingInfo info{ SourceControlSettingStatus::UserSetting, value, "" };
+            m_settings[key] = info;
+            VQ::TickBus::QueueFunction([callback, info]() { callback(info); });
+        }
+        void GetConnectionSetting(const char* key, const SourceControlSettingCallback& callback) override
+        {
+            const auto found = m_settings.find(key);
+            const SourceControlSettingInfo info = found == m_settings.end() ? SourceControlSettingInfo{ SourceControlSettingStatus::NotSet, "", "" } : found->second;
+            VQ::TickBus::QueueFunction([callback, info]() { callback(info); });
+        }
+        SourceControlState GetSourceControlState() const override { return m_state; }
+
+        std::map<std::string, SourceControlSettingInfo> m_settings;
+        SourceControlState m_state = SourceControlState::Active;
+        Strings m_calls;
+    };
+
+    class PerforceSettingsTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override { VQ::TickBus::AllowFunctionQueuing(true); }
+        void TearDown() override { VQ::TickBus::ClearQueuedEvents(); }
+
+        //! Opens the dialog and lets its event loop fetch the settings.
+        std::unique_ptr<PerforceSettings> Open()
+        {
+            auto dialog = std::make_unique<PerforceSettings>();
+            dialog->show();
+            QTest::qWait(20);
+            return dialog;
+        }
+        static QLineEdit* Field(QWidget& dialog, const char* name) { return dialog.findChild<QLineEdit*>(name); }
+
+        FakeProvider m_provider;
+    };
+
+    TEST_F(PerforceSettingsTest, ShowsEachValueAndWhetherItMayBeChanged)
+    {
+        m_provider.m_settings["P4PORT"] = { SourceControlSettingStatus::ConfigFile, "ssl:perforce:1666", "/w/.p4config" };
+        m_provider.m_settings["P4USER"] = { SourceControlSettingStatus::UserSetting, "ann", "" };
+        m_provider.m_settings["P4CLIENT"] = { SourceControlSettingStatus::Environment, "ws", "" };
+        auto dialog = Open();
+        ASSERT_TRUE(dialog->isEnabled());
+        EXPECT_EQ(dialog->windowTitle(), "Perforce Settings");
+        EXPECT_EQ(dialog->size(), QSize(358, 160));
+        EXPECT_TRUE(dialog->findChild<QCheckBox*>("workOnlineCheckbox")->isChecked());
+
+        struct Case
+        {
+            const char* field;
+            QString text;
+            bool editable;
+            QString toolTip;
+        };
+        const QString overridden = "Cannot change this value - it is currently being overridden by";
+        const Case cases[] = {
+            { "serverEdit", "ssl:perforce:1666", false, overridden + " config file: /w/.p4config." },
+            { "userEdit", "ann", true, "" },
+            { "workspaceEdit", "ws", false,
+                overridden + " your system environment.  Please check your environment variables in your system's control panel" },
+            { "charsetEdit", "", true, "" },
+        };
+        for (const Case& c : cases)
+        {
+            QLineEdit* field = Field(*dialog, c.field);
+            ASSERT_NE(field, nullptr) << c.field;
+            EXPECT_EQ(field->text(), c.text) << c.field;
+            EXPECT_EQ(field->isEnabled() && !field->isReadOnly(), c.editable) << c.field;
+            EXPECT_EQ(field->toolTip(), c.toolTip) << c.field;
+        }
+        // What the user sees: a field with text draws differently from an empty one of the same size.
+        const QImage server = Field(*dialog, "serverEdit")->grab().toImage();
+        const QImage charset = Field(*dialog, "charsetEdit")->grab().toImage();
+        ASSERT_FALSE(server.isNull());
+        EXPECT_NE(server, charset);
+    }
+
+    TEST_F(PerforceSettingsTest, WorkingOfflineShowsOfflineAndSendsOnlyTheSwitch)
+    {
+        m_provider.m_settings["P4USER"] = { SourceControlSettingStatus::UserSetting, "ann", "" };
+        auto dialog = Open();
+        QCheckBox* online = dialog->findChild<QCheckBox*>("workOnlineCheckbox");
+        online->setFocus();
+        QTest::keyClick(online, Qt::Key_Space);
+        ASSERT_FALSE(online->isChecked());
+        for (const char* name : { "serverEdit", "userEdit", "workspaceEdit", "charsetEdit" })
+        {
+            EXPECT_EQ(Field(*dialog, name)->text(), "(offline)") << name;
+            EXPECT_FALSE(Field(*dialog, name)->isEnabled()) << name;
+        }
+        dialog->Apply();
+        EXPECT_EQ(m_provider.m_calls, Strings{ "EnableSourceControl false" });
+
+        // Back online the settings are fetched again and editable fields come back.
+        online->setFocus();
+        QTest::keyClick(online, Qt::Key_Space);
+        QTest::qWait(20);
+        EXPECT_EQ(Field(*dialog, "userEdit")->text(), "ann");
+        EXPECT_TRUE(Field(*dialog, "userEdit")->isEnabled());
+    }
+
+    TEST_F(PerforceSettingsTest, TypedValuesAreWrittenAndTheCharsetFollowsTheNewServer)
+    {
+        m_provider.m_settings["P4PORT"] = { SourceControlSettingStatus::UserSetting, "old:1666", "" };
+        m_provider.m_settings["P4_old:1666_CHARSET"] = { SourceControlSettingStatus::UserSetting, "utf8", "" };
+        m_provider.m_settings["P4CLIENT"] = { SourceControlSettingStatus::Environment, "ws", "" };
+        auto dialog = Open();
+        EXPECT_EQ(Field(*dialog, "charsetEdit")->text(), "utf8");
+
+        QLineEdit* server = Field(*dialog, "serverEdit");
+        server->selectAll();
+        QTest::keyClicks(server, "new:1666");
+        QLineEdit* charset = Field(*dialog, "charsetEdit");
+        charset->selectAll();
+        QTest::keyClicks(charset, "utf16");
+        QLineEdit* user = Field(*dialog, "userEdit");
+        QTest::keyClicks(user, "bob");
+        dialog->Apply();
+        // The workspace comes from the environment and stays unwritten.
+        EXPECT_EQ(m_provider.m_calls, (Strings{ "EnableSourceControl true", "Set P4USER=bob", "Set P4PORT=new:1666", "Set P4_new:1666_CHARSET=utf16" }));
+        EXPECT_FALSE(dialog->ApplySetting("P4CLIENT"));
+        Field(*dialog, "userEdit")->clear();
+        EXPECT_FALSE(dialog->ApplySetting("P4USER")) << "an empty value is not written";
+    }
+
+    TEST_F(PerforceSettingsTest, OkAcceptsAndEscapeRejects)
+    {
+        auto dialog = Open();
+        QTimer::singleShot(0, [&]() { dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click(); });
+        EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+        QTimer::singleShot(0, [&]() { QTest::keyClick(dialog.get(), Qt::Key_Escape); });
+        EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+    }
+
+    TEST_F(PerforceSettingsTest, TheTrustQuestionIsAnsweredThroughTheProvider)
+    {
+        struct Case
+        {
+            QMessageBox::StandardButton answer;
+            Strings calls;
+        };
+        const Case cases[] = {
+            { QMessageBox::Yes, { "EnableTrust true AB:CD" } },
+            { QMessageBox::No, { "EnableTrust false AB:CD", "EnableSourceControl false" } },
+        };
+        QWidget window;
+        QtSourceControlNotificationHandler handler(&window);
+        SourceControlNotificationBus::Broadcast(&SourceControlNotifications::RequestTrust, "AB:CD");
+        EXPECT_TRUE(m_provider.m_calls.empty()) << "not listening before Init";
+        handler.Init();
+        for (const Case& c : cases)
+        {
+            m_provider.m_calls.clear();
+            QString shown;
+            QTimer::singleShot(0,
+                [&]()
+                {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    ASSERT_NE(box, nullptr);
+                    shown = box->text();
+                    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+                    box->button(c.answer)->click();
+                });
+            SourceControlNotificationBus::Broadcast(&SourceControlNotifications::RequestTrust, "AB:CD");
+            EXPECT_EQ(shown, "The fingerprint for the key sent to your client is:\n\nAB:CD\n\nEstablish Trust?");
+            EXPECT_EQ(m_provider.m_calls, c.calls);
+        }
+        handler.Shutdown();
+    }
+} // namespace

@@ -1,0 +1,33 @@
+#include <VqToolsFramework/SourceControl/QtSourceControlNotificationHandler.h>
+
+#include <QMessageBox>
+#include <QWidget>
+
+namespace VqToolsFramework
+{
+    QtSourceControlNotificationHandler::QtSourceControlNotificationHandler(QObject* parent)
+        : QObject(parent)
+    {
+    }
+
+    QtSourceControlNotificationHandler::~QtSourceControlNotificationHandler() { Shutdown(); }
+
+    void QtSourceControlNotificationHandler::Init() { SourceControlNotificationBus::Handler::BusConnect(); }
+
+    void QtSourceControlNotificationHandler::Shutdown() { SourceControlNotificationBus::Handler::BusDisconnect(); }
+
+    void QtSourceControlNotificationHandler::RequestTrust(const char* fingerprint)
+    {
+        const QString title = QStringLiteral("Establish Trust?");
+        const QString message = QStringLiteral("%1\n\n%2\n\n%3")
+                                    .arg(QStringLiteral("The fingerprint for the key sent to your client is:"), QString::fromUtf8(fingerprint), title);
+        QWidget* parentWidget = qobject_cast<QWidget*>(parent());
+        const auto answer = QMessageBox::question(parentWidget, title, message, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const bool trust = answer == QMessageBox::Yes;
+        SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::EnableTrust, trust, VQStd::string(fingerprint));
+        if (!trust)
+        {
+            SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::EnableSourceControl, false);
+        }
+    }
+} // namespace VqToolsFramework
