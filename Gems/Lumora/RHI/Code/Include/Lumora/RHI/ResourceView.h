@@ -5,6 +5,7 @@
 // mask or device resources change. Lock order: this view's device-view lock,
 // then the device resource's cache lock, never the other way.
 
+#include <Lumora/RHI/DeviceResource.h>
 #include <Lumora/RHI/DeviceResourceView.h>
 #include <Lumora/RHI/Object.h>
 #include <Lumora/RHI.Reflect/ResourcePoolDescriptor.h>
