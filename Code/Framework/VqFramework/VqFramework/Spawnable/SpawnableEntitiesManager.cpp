@@ -236,9 +236,11 @@ namespace VqFramework
         ticket->m_spawnable = std::move(spawnable);
         ticket->m_ticketId = s_nextTicketId.fetch_add(1);
 
-        const VQ::s32 total = m_totalTickets.fetch_add(1) + 1;
+        // The total is counted first and read after the pending count: two snapshots taken
+        // at each counter's own increment would race with other threads creating tickets.
+        m_totalTickets.fetch_add(1);
         const VQ::s32 pending = m_ticketsPendingRegistration.fetch_add(1) + 1;
-        VQ_Assert(total >= pending,
+        VQ_Assert(m_totalTickets.load() >= pending,
             "There are less total entity spawn tickets than there are tickets pending registration in the SpawnableEntitiesManager.");
 
         // Registration takes request id 0, so nothing else of the ticket can run before it.
