@@ -1,0 +1,21 @@
+#pragma once
+// What the prefab system tells editor tools about its templates.
+
+#include <VqToolsFramework/Prefab/PrefabIdTypes.h>
+
+#include <VqCore/EBus/EBus.h>
+
+namespace VqToolsFramework::Prefab
+{
+    class PrefabPublicNotifications : public VQ::EBusTraits
+    {
+    public:
+        virtual ~PrefabPublicNotifications() = default;
+
+        //! One template left the registry (not sent while all are removed at once).
+        virtual void OnTemplateRemoved([[maybe_unused]] TemplateId templateId) {}
+        //! Every template left the registry; sent also when there was none.
+        virtual void OnAllTemplatesRemoved() {}
+    };
+    using PrefabPublicNotificationBus = VQ::EBus<PrefabPublicNotifications>;
+} // namespace VqToolsFramework::Prefab

@@ -1,0 +1,55 @@
+#pragma once
+// The editor's system component that owns every prefab template and link. It
+// hands out template and link ids (never reused), finds templates by id and by
+// project-relative path, and removes them again. While active it is the
+// PrefabSystemComponentInterface of the interface registry. Everything here
+// runs on the editor's main thread; only the id counters are interlocked.
+
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/Template/Template.h>
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/std/containers.h>
+
+#include <atomic>
+
+namespace VqToolsFramework::Prefab
+{
+    class PrefabSystemComponent
+        : public VQ::Component
+        , public PrefabSystemComponentInterface
+    {
+    public:
+        VQ_COMPONENT(PrefabSystemComponent, "{27203AE6-A398-4614-881B-4EEB5E9B34E9}", VQ::Component, PrefabSystemComponentInterface);
+
+        static void Reflect(VQ::ReflectContext* context);
+        static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services);
+
+        void Init() override {}
+        void Activate() override;
+        void Deactivate() override;
+
+        TemplateId CreateUniqueTemplateId() { return m_templateIdCounter.fetch_add(1); }
+        LinkId CreateUniqueLinkId() { return m_linkIdCounter.fetch_add(1); }
+
+        TemplateReference FindTemplate(TemplateId id) override;
+        TemplateId AddTemplate(const VQ::IO::Path& filePath, PrefabDom prefabDom) override;
+        void UpdateTemplateFilePath(TemplateId templateId, const VQ::IO::PathView& filePath) override;
+        void RemoveTemplate(TemplateId templateId) override;
+        void RemoveAllTemplates() override;
+        TemplateId GetTemplateIdFromFilePath(VQ::IO::PathView filePath) const override;
+        PrefabDom& FindTemplateDom(TemplateId templateId) override;
+
+    private:
+        //! Source template -> the links that nest it in other templates; an
+        //! entry exists only while its set is non-empty.
+        VQStd::unordered_map<TemplateId, VQStd::unordered_set<LinkId>> m_templateToLinkIdsMap;
+        VQStd::unordered_map<TemplateId, Template> m_templateIdMap;
+        VQStd::unordered_map<VQ::IO::Path, TemplateId> m_templateFilePathToIdMap;
+        std::atomic<TemplateId> m_templateIdCounter{ 0 };
+        std::atomic<LinkId> m_linkIdCounter{ 0 };
+        bool m_removingAllTemplates = false;
+        //! Answered when FindTemplateDom is asked for a template it cannot give.
+        PrefabDom m_emptyDom;
+    };
+} // namespace VqToolsFramework::Prefab
