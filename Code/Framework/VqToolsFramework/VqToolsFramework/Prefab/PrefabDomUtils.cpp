@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+
 namespace VqToolsFramework::Prefab::PrefabDomUtils
 {
     PrefabDomValueReference FindPrefabDomValue(PrefabDomValue& parentValue, const char* valueName)
@@ -28,5 +30,11 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
             return std::nullopt;
         }
         return member->value;
+    }
+
+    VQ::JsonSerializationResult::ResultCode ApplyPatches(PrefabDomValue& target, PrefabDomAllocator& allocator, const PrefabDomValue& patches)
+    {
+        VQ::JsonApplyPatchSettings settings;
+        return VQ::JsonSerialization::ApplyPatch(target, allocator, patches, VQ::JsonMergeApproach::JsonPatch, settings);
     }
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils

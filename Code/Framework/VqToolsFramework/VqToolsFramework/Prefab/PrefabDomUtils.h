@@ -3,6 +3,8 @@
 
 #include <VqToolsFramework/Prefab/PrefabDomTypes.h>
 
+#include <VqCore/Serialization/Json/JsonSerializationResult.h>
+
 namespace VqToolsFramework::Prefab::PrefabDomUtils
 {
     inline constexpr const char* SourceName = "Source";
@@ -16,4 +18,12 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
     //! has no such member.
     PrefabDomValueReference FindPrefabDomValue(PrefabDomValue& parentValue, const char* valueName);
     PrefabDomValueConstReference FindPrefabDomValue(const PrefabDomValue& parentValue, const char* valueName);
+} // namespace VqToolsFramework::Prefab::PrefabDomUtils
+
+namespace VqToolsFramework::Prefab::PrefabDomUtils
+{
+    //! Applies the array of JSON Patch operations to the target in place. The
+    //! result is "completed" when every operation ran; its outcome tells of
+    //! skipped ones.
+    VQ::JsonSerializationResult::ResultCode ApplyPatches(PrefabDomValue& target, PrefabDomAllocator& allocator, const PrefabDomValue& patches);
 } // namespace VqToolsFramework::Prefab::PrefabDomUtils

@@ -119,6 +119,37 @@ namespace VqToolsFramework::Prefab
         // A copy: the template's path is still reported after its entry is gone.
         const VQ::IO::Path filePath = prefabTemplate.GetFilePath();
 
+        // Links whose target this is: their sources no longer nest anywhere through them.
+        for (LinkId linkId : prefabTemplate.GetLinks())
+        {
+            auto link = m_linkIdMap.find(linkId);
+            if (link == m_linkIdMap.end() || !RemoveLinkIdFromTemplateToLinkIdsMap(linkId, link->second))
+            {
+                VQ_Assert(false,
+                    "Prefab - PrefabSystemComponent::RemoveTemplate - Failed to remove Link with Id '%llu' owned by the Template with Id '%llu' on "
+                    "file path '%s' from TemplateToLinkIdsMap.",
+                    AsNumber(linkId), AsNumber(templateId), filePath.c_str());
+            }
+        }
+
+        // Links whose source this is: the templates nesting it lose those instances.
+        auto sourceLinks = m_templateToLinkIdsMap.find(templateId);
+        if (sourceLinks != m_templateToLinkIdsMap.end())
+        {
+            for (LinkId linkId : sourceLinks->second)
+            {
+                auto link = m_linkIdMap.find(linkId);
+                if (link == m_linkIdMap.end() || !RemoveLinkFromTargetTemplate(linkId, link->second))
+                {
+                    VQ_Assert(false,
+                        "Prefab - PrefabSystemComponent::RemoveTemplate - Failed to remove Link with Id '%llu' that depend on the source Template "
+                        "with Id '%llu' on file path '%s'.",
+                        AsNumber(linkId), AsNumber(templateId), filePath.c_str());
+                }
+            }
+            m_templateToLinkIdsMap.erase(sourceLinks);
+        }
+
         if (m_templateFilePathToIdMap.erase(filePath) == 0)
         {
             VQ_Assert(false,
@@ -159,6 +190,259 @@ namespace VqToolsFramework::Prefab
             "Prefab - GetTemplateIdFromFilePath was passed an absolute path. Prefabs use paths relative to the project folder.");
         auto found = m_templateFilePathToIdMap.find(VQ::IO::Path(filePath));
         return found != m_templateFilePathToIdMap.end() ? found->second : InvalidTemplateId;
+    }
+
+    LinkReference PrefabSystemComponent::FindLink(const LinkId& id)
+    {
+        auto found = m_linkIdMap.find(id);
+        if (found == m_linkIdMap.end())
+        {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    LinkId PrefabSystemComponent::AddLink(TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator)
+    {
+        TemplateReference sourceTemplate = FindTemplate(sourceTemplateId);
+        TemplateReference targetTemplate = FindTemplate(targetTemplateId);
+        if (!sourceTemplate || !targetTemplate)
+        {
+            VQ_Error("Prefab", false,
+                "PrefabSystemComponent::AddLink - Can't find both source Template '%llu' and target Template '%llu' in Prefab System Component.",
+                AsNumber(sourceTemplateId), AsNumber(targetTemplateId));
+            return InvalidLinkId;
+        }
+        const LinkId newLinkId = CreateUniqueLinkId();
+        Link newLink(newLinkId);
+        const int aliasLength = static_cast<int>(instanceIterator->name.GetStringLength());
+        const char* alias = instanceIterator->name.GetString();
+        if (!ConnectTemplates(newLink, sourceTemplateId, targetTemplateId, instanceIterator))
+        {
+            VQ_Error("Prefab", false,
+                "PrefabSystemComponent::AddLink - New Link to Nested Template Instance '%.*s' connecting source Template '%s' and target Template "
+                "'%s' failed.",
+                aliasLength, alias, sourceTemplate->get().GetFilePath().c_str(), targetTemplate->get().GetFilePath().c_str());
+            return InvalidLinkId;
+        }
+        if (!newLink.IsValid())
+        {
+            VQ_Error("Prefab", false,
+                "PrefabSystemComponent::AddLink - New Link to Nested Template Instance '%.*s' connecting source Template '%s' and target Template "
+                "'%s' is invalid.",
+                aliasLength, alias, sourceTemplate->get().GetFilePath().c_str(), targetTemplate->get().GetFilePath().c_str());
+            return InvalidLinkId;
+        }
+        m_linkIdMap.emplace(newLinkId, std::move(newLink));
+        targetTemplate->get().AddLink(newLinkId);
+        m_templateToLinkIdsMap[sourceTemplateId].emplace(newLinkId);
+        return newLinkId;
+    }
+
+    bool PrefabSystemComponent::ConnectTemplates(
+        Link& link, TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator)
+    {
+        TemplateReference sourceTemplate = FindTemplate(sourceTemplateId);
+        TemplateReference targetTemplate = FindTemplate(targetTemplateId);
+        if (!sourceTemplate || !targetTemplate)
+        {
+            VQ_Error("Prefab", false,
+                "PrefabSystemComponent::ConnectTemplates - Can't find both source Template '%llu' and target Template '%llu' in Prefab System "
+                "Component.",
+                AsNumber(sourceTemplateId), AsNumber(targetTemplateId));
+            return false;
+        }
+        link.SetSourceTemplateId(sourceTemplateId);
+        link.SetTargetTemplateId(targetTemplateId);
+        link.SetInstanceName(VQStd::string(instanceIterator->name.GetString(), instanceIterator->name.GetStringLength()).c_str());
+
+        PrefabDomValue& instance = instanceIterator->value;
+        VQ_Assert(instance.IsObject(), "Nested instance DOM provided is not a valid JSON object.");
+        PrefabDomValueReference sourceName = PrefabDomUtils::FindPrefabDomValue(instance, PrefabDomUtils::SourceName);
+        VQ_Assert(sourceName.has_value(), "Couldn't find source template name in the DOM of the nested instance while creating a link.");
+        const VQ::IO::Path& sourcePath = sourceTemplate->get().GetFilePath();
+        VQ_Assert(!sourceName || (sourceName->get().IsString() && sourcePath.Native() == VQStd::string_view(sourceName->get().GetString(), sourceName->get().GetStringLength())),
+            "The name of the source template in the nested instance DOM does not match the name of the source template already loaded");
+        PrefabDomValueReference patches = PrefabDomUtils::FindPrefabDomValue(instance, PrefabDomUtils::PatchesName);
+        VQ_Assert(!patches || patches->get().IsArray(), "Patches in the nested instance DOM are not represented as an array.");
+
+        link.SetLinkDom(instance);
+
+        PrefabDom& targetDom = targetTemplate->get().GetPrefabDom();
+        if (!link.GetInstancePath().Get(targetDom))
+        {
+            if (PrefabDomValueReference instances = PrefabDomUtils::FindPrefabDomValue(targetDom, PrefabDomUtils::InstancesName);
+                instances && instances->get().IsObject())
+            {
+                instances->get().AddMember(PrefabDomValue(link.GetInstanceName().c_str(),
+                                               static_cast<rapidjson::SizeType>(link.GetInstanceName().size()), targetDom.GetAllocator()),
+                    PrefabDomValue(rapidjson::kObjectType), targetDom.GetAllocator());
+            }
+        }
+
+        const bool updated = link.UpdateTarget();
+        if (updated)
+        {
+            link.AddLinkIdToInstanceDom(instance, targetDom.GetAllocator());
+        }
+        else
+        {
+            VQ_Error("Prefab", false,
+                "PrefabSystemComponent::ConnectTemplates - Failed to update the linked instance with source Prefab file '%s' and target Prefab file "
+                "'%s'.",
+                sourcePath.c_str(), targetTemplate->get().GetFilePath().c_str());
+        }
+        return updated;
+    }
+
+    LinkId PrefabSystemComponent::CreateLink(
+        TemplateId linkTargetId, TemplateId linkSourceId, const InstanceAlias& instanceAlias, PrefabDomConstReference linkPatches, const LinkId& linkId)
+    {
+        TemplateReference targetTemplate = linkTargetId != InvalidTemplateId ? FindTemplate(linkTargetId) : std::nullopt;
+        TemplateReference sourceTemplate = linkSourceId != InvalidTemplateId ? FindTemplate(linkSourceId) : std::nullopt;
+        if (linkTargetId == InvalidTemplateId)
+        {
+            VQ_Error("Prefab", false, "Invalid Link Target Template Id");
+            return InvalidLinkId;
+        }
+        if (!targetTemplate)
+        {
+            VQ_Error("Prefab", false, "Link Target Template not found");
+            return InvalidLinkId;
+        }
+        if (linkSourceId == InvalidTemplateId)
+        {
+            VQ_Error("Prefab", false, "Invalid Link Source Template Id");
+            return InvalidLinkId;
+        }
+        if (!sourceTemplate)
+        {
+            VQ_Error("Prefab", false, "Link Source Template not found");
+            return InvalidLinkId;
+        }
+
+        const LinkId newLinkId = linkId != InvalidLinkId ? linkId : CreateUniqueLinkId();
+        Template& target = targetTemplate->get();
+        if (!target.AddLink(newLinkId))
+        {
+            VQ_Error("Prefab", false, "Failed to add link id '%llu' to '%s'", AsNumber(newLinkId), target.GetFilePath().c_str());
+        }
+
+        PrefabDom& targetDom = target.GetPrefabDom();
+        PrefabDomAllocator& allocator = targetDom.GetAllocator();
+        auto instancesMember = targetDom.FindMember(PrefabDomUtils::InstancesName);
+        if (instancesMember == targetDom.MemberEnd())
+        {
+            targetDom.AddMember(rapidjson::StringRef(PrefabDomUtils::InstancesName), PrefabDomValue(rapidjson::kObjectType), allocator);
+            instancesMember = targetDom.FindMember(PrefabDomUtils::InstancesName);
+        }
+        else if (!instancesMember->value.IsObject())
+        {
+            instancesMember->value.SetObject();
+        }
+        PrefabDomValue& instances = instancesMember->value;
+        const PrefabDomValue aliasKey(rapidjson::StringRef(instanceAlias.c_str(), static_cast<rapidjson::SizeType>(instanceAlias.size())));
+        if (instances.FindMember(aliasKey) == instances.MemberEnd())
+        {
+            instances.AddMember(PrefabDomValue(instanceAlias.c_str(), static_cast<rapidjson::SizeType>(instanceAlias.size()), allocator),
+                PrefabDomValue(), allocator);
+            target.MarkAsDirty(true);
+        }
+
+        Link newLink(newLinkId);
+        newLink.SetTargetTemplateId(linkTargetId);
+        newLink.SetSourceTemplateId(linkSourceId);
+        newLink.SetInstanceName(instanceAlias.c_str());
+
+        PrefabDom linkDom;
+        const VQ::IO::Path& sourcePath = sourceTemplate->get().GetFilePath();
+        linkDom.SetObject();
+        linkDom.AddMember(rapidjson::StringRef(PrefabDomUtils::SourceName),
+            PrefabDomValue(sourcePath.c_str(), static_cast<rapidjson::SizeType>(sourcePath.Native().size()), linkDom.GetAllocator()),
+            linkDom.GetAllocator());
+        newLink.SetLinkDom(linkDom);
+        if (linkPatches && linkPatches->get().IsArray() && !linkPatches->get().Empty())
+        {
+            newLink.SetLinkPatches(linkPatches->get());
+        }
+        if (!newLink.UpdateTarget())
+        {
+            VQ_Error("Prefab", false, "Failed to update link with template information");
+        }
+        m_linkIdMap.emplace(newLinkId, std::move(newLink));
+        m_templateToLinkIdsMap[linkSourceId].emplace(newLinkId);
+        return newLinkId;
+    }
+
+    bool PrefabSystemComponent::RemoveLink(const LinkId& linkId)
+    {
+        auto found = m_linkIdMap.find(linkId);
+        if (found == m_linkIdMap.end())
+        {
+            VQ_Warning("Prefab", false, "PrefabSystemComponent::RemoveLink - Link associated by given Id '%llu' doesn't exist in PrefabSystemComponent.",
+                AsNumber(linkId));
+            return false;
+        }
+        const bool removedFromMap = RemoveLinkIdFromTemplateToLinkIdsMap(linkId, found->second);
+        const bool removedFromTarget = RemoveLinkFromTargetTemplate(linkId, found->second);
+        if (removedFromMap && removedFromTarget)
+        {
+            m_linkIdMap.erase(found);
+            return true;
+        }
+        VQ_Assert(false, "PrefabSystemComponent::RemoveLink - Failed to remove Link for Instance '%s' from TemplateToLinkIdsMap.",
+            found->second.GetInstanceName().c_str());
+        return false;
+    }
+
+    bool PrefabSystemComponent::RemoveLinkIdFromTemplateToLinkIdsMap(const LinkId& linkId)
+    {
+        LinkReference link = FindLink(linkId);
+        return link && RemoveLinkIdFromTemplateToLinkIdsMap(linkId, link->get());
+    }
+
+    bool PrefabSystemComponent::RemoveLinkIdFromTemplateToLinkIdsMap(const LinkId& linkId, const Link& link)
+    {
+        auto entry = m_templateToLinkIdsMap.find(link.GetSourceTemplateId());
+        if (entry == m_templateToLinkIdsMap.end() || entry->second.erase(linkId) == 0)
+        {
+            return false;
+        }
+        if (entry->second.empty())
+        {
+            m_templateToLinkIdsMap.erase(entry);
+        }
+        return true;
+    }
+
+    bool PrefabSystemComponent::RemoveLinkFromTargetTemplate(const LinkId& linkId)
+    {
+        LinkReference link = FindLink(linkId);
+        return link && RemoveLinkFromTargetTemplate(linkId, link->get());
+    }
+
+    bool PrefabSystemComponent::RemoveLinkFromTargetTemplate(const LinkId& linkId, const Link& link)
+    {
+        TemplateReference targetTemplate = FindTemplate(link.GetTargetTemplateId());
+        if (!targetTemplate)
+        {
+            return false;
+        }
+        Template& target = targetTemplate->get();
+        const bool removedLinkId = target.RemoveLink(linkId);
+        PrefabDomValueReference instances = target.GetInstancesValue();
+        if (!instances)
+        {
+            VQ_Error("Prefab", false, "Failed to get template reference");
+            return false;
+        }
+        const bool removedInstance = instances->get().RemoveMember(link.GetInstanceName().c_str());
+        const bool removed = removedLinkId && removedInstance;
+        if (removed && !m_removingAllTemplates)
+        {
+            target.MarkAsDirty(true);
+        }
+        return removed;
     }
 
     PrefabDom& PrefabSystemComponent::FindTemplateDom(TemplateId templateId)

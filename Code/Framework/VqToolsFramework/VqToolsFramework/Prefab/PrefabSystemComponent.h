@@ -5,6 +5,7 @@
 // PrefabSystemComponentInterface of the interface registry. Everything here
 // runs on the editor's main thread; only the id counters are interlocked.
 
+#include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 #include <VqToolsFramework/Prefab/Template/Template.h>
 
@@ -40,12 +41,27 @@ namespace VqToolsFramework::Prefab
         TemplateId GetTemplateIdFromFilePath(VQ::IO::PathView filePath) const override;
         PrefabDom& FindTemplateDom(TemplateId templateId) override;
 
+        LinkReference FindLink(const LinkId& id) override;
+        LinkId AddLink(TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator) override;
+        LinkId CreateLink(TemplateId linkTargetId, TemplateId linkSourceId, const InstanceAlias& instanceAlias, PrefabDomConstReference linkPatches,
+            const LinkId& linkId = InvalidLinkId) override;
+        bool RemoveLink(const LinkId& linkId) override;
+
+        //! Sets the link's ends and patches from the nested-instance member and
+        //! writes the source into the target; the result of that update.
+        bool ConnectTemplates(Link& link, TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator);
+        bool RemoveLinkIdFromTemplateToLinkIdsMap(const LinkId& linkId);
+        bool RemoveLinkIdFromTemplateToLinkIdsMap(const LinkId& linkId, const Link& link);
+        bool RemoveLinkFromTargetTemplate(const LinkId& linkId);
+        bool RemoveLinkFromTargetTemplate(const LinkId& linkId, const Link& link);
+
     private:
         //! Source template -> the links that nest it in other templates; an
         //! entry exists only while its set is non-empty.
         VQStd::unordered_map<TemplateId, VQStd::unordered_set<LinkId>> m_templateToLinkIdsMap;
         VQStd::unordered_map<TemplateId, Template> m_templateIdMap;
         VQStd::unordered_map<VQ::IO::Path, TemplateId> m_templateFilePathToIdMap;
+        VQStd::unordered_map<LinkId, Link> m_linkIdMap;
         std::atomic<TemplateId> m_templateIdCounter{ 0 };
         std::atomic<LinkId> m_linkIdCounter{ 0 };
         bool m_removingAllTemplates = false;

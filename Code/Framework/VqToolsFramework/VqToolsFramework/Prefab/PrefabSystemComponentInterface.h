@@ -15,7 +15,9 @@
 namespace VqToolsFramework::Prefab
 {
     class Template;
+    class Link;
     using TemplateReference = std::optional<std::reference_wrapper<Template>>;
+    using LinkReference = std::optional<std::reference_wrapper<Link>>;
 
     class PrefabSystemComponentInterface
     {
@@ -24,6 +26,7 @@ namespace VqToolsFramework::Prefab
         virtual ~PrefabSystemComponentInterface() = default;
 
         virtual TemplateReference FindTemplate(TemplateId id) = 0;
+        virtual LinkReference FindLink(const LinkId& id) = 0;
 
         //! Registers a template under a new id; an invalid template is refused
         //! (its id is lost). A path already mapped keeps its earlier id.
@@ -32,6 +35,17 @@ namespace VqToolsFramework::Prefab
         virtual void UpdateTemplateFilePath(TemplateId templateId, const VQ::IO::PathView& filePath) = 0;
         virtual void RemoveTemplate(TemplateId templateId) = 0;
         virtual void RemoveAllTemplates() = 0;
+
+        //! Links the nested instance that the member of the target's "Instances"
+        //! holds to the source template; InvalidLinkId on failure.
+        virtual LinkId AddLink(TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator) = 0;
+        //! Nests the source in the target under the alias, with the given patches.
+        //! A requested id other than InvalidLinkId is used as the link's id.
+        virtual LinkId CreateLink(TemplateId linkTargetId, TemplateId linkSourceId, const InstanceAlias& instanceAlias,
+            PrefabDomConstReference linkPatches, const LinkId& linkId = InvalidLinkId) = 0;
+        //! Takes the nested instance out of its target; the link is kept when
+        //! its bookkeeping cannot be undone on both sides.
+        virtual bool RemoveLink(const LinkId& linkId) = 0;
 
         //! The id mapped to the project-relative path, or InvalidTemplateId.
         virtual TemplateId GetTemplateIdFromFilePath(VQ::IO::PathView filePath) const = 0;
