@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
 
@@ -61,6 +62,11 @@ namespace VqToolsFramework::Prefab
         {
             VQ_Assert(false, "Prefab - PrefabSystemComponent::AddTemplate - Can't add this new Template on file path '%s' since it is invalid.",
                 filePath.c_str());
+            m_templateIdMap.erase(newTemplateId);
+            return InvalidTemplateId;
+        }
+        if (!m_templateInstanceMapper.RegisterTemplate(newTemplateId))
+        {
             m_templateIdMap.erase(newTemplateId);
             return InvalidTemplateId;
         }
@@ -156,6 +162,7 @@ namespace VqToolsFramework::Prefab
                 "Prefab - PrefabSystemComponent::RemoveTemplate - Failed to remove Template with Id '%llu' on file path '%s' from Template File Path To Id Map.",
                 AsNumber(templateId), filePath.c_str());
         }
+        m_templateInstanceMapper.UnregisterTemplate(templateId);
         if (m_templateIdMap.erase(templateId) == 0)
         {
             VQ_Assert(false, "Prefab - PrefabSystemComponent::RemoveTemplate - Failed to remove Template with Id '%llu' on file path '%s' from Template Id Map.",
@@ -202,7 +209,8 @@ namespace VqToolsFramework::Prefab
         return found->second;
     }
 
-    LinkId PrefabSystemComponent::AddLink(TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator)
+    LinkId PrefabSystemComponent::AddLink(
+        TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator, InstanceOptionalReference instance)
     {
         TemplateReference sourceTemplate = FindTemplate(sourceTemplateId);
         TemplateReference targetTemplate = FindTemplate(targetTemplateId);
@@ -232,6 +240,10 @@ namespace VqToolsFramework::Prefab
                 "'%s' is invalid.",
                 aliasLength, alias, sourceTemplate->get().GetFilePath().c_str(), targetTemplate->get().GetFilePath().c_str());
             return InvalidLinkId;
+        }
+        if (instance)
+        {
+            instance->get().SetLinkId(newLinkId);
         }
         m_linkIdMap.emplace(newLinkId, std::move(newLink));
         targetTemplate->get().AddLink(newLinkId);

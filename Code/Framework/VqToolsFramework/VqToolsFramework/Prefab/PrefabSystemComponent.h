@@ -5,6 +5,8 @@
 // PrefabSystemComponentInterface of the interface registry. Everything here
 // runs on the editor's main thread; only the id counters are interlocked.
 
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
+#include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 #include <VqToolsFramework/Prefab/Template/Template.h>
@@ -42,7 +44,8 @@ namespace VqToolsFramework::Prefab
         PrefabDom& FindTemplateDom(TemplateId templateId) override;
 
         LinkReference FindLink(const LinkId& id) override;
-        LinkId AddLink(TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator) override;
+        LinkId AddLink(TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator,
+            InstanceOptionalReference instance = std::nullopt) override;
         LinkId CreateLink(TemplateId linkTargetId, TemplateId linkSourceId, const InstanceAlias& instanceAlias, PrefabDomConstReference linkPatches,
             const LinkId& linkId = InvalidLinkId) override;
         bool RemoveLink(const LinkId& linkId) override;
@@ -62,6 +65,8 @@ namespace VqToolsFramework::Prefab
         VQStd::unordered_map<TemplateId, Template> m_templateIdMap;
         VQStd::unordered_map<VQ::IO::Path, TemplateId> m_templateFilePathToIdMap;
         VQStd::unordered_map<LinkId, Link> m_linkIdMap;
+        InstanceEntityMapper m_instanceEntityMapper;
+        TemplateInstanceMapper m_templateInstanceMapper;
         std::atomic<TemplateId> m_templateIdCounter{ 0 };
         std::atomic<LinkId> m_linkIdCounter{ 0 };
         bool m_removingAllTemplates = false;

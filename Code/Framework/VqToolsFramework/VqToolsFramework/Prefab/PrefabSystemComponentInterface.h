@@ -3,6 +3,7 @@
 // reaches it through the interface registry. References handed out stay valid
 // until that template or link is removed.
 
+#include <VqToolsFramework/Prefab/Instance/InstanceOptionalReference.h>
 #include <VqToolsFramework/Prefab/PrefabDomTypes.h>
 #include <VqToolsFramework/Prefab/PrefabIdTypes.h>
 
@@ -37,8 +38,10 @@ namespace VqToolsFramework::Prefab
         virtual void RemoveAllTemplates() = 0;
 
         //! Links the nested instance that the member of the target's "Instances"
-        //! holds to the source template; InvalidLinkId on failure.
-        virtual LinkId AddLink(TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator) = 0;
+        //! holds to the source template, and gives a live instance of it the
+        //! new link id; InvalidLinkId on failure.
+        virtual LinkId AddLink(TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator,
+            InstanceOptionalReference instance = std::nullopt) = 0;
         //! Nests the source in the target under the alias, with the given patches.
         //! A requested id other than InvalidLinkId is used as the link's id.
         virtual LinkId CreateLink(TemplateId linkTargetId, TemplateId linkSourceId, const InstanceAlias& instanceAlias,
