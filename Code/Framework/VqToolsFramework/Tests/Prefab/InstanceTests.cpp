@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <utility>
 
 namespace
 {
@@ -84,7 +86,7 @@ namespace
     TEST_F(PrefabInstanceTest, NestedContainerIdsFollowFromTheAliasPath)
     {
         Instance root("Root");
-        EXPECT_EQ(root.GetEntityAlias(root.GetContainerEntityId()), "ContainerEntity");
+        EXPECT_EQ(std::as_const(root).GetEntityAlias(root.GetContainerEntityId()), "ContainerEntity");
         EXPECT_EQ(Owner(root.GetContainerEntityId()), &root);
 
         Instance& child = root.AddInstance(std::make_unique<Instance>(root, "Wheel"));
@@ -177,6 +179,94 @@ namespace
         EXPECT_EQ(root.GetInstanceAlias(), "Root");
         EXPECT_EQ(root.GetLinkId(), 3u);
         EXPECT_EQ(root.GetTemplateSourcePath().Native(), "Prefabs/a.prefab");
+    }
+
+    // Root{ContainerEntity, Body} > Child{ContainerEntity, Arm} > Grandchild{ContainerEntity, Hand}
+    class PrefabInstanceHierarchyTest : public PrefabInstanceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_root.AddEntity(std::make_unique<VQ::Entity>("body"), "Body");
+            m_child = &m_root.AddInstance(std::make_unique<Instance>(m_root, "Child"));
+            m_child->AddEntity(std::make_unique<VQ::Entity>("arm"), "Arm");
+            m_grandchild = &m_child->AddInstance(std::make_unique<Instance>(*m_child, "Grandchild"));
+            auto hand = std::make_unique<VQ::Entity>("hand");
+            m_handId = hand->GetId();
+            m_grandchild->AddEntity(std::move(hand), "Hand");
+        }
+
+        Instance m_root{ InstanceAlias("Root") };
+        Instance* m_child = nullptr;
+        Instance* m_grandchild = nullptr;
+        VQ::EntityId m_handId;
+    };
+
+    TEST_F(PrefabInstanceHierarchyTest, WalksCoverTheRightEntitiesAndStopWhereTold)
+    {
+        std::vector<VQ::EntityId> ids;
+        m_root.GetEntityIds([&ids](VQ::EntityId id) { ids.push_back(id); return true; });
+        EXPECT_EQ(ids.size(), 2u);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), m_root.GetContainerEntityId()), ids.end());
+        EXPECT_EQ(m_root.GetEntityAliasCount(), 1u);
+
+        int visited = 0;
+        m_root.GetAllEntityIdsInHierarchy([&visited](VQ::EntityId) { ++visited; return false; });
+        EXPECT_EQ(visited, 3) << "a false ends only the list of one instance";
+
+        std::vector<std::string> names;
+        EXPECT_TRUE(m_root.GetAllEntitiesInHierarchyConst([&names](const VQ::Entity& e) { names.emplace_back(e.GetName().c_str()); return true; }));
+        EXPECT_EQ(names.size(), 6u);
+        EXPECT_EQ(names[1], "body") << "container first, then the instance's entities";
+
+        int seen = 0;
+        EXPECT_FALSE(m_root.GetAllEntitiesInHierarchy([&seen](std::unique_ptr<VQ::Entity>&) { ++seen; return false; }));
+        EXPECT_EQ(seen, 1);
+    }
+
+    TEST_F(PrefabInstanceHierarchyTest, AliasPathsTranslateToIdsAndBack)
+    {
+        EXPECT_EQ(m_root.GetAliasPathRelativeToInstance(m_handId).Native(), "Child/Grandchild/Hand");
+        EXPECT_EQ(m_child->GetAliasPathRelativeToInstance(m_handId).Native(), "Grandchild/Hand");
+        EXPECT_TRUE(m_root.GetAliasPathRelativeToInstance(VQ::EntityId(42)).empty());
+        EXPECT_EQ(m_grandchild->GetAbsoluteInstanceAliasPath().Native(), "Root/Child/Grandchild");
+
+        struct Case
+        {
+            const char* path;
+            const Instance* instance;
+            bool hasId;
+        };
+        const Case cases[] = {
+            { "Child/Grandchild/Hand", m_grandchild, true },
+            { "Body", &m_root, true },
+            { "Child/Missing", m_child, false },
+            { "Nowhere/Hand", nullptr, false },
+            { "", &m_root, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            auto [instance, id] = std::as_const(m_root).GetInstanceAndEntityIdFromAliasPath(VQ::IO::PathView(c.path));
+            EXPECT_EQ(instance, c.instance);
+            EXPECT_EQ(id.IsValid(), c.hasId);
+        }
+        EXPECT_EQ(m_root.GetEntityIdFromAliasPath("Child/Grandchild/Hand"), m_handId);
+
+        auto [owner, alias] = m_root.FindInstanceAndAlias(m_handId);
+        EXPECT_EQ(owner, m_grandchild);
+        EXPECT_EQ(alias, "Hand");
+    }
+
+    TEST_F(PrefabInstanceHierarchyTest, NestedAliasesAreFilteredByDirectTemplateOnly)
+    {
+        m_templateMapper.RegisterTemplate(8);
+        m_grandchild->SetTemplateId(8);
+        EXPECT_TRUE(m_root.GetNestedInstanceAliases(8).empty());
+        m_child->SetTemplateId(8);
+        EXPECT_EQ(m_root.GetNestedInstanceAliases(8), VQStd::vector<InstanceAlias>{ "Child" });
+        m_child->SetTemplateId(InvalidTemplateId);
+        m_grandchild->SetTemplateId(InvalidTemplateId);
     }
 
     TEST_F(PrefabInstanceTest, SharedInstancesLeaveTheMapperAlone)

@@ -538,18 +538,6 @@ namespace VqToolsFramework::Prefab
         return m_cachedInstanceDom;
     }
 
-    EntityAlias Instance::GetEntityAlias(const VQ::EntityId& id) const
-    {
-        auto found = m_instanceToTemplateEntityIdMap.find(id);
-        return found != m_instanceToTemplateEntityIdMap.end() ? found->second : EntityAlias();
-    }
-
-    VQ::EntityId Instance::GetEntityId(const EntityAlias& alias) const
-    {
-        auto found = m_templateToInstanceEntityIdMap.find(alias);
-        return found != m_templateToInstanceEntityIdMap.end() ? found->second : VQ::EntityId();
-    }
-
     VQ::IO::Path Instance::GetAbsoluteInstanceAliasPath() const
     {
         std::vector<const Instance*> chain;
@@ -563,5 +551,275 @@ namespace VqToolsFramework::Prefab
             path /= (*instance)->m_alias;
         }
         return path;
+    }
+
+    bool Instance::GetEntities_Impl(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback)
+    {
+        for (auto& [alias, entity] : m_entities)
+        {
+            if (entity && !callback(entity))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Instance::GetConstEntities_Impl(const std::function<bool(const VQ::Entity&)>& callback) const
+    {
+        for (const auto& [alias, entity] : m_entities)
+        {
+            if (entity && !callback(*entity))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Instance::GetEntities(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback)
+    {
+        GetEntities_Impl(callback);
+    }
+
+    void Instance::GetConstEntities(const std::function<bool(const VQ::Entity&)>& callback) const
+    {
+        GetConstEntities_Impl(callback);
+    }
+
+    bool Instance::GetAllEntitiesInHierarchy(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback)
+    {
+        if (m_containerEntity && !callback(m_containerEntity))
+        {
+            return false;
+        }
+        if (!GetEntities_Impl(callback))
+        {
+            return false;
+        }
+        for (auto& [alias, nested] : m_nestedInstances)
+        {
+            if (!nested->GetAllEntitiesInHierarchy(callback))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Instance::GetAllEntitiesInHierarchyConst(const std::function<bool(const VQ::Entity&)>& callback) const
+    {
+        if (m_containerEntity && !callback(*m_containerEntity))
+        {
+            return false;
+        }
+        if (!GetConstEntities_Impl(callback))
+        {
+            return false;
+        }
+        for (const auto& [alias, nested] : m_nestedInstances)
+        {
+            if (!nested->GetAllEntitiesInHierarchyConst(callback))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Instance::GetEntityIds(const std::function<bool(VQ::EntityId)>& callback) const
+    {
+        for (const auto& [alias, id] : m_templateToInstanceEntityIdMap)
+        {
+            if (!callback(id))
+            {
+                return;
+            }
+        }
+    }
+
+    void Instance::GetEntityIdToAlias(const std::function<bool(VQ::EntityId, VQStd::string_view)>& callback) const
+    {
+        for (const auto& [alias, id] : m_templateToInstanceEntityIdMap)
+        {
+            if (!callback(id, alias))
+            {
+                return;
+            }
+        }
+    }
+
+    void Instance::GetAllEntityIdsInHierarchy(const std::function<bool(VQ::EntityId)>& callback) const
+    {
+        GetEntityIds(callback);
+        for (const auto& [alias, nested] : m_nestedInstances)
+        {
+            nested->GetAllEntityIdsInHierarchy(callback);
+        }
+    }
+
+    void Instance::GetNestedInstances(const std::function<void(std::unique_ptr<Instance>&)>& callback)
+    {
+        for (auto& [alias, nested] : m_nestedInstances)
+        {
+            callback(nested);
+        }
+    }
+
+    VQStd::vector<EntityAlias> Instance::GetEntityAliases()
+    {
+        VQStd::vector<EntityAlias> aliases;
+        aliases.reserve(m_entities.size());
+        for (const auto& [alias, entity] : m_entities)
+        {
+            aliases.push_back(alias);
+        }
+        return aliases;
+    }
+
+    VQStd::vector<InstanceAlias> Instance::GetNestedInstanceAliases(TemplateId templateId) const
+    {
+        VQStd::vector<InstanceAlias> aliases;
+        for (const auto& [alias, nested] : m_nestedInstances)
+        {
+            if (nested->GetTemplateId() == templateId)
+            {
+                aliases.push_back(alias);
+            }
+        }
+        return aliases;
+    }
+
+    std::optional<std::reference_wrapper<VQ::Entity>> Instance::GetEntity(const EntityAlias& alias)
+    {
+        auto found = m_entities.find(alias);
+        if (found == m_entities.end() || !found->second)
+        {
+            return std::nullopt;
+        }
+        return *found->second;
+    }
+
+    std::optional<std::reference_wrapper<const VQ::Entity>> Instance::GetEntity(const EntityAlias& alias) const
+    {
+        auto found = m_entities.find(alias);
+        if (found == m_entities.end() || !found->second)
+        {
+            return std::nullopt;
+        }
+        return *found->second;
+    }
+
+    VQ::EntityId Instance::GetEntityId(const EntityAlias& alias) const
+    {
+        auto found = m_templateToInstanceEntityIdMap.find(alias);
+        return found != m_templateToInstanceEntityIdMap.end() ? found->second : VQ::EntityId();
+    }
+
+    std::optional<std::reference_wrapper<EntityAlias>> Instance::GetEntityAlias(const VQ::EntityId& id)
+    {
+        auto found = m_instanceToTemplateEntityIdMap.find(id);
+        if (found == m_instanceToTemplateEntityIdMap.end())
+        {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    VQStd::string_view Instance::GetEntityAlias(const VQ::EntityId& id) const
+    {
+        auto found = m_instanceToTemplateEntityIdMap.find(id);
+        return found != m_instanceToTemplateEntityIdMap.end() ? VQStd::string_view(found->second) : VQStd::string_view();
+    }
+
+    InstanceOptionalReference Instance::FindNestedInstance(const InstanceAlias& alias)
+    {
+        auto found = m_nestedInstances.find(alias);
+        if (found == m_nestedInstances.end())
+        {
+            return std::nullopt;
+        }
+        return *found->second;
+    }
+
+    InstanceOptionalConstReference Instance::FindNestedInstance(const InstanceAlias& alias) const
+    {
+        auto found = m_nestedInstances.find(alias);
+        if (found == m_nestedInstances.end())
+        {
+            return std::nullopt;
+        }
+        return *found->second;
+    }
+
+    std::pair<Instance*, VQStd::string_view> Instance::FindInstanceAndAlias(VQ::EntityId id)
+    {
+        auto [instance, alias] = static_cast<const Instance*>(this)->FindInstanceAndAlias(id);
+        return { const_cast<Instance*>(instance), alias };
+    }
+
+    std::pair<const Instance*, VQStd::string_view> Instance::FindInstanceAndAlias(VQ::EntityId id) const
+    {
+        auto found = m_instanceToTemplateEntityIdMap.find(id);
+        if (found != m_instanceToTemplateEntityIdMap.end())
+        {
+            return { this, found->second };
+        }
+        for (const auto& [alias, nested] : m_nestedInstances)
+        {
+            auto result = static_cast<const Instance&>(*nested).FindInstanceAndAlias(id);
+            if (result.first)
+            {
+                return result;
+            }
+        }
+        return { nullptr, {} };
+    }
+
+    VQ::IO::Path Instance::GetAliasPathRelativeToInstance(const VQ::EntityId& entityId) const
+    {
+        auto [owner, entityAlias] = FindInstanceAndAlias(entityId);
+        VQ::IO::Path path('/');
+        if (!owner)
+        {
+            return path;
+        }
+        std::vector<const Instance*> chain;
+        for (const Instance* instance = owner; instance && instance != this; instance = instance->m_parent)
+        {
+            chain.push_back(instance);
+        }
+        for (auto instance = chain.rbegin(); instance != chain.rend(); ++instance)
+        {
+            path /= (*instance)->m_alias;
+        }
+        path /= entityAlias;
+        return path;
+    }
+
+    std::pair<Instance*, VQ::EntityId> Instance::GetInstanceAndEntityIdFromAliasPath(VQ::IO::PathView aliasPath)
+    {
+        auto [instance, id] = static_cast<const Instance*>(this)->GetInstanceAndEntityIdFromAliasPath(aliasPath);
+        return { const_cast<Instance*>(instance), id };
+    }
+
+    std::pair<const Instance*, VQ::EntityId> Instance::GetInstanceAndEntityIdFromAliasPath(VQ::IO::PathView aliasPath) const
+    {
+        const Instance* current = this;
+        for (const VQ::IO::PathView segment : aliasPath.ParentPath())
+        {
+            auto found = current->m_nestedInstances.find(InstanceAlias(segment.Native()));
+            if (found == current->m_nestedInstances.end())
+            {
+                return { nullptr, VQ::EntityId() };
+            }
+            current = found->second.get();
+        }
+        return { current, current->GetEntityId(EntityAlias(aliasPath.Filename().Native())) };
+    }
+
+    VQ::EntityId Instance::GetEntityIdFromAliasPath(VQ::IO::PathView aliasPath) const
+    {
+        return GetInstanceAndEntityIdFromAliasPath(aliasPath).second;
     }
 } // namespace VqToolsFramework::Prefab

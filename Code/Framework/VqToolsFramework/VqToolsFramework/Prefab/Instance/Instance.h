@@ -123,15 +123,55 @@ namespace VqToolsFramework::Prefab
         PrefabDomReference GetCachedInstanceDom();
         PrefabDomConstReference GetCachedInstanceDom() const;
 
-        //! Read access for the hierarchy walks and lookups.
         const AliasToEntityMap& GetEntities() const { return m_entities; }
         const AliasToInstanceMap& GetNestedInstancesMap() const { return m_nestedInstances; }
-        EntityAlias GetEntityAlias(const VQ::EntityId& id) const;
+
+        // Walks. Callbacks answer false to stop; they must not add or remove
+        // entities or nested instances of the instance being visited.
+        void GetEntities(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback);
+        void GetConstEntities(const std::function<bool(const VQ::Entity&)>& callback) const;
+        //! Container entity, entities, then nested instances depth first; false
+        //! when a callback ended the walk.
+        bool GetAllEntitiesInHierarchy(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback);
+        bool GetAllEntitiesInHierarchyConst(const std::function<bool(const VQ::Entity&)>& callback) const;
+        //! Every registered id, the container entity's included.
+        void GetEntityIds(const std::function<bool(VQ::EntityId)>& callback) const;
+        void GetEntityIdToAlias(const std::function<bool(VQ::EntityId, VQStd::string_view)>& callback) const;
+        //! A false ends only the list of the instance being visited.
+        void GetAllEntityIdsInHierarchy(const std::function<bool(VQ::EntityId)>& callback) const;
+        void GetNestedInstances(const std::function<void(std::unique_ptr<Instance>&)>& callback);
+
+        VQStd::vector<EntityAlias> GetEntityAliases();
+        std::size_t GetEntityAliasCount() const { return m_entities.size(); }
+        VQStd::vector<InstanceAlias> GetNestedInstanceAliases(TemplateId templateId) const;
+
+        std::optional<std::reference_wrapper<VQ::Entity>> GetEntity(const EntityAlias& alias);
+        std::optional<std::reference_wrapper<const VQ::Entity>> GetEntity(const EntityAlias& alias) const;
+        //! The invalid entity id when the alias is not registered.
         VQ::EntityId GetEntityId(const EntityAlias& alias) const;
-        //! The aliases from the outermost instance down to this one.
+        std::optional<std::reference_wrapper<EntityAlias>> GetEntityAlias(const VQ::EntityId& id);
+        VQStd::string_view GetEntityAlias(const VQ::EntityId& id) const;
+        InstanceOptionalReference FindNestedInstance(const InstanceAlias& alias);
+        InstanceOptionalConstReference FindNestedInstance(const InstanceAlias& alias) const;
+        //! The instance of this hierarchy that registered the id (depth first),
+        //! with its alias there; null and empty when none did.
+        std::pair<Instance*, VQStd::string_view> FindInstanceAndAlias(VQ::EntityId id);
+        std::pair<const Instance*, VQStd::string_view> FindInstanceAndAlias(VQ::EntityId id) const;
+
+        //! The aliases from the root of the hierarchy down to this instance.
         VQ::IO::Path GetAbsoluteInstanceAliasPath() const;
+        //! Nested aliases below this instance, then the entity alias; empty when
+        //! the id is not in this hierarchy.
+        VQ::IO::Path GetAliasPathRelativeToInstance(const VQ::EntityId& entityId) const;
+        //! Null and the invalid id when a segment before the last names no
+        //! nested instance; the last segment is the entity alias.
+        std::pair<Instance*, VQ::EntityId> GetInstanceAndEntityIdFromAliasPath(VQ::IO::PathView aliasPath);
+        std::pair<const Instance*, VQ::EntityId> GetInstanceAndEntityIdFromAliasPath(VQ::IO::PathView aliasPath) const;
+        VQ::EntityId GetEntityIdFromAliasPath(VQ::IO::PathView aliasPath) const;
 
     private:
+        bool GetEntities_Impl(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback);
+        bool GetConstEntities_Impl(const std::function<bool(const VQ::Entity&)>& callback) const;
         bool UnregisterEntity(VQ::EntityId entityId);
         bool IsExclusive() const { return m_relationship == EntityIdInstanceRelationship::Exclusive; }
 
