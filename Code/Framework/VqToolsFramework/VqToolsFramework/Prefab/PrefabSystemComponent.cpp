@@ -6,6 +6,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <utility>
@@ -453,8 +454,114 @@ namespace VqToolsFramework::Prefab
         if (removed && !m_removingAllTemplates)
         {
             target.MarkAsDirty(true);
+            PropagateTemplateChanges(link.GetTargetTemplateId());
         }
         return removed;
+    }
+
+    void PrefabSystemComponent::UpdatePrefabTemplate(TemplateId templateId, const PrefabDom& updatedDom)
+    {
+        TemplateReference found = FindTemplate(templateId);
+        if (!found)
+        {
+            return;
+        }
+        PrefabDom& templateDom = found->get().GetPrefabDom();
+        if (VQ::JsonSerialization::Compare(templateDom, updatedDom) == JsonSerializerCompareResult::Equal)
+        {
+            return;
+        }
+        templateDom.CopyFrom(updatedDom, templateDom.GetAllocator());
+        found->get().MarkAsDirty(true);
+        m_templatesToCollect.emplace(templateId);
+        PropagateTemplateChanges(templateId);
+    }
+
+    void PrefabSystemComponent::PropagateTemplateChanges(TemplateId templateId, [[maybe_unused]] InstanceOptionalConstReference instanceToExclude)
+    {
+        if (!FindTemplate(templateId))
+        {
+            return;
+        }
+        auto nestingLinks = m_templateToLinkIdsMap.find(templateId);
+        if (nestingLinks != m_templateToLinkIdsMap.end())
+        {
+            LinkIdBatchQueue queue;
+            queue.emplace(nestingLinks->second.begin(), nestingLinks->second.end());
+            UpdateLinkedInstances(queue);
+        }
+        m_templatesToCollect.emplace(templateId);
+    }
+
+    void PrefabSystemComponent::UpdateLinkedInstances(LinkIdBatchQueue& queue)
+    {
+        TargetTemplateIdToLinkIdMap buckets;
+        while (!queue.empty())
+        {
+            // Copied: the queue may grow (and move its batches) while this one runs.
+            LinkIdBatch batch = queue.front();
+            BucketLinkIdsByTargetTemplateId(batch, buckets);
+            for (LinkId linkId : batch)
+            {
+                UpdateLinkedInstance(linkId, buckets, queue);
+            }
+            queue.pop();
+        }
+        for (const auto& [targetId, bucket] : buckets)
+        {
+            if (bucket.second)
+            {
+                m_templatesToCollect.emplace(targetId);
+            }
+        }
+    }
+
+    void PrefabSystemComponent::BucketLinkIdsByTargetTemplateId(LinkIdBatch& batch, TargetTemplateIdToLinkIdMap& buckets)
+    {
+        for (LinkId linkId : batch)
+        {
+            LinkReference link = FindLink(linkId);
+            if (!link)
+            {
+                continue;
+            }
+            auto [bucket, created] = buckets.try_emplace(link->get().GetTargetTemplateId());
+            bucket->second.first.emplace(linkId);
+        }
+    }
+
+    void PrefabSystemComponent::UpdateLinkedInstance(LinkId linkId, TargetTemplateIdToLinkIdMap& buckets, LinkIdBatchQueue& queue)
+    {
+        LinkReference link = FindLink(linkId);
+        if (!link)
+        {
+            return;
+        }
+        const TemplateId targetId = link->get().GetTargetTemplateId();
+        // A failed update reports itself; its target still counts as changed.
+        link->get().UpdateTarget();
+        auto bucket = buckets.find(targetId);
+        if (bucket != buckets.end())
+        {
+            bucket->second.second = true;
+            bucket->second.first.erase(linkId);
+            UpdateTemplateChangePropagationQueue(buckets, targetId, queue);
+        }
+    }
+
+    void PrefabSystemComponent::UpdateTemplateChangePropagationQueue(
+        TargetTemplateIdToLinkIdMap& buckets, TemplateId targetTemplateId, LinkIdBatchQueue& queue)
+    {
+        const auto& bucket = buckets[targetTemplateId];
+        if (!bucket.first.empty() || !bucket.second)
+        {
+            return;
+        }
+        auto nestingLinks = m_templateToLinkIdsMap.find(targetTemplateId);
+        if (nestingLinks != m_templateToLinkIdsMap.end())
+        {
+            queue.emplace(nestingLinks->second.begin(), nestingLinks->second.end());
+        }
     }
 
     PrefabDom& PrefabSystemComponent::FindTemplateDom(TemplateId templateId)

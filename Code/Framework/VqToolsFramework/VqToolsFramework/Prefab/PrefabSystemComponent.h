@@ -15,6 +15,7 @@
 #include <VqCore/std/containers.h>
 
 #include <atomic>
+#include <queue>
 
 namespace VqToolsFramework::Prefab
 {
@@ -50,6 +51,12 @@ namespace VqToolsFramework::Prefab
             const LinkId& linkId = InvalidLinkId) override;
         bool RemoveLink(const LinkId& linkId) override;
 
+        void UpdatePrefabTemplate(TemplateId templateId, const PrefabDom& updatedDom) override;
+        void PropagateTemplateChanges(TemplateId templateId, InstanceOptionalConstReference instanceToExclude = std::nullopt) override;
+
+        //! Templates whose documents await compaction.
+        const VQStd::unordered_set<TemplateId>& GetTemplatesToCollect() const { return m_templatesToCollect; }
+
         //! Sets the link's ends and patches from the nested-instance member and
         //! writes the source into the target; the result of that update.
         bool ConnectTemplates(Link& link, TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator);
@@ -59,6 +66,16 @@ namespace VqToolsFramework::Prefab
         bool RemoveLinkFromTargetTemplate(const LinkId& linkId, const Link& link);
 
     private:
+        using LinkIdBatch = VQStd::vector<LinkId>;
+        using LinkIdBatchQueue = std::queue<LinkIdBatch>;
+        //! Target template -> links into it still pending in this pass, and whether it changed.
+        using TargetTemplateIdToLinkIdMap = VQStd::unordered_map<TemplateId, std::pair<VQStd::unordered_set<LinkId>, bool>>;
+
+        void UpdateLinkedInstances(LinkIdBatchQueue& queue);
+        void BucketLinkIdsByTargetTemplateId(LinkIdBatch& batch, TargetTemplateIdToLinkIdMap& buckets);
+        void UpdateLinkedInstance(LinkId linkId, TargetTemplateIdToLinkIdMap& buckets, LinkIdBatchQueue& queue);
+        void UpdateTemplateChangePropagationQueue(TargetTemplateIdToLinkIdMap& buckets, TemplateId targetTemplateId, LinkIdBatchQueue& queue);
+
         //! Source template -> the links that nest it in other templates; an
         //! entry exists only while its set is non-empty.
         VQStd::unordered_map<TemplateId, VQStd::unordered_set<LinkId>> m_templateToLinkIdsMap;
@@ -70,6 +87,7 @@ namespace VqToolsFramework::Prefab
         std::atomic<TemplateId> m_templateIdCounter{ 0 };
         std::atomic<LinkId> m_linkIdCounter{ 0 };
         bool m_removingAllTemplates = false;
+        VQStd::unordered_set<TemplateId> m_templatesToCollect;
         //! Answered when FindTemplateDom is asked for a template it cannot give.
         PrefabDom m_emptyDom;
     };

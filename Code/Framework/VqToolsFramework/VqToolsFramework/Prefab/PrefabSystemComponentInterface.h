@@ -55,5 +55,12 @@ namespace VqToolsFramework::Prefab
 
         //! The document of a registered, valid template.
         virtual PrefabDom& FindTemplateDom(TemplateId templateId) = 0;
+
+        //! Replaces the template's document when it differs, marks it dirty and
+        //! propagates the change.
+        virtual void UpdatePrefabTemplate(TemplateId templateId, const PrefabDom& updatedDom) = 0;
+        //! Rewrites every template that nests this one, level by level, and
+        //! records the touched templates for compaction.
+        virtual void PropagateTemplateChanges(TemplateId templateId, InstanceOptionalConstReference instanceToExclude = std::nullopt) = 0;
     };
 } // namespace VqToolsFramework::Prefab
