@@ -105,4 +105,21 @@ namespace
         EXPECT_FALSE(m_system.FindTemplateDom(m_c)["Instances"]["InC"]["Instances"].HasMember("InB"));
         EXPECT_EQ(m_system.FindTemplateDom(m_c)["Instances"]["InC"]["LinkId"].GetUint64(), bInC);
     }
+
+    TEST_F(TemplatePropagationTest, RemovingANestedSourceTakesItOutOfEveryTarget)
+    {
+        m_system.CreateLink(m_b, m_a, "A", std::nullopt);
+        m_system.CreateLink(m_c, m_a, "A", std::nullopt);
+        m_system.FindTemplate(m_b)->get().MarkAsDirty(false);
+        m_system.FindTemplate(m_c)->get().MarkAsDirty(false);
+
+        m_system.RemoveTemplate(m_a);
+        for (TemplateId target : { m_b, m_c })
+        {
+            EXPECT_FALSE(m_system.FindTemplateDom(target)["Instances"].HasMember("A"));
+            EXPECT_TRUE(m_system.FindTemplate(target)->get().IsDirty());
+            EXPECT_TRUE(m_system.FindTemplate(target)->get().GetLinks().empty());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
 } // namespace
