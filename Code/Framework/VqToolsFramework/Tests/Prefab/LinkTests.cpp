@@ -203,3 +203,19 @@ namespace
         EXPECT_FALSE(m_system.FindTemplateDom(m_target)["Instances"]["A"].HasMember("LinkId"));
     }
 } // namespace
+
+namespace
+{
+    TEST(PrefabLinkWithoutSystem, ALinkMadeWithoutThePrefabSystemAssertsAndStaysHarmless)
+    {
+        VqTest::NameDictionaryScope names;
+        VqTest::RecordingTrace trace;
+        VqToolsFramework::Prefab::Link link(3);
+        EXPECT_TRUE(trace.HasAssert("Prefab System Component Interface could not be found. It is a requirement for the Link class. Check that it "
+                                    "is being correctly initialized."));
+        VqToolsFramework::Prefab::PrefabDom instance = VqTest::ParsePrefabDom("{}");
+        link.AddLinkIdToInstanceDom(instance);
+        EXPECT_FALSE(instance.HasMember("LinkId"));
+        EXPECT_FALSE(link.UpdateTarget());
+    }
+} // namespace

@@ -296,6 +296,11 @@ namespace VqToolsFramework::Prefab
 
     void Link::AddLinkIdToInstanceDom(PrefabDomValue& instanceDomValue)
     {
+        if (!m_prefabSystemComponentInterface)
+        {
+            VQ_Assert(false, "%s", MissingSystemMessage);
+            return;
+        }
         AddLinkIdToInstanceDom(instanceDomValue, m_prefabSystemComponentInterface->FindTemplateDom(m_targetTemplateId).GetAllocator());
     }
 } // namespace VqToolsFramework::Prefab
