@@ -16,6 +16,12 @@ namespace VqToolsFramework::Prefab
     inline constexpr TemplateId InvalidTemplateId = std::numeric_limits<TemplateId>::max();
     inline constexpr LinkId InvalidLinkId = std::numeric_limits<LinkId>::max();
 
+    //! The id as printf's %llu takes it.
+    inline unsigned long long IdForPrint(std::uint64_t id)
+    {
+        return static_cast<unsigned long long>(id);
+    }
+
     //! Name of a nested instance inside its parent instance.
     using InstanceAlias = VQStd::string;
     //! Name of an entity inside its instance.

@@ -13,14 +13,6 @@
 
 namespace VqToolsFramework::Prefab
 {
-    namespace
-    {
-        unsigned long long AsNumber(std::uint64_t id)
-        {
-            return static_cast<unsigned long long>(id);
-        }
-    } // namespace
-
     void PrefabSystemComponent::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
@@ -81,7 +73,7 @@ namespace VqToolsFramework::Prefab
         auto found = m_templateIdMap.find(templateId);
         if (found == m_templateIdMap.end())
         {
-            VQ_Error("Prefab", false, "Template associated by given Id '%llu' doesn't exist in PrefabSystemComponent.", AsNumber(templateId));
+            VQ_Error("Prefab", false, "Template associated by given Id '%llu' doesn't exist in PrefabSystemComponent.", IdForPrint(templateId));
             return;
         }
         const int length = static_cast<int>(filePath.Native().size());
@@ -119,7 +111,7 @@ namespace VqToolsFramework::Prefab
         {
             VQ_Warning("Prefab", false,
                 "PrefabSystemComponent::RemoveTemplate - Template associated by given Id '%llu' doesn't exist in PrefabSystemComponent.",
-                AsNumber(templateId));
+                IdForPrint(templateId));
             return;
         }
         Template& prefabTemplate = found->second;
@@ -135,7 +127,7 @@ namespace VqToolsFramework::Prefab
                 VQ_Assert(false,
                     "Prefab - PrefabSystemComponent::RemoveTemplate - Failed to remove Link with Id '%llu' owned by the Template with Id '%llu' on "
                     "file path '%s' from TemplateToLinkIdsMap.",
-                    AsNumber(linkId), AsNumber(templateId), filePath.c_str());
+                    IdForPrint(linkId), IdForPrint(templateId), filePath.c_str());
             }
         }
 
@@ -151,7 +143,7 @@ namespace VqToolsFramework::Prefab
                     VQ_Assert(false,
                         "Prefab - PrefabSystemComponent::RemoveTemplate - Failed to remove Link with Id '%llu' that depend on the source Template "
                         "with Id '%llu' on file path '%s'.",
-                        AsNumber(linkId), AsNumber(templateId), filePath.c_str());
+                        IdForPrint(linkId), IdForPrint(templateId), filePath.c_str());
                 }
             }
             m_templateToLinkIdsMap.erase(sourceLinks);
@@ -161,13 +153,13 @@ namespace VqToolsFramework::Prefab
         {
             VQ_Assert(false,
                 "Prefab - PrefabSystemComponent::RemoveTemplate - Failed to remove Template with Id '%llu' on file path '%s' from Template File Path To Id Map.",
-                AsNumber(templateId), filePath.c_str());
+                IdForPrint(templateId), filePath.c_str());
         }
         m_templateInstanceMapper.UnregisterTemplate(templateId);
         if (m_templateIdMap.erase(templateId) == 0)
         {
             VQ_Assert(false, "Prefab - PrefabSystemComponent::RemoveTemplate - Failed to remove Template with Id '%llu' on file path '%s' from Template Id Map.",
-                AsNumber(templateId), filePath.c_str());
+                IdForPrint(templateId), filePath.c_str());
         }
         if (!m_removingAllTemplates)
         {
@@ -219,7 +211,7 @@ namespace VqToolsFramework::Prefab
         {
             VQ_Error("Prefab", false,
                 "PrefabSystemComponent::AddLink - Can't find both source Template '%llu' and target Template '%llu' in Prefab System Component.",
-                AsNumber(sourceTemplateId), AsNumber(targetTemplateId));
+                IdForPrint(sourceTemplateId), IdForPrint(targetTemplateId));
             return InvalidLinkId;
         }
         const LinkId newLinkId = CreateUniqueLinkId();
@@ -262,7 +254,7 @@ namespace VqToolsFramework::Prefab
             VQ_Error("Prefab", false,
                 "PrefabSystemComponent::ConnectTemplates - Can't find both source Template '%llu' and target Template '%llu' in Prefab System "
                 "Component.",
-                AsNumber(sourceTemplateId), AsNumber(targetTemplateId));
+                IdForPrint(sourceTemplateId), IdForPrint(targetTemplateId));
             return false;
         }
         link.SetSourceTemplateId(sourceTemplateId);
@@ -338,7 +330,7 @@ namespace VqToolsFramework::Prefab
         Template& target = targetTemplate->get();
         if (!target.AddLink(newLinkId))
         {
-            VQ_Error("Prefab", false, "Failed to add link id '%llu' to '%s'", AsNumber(newLinkId), target.GetFilePath().c_str());
+            VQ_Error("Prefab", false, "Failed to add link id '%llu' to '%s'", IdForPrint(newLinkId), target.GetFilePath().c_str());
         }
 
         PrefabDom& targetDom = target.GetPrefabDom();
@@ -393,7 +385,7 @@ namespace VqToolsFramework::Prefab
         if (found == m_linkIdMap.end())
         {
             VQ_Warning("Prefab", false, "PrefabSystemComponent::RemoveLink - Link associated by given Id '%llu' doesn't exist in PrefabSystemComponent.",
-                AsNumber(linkId));
+                IdForPrint(linkId));
             return false;
         }
         const bool removedFromMap = RemoveLinkIdFromTemplateToLinkIdsMap(linkId, found->second);
@@ -570,14 +562,14 @@ namespace VqToolsFramework::Prefab
         if (found == m_templateIdMap.end())
         {
             VQ_Assert(false, "PrefabSystemComponent::FindTemplateDom - Unable to retrieve Prefab template with id: '%llu'. Template could not be found",
-                AsNumber(templateId));
+                IdForPrint(templateId));
             m_emptyDom.SetNull();
             return m_emptyDom;
         }
         if (!found->second.IsValid())
         {
             VQ_Assert(false, "PrefabSystemComponent::FindTemplateDom - Unable to retrieve Prefab template with id: '%llu'. Template is invalid",
-                AsNumber(templateId));
+                IdForPrint(templateId));
         }
         return found->second.GetPrefabDom();
     }

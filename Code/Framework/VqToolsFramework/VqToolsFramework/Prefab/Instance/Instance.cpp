@@ -7,7 +7,6 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Utils/TypeHash.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace VqToolsFramework::Prefab
@@ -16,9 +15,7 @@ namespace VqToolsFramework::Prefab
     {
         VQStd::string IdText(const VQ::EntityId& id)
         {
-            char text[32];
-            std::snprintf(text, sizeof(text), "[%llu]", static_cast<unsigned long long>(static_cast<VQ::u64>(id)));
-            return text;
+            return "[" + id.ToString() + "]";
         }
 
         std::unique_ptr<VQ::Entity> OrNewEntity(std::unique_ptr<VQ::Entity> entity)
@@ -121,7 +118,7 @@ namespace VqToolsFramework::Prefab
         if (templateId != InvalidTemplateId && m_templateInstanceMapper && !m_templateInstanceMapper->RegisterInstanceToTemplate(*this))
         {
             VQ_Assert(false, "Prefab - Failed to register Instance to its Template with Id '%llu'. This Instance is likely already registered.",
-                static_cast<unsigned long long>(templateId));
+                IdForPrint(templateId));
         }
     }
 

@@ -37,7 +37,7 @@ namespace VqToolsFramework::Prefab
         if (!added)
         {
             VQ_Warning("Prefab", false, "Entity with id '%llu' is already registered to an instance whose source path is '%s'.",
-                static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)), entry->second->GetTemplateSourcePath().c_str());
+                IdForPrint(static_cast<VQ::u64>(entityId)), entry->second->GetTemplateSourcePath().c_str());
         }
         return added;
     }

@@ -24,7 +24,7 @@ namespace VqToolsFramework::Prefab
         std::lock_guard lock(m_mutex);
         const bool added = m_templateToInstancesMap.emplace(templateId, VQStd::unordered_set<Instance*>{}).second;
         VQ_Assert(added, "Prefab - TemplateInstanceMapper::RegisterTemplate - Template with id '%llu' is already registered.",
-            static_cast<unsigned long long>(templateId));
+            IdForPrint(templateId));
         return added;
     }
 
@@ -33,7 +33,7 @@ namespace VqToolsFramework::Prefab
         std::lock_guard lock(m_mutex);
         const bool removed = m_templateToInstancesMap.erase(templateId) != 0;
         VQ_Assert(removed, "Prefab - TemplateInstanceMapper::UnregisterTemplate - Template with id '%llu' is not registered.",
-            static_cast<unsigned long long>(templateId));
+            IdForPrint(templateId));
         return removed;
     }
 

@@ -19,10 +19,6 @@ namespace VqToolsFramework::Prefab
             "Prefab System Component Interface could not be found. It is a requirement for the Link class. Check that it is being correctly "
             "initialized.";
 
-        unsigned long long AsNumber(std::uint64_t id)
-        {
-            return static_cast<unsigned long long>(id);
-        }
     } // namespace
 
     Link::Link()
@@ -216,7 +212,7 @@ namespace VqToolsFramework::Prefab
         PrefabDom& targetDom = m_prefabSystemComponentInterface->FindTemplateDom(m_targetTemplateId);
         PrefabDomValue* instance = GetInstancePath().Get(targetDom);
         VQ_Assert(instance != nullptr, "Link::GetLinkedInstanceDom - Invalid value for instance pointed by the link in template with id '%llu'.",
-            AsNumber(m_targetTemplateId));
+            IdForPrint(m_targetTemplateId));
         return instance;
     }
 
@@ -257,7 +253,7 @@ namespace VqToolsFramework::Prefab
             if (result.GetProcessing() != VQ::JsonSerializationResult::Processing::Completed)
             {
                 VQ_Error("Prefab", false, "Link::UpdateTarget - ApplyPatches failed for Prefab DOM from source Template '%llu' and target Template '%llu'.",
-                    AsNumber(m_sourceTemplateId), AsNumber(m_targetTemplateId));
+                    IdForPrint(m_sourceTemplateId), IdForPrint(m_targetTemplateId));
                 return false;
             }
             const VQ::JsonSerializationResult::Outcomes outcome = result.GetOutcome();
@@ -280,7 +276,7 @@ namespace VqToolsFramework::Prefab
     {
         if (!instanceDomValue.IsObject())
         {
-            VQ_Assert(false, "Link Id '%llu' cannot be added because the DOM of the instance is not an object.", AsNumber(m_id));
+            VQ_Assert(false, "Link Id '%llu' cannot be added because the DOM of the instance is not an object.", IdForPrint(m_id));
             return;
         }
         auto linkIdMember = instanceDomValue.FindMember(PrefabDomUtils::LinkIdName);

@@ -105,7 +105,7 @@ namespace VqToolsFramework::Prefab
         if (!m_links.emplace(linkId).second)
         {
             VQ_Error("Prefab", false, "Template::AddLink - Link with id %llu is already stored in this Template.",
-                static_cast<unsigned long long>(linkId));
+                IdForPrint(linkId));
             return false;
         }
         return true;
