@@ -135,16 +135,7 @@ namespace VQ::Dom
         //! value and children, replacing what it held.
         void OverwritePath(const Path& path, DomPrefixTree&& subTree)
         {
-            Node* node = &m_root;
-            for (const PathEntry& entry : path)
-            {
-                std::unique_ptr<Node>& child = node->m_children[entry];
-                if (!child)
-                {
-                    child = std::make_unique<Node>();
-                }
-                node = child.get();
-            }
+            Node* node = FindOrCreate(path);
             Node replaced = std::move(*node);
             *node = std::move(subTree.m_root);
         }
@@ -158,16 +149,7 @@ namespace VQ::Dom
         //! Stores the value, creating the missing nodes; a value already there is replaced after the new one is in place.
         void SetValue(const Path& path, T value)
         {
-            Node* node = &m_root;
-            for (const PathEntry& entry : path)
-            {
-                std::unique_ptr<Node>& child = node->m_children[entry];
-                if (!child)
-                {
-                    child = std::make_unique<Node>();
-                }
-                node = child.get();
-            }
+            Node* node = FindOrCreate(path);
             std::optional<T> previous = std::move(node->m_value);
             node->m_value.emplace(std::move(value));
         }
@@ -225,6 +207,21 @@ namespace VQ::Dom
                 }
                 CollectChildren(childPath, *child, out);
             }
+        }
+
+        Node* FindOrCreate(const Path& path)
+        {
+            Node* node = &m_root;
+            for (const PathEntry& entry : path)
+            {
+                std::unique_ptr<Node>& child = node->m_children[entry];
+                if (!child)
+                {
+                    child = std::make_unique<Node>();
+                }
+                node = child.get();
+            }
+            return node;
         }
 
         Node* Find(const Path& path)

@@ -6,16 +6,12 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
 {
     PrefabDomValueReference FindPrefabDomValue(PrefabDomValue& parentValue, const char* valueName)
     {
-        if (!parentValue.IsObject())
+        PrefabDomValueConstReference found = FindPrefabDomValue(static_cast<const PrefabDomValue&>(parentValue), valueName);
+        if (!found)
         {
             return std::nullopt;
         }
-        auto member = parentValue.FindMember(valueName);
-        if (member == parentValue.MemberEnd())
-        {
-            return std::nullopt;
-        }
-        return member->value;
+        return const_cast<PrefabDomValue&>(found->get());
     }
 
     PrefabDomValueConstReference FindPrefabDomValue(const PrefabDomValue& parentValue, const char* valueName)

@@ -123,16 +123,12 @@ namespace VqToolsFramework::Prefab
 
     PrefabDomValueReference Template::GetInstancesValue()
     {
-        if (!IsValid())
+        PrefabDomValueConstReference instances = static_cast<const Template&>(*this).GetInstancesValue();
+        if (!instances)
         {
             return std::nullopt;
         }
-        PrefabDomValueReference instances = PrefabDomUtils::FindPrefabDomValue(m_prefabDom, PrefabDomUtils::InstancesName);
-        if (!instances || !instances->get().IsObject())
-        {
-            return std::nullopt;
-        }
-        return instances;
+        return const_cast<PrefabDomValue&>(instances->get());
     }
 
     PrefabDomValueConstReference Template::GetInstancesValue() const
