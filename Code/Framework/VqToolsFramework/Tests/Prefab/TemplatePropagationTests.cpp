@@ -88,7 +88,7 @@ namespace
         m_system.UpdatePrefabTemplate(m_a, WithSize(1));
         EXPECT_FALSE(m_system.FindTemplate(m_a)->get().IsDirty());
         EXPECT_EQ(SizeIn(m_b, { "InB" }), 99);
-        EXPECT_TRUE(m_system.GetTemplatesToCollect().empty());
+        EXPECT_EQ(m_system.GetTemplatesToCollect().count(m_a), 0u);
 
         m_system.UpdatePrefabTemplate(77, WithSize(3));
         EXPECT_TRUE(m_trace.Errors().empty());

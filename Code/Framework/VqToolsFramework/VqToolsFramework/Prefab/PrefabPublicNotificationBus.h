@@ -14,6 +14,8 @@ namespace VqToolsFramework::Prefab
 
         //! One template left the registry (not sent while all are removed at once).
         virtual void OnTemplateRemoved([[maybe_unused]] TemplateId templateId) {}
+        //! Sent for every setting of the flag, also when it did not change.
+        virtual void OnPrefabTemplateDirtyFlagUpdated([[maybe_unused]] TemplateId templateId, [[maybe_unused]] bool status) {}
         //! Every template left the registry; sent also when there was none.
         virtual void OnAllTemplatesRemoved() {}
     };

@@ -351,7 +351,7 @@ namespace VqToolsFramework::Prefab
         {
             instances.AddMember(PrefabDomValue(instanceAlias.c_str(), static_cast<rapidjson::SizeType>(instanceAlias.size()), allocator),
                 PrefabDomValue(), allocator);
-            target.MarkAsDirty(true);
+            SetTemplateDirtyFlag(linkTargetId, true);
         }
 
         Link newLink(newLinkId);
@@ -451,6 +451,95 @@ namespace VqToolsFramework::Prefab
         return removed;
     }
 
+    bool PrefabSystemComponent::IsTemplateDirty(TemplateId templateId)
+    {
+        TemplateReference found = FindTemplate(templateId);
+        return found && !found->get().IsProcedural() && found->get().IsDirty();
+    }
+
+    void PrefabSystemComponent::SetTemplateDirtyFlag(TemplateId templateId, bool dirty)
+    {
+        TemplateReference found = FindTemplate(templateId);
+        if (!found)
+        {
+            return;
+        }
+        found->get().MarkAsDirty(dirty);
+        if (dirty)
+        {
+            m_templatesToCollect.emplace(templateId);
+        }
+        PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabTemplateDirtyFlagUpdated, templateId, dirty);
+    }
+
+    bool PrefabSystemComponent::AreDirtyTemplatesPresent(TemplateId rootTemplateId)
+    {
+        TemplateReference found = FindTemplate(rootTemplateId);
+        if (!found)
+        {
+            VQ_Assert(false, "Template with id %llu is not found", IdForPrint(rootTemplateId));
+            return false;
+        }
+        if (IsTemplateDirty(rootTemplateId))
+        {
+            return true;
+        }
+        for (LinkId linkId : found->get().GetLinks())
+        {
+            LinkReference link = FindLink(linkId);
+            if (link && AreDirtyTemplatesPresent(link->get().GetSourceTemplateId()))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void PrefabSystemComponent::GetDirtyTemplatePathsHelper(TemplateId templateId, VQStd::vector<VQ::IO::PathView>& paths)
+    {
+        TemplateReference found = FindTemplate(templateId);
+        if (!found)
+        {
+            VQ_Assert(false, "Template with id %llu is not found", IdForPrint(templateId));
+            return;
+        }
+        if (IsTemplateDirty(templateId))
+        {
+            paths.push_back(found->get().GetFilePath());
+        }
+        for (LinkId linkId : found->get().GetLinks())
+        {
+            if (LinkReference link = FindLink(linkId))
+            {
+                GetDirtyTemplatePathsHelper(link->get().GetSourceTemplateId(), paths);
+            }
+        }
+    }
+
+    std::set<VQ::IO::PathView> PrefabSystemComponent::GetDirtyTemplatePaths(TemplateId rootTemplateId)
+    {
+        VQStd::vector<VQ::IO::PathView> paths;
+        GetDirtyTemplatePathsHelper(rootTemplateId, paths);
+        return std::set<VQ::IO::PathView>(paths.begin(), paths.end());
+    }
+
+    void PrefabSystemComponent::GarbageCollectTemplates(bool all)
+    {
+        while (!m_templatesToCollect.empty())
+        {
+            const TemplateId templateId = *m_templatesToCollect.begin();
+            m_templatesToCollect.erase(m_templatesToCollect.begin());
+            if (TemplateReference found = FindTemplate(templateId))
+            {
+                found->get().GarbageCollect();
+            }
+            if (!all)
+            {
+                break;
+            }
+        }
+    }
+
     void PrefabSystemComponent::UpdatePrefabTemplate(TemplateId templateId, const PrefabDom& updatedDom)
     {
         TemplateReference found = FindTemplate(templateId);
@@ -464,8 +553,7 @@ namespace VqToolsFramework::Prefab
             return;
         }
         templateDom.CopyFrom(updatedDom, templateDom.GetAllocator());
-        found->get().MarkAsDirty(true);
-        m_templatesToCollect.emplace(templateId);
+        SetTemplateDirtyFlag(templateId, true);
         PropagateTemplateChanges(templateId);
     }
 

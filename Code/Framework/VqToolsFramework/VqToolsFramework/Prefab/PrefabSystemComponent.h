@@ -51,6 +51,13 @@ namespace VqToolsFramework::Prefab
             const LinkId& linkId = InvalidLinkId) override;
         bool RemoveLink(const LinkId& linkId) override;
 
+        bool IsTemplateDirty(TemplateId templateId) override;
+        void SetTemplateDirtyFlag(TemplateId templateId, bool dirty) override;
+        bool AreDirtyTemplatesPresent(TemplateId rootTemplateId) override;
+        std::set<VQ::IO::PathView> GetDirtyTemplatePaths(TemplateId rootTemplateId) override;
+        //! Compacts the documents awaiting it: one, or all of them.
+        void GarbageCollectTemplates(bool all);
+
         void UpdatePrefabTemplate(TemplateId templateId, const PrefabDom& updatedDom) override;
         void PropagateTemplateChanges(TemplateId templateId, InstanceOptionalConstReference instanceToExclude = std::nullopt) override;
 
@@ -71,6 +78,7 @@ namespace VqToolsFramework::Prefab
         //! Target template -> links into it still pending in this pass, and whether it changed.
         using TargetTemplateIdToLinkIdMap = VQStd::unordered_map<TemplateId, std::pair<VQStd::unordered_set<LinkId>, bool>>;
 
+        void GetDirtyTemplatePathsHelper(TemplateId templateId, VQStd::vector<VQ::IO::PathView>& paths);
         void UpdateLinkedInstances(LinkIdBatchQueue& queue);
         void BucketLinkIdsByTargetTemplateId(LinkIdBatch& batch, TargetTemplateIdToLinkIdMap& buckets);
         void UpdateLinkedInstance(LinkId linkId, TargetTemplateIdToLinkIdMap& buckets, LinkIdBatchQueue& queue);

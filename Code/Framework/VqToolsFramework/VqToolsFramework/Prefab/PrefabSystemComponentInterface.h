@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace VqToolsFramework::Prefab
 {
@@ -52,6 +53,14 @@ namespace VqToolsFramework::Prefab
 
         //! The id mapped to the project-relative path, or InvalidTemplateId.
         virtual TemplateId GetTemplateIdFromFilePath(VQ::IO::PathView filePath) const = 0;
+
+        //! False for an unregistered or procedural template.
+        virtual bool IsTemplateDirty(TemplateId templateId) = 0;
+        virtual void SetTemplateDirtyFlag(TemplateId templateId, bool dirty) = 0;
+        //! Whether the template or any template nested below it is dirty.
+        virtual bool AreDirtyTemplatesPresent(TemplateId rootTemplateId) = 0;
+        //! The dirty templates at and below the root, each path once.
+        virtual std::set<VQ::IO::PathView> GetDirtyTemplatePaths(TemplateId rootTemplateId) = 0;
 
         //! The document of a registered, valid template.
         virtual PrefabDom& FindTemplateDom(TemplateId templateId) = 0;
