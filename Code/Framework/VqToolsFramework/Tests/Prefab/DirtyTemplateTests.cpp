@@ -96,8 +96,8 @@ namespace
             m_system.SetTemplateDirtyFlag(id, true);
         }
         EXPECT_EQ(m_system.GetTemplatesToCollect().size(), 3u);
-        m_system.GarbageCollectTemplates(false);
-        EXPECT_EQ(m_system.GetTemplatesToCollect().size(), 2u);
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_EQ(m_system.GetTemplatesToCollect().size(), 2u) << "one template per system tick";
         m_system.RemoveTemplate(m_leaf);
         m_system.GarbageCollectTemplates(true);
         EXPECT_TRUE(m_system.GetTemplatesToCollect().empty());

@@ -30,11 +30,18 @@ namespace VqToolsFramework::Prefab
     {
         // The prefab services register themselves and do not inspect the result.
         VQ::Interface<PrefabSystemComponentInterface>::Register(this);
+        VQ::SystemTickBus::Handler::BusConnect();
     }
 
     void PrefabSystemComponent::Deactivate()
     {
+        VQ::SystemTickBus::Handler::BusDisconnect();
         VQ::Interface<PrefabSystemComponentInterface>::Unregister(this);
+    }
+
+    void PrefabSystemComponent::OnSystemTick()
+    {
+        GarbageCollectTemplates(false);
     }
 
     TemplateReference PrefabSystemComponent::FindTemplate(TemplateId id)

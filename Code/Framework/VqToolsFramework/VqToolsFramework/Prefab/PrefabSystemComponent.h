@@ -12,6 +12,7 @@
 #include <VqToolsFramework/Prefab/Template/Template.h>
 
 #include <VqCore/Component/Component.h>
+#include <VqCore/Component/TickBus.h>
 #include <VqCore/std/containers.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@ namespace VqToolsFramework::Prefab
     class PrefabSystemComponent
         : public VQ::Component
         , public PrefabSystemComponentInterface
+        , public VQ::SystemTickBus::Handler
     {
     public:
         VQ_COMPONENT(PrefabSystemComponent, "{27203AE6-A398-4614-881B-4EEB5E9B34E9}", VQ::Component, PrefabSystemComponentInterface);
@@ -32,6 +34,9 @@ namespace VqToolsFramework::Prefab
         void Init() override {}
         void Activate() override;
         void Deactivate() override;
+
+        //! Compacts one template touched by propagation per tick.
+        void OnSystemTick() override;
 
         TemplateId CreateUniqueTemplateId() { return m_templateIdCounter.fetch_add(1); }
         LinkId CreateUniqueLinkId() { return m_linkIdCounter.fetch_add(1); }
