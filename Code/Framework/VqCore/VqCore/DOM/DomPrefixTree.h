@@ -5,16 +5,140 @@
 
 #include <VqCore/DOM/DomPath.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace VQ::Dom
 {
+    //! Which nodes a visit of a path meets, and in which order.
+    enum class PrefixTreeTraversalFlags : int
+    {
+        None = 0,
+        ExcludeExactPath = 1,
+        ExcludeParentPaths = 2,
+        ExcludeChildPaths = 4,
+        TraverseLeastToMostSpecific = 8,
+        TraverseMostToLeastSpecific = 16,
+    };
+
+    constexpr PrefixTreeTraversalFlags operator|(PrefixTreeTraversalFlags lhs, PrefixTreeTraversalFlags rhs)
+    {
+        return static_cast<PrefixTreeTraversalFlags>(static_cast<int>(lhs) | static_cast<int>(rhs));
+    }
+
+    constexpr bool HasFlag(PrefixTreeTraversalFlags flags, PrefixTreeTraversalFlags flag)
+    {
+        return (static_cast<int>(flags) & static_cast<int>(flag)) != 0;
+    }
+
     template<class T>
     class DomPrefixTree
     {
     public:
+        DomPrefixTree() = default;
+        DomPrefixTree(DomPrefixTree&&) noexcept = default;
+        DomPrefixTree& operator=(DomPrefixTree&&) noexcept = default;
+
+        //! True when no node holds a value and the root has no children.
+        bool IsEmpty() const { return !m_root.m_value && m_root.m_children.empty(); }
+
+        const T* ValueAtPath(const Path& path) const
+        {
+            const Node* node = const_cast<DomPrefixTree*>(this)->Find(path);
+            return node && node->m_value ? &*node->m_value : nullptr;
+        }
+
+        //! Calls the visitor (path, value) for each node holding a value that the
+        //! flags let through; a visitor answering false ends the visit. Without an
+        //! order flag, parents come before children.
+        template<class Visitor>
+        void VisitPath(const Path& path, Visitor&& visitor, PrefixTreeTraversalFlags flags) const
+        {
+            const bool mostSpecificFirst = HasFlag(flags, PrefixTreeTraversalFlags::TraverseMostToLeastSpecific);
+            std::vector<std::pair<Path, const Node*>> parents;
+            const Node* node = &m_root;
+            Path walked;
+            for (const PathEntry& entry : path)
+            {
+                if (node->m_value)
+                {
+                    parents.emplace_back(walked, node);
+                }
+                auto found = node->m_children.find(entry);
+                if (found == node->m_children.end())
+                {
+                    node = nullptr;
+                    break;
+                }
+                walked.Push(entry);
+                node = found->second.get();
+            }
+            std::vector<std::pair<Path, const Node*>> ordered;
+            if (!HasFlag(flags, PrefixTreeTraversalFlags::ExcludeParentPaths))
+            {
+                ordered = parents;
+            }
+            if (node)
+            {
+                if (!HasFlag(flags, PrefixTreeTraversalFlags::ExcludeExactPath) && node->m_value)
+                {
+                    ordered.emplace_back(path, node);
+                }
+                if (!HasFlag(flags, PrefixTreeTraversalFlags::ExcludeChildPaths))
+                {
+                    CollectChildren(path, *node, ordered);
+                }
+            }
+            if (mostSpecificFirst)
+            {
+                std::stable_sort(ordered.begin(), ordered.end(),
+                    [](const auto& lhs, const auto& rhs) { return lhs.first.Size() > rhs.first.Size(); });
+            }
+            for (const auto& [nodePath, visited] : ordered)
+            {
+                if (!visitor(nodePath, *visited->m_value))
+                {
+                    return;
+                }
+            }
+        }
+
+        //! Takes the node at the path, with everything below it, out of the tree
+        //! and returns it as a tree whose root is that node; an empty tree when
+        //! the path leads nowhere. The root itself is never taken out.
+        DomPrefixTree DetachSubTree(const Path& path)
+        {
+            DomPrefixTree detached;
+            if (path.Size() == 0)
+            {
+                return detached;
+            }
+            Path parentPath = path;
+            parentPath.Pop();
+            if (Node* parent = Find(parentPath))
+            {
+                auto found = parent->m_children.find(path.Back());
+                if (found != parent->m_children.end())
+                {
+                    detached.m_root = std::move(*found->second);
+                    parent->m_children.erase(found);
+                }
+            }
+            return detached;
+        }
+
+        //! The node at the path (created as needed) takes the subtree root's
+        //! value and children, replacing what it held.
+        void OverwritePath(const Path& path, DomPrefixTree&& subTree)
+        {
+            Node* node = FindOrCreate(path);
+            Node replaced = std::move(*node);
+            *node = std::move(subTree.m_root);
+        }
         //! The value stored at exactly this path; null when none is.
         T* ValueAtPath(const Path& path)
         {
@@ -25,16 +149,7 @@ namespace VQ::Dom
         //! Stores the value, creating the missing nodes; a value already there is replaced after the new one is in place.
         void SetValue(const Path& path, T value)
         {
-            Node* node = &m_root;
-            for (const PathEntry& entry : path)
-            {
-                std::unique_ptr<Node>& child = node->m_children[entry];
-                if (!child)
-                {
-                    child = std::make_unique<Node>();
-                }
-                node = child.get();
-            }
+            Node* node = FindOrCreate(path);
             std::optional<T> previous = std::move(node->m_value);
             node->m_value.emplace(std::move(value));
         }
@@ -79,6 +194,35 @@ namespace VQ::Dom
             std::optional<T> m_value;
             std::unordered_map<PathEntry, std::unique_ptr<Node>, EntryHash> m_children;
         };
+
+        static void CollectChildren(const Path& path, const Node& node, std::vector<std::pair<Path, const Node*>>& out)
+        {
+            for (const auto& [entry, child] : node.m_children)
+            {
+                Path childPath = path;
+                childPath.Push(entry);
+                if (child->m_value)
+                {
+                    out.emplace_back(childPath, child.get());
+                }
+                CollectChildren(childPath, *child, out);
+            }
+        }
+
+        Node* FindOrCreate(const Path& path)
+        {
+            Node* node = &m_root;
+            for (const PathEntry& entry : path)
+            {
+                std::unique_ptr<Node>& child = node->m_children[entry];
+                if (!child)
+                {
+                    child = std::make_unique<Node>();
+                }
+                node = child.get();
+            }
+            return node;
+        }
 
         Node* Find(const Path& path)
         {

@@ -1,0 +1,297 @@
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
+#include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
+
+#include "PrefabTestDom.h"
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Utils/TypeHash.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <utility>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+
+    class PrefabInstanceTest : public ::testing::Test
+    {
+    protected:
+        Instance* Owner(const VQ::EntityId& id)
+        {
+            InstanceOptionalReference owner = m_entityMapper.FindOwningInstance(id);
+            return owner ? &owner->get() : nullptr;
+        }
+
+        VqTest::RecordingTrace m_trace;
+        InstanceEntityMapper m_entityMapper;
+        TemplateInstanceMapper m_templateMapper;
+    };
+
+    TEST_F(PrefabInstanceTest, MappersRefuseDoubleRegistration)
+    {
+        Instance instance("Root");
+        instance.SetTemplateSourcePath(VQ::IO::Path("Prefabs/a.prefab"));
+        const VQ::EntityId id(1234);
+        EXPECT_TRUE(m_entityMapper.RegisterEntityToInstance(id, instance));
+        EXPECT_FALSE(m_entityMapper.RegisterEntityToInstance(id, instance));
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
+            "Prefab: Entity with id '1234' is already registered to an instance whose source path is 'Prefabs/a.prefab'." });
+        EXPECT_TRUE(m_entityMapper.UnregisterEntity(id));
+        EXPECT_EQ(Owner(id), nullptr);
+        EXPECT_FALSE(m_entityMapper.UnregisterEntity(id));
+
+        EXPECT_FALSE(m_templateMapper.RegisterInstanceToTemplate(instance)) << "no template id yet";
+        instance.SetTemplateId(4);
+        EXPECT_TRUE(m_trace.HasAssert("Prefab - Failed to register Instance to its Template with Id '4'. This Instance is likely already registered."));
+        EXPECT_TRUE(m_templateMapper.RegisterTemplate(4));
+        EXPECT_TRUE(m_templateMapper.RegisterInstanceToTemplate(instance));
+        EXPECT_FALSE(m_templateMapper.RegisterInstanceToTemplate(instance));
+        EXPECT_EQ(m_templateMapper.FindInstancesOwnedByTemplate(4)->get().count(&instance), 1u);
+        EXPECT_FALSE(m_templateMapper.RegisterTemplate(4));
+        EXPECT_TRUE(m_templateMapper.UnregisterTemplate(4));
+        EXPECT_FALSE(m_templateMapper.FindInstancesOwnedByTemplate(4).has_value());
+        EXPECT_FALSE(m_templateMapper.UnregisterTemplate(4));
+        EXPECT_EQ(m_trace.Asserts().size(), 3u);
+    }
+
+    TEST_F(PrefabInstanceTest, TemplateIdMovesTheInstanceBetweenLiveSets)
+    {
+        m_templateMapper.RegisterTemplate(1);
+        m_templateMapper.RegisterTemplate(2);
+        {
+            Instance instance;
+            instance.SetTemplateId(1);
+            instance.SetTemplateId(2);
+            EXPECT_TRUE(m_templateMapper.FindInstancesOwnedByTemplate(1)->get().empty());
+            EXPECT_EQ(m_templateMapper.FindInstancesOwnedByTemplate(2)->get().size(), 1u);
+        }
+        EXPECT_TRUE(m_templateMapper.FindInstancesOwnedByTemplate(2)->get().empty()) << "a destroyed instance leaves its template's set";
+    }
+
+    TEST_F(PrefabInstanceTest, GeneratedAliasesCarryAFreshEntityId)
+    {
+        const std::regex instanceForm(R"(Instance_\[\d+\])");
+        const std::regex entityForm(R"(Entity_\[\d+\])");
+        const std::string first(Instance::GenerateInstanceAlias().c_str());
+        EXPECT_TRUE(std::regex_match(first, instanceForm)) << first;
+        EXPECT_TRUE(std::regex_match(std::string(Instance::GenerateEntityAlias().c_str()), entityForm));
+        EXPECT_NE(first, std::string(Instance::GenerateInstanceAlias().c_str()));
+    }
+
+    TEST_F(PrefabInstanceTest, NestedContainerIdsFollowFromTheAliasPath)
+    {
+        Instance root("Root");
+        EXPECT_EQ(std::as_const(root).GetEntityAlias(root.GetContainerEntityId()), "ContainerEntity");
+        EXPECT_EQ(Owner(root.GetContainerEntityId()), &root);
+
+        Instance& child = root.AddInstance(std::make_unique<Instance>(root, "Wheel"));
+        const std::string path = "Root/Wheel/ContainerEntity";
+        const VQ::EntityId expected(static_cast<VQ::u64>(
+            VQ::TypeHash64(reinterpret_cast<const VQ::u8*>(path.data()), path.size(), VQ::HashValue64(5915587277ull))));
+        EXPECT_EQ(child.GetContainerEntityId(), expected);
+        EXPECT_EQ(child.GetAbsoluteInstanceAliasPath().Native(), "Root/Wheel");
+        EXPECT_TRUE(child.IsParentInstance(root));
+        EXPECT_EQ(Owner(expected), &child);
+
+        // A second nested instance under a taken alias is renamed.
+        Instance& second = root.AddInstance(std::make_unique<Instance>("Wheel"));
+        EXPECT_NE(second.GetInstanceAlias(), "Wheel");
+        EXPECT_EQ(root.GetNestedInstancesMap().size(), 2u);
+
+        std::unique_ptr<Instance> detached = root.DetachNestedInstance("Wheel");
+        ASSERT_NE(detached, nullptr);
+        EXPECT_FALSE(detached->HasParentInstance());
+        EXPECT_EQ(root.DetachNestedInstance("Wheel"), nullptr);
+    }
+
+    TEST_F(PrefabInstanceTest, EntitiesRegisterAndLeaveWithTheirOwner)
+    {
+        Instance first("First");
+        Instance second("Second");
+        auto entity = std::make_unique<VQ::Entity>("body");
+        const VQ::EntityId id = entity->GetId();
+        EXPECT_TRUE(first.AddEntity(std::move(entity), "Body"));
+        EXPECT_EQ(Owner(id), &first);
+        EXPECT_EQ(first.GetEntityId("Body"), id);
+
+        // The same id cannot join a second instance; the caller keeps the entity.
+        auto twin = std::make_unique<VQ::Entity>(id, "twin");
+        EXPECT_FALSE(second.AddEntity(std::move(twin), "Body"));
+        ASSERT_NE(twin, nullptr);
+        EXPECT_EQ(Owner(id), &first);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
+
+        std::unique_ptr<VQ::Entity> detached = first.DetachEntity(id);
+        ASSERT_NE(detached, nullptr);
+        EXPECT_EQ(Owner(id), nullptr);
+        EXPECT_TRUE(first.GetEntities().empty());
+        EXPECT_EQ(first.DetachEntity(id), nullptr);
+        EXPECT_TRUE(second.AddEntity(std::move(twin), "Body"));
+        EXPECT_EQ(Owner(id), &second);
+    }
+
+    TEST_F(PrefabInstanceTest, ReplaceEntitySwapsIdsSoTheAliasKeepsItsId)
+    {
+        Instance instance("Root");
+        auto original = std::make_unique<VQ::Entity>("old");
+        const VQ::EntityId aliasId = original->GetId();
+        instance.AddEntity(std::move(original), "Body");
+        auto replacement = std::make_unique<VQ::Entity>("new");
+        const VQ::EntityId replacementId = replacement->GetId();
+
+        std::unique_ptr<VQ::Entity> returned = instance.ReplaceEntity(std::move(replacement), "Body");
+        ASSERT_NE(returned, nullptr);
+        EXPECT_EQ(returned->GetName(), "old");
+        EXPECT_EQ(returned->GetId(), replacementId);
+        EXPECT_EQ(instance.GetEntities().at("Body")->GetId(), aliasId);
+        EXPECT_EQ(instance.GetEntities().at("Body")->GetName(), "new");
+
+        auto stray = std::make_unique<VQ::Entity>();
+        EXPECT_EQ(instance.ReplaceEntity(std::move(stray), "Missing"), nullptr);
+        EXPECT_NE(stray, nullptr);
+    }
+
+    TEST_F(PrefabInstanceTest, ResetEmptiesButKeepsIdentity)
+    {
+        Instance root("Root");
+        root.SetLinkId(3);
+        root.SetTemplateSourcePath(VQ::IO::Path("Prefabs/a.prefab"));
+        auto entity = std::make_unique<VQ::Entity>();
+        const VQ::EntityId id = entity->GetId();
+        root.AddEntity(std::move(entity), "Body");
+        Instance& child = root.AddInstance(std::make_unique<Instance>(root, "Child"));
+        const VQ::EntityId childContainer = child.GetContainerEntityId();
+        const VQ::EntityId oldContainer = root.GetContainerEntityId();
+
+        root.Reset();
+        EXPECT_EQ(Owner(id), nullptr);
+        EXPECT_EQ(Owner(childContainer), nullptr);
+        EXPECT_EQ(Owner(oldContainer), nullptr);
+        EXPECT_TRUE(root.GetEntities().empty());
+        EXPECT_TRUE(root.GetNestedInstancesMap().empty());
+        ASSERT_TRUE(root.HasContainerEntity());
+        EXPECT_EQ(Owner(root.GetContainerEntityId()), &root);
+        EXPECT_EQ(root.GetInstanceAlias(), "Root");
+        EXPECT_EQ(root.GetLinkId(), 3u);
+        EXPECT_EQ(root.GetTemplateSourcePath().Native(), "Prefabs/a.prefab");
+    }
+
+    // Root{ContainerEntity, Body} > Child{ContainerEntity, Arm} > Grandchild{ContainerEntity, Hand}
+    class PrefabInstanceHierarchyTest : public PrefabInstanceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_root.AddEntity(std::make_unique<VQ::Entity>("body"), "Body");
+            m_child = &m_root.AddInstance(std::make_unique<Instance>(m_root, "Child"));
+            m_child->AddEntity(std::make_unique<VQ::Entity>("arm"), "Arm");
+            m_grandchild = &m_child->AddInstance(std::make_unique<Instance>(*m_child, "Grandchild"));
+            auto hand = std::make_unique<VQ::Entity>("hand");
+            m_handId = hand->GetId();
+            m_grandchild->AddEntity(std::move(hand), "Hand");
+        }
+
+        Instance m_root{ InstanceAlias("Root") };
+        Instance* m_child = nullptr;
+        Instance* m_grandchild = nullptr;
+        VQ::EntityId m_handId;
+    };
+
+    TEST_F(PrefabInstanceHierarchyTest, WalksCoverTheRightEntitiesAndStopWhereTold)
+    {
+        std::vector<VQ::EntityId> ids;
+        m_root.GetEntityIds([&ids](VQ::EntityId id) { ids.push_back(id); return true; });
+        EXPECT_EQ(ids.size(), 2u);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), m_root.GetContainerEntityId()), ids.end());
+        EXPECT_EQ(m_root.GetEntityAliasCount(), 1u);
+
+        int visited = 0;
+        m_root.GetAllEntityIdsInHierarchy([&visited](VQ::EntityId) { ++visited; return false; });
+        EXPECT_EQ(visited, 3) << "a false ends only the list of one instance";
+
+        std::vector<std::string> names;
+        EXPECT_TRUE(m_root.GetAllEntitiesInHierarchyConst([&names](const VQ::Entity& e) { names.emplace_back(e.GetName().c_str()); return true; }));
+        EXPECT_EQ(names.size(), 6u);
+        EXPECT_EQ(names[1], "body") << "container first, then the instance's entities";
+
+        int seen = 0;
+        EXPECT_FALSE(m_root.GetAllEntitiesInHierarchy([&seen](std::unique_ptr<VQ::Entity>&) { ++seen; return false; }));
+        EXPECT_EQ(seen, 1);
+    }
+
+    TEST_F(PrefabInstanceHierarchyTest, AliasPathsTranslateToIdsAndBack)
+    {
+        EXPECT_EQ(m_root.GetAliasPathRelativeToInstance(m_handId).Native(), "Child/Grandchild/Hand");
+        EXPECT_EQ(m_child->GetAliasPathRelativeToInstance(m_handId).Native(), "Grandchild/Hand");
+        EXPECT_TRUE(m_root.GetAliasPathRelativeToInstance(VQ::EntityId(42)).empty());
+        EXPECT_EQ(m_grandchild->GetAbsoluteInstanceAliasPath().Native(), "Root/Child/Grandchild");
+
+        struct Case
+        {
+            const char* path;
+            const Instance* instance;
+            bool hasId;
+        };
+        const Case cases[] = {
+            { "Child/Grandchild/Hand", m_grandchild, true },
+            { "Body", &m_root, true },
+            { "Child/Missing", m_child, false },
+            { "Nowhere/Hand", nullptr, false },
+            { "", &m_root, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            auto [instance, id] = std::as_const(m_root).GetInstanceAndEntityIdFromAliasPath(VQ::IO::PathView(c.path));
+            EXPECT_EQ(instance, c.instance);
+            EXPECT_EQ(id.IsValid(), c.hasId);
+        }
+        EXPECT_EQ(m_root.GetEntityIdFromAliasPath("Child/Grandchild/Hand"), m_handId);
+
+        auto [owner, alias] = m_root.FindInstanceAndAlias(m_handId);
+        EXPECT_EQ(owner, m_grandchild);
+        EXPECT_EQ(alias, "Hand");
+    }
+
+    TEST_F(PrefabInstanceHierarchyTest, NestedAliasesAreFilteredByDirectTemplateOnly)
+    {
+        m_templateMapper.RegisterTemplate(8);
+        m_grandchild->SetTemplateId(8);
+        EXPECT_TRUE(m_root.GetNestedInstanceAliases(8).empty());
+        m_child->SetTemplateId(8);
+        EXPECT_EQ(m_root.GetNestedInstanceAliases(8), VQStd::vector<InstanceAlias>{ "Child" });
+        m_child->SetTemplateId(InvalidTemplateId);
+        m_grandchild->SetTemplateId(InvalidTemplateId);
+    }
+
+    TEST_F(PrefabInstanceTest, SharedInstancesLeaveTheMapperAlone)
+    {
+        Instance shared(EntityIdInstanceRelationship::Shared);
+        EXPECT_EQ(Owner(shared.GetContainerEntityId()), nullptr);
+        auto entity = std::make_unique<VQ::Entity>();
+        const VQ::EntityId id = entity->GetId();
+        EXPECT_TRUE(shared.AddEntity(std::move(entity), "Body"));
+        EXPECT_EQ(Owner(id), nullptr);
+        EXPECT_NE(shared.DetachEntity(id), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(PrefabInstanceTest, CachedDomIsKeptOnlyWhenCachingIsOn)
+    {
+        Instance instance;
+        const PrefabDom dom = VqTest::ParsePrefabDom(R"({"Entities":{}})");
+        instance.SetCachedInstanceDom(dom);
+        EXPECT_FALSE(instance.GetCachedInstanceDom().has_value());
+        instance.EnableDomCaching(true);
+        instance.SetCachedInstanceDom(dom);
+        ASSERT_TRUE(instance.GetCachedInstanceDom().has_value());
+        EXPECT_EQ(VqTest::WriteJson(instance.GetCachedInstanceDom()->get()), R"({"Entities":{}})");
+        instance.SetCachedInstanceDom(std::nullopt);
+        EXPECT_FALSE(instance.GetCachedInstanceDom().has_value());
+    }
+} // namespace

@@ -1,0 +1,221 @@
+#include <VqToolsFramework/Prefab/Link/Link.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
+
+#include "PrefabTestDom.h"
+
+#include <Common/NameDictionaryScope.h>
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::ParsePrefabDom;
+    using VqTest::WriteJson;
+    using VQ::Dom::PrefixTreeTraversalFlags;
+
+    class PrefabLinkTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_system.Activate();
+            m_source = m_system.AddTemplate(VQ::IO::Path("Prefabs/wheel.prefab"),
+                ParsePrefabDom(R"({"Source":"Prefabs/wheel.prefab","Entities":{"E1":{"Name":"wheel","Size":1}}})"));
+            m_target = m_system.AddTemplate(VQ::IO::Path("Prefabs/car.prefab"), ParsePrefabDom(R"({"Source":"Prefabs/car.prefab","Instances":{}})"));
+        }
+        void TearDown() override { m_system.Deactivate(); }
+
+        std::string TargetJson() { return WriteJson(m_system.FindTemplateDom(m_target)); }
+
+        std::string PatchesOf(const Link& link)
+        {
+            PrefabDom patches;
+            link.GetLinkPatches(patches, patches.GetAllocator());
+            return WriteJson(patches);
+        }
+
+        VqTest::NameDictionaryScope m_names;
+        VqTest::RecordingTrace m_trace;
+        PrefabSystemComponent m_system;
+        TemplateId m_source = InvalidTemplateId;
+        TemplateId m_target = InvalidTemplateId;
+    };
+
+    TEST_F(PrefabLinkTest, PatchAtAnExistingPathReplacesItAndTakesTheLaterPlace)
+    {
+        Link link(5);
+        link.SetSourceTemplateId(m_source);
+        const PrefabDom patches = ParsePrefabDom(R"([
+            {"op":"replace","path":"/Entities/E1/Size","value":2},
+            {"op":"replace","path":"/Entities/E1/Name","value":"front"},
+            7,
+            {"op":"remove"},
+            {"op":"replace","path":"/Entities/E1/Size","value":3}])");
+        link.SetLinkPatches(patches);
+        EXPECT_EQ(PatchesOf(link), R"([{"op":"replace","path":"/Entities/E1/Name","value":"front"},{"op":"replace","path":"/Entities/E1/Size","value":3}])");
+
+        PrefabDom linkDom;
+        link.GetLinkDom(linkDom, linkDom.GetAllocator());
+        EXPECT_EQ(WriteJson(linkDom), std::string(R"({"Source":"Prefabs/wheel.prefab","Patches":)") + PatchesOf(link) + "}");
+
+        link.SetLinkPatches(ParsePrefabDom("[]"));
+        link.GetLinkDom(linkDom, linkDom.GetAllocator());
+        EXPECT_EQ(WriteJson(linkDom), R"({"Source":"Prefabs/wheel.prefab"})");
+    }
+
+    TEST_F(PrefabLinkTest, OverridesTakenOutAndPutBackKeepTheirOrder)
+    {
+        Link link(5);
+        link.SetLinkPatches(ParsePrefabDom(R"([
+            {"op":"replace","path":"/Entities/E1/Size","value":2},
+            {"op":"replace","path":"/Entities/E2/Size","value":4},
+            {"op":"add","path":"/Entities/E1/Tags","value":[]}])"));
+        const std::string before = PatchesOf(link);
+
+        Link::OverrideTree nowhere = link.RemoveOverrides(VQ::Dom::Path("/Entities/E9"));
+        EXPECT_TRUE(nowhere.IsEmpty());
+        EXPECT_EQ(PatchesOf(link), before);
+
+        const VQ::Dom::Path e1("/Entities/E1");
+        const auto below = PrefixTreeTraversalFlags::ExcludeParentPaths;
+        EXPECT_TRUE(link.AreOverridesPresent(e1, below));
+        EXPECT_FALSE(link.AreOverridesPresent(VQ::Dom::Path("/Entities/E1/Size/Deeper"), below));
+        EXPECT_TRUE(link.AreOverridesPresent(VQ::Dom::Path("/Entities/E1/Size/Deeper"), PrefixTreeTraversalFlags::None));
+        ASSERT_TRUE(link.GetOverridePatchAtExactPath(VQ::Dom::Path("/Entities/E1/Size")).has_value());
+        EXPECT_FALSE(link.GetOverridePatchAtExactPath(e1).has_value());
+
+        Link::OverrideTree taken = link.RemoveOverrides(e1);
+        EXPECT_FALSE(taken.IsEmpty());
+        EXPECT_FALSE(link.AreOverridesPresent(e1, below));
+        EXPECT_EQ(PatchesOf(link), R"([{"op":"replace","path":"/Entities/E2/Size","value":4}])");
+
+        link.AddOverrides(e1, std::move(taken));
+        EXPECT_EQ(PatchesOf(link), before);
+    }
+
+    TEST_F(PrefabLinkTest, CreateLinkNestsThePatchedSourceWithItsId)
+    {
+        const PrefabDom patches = ParsePrefabDom(R"([{"op":"replace","path":"/Entities/E1/Size","value":9}])");
+        const LinkId linkId = m_system.CreateLink(m_target, m_source, "Instance_1", patches);
+        EXPECT_EQ(linkId, 0u);
+        EXPECT_EQ(TargetJson(), R"({"Source":"Prefabs/car.prefab","Instances":{"Instance_1":)"
+                                R"({"Source":"Prefabs/wheel.prefab","Entities":{"E1":{"Name":"wheel","Size":9}},"LinkId":0}}})");
+        EXPECT_TRUE(m_system.FindTemplate(m_target)->get().IsDirty());
+        EXPECT_TRUE(m_system.FindTemplate(m_target)->get().HasLink(linkId));
+
+        // A requested id is used; an alias already nested does not dirty the target again.
+        m_system.FindTemplate(m_target)->get().MarkAsDirty(false);
+        EXPECT_EQ(m_system.CreateLink(m_target, m_source, "Instance_1", std::nullopt, 40), 40u);
+        EXPECT_FALSE(m_system.FindTemplate(m_target)->get().IsDirty());
+        EXPECT_EQ(m_system.FindTemplateDom(m_target)["Instances"]["Instance_1"]["LinkId"].GetUint64(), 40u);
+        EXPECT_EQ(m_system.FindTemplateDom(m_target)["Instances"]["Instance_1"]["Entities"]["E1"]["Size"].GetInt(), 1);
+    }
+
+    TEST_F(PrefabLinkTest, CreateLinkRefusesMissingTemplates)
+    {
+        struct Case
+        {
+            TemplateId target;
+            TemplateId source;
+            const char* error;
+        };
+        const Case cases[] = {
+            { InvalidTemplateId, 0, "Prefab: Invalid Link Target Template Id" },
+            { 77, 0, "Prefab: Link Target Template not found" },
+            { 1, InvalidTemplateId, "Prefab: Invalid Link Source Template Id" },
+            { 1, 77, "Prefab: Link Source Template not found" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.error);
+            m_trace.Clear();
+            EXPECT_EQ(m_system.CreateLink(c.target, c.source, "Instance_1", std::nullopt), InvalidLinkId);
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ c.error });
+        }
+        EXPECT_EQ(m_system.CreateUniqueLinkId(), 0u);
+        EXPECT_EQ(TargetJson(), R"({"Source":"Prefabs/car.prefab","Instances":{}})");
+    }
+
+    TEST_F(PrefabLinkTest, AddLinkConnectsANestedInstanceOfTheTargetDocument)
+    {
+        const TemplateId target = m_system.AddTemplate(VQ::IO::Path("Prefabs/bus.prefab"),
+            ParsePrefabDom(R"({"Source":"Prefabs/bus.prefab","Instances":{"Front":{"Source":"Prefabs/wheel.prefab",)"
+                           R"("Patches":[{"op":"replace","path":"/Entities/E1/Name","value":"front"}]}}})"));
+        PrefabDomValue& instances = m_system.FindTemplateDom(target)["Instances"];
+        auto member = instances.MemberBegin();
+        const LinkId linkId = m_system.AddLink(m_source, target, member);
+        ASSERT_NE(linkId, InvalidLinkId);
+        const PrefabDomValue& nested = m_system.FindTemplateDom(target)["Instances"]["Front"];
+        EXPECT_STREQ(nested["Entities"]["E1"]["Name"].GetString(), "front");
+        EXPECT_EQ(nested["LinkId"].GetUint64(), linkId);
+        ASSERT_TRUE(m_system.FindLink(linkId).has_value());
+        EXPECT_EQ(m_system.FindLink(linkId)->get().GetInstanceName(), "Front");
+
+        auto again = instances.MemberBegin();
+        EXPECT_EQ(m_system.AddLink(99, target, again), InvalidLinkId);
+        EXPECT_EQ(m_trace.Errors().back(),
+            "Prefab: PrefabSystemComponent::AddLink - Can't find both source Template '99' and target Template '2' in Prefab System Component.");
+        EXPECT_EQ(m_system.CreateUniqueLinkId(), linkId + 1);
+    }
+
+    TEST_F(PrefabLinkTest, RemovingLinksAndSourcesTakesNestedInstancesOut)
+    {
+        const LinkId first = m_system.CreateLink(m_target, m_source, "A", std::nullopt);
+        const LinkId second = m_system.CreateLink(m_target, m_source, "B", std::nullopt);
+        Template& target = m_system.FindTemplate(m_target)->get();
+        target.MarkAsDirty(false);
+
+        EXPECT_TRUE(m_system.RemoveLink(first));
+        EXPECT_FALSE(m_system.FindLink(first).has_value());
+        EXPECT_FALSE(m_system.FindTemplateDom(m_target)["Instances"].HasMember("A"));
+        EXPECT_TRUE(target.IsDirty());
+        EXPECT_FALSE(target.HasLink(first));
+
+        EXPECT_FALSE(m_system.RemoveLink(first));
+        EXPECT_EQ(m_trace.Warnings().back(),
+            "Prefab: PrefabSystemComponent::RemoveLink - Link associated by given Id '0' doesn't exist in PrefabSystemComponent.");
+
+        // Removing the source takes its nested instance out of the target; the link object stays.
+        m_system.RemoveTemplate(m_source);
+        EXPECT_FALSE(m_system.FindTemplateDom(m_target)["Instances"].HasMember("B"));
+        EXPECT_TRUE(m_system.FindLink(second).has_value());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(PrefabLinkTest, UpdateTargetFailsWhenTheNestedInstanceIsGone)
+    {
+        const LinkId linkId = m_system.CreateLink(m_target, m_source, "A", std::nullopt);
+        m_system.FindTemplateDom(m_target)["Instances"].RemoveMember("A");
+        const std::string before = TargetJson();
+        EXPECT_FALSE(m_system.FindLink(linkId)->get().UpdateTarget());
+        EXPECT_EQ(TargetJson(), before);
+        EXPECT_TRUE(m_trace.HasAssert("Link::GetLinkedInstanceDom - Invalid value for instance pointed by the link in template with id '1'."));
+    }
+
+    TEST_F(PrefabLinkTest, PatchesThatCannotApplyFailTheUpdate)
+    {
+        const PrefabDom patches = ParsePrefabDom(R"([{"op":"test","path":"/Entities/E1/Size","value":5}])");
+        m_system.CreateLink(m_target, m_source, "A", patches);
+        EXPECT_EQ(m_trace.Errors().front(),
+            "Prefab: Link::UpdateTarget - ApplyPatches failed for Prefab DOM from source Template '0' and target Template '1'.");
+        EXPECT_FALSE(m_system.FindTemplateDom(m_target)["Instances"]["A"].HasMember("LinkId"));
+    }
+} // namespace
+
+namespace
+{
+    TEST(PrefabLinkWithoutSystem, ALinkMadeWithoutThePrefabSystemAssertsAndStaysHarmless)
+    {
+        VqTest::NameDictionaryScope names;
+        VqTest::RecordingTrace trace;
+        VqToolsFramework::Prefab::Link link(3);
+        EXPECT_TRUE(trace.HasAssert("Prefab System Component Interface could not be found. It is a requirement for the Link class. Check that it "
+                                    "is being correctly initialized."));
+        VqToolsFramework::Prefab::PrefabDom instance = VqTest::ParsePrefabDom("{}");
+        link.AddLinkIdToInstanceDom(instance);
+        EXPECT_FALSE(instance.HasMember("LinkId"));
+        EXPECT_FALSE(link.UpdateTarget());
+    }
+} // namespace

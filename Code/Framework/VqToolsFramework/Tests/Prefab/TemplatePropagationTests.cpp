@@ -1,0 +1,125 @@
+#include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
+
+#include "PrefabTestDom.h"
+
+#include <Common/NameDictionaryScope.h>
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+    using VqTest::ParsePrefabDom;
+
+    PrefabDom Document(const char* path, const char* entities = "{}")
+    {
+        return ParsePrefabDom(
+            (std::string(R"({"Source":")") + path + R"(","Entities":)" + entities + R"(,"Instances":{}})").c_str());
+    }
+
+    class TemplatePropagationTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_system.Activate();
+            m_a = m_system.AddTemplate(VQ::IO::Path("a.prefab"), Document("a.prefab", R"({"E":{"Size":1}})"));
+            m_b = m_system.AddTemplate(VQ::IO::Path("b.prefab"), Document("b.prefab"));
+            m_c = m_system.AddTemplate(VQ::IO::Path("c.prefab"), Document("c.prefab"));
+        }
+        void TearDown() override { m_system.Deactivate(); }
+
+        int SizeIn(TemplateId id, std::initializer_list<const char*> instancePath)
+        {
+            const PrefabDomValue* value = &m_system.FindTemplateDom(id);
+            for (const char* alias : instancePath)
+            {
+                value = &(*value)["Instances"][alias];
+            }
+            return (*value)["Entities"]["E"]["Size"].GetInt();
+        }
+
+        PrefabDom WithSize(int size)
+        {
+            return Document("a.prefab", (R"({"E":{"Size":)" + std::to_string(size) + "}}").c_str());
+        }
+
+        VqTest::NameDictionaryScope m_names;
+        VqTest::RecordingTrace m_trace;
+        PrefabSystemComponent m_system;
+        TemplateId m_a = InvalidTemplateId;
+        TemplateId m_b = InvalidTemplateId;
+        TemplateId m_c = InvalidTemplateId;
+    };
+
+    TEST_F(TemplatePropagationTest, AChangeClimbsTheWholeNestingChain)
+    {
+        m_system.CreateLink(m_b, m_a, "InB", std::nullopt);
+        m_system.CreateLink(m_c, m_b, "InC", std::nullopt);
+        ASSERT_EQ(SizeIn(m_c, { "InC", "InB" }), 1);
+
+        m_system.UpdatePrefabTemplate(m_a, WithSize(5));
+        EXPECT_EQ(SizeIn(m_a, {}), 5);
+        EXPECT_EQ(SizeIn(m_b, { "InB" }), 5);
+        EXPECT_EQ(SizeIn(m_c, { "InC", "InB" }), 5);
+        EXPECT_TRUE(m_system.FindTemplate(m_a)->get().IsDirty());
+        EXPECT_EQ(m_system.GetTemplatesToCollect(), (VQStd::unordered_set<TemplateId>{ m_a, m_b, m_c }));
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(TemplatePropagationTest, EveryNestingOfTheSameSourceIsRewritten)
+    {
+        m_system.CreateLink(m_b, m_a, "Left", std::nullopt);
+        const PrefabDom patches = ParsePrefabDom(R"([{"op":"replace","path":"/Entities/E/Size","value":7}])");
+        m_system.CreateLink(m_b, m_a, "Right", patches);
+        m_system.CreateLink(m_c, m_b, "InC", std::nullopt);
+
+        m_system.UpdatePrefabTemplate(m_a, WithSize(2));
+        EXPECT_EQ(SizeIn(m_c, { "InC", "Left" }), 2);
+        EXPECT_EQ(SizeIn(m_c, { "InC", "Right" }), 7) << "the override survives the source change";
+    }
+
+    TEST_F(TemplatePropagationTest, AnUnchangedDocumentNeitherDirtiesNorPropagates)
+    {
+        m_system.CreateLink(m_b, m_a, "InB", std::nullopt);
+        m_system.FindTemplateDom(m_b)["Instances"]["InB"]["Entities"]["E"]["Size"].SetInt(99);
+
+        m_system.UpdatePrefabTemplate(m_a, WithSize(1));
+        EXPECT_FALSE(m_system.FindTemplate(m_a)->get().IsDirty());
+        EXPECT_EQ(SizeIn(m_b, { "InB" }), 99);
+        EXPECT_EQ(m_system.GetTemplatesToCollect().count(m_a), 0u);
+
+        m_system.UpdatePrefabTemplate(77, WithSize(3));
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(TemplatePropagationTest, RemovingALinkPropagatesFromItsTarget)
+    {
+        m_system.CreateLink(m_b, m_a, "InB", std::nullopt);
+        const LinkId bInC = m_system.CreateLink(m_c, m_b, "InC", std::nullopt);
+        ASSERT_TRUE(m_system.FindTemplateDom(m_c)["Instances"]["InC"]["Instances"].HasMember("InB"));
+
+        const LinkId aInB = *m_system.FindTemplate(m_b)->get().GetLinks().begin();
+        EXPECT_TRUE(m_system.RemoveLink(aInB));
+        EXPECT_FALSE(m_system.FindTemplateDom(m_c)["Instances"]["InC"]["Instances"].HasMember("InB"));
+        EXPECT_EQ(m_system.FindTemplateDom(m_c)["Instances"]["InC"]["LinkId"].GetUint64(), bInC);
+    }
+
+    TEST_F(TemplatePropagationTest, RemovingANestedSourceTakesItOutOfEveryTarget)
+    {
+        m_system.CreateLink(m_b, m_a, "A", std::nullopt);
+        m_system.CreateLink(m_c, m_a, "A", std::nullopt);
+        m_system.FindTemplate(m_b)->get().MarkAsDirty(false);
+        m_system.FindTemplate(m_c)->get().MarkAsDirty(false);
+
+        m_system.RemoveTemplate(m_a);
+        for (TemplateId target : { m_b, m_c })
+        {
+            EXPECT_FALSE(m_system.FindTemplateDom(target)["Instances"].HasMember("A"));
+            EXPECT_TRUE(m_system.FindTemplate(target)->get().IsDirty());
+            EXPECT_TRUE(m_system.FindTemplate(target)->get().GetLinks().empty());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace

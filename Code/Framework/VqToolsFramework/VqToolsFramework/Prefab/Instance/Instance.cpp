@@ -1,0 +1,822 @@
+#include <VqToolsFramework/Prefab/Instance/Instance.h>
+
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
+#include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapperInterface.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/TypeHash.h>
+
+#include <vector>
+
+namespace VqToolsFramework::Prefab
+{
+    namespace
+    {
+        VQStd::string IdText(const VQ::EntityId& id)
+        {
+            return "[" + id.ToString() + "]";
+        }
+
+        std::unique_ptr<VQ::Entity> OrNewEntity(std::unique_ptr<VQ::Entity> entity)
+        {
+            return entity ? std::move(entity) : std::make_unique<VQ::Entity>();
+        }
+    } // namespace
+
+    Instance::Instance()
+        : Instance(nullptr, std::nullopt, GenerateInstanceAlias(), EntityIdInstanceRelationship::Exclusive)
+    {
+    }
+
+    Instance::Instance(std::unique_ptr<VQ::Entity> containerEntity)
+        : Instance(std::move(containerEntity), std::nullopt, GenerateInstanceAlias(), EntityIdInstanceRelationship::Exclusive)
+    {
+    }
+
+    Instance::Instance(std::unique_ptr<VQ::Entity> containerEntity, InstanceOptionalReference parent)
+        : Instance(std::move(containerEntity), parent, GenerateInstanceAlias(), EntityIdInstanceRelationship::Exclusive)
+    {
+    }
+
+    Instance::Instance(InstanceOptionalReference parent)
+        : Instance(nullptr, parent, GenerateInstanceAlias(), EntityIdInstanceRelationship::Exclusive)
+    {
+    }
+
+    Instance::Instance(InstanceOptionalReference parent, InstanceAlias alias)
+        : Instance(nullptr, parent, std::move(alias), EntityIdInstanceRelationship::Exclusive)
+    {
+    }
+
+    Instance::Instance(InstanceOptionalReference parent, InstanceAlias alias, EntityIdInstanceRelationship relationship)
+        : Instance(nullptr, parent, std::move(alias), relationship)
+    {
+    }
+
+    Instance::Instance(InstanceAlias alias)
+        : Instance(nullptr, std::nullopt, std::move(alias), EntityIdInstanceRelationship::Exclusive)
+    {
+    }
+
+    Instance::Instance(EntityIdInstanceRelationship relationship)
+        : Instance(nullptr, std::nullopt, GenerateInstanceAlias(), relationship)
+    {
+    }
+
+    Instance::Instance(InstanceAlias alias, EntityIdInstanceRelationship relationship)
+        : Instance(nullptr, std::nullopt, std::move(alias), relationship)
+    {
+    }
+
+    Instance::Instance(std::unique_ptr<VQ::Entity> containerEntity, InstanceOptionalReference parent, InstanceAlias alias,
+        EntityIdInstanceRelationship relationship)
+        : m_containerEntity(OrNewEntity(std::move(containerEntity)))
+        , m_alias(std::move(alias))
+        , m_parent(parent ? &parent->get() : nullptr)
+        , m_relationship(relationship)
+        , m_isDomCachingEnabled(s_DomCachingEnabledDefault)
+    {
+        m_instanceEntityMapper = VQ::Interface<InstanceEntityMapperInterface>::Get();
+        VQ_Assert(m_instanceEntityMapper != nullptr,
+            "Instance Entity Mapper Interface could not be found. It is a requirement for the Prefab Instance class. Check that it is being "
+            "correctly initialized.");
+        m_templateInstanceMapper = VQ::Interface<TemplateInstanceMapperInterface>::Get();
+        VQ_Assert(m_templateInstanceMapper != nullptr,
+            "Template Instance Mapper Interface could not be found. It is a requirement for the Prefab Instance class. Check that it is being "
+            "correctly initialized.");
+
+        if (m_parent)
+        {
+            // Nested container ids follow from the alias path, so they are the same in every session.
+            VQ::IO::Path containerPath = m_parent->GetAbsoluteInstanceAliasPath();
+            containerPath /= m_alias;
+            containerPath /= ContainerEntityAlias;
+            const VQStd::string& text = containerPath.Native();
+            m_containerEntity->SetId(VQ::EntityId(static_cast<VQ::u64>(
+                VQ::TypeHash64(reinterpret_cast<const VQ::u8*>(text.data()), text.size(), VQ::HashValue64(EntityIdSeed)))));
+        }
+        RegisterEntity(m_containerEntity->GetId(), ContainerEntityAlias);
+    }
+
+    Instance::~Instance()
+    {
+        Reset(false);
+    }
+
+    void Instance::SetTemplateId(TemplateId templateId)
+    {
+        if (templateId == m_templateId)
+        {
+            return;
+        }
+        if (m_templateInstanceMapper)
+        {
+            m_templateInstanceMapper->UnregisterInstance(*this);
+        }
+        m_templateId = templateId;
+        if (templateId != InvalidTemplateId && m_templateInstanceMapper && !m_templateInstanceMapper->RegisterInstanceToTemplate(*this))
+        {
+            VQ_Assert(false, "Prefab - Failed to register Instance to its Template with Id '%llu'. This Instance is likely already registered.",
+                IdForPrint(templateId));
+        }
+    }
+
+    InstanceAlias Instance::GenerateInstanceAlias()
+    {
+        return "Instance_" + IdText(VQ::Entity::MakeId());
+    }
+
+    EntityAlias Instance::GenerateEntityAlias()
+    {
+        return "Entity_" + IdText(VQ::Entity::MakeId());
+    }
+
+    VQ::EntityId Instance::GetContainerEntityId() const
+    {
+        return m_containerEntity ? m_containerEntity->GetId() : VQ::EntityId();
+    }
+
+    std::optional<std::reference_wrapper<VQ::Entity>> Instance::GetContainerEntity()
+    {
+        if (!m_containerEntity)
+        {
+            return std::nullopt;
+        }
+        return *m_containerEntity;
+    }
+
+    std::optional<std::reference_wrapper<const VQ::Entity>> Instance::GetContainerEntity() const
+    {
+        if (!m_containerEntity)
+        {
+            return std::nullopt;
+        }
+        return *m_containerEntity;
+    }
+
+    void Instance::SetContainerEntity(VQ::Entity& containerEntity)
+    {
+        m_containerEntity.reset(&containerEntity);
+    }
+
+    void Instance::SetContainerEntityName(VQStd::string name)
+    {
+        if (m_containerEntity)
+        {
+            m_containerEntity->SetName(name);
+        }
+    }
+
+    std::unique_ptr<VQ::Entity> Instance::DetachContainerEntity()
+    {
+        if (m_containerEntity && IsExclusive())
+        {
+            UnregisterEntity(m_containerEntity->GetId());
+        }
+        return std::move(m_containerEntity);
+    }
+
+    bool Instance::DestroyContainerEntity()
+    {
+        return DetachContainerEntity() != nullptr;
+    }
+
+    void Instance::ActivateContainerEntity()
+    {
+        if (!m_containerEntity)
+        {
+            VQ_Assert(false, "Container entity of instance is null.");
+            return;
+        }
+        if (m_containerEntity->GetState() == VQ::Entity::State::Constructed)
+        {
+            m_containerEntity->Init();
+        }
+        if (m_containerEntity->GetState() == VQ::Entity::State::Init)
+        {
+            m_containerEntity->Activate();
+        }
+    }
+
+    bool Instance::RegisterEntity(const VQ::EntityId& entityId, const EntityAlias& alias)
+    {
+        if (IsExclusive() && (!m_instanceEntityMapper || !m_instanceEntityMapper->RegisterEntityToInstance(entityId, *this)))
+        {
+            VQ_Assert(false,
+                "Prefab - Failed to register entity with id %s with a Prefab Instance derived from source asset %s This entity is likely already "
+                "registered. Check for a double add.",
+                IdText(entityId).c_str(), m_templateSourcePath.c_str());
+            return false;
+        }
+        m_templateToInstanceEntityIdMap.emplace(alias, entityId);
+        m_instanceToTemplateEntityIdMap.emplace(entityId, alias);
+        return true;
+    }
+
+    bool Instance::AddEntity(VQ::Entity& entity)
+    {
+        return AddEntity(entity, GenerateEntityAlias());
+    }
+
+    bool Instance::AddEntity(std::unique_ptr<VQ::Entity>&& entity)
+    {
+        return AddEntity(std::move(entity), GenerateEntityAlias());
+    }
+
+    bool Instance::AddEntity(VQ::Entity& entity, EntityAlias alias)
+    {
+        if (!RegisterEntity(entity.GetId(), alias))
+        {
+            return false;
+        }
+        return m_entities.emplace(std::move(alias), std::unique_ptr<VQ::Entity>(&entity)).second;
+    }
+
+    bool Instance::AddEntity(std::unique_ptr<VQ::Entity>&& entity, EntityAlias alias)
+    {
+        if (!entity || !RegisterEntity(entity->GetId(), alias))
+        {
+            return false;
+        }
+        auto [slot, added] = m_entities.try_emplace(std::move(alias));
+        if (added)
+        {
+            slot->second = std::move(entity);
+        }
+        return added;
+    }
+
+    bool Instance::UnregisterEntity(VQ::EntityId entityId)
+    {
+        auto alias = m_instanceToTemplateEntityIdMap.find(entityId);
+        const bool aliasFound = alias != m_instanceToTemplateEntityIdMap.end();
+        const bool idFound = aliasFound && m_templateToInstanceEntityIdMap.count(alias->second) != 0;
+        InstanceOptionalReference owner = m_instanceEntityMapper ? m_instanceEntityMapper->FindOwningInstance(entityId) : std::nullopt;
+        if (!idFound || !owner || &owner->get() != this)
+        {
+            VQ_Warning("Prefab", false,
+                "Failed to remove entity with id %s with a Prefab Instance derived from source asset %s This happens when the entity cannot be "
+                "found in the relevant prefab system entity maps.",
+                IdText(entityId).c_str(), m_templateSourcePath.c_str());
+            return false;
+        }
+        if (!m_instanceEntityMapper->UnregisterEntity(entityId))
+        {
+            return false;
+        }
+        if (m_templateToInstanceEntityIdMap.erase(alias->second) == 0)
+        {
+            return false;
+        }
+        m_instanceToTemplateEntityIdMap.erase(alias);
+        return true;
+    }
+
+    std::unique_ptr<VQ::Entity> Instance::DetachEntity(const VQ::EntityId& entityId)
+    {
+        auto aliasEntry = m_instanceToTemplateEntityIdMap.find(entityId);
+        if (aliasEntry == m_instanceToTemplateEntityIdMap.end())
+        {
+            return nullptr;
+        }
+        const EntityAlias alias = aliasEntry->second;
+        if (IsExclusive())
+        {
+            if (!UnregisterEntity(entityId))
+            {
+                VQ_Error("Prefab", false, "An owning instance couldn't be found corresponding to the entity requested to be detached");
+                return nullptr;
+            }
+        }
+        else
+        {
+            const bool erasedAlias = m_templateToInstanceEntityIdMap.erase(alias) != 0;
+            const bool erasedId = m_instanceToTemplateEntityIdMap.erase(entityId) != 0;
+            VQ_Assert(erasedAlias && erasedId,
+                "Prefab - Failed to remove entity with id %s with a Prefab Instance derived from source asset %s This happens when the entity is "
+                "not correctly removed from all the prefab system entity maps.",
+                IdText(entityId).c_str(), m_templateSourcePath.c_str());
+        }
+        auto entity = m_entities.find(alias);
+        if (entity == m_entities.end())
+        {
+            return nullptr;
+        }
+        std::unique_ptr<VQ::Entity> detached = std::move(entity->second);
+        m_entities.erase(entity);
+        return detached;
+    }
+
+    bool Instance::DestroyEntity(const VQ::EntityId& entityId)
+    {
+        return DetachEntity(entityId) != nullptr;
+    }
+
+    std::unique_ptr<VQ::Entity> Instance::ReplaceEntity(std::unique_ptr<VQ::Entity>&& entity, VQStd::string_view alias)
+    {
+        auto found = m_entities.find(EntityAlias(alias));
+        if (found == m_entities.end() || !found->second || !entity)
+        {
+            return nullptr;
+        }
+        const VQ::EntityId oldId = found->second->GetId();
+        const VQ::EntityId newId = entity->GetId();
+        entity->SetId(oldId);
+        found->second->SetId(newId);
+        std::swap(found->second, entity);
+        return std::move(entity);
+    }
+
+    void Instance::DetachEntities(const EntityCallback& callback)
+    {
+        for (auto& [alias, entity] : m_entities)
+        {
+            if (entity)
+            {
+                const VQ::EntityId id = entity->GetId();
+                if (IsExclusive() && m_instanceEntityMapper)
+                {
+                    m_instanceEntityMapper->UnregisterEntity(id);
+                }
+                m_templateToInstanceEntityIdMap.erase(alias);
+                m_instanceToTemplateEntityIdMap.erase(id);
+            }
+            callback(std::move(entity));
+        }
+        m_entities.clear();
+    }
+
+    void Instance::DetachAllEntitiesInHierarchy(const EntityCallback& callback)
+    {
+        if (IsExclusive() && m_containerEntity)
+        {
+            UnregisterEntity(m_containerEntity->GetId());
+        }
+        callback(std::move(m_containerEntity));
+        DetachEntities(callback);
+        for (auto& [alias, nested] : m_nestedInstances)
+        {
+            nested->DetachAllEntitiesInHierarchy(callback);
+        }
+    }
+
+    void Instance::RemoveEntities(const EntityFilter& filter)
+    {
+        if (IsExclusive() && m_containerEntity && filter(m_containerEntity))
+        {
+            UnregisterEntity(m_containerEntity->GetId());
+            m_containerEntity.reset();
+        }
+        for (auto entity = m_entities.begin(); entity != m_entities.end();)
+        {
+            if (!filter(entity->second))
+            {
+                ++entity;
+                continue;
+            }
+            if (entity->second)
+            {
+                const VQ::EntityId id = entity->second->GetId();
+                if (IsExclusive() && m_instanceEntityMapper)
+                {
+                    m_instanceEntityMapper->UnregisterEntity(id);
+                }
+                m_instanceToTemplateEntityIdMap.erase(id);
+            }
+            m_templateToInstanceEntityIdMap.erase(entity->first);
+            entity = m_entities.erase(entity);
+        }
+    }
+
+    void Instance::RemoveEntitiesInHierarchy(const EntityFilter& filter)
+    {
+        RemoveEntities(filter);
+        for (auto& [alias, nested] : m_nestedInstances)
+        {
+            nested->RemoveEntitiesInHierarchy(filter);
+        }
+    }
+
+    void Instance::ClearEntities()
+    {
+        if (IsExclusive())
+        {
+            if (m_containerEntity)
+            {
+                if (m_instanceEntityMapper)
+                {
+                    m_instanceEntityMapper->UnregisterEntity(m_containerEntity->GetId());
+                }
+                m_containerEntity.reset();
+            }
+            for (const auto& [alias, entity] : m_entities)
+            {
+                if (entity && (!m_instanceEntityMapper || !m_instanceEntityMapper->UnregisterEntity(entity->GetId())))
+                {
+                    VQ_Assert(false,
+                        "Prefab - Attempted to Unregister entity with id '%s' from Prefab Instance derived from source asset '%s' Entity may never "
+                        "have been registered or was Unregistered early.",
+                        IdText(entity->GetId()).c_str(), m_templateSourcePath.c_str());
+                }
+            }
+        }
+        m_entities.clear();
+        m_templateToInstanceEntityIdMap.clear();
+        m_instanceToTemplateEntityIdMap.clear();
+    }
+
+    Instance& Instance::AddInstance(std::unique_ptr<Instance> instance)
+    {
+        VQ_Assert(instance != nullptr, "instance argument is nullptr");
+        if (instance->m_alias.empty())
+        {
+            instance->m_alias = GenerateInstanceAlias();
+        }
+        while (m_nestedInstances.count(instance->m_alias) != 0)
+        {
+            instance->m_alias = GenerateInstanceAlias();
+        }
+        instance->m_parent = this;
+        InstanceAlias alias = instance->m_alias;
+        return *m_nestedInstances.emplace(std::move(alias), std::move(instance)).first->second;
+    }
+
+    std::unique_ptr<Instance> Instance::DetachNestedInstance(const InstanceAlias& alias)
+    {
+        auto found = m_nestedInstances.find(alias);
+        if (found == m_nestedInstances.end())
+        {
+            return nullptr;
+        }
+        std::unique_ptr<Instance> detached = std::move(found->second);
+        m_nestedInstances.erase(found);
+        detached->m_parent = nullptr;
+        return detached;
+    }
+
+    void Instance::DetachNestedInstances(const std::function<void(std::unique_ptr<Instance>)>& callback)
+    {
+        for (auto& [alias, nested] : m_nestedInstances)
+        {
+            nested->m_parent = nullptr;
+            callback(std::move(nested));
+        }
+        m_nestedInstances.clear();
+    }
+
+    InstanceOptionalReference Instance::GetParentInstance()
+    {
+        if (!m_parent)
+        {
+            return std::nullopt;
+        }
+        return *m_parent;
+    }
+
+    InstanceOptionalConstReference Instance::GetParentInstance() const
+    {
+        if (!m_parent)
+        {
+            return std::nullopt;
+        }
+        return *m_parent;
+    }
+
+    void Instance::Reset(bool createNewContainerEntity)
+    {
+        if (m_templateInstanceMapper)
+        {
+            m_templateInstanceMapper->UnregisterInstance(*this);
+        }
+        ClearEntities();
+        m_nestedInstances.clear();
+        PrefabDom emptyDom;
+        m_cachedInstanceDom.Swap(emptyDom);
+        if (createNewContainerEntity)
+        {
+            m_containerEntity = std::make_unique<VQ::Entity>();
+            RegisterEntity(m_containerEntity->GetId(), GenerateEntityAlias());
+        }
+        else
+        {
+            m_containerEntity.reset();
+        }
+    }
+
+    void Instance::SetCachedInstanceDom(PrefabDomValueConstReference instanceDom)
+    {
+        if (!m_cachedInstanceDom.IsNull())
+        {
+            PrefabDom emptyDom;
+            m_cachedInstanceDom.Swap(emptyDom);
+        }
+        if (m_isDomCachingEnabled && instanceDom)
+        {
+            m_cachedInstanceDom.CopyFrom(instanceDom->get(), m_cachedInstanceDom.GetAllocator());
+        }
+    }
+
+    PrefabDomReference Instance::GetCachedInstanceDom()
+    {
+        if (m_cachedInstanceDom.IsNull())
+        {
+            return std::nullopt;
+        }
+        return m_cachedInstanceDom;
+    }
+
+    PrefabDomConstReference Instance::GetCachedInstanceDom() const
+    {
+        if (m_cachedInstanceDom.IsNull())
+        {
+            return std::nullopt;
+        }
+        return m_cachedInstanceDom;
+    }
+
+    VQ::IO::Path Instance::GetAbsoluteInstanceAliasPath() const
+    {
+        std::vector<const Instance*> chain;
+        for (const Instance* instance = this; instance; instance = instance->m_parent)
+        {
+            chain.push_back(instance);
+        }
+        VQ::IO::Path path('/');
+        for (auto instance = chain.rbegin(); instance != chain.rend(); ++instance)
+        {
+            path /= (*instance)->m_alias;
+        }
+        return path;
+    }
+
+    bool Instance::GetEntities_Impl(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback)
+    {
+        for (auto& [alias, entity] : m_entities)
+        {
+            if (entity && !callback(entity))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Instance::GetConstEntities_Impl(const std::function<bool(const VQ::Entity&)>& callback) const
+    {
+        for (const auto& [alias, entity] : m_entities)
+        {
+            if (entity && !callback(*entity))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Instance::GetEntities(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback)
+    {
+        GetEntities_Impl(callback);
+    }
+
+    void Instance::GetConstEntities(const std::function<bool(const VQ::Entity&)>& callback) const
+    {
+        GetConstEntities_Impl(callback);
+    }
+
+    bool Instance::GetAllEntitiesInHierarchy(const std::function<bool(std::unique_ptr<VQ::Entity>&)>& callback)
+    {
+        if (m_containerEntity && !callback(m_containerEntity))
+        {
+            return false;
+        }
+        if (!GetEntities_Impl(callback))
+        {
+            return false;
+        }
+        for (auto& [alias, nested] : m_nestedInstances)
+        {
+            if (!nested->GetAllEntitiesInHierarchy(callback))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Instance::GetAllEntitiesInHierarchyConst(const std::function<bool(const VQ::Entity&)>& callback) const
+    {
+        if (m_containerEntity && !callback(*m_containerEntity))
+        {
+            return false;
+        }
+        if (!GetConstEntities_Impl(callback))
+        {
+            return false;
+        }
+        for (const auto& [alias, nested] : m_nestedInstances)
+        {
+            if (!nested->GetAllEntitiesInHierarchyConst(callback))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Instance::GetEntityIds(const std::function<bool(VQ::EntityId)>& callback) const
+    {
+        for (const auto& [alias, id] : m_templateToInstanceEntityIdMap)
+        {
+            if (!callback(id))
+            {
+                return;
+            }
+        }
+    }
+
+    void Instance::GetEntityIdToAlias(const std::function<bool(VQ::EntityId, VQStd::string_view)>& callback) const
+    {
+        for (const auto& [alias, id] : m_templateToInstanceEntityIdMap)
+        {
+            if (!callback(id, alias))
+            {
+                return;
+            }
+        }
+    }
+
+    void Instance::GetAllEntityIdsInHierarchy(const std::function<bool(VQ::EntityId)>& callback) const
+    {
+        GetEntityIds(callback);
+        for (const auto& [alias, nested] : m_nestedInstances)
+        {
+            nested->GetAllEntityIdsInHierarchy(callback);
+        }
+    }
+
+    void Instance::GetNestedInstances(const std::function<void(std::unique_ptr<Instance>&)>& callback)
+    {
+        for (auto& [alias, nested] : m_nestedInstances)
+        {
+            callback(nested);
+        }
+    }
+
+    VQStd::vector<EntityAlias> Instance::GetEntityAliases()
+    {
+        VQStd::vector<EntityAlias> aliases;
+        aliases.reserve(m_entities.size());
+        for (const auto& [alias, entity] : m_entities)
+        {
+            aliases.push_back(alias);
+        }
+        return aliases;
+    }
+
+    VQStd::vector<InstanceAlias> Instance::GetNestedInstanceAliases(TemplateId templateId) const
+    {
+        VQStd::vector<InstanceAlias> aliases;
+        for (const auto& [alias, nested] : m_nestedInstances)
+        {
+            if (nested->GetTemplateId() == templateId)
+            {
+                aliases.push_back(alias);
+            }
+        }
+        return aliases;
+    }
+
+    std::optional<std::reference_wrapper<VQ::Entity>> Instance::GetEntity(const EntityAlias& alias)
+    {
+        auto found = m_entities.find(alias);
+        if (found == m_entities.end() || !found->second)
+        {
+            return std::nullopt;
+        }
+        return *found->second;
+    }
+
+    std::optional<std::reference_wrapper<const VQ::Entity>> Instance::GetEntity(const EntityAlias& alias) const
+    {
+        auto found = m_entities.find(alias);
+        if (found == m_entities.end() || !found->second)
+        {
+            return std::nullopt;
+        }
+        return *found->second;
+    }
+
+    VQ::EntityId Instance::GetEntityId(const EntityAlias& alias) const
+    {
+        auto found = m_templateToInstanceEntityIdMap.find(alias);
+        return found != m_templateToInstanceEntityIdMap.end() ? found->second : VQ::EntityId();
+    }
+
+    std::optional<std::reference_wrapper<EntityAlias>> Instance::GetEntityAlias(const VQ::EntityId& id)
+    {
+        auto found = m_instanceToTemplateEntityIdMap.find(id);
+        if (found == m_instanceToTemplateEntityIdMap.end())
+        {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    VQStd::string_view Instance::GetEntityAlias(const VQ::EntityId& id) const
+    {
+        auto found = m_instanceToTemplateEntityIdMap.find(id);
+        return found != m_instanceToTemplateEntityIdMap.end() ? VQStd::string_view(found->second) : VQStd::string_view();
+    }
+
+    InstanceOptionalReference Instance::FindNestedInstance(const InstanceAlias& alias)
+    {
+        auto found = m_nestedInstances.find(alias);
+        if (found == m_nestedInstances.end())
+        {
+            return std::nullopt;
+        }
+        return *found->second;
+    }
+
+    InstanceOptionalConstReference Instance::FindNestedInstance(const InstanceAlias& alias) const
+    {
+        auto found = m_nestedInstances.find(alias);
+        if (found == m_nestedInstances.end())
+        {
+            return std::nullopt;
+        }
+        return *found->second;
+    }
+
+    std::pair<Instance*, VQStd::string_view> Instance::FindInstanceAndAlias(VQ::EntityId id)
+    {
+        auto [instance, alias] = static_cast<const Instance*>(this)->FindInstanceAndAlias(id);
+        return { const_cast<Instance*>(instance), alias };
+    }
+
+    std::pair<const Instance*, VQStd::string_view> Instance::FindInstanceAndAlias(VQ::EntityId id) const
+    {
+        auto found = m_instanceToTemplateEntityIdMap.find(id);
+        if (found != m_instanceToTemplateEntityIdMap.end())
+        {
+            return { this, found->second };
+        }
+        for (const auto& [alias, nested] : m_nestedInstances)
+        {
+            auto result = static_cast<const Instance&>(*nested).FindInstanceAndAlias(id);
+            if (result.first)
+            {
+                return result;
+            }
+        }
+        return { nullptr, {} };
+    }
+
+    VQ::IO::Path Instance::GetAliasPathRelativeToInstance(const VQ::EntityId& entityId) const
+    {
+        auto [owner, entityAlias] = FindInstanceAndAlias(entityId);
+        VQ::IO::Path path('/');
+        if (!owner)
+        {
+            return path;
+        }
+        std::vector<const Instance*> chain;
+        for (const Instance* instance = owner; instance && instance != this; instance = instance->m_parent)
+        {
+            chain.push_back(instance);
+        }
+        for (auto instance = chain.rbegin(); instance != chain.rend(); ++instance)
+        {
+            path /= (*instance)->m_alias;
+        }
+        path /= entityAlias;
+        return path;
+    }
+
+    std::pair<Instance*, VQ::EntityId> Instance::GetInstanceAndEntityIdFromAliasPath(VQ::IO::PathView aliasPath)
+    {
+        auto [instance, id] = static_cast<const Instance*>(this)->GetInstanceAndEntityIdFromAliasPath(aliasPath);
+        return { const_cast<Instance*>(instance), id };
+    }
+
+    std::pair<const Instance*, VQ::EntityId> Instance::GetInstanceAndEntityIdFromAliasPath(VQ::IO::PathView aliasPath) const
+    {
+        const Instance* current = this;
+        for (const VQ::IO::PathView segment : aliasPath.ParentPath())
+        {
+            auto found = current->m_nestedInstances.find(InstanceAlias(segment.Native()));
+            if (found == current->m_nestedInstances.end())
+            {
+                return { nullptr, VQ::EntityId() };
+            }
+            current = found->second.get();
+        }
+        return { current, current->GetEntityId(EntityAlias(aliasPath.Filename().Native())) };
+    }
+
+    VQ::EntityId Instance::GetEntityIdFromAliasPath(VQ::IO::PathView aliasPath) const
+    {
+        return GetInstanceAndEntityIdFromAliasPath(aliasPath).second;
+    }
+} // namespace VqToolsFramework::Prefab

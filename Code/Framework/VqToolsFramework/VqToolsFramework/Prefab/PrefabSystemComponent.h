@@ -1,0 +1,107 @@
+#pragma once
+// The editor's system component that owns every prefab template and link. It
+// hands out template and link ids (never reused), finds templates by id and by
+// project-relative path, and removes them again. While active it is the
+// PrefabSystemComponentInterface of the interface registry. Everything here
+// runs on the editor's main thread; only the id counters are interlocked.
+
+#include <VqToolsFramework/Prefab/Instance/InstanceEntityMapper.h>
+#include <VqToolsFramework/Prefab/Instance/TemplateInstanceMapper.h>
+#include <VqToolsFramework/Prefab/Link/Link.h>
+#include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/Template/Template.h>
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/TickBus.h>
+#include <VqCore/std/containers.h>
+
+#include <atomic>
+#include <queue>
+
+namespace VqToolsFramework::Prefab
+{
+    class PrefabSystemComponent
+        : public VQ::Component
+        , public PrefabSystemComponentInterface
+        , public VQ::SystemTickBus::Handler
+    {
+    public:
+        VQ_COMPONENT(PrefabSystemComponent, "{27203AE6-A398-4614-881B-4EEB5E9B34E9}", VQ::Component, PrefabSystemComponentInterface);
+
+        static void Reflect(VQ::ReflectContext* context);
+        static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services);
+
+        void Init() override {}
+        void Activate() override;
+        void Deactivate() override;
+
+        //! Compacts one template touched by propagation per tick.
+        void OnSystemTick() override;
+
+        TemplateId CreateUniqueTemplateId() { return m_templateIdCounter.fetch_add(1); }
+        LinkId CreateUniqueLinkId() { return m_linkIdCounter.fetch_add(1); }
+
+        TemplateReference FindTemplate(TemplateId id) override;
+        TemplateId AddTemplate(const VQ::IO::Path& filePath, PrefabDom prefabDom) override;
+        void UpdateTemplateFilePath(TemplateId templateId, const VQ::IO::PathView& filePath) override;
+        void RemoveTemplate(TemplateId templateId) override;
+        void RemoveAllTemplates() override;
+        TemplateId GetTemplateIdFromFilePath(VQ::IO::PathView filePath) const override;
+        PrefabDom& FindTemplateDom(TemplateId templateId) override;
+
+        LinkReference FindLink(const LinkId& id) override;
+        LinkId AddLink(TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator,
+            InstanceOptionalReference instance = std::nullopt) override;
+        LinkId CreateLink(TemplateId linkTargetId, TemplateId linkSourceId, const InstanceAlias& instanceAlias, PrefabDomConstReference linkPatches,
+            const LinkId& linkId = InvalidLinkId) override;
+        bool RemoveLink(const LinkId& linkId) override;
+
+        bool IsTemplateDirty(TemplateId templateId) override;
+        void SetTemplateDirtyFlag(TemplateId templateId, bool dirty) override;
+        bool AreDirtyTemplatesPresent(TemplateId rootTemplateId) override;
+        std::set<VQ::IO::PathView> GetDirtyTemplatePaths(TemplateId rootTemplateId) override;
+        //! Compacts the documents awaiting it: one, or all of them.
+        void GarbageCollectTemplates(bool all);
+
+        void UpdatePrefabTemplate(TemplateId templateId, const PrefabDom& updatedDom) override;
+        void PropagateTemplateChanges(TemplateId templateId, InstanceOptionalConstReference instanceToExclude = std::nullopt) override;
+
+        //! Templates whose documents await compaction.
+        const VQStd::unordered_set<TemplateId>& GetTemplatesToCollect() const { return m_templatesToCollect; }
+
+        //! Sets the link's ends and patches from the nested-instance member and
+        //! writes the source into the target; the result of that update.
+        bool ConnectTemplates(Link& link, TemplateId sourceTemplateId, TemplateId targetTemplateId, PrefabDomValue::MemberIterator& instanceIterator);
+        bool RemoveLinkIdFromTemplateToLinkIdsMap(const LinkId& linkId);
+        bool RemoveLinkIdFromTemplateToLinkIdsMap(const LinkId& linkId, const Link& link);
+        bool RemoveLinkFromTargetTemplate(const LinkId& linkId);
+        bool RemoveLinkFromTargetTemplate(const LinkId& linkId, const Link& link);
+
+    private:
+        using LinkIdBatch = VQStd::vector<LinkId>;
+        using LinkIdBatchQueue = std::queue<LinkIdBatch>;
+        //! Target template -> links into it still pending in this pass, and whether it changed.
+        using TargetTemplateIdToLinkIdMap = VQStd::unordered_map<TemplateId, std::pair<VQStd::unordered_set<LinkId>, bool>>;
+
+        void GetDirtyTemplatePathsHelper(TemplateId templateId, VQStd::vector<VQ::IO::PathView>& paths);
+        void UpdateLinkedInstances(LinkIdBatchQueue& queue);
+        void BucketLinkIdsByTargetTemplateId(LinkIdBatch& batch, TargetTemplateIdToLinkIdMap& buckets);
+        void UpdateLinkedInstance(LinkId linkId, TargetTemplateIdToLinkIdMap& buckets, LinkIdBatchQueue& queue);
+        void UpdateTemplateChangePropagationQueue(TargetTemplateIdToLinkIdMap& buckets, TemplateId targetTemplateId, LinkIdBatchQueue& queue);
+
+        //! Source template -> the links that nest it in other templates; an
+        //! entry exists only while its set is non-empty.
+        VQStd::unordered_map<TemplateId, VQStd::unordered_set<LinkId>> m_templateToLinkIdsMap;
+        VQStd::unordered_map<TemplateId, Template> m_templateIdMap;
+        VQStd::unordered_map<VQ::IO::Path, TemplateId> m_templateFilePathToIdMap;
+        VQStd::unordered_map<LinkId, Link> m_linkIdMap;
+        InstanceEntityMapper m_instanceEntityMapper;
+        TemplateInstanceMapper m_templateInstanceMapper;
+        std::atomic<TemplateId> m_templateIdCounter{ 0 };
+        std::atomic<LinkId> m_linkIdCounter{ 0 };
+        bool m_removingAllTemplates = false;
+        VQStd::unordered_set<TemplateId> m_templatesToCollect;
+        //! Answered when FindTemplateDom is asked for a template it cannot give.
+        PrefabDom m_emptyDom;
+    };
+} // namespace VqToolsFramework::Prefab
