@@ -51,11 +51,13 @@ namespace VqTest
             VQ::Interface<VqToolsFramework::ActionManagerInterface>::Unregister(this);
         }
 
-        QAction* Add(const std::string& identifier, Visibility menuVisibility = Visibility::ShowAlways, bool active = true)
+        QAction* Add(const std::string& identifier, Visibility menuVisibility = Visibility::ShowAlways, bool active = true,
+                     Visibility toolBarVisibility = Visibility::ShowAlways)
         {
             auto& entry = m_actions[identifier];
             entry.m_action = std::make_unique<VqToolsFramework::EditorAction>(nullptr, identifier.c_str(), identifier.c_str(), "");
             entry.m_menuVisibility = menuVisibility;
+            entry.m_toolBarVisibility = toolBarVisibility;
             entry.m_active = active;
             return entry.m_action->GetAction();
         }
@@ -122,6 +124,11 @@ namespace VqTest
             const auto found = m_actions.find(identifier.c_str());
             return found == m_actions.end() ? Visibility::ShowWhenEnabled : found->second.m_menuVisibility;
         }
+        Visibility GetActionToolBarVisibility(const VQStd::string& identifier) const override
+        {
+            const auto found = m_actions.find(identifier.c_str());
+            return found == m_actions.end() ? Visibility::ShowInActiveMode : found->second.m_toolBarVisibility;
+        }
         QWidget* GenerateWidgetFromWidgetAction(const VQStd::string& identifier) override
         {
             const auto found = m_widgetActions.find(identifier.c_str());
@@ -137,6 +144,7 @@ namespace VqTest
         {
             std::unique_ptr<VqToolsFramework::EditorAction> m_action;
             Visibility m_menuVisibility = Visibility::ShowAlways;
+            Visibility m_toolBarVisibility = Visibility::ShowAlways;
             bool m_active = true;
         };
         std::map<std::string, Entry> m_actions;

@@ -21,6 +21,8 @@ namespace VqToolsFramework
         virtual QAction* GetAction(const VQStd::string& actionIdentifier) = 0;
         //! How menus list the action; ShowWhenEnabled for an unregistered one.
         virtual ActionVisibility GetActionMenuVisibility(const VQStd::string& actionIdentifier) const = 0;
+        //! How tool bars list the action; ShowInActiveMode for an unregistered one.
+        virtual ActionVisibility GetActionToolBarVisibility(const VQStd::string& actionIdentifier) const = 0;
         //! A new widget from the widget action's generator (the caller owns it), or null.
         virtual QWidget* GenerateWidgetFromWidgetAction(const VQStd::string& widgetActionIdentifier) = 0;
         //! The action that owns the Qt action, or null.

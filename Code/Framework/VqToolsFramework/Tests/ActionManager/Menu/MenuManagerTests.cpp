@@ -354,6 +354,8 @@ namespace
 
     TEST_F(MenuManagerTest, MenusAndMenuBarsAreWrittenAsJson)
     {
+        Register("empty", "Empty");
+        EXPECT_EQ(std::string(m_manager->SerializeMenu("empty").GetValue().c_str()), "{}");
         Register("m", "Menu");
         m_actions.Add("a");
         ASSERT_TRUE(m_manager->AddActionToMenu("m", "a", 3).IsSuccess());
@@ -414,6 +416,8 @@ namespace
             EXPECT_TRUE(manager.RegisterMenu("m", properties).IsSuccess());
             EXPECT_EQ(manager.AddActionToMenu("m", "a", 0).GetError(),
                       "Menu Manager - Could not add action \"a\" to menu \"m\" - action could not be found.");
+            // Without the application's serialize context nothing can be written.
+            EXPECT_EQ(manager.SerializeMenu("m").GetError(), "Menu Manager - Could not serialize menu \"m\" - serialization error.");
         }
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{
                                        "MenuManager - Could not retrieve instance of ActionManagerInterface",

@@ -4,13 +4,11 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
-#include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqToolsFramework/ActionManager/SurfaceJson.h>
 
 #include <QMenu>
 
-#include <rapidjson/document.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -34,17 +32,12 @@ namespace VqToolsFramework
         template<class T>
         MenuManagerStringResult StoreAsJson(const T& object, const char* errorFormat, const VQStd::string& identifier)
         {
-            rapidjson::Document document;
-            const auto result = VQ::JsonSerialization::Store(
-                document, document.GetAllocator(), &object, nullptr, VQ::VqTypeInfo<T>::Uuid(), VQ::JsonSerializerSettings());
-            if (!result.HasDoneWork())
+            auto text = StoreDescriptionAsJson(&object, VQ::VqTypeInfo<T>::Uuid());
+            if (!text)
             {
                 return MenuManagerStringResult::Failure(VQStd::string::format(errorFormat, identifier.c_str()));
             }
-            rapidjson::StringBuffer buffer;
-            rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-            document.Accept(writer);
-            return MenuManagerStringResult::Success(VQStd::string(buffer.GetString()));
+            return MenuManagerStringResult::Success(std::move(*text));
         }
     } // namespace
 
