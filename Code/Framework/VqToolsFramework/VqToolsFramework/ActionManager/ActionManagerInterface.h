@@ -46,5 +46,11 @@ namespace VqToolsFramework
         //! The first byte of the action's name as a signed 8-bit value; the
         //! largest int for an unregistered action.
         virtual int GenerateActionAlphabeticalSortKey(const VQStd::string& actionIdentifier) = 0;
+
+        //! Whether a plain or checkable action with this identifier is registered.
+        virtual bool IsActionRegistered(const VQStd::string& actionIdentifier) const = 0;
+        virtual bool IsWidgetActionRegistered(const VQStd::string& widgetActionIdentifier) const = 0;
+        //! Fails for an unregistered action.
+        virtual VQ::Outcome<bool, VQStd::string> IsActionActiveInCurrentMode(const VQStd::string& actionIdentifier) = 0;
     };
 } // namespace VqToolsFramework

@@ -33,6 +33,12 @@ namespace
             return m_refuse ? ActionManagerOperationResult::Failure("refused") : ActionManagerOperationResult::Success();
         }
         int GenerateActionAlphabeticalSortKey(const VQStd::string&) override { return -27; }
+        bool IsActionRegistered(const VQStd::string&) const override { return false; }
+        bool IsWidgetActionRegistered(const VQStd::string&) const override { return false; }
+        VQ::Outcome<bool, VQStd::string> IsActionActiveInCurrentMode(const VQStd::string&) override
+        {
+            return VQ::Outcome<bool, VQStd::string>::Failure("unknown");
+        }
 
         struct Registration
         {
@@ -52,6 +58,36 @@ namespace
             return MenuManagerOperationResult::Failure("no such menu");
         }
         std::vector<std::string> m_added;
+
+        // The component uses only AddActionToMenu; everything else refuses.
+        using Strings = VQStd::vector<VQStd::string>;
+        using Keyed = VQStd::vector<VQStd::pair<VQStd::string, int>>;
+        using Key = VqToolsFramework::MenuManagerIntegerResult;
+        using Id = const VQStd::string&;
+        static MenuManagerOperationResult No() { return MenuManagerOperationResult::Failure("unused"); }
+        MenuManagerOperationResult RegisterMenu(Id, const VqToolsFramework::MenuProperties&) override { return No(); }
+        MenuManagerOperationResult RegisterMenuBar(Id, QMainWindow*) override { return No(); }
+        bool IsMenuRegistered(Id) const override { return false; }
+        MenuManagerOperationResult AddActionsToMenu(Id, const Keyed&) override { return No(); }
+        MenuManagerOperationResult RemoveActionFromMenu(Id, Id) override { return No(); }
+        MenuManagerOperationResult RemoveActionsFromMenu(Id, const Strings&) override { return No(); }
+        MenuManagerOperationResult AddSeparatorToMenu(Id, int) override { return No(); }
+        MenuManagerOperationResult AddSubMenuToMenu(Id, Id, int) override { return No(); }
+        MenuManagerOperationResult AddSubMenusToMenu(Id, const Keyed&) override { return No(); }
+        MenuManagerOperationResult RemoveSubMenuFromMenu(Id, Id) override { return No(); }
+        MenuManagerOperationResult RemoveSubMenusFromMenu(Id, const Strings&) override { return No(); }
+        MenuManagerOperationResult AddWidgetToMenu(Id, Id, int) override { return No(); }
+        MenuManagerOperationResult AddMenuToMenuBar(Id, Id, int) override { return No(); }
+        Key GetSortKeyOfActionInMenu(Id, Id) const override { return Key::Failure("unused"); }
+        Key GetSortKeyOfSubMenuInMenu(Id, Id) const override { return Key::Failure("unused"); }
+        Key GetSortKeyOfWidgetInMenu(Id, Id) const override { return Key::Failure("unused"); }
+        Key GetSortKeyOfMenuInMenuBar(Id, Id) const override { return Key::Failure("unused"); }
+        MenuManagerOperationResult DisplayMenuAtScreenPosition(Id, const QPoint&) override { return No(); }
+        MenuManagerOperationResult DisplayMenuUnderCursor(Id) override { return No(); }
+        VqToolsFramework::MenuManagerPositionResult GetLastContextMenuPosition() const override
+        {
+            return VqToolsFramework::MenuManagerPositionResult::Failure("unused");
+        }
     };
 
     //! Registers the managers in the interface registry for the test's lifetime.

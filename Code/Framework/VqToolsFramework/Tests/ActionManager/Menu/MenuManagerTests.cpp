@@ -1,0 +1,430 @@
+#include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
+
+#include <ActionManager/FakeActionManager.h>
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidgetAction>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::ActionVisibility;
+    using VqToolsFramework::MenuManager;
+
+    //! What a Qt menu lists, in order: action texts, "---" for separators, "[title]" for sub-menus.
+    std::vector<std::string> Listing(const QMenu* menu)
+    {
+        std::vector<std::string> listing;
+        for (QAction* action : menu->actions())
+        {
+            if (action->isSeparator())
+            {
+                listing.push_back("---");
+            }
+            else if (action->menu() != nullptr)
+            {
+                listing.push_back("[" + action->menu()->title().toStdString() + "]");
+            }
+            else if (qobject_cast<QWidgetAction*>(action) != nullptr)
+            {
+                listing.push_back("widget");
+            }
+            else
+            {
+                listing.push_back(action->text().toStdString());
+            }
+        }
+        return listing;
+    }
+
+    class MenuManagerTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_parent = std::make_unique<QWidget>();
+            m_manager = std::make_unique<MenuManager>(m_parent.get());
+            MenuManager::Reflect(&m_application.Serialize());
+        }
+        void TearDown() override
+        {
+            m_manager.reset();
+            m_parent.reset();
+        }
+
+        void Register(const std::string& identifier, const std::string& title)
+        {
+            VqToolsFramework::MenuProperties properties;
+            properties.m_name = title.c_str();
+            ASSERT_TRUE(m_manager->RegisterMenu(identifier.c_str(), properties).IsSuccess());
+        }
+        void Tick() { VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick); }
+        std::vector<std::string> Shown(const std::string& identifier) { return Listing(m_manager->GetMenu(identifier.c_str())); }
+        static std::string Error(const VqToolsFramework::MenuManagerOperationResult& result)
+        {
+            return result.IsSuccess() ? "<success>" : result.GetError().c_str();
+        }
+
+        VqTest::ReflectionApplicationStub m_application;
+        VqTest::FakeActionManager m_actions;
+        std::unique_ptr<QWidget> m_parent;
+        std::unique_ptr<MenuManager> m_manager;
+    };
+
+    TEST_F(MenuManagerTest, ItemsAreListedBySortKeyAndInOrderOfAdditionWithinAKey)
+    {
+        Register("m", "Menu");
+        Register("sub", "Sub");
+        for (const char* action : { "a", "b", "c", "d" })
+        {
+            m_actions.Add(action);
+        }
+        ASSERT_TRUE(m_manager->AddActionToMenu("m", "a", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSeparatorToMenu("m", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSeparatorToMenu("m", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToMenu("m", "b", -5).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSubMenuToMenu("m", "sub", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToMenu("sub", "c", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToMenu("m", "d", 20).IsSuccess());
+        // A second addition at another key keeps the first key.
+        EXPECT_EQ(Error(m_manager->AddActionToMenu("m", "b", 30)),
+                  "Menu Manager - Could not add action \"b\" to menu \"m\" - menu already contains action.");
+        EXPECT_EQ(m_manager->GetSortKeyOfActionInMenu("m", "b").GetValue(), -5);
+
+        Tick();
+        EXPECT_EQ(Shown("m"), (std::vector<std::string>{ "b", "a", "---", "---", "[Sub]", "d" }));
+        EXPECT_EQ(Shown("sub"), (std::vector<std::string>{ "c" }));
+    }
+
+    TEST_F(MenuManagerTest, ActionsAreListedAsTheirMenuVisibilityAsks)
+    {
+        struct Case
+        {
+            ActionVisibility visibility;
+            bool enabled;
+            bool active;
+            bool listed;
+        };
+        const Case cases[] = {
+            { ActionVisibility::ShowAlways, false, false, true },
+            { ActionVisibility::ShowInActiveMode, true, true, true },
+            { ActionVisibility::ShowInActiveMode, true, false, false },
+            { ActionVisibility::ShowWhenEnabled, true, false, true },
+            { ActionVisibility::ShowWhenEnabled, false, true, false },
+            { static_cast<ActionVisibility>(7), true, true, false },
+        };
+        Register("m", "Menu");
+        int index = 0;
+        std::vector<std::string> expected;
+        for (const Case& c : cases)
+        {
+            const std::string name = "action" + std::to_string(index++);
+            m_actions.Add(name, c.visibility, c.active)->setEnabled(c.enabled);
+            ASSERT_TRUE(m_manager->AddActionToMenu("m", name.c_str(), index).IsSuccess());
+            if (c.listed)
+            {
+                expected.push_back(name);
+            }
+        }
+        // An action the action manager no longer knows is skipped.
+        m_actions.Add("gone");
+        ASSERT_TRUE(m_manager->AddActionToMenu("m", "gone", 0).IsSuccess());
+        m_actions.Forget("gone");
+        Tick();
+        EXPECT_EQ(Shown("m"), expected);
+    }
+
+    TEST_F(MenuManagerTest, StateChangesRebuildOnlyMenusWhoseListingCanChange)
+    {
+        Register("m", "Menu");
+        m_actions.Add("always", ActionVisibility::ShowAlways);
+        QAction* whenEnabled = m_actions.Add("whenEnabled", ActionVisibility::ShowWhenEnabled);
+        whenEnabled->setEnabled(false);
+        ASSERT_TRUE(m_manager->AddActionsToMenu("m", { { "always", 0 }, { "whenEnabled", 1 } }).IsSuccess());
+        Tick();
+        EXPECT_EQ(Shown("m"), (std::vector<std::string>{ "always" }));
+
+        whenEnabled->setEnabled(true);
+        m_actions.NotifyStateChanged("always");
+        Tick();
+        EXPECT_EQ(Shown("m"), (std::vector<std::string>{ "always" }));
+
+        m_actions.NotifyStateChanged("whenEnabled");
+        Tick();
+        EXPECT_EQ(Shown("m"), (std::vector<std::string>{ "always", "whenEnabled" }));
+    }
+
+    TEST_F(MenuManagerTest, AnEmptySubMenuIsHiddenUntilItGainsAnEntry)
+    {
+        Register("parent", "Parent");
+        Register("child", "Child");
+        Register("grandchild", "Grandchild");
+        m_actions.Add("a");
+        ASSERT_TRUE(m_manager->AddSubMenuToMenu("parent", "child", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSubMenuToMenu("child", "grandchild", 0).IsSuccess());
+        Tick();
+        EXPECT_TRUE(Shown("parent").empty());
+
+        // One tick carries the new entry up through every level.
+        ASSERT_TRUE(m_manager->AddActionToMenu("grandchild", "a", 0).IsSuccess());
+        Tick();
+        EXPECT_EQ(Shown("child"), (std::vector<std::string>{ "[Grandchild]" }));
+        EXPECT_EQ(Shown("parent"), (std::vector<std::string>{ "[Child]" }));
+
+        ASSERT_TRUE(m_manager->RemoveActionFromMenu("grandchild", "a").IsSuccess());
+        Tick();
+        EXPECT_TRUE(Shown("parent").empty());
+    }
+
+    TEST_F(MenuManagerTest, RequestsThatFailTheirChecksSayWhyAndChangeNothing)
+    {
+        Register("m", "Menu");
+        m_actions.Add("a");
+        struct Case
+        {
+            VqToolsFramework::MenuManagerOperationResult result;
+            const char* error;
+        };
+        const Case cases[] = {
+            { m_manager->AddActionToMenu("none", "missing", 0),
+              "Menu Manager - Could not add action \"missing\" to menu \"none\" - menu has not been registered." },
+            { m_manager->AddActionToMenu("m", "missing", 0),
+              "Menu Manager - Could not add action \"missing\" to menu \"m\" - action could not be found." },
+            { m_manager->RemoveActionFromMenu("m", "a"),
+              "Menu Manager - Could not remove action \"a\" from menu \"m\" - menu does not contain action." },
+            { m_manager->AddSeparatorToMenu("none", 0), "Menu Manager - Could not add separator - menu \"none\" has not been registered." },
+            { m_manager->AddWidgetToMenu("none", "w", 0), "Menu Manager - Could not add widget to menu \"none\" - menu has not been registered." },
+            { m_manager->AddWidgetToMenu("m", "w", 0),
+              "Menu Manager - Could not add widget \"w\" to menu \"m\" - widget has not been registered." },
+            { m_manager->AddSubMenuToMenu("m", "none", 0),
+              "Menu Manager - Could not add sub-menu \"none\" to menu \"m\" - sub-menu has not been registered." },
+            { m_manager->AddSubMenuToMenu("m", "m", 0),
+              "Menu Manager - Could not add sub-menu \"m\" to menu \"m\" - the two menus are the same." },
+            { m_manager->AddMenuToMenuBar("bar", "m", 0),
+              "Menu Manager - Could not add menu \"m\" to menu bar \"bar\" - menu bar has not been registered." },
+            { m_manager->DisplayMenuUnderCursor("none"), "Menu Manager - Could not display menu \"none\" - menu has not been registered." },
+            { m_manager->QueueRefreshForMenu("none"), "Menu Manager - Could not refresh menu \"none\" as it is not registered." },
+            { m_manager->QueueRefreshForMenuBar("none"), "Menu Manager - Could not refresh menuBar \"none\" as it is not registered." },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Error(c.result), c.error);
+        }
+        EXPECT_EQ(m_manager->GetSortKeyOfActionInMenu("m", "a").GetError(),
+                  "Menu Manager - Could not get sort key of action \"a\" in menu \"m\" - action was not found in menu.");
+        EXPECT_TRUE(m_manager->QueueRefreshForMenusContainingAction("a").IsSuccess());
+
+        VqToolsFramework::MenuProperties other;
+        other.m_name = "Other";
+        EXPECT_EQ(Error(m_manager->RegisterMenu("m", other)), "Menu Manager - Could not register menu \"m\" twice.");
+        EXPECT_EQ(m_manager->GetMenu("m")->title(), "Menu");
+        Tick();
+        EXPECT_TRUE(Shown("m").empty());
+    }
+
+    TEST_F(MenuManagerTest, SubMenusThatWouldMakeACycleAreRefused)
+    {
+        Register("a", "A");
+        Register("b", "B");
+        Register("c", "C");
+        ASSERT_TRUE(m_manager->AddSubMenuToMenu("a", "b", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSubMenuToMenu("b", "c", 0).IsSuccess());
+        EXPECT_EQ(Error(m_manager->AddSubMenuToMenu("c", "a", 0)),
+                  "Menu Manager - Could not add sub-menu \"a\" to menu \"c\" as this would generate a circular dependency.");
+        EXPECT_EQ(Error(m_manager->AddSubMenuToMenu("b", "a", 0)),
+                  "Menu Manager - Could not add sub-menu \"a\" to menu \"b\" as this would generate a circular dependency.");
+        EXPECT_EQ(Error(m_manager->AddSubMenuToMenu("a", "b", 1)),
+                  "Menu Manager - Could not add sub-menu \"b\" to menu \"a\" - menu already contains this sub-menu.");
+
+        ASSERT_TRUE(m_manager->RemoveSubMenuFromMenu("a", "b").IsSuccess());
+        EXPECT_TRUE(m_manager->AddSubMenuToMenu("b", "a", 0).IsSuccess());
+        EXPECT_EQ(Error(m_manager->RemoveSubMenuFromMenu("a", "b")),
+                  "Menu Manager - Could not remove sub-menu \"b\" from menu \"a\" - menu does not contain sub-menu.");
+    }
+
+    TEST_F(MenuManagerTest, BatchesApplyWhatPassesAndListTheRest)
+    {
+        Register("m", "Menu");
+        m_actions.Add("a");
+        const auto added = m_manager->AddActionsToMenu("m", { { "a", 1 }, { "x", 2 }, { "a", 3 } });
+        EXPECT_EQ(Error(added), "Menu Manager - Errors on AddActionsToMenu for menu \"m\" - some actions were not added: x a");
+        EXPECT_EQ(m_manager->GetSortKeyOfActionInMenu("m", "a").GetValue(), 1);
+        Tick();
+        EXPECT_EQ(Shown("m"), (std::vector<std::string>{ "a" }));
+
+        EXPECT_EQ(Error(m_manager->RemoveActionsFromMenu("m", { "a", "a" })),
+                  "Menu Manager - Errors on RemoveActionsFromMenu for menu \"m\" - some actions were not removed: a");
+        EXPECT_EQ(Error(m_manager->AddSubMenusToMenu("none", {})),
+                  "Menu Manager - Could not add sub-menus to menu \"none\" - menu has not been registered.");
+        EXPECT_EQ(Error(m_manager->AddSubMenusToMenu("m", { { "m", 0 }, { "none", 1 } })),
+                  "Menu Manager - Errors on AddSubMenusToMenu for menu \"m\" - some sub-menus were not added: m none");
+        // The batch queued the menu even though nothing was left to list.
+        Tick();
+        EXPECT_TRUE(Shown("m").empty());
+    }
+
+    TEST_F(MenuManagerTest, AWidgetIsAddedOnceAndShownThroughItsWidgetAction)
+    {
+        Register("m", "Menu");
+        m_actions.AddWidgetAction("w", "Zoom");
+        m_actions.AddWidgetAction("blank", nullptr);
+        EXPECT_TRUE(m_manager->AddWidgetToMenu("m", "w", 5).IsSuccess());
+        EXPECT_TRUE(m_manager->AddWidgetToMenu("m", "w", 9).IsSuccess());
+        EXPECT_TRUE(m_manager->AddWidgetToMenu("m", "blank", 6).IsSuccess());
+        EXPECT_EQ(m_manager->GetSortKeyOfWidgetInMenu("m", "w").GetValue(), 5);
+        Tick();
+        ASSERT_EQ(Shown("m"), (std::vector<std::string>{ "widget" }));
+        auto* widgetAction = qobject_cast<QWidgetAction*>(m_manager->GetMenu("m")->actions()[0]);
+        ASSERT_NE(qobject_cast<QLabel*>(widgetAction->defaultWidget()), nullptr);
+        EXPECT_EQ(qobject_cast<QLabel*>(widgetAction->defaultWidget())->text(), "Zoom");
+        EXPECT_EQ(widgetAction->parent(), m_parent.get());
+    }
+
+    TEST_F(MenuManagerTest, AContextMenuIsRememberedUntilTheTickAfterItCloses)
+    {
+        Register("m", "Menu");
+        QAction* action = m_actions.Add("a");
+        ASSERT_TRUE(m_manager->AddActionToMenu("m", "a", 0).IsSuccess());
+        Tick();
+        EXPECT_EQ(m_manager->GetLastContextMenuPosition().GetError(),
+                  "Menu Manager - Could not return last context menu position. No menu was displayed yet.");
+
+        QSignalSpy triggered(action, &QAction::triggered);
+        ASSERT_TRUE(m_manager->DisplayMenuAtScreenPosition("m", QPoint(40, 30)).IsSuccess());
+        QMenu* menu = m_manager->GetMenu("m");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_EQ(m_manager->GetLastContextMenuPosition().GetValue(), QPoint(40, 30));
+        Tick();
+        EXPECT_TRUE(m_manager->GetLastContextMenuPosition().IsSuccess());
+
+        // The user picks the entry; the menu closes and the next tick forgets it.
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        EXPECT_EQ(triggered.count(), 1);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_TRUE(m_manager->GetLastContextMenuPosition().IsSuccess());
+        Tick();
+        EXPECT_FALSE(m_manager->GetLastContextMenuPosition().IsSuccess());
+
+        ASSERT_TRUE(m_manager->DisplayMenuUnderCursor("m").IsSuccess());
+        m_manager->Reset();
+        EXPECT_EQ(m_manager->GetLastContextMenuPosition().GetError(),
+                  "Menu Manager - Could not return last context menu position. Menu could not be found.");
+        menu->hide();
+    }
+
+    TEST_F(MenuManagerTest, MenuBarsShowTheirMenusBySortKeyEvenWhenEmpty)
+    {
+        QMainWindow window;
+        Register("file", "File");
+        Register("edit", "Edit");
+        m_actions.Add("open");
+        ASSERT_TRUE(m_manager->AddActionToMenu("file", "open", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->RegisterMenuBar("bar", &window).IsSuccess());
+        ASSERT_TRUE(m_manager->RegisterMenuBar("windowless", nullptr).IsSuccess());
+        EXPECT_EQ(Error(m_manager->RegisterMenuBar("bar", nullptr)), "Menu Manager - Could not register menu bar \"bar\" twice.");
+        ASSERT_TRUE(m_manager->AddMenuToMenuBar("bar", "edit", 20).IsSuccess());
+        ASSERT_TRUE(m_manager->AddMenuToMenuBar("bar", "file", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddMenuToMenuBar("windowless", "file", 10).IsSuccess());
+        EXPECT_EQ(Error(m_manager->AddMenuToMenuBar("bar", "file", 30)),
+                  "Menu Manager - Could not add menu \"file\" to menu bar \"bar\" - menu bar already contains this menu.");
+        EXPECT_EQ(m_manager->GetSortKeyOfMenuInMenuBar("bar", "file").GetValue(), 10);
+        Tick();
+
+        QStringList titles;
+        for (QAction* entry : window.menuBar()->actions())
+        {
+            titles << entry->text();
+        }
+        EXPECT_EQ(titles, (QStringList{ "File", "Edit" }));
+    }
+
+    TEST_F(MenuManagerTest, MenusAndMenuBarsAreWrittenAsJson)
+    {
+        Register("empty", "Empty");
+        EXPECT_EQ(std::string(m_manager->SerializeMenu("empty").GetValue().c_str()), "{}");
+        Register("m", "Menu");
+        m_actions.Add("a");
+        ASSERT_TRUE(m_manager->AddActionToMenu("m", "a", 3).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSeparatorToMenu("m", -1).IsSuccess());
+        ASSERT_TRUE(m_manager->RegisterMenuBar("bar", nullptr).IsSuccess());
+        ASSERT_TRUE(m_manager->AddMenuToMenuBar("bar", "m", 7).IsSuccess());
+
+        const auto menu = m_manager->SerializeMenu("m");
+        ASSERT_TRUE(menu.IsSuccess()) << menu.GetError().c_str();
+        // The separator equals a default item, so it is written as an empty object: a
+        // default item is a separator. Neither the identifier nor the title is written.
+        EXPECT_EQ(std::string(menu.GetValue().c_str()), R"({
+    "Items": [
+        {
+            "Key": -1,
+            "Value": [
+                {}
+            ]
+        },
+        {
+            "Key": 3,
+            "Value": [
+                {
+                    "Type": 0,
+                    "Identifier": "a"
+                }
+            ]
+        }
+    ]
+})");
+
+        const auto bar = m_manager->SerializeMenuBar("bar");
+        ASSERT_TRUE(bar.IsSuccess());
+        EXPECT_NE(std::string(bar.GetValue().c_str()).find("\"Menus\""), std::string::npos);
+        EXPECT_NE(std::string(bar.GetValue().c_str()).find("\"m\""), std::string::npos);
+
+        EXPECT_EQ(m_manager->SerializeMenu("none").GetError(), "Menu Manager - Could not serialize menu \"none\" as it is not registered.");
+        EXPECT_EQ(m_manager->SerializeMenuBar("none").GetError(),
+                  "Menu Manager - Could not serialize menu bar \"none\" as it is not registered.");
+
+        // An item read back without stored fields is a separator.
+        VqToolsFramework::EditorMenu::MenuItem item;
+        rapidjson::Document empty;
+        empty.Parse("{}");
+        VQ::JsonSerialization::Load(&item, VQ::VqTypeInfo<VqToolsFramework::EditorMenu::MenuItem>::Uuid(), empty, VQ::JsonDeserializerSettings());
+        EXPECT_EQ(item.m_type, VqToolsFramework::EditorMenu::MenuItemType::Separator);
+        EXPECT_TRUE(item.m_identifier.empty());
+    }
+
+    TEST(MenuManagerStartTest, MissingInterfacesAreAssertedAndTheManagerGoesOn)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        {
+            QWidget parent;
+            MenuManager manager(&parent);
+            VqToolsFramework::MenuProperties properties;
+            EXPECT_TRUE(manager.RegisterMenu("m", properties).IsSuccess());
+            EXPECT_EQ(manager.AddActionToMenu("m", "a", 0).GetError(),
+                      "Menu Manager - Could not add action \"a\" to menu \"m\" - action could not be found.");
+            // Without the application's serialize context nothing can be written.
+            EXPECT_EQ(manager.SerializeMenu("m").GetError(), "Menu Manager - Could not serialize menu \"m\" - serialization error.");
+        }
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{
+                                       "MenuManager - Could not retrieve instance of ActionManagerInterface",
+                                       "MenuManager - Could not retrieve instance of ActionManagerInternalInterface",
+                                       "EditorMenu - Could not retrieve instance of ActionManagerInterface",
+                                       "EditorMenu - Could not retrieve instance of ActionManagerInternalInterface",
+                                   }));
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::MenuManagerInterface>::Get(), nullptr);
+    }
+} // namespace

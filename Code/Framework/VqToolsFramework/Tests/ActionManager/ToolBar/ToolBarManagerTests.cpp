@@ -1,0 +1,419 @@
+#include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
+#include <VqToolsFramework/ActionManager/ToolBar/ToolBarManager.h>
+
+#include <ActionManager/FakeActionManager.h>
+#include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::ActionVisibility;
+    using VqToolsFramework::ToolBarManager;
+
+    //! What a Qt tool bar or menu lists, in order: action texts, "---" for separators, "menu:<name>" for drop-downs, "widget:<name>".
+    std::vector<std::string> Listing(const QWidget* container)
+    {
+        std::vector<std::string> listing;
+        for (QAction* action : container->actions())
+        {
+            if (action->isSeparator())
+            {
+                listing.push_back("---");
+            }
+            else if (action->menu() != nullptr)
+            {
+                listing.push_back("[" + action->menu()->title().toStdString() + "]");
+            }
+            else if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
+            {
+                auto* button = qobject_cast<QToolButton*>(widgetAction->defaultWidget());
+                listing.push_back(button != nullptr ? "menu:" + button->defaultAction()->text().toStdString()
+                                                    : "widget:" + action->objectName().toStdString());
+            }
+            else
+            {
+                listing.push_back(action->text().toStdString());
+            }
+        }
+        return listing;
+    }
+
+    class ToolBarManagerTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_parent = std::make_unique<QWidget>();
+            m_menus = std::make_unique<VqToolsFramework::MenuManager>(m_parent.get());
+            m_manager = std::make_unique<ToolBarManager>(m_parent.get());
+            ToolBarManager::Reflect(&m_application.Serialize());
+        }
+        void TearDown() override
+        {
+            m_parent.reset();
+            m_manager.reset();
+            m_menus.reset();
+        }
+
+        void Register(const std::string& identifier, const std::string& name = "Tools")
+        {
+            VqToolsFramework::ToolBarProperties properties;
+            properties.m_name = name.c_str();
+            ASSERT_TRUE(m_manager->RegisterToolBar(identifier.c_str(), properties).IsSuccess());
+        }
+        void Tick() { VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick); }
+        static std::string Error(const VqToolsFramework::ToolBarManagerOperationResult& result)
+        {
+            return result.IsSuccess() ? "<success>" : result.GetError().c_str();
+        }
+
+        VqTest::ReflectionApplicationStub m_application;
+        VqTest::FakeActionManager m_actions;
+        std::unique_ptr<QWidget> m_parent;
+        std::unique_ptr<VqToolsFramework::MenuManager> m_menus;
+        std::unique_ptr<ToolBarManager> m_manager;
+    };
+
+    TEST_F(ToolBarManagerTest, EveryGeneratedToolBarShowsTheItemsBySortKey)
+    {
+        Register("tb", "Tools");
+        for (const char* action : { "a", "b", "c" })
+        {
+            m_actions.Add(action);
+        }
+        m_actions.AddWidgetAction("zoom", "Zoom");
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "a", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSeparatorToToolBar("tb", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSeparatorToToolBar("tb", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "b", -3).IsSuccess());
+        ASSERT_TRUE(m_manager->AddWidgetToToolBar("tb", "zoom", 30).IsSuccess());
+        ASSERT_TRUE(m_manager->AddWidgetToToolBar("tb", "zoom", 1).IsSuccess());
+        EXPECT_EQ(m_manager->GetSortKeyOfWidgetInToolBar("tb", "zoom").GetValue(), 30);
+        EXPECT_EQ(m_manager->GetSortKeyOfWidgetInToolBar("tb", "a").GetError(),
+                  "ToolBar Manager - Could not get sort key of widget \"a\" in toolbar \"tb\" - widget was not found in toolbar.");
+
+        QToolBar* first = m_manager->GenerateToolBar("tb");
+        QToolBar* second = m_manager->GenerateToolBar("tb");
+        EXPECT_EQ(m_manager->GenerateToolBar("none"), nullptr);
+        ASSERT_NE(first, second);
+        EXPECT_EQ(first->windowTitle(), "Tools");
+        EXPECT_FALSE(first->isMovable());
+        const std::vector<std::string> expected{ "b", "a", "---", "---", "widget:zoom" };
+        EXPECT_EQ(Listing(first), expected);
+        EXPECT_EQ(Listing(second), expected);
+
+        // One tick rebuilds both.
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "c", 20).IsSuccess());
+        ASSERT_TRUE(m_manager->RemoveActionFromToolBar("tb", "b").IsSuccess());
+        Tick();
+        const std::vector<std::string> changed{ "a", "---", "---", "c", "widget:zoom" };
+        EXPECT_EQ(Listing(first), changed);
+        EXPECT_EQ(Listing(second), changed);
+
+        // A destroyed tool bar is no longer rebuilt.
+        delete second;
+        ASSERT_TRUE(m_manager->RemoveActionFromToolBar("tb", "c").IsSuccess());
+        Tick();
+        EXPECT_EQ(Listing(first), (std::vector<std::string>{ "a", "---", "---", "widget:zoom" }));
+        delete first;
+    }
+
+    TEST_F(ToolBarManagerTest, PlainActionsAreShownAsTheirToolBarVisibilityAsks)
+    {
+        struct Case
+        {
+            ActionVisibility visibility;
+            bool enabled;
+            bool active;
+            bool shown;
+        };
+        const Case cases[] = {
+            { ActionVisibility::ShowAlways, false, false, true },
+            { ActionVisibility::ShowInActiveMode, true, true, true },
+            { ActionVisibility::ShowInActiveMode, true, false, false },
+            { ActionVisibility::ShowWhenEnabled, true, false, true },
+            { ActionVisibility::ShowWhenEnabled, false, true, false },
+        };
+        Register("tb");
+        std::vector<std::string> expected;
+        int index = 0;
+        for (const Case& c : cases)
+        {
+            const std::string name = "action" + std::to_string(index++);
+            m_actions.Add(name, ActionVisibility::ShowAlways, c.active, c.visibility)->setEnabled(c.enabled);
+            ASSERT_TRUE(m_manager->AddActionToToolBar("tb", name.c_str(), index).IsSuccess());
+            if (c.shown)
+            {
+                expected.push_back(name);
+            }
+        }
+        // A drop-down is shown whatever its action's visibility; one added before its menu existed never is.
+        VqToolsFramework::MenuProperties menu;
+        menu.m_name = "Snap";
+        m_actions.Add("early", ActionVisibility::ShowAlways, false, ActionVisibility::ShowInActiveMode);
+        ASSERT_TRUE(m_manager->AddActionWithSubMenuToToolBar("tb", "early", "snap", 90).IsSuccess());
+        ASSERT_TRUE(m_menus->RegisterMenu("snap", menu).IsSuccess());
+        m_actions.Add("snapping", ActionVisibility::ShowAlways, false, ActionVisibility::ShowInActiveMode);
+        ASSERT_TRUE(m_manager->AddActionWithSubMenuToToolBar("tb", "snapping", "snap", 100).IsSuccess());
+        expected.push_back("menu:snapping");
+
+        QToolBar* toolBar = m_manager->GenerateToolBar("tb");
+        EXPECT_EQ(Listing(toolBar), expected);
+        auto* dropDown = qobject_cast<QToolButton*>(qobject_cast<QWidgetAction*>(toolBar->actions().back())->defaultWidget());
+        EXPECT_EQ(dropDown->menu(), m_menus->GetMenu("snap"));
+        EXPECT_EQ(dropDown->popupMode(), QToolButton::MenuButtonPopup);
+        delete toolBar;
+    }
+
+    TEST_F(ToolBarManagerTest, StateChangesRebuildOnlyToolBarsWhoseListingCanChange)
+    {
+        Register("tb");
+        m_actions.Add("always", ActionVisibility::ShowAlways, true, ActionVisibility::ShowAlways);
+        QAction* whenEnabled = m_actions.Add("whenEnabled", ActionVisibility::ShowAlways, true, ActionVisibility::ShowWhenEnabled);
+        whenEnabled->setEnabled(false);
+        ASSERT_TRUE(m_manager->AddActionsToToolBar("tb", { { "always", 0 }, { "whenEnabled", 1 } }).IsSuccess());
+        QToolBar* toolBar = m_manager->GenerateToolBar("tb");
+        Tick();
+        EXPECT_EQ(Listing(toolBar), (std::vector<std::string>{ "always" }));
+
+        whenEnabled->setEnabled(true);
+        m_actions.NotifyStateChanged("always");
+        Tick();
+        EXPECT_EQ(Listing(toolBar), (std::vector<std::string>{ "always" }));
+        m_actions.NotifyStateChanged("whenEnabled");
+        Tick();
+        EXPECT_EQ(Listing(toolBar), (std::vector<std::string>{ "always", "whenEnabled" }));
+
+        // Once removed from its only tool bar, the action queues nothing.
+        ASSERT_TRUE(m_manager->RemoveActionFromToolBar("tb", "whenEnabled").IsSuccess());
+        Tick();
+        ASSERT_TRUE(m_manager->AddSeparatorToToolBar("tb", 5).IsSuccess());
+        Tick();
+        EXPECT_EQ(Listing(toolBar), (std::vector<std::string>{ "always", "---" }));
+        delete toolBar;
+    }
+
+    TEST_F(ToolBarManagerTest, RequestsThatFailTheirChecksSayWhy)
+    {
+        Register("tb", "First");
+        m_actions.Add("a");
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "a", 0).IsSuccess());
+        VqToolsFramework::ToolBarProperties again;
+        again.m_name = "Second";
+        struct Case
+        {
+            VqToolsFramework::ToolBarManagerOperationResult result;
+            const char* error;
+        };
+        const Case cases[] = {
+            { m_manager->RegisterToolBar("tb", again), "ToolBar Manager - Could not register toolbar \"tb\" twice." },
+            { m_manager->AddActionToToolBar("none", "missing", 0),
+              "ToolBar Manager - Could not add action \"missing\" to toolbar \"none\" - toolbar has not been registered." },
+            { m_manager->AddActionToToolBar("tb", "missing", 0),
+              "ToolBar Manager - Could not add action \"missing\" to toolbar \"tb\" - action could not be found." },
+            { m_manager->AddActionWithSubMenuToToolBar("tb", "a", "m", 0),
+              "ToolBar Manager - Could not add action \"a\" to toolbar \"tb\" - toolbar already contains action." },
+            { m_manager->RemoveActionFromToolBar("tb", "missing"),
+              "ToolBar Manager - Could not remove action \"missing\" from toolbar \"tb\" - action could not be found." },
+            { m_manager->AddSeparatorToToolBar("none", 0), "ToolBar Manager - Could not add separator - toolbar \"none\" has not been registered." },
+            { m_manager->AddWidgetToToolBar("none", "w", 0), "ToolBar Manager - Could not add widget - toolbar \"none\" has not been registered." },
+            { m_manager->AddWidgetToToolBar("tb", "w", 0),
+              "ToolBar Manager - Could not add widget \"w\" to toolbar \"tb\" - widget action was not registered." },
+            { m_manager->AddToolBarToToolBarArea("area", "tb", 0),
+              "ToolBar Manager - Could not add toolbar \"tb\" to toolbar area \"area\" - toolbar area has not been registered." },
+            { m_manager->QueueToolBarRefresh("none"), "ToolBar Manager - Could not refresh toolBar \"none\" as it is not registered." },
+            { m_manager->AddActionsToToolBar("tb", { { "a", 1 }, { "missing", 2 } }),
+              "ToolBar Manager - Errors on AddActionsToToolBar for toolbar \"tb\" - some actions were not added: a missing" },
+            { m_manager->RemoveActionsFromToolBar("tb", { "a", "a" }),
+              "ToolBar Manager - Errors on RemoveActionsFromToolBar for toolbar \"tb\" - some actions were not removed: a" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Error(c.result), c.error);
+        }
+        EXPECT_TRUE(m_manager->AddActionsToToolBar("tb", {}).IsSuccess());
+        EXPECT_TRUE(m_manager->QueueRefreshForToolBarsContainingAction("never").IsSuccess());
+        QToolBar* toolBar = m_manager->GenerateToolBar("tb");
+        EXPECT_EQ(toolBar->windowTitle(), "First");
+        delete toolBar;
+    }
+
+    TEST_F(ToolBarManagerTest, AreasReplaceTheirToolBarsOnEveryRefresh)
+    {
+        QMainWindow window;
+        Register("edit", "Edit");
+        Register("view", "View");
+        ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+        EXPECT_EQ(Error(m_manager->RegisterToolBarArea("top", nullptr, Qt::LeftToolBarArea)),
+                  "ToolBar Manager - Could not register toolbar area \"top\" twice.");
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "view", 20).IsSuccess());
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "edit", 10).IsSuccess());
+        EXPECT_EQ(Error(m_manager->AddToolBarToToolBarArea("top", "edit", 30)),
+                  "ToolBar Manager - Could not add toolbar \"edit\" to toolbar area \"top\" - toolbar area already contains this toolbar.");
+        Tick();
+        const auto toolBarsOf = [&window]
+        {
+            std::vector<QPointer<QToolBar>> found;
+            for (QToolBar* toolBar : window.findChildren<QToolBar*>())
+            {
+                if (window.toolBarArea(toolBar) == Qt::TopToolBarArea && toolBar->parent() == &window)
+                {
+                    found.push_back(toolBar);
+                }
+            }
+            return found;
+        };
+        auto first = toolBarsOf();
+        ASSERT_EQ(first.size(), 2u);
+
+        Register("extra", "Extra");
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "extra", 15).IsSuccess());
+        Tick();
+        for (const auto& old : first)
+        {
+            EXPECT_TRUE(old.isNull()) << "the first set is deleted";
+        }
+        auto second = toolBarsOf();
+        ASSERT_EQ(second.size(), 3u);
+        // Left to right in ascending key order.
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        std::sort(second.begin(), second.end(), [](const auto& l, const auto& r) { return l->x() < r->x(); });
+        QStringList titles;
+        for (const auto& toolBar : second)
+        {
+            titles << toolBar->windowTitle();
+        }
+        EXPECT_EQ(titles, (QStringList{ "Edit", "Extra", "View" }));
+
+        // After Reset the tool bars stay in the window and identifiers can be registered again.
+        m_manager->Reset();
+        EXPECT_EQ(toolBarsOf().size(), 3u);
+        Register("edit", "Edit");
+    }
+
+    TEST_F(ToolBarManagerTest, ToolBarsAreWrittenAsJson)
+    {
+        Register("empty");
+        Register("tb");
+        m_actions.Add("a");
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "a", 4).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSeparatorToToolBar("tb", -2).IsSuccess());
+        const auto empty = m_manager->SerializeToolBar("empty");
+        ASSERT_TRUE(empty.IsSuccess()) << empty.GetError().c_str();
+        EXPECT_EQ(std::string(empty.GetValue().c_str()), "{}");
+        EXPECT_EQ(std::string(m_manager->SerializeToolBar("tb").GetValue().c_str()), R"({
+    "Items": [
+        {
+            "Key": -2,
+            "Value": [
+                {}
+            ]
+        },
+        {
+            "Key": 4,
+            "Value": [
+                {
+                    "Type": 0,
+                    "Identifier": "a"
+                }
+            ]
+        }
+    ]
+})");
+        EXPECT_EQ(m_manager->SerializeToolBar("none").GetError(),
+                  "ToolBar Manager - Could not serialize toolBar \"none\" as it is not registered.");
+    }
+
+    TEST_F(ToolBarManagerTest, TheExtensionButtonListsExactlyTheHiddenEntries)
+    {
+        Register("tb");
+        for (const char* action : { "first", "second", "third" })
+        {
+            m_actions.Add(action)->setIcon(QIcon());
+        }
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "first", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "second", 1).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSeparatorToToolBar("tb", 2).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "third", 3).IsSuccess());
+
+        QMainWindow window;
+        QToolBar* toolBar = m_manager->GenerateToolBar("tb");
+        window.addToolBar(toolBar);
+        window.resize(400, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // Narrow enough that only the first entry fits.
+        const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
+        window.resize(firstWidth + 40, 200);
+        toolBar->setFixedWidth(firstWidth + 30);
+        QTest::qWait(20);
+        auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+
+        std::vector<std::string> listed;
+        QTimer::singleShot(0, [&listed]
+        {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            {
+                listed = Listing(menu);
+                menu->close();
+            }
+        });
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        std::vector<std::string> expected;
+        for (QAction* action : toolBar->actions())
+        {
+            QWidget* shown = toolBar->widgetForAction(action);
+            if (shown == nullptr || !shown->isVisible())
+            {
+                expected.push_back(action->isSeparator() ? "---" : action->text().toStdString());
+            }
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(listed, expected);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "third"), listed.end());
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), "first"), listed.end());
+    }
+
+    TEST(ToolBarManagerStartTest, MissingInterfacesAreAsserted)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        {
+            QWidget parent;
+            ToolBarManager manager(&parent);
+        }
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{
+                                       "ToolBarManager - Could not retrieve instance of ActionManagerInterface",
+                                       "ToolBarManager - Could not retrieve instance of ActionManagerInternalInterface",
+                                       "EditorToolBar - Could not retrieve instance of ActionManagerInterface",
+                                       "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface",
+                                       "EditorToolBar - Could not retrieve instance of MenuManagerInterface",
+                                       "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface",
+                                       "EditorToolBar - Could not retrieve instance of ActionManagerInterface",
+                                       "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface",
+                                       "EditorToolBar - Could not retrieve instance of MenuManagerInterface",
+                                       "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface",
+                                   }));
+    }
+} // namespace

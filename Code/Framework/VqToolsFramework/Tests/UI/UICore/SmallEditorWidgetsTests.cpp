@@ -1,0 +1,190 @@
+#include <VqToolsFramework/UI/UICore/AspectRatioAwarePixmapWidget.h>
+#include <VqToolsFramework/UI/UICore/ClickableLabel.h>
+#include <VqToolsFramework/UI/UICore/ConsoleTextEdit.h>
+#include <VqToolsFramework/UI/UICore/IconButton.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqTest::EditorTest;
+
+    QPixmap Filled(int width, int height, const QColor& colour)
+    {
+        QPixmap pixmap(width, height);
+        pixmap.fill(colour);
+        return pixmap;
+    }
+
+    //! The rectangle of pixels of one colour in a picture.
+    QRect Extent(const QImage& image, const QColor& colour)
+    {
+        QRect extent;
+        for (int y = 0; y < image.height(); ++y)
+        {
+            for (int x = 0; x < image.width(); ++x)
+            {
+                if (image.pixelColor(x, y) == colour)
+                {
+                    extent |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return extent;
+    }
+
+    class SmallEditorWidgetsTest : public EditorTest
+    {
+    };
+
+    TEST_F(SmallEditorWidgetsTest, APixmapIsDrawnCentredWithItsProportions)
+    {
+        VqToolsFramework::AspectRatioAwarePixmapWidget widget;
+        EXPECT_TRUE(widget.hasHeightForWidth());
+        EXPECT_EQ(widget.heightForWidth(200), -1);
+        widget.setPixmap(Filled(400, 100, Qt::red));
+        EXPECT_EQ(widget.heightForWidth(200), 50);
+
+        widget.setPixmap(Filled(100, 50, Qt::red));
+        widget.resize(300, 300);
+        EXPECT_EQ(Extent(widget.grab().toImage(), Qt::red), QRect(0, 75, 300, 150));
+        widget.resize(300, 301);
+        EXPECT_EQ(Extent(widget.grab().toImage(), Qt::red), QRect(0, 75, 300, 150));
+        widget.resize(100, 300);
+        EXPECT_EQ(Extent(widget.grab().toImage(), Qt::red), QRect(0, 125, 100, 50));
+    }
+
+    TEST_F(SmallEditorWidgetsTest, ALabelIsClickedOnlyByAPressAndAReleaseOverIt)
+    {
+        VqTest::RecordingTrace trace;
+        VqToolsFramework::ClickableLabel label;
+        label.setText("Open");
+        label.resize(80, 20);
+        label.show();
+        QSignalSpy clicked(&label, &VqToolsFramework::ClickableLabel::clicked);
+
+        QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(200, 10));
+        EXPECT_EQ(clicked.count(), 0);
+        QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(10, 10));
+        EXPECT_EQ(clicked.count(), 0) << "a release without a press";
+        QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(10, 10));
+        EXPECT_EQ(clicked.count(), 1);
+        EXPECT_FALSE(trace.Printfs().empty());
+    }
+
+    TEST_F(SmallEditorWidgetsTest, TheConsoleMenuFollowsTheTextAndItsSelection)
+    {
+        VqToolsFramework::ConsoleTextEdit console;
+        const auto entry = [&console](const char* text)
+        {
+            for (QAction* action : console.actions())
+            {
+                if (action->text() == text)
+                {
+                    return action;
+                }
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+        QAction* copy = entry("&Copy");
+        QAction* selectAll = entry("Select &All");
+        QAction* remove = entry("Delete");
+        QAction* clear = entry("Clear");
+        QAction* find = entry("Find");
+        ASSERT_TRUE(copy && selectAll && remove && clear && find);
+        EXPECT_EQ(clear->shortcut(), QKeySequence("Ctrl+Shift+C"));
+        for (QAction* action : { copy, selectAll, remove, clear })
+        {
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        }
+        EXPECT_TRUE(find->isEnabled());
+
+        console.show();
+        QApplication::setActiveWindow(&console);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
+        console.setFocus();
+        console.appendPlainText("first line");
+        EXPECT_TRUE(clear->isEnabled());
+        EXPECT_TRUE(selectAll->isEnabled());
+        QTest::keyClick(&console, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(copy->isEnabled());
+        EXPECT_TRUE(remove->isEnabled());
+        remove->trigger();
+        EXPECT_TRUE(console.toPlainText().isEmpty());
+        EXPECT_FALSE(copy->isEnabled());
+        EXPECT_FALSE(clear->isEnabled());
+
+        // The hidden Find entry does not fire.
+        QSignalSpy searches(&console, &VqToolsFramework::ConsoleTextEdit::searchBarRequested);
+        QTest::keyClick(&console, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(searches.count(), 1);
+        console.setSearchEnabled(false);
+        EXPECT_FALSE(console.searchEnabled());
+        QTest::keyClick(&console, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(searches.count(), 1);
+    }
+
+    TEST_F(SmallEditorWidgetsTest, BackspaceInTheConsoleIsNoShortcut)
+    {
+        QWidget window;
+        QAction backspaceShortcut(QString("Back"), &window);
+        backspaceShortcut.setShortcut(QKeySequence(Qt::Key_Backspace));
+        window.addAction(&backspaceShortcut);
+        auto* console = new VqToolsFramework::ConsoleTextEdit(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        console->setFocus();
+        console->setPlainText("ab");
+        console->moveCursor(QTextCursor::End);
+        QSignalSpy triggered(&backspaceShortcut, &QAction::triggered);
+        QTest::keyClick(console, Qt::Key_Backspace);
+        EXPECT_EQ(triggered.count(), 0);
+        EXPECT_EQ(console->toPlainText(), "a");
+    }
+
+    TEST_F(SmallEditorWidgetsTest, AnIconButtonShowsOnlyItsIconAndLightensItWhileHovered)
+    {
+        VqToolsFramework::IconButton button;
+        button.setText("never drawn");
+        button.setIcon(QIcon(Filled(16, 16, QColor(0, 0, 200))));
+        button.resize(32, 32);
+        button.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+        const QImage normal = button.grab().toImage();
+        EXPECT_EQ(normal.pixelColor(16, 16), QColor(0, 0, 200));
+
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(&button, &enter);
+        const QImage hovered = button.grab().toImage();
+        EXPECT_GT(hovered.pixelColor(16, 16).red(), 100) << "lightened";
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&button, &leave);
+        EXPECT_EQ(button.grab().toImage().pixelColor(16, 16), QColor(0, 0, 200));
+
+        button.setEnabled(false);
+        QCoreApplication::sendEvent(&button, &enter);
+        EXPECT_EQ(button.grab().toImage().pixelColor(16, 16), QColor(0, 0, 200)) << "a disabled button is not highlighted";
+
+        // Smaller than its icon: scaled down with its proportions.
+        VqToolsFramework::IconButton small;
+        small.setIcon(QIcon(Filled(64, 32, QColor(0, 200, 0))));
+        small.resize(16, 16);
+        small.show();
+        const QRect drawn = Extent(small.grab().toImage(), QColor(0, 200, 0));
+        EXPECT_EQ(drawn.width(), 2 * drawn.height()) << drawn.width() << "x" << drawn.height();
+        EXPECT_LE(drawn.width(), 16);
+    }
+} // namespace

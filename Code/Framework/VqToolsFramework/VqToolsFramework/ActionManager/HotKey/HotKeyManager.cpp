@@ -1,0 +1,115 @@
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
+
+#include <VqToolsFramework/ActionManager/Action/EditorAction.h>
+#include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <QKeySequence>
+#include <QVariant>
+#include <QWidget>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        using Result = HotKeyManagerOperationResult;
+
+        bool IsValidHotKey(const VQStd::string& hotKey)
+        {
+            return QKeySequence(QString::fromUtf8(hotKey.c_str()), QKeySequence::NativeText) != QKeySequence(Qt::Key_unknown);
+        }
+
+        Result Fail(const char* format, const VQStd::string& first, const VQStd::string& second)
+        {
+            return Result::Failure(VQStd::string::format(format, first.c_str(), second.c_str()));
+        }
+    } // namespace
+
+    HotKeyManager::HotKeyManager()
+    {
+        m_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
+        VQ_Assert(m_actionManagerInterface, "HotKeyManager - Could not retrieve instance of ActionManagerInterface");
+        m_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
+        VQ_Assert(m_actionManagerInternalInterface, "HotKeyManager - Could not retrieve instance of ActionManagerInternalInterface");
+        VQ::Interface<HotKeyManagerInterface>::Register(this);
+    }
+
+    HotKeyManager::~HotKeyManager()
+    {
+        VQ::Interface<HotKeyManagerInterface>::Unregister(this);
+    }
+
+    HotKeyManagerOperationResult HotKeyManager::AssignWidgetToActionContext(const VQStd::string& contextIdentifier, QWidget* widget)
+    {
+        QObject* watcher =
+            m_actionManagerInternalInterface ? m_actionManagerInternalInterface->GetActionContextWidgetWatcher(contextIdentifier) : nullptr;
+        if (watcher == nullptr)
+        {
+            return Result::Failure(VQStd::string::format(
+                "HotKey Manager - Could not assign widget to action context \"%s\" - action context widget watcher could not be found.",
+                contextIdentifier.c_str()));
+        }
+        widget->setProperty(ActionContextWidgetIdentifierProperty, QString::fromUtf8(contextIdentifier.c_str()));
+        widget->installEventFilter(watcher);
+        return Result::Success();
+    }
+
+    HotKeyManagerOperationResult HotKeyManager::RemoveWidgetFromActionContext(const VQStd::string& contextIdentifier, QWidget* widget)
+    {
+        QObject* watcher =
+            m_actionManagerInternalInterface ? m_actionManagerInternalInterface->GetActionContextWidgetWatcher(contextIdentifier) : nullptr;
+        if (watcher == nullptr)
+        {
+            return Result::Failure(VQStd::string::format(
+                "HotKey Manager - Could not remove widget from action context \"%s\" - action context widget watcher could not be found.",
+                contextIdentifier.c_str()));
+        }
+        widget->setProperty(ActionContextWidgetIdentifierProperty, QVariant());
+        widget->removeEventFilter(watcher);
+        return Result::Success();
+    }
+
+    HotKeyManagerOperationResult HotKeyManager::SetActionHotKey(const VQStd::string& actionIdentifier, const VQStd::string& hotKey)
+    {
+        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsActionRegistered(actionIdentifier))
+        {
+            return Fail("HotKey Manager - Could not set hotkey \"%s\" to action \"%s\" - action could not be found.", hotKey, actionIdentifier);
+        }
+        if (!IsValidHotKey(hotKey))
+        {
+            return Fail("HotKey Manager - Could not set hotkey \"%s\" to action \"%s\" - hotkey not valid.", hotKey, actionIdentifier);
+        }
+        m_hotKeyMapping.m_actionToHotKeyMap[actionIdentifier] = hotKey;
+        if (EditorAction* action = m_actionManagerInternalInterface ? m_actionManagerInternalInterface->GetEditorAction(actionIdentifier) : nullptr)
+        {
+            action->SetHotKey(hotKey);
+        }
+        return Result::Success();
+    }
+
+    HotKeyManagerOperationResult HotKeyManager::RemoveActionHotKey(const VQStd::string& actionIdentifier, const VQStd::string& hotKey)
+    {
+        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsActionRegistered(actionIdentifier))
+        {
+            return Fail("HotKey Manager - Could not remove hotkey \"%s\" from action \"%s\" - action could not be found.", hotKey,
+                        actionIdentifier);
+        }
+        if (!IsValidHotKey(hotKey))
+        {
+            return Fail("HotKey Manager - Could not remove hotkey \"%s\" from action \"%s\" - hotkey not valid.", hotKey, actionIdentifier);
+        }
+        m_hotKeyMapping.m_actionToHotKeyMap.erase(actionIdentifier);
+        if (EditorAction* action = m_actionManagerInternalInterface ? m_actionManagerInternalInterface->GetEditorAction(actionIdentifier) : nullptr)
+        {
+            action->SetHotKey(VQStd::string());
+        }
+        return Result::Success();
+    }
+
+    void HotKeyManager::Reset()
+    {
+        m_hotKeyMapping.m_actionToHotKeyMap.clear();
+    }
+} // namespace VqToolsFramework

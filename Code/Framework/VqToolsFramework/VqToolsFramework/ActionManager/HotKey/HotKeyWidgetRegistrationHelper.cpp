@@ -1,0 +1,48 @@
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyWidgetRegistrationHelper.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+namespace VqToolsFramework
+{
+    HotKeyWidgetRegistrationHelper::HotKeyWidgetRegistrationHelper()
+    {
+        m_hotKeyManagerInterface = VQ::Interface<HotKeyManagerInterface>::Get();
+        VQ_Assert(m_hotKeyManagerInterface,
+                  "HotKeyWidgetRegistrationHelper - could not get HotKeyManagerInterface on HotKeyWidgetRegistrationHelper construction.");
+        ActionManagerRegistrationNotificationBus::Handler::BusConnect();
+        VQ::Interface<HotKeyWidgetRegistrationInterface>::Register(this);
+    }
+
+    HotKeyWidgetRegistrationHelper::~HotKeyWidgetRegistrationHelper()
+    {
+        VQ::Interface<HotKeyWidgetRegistrationInterface>::Unregister(this);
+        ActionManagerRegistrationNotificationBus::Handler::BusDisconnect();
+    }
+
+    void HotKeyWidgetRegistrationHelper::AssignWidgetToActionContext(const VQStd::string& contextIdentifier, QWidget* widget)
+    {
+        if (!m_postRegistrationDone)
+        {
+            m_pendingWidgetAssignments.emplace_back(contextIdentifier, widget);
+            return;
+        }
+        if (m_hotKeyManagerInterface != nullptr)
+        {
+            m_hotKeyManagerInterface->AssignWidgetToActionContext(contextIdentifier, widget);
+        }
+    }
+
+    void HotKeyWidgetRegistrationHelper::OnPostActionManagerRegistrationHook()
+    {
+        if (m_hotKeyManagerInterface != nullptr)
+        {
+            for (const auto& [contextIdentifier, widget] : m_pendingWidgetAssignments)
+            {
+                m_hotKeyManagerInterface->AssignWidgetToActionContext(contextIdentifier, widget);
+            }
+        }
+        m_pendingWidgetAssignments.clear();
+        m_postRegistrationDone = true;
+    }
+} // namespace VqToolsFramework

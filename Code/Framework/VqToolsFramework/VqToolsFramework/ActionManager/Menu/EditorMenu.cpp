@@ -1,0 +1,243 @@
+#include <VqToolsFramework/ActionManager/Menu/EditorMenu.h>
+
+#include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>
+#include <VqToolsFramework/ActionManager/Menu/MenuManagerInternalInterface.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/SerializeContextEnum.h>
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QWidgetAction>
+
+#include <algorithm>
+#include <utility>
+
+namespace VqToolsFramework
+{
+    EditorMenu::MenuItem::MenuItem(MenuItemType type, VQStd::string identifier)
+        : m_type(type)
+        , m_identifier(std::move(identifier))
+    {
+        if (m_type != MenuItemType::Widget || s_actionManagerInternalInterface == nullptr)
+        {
+            return;
+        }
+        if (QWidget* widget = s_actionManagerInternalInterface->GenerateWidgetFromWidgetAction(m_identifier))
+        {
+            m_widgetAction = new QWidgetAction(s_defaultParentWidget);
+            m_widgetAction->setDefaultWidget(widget);
+        }
+    }
+
+    EditorMenu::EditorMenu()
+        : m_menu(new QMenu(QString()))
+    {
+    }
+
+    EditorMenu::EditorMenu(VQStd::string identifier, const VQStd::string& name)
+        : m_menu(new QMenu(QString::fromUtf8(name.c_str())))
+        , m_menuIdentifier(std::move(identifier))
+    {
+    }
+
+    void EditorMenu::Initialize(QWidget* defaultParentWidget)
+    {
+        s_defaultParentWidget = defaultParentWidget;
+        s_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
+        VQ_Assert(s_actionManagerInterface, "EditorMenu - Could not retrieve instance of ActionManagerInterface");
+        s_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
+        VQ_Assert(s_actionManagerInternalInterface, "EditorMenu - Could not retrieve instance of ActionManagerInternalInterface");
+        s_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
+        VQ_Assert(s_menuManagerInterface, "EditorMenu - Could not retrieve instance of MenuManagerInterface");
+        s_menuManagerInternalInterface = VQ::Interface<MenuManagerInternalInterface>::Get();
+        VQ_Assert(s_menuManagerInternalInterface, "EditorMenu - Could not retrieve instance of MenuManagerInternalInterface");
+    }
+
+    void EditorMenu::Reflect(VQ::ReflectContext* context)
+    {
+        auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context);
+        if (serializeContext == nullptr)
+        {
+            return;
+        }
+        serializeContext->Enum<MenuItemType>();
+        serializeContext->Class<MenuItem>()
+            ->Field("Type", &MenuItem::m_type)
+            ->Field("Identifier", &MenuItem::m_identifier);
+        serializeContext->Class<EditorMenu>()->Field("Items", &EditorMenu::m_menuItems);
+    }
+
+    void EditorMenu::AddSeparator(int sortKey)
+    {
+        m_menuItems[sortKey].emplace_back(MenuItemType::Separator, VQStd::string());
+    }
+
+    void EditorMenu::AddIndexedItem(SortKeyMap& index, MenuItemType type, int sortKey, VQStd::string identifier)
+    {
+        if (!index.emplace(identifier, sortKey).second)
+        {
+            return;
+        }
+        m_menuItems[sortKey].emplace_back(type, std::move(identifier));
+    }
+
+    void EditorMenu::AddAction(int sortKey, VQStd::string actionIdentifier)
+    {
+        AddIndexedItem(m_actionToSortKeyMap, MenuItemType::Action, sortKey, std::move(actionIdentifier));
+    }
+
+    void EditorMenu::AddSubMenu(int sortKey, VQStd::string menuIdentifier)
+    {
+        AddIndexedItem(m_subMenuToSortKeyMap, MenuItemType::SubMenu, sortKey, std::move(menuIdentifier));
+    }
+
+    void EditorMenu::AddWidget(int sortKey, VQStd::string widgetActionIdentifier)
+    {
+        AddIndexedItem(m_widgetToSortKeyMap, MenuItemType::Widget, sortKey, std::move(widgetActionIdentifier));
+    }
+
+    void EditorMenu::RemoveIndexedItem(SortKeyMap& index, const VQStd::string& identifier)
+    {
+        const auto found = index.find(identifier);
+        if (found == index.end())
+        {
+            return;
+        }
+        // Items of another kind that share the identifier at this key go too.
+        auto& items = m_menuItems[found->second];
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [&identifier](const MenuItem& item) { return item.m_identifier == identifier; }),
+                    items.end());
+        index.erase(found);
+    }
+
+    void EditorMenu::RemoveAction(const VQStd::string& actionIdentifier)
+    {
+        RemoveIndexedItem(m_actionToSortKeyMap, actionIdentifier);
+    }
+
+    void EditorMenu::RemoveSubMenu(const VQStd::string& menuIdentifier)
+    {
+        RemoveIndexedItem(m_subMenuToSortKeyMap, menuIdentifier);
+    }
+
+    namespace
+    {
+        VQStd::optional<int> FindSortKey(const VQStd::unordered_map<VQStd::string, int>& index, const VQStd::string& identifier)
+        {
+            const auto found = index.find(identifier);
+            return found == index.end() ? VQStd::optional<int>() : VQStd::optional<int>(found->second);
+        }
+    } // namespace
+
+    bool EditorMenu::ContainsAction(const VQStd::string& actionIdentifier) const { return m_actionToSortKeyMap.count(actionIdentifier) != 0; }
+    bool EditorMenu::ContainsSubMenu(const VQStd::string& menuIdentifier) const { return m_subMenuToSortKeyMap.count(menuIdentifier) != 0; }
+    bool EditorMenu::ContainsWidget(const VQStd::string& widgetActionIdentifier) const
+    {
+        return m_widgetToSortKeyMap.count(widgetActionIdentifier) != 0;
+    }
+    VQStd::optional<int> EditorMenu::GetActionSortKey(const VQStd::string& actionIdentifier) const
+    {
+        return FindSortKey(m_actionToSortKeyMap, actionIdentifier);
+    }
+    VQStd::optional<int> EditorMenu::GetSubMenuSortKey(const VQStd::string& menuIdentifier) const
+    {
+        return FindSortKey(m_subMenuToSortKeyMap, menuIdentifier);
+    }
+    VQStd::optional<int> EditorMenu::GetWidgetSortKey(const VQStd::string& widgetActionIdentifier) const
+    {
+        return FindSortKey(m_widgetToSortKeyMap, widgetActionIdentifier);
+    }
+
+    QMenu* EditorMenu::GetMenu() { return m_menu; }
+    const QMenu* EditorMenu::GetMenu() const { return m_menu; }
+    void EditorMenu::DisplayAtPosition(QPoint screenPosition) const { m_menu->popup(screenPosition); }
+    void EditorMenu::DisplayUnderCursor() const { m_menu->popup(QCursor::pos()); }
+    QPoint EditorMenu::GetMenuPosition() const { return m_menu->pos(); }
+    bool EditorMenu::IsMenuVisible() const { return m_menu->isVisible(); }
+
+    void EditorMenu::AddActionToQtMenu(const VQStd::string& actionIdentifier)
+    {
+        if (s_actionManagerInternalInterface == nullptr)
+        {
+            return;
+        }
+        QAction* action = s_actionManagerInternalInterface->GetAction(actionIdentifier);
+        if (action == nullptr)
+        {
+            return;
+        }
+        bool listed = false;
+        switch (s_actionManagerInternalInterface->GetActionMenuVisibility(actionIdentifier))
+        {
+        case ActionVisibility::ShowAlways:
+            listed = true;
+            break;
+        case ActionVisibility::ShowInActiveMode:
+            if (s_actionManagerInterface != nullptr)
+            {
+                const auto active = s_actionManagerInterface->IsActionActiveInCurrentMode(actionIdentifier);
+                listed = active.IsSuccess() && active.GetValue();
+            }
+            break;
+        case ActionVisibility::ShowWhenEnabled:
+            listed = action->isEnabled();
+            break;
+        }
+        if (listed)
+        {
+            m_menu->addAction(action);
+        }
+    }
+
+    void EditorMenu::RefreshMenu()
+    {
+        m_menu->clear();
+        for (const auto& [sortKey, items] : m_menuItems)
+        {
+            for (const MenuItem& item : items)
+            {
+                switch (item.m_type)
+                {
+                case MenuItemType::Action:
+                    AddActionToQtMenu(item.m_identifier);
+                    break;
+                case MenuItemType::SubMenu:
+                    if (s_menuManagerInternalInterface != nullptr)
+                    {
+                        // An empty sub-menu is hidden until its own rebuild gives it an entry.
+                        QMenu* subMenu = s_menuManagerInternalInterface->GetMenu(item.m_identifier);
+                        if (subMenu != nullptr && !subMenu->isEmpty())
+                        {
+                            m_menu->addMenu(subMenu);
+                        }
+                    }
+                    break;
+                case MenuItemType::Widget:
+                    if (item.m_widgetAction != nullptr)
+                    {
+                        m_menu->addAction(item.m_widgetAction);
+                    }
+                    break;
+                case MenuItemType::Separator:
+                    m_menu->addSeparator();
+                    break;
+                }
+            }
+        }
+
+        const bool isEmpty = m_menu->isEmpty();
+        if (isEmpty != m_isEmpty)
+        {
+            if (s_menuManagerInternalInterface != nullptr)
+            {
+                s_menuManagerInternalInterface->QueueRefreshForMenusContainingSubMenu(m_menuIdentifier);
+            }
+            m_isEmpty = isEmpty;
+        }
+    }
+} // namespace VqToolsFramework

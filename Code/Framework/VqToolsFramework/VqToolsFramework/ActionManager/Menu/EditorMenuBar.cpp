@@ -1,0 +1,77 @@
+#include <VqToolsFramework/ActionManager/Menu/EditorMenuBar.h>
+
+#include <VqToolsFramework/ActionManager/Menu/MenuManagerInternalInterface.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include <utility>
+
+namespace VqToolsFramework
+{
+    EditorMenuBar::EditorMenuBar(QMainWindow* mainWindow)
+        : m_mainWindow(mainWindow)
+    {
+    }
+
+    void EditorMenuBar::Initialize()
+    {
+        m_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
+        VQ_Assert(m_menuManagerInterface, "EditorMenuBar - Could not retrieve instance of MenuManagerInterface");
+        m_menuManagerInternalInterface = VQ::Interface<MenuManagerInternalInterface>::Get();
+        VQ_Assert(m_menuManagerInternalInterface, "EditorMenuBar - Could not retrieve instance of MenuManagerInternalInterface");
+    }
+
+    void EditorMenuBar::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serializeContext->Class<EditorMenuBar>()->Field("Menus", &EditorMenuBar::m_menus);
+        }
+    }
+
+    void EditorMenuBar::AddMenu(int sortKey, VQStd::string menuIdentifier)
+    {
+        m_menuToSortKeyMap.emplace(menuIdentifier, sortKey);
+        m_menus[sortKey].push_back(std::move(menuIdentifier));
+    }
+
+    bool EditorMenuBar::ContainsMenu(const VQStd::string& menuIdentifier) const
+    {
+        return m_menuToSortKeyMap.count(menuIdentifier) != 0;
+    }
+
+    VQStd::optional<int> EditorMenuBar::GetMenuSortKey(const VQStd::string& menuIdentifier) const
+    {
+        const auto found = m_menuToSortKeyMap.find(menuIdentifier);
+        return found == m_menuToSortKeyMap.end() ? VQStd::optional<int>() : VQStd::optional<int>(found->second);
+    }
+
+    void EditorMenuBar::RefreshMenuBar()
+    {
+        if (m_mainWindow == nullptr)
+        {
+            return;
+        }
+        QMenuBar* menuBar = m_mainWindow->menuBar();
+        menuBar->clear();
+        if (m_menuManagerInternalInterface == nullptr)
+        {
+            return;
+        }
+        for (const auto& [sortKey, identifiers] : m_menus)
+        {
+            for (const VQStd::string& identifier : identifiers)
+            {
+                if (QMenu* menu = m_menuManagerInternalInterface->GetMenu(identifier))
+                {
+                    menuBar->addMenu(menu);
+                }
+            }
+        }
+    }
+} // namespace VqToolsFramework

@@ -1,0 +1,294 @@
+#include <VqToolsFramework/ActionManager/ToolBar/EditorToolBar.h>
+
+#include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>
+#include <VqToolsFramework/ActionManager/Menu/MenuManagerInternalInterface.h>
+#include <VqToolsFramework/ActionManager/ToolBar/ToolBarExpanderWatcher.h>
+#include <VqToolsFramework/ActionManager/ToolBar/ToolBarManagerInterface.h>
+
+#include <VqQtComponents/Components/Widgets/ToolBar.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/SerializeContextEnum.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <algorithm>
+#include <utility>
+
+namespace VqToolsFramework
+{
+    EditorToolBar::ToolBarItem::ToolBarItem(ToolBarItemType type, VQStd::string identifier, VQStd::string subMenuIdentifier)
+        : m_type(type)
+        , m_identifier(std::move(identifier))
+        , m_subMenuIdentifier(std::move(subMenuIdentifier))
+    {
+        if (m_type == ToolBarItemType::ActionWithSubMenu)
+        {
+            QAction* action = s_actionManagerInternalInterface ? s_actionManagerInternalInterface->GetAction(m_identifier) : nullptr;
+            QMenu* menu = s_menuManagerInternalInterface ? s_menuManagerInternalInterface->GetMenu(m_subMenuIdentifier) : nullptr;
+            if (action == nullptr || menu == nullptr)
+            {
+                return;
+            }
+            auto* button = new QToolButton(s_defaultParentWidget);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+            button->setAutoRaise(true);
+            button->setMenu(menu);
+            button->setDefaultAction(action);
+            m_widgetAction = new QWidgetAction(s_defaultParentWidget);
+            m_widgetAction->setDefaultWidget(button);
+            m_widgetAction->setObjectName(QString::fromUtf8(m_subMenuIdentifier.c_str()));
+        }
+        else if (m_type == ToolBarItemType::Widget && s_actionManagerInternalInterface != nullptr)
+        {
+            QWidget* widget = s_actionManagerInternalInterface->GenerateWidgetFromWidgetAction(m_identifier);
+            if (widget == nullptr)
+            {
+                return;
+            }
+            // Parented to the default parent widget so that it goes with the managers.
+            m_widgetAction = new QWidgetAction(s_defaultParentWidget);
+            m_widgetAction->setDefaultWidget(widget);
+            m_widgetAction->setObjectName(QString::fromUtf8(m_identifier.c_str()));
+        }
+    }
+
+    EditorToolBar::EditorToolBar()
+        : m_lifetime(std::make_unique<QObject>())
+    {
+    }
+
+    EditorToolBar::EditorToolBar(const VQStd::string& name)
+        : m_name(name)
+        , m_lifetime(std::make_unique<QObject>())
+    {
+    }
+
+    EditorToolBar::EditorToolBar(const EditorToolBar& other)
+        : m_name(other.m_name)
+        , m_toolBarItems(other.m_toolBarItems)
+        , m_actionToSortKeyMap(other.m_actionToSortKeyMap)
+        , m_widgetToSortKeyMap(other.m_widgetToSortKeyMap)
+        , m_lifetime(std::make_unique<QObject>())
+    {
+    }
+
+    EditorToolBar& EditorToolBar::operator=(const EditorToolBar& other)
+    {
+        if (this != &other)
+        {
+            m_name = other.m_name;
+            m_toolBarItems = other.m_toolBarItems;
+            m_actionToSortKeyMap = other.m_actionToSortKeyMap;
+            m_widgetToSortKeyMap = other.m_widgetToSortKeyMap;
+            m_toolBars.clear();
+            m_lifetime = std::make_unique<QObject>();
+        }
+        return *this;
+    }
+
+    EditorToolBar::~EditorToolBar() = default;
+
+    void EditorToolBar::Initialize(QWidget* defaultParentWidget)
+    {
+        s_defaultParentWidget = defaultParentWidget;
+        s_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
+        VQ_Assert(s_actionManagerInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInterface");
+        s_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
+        VQ_Assert(s_actionManagerInternalInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface");
+        s_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
+        VQ_Assert(s_menuManagerInterface, "EditorToolBar - Could not retrieve instance of MenuManagerInterface");
+        s_menuManagerInternalInterface = VQ::Interface<MenuManagerInternalInterface>::Get();
+        VQ_Assert(s_menuManagerInternalInterface, "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface");
+        s_toolBarManagerInterface = VQ::Interface<ToolBarManagerInterface>::Get();
+        VQ_Assert(s_toolBarManagerInterface, "EditorToolBar - Could not retrieve instance of ToolBarManagerInterface");
+    }
+
+    void EditorToolBar::Reflect(VQ::ReflectContext* context)
+    {
+        auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context);
+        if (serializeContext == nullptr)
+        {
+            return;
+        }
+        serializeContext->Enum<ToolBarItemType>();
+        serializeContext->Class<ToolBarItem>()
+            ->Field("Type", &ToolBarItem::m_type)
+            ->Field("Identifier", &ToolBarItem::m_identifier)
+            ->Field("SubMenu", &ToolBarItem::m_subMenuIdentifier);
+        serializeContext->Class<EditorToolBar>()->Field("Items", &EditorToolBar::m_toolBarItems);
+    }
+
+    void EditorToolBar::AddSeparator(int sortKey)
+    {
+        m_toolBarItems[sortKey].emplace_back(ToolBarItemType::Separator, VQStd::string(), VQStd::string());
+    }
+
+    void EditorToolBar::AddAction(int sortKey, VQStd::string actionIdentifier)
+    {
+        m_actionToSortKeyMap.emplace(actionIdentifier, sortKey);
+        m_toolBarItems[sortKey].emplace_back(ToolBarItemType::Action, std::move(actionIdentifier), VQStd::string());
+    }
+
+    void EditorToolBar::AddActionWithSubMenu(int sortKey, VQStd::string actionIdentifier, const VQStd::string& subMenuIdentifier)
+    {
+        if (!m_actionToSortKeyMap.emplace(actionIdentifier, sortKey).second)
+        {
+            return;
+        }
+        m_toolBarItems[sortKey].emplace_back(ToolBarItemType::ActionWithSubMenu, std::move(actionIdentifier), subMenuIdentifier);
+    }
+
+    void EditorToolBar::AddWidget(int sortKey, VQStd::string widgetActionIdentifier)
+    {
+        if (!m_widgetToSortKeyMap.emplace(widgetActionIdentifier, sortKey).second)
+        {
+            return;
+        }
+        m_toolBarItems[sortKey].emplace_back(ToolBarItemType::Widget, std::move(widgetActionIdentifier), VQStd::string());
+    }
+
+    void EditorToolBar::RemoveAction(VQStd::string actionIdentifier)
+    {
+        const auto found = m_actionToSortKeyMap.find(actionIdentifier);
+        if (found == m_actionToSortKeyMap.end())
+        {
+            return;
+        }
+        auto& items = m_toolBarItems[found->second];
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [&actionIdentifier](const ToolBarItem& item) { return item.m_identifier == actionIdentifier; }),
+                    items.end());
+        m_actionToSortKeyMap.erase(found);
+    }
+
+    bool EditorToolBar::ContainsAction(const VQStd::string& actionIdentifier) const
+    {
+        return m_actionToSortKeyMap.count(actionIdentifier) != 0;
+    }
+
+    bool EditorToolBar::ContainsWidget(const VQStd::string& widgetActionIdentifier) const
+    {
+        return m_widgetToSortKeyMap.count(widgetActionIdentifier) != 0;
+    }
+
+    VQStd::optional<int> EditorToolBar::GetActionSortKey(const VQStd::string& actionIdentifier) const
+    {
+        const auto found = m_actionToSortKeyMap.find(actionIdentifier);
+        return found == m_actionToSortKeyMap.end() ? VQStd::optional<int>() : VQStd::optional<int>(found->second);
+    }
+
+    VQStd::optional<int> EditorToolBar::GetWidgetSortKey(const VQStd::string& widgetActionIdentifier) const
+    {
+        const auto found = m_widgetToSortKeyMap.find(widgetActionIdentifier);
+        return found == m_widgetToSortKeyMap.end() ? VQStd::optional<int>() : VQStd::optional<int>(found->second);
+    }
+
+    QToolBar* EditorToolBar::GenerateToolBar()
+    {
+        auto* toolBar = new QToolBar(QString::fromUtf8(m_name.c_str()), s_defaultParentWidget);
+        toolBar->setMovable(false);
+        if (QToolButton* expansionButton = VqQtComponents::ToolBar::getToolBarExpansionButton(toolBar))
+        {
+            expansionButton->installEventFilter(new ToolBarExpanderWatcher(toolBar));
+        }
+        m_toolBars.insert(toolBar);
+        QObject::connect(toolBar, &QObject::destroyed, m_lifetime.get(), [this, toolBar] { m_toolBars.erase(toolBar); });
+        RefreshToolBars();
+        return toolBar;
+    }
+
+    void EditorToolBar::AddActionToQtToolBars(const VQStd::string& actionIdentifier)
+    {
+        if (s_actionManagerInternalInterface == nullptr)
+        {
+            return;
+        }
+        QAction* action = s_actionManagerInternalInterface->GetAction(actionIdentifier);
+        if (action == nullptr)
+        {
+            return;
+        }
+        bool listed = false;
+        switch (s_actionManagerInternalInterface->GetActionToolBarVisibility(actionIdentifier))
+        {
+        case ActionVisibility::ShowAlways:
+            listed = true;
+            break;
+        case ActionVisibility::ShowInActiveMode:
+            if (s_actionManagerInterface != nullptr)
+            {
+                const auto active = s_actionManagerInterface->IsActionActiveInCurrentMode(actionIdentifier);
+                listed = active.IsSuccess() && active.GetValue();
+            }
+            break;
+        case ActionVisibility::ShowWhenEnabled:
+            listed = action->isEnabled();
+            break;
+        }
+        if (listed)
+        {
+            for (QToolBar* toolBar : m_toolBars)
+            {
+                toolBar->addAction(action);
+            }
+        }
+    }
+
+    void EditorToolBar::RefreshToolBars()
+    {
+        if (m_toolBars.empty())
+        {
+            return;
+        }
+        for (QToolBar* toolBar : m_toolBars)
+        {
+            toolBar->clear();
+        }
+        for (const auto& [sortKey, items] : m_toolBarItems)
+        {
+            for (const ToolBarItem& item : items)
+            {
+                switch (item.m_type)
+                {
+                case ToolBarItemType::Action:
+                    AddActionToQtToolBars(item.m_identifier);
+                    break;
+                case ToolBarItemType::ActionWithSubMenu:
+                case ToolBarItemType::Widget:
+                    if (item.m_widgetAction != nullptr)
+                    {
+                        for (QToolBar* toolBar : m_toolBars)
+                        {
+                            toolBar->addAction(item.m_widgetAction);
+                        }
+                    }
+                    break;
+                case ToolBarItemType::Separator:
+                    for (QToolBar* toolBar : m_toolBars)
+                    {
+                        toolBar->addSeparator();
+                    }
+                    break;
+                }
+            }
+        }
+    }
+
+    void EditorToolBar::EnumerateToolBars(VQStd::function<bool(QToolBar*)> handler)
+    {
+        for (QToolBar* toolBar : m_toolBars)
+        {
+            if (handler(toolBar))
+            {
+                return;
+            }
+        }
+    }
+} // namespace VqToolsFramework

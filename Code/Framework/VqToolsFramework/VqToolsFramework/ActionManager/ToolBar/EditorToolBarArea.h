@@ -1,0 +1,54 @@
+#pragma once
+// The description of one docking area of a main window: tool-bar identifiers
+// by sort key. Every refresh throws away the QToolBars it put into the window
+// and puts freshly generated ones in, in ascending key order.
+
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/std/containers.h>
+#include <VqCore/std/string/string.h>
+
+#include <QPointer>
+#include <QToolBar>
+
+class QMainWindow;
+
+namespace VQ
+{
+    class ReflectContext;
+}
+
+namespace VqToolsFramework
+{
+    class ToolBarManagerInterface;
+    class ToolBarManagerInternalInterface;
+
+    class EditorToolBarArea
+    {
+    public:
+        VQ_RTTI(EditorToolBarArea, "{7B55B739-B4E0-41C0-9E71-B526BD62C3FB}");
+
+        EditorToolBarArea() = default;
+        EditorToolBarArea(QMainWindow* mainWindow, Qt::ToolBarArea toolBarArea);
+        virtual ~EditorToolBarArea() = default;
+
+        static void Initialize();
+        static void Reflect(VQ::ReflectContext* context);
+
+        void AddToolBar(int sortKey, VQStd::string toolBarIdentifier);
+        bool ContainsToolBar(const VQStd::string& toolBarIdentifier) const;
+        VQStd::optional<int> GenerateToolBarSortKey(const VQStd::string& toolBarIdentifier) const;
+        //! Does nothing without a main window.
+        void RefreshToolBarArea();
+
+    private:
+        QMainWindow* m_mainWindow = nullptr;
+        Qt::ToolBarArea m_toolBarArea = Qt::TopToolBarArea;
+        VQStd::map<int, VQStd::vector<VQStd::string>> m_toolBars;
+        VQStd::unordered_map<VQStd::string, int> m_toolBarToSortKeyMap;
+        //! Owned; guarded, since the window may have deleted them with itself.
+        VQStd::vector<QPointer<QToolBar>> m_addedToolBars;
+
+        static inline ToolBarManagerInterface* m_toolBarManagerInterface = nullptr;
+        static inline ToolBarManagerInternalInterface* m_toolBarManagerInternalInterface = nullptr;
+    };
+} // namespace VqToolsFramework

@@ -1,0 +1,94 @@
+#include <VqToolsFramework/ActionManager/ToolBar/ToolBarExpanderWatcher.h>
+
+#include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>
+#include <VqToolsFramework/ActionManager/Menu/MenuManagerInternalInterface.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace VqToolsFramework
+{
+    ToolBarExpanderWatcher::ToolBarExpanderWatcher(QObject* parent)
+        : QObject(parent)
+    {
+    }
+
+    void ToolBarExpanderWatcher::Initialize()
+    {
+        s_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
+        VQ_Assert(s_actionManagerInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInterface");
+        s_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
+        VQ_Assert(s_actionManagerInternalInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface");
+        s_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
+        VQ_Assert(s_menuManagerInterface, "EditorToolBar - Could not retrieve instance of MenuManagerInterface");
+        s_menuManagerInternalInterface = VQ::Interface<MenuManagerInternalInterface>::Get();
+        VQ_Assert(s_menuManagerInternalInterface, "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface");
+    }
+
+    bool ToolBarExpanderWatcher::eventFilter(QObject* watched, QEvent* event)
+    {
+        const bool isMouseButton = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+            event->type() == QEvent::MouseButtonDblClick;
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (!isMouseButton || button == nullptr)
+        {
+            return QObject::eventFilter(watched, event);
+        }
+
+        button->setPopupMode(QToolButton::InstantPopup);
+        auto* toolBar = qobject_cast<QToolBar*>(button->parentWidget());
+        auto* menu = new QMenu(button);
+        auto* container = new QWidget();
+        if (toolBar != nullptr)
+        {
+            for (QAction* action : toolBar->actions())
+            {
+                QWidget* shown = toolBar->widgetForAction(action);
+                if (shown != nullptr && shown->isVisible())
+                {
+                    continue;
+                }
+                const VQStd::string identifier = action->objectName().toUtf8().constData();
+                if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
+                {
+                    auto* toolButton = qobject_cast<QToolButton*>(widgetAction->defaultWidget());
+                    if (toolButton != nullptr && toolButton->menu() != nullptr)
+                    {
+                        if (QMenu* subMenu = s_menuManagerInternalInterface ? s_menuManagerInternalInterface->GetMenu(identifier) : nullptr)
+                        {
+                            menu->addMenu(subMenu);
+                        }
+                    }
+                    else if (QWidget* widget =
+                                 s_actionManagerInternalInterface ? s_actionManagerInternalInterface->GenerateWidgetFromWidgetAction(identifier) : nullptr)
+                    {
+                        widget->setParent(container);
+                        auto* copy = new QWidgetAction(container);
+                        copy->setDefaultWidget(widget);
+                        menu->addAction(copy);
+                    }
+                }
+                else if (action->isSeparator())
+                {
+                    menu->addSeparator();
+                }
+                else if (QAction* registered = s_actionManagerInternalInterface ? s_actionManagerInternalInterface->GetAction(identifier) : nullptr)
+                {
+                    menu->addAction(registered);
+                }
+            }
+        }
+
+        const QPointF globalPosition = static_cast<QMouseEvent*>(event)->globalPos();
+        menu->exec(globalPosition.toPoint());
+        delete menu;
+        delete container;
+        return true;
+    }
+} // namespace VqToolsFramework

@@ -1,0 +1,31 @@
+#pragma once
+// Watches the extension button of a generated tool bar (the button behind
+// which Qt hides the entries that do not fit): a press, release or double
+// click opens, instead of Qt's own pop-up, a menu of exactly the entries whose
+// widgets are hidden, built anew from the action and menu managers each time.
+
+#include <QObject>
+
+namespace VqToolsFramework
+{
+    class ActionManagerInterface;
+    class ActionManagerInternalInterface;
+    class MenuManagerInterface;
+    class MenuManagerInternalInterface;
+
+    class ToolBarExpanderWatcher : public QObject
+    {
+    public:
+        explicit ToolBarExpanderWatcher(QObject* parent = nullptr);
+
+        static void Initialize();
+
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        static inline ActionManagerInterface* s_actionManagerInterface = nullptr;
+        static inline ActionManagerInternalInterface* s_actionManagerInternalInterface = nullptr;
+        static inline MenuManagerInterface* s_menuManagerInterface = nullptr;
+        static inline MenuManagerInternalInterface* s_menuManagerInternalInterface = nullptr;
+    };
+} // namespace VqToolsFramework

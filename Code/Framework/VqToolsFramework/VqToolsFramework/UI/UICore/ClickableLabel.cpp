@@ -1,0 +1,37 @@
+#include <VqToolsFramework/UI/UICore/ClickableLabel.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <QMouseEvent>
+
+namespace VqToolsFramework
+{
+    ClickableLabel::ClickableLabel(QWidget* parent)
+        : QLabel(parent)
+    {
+    }
+
+    void ClickableLabel::mousePressEvent(QMouseEvent* event)
+    {
+        QLabel::mousePressEvent(event);
+        m_pressed = true;
+        // Holds the release for this label even when it happens elsewhere.
+        grabMouse();
+    }
+
+    void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
+    {
+        QLabel::mouseReleaseEvent(event);
+        releaseMouse();
+        if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() > 2)
+        {
+            VQ_Printf("ClickableLabel", "UnderMouse: %i\n", testAttribute(Qt::WA_UnderMouse) ? 1 : 0);
+            VQ_Printf("ClickableLabel", "Pressed: %i\n", m_pressed ? 1 : 0);
+        }
+        if (m_pressed && QRect(0, 0, width(), height()).contains(event->pos()))
+        {
+            emit clicked();
+        }
+        m_pressed = false;
+    }
+} // namespace VqToolsFramework

@@ -1,0 +1,89 @@
+#include <VqToolsFramework/UI/UICore/IconButton.h>
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace VqToolsFramework
+{
+    IconButton::IconButton(QWidget* parent)
+        : QPushButton(parent)
+    {
+        setAttribute(Qt::WA_Hover);
+    }
+
+    QIcon IconButton::highlightedIcon() const
+    {
+        return m_highlightedIcon;
+    }
+
+    void IconButton::setHighlightedIcon(const QIcon& icon)
+    {
+        m_highlightedIcon = icon;
+        update();
+    }
+
+    void IconButton::enterEvent(QEvent* event)
+    {
+        if (testAttribute(Qt::WA_Disabled))
+        {
+            m_mouseOver = false;
+            return;
+        }
+        m_mouseOver = true;
+        QPushButton::enterEvent(event);
+    }
+
+    void IconButton::leaveEvent(QEvent* event)
+    {
+        m_mouseOver = false;
+        QPushButton::leaveEvent(event);
+    }
+
+    void IconButton::paintEvent(QPaintEvent*)
+    {
+        const qint64 cacheKey = icon().cacheKey() + m_highlightedIcon.cacheKey();
+        if (cacheKey != m_iconCacheKey || size() != m_iconCacheSize)
+        {
+            m_iconCacheKey = cacheKey;
+            m_iconCacheSize = size();
+            m_iconPixmap = icon().pixmap(size(), QIcon::Normal, QIcon::Off);
+            if (m_highlightedIcon.isNull())
+            {
+                // SourceAtop lightens the icon's visible pixels and keeps the transparent ones.
+                m_highlightedPixmap = m_iconPixmap.copy();
+                QPainter lighten(&m_highlightedPixmap);
+                lighten.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+                lighten.fillRect(m_highlightedPixmap.rect(), QColor(250, 250, 250, 180));
+            }
+            else
+            {
+                m_highlightedPixmap = m_highlightedIcon.pixmap(size(), QIcon::Normal, QIcon::Off);
+            }
+        }
+
+        QRect target = m_iconPixmap.rect();
+        if (width() < target.width())
+        {
+            const float ratio = static_cast<float>(width()) / static_cast<float>(target.width());
+            target.setSize(QSize(static_cast<int>(std::lround(target.width() * ratio)), static_cast<int>(std::lround(target.height() * ratio))));
+        }
+        if (height() < target.height())
+        {
+            const float ratio = static_cast<float>(height()) / static_cast<float>(target.height());
+            target.setSize(QSize(static_cast<int>(std::lround(target.width() * ratio)), static_cast<int>(std::lround(target.height() * ratio))));
+        }
+        target.moveTo((width() - 1) / 2 - (target.width() - 1) / 2, (height() - 1) / 2 - (target.height() - 1) / 2);
+
+        QPainter painter(this);
+        if (m_mouseOver)
+        {
+            painter.setCompositionMode(QPainter::CompositionMode_Overlay);
+            painter.drawPixmap(target, m_highlightedPixmap);
+        }
+        else
+        {
+            painter.drawPixmap(target, m_iconPixmap);
+        }
+    }
+} // namespace VqToolsFramework
