@@ -1,7 +1,10 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroup.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroupLayout.h>
 
+#include <Lumora/RHI.Reflect/NameIdReflectionMapReflect.h>
+
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/Utils/TypeHash.h>
 
@@ -85,6 +88,49 @@ namespace VQ::RPI
     ShaderOptionValues CreateIntRangeShaderOptionValues(uint32_t min, uint32_t max)
     {
         return { { DecimalName(min), ShaderOptionValue(min) }, { DecimalName(max), ShaderOptionValue(max) } };
+    }
+
+    void ShaderOptionDescriptor::Reflect(VQ::ReflectContext* context)
+    {
+        ShaderOptionValue::Reflect(context);
+        ShaderOptionIndex::Reflect(context);
+        VQ::RHI::NameIdReflectionMap<ShaderOptionValue>::Reflect(context);
+        VQ::RHI::NameIdReflectionMap<ShaderOptionIndex>::Reflect(context);
+        if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serializeContext->Class<ShaderOptionDescriptor>()
+                ->Version(6)
+                ->Field("m_name", &ShaderOptionDescriptor::m_name)
+                ->Field("m_type", &ShaderOptionDescriptor::m_type)
+                ->Field("m_defaultValue", &ShaderOptionDescriptor::m_defaultValue)
+                ->Field("m_minValue", &ShaderOptionDescriptor::m_minValue)
+                ->Field("m_maxValue", &ShaderOptionDescriptor::m_maxValue)
+                ->Field("m_bitOffset", &ShaderOptionDescriptor::m_bitOffset)
+                ->Field("m_bitCount", &ShaderOptionDescriptor::m_bitCount)
+                ->Field("m_order", &ShaderOptionDescriptor::m_order)
+                ->Field("m_costEstimate", &ShaderOptionDescriptor::m_costEstimate)
+                ->Field("m_bitMask", &ShaderOptionDescriptor::m_bitMask)
+                ->Field("m_bitMaskNot", &ShaderOptionDescriptor::m_bitMaskNot)
+                ->Field("m_hash", &ShaderOptionDescriptor::m_hash)
+                ->Field("m_nameReflectionForValues", &ShaderOptionDescriptor::m_nameReflectionForValues)
+                ->Field("m_specializationId", &ShaderOptionDescriptor::m_specializationId);
+        }
+    }
+
+    void ShaderOptionGroupLayout::Reflect(VQ::ReflectContext* context)
+    {
+        ShaderOptionDescriptor::Reflect(context);
+        if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serializeContext->Class<ShaderOptionGroupLayout>()
+                ->Version(3)
+                ->Field("m_bitMask", &ShaderOptionGroupLayout::m_bitMask)
+                ->Field("m_options", &ShaderOptionGroupLayout::m_options)
+                ->Field("m_nameReflectionForOptions", &ShaderOptionGroupLayout::m_nameReflectionForOptions)
+                ->Field("m_hash", &ShaderOptionGroupLayout::m_hash)
+                ->Field("m_isFullySpecialized", &ShaderOptionGroupLayout::m_isFullySpecialized)
+                ->Field("m_useSpecializationConstants", &ShaderOptionGroupLayout::m_useSpecializationConstants);
+        }
     }
 
     ShaderOptionDescriptor::ShaderOptionDescriptor(const VQ::Name& name, ShaderOptionType type, uint32_t bitOffset, uint32_t order,

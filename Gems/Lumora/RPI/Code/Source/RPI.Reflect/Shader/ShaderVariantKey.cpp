@@ -1,6 +1,7 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderVariantKey.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ::RPI
 {
@@ -17,6 +18,14 @@ namespace VQ::RPI
         key = (key << 32) | ShaderVariantKey(word1);
         key = (key << 32) | ShaderVariantKey(word0);
         return key;
+    }
+
+    void ShaderVariantId::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serializeContext->Class<ShaderVariantId>()->Version(0)->Field("Key", &ShaderVariantId::m_key)->Field("Mask", &ShaderVariantId::m_mask);
+        }
     }
 
     int ShaderVariantKeyComparator::CompareLargeKey(const ShaderVariantKey& lhs, const ShaderVariantKey& rhs)

@@ -29,9 +29,18 @@ namespace VQ::RPI
 {
     class ShaderOptionGroup;
 
-    using ShaderOptionIndex = VQ::RHI::Handle<uint32_t, struct ShaderOptionIndexNamespace>;
+    struct ShaderOptionIndexNamespace
+    {
+        VQ_TYPE_INFO(ShaderOptionIndexNamespace, "{6F6BAFEE-2E5C-4F77-8821-C884F4644ECC}")
+    };
+    struct ShaderOptionValueNamespace
+    {
+        VQ_TYPE_INFO(ShaderOptionValueNamespace, "{80CE2124-9FDA-4F88-90D7-29F32CAF30FD}")
+    };
+
+    using ShaderOptionIndex = VQ::RHI::Handle<uint32_t, ShaderOptionIndexNamespace>;
     //! For enumerations and booleans the value id, for integer ranges the integer itself.
-    using ShaderOptionValue = VQ::RHI::Handle<uint32_t, struct ShaderOptionValueNamespace>;
+    using ShaderOptionValue = VQ::RHI::Handle<uint32_t, ShaderOptionValueNamespace>;
     using ShaderOptionValuePair = std::pair<VQ::Name, ShaderOptionValue>;
     using ShaderOptionValues = VQStd::vector<ShaderOptionValuePair>;
 
@@ -42,6 +51,8 @@ namespace VQ::RPI
         Enumeration = 2,
         IntegerRange = 3,
     };
+
+    VQ_RHI_ENUM_WITHOUT_TYPE_ID(ShaderOptionType, "ShaderOptionType")
 
     //! "Boolean", "Enumeration", "IntegerRange", or "<Unknown>" for any other value.
     const char* ToString(ShaderOptionType type);
@@ -58,6 +69,9 @@ namespace VQ::RPI
     {
     public:
         VQ_TYPE_INFO(ShaderOptionDescriptor, "{07B9E2F7-5408-49E9-904D-CC1A9C33230E}")
+
+        //! The stored form, with the option's value and index handles and its value map.
+        static void Reflect(VQ::ReflectContext* context);
 
         static bool CompareOrder(const ShaderOptionDescriptor& a, const ShaderOptionDescriptor& b) { return a.m_order < b.m_order; }
         static bool SameOrder(const ShaderOptionDescriptor& a, const ShaderOptionDescriptor& b) { return a.m_order == b.m_order; }
@@ -132,6 +146,8 @@ namespace VQ::RPI
     public:
         VQ_TYPE_INFO(ShaderOptionGroupLayout, "{32E269DE-12A2-4B65-B4F8-BAE93DD39D7E}")
 
+        //! The stored form; a loaded layout is finalized, since its hash is stored.
+        static void Reflect(VQ::ReflectContext* context);
         static VQStd::intrusive_ptr<ShaderOptionGroupLayout> Create();
 
         // A finalized layout is shared read-only; the count stays countable through a const pointer.

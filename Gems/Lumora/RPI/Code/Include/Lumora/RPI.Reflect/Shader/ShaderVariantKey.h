@@ -33,6 +33,8 @@ namespace VQ::RPI
     {
         VQ_TYPE_INFO(ShaderVariantId, "{27B1FEC2-8C8A-47D7-A034-6609FA092B34}")
 
+        static void Reflect(VQ::ReflectContext* context);
+
         ShaderVariantId() = default;
         ShaderVariantId(const ShaderVariantKey& key, const ShaderVariantKey& mask)
             : m_key(key)
