@@ -1,0 +1,244 @@
+#pragma once
+// One process-wide database per instance class, registered as the
+// environment variable "InstanceDatabase<Class>": it finds the instance
+// listed under an id or creates it through the handler, so that asking twice
+// for the same asset with the same parameters yields the same object.
+//
+// Locks: the map lock guards the list and the move of a listed instance to
+// destruction; the creation lock serialises create functions, which never
+// run under the map lock, and the asset load runs under neither. Both are
+// recursive, so create and delete functions may use databases themselves.
+// FindOrCreate answers null for an invalid id, an asset that does not load
+// or a handler that creates nothing; the caller reports.
+
+#include <LumoraCore/Instance/InstanceData.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Debug/Report.h>
+#include <VqCore/Module/Environment.h>
+#include <VqCore/std/containers.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace VQ::Data
+{
+    template<class T>
+    struct InstanceHandler
+    {
+        std::function<Instance<T>(AssetData*)> m_createFunction;
+        std::function<Instance<T>(AssetData*, const VQStd::any*)> m_createFunctionWithParam;
+        std::function<void(T*)> m_deleteFunction;
+    };
+
+    template<class T>
+    class InstanceDatabase final : public InstanceDatabaseInterface
+    {
+    public:
+        static std::string GetName() { return std::string("InstanceDatabase<") + VqTypeInfo<T>::Name() + ">"; }
+
+        static void Create(const Uuid& assetType, const InstanceHandler<T>& handler, bool checkAssetIds = true)
+        {
+            auto variable = Environment::FindVariable<InstanceDatabase*>(GetName().c_str());
+            if (variable && *variable)
+            {
+                VQ_Assert(false, "InstanceDatabase already created!");
+                return;
+            }
+            variable = Environment::CreateVariable<InstanceDatabase*>(GetName().c_str(), nullptr);
+            auto* database = new InstanceDatabase(assetType);
+            VQ_Assert(handler.m_createFunction || handler.m_createFunctionWithParam, "At least one create function must be valid");
+            database->m_handler = handler;
+            database->m_checkAssetIds = checkAssetIds;
+            *variable = database;
+            s_variable = variable;
+        }
+
+        static void Destroy()
+        {
+            auto variable = Environment::FindVariable<InstanceDatabase*>(GetName().c_str());
+            if (!variable || !*variable)
+            {
+                VQ_Assert(false, "InstanceDatabase not created!");
+                return;
+            }
+            delete *variable;
+            *variable = nullptr;
+            s_variable.Reset();
+        }
+
+        static bool IsReady()
+        {
+            auto variable = Environment::FindVariable<InstanceDatabase*>(GetName().c_str());
+            return variable && *variable;
+        }
+
+        static InstanceDatabase& Instance()
+        {
+            if (!s_variable)
+            {
+                s_variable = Environment::FindVariable<InstanceDatabase*>(GetName().c_str());
+            }
+            if (!s_variable || !*s_variable)
+            {
+                VQ_Assert(false, "InstanceDatabase<%s> has not been initialized yet.", VqTypeInfo<T>::Name());
+            }
+            return **s_variable;
+        }
+
+        Data::Instance<T> FindOrCreate(const InstanceId& id, const Asset<AssetData>& asset, const VQStd::any* param = nullptr)
+        {
+            if (!id.IsValid())
+            {
+                return nullptr;
+            }
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_databaseMutex);
+                auto found = m_database.find(id);
+                if (found != m_database.end())
+                {
+                    return Data::Instance<T>(found->second);
+                }
+            }
+            return EmplaceInstance(id, asset, param);
+        }
+
+        //! A new instance not shared with earlier requests, listed under a random id.
+        Data::Instance<T> CreateInstance(const Asset<AssetData>& asset, const VQStd::any* param = nullptr)
+        {
+            return EmplaceInstance(InstanceId::CreateRandom(), asset, param);
+        }
+
+        //! Unlists the id's instance; it lives until its last reference goes.
+        void OrphanInstance(const InstanceId& id)
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_databaseMutex);
+            auto found = m_database.find(id);
+            if (found != m_database.end())
+            {
+                found->second->m_isOrphaned = true;
+                m_database.erase(found);
+            }
+        }
+
+        void ReleaseInstance(InstanceData* instance) override
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_databaseMutex);
+            const int before = instance->m_useCount.fetch_sub(1);
+            VQ_Assert(before >= 1, "m_useCount is negative");
+            if (before != 1)
+            {
+                return;
+            }
+            auto found = m_database.find(instance->GetId());
+            const bool listed = found != m_database.end() && found->second == instance;
+            if (!listed && !instance->m_isOrphaned)
+            {
+                return;
+            }
+            int expected = 0;
+            if (!instance->m_useCount.compare_exchange_strong(expected, -1))
+            {
+                return; // another thread took a reference meanwhile
+            }
+            if (listed)
+            {
+                m_database.erase(found);
+            }
+            DeleteInstance(static_cast<T*>(instance));
+        }
+
+        std::size_t GetInstanceCount() const
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_databaseMutex);
+            return m_database.size();
+        }
+
+    private:
+        explicit InstanceDatabase(const Uuid& assetType)
+            : m_assetType(assetType)
+        {
+        }
+
+        ~InstanceDatabase() override
+        {
+            for (const auto& [id, instance] : m_database)
+            {
+                VQ_Printf("InstanceDatabase", "\tLeaked Instance: %s\n", id.ToString().c_str());
+                // Still referenced: it is not destroyed here, and its last release must not reach this database.
+                instance->m_parentDatabase = nullptr;
+            }
+            VQ_Error("InstanceDatabase", m_database.empty(), "VQ::Data::%s still has active references.", GetName().c_str());
+        }
+
+        void DeleteInstance(T* instance)
+        {
+            if (m_handler.m_deleteFunction)
+            {
+                m_handler.m_deleteFunction(instance);
+            }
+            else
+            {
+                delete instance;
+            }
+        }
+
+        //! Loads the asset when it is not usable yet; false when it stays unusable.
+        static bool MakeUsable(Asset<AssetData>& asset)
+        {
+            const auto usable = [&asset]()
+            {
+                return asset.GetData() && (asset.GetStatus() == AssetStatus::ReadyNotifyPending || asset.GetStatus() == AssetStatus::Ready);
+            };
+            if (!usable() && AssetManager::IsReady())
+            {
+                asset = AssetManager::Instance().GetAsset(asset.GetId(), asset.GetType(), AssetLoadBehavior::Default);
+                if (asset.IsLoading())
+                {
+                    AssetManager::Instance().BlockUntilLoadComplete(asset);
+                }
+            }
+            return usable();
+        }
+
+        Data::Instance<T> EmplaceInstance(const InstanceId& id, Asset<AssetData> asset, const VQStd::any* param)
+        {
+            if (!MakeUsable(asset))
+            {
+                return nullptr;
+            }
+            Data::Instance<T> created;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_instanceCreationMutex);
+                created = param ? m_handler.m_createFunctionWithParam(asset.GetData(), param) : m_handler.m_createFunction(asset.GetData());
+            }
+            if (!created)
+            {
+                return nullptr;
+            }
+            std::lock_guard<std::recursive_mutex> lock(m_databaseMutex);
+            auto found = m_database.find(id);
+            if (found != m_database.end())
+            {
+                return Data::Instance<T>(found->second); // the other thread's instance wins; ours goes with `created`
+            }
+            created->m_id = id;
+            created->m_parentDatabase = this;
+            created->m_assetId = asset.GetId();
+            created->m_assetType = m_assetType;
+            m_database.emplace(id, created.get());
+            return created;
+        }
+
+        static inline EnvironmentVariable<InstanceDatabase*> s_variable;
+
+        InstanceHandler<T> m_handler;
+        bool m_checkAssetIds = true;
+        Uuid m_assetType;
+        mutable std::recursive_mutex m_databaseMutex;
+        std::recursive_mutex m_instanceCreationMutex;
+        std::unordered_map<InstanceId, T*> m_database;
+    };
+} // namespace VQ::Data

@@ -1,0 +1,179 @@
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <Tests/Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::Data;
+
+    class Widget : public InstanceData
+    {
+    public:
+        VQ_TYPE_INFO(Widget, "{6F1E2B1C-3E59-4B7A-9E0C-2D8A0B51C7A1}")
+        explicit Widget(int param = 0)
+            : m_param(param)
+        {
+        }
+        ~Widget() override { ++s_destroyed; }
+        int m_param;
+        static inline std::atomic<int> s_destroyed{ 0 };
+    };
+
+    class InstanceDatabaseTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            Widget::s_destroyed = 0;
+            InstanceHandler<Widget> handler;
+            handler.m_createFunction = [this](AssetData*)
+            {
+                ++m_created;
+                return Instance<Widget>(new Widget());
+            };
+            handler.m_createFunctionWithParam = [this](AssetData*, const VQStd::any* param)
+            {
+                ++m_created;
+                return Instance<Widget>(new Widget(std::any_cast<int>(*param)));
+            };
+            InstanceDatabase<Widget>::Create(VQ::VqTypeInfo<Widget>::Uuid(), handler);
+        }
+        void TearDown() override
+        {
+            if (InstanceDatabase<Widget>::IsReady())
+            {
+                InstanceDatabase<Widget>::Destroy();
+            }
+        }
+
+        InstanceDatabase<Widget>& Database() { return InstanceDatabase<Widget>::Instance(); }
+
+        VqTest::RecordingTrace m_trace;
+        std::atomic<int> m_created{ 0 };
+        AssetData m_ready{ AssetId(VQ::Uuid::CreateName("asset"), 0), AssetStatus::Ready };
+        Asset<AssetData> m_asset{ &m_ready, AssetLoadBehavior::Default };
+        InstanceId m_id = InstanceId::CreateName("widget");
+    };
+
+    TEST_F(InstanceDatabaseTest, OneIdSharesOneInstanceUntilItsLastReferenceGoes)
+    {
+        EXPECT_EQ(InstanceDatabase<Widget>::GetName(), "InstanceDatabase<Widget>");
+        Instance<Widget> first = Database().FindOrCreate(m_id, m_asset);
+        ASSERT_TRUE(first);
+        Instance<Widget> second = Database().FindOrCreate(m_id, m_asset);
+        EXPECT_EQ(first.get(), second.get());
+        EXPECT_EQ(m_created.load(), 1);
+        EXPECT_EQ(first->GetId(), m_id);
+        EXPECT_EQ(first->GetAssetId(), m_ready.GetId());
+        EXPECT_EQ(first->GetUseCount(), 2);
+
+        first = nullptr;
+        EXPECT_EQ(Widget::s_destroyed.load(), 0);
+        second = nullptr;
+        EXPECT_EQ(Widget::s_destroyed.load(), 1);
+        EXPECT_EQ(Database().GetInstanceCount(), 0u);
+
+        const int param = 7;
+        const VQStd::any any(param);
+        EXPECT_EQ(Database().FindOrCreate(InstanceId::CreateName("p"), m_asset, &any)->m_param, 7);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(InstanceDatabaseTest, NullAnswersCreateNothing)
+    {
+        EXPECT_FALSE(Database().FindOrCreate(InstanceId(), m_asset));
+        AssetData unloaded(AssetId(VQ::Uuid::CreateName("unloaded"), 0), AssetStatus::NotLoaded);
+        EXPECT_FALSE(Database().FindOrCreate(m_id, Asset<AssetData>(&unloaded, AssetLoadBehavior::Default)));
+        EXPECT_FALSE(Database().FindOrCreate(m_id, Asset<AssetData>()));
+        EXPECT_EQ(m_created.load(), 0);
+    }
+
+    TEST_F(InstanceDatabaseTest, OrphansAndUnsharedInstancesLiveOnTheirOwnReferences)
+    {
+        Instance<Widget> orphan = Database().FindOrCreate(m_id, m_asset);
+        Database().OrphanInstance(m_id);
+        Instance<Widget> fresh = Database().FindOrCreate(m_id, m_asset);
+        EXPECT_NE(orphan.get(), fresh.get());
+        orphan = nullptr;
+        EXPECT_EQ(Widget::s_destroyed.load(), 1);
+
+        Instance<Widget> a = Database().CreateInstance(m_asset);
+        Instance<Widget> b = Database().CreateInstance(m_asset);
+        ASSERT_TRUE(a && b);
+        EXPECT_NE(a.get(), b.get());
+        EXPECT_EQ(Database().GetInstanceCount(), 3u);
+        a = nullptr;
+        EXPECT_EQ(Database().GetInstanceCount(), 2u);
+    }
+
+    TEST_F(InstanceDatabaseTest, ThreadsAskingForOneIdGetOneInstance)
+    {
+        constexpr int threadCount = 8;
+        std::vector<Instance<Widget>> results(threadCount);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < threadCount; ++i)
+        {
+            threads.emplace_back([this, &results, i]() { results[i] = Database().FindOrCreate(m_id, m_asset); });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (const Instance<Widget>& result : results)
+        {
+            EXPECT_EQ(result.get(), results[0].get());
+        }
+        EXPECT_EQ(Widget::s_destroyed.load(), m_created.load() - 1);
+        EXPECT_EQ(results[0]->GetUseCount(), threadCount);
+
+        // Releases racing new references never hand out a destroyed instance.
+        results.clear();
+        std::atomic<int> bad{ 0 };
+        threads.clear();
+        for (int i = 0; i < threadCount; ++i)
+        {
+            threads.emplace_back(
+                [this, &bad]()
+                {
+                    for (int n = 0; n < 200; ++n)
+                    {
+                        Instance<Widget> held = Database().FindOrCreate(m_id, m_asset);
+                        if (!held || held->GetUseCount() < 1)
+                        {
+                            ++bad;
+                        }
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(bad.load(), 0);
+        EXPECT_EQ(Widget::s_destroyed.load(), m_created.load());
+    }
+
+    TEST_F(InstanceDatabaseTest, DestroyingADatabaseReportsItsLeaksAndLifecycleMisuseAsserts)
+    {
+        Instance<Widget> leaked = Database().FindOrCreate(m_id, m_asset);
+        InstanceDatabase<Widget>::Create(VQ::Uuid(), InstanceHandler<Widget>());
+        EXPECT_TRUE(m_trace.HasAssert("InstanceDatabase already created!"));
+        InstanceDatabase<Widget>::Destroy();
+        EXPECT_EQ(m_trace.Printfs(), std::vector<std::string>{ "InstanceDatabase: \tLeaked Instance: " + m_id.ToString() + "\n" });
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "InstanceDatabase: VQ::Data::InstanceDatabase<Widget> still has active references." });
+        InstanceDatabase<Widget>::Destroy();
+        EXPECT_TRUE(m_trace.HasAssert("InstanceDatabase not created!"));
+        // A leaked instance outlives its database and is destroyed by its own last release.
+        EXPECT_EQ(Widget::s_destroyed.load(), 0);
+        EXPECT_EQ(leaked->GetUseCount(), 1);
+        leaked = nullptr;
+        EXPECT_EQ(Widget::s_destroyed.load(), 1);
+    }
+} // namespace
