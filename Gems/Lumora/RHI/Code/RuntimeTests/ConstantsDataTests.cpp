@@ -134,9 +134,10 @@ namespace
         VqTest::RecordingTrace trace;
         EXPECT_TRUE(m_data.ValidateConstantAccess(m_a, ValidateConstantAccessExpect::Complete, 3, 99));
         EXPECT_FALSE(m_data.SetConstantData(bytes.data(), 29)) << "the block's end still holds";
+        EXPECT_TRUE(trace.Errors().empty());
         EXPECT_FALSE(m_data.SetConstantRaw(m_a, bytes.data(), 8)) << "so does the input's";
         EXPECT_TRUE(trace.Asserts().empty());
-        EXPECT_TRUE(trace.Errors().empty());
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ConstantsData: Constant 'A': 8 bytes at offset 0 exceed its 4 bytes." });
         EXPECT_EQ(Bytes(m_data.GetConstantRaw(m_a)), std::vector<uint8_t>(4, 0));
     }
 

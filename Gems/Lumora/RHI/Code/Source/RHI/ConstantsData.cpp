@@ -128,7 +128,12 @@ namespace VQ::RHI
         const std::span<const uint8_t> input = InputBytes(inputIndex);
         if (uint64_t(byteOffset) + byteCount > input.size())
         {
-            return byteCount == 0;
+            if (m_layout && inputIndex.GetIndex() < m_layout->GetShaderInputList().size())
+            {
+                VQ_Error("ConstantsData", false, "Constant '%s': %u bytes at offset %u exceed its %u bytes.",
+                    m_layout->GetShaderInput(inputIndex).m_name.GetCStr(), byteCount, byteOffset, static_cast<uint32_t>(input.size()));
+            }
+            return false;
         }
         if (byteCount > 0)
         {
