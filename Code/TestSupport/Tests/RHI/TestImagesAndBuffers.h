@@ -47,7 +47,6 @@ namespace VqTest::Rhi
         VQ_RTTI(TestDeviceBuffer, "{2D9F5C1E-7B3A-4E84-9C26-5A8D1F4B9E30}", VQ::RHI::DeviceBuffer);
 
         using VQ::RHI::DeviceBuffer::SetDescriptor;
-        void ReportMemoryUsage(VQ::RHI::MemoryStatisticsBuilder&) const override {}
     };
 
     //! A device image or buffer view; its hooks record "<Kind>View<index>.<Hook>".
@@ -59,19 +58,6 @@ namespace VqTest::Rhi
             : m_log(log)
         {
         }
-        //! Image views answer as the core does; buffer views always cover their buffer.
-        bool IsFullView() const override
-        {
-            if constexpr (std::is_same_v<ViewBase, VQ::RHI::DeviceImageView>)
-            {
-                return ViewBase::IsFullView();
-            }
-            else
-            {
-                return true;
-            }
-        }
-
         //! The indices the back end would give the view in the bindless heap.
         void SetBindlessIndices(uint32_t readIndex, uint32_t readWriteIndex)
         {

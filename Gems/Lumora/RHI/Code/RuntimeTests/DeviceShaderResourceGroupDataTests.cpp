@@ -103,6 +103,7 @@ namespace
             Ptr<TestDeviceBuffer> buffer(new TestDeviceBuffer);
             BufferDescriptor descriptor;
             descriptor.m_bindFlags = shape.m_bindFlags;
+            descriptor.m_byteCount = uint64_t(shape.m_elementCount) * shape.m_elementSize;
             buffer->SetDescriptor(descriptor);
             buffer->Init(m_rhi.Device(0));
             if (shape.m_attached)

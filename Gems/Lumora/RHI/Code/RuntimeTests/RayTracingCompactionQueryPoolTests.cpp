@@ -1,6 +1,7 @@
 #include <Lumora/RHI/RayTracingCompactionQueryPool.h>
 
 #include <Common/RecordingTrace.h>
+#include <RHI/TestRayTracing.h>
 #include <RHI/TestRhiEnvironment.h>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,31 @@ namespace
         std::sort(frames.begin(), frames.end());
         EXPECT_EQ(frames, (std::vector<std::string>{ "CompactionQueryPool0.BeginFrame 7", "CompactionQueryPool1.BeginFrame 7",
                               "CompactionQueryPool2.BeginFrame 7" }));
+    }
+
+    TEST(RayTracingCompactionQueryPool, DeviceObjectsAreInitialisedAndKeepTheirInputsWhateverTheBackEndReturns)
+    {
+        TestRhiEnvironment rhi(1);
+        rhi.Log().FailOn("CompactionQueryPool0.InitInternal", ResultCode::OutOfMemory);
+        rhi.Log().FailOn("CompactionQuery0.InitInternal", ResultCode::Fail);
+        RayTracingCompactionQueryPoolDescriptor descriptor = Descriptor(0b1);
+        descriptor.m_readbackBufferPool = new VqTest::Rhi::TestDeviceRayTracingCompactionQuery(rhi.Log());
+        descriptor.m_queryPool = new VqTest::Rhi::TestDeviceRayTracingCompactionQuery(rhi.Log());
+        const int32_t uses = descriptor.m_queryPool->GetUseCount();
+
+        Ptr<DeviceRayTracingCompactionQueryPool> pool = new VqTest::Rhi::TestDeviceRayTracingCompactionQueryPool(rhi.Log());
+        EXPECT_EQ(pool->Init(rhi.Device(0), descriptor), ResultCode::OutOfMemory);
+        EXPECT_TRUE(pool->IsInitialized());
+        EXPECT_EQ(pool->GetDescriptor().m_deviceMask, 0b1u);
+        EXPECT_EQ(pool->GetDescriptor().m_readbackBufferPool, descriptor.m_readbackBufferPool);
+        EXPECT_EQ(descriptor.m_queryPool->GetUseCount(), uses + 1) << "the pool holds its own reference";
+
+        Ptr<DeviceRayTracingCompactionQuery> query = new VqTest::Rhi::TestDeviceRayTracingCompactionQuery(rhi.Log());
+        EXPECT_EQ(query->Init(rhi.Device(0), pool.get()), ResultCode::Fail);
+        EXPECT_TRUE(query->IsInitialized());
+        EXPECT_EQ(query->GetPool(), pool.get());
+        query->Shutdown();
+        pool->Shutdown();
     }
 
     TEST(RayTracingCompactionQueryPool, AFailingDevicePoolLeavesThePoolEmpty)

@@ -33,11 +33,11 @@ namespace VQ::RHI
                 m_cache.SetCapacity(m_descriptor.m_cacheSize);
 
                 FreeListAllocator::Descriptor allocatorDescriptor;
-                allocatorDescriptor.m_addressBase = VirtualAddress{ 0 };
-                allocatorDescriptor.m_alignmentInBytes = m_descriptor.m_alignment;
-                allocatorDescriptor.m_capacityInBytes = m_descriptor.m_budgetInBytes;
-                allocatorDescriptor.m_garbageCollectLatency = 0;
-                allocatorDescriptor.m_policy = FreeListAllocator::Policy::FirstFit;
+                allocatorDescriptor.m_baseAddress = VirtualAddress{ 0 };
+                allocatorDescriptor.m_minimumAlignment = m_descriptor.m_alignment;
+                allocatorDescriptor.m_capacity = m_descriptor.m_budgetInBytes;
+                allocatorDescriptor.m_releaseLatency = 0;
+                allocatorDescriptor.m_policy = FreeListSearchPolicy::FirstFit;
                 m_allocator.Init(allocatorDescriptor);
 
                 m_statistics.m_name = GetName();
@@ -71,7 +71,7 @@ namespace VQ::RHI
         const VirtualAddress address = m_allocator.Allocate(requirements.m_sizeInBytes, requirements.m_alignmentInBytes);
         if (!address.IsNull())
         {
-            m_statistics.m_watermarkSize = std::max(m_statistics.m_watermarkSize, address.m_ptr + requirements.m_sizeInBytes);
+            m_statistics.m_watermarkSize = std::max(m_statistics.m_watermarkSize, address.m_value + requirements.m_sizeInBytes);
         }
         return address;
     }
@@ -118,7 +118,7 @@ namespace VQ::RHI
         DeviceBuffer* buffer = nullptr;
         if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
         {
-            const HashValue64 key = CacheKey(descriptor.GetHash(), address.m_ptr);
+            const HashValue64 key = CacheKey(descriptor.GetHash(), address.m_value);
             buffer = static_cast<DeviceBuffer*>(FindCached(key, descriptor.m_attachmentId));
             if (buffer == nullptr)
             {
@@ -134,7 +134,7 @@ namespace VQ::RHI
                         DeviceBufferInitRequest request;
                         request.m_buffer = created.get();
                         request.m_descriptor = descriptor.m_bufferDescriptor;
-                        return InitBufferInternal(request, address.m_ptr);
+                        return InitBufferInternal(request, address.m_value);
                     });
                 if (result != ResultCode::Success)
                 {
@@ -145,7 +145,7 @@ namespace VQ::RHI
             }
         }
 
-        RecordActivation(descriptor.m_attachmentId, buffer, scope, address.m_ptr, requirements.m_sizeInBytes, AliasedResourceType::Buffer);
+        RecordActivation(descriptor.m_attachmentId, buffer, scope, address.m_value, requirements.m_sizeInBytes, AliasedResourceType::Buffer);
         if (activatedBuffer != nullptr)
         {
             *activatedBuffer = buffer;
@@ -165,7 +165,7 @@ namespace VQ::RHI
         DeviceImage* image = nullptr;
         if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
         {
-            const HashValue64 key = CacheKey(descriptor.GetHash(), address.m_ptr);
+            const HashValue64 key = CacheKey(descriptor.GetHash(), address.m_value);
             image = static_cast<DeviceImage*>(FindCached(key, descriptor.m_attachmentId));
             if (image == nullptr)
             {
@@ -182,7 +182,7 @@ namespace VQ::RHI
                         request.m_image = created.get();
                         request.m_descriptor = descriptor.m_imageDescriptor;
                         request.m_optimizedClearValue = descriptor.m_optimizedClearValue;
-                        return InitImageInternal(request, address.m_ptr);
+                        return InitImageInternal(request, address.m_value);
                     });
                 if (result != ResultCode::Success)
                 {
@@ -195,7 +195,7 @@ namespace VQ::RHI
 
         const bool isRenderTarget =
             CheckBitsAny(descriptor.m_imageDescriptor.m_bindFlags, ImageBindFlags::Color | ImageBindFlags::Depth | ImageBindFlags::Stencil);
-        RecordActivation(descriptor.m_attachmentId, image, scope, address.m_ptr, requirements.m_sizeInBytes,
+        RecordActivation(descriptor.m_attachmentId, image, scope, address.m_value, requirements.m_sizeInBytes,
             isRenderTarget ? AliasedResourceType::Rendertarget : AliasedResourceType::Image);
         if (activatedImage != nullptr)
         {

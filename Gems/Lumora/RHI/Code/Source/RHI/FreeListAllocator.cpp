@@ -3,72 +3,134 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace VQ::RHI
 {
-    namespace
-    {
-        uint64_t AlignUp(uint64_t value, uint64_t alignment)
-        {
-            return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
-        }
-    } // namespace
-
     void FreeListAllocator::Init(const Descriptor& descriptor)
     {
         Shutdown();
         m_descriptor = descriptor;
-        if (descriptor.m_capacityInBytes > 0)
+        m_listHead = CreateNode();
+        InsertNode(m_listHead, 0, m_descriptor.m_capacity);
+    }
+
+    void FreeListAllocator::Shutdown()
+    {
+        m_pendingReleases.clear();
+        m_cycleCount = 0;
+        m_allocatedByteCount = 0;
+        m_releasedHandles.clear();
+        m_nodePool.clear();
+        m_allocationTable.clear();
+        m_listHead.Reset();
+    }
+
+    uint64_t FreeListAllocator::ComputePadding(const Node& node, uint64_t alignment) const
+    {
+        if (alignment == 0)
         {
-            m_freeBlocks.emplace(0, descriptor.m_capacityInBytes);
+            return 0;
+        }
+        const uint64_t remainder = (m_descriptor.m_baseAddress.m_value + node.m_offset) % alignment;
+        return remainder ? alignment - remainder : 0;
+    }
+
+    size_t FreeListAllocator::GetRequiredSize(size_t byteCount, size_t byteAlignment, size_t offset) const
+    {
+        Node node;
+        node.m_offset = offset;
+        return byteCount + static_cast<size_t>(ComputePadding(node, byteAlignment));
+    }
+
+    bool FreeListAllocator::IsGarbageReady(const Garbage& garbage) const
+    {
+        return m_cycleCount - garbage.m_cycleCount >= m_descriptor.m_releaseLatency;
+    }
+
+    void FreeListAllocator::FindNode(const FindNodeRequest& request, FindNodeResponse& response) const
+    {
+        switch (m_descriptor.m_policy)
+        {
+        case FreeListSearchPolicy::BestFit:
+            FindNodeBest(request, response);
+            break;
+        case FreeListSearchPolicy::FirstFit:
+            FindNodeFirst(request, response);
+            break;
         }
     }
 
-    VirtualAddress FreeListAllocator::Allocate(uint64_t byteCount, uint64_t byteAlignment)
+    void FreeListAllocator::FindNodeFirst(const FindNodeRequest& request, FindNodeResponse& response) const
     {
-        if (byteCount == 0)
+        response.m_previousHandle = m_listHead;
+        for (NodeHandle handle = GetFirstFreeHandle(); !handle.IsNull(); handle = GetNode(handle).m_next)
         {
-            return VirtualAddress::CreateNull();
+            const Node& node = GetNode(handle);
+            const uint64_t needed = request.m_byteCount + ComputePadding(node, request.m_byteAlignment);
+            if (node.m_byteCount >= needed)
+            {
+                response.m_handle = handle;
+                response.m_remainder = node.m_byteCount - needed;
+                return;
+            }
+            response.m_previousHandle = handle;
         }
-        const uint64_t alignment = std::max(byteAlignment, m_descriptor.m_alignmentInBytes);
-        auto chosen = m_freeBlocks.end();
-        uint64_t chosenOffset = 0;
-        for (auto block = m_freeBlocks.begin(); block != m_freeBlocks.end(); ++block)
+    }
+
+    void FreeListAllocator::FindNodeBest(const FindNodeRequest& request, FindNodeResponse& response) const
+    {
+        uint64_t bestRemainder = std::numeric_limits<uint64_t>::max();
+        NodeHandle previous = m_listHead;
+        for (NodeHandle handle = GetFirstFreeHandle(); !handle.IsNull(); previous = handle, handle = GetNode(handle).m_next)
         {
-            const uint64_t aligned = AlignUp(block->first, alignment);
-            const uint64_t end = block->first + block->second;
-            if (aligned < block->first || aligned > end || end - aligned < byteCount)
+            const Node& node = GetNode(handle);
+            const uint64_t needed = request.m_byteCount + ComputePadding(node, request.m_byteAlignment);
+            if (node.m_byteCount < needed)
             {
                 continue;
             }
-            if (chosen == m_freeBlocks.end() || block->second < chosen->second)
+            const uint64_t remainder = node.m_byteCount - needed;
+            if (response.m_handle.IsNull() || remainder < bestRemainder)
             {
-                chosen = block;
-                chosenOffset = aligned;
-                if (m_descriptor.m_policy == Policy::FirstFit)
-                {
-                    break;
-                }
+                bestRemainder = remainder;
+                response.m_handle = handle;
+                response.m_previousHandle = previous;
+                response.m_remainder = remainder;
             }
         }
-        if (chosen == m_freeBlocks.end())
+    }
+
+    VirtualAddress FreeListAllocator::Allocate(size_t byteCount, size_t byteAlignment)
+    {
+        if (byteCount == 0 || m_listHead.IsNull())
         {
-            return VirtualAddress::CreateNull();
+            return VirtualAddress::Null;
+        }
+        FindNodeRequest request;
+        request.m_byteCount = byteCount;
+        request.m_byteAlignment = std::max<uint64_t>(byteAlignment, m_descriptor.m_minimumAlignment);
+        FindNodeResponse response;
+        FindNode(request, response);
+        if (response.m_handle.IsNull())
+        {
+            return VirtualAddress::Null;
         }
 
-        const uint64_t blockOffset = chosen->first;
-        const uint64_t blockEnd = chosen->first + chosen->second;
-        m_freeBlocks.erase(chosen);
-        if (chosenOffset > blockOffset)
+        const Node chosen = GetNode(response.m_handle);
+        const uint64_t paddedSize = chosen.m_byteCount - response.m_remainder;
+        const uint64_t padding = paddedSize - byteCount;
+        const uint64_t alignedOffset = chosen.m_offset + padding;
+        m_allocationTable[alignedOffset] = Allocation{ byteCount, padding };
+        if (response.m_remainder != 0)
         {
-            m_freeBlocks.emplace(blockOffset, chosenOffset - blockOffset);
+            InsertNode(response.m_handle, chosen.m_offset + paddedSize, response.m_remainder);
         }
-        if (chosenOffset + byteCount < blockEnd)
-        {
-            m_freeBlocks.emplace(chosenOffset + byteCount, blockEnd - (chosenOffset + byteCount));
-        }
-        m_allocations.emplace(chosenOffset, byteCount);
-        return VirtualAddress{ m_descriptor.m_addressBase.m_ptr + chosenOffset };
+        RemoveNode(response.m_previousHandle, response.m_handle);
+
+        m_allocatedByteCount += paddedSize;
+        VQ_Assert(m_allocatedByteCount <= m_descriptor.m_capacity, "Allocator overflow. Allocated more memory than allowed.");
+        return VirtualAddress{ m_descriptor.m_baseAddress.m_value + alignedOffset };
     }
 
     void FreeListAllocator::DeAllocate(VirtualAddress address)
@@ -77,81 +139,154 @@ namespace VQ::RHI
         {
             return;
         }
-        const uint64_t offset = address.m_ptr - m_descriptor.m_addressBase.m_ptr;
-        const auto allocation = address.m_ptr < m_descriptor.m_addressBase.m_ptr ? m_allocations.end() : m_allocations.find(offset);
-        if (allocation == m_allocations.end())
+        const uint64_t offset = address.m_value - m_descriptor.m_baseAddress.m_value;
+        if (offset >= m_descriptor.m_capacity)
         {
             VQ_Assert(false, "offset is not valid for this allocator");
             return;
         }
-        m_garbage.push_back(Garbage{ allocation->first, allocation->second, m_cycle });
-        m_allocations.erase(allocation);
+        m_pendingReleases.push_back(Garbage{ offset, m_cycleCount });
     }
 
     void FreeListAllocator::GarbageCollect()
     {
-        const uint64_t cycle = m_cycle;
-        const uint64_t latency = m_descriptor.m_garbageCollectLatency;
-        auto old = std::stable_partition(m_garbage.begin(), m_garbage.end(),
-            [cycle, latency](const Garbage& garbage) { return garbage.m_cycle + latency > cycle; });
-        for (auto it = old; it != m_garbage.end(); ++it)
+        while (!m_pendingReleases.empty() && IsGarbageReady(m_pendingReleases.front()))
         {
-            Free(it->m_offset, it->m_size);
+            GarbageCollectInternal(m_pendingReleases.front());
+            m_pendingReleases.pop_front();
         }
-        m_garbage.erase(old, m_garbage.end());
-        ++m_cycle;
+        ++m_cycleCount;
     }
 
     void FreeListAllocator::GarbageCollectForce()
     {
-        for (const Garbage& garbage : m_garbage)
+        while (!m_pendingReleases.empty())
         {
-            Free(garbage.m_offset, garbage.m_size);
+            GarbageCollectInternal(m_pendingReleases.front());
+            m_pendingReleases.pop_front();
         }
-        m_garbage.clear();
+    }
+
+    void FreeListAllocator::GarbageCollectInternal(const Garbage& garbage)
+    {
+        const auto found = m_allocationTable.find(garbage.m_offset);
+        if (found == m_allocationTable.end())
+        {
+            VQ_Assert(false, "address not valid for allocator");
+            return;
+        }
+        FreeInternal(found->first, found->second);
+        const uint64_t total = found->second.m_byteCount + found->second.m_padding;
+        VQ_Assert(m_allocatedByteCount >= total, "Allocator underflow. Freeing more memory than allowed.");
+        m_allocatedByteCount -= std::min(total, m_allocatedByteCount);
+        m_allocationTable.erase(found);
+    }
+
+    void FreeListAllocator::FreeInternal(uint64_t offset, const Allocation& allocation)
+    {
+        const uint64_t start = offset - allocation.m_padding;
+        const uint64_t length = allocation.m_byteCount + allocation.m_padding;
+
+        NodeHandle previous = m_listHead;
+        NodeHandle next = GetFirstFreeHandle();
+        while (!next.IsNull() && GetNode(next).m_offset <= start)
+        {
+            previous = next;
+            next = GetNode(next).m_next;
+        }
+
+        if (previous != m_listHead && GetNode(previous).m_offset + GetNode(previous).m_byteCount == start)
+        {
+            GetNode(previous).m_byteCount += length;
+        }
+        else
+        {
+            previous = InsertNode(previous, start, length);
+        }
+
+        if (!next.IsNull())
+        {
+            Node& lower = GetNode(previous);
+            const Node& upper = GetNode(next);
+            VQ_Assert(lower.m_offset < upper.m_offset, "Allocations not sorted");
+            if (lower.m_offset + lower.m_byteCount == upper.m_offset)
+            {
+                lower.m_byteCount += upper.m_byteCount;
+                RemoveNode(previous, next);
+            }
+        }
     }
 
     float FreeListAllocator::ComputeFragmentation() const
     {
-        if (m_allocations.empty() || m_freeBlocks.empty() || m_descriptor.m_capacityInBytes == VirtualAddress::NullValue)
+        const uint64_t capacity = m_descriptor.m_capacity;
+        if (m_allocatedByteCount == 0 || m_allocatedByteCount == capacity || capacity == std::numeric_limits<uint64_t>::max() ||
+            m_listHead.IsNull())
         {
             return 0.0f;
         }
-        uint64_t freeBytes = 0;
         uint64_t largest = 0;
-        for (const auto& [offset, size] : m_freeBlocks)
+        for (NodeHandle handle = GetFirstFreeHandle(); !handle.IsNull(); handle = GetNode(handle).m_next)
         {
-            freeBytes += size;
-            largest = std::max(largest, size);
+            largest = std::max(largest, GetNode(handle).m_byteCount);
         }
-        return 1.0f - static_cast<float>(static_cast<double>(largest) / static_cast<double>(freeBytes));
+        const uint64_t freeBytes = capacity - m_allocatedByteCount;
+        return 1.0f - static_cast<float>(largest) / static_cast<float>(freeBytes);
     }
 
-    void FreeListAllocator::Shutdown()
+    void FreeListAllocator::Clone(Allocator* target)
     {
-        m_freeBlocks.clear();
-        m_allocations.clear();
-        m_garbage.clear();
-        m_cycle = 0;
+        auto* other = dynamic_cast<FreeListAllocator*>(target);
+        if (!other)
+        {
+            VQ_Assert(false, "A free-list allocator clones only into another free-list allocator");
+            return;
+        }
+        if (other == this)
+        {
+            return;
+        }
+        other->m_listHead = m_listHead;
+        other->m_releasedHandles = m_releasedHandles;
+        other->m_nodePool = m_nodePool;
+        other->m_allocationTable = m_allocationTable;
+        other->m_pendingReleases = m_pendingReleases;
+        other->m_cycleCount = m_cycleCount;
+        other->m_allocatedByteCount = m_allocatedByteCount;
     }
 
-    void FreeListAllocator::Free(uint64_t offset, uint64_t size)
+    FreeListAllocator::NodeHandle FreeListAllocator::CreateNode()
     {
-        auto inserted = m_freeBlocks.emplace(offset, size).first;
-        auto next = std::next(inserted);
-        if (next != m_freeBlocks.end() && inserted->first + inserted->second == next->first)
+        if (!m_releasedHandles.empty())
         {
-            inserted->second += next->second;
-            m_freeBlocks.erase(next);
+            const NodeHandle handle = m_releasedHandles.back();
+            m_releasedHandles.pop_back();
+            return handle;
         }
-        if (inserted != m_freeBlocks.begin())
-        {
-            auto previous = std::prev(inserted);
-            if (previous->first + previous->second == inserted->first)
-            {
-                previous->second += inserted->second;
-                m_freeBlocks.erase(inserted);
-            }
-        }
+        m_nodePool.push_back(Node{});
+        return NodeHandle{ m_nodePool.size() - 1 };
+    }
+
+    FreeListAllocator::NodeHandle FreeListAllocator::InsertNode(NodeHandle previous, uint64_t offset, uint64_t byteCount)
+    {
+        const NodeHandle handle = CreateNode();
+        Node& node = GetNode(handle);
+        node.m_offset = offset;
+        node.m_byteCount = byteCount;
+        node.m_next = GetNode(previous).m_next;
+        GetNode(previous).m_next = handle;
+        return handle;
+    }
+
+    void FreeListAllocator::RemoveNode(NodeHandle previous, NodeHandle handle)
+    {
+        GetNode(previous).m_next = GetNode(handle).m_next;
+        GetNode(handle).m_next.Reset();
+        ReleaseNode(handle);
+    }
+
+    void FreeListAllocator::ReleaseNode(NodeHandle handle)
+    {
+        m_releasedHandles.push_back(handle);
     }
 } // namespace VQ::RHI

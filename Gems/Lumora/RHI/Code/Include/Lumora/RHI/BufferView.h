@@ -7,6 +7,8 @@
 #include <Lumora/RHI/ResourceView.h>
 #include <Lumora/RHI.Reflect/BufferViewDescriptor.h>
 
+#include <VqCore/std/containers.h>
+
 namespace VQ::RHI
 {
     class BufferView : public ResourceView
@@ -25,6 +27,13 @@ namespace VQ::RHI
             return GetDeviceResourceView<DeviceBufferView>(deviceIndex, m_descriptor);
         }
         const DeviceResourceView* GetDeviceView(int deviceIndex) const override { return GetDeviceBufferView(deviceIndex).get(); }
+
+        //! Per device of the buffer's mask: the device view's bindless read index.
+        VQStd::unordered_map<int, uint32_t> GetBindlessReadIndex() const;
+        //! Writes the device view's indices through the pointers that are not null; false without a device view.
+        bool GetBindlessIndices(int deviceIndex, uint32_t* readIndex, uint32_t* readWriteIndex) const;
+        //! Per device of the buffer's mask: the device view's GPU address.
+        VQStd::unordered_map<int, uint64_t> GetDeviceAddress() const;
 
     private:
         BufferViewDescriptor m_descriptor;

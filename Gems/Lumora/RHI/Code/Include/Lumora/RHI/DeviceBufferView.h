@@ -18,8 +18,11 @@ namespace VQ::RHI
     public:
         VQ_RTTI(DeviceBufferView, "{E2A4C6E8-3F5B-4B7A-9C2D-8F0A4B6D3E19}", DeviceResourceView);
 
-        //! Keeps the descriptor and initialises the view of the buffer.
+        //! InvalidOperation when the view cannot be made of the buffer, OutOfMemory (with validation
+        //! on) when it reaches past the buffer's bytes; otherwise keeps the descriptor and binds the view.
         ResultCode Init(const DeviceBuffer& buffer, const BufferViewDescriptor& descriptor);
+        //! With validation on: the view is new, the buffer initialised and the view's bind flags the buffer's.
+        bool ValidateForInit(const DeviceBuffer& buffer, const BufferViewDescriptor& descriptor) const;
 
         const BufferViewDescriptor& GetDescriptor() const { return m_descriptor; }
         const DeviceBuffer& GetBuffer() const { return static_cast<const DeviceBuffer&>(GetResource()); }
@@ -28,6 +31,11 @@ namespace VQ::RHI
         //! The back end's index of the view in the bindless heap; 0xFFFFFFFF when it has none.
         virtual uint32_t GetBindlessReadIndex() const { return 0xFFFFFFFFu; }
         virtual uint32_t GetBindlessReadWriteIndex() const { return 0xFFFFFFFFu; }
+        //! The view's GPU address; all bits set when the back end gives none.
+        virtual uint64_t GetDeviceAddress() const { return DeviceBuffer::NoDeviceAddress; }
+
+        //! Starts at element 0 and covers at least the buffer's bytes.
+        bool IsFullView() const override;
 
     protected:
         DeviceBufferView() = default;

@@ -1,84 +1,118 @@
 #pragma once
-// Hands out offsets inside [base, base + capacity) from a free list: first fit
-// or best fit, every offset a multiple of the larger of the requested and the
-// descriptor's alignment. A freed block is queued as garbage of the current
-// collection cycle and returns to the free list once the latency's number of
-// cycles has passed (GarbageCollect) or at once (GarbageCollectForce), so the
-// GPU may still read it for a few frames. Not thread-safe.
+// Variable-sized blocks from an address-ordered free list, searched first fit
+// or best fit. Alignment is taken on the absolute address (base plus offset);
+// the bytes skipped to reach it stay with the allocation until it is freed.
+// Nodes live in one vector linked by index and released indices are reused
+// before it grows, so steady-state allocation allocates no nodes. Freed
+// blocks are merged with free neighbours when their garbage is collected.
 
-#include <cstdint>
-#include <limits>
-#include <map>
+#include <Lumora/RHI.Reflect/Handle.h>
+#include <Lumora/RHI/Allocator.h>
+
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 namespace VQ::RHI
 {
-    struct VirtualAddress
+    enum class FreeListSearchPolicy : uint32_t
     {
-        static constexpr uint64_t NullValue = std::numeric_limits<uint64_t>::max();
-
-        static constexpr VirtualAddress CreateNull() { return VirtualAddress{ NullValue }; }
-        constexpr bool IsNull() const { return m_ptr == NullValue; }
-        constexpr bool operator==(const VirtualAddress& other) const { return m_ptr == other.m_ptr; }
-
-        uint64_t m_ptr = NullValue;
+        FirstFit = 0,
+        BestFit = 1
     };
 
-    class FreeListAllocator
+    class FreeListAllocator final : public Allocator
     {
     public:
-        enum class Policy : uint32_t
+        VQ_CLASS_ALLOCATOR(FreeListAllocator, ::VQ::SystemAllocator);
+
+        struct Descriptor : Allocator::Descriptor
         {
-            FirstFit = 0,
-            BestFit
+            FreeListSearchPolicy m_policy = FreeListSearchPolicy::FirstFit;
         };
 
-        struct Descriptor
+        using NodeHandle = Handle<uint64_t>;
+
+        struct Node
         {
-            VirtualAddress m_addressBase{ 0 };
-            uint64_t m_alignmentInBytes = 256;
-            uint64_t m_capacityInBytes = 0;
-            uint32_t m_garbageCollectLatency = 0;
-            Policy m_policy = Policy::FirstFit;
+            NodeHandle m_next;
+            uint64_t m_offset = 0;
+            uint64_t m_byteCount = 0;
         };
 
-        //! Drops any earlier state and makes the whole range one free block.
-        void Init(const Descriptor& descriptor);
+        struct Allocation
+        {
+            uint64_t m_byteCount = 0;
+            uint64_t m_padding = 0;
+        };
 
-        //! Null for a size of 0 or when no block fits.
-        VirtualAddress Allocate(uint64_t byteCount, uint64_t byteAlignment);
-
-        //! Queues the block as garbage; a null address is ignored, one outside the range is reported.
-        void DeAllocate(VirtualAddress address);
-
-        //! Ends a collection cycle, freeing the garbage that is old enough.
-        void GarbageCollect();
-        void GarbageCollectForce();
-
-        //! Live blocks, garbage not included.
-        size_t GetAllocationCount() const { return m_allocations.size(); }
-
-        //! 1 minus the largest free block over the free bytes; 0 when nothing or everything is allocated.
-        float ComputeFragmentation() const;
-
-        void Shutdown();
-
-        const Descriptor& GetDescriptor() const { return m_descriptor; }
-
-    private:
         struct Garbage
         {
-            uint64_t m_offset;
-            uint64_t m_size;
-            uint64_t m_cycle;
+            uint64_t m_offset = 0;
+            uint64_t m_cycleCount = 0;
         };
 
-        void Free(uint64_t offset, uint64_t size);
+        struct FindNodeRequest
+        {
+            uint64_t m_byteCount = 0;
+            uint64_t m_byteAlignment = 0;
+        };
+
+        struct FindNodeResponse
+        {
+            uint64_t m_remainder = 0;
+            NodeHandle m_previousHandle;
+            NodeHandle m_handle;
+        };
+
+        //! Shuts down, then makes the whole range one free node.
+        void Init(const Descriptor& descriptor);
+
+        void Shutdown() override;
+        VirtualAddress Allocate(size_t byteCount, size_t byteAlignment) override;
+        //! Only queues the release; whether the address was allocated is checked at collection.
+        void DeAllocate(VirtualAddress address) override;
+        void GarbageCollect() override;
+        void GarbageCollectForce() override;
+        //! Queued garbage still counts.
+        size_t GetAllocationCount() const override { return m_allocationTable.size(); }
+        size_t GetAllocatedByteCount() const override { return static_cast<size_t>(m_allocatedByteCount); }
+        const Allocator::Descriptor& GetDescriptor() const override { return m_descriptor; }
+        //! 1 minus the largest free node over the free bytes: 0 for one free block, near 1 for many small ones.
+        float ComputeFragmentation() const override;
+        void Clone(Allocator* target) override;
+
+        //! The byte count plus the padding that aligns base plus offset.
+        size_t GetRequiredSize(size_t byteCount, size_t byteAlignment, size_t offset) const;
+        bool IsGarbageReady(const Garbage& garbage) const;
+        void FindNode(const FindNodeRequest& request, FindNodeResponse& response) const;
+
+        const Node& GetNode(NodeHandle handle) const { return m_nodePool[handle.GetIndex()]; }
+        Node& GetNode(NodeHandle handle) { return m_nodePool[handle.GetIndex()]; }
+        NodeHandle GetFirstFreeHandle() const { return GetNode(m_listHead).m_next; }
+
+        NodeHandle CreateNode();
+        NodeHandle InsertNode(NodeHandle previous, uint64_t offset, uint64_t byteCount);
+        void RemoveNode(NodeHandle previous, NodeHandle handle);
+        void ReleaseNode(NodeHandle handle);
+
+    private:
+        uint64_t ComputePadding(const Node& node, uint64_t alignment) const;
+        void FindNodeFirst(const FindNodeRequest& request, FindNodeResponse& response) const;
+        void FindNodeBest(const FindNodeRequest& request, FindNodeResponse& response) const;
+        void GarbageCollectInternal(const Garbage& garbage);
+        void FreeInternal(uint64_t offset, const Allocation& allocation);
 
         Descriptor m_descriptor;
-        std::map<uint64_t, uint64_t> m_freeBlocks; //!< offset to size, coalesced
-        std::map<uint64_t, uint64_t> m_allocations; //!< offset to size
-        std::vector<Garbage> m_garbage;
-        uint64_t m_cycle = 0;
+        NodeHandle m_listHead;
+        std::vector<NodeHandle> m_releasedHandles;
+        std::vector<Node> m_nodePool;
+        std::unordered_map<uint64_t, Allocation> m_allocationTable;
+        std::deque<Garbage> m_pendingReleases;
+        uint64_t m_cycleCount = 0;
+        uint64_t m_allocatedByteCount = 0;
     };
 } // namespace VQ::RHI

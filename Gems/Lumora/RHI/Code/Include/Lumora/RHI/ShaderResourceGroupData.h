@@ -173,10 +173,10 @@ namespace VQ::RHI
         const uint32_t byteCount = static_cast<uint32_t>(values.size_bytes());
         if (values.empty())
         {
-            bool valid = m_constantsData.ValidateConstantAccess(inputIndex, 0, 0);
+            bool valid = m_constantsData.ValidateConstantAccess(inputIndex, ValidateConstantAccessExpect::Range, 0, 0);
             for (const auto& [deviceIndex, deviceData] : m_deviceShaderResourceGroupDatas)
             {
-                valid = deviceData.GetConstantsData().ValidateConstantAccess(inputIndex, 0, 0) && valid;
+                valid = deviceData.GetConstantsData().ValidateConstantAccess(inputIndex, ValidateConstantAccessExpect::Range, 0, 0) && valid;
             }
             return valid;
         }

@@ -1,0 +1,136 @@
+#include <Lumora/RHI/IndexBufferView.h>
+#include <Lumora/RHI/StreamBufferView.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::Rhi::TestBuffer;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::ValidationScope;
+
+    class BufferViewsTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_buffer->InitOnDevices(0b11, BufferDescriptor());
+            m_other->InitOnDevices(0b11, BufferDescriptor());
+        }
+        void TearDown() override
+        {
+            m_buffer->Shutdown();
+            m_other->Shutdown();
+        }
+
+        TestRhiEnvironment m_rhi{ 2 };
+        Ptr<TestBuffer> m_buffer = new TestBuffer();
+        Ptr<TestBuffer> m_other = new TestBuffer();
+    };
+
+    TEST_F(BufferViewsTest, StreamViewsHashTheirBufferRangeAndStride)
+    {
+        const DeviceBuffer& device = *m_buffer->GetDeviceBuffer(0);
+        const DeviceStreamBufferView view(device, 16, 256, 12);
+        EXPECT_EQ(view, DeviceStreamBufferView(device, 16, 256, 12));
+        EXPECT_EQ(view.GetHash(), DeviceStreamBufferView(device, 16, 256, 12).GetHash());
+        for (const DeviceStreamBufferView& other : { DeviceStreamBufferView(device, 16, 256, 16), DeviceStreamBufferView(device, 0, 256, 12),
+                 DeviceStreamBufferView(device, 16, 128, 12), DeviceStreamBufferView(*m_buffer->GetDeviceBuffer(1), 16, 256, 12) })
+        {
+            EXPECT_NE(other.GetHash(), view.GetHash());
+            EXPECT_FALSE(other == view);
+        }
+
+        // The first fold of a pointer p is p + (p >> 3) + 0x9E3779B9.
+        const uint64_t p = reinterpret_cast<uintptr_t>(&device);
+        uint64_t seed = p + (p >> 3) + 2654435769ull;
+        for (uint64_t value : { 16ull, 256ull, 12ull })
+        {
+            seed ^= value + 2654435769ull + (seed << 6) + (seed >> 2);
+        }
+        EXPECT_EQ(view.GetHash(), seed);
+        EXPECT_EQ(StreamBufferView(*m_buffer, 16, 256, 12).GetHash(), Internal::StreamBufferViewHash(m_buffer.get(), 16, 256, 12));
+    }
+
+    TEST_F(BufferViewsTest, IndexViewsHandOutTheSameRangeOfEachDeviceBuffer)
+    {
+        const IndexBufferView view(*m_buffer, 64, 600, IndexFormat::Uint16);
+        EXPECT_EQ(view.GetHash(), IndexBufferView(*m_buffer, 64, 600, IndexFormat::Uint16).GetHash());
+        EXPECT_NE(view.GetHash(), IndexBufferView(*m_buffer, 64, 600, IndexFormat::Uint32).GetHash());
+        EXPECT_NE(view.GetHash(), IndexBufferView(*m_other, 64, 600, IndexFormat::Uint16).GetHash());
+
+        const DeviceIndexBufferView device = view.GetDeviceIndexBufferView(1);
+        EXPECT_EQ(device.GetBuffer(), m_buffer->GetDeviceBuffer(1).get());
+        EXPECT_EQ(device.GetByteOffset(), 64u);
+        EXPECT_EQ(device.GetByteCount(), 600u);
+        EXPECT_EQ(device.GetIndexFormat(), IndexFormat::Uint16);
+        EXPECT_EQ(device.GetHash(), DeviceIndexBufferView(*m_buffer->GetDeviceBuffer(1), 64, 600, IndexFormat::Uint16).GetHash());
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(IndexBufferView().GetDeviceIndexBufferView(0).GetBuffer(), nullptr);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "No Buffer available\n" });
+    }
+
+    TEST_F(BufferViewsTest, StreamViewsAreCheckedAgainstTheLayoutWithValidationOn)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<uint32_t> m_layoutStrides;
+            std::vector<std::pair<uint32_t, bool>> m_views; //!< stride, has a buffer
+            bool m_valid;
+            std::vector<std::string> m_errors;
+        };
+        const std::string window = "InputStreamLayout: ";
+        const Case cases[] = {
+            { "matching", { 12, 8 }, { { 12, true }, { 8, true } }, true, {} },
+            { "second stride", { 12, 8 }, { { 12, true }, { 16, true } }, false,
+                { window + "InputStreamLayout's buffer[1] has stride=8 but StreamBufferView[1] has stride=16." } },
+            { "no buffer", { 12, 8 }, { { 12, true }, { 16, false } }, true, {} },
+            { "extra view", { 12, 8 }, { { 4, true }, { 8, true }, { 8, true } }, false,
+                { window + "InputStreamLayout references 2 stream buffers but 3 StreamBufferViews were provided.",
+                    window + "InputStreamLayout's buffer[0] has stride=12 but StreamBufferView[0] has stride=4." } },
+        };
+        ValidationScope validation;
+        for (const Case& c : cases)
+        {
+            InputStreamLayout layout;
+            layout.SetTopology(PrimitiveTopology::TriangleList);
+            for (uint32_t stride : c.m_layoutStrides)
+            {
+                layout.AddStreamBuffer(StreamBufferDescriptor(StreamStepFunction::PerVertex, 1, stride));
+            }
+            ASSERT_TRUE(layout.Finalize());
+            std::vector<StreamBufferView> views;
+            for (const auto& [stride, hasBuffer] : c.m_views)
+            {
+                views.push_back(hasBuffer ? StreamBufferView(*m_buffer, 0, 64, stride) : StreamBufferView());
+            }
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(ValidateStreamBufferViews(layout, views), c.m_valid) << c.m_name;
+            EXPECT_EQ(trace.Errors(), c.m_errors) << c.m_name;
+        }
+
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(ValidateStreamBufferViews(InputStreamLayout(), {}));
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ window + "InputStreamLayout is not finalized." });
+    }
+
+    TEST_F(BufferViewsTest, ValidationOffAcceptsAnything)
+    {
+        ValidationScope off(false);
+        VqTest::RecordingTrace trace;
+        const StreamBufferView views[] = { StreamBufferView(*m_buffer, 0, 64, 99) };
+        EXPECT_TRUE(ValidateStreamBufferViews(InputStreamLayout(), views));
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+} // namespace

@@ -1,0 +1,156 @@
+#include <Lumora/RHI/LinearAllocator.h>
+#include <Lumora/RHI/PoolAllocator.h>
+#include <Lumora/RHI/RHISystemAllocator.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Module/Environment.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+    using VQ::RHI::LinearAllocator;
+    using VQ::RHI::PoolAllocator;
+    using VQ::RHI::VirtualAddress;
+
+    PoolAllocator::Descriptor Pool(uint64_t base, uint64_t capacity, uint32_t elementSize, uint64_t latency = 0)
+    {
+        PoolAllocator::Descriptor descriptor;
+        descriptor.m_baseAddress = VirtualAddress{ base };
+        descriptor.m_capacity = capacity;
+        descriptor.m_elementSize = elementSize;
+        descriptor.m_releaseLatency = latency;
+        return descriptor;
+    }
+
+    TEST(PoolAllocator, HandsOutElementsInAddressOrderAndFreedOnesFirst)
+    {
+        PoolAllocator pool;
+        pool.Init(Pool(0, 1000, 300));
+        EXPECT_EQ(pool.Allocate(300, 1).m_value, 0u);
+        const VirtualAddress second = pool.Allocate(1, 1);
+        EXPECT_EQ(second.m_value, 300u);
+        EXPECT_EQ(pool.Allocate(300, 1).m_value, 600u);
+        EXPECT_TRUE(pool.Allocate(300, 1).IsNull()) << "three elements only";
+        EXPECT_TRUE(pool.Allocate(0, 1).IsNull());
+        EXPECT_EQ(pool.GetAllocationCount(), 3u);
+        EXPECT_EQ(pool.GetAllocatedByteCount(), 900u);
+
+        pool.DeAllocate(second);
+        EXPECT_TRUE(pool.Allocate(300, 1).IsNull()) << "released but not collected";
+        pool.GarbageCollect();
+        EXPECT_EQ(pool.GetAllocationCount(), 2u);
+        EXPECT_EQ(pool.Allocate(300, 1).m_value, 300u);
+    }
+
+    TEST(PoolAllocator, ReleasesWaitForTheirLatency)
+    {
+        PoolAllocator pool;
+        pool.Init(Pool(4096, 128, 64, 2));
+        const VirtualAddress a = pool.Allocate(64, 64);
+        const VirtualAddress b = pool.Allocate(64, 64);
+        EXPECT_EQ(b.m_value, 4096u + 64);
+        pool.DeAllocate(a);
+        pool.GarbageCollect();
+        pool.GarbageCollect();
+        EXPECT_TRUE(pool.Allocate(64, 1).IsNull());
+        pool.GarbageCollect();
+        EXPECT_EQ(pool.Allocate(64, 1), a);
+
+        pool.DeAllocate(b);
+        pool.GarbageCollectForce();
+        EXPECT_EQ(pool.Allocate(64, 1), b) << "forced collection ignores the latency";
+    }
+
+    TEST(PoolAllocator, ReportsBadDescriptorsAndRequests)
+    {
+        struct Case
+        {
+            PoolAllocator::Descriptor m_descriptor;
+            const char* m_message;
+        };
+        for (const Case& c : { Case{ Pool(0, 100, 300), "Block size is larger than pool size." }, Case{ Pool(0, 100, 0), "Element size cannot be zero" } })
+        {
+            VqTest::RecordingTrace trace;
+            PoolAllocator pool;
+            pool.Init(c.m_descriptor);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ c.m_message });
+            trace.Clear();
+            EXPECT_TRUE(pool.Allocate(1, 1).IsNull()) << c.m_message;
+        }
+
+        VqTest::RecordingTrace trace;
+        PoolAllocator pool;
+        pool.Init(Pool(0, 256, 64));
+        pool.Allocate(65, 1);
+        pool.Allocate(64, 128);
+        pool.DeAllocate(VirtualAddress{ 10 });
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Can't support an allocation of this size.",
+                                        "Can't support this alignment requirement.", "Allocation is not properly aligned" }));
+    }
+
+    TEST(PoolAllocator, ComesFromTheSharedHardwareInterfaceAllocator)
+    {
+        auto& shared = VQ::AllocatorInstance<VQ::RHI::RHISystemAllocator>::Get();
+        EXPECT_STREQ(shared.GetName(), "RHISystemAllocator");
+        const size_t before = shared.NumAllocatedBytes();
+        auto pool = std::make_unique<PoolAllocator>();
+        EXPECT_GE(shared.NumAllocatedBytes(), before + sizeof(PoolAllocator));
+        pool.reset();
+        EXPECT_EQ(shared.NumAllocatedBytes(), before);
+        EXPECT_TRUE(VQ::Environment::FindVariable<VQ::RHI::RHISystemAllocator>("RHISystemAllocator"));
+    }
+
+    LinearAllocator::Descriptor Linear(uint64_t base, uint64_t capacity, uint64_t latency)
+    {
+        LinearAllocator::Descriptor descriptor;
+        descriptor.m_baseAddress = VirtualAddress{ base };
+        descriptor.m_capacity = capacity;
+        descriptor.m_releaseLatency = latency;
+        return descriptor;
+    }
+
+    TEST(LinearAllocator, BumpsAlignedAddressesUntilTheCapacity)
+    {
+        LinearAllocator linear;
+        linear.Init(Linear(8, 256, 0));
+        EXPECT_EQ(linear.Allocate(10, 16).m_value, 16u) << "the address is aligned, not the offset";
+        EXPECT_EQ(linear.GetAllocatedByteCount(), 24u) << "8 skipped and 10 rounded up to 16";
+        EXPECT_EQ(linear.Allocate(1, 1).m_value, 32u);
+        EXPECT_TRUE(linear.Allocate(0, 1).IsNull());
+        EXPECT_TRUE(linear.Allocate(240, 16).IsNull()) << "the aligned end passes the capacity";
+        EXPECT_EQ(linear.GetAllocatedByteCount(), 25u);
+        EXPECT_EQ(linear.Allocate(200, 8).m_value, 40u);
+        EXPECT_EQ(linear.GetAllocationCount(), 0u);
+        linear.DeAllocate(VirtualAddress{ 16 });
+        EXPECT_EQ(linear.GetAllocatedByteCount(), 232u) << "single addresses are never given back";
+    }
+
+    TEST(LinearAllocator, IsEmptiedByEveryLatencyPlusOnethCollection)
+    {
+        for (uint64_t latency : { 0u, 1u, 3u })
+        {
+            LinearAllocator linear;
+            linear.Init(Linear(0, 64, latency));
+            for (int round = 0; round < 3; ++round)
+            {
+                linear.Allocate(64, 1);
+                for (uint64_t call = 0; call < latency; ++call)
+                {
+                    linear.GarbageCollect();
+                    EXPECT_EQ(linear.GetAllocatedByteCount(), 64u) << "latency " << latency << " call " << call;
+                }
+                linear.GarbageCollect();
+                EXPECT_EQ(linear.GetAllocatedByteCount(), 0u) << "latency " << latency;
+            }
+        }
+        LinearAllocator linear;
+        linear.Init(Linear(0, 64, 5));
+        linear.Allocate(64, 1);
+        linear.GarbageCollectForce();
+        EXPECT_EQ(linear.Allocate(64, 1).m_value, 0u);
+    }
+} // namespace

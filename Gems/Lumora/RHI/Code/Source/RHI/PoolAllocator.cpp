@@ -1,0 +1,91 @@
+#include <Lumora/RHI/PoolAllocator.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    void PoolAllocator::Init(const Descriptor& descriptor)
+    {
+        m_pendingReleases.clear();
+        m_freeIndices.clear();
+        if (descriptor.m_elementSize == 0)
+        {
+            VQ_Assert(false, "Element size cannot be zero");
+            m_elementCount = 0;
+            return;
+        }
+        m_descriptor = descriptor;
+        m_elementCount = static_cast<uint32_t>(descriptor.m_capacity / descriptor.m_elementSize);
+        VQ_Assert(m_elementCount > 0, "Block size is larger than pool size.");
+        m_freeIndices.reserve(m_elementCount);
+        for (uint32_t index = m_elementCount; index > 0; --index)
+        {
+            m_freeIndices.push_back(index - 1);
+        }
+    }
+
+    void PoolAllocator::Shutdown()
+    {
+        m_pendingReleases.clear();
+        m_freeIndices.clear();
+    }
+
+    VirtualAddress PoolAllocator::Allocate(size_t byteCount, [[maybe_unused]] size_t byteAlignment)
+    {
+        if (byteCount == 0)
+        {
+            return VirtualAddress::Null;
+        }
+        VQ_Assert(byteAlignment <= m_descriptor.m_elementSize, "Can't support this alignment requirement.");
+        VQ_Assert(byteCount <= m_descriptor.m_elementSize, "Can't support an allocation of this size.");
+        if (m_freeIndices.empty())
+        {
+            return VirtualAddress::Null;
+        }
+        const uint32_t index = m_freeIndices.back();
+        m_freeIndices.pop_back();
+        ++m_allocationCount;
+        return VirtualAddress{ m_descriptor.m_baseAddress.m_value + static_cast<uint64_t>(m_descriptor.m_elementSize) * index };
+    }
+
+    void PoolAllocator::DeAllocate(VirtualAddress address)
+    {
+        if (m_descriptor.m_elementSize == 0)
+        {
+            return;
+        }
+        const uint64_t offset = address.m_value - m_descriptor.m_baseAddress.m_value;
+        VQ_Assert(offset % m_descriptor.m_elementSize == 0, "Allocation is not properly aligned");
+        m_pendingReleases.push_back(Garbage{ static_cast<uint32_t>(offset / m_descriptor.m_elementSize), m_cycleCount });
+    }
+
+    bool PoolAllocator::IsGarbageReady(const Garbage& garbage) const
+    {
+        return static_cast<uint32_t>(m_cycleCount - garbage.m_cycleCount) >= m_descriptor.m_releaseLatency;
+    }
+
+    void PoolAllocator::Release(const Garbage& garbage)
+    {
+        m_freeIndices.push_back(garbage.m_index);
+        --m_allocationCount;
+    }
+
+    void PoolAllocator::GarbageCollect()
+    {
+        while (!m_pendingReleases.empty() && IsGarbageReady(m_pendingReleases.front()))
+        {
+            Release(m_pendingReleases.front());
+            m_pendingReleases.pop_front();
+        }
+        ++m_cycleCount;
+    }
+
+    void PoolAllocator::GarbageCollectForce()
+    {
+        for (const Garbage& garbage : m_pendingReleases)
+        {
+            Release(garbage);
+        }
+        m_pendingReleases.clear();
+    }
+} // namespace VQ::RHI
