@@ -1,5 +1,6 @@
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 
 #include <VqFramework/Components/TransformComponent.h>
@@ -297,5 +298,73 @@ namespace
         m_entity.Deactivate();
         EXPECT_EQ(component->GetLocalTM(), VQ::Transform::Identity());
         EXPECT_EQ(component->GetSerializedIdentifier(), "EditorA") << "the identifier outlives deactivation";
+    }
+} // namespace
+
+namespace
+{
+    using VqToolsFramework::Components::EditorComponentDescriptor;
+    using VqToolsFramework::Components::EditorComponentDescriptorBus;
+
+    //! Matches and pastes by one value.
+    class Valued : public EditorComponentBase
+    {
+    public:
+        VQ_EDITOR_COMPONENT(Valued, "{6E1B3C0A-51D2-4F0C-9A11-0C3E5B7A0004}", EditorComponentBase)
+        static void Reflect(VQ::ReflectContext*) {}
+        static bool DoComponentsMatch(const Valued* a, const Valued* b) { return a->m_value == b->m_value; }
+        static void PasteOverComponent(const Valued* source, Valued* destination) { destination->m_value = source->m_value; }
+        int m_value = 0;
+    };
+
+    class Plain : public EditorComponentBase
+    {
+    public:
+        VQ_EDITOR_COMPONENT(Plain, "{6E1B3C0A-51D2-4F0C-9A11-0C3E5B7A0005}", EditorComponentBase)
+        static void Reflect(VQ::ReflectContext*) {}
+    };
+
+    TEST(EditorComponentDescriptorTest, ComparesAndPastesOnlyComponentsOfItsClass)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::ComponentDescriptor* valuedDescriptor = Valued::CreateDescriptor();
+        VQ::ComponentDescriptor* plainDescriptor = Plain::CreateDescriptor();
+        EXPECT_EQ(Valued::CreateDescriptor(), valuedDescriptor) << "one descriptor per class";
+        Valued one, two, other;
+        one.m_value = 1;
+        two.m_value = 1;
+        other.m_value = 5;
+        Plain plain;
+
+        struct Case
+        {
+            const VQ::Component* first;
+            const VQ::Component* second;
+            bool matches;
+        };
+        for (const Case& c : {Case{&one, &two, true}, Case{&one, &other, false}, Case{&one, nullptr, false}, Case{&one, &plain, false}})
+        {
+            bool matches = !c.matches;
+            EditorComponentDescriptorBus::EventResult(matches, Valued::RTTI_Type(), &EditorComponentDescriptor::DoComponentsMatch, c.first, c.second);
+            EXPECT_EQ(matches, c.matches);
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+
+        bool matches = true;
+        EditorComponentDescriptorBus::EventResult(matches, Valued::RTTI_Type(), &EditorComponentDescriptor::DoComponentsMatch, &plain, &one);
+        EXPECT_FALSE(matches);
+        EXPECT_TRUE(trace.Saw("Used the wrong descriptor to check if components match"));
+        EditorComponentDescriptorBus::EventResult(matches, Plain::RTTI_Type(), &EditorComponentDescriptor::DoComponentsMatch, &plain, &plain);
+        EXPECT_FALSE(matches) << "a class without a comparison never matches";
+
+        EditorComponentDescriptorBus::Event(Valued::RTTI_Type(), &EditorComponentDescriptor::PasteOverComponent, &other, &one);
+        EXPECT_EQ(one.m_value, 5);
+        EditorComponentDescriptorBus::Event(Valued::RTTI_Type(), &EditorComponentDescriptor::PasteOverComponent, &other, nullptr);
+        EditorComponentDescriptorBus::Event(Valued::RTTI_Type(), &EditorComponentDescriptor::PasteOverComponent, &plain, &one);
+        EXPECT_TRUE(trace.Saw("Used the wrong descriptor to attempt a paste over operation"));
+        EXPECT_EQ(one.m_value, 5);
+
+        valuedDescriptor->ReleaseDescriptor();
+        plainDescriptor->ReleaseDescriptor();
     }
 } // namespace
