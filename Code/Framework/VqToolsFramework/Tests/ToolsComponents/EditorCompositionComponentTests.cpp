@@ -224,6 +224,9 @@ namespace
             {R"({"PendingComponents": [{"$type": "{0B7D5E21-6A3C-4F88-9D10-2E4C6F8A0101}", "Id": 7},
                                        {"$type": "{0B7D5E21-6A3C-4F88-9D10-2E4C6F8A0101}", "Id": 9}]})",
              {"Component_[7]", "Component_[9]"}, VQ::InvalidComponentId},
+            {R"({"PendingComponents": [{"$type": "{0B7D5E21-6A3C-4F88-9D10-2E4C6F8A0101}", "Id": 7},
+                                       {"$type": "{0B7D5E21-6A3C-4F88-9D10-2E4C6F8A0101}", "Id": 7}, null]})",
+             {"Component_[7]"}, VQ::InvalidComponentId},
             {R"({"Id": 4})", {}, 4},
         };
         for (const Case& c : cases)
