@@ -1,3 +1,5 @@
+#include "RecordingToolsApplication.h"
+
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
@@ -211,33 +213,17 @@ namespace
     }
 
     class DirtyRecorder
-        : public VqToolsFramework::ToolsApplicationRequestBus::Handler
+        : public VqTest::RecordingToolsApplication
         , public VqToolsFramework::ToolsApplicationEventBus::Handler
     {
     public:
-        DirtyRecorder()
-        {
-            VqToolsFramework::ToolsApplicationRequestBus::Handler::BusConnect();
-            VqToolsFramework::ToolsApplicationEventBus::Handler::BusConnect();
-        }
-        ~DirtyRecorder() override
-        {
-            VqToolsFramework::ToolsApplicationRequestBus::Handler::BusDisconnect();
-            VqToolsFramework::ToolsApplicationEventBus::Handler::BusDisconnect();
-        }
-        void AddDirtyEntity(VQ::EntityId id) override { m_dirty.push_back(id); }
-        bool IsDuringUndoRedo() override { return false; }
-        VqToolsFramework::UndoSystem::URSequencePoint* BeginUndoBatch(const char*) override { return nullptr; }
-        VqToolsFramework::UndoSystem::URSequencePoint* ResumeUndoBatch(VqToolsFramework::UndoSystem::URSequencePoint* b, const char*) override { return b; }
-        bool EndUndoBatch() override { return false; }
-        VqToolsFramework::EntityIdList GetSelectedEntities() override { return m_selected; }
-        VqToolsFramework::EntityIdList GetHighlightedEntities() override { return {}; }
+        DirtyRecorder() { VqToolsFramework::ToolsApplicationEventBus::Handler::BusConnect(); }
+        ~DirtyRecorder() override { VqToolsFramework::ToolsApplicationEventBus::Handler::BusDisconnect(); }
         void InvalidatePropertyDisplayForComponent(VQ::EntityComponentIdPair pair, VqToolsFramework::PropertyModificationRefreshLevel level) override
         {
             m_refreshed.emplace_back(pair, level);
         }
 
-        VqToolsFramework::EntityIdList m_dirty, m_selected;
         std::vector<std::pair<VQ::EntityComponentIdPair, VqToolsFramework::PropertyModificationRefreshLevel>> m_refreshed;
     };
 
@@ -252,10 +238,10 @@ namespace
         EditorA* component = Add<EditorA>();
         m_entity.Init();
         component->SetDirty();
-        EXPECT_TRUE(host.m_dirty.empty());
+        EXPECT_TRUE(host.m_log.empty());
         m_entity.Activate();
         component->SetDirty();
-        EXPECT_EQ(host.m_dirty, VqToolsFramework::EntityIdList{m_entity.GetId()});
+        EXPECT_EQ(host.m_log, std::vector<std::string>{"dirty 42"});
         m_entity.Deactivate();
     }
 

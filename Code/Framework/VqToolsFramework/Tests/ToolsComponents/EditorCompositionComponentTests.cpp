@@ -1,3 +1,5 @@
+#include "RecordingToolsApplication.h"
+
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ToolsComponents/EditorDisabledCompositionComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorPendingCompositionComponent.h>
@@ -34,22 +36,6 @@ namespace
         VQ::Uuid GetUnderlyingComponentType() const override { return VQ::Uuid::CreateString("{68D358CA-89B9-4730-8BA6-E181DEA28FDE}"); }
     };
 
-    class UndoingHost : public ToolsApplicationRequestBus::Handler
-    {
-    public:
-        UndoingHost() { BusConnect(); }
-        ~UndoingHost() override { BusDisconnect(); }
-        void AddDirtyEntity(VQ::EntityId id) override { m_dirty.push_back(id); }
-        bool IsDuringUndoRedo() override { return m_undoing; }
-        UndoSystem::URSequencePoint* BeginUndoBatch(const char*) override { return nullptr; }
-        UndoSystem::URSequencePoint* ResumeUndoBatch(UndoSystem::URSequencePoint* batch, const char*) override { return batch; }
-        bool EndUndoBatch() override { return false; }
-        EntityIdList GetSelectedEntities() override { return {}; }
-        EntityIdList GetHighlightedEntities() override { return {}; }
-        bool m_undoing = false;
-        EntityIdList m_dirty;
-    };
-
     std::unique_ptr<Held> Named(const char* identifier)
     {
         auto component = std::make_unique<Held>();
@@ -70,7 +56,7 @@ namespace
 
         VqTest::ReflectionApplicationStub m_app;
         VqTest::RecordingTrace m_trace;
-        UndoingHost m_host;
+        VqTest::RecordingToolsApplication m_host;
         std::vector<VQ::ComponentDescriptor*> m_descriptors{EditorPendingCompositionComponent::CreateDescriptor(),
                                                             EditorDisabledCompositionComponent::CreateDescriptor(), Held::CreateDescriptor()};
     };
@@ -137,19 +123,19 @@ namespace
 
         pending->AddPendingComponent(Named("A").release());
         disabled->AddDisabledComponent(Named("B").release());
-        EXPECT_TRUE(m_host.m_dirty.empty());
+        EXPECT_TRUE(m_host.m_log.empty());
 
         m_host.m_undoing = true;
         pending->AddPendingComponent(Named("C").release());
-        EXPECT_EQ(m_host.m_dirty.size(), 1u);
+        EXPECT_EQ(m_host.m_log.size(), 1u);
         auto d = Named("D");
         disabled->AddDisabledComponent(d.release());
         auto probe = Named("A");
         pending->RemovePendingComponent(probe.get());
-        EXPECT_EQ(m_host.m_dirty.size(), 2u);
+        EXPECT_EQ(m_host.m_log.size(), 2u);
         auto probeB = Named("B");
         disabled->RemoveDisabledComponent(probeB.get());
-        EXPECT_EQ(m_host.m_dirty, (EntityIdList{entity.GetId(), entity.GetId()}));
+        EXPECT_EQ(m_host.m_log, (std::vector<std::string>{"dirty 6", "dirty 6"}));
         entity.Deactivate();
     }
 

@@ -1,3 +1,5 @@
+#include "RecordingToolsApplication.h"
+
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ToolsComponents/EditorLockComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorVisibilityComponent.h>
@@ -17,33 +19,23 @@ namespace
 
     //! Records dirty reports and both flag notifications of one entity.
     class Listener
-        : public ToolsApplicationRequestBus::Handler
+        : public VqTest::RecordingToolsApplication
         , public EditorEntityLockComponentNotificationBus::Handler
         , public EditorEntityVisibilityNotificationBus::Handler
     {
     public:
         explicit Listener(VQ::EntityId id)
         {
-            ToolsApplicationRequestBus::Handler::BusConnect();
             EditorEntityLockComponentNotificationBus::Handler::BusConnect(id);
             EditorEntityVisibilityNotificationBus::Handler::BusConnect(id);
         }
         ~Listener() override
         {
-            ToolsApplicationRequestBus::Handler::BusDisconnect();
             EditorEntityLockComponentNotificationBus::Handler::BusDisconnect();
             EditorEntityVisibilityNotificationBus::Handler::BusDisconnect();
         }
-        void AddDirtyEntity(VQ::EntityId id) override { m_log.push_back("dirty " + std::to_string(static_cast<VQ::u64>(id))); }
-        bool IsDuringUndoRedo() override { return false; }
-        UndoSystem::URSequencePoint* BeginUndoBatch(const char*) override { return nullptr; }
-        UndoSystem::URSequencePoint* ResumeUndoBatch(UndoSystem::URSequencePoint* batch, const char*) override { return batch; }
-        bool EndUndoBatch() override { return false; }
-        EntityIdList GetSelectedEntities() override { return {}; }
-        EntityIdList GetHighlightedEntities() override { return {}; }
         void OnEntityLockFlagChanged(bool locked) override { m_log.push_back(std::string("lock flag ") + (locked ? "on" : "off")); }
         void OnEntityVisibilityFlagChanged(bool visible) override { m_log.push_back(std::string("visibility flag ") + (visible ? "on" : "off")); }
-        std::vector<std::string> m_log;
     };
 
     //! One of the two flags, reached through its entity's requests.

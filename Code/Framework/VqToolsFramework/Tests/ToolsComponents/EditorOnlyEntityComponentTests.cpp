@@ -1,3 +1,5 @@
+#include "RecordingToolsApplication.h"
+
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponent.h>
 
@@ -18,40 +20,16 @@ namespace
 
     //! Writes what the flag change does, in order, as one line per event.
     class Recorder
-        : public ToolsApplicationRequestBus::Handler
+        : public VqTest::RecordingToolsApplication
         , public EditorOnlyEntityComponentNotificationBus::Handler
     {
     public:
-        Recorder()
-        {
-            ToolsApplicationRequestBus::Handler::BusConnect();
-            EditorOnlyEntityComponentNotificationBus::Handler::BusConnect();
-        }
-        ~Recorder() override
-        {
-            ToolsApplicationRequestBus::Handler::BusDisconnect();
-            EditorOnlyEntityComponentNotificationBus::Handler::BusDisconnect();
-        }
-        void AddDirtyEntity(VQ::EntityId id) override { m_log.push_back("dirty " + std::to_string(static_cast<VQ::u64>(id))); }
-        bool IsDuringUndoRedo() override { return false; }
-        UndoSystem::URSequencePoint* BeginUndoBatch(const char* name) override
-        {
-            m_log.push_back(std::string("begin ") + name);
-            return nullptr;
-        }
-        UndoSystem::URSequencePoint* ResumeUndoBatch(UndoSystem::URSequencePoint* batch, const char*) override { return batch; }
-        bool EndUndoBatch() override
-        {
-            m_log.push_back("end");
-            return true;
-        }
-        EntityIdList GetSelectedEntities() override { return {}; }
-        EntityIdList GetHighlightedEntities() override { return {}; }
+        Recorder() { EditorOnlyEntityComponentNotificationBus::Handler::BusConnect(); }
+        ~Recorder() override { EditorOnlyEntityComponentNotificationBus::Handler::BusDisconnect(); }
         void OnEditorOnlyChanged(VQ::EntityId id, bool isEditorOnly) override
         {
             m_log.push_back("changed " + std::to_string(static_cast<VQ::u64>(id)) + (isEditorOnly ? " on" : " off"));
         }
-        std::vector<std::string> m_log;
     };
 
     class EditorOnlyEntityTest : public ::testing::Test
