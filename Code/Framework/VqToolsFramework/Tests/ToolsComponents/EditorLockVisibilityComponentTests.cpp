@@ -1,0 +1,91 @@
+#include "RecordingToolsApplication.h"
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ToolsComponents/EditorLockComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorVisibilityComponent.h>
+
+#include <VqCore/Component/Entity.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using namespace VqToolsFramework::Components;
+
+    //! Records dirty reports and both flag notifications of one entity.
+    class Listener
+        : public VqTest::RecordingToolsApplication
+        , public EditorEntityLockComponentNotificationBus::Handler
+        , public EditorEntityVisibilityNotificationBus::Handler
+    {
+    public:
+        explicit Listener(VQ::EntityId id)
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusConnect(id);
+            EditorEntityVisibilityNotificationBus::Handler::BusConnect(id);
+        }
+        ~Listener() override
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusDisconnect();
+            EditorEntityVisibilityNotificationBus::Handler::BusDisconnect();
+        }
+        void OnEntityLockFlagChanged(bool locked) override { m_log.push_back(std::string("lock flag ") + (locked ? "on" : "off")); }
+        void OnEntityVisibilityFlagChanged(bool visible) override { m_log.push_back(std::string("visibility flag ") + (visible ? "on" : "off")); }
+    };
+
+    //! One of the two flags, reached through its entity's requests.
+    struct Flag
+    {
+        const char* name;
+        std::function<VQ::ComponentDescriptor*()> createDescriptor;
+        std::function<VQ::Component*(VQ::Entity&)> create;
+        std::function<void(VQ::EntityId, bool)> set;
+        std::function<bool(VQ::EntityId, bool unanswered)> get;
+        bool initial;
+    };
+
+    const Flag kFlags[] = {
+        {"lock flag", [] { return EditorLockComponent::CreateDescriptor(); },
+         [](VQ::Entity& e) -> VQ::Component* { return e.CreateComponent<EditorLockComponent>(); },
+         [](VQ::EntityId id, bool v) { EditorLockComponentRequestBus::Event(id, &EditorLockComponentRequests::SetLocked, v); },
+         [](VQ::EntityId id, bool r) { EditorLockComponentRequestBus::EventResult(r, id, &EditorLockComponentRequests::GetLocked); return r; },
+         false},
+        {"visibility flag", [] { return EditorVisibilityComponent::CreateDescriptor(); },
+         [](VQ::Entity& e) -> VQ::Component* { return e.CreateComponent<EditorVisibilityComponent>(); },
+         [](VQ::EntityId id, bool v) { EditorVisibilityRequestBus::Event(id, &EditorVisibilityRequests::SetVisibilityFlag, v); },
+         [](VQ::EntityId id, bool r) { EditorVisibilityRequestBus::EventResult(r, id, &EditorVisibilityRequests::GetVisibilityFlag); return r; },
+         true},
+    };
+
+    TEST(EditorLockVisibility, AChangeOnAnInactiveEntityIsStoredReportedDirtyAndAnnouncedOnce)
+    {
+        for (const Flag& flag : kFlags)
+        {
+            SCOPED_TRACE(flag.name);
+            VQ::ComponentDescriptor* descriptor = flag.createDescriptor();
+            {
+                VQ::Entity entity{VQ::EntityId(21)};
+                Listener listener(entity.GetId());
+                flag.create(entity);
+                EXPECT_EQ(flag.get(entity.GetId(), !flag.initial), !flag.initial) << "nobody answers before Init";
+                entity.Init();
+                EXPECT_EQ(flag.get(entity.GetId(), !flag.initial), flag.initial);
+
+                flag.set(entity.GetId(), flag.initial);
+                flag.set(entity.GetId(), !flag.initial);
+                flag.set(entity.GetId(), !flag.initial);
+                EXPECT_EQ(listener.m_log, (std::vector<std::string>{"dirty 21", std::string(flag.name) + (flag.initial ? " off" : " on")}));
+                EXPECT_EQ(flag.get(entity.GetId(), flag.initial), !flag.initial);
+
+                EXPECT_EQ(flag.get(VQ::EntityId(99), flag.initial), flag.initial) << "another entity has no such flag";
+                EXPECT_FALSE(entity.IsComponentReadyToAdd(entity.GetComponents()[0]->RTTI_GetType())) << "one per entity";
+            }
+            descriptor->ReleaseDescriptor();
+        }
+    }
+} // namespace

@@ -1,0 +1,99 @@
+#include "RecordingToolsApplication.h"
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponent.h>
+
+#include <Common/ReflectionApplicationStub.h>
+
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using VqToolsFramework::Components::EditorOnlyEntityComponent;
+
+    //! Writes what the flag change does, in order, as one line per event.
+    class Recorder
+        : public VqTest::RecordingToolsApplication
+        , public EditorOnlyEntityComponentNotificationBus::Handler
+    {
+    public:
+        Recorder() { EditorOnlyEntityComponentNotificationBus::Handler::BusConnect(); }
+        ~Recorder() override { EditorOnlyEntityComponentNotificationBus::Handler::BusDisconnect(); }
+        void OnEditorOnlyChanged(VQ::EntityId id, bool isEditorOnly) override
+        {
+            m_log.push_back("changed " + std::to_string(static_cast<VQ::u64>(id)) + (isEditorOnly ? " on" : " off"));
+        }
+    };
+
+    class EditorOnlyEntityTest : public ::testing::Test
+    {
+    protected:
+        ~EditorOnlyEntityTest() override { m_descriptor->ReleaseDescriptor(); }
+
+        static bool Ask(VQ::EntityId id, bool unanswered)
+        {
+            bool isEditorOnly = unanswered;
+            EditorOnlyEntityComponentRequestBus::EventResult(isEditorOnly, id, &EditorOnlyEntityComponentRequests::IsEditorOnlyEntity);
+            return isEditorOnly;
+        }
+
+        VQ::ComponentDescriptor* m_descriptor = EditorOnlyEntityComponent::CreateDescriptor();
+        Recorder m_recorder;
+    };
+
+    TEST_F(EditorOnlyEntityTest, AChangeIsOneUndoStepWithOneNoticeAndTheSameValueIsNoChange)
+    {
+        VQ::Entity entity{VQ::EntityId(12)};
+        entity.CreateComponent<EditorOnlyEntityComponent>();
+        entity.Init();
+
+        EditorOnlyEntityComponentRequestBus::Event(entity.GetId(), &EditorOnlyEntityComponentRequests::SetIsEditorOnlyEntity, false);
+        EXPECT_TRUE(m_recorder.m_log.empty());
+
+        EditorOnlyEntityComponentRequestBus::Event(entity.GetId(), &EditorOnlyEntityComponentRequests::SetIsEditorOnlyEntity, true);
+        EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{"begin Set IsEditorOnly", "changed 12 on", "dirty 12", "end"}));
+        EXPECT_TRUE(Ask(entity.GetId(), false));
+    }
+
+    TEST_F(EditorOnlyEntityTest, ADeactivatedEntityDoesNotAnswerUntilItIsActiveAgain)
+    {
+        VQ::Entity entity{VQ::EntityId(13)};
+        entity.CreateComponent<EditorOnlyEntityComponent>()->SetIsEditorOnlyEntity(true);
+        EXPECT_TRUE(Ask(entity.GetId(), true)) << "nobody answers before Init either";
+        entity.Init();
+        EXPECT_TRUE(Ask(entity.GetId(), false));
+        entity.Activate();
+        EXPECT_TRUE(Ask(entity.GetId(), false));
+        entity.Deactivate();
+        EXPECT_FALSE(Ask(entity.GetId(), false));
+        entity.Activate();
+        EXPECT_TRUE(Ask(entity.GetId(), false));
+        entity.Deactivate();
+    }
+
+    TEST_F(EditorOnlyEntityTest, LoadsTheFlagAndDefaultsToFalse)
+    {
+        VqTest::ReflectionApplicationStub app;
+        VQ::Component::ReflectComponent(&app.Serialize());
+        Components::EditorComponentBase::Reflect(&app.Serialize());
+        EditorOnlyEntityComponent::Reflect(&app.Serialize());
+        for (const auto& [json, expected] : {std::pair{R"({"IsEditorOnly": true})", true}, std::pair{R"({"Id": 5})", false}})
+        {
+            rapidjson::Document document;
+            document.Parse(json);
+            VQ::JsonDeserializerSettings settings;
+            settings.m_serializeContext = &app.Serialize();
+            settings.m_registrationContext = &app.Registration();
+            EditorOnlyEntityComponent component;
+            VQ::JsonSerialization::Load(&component, EditorOnlyEntityComponent::RTTI_Type(), document, settings);
+            EXPECT_EQ(component.IsEditorOnlyEntity(), expected) << json;
+        }
+    }
+} // namespace

@@ -1,0 +1,111 @@
+#include <VqToolsFramework/UI/UICore/ProgressShield.h>
+
+#include "Common/RecordingTrace.h"
+#include <Editor/EditorTestHost.h>
+
+#include <VqCore/Component/TickBus.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+namespace
+{
+    using VqToolsFramework::ProgressShield;
+
+    class ProgressShieldTest : public VqTest::EditorTest
+    {
+    protected:
+        ProgressShieldTest()
+        {
+            m_parent.setGeometry(10, 10, 400, 300);
+            m_parent.show();
+        }
+        ProgressShield* Shown() const
+        {
+            ProgressShield* shield = m_parent.findChild<ProgressShield*>();
+            return shield && shield->isVisible() ? shield : nullptr;
+        }
+        QWidget m_parent;
+    };
+
+    TEST_F(ProgressShieldTest, WorkDoneAtOnceShowsNoShieldWhateverTheDelay)
+    {
+        for (int delay : {0, 1000})
+        {
+            int calls = 0;
+            ProgressShield::LegacyShowAndWait(&m_parent, "Pushing", [&](int&, int&) { return ++calls > 0; }, delay);
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(m_parent.findChild<ProgressShield*>(), nullptr);
+        }
+    }
+
+    TEST_F(ProgressShieldTest, AWaitShowsABusyBarThenTheProgressTheWorkReportsAndTakesTheShieldAway)
+    {
+        struct Seen
+        {
+            bool shown;
+            int maximum;
+            int value;
+            QString text;
+        };
+        std::vector<Seen> seen;
+        bool tickRan = false;
+        int calls = 0;
+        ProgressShield::LegacyShowAndWait(
+            &m_parent, "Pushing slice",
+            [&](int& current, int& max)
+            {
+                ++calls;
+                if (ProgressShield* shield = Shown())
+                {
+                    seen.push_back({true, shield->ProgressBar()->maximum(), shield->ProgressBar()->value(), shield->Label()->text()});
+                    if (seen.size() == 1)
+                    {
+                        VQ::TickBus::QueueFunction([&] { tickRan = true; });
+                    }
+                    current = 3;
+                    max = 8;
+                    return seen.size() == 3;
+                }
+                QTest::qWait(2); // lets the first pass take a millisecond
+                return false;
+            },
+            0);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].maximum, 0) << "busy until the work reports a maximum";
+        EXPECT_EQ(seen[1].maximum, 8);
+        EXPECT_EQ(seen[1].value, 3);
+        EXPECT_EQ(seen[1].text, "Pushing slice");
+        EXPECT_TRUE(tickRan) << "queued tick functions run during the wait";
+        EXPECT_EQ(m_parent.findChild<ProgressShield*>(), nullptr);
+    }
+
+    TEST_F(ProgressShieldTest, TheShieldCoversItsParentThroughResizesAndLetsTheMouseThrough)
+    {
+        ProgressShield shield(&m_parent);
+        shield.show();
+        EXPECT_EQ(shield.geometry(), m_parent.geometry());
+        EXPECT_EQ(shield.Label()->text(), "Loading...");
+        EXPECT_EQ(shield.ProgressBar()->maximum(), 0);
+        m_parent.resize(520, 380);
+        EXPECT_EQ(shield.geometry(), m_parent.geometry());
+        EXPECT_TRUE(shield.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        shield.setProgress(1, 4, "Checking out");
+        const QImage image = shield.grab().toImage();
+        const QColor corner = image.pixelColor(2, 2);
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2 - shield.ProgressBar()->height());
+        EXPECT_GT(centre.lightness(), corner.lightness()) << "a light panel over the darkened widget";
+    }
+
+    TEST_F(ProgressShieldTest, AShieldWithoutParentIsTold)
+    {
+        VqTest::RecordingTrace trace;
+        ProgressShield orphan(nullptr);
+        EXPECT_TRUE(trace.Saw("There must be a parent."));
+        orphan.setProgress(1, 2, "nothing to show it on");
+        EXPECT_EQ(orphan.Label(), nullptr);
+    }
+} // namespace

@@ -1,0 +1,101 @@
+#include <VqToolsFramework/UI/UICore/OverwritePromptDialog.h>
+#include <VqToolsFramework/UI/UICore/SaveChangesDialog.h>
+
+#include "Common/RecordingTrace.h"
+#include <Editor/EditorTestHost.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTextDocument>
+
+#include <functional>
+
+namespace
+{
+    using VqToolsFramework::OverwritePromptDialog;
+    using VqToolsFramework::SaveChangesDialog;
+
+    class PromptDialogsTest : public VqTest::EditorTest
+    {
+    protected:
+        //! Runs the dialog as a caller does while the user acts on it once it is up.
+        static int RunAndAct(QDialog& dialog, const std::function<void(QDialog&)>& act)
+        {
+            QTimer::singleShot(0, &dialog, [&dialog, act] { act(dialog); });
+            return dialog.exec();
+        }
+        static std::function<void(QDialog&)> Click(const char* button)
+        {
+            return [button](QDialog& d) { QTest::mouseClick(d.findChild<QPushButton*>(button), Qt::LeftButton); };
+        }
+        static std::function<void(QDialog&)> Press(Qt::Key key)
+        {
+            return [key](QDialog& d) { QTest::keyClick(&d, key); };
+        }
+        QWidget m_owner;
+    };
+
+    TEST_F(PromptDialogsTest, TheSaveChangesChoiceIsWhatTheUserPressed)
+    {
+        struct Case
+        {
+            const char* what;
+            std::function<void(QDialog&)> act;
+            int result;
+            int code;
+        };
+        const Case cases[] = {
+            {"Save", Click("SaveButton"), SaveChangesDialog::Save, QDialog::Accepted},
+            {"Continue", Click("ContinueButton"), SaveChangesDialog::Continue, QDialog::Accepted},
+            {"Cancel", Click("CancelButton"), SaveChangesDialog::Cancel, QDialog::Accepted},
+            {"Return", Press(Qt::Key_Return), SaveChangesDialog::Save, QDialog::Accepted},
+            {"Escape", Press(Qt::Key_Escape), SaveChangesDialog::Cancel, QDialog::Rejected},
+        };
+        for (const Case& c : cases)
+        {
+            SaveChangesDialog dialog(&m_owner);
+            EXPECT_EQ(RunAndAct(dialog, c.act), c.code) << c.what;
+            EXPECT_EQ(dialog.GetResult(), c.result) << c.what;
+        }
+    }
+
+    TEST_F(PromptDialogsTest, TheOverwritePromptNamesTheFileAndOnlyOverwriteAgrees)
+    {
+        struct Case
+        {
+            const char* what;
+            std::function<void(QDialog&)> act;
+            bool result;
+            int code;
+        };
+        const Case cases[] = {
+            {"Overwrite", Click("OverwriteButton"), true, QDialog::Accepted},
+            {"Cancel", Click("CancelButton"), false, QDialog::Accepted},
+            {"Escape", Press(Qt::Key_Escape), false, QDialog::Rejected},
+        };
+        for (const Case& c : cases)
+        {
+            OverwritePromptDialog dialog(&m_owner);
+            EXPECT_TRUE(dialog.isModal());
+            dialog.UpdateLabel("a.txt");
+            QTextDocument shown;
+            shown.setHtml(dialog.findChild<QLabel*>("label")->text());
+            EXPECT_EQ(shown.toPlainText().split(QRegularExpression("[\\n\\x{2028}]")).value(1).trimmed().toStdString(), "Are you sure you want to overwrite 'a.txt'?");
+            EXPECT_EQ(RunAndAct(dialog, c.act), c.code) << c.what;
+            EXPECT_EQ(dialog.GetResult(), c.result) << c.what;
+        }
+    }
+
+    TEST_F(PromptDialogsTest, APromptWithoutParentIsTold)
+    {
+        VqTest::RecordingTrace trace;
+        SaveChangesDialog orphanSave(nullptr);
+        OverwritePromptDialog orphanOverwrite(nullptr);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{"There must be a parent.", "There must be a parent."}));
+        EXPECT_EQ(orphanSave.GetResult(), SaveChangesDialog::Cancel);
+        EXPECT_FALSE(orphanOverwrite.GetResult());
+    }
+} // namespace

@@ -1,0 +1,166 @@
+#include <VqToolsFramework/UI/UICore/QTreeViewStateSaverData.h>
+#include <VqToolsFramework/UI/UICore/QTreeViewWithStateSaving.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QStandardItemModel>
+#include <QTest>
+
+namespace
+{
+    using VqToolsFramework::QTreeViewStateSaverData;
+    using Paths = VQStd::vector<VQStd::string>;
+
+    //! A tree given as "parent/child" paths; rows are made in the order the paths come.
+    void Fill(QStandardItemModel& model, std::initializer_list<const char*> paths)
+    {
+        model.clear();
+        for (const char* path : paths)
+        {
+            QStandardItem* parent = model.invisibleRootItem();
+            const QStringList parts = QString(path).split('|');
+            for (const QString& part : parts)
+            {
+                QStandardItem* found = nullptr;
+                for (int row = 0; row < parent->rowCount() && !found; ++row)
+                {
+                    found = parent->child(row)->text() == part && &part != &parts.last() ? parent->child(row) : nullptr;
+                }
+                if (!found)
+                {
+                    found = new QStandardItem(part);
+                    parent->appendRow(found);
+                }
+                parent = found;
+            }
+        }
+    }
+
+    QModelIndex Find(const QStandardItemModel& model, const QString& text)
+    {
+        const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchRecursive | Qt::MatchExactly);
+        return found.value(0);
+    }
+
+    //! Expands "Lib" top-level rows by default.
+    class DefaultExpandedView : public VqToolsFramework::QTreeViewWithStateSaving
+    {
+    public:
+        bool IsIndexExpandedByDefault(const QModelIndex& index) const override { return index.data().toString() == "Lib"; }
+    };
+
+    class TreeViewStateTest : public VqTest::EditorTest
+    {
+    protected:
+        TreeViewStateTest()
+        {
+            // Separators are "|" here so that a "/" can stand inside a display text.
+            Fill(m_model, {"Assets|Textures|wood", "Assets|Meshes", "Lib|core", "a/b|inner"});
+            m_view.setModel(&m_model);
+            m_view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+            m_view.resize(200, 60);
+            m_view.show();
+        }
+        QStandardItemModel m_model;
+        QTreeView m_view;
+    };
+
+    TEST_F(TreeViewStateTest, AResetModelGetsBackItsExpandedSelectedAndCurrentRows)
+    {
+        m_view.expand(Find(m_model, "Assets"));
+        m_view.expand(Find(m_model, "Textures"));
+        m_view.expand(Find(m_model, "a/b"));
+        m_view.selectionModel()->select(Find(m_model, "wood"), QItemSelectionModel::Select);
+        m_view.selectionModel()->select(Find(m_model, "Lib"), QItemSelectionModel::Select);
+        m_view.selectionModel()->select(Find(m_model, "inner"), QItemSelectionModel::Select);
+        m_view.selectionModel()->setCurrentIndex(Find(m_model, "Meshes"), QItemSelectionModel::NoUpdate);
+
+        QTreeViewStateSaverData state;
+        state.CaptureSnapshot(&m_view);
+        EXPECT_EQ(state.m_expandedElements, (Paths{"Assets", "Assets/Textures", "a/b"}));
+        EXPECT_EQ(state.m_selectedElements, (Paths{"Assets/Textures/wood", "Lib", "a/b/inner"}));
+        EXPECT_EQ(state.m_currentElement, "Assets/Meshes");
+        EXPECT_TRUE(state.m_collapsedElements.empty()) << "a plain view records expanded rows only";
+
+        Fill(m_model, {"Assets|Textures|wood", "Assets|Meshes", "Lib|core", "a/b|inner"});
+        ASSERT_FALSE(m_view.isExpanded(Find(m_model, "Assets")));
+        state.ApplySnapshot(&m_view);
+        EXPECT_TRUE(m_view.isExpanded(Find(m_model, "Assets")));
+        EXPECT_TRUE(m_view.isExpanded(Find(m_model, "Textures")));
+        EXPECT_TRUE(m_view.isExpanded(Find(m_model, "a/b"))) << "whole paths are compared when expanding";
+        EXPECT_TRUE(m_view.selectionModel()->isSelected(Find(m_model, "wood")));
+        EXPECT_TRUE(m_view.selectionModel()->isSelected(Find(m_model, "Lib"))) << "a top-level row's parent is always shown";
+        EXPECT_FALSE(m_view.selectionModel()->isSelected(Find(m_model, "inner"))) << "the lookup splits at the first slash";
+        EXPECT_EQ(m_view.currentIndex(), Find(m_model, "Meshes"));
+        EXPECT_FALSE(state.m_applyingSnapshot);
+        EXPECT_EQ(state.m_expandedElements, (Paths{"Assets", "Assets/Textures", "a/b"})) << "signals of the apply are not recorded";
+    }
+
+    TEST_F(TreeViewStateTest, RowsExpandedByDefaultAreRecordedOnlyWhenCollapsed)
+    {
+        DefaultExpandedView view;
+        view.setModel(&m_model);
+        QTreeViewStateSaverData state;
+        state.CaptureSnapshot(&view);
+        EXPECT_EQ(state.m_collapsedElements, (Paths{"Lib"}));
+        state.CaptureSnapshot(&view);
+        EXPECT_EQ(state.m_collapsedElements, (Paths{"Lib", "Lib"})) << "a capture only appends to the collapsed rows";
+
+        state.m_collapsedElements.clear();
+        state.ApplySnapshot(&view);
+        EXPECT_TRUE(view.isExpanded(Find(m_model, "Lib")));
+        view.expand(Find(m_model, "Lib"));
+        state.CaptureSnapshot(&view);
+        EXPECT_TRUE(state.m_expandedElements.empty());
+        EXPECT_TRUE(state.m_collapsedElements.empty());
+    }
+
+    TEST_F(TreeViewStateTest, TheViewsSignalsKeepTheRecordInStep)
+    {
+        QTreeViewStateSaverData state;
+        const QModelIndex assets = Find(m_model, "Assets");
+        state.RowExpanded(assets);
+        state.RowExpanded(assets);
+        state.RowCollapsed(assets);
+        EXPECT_EQ(state.m_expandedElements, (Paths{"Assets"}));
+        EXPECT_EQ(state.m_collapsedElements, (Paths{"Assets"}));
+
+        const QItemSelection wood(Find(m_model, "wood"), Find(m_model, "wood"));
+        state.SelectionChanged(wood, {});
+        state.SelectionChanged(wood, {});
+        state.SelectionChanged({}, wood);
+        EXPECT_EQ(state.m_selectedElements, (Paths{"Assets/Textures/wood"})) << "a deselection erases one occurrence";
+
+        state.CurrentChanged(Find(m_model, "core"));
+        EXPECT_EQ(state.m_currentElement, "Lib/core");
+        state.ModelReset();
+        EXPECT_TRUE(state.m_selectedElements.empty());
+        EXPECT_EQ(state.m_currentElement, "Lib/core");
+        state.CurrentChanged(QModelIndex());
+        EXPECT_EQ(state.m_currentElement, "");
+
+        state.m_applyingSnapshot = true;
+        state.RowExpanded(Find(m_model, "Lib"));
+        state.VerticalScrollChanged(7);
+        EXPECT_EQ(state.m_expandedElements, (Paths{"Assets"}));
+        EXPECT_EQ(state.m_vertScrollLast, 0);
+        state.m_applyingSnapshot = false;
+        state.HorizontalScrollChanged(3);
+        EXPECT_EQ(state.m_horizScrollLast, 3);
+    }
+
+    TEST_F(TreeViewStateTest, RowsWithoutTextAreNeverRecordedButAreWalkedWhenApplying)
+    {
+        Fill(m_model, {"|hidden|deep"});
+        m_view.expand(m_model.index(0, 0));
+        m_view.expand(Find(m_model, "hidden"));
+        QTreeViewStateSaverData state;
+        state.CaptureSnapshot(&m_view);
+        EXPECT_TRUE(state.m_expandedElements.empty());
+
+        m_view.collapseAll();
+        state.m_expandedElements = {"hidden"}; // below a row without text, as if at the top
+        state.ApplySnapshot(&m_view);
+        EXPECT_TRUE(m_view.isExpanded(Find(m_model, "hidden")));
+    }
+} // namespace

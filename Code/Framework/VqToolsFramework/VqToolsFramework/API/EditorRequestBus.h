@@ -1,0 +1,73 @@
+#pragma once
+// What editor components ask of the editor host beyond its main window: view
+// panes, the Lua editor and entity icons. Without a host nothing happens and
+// every result keeps the value its caller started with.
+
+#include <VqCore/Component/EntityId.h>
+#include <VqCore/EBus/EBus.h>
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Math/Uuid.h>
+#include <VqCore/std/string/string.h>
+
+#include <QRect>
+
+#include <functional>
+
+class QWidget;
+
+namespace VQ
+{
+    class Component;
+}
+
+namespace VqToolsFramework
+{
+    //! How the host first shows a view pane.
+    struct ViewPaneSettings
+    {
+        QRect m_paneRect = QRect(50, 50, 1000, 800);
+        //! Asks the host for its optional treatment of the pane; what that is is the host's.
+        bool m_hostOption = false;
+    };
+
+    using WidgetCreationFunc = std::function<QWidget*(QWidget* parent)>;
+
+    class EditorRequests : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+
+        virtual void AddViewPane(const char* name, const char* category, const ViewPaneSettings& settings,
+                                 const WidgetCreationFunc& createWidget) = 0;
+        virtual void OpenLuaEditor(const char* filePath) = 0;
+        virtual VQStd::string GetDefaultEntityIcon() = 0;
+        //! Empty when the component type has no icon under that attribute.
+        virtual VQStd::string GetComponentIconPath(const VQ::Uuid& componentType, VQ::Crc32 iconAttribute,
+                                                   VQ::Component* component) = 0;
+
+        virtual ~EditorRequests() = default;
+    };
+    using EditorRequestBus = VQ::EBus<EditorRequests>;
+
+    //! Which accent the host draws on an entity's row and in the viewport.
+    enum class ComponentEntityAccentType : VQ::u8
+    {
+        None = 0, //!< clears the accent
+        Hover = 1,
+        Selected = 2,
+        ParentSelected = 3, //!< an ancestor is selected, the entity itself is not
+    };
+
+    //! Addressed by the entity that shows the accent.
+    class ComponentEntityEditorRequests : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = VQ::EntityId;
+
+        virtual void SetAccent(ComponentEntityAccentType accent) = 0;
+
+        virtual ~ComponentEntityEditorRequests() = default;
+    };
+    using ComponentEntityEditorRequestBus = VQ::EBus<ComponentEntityEditorRequests>;
+} // namespace VqToolsFramework

@@ -1,0 +1,70 @@
+#pragma once
+// The editor host's tools application: the edited entities' selection,
+// highlighting, changed entities and undo batches. The host answers these
+// requests; editor components only ask. Without a host every request does
+// nothing and every result keeps the value its caller started with, so the
+// components keep working in a tool or a test that has no editor around them.
+
+#include <VqCore/Component/Component.h>
+#include <VqCore/Component/EntityId.h>
+#include <VqCore/EBus/EBus.h>
+#include <VqCore/std/containers.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyModificationRefreshLevel.h>
+
+namespace VqToolsFramework
+{
+    namespace UndoSystem
+    {
+        class URSequencePoint;
+    }
+
+    using EntityIdList = VQStd::vector<VQ::EntityId>;
+
+    class ToolsApplicationRequests : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusHandlerPolicy HandlerPolicy = VQ::EBusHandlerPolicy::Single;
+
+        //! Records the entity as changed, so that the undo batch open now captures its new state.
+        virtual void AddDirtyEntity(VQ::EntityId entityId) = 0;
+        //! True while an undo or redo is being applied.
+        virtual bool IsDuringUndoRedo() = 0;
+        //! Opens a batch, nested in the open one if there is one.
+        virtual UndoSystem::URSequencePoint* BeginUndoBatch(const char* label) = 0;
+        //! The batch to record into: the given one, reopened.
+        virtual UndoSystem::URSequencePoint* ResumeUndoBatch(UndoSystem::URSequencePoint* batch, const char* label) = 0;
+        //! Closes the innermost open batch; false when there was none to close.
+        virtual bool EndUndoBatch() = 0;
+        virtual EntityIdList GetSelectedEntities() = 0;
+        virtual EntityIdList GetHighlightedEntities() = 0;
+
+        virtual ~ToolsApplicationRequests() = default;
+    };
+    using ToolsApplicationRequestBus = VQ::EBus<ToolsApplicationRequests>;
+
+    //! Sent by the host and by editor components; the default of every slot ignores it.
+    class ToolsApplicationEvents : public VQ::EBusTraits
+    {
+    public:
+        virtual void BeforeEntitySelectionChanged() {}
+        virtual void AfterEntitySelectionChanged(
+            const EntityIdList& /*newlySelected*/, const EntityIdList& /*newlyDeselected*/) {}
+        virtual void BeforeEntityHighlightingChanged() {}
+        virtual void AfterEntityHighlightingChanged() {}
+        virtual void EntityParentChanged(VQ::EntityId /*entityId*/, VQ::EntityId /*newParentId*/, VQ::EntityId /*oldParentId*/) {}
+        virtual void InvalidatePropertyDisplay(PropertyModificationRefreshLevel /*level*/) {}
+        virtual void InvalidatePropertyDisplayForComponent(
+            VQ::EntityComponentIdPair /*entityComponentIdPair*/, PropertyModificationRefreshLevel /*level*/) {}
+
+        virtual ~ToolsApplicationEvents() = default;
+    };
+    using ToolsApplicationEventBus = VQ::EBus<ToolsApplicationEvents>;
+
+    //! Whether the host is applying an undo or redo now; false without a host.
+    inline bool UndoRedoOperationInProgress()
+    {
+        bool inProgress = false;
+        ToolsApplicationRequestBus::BroadcastResult(inProgress, &ToolsApplicationRequests::IsDuringUndoRedo);
+        return inProgress;
+    }
+} // namespace VqToolsFramework

@@ -1,0 +1,21 @@
+#pragma once
+// Questions about editor entities and their components that several editor
+// features ask the same way.
+
+#include <VqCore/Component/EntityId.h>
+#include <VqCore/std/string/string.h>
+
+namespace VQ
+{
+    class Component;
+}
+
+namespace VqToolsFramework
+{
+    //! The serialize-context class name of the component's underlying type, or
+    //! its run-time type name when that type is not reflected; empty for null.
+    VQStd::string GetNameFromComponentClassData(const VQ::Component* component);
+
+    //! Whether the entity is in the editor's selection; false without an editor host.
+    bool IsSelected(VQ::EntityId entityId);
+} // namespace VqToolsFramework

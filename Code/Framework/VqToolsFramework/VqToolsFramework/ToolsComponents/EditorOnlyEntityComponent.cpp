@@ -1,0 +1,71 @@
+#include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponent.h>
+
+#include <VqToolsFramework/Undo/ScopedUndoBatch.h>
+
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqToolsFramework::Components
+{
+    EditorOnlyEntityComponent::~EditorOnlyEntityComponent()
+    {
+        EditorOnlyEntityComponentRequestBus::Handler::BusDisconnect();
+    }
+
+    void EditorOnlyEntityComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<EditorOnlyEntityComponent, EditorComponentBase>()->Field("IsEditorOnly", &EditorOnlyEntityComponent::m_isEditorOnly);
+            if (VQ::EditContext* edit = serialize->GetEditContext())
+            {
+                edit->Class<EditorOnlyEntityComponent>("Editor-Only Flag Handler", "")
+                    ->ClassElement(VQ::Crc32("EditorData"), "")
+                    ->Attribute(VQ::Crc32("Visibility"), VQ::Crc32("PropertyVisibility_Hide"))
+                    ->Attribute(VQ::Crc32("HideIcon"), true)
+                    ->DataElement(0, &EditorOnlyEntityComponent::m_isEditorOnly, "Editor Only",
+                                  "Marks the entity for editor-use only. If true, the entity will not be exported for use in runtime contexts (including dynamic slices).");
+            }
+        }
+    }
+
+    void EditorOnlyEntityComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services)
+    {
+        services.push_back(VQ::Crc32("EditorOnlyEntityService"));
+    }
+
+    void EditorOnlyEntityComponent::GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& services)
+    {
+        services.push_back(VQ::Crc32("EditorOnlyEntityService"));
+    }
+
+    void EditorOnlyEntityComponent::Init()
+    {
+        EditorOnlyEntityComponentRequestBus::Handler::BusConnect(GetEntityId());
+    }
+
+    void EditorOnlyEntityComponent::Activate()
+    {
+        EditorComponentBase::Activate();
+        EditorOnlyEntityComponentRequestBus::Handler::BusConnect(GetEntityId());
+    }
+
+    void EditorOnlyEntityComponent::Deactivate()
+    {
+        EditorOnlyEntityComponentRequestBus::Handler::BusDisconnect();
+        EditorComponentBase::Deactivate();
+    }
+
+    void EditorOnlyEntityComponent::SetIsEditorOnlyEntity(bool isEditorOnly)
+    {
+        if (isEditorOnly == m_isEditorOnly)
+        {
+            return;
+        }
+        ScopedUndoBatch undo("Set IsEditorOnly");
+        m_isEditorOnly = isEditorOnly;
+        EditorOnlyEntityComponentNotificationBus::Broadcast(&EditorOnlyEntityComponentNotifications::OnEditorOnlyChanged, GetEntityId(), isEditorOnly);
+        ScopedUndoBatch::MarkEntityDirty(GetEntityId());
+    }
+} // namespace VqToolsFramework::Components

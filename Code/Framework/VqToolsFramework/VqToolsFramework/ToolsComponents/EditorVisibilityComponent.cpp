@@ -1,0 +1,57 @@
+#include <VqToolsFramework/ToolsComponents/EditorVisibilityComponent.h>
+
+#include <VqToolsFramework/API/ToolsApplicationAPI.h>
+
+#include <VqCore/Math/Crc.h>
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+namespace VqToolsFramework::Components
+{
+    EditorVisibilityComponent::~EditorVisibilityComponent()
+    {
+        EditorVisibilityRequestBus::Handler::BusDisconnect();
+    }
+
+    void EditorVisibilityComponent::Reflect(VQ::ReflectContext* context)
+    {
+        if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+        {
+            serialize->Class<EditorVisibilityComponent, EditorComponentBase>()->Field("VisibilityFlag", &EditorVisibilityComponent::m_visible);
+            if (VQ::EditContext* edit = serialize->GetEditContext())
+            {
+                edit->Class<EditorVisibilityComponent>("Visibility", "Edit-time entity visibility")
+                    ->ClassElement(VQ::Crc32("EditorData"), "")
+                    ->Attribute(VQ::Crc32("Visibility"), VQ::Crc32("PropertyVisibility_Hide"))
+                    ->Attribute(VQ::Crc32("SliceFlags"), 2)
+                    ->Attribute(VQ::Crc32("HideIcon"), true);
+            }
+        }
+    }
+
+    void EditorVisibilityComponent::GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services)
+    {
+        services.push_back(VQ::Crc32("EditorVisibilityService"));
+    }
+
+    void EditorVisibilityComponent::GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& services)
+    {
+        services.push_back(VQ::Crc32("EditorVisibilityService"));
+    }
+
+    void EditorVisibilityComponent::Init()
+    {
+        EditorVisibilityRequestBus::Handler::BusConnect(GetEntityId());
+    }
+
+    void EditorVisibilityComponent::SetVisibilityFlag(bool visible)
+    {
+        if (visible == m_visible)
+        {
+            return;
+        }
+        m_visible = visible;
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, GetEntityId());
+        EditorEntityVisibilityNotificationBus::Event(GetEntityId(), &EditorEntityVisibilityNotifications::OnEntityVisibilityFlagChanged, visible);
+    }
+} // namespace VqToolsFramework::Components

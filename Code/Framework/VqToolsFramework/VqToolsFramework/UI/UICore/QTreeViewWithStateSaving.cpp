@@ -1,0 +1,108 @@
+#include <VqToolsFramework/UI/UICore/QTreeViewWithStateSaving.h>
+
+#include <VqToolsFramework/UI/UICore/QTreeViewStateSaver.h>
+
+namespace VqToolsFramework
+{
+    QTreeViewWithStateSaving::QTreeViewWithStateSaving(QWidget* parent)
+        : QTreeView(parent)
+    {
+    }
+
+    QTreeViewWithStateSaving::~QTreeViewWithStateSaving()
+    {
+        CaptureTreeViewSnapshot();
+        m_treeStateSaver.reset();
+    }
+
+    bool QTreeViewWithStateSaving::InitializeTreeViewSaving(VQ::u32 storageId)
+    {
+        return SetupSaver(new QTreeViewStateSaver(storageId));
+    }
+
+    bool QTreeViewWithStateSaving::SetupSaver(QTreeViewStateSaver* saver)
+    {
+        if (m_treeStateSaver)
+        {
+            m_treeStateSaver->Detach();
+        }
+        m_treeStateSaver.reset(saver);
+        return m_treeStateSaver && m_treeStateSaver->Attach(this, model(), selectionModel());
+    }
+
+    void QTreeViewWithStateSaving::setModel(QAbstractItemModel* newModel)
+    {
+        QTreeView::setModel(newModel);
+        if (m_treeStateSaver)
+        {
+            m_treeStateSaver->Attach(this, model(), selectionModel());
+        }
+    }
+
+    void QTreeViewWithStateSaving::setSelectionModel(QItemSelectionModel* newSelectionModel)
+    {
+        QTreeView::setSelectionModel(newSelectionModel);
+        if (m_treeStateSaver)
+        {
+            m_treeStateSaver->Attach(this, model(), selectionModel());
+        }
+    }
+
+    void QTreeViewWithStateSaving::CaptureTreeViewSnapshot() const
+    {
+        if (m_treeStateSaver)
+        {
+            m_treeStateSaver->CaptureSnapshot();
+        }
+    }
+
+    void QTreeViewWithStateSaving::ApplyTreeViewSnapshot() const
+    {
+        if (m_treeStateSaver)
+        {
+            m_treeStateSaver->ApplySnapshot();
+        }
+    }
+
+    void QTreeViewWithStateSaving::WriteTreeViewStateTo(QSet<QString>& expanded)
+    {
+        if (m_treeStateSaver)
+        {
+            m_treeStateSaver->WriteStateTo(expanded);
+        }
+    }
+
+    void QTreeViewWithStateSaving::ReadTreeViewStateFrom(QSet<QString>& expanded)
+    {
+        if (m_treeStateSaver)
+        {
+            m_treeStateSaver->ReadStateFrom(expanded);
+        }
+    }
+
+    void QTreeViewWithStateSaving::PauseTreeViewSaving()
+    {
+        if (m_treeStateSaver)
+        {
+            m_treeStateSaver->Detach();
+        }
+    }
+
+    void QTreeViewWithStateSaving::UnpauseTreeViewSaving()
+    {
+        if (m_treeStateSaver)
+        {
+            m_treeStateSaver->Attach(this, model(), selectionModel());
+        }
+    }
+
+    bool QTreeViewWithStateSaving::IsIndexExpandedByDefault(const QModelIndex& /*index*/) const
+    {
+        return false;
+    }
+
+    void QTreeViewWithStateSaving::Reflect(VQ::ReflectContext* context)
+    {
+        QTreeViewStateSaverData::Reflect(context);
+    }
+} // namespace VqToolsFramework
