@@ -6,7 +6,7 @@
 // Everything a test needs that depends only on the bound (box axes, cone apex)
 // is computed once when the data is set, not per ray.
 
-#include <VqToolsFramework/Manipulators/TypedId.h>
+#include <VqToolsFramework/Manipulators/IdType.h>
 
 #include <VqCore/Math/Spline.h>
 #include <VqCore/Math/Transform.h>
@@ -19,7 +19,7 @@
 namespace VqToolsFramework::Picking
 {
     struct RegisteredBoundType;
-    using RegisteredBoundId = TypedId<RegisteredBoundType>;
+    using RegisteredBoundId = IdType<RegisteredBoundType>;
 
     class BoundRequestShapeBase;
 

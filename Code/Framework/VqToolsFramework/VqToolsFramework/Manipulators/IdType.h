@@ -8,27 +8,27 @@
 namespace VqToolsFramework
 {
     template<typename Tag>
-    class TypedId
+    class IdType
     {
     public:
-        constexpr TypedId() = default;
-        constexpr explicit TypedId(std::uint64_t value) : m_value(value) {}
+        constexpr IdType() = default;
+        constexpr explicit IdType(std::uint64_t value) : m_value(value) {}
 
         constexpr explicit operator std::uint64_t() const { return m_value; }
         constexpr std::uint64_t Value() const { return m_value; }
 
-        constexpr bool operator==(const TypedId& rhs) const { return m_value == rhs.m_value; }
-        constexpr bool operator!=(const TypedId& rhs) const { return m_value != rhs.m_value; }
-        constexpr bool operator<(const TypedId& rhs) const { return m_value < rhs.m_value; }
+        constexpr bool operator==(const IdType& rhs) const { return m_value == rhs.m_value; }
+        constexpr bool operator!=(const IdType& rhs) const { return m_value != rhs.m_value; }
+        constexpr bool operator<(const IdType& rhs) const { return m_value < rhs.m_value; }
 
-        TypedId& operator++()
+        IdType& operator++()
         {
             ++m_value;
             return *this;
         }
-        TypedId operator++(int)
+        IdType operator++(int)
         {
-            TypedId previous = *this;
+            IdType previous = *this;
             ++m_value;
             return previous;
         }
@@ -41,8 +41,8 @@ namespace VqToolsFramework
 namespace std
 {
     template<typename Tag>
-    struct hash<VqToolsFramework::TypedId<Tag>>
+    struct hash<VqToolsFramework::IdType<Tag>>
     {
-        size_t operator()(const VqToolsFramework::TypedId<Tag>& id) const { return std::hash<std::uint64_t>()(id.Value()); }
+        size_t operator()(const VqToolsFramework::IdType<Tag>& id) const { return std::hash<std::uint64_t>()(id.Value()); }
     };
 } // namespace std
