@@ -1,4 +1,5 @@
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
+#include <VqToolsFramework/Manipulators/Manipulators.h>
 
 #include <Common/RecordingTrace.h>
 
@@ -334,5 +335,68 @@ namespace
                                         "Manipulators: MouseMove action received, but this manipulator is not performing an action",
                                         "Manipulators: MouseUp action received, but this manipulator (id: 0) didn't receive MouseDown action before",
                                         "Manipulators: MouseDown action received, but the manipulator (id: 0) is still performing an action" }));
+    }
+
+    // Two handles driven as one; records what was pushed down to them.
+    class PairOfHandles : public Manipulators
+    {
+    public:
+        PairOfHandles()
+            : m_first(VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false))
+            , m_second(VQStd::make_shared<SphereManipulator>(VQ::Vector3(5, 0, 0), true, false))
+        {
+        }
+
+        VQStd::shared_ptr<SphereManipulator> m_first;
+        VQStd::shared_ptr<SphereManipulator> m_second;
+        std::vector<std::string> m_pushed;
+
+    protected:
+        void ProcessManipulators(const VQStd::function<void(BaseManipulator*)>& fn) override
+        {
+            fn(m_first.get());
+            fn(m_second.get());
+        }
+        void SetSpaceImpl(const VQ::Transform&) override { m_pushed.push_back("space"); }
+        void SetLocalTransformImpl(const VQ::Transform&) override { m_pushed.push_back("transform"); }
+        void SetLocalPositionImpl(const VQ::Vector3&) override { m_pushed.push_back("position"); }
+        void SetLocalOrientationImpl(const VQ::Quaternion&) override { m_pushed.push_back("orientation"); }
+    };
+
+    TEST(Manipulators, ForwardsBookkeepingToEveryMemberAndStoresTheGroupsSpace)
+    {
+        ManipulatorManager manager(TestManagerId);
+        PairOfHandles gizmo;
+        EXPECT_FALSE(gizmo.Registered());
+        gizmo.Unregister();
+        EXPECT_FALSE(gizmo.m_first->Registered());
+
+        gizmo.Register(TestManagerId);
+        EXPECT_TRUE(gizmo.m_first->Registered());
+        EXPECT_TRUE(gizmo.m_second->Registered());
+        gizmo.AddEntityComponentIdPair(VQ::EntityComponentIdPair(VQ::EntityId(6), 2));
+        EXPECT_TRUE(gizmo.m_second->HasEntityId(VQ::EntityId(6)));
+
+        EXPECT_FALSE(gizmo.PerformingAction());
+        ASSERT_TRUE(gizmo.m_second->OnLeftMouseDown(Ray(VQ::Vector3(5, 0, 10), Left), 9.0f));
+        EXPECT_TRUE(gizmo.PerformingAction());
+        gizmo.m_second->OnLeftMouseUp(Ray(VQ::Vector3(5, 0, 10), Left));
+
+        gizmo.RemoveEntityId(VQ::EntityId(6));
+        EXPECT_FALSE(gizmo.m_first->HasEntityId(VQ::EntityId(6)));
+
+        gizmo.SetSpace(VQ::Transform::CreateTranslation(VQ::Vector3(1, 2, 3)));
+        gizmo.SetLocalTransform(VQ::Transform::CreateTranslation(VQ::Vector3(4, 0, 0)));
+        gizmo.SetLocalOrientation(VQ::Quaternion::CreateRotationZ(1.0f));
+        gizmo.SetLocalPosition(VQ::Vector3(0, 7, 0));
+        gizmo.SetNonUniformScale(VQ::Vector3(2, 2, 2));
+        EXPECT_TRUE(gizmo.GetSpace().GetTranslation().IsClose(VQ::Vector3(1, 2, 3)));
+        EXPECT_TRUE(gizmo.GetLocalTransform().GetTranslation().IsClose(VQ::Vector3(0, 7, 0)));
+        EXPECT_TRUE(gizmo.GetLocalTransform().GetRotation().IsClose(VQ::Quaternion::CreateRotationZ(1.0f)));
+        EXPECT_TRUE(gizmo.GetNonUniformScale().IsClose(VQ::Vector3(2, 2, 2)));
+        EXPECT_EQ(gizmo.m_pushed, (std::vector<std::string>{ "space", "transform", "orientation", "position" }));
+
+        gizmo.Unregister();
+        EXPECT_FALSE(gizmo.Registered());
     }
 } // namespace
