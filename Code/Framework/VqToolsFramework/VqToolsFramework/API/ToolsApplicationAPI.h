@@ -60,6 +60,28 @@ namespace VqToolsFramework
     };
     using ToolsApplicationEventBus = VQ::EBus<ToolsApplicationEvents>;
 
+    //! Addressed by entity id: a property of one of the entity's components changed.
+    class PropertyEditorEntityChangeNotifications : public VQ::EBusTraits
+    {
+    public:
+        static constexpr VQ::EBusAddressPolicy AddressPolicy = VQ::EBusAddressPolicy::ById;
+        using BusIdType = VQ::EntityId;
+        virtual ~PropertyEditorEntityChangeNotifications() = default;
+
+        virtual void OnEntityComponentPropertyChanged(VQ::ComponentId /*componentId*/) {}
+    };
+    using PropertyEditorEntityChangeNotificationBus = VQ::EBus<PropertyEditorEntityChangeNotifications>;
+
+    //! Changes of what the editor knows about an entity, sent to every listener.
+    class EditorEntityInfoNotifications : public VQ::EBusTraits
+    {
+    public:
+        virtual ~EditorEntityInfoNotifications() = default;
+
+        virtual void OnEntityInfoUpdatedVisibility(VQ::EntityId /*entityId*/, bool /*visible*/) {}
+    };
+    using EditorEntityInfoNotificationBus = VQ::EBus<EditorEntityInfoNotifications>;
+
     //! Whether the host is applying an undo or redo now; false without a host.
     inline bool UndoRedoOperationInProgress()
     {

@@ -1,0 +1,410 @@
+#include <VqToolsFramework/Manipulators/ManipulatorManager.h>
+#include <VqToolsFramework/Manipulators/Manipulators.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VqToolsFramework;
+    using ViewportInteraction::MouseInteraction;
+
+    const ManipulatorManagerId TestManagerId(1234);
+
+    // A handle with one sphere bound that it registers every time it draws.
+    class SphereManipulator : public BaseManipulator
+    {
+    public:
+        VQ_RTTI(SphereManipulator, "{5D7C3F0A-4A7B-4C3B-9C1E-2B9A4E6F1D20}", BaseManipulator)
+        VQ_CLASS_ALLOCATOR(SphereManipulator, VQ::SystemAllocator)
+
+        SphereManipulator(const VQ::Vector3& center, bool left, bool right)
+            : m_center(center)
+        {
+            if (left)
+            {
+                EnableLeftMouseDownImpl();
+            }
+            if (right)
+            {
+                EnableRightMouseDownImpl();
+            }
+        }
+
+        void Draw(const ManipulatorManagerState& state, VqFramework::DebugDisplayRequests&, const VqFramework::CameraState&,
+                  const MouseInteraction&) override
+        {
+            m_sawInteracting = state.m_interacting;
+            Picking::BoundShapeSphere sphere;
+            sphere.m_center = m_center;
+            sphere.m_radius = 1.0f;
+            ManipulatorManagerRequestBus::EventResult(m_boundId, GetManipulatorManagerId(), &ManipulatorManagerRequests::UpdateBound,
+                                                      GetManipulatorId(), m_boundId, sphere);
+        }
+
+        std::vector<std::string> m_calls;
+        Picking::RegisteredBoundId m_boundId;
+        bool m_sawInteracting = false;
+
+    protected:
+        void OnLeftMouseDownImpl(const MouseInteraction&, float distance) override { m_calls.push_back("left down " + std::to_string(int(distance))); }
+        void OnRightMouseDownImpl(const MouseInteraction&, float) override { m_calls.push_back("right down"); }
+        void OnLeftMouseUpImpl(const MouseInteraction&) override { m_calls.push_back("left up"); }
+        void OnRightMouseUpImpl(const MouseInteraction&) override { m_calls.push_back("right up"); }
+        void OnMouseMoveImpl(const MouseInteraction&) override { m_calls.push_back("move"); }
+        void OnMouseWheelImpl(const MouseInteraction&) override { m_calls.push_back("wheel"); }
+        void SetBoundsDirtyImpl() override
+        {
+            ManipulatorManagerRequestBus::Event(GetManipulatorManagerId(), &ManipulatorManagerRequests::SetBoundDirty, m_boundId);
+        }
+        void InvalidateImpl() override
+        {
+            ManipulatorManagerRequestBus::Event(GetManipulatorManagerId(), &ManipulatorManagerRequests::DeleteManipulatorBound, m_boundId);
+            m_boundId = Picking::RegisteredBoundId();
+        }
+
+    private:
+        VQ::Vector3 m_center;
+    };
+
+    // Records what the manipulators ask of the editor application.
+    class RecordingEditor
+        : public ToolsApplicationRequestBus::Handler
+        , public ToolsApplicationEventBus::Handler
+        , public PropertyEditorEntityChangeNotificationBus::Handler
+    {
+    public:
+        explicit RecordingEditor(VQ::EntityId entity)
+        {
+            ToolsApplicationRequestBus::Handler::BusConnect();
+            ToolsApplicationEventBus::Handler::BusConnect();
+            PropertyEditorEntityChangeNotificationBus::Handler::BusConnect(entity);
+        }
+        ~RecordingEditor() override
+        {
+            ToolsApplicationRequestBus::Handler::BusDisconnect();
+            ToolsApplicationEventBus::Handler::BusDisconnect();
+            PropertyEditorEntityChangeNotificationBus::Handler::BusDisconnect();
+        }
+        UndoSystem::URSequencePoint* BeginUndoBatch(const char* label) override
+        {
+            m_log.push_back(std::string("begin ") + label);
+            return reinterpret_cast<UndoSystem::URSequencePoint*>(this);
+        }
+        void AddDirtyEntity(VQ::EntityId) override { m_log.push_back("dirty"); }
+        bool EndUndoBatch() override
+        {
+            m_log.push_back("end");
+            return true;
+        }
+        bool IsDuringUndoRedo() override { return false; }
+        UndoSystem::URSequencePoint* ResumeUndoBatch(UndoSystem::URSequencePoint* batch, const char*) override { return batch; }
+        EntityIdList GetSelectedEntities() override { return {}; }
+        EntityIdList GetHighlightedEntities() override { return {}; }
+        void InvalidatePropertyDisplayForComponent(VQ::EntityComponentIdPair, PropertyModificationRefreshLevel level) override
+        {
+            m_log.push_back("refresh " + std::to_string(level));
+        }
+        void OnEntityComponentPropertyChanged(VQ::ComponentId componentId) override { m_log.push_back("changed " + std::to_string(componentId)); }
+
+        std::vector<std::string> m_log;
+    };
+
+    MouseInteraction Ray(const VQ::Vector3& origin, VQ::u32 buttons)
+    {
+        MouseInteraction interaction;
+        interaction.m_mousePick.m_rayOrigin = origin;
+        interaction.m_mousePick.m_rayDirection = -VQ::Vector3::CreateAxisZ();
+        interaction.m_mouseButtons.m_mouseButtons = buttons;
+        return interaction;
+    }
+
+    constexpr VQ::u32 Left = 1;
+    constexpr VQ::u32 Right = 4;
+
+    class ManipulatorManagerTest : public ::testing::Test
+    {
+    protected:
+        VQStd::shared_ptr<SphereManipulator> Make(const VQ::Vector3& center, bool left = true, bool right = false)
+        {
+            auto manipulator = VQStd::make_shared<SphereManipulator>(center, left, right);
+            manipulator->Register(TestManagerId);
+            m_owned.push_back(manipulator);
+            return manipulator;
+        }
+
+        void Draw(const MouseInteraction& interaction = Ray(VQ::Vector3(100, 100, 100), 0))
+        {
+            m_manager.DrawManipulators(m_display, VqFramework::CameraState(), interaction);
+        }
+
+        void TearDown() override
+        {
+            for (auto& manipulator : m_owned)
+            {
+                manipulator->Unregister();
+            }
+        }
+
+        VqTest::RecordingTrace m_trace;
+        ManipulatorManager m_manager{ TestManagerId };
+        VqFramework::DebugDisplayRequests m_display;
+        std::vector<VQStd::shared_ptr<SphereManipulator>> m_owned;
+    };
+
+    TEST_F(ManipulatorManagerTest, IssuesIdsOncePerRegistrationAndNeverReusesThem)
+    {
+        auto first = Make(VQ::Vector3(0, 0, 0));
+        auto second = Make(VQ::Vector3(5, 0, 0));
+        EXPECT_EQ(first->GetManipulatorId(), ManipulatorId(1));
+        EXPECT_EQ(second->GetManipulatorId(), ManipulatorId(2));
+        EXPECT_EQ(first->GetManipulatorManagerId(), TestManagerId);
+
+        ManipulatorManagerRequestBus::Event(TestManagerId, &ManipulatorManagerRequests::RegisterManipulator, first);
+        EXPECT_EQ(first->GetManipulatorId(), ManipulatorId(1));
+
+        // Registering again unregisters first and issues a new id.
+        first->Register(TestManagerId);
+        EXPECT_EQ(first->GetManipulatorId(), ManipulatorId(3));
+
+        first->Unregister();
+        EXPECT_FALSE(first->Registered());
+        EXPECT_EQ(first->GetManipulatorId(), InvalidManipulatorId);
+        first->Register(TestManagerId);
+        EXPECT_EQ(first->GetManipulatorId(), ManipulatorId(4));
+
+        // Nobody answers at another id, so the manipulator stays unregistered.
+        auto stray = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);
+        stray->Register(ManipulatorManagerId(99));
+        EXPECT_FALSE(stray->Registered());
+    }
+
+    TEST_F(ManipulatorManagerTest, ReportsNullRegistrationsAndForeignManipulators)
+    {
+        ManipulatorManager other(ManipulatorManagerId(77));
+        auto foreign = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);
+        foreign->Register(ManipulatorManagerId(77));
+        m_manager.RegisterManipulator(foreign);
+        m_manager.RegisterManipulator(nullptr);
+        m_manager.UnregisterManipulator(nullptr);
+        EXPECT_EQ(foreign->GetManipulatorManagerId(), ManipulatorManagerId(77));
+        EXPECT_TRUE(m_trace.Saw("This manipulator was registered with a different manipulator manager!"));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Manipulators: Attempting to register a null Manipulator",
+                                                                "Manipulators: Attempting to unregister a null Manipulator" }));
+        foreign->Unregister();
+    }
+
+    TEST_F(ManipulatorManagerTest, RoutesADragToThePressedManipulatorUntilItsButtonIsReleased)
+    {
+        auto manipulator = Make(VQ::Vector3(0, 0, 0));
+        const VQ::EntityId entity(42);
+        manipulator->AddEntityComponentIdPair(VQ::EntityComponentIdPair(entity, 7));
+        RecordingEditor editor(entity);
+        Draw();
+
+        EXPECT_EQ(m_manager.ConsumeViewportMouseMove(Ray(VQ::Vector3(0, 0, 10), 0)), ConsumeMouseMoveResult::NotConsumed);
+        EXPECT_TRUE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), Left)));
+        EXPECT_TRUE(manipulator->PerformingAction());
+        EXPECT_TRUE(m_manager.IsInteracting());
+        EXPECT_EQ(m_manager.ConsumeViewportMouseMove(Ray(VQ::Vector3(50, 0, 10), 0)), ConsumeMouseMoveResult::Consumed);
+        EXPECT_TRUE(m_manager.ConsumeViewportMouseWheel(Ray(VQ::Vector3(50, 0, 10), 0)));
+        EXPECT_TRUE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(50, 0, 10), Left)));
+        EXPECT_FALSE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(50, 0, 10), Right)));
+        EXPECT_TRUE(m_manager.IsInteracting());
+        EXPECT_TRUE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(50, 0, 10), Left)));
+        EXPECT_FALSE(m_manager.IsInteracting());
+        EXPECT_FALSE(manipulator->PerformingAction());
+        EXPECT_FALSE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(50, 0, 10), Left)));
+
+        EXPECT_EQ(manipulator->m_calls, (std::vector<std::string>{ "left down 9", "move", "wheel", "left up" }));
+        EXPECT_EQ(editor.m_log, (std::vector<std::string>{ "begin Manipulator Left Mouse Down", "dirty", "refresh 1", "refresh 1", "refresh 1",
+                                                           "changed 7", "end" }));
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    TEST_F(ManipulatorManagerTest, TriesTheLeftButtonFirstAndSkipsManipulatorsThatDecline)
+    {
+        auto rightOnly = Make(VQ::Vector3(0, 0, 0), false, true);
+        auto declines = Make(VQ::Vector3(5, 0, 0), false, false);
+        Draw();
+
+        EXPECT_FALSE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(5, 0, 10), Left | Right)));
+        EXPECT_FALSE(declines->PerformingAction());
+
+        EXPECT_TRUE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), Left | Right)));
+        EXPECT_EQ(rightOnly->m_calls, (std::vector<std::string>{ "right down" }));
+        EXPECT_FALSE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(0, 0, 10), Left)));
+        EXPECT_TRUE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(0, 0, 10), Right)));
+        EXPECT_EQ(rightOnly->m_calls.back(), "right up");
+    }
+
+    TEST_F(ManipulatorManagerTest, LaterBoundWinsAtEqualDistanceAndHoverFollowsTheRay)
+    {
+        // Draw order follows the manager's map, so the bounds are made one frame apart.
+        auto earlier = Make(VQ::Vector3(0, 0, 0));
+        Draw();
+        auto later = Make(VQ::Vector3(0, 0, 0));
+        Draw(Ray(VQ::Vector3(0, 0, 10), 0));
+        EXPECT_TRUE(later->MouseOver());
+        EXPECT_FALSE(earlier->MouseOver());
+
+        const auto hit = m_manager.PickManipulator(Ray(VQ::Vector3(0, 0, 10), 0).m_mousePick);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->m_manipulator, later);
+        EXPECT_FLOAT_EQ(hit->m_distance, 9.0f);
+
+        // A dirty bound is not picked until the next draw refreshes it.
+        later->SetBoundsDirty();
+        EXPECT_EQ(m_manager.PickManipulator(Ray(VQ::Vector3(0, 0, 10), 0).m_mousePick)->m_manipulator, earlier);
+
+        // While a drag is in progress the hover state is frozen.
+        EXPECT_TRUE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), Left)));
+        Draw(Ray(VQ::Vector3(100, 0, 10), 0));
+        EXPECT_TRUE(earlier->m_sawInteracting);
+        EXPECT_TRUE(later->MouseOver());
+        EXPECT_TRUE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(100, 0, 10), Left)));
+        Draw(Ray(VQ::Vector3(100, 0, 10), 0));
+        EXPECT_FALSE(later->MouseOver());
+        EXPECT_FALSE(m_manager.PickManipulator(Ray(VQ::Vector3(100, 0, 10), 0).m_mousePick).has_value());
+    }
+
+    TEST_F(ManipulatorManagerTest, HidingAnEntityDirtiesOnlyTheManipulatorsEditingIt)
+    {
+        auto edits = Make(VQ::Vector3(0, 0, 0));
+        auto other = Make(VQ::Vector3(5, 0, 0));
+        edits->AddEntityComponentIdPair(VQ::EntityComponentIdPair(VQ::EntityId(8), 1));
+        Draw();
+        EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedVisibility, VQ::EntityId(8), true);
+        EXPECT_TRUE(m_manager.PickManipulator(Ray(VQ::Vector3(0, 0, 10), 0).m_mousePick).has_value());
+        EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedVisibility, VQ::EntityId(8), false);
+        EXPECT_FALSE(m_manager.PickManipulator(Ray(VQ::Vector3(0, 0, 10), 0).m_mousePick).has_value());
+        EXPECT_TRUE(m_manager.PickManipulator(Ray(VQ::Vector3(5, 0, 10), 0).m_mousePick).has_value());
+    }
+
+    TEST_F(ManipulatorManagerTest, UnregisteringTheActiveManipulatorEndsTheDragAndDropsItsBounds)
+    {
+        auto manipulator = Make(VQ::Vector3(0, 0, 0));
+        Draw();
+        EXPECT_TRUE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), Left)));
+        manipulator->Unregister();
+        EXPECT_FALSE(m_manager.IsInteracting());
+        EXPECT_FALSE(manipulator->PerformingAction());
+        EXPECT_FALSE(m_manager.PickManipulator(Ray(VQ::Vector3(0, 0, 10), 0).m_mousePick).has_value());
+        EXPECT_FALSE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(0, 0, 10), Left)));
+    }
+
+    TEST(ManipulatorManager, DestructionLeavesEveryManipulatorUnregistered)
+    {
+        auto manipulator = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);
+        {
+            ManipulatorManager manager(TestManagerId);
+            manipulator->Register(TestManagerId);
+            ASSERT_TRUE(manipulator->Registered());
+        }
+        EXPECT_FALSE(manipulator->Registered());
+        EXPECT_EQ(manipulator->GetManipulatorId(), InvalidManipulatorId);
+    }
+
+    TEST(BaseManipulator, KeepsItsEntityComponentPairsAndWarnsOnEventsOutOfOrder)
+    {
+        VqTest::RecordingTrace trace;
+        auto manipulator = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);
+        const VQ::EntityId entity(3);
+        for (VQ::ComponentId component : { 1u, 2u, 3u })
+        {
+            manipulator->AddEntityComponentIdPair(VQ::EntityComponentIdPair(entity, component));
+        }
+        manipulator->AddEntityComponentIdPair(VQ::EntityComponentIdPair(VQ::EntityId(4), 1));
+        EXPECT_TRUE(manipulator->HasEntityComponentIdPair(VQ::EntityComponentIdPair(entity, 2)));
+        manipulator->RemoveEntityId(entity);
+        EXPECT_FALSE(manipulator->HasEntityId(entity));
+        EXPECT_TRUE(manipulator->HasEntityId(VQ::EntityId(4)));
+        manipulator->AddEntityComponentIdPair(VQ::EntityComponentIdPair(entity, 9));
+        EXPECT_TRUE(manipulator->HasEntityId(entity));
+        const auto absent = manipulator->RemoveEntityComponentIdPair(VQ::EntityComponentIdPair(entity, 1));
+        EXPECT_FALSE(manipulator->HasEntityComponentIdPair(VQ::EntityComponentIdPair(entity, 1)));
+        (void)absent;
+
+        const MouseInteraction none = Ray(VQ::Vector3(0, 0, 10), 0);
+        manipulator->OnMouseMove(none);
+        manipulator->OnLeftMouseUp(none);
+        EXPECT_TRUE(manipulator->OnLeftMouseDown(none, 1.0f));
+        EXPECT_TRUE(manipulator->OnLeftMouseDown(none, 2.0f));
+        EXPECT_FALSE(manipulator->OnRightMouseDown(none, 2.0f));
+        // Hover is frozen during an action but the subclass still hears of it.
+        EXPECT_FALSE(manipulator->OnMouseOver(ManipulatorId(5), none));
+        manipulator->OnLeftMouseUp(none);
+        EXPECT_EQ(manipulator->m_calls, (std::vector<std::string>{ "left up", "left down 1", "left down 2", "left up" }));
+        EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{
+                                        "Manipulators: MouseMove action received, but this manipulator is not performing an action",
+                                        "Manipulators: MouseUp action received, but this manipulator (id: 0) didn't receive MouseDown action before",
+                                        "Manipulators: MouseDown action received, but the manipulator (id: 0) is still performing an action" }));
+    }
+
+    // Two handles driven as one; records what was pushed down to them.
+    class PairOfHandles : public Manipulators
+    {
+    public:
+        PairOfHandles()
+            : m_first(VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false))
+            , m_second(VQStd::make_shared<SphereManipulator>(VQ::Vector3(5, 0, 0), true, false))
+        {
+        }
+
+        VQStd::shared_ptr<SphereManipulator> m_first;
+        VQStd::shared_ptr<SphereManipulator> m_second;
+        std::vector<std::string> m_pushed;
+
+    protected:
+        void ProcessManipulators(const VQStd::function<void(BaseManipulator*)>& fn) override
+        {
+            fn(m_first.get());
+            fn(m_second.get());
+        }
+        void SetSpaceImpl(const VQ::Transform&) override { m_pushed.push_back("space"); }
+        void SetLocalTransformImpl(const VQ::Transform&) override { m_pushed.push_back("transform"); }
+        void SetLocalPositionImpl(const VQ::Vector3&) override { m_pushed.push_back("position"); }
+        void SetLocalOrientationImpl(const VQ::Quaternion&) override { m_pushed.push_back("orientation"); }
+    };
+
+    TEST(Manipulators, ForwardsBookkeepingToEveryMemberAndStoresTheGroupsSpace)
+    {
+        ManipulatorManager manager(TestManagerId);
+        PairOfHandles gizmo;
+        EXPECT_FALSE(gizmo.Registered());
+        gizmo.Unregister();
+        EXPECT_FALSE(gizmo.m_first->Registered());
+
+        gizmo.Register(TestManagerId);
+        EXPECT_TRUE(gizmo.m_first->Registered());
+        EXPECT_TRUE(gizmo.m_second->Registered());
+        gizmo.AddEntityComponentIdPair(VQ::EntityComponentIdPair(VQ::EntityId(6), 2));
+        EXPECT_TRUE(gizmo.m_second->HasEntityId(VQ::EntityId(6)));
+
+        EXPECT_FALSE(gizmo.PerformingAction());
+        ASSERT_TRUE(gizmo.m_second->OnLeftMouseDown(Ray(VQ::Vector3(5, 0, 10), Left), 9.0f));
+        EXPECT_TRUE(gizmo.PerformingAction());
+        gizmo.m_second->OnLeftMouseUp(Ray(VQ::Vector3(5, 0, 10), Left));
+
+        gizmo.RemoveEntityId(VQ::EntityId(6));
+        EXPECT_FALSE(gizmo.m_first->HasEntityId(VQ::EntityId(6)));
+
+        gizmo.SetSpace(VQ::Transform::CreateTranslation(VQ::Vector3(1, 2, 3)));
+        gizmo.SetLocalTransform(VQ::Transform::CreateTranslation(VQ::Vector3(4, 0, 0)));
+        gizmo.SetLocalOrientation(VQ::Quaternion::CreateRotationZ(1.0f));
+        gizmo.SetLocalPosition(VQ::Vector3(0, 7, 0));
+        gizmo.SetNonUniformScale(VQ::Vector3(2, 2, 2));
+        EXPECT_TRUE(gizmo.GetSpace().GetTranslation().IsClose(VQ::Vector3(1, 2, 3)));
+        EXPECT_TRUE(gizmo.GetLocalTransform().GetTranslation().IsClose(VQ::Vector3(0, 7, 0)));
+        EXPECT_TRUE(gizmo.GetLocalTransform().GetRotation().IsClose(VQ::Quaternion::CreateRotationZ(1.0f)));
+        EXPECT_TRUE(gizmo.GetNonUniformScale().IsClose(VQ::Vector3(2, 2, 2)));
+        EXPECT_EQ(gizmo.m_pushed, (std::vector<std::string>{ "space", "transform", "orientation", "position" }));
+
+        gizmo.Unregister();
+        EXPECT_FALSE(gizmo.Registered());
+    }
+} // namespace

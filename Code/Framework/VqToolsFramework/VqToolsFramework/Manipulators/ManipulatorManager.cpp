@@ -1,0 +1,254 @@
+#include <VqToolsFramework/Manipulators/ManipulatorManager.h>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        constexpr const char* Window = "Manipulators";
+    }
+
+    ManipulatorManager::ManipulatorManager(ManipulatorManagerId managerId)
+        : m_manipulatorManagerId(managerId)
+    {
+        ManipulatorManagerRequestBus::Handler::BusConnect(m_manipulatorManagerId);
+        EditorEntityInfoNotificationBus::Handler::BusConnect();
+    }
+
+    ManipulatorManager::~ManipulatorManager()
+    {
+        // Views delete their bounds through the bus, so it must still be connected here.
+        for (auto& entry : m_manipulatorIdToPtrMap)
+        {
+            entry.second->Invalidate();
+        }
+        m_manipulatorIdToPtrMap.clear();
+        ManipulatorManagerRequestBus::Handler::BusDisconnect();
+        EditorEntityInfoNotificationBus::Handler::BusDisconnect();
+    }
+
+    void ManipulatorManager::RegisterManipulator(VQStd::shared_ptr<BaseManipulator> manipulator)
+    {
+        if (!manipulator)
+        {
+            VQ_Error(Window, false, "Attempting to register a null Manipulator");
+            return;
+        }
+        if (manipulator->Registered())
+        {
+            VQ_Assert(manipulator->GetManipulatorManagerId() == m_manipulatorManagerId,
+                      "This manipulator was registered with a different manipulator manager!");
+            return;
+        }
+        const ManipulatorId id(m_nextManipulatorIdToGenerate++);
+        manipulator->m_manipulatorId = id;
+        manipulator->m_manipulatorManagerId = m_manipulatorManagerId;
+        m_manipulatorIdToPtrMap[id] = std::move(manipulator);
+    }
+
+    void ManipulatorManager::UnregisterManipulator(BaseManipulator* manipulator)
+    {
+        if (!manipulator)
+        {
+            VQ_Error(Window, false, "Attempting to unregister a null Manipulator");
+            return;
+        }
+        if (m_activeManipulator && m_activeManipulator->GetManipulatorId() == manipulator->GetManipulatorId())
+        {
+            m_activeManipulator.reset();
+        }
+        m_manipulatorIdToPtrMap.erase(manipulator->GetManipulatorId());
+        manipulator->Invalidate();
+    }
+
+    void ManipulatorManager::DeleteManipulatorBound(Picking::RegisteredBoundId boundId)
+    {
+        if (boundId != Picking::RegisteredBoundId())
+        {
+            m_boundManager.UnregisterBound(boundId);
+            m_boundIdToManipulatorIdMap.erase(boundId);
+        }
+    }
+
+    void ManipulatorManager::SetBoundDirty(Picking::RegisteredBoundId boundId)
+    {
+        if (boundId != Picking::RegisteredBoundId())
+        {
+            m_boundManager.SetBoundValidity(boundId, false);
+        }
+    }
+
+    Picking::RegisteredBoundId ManipulatorManager::UpdateBound(
+        ManipulatorId manipulatorId, Picking::RegisteredBoundId boundId, const Picking::BoundRequestShapeBase& boundShapeData)
+    {
+        if (manipulatorId == InvalidManipulatorId || m_manipulatorIdToPtrMap.find(manipulatorId) == m_manipulatorIdToPtrMap.end())
+        {
+            return Picking::RegisteredBoundId();
+        }
+        if (boundId != Picking::RegisteredBoundId())
+        {
+            const auto owner = m_boundIdToManipulatorIdMap.find(boundId);
+            VQ_Assert(owner != m_boundIdToManipulatorIdMap.end() && owner->second == manipulatorId,
+                      "Manipulator and its bounds are out of synchronization!");
+        }
+        const Picking::RegisteredBoundId newBoundId = m_boundManager.UpdateOrRegisterBound(boundShapeData, boundId);
+        if (newBoundId != boundId)
+        {
+            m_boundIdToManipulatorIdMap[newBoundId] = manipulatorId;
+        }
+        return newBoundId;
+    }
+
+    VQStd::shared_ptr<BaseManipulator> ManipulatorManager::PerformRaycast(
+        const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance)
+    {
+        Picking::RaySelectInfo selection;
+        selection.m_origin = rayOrigin;
+        selection.m_direction = rayDirection;
+        m_boundManager.RaySelect(selection);
+
+        for (const auto& hit : selection.m_hits)
+        {
+            const auto owner = m_boundIdToManipulatorIdMap.find(hit.first);
+            if (owner == m_boundIdToManipulatorIdMap.end())
+            {
+                continue;
+            }
+            rayIntersectionDistance = hit.second;
+            const auto manipulator = m_manipulatorIdToPtrMap.find(owner->second);
+            if (manipulator == m_manipulatorIdToPtrMap.end())
+            {
+                VQ_Assert(false, "Found a bound without a corresponding Manipulator, it's likely a bound was not cleaned up correctly");
+                return nullptr;
+            }
+            return manipulator->second;
+        }
+        return nullptr;
+    }
+
+    VQStd::optional<ManipulatorHit> ManipulatorManager::PickManipulator(const ViewportInteraction::MousePick& mousePick)
+    {
+        float distance = 0.0f;
+        if (VQStd::shared_ptr<BaseManipulator> manipulator = PerformRaycast(mousePick.m_rayOrigin, mousePick.m_rayDirection, distance))
+        {
+            return ManipulatorHit{ distance, std::move(manipulator) };
+        }
+        return std::nullopt;
+    }
+
+    VQStd::pair<float, ManipulatorId> ManipulatorManager::PickManipulatorId(const ViewportInteraction::MousePick& mousePick)
+    {
+        if (const VQStd::optional<ManipulatorHit> hit = PickManipulator(mousePick))
+        {
+            return { hit->m_distance, hit->m_manipulator->GetManipulatorId() };
+        }
+        return { 0.0f, InvalidManipulatorId };
+    }
+
+    bool ManipulatorManager::ConsumeViewportMousePress(const ViewportInteraction::MouseInteraction& interaction)
+    {
+        if (const VQStd::optional<ManipulatorHit> hit = PickManipulator(interaction.m_mousePick))
+        {
+            if (interaction.m_mouseButtons.Left() && hit->m_manipulator->OnLeftMouseDown(interaction, hit->m_distance))
+            {
+                m_activeMouseButton = MouseButton::Left;
+                m_activeManipulator = hit->m_manipulator;
+                return true;
+            }
+            if (interaction.m_mouseButtons.Right() && hit->m_manipulator->OnRightMouseDown(interaction, hit->m_distance))
+            {
+                m_activeMouseButton = MouseButton::Right;
+                m_activeManipulator = hit->m_manipulator;
+                return true;
+            }
+        }
+        // A press during a drag belongs to the drag even when it hit nothing.
+        return m_activeManipulator != nullptr;
+    }
+
+    bool ManipulatorManager::ConsumeViewportMouseRelease(const ViewportInteraction::MouseInteraction& interaction)
+    {
+        if (!m_activeManipulator)
+        {
+            return false;
+        }
+        if (interaction.m_mouseButtons.Left() && m_activeMouseButton == MouseButton::Left)
+        {
+            // The local reference keeps the manipulator alive should its up callback unregister it.
+            const VQStd::shared_ptr<BaseManipulator> manipulator = m_activeManipulator;
+            manipulator->OnLeftMouseUp(interaction);
+            m_activeManipulator.reset();
+            m_activeMouseButton.reset();
+            return true;
+        }
+        if (interaction.m_mouseButtons.Right() && m_activeMouseButton == MouseButton::Right)
+        {
+            // The local reference keeps the manipulator alive should its up callback unregister it.
+            const VQStd::shared_ptr<BaseManipulator> manipulator = m_activeManipulator;
+            manipulator->OnRightMouseUp(interaction);
+            m_activeManipulator.reset();
+            m_activeMouseButton.reset();
+            return true;
+        }
+        return false;
+    }
+
+    ConsumeMouseMoveResult ManipulatorManager::ConsumeViewportMouseMove(const ViewportInteraction::MouseInteraction& interaction)
+    {
+        if (m_activeManipulator)
+        {
+            m_activeManipulator->OnMouseMove(interaction);
+            return ConsumeMouseMoveResult::Consumed;
+        }
+        return ConsumeMouseMoveResult::NotConsumed;
+    }
+
+    bool ManipulatorManager::ConsumeViewportMouseWheel(const ViewportInteraction::MouseInteraction& interaction)
+    {
+        if (m_activeManipulator)
+        {
+            m_activeManipulator->OnMouseWheel(interaction);
+            return true;
+        }
+        return false;
+    }
+
+    void ManipulatorManager::DrawManipulators(VqFramework::DebugDisplayRequests& debugDisplay, const VqFramework::CameraState& cameraState,
+                                              const ViewportInteraction::MouseInteraction& mouseInteraction)
+    {
+        for (auto& entry : m_manipulatorIdToPtrMap)
+        {
+            ManipulatorManagerState state;
+            state.m_interacting = IsInteracting();
+            entry.second->Draw(state, debugDisplay, cameraState, mouseInteraction);
+        }
+        RefreshMouseOverState(mouseInteraction.m_mousePick);
+    }
+
+    void ManipulatorManager::RefreshMouseOverState(const ViewportInteraction::MousePick& mousePick)
+    {
+        if (m_activeManipulator)
+        {
+            return;
+        }
+        const ManipulatorId picked = PickManipulatorId(mousePick).second;
+        for (auto& entry : m_manipulatorIdToPtrMap)
+        {
+            entry.second->UpdateMouseOver(picked);
+        }
+    }
+
+    void ManipulatorManager::OnEntityInfoUpdatedVisibility(VQ::EntityId entityId, bool visible)
+    {
+        if (visible)
+        {
+            return;
+        }
+        for (auto& entry : m_manipulatorIdToPtrMap)
+        {
+            if (entry.second->HasEntityId(entityId))
+            {
+                entry.second->SetBoundsDirty();
+            }
+        }
+    }
+} // namespace VqToolsFramework

@@ -1,0 +1,92 @@
+#include <VqToolsFramework/Picking/Manipulators/ManipulatorBoundManager.h>
+
+#include <algorithm>
+
+namespace VqToolsFramework::Picking
+{
+    RegisteredBoundId ManipulatorBoundManager::UpdateOrRegisterBound(const BoundRequestShapeBase& shapeData, RegisteredBoundId id)
+    {
+        if (id == RegisteredBoundId())
+        {
+            id = m_nextBoundId++;
+        }
+
+        if (const auto found = m_boundsById.find(id); found != m_boundsById.end())
+        {
+            found->second->SetShapeData(shapeData);
+            found->second->SetValidity(true);
+            return id;
+        }
+
+        VQStd::shared_ptr<BoundShapeInterface> shape = CreateShape(shapeData, id);
+        if (!shape)
+        {
+            return RegisteredBoundId();
+        }
+        shape->SetValidity(true);
+        m_boundsById.emplace(id, std::move(shape));
+        return id;
+    }
+
+    VQStd::shared_ptr<BoundShapeInterface> ManipulatorBoundManager::CreateShape(const BoundRequestShapeBase& shapeData, RegisteredBoundId id)
+    {
+        VQ_Assert(id != RegisteredBoundId(), "Invalid Bound Id!");
+        VQStd::shared_ptr<BoundShapeInterface> shape = shapeData.MakeBoundShape(id);
+        if (shape)
+        {
+            m_bounds.push_back(shape);
+        }
+        return shape;
+    }
+
+    void ManipulatorBoundManager::UnregisterBound(RegisteredBoundId boundId)
+    {
+        if (const auto found = m_boundsById.find(boundId); found != m_boundsById.end())
+        {
+            DeleteShape(found->second.get());
+            m_boundsById.erase(found);
+        }
+    }
+
+    void ManipulatorBoundManager::DeleteShape(const BoundShapeInterface* boundShape)
+    {
+        m_bounds.erase(std::remove_if(m_bounds.begin(), m_bounds.end(),
+                                      [boundShape](const VQStd::shared_ptr<BoundShapeInterface>& bound) { return bound.get() == boundShape; }),
+                       m_bounds.end());
+    }
+
+    void ManipulatorBoundManager::SetBoundValidity(RegisteredBoundId boundId, bool valid)
+    {
+        if (const auto found = m_boundsById.find(boundId); found != m_boundsById.end())
+        {
+            found->second->SetValidity(valid);
+        }
+    }
+
+    void ManipulatorBoundManager::RaySelect(RaySelectInfo& rayInfo)
+    {
+        using Hit = VQStd::pair<RegisteredBoundId, float>;
+        VQStd::vector<Hit> hits;
+        hits.reserve(m_bounds.size());
+
+        for (const VQStd::shared_ptr<BoundShapeInterface>& bound : m_bounds)
+        {
+            if (!bound->IsValid())
+            {
+                continue;
+            }
+            float distance = 0.0f;
+            if (bound->IntersectRay(rayInfo.m_origin, rayInfo.m_direction, distance))
+            {
+                // Inserting before the first entry not nearer keeps the list
+                // sorted and puts a later bound before an earlier one at equal distance.
+                const auto position = std::lower_bound(hits.begin(), hits.end(), distance,
+                                                       [](const Hit& hit, float value) { return hit.second < value; });
+                hits.insert(position, Hit(bound->GetBoundId(), distance));
+            }
+        }
+
+        rayInfo.m_hits.reserve(rayInfo.m_hits.size() + hits.size());
+        rayInfo.m_hits.insert(rayInfo.m_hits.end(), hits.begin(), hits.end());
+    }
+} // namespace VqToolsFramework::Picking
