@@ -31,6 +31,9 @@ namespace
     {
         VQ_TYPE_INFO(Other, "{0B6D3C1E-6F0A-4B57-9D6A-3E1A5C2B7D02}")
         int m_first = 9;
+        VQStd::vector<int> m_list;
+        VQStd::map<VQStd::string, int> m_table;
+        VQStd::map<float, int> m_scaled;
     };
 
     std::vector<std::string> ChildNames(const InstanceDataNode& node)
@@ -65,8 +68,17 @@ namespace
                 ->Field("values", &Panel::m_values)
                 ->Field("second", &Panel::m_second)
                 ->Field("shared", &Panel::m_shared);
-            m_serialize.Class<Other>()->Field("first", &Other::m_first);
+            m_serialize.Class<Other>()
+                ->Field("first", &Other::m_first)
+                ->Field("list", &Other::m_list)
+                ->Field("table", &Other::m_table)
+                ->Field("scaled", &Other::m_scaled);
             VQ::EditContext* edit = m_serialize.CreateEditContext();
+            edit->Class<Other>("Other", "")
+                ->DataElement(0, &Other::m_list, "List", "")
+                ->Attribute(VQ::AttributeId(InstanceDataHierarchy::ChildLabelOverrideId), "Entry")
+                ->DataElement(0, &Other::m_table, "Table", "")
+                ->DataElement(0, &Other::m_scaled, "Scaled", "");
             edit->Class<Panel>("Panel", "")
                 ->DataElement(0, &Panel::m_first, "First", "")
                 ->Attribute(VQ::AttributeId(PositiveId), &Panel::Positive)
@@ -208,5 +220,66 @@ namespace
         EXPECT_TRUE(trace.Saw("No root instances have been added to this hierarchy!"));
         empty.EndNode();
         EXPECT_TRUE(trace.Saw("EndEnum called without a matching BeginNode call!"));
+    }
+
+    std::vector<std::string> ElementLabels(const InstanceDataNode* container)
+    {
+        std::vector<std::string> labels;
+        for (const InstanceDataNode& element : container->GetChildren())
+        {
+            const VQ::Edit::ElementData* edit = element.GetElementEditMetadata();
+            labels.emplace_back(edit && edit->m_name ? edit->m_name : "?");
+        }
+        return labels;
+    }
+
+    TEST_F(InstanceDataHierarchyTest, ContainerElementsGetIndexLabelsUnlessTheirContainerNamesThem)
+    {
+        Panel panel;
+        panel.m_values = { 4, 5 };
+        Build({ &panel });
+        EXPECT_EQ(ElementLabels(Child(m_hierarchy, "values")), (std::vector<std::string>{ "[0]", "[1]" }));
+
+        Other other;
+        other.m_list = { 1, 2 };
+        InstanceDataHierarchy named;
+        named.AddRootInstance(&other, VQ::VqTypeInfo<Other>::Uuid());
+        named.Build(&m_serialize, 0);
+        EXPECT_EQ(ElementLabels(Child(named, "list")), (std::vector<std::string>{ "Entry", "Entry" }));
+    }
+
+    TEST_F(InstanceDataHierarchyTest, MapElementsAreLabelledByTheirKeysAndCarryEveryInstance)
+    {
+        Other a, b;
+        a.m_table = { { "alpha", 1 } };
+        b.m_table = { { "alpha", 2 } };
+        a.m_scaled = { { 1.5f, 1 } };
+        b.m_scaled = { { 1.5f, 1 } };
+        struct Case
+        {
+            VQ::u8 m_flags;
+            std::vector<std::string> m_table;
+        };
+        for (const Case& c : { Case{ 0, { "alpha" } }, Case{ InstanceDataHierarchy::NoKeyValueLabels, { "[0]" } } })
+        {
+            InstanceDataHierarchy hierarchy;
+            hierarchy.AddRootInstance(&a, VQ::VqTypeInfo<Other>::Uuid());
+            hierarchy.AddRootInstance(&b, VQ::VqTypeInfo<Other>::Uuid());
+            hierarchy.SetBuildFlags(c.m_flags);
+            hierarchy.Build(&m_serialize, 0);
+            const InstanceDataNode* table = Child(hierarchy, "table");
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(ElementLabels(table), c.m_table) << int(c.m_flags);
+            const InstanceDataNode& pair = table->GetChildren().front();
+            VQStd::vector<void*> addresses;
+            const bool paired = pair.ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::PairInstanceAddressesId), addresses);
+            EXPECT_EQ(paired, c.m_flags == 0);
+            if (paired)
+            {
+                EXPECT_EQ(addresses, (VQStd::vector<void*>{ pair.GetInstance(0), pair.GetInstance(1) }));
+                EXPECT_EQ(pair.GetIdentifier(), VQ::u64(VQ::Crc32("alpha", 5, true)));
+                EXPECT_EQ(ElementLabels(Child(hierarchy, "scaled")).front().rfind("1.5", 0), 0u);
+            }
+        }
     }
 } // namespace

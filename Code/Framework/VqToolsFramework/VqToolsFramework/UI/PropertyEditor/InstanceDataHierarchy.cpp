@@ -1,12 +1,15 @@
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <iterator>
+#include <string_view>
 
 namespace VqToolsFramework
 {
@@ -149,6 +152,7 @@ namespace VqToolsFramework
         m_matched = true;
         m_nodeMismatch = false;
         m_context = sc;
+        m_supplementaryEditData.clear();
 
         Enumerate(m_rootInstances.front().first, m_rootInstances.front().second, provider);
         for (std::size_t i = 1; i < m_rootInstances.size(); ++i)
@@ -160,6 +164,7 @@ namespace VqToolsFramework
         }
         m_isMerging = false;
         EnumerateUIElements(this, provider);
+        FixupEditData(this, 0);
     }
 
     InstanceDataNode* InstanceDataHierarchy::MatchChild(const VQ::Serialize::ClassData* classData,
@@ -412,5 +417,191 @@ namespace VqToolsFramework
         }
         m_childIndexOverride = -1;
         m_curParentNode = nullptr;
+    }
+
+    InstanceDataHierarchy::SupplementaryEditData& InstanceDataHierarchy::NewRecord(const VQ::Edit::ElementData* copyOf)
+    {
+        SupplementaryEditData& record = m_supplementaryEditData.emplace_back();
+        if (copyOf)
+        {
+            record.m_editElement = *copyOf;
+        }
+        return record;
+    }
+
+    VQStd::string InstanceDataHierarchy::ReadStringAttribute(const InstanceDataNode& node, VQ::u32 id)
+    {
+        VQ::Attribute* attribute = node.m_elementEditData ? node.m_elementEditData->FindAttribute(VQ::AttributeId(id)) : nullptr;
+        if (!attribute && node.m_classData && node.m_classData->m_editData)
+        {
+            if (const VQ::Edit::ElementData* classWide = node.m_classData->m_editData->FindElementData(VQ::AttributeId(ClassEditDataId)))
+            {
+                attribute = classWide->FindAttribute(VQ::AttributeId(id));
+            }
+        }
+        for (std::size_t i = 0; attribute && i < node.m_instances.size(); ++i)
+        {
+            void* instance = node.GetInstance(i);
+            VQStd::string text;
+            const char* cText = nullptr;
+            std::string_view view;
+            if (VQ::ReadAttributeValue(attribute, instance, text))
+            {
+                return text;
+            }
+            if (VQ::ReadAttributeValue(attribute, instance, cText))
+            {
+                return cText ? cText : "";
+            }
+            if (VQ::ReadAttributeValue(attribute, instance, view))
+            {
+                return VQStd::string(view);
+            }
+        }
+        return {};
+    }
+
+    bool InstanceDataHierarchy::ReadKeyLabel(const InstanceDataNode& key, VQStd::string& label)
+    {
+        if (!key.m_classData || key.m_instances.empty())
+        {
+            return false;
+        }
+        VQStd::string overridden = ReadStringAttribute(key, KeyLabelOverrideId);
+        if (!overridden.empty())
+        {
+            label = overridden;
+            return true;
+        }
+        if (key.m_classData->m_typeId == VQ::VqTypeInfo<VQStd::string>::Uuid())
+        {
+            label = *static_cast<const VQStd::string*>(key.GetInstance(0));
+            return true;
+        }
+        if (!key.m_classElement || !key.m_classData->m_serializer)
+        {
+            return false;
+        }
+        VQ::IO::MemoryStream in(key.GetInstance(0), key.m_classElement->m_dataSize);
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        key.m_classData->m_serializer->DataToText(in, out, false);
+        label.assign(bytes.begin(), bytes.end());
+        return !label.empty();
+    }
+
+    void InstanceDataHierarchy::FixupEditData(InstanceDataNode* node, int siblingIdx)
+    {
+        const VQ::Serialize::ClassElement* element = node->m_classElement;
+        const InstanceDataNode* parent = node->m_parent;
+        const bool dynamic = element && element->m_editData && element->m_editData != node->m_elementEditData;
+        const bool parentIsContainer = parent && parent->m_classData && parent->m_classData->m_container;
+        const bool containerElement = parentIsContainer && parent->m_elementEditData && element
+            && !(element->m_flags & VQ::Serialize::ClassElement::FLG_POINTER);
+        bool keyValue = false;
+        if (!(m_buildFlags & NoKeyValueLabels))
+        {
+            keyValue = parentIsContainer && parent->m_classData->m_container->GetAssociativeContainerInterface() != nullptr;
+            node->ReadAttribute(VQ::AttributeId(KeyValuePairLabelsId), keyValue);
+        }
+
+        if (dynamic || containerElement || keyValue)
+        {
+            VQStd::string label;
+            if (!keyValue)
+            {
+                for (const InstanceDataNode* ancestor = parent; ancestor && label.empty(); ancestor = ancestor->m_parent)
+                {
+                    label = ReadStringAttribute(*ancestor, ChildLabelOverrideId);
+                    // The first ancestor shown as a row of its own ends the search.
+                    if (label.empty() && !(ancestor->m_classData && ancestor->m_classData->m_container))
+                    {
+                        break;
+                    }
+                }
+                if (label.empty())
+                {
+                    label = ReadStringAttribute(*node, NameLabelOverrideId);
+                }
+            }
+
+            if (keyValue && node->m_children.size() == 2 && label.empty() && !ReadKeyLabel(node->m_children.front(), label))
+            {
+                const char* roles[] = { "Key", "Value" };
+                int role = 0;
+                for (InstanceDataNode& child : node->m_children)
+                {
+                    SupplementaryEditData& record = NewRecord(child.m_elementEditData ? node->m_elementEditData : nullptr);
+                    char text[256];
+                    std::snprintf(text, sizeof(text), "%s<%s>", roles[role++],
+                        child.m_classData && child.m_classData->m_name ? child.m_classData->m_name : "");
+                    record.m_displayLabel = text;
+                    record.m_editElement.m_description = nullptr;
+                    record.m_editElement.m_name = record.m_displayLabel.c_str();
+                    child.m_elementEditData = &record.m_editElement;
+                }
+            }
+
+            SupplementaryEditData& record = NewRecord(node->m_elementEditData);
+            node->m_elementEditData = &record.m_editElement;
+            auto lacks = [&record](VQ::AttributeId id)
+            {
+                for (const auto& pair : record.m_editElement.m_attributes)
+                {
+                    if (pair.first == id)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            if (keyValue)
+            {
+                node->m_identifier = LowerCrc(label.c_str());
+                record.m_attributes.emplace_back(new VQ::AttributeData<VQStd::vector<void*>>(node->m_instances));
+                record.m_editElement.m_attributes.emplace_back(VQ::AttributeId(PairInstanceAddressesId), record.m_attributes.back().get());
+            }
+            if (dynamic)
+            {
+                for (const auto& pair : element->m_editData->m_attributes)
+                {
+                    if (lacks(pair.first))
+                    {
+                        record.m_editElement.m_attributes.push_back(pair);
+                    }
+                }
+            }
+            if (containerElement || !label.empty())
+            {
+                if (label.empty())
+                {
+                    char text[32];
+                    std::snprintf(text, sizeof(text), "[%d]", siblingIdx);
+                    label = text;
+                }
+                record.m_displayLabel = label;
+                record.m_editElement.m_description = nullptr;
+                if (!record.m_editElement.m_name)
+                {
+                    record.m_editElement.m_name = record.m_displayLabel.c_str();
+                }
+                if (containerElement)
+                {
+                    for (const auto& pair : parent->m_elementEditData->m_attributes)
+                    {
+                        if (pair.second && pair.second->DescribesChildren() && lacks(pair.first))
+                        {
+                            record.m_editElement.m_attributes.push_back(pair);
+                        }
+                    }
+                }
+            }
+        }
+
+        int index = 0;
+        for (InstanceDataNode& child : node->m_children)
+        {
+            FixupEditData(&child, index++);
+        }
     }
 } // namespace VqToolsFramework

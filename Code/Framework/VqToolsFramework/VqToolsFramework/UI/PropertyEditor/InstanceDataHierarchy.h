@@ -78,6 +78,12 @@ namespace VqToolsFramework
         static constexpr VQ::u32 MultiEditAllowedId = 0x1d14a103;
         //! Class element flag of the rows that have no data field.
         static constexpr VQ::u32 UIElementFlag = 16;
+        static constexpr VQ::u8 NoKeyValueLabels = 1;
+        static constexpr VQ::u32 KeyValuePairLabelsId = 0xefb4b240;
+        static constexpr VQ::u32 ChildLabelOverrideId = 0x73dd2909;
+        static constexpr VQ::u32 NameLabelOverrideId = 0x9ff79cab;
+        static constexpr VQ::u32 KeyLabelOverrideId = 0xe8f2a004;
+        static constexpr VQ::u32 PairInstanceAddressesId = 0x38163ba4;
 
         InstanceDataHierarchy();
         virtual ~InstanceDataHierarchy();
@@ -94,6 +100,8 @@ namespace VqToolsFramework
             const DynamicEditDataProvider& provider);
         bool EndNode();
         void EnumerateUIElements(InstanceDataNode* node, const DynamicEditDataProvider& provider);
+        //! Gives container elements and key/value pairs their labels and the attributes their container declares.
+        void FixupEditData(InstanceDataNode* node, int siblingIdx);
 
     private:
         void Enumerate(void* instance, const VQ::Uuid& typeId, const DynamicEditDataProvider& provider);
@@ -107,7 +115,19 @@ namespace VqToolsFramework
         bool m_nodeMismatch = false;
         int m_childIndexOverride = -1;
         VQStd::vector<VQStd::pair<void*, VQ::Uuid>> m_rootInstances;
+        //! Edit data made for one node; the texts of its element point into its label.
+        struct SupplementaryEditData
+        {
+            VQ::Edit::ElementData m_editElement;
+            VQStd::string m_displayLabel;
+            VQStd::vector<VQStd::unique_ptr<VQ::Attribute>> m_attributes;
+        };
+        SupplementaryEditData& NewRecord(const VQ::Edit::ElementData* copyOf);
+        static VQStd::string ReadStringAttribute(const InstanceDataNode& node, VQ::u32 id);
+        static bool ReadKeyLabel(const InstanceDataNode& key, VQStd::string& label);
+
         VQStd::list<VQ::Serialize::ClassElement> m_elementCopies;
+        VQStd::list<SupplementaryEditData> m_supplementaryEditData;
         VQ::u8 m_buildFlags = 0;
     };
 
