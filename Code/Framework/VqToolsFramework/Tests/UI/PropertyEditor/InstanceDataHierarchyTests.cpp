@@ -1,0 +1,285 @@
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+
+#include <Common/RecordingTrace.h>
+
+#include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using VqToolsFramework::InstanceDataHierarchy;
+    using VqToolsFramework::InstanceDataNode;
+
+    struct Panel
+    {
+        VQ_TYPE_INFO(Panel, "{0B6D3C1E-6F0A-4B57-9D6A-3E1A5C2B7D01}")
+        int m_first = 1;
+        VQStd::vector<int> m_values;
+        float m_second = 2.0f;
+        int m_shared = 3;
+        bool Positive() const { return m_first > 0; }
+    };
+
+    constexpr VQ::u32 PositiveId = 0x5E1F0C2A;
+
+    struct Other
+    {
+        VQ_TYPE_INFO(Other, "{0B6D3C1E-6F0A-4B57-9D6A-3E1A5C2B7D02}")
+        int m_first = 9;
+        VQStd::vector<int> m_list;
+        VQStd::map<VQStd::string, int> m_table;
+        VQStd::map<float, int> m_scaled;
+    };
+
+    std::vector<std::string> ChildNames(const InstanceDataNode& node)
+    {
+        std::vector<std::string> names;
+        for (const InstanceDataNode& child : node.GetChildren())
+        {
+            names.emplace_back(child.GetElementMetadata() ? child.GetElementMetadata()->m_name : "?");
+        }
+        return names;
+    }
+
+    const InstanceDataNode* Child(const InstanceDataNode& node, const std::string& name)
+    {
+        for (const InstanceDataNode& child : node.GetChildren())
+        {
+            if (child.GetElementMetadata() && name == child.GetElementMetadata()->m_name)
+            {
+                return &child;
+            }
+        }
+        return nullptr;
+    }
+
+    class InstanceDataHierarchyTest : public ::testing::Test
+    {
+    protected:
+        InstanceDataHierarchyTest()
+        {
+            m_serialize.Class<Panel>()
+                ->Field("first", &Panel::m_first)
+                ->Field("values", &Panel::m_values)
+                ->Field("second", &Panel::m_second)
+                ->Field("shared", &Panel::m_shared);
+            m_serialize.Class<Other>()
+                ->Field("first", &Other::m_first)
+                ->Field("list", &Other::m_list)
+                ->Field("table", &Other::m_table)
+                ->Field("scaled", &Other::m_scaled);
+            VQ::EditContext* edit = m_serialize.CreateEditContext();
+            edit->Class<Other>("Other", "")
+                ->DataElement(0, &Other::m_list, "List", "")
+                ->Attribute(VQ::AttributeId(InstanceDataHierarchy::ChildLabelOverrideId), "Entry")
+                ->DataElement(0, &Other::m_table, "Table", "")
+                ->DataElement(0, &Other::m_scaled, "Scaled", "");
+            edit->Class<Panel>("Panel", "")
+                ->DataElement(0, &Panel::m_first, "First", "")
+                ->Attribute(VQ::AttributeId(PositiveId), &Panel::Positive)
+                ->ClassElement(InstanceDataHierarchy::UIElementId, "Divider")
+                ->ClassElement(InstanceDataHierarchy::GroupId, "Numbers")
+                ->DataElement(0, &Panel::m_values, "Values", "")
+                ->DataElement(0, &Panel::m_second, "Second", "")
+                ->Attribute(VQ::AttributeId(InstanceDataHierarchy::MultiEditAllowedId), false)
+                ->ClassElement(InstanceDataHierarchy::GroupId, "")
+                ->DataElement(0, &Panel::m_shared, "Shared", "");
+        }
+
+        void Build(std::vector<Panel*> panels)
+        {
+            for (Panel* panel : panels)
+            {
+                m_hierarchy.AddRootInstance(panel, VQ::VqTypeInfo<Panel>::Uuid());
+            }
+            m_hierarchy.Build(&m_serialize, 0);
+        }
+
+        VQ::SerializeContext m_serialize;
+        InstanceDataHierarchy m_hierarchy;
+    };
+
+    TEST_F(InstanceDataHierarchyTest, OneInstanceGivesEveryFieldWithTheUiElementBetween)
+    {
+        Panel panel;
+        panel.m_values = { 4, 5 };
+        Build({ &panel });
+
+        EXPECT_EQ(ChildNames(m_hierarchy), (std::vector<std::string>{ "first", "Divider", "values", "second", "shared" }));
+        const InstanceDataNode* divider = &*std::next(m_hierarchy.GetChildren().begin());
+        EXPECT_EQ(divider->GetClassMetadata(), nullptr);
+        EXPECT_EQ(divider->GetNumInstances(), 1u);
+        EXPECT_EQ(divider->GetInstance(0), &panel);
+
+        const InstanceDataNode* values = Child(m_hierarchy, "values");
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->GetChildren().size(), 2u);
+        EXPECT_EQ(values->GetChildren().back().GetInstance(0), &panel.m_values[1]);
+        EXPECT_EQ(*static_cast<int*>(Child(m_hierarchy, "first")->GetInstance(0)), 1);
+        EXPECT_TRUE(m_hierarchy.ContainsRootInstance(&panel));
+    }
+
+    TEST_F(InstanceDataHierarchyTest, GroupsFollowTheEditOrderUntilAnEmptyMarker)
+    {
+        Panel panel;
+        Build({ &panel });
+        struct Case
+        {
+            const char* m_field;
+            const char* m_group;
+        };
+        for (const Case& c : { Case{ "first", nullptr }, Case{ "values", "Numbers" }, Case{ "second", "Numbers" },
+                 Case{ "shared", nullptr } })
+        {
+            const InstanceDataNode* node = Child(m_hierarchy, c.m_field);
+            ASSERT_NE(node, nullptr) << c.m_field;
+            const VQ::Edit::ElementData* group = node->GetGroupElementMetadata();
+            EXPECT_EQ(group ? std::string(group->m_description) : std::string(), c.m_group ? c.m_group : "") << c.m_field;
+        }
+    }
+
+    TEST_F(InstanceDataHierarchyTest, SeveralInstancesKeepOnlySharedElementsAndAllowedFields)
+    {
+        Panel a, b;
+        a.m_values = { 1, 2, 3 };
+        b.m_values = { 7, 8 };
+        Build({ &a, &b });
+
+        EXPECT_EQ(ChildNames(m_hierarchy), (std::vector<std::string>{ "first", "values", "shared" }));
+        const InstanceDataNode* values = Child(m_hierarchy, "values");
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->GetNumInstances(), 2u);
+        ASSERT_EQ(values->GetChildren().size(), 2u);
+        EXPECT_EQ(values->GetChildren().front().GetInstance(1), &b.m_values[0]);
+        EXPECT_EQ(Child(m_hierarchy, "shared")->GetInstance(1), &b.m_shared);
+    }
+
+    TEST_F(InstanceDataHierarchyTest, AnInstanceOfAnotherTypeIsLeftOut)
+    {
+        Panel panel;
+        Other other;
+        VqTest::RecordingTrace trace;
+        m_hierarchy.AddRootInstance(&panel, VQ::VqTypeInfo<Panel>::Uuid());
+        m_hierarchy.AddRootInstance(&other, VQ::VqTypeInfo<Other>::Uuid());
+        m_hierarchy.Build(&m_serialize, 0);
+        EXPECT_EQ(m_hierarchy.GetNumInstances(), 1u);
+        EXPECT_EQ(Child(m_hierarchy, "first")->GetNumInstances(), 1u);
+        EXPECT_EQ(Child(m_hierarchy, "shared")->GetInstance(0), &panel.m_shared);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST_F(InstanceDataHierarchyTest, ElementAddressesFollowPositionAndFindTheirNode)
+    {
+        Panel a, b;
+        a.m_values = { 1, 2 };
+        b.m_values = { 3, 4 };
+        Build({ &a });
+        const InstanceDataNode::Address first = Child(m_hierarchy, "values")->GetChildren().back().ComputeAddress();
+
+        InstanceDataHierarchy other;
+        other.AddRootInstance(&b, VQ::VqTypeInfo<Panel>::Uuid());
+        other.Build(&m_serialize, 0);
+        const InstanceDataNode::Address second = Child(other, "values")->GetChildren().back().ComputeAddress();
+
+        ASSERT_EQ(first.size(), 3u);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first[1], VQ::u64(VQ::Serialize::NameCrc("values")));
+        EXPECT_NE(first[0], Child(m_hierarchy, "values")->GetChildren().front().ComputeAddress()[0]);
+        EXPECT_TRUE(m_hierarchy.ChildMatchesAddress(first));
+        EXPECT_FALSE(m_hierarchy.ChildMatchesAddress({}));
+        EXPECT_FALSE(m_hierarchy.ChildMatchesAddress({ 1, 2, 3 }));
+    }
+
+    TEST_F(InstanceDataHierarchyTest, ReadAttributeNeedsAgreementAndMisuseAsserts)
+    {
+        Panel a, b;
+        Build({ &a, &b });
+        const InstanceDataNode* first = Child(m_hierarchy, "first");
+        bool value = false;
+        EXPECT_TRUE(first->ReadAttribute(VQ::AttributeId(PositiveId), value));
+        EXPECT_TRUE(value);
+        b.m_first = -1;
+        value = true;
+        EXPECT_FALSE(first->ReadAttribute(VQ::AttributeId(PositiveId), value));
+        EXPECT_TRUE(value);
+        a.m_first = -1;
+        EXPECT_TRUE(first->ReadAttribute(VQ::AttributeId(PositiveId), value));
+        EXPECT_FALSE(value);
+        EXPECT_FALSE(first->ReadAttribute(VQ::AttributeId(PositiveId), value, true));
+
+        VqTest::RecordingTrace trace;
+        Child(m_hierarchy, "first")->GetInstanceAddress(0);
+        EXPECT_TRUE(trace.Saw("You can not call GetInstanceAddress() on a node that is not of a pointer type!"));
+        InstanceDataHierarchy empty;
+        empty.Build(&m_serialize, 0);
+        EXPECT_TRUE(trace.Saw("No root instances have been added to this hierarchy!"));
+        empty.EndNode();
+        EXPECT_TRUE(trace.Saw("EndEnum called without a matching BeginNode call!"));
+    }
+
+    std::vector<std::string> ElementLabels(const InstanceDataNode* container)
+    {
+        std::vector<std::string> labels;
+        for (const InstanceDataNode& element : container->GetChildren())
+        {
+            const VQ::Edit::ElementData* edit = element.GetElementEditMetadata();
+            labels.emplace_back(edit && edit->m_name ? edit->m_name : "?");
+        }
+        return labels;
+    }
+
+    TEST_F(InstanceDataHierarchyTest, ContainerElementsGetIndexLabelsUnlessTheirContainerNamesThem)
+    {
+        Panel panel;
+        panel.m_values = { 4, 5 };
+        Build({ &panel });
+        EXPECT_EQ(ElementLabels(Child(m_hierarchy, "values")), (std::vector<std::string>{ "[0]", "[1]" }));
+
+        Other other;
+        other.m_list = { 1, 2 };
+        InstanceDataHierarchy named;
+        named.AddRootInstance(&other, VQ::VqTypeInfo<Other>::Uuid());
+        named.Build(&m_serialize, 0);
+        EXPECT_EQ(ElementLabels(Child(named, "list")), (std::vector<std::string>{ "Entry", "Entry" }));
+    }
+
+    TEST_F(InstanceDataHierarchyTest, MapElementsAreLabelledByTheirKeysAndCarryEveryInstance)
+    {
+        Other a, b;
+        a.m_table = { { "alpha", 1 } };
+        b.m_table = { { "alpha", 2 } };
+        a.m_scaled = { { 1.5f, 1 } };
+        b.m_scaled = { { 1.5f, 1 } };
+        struct Case
+        {
+            VQ::u8 m_flags;
+            std::vector<std::string> m_table;
+        };
+        for (const Case& c : { Case{ 0, { "alpha" } }, Case{ InstanceDataHierarchy::NoKeyValueLabels, { "[0]" } } })
+        {
+            InstanceDataHierarchy hierarchy;
+            hierarchy.AddRootInstance(&a, VQ::VqTypeInfo<Other>::Uuid());
+            hierarchy.AddRootInstance(&b, VQ::VqTypeInfo<Other>::Uuid());
+            hierarchy.SetBuildFlags(c.m_flags);
+            hierarchy.Build(&m_serialize, 0);
+            const InstanceDataNode* table = Child(hierarchy, "table");
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(ElementLabels(table), c.m_table) << int(c.m_flags);
+            const InstanceDataNode& pair = table->GetChildren().front();
+            VQStd::vector<void*> addresses;
+            const bool paired = pair.ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::PairInstanceAddressesId), addresses);
+            EXPECT_EQ(paired, c.m_flags == 0);
+            if (paired)
+            {
+                EXPECT_EQ(addresses, (VQStd::vector<void*>{ pair.GetInstance(0), pair.GetInstance(1) }));
+                EXPECT_EQ(pair.GetIdentifier(), VQ::u64(VQ::Crc32("alpha", 5, true)));
+                EXPECT_EQ(ElementLabels(Child(hierarchy, "scaled")).front().rfind("1.5", 0), 0u);
+            }
+        }
+    }
+} // namespace

@@ -1,0 +1,607 @@
+#include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Serialization/EnumerateInstanceCallContext.h>
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <iterator>
+#include <string_view>
+
+namespace VqToolsFramework
+{
+    namespace
+    {
+        VQ::u32 LowerCrc(const char* text)
+        {
+            return (text && *text) ? VQ::u32(VQ::Crc32(text, std::strlen(text), true)) : 0;
+        }
+
+        bool IsGroup(const VQ::Edit::ElementData& element) { return VQ::u32(element.m_elementId) == InstanceDataHierarchy::GroupId; }
+
+        bool HasText(const char* text) { return text && *text; }
+
+        bool SameEditData(const VQ::Edit::ElementData* a, const VQ::Edit::ElementData* b)
+        {
+            return a == b || (a && b && a->m_name && b->m_name && strcasecmp(a->m_name, b->m_name) == 0);
+        }
+    } // namespace
+
+    void* InstanceDataNode::ResolvedInstance(void* address) const
+    {
+        if (m_classElement && m_context)
+        {
+            return VQ::Utils::ResolvePointer(address, *m_classElement, *m_context);
+        }
+        return address;
+    }
+
+    void* InstanceDataNode::GetInstance(std::size_t idx) const
+    {
+        VQ_Assert(idx < m_instances.size(), "Instance index out of range.");
+        return ResolvedInstance(m_instances[idx]);
+    }
+
+    void** InstanceDataNode::GetInstanceAddress(std::size_t idx) const
+    {
+        VQ_Assert(m_classElement && (m_classElement->m_flags & VQ::Serialize::ClassElement::FLG_POINTER),
+            "You can not call GetInstanceAddress() on a node that is not of a pointer type!");
+        return static_cast<void**>(m_instances[idx]);
+    }
+
+    VQ::Attribute* InstanceDataNode::FindAttribute(VQ::AttributeId nameCrc) const
+    {
+        VQ::Attribute* attribute = m_elementEditData ? m_elementEditData->FindAttribute(nameCrc) : nullptr;
+        if (!attribute && m_classElement)
+        {
+            attribute = m_classElement->FindAttribute(nameCrc);
+        }
+        if (!attribute && m_classData)
+        {
+            attribute = m_classData->FindAttribute(nameCrc);
+        }
+        return attribute;
+    }
+
+    InstanceDataNode::Address InstanceDataNode::ComputeAddress() const
+    {
+        Address address;
+        address.reserve(32);
+        for (const InstanceDataNode* node = this; node; node = node->m_parent)
+        {
+            address.push_back(node->m_identifier);
+        }
+        return address;
+    }
+
+    bool InstanceDataNode::ChildMatchesAddress(const Address& elementAddress) const
+    {
+        if (elementAddress.empty())
+        {
+            return false;
+        }
+        for (const InstanceDataNode& child : m_children)
+        {
+            if (child.ComputeAddress() == elementAddress || child.ChildMatchesAddress(elementAddress))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool MultiEditForbidden(VQ::Attribute* attribute, const InstanceDataNode& node)
+    {
+        for (std::size_t i = 0; attribute && i < node.GetNumInstances(); ++i)
+        {
+            bool allowed = true;
+            if (VQ::ReadAttributeValue(attribute, node.GetInstance(i), allowed))
+            {
+                return !allowed;
+            }
+        }
+        return false;
+    }
+
+    InstanceDataHierarchy::InstanceDataHierarchy() = default;
+    InstanceDataHierarchy::~InstanceDataHierarchy() = default;
+
+    void InstanceDataHierarchy::AddRootInstance(void* instance, const VQ::Uuid& classId)
+    {
+        m_rootInstances.emplace_back(instance, classId);
+    }
+
+    bool InstanceDataHierarchy::ContainsRootInstance(const void* instance) const
+    {
+        for (const auto& root : m_rootInstances)
+        {
+            if (root.first == instance)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void InstanceDataHierarchy::Enumerate(void* instance, const VQ::Uuid& typeId, const DynamicEditDataProvider& provider)
+    {
+        VQ::Serialize::EnumerateInstanceCallContext callContext(
+            [this, &provider](void* ptr, const VQ::Serialize::ClassData* classData, const VQ::Serialize::ClassElement* classElement)
+            {
+                return BeginNode(ptr, classData, classElement, provider);
+            },
+            [this]() { return EndNode(); }, m_context, 0, nullptr);
+        m_context->EnumerateInstanceConst(&callContext, instance, typeId, nullptr, nullptr);
+    }
+
+    void InstanceDataHierarchy::Build(VQ::SerializeContext* sc, unsigned int /*accessFlags*/, const DynamicEditDataProvider& provider)
+    {
+        VQ_Assert(sc, "sc can't be NULL!");
+        VQ_Assert(!m_rootInstances.empty(), "No root instances have been added to this hierarchy!");
+        if (!sc || m_rootInstances.empty())
+        {
+            return;
+        }
+        m_curParentNode = nullptr;
+        m_isMerging = false;
+        m_instances.clear();
+        m_children.clear();
+        m_matched = true;
+        m_nodeMismatch = false;
+        m_context = sc;
+        m_supplementaryEditData.clear();
+
+        Enumerate(m_rootInstances.front().first, m_rootInstances.front().second, provider);
+        for (std::size_t i = 1; i < m_rootInstances.size(); ++i)
+        {
+            m_curParentNode = nullptr;
+            m_isMerging = true;
+            m_matched = false;
+            Enumerate(m_rootInstances[i].first, m_rootInstances[i].second, provider);
+        }
+        m_isMerging = false;
+        EnumerateUIElements(this, provider);
+        FixupEditData(this, 0);
+    }
+
+    InstanceDataNode* InstanceDataHierarchy::MatchChild(const VQ::Serialize::ClassData* classData,
+        const VQ::Serialize::ClassElement* classElement, const VQ::Edit::ElementData* editData)
+    {
+        for (InstanceDataNode& child : m_curParentNode->m_children)
+        {
+            if (child.m_matched)
+            {
+                continue;
+            }
+            const VQ::u32 childName = child.m_classElement ? child.m_classElement->m_nameCrc : 0;
+            const VQ::u32 name = classElement ? classElement->m_nameCrc : 0;
+            if (childName == name && child.m_classData == classData && SameEditData(child.m_elementEditData, editData))
+            {
+                return &child;
+            }
+        }
+        return nullptr;
+    }
+
+    void InstanceDataHierarchy::AssignIdentifier(InstanceDataNode& node, void* ptr)
+    {
+        if (!node.m_parent)
+        {
+            if (node.m_classData)
+            {
+                node.m_identifier = LowerCrc(node.m_classData->m_name);
+            }
+        }
+        else if (!node.m_parent->m_classData || !node.m_parent->m_classData->m_container)
+        {
+            node.m_identifier = node.m_classElement ? node.m_classElement->m_nameCrc : 0;
+        }
+        else if (node.m_classData)
+        {
+            if (VQ::Serialize::PersistentIdFunction persistentId = node.m_classData->GetPersistentId(*m_context))
+            {
+                node.m_identifier = persistentId(node.ResolvedInstance(ptr));
+            }
+            else
+            {
+                char text[256];
+                std::snprintf(text, sizeof(text), "%s_%zu", node.m_classData->m_name ? node.m_classData->m_name : "",
+                    node.m_parent->m_children.size() - 1);
+                node.m_identifier = LowerCrc(text);
+            }
+        }
+        VQ_Assert(node.m_identifier != InvalidIdentifier, "InstanceDataNode has an invalid identifier. Addressing will not be valid.");
+    }
+
+    const VQ::Edit::ElementData* InstanceDataHierarchy::GroupOf(const InstanceDataNode& node)
+    {
+        if (!node.m_parent || !node.m_parent->m_classData || !node.m_parent->m_classData->m_editData || !node.m_elementEditData)
+        {
+            return nullptr;
+        }
+        const VQ::Edit::ElementData* group = nullptr;
+        for (const VQ::Edit::ElementData& element : node.m_parent->m_classData->m_editData->m_elements)
+        {
+            if (IsGroup(element))
+            {
+                group = HasText(element.m_description) ? &element : nullptr;
+            }
+            else if (&element == node.m_elementEditData)
+            {
+                return group;
+            }
+        }
+        return nullptr;
+    }
+
+    bool InstanceDataHierarchy::BeginNode(void* ptr, const VQ::Serialize::ClassData* classData,
+        const VQ::Serialize::ClassElement* classElement, const DynamicEditDataProvider& provider)
+    {
+        const VQ::Edit::ElementData* editData = classElement ? classElement->m_editData : nullptr;
+        if (classElement && provider)
+        {
+            if (const VQ::Edit::ElementData* dynamic = provider(VQ::Utils::ResolvePointer(ptr, *classElement, *m_context), classData))
+            {
+                editData = dynamic;
+            }
+        }
+
+        InstanceDataNode* node = nullptr;
+        if (!m_isMerging)
+        {
+            if (!m_curParentNode)
+            {
+                node = this;
+            }
+            else
+            {
+                auto& siblings = m_curParentNode->m_children;
+                auto position = siblings.end();
+                if (m_childIndexOverride >= 0)
+                {
+                    position = std::next(siblings.begin(), std::min<std::ptrdiff_t>(m_childIndexOverride, siblings.size()));
+                }
+                node = &*siblings.emplace(position);
+            }
+            node->m_instances.push_back(ptr);
+            node->m_classData = classData;
+            node->m_classElement = classElement;
+            if (classElement && (classElement->m_flags & VQ::Serialize::ClassElement::FLG_DYNAMIC_FIELD))
+            {
+                m_elementCopies.push_back(*classElement);
+                node->m_classElement = &m_elementCopies.back();
+            }
+            node->m_elementEditData = editData;
+            node->m_parent = m_curParentNode;
+            node->m_root = this;
+            node->m_context = m_context;
+            AssignIdentifier(*node, ptr);
+        }
+        else
+        {
+            if (!m_curParentNode)
+            {
+                if (classData && m_classData && classData->m_typeId == m_classData->m_typeId)
+                {
+                    node = this;
+                }
+            }
+            else
+            {
+                node = MatchChild(classData, classElement, editData);
+            }
+            if (node && !node->m_instances.empty())
+            {
+                VQ::Attribute* multiEdit = editData ? editData->FindAttribute(VQ::AttributeId(MultiEditAllowedId)) : nullptr;
+                if (!multiEdit && classData && classData->m_editData)
+                {
+                    if (const VQ::Edit::ElementData* classWide = classData->m_editData->FindElementData(VQ::AttributeId(ClassEditDataId)))
+                    {
+                        multiEdit = classWide->FindAttribute(VQ::AttributeId(MultiEditAllowedId));
+                    }
+                }
+                if (MultiEditForbidden(multiEdit, *node))
+                {
+                    node = nullptr;
+                }
+            }
+            if (!node)
+            {
+                m_nodeMismatch = true;
+                return false;
+            }
+            node->m_instances.push_back(ptr);
+            node->m_matched = true;
+            for (InstanceDataNode& child : node->m_children)
+            {
+                child.m_matched = false;
+            }
+        }
+
+        node->m_groupElementData = GroupOf(*node);
+        m_curParentNode = node;
+        return true;
+    }
+
+    bool InstanceDataHierarchy::EndNode()
+    {
+        // A refused root leaves no current node, and its end is still reported.
+        VQ_Assert(m_curParentNode || m_nodeMismatch, "EndEnum called without a matching BeginNode call!");
+        if (!m_nodeMismatch && m_curParentNode)
+        {
+            if (m_isMerging)
+            {
+                m_curParentNode->m_children.remove_if([](const InstanceDataNode& child) { return !child.m_matched; });
+            }
+            m_curParentNode = m_curParentNode->m_parent;
+        }
+        m_nodeMismatch = false;
+        return true;
+    }
+
+    void InstanceDataHierarchy::EnumerateUIElements(InstanceDataNode* node, const DynamicEditDataProvider& provider)
+    {
+        for (InstanceDataNode& child : node->m_children)
+        {
+            EnumerateUIElements(&child, provider);
+        }
+        if (node->m_classData && node->m_classData->m_editData)
+        {
+            m_childIndexOverride = 0;
+            auto cursor = node->m_children.begin();
+            const VQ::Edit::ElementData* group = nullptr;
+            for (const VQ::Edit::ElementData& element : node->m_classData->m_editData->m_elements)
+            {
+                if (IsGroup(element))
+                {
+                    group = HasText(element.m_description) ? &element : nullptr;
+                    continue;
+                }
+                while (cursor != node->m_children.end())
+                {
+                    const VQ::Edit::ElementData* childEdit = cursor->m_classElement ? cursor->m_classElement->m_editData : nullptr;
+                    if (!childEdit)
+                    {
+                        ++cursor;
+                        ++m_childIndexOverride;
+                        continue;
+                    }
+                    if (childEdit == &element)
+                    {
+                        ++cursor;
+                        ++m_childIndexOverride;
+                    }
+                    break;
+                }
+                if (VQ::u32(element.m_elementId) != UIElementId || node->m_instances.empty())
+                {
+                    continue;
+                }
+                bool allowed = false;
+                if (VQ::Attribute* multiEdit = element.FindAttribute(VQ::AttributeId(MultiEditAllowedId)))
+                {
+                    for (std::size_t i = 0; i < node->m_instances.size(); ++i)
+                    {
+                        if (VQ::ReadAttributeValue(multiEdit, node->GetInstance(i), allowed))
+                        {
+                            break;
+                        }
+                    }
+                }
+                if (!allowed && node->m_instances.size() != 1)
+                {
+                    continue;
+                }
+                VQ::Serialize::ClassElement& copy = m_elementCopies.emplace_back();
+                copy.m_name = element.m_description ? element.m_description : "";
+                copy.m_nameCrc = LowerCrc(copy.m_name);
+                copy.m_dataSize = 8;
+                copy.m_offset = 0;
+                copy.m_editData = const_cast<VQ::Edit::ElementData*>(&element);
+                copy.m_flags = UIElementFlag;
+
+                m_curParentNode = node;
+                BeginNode(node->GetInstance(0), nullptr, &copy, provider);
+                InstanceDataNode* uiNode = m_curParentNode;
+                for (std::size_t i = 1; i < node->m_instances.size(); ++i)
+                {
+                    uiNode->m_instances.push_back(node->GetInstance(i));
+                }
+                uiNode->m_groupElementData = group;
+                EndNode();
+                ++m_childIndexOverride;
+            }
+        }
+        m_childIndexOverride = -1;
+        m_curParentNode = nullptr;
+    }
+
+    InstanceDataHierarchy::SupplementaryEditData& InstanceDataHierarchy::NewRecord(const VQ::Edit::ElementData* copyOf)
+    {
+        SupplementaryEditData& record = m_supplementaryEditData.emplace_back();
+        if (copyOf)
+        {
+            record.m_editElement = *copyOf;
+        }
+        return record;
+    }
+
+    VQStd::string InstanceDataHierarchy::ReadStringAttribute(const InstanceDataNode& node, VQ::u32 id)
+    {
+        VQ::Attribute* attribute = node.m_elementEditData ? node.m_elementEditData->FindAttribute(VQ::AttributeId(id)) : nullptr;
+        if (!attribute && node.m_classData && node.m_classData->m_editData)
+        {
+            if (const VQ::Edit::ElementData* classWide = node.m_classData->m_editData->FindElementData(VQ::AttributeId(ClassEditDataId)))
+            {
+                attribute = classWide->FindAttribute(VQ::AttributeId(id));
+            }
+        }
+        for (std::size_t i = 0; attribute && i < node.m_instances.size(); ++i)
+        {
+            void* instance = node.GetInstance(i);
+            VQStd::string text;
+            const char* cText = nullptr;
+            std::string_view view;
+            if (VQ::ReadAttributeValue(attribute, instance, text))
+            {
+                return text;
+            }
+            if (VQ::ReadAttributeValue(attribute, instance, cText))
+            {
+                return cText ? cText : "";
+            }
+            if (VQ::ReadAttributeValue(attribute, instance, view))
+            {
+                return VQStd::string(view);
+            }
+        }
+        return {};
+    }
+
+    bool InstanceDataHierarchy::ReadKeyLabel(const InstanceDataNode& key, VQStd::string& label)
+    {
+        if (!key.m_classData || key.m_instances.empty())
+        {
+            return false;
+        }
+        VQStd::string overridden = ReadStringAttribute(key, KeyLabelOverrideId);
+        if (!overridden.empty())
+        {
+            label = overridden;
+            return true;
+        }
+        if (key.m_classData->m_typeId == VQ::VqTypeInfo<VQStd::string>::Uuid())
+        {
+            label = *static_cast<const VQStd::string*>(key.GetInstance(0));
+            return true;
+        }
+        if (!key.m_classElement || !key.m_classData->m_serializer)
+        {
+            return false;
+        }
+        VQ::IO::MemoryStream in(key.GetInstance(0), key.m_classElement->m_dataSize);
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        key.m_classData->m_serializer->DataToText(in, out, false);
+        label.assign(bytes.begin(), bytes.end());
+        return !label.empty();
+    }
+
+    void InstanceDataHierarchy::FixupEditData(InstanceDataNode* node, int siblingIdx)
+    {
+        const VQ::Serialize::ClassElement* element = node->m_classElement;
+        const InstanceDataNode* parent = node->m_parent;
+        const bool dynamic = element && element->m_editData && element->m_editData != node->m_elementEditData;
+        const bool parentIsContainer = parent && parent->m_classData && parent->m_classData->m_container;
+        const bool containerElement = parentIsContainer && parent->m_elementEditData && element
+            && !(element->m_flags & VQ::Serialize::ClassElement::FLG_POINTER);
+        bool keyValue = false;
+        if (!(m_buildFlags & NoKeyValueLabels))
+        {
+            keyValue = parentIsContainer && parent->m_classData->m_container->GetAssociativeContainerInterface() != nullptr;
+            node->ReadAttribute(VQ::AttributeId(KeyValuePairLabelsId), keyValue);
+        }
+
+        if (dynamic || containerElement || keyValue)
+        {
+            VQStd::string label;
+            if (!keyValue)
+            {
+                for (const InstanceDataNode* ancestor = parent; ancestor && label.empty(); ancestor = ancestor->m_parent)
+                {
+                    label = ReadStringAttribute(*ancestor, ChildLabelOverrideId);
+                    // The first ancestor shown as a row of its own ends the search.
+                    if (label.empty() && !(ancestor->m_classData && ancestor->m_classData->m_container))
+                    {
+                        break;
+                    }
+                }
+                if (label.empty())
+                {
+                    label = ReadStringAttribute(*node, NameLabelOverrideId);
+                }
+            }
+
+            if (keyValue && node->m_children.size() == 2 && label.empty() && !ReadKeyLabel(node->m_children.front(), label))
+            {
+                const char* roles[] = { "Key", "Value" };
+                int role = 0;
+                for (InstanceDataNode& child : node->m_children)
+                {
+                    SupplementaryEditData& record = NewRecord(child.m_elementEditData ? node->m_elementEditData : nullptr);
+                    char text[256];
+                    std::snprintf(text, sizeof(text), "%s<%s>", roles[role++],
+                        child.m_classData && child.m_classData->m_name ? child.m_classData->m_name : "");
+                    record.m_displayLabel = text;
+                    record.m_editElement.m_description = nullptr;
+                    record.m_editElement.m_name = record.m_displayLabel.c_str();
+                    child.m_elementEditData = &record.m_editElement;
+                }
+            }
+
+            SupplementaryEditData& record = NewRecord(node->m_elementEditData);
+            node->m_elementEditData = &record.m_editElement;
+            auto lacks = [&record](VQ::AttributeId id)
+            {
+                for (const auto& pair : record.m_editElement.m_attributes)
+                {
+                    if (pair.first == id)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            if (keyValue)
+            {
+                node->m_identifier = LowerCrc(label.c_str());
+                record.m_attributes.emplace_back(new VQ::AttributeData<VQStd::vector<void*>>(node->m_instances));
+                record.m_editElement.m_attributes.emplace_back(VQ::AttributeId(PairInstanceAddressesId), record.m_attributes.back().get());
+            }
+            if (dynamic)
+            {
+                for (const auto& pair : element->m_editData->m_attributes)
+                {
+                    if (lacks(pair.first))
+                    {
+                        record.m_editElement.m_attributes.push_back(pair);
+                    }
+                }
+            }
+            if (containerElement || !label.empty())
+            {
+                if (label.empty())
+                {
+                    char text[32];
+                    std::snprintf(text, sizeof(text), "[%d]", siblingIdx);
+                    label = text;
+                }
+                record.m_displayLabel = label;
+                record.m_editElement.m_description = nullptr;
+                if (!record.m_editElement.m_name)
+                {
+                    record.m_editElement.m_name = record.m_displayLabel.c_str();
+                }
+                if (containerElement)
+                {
+                    for (const auto& pair : parent->m_elementEditData->m_attributes)
+                    {
+                        if (pair.second && pair.second->DescribesChildren() && lacks(pair.first))
+                        {
+                            record.m_editElement.m_attributes.push_back(pair);
+                        }
+                    }
+                }
+            }
+        }
+
+        int index = 0;
+        for (InstanceDataNode& child : node->m_children)
+        {
+            FixupEditData(&child, index++);
+        }
+    }
+} // namespace VqToolsFramework
