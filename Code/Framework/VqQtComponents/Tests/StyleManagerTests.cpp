@@ -1,4 +1,5 @@
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/StyleManager.h>
 
 #include <Common/RecordingTrace.h>
@@ -66,6 +67,8 @@ namespace
         auto* style = qobject_cast<Style*>(QApplication::style());
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(style->parent(), manager.get());
+        ASSERT_NE(VqQtComponents::TitleBarOverdrawHandler::getInstance(), nullptr);
+        EXPECT_EQ(VqQtComponents::TitleBarOverdrawHandler::getInstance()->parent(), manager.get());
         ASSERT_NE(StyleManager::baseStyle(nullptr), nullptr);
         EXPECT_EQ(StyleManager::baseStyle(nullptr)->objectName().toLower(), QStringLiteral("fusion"));
         EXPECT_EQ(QApplication::font().pixelSize(), 12);

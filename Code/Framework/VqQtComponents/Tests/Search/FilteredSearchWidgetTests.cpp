@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Search/FilteredSearchWidget.h>
 #include <VqQtComponents/Components/Search/GlobalEventFilter.h>
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
+#include <VqQtComponents/Components/Style.h>
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -229,6 +231,19 @@ namespace
         EXPECT_TRUE(widget.filterLineEdit()->property("HasSearchAction").toBool());
         EXPECT_TRUE(FilteredSearchWidget::unpolish(nullptr, &widget, FilteredSearchWidget::defaultConfig()));
         EXPECT_FALSE(widget.filterLineEdit()->property("HasSearchAction").toBool());
+    }
+
+    TEST_F(FilteredSearchWidgetTest, TheEditorStyleShowsTheMagnifierWhileItStylesTheWidget)
+    {
+        Style style(QStyleFactory::create(QStringLiteral("Fusion")));
+        widget.resize(300, 30);
+        widget.show();
+        widget.setStyle(&style);
+        auto* magnifier = widget.filterLineEdit()->findChild<QToolButton*>(QStringLiteral("SearchToolButton"));
+        ASSERT_NE(magnifier, nullptr);
+        EXPECT_TRUE(magnifier->isVisible());
+        widget.setStyle(nullptr);
+        EXPECT_FALSE(magnifier->isVisible());
     }
 
     TEST(FilteredSearchItemDelegateTest, MatchesAreHighlightedAndSeparatorsAreThin)

@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/StyleConfigLoading.h>
 #include <VqQtComponents/Components/StyleData.h>
 #include <VqQtComponents/Components/Utilities/ToolTipText.h>
+#include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
 #include <VqQtComponents/Components/Widgets/TabBar.h>
 #include <VqQtComponents/Components/Widgets/TableView.h>
 #include <VqQtComponents/Components/Widgets/VectorInput.h>
@@ -86,9 +87,11 @@ namespace VqQtComponents
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::polish(s, w, d.comboBox); },
             // asset folder thumbnail view
             // filtered search widget
+            [](Style* s, QWidget* w, const Style::Data& d) { return FilteredSearchWidget::polish(s, w, d.filteredSearchWidget); },
             // table view
             [](Style* s, QWidget* w, const Style::Data& d) { return TableView::polish(s, w, d.scrollBar, d.tableView); },
             // title bar
+            [](Style* s, QWidget* w, const Style::Data& d) { return TitleBar::polish(s, w, d.titleBar); },
             // tab bar
             [](Style* s, QWidget* w, const Style::Data& d) { return TabBar::polish(s, w, d.tabWidget); },
             // tab widget
@@ -98,6 +101,7 @@ namespace VqQtComponents
             // tool button
             [](Style* s, QWidget* w, const Style::Data& d) { return ToolButton::polish(s, w, d.toolButton); },
             // busy label
+            [](Style* s, QWidget* w, const Style::Data&) { return StyledBusyLabel::polish(s, w); },
             // tool bar
             [](Style* s, QWidget* w, const Style::Data& d) { return ToolBar::polish(s, w, d.toolBar); },
             // tree view
@@ -121,9 +125,11 @@ namespace VqQtComponents
             // combo box
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::unpolish(s, w, d.comboBox); },
             // filtered search widget
+            [](Style* s, QWidget* w, const Style::Data& d) { return FilteredSearchWidget::unpolish(s, w, d.filteredSearchWidget); },
             // table view
             [](Style* s, QWidget* w, const Style::Data& d) { return TableView::unpolish(s, w, d.scrollBar, d.tableView); },
             // title bar
+            [](Style* s, QWidget* w, const Style::Data& d) { return TitleBar::unpolish(s, w, d.titleBar); },
             // tab bar
             [](Style* s, QWidget* w, const Style::Data& d) { return TabBar::unpolish(s, w, d.tabWidget); },
             // tab widget
@@ -131,6 +137,7 @@ namespace VqQtComponents
             // menu
             [](Style* s, QWidget* w, const Style::Data& d) { return Menu::unpolish(s, w, d.menu); },
             // busy label
+            [](Style* s, QWidget* w, const Style::Data&) { return StyledBusyLabel::unpolish(s, w); },
             // scroll bar
             [](Style* s, QWidget* w, const Style::Data& d) { return ScrollBar::unpolish(s, w, d.scrollBar); },
         };
@@ -209,13 +216,16 @@ namespace VqQtComponents
         // text
         loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
         // filtered search widget
+        loadWidgetConfig<FilteredSearchWidget>(this, watcher, &d.filteredSearchWidget, QStringLiteral("FilteredSearchWidgetConfig.ini"));
         // asset folder thumbnail view
         // title bar
+        loadWidgetConfig<TitleBar>(this, watcher, &d.titleBar, QStringLiteral("TitleBarConfig.ini"));
         // menu
         loadWidgetConfig<Menu>(this, watcher, &d.menu, QStringLiteral("MenuConfig.ini"));
         // tool button
         loadWidgetConfig<ToolButton>(this, watcher, &d.toolButton, QStringLiteral("ToolButtonConfig.ini"));
         // dock bar button
+        loadWidgetConfig<DockBarButton>(this, watcher, &d.dockBarButton, QStringLiteral("DockBarButtonConfig.ini"));
         // status bar
         loadWidgetConfig<StatusBar>(this, watcher, &d.statusBar, QStringLiteral("StatusBarConfig.ini"));
         // drag and drop
@@ -260,6 +270,10 @@ namespace VqQtComponents
             return;
         }
         GuardedWidget guard(s_widgetBeingPolished, widget);
+        if (TitleBarOverdrawHandler* handler = TitleBarOverdrawHandler::getInstance())
+        {
+            handler->onWidgetPolished(widget);
+        }
         if (widget && hasStyle(widget))
         {
             runChain(PolishChain, this, widget, *m_data);

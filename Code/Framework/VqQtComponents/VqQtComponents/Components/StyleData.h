@@ -3,6 +3,9 @@
 // configuration record per styled widget kind, in the order the style loads them.
 // The hooks receive references to these records; a reload overwrites them in place.
 
+#include <VqQtComponents/Components/Docking/DockBarButton.h>
+#include <VqQtComponents/Components/Docking/TitleBar.h>
+#include <VqQtComponents/Components/Search/FilteredSearchWidget.h>
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/BasicButtons.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
@@ -65,13 +68,16 @@ namespace VqQtComponents
         // text
         Text::Config text{};
         // filtered search widget
+        FilteredSearchWidget::Config filteredSearchWidget{};
         // asset folder thumbnail view
         // title bar
+        TitleBar::Config titleBar{};
         // menu
         Menu::Config menu{};
         // tool button
         ToolButton::Config toolButton{};
         // dock bar button
+        DockBarButton::Config dockBarButton{};
         // status bar
         StatusBar::Config statusBar{};
         // drag and drop

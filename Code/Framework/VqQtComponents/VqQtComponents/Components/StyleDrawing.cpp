@@ -474,6 +474,10 @@ namespace VqQtComponents
             break;
         case CC_ToolButton:
             // dock bar button
+            if (DockBarButton::drawDockBarButton(this, option, painter, widget, d.dockBarButton))
+            {
+                return;
+            }
             if (ToolButton::drawToolButton(this, option, painter, widget, d.toolButton))
             {
                 return;
@@ -666,6 +670,9 @@ namespace VqQtComponents
         case PM_DockWidgetSeparatorExtent:
             return 3;
         // title bar height
+        case PM_TitleBarHeight:
+            value = TitleBar::titleBarHeight(this, option, widget, d.titleBar, d.tabWidget);
+            break;
         case PM_MenuHMargin:
             value = Menu::horizontalMargin(this, option, widget, d.menu);
             break;

@@ -30,6 +30,7 @@ class QWidget;
 namespace VqQtComponents
 {
     class Style;
+    class TitleBarOverdrawHandler;
     class StyleSheetCache;
     class StylesheetPreprocessor;
 
@@ -80,5 +81,6 @@ namespace VqQtComponents
         QHash<QWidget*, QString> m_widgetToStyleSheetMap;
         QStyle* m_baseStyle = nullptr;
         QPointer<Style> m_style;
+        TitleBarOverdrawHandler* m_titleBarOverdrawHandler = nullptr;
     };
 } // namespace VqQtComponents
