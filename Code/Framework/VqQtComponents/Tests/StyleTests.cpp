@@ -280,6 +280,9 @@ namespace
             proxy.setBaseStyle(nullptr); // the proxy must not take the application's style with it
         }
         EXPECT_EQ(QApplication::style(), application);
+        // The application's style still names the dead proxy as its proxy, and only a proxy can
+        // change that: the later tests get a fresh application style instead.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QStyle* other = QStyleFactory::create(QStringLiteral("Fusion"));
         QProxyStyle proxy(QStyleFactory::create(QStringLiteral("Fusion")));
         Style::fixProxyStyle(&proxy, other);
