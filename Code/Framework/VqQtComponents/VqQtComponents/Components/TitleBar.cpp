@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/TitleBar.h>
 
 #include <QPainter>
+#include <QVector>
 
 namespace VqQtComponents
 {
@@ -29,7 +30,32 @@ namespace VqQtComponents
             return;
         }
         m_buttons = buttons;
+        m_buttonEnabled = QVector<bool>(buttons.size(), true).toList();
         update();
+    }
+
+    void TitleBar::enableButton(DockBarButton::WindowDecorationButton button)
+    {
+        const int index = m_buttons.indexOf(button);
+        if (index >= 0)
+        {
+            m_buttonEnabled[index] = true;
+        }
+    }
+
+    void TitleBar::disableButton(DockBarButton::WindowDecorationButton button)
+    {
+        const int index = m_buttons.indexOf(button);
+        if (index >= 0)
+        {
+            m_buttonEnabled[index] = false;
+        }
+    }
+
+    bool TitleBar::isButtonEnabled(DockBarButton::WindowDecorationButton button) const
+    {
+        const int index = m_buttons.indexOf(button);
+        return index >= 0 && m_buttonEnabled[index];
     }
 
     QList<DockBarButton::WindowDecorationButton> TitleBar::buttons() const

@@ -26,6 +26,11 @@ namespace VqQtComponents
         //! An equal list changes nothing; another replaces the buttons.
         void setButtons(const QList<DockBarButton::WindowDecorationButton>& buttons);
         QList<DockBarButton::WindowDecorationButton> buttons() const;
+        //! Enables (disables) the first button of the kind; nothing when there is none.
+        void enableButton(DockBarButton::WindowDecorationButton button);
+        void disableButton(DockBarButton::WindowDecorationButton button);
+        //! Whether the first button of the kind is shown and enabled.
+        bool isButtonEnabled(DockBarButton::WindowDecorationButton button) const;
 
         //! An equal text changes nothing; another is stored, shown and announced.
         void setWindowTitleOverride(const QString& title);
@@ -41,6 +46,7 @@ namespace VqQtComponents
 
     private:
         QList<DockBarButton::WindowDecorationButton> m_buttons;
+        QList<bool> m_buttonEnabled;
         QString m_windowTitleOverride;
         bool m_dragEnabled = false;
     };
