@@ -130,7 +130,8 @@ namespace
             EXPECT_EQ(menuTexts(picker).first(), c.firstMenuEntry);
             EXPECT_EQ(gridToggle(picker)->isVisibleTo(&picker), c.toggle);
             EXPECT_EQ(menuTexts(picker).mid(menuTexts(picker).indexOf("Small swatches")),
-                      QStringList({ "Small swatches", "Medium swatches", "Large swatches", "-", "Hide Quick Palette" }));
+                      QStringList({ "Small swatches", "Medium swatches", "Large swatches", "-", "Hide Quick Palette", "-",
+                                   "Import color palette...", "New color palette" }));
         }
     }
 

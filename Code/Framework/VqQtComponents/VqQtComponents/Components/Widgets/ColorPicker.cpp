@@ -12,7 +12,10 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/HSLSliders.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/HSVSliders.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/Palette.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCard.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCardCollection.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/PaletteModel.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/QuickPaletteCard.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/RGBSliders.h>
 #include <VqQtComponents/Components/Widgets/Eyedropper.h>
@@ -25,6 +28,11 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -93,6 +101,51 @@ namespace VqQtComponents
         ColorPicker* m_picker;
         VQ::Color m_previous;
         VQ::Color m_next;
+    };
+
+    class ColorPicker::PaletteAddedCommand : public QUndoCommand
+    {
+    public:
+        PaletteAddedCommand(ColorPicker* picker, QSharedPointer<PaletteCard> card, ColorLibrary library)
+            : m_picker(picker)
+            , m_card(card)
+            , m_library(library)
+        {
+            const QWeakPointer<PaletteCard> weakCard = card;
+            connect(card.data(), &PaletteCardBase::contextMenuRequested, picker, [picker, weakCard](const QPoint& position) {
+                if (const QSharedPointer<PaletteCard> strong = weakCard.toStrongRef())
+                {
+                    picker->paletteContextMenuRequested(strong, position);
+                }
+            });
+        }
+
+        void undo() override { m_picker->removePaletteCard(m_card); }
+        void redo() override { m_picker->addPaletteCard(m_card, m_library); }
+
+    private:
+        ColorPicker* m_picker;
+        QSharedPointer<PaletteCard> m_card;
+        ColorLibrary m_library;
+    };
+
+    class ColorPicker::PaletteRemovedCommand : public QUndoCommand
+    {
+    public:
+        PaletteRemovedCommand(ColorPicker* picker, QSharedPointer<PaletteCard> card, ColorLibrary library)
+            : m_picker(picker)
+            , m_card(card)
+            , m_library(library)
+        {
+        }
+
+        void undo() override { m_picker->addPaletteCard(m_card, m_library); }
+        void redo() override { m_picker->removePaletteCard(m_card); }
+
+    private:
+        ColorPicker* m_picker;
+        QSharedPointer<PaletteCard> m_card;
+        ColorLibrary m_library;
     };
 
     ColorPicker::Config ColorPicker::defaultConfig()
@@ -257,6 +310,7 @@ namespace VqQtComponents
         m_preview = new ColorPreview(this);
         connect(this, &ColorPicker::currentColorChanged, m_preview, &ColorPreview::setCurrentColor);
         connect(this, &ColorPicker::selectedColorChanged, m_preview, &ColorPreview::setSelectedColor);
+        connect(m_preview, &ColorPreview::colorContextMenuRequested, this, &ColorPicker::showPreviewContextMenu);
 
         m_toggleHueGridButton = new QToolButton(this);
         m_toggleHueGridButton->setFocusPolicy(Qt::NoFocus);
@@ -370,6 +424,11 @@ namespace VqQtComponents
         m_paletteCardCollection = new PaletteCardCollection(controller, m_undoStack, this);
         m_paletteCardCollection->hide();
         containerLayout->addWidget(m_paletteCardCollection);
+        connect(m_paletteCardCollection, &PaletteCardCollection::removePaletteClicked, this, &ColorPicker::removePaletteCardRequested);
+        connect(m_paletteCardCollection, &PaletteCardCollection::savePaletteClicked, this,
+                [this](QSharedPointer<PaletteCard> card) { savePalette(card, false); });
+        connect(m_paletteCardCollection, &PaletteCardCollection::savePaletteAsClicked, this,
+                [this](QSharedPointer<PaletteCard> card) { savePalette(card, true); });
         connect(m_paletteCardCollection, &PaletteCardCollection::paletteCountChanged, this, [this]() {
             const bool any = !m_paletteCardCollection->isEmpty();
             m_paletteCardSeparator->setVisible(any);
@@ -422,6 +481,8 @@ namespace VqQtComponents
 
         enableSaveRestoreGeometry(QStringLiteral("%1/%2/%3").arg(m_name, configurationName(configuration), QStringLiteral("WindowGeometry")));
         QTimer::singleShot(0, this, [this]() { restoreGeometryFromSettings(); });
+
+        readSettings();
     }
 
     ColorPicker::~ColorPicker() = default;
@@ -430,11 +491,14 @@ namespace VqQtComponents
         Configuration configuration, const VQ::Color& color, const QString& title, const QString& name, const QStringList& paletteFolders,
         QWidget* parent)
     {
-        Q_UNUSED(paletteFolders);
         ColorPicker dialog(configuration, name, parent);
         dialog.setWindowTitle(title);
         dialog.setCurrentColor(color);
         dialog.setSelectedColor(color);
+        for (const QString& folder : paletteFolders)
+        {
+            dialog.importPalettesFromFolder(folder);
+        }
         return dialog.exec() == QDialog::Accepted ? dialog.currentColor() : color;
     }
 
@@ -667,6 +731,14 @@ namespace VqQtComponents
         m_toggleQuickPaletteAction = m_menu->addAction(tr("Hide Quick Palette"));
         connect(m_toggleQuickPaletteAction, &QAction::triggered, this,
                 [this]() { setQuickPaletteVisibility(!m_quickPaletteCard->isVisibleTo(this)); });
+        m_menu->addSeparator();
+
+        m_importPaletteAction = m_menu->addAction(tr("Import color palette..."));
+        m_importPaletteAction->setShortcut(QKeySequence());
+        connect(m_importPaletteAction, &QAction::triggered, this, &ColorPicker::importPalette);
+        m_newPaletteAction = m_menu->addAction(tr("New color palette"));
+        m_newPaletteAction->setShortcut(QKeySequence());
+        connect(m_newPaletteAction, &QAction::triggered, this, &ColorPicker::newPalette);
     }
 
     void ColorPicker::swatchSizeActionToggled(bool checked, int size)
@@ -792,5 +864,371 @@ namespace VqQtComponents
     {
         m_colorGrid->StopSelection();
         QDialog::hideEvent(event);
+    }
+
+    PaletteCardCollection* ColorPicker::paletteCardCollection() const
+    {
+        return m_paletteCardCollection;
+    }
+
+    void ColorPicker::importPalettesFromFolder(const QString& folder)
+    {
+        if (folder.isEmpty())
+        {
+            return;
+        }
+        QDirIterator files(folder, { QStringLiteral("*.pal") }, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+        {
+            importPaletteFromFile(files.next(), Internal::ColorLibrarySettings{ true });
+        }
+    }
+
+    bool ColorPicker::importPaletteFromFile(const QString& fileName, const Internal::ColorLibrarySettings& settings)
+    {
+        if (fileName.isEmpty())
+        {
+            return false;
+        }
+        QSharedPointer<Palette> palette(new Palette());
+        if (!palette->load(fileName))
+        {
+            return false;
+        }
+        addPalette(palette, fileName, QFileInfo(fileName).baseName(), settings);
+        return true;
+    }
+
+    void ColorPicker::addPalette(
+        QSharedPointer<Palette> palette, const QString& fileName, const QString& title, const Internal::ColorLibrarySettings& settings)
+    {
+        QSharedPointer<PaletteCard> card = m_paletteCardCollection->makeCard(palette, title);
+        card->setExpanded(settings.expanded);
+        m_undoStack->push(new PaletteAddedCommand(this, card, ColorLibrary{ fileName, palette }));
+        m_entryMapDirty = true;
+    }
+
+    void ColorPicker::addPaletteCard(QSharedPointer<PaletteCard> card, ColorLibrary library)
+    {
+        Palette onDisk;
+        const QVector<VQ::Color>& colors = library.palette->colors();
+        bool modified = !colors.isEmpty();
+        if (onDisk.load(library.fileName))
+        {
+            const QVector<VQ::Color>& saved = onDisk.colors();
+            bool equal = saved.size() == colors.size();
+            for (int i = 0; equal && i < colors.size(); ++i)
+            {
+                equal = colors[i].GetR() == saved[i].GetR() && colors[i].GetG() == saved[i].GetG() && colors[i].GetB() == saved[i].GetB() &&
+                    colors[i].GetA() == saved[i].GetA();
+            }
+            modified = modified && !equal;
+        }
+        card->setModified(modified);
+        m_colorLibraries.insert(card, library);
+        m_paletteCardCollection->addCard(card);
+        m_entryMapDirty = true;
+    }
+
+    void ColorPicker::removePaletteCard(QSharedPointer<PaletteCard> card)
+    {
+        if (!m_paletteCardCollection->containsCard(card) || !m_colorLibraries.contains(card))
+        {
+            return;
+        }
+        m_colorLibraries.remove(card);
+        m_paletteCardCollection->removeCard(card);
+        m_entryMapDirty = true;
+    }
+
+    void ColorPicker::importPalette()
+    {
+        const QString fileName = QFileDialog::getOpenFileName(
+            this, tr("Import Color Palette"), m_paletteFileDialogPath, tr("Color Palettes (*.pal)"));
+        if (!fileName.isEmpty())
+        {
+            if (!importPaletteFromFile(fileName, Internal::ColorLibrarySettings{ true }))
+            {
+                QMessageBox::critical(this, tr("Color Palette Import Error"), tr("Failed to import \"%1\"").arg(fileName), QMessageBox::Ok);
+            }
+            m_paletteFileDialogPath = fileName;
+        }
+        refreshCardMargins();
+    }
+
+    void ColorPicker::newPalette()
+    {
+        addPalette(QSharedPointer<Palette>(new Palette()), QString(), tr("Untitled"), Internal::ColorLibrarySettings{ true });
+        refreshCardMargins();
+    }
+
+    void ColorPicker::removePaletteCardRequested(QSharedPointer<PaletteCard> card)
+    {
+        if (card->modified())
+        {
+            const QMessageBox::StandardButton answer = QMessageBox::question(
+                this, tr("Color Picker"), tr("There are unsaved changes to your palette. Are you sure you want to close?"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+            if (answer != QMessageBox::Yes)
+            {
+                return;
+            }
+        }
+        m_undoStack->push(new PaletteRemovedCommand(this, card, m_colorLibraries.value(card)));
+        m_entryMapDirty = true;
+    }
+
+    void ColorPicker::savePalette(QSharedPointer<PaletteCard> card, bool saveAs)
+    {
+        if (!m_paletteCardCollection->containsCard(card) || !m_colorLibraries.contains(card))
+        {
+            return;
+        }
+        ColorLibrary& library = m_colorLibraries[card];
+        if (saveColorLibrary(library, saveAs))
+        {
+            card->setTitle(QFileInfo(library.fileName).baseName());
+            card->setModified(false);
+        }
+    }
+
+    bool ColorPicker::saveColorLibrary(ColorLibrary& library, bool saveAs)
+    {
+        if (saveAs || library.fileName.isEmpty())
+        {
+            const QString start = saveAs && !library.fileName.isEmpty() ? library.fileName : m_paletteFileDialogPath;
+            const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Palette As"), start, tr("Color Palettes (*.pal)"));
+            if (fileName.isEmpty())
+            {
+                return false;
+            }
+            m_paletteFileDialogPath = fileName;
+            library.fileName = fileName;
+        }
+        if (library.palette->save(library.fileName))
+        {
+            return true;
+        }
+        QMessageBox::critical(this, tr("Color Palette Export Error"), tr("Failed to save \"%1\"").arg(library.fileName), QMessageBox::Ok);
+        return false;
+    }
+
+    bool ColorPicker::saveChangedPalettes()
+    {
+        for (auto it = m_colorLibraries.begin(); it != m_colorLibraries.end(); ++it)
+        {
+            if (it.key()->modified() && !saveColorLibrary(it.value(), false))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void ColorPicker::refreshCardMargins()
+    {
+        QTimer::singleShot(0, this, [this]() { m_paletteCardCollection->setCardContentMargins(QMargins()); });
+    }
+
+    int ColorPicker::colorLibraryIndex(const Palette* palette) const
+    {
+        int index = 0;
+        for (auto it = m_colorLibraries.cbegin(); it != m_colorLibraries.cend(); ++it, ++index)
+        {
+            if (it.value().palette.data() == palette)
+            {
+                return index;
+            }
+        }
+        return -1;
+    }
+
+    void ColorPicker::paletteContextMenuRequested(QSharedPointer<PaletteCard> card, const QPoint& position)
+    {
+        QMenu menu;
+        PaletteCard* target = card.data();
+        const struct
+        {
+            QString text;
+            void (PaletteCard::*signal)();
+        } cardEntries[] = { { tr("Save palette"), &PaletteCard::saveClicked },
+                            { tr("Save palette as..."), &PaletteCard::saveAsClicked },
+                            { tr("Close palette"), &PaletteCard::removeClicked } };
+        for (const auto& entry : cardEntries)
+        {
+            QAction* action = menu.addAction(entry.text);
+            action->setShortcut(QKeySequence());
+            const auto signal = entry.signal;
+            connect(action, &QAction::triggered, target, [target, signal]() { Q_EMIT(target->*signal)(); });
+        }
+        menu.addSeparator();
+        menu.addAction(m_importPaletteAction);
+        menu.addAction(m_newPaletteAction);
+        menu.addSeparator();
+        menu.addActions(m_swatchSizeGroup->actions());
+        menu.addSeparator();
+        menu.addAction(m_toggleQuickPaletteAction);
+        menu.addSeparator();
+        QAction* up = menu.addAction(tr("Move up"));
+        up->setEnabled(m_paletteCardCollection->canMoveUp(card));
+        connect(up, &QAction::triggered, this, [this, card]() { m_paletteCardCollection->moveUp(card); });
+        QAction* down = menu.addAction(tr("Move down"));
+        down->setEnabled(m_paletteCardCollection->canMoveDown(card));
+        connect(down, &QAction::triggered, this, [this, card]() { m_paletteCardCollection->moveDown(card); });
+        menu.exec(position);
+    }
+
+    void ColorPicker::showPreviewContextMenu(const QPoint& position, const VQ::Color& color)
+    {
+        QMenu menu;
+        QAction* quick = menu.addAction(tr("Add to Quick palette"));
+        quick->setEnabled(!m_quickPaletteCard->contains(color));
+        connect(quick, &QAction::triggered, this, [this, color]() { m_quickPaletteCard->tryAdd(color); });
+        if (!m_paletteCardCollection->isEmpty())
+        {
+            menu.addSeparator();
+            for (int i = 0; i < m_paletteCardCollection->count(); ++i)
+            {
+                QSharedPointer<PaletteCard> card = m_paletteCardCollection->paletteCard(i);
+                QAction* add = menu.addAction(tr("Add to %1 palette").arg(card->title()));
+                add->setEnabled(!card->contains(color));
+                connect(add, &QAction::triggered, this, [card, color]() { card->tryAdd(color); });
+            }
+        }
+        menu.exec(m_preview->mapToGlobal(position));
+    }
+
+    QString ColorPicker::settingsGroup() const
+    {
+        return QStringLiteral("%1/%2").arg(m_name, configurationName(m_configuration));
+    }
+
+    void ColorPicker::readSettings()
+    {
+        QSettings settings;
+        settings.beginGroup(m_name);
+        const QString configurationGroup = configurationName(m_configuration);
+        if (!settings.childGroups().contains(configurationGroup))
+        {
+            return;
+        }
+        settings.beginGroup(configurationGroup);
+        if (m_configuration != ConfigurationHueSaturation)
+        {
+            m_showLinearValuesAction->setChecked(settings.value(QStringLiteral("RgbValues"), true).toBool());
+            m_showHexAction->setChecked(settings.value(QStringLiteral("HexValues"), true).toBool());
+        }
+        m_slidersTabWidget->setCurrentIndex(settings.value(QStringLiteral("LastSliderTabIndex"), 0).toInt());
+
+        if (settings.contains(QStringLiteral("QuickPalette")))
+        {
+            const Palette stored = settings.value(QStringLiteral("QuickPalette")).value<Palette>();
+            if (auto* model = qobject_cast<PaletteModel*>(m_quickPaletteCard->findChild<PaletteView*>()->model()))
+            {
+                model->removeColors(0, model->rowCount(), true);
+                model->insertColors(0, stored.colors().cbegin(), stored.colors().cend(), true);
+            }
+        }
+
+        const QString libraries = QStringLiteral("ColorLibraries");
+        if (settings.contains(libraries) && !settings.contains(QStringLiteral("%1/size").arg(libraries)))
+        {
+            settings.remove(libraries);
+        }
+        QVector<QPair<QString, bool>> remembered;
+        const int count = settings.beginReadArray(libraries);
+        for (int i = 0; i < count; ++i)
+        {
+            settings.setArrayIndex(i);
+            remembered.append({ settings.value(QStringLiteral("Name")).toString(), settings.value(QStringLiteral("Expanded"), false).toBool() });
+        }
+        settings.endArray();
+        QStringList missing;
+        for (const auto& library : remembered)
+        {
+            if (!importPaletteFromFile(library.first, Internal::ColorLibrarySettings{ library.second }))
+            {
+                missing.append(QDir::toNativeSeparators(library.first));
+            }
+        }
+        if (!missing.isEmpty())
+        {
+            QMessageBox::warning(
+                this, tr("Failed to load color libraries"),
+                tr("The following color libraries could not be located on disk:\n%1\nThey will be removed from your saved settings. "
+                   "Please re-import them again if you can locate them.")
+                    .arg(missing.join(QStringLiteral("\n"))),
+                QMessageBox::Ok);
+        }
+
+        const int swatchSize = settings.value(QStringLiteral("SwatchSize"), 3).toInt();
+        const QList<QAction*> swatchActions = m_swatchSizeGroup->actions();
+        if (swatchSize >= 0 && swatchSize < swatchActions.size())
+        {
+            swatchActions[swatchSize]->setChecked(true);
+        }
+        m_paletteFileDialogPath = settings.value(QStringLiteral("PaletteFileDialogPath")).toString();
+        setQuickPaletteVisibility(settings.value(QStringLiteral("ShowQuickPalette"), true).toBool());
+    }
+
+    void ColorPicker::writeSettings() const
+    {
+        QSettings settings;
+        settings.beginGroup(settingsGroup());
+        settings.setValue(QStringLiteral("RgbValues"), m_rgbaEdit->isVisibleTo(this));
+        settings.setValue(QStringLiteral("HexValues"), m_hexEdit->isVisibleTo(this));
+        settings.setValue(QStringLiteral("LastSliderTabIndex"), m_slidersTabWidget->currentIndex());
+        settings.setValue(QStringLiteral("QuickPalette"), QVariant::fromValue(*m_quickPalette));
+        settings.beginWriteArray(QStringLiteral("ColorLibraries"));
+        for (int i = 0; i < m_paletteCardCollection->count(); ++i)
+        {
+            const QSharedPointer<PaletteCard> card = m_paletteCardCollection->paletteCard(i);
+            const ColorLibrary library = m_colorLibraries.value(card);
+            if (!library.fileName.isEmpty())
+            {
+                settings.setArrayIndex(i);
+                settings.setValue(QStringLiteral("Name"), library.fileName);
+                settings.setValue(QStringLiteral("Expanded"), card->isExpanded());
+            }
+        }
+        settings.endArray();
+        const QList<QAction*> swatchActions = m_swatchSizeGroup->actions();
+        for (int i = 0; i < swatchActions.size(); ++i)
+        {
+            if (swatchActions[i]->isChecked())
+            {
+                settings.setValue(QStringLiteral("SwatchSize"), i);
+                break;
+            }
+        }
+        settings.setValue(QStringLiteral("PaletteFileDialogPath"), m_paletteFileDialogPath);
+        settings.setValue(QStringLiteral("ShowQuickPalette"), m_quickPaletteCard->isVisibleTo(this));
+        settings.endGroup();
+        settings.sync();
+    }
+
+    void ColorPicker::done(int result)
+    {
+        bool anyModified = false;
+        for (auto it = m_colorLibraries.cbegin(); it != m_colorLibraries.cend(); ++it)
+        {
+            anyModified = anyModified || it.key()->modified();
+        }
+        if (anyModified)
+        {
+            const QMessageBox::StandardButton answer = QMessageBox::question(
+                this, tr("Color Picker"), tr("There are palettes with unsaved changes. Would you like to save them now?"),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+            if (answer == QMessageBox::Cancel)
+            {
+                return;
+            }
+            if (answer == QMessageBox::Yes && !saveChangedPalettes())
+            {
+                return;
+            }
+        }
+        writeSettings();
+        QDialog::done(result);
     }
 } // namespace VqQtComponents

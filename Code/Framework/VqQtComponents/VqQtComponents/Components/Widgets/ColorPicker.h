@@ -21,6 +21,8 @@
 #include <QSize>
 #include <QVector>
 
+#include <QHash>
+
 class QAction;
 class QActionGroup;
 class QDialogButtonBox;
@@ -46,6 +48,7 @@ namespace VqQtComponents
     class HSLSliders;
     class HSVSliders;
     class Palette;
+    class PaletteCard;
     class PaletteCardCollection;
     class QuickPaletteCard;
     class RGBSliders;
@@ -55,6 +58,12 @@ namespace VqQtComponents
     namespace Internal
     {
         class ColorController;
+
+        //! How a palette card is shown when it is added.
+        struct ColorLibrarySettings
+        {
+            bool expanded = true;
+        };
     } // namespace Internal
 
     class ColorPicker : public LogicalTabOrderingWidget<StyledDialog>
@@ -111,6 +120,12 @@ namespace VqQtComponents
 
         QUndoStack* undoStack() const;
         QMenu* settingsMenu() const;
+        PaletteCardCollection* paletteCardCollection() const;
+
+        //! Imports every ".pal" file below the folder, expanded; files that do not load are skipped.
+        void importPalettesFromFolder(const QString& folder);
+
+        void done(int result) override;
 
     Q_SIGNALS:
         void selectedColorChanged(const VQ::Color& color);
@@ -119,6 +134,9 @@ namespace VqQtComponents
     public Q_SLOTS:
         void setSelectedColor(const VQ::Color& color);
         void setCurrentColor(const VQ::Color& color);
+        void importPalette();
+        void newPalette();
+        void removePaletteCardRequested(QSharedPointer<PaletteCard> card);
 
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +150,31 @@ namespace VqQtComponents
 
     private:
         class CurrentColorChangedCommand;
+        class PaletteAddedCommand;
+        class PaletteRemovedCommand;
+
+        //! The palette file behind a card; no file name for a palette never saved.
+        struct ColorLibrary
+        {
+            QString fileName;
+            QSharedPointer<Palette> palette;
+        };
+
+        bool importPaletteFromFile(const QString& fileName, const Internal::ColorLibrarySettings& settings);
+        void addPalette(
+            QSharedPointer<Palette> palette, const QString& fileName, const QString& title, const Internal::ColorLibrarySettings& settings);
+        void addPaletteCard(QSharedPointer<PaletteCard> card, ColorLibrary library);
+        void removePaletteCard(QSharedPointer<PaletteCard> card);
+        void savePalette(QSharedPointer<PaletteCard> card, bool saveAs);
+        bool saveColorLibrary(ColorLibrary& library, bool saveAs);
+        bool saveChangedPalettes();
+        void refreshCardMargins();
+        int colorLibraryIndex(const Palette* palette) const;
+        void paletteContextMenuRequested(QSharedPointer<PaletteCard> card, const QPoint& position);
+        void showPreviewContextMenu(const QPoint& position, const VQ::Color& color);
+        void readSettings();
+        void writeSettings() const;
+        QString settingsGroup() const;
 
         void applyConfigurationRGBA();
         void applyConfigurationRGB();
@@ -154,6 +197,7 @@ namespace VqQtComponents
         bool m_hasSelectedColor = false;
         QSharedPointer<Palette> m_quickPalette;
         QuickPaletteCard* m_quickPaletteCard = nullptr;
+        QHash<QSharedPointer<PaletteCard>, ColorLibrary> m_colorLibraries;
         QUndoStack* m_undoStack = nullptr;
         QScrollArea* m_scrollArea = nullptr;
         QWidget* m_containerWidget = nullptr;
@@ -186,6 +230,8 @@ namespace VqQtComponents
         VQ::Color m_previousColor;
         QAction* m_undoAction = nullptr;
         QAction* m_redoAction = nullptr;
+        QAction* m_importPaletteAction = nullptr;
+        QAction* m_newPaletteAction = nullptr;
         QAction* m_toggleQuickPaletteAction = nullptr;
         QDialogButtonBox* m_dialogButtonBox = nullptr;
         double m_defaultVForHsMode = 0.85;
@@ -198,6 +244,7 @@ namespace VqQtComponents
         QLabel* m_alternateFloatLabel = nullptr;
         QLineEdit* m_alternateIntEdit = nullptr;
         QLineEdit* m_alternateFloatEdit = nullptr;
+        QString m_paletteFileDialogPath;
         QVector<QWidget*> m_separators;
     };
 } // namespace VqQtComponents

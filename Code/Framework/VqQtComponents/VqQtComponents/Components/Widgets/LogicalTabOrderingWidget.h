@@ -69,8 +69,10 @@ namespace VqQtComponents
             return T::focusNextPrevChild(next);
         }
 
-    private:
+        //! Set by derived widgets whose set of Tab stops changed; the next Tab rebuilds the ring.
         bool m_entryMapDirty = true;
+
+    private:
         LogicalTabOrderingInternal::Mapping m_entries;
         QWidget* m_firstWidget = nullptr;
         QWidget* m_lastWidget = nullptr;
