@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
+#include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
 
 #include <QLineEdit>
@@ -12,6 +13,18 @@ namespace VqQtComponents
         // The one styled spin box being edited, shared by all of them.
         const QAbstractSpinBox* s_currentEditor = nullptr;
     } // namespace
+
+    SpinBox::Config SpinBox::defaultConfig()
+    {
+        return Config();
+    }
+
+    SpinBox::Config SpinBox::loadConfig(QSettings& settings)
+    {
+        Config config = defaultConfig();
+        readConfigValue(settings, QStringLiteral("LabelSize"), config.labelSize);
+        return config;
+    }
 
     QRect SpinBox::editFieldRect(const QProxyStyle* style, const QStyleOptionComplex* option, const QWidget* widget, const Config&)
     {

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 
 class QProxyStyle;
+class QSettings;
 class QStyleOptionComplex;
 
 namespace VqQtComponents
@@ -24,6 +25,9 @@ namespace VqQtComponents
         {
             int labelSize = 16; //!< "LabelSize": room for a label inside the box's left edge
         };
+        //! The record from "SpinBoxConfig.ini"; a missing key keeps its default.
+        static Config loadConfig(QSettings& settings);
+        static Config defaultConfig();
 
         //! The edit field of a spin box as the base style lays it out.
         static QRect editFieldRect(const QProxyStyle* style, const QStyleOptionComplex* option, const QWidget* widget,

@@ -1,0 +1,123 @@
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::ElidingLabel;
+
+    class ElidingLabelTest : public VqTest::EditorTest
+    {
+    protected:
+        // Waits out the throttle so the next change elides at once.
+        void settle() { QTest::qWait(450); }
+        // Resizes reach a label only while it is shown.
+        static void show(ElidingLabel& label)
+        {
+            label.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&label));
+        }
+    };
+
+    TEST_F(ElidingLabelTest, TextAndToolTipFollowTheWidth)
+    {
+        struct Case
+        {
+            int width;
+            const char* description;
+            bool elided;
+            const char* toolTip;
+        };
+        const QString text = QStringLiteral("A rather long entity name");
+        const Case cases[] = {
+            { 40, "", true, "A rather long entity name" },
+            { 40, "Entity", true, "A rather long entity name\nEntity" },
+            { 600, "", false, "" },
+            { 600, "Entity", false, "Entity" },
+        };
+        for (const Case& c : cases)
+        {
+            ElidingLabel label(text);
+            show(label);
+            label.setDescription(QString::fromLatin1(c.description));
+            label.resize(c.width, 20);
+            settle();
+            label.resize(c.width + 1, 20); // an elision after the description was set
+            EXPECT_EQ(label.text(), text);
+            EXPECT_EQ(label.elidedText() != text, c.elided) << c.width;
+            if (c.elided)
+            {
+                EXPECT_TRUE(label.elidedText().endsWith(QStringLiteral("…")) || label.elidedText().endsWith(QStringLiteral("...")))
+                    << label.elidedText().toStdString();
+                EXPECT_LE(label.fontMetrics().horizontalAdvance(label.elidedText()), c.width + 1);
+            }
+            EXPECT_EQ(label.toolTip(), QString::fromLatin1(c.toolTip)) << c.width << " " << c.description;
+        }
+    }
+
+    TEST_F(ElidingLabelTest, ABurstOfResizesElidesAtOnceAndOnceMoreLater)
+    {
+        ElidingLabel label(QStringLiteral("A rather long entity name"));
+        show(label);
+        settle();
+        label.resize(50, 20);
+        const QString first = label.elidedText();
+        EXPECT_NE(first, label.text()) << "the first request elides at once";
+        for (int width = 51; width < 61; ++width)
+        {
+            label.resize(width, 20);
+        }
+        EXPECT_EQ(label.elidedText(), first) << "the following ones wait for the timer";
+        QTRY_VERIFY_WITH_TIMEOUT(label.elidedText() != first, 1000);
+        EXPECT_EQ(label.elidedText(), label.fontMetrics().elidedText(label.text(), Qt::ElideRight, 60));
+    }
+
+    TEST_F(ElidingLabelTest, RichTextIsCutAtItsEnd)
+    {
+        ElidingLabel label(QStringLiteral("<b>Bold entity name that is long</b>"));
+        show(label);
+        label.resize(70, 20);
+        settle();
+        label.resize(71, 20);
+        EXPECT_TRUE(label.elidedText().contains(QStringLiteral("...")));
+        EXPECT_TRUE(label.elidedText().contains(QStringLiteral("Bold")));
+        EXPECT_FALSE(label.elidedText().contains(QStringLiteral("long")));
+
+        label.setElideMode(Qt::ElideLeft);
+        settle();
+        label.resize(70, 20);
+        EXPECT_TRUE(label.elidedText().contains(QStringLiteral("Bold")));
+        EXPECT_FALSE(label.elidedText().contains(QStringLiteral("...")));
+    }
+
+    TEST_F(ElidingLabelTest, FilterMatchesIgnoreCaseAndAreHighlighted)
+    {
+        ElidingLabel label(QStringLiteral("Main CAMERA"));
+        EXPECT_TRUE(label.TextMatchesFilter());
+        label.setFilter(QStringLiteral("camera"));
+        EXPECT_TRUE(label.TextMatchesFilter());
+        label.setFilter(QStringLiteral("light"));
+        EXPECT_FALSE(label.TextMatchesFilter());
+        label.setFilter(QStringLiteral("(")); // an invalid pattern matches nothing
+        EXPECT_FALSE(label.TextMatchesFilter());
+
+        label.setStyleSheet(QStringLiteral("QLabel { background: white; color: white; }"));
+        label.resize(300, 20);
+        label.setFilter(QStringLiteral("camera"));
+        const QImage image = label.grab().toImage();
+        const int start = label.fontMetrics().horizontalAdvance(QStringLiteral("Main "));
+        EXPECT_EQ(image.pixelColor(start + 3, 10), QColor(QStringLiteral("#707070")));
+        EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white)) << "no highlight before the match";
+    }
+
+    TEST_F(ElidingLabelTest, LayoutsMayShrinkTheLabelToNothing)
+    {
+        ElidingLabel label(QStringLiteral("Some name"));
+        EXPECT_LE(label.minimumSizeHint().width(), 0);
+        EXPECT_GT(label.sizeHint().width(), label.fontMetrics().horizontalAdvance(QStringLiteral("Some")));
+    }
+} // namespace

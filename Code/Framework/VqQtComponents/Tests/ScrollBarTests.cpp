@@ -1,0 +1,132 @@
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/ScrollBar.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+    using VqQtComponents::ScrollBar;
+    using VqQtComponents::Style;
+
+    // A scroll area with more content than room, under the library's style, shown.
+    class ScrollBarTest : public VqTest::EditorTest
+    {
+    protected:
+        std::unique_ptr<QScrollArea> makeArea(bool showOnHover)
+        {
+            auto area = std::make_unique<QScrollArea>();
+            if (showOnHover)
+            {
+                ScrollBar::setDisplayMode(area.get(), ScrollBar::ShowOnHover);
+            }
+            auto* content = new QLabel(QStringLiteral("content"));
+            content->setFixedSize(600, 600);
+            area->setWidget(content);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            area->resize(200, 200);
+            area->setStyle(&style);
+            area->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+            return area;
+        }
+        static void hover(QWidget* widget, bool enter)
+        {
+            QHoverEvent event(enter ? QEvent::HoverEnter : QEvent::HoverLeave, QPointF(5, 5), QPointF(-1, -1));
+            QCoreApplication::sendEvent(widget, &event);
+        }
+
+        Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
+    };
+
+    TEST_F(ScrollBarTest, ShowOnHoverScrollBarsFollowThePointer)
+    {
+        const auto area = makeArea(true);
+        QScrollBar* vertical = area->verticalScrollBar();
+        EXPECT_FALSE(vertical->isVisible());
+        QCursor::setPos(area->mapToGlobal(QPoint(50, 50)));
+        QTRY_VERIFY(vertical->isVisible());
+        EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+        QCursor::setPos(area->mapToGlobal(QPoint(-80, -80)));
+        QTRY_VERIFY(!vertical->isVisible());
+    }
+
+    TEST_F(ScrollBarTest, StandardScrollBarsStayAndTheModeIsReadAtEachHover)
+    {
+        const auto area = makeArea(false);
+        EXPECT_EQ(area->property("ScrollBarMode").value<ScrollBar::ScrollBarMode>(), ScrollBar::Standard);
+        QScrollBar* vertical = area->verticalScrollBar();
+        EXPECT_TRUE(vertical->isVisible());
+        ScrollBar::setDisplayMode(area.get(), ScrollBar::ShowOnHover);
+        EXPECT_TRUE(vertical->isVisible()) << "not hidden at once";
+        hover(area.get(), false);
+        EXPECT_FALSE(vertical->isVisible());
+        hover(area.get(), true);
+        EXPECT_TRUE(vertical->isVisible());
+        ScrollBar::setDisplayMode(nullptr, ScrollBar::ShowOnHover);
+    }
+
+    TEST_F(ScrollBarTest, WatchingBeginsOnceAndTheCornerShowsScrollBarHover)
+    {
+        const auto area = makeArea(false);
+        QWidget* corner = area->cornerWidget();
+        ASSERT_NE(corner, nullptr);
+        style.polish(area.get());
+        EXPECT_EQ(area->cornerWidget(), corner) << "a watched area is not processed again";
+        EXPECT_EQ(corner->property("ShowBackground"), QVariant(false));
+        hover(area->verticalScrollBar(), true);
+        EXPECT_EQ(corner->property("ShowBackground"), QVariant(true));
+        hover(area->verticalScrollBar(), false);
+        EXPECT_EQ(corner->property("ShowBackground"), QVariant(false));
+    }
+
+    TEST_F(ScrollBarTest, ADeletedScrollBarIsSkippedAndUnpolishRestoresHover)
+    {
+        const auto area = makeArea(true);
+        area->setAttribute(Qt::WA_Hover, true);
+        area->setHorizontalScrollBar(new QScrollBar(Qt::Horizontal)); // deletes the watched one
+        hover(area.get(), true);
+        EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+
+        QScrollArea plain;
+        plain.setAttribute(Qt::WA_Hover, false);
+        plain.setStyle(&style);
+        plain.ensurePolished();
+        EXPECT_TRUE(plain.testAttribute(Qt::WA_Hover));
+        style.unpolish(&plain);
+        EXPECT_FALSE(plain.testAttribute(Qt::WA_Hover));
+        plain.setStyle(nullptr);
+    }
+
+    TEST_F(ScrollBarTest, TheDefaultModeComesFromTheConfiguration)
+    {
+        struct Case
+        {
+            QByteArray file;
+            ScrollBar::ScrollBarMode mode;
+        };
+        const Case cases[] = { { "DefaultMode=1\n", ScrollBar::ShowOnHover }, { "DefaultMode=0\n", ScrollBar::Standard },
+                               { "DefaultMode=odd\n", ScrollBar::Standard }, { "", ScrollBar::Standard } };
+        for (const Case& c : cases)
+        {
+            QTemporaryFile file;
+            ASSERT_TRUE(file.open());
+            file.write(c.file);
+            file.close();
+            QSettings settings(file.fileName(), QSettings::IniFormat);
+            EXPECT_EQ(ScrollBar::loadConfig(settings).defaultMode, c.mode) << c.file.toStdString();
+        }
+    }
+} // namespace

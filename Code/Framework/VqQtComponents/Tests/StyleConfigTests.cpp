@@ -1,0 +1,149 @@
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/StyleConfigLoading.h>
+#include <VqQtComponents/Components/StyleData.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStyleFactory>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::Style;
+    using VqQtComponents::ToolButton;
+
+    QString folder(const VqTest::TempFolder& temp, const char* name)
+    {
+        const QString path = QString::fromStdString((temp.Path() / name).string());
+        QDir().mkpath(path);
+        return path;
+    }
+
+    void write(const QString& path, const QByteArray& text)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // The configuration files resolve under two folders, as under the engine's widget folder
+    // and the library's resources; the prefix is gone again after each test.
+    class StyleConfigTest : public VqTest::EditorTest
+    {
+    protected:
+        StyleConfigTest()
+            : disk(folder(temp, "disk"))
+            , resources(folder(temp, "resources"))
+        {
+            QDir::setSearchPaths(QStringLiteral("VqQtComponentWidgets"), { disk, resources });
+        }
+        ~StyleConfigTest() override { QDir::setSearchPaths(QStringLiteral("VqQtComponentWidgets"), {}); }
+
+        std::unique_ptr<Style> makeStyle() { return std::make_unique<Style>(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+        VqTest::TempFolder temp;
+        QString disk;
+        QString resources;
+    };
+
+    TEST_F(StyleConfigTest, WithoutFilesEveryRecordIsItsDefault)
+    {
+        QDir::setSearchPaths(QStringLiteral("VqQtComponentWidgets"), {});
+        const auto style = makeStyle();
+        const ToolButton::Config defaults = ToolButton::defaultConfig();
+        EXPECT_EQ(style->data().toolButton.buttonIconSize, defaults.buttonIconSize);
+        EXPECT_EQ(style->data().toolButton.menuIndicatorIcon, defaults.menuIndicatorIcon);
+        EXPECT_EQ(style->data().spinBox.labelSize, 16);
+        EXPECT_EQ(style->data().text.hyperlinkColor, QColor(QStringLiteral("#94D2FF")));
+        EXPECT_TRUE(style->data().configWatcher.files().isEmpty());
+    }
+
+    TEST_F(StyleConfigTest, TheDiskFolderWinsOverTheResourceFolder)
+    {
+        struct Case
+        {
+            bool onDisk;
+            bool inResources;
+            int expected;
+        };
+        const Case cases[] = { { false, true, 30 }, { true, true, 40 }, { true, false, 40 }, { false, false, 16 } };
+        for (const Case& c : cases)
+        {
+            QFile::remove(disk + "/ToolButtonConfig.ini");
+            QFile::remove(resources + "/ToolButtonConfig.ini");
+            if (c.onDisk)
+            {
+                write(disk + "/ToolButtonConfig.ini", "ButtonIconSize=40\n");
+            }
+            if (c.inResources)
+            {
+                write(resources + "/ToolButtonConfig.ini", "ButtonIconSize=30\nDefaultButtonMargin=7\n");
+            }
+            const auto style = makeStyle();
+            EXPECT_EQ(style->data().toolButton.buttonIconSize, c.expected) << c.onDisk << c.inResources;
+            // Keys the file lacks keep their defaults.
+            EXPECT_EQ(style->data().toolButton.defaultButtonMargin, c.inResources && !c.onDisk ? 7 : 1);
+        }
+    }
+
+    TEST_F(StyleConfigTest, AChangedFileIsReadAgainAndOnlyItsRecordChanges)
+    {
+        write(disk + "/ToolButtonConfig.ini", "ButtonIconSize=20\n");
+        write(disk + "/ColorPicker/PaletteViewConfig.ini", "[DropIndicator]\nwidth=3\n");
+        const auto style = makeStyle();
+        EXPECT_EQ(style->data().paletteView.dropIndicatorWidth, 3);
+        EXPECT_EQ(style->data().configWatcher.files().size(), 2);
+
+        QSignalSpy reloaded(style.get(), &Style::settingsReloaded);
+        write(disk + "/ColorPicker/PaletteViewConfig.ini", "[DropIndicator]\nwidth=12\n");
+        // Saving may come as more than one notification (truncation, then the new text).
+        for (int i = 0; i < 50 && style->data().paletteView.dropIndicatorWidth != 12; ++i)
+        {
+            reloaded.wait(100);
+        }
+        EXPECT_GE(reloaded.count(), 1);
+        EXPECT_EQ(style->data().paletteView.dropIndicatorWidth, 12);
+        EXPECT_EQ(style->data().toolButton.buttonIconSize, 20);
+    }
+
+    TEST_F(StyleConfigTest, NotificationsAreMatchedByExactPath)
+    {
+        write(disk + "/ToolButtonConfig.ini", "ButtonIconSize=20\n");
+        const auto style = makeStyle();
+        QSignalSpy reloaded(style.get(), &Style::settingsReloaded);
+        auto& watcher = const_cast<QFileSystemWatcher&>(style->data().configWatcher);
+
+        const QString file = QFileInfo(disk + "/ToolButtonConfig.ini").canonicalFilePath();
+        EXPECT_EQ(watcher.files(), QStringList{ file });
+
+        // Another file of the same watcher, and the same file under another spelling.
+        Q_EMIT watcher.fileChanged(disk + "/Other.ini", {});
+        Q_EMIT watcher.fileChanged(QStringLiteral("VqQtComponentWidgets:ToolButtonConfig.ini"), {});
+        EXPECT_EQ(reloaded.count(), 0);
+
+        // An unchanged file still counts as a reload.
+        Q_EMIT watcher.fileChanged(file, {});
+        EXPECT_EQ(reloaded.count(), 1);
+        EXPECT_EQ(style->data().toolButton.buttonIconSize, 20);
+
+        // A file removed meanwhile reads as empty settings: the defaults.
+        QFile::remove(disk + "/ToolButtonConfig.ini");
+        Q_EMIT watcher.fileChanged(file, {});
+        EXPECT_EQ(reloaded.count(), 2);
+        EXPECT_EQ(style->data().toolButton.buttonIconSize, ToolButton::defaultConfig().buttonIconSize);
+    }
+
+    TEST_F(StyleConfigTest, ValuesOfTheWrongTypeGiveTheTypesEmptyValue)
+    {
+        write(disk + "/ToolButtonConfig.ini", "ButtonIconSize=big\nCheckedStateBackgroundColor=notacolour\n");
+        const auto style = makeStyle();
+        EXPECT_EQ(style->data().toolButton.buttonIconSize, 0);
+        EXPECT_FALSE(style->data().toolButton.checkedStateBackgroundColor.isValid());
+    }
+} // namespace

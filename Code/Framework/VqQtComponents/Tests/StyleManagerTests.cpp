@@ -1,0 +1,159 @@
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/StyleManager.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QStyleFactory>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+    using VqQtComponents::Style;
+    using VqQtComponents::StyleManager;
+
+    // Each test installs a manager and leaves the application as it found it.
+    class StyleManagerTest : public VqTest::EditorTest
+    {
+    protected:
+        StyleManagerTest()
+            : font(QApplication::font())
+            , disk(QString::fromStdString(temp.Path().string()))
+        {
+        }
+        ~StyleManagerTest() override
+        {
+            manager.reset();
+            qApp->setStyleSheet(QString());
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            QApplication::setFont(font);
+            QDir::setSearchPaths(QStringLiteral("managed"), {});
+            QDir::setSearchPaths(QStringLiteral("VqQtComponentWidgets"), {});
+        }
+
+        void install(const char* root = "")
+        {
+            manager = std::make_unique<StyleManager>(nullptr);
+            manager->initialize(qApp, VQ::IO::PathView(root));
+            StyleManager::addSearchPaths(QStringLiteral("managed"), disk, QStringLiteral(":/StyleTests"), VQ::IO::PathView());
+        }
+        void write(const QString& name, const QByteArray& text)
+        {
+            QFile file(disk + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        }
+
+        QFont font;
+        VqTest::TempFolder temp;
+        QString disk;
+        std::unique_ptr<StyleManager> manager;
+    };
+
+    TEST_F(StyleManagerTest, InitializeInstallsTheStyleStack)
+    {
+        install();
+        auto* style = qobject_cast<Style*>(QApplication::style());
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->parent(), manager.get());
+        ASSERT_NE(StyleManager::baseStyle(nullptr), nullptr);
+        EXPECT_EQ(StyleManager::baseStyle(nullptr)->objectName().toLower(), QStringLiteral("fusion"));
+        EXPECT_EQ(QApplication::font().pixelSize(), 12);
+        EXPECT_EQ(QApplication::font().family(), QStringLiteral("Open Sans"));
+        // Without an engine root nothing is registered: the widgets run on their defaults.
+        EXPECT_TRUE(QDir::searchPaths(QStringLiteral("VqQtComponentWidgets")).isEmpty());
+        EXPECT_FALSE(manager->getColorByName(QStringLiteral("Anything")).isValid());
+
+        QMetaObject::invokeMethod(qApp, "aboutToQuit");
+        EXPECT_EQ(qobject_cast<Style*>(QApplication::style()), nullptr);
+        EXPECT_EQ(QApplication::style()->objectName().toLower(), QStringLiteral("fusion"));
+    }
+
+    TEST_F(StyleManagerTest, AnEngineRootRegistersTheConfigurationAndImageFolders)
+    {
+        const std::string root = temp.Path().string();
+        install(root.c_str());
+        const QDir rootDir(disk);
+        EXPECT_EQ(QDir::searchPaths(QStringLiteral("VqQtComponentWidgets")),
+                  QStringList({ rootDir.absoluteFilePath("Code/Framework/VqQtComponents/VqQtComponents/Components/Widgets"),
+                                QStringLiteral(":VqQtComponents/Widgets") }));
+        EXPECT_TRUE(QDir::searchPaths(QStringLiteral("STYLESHEETIMAGES")).contains(rootDir.filePath("Assets/Editor/Styles/StyleSheetImages")));
+        EXPECT_TRUE(QDir::searchPaths(QStringLiteral("EDITOR")).contains(rootDir.filePath("Assets/Editor")));
+    }
+
+    TEST_F(StyleManagerTest, WidgetsGetTheirSheetsAndFollowChangesOnDisk)
+    {
+        // Disk sheets are trusted only when present as the prefix is registered.
+        write(QStringLiteral("two.qss"), "QLabel { color: red; }");
+        write(QStringLiteral("three.qss"), "");
+        install();
+        QLabel label;
+        EXPECT_TRUE(StyleManager::setStyleSheet(&label, QStringLiteral("managed:two")));
+        EXPECT_EQ(label.styleSheet(), QStringLiteral("QLabel { color: red; }\n"));
+
+        // An empty sheet leaves the widget as it was.
+        EXPECT_FALSE(StyleManager::setStyleSheet(&label, QStringLiteral("managed:three")));
+        EXPECT_EQ(label.styleSheet(), QStringLiteral("QLabel { color: red; }\n"));
+
+        // What the widget shows follows the file.
+        label.setText(QStringLiteral("text"));
+        label.resize(60, 20);
+        write(QStringLiteral("two.qss"), "QLabel { background: rgb(0, 0, 255); }");
+        for (int i = 0; i < 50 && !label.styleSheet().contains(QStringLiteral("background")); ++i)
+        {
+            QTest::qWait(100);
+        }
+        EXPECT_EQ(label.styleSheet(), QStringLiteral("QLabel { background: rgb(0, 0, 255); }\n"));
+        EXPECT_EQ(label.grab().toImage().pixelColor(2, 2), QColor(0, 0, 255));
+    }
+
+    TEST_F(StyleManagerTest, DestroyedWidgetsAreNoLongerTracked)
+    {
+        write(QStringLiteral("two.qss"), "QLabel { color: red; }");
+        write(QStringLiteral("one.qss"), "QLabel { color: blue; }");
+        install();
+        auto label = std::make_unique<QLabel>();
+        EXPECT_TRUE(StyleManager::setStyleSheet(label.get(), QStringLiteral("managed:two")));
+        EXPECT_TRUE(StyleManager::setStyleSheet(label.get(), QStringLiteral("managed:one.qss")));
+        EXPECT_EQ(label->styleSheet(), QStringLiteral("QLabel { color: blue; }\n"));
+        label.reset();
+        manager->refresh(); // would touch the destroyed label if it were still tracked
+        QLabel other;
+        EXPECT_TRUE(StyleManager::setStyleSheet(&other, QStringLiteral("managed:one")));
+    }
+
+    TEST_F(StyleManagerTest, QueriesBeforeInitializeWarn)
+    {
+        VqTest::RecordingTrace trace;
+        QLabel label;
+        StyleManager::repolishStyleSheet(&label);
+        EXPECT_EQ(StyleManager::styleSheetStyle(&label), nullptr);
+        EXPECT_EQ(trace.Warnings(), std::vector<std::string>(2, "StyleManager: StyleManager::styleSheetStyle called before instance was created"));
+    }
+
+    TEST_F(StyleManagerTest, ABaseSheetIsWrappedByQtsStyleSheetStyle)
+    {
+        install();
+        QLabel label;
+        EXPECT_EQ(StyleManager::styleSheetStyle(&label), nullptr);
+        qApp->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+        QStyle* sheetStyle = StyleManager::styleSheetStyle(&label);
+        ASSERT_NE(sheetStyle, nullptr);
+        EXPECT_TRUE(sheetStyle->inherits("QStyleSheetStyle"));
+        // Destroying the manager must not leave the application drawing with a deleted style.
+        manager.reset();
+        EXPECT_EQ(qobject_cast<Style*>(QApplication::style()), nullptr);
+        label.resize(40, 20);
+        EXPECT_FALSE(label.grab().isNull());
+    }
+} // namespace

@@ -1,0 +1,160 @@
+#include <VqQtComponents/Components/StyleSheetCache.h>
+
+#include <Common/RecordingTrace.h>
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+    using VqQtComponents::StyleSheetCache;
+
+    // Sheets under a prefix whose disk folder is a fresh folder and whose resource prefix
+    // holds one.qss, two.qss, three.qss, loopA.qss and loopB.qss (the test resources).
+    class StyleSheetCacheTest : public VqTest::EditorTest
+    {
+    protected:
+        StyleSheetCacheTest()
+            : disk(QString::fromStdString(temp.Path().string()))
+            , prefix(QStringLiteral("sheets%1").arg(++s_counter))
+        {
+        }
+        ~StyleSheetCacheTest() override { QDir::setSearchPaths(prefix, {}); }
+
+        void write(const QString& name, const QByteArray& text)
+        {
+            QFile file(disk + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        }
+        void registerPrefix(StyleSheetCache& cache)
+        {
+            cache.addSearchPaths(prefix, disk, QStringLiteral(":/StyleTests"), VQ::IO::PathView());
+        }
+        bool warned(const std::string& text) const
+        {
+            const auto all = trace.Warnings();
+            return std::any_of(all.begin(), all.end(), [&](const std::string& w) { return w.find(text) != std::string::npos; });
+        }
+
+        static inline int s_counter = 0;
+        VqTest::RecordingTrace trace;
+        VqTest::TempFolder temp;
+        QString disk;
+        QString prefix;
+    };
+
+    TEST_F(StyleSheetCacheTest, ImportsCommentsAndLineBreaks)
+    {
+        struct Case
+        {
+            const char* name;
+            QByteArray sheet;
+            QByteArray imported;
+            QString expected;
+        };
+        const Case cases[] = {
+            { "quoted import", "A {}\n@import \"two.qss\";\nB {}", "T {}", "A {}\nT {}\n\nB {}\n" },
+            { "unquoted import", "@import two.qss;", "T {}", "T {}\n\n" },
+            { "without extension", "@import two;", "T {}", "T {}\n\n" },
+            { "stray at sign", "a @b c", "", "a b c\n" },
+            { "blank lines and returns", "A\r\n\r\n\nB\r", "", "A\nB\n" },
+            { "import in a comment", "/* @import two.qss; */", "T", "/* @import two.qss; */\n" },
+            { "comment ends first", "/* x */ @import two.qss;", "T", "/* x */ T\n\n" },
+            { "next line of a comment", "/* start\n@import two.qss; */", "T", "/* start\nT\n */\n" },
+            { "empty file", "", "", "" },
+        };
+        for (const Case& c : cases)
+        {
+            write(QStringLiteral("one.qss"), c.sheet);
+            write(QStringLiteral("two.qss"), c.imported);
+            StyleSheetCache cache;
+            registerPrefix(cache);
+            EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one")), c.expected) << c.name;
+        }
+    }
+
+    TEST_F(StyleSheetCacheTest, NamesWithAndWithoutExtensionShareOneEntry)
+    {
+        write(QStringLiteral("one.qss"), "First {}");
+        StyleSheetCache cache;
+        registerPrefix(cache);
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("First {}\n"));
+        write(QStringLiteral("one.qss"), "Second {}"); // not yet noticed: no events ran
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one.qss")), QStringLiteral("First {}\n"));
+        cache.clearCache();
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one.qss")), QStringLiteral("Second {}\n"));
+    }
+
+    TEST_F(StyleSheetCacheTest, UnprefixedNamesAreSearchedUnderRegisteredPrefixesDiskFirst)
+    {
+        write(QStringLiteral("three.qss"), "Disk {}");
+        StyleSheetCache cache;
+        registerPrefix(cache);
+        EXPECT_EQ(cache.loadStyleSheet(QStringLiteral("one")), QStringLiteral("Shipped { color: red; }\n"));
+        EXPECT_EQ(cache.loadStyleSheet(QStringLiteral("three")), QStringLiteral("Disk {}\n"));
+        // A resource path is read as it stands.
+        EXPECT_EQ(cache.loadStyleSheet(QStringLiteral(":/StyleTests/one.qss")), QStringLiteral("Shipped { color: red; }\n"));
+        EXPECT_EQ(cache.loadStyleSheet(QStringLiteral("nowhere")), QString());
+    }
+
+    TEST_F(StyleSheetCacheTest, ARecursiveImportStaysUnexpanded)
+    {
+        write(QStringLiteral("loopA.qss"), "A {}\n@import loopB.qss;");
+        write(QStringLiteral("loopB.qss"), "B {}\n@import loopA.qss;");
+        StyleSheetCache cache;
+        registerPrefix(cache);
+        const QString a = cache.loadStyleSheet(QStringLiteral("loopA"));
+        EXPECT_EQ(a, QStringLiteral("A {}\nB {}\nA {}\n@import loopB.qss;\n\n"));
+        EXPECT_EQ(cache.loadStyleSheet(QStringLiteral("loopB")), QStringLiteral("B {}\nA {}\n@import loopB.qss;\n"));
+    }
+
+    TEST_F(StyleSheetCacheTest, DiskSheetsWithoutAShippedCounterpartAreRefused)
+    {
+        write(QStringLiteral("stray.qss"), "Stray {}");
+        StyleSheetCache cache;
+        registerPrefix(cache);
+        EXPECT_TRUE(warned("No QRC entry found for style sheet found on disk."));
+        EXPECT_TRUE(warned("stray.qss"));
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":stray")), QString());
+        const auto errors = trace.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("StyleSheetCache: No QRC entry was found for style-sheet loaded from disk, loading has been disabled"),
+                  std::string::npos);
+
+        registerPrefix(cache);
+        EXPECT_TRUE(warned("Style prefix \"" + prefix.toStdString() + "\" was already registered, ignoring..."));
+    }
+
+    TEST_F(StyleSheetCacheTest, TheFallbackPrefixIsTheLastResort)
+    {
+        write(QStringLiteral("two.qss"), "Fallback {}");
+        StyleSheetCache cache;
+        const QString fallback = prefix + QStringLiteral("fallback");
+        cache.setFallbackSearchPaths(fallback, disk, QStringLiteral(":/StyleTests"));
+        EXPECT_EQ(cache.loadStyleSheet(QStringLiteral("two")), QStringLiteral("Fallback {}\n"));
+        // Not found anywhere: the fallback candidate is read (and cached) as empty.
+        EXPECT_EQ(cache.loadStyleSheet(QStringLiteral("absent")), QString());
+        cache.setFallbackSearchPaths(QString(), QString(), QString());
+        EXPECT_TRUE(QDir::searchPaths(fallback).isEmpty());
+    }
+
+    TEST_F(StyleSheetCacheTest, AChangedDiskSheetEmptiesTheCache)
+    {
+        write(QStringLiteral("one.qss"), "Before {}");
+        StyleSheetCache cache;
+        registerPrefix(cache);
+        ASSERT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("Before {}\n"));
+        QSignalSpy changed(&cache, &StyleSheetCache::styleSheetsChanged);
+        write(QStringLiteral("one.qss"), "After the change {}");
+        ASSERT_TRUE(changed.wait(5000));
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("After the change {}\n"));
+    }
+} // namespace

@@ -1,0 +1,164 @@
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/TableView.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStyleFactory>
+#include <QStyleOptionHeader>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::Style;
+    using VqQtComponents::TableView;
+    using VqQtComponents::TableViewModel;
+
+    // One column of texts, answering the display role itself and the rest through the base.
+    class TextModel : public TableViewModel
+    {
+    public:
+        explicit TextModel(QStringList texts)
+            : m_texts(std::move(texts))
+        {
+        }
+        int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_texts.size(); }
+        int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+        QVariant data(const QModelIndex& index, int role) const override
+        {
+            if (role == Qt::DisplayRole && index.isValid())
+            {
+                return m_texts[index.row()];
+            }
+            return TableViewModel::data(index, role);
+        }
+
+    private:
+        QStringList m_texts;
+    };
+
+    const QString LongText = QStringLiteral("a text of many words that needs several lines at this narrow width");
+
+    class TableViewTest : public VqTest::EditorTest
+    {
+    protected:
+        TableViewTest()
+        {
+            view.setStyle(&style);
+            view.setModel(&model);
+            view.setRootIsDecorated(false);
+            view.resize(160, 300);
+            view.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        }
+        ~TableViewTest() override { view.setStyle(nullptr); }
+
+        void select(int row)
+        {
+            view.selectionModel()->select(view.model()->index(row, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            QCoreApplication::processEvents(); // the expansion follows on the next pass of the loop
+        }
+        int rowHeight(int row) { return view.visualRect(view.model()->index(row, 0)).height(); }
+
+        Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
+        TextModel model{ { QStringLiteral("short"), LongText, QStringLiteral("other") } };
+        TableView view;
+    };
+
+    TEST_F(TableViewTest, TheSelectedRowGrowsToItsWrappedText)
+    {
+        const int oneLine = rowHeight(1);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view.setExpandOnSelection(true);
+        EXPECT_EQ(view.selectionMode(), QAbstractItemView::SingleSelection);
+        select(1);
+        const int lineHeight = view.fontMetrics().height();
+        EXPECT_GE(model.selectedRowHeight(), oneLine + 2 * lineHeight - 2) << "three or more lines";
+        QTRY_COMPARE(rowHeight(1), model.selectedRowHeight());
+        EXPECT_EQ(rowHeight(0), oneLine);
+        EXPECT_EQ(rowHeight(2), oneLine);
+        EXPECT_TRUE(model.index(1, 0).data(TableViewModel::IsSelectedRole).toBool());
+
+        // A wider column needs fewer lines.
+        const int narrow = model.selectedRowHeight();
+        view.header()->resizeSection(0, 400);
+        EXPECT_LT(model.selectedRowHeight(), narrow);
+
+        view.setExpandOnSelection(false);
+        EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection) << "the mode from before";
+    }
+
+    TEST_F(TableViewTest, SelectingAnotherRowUpdatesBothRowsSizeHints)
+    {
+        view.setExpandOnSelection(true);
+        select(1);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        select(0);
+        ASSERT_EQ(changed.count(), 2);
+        EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+        EXPECT_EQ(changed[1][0].toModelIndex().row(), 0);
+        for (const auto& signal : changed)
+        {
+            EXPECT_EQ(signal[2].value<QVector<int>>(), QVector<int>{ Qt::SizeHintRole });
+        }
+        EXPECT_LE(model.selectedRowHeight(), rowHeight(2) + 2) << "a one-line text hardly grows";
+    }
+
+    TEST_F(TableViewTest, AProxyInBetweenExpandsTheSourceRow)
+    {
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        proxy.sort(0, Qt::DescendingOrder); // short, other, a text... from the top
+        view.setModel(&proxy);
+        view.setExpandOnSelection(true);
+        EXPECT_TRUE(view.dataModelSupportsIsSelectedRole());
+        const int row = proxy.mapFromSource(model.index(1, 0)).row();
+        select(row);
+        EXPECT_TRUE(model.index(1, 0).data(TableViewModel::IsSelectedRole).toBool());
+        EXPECT_GT(model.selectedRowHeight(), rowHeight(row == 0 ? 1 : 0));
+
+        model.setSelectedRowHeight(99, 40);
+        EXPECT_TRUE(model.index(2, 0).data(TableViewModel::IsSelectedRole).toBool()) << "clamped to the last row";
+        model.setSelectedRowHeight(-5, 40);
+        EXPECT_EQ(model.selectedRowHeight(), -1);
+    }
+
+    TEST_F(TableViewTest, HeaderSectionsAndSeparatorsUnderThePointer)
+    {
+        QHeaderView* header = view.header();
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.text = QStringLiteral("Name");
+        const int margin = style.pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+        const QSize text = option.fontMetrics.size(0, option.text);
+        EXPECT_EQ(style.sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header),
+                  QSize(2 * margin + text.width() + 16, text.height() + 2 * margin));
+
+        QImage image(80, 24, QImage::Format_ARGB32);
+        option.rect = image.rect();
+        option.section = 1;
+        option.state |= QStyle::State_Enabled;
+        const auto draw = [&]() {
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            style.drawControl(QStyle::CE_Header, &option, &painter, header);
+        };
+        draw();
+        EXPECT_NE(image.pixelColor(0, 12), QColor(QStringLiteral("#dddddd")));
+        QCursor::setPos(header->mapToGlobal(QPoint(10, 5)));
+        QTRY_VERIFY(header->underMouse());
+        draw();
+        EXPECT_EQ(image.pixelColor(0, 12), QColor(QStringLiteral("#dddddd")));
+        EXPECT_NE(image.pixelColor(0, 0), QColor(QStringLiteral("#dddddd")));
+        option.section = 0;
+        draw();
+        EXPECT_NE(image.pixelColor(0, 12), QColor(QStringLiteral("#dddddd"))) << "no separator left of the first section";
+        QCursor::setPos(view.mapToGlobal(QPoint(-50, -50)));
+    }
+} // namespace

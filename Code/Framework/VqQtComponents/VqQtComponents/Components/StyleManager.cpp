@@ -1,0 +1,246 @@
+#include <VqQtComponents/Components/StyleManager.h>
+
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/StyleConfigLoading.h>
+#include <VqQtComponents/Components/StyleSheetCache.h>
+#include <VqQtComponents/Components/StylesheetPreprocessor.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace VqQtComponents
+{
+    StyleManager* StyleManager::s_instance = nullptr;
+
+    namespace
+    {
+        const char* const Window = "StyleManager";
+        const char* const BaseStyleSheet = "BaseStyleSheet.qss";
+
+        QString fromPath(VQ::IO::PathView path)
+        {
+            const VQStd::string_view text = path.Native();
+            return QString::fromUtf8(text.data(), int(text.size()));
+        }
+
+        // Qt puts its style-sheet style over the application style while the application has a sheet.
+        bool isStyleSheetStyle(const QStyle* style)
+        {
+            return style && style->inherits("QStyleSheetStyle");
+        }
+
+        QString withExtension(QString name)
+        {
+            if (!name.endsWith(StyleSheetCache::styleSheetExtension()))
+            {
+                name += StyleSheetCache::styleSheetExtension();
+            }
+            return name;
+        }
+    } // namespace
+
+    StyleManager::StyleManager(QObject* parent)
+        : QObject(parent)
+        , m_stylesheetPreprocessor(new StylesheetPreprocessor(this))
+        , m_styleSheetCache(new StyleSheetCache(this))
+    {
+        if (s_instance)
+        {
+            qFatal("A StyleManager already exists");
+        }
+    }
+
+    StyleManager::~StyleManager()
+    {
+        delete m_stylesheetPreprocessor;
+        m_stylesheetPreprocessor = nullptr;
+        if (s_instance == this)
+        {
+            s_instance = nullptr;
+        }
+        if (m_style)
+        {
+            // The application must not keep drawing with a style that is about to go. While the
+            // application has a sheet, Qt's style-sheet style wraps the proxy and has taken it as
+            // its child; replacing the application style then disposes of both.
+            const QStyle* application = qApp ? QApplication::style() : nullptr;
+            if (application && (application == m_style.data() || m_style->parent() == application))
+            {
+                cleanupStyles();
+            }
+            delete m_style.data();
+        }
+        m_baseStyle = nullptr;
+    }
+
+    StyleManager* StyleManager::instance()
+    {
+        return s_instance;
+    }
+
+    void StyleManager::initialize(QApplication* application, VQ::IO::PathView engineRootFolder)
+    {
+        if (s_instance)
+        {
+            qFatal("StyleManager::Initialize called more than once");
+        }
+        s_instance = this;
+        connect(application, &QCoreApplication::aboutToQuit, this, &StyleManager::cleanupStyles);
+
+        initializeSearchPaths(application, engineRootFolder);
+        initializeFonts();
+
+        QFont font(QStringLiteral("Open Sans"));
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+
+        m_baseStyle = QStyleFactory::create(QStringLiteral("Fusion"));
+        m_style = new Style(m_baseStyle);
+        QApplication::setStyle(m_style.data());
+        m_style->setParent(this);
+
+        refresh();
+        connect(m_styleSheetCache, &StyleSheetCache::styleSheetsChanged, this, [this]() { refresh(); });
+    }
+
+    void StyleManager::initializeSearchPaths(QApplication*, VQ::IO::PathView engineRootFolder)
+    {
+        const QString root = fromPath(engineRootFolder);
+        if (root.isEmpty())
+        {
+            return;
+        }
+        const QDir rootDir(root);
+        m_styleSheetCache->setFallbackSearchPaths(
+            QLatin1String(WidgetConfigPrefix),
+            rootDir.absoluteFilePath(QStringLiteral("Code/Framework/VqQtComponents/VqQtComponents/Components/Widgets")),
+            QStringLiteral(":VqQtComponents/Widgets"));
+        QDir::addSearchPath(QStringLiteral("STYLESHEETIMAGES"), rootDir.filePath(QStringLiteral("Assets/Editor/Styles/StyleSheetImages")));
+        QDir::addSearchPath(QStringLiteral("UI"), rootDir.filePath(QStringLiteral("Assets/Editor/UI")));
+        QDir::addSearchPath(QStringLiteral("EDITOR"), rootDir.filePath(QStringLiteral("Assets/Editor")));
+    }
+
+    void StyleManager::initializeFonts()
+    {
+        const char* const fonts[] = {
+            "OpenSans-Bold.ttf",     "OpenSans-BoldItalic.ttf",  "OpenSans-ExtraBold.ttf", "OpenSans-ExtraBoldItalic.ttf",
+            "OpenSans-Italic.ttf",   "OpenSans-Light.ttf",       "OpenSans-LightItalic.ttf", "OpenSans-Regular.ttf",
+            "OpenSans-Semibold.ttf", "OpenSans-SemiboldItalic.ttf",
+        };
+        for (const char* font : fonts)
+        {
+            // A font that is not there leaves Qt's substitute in place.
+            QFontDatabase::addApplicationFont(QStringLiteral(":/VqQtFonts/Fonts/Open_Sans/%1").arg(QLatin1String(font)));
+        }
+    }
+
+    void StyleManager::refresh()
+    {
+        qApp->setStyleSheet(m_styleSheetCache->loadStyleSheet(QLatin1String(BaseStyleSheet)));
+        for (auto it = m_widgetToStyleSheetMap.constBegin(); it != m_widgetToStyleSheetMap.constEnd(); ++it)
+        {
+            it.key()->setStyleSheet(m_styleSheetCache->loadStyleSheet(it.value()));
+        }
+        QFont titleFont(QStringLiteral("Open Sans"));
+        titleFont.setPixelSize(18);
+        QApplication::setFont(titleFont, "QMdiSubWindowTitleBar");
+    }
+
+    bool StyleManager::setStyleSheet(QWidget* widget, QString styleFileName)
+    {
+        if (!s_instance)
+        {
+            qFatal("StyleManager::setStyleSheet called before instance was created");
+        }
+        if (!widget)
+        {
+            qFatal("StyleManager::setStyleSheet called with null widget pointer");
+        }
+        styleFileName = withExtension(styleFileName);
+        const QString sheet = s_instance->m_styleSheetCache->loadStyleSheet(styleFileName);
+        if (sheet.isEmpty())
+        {
+            return false;
+        }
+        s_instance->m_widgetToStyleSheetMap.insert(widget, styleFileName);
+        connect(widget, &QObject::destroyed, s_instance, &StyleManager::stopTrackingWidget, Qt::UniqueConnection);
+        widget->setStyleSheet(sheet);
+        return true;
+    }
+
+    QStyle* StyleManager::styleSheetStyle(const QWidget*)
+    {
+        if (!s_instance)
+        {
+            VQ_Warning(Window, false, "StyleManager::styleSheetStyle called before instance was created");
+            return nullptr;
+        }
+        QStyle* application = QApplication::style();
+        return isStyleSheetStyle(application) ? application : nullptr;
+    }
+
+    QStyle* StyleManager::baseStyle(const QWidget*)
+    {
+        if (!s_instance)
+        {
+            VQ_Warning(Window, false, "StyleManager::styleSheetStyle called before instance was created");
+            return nullptr;
+        }
+        return s_instance->m_style ? s_instance->m_style->baseStyle() : nullptr;
+    }
+
+    void StyleManager::repolishStyleSheet(QWidget* widget)
+    {
+        if (!s_instance)
+        {
+            VQ_Warning(Window, false, "StyleManager::styleSheetStyle called before instance was created");
+            return;
+        }
+        QStyle* style = widget->style();
+        style->unpolish(widget);
+        style->polish(widget);
+    }
+
+    void StyleManager::addSearchPaths(const QString& searchPrefix, const QString& pathOnDisk, const QString& qrcPrefix,
+                                      VQ::IO::PathView engineRootPath)
+    {
+        if (!s_instance)
+        {
+            qFatal("StyleManager::addSearchPaths called before instance was created");
+        }
+        s_instance->m_styleSheetCache->addSearchPaths(searchPrefix, pathOnDisk, qrcPrefix, engineRootPath);
+    }
+
+    const QColor& StyleManager::getColorByName(const QString& name)
+    {
+        return m_stylesheetPreprocessor->GetColorByName(name);
+    }
+
+    void StyleManager::cleanupStyles()
+    {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+
+    void StyleManager::stopTrackingWidget(QObject* object)
+    {
+        if (sender() == object)
+        {
+            // The widget is being destroyed: only its address may be used now, and a dangling
+            // entry would be dereferenced by the next refresh.
+            m_widgetToStyleSheetMap.remove(static_cast<QWidget*>(object));
+            return;
+        }
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget)
+        {
+            return;
+        }
+        m_widgetToStyleSheetMap.remove(widget);
+        widget->setStyleSheet(QString());
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,261 @@
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <QPainter>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QTimerEvent>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        const QString& ellipsis()
+        {
+            static const QString text = QStringLiteral("...");
+            return text;
+        }
+
+        // One document serves every label's rich text; its default option is taken on first use.
+        QTextDocument& sharedDocument()
+        {
+            static QTextDocument document;
+            return document;
+        }
+
+        const QTextOption& sharedTextOption()
+        {
+            static const QTextOption option = [] {
+                QTextOption o = sharedDocument().defaultTextOption();
+                o.setWrapMode(QTextOption::NoWrap);
+                return o;
+            }();
+            return option;
+        }
+
+        const int ThrottleMilliseconds = 200;
+    } // namespace
+
+    ElidingLabel::ElidingLabel(const QString& text, QWidget* parent)
+        : QLabel(parent)
+        , m_metricsLabel(new QLabel(this))
+    {
+        m_metricsLabel->hide();
+        setText(text);
+    }
+
+    void ElidingLabel::setText(const QString& text)
+    {
+        if (text == m_text)
+        {
+            return;
+        }
+        m_text = text;
+        m_metricsLabel->setText(m_text);
+        requestElide(true);
+    }
+
+    void ElidingLabel::setDescription(const QString& description)
+    {
+        m_description = description;
+    }
+
+    void ElidingLabel::setElideMode(Qt::TextElideMode mode)
+    {
+        if (mode == m_elideMode)
+        {
+            return;
+        }
+        m_elideMode = mode;
+        update();
+    }
+
+    void ElidingLabel::setFilter(const QString& filter)
+    {
+        m_filterString = filter;
+        m_filterRegex = QRegularExpression(filter, QRegularExpression::CaseInsensitiveOption);
+    }
+
+    bool ElidingLabel::TextMatchesFilter() const
+    {
+        return m_filterString.isEmpty() || (m_filterRegex.isValid() && m_text.contains(m_filterRegex));
+    }
+
+    void ElidingLabel::setObjectName(const QString& name)
+    {
+        m_metricsLabel->setObjectName(name);
+        QLabel::setObjectName(name);
+    }
+
+    void ElidingLabel::refreshStyle()
+    {
+        style()->unpolish(this);
+        style()->polish(this);
+        update();
+    }
+
+    void ElidingLabel::requestElide(bool updateGeometry)
+    {
+        if (updateGeometry)
+        {
+            m_geometryUpdatePending = true;
+        }
+        if (m_elideTimerId != 0)
+        {
+            m_elidePending = true;
+            return;
+        }
+        handleElision();
+        m_elideTimerId = startTimer(ThrottleMilliseconds, Qt::CoarseTimer);
+    }
+
+    void ElidingLabel::handleElision()
+    {
+        m_elidedText.clear();
+        elide();
+        if (m_geometryUpdatePending)
+        {
+            m_geometryUpdatePending = false;
+            updateGeometry();
+        }
+    }
+
+    void ElidingLabel::timerEvent(QTimerEvent* event)
+    {
+        if (event->timerId() != m_elideTimerId)
+        {
+            QLabel::timerEvent(event);
+            return;
+        }
+        if (m_elidePending)
+        {
+            m_elidePending = false;
+            handleElision();
+            return;
+        }
+        killTimer(m_elideTimerId);
+        m_elideTimerId = 0;
+    }
+
+    QRect ElidingLabel::TextRect()
+    {
+        QRect rect = contentsRect();
+        if (indent() == -1 && frameWidth() != 0)
+        {
+            const int margin = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+            rect.adjust(margin, 0, -margin, 0);
+        }
+        return rect;
+    }
+
+    void ElidingLabel::elide()
+    {
+        ensurePolished();
+        if (Qt::mightBeRichText(m_text))
+        {
+            const int available = TextRect().width();
+            QTextDocument& document = sharedDocument();
+            const QTextOption& option = sharedTextOption();
+            document.setHtml(m_text);
+            document.setDefaultFont(font());
+            document.setDocumentMargin(0);
+            document.setDefaultTextOption(option);
+            document.adjustSize();
+            if (document.size().width() <= available)
+            {
+                m_elidedText = m_text;
+            }
+            else
+            {
+                QTextCursor cursor(&document);
+                cursor.movePosition(QTextCursor::End);
+                const int ellipsisWidth = m_elideMode == Qt::ElideRight ? fontMetrics().horizontalAdvance(ellipsis()) : 0;
+                while (available < document.size().width() + ellipsisWidth && !cursor.atStart())
+                {
+                    cursor.deletePreviousChar();
+                    document.adjustSize();
+                }
+                if (m_elideMode == Qt::ElideRight)
+                {
+                    cursor.insertText(ellipsis());
+                }
+                m_elidedText = document.toHtml();
+            }
+        }
+        else
+        {
+            m_elidedText = fontMetrics().elidedText(m_text, m_elideMode, TextRect().width());
+        }
+        QLabel::setText(m_elidedText);
+
+        if (m_elidedText == m_text)
+        {
+            setToolTip(m_description);
+        }
+        else if (!m_description.isEmpty())
+        {
+            setToolTip(QStringLiteral("%1\n%2").arg(m_text, m_description));
+        }
+        else
+        {
+            setToolTip(m_text);
+        }
+    }
+
+    QSize ElidingLabel::sizeHint() const
+    {
+        const QMargins margins = contentsMargins();
+        return m_metricsLabel->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    }
+
+    QSize ElidingLabel::minimumSizeHint() const
+    {
+        QSize size = QWidget::minimumSizeHint();
+        size.setWidth(qMin(size.width(), 0));
+        return size;
+    }
+
+    void ElidingLabel::resizeEvent(QResizeEvent* event)
+    {
+        QLabel::resizeEvent(event);
+        requestElide(false);
+    }
+
+    void ElidingLabel::paintEvent(QPaintEvent* event)
+    {
+        if (m_filterString.isEmpty())
+        {
+            QLabel::paintEvent(event);
+            return;
+        }
+        const QRect rect = TextRect();
+        QPainter painter(this);
+        painter.save();
+        const QFontMetrics metrics = fontMetrics();
+        if (m_filterRegex.isValid())
+        {
+            int from = 0;
+            for (QRegularExpressionMatch match = m_filterRegex.match(m_text, from); match.hasMatch();
+                 match = m_filterRegex.match(m_text, from))
+            {
+                const int position = match.capturedStart();
+                const int x = rect.left() + metrics.horizontalAdvance(m_text.left(position));
+                const int width = metrics.horizontalAdvance(m_text.mid(position, m_filterString.size()));
+                if (x < rect.right())
+                {
+                    painter.fillRect(QRect(QPoint(x, rect.top()), QPoint(x + qMin(width, rect.right() - x) - 1, rect.bottom())),
+                                     m_filterHighlightColor);
+                }
+                from = position + 1;
+                if (from > m_text.size())
+                {
+                    break;
+                }
+            }
+        }
+        painter.restore();
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+} // namespace VqQtComponents

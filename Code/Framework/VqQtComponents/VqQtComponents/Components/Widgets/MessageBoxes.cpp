@@ -1,0 +1,85 @@
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QSettings>
+#include <QSpacerItem>
+
+namespace VqQtComponents
+{
+    int VqMessageBox::execIfNecessary(QMessageBox::Icon icon, QWidget* parent, const QString& settingsKey,
+                                      const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton, const QString& checkBoxText)
+    {
+        QSettings settings;
+        const QVariant remembered = settings.value(settingsKey);
+        if (remembered.isValid())
+        {
+            return remembered.toInt();
+        }
+        QMessageBox box(icon, title, text, buttons, parent);
+        box.setDefaultButton(defaultButton);
+        auto* checkBox = new QCheckBox(checkBoxText.isEmpty() ? QMessageBox::tr("Do not show this message again") : checkBoxText);
+        box.setCheckBox(checkBox);
+        const int result = box.exec();
+        if (checkBox->isChecked())
+        {
+            settings.setValue(settingsKey, result);
+        }
+        return result;
+    }
+
+    int VqMessageBox::questionIfNecessary(QWidget* parent, const QString& settingsKey, const QString& title,
+                                          const QString& text, QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton, const QString& checkBoxText)
+    {
+        return execIfNecessary(QMessageBox::Question, parent, settingsKey, title, text, buttons, defaultButton, checkBoxText);
+    }
+
+    int VqMessageBox::criticalIfNecessary(QWidget* parent, const QString& settingsKey, const QString& title,
+                                          const QString& text, QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton, const QString& checkBoxText)
+    {
+        return execIfNecessary(QMessageBox::Critical, parent, settingsKey, title, text, buttons, defaultButton, checkBoxText);
+    }
+
+    int VqMessageBox::informationIfNecessary(QWidget* parent, const QString& settingsKey, const QString& title,
+                                             const QString& text, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton, const QString& checkBoxText)
+    {
+        return execIfNecessary(QMessageBox::Information, parent, settingsKey, title, text, buttons, defaultButton,
+                               checkBoxText);
+    }
+
+    int VqMessageBox::warningIfNecessary(QWidget* parent, const QString& settingsKey, const QString& title,
+                                         const QString& text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton, const QString& checkBoxText)
+    {
+        return execIfNecessary(QMessageBox::Warning, parent, settingsKey, title, text, buttons, defaultButton, checkBoxText);
+    }
+
+    FixedWidthMessageBox::FixedWidthMessageBox(int width, const QString& title, const QString& text,
+                                               const QString& informativeText, const QString& detailedText,
+                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton, QWidget* parent)
+        : QMessageBox(parent)
+    {
+        setWindowTitle(title);
+        setText(text);
+        setInformativeText(informativeText);
+        setDetailedText(detailedText);
+        setIcon(icon);
+        setStandardButtons(buttons);
+        setDefaultButton(defaultButton);
+        SetWidth(width);
+    }
+
+    void FixedWidthMessageBox::SetWidth(int width)
+    {
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        {
+            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                          grid->columnCount());
+        }
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,44 @@
+#pragma once
+// Message boxes that can be told not to show again (the answer is remembered in the
+// application's settings under the caller's key) and a message box with a minimum
+// width. GUI thread only.
+
+#include <QMessageBox>
+
+namespace VqQtComponents
+{
+    class VqMessageBox
+    {
+    public:
+        //! The remembered answer for the key when there is one (0 when it is no number);
+        //! otherwise the dialog with a "do not show again" check box, whose ticked answer is
+        //! remembered. An empty check-box text gives "Do not show this message again".
+        static int execIfNecessary(QMessageBox::Icon icon, QWidget* parent, const QString& settingsKey,
+                                   const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton, const QString& checkBoxText);
+        static int questionIfNecessary(QWidget* parent, const QString& settingsKey, const QString& title,
+                                       const QString& text, QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton, const QString& checkBoxText);
+        static int criticalIfNecessary(QWidget* parent, const QString& settingsKey, const QString& title,
+                                       const QString& text, QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton, const QString& checkBoxText);
+        static int informationIfNecessary(QWidget* parent, const QString& settingsKey, const QString& title,
+                                          const QString& text, QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton, const QString& checkBoxText);
+        static int warningIfNecessary(QWidget* parent, const QString& settingsKey, const QString& title,
+                                      const QString& text, QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton, const QString& checkBoxText);
+    };
+
+    class FixedWidthMessageBox : public QMessageBox
+    {
+        Q_OBJECT
+    public:
+        FixedWidthMessageBox(int width, const QString& title, const QString& text, const QString& informativeText,
+                             const QString& detailedText, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                             QMessageBox::StandardButton defaultButton, QWidget* parent = nullptr);
+
+        //! Adds a further spacer; the widest one counts.
+        void SetWidth(int width);
+    };
+} // namespace VqQtComponents

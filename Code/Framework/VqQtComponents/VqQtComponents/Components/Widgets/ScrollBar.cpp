@@ -1,0 +1,241 @@
+#include <VqQtComponents/Components/Widgets/ScrollBar.h>
+
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/StyleManager.h>
+#include <VqQtComponents/Components/Widgets/ScrollBarWatcher.h>
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QSettings>
+
+namespace VqQtComponents
+{
+    QPointer<ScrollBarWatcher> ScrollBar::s_scrollBarWatcher;
+    int ScrollBar::s_watcherReferenceCount = 0;
+
+    namespace
+    {
+        const char* const ModeProperty = "ScrollBarMode";
+        const char* const DarkClass = "DarkScrollBar";
+
+        const int s_modeTypeRegistered = qRegisterMetaType<ScrollBar::ScrollBarMode>("VqQtComponents::ScrollBar::ScrollBarMode");
+
+        // A value of the mode type as it stands, anything else converted; false when it does not convert.
+        bool toMode(const QVariant& value, ScrollBar::ScrollBarMode& mode)
+        {
+            if (!value.isValid())
+            {
+                return false;
+            }
+            if (value.userType() == qMetaTypeId<ScrollBar::ScrollBarMode>())
+            {
+                mode = value.value<ScrollBar::ScrollBarMode>();
+                return true;
+            }
+            bool ok = false;
+            const int number = value.toInt(&ok);
+            if (ok)
+            {
+                mode = static_cast<ScrollBar::ScrollBarMode>(number);
+            }
+            return ok;
+        }
+
+        void repolishSheet(QWidget* widget)
+        {
+            if (StyleManager::instance())
+            {
+                StyleManager::repolishStyleSheet(widget);
+            }
+        }
+    } // namespace
+
+    ScrollBar::Config ScrollBar::defaultConfig()
+    {
+        (void)s_modeTypeRegistered;
+        return Config{ Standard };
+    }
+
+    ScrollBar::Config ScrollBar::loadConfig(QSettings& settings)
+    {
+        Config config = defaultConfig();
+        ScrollBarMode mode = Standard;
+        const QVariant value = settings.value(QStringLiteral("DefaultMode"), QVariant::fromValue(config.defaultMode));
+        config.defaultMode = toMode(value, mode) ? mode : Standard;
+        return config;
+    }
+
+    void ScrollBar::setDisplayMode(QAbstractScrollArea* area, ScrollBarMode mode)
+    {
+        if (area)
+        {
+            area->setProperty(ModeProperty, QVariant::fromValue(mode));
+        }
+    }
+
+    void ScrollBar::applyDarkStyle(QAbstractScrollArea* area)
+    {
+        Style::addClass(area, QLatin1String(DarkClass));
+        repolishSheet(area);
+    }
+
+    void ScrollBar::applyLightStyle(QAbstractScrollArea* area)
+    {
+        Style::removeClass(area, QLatin1String(DarkClass));
+        repolishSheet(area);
+    }
+
+    void ScrollBar::initializeWatcher()
+    {
+        if (!s_scrollBarWatcher)
+        {
+            s_scrollBarWatcher = new ScrollBarWatcher();
+        }
+        ++s_watcherReferenceCount;
+    }
+
+    void ScrollBar::uninitializeWatcher()
+    {
+        if (--s_watcherReferenceCount == 0)
+        {
+            delete s_scrollBarWatcher.data();
+            s_scrollBarWatcher = nullptr;
+        }
+    }
+
+    bool ScrollBar::polish(Style*, QWidget* widget, const Config& config)
+    {
+        if (!s_scrollBarWatcher)
+        {
+            return false;
+        }
+        s_scrollBarWatcher->m_defaultMode = config.defaultMode;
+        return s_scrollBarWatcher->install(widget);
+    }
+
+    bool ScrollBar::unpolish(Style*, QWidget* widget, const Config&)
+    {
+        return s_scrollBarWatcher && s_scrollBarWatcher->uninstall(widget);
+    }
+
+    bool ScrollBar::drawScrollBar(const Style*, const QStyleOptionComplex*, QPainter*, const QWidget*, const Config&)
+    {
+        // The style sits over a plain base style (the style-sheet style wraps it from above),
+        // whose scroll-bar drawing is the right one.
+        return false;
+    }
+
+    bool ScrollBarWatcher::install(QWidget* widget)
+    {
+        auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+        if (!area || m_watched.contains(area))
+        {
+            return false;
+        }
+        ScrollBar::ScrollBarMode mode = ScrollBar::Standard;
+        if (!toMode(area->property(ModeProperty), mode))
+        {
+            mode = m_defaultMode;
+            area->setProperty(ModeProperty, QVariant::fromValue(mode));
+        }
+        const QList<QScrollBar*> scrollBars = area->findChildren<QScrollBar*>();
+        if (scrollBars.isEmpty())
+        {
+            connect(area, &QObject::destroyed, this, &ScrollBarWatcher::onScrollAreaDestroyed, Qt::UniqueConnection);
+            return false;
+        }
+        Entry entry;
+        entry.hoverAttribute = area->testAttribute(Qt::WA_Hover);
+        for (QScrollBar* scrollBar : scrollBars)
+        {
+            if (mode == ScrollBar::ShowOnHover)
+            {
+                scrollBar->hide();
+            }
+            entry.scrollBars.append(scrollBar);
+            scrollBar->installEventFilter(this);
+        }
+        area->setAttribute(Qt::WA_Hover, true);
+        area->installEventFilter(this);
+        m_watched.insert(area, entry);
+        // A dying area must not stay in the map, where a new widget at its address would find it.
+        connect(area, &QObject::destroyed, this, &ScrollBarWatcher::onScrollAreaDestroyed, Qt::UniqueConnection);
+
+        auto* corner = new QWidget();
+        corner->setProperty("ShowBackground", false);
+        area->setCornerWidget(corner);
+        corner->installEventFilter(this);
+        return true;
+    }
+
+    bool ScrollBarWatcher::uninstall(QWidget* widget)
+    {
+        auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+        if (!area || !m_watched.contains(area))
+        {
+            return false;
+        }
+        disconnect(area, &QObject::destroyed, this, &ScrollBarWatcher::onScrollAreaDestroyed);
+        const Entry entry = m_watched.take(area);
+        area->removeEventFilter(this);
+        area->setAttribute(Qt::WA_Hover, entry.hoverAttribute);
+        return true;
+    }
+
+    void ScrollBarWatcher::onScrollAreaDestroyed(QObject* object)
+    {
+        m_watched.remove(static_cast<QAbstractScrollArea*>(object));
+    }
+
+    bool ScrollBarWatcher::eventFilter(QObject* watched, QEvent* event)
+    {
+        const QEvent::Type type = event->type();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(watched))
+        {
+            ScrollBar::ScrollBarMode mode = ScrollBar::Standard;
+            toMode(area->property(ModeProperty), mode);
+            const auto entry = m_watched.constFind(area);
+            if (mode == ScrollBar::ShowOnHover && entry != m_watched.constEnd() &&
+                (type == QEvent::HoverEnter || type == QEvent::HoverLeave))
+            {
+                for (const QPointer<QScrollBar>& scrollBar : entry->scrollBars)
+                {
+                    if (scrollBar)
+                    {
+                        scrollBar->setAttribute(Qt::WA_OpaquePaintEvent, false);
+                        scrollBar->setVisible(type == QEvent::HoverEnter);
+                    }
+                }
+            }
+        }
+        else if (qobject_cast<QScrollBar*>(watched))
+        {
+            QObject* parent = watched->parent();
+            while (parent && !qobject_cast<QAbstractScrollArea*>(parent))
+            {
+                parent = parent->parent();
+            }
+            auto* area = qobject_cast<QAbstractScrollArea*>(parent);
+            if (area && area->cornerWidget())
+            {
+                if (type == QEvent::HoverLeave)
+                {
+                    area->cornerWidget()->setProperty("ShowBackground", false);
+                }
+                else if (type == QEvent::HoverEnter)
+                {
+                    area->cornerWidget()->setProperty("ShowBackground", true);
+                }
+            }
+        }
+        else if (type == QEvent::DynamicPropertyChange && watched->isWidgetType())
+        {
+            // Style-sheet rules on "ShowBackground" apply at once.
+            if (StyleManager::instance() && StyleManager::styleSheetStyle(static_cast<QWidget*>(watched)))
+            {
+                StyleManager::repolishStyleSheet(static_cast<QWidget*>(watched));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,35 @@
+#pragma once
+// The event filter behind ScrollBar: the watched scroll areas with their scroll bars
+// and the hover attribute they had before. Private to the scroll-bar module.
+
+#include <VqQtComponents/Components/Widgets/ScrollBar.h>
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QScrollBar>
+
+namespace VqQtComponents
+{
+    class ScrollBarWatcher : public QObject
+    {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+        //! Starts watching a scroll area with scroll bars; false for anything else, or when watched already.
+        bool install(QWidget* widget);
+        //! Stops watching and restores the area's hover attribute; false when it was not watched.
+        bool uninstall(QWidget* widget);
+        void onScrollAreaDestroyed(QObject* object);
+
+        struct Entry
+        {
+            bool hoverAttribute = false;
+            QList<QPointer<QScrollBar>> scrollBars;
+        };
+
+        ScrollBar::ScrollBarMode m_defaultMode = ScrollBar::Standard;
+        QMap<QAbstractScrollArea*, Entry> m_watched;
+    };
+} // namespace VqQtComponents
