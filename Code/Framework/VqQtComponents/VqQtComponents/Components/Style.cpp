@@ -69,8 +69,11 @@ namespace VqQtComponents
             // slider
             // card
             // colour picker
+            [](Style* s, QWidget* w, const Style::Data& d) { return ColorPicker::polish(s, w, d.colorPicker); },
             // eyedropper
+            [](Style* s, QWidget* w, const Style::Data& d) { return Eyedropper::polish(s, w, d.eyedropper); },
             // breadcrumbs
+            [](Style* s, QWidget* w, const Style::Data& d) { return BreadCrumbs::polish(s, w, d.breadCrumbs); },
             // palette view
             [](Style* s, QWidget* w, const Style::Data& d) { return PaletteView::polish(s, w, d.paletteView); },
             // vector element
@@ -174,9 +177,12 @@ namespace VqQtComponents
         loadWidgetConfig<RadioButton>(this, watcher, &d.radioButton, QStringLiteral("RadioButtonConfig.ini"));
         loadWidgetConfig<CheckBox>(this, watcher, &d.checkBox, QStringLiteral("CheckBoxConfig.ini"));
         loadWidgetConfig<ProgressBar>(this, watcher, &d.progressBar, QStringLiteral("ProgressBarConfig.ini"));
+        loadWidgetConfig<ColorPicker>(this, watcher, &d.colorPicker, QStringLiteral("ColorPickerConfig.ini"));
+        loadWidgetConfig<Eyedropper>(this, watcher, &d.eyedropper, QStringLiteral("EyedropperConfig.ini"));
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
         loadWidgetConfig<LineEdit>(this, watcher, &d.lineEdit, QStringLiteral("LineEditConfig.ini"));
         loadWidgetConfig<ComboBox>(this, watcher, &d.comboBox, QStringLiteral("ComboBoxConfig.ini"));
+        loadWidgetConfig<BreadCrumbs>(this, watcher, &d.breadCrumbs, QStringLiteral("BreadCrumbsConfig.ini"));
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
         loadWidgetConfig<ScrollBar>(this, watcher, &d.scrollBar, QStringLiteral("ScrollBarConfig.ini"));
         loadWidgetConfig<TabWidget>(this, watcher, &d.tabWidget, QStringLiteral("TabWidgetConfig.ini"));

@@ -5,9 +5,12 @@
 
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/BasicButtons.h>
+#include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
 #include <VqQtComponents/Components/Widgets/ComboBox.h>
+#include <VqQtComponents/Components/Widgets/Eyedropper.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/PushButton.h>
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
@@ -41,7 +44,9 @@ namespace VqQtComponents
         // slider
         // card
         // colour picker
+        ColorPicker::Config colorPicker{};
         // eyedropper
+        Eyedropper::Config eyedropper{};
         // palette view
         PaletteView::Config paletteView{};
         // line edit
@@ -50,6 +55,7 @@ namespace VqQtComponents
         ComboBox::Config comboBox{};
         // browse edit
         // breadcrumbs
+        BreadCrumbs::Config breadCrumbs{};
         // spin box
         SpinBox::Config spinBox{};
         // scroll bar

@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 
 #include <VqQtComponents/Components/ConfigReaders.h>
+#include <VqQtComponents/Components/Style.h>
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -28,8 +29,6 @@ namespace VqQtComponents
         const QString PlainIconSpace = QString::fromUtf8("\u00A0\u00A0");
         constexpr int IconSize = 16;
         constexpr int EditButtonWidth = 32;
-        // The dynamic property that makes the library's style leave a widget to the base style.
-        const char* const RemoveAllStyling = "RemoveAllStyling";
 
         QString normalized(const QString& path)
         {
@@ -55,7 +54,7 @@ namespace VqQtComponents
         return config;
     }
 
-    bool BreadCrumbs::polish(Style*, QWidget* widget, const Config& config)
+    bool BreadCrumbs::polish(Style* style, QWidget* widget, const Config& config)
     {
         auto* breadCrumbs = qobject_cast<BreadCrumbs*>(widget);
         if (!breadCrumbs)
@@ -64,6 +63,10 @@ namespace VqQtComponents
         }
         breadCrumbs->m_config = config;
         breadCrumbs->fillLabel();
+        if (style)
+        {
+            style->repolishOnSettingsChange(widget);
+        }
         return true;
     }
 
@@ -92,7 +95,7 @@ namespace VqQtComponents
         m_label->setTextFormat(Qt::RichText);
         m_label->installEventFilter(this);
         m_lineEdit->installEventFilter(this);
-        m_lineEdit->setProperty(RemoveAllStyling, true);
+        Style::flagToIgnore(m_lineEdit);
         setMinimumWidth(25);
         connect(m_menuButton, &QToolButton::clicked, this, &BreadCrumbs::showTruncatedPathsMenu);
         connect(m_lineEdit, &QLineEdit::returnPressed, this, &BreadCrumbs::confirmEdit);

@@ -167,7 +167,7 @@ namespace VqQtComponents
         return config;
     }
 
-    bool ColorPicker::polish(Style*, QWidget* widget, const Config& config)
+    bool ColorPicker::polish(Style* style, QWidget* widget, const Config& config)
     {
         auto* picker = qobject_cast<ColorPicker*>(widget);
         if (!picker)
@@ -175,6 +175,10 @@ namespace VqQtComponents
             return false;
         }
         picker->applyConfig(config);
+        if (style)
+        {
+            style->repolishOnSettingsChange(widget);
+        }
         return true;
     }
 

@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Widgets/Eyedropper.h>
 
 #include <VqQtComponents/Components/ConfigReaders.h>
+#include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Utilities/ScreenGrabber.h>
 
 #include <QApplication>
@@ -29,7 +30,7 @@ namespace VqQtComponents
         return config;
     }
 
-    bool Eyedropper::polish(Style*, QWidget* widget, const Config& config)
+    bool Eyedropper::polish(Style* style, QWidget* widget, const Config& config)
     {
         auto* eyedropper = qobject_cast<Eyedropper*>(widget);
         if (!eyedropper)
@@ -37,6 +38,10 @@ namespace VqQtComponents
             return false;
         }
         eyedropper->setContextAndZoom(config.contextSizeInPixels, config.zoomFactor);
+        if (style)
+        {
+            style->repolishOnSettingsChange(widget);
+        }
         return true;
     }
 
