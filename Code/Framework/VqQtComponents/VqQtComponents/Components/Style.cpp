@@ -191,6 +191,7 @@ namespace VqQtComponents
         loadWidgetConfig<Menu>(this, watcher, &d.menu, QStringLiteral("MenuConfig.ini"));
         loadWidgetConfig<ToolButton>(this, watcher, &d.toolButton, QStringLiteral("ToolButtonConfig.ini"));
         loadWidgetConfig<StatusBar>(this, watcher, &d.statusBar, QStringLiteral("StatusBarConfig.ini"));
+        loadWidgetConfig<DragAndDrop>(this, watcher, &d.dragAndDrop, QStringLiteral("DragAndDropConfig.ini"));
         loadWidgetConfig<ToolBar>(this, watcher, &d.toolBar, QStringLiteral("ToolBarConfig.ini"));
         loadWidgetConfig<TreeView>(this, watcher, &d.treeView, QStringLiteral("TreeViewConfig.ini"));
 

@@ -10,6 +10,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
 #include <VqQtComponents/Components/Widgets/ComboBox.h>
+#include <VqQtComponents/Components/Widgets/DragAndDrop.h>
 #include <VqQtComponents/Components/Widgets/Eyedropper.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/PushButton.h>
@@ -77,6 +78,7 @@ namespace VqQtComponents
         // status bar
         StatusBar::Config statusBar{};
         // drag and drop
+        DragAndDrop::Config dragAndDrop{};
         // tool bar
         ToolBar::Config toolBar{};
         // tree view

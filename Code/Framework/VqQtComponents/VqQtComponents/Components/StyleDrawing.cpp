@@ -313,6 +313,11 @@ namespace VqQtComponents
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 
+    void Style::drawDragIndicator(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+    {
+        DragAndDrop::drawDragIndicator(this, option, painter, widget, m_data->dragAndDrop);
+    }
+
     void Style::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
     {
@@ -393,6 +398,10 @@ namespace VqQtComponents
                 return;
             }
             // drag and drop
+            if (DragAndDrop::drawDropIndicator(this, option, painter, widget, d.dragAndDrop))
+            {
+                return;
+            }
             break;
         case PE_PanelItemViewRow:
         {
