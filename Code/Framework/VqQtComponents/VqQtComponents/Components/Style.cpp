@@ -68,6 +68,7 @@ namespace VqQtComponents
             [](Style* s, QWidget* w, const Style::Data& d) { return RadioButton::polish(s, w, d.radioButton); },
             // slider
             // card
+            [](Style* s, QWidget* w, const Style::Data& d) { return Card::polish(s, w, d.card); },
             // colour picker
             [](Style* s, QWidget* w, const Style::Data& d) { return ColorPicker::polish(s, w, d.colorPicker); },
             // eyedropper
@@ -110,6 +111,7 @@ namespace VqQtComponents
 
         const Hook UnpolishChain[] = {
             // card
+            [](Style* s, QWidget* w, const Style::Data& d) { return Card::unpolish(s, w, d.card); },
             // vector element
             [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::unpolish(s, w, d.spinBox); },
             // spin box
@@ -177,6 +179,7 @@ namespace VqQtComponents
         loadWidgetConfig<RadioButton>(this, watcher, &d.radioButton, QStringLiteral("RadioButtonConfig.ini"));
         loadWidgetConfig<CheckBox>(this, watcher, &d.checkBox, QStringLiteral("CheckBoxConfig.ini"));
         loadWidgetConfig<ProgressBar>(this, watcher, &d.progressBar, QStringLiteral("ProgressBarConfig.ini"));
+        loadWidgetConfig<Card>(this, watcher, &d.card, QStringLiteral("CardConfig.ini"));
         loadWidgetConfig<ColorPicker>(this, watcher, &d.colorPicker, QStringLiteral("ColorPickerConfig.ini"));
         loadWidgetConfig<Eyedropper>(this, watcher, &d.eyedropper, QStringLiteral("EyedropperConfig.ini"));
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));

@@ -6,6 +6,7 @@
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/BasicButtons.h>
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
+#include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
@@ -44,6 +45,7 @@ namespace VqQtComponents
         ProgressBar::Config progressBar{};
         // slider
         // card
+        Card::Config card{};
         // colour picker
         ColorPicker::Config colorPicker{};
         // eyedropper

@@ -494,6 +494,11 @@ namespace VqQtComponents
             return QProxyStyle::generatedIconPixmap(QIcon::Active, pixmap, option);
         }
         // card
+        const QPixmap card = Card::generatedIconPixmap(iconMode, pixmap, option, drawn, m_data->card);
+        if (!card.isNull())
+        {
+            return card;
+        }
         const QPixmap tinted = PushButton::generatedIconPixmap(iconMode, pixmap, option, m_data->pushButton);
         if (!tinted.isNull())
         {
