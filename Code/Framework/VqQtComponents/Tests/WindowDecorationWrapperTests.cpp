@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDesktopWidget>
 #include <QImage>
 #include <QMouseEvent>
@@ -348,7 +349,19 @@ namespace
             foreign = other.saveGeometry();
             foreign[0] = char(0x7f);
         }
-        const QVariant values[] = { QVariant(), QVariant(QByteArray("abc")), QVariant(QByteArray(64, 'x')), QVariant(foreign) };
+        // A well-formed value whose frame reaches past the coordinates a widget can have.
+        QByteArray overflowing;
+        {
+            QWidget other;
+            other.setGeometry(10, 10, 50, 50);
+            overflowing = other.saveGeometry();
+            QDataStream patch(&overflowing, QIODevice::WriteOnly);
+            patch.setVersion(QDataStream::Qt_4_0);
+            patch.device()->seek(8);
+            patch << QRect(QPoint(0, -2147483007), QPoint(40, 2130707075));
+        }
+        const QVariant values[] = { QVariant(), QVariant(QByteArray("abc")), QVariant(QByteArray(64, 'x')), QVariant(foreign),
+                                    QVariant(overflowing) };
         for (const QVariant& value : values)
         {
             auto settings = makeSettings();

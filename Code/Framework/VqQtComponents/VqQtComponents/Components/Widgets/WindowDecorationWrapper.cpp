@@ -30,7 +30,15 @@ namespace VqQtComponents
             bool matches = false;
             bool maximized = false;
             bool fullScreen = false;
+            //! Both stored rectangles lie within the coordinates a widget can have.
+            bool saneRectangles = false;
         };
+
+        bool withinWidgetCoordinates(const QRect& rect)
+        {
+            const auto within = [](int value) { return value >= -MaximumWidgetSize && value <= MaximumWidgetSize; };
+            return within(rect.left()) && within(rect.top()) && within(rect.right()) && within(rect.bottom());
+        }
 
         // The leading fields of a QWidget::saveGeometry() value, read as that
         // function writes them (data stream version 7).
@@ -53,6 +61,7 @@ namespace VqQtComponents
             state.matches = magic == GeometryMagic;
             state.maximized = maximized != 0;
             state.fullScreen = fullScreen != 0;
+            state.saneRectangles = withinWidgetCoordinates(frameGeometry) && withinWidgetCoordinates(normalGeometry);
             return state;
         }
 
@@ -766,12 +775,18 @@ namespace VqQtComponents
             m_restoringGeometry = wasRestoring;
             return result;
         };
-        if (geometry.size() < 4 || !restoreGeometry(geometry))
+        if (geometry.size() < 4)
         {
             return finish(false);
         }
+        // Qt applies any stored rectangle, even one whose extent overflows a widget's
+        // coordinates; such a value is refused before it reaches the window.
         const StoredWindowState state = readStoredWindowState(geometry);
-        if (!state.matches)
+        if (state.matches && !state.saneRectangles)
+        {
+            return finish(false);
+        }
+        if (!restoreGeometry(geometry) || !state.matches)
         {
             return finish(false);
         }
