@@ -131,7 +131,7 @@ namespace
         ASSERT_NE(wrapper, nullptr);
         EXPECT_TRUE(wrapper->isVisible());
         EXPECT_EQ(dialog->windowTitle(), "Window title");
-        EXPECT_FALSE(wrapper->titleBar()->isButtonEnabled(VqQtComponents::DockBarButton::CloseButton));
+        EXPECT_FALSE(wrapper->titleBar()->buttonIsEnabled(VqQtComponents::DockBarButton::CloseButton));
         EXPECT_LT(overlayPixel().red(), 100);
 
         EXPECT_FALSE(wrapper->close());
@@ -143,7 +143,7 @@ namespace
 
         closeAllowed = true;
         m_overlay->RefreshAll();
-        EXPECT_TRUE(wrapper->titleBar()->isButtonEnabled(VqQtComponents::DockBarButton::CloseButton));
+        EXPECT_TRUE(wrapper->titleBar()->buttonIsEnabled(VqQtComponents::DockBarButton::CloseButton));
         QPushButton* doneButton = buttonNamed(dialog, "Done");
         ASSERT_TRUE(doneButton && doneButton->isEnabled());
         QTest::mouseClick(doneButton, Qt::LeftButton);

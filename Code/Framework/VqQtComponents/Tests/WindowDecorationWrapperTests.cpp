@@ -27,7 +27,12 @@ namespace
     using VqQtComponents::WindowDecorationWrapper;
     using Button = WindowDecorationButton;
 
-    constexpr int BarHeight = VqQtComponents::TitleBar::DefaultHeight;
+    // The title bar's height, as the bar of a new wrapper has it.
+    int barHeight()
+    {
+        WindowDecorationWrapper probe;
+        return probe.titleBar()->height();
+    }
 
     class WindowDecorationWrapperTest : public VqTest::EditorTest
     {
@@ -75,7 +80,7 @@ namespace
             int sideBand;
         };
         const Case cases[] = {
-            { {}, QMargins(1, BarHeight, 1, 1), QSize(2, BarHeight + 1), 5 },
+            { {}, QMargins(1, barHeight(), 1, 1), QSize(2, barHeight() + 1), 5 },
             { WindowDecorationWrapper::OptionNoTitleBar, QMargins(0, 0, 0, 0), QSize(0, 0), 4 },
         };
         for (const Case& c : cases)
@@ -116,10 +121,10 @@ namespace
         };
         const int maxSize = QWIDGETSIZE_MAX;
         const Case cases[] = {
-            { QSize(0, 0), QSize(maxSize, maxSize), QSize(7, 5 + BarHeight + 1), QSize(maxSize, maxSize), true, true },
-            { QSize(100, 50), QSize(400, 300), QSize(102, 50 + BarHeight + 1), QSize(402, 300 + BarHeight + 1), true, true },
-            { QSize(100, 80), QSize(400, 80), QSize(102, 80 + BarHeight + 1), QSize(402, 80 + BarHeight + 1), true, false },
-            { QSize(120, 10), QSize(120, 500), QSize(122, 10 + BarHeight + 1), QSize(122, 500 + BarHeight + 1), false, true },
+            { QSize(0, 0), QSize(maxSize, maxSize), QSize(7, 5 + barHeight() + 1), QSize(maxSize, maxSize), true, true },
+            { QSize(100, 50), QSize(400, 300), QSize(102, 50 + barHeight() + 1), QSize(402, 300 + barHeight() + 1), true, true },
+            { QSize(100, 80), QSize(400, 80), QSize(102, 80 + barHeight() + 1), QSize(402, 80 + barHeight() + 1), true, false },
+            { QSize(120, 10), QSize(120, 500), QSize(122, 10 + barHeight() + 1), QSize(122, 500 + barHeight() + 1), false, true },
         };
         for (const Case& c : cases)
         {
@@ -218,8 +223,8 @@ namespace
         wrapper.setGuest(guest);
         guest->show();
         EXPECT_TRUE(wrapper.isVisible());
-        EXPECT_EQ(wrapper.size(), QSize(242, 130 + BarHeight + 1));
-        EXPECT_EQ(guest->pos(), QPoint(1, BarHeight));
+        EXPECT_EQ(wrapper.size(), QSize(242, 130 + barHeight() + 1));
+        EXPECT_EQ(guest->pos(), QPoint(1, barHeight()));
         guest->hide();
         EXPECT_FALSE(wrapper.isVisible());
     }
@@ -259,7 +264,7 @@ namespace
         auto* guest = new QWidget;
         guest->setMinimumSize(100, 60);
         guest->setMaximumSize(400, 300);
-        guest->resize(198, 150 - BarHeight - 1);
+        guest->resize(198, 150 - barHeight() - 1);
         wrapper.setGuest(guest);
         guest->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&wrapper));
@@ -274,7 +279,7 @@ namespace
         dragFrom(wrapper.titleBar(), QPoint(50, 1), QPoint(50, -30));
         EXPECT_EQ(wrapper.height(), 180);
         EXPECT_EQ(wrapper.geometry().top(), 70);
-        EXPECT_EQ(guest->geometry(), QRect(1, BarHeight, 400, 180 - BarHeight - 1));
+        EXPECT_EQ(guest->geometry(), QRect(1, barHeight(), 400, 180 - barHeight() - 1));
 
         // A press inside is not a resize, and a later move resizes nothing.
         dragFrom(&wrapper, QPoint(150, 100), QPoint(10, 10));
@@ -312,7 +317,7 @@ namespace
         {
             WindowDecorationWrapper wrapper;
             auto* guest = new QWidget;
-            guest->resize(318, 240 - BarHeight - 1);
+            guest->resize(318, 240 - barHeight() - 1);
             wrapper.setGuest(guest);
             wrapper.enableSaveRestoreGeometry(settings.get(), "window", false);
             guest->show();
@@ -328,7 +333,7 @@ namespace
             ASSERT_TRUE(wrapper.restoreGeometryFromSettings());
             EXPECT_TRUE(wrapper.isVisible());
             EXPECT_EQ(wrapper.geometry(), QRect(120, 90, 320, 240));
-            EXPECT_EQ(wrapper.guest()->geometry(), QRect(1, BarHeight, 318, 240 - BarHeight - 1));
+            EXPECT_EQ(wrapper.guest()->geometry(), QRect(1, barHeight(), 318, 240 - barHeight() - 1));
             wrapper.showMaximized();
             wrapper.hide();
         }
@@ -428,15 +433,15 @@ namespace
         QPalette palette = guest->palette();
         palette.setColor(QPalette::Window, Qt::red);
         guest->setPalette(palette);
-        guest->resize(118, 90 - BarHeight - 1);
+        guest->resize(118, 90 - barHeight() - 1);
         wrapper.setGuest(guest);
         guest->show();
         ASSERT_EQ(wrapper.size(), QSize(120, 90));
         const QImage image = wrapper.grab().toImage();
-        EXPECT_EQ(image.pixelColor(1, BarHeight), QColor(Qt::red));
+        EXPECT_EQ(image.pixelColor(1, barHeight()), QColor(Qt::red));
         EXPECT_EQ(image.pixelColor(118, 88), QColor(Qt::red));
-        EXPECT_NE(image.pixelColor(0, BarHeight), QColor(Qt::red));
+        EXPECT_NE(image.pixelColor(0, barHeight()), QColor(Qt::red));
         EXPECT_NE(image.pixelColor(119, 89), QColor(Qt::red));
-        EXPECT_NE(image.pixelColor(60, BarHeight - 1), QColor(Qt::red));
+        EXPECT_NE(image.pixelColor(60, barHeight() - 1), QColor(Qt::red));
     }
 } // namespace

@@ -52,7 +52,7 @@ namespace VqQtComponents
         }
     }
 
-    bool TitleBar::isButtonEnabled(DockBarButton::WindowDecorationButton button) const
+    bool TitleBar::buttonIsEnabled(DockBarButton::WindowDecorationButton button) const
     {
         const int index = m_buttons.indexOf(button);
         return index >= 0 && m_buttonEnabled[index];

@@ -30,7 +30,7 @@ namespace VqQtComponents
         void enableButton(DockBarButton::WindowDecorationButton button);
         void disableButton(DockBarButton::WindowDecorationButton button);
         //! Whether the first button of the kind is shown and enabled.
-        bool isButtonEnabled(DockBarButton::WindowDecorationButton button) const;
+        bool buttonIsEnabled(DockBarButton::WindowDecorationButton button) const;
 
         //! An equal text changes nothing; another is stored, shown and announced.
         void setWindowTitleOverride(const QString& title);
