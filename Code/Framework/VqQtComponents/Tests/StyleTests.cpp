@@ -268,6 +268,27 @@ namespace
         table.setStyle(nullptr);
     }
 
+    TEST_F(StyleTest, AProxyOverTheApplicationStyleLeavesItToTheApplication)
+    {
+        QStyle* application = QApplication::style();
+        QObject* owner = application->parent();
+        {
+            QProxyStyle proxy(QStyleFactory::create(QStringLiteral("Fusion")));
+            Style::fixProxyStyle(&proxy, application);
+            EXPECT_EQ(proxy.baseStyle(), application);
+            EXPECT_EQ(application->parent(), owner);
+            proxy.setBaseStyle(nullptr); // the proxy must not take the application's style with it
+        }
+        EXPECT_EQ(QApplication::style(), application);
+        QStyle* other = QStyleFactory::create(QStringLiteral("Fusion"));
+        QProxyStyle proxy(QStyleFactory::create(QStringLiteral("Fusion")));
+        Style::fixProxyStyle(&proxy, other);
+        EXPECT_EQ(other->parent(), &proxy) << "any other base belongs to the proxy";
+        // The first proxy stays recorded as the application style's proxy after it is gone;
+        // later tests get a fresh application style instead of that dangling one.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+
     TEST_F(StyleTest, ASentinelOverAnotherStyleChangesNothing)
     {
         QWidget plain; // keeps the application's Fusion style

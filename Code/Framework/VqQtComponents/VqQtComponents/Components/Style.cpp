@@ -67,6 +67,7 @@ namespace VqQtComponents
             // radio button
             [](Style* s, QWidget* w, const Style::Data& d) { return RadioButton::polish(s, w, d.radioButton); },
             // slider
+            [](Style* s, QWidget* w, const Style::Data& d) { return Slider::polish(s, w, d.slider); },
             // card
             [](Style* s, QWidget* w, const Style::Data& d) { return Card::polish(s, w, d.card); },
             // colour picker
@@ -80,9 +81,11 @@ namespace VqQtComponents
             // vector element
             [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::polish(s, w, d.spinBox); },
             // spin box
+            [](Style* s, QWidget* w, const Style::Data& d) { return SpinBox::polish(s, w, d.spinBox); },
             // line edit
             [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::polish(s, w, d.lineEdit); },
             // browse edit
+            [](Style* s, QWidget* w, const Style::Data& d) { return BrowseEdit::polish(s, w, d.browseEdit, d.lineEdit); },
             // combo box
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::polish(s, w, d.comboBox); },
             // asset folder thumbnail view
@@ -115,9 +118,11 @@ namespace VqQtComponents
             // vector element
             [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::unpolish(s, w, d.spinBox); },
             // spin box
+            [](Style* s, QWidget* w, const Style::Data& d) { return SpinBox::unpolish(s, w, d.spinBox); },
             // line edit
             [](Style* s, QWidget* w, const Style::Data& d) { return LineEdit::unpolish(s, w, d.lineEdit); },
             // browse edit
+            [](Style* s, QWidget* w, const Style::Data& d) { return BrowseEdit::unpolish(s, w, d.browseEdit, d.lineEdit); },
             // combo box
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::unpolish(s, w, d.comboBox); },
             // filtered search widget
@@ -167,6 +172,7 @@ namespace VqQtComponents
     {
         registerComponentResources();
         // Shared watchers of the widget kinds, counted so that several styles may exist.
+        SpinBox::initializeWatcher();
         LineEdit::initializeWatcher();
         ScrollBar::initializeWatcher();
         ComboBox::initializeWatcher();
@@ -174,36 +180,68 @@ namespace VqQtComponents
 
         QFileSystemWatcher* watcher = &m_data->configWatcher;
         Data& d = *m_data;
-        // One line per widget kind, in the order of the records.
+        // One line per widget kind under its comment, in the order of the records.
+        // push button
         loadWidgetConfig<PushButton>(this, watcher, &d.pushButton, QStringLiteral("PushButtonConfig.ini"));
+        // radio button
         loadWidgetConfig<RadioButton>(this, watcher, &d.radioButton, QStringLiteral("RadioButtonConfig.ini"));
+        // check box
         loadWidgetConfig<CheckBox>(this, watcher, &d.checkBox, QStringLiteral("CheckBoxConfig.ini"));
+        // progress bar
         loadWidgetConfig<ProgressBar>(this, watcher, &d.progressBar, QStringLiteral("ProgressBarConfig.ini"));
+        // slider
+        loadWidgetConfig<Slider>(this, watcher, &d.slider, QStringLiteral("SliderConfig.ini"));
+        // card
         loadWidgetConfig<Card>(this, watcher, &d.card, QStringLiteral("CardConfig.ini"));
+        // colour picker
         loadWidgetConfig<ColorPicker>(this, watcher, &d.colorPicker, QStringLiteral("ColorPickerConfig.ini"));
+        // eyedropper
         loadWidgetConfig<Eyedropper>(this, watcher, &d.eyedropper, QStringLiteral("EyedropperConfig.ini"));
+        // palette view
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
+        // line edit
         loadWidgetConfig<LineEdit>(this, watcher, &d.lineEdit, QStringLiteral("LineEditConfig.ini"));
+        // combo box
         loadWidgetConfig<ComboBox>(this, watcher, &d.comboBox, QStringLiteral("ComboBoxConfig.ini"));
+        // browse edit
+        loadWidgetConfig<BrowseEdit>(this, watcher, &d.browseEdit, QStringLiteral("BrowseEditConfig.ini"));
+        // breadcrumbs
         loadWidgetConfig<BreadCrumbs>(this, watcher, &d.breadCrumbs, QStringLiteral("BreadCrumbsConfig.ini"));
+        // spin box
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
+        // scroll bar
         loadWidgetConfig<ScrollBar>(this, watcher, &d.scrollBar, QStringLiteral("ScrollBarConfig.ini"));
+        // tab widget
         loadWidgetConfig<TabWidget>(this, watcher, &d.tabWidget, QStringLiteral("TabWidgetConfig.ini"));
+        // table view
         loadWidgetConfig<TableView>(this, watcher, &d.tableView, QStringLiteral("TableViewConfig.ini"));
+        // text
         loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
+        // filtered search widget
+        // asset folder thumbnail view
+        // title bar
+        // menu
         loadWidgetConfig<Menu>(this, watcher, &d.menu, QStringLiteral("MenuConfig.ini"));
+        // tool button
         loadWidgetConfig<ToolButton>(this, watcher, &d.toolButton, QStringLiteral("ToolButtonConfig.ini"));
+        // dock bar button
+        // status bar
         loadWidgetConfig<StatusBar>(this, watcher, &d.statusBar, QStringLiteral("StatusBarConfig.ini"));
+        // drag and drop
         loadWidgetConfig<DragAndDrop>(this, watcher, &d.dragAndDrop, QStringLiteral("DragAndDropConfig.ini"));
+        // tool bar
         loadWidgetConfig<ToolBar>(this, watcher, &d.toolBar, QStringLiteral("ToolBarConfig.ini"));
+        // tree view
         loadWidgetConfig<TreeView>(this, watcher, &d.treeView, QStringLiteral("TreeViewConfig.ini"));
 
         // Taken once: later reloads of these files do not change them.
         VectorElement::initStaticVars(d.spinBox.labelSize);
+        Slider::initStaticVars(d.slider.verticalToolTipOffset, d.slider.horizontalToolTipOffset);
     }
 
     Style::~Style()
     {
+        SpinBox::uninitializeWatcher();
         LineEdit::uninitializeWatcher();
         ScrollBar::uninitializeWatcher();
         ComboBox::uninitializeWatcher();

@@ -6,6 +6,7 @@
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/BasicButtons.h>
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
+#include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
@@ -16,6 +17,7 @@
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/PushButton.h>
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
+#include <VqQtComponents/Components/Widgets/Slider.h>
 #include <VqQtComponents/Components/Widgets/StatusBarAndMenu.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
@@ -44,6 +46,7 @@ namespace VqQtComponents
         // progress bar
         ProgressBar::Config progressBar{};
         // slider
+        Slider::Config slider{};
         // card
         Card::Config card{};
         // colour picker
@@ -57,6 +60,7 @@ namespace VqQtComponents
         // combo box
         ComboBox::Config comboBox{};
         // browse edit
+        LineEdit::Config browseEdit{};
         // breadcrumbs
         BreadCrumbs::Config breadCrumbs{};
         // spin box

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionMenuItem>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -306,7 +307,12 @@ namespace VqQtComponents
             }
             break;
         }
-        // shaped frame
+        case CE_ShapedFrame:
+            if (BrowseEdit::drawFrame(this, option, painter, widget, d.browseEdit))
+            {
+                return;
+            }
+            break;
         default:
             break;
         }
@@ -447,7 +453,12 @@ namespace VqQtComponents
         const Data& d = *m_data;
         switch (control)
         {
-        // spin box
+        case CC_SpinBox:
+            if (SpinBox::drawSpinBox(this, option, painter, widget, d.spinBox))
+            {
+                return;
+            }
+            break;
         case CC_ComboBox:
             if (ComboBox::drawComboBox(this, option, painter, widget, d.comboBox))
             {
@@ -460,7 +471,16 @@ namespace VqQtComponents
                 return;
             }
             break;
-        // slider
+        case CC_Slider:
+            if (!qstyleoption_cast<const QStyleOptionSlider*>(option))
+            {
+                break;
+            }
+            if (Slider::drawSlider(this, option, painter, widget, d.slider))
+            {
+                return;
+            }
+            break;
         case CC_ToolButton:
             // dock bar button
             if (ToolButton::drawToolButton(this, option, painter, widget, d.toolButton))
@@ -545,8 +565,24 @@ namespace VqQtComponents
                 }
             }
             break;
-        // slider groove
-        // slider handle
+        case CC_Slider:
+            if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option))
+            {
+                QRect rect;
+                if (subControl == SC_SliderGroove)
+                {
+                    rect = Slider::sliderGrooveRect(this, slider, widget, d.slider);
+                }
+                else if (subControl == SC_SliderHandle)
+                {
+                    rect = Slider::sliderHandleRect(this, slider, widget, d.slider, true);
+                }
+                if (!rect.isNull())
+                {
+                    return rect;
+                }
+            }
+            break;
         case CC_ToolButton:
             return ToolButton::subControlRect(this, option, subControl, widget, d.toolButton);
         default:
@@ -634,8 +670,13 @@ namespace VqQtComponents
             }
             break;
         }
-        // slider thickness
-        // slider length
+        case PM_SliderThickness:
+        case PM_SliderControlThickness:
+            value = Slider::sliderThickness(this, option, widget, d.slider);
+            break;
+        case PM_SliderLength:
+            value = Slider::sliderLength(this, option, widget, d.slider);
+            break;
         case PM_DockWidgetSeparatorExtent:
             return 3;
         // title bar height
@@ -724,7 +765,8 @@ namespace VqQtComponents
         case SH_ComboBox_PopupFrameStyle:
         case SH_ComboBox_UseNativePopup:
             return 0;
-        // slider absolute-set buttons
+        case SH_Slider_AbsoluteSetButtons:
+            return Slider::styleHintAbsoluteSetButtons();
         default:
             break;
         }

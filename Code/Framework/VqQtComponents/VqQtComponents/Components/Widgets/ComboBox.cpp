@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/StyleManager.h>
+#include <VqQtComponents/Components/Utilities/SharedWatcher.h>
 #include <VqQtComponents/Components/Widgets/ComboBoxWatcher.h>
 
 #include <QAbstractItemView>
@@ -33,8 +34,7 @@ namespace VqQtComponents
             return qRegisterMetaType<ComboBoxValidator*>("VqQtComponents::ComboBoxValidator*");
         }();
 
-        QPointer<ComboBoxWatcher> s_watcher;
-        int s_watcherReferenceCount = 0;
+        SharedWatcher<ComboBoxWatcher> s_watcher;
 
         const QStyleOptionComboBox* framelessOption(const QStyleOption* option)
         {
@@ -103,30 +103,22 @@ namespace VqQtComponents
 
     void ComboBox::initializeWatcher()
     {
-        if (!s_watcher)
-        {
-            s_watcher = new ComboBoxWatcher();
-        }
-        ++s_watcherReferenceCount;
+        s_watcher.acquire();
     }
 
     void ComboBox::uninitializeWatcher()
     {
-        if (--s_watcherReferenceCount == 0)
-        {
-            delete s_watcher.data();
-            s_watcher = nullptr;
-        }
+        s_watcher.release();
     }
 
     bool ComboBox::polish(Style* style, QWidget* widget, const Config& config)
     {
         auto* comboBox = qobject_cast<QComboBox*>(widget);
-        if (!comboBox || !s_watcher)
+        ComboBoxWatcher* watcher = s_watcher.get();
+        if (!comboBox || !watcher)
         {
             return false;
         }
-        ComboBoxWatcher* watcher = s_watcher.data();
         watcher->m_config = config;
         QObject::connect(comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), watcher,
                          [watcher, comboBox](int) { watcher->updateErrorState(comboBox); });

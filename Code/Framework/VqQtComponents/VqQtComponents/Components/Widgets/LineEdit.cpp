@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/SharedWatcher.h>
 #include <VqQtComponents/Components/Widgets/LineEditWatcher.h>
 
 #include <QAction>
@@ -16,11 +17,10 @@
 
 namespace VqQtComponents
 {
-    QPointer<LineEditWatcher> LineEdit::s_lineEditWatcher;
-    int LineEdit::s_watcherReferenceCount = 0;
-
     namespace
     {
+        SharedWatcher<LineEditWatcher> s_lineEditWatcher;
+
         const char* const HasErrorProperty = "HasError";
         const char* const HasExternalErrorProperty = "HasExternalError";
         const char* const ErrorMessageProperty = "_errorMessage";
@@ -199,20 +199,12 @@ namespace VqQtComponents
 
     void LineEdit::initializeWatcher()
     {
-        if (!s_lineEditWatcher)
-        {
-            s_lineEditWatcher = new LineEditWatcher();
-        }
-        ++s_watcherReferenceCount;
+        s_lineEditWatcher.acquire();
     }
 
     void LineEdit::uninitializeWatcher()
     {
-        if (--s_watcherReferenceCount == 0)
-        {
-            delete s_lineEditWatcher.data();
-            s_lineEditWatcher = nullptr;
-        }
+        s_lineEditWatcher.release();
     }
 
     bool LineEdit::polish(QProxyStyle* style, QWidget* widget, const Config& config)
@@ -222,7 +214,7 @@ namespace VqQtComponents
         {
             return false;
         }
-        LineEditWatcher* watcher = s_lineEditWatcher.data();
+        LineEditWatcher* watcher = s_lineEditWatcher.get();
         if (!watcher)
         {
             // Only a style that initialised the watcher can polish line edits.
@@ -270,7 +262,7 @@ namespace VqQtComponents
         {
             return false;
         }
-        if (LineEditWatcher* watcher = s_lineEditWatcher.data())
+        if (LineEditWatcher* watcher = s_lineEditWatcher.get())
         {
             QObject::disconnect(lineEdit, &QLineEdit::textChanged, watcher, &LineEditWatcher::refreshClearButtonOfSender);
             QObject::disconnect(lineEdit, &QLineEdit::textChanged, watcher, &LineEditWatcher::refreshErrorStateOfSender);

@@ -102,9 +102,5 @@ namespace VqQtComponents
         static void initializeWatcher();
         static void uninitializeWatcher();
 
-    private:
-        friend class LineEditWatcher;
-        static QPointer<LineEditWatcher> s_lineEditWatcher;
-        static int s_watcherReferenceCount;
     };
 } // namespace VqQtComponents

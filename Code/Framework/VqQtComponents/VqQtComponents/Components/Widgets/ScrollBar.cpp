@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/StyleManager.h>
+#include <VqQtComponents/Components/Utilities/SharedWatcher.h>
 #include <VqQtComponents/Components/Widgets/ScrollBarWatcher.h>
 
 #include <QAbstractScrollArea>
@@ -10,11 +11,10 @@
 
 namespace VqQtComponents
 {
-    QPointer<ScrollBarWatcher> ScrollBar::s_scrollBarWatcher;
-    int ScrollBar::s_watcherReferenceCount = 0;
-
     namespace
     {
+        SharedWatcher<ScrollBarWatcher> s_scrollBarWatcher;
+
         const char* const ModeProperty = "ScrollBarMode";
         const char* const DarkClass = "DarkScrollBar";
 
@@ -87,35 +87,29 @@ namespace VqQtComponents
 
     void ScrollBar::initializeWatcher()
     {
-        if (!s_scrollBarWatcher)
-        {
-            s_scrollBarWatcher = new ScrollBarWatcher();
-        }
-        ++s_watcherReferenceCount;
+        s_scrollBarWatcher.acquire();
     }
 
     void ScrollBar::uninitializeWatcher()
     {
-        if (--s_watcherReferenceCount == 0)
-        {
-            delete s_scrollBarWatcher.data();
-            s_scrollBarWatcher = nullptr;
-        }
+        s_scrollBarWatcher.release();
     }
 
     bool ScrollBar::polish(Style*, QWidget* widget, const Config& config)
     {
-        if (!s_scrollBarWatcher)
+        ScrollBarWatcher* watcher = s_scrollBarWatcher.get();
+        if (!watcher)
         {
             return false;
         }
-        s_scrollBarWatcher->m_defaultMode = config.defaultMode;
-        return s_scrollBarWatcher->install(widget);
+        watcher->m_defaultMode = config.defaultMode;
+        return watcher->install(widget);
     }
 
     bool ScrollBar::unpolish(Style*, QWidget* widget, const Config&)
     {
-        return s_scrollBarWatcher && s_scrollBarWatcher->uninstall(widget);
+        ScrollBarWatcher* watcher = s_scrollBarWatcher.get();
+        return watcher && watcher->uninstall(widget);
     }
 
     bool ScrollBar::drawScrollBar(const Style*, const QStyleOptionComplex*, QPainter*, const QWidget*, const Config&)

@@ -51,11 +51,6 @@ namespace VqQtComponents
         //! Declines: the base style under the library's style draws scroll bars itself.
         static bool drawScrollBar(const Style* style, const QStyleOptionComplex* option, QPainter* painter,
                                   const QWidget* widget, const Config& config);
-
-    private:
-        friend class ScrollBarWatcher;
-        static QPointer<ScrollBarWatcher> s_scrollBarWatcher;
-        static int s_watcherReferenceCount;
     };
 } // namespace VqQtComponents
 

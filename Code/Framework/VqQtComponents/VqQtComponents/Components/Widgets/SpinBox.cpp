@@ -1,45 +1,467 @@
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
 #include <VqQtComponents/Components/ConfigReaders.h>
+#include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
+#include <VqQtComponents/Components/Utilities/SharedWatcher.h>
+#include <VqQtComponents/Components/Widgets/LineEdit.h>
+#include <VqQtComponents/Components/Widgets/SpinBoxWatcher.h>
 
-#include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QProxyStyle>
+#include <QSettings>
+#include <QStyleOptionSpinBox>
+#include <QTextCharFormat>
+
+#include <cmath>
 
 namespace VqQtComponents
 {
     namespace
     {
-        // The one styled spin box being edited, shared by all of them.
-        const QAbstractSpinBox* s_currentEditor = nullptr;
+        SharedWatcher<SpinBoxWatcher> s_spinBoxWatcher;
+
+        const char* const InitializedProperty = "SpinBoxInitializedValue";
+
+        QCursor centredCursor(const QString& path)
+        {
+            Style::initializeResources();
+            return QCursor(QPixmap(path), -1, -1);
+        }
+
+        // Replaces the cursor only when the configured image loads.
+        void readCursor(QSettings& settings, const QString& key, QCursor& cursor)
+        {
+            QPixmap pixmap;
+            readConfigValue(settings, key, pixmap);
+            if (!pixmap.isNull())
+            {
+                cursor = QCursor(pixmap, -1, -1);
+            }
+        }
+
+        const QStyle* baseOf(const QProxyStyle* style)
+        {
+            return style->baseStyle() ? style->baseStyle() : static_cast<const QStyle*>(style);
+        }
+
+        // The parts both number boxes share: the line edit's wiring, the suffix hidden while
+        // focused and the context menu.
+        template<class Box>
+        void wireLineEdit(Box* box, internal::SpinBoxLineEdit* lineEdit)
+        {
+            lineEdit->setAttribute(Qt::WA_MouseTracking);
+            QObject::connect(lineEdit, &internal::SpinBoxLineEdit::globalUndoTriggered, box, &Box::globalUndoTriggered);
+            QObject::connect(lineEdit, &internal::SpinBoxLineEdit::globalRedoTriggered, box, &Box::globalRedoTriggered);
+            QObject::connect(box, &Box::cutTriggered, lineEdit, [lineEdit]() {
+                lineEdit->setProperty(InitializedProperty, true);
+                lineEdit->cut();
+            });
+            QObject::connect(box, &Box::copyTriggered, lineEdit, &QLineEdit::copy);
+            QObject::connect(box, &Box::pasteTriggered, lineEdit, [lineEdit]() {
+                lineEdit->setProperty(InitializedProperty, true);
+                // A paste replaces the whole number.
+                lineEdit->setText(QString());
+                lineEdit->paste();
+            });
+            QObject::connect(box, &Box::deleteTriggered, lineEdit, [lineEdit]() {
+                lineEdit->setProperty(InitializedProperty, true);
+                lineEdit->del();
+            });
+        }
+
+        template<class Box>
+        void hideSuffixOnFocus(Box* box, QFocusEvent* event, QString& lastSuffix, QSize& lastMinimumSize)
+        {
+            if (event->reason() != Qt::PopupFocusReason)
+            {
+                lastSuffix = box->suffix();
+            }
+            if (!lastSuffix.isEmpty())
+            {
+                lastMinimumSize = box->minimumSize();
+                // The field keeps its width while the suffix is away.
+                box->setMinimumSize(box->width(), box->height());
+                box->setSuffix(QString());
+            }
+        }
+
+        template<class Box>
+        void restoreSuffixOnBlur(Box* box, QFocusEvent* event, QString& lastSuffix, QSize& lastMinimumSize)
+        {
+            if (event->reason() == Qt::PopupFocusReason || lastSuffix.isEmpty())
+            {
+                return;
+            }
+            box->setSuffix(lastSuffix);
+            box->setMinimumSize(lastMinimumSize);
+            lastSuffix.clear();
+            lastMinimumSize = QSize(-1, -1);
+        }
+
+        QAction* findAction(QMenu* menu, const char* text)
+        {
+            const QString wanted = QObject::tr(text);
+            for (QAction* action : menu->actions())
+            {
+                if (action->text().contains(wanted))
+                {
+                    return action;
+                }
+            }
+            return nullptr;
+        }
+
+        template<class Box>
+        void showContextMenu(Box* box, QLineEdit* lineEdit, QContextMenuEvent* event, QAbstractSpinBox::StepEnabled flags)
+        {
+            const bool globalUndo = !lineEdit->isUndoAvailable() && !lineEdit->isRedoAvailable() && !lineEdit->isReadOnly();
+            QMenu* menu = lineEdit->createStandardContextMenu();
+            if (!menu)
+            {
+                return;
+            }
+            QAction* undo = findAction(menu, "&Undo");
+            QAction* redo = findAction(menu, "&Redo");
+            if (globalUndo)
+            {
+                if (undo)
+                {
+                    QObject::connect(undo, &QAction::triggered, box, &Box::globalUndoTriggered);
+                }
+                if (redo)
+                {
+                    QObject::connect(redo, &QAction::triggered, box, &Box::globalRedoTriggered);
+                }
+            }
+            if (QAction* selectAll = findAction(menu, "Select All"))
+            {
+                QObject::connect(selectAll, &QAction::triggered, box, &QAbstractSpinBox::selectAll);
+            }
+            if (QAction* cut = findAction(menu, "Cu&t"))
+            {
+                QObject::connect(cut, &QAction::triggered, box, &Box::cutTriggered);
+            }
+            if (QAction* copy = findAction(menu, "&Copy"))
+            {
+                QObject::connect(copy, &QAction::triggered, box, &Box::copyTriggered);
+            }
+            if (QAction* paste = findAction(menu, "&Paste"))
+            {
+                QObject::connect(paste, &QAction::triggered, box, &Box::pasteTriggered);
+            }
+            if (QAction* remove = findAction(menu, "Delete"))
+            {
+                QObject::connect(remove, &QAction::triggered, box, &Box::deleteTriggered);
+            }
+            menu->addSeparator();
+            QAction* up = menu->addAction(QObject::tr("&Step up"));
+            up->setEnabled(flags & QAbstractSpinBox::StepUpEnabled);
+            QObject::connect(up, &QAction::triggered, box, [box, lineEdit]() {
+                lineEdit->setProperty(InitializedProperty, true);
+                box->stepBy(1);
+            });
+            QAction* down = menu->addAction(QObject::tr("Step &down"));
+            down->setEnabled(flags & QAbstractSpinBox::StepDownEnabled);
+            QObject::connect(down, &QAction::triggered, box, [box, lineEdit]() {
+                lineEdit->setProperty(InitializedProperty, true);
+                box->stepBy(-1);
+            });
+            Q_EMIT box->contextMenuAboutToShow(menu, undo, redo);
+            const QPoint position = event->reason() == QContextMenuEvent::Mouse
+                ? event->globalPos()
+                : box->mapToGlobal(QPoint(event->pos().x(), 0)) + QPoint(box->width() / 2, box->height() / 2);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(position);
+            event->accept();
+        }
+
+        // A step made while no gesture of the watcher runs is a gesture of its own.
+        template<class Box, class Base>
+        void stepAsGesture(Box* box, int steps)
+        {
+            const bool own = !SpinBoxWatcher::gestureInProgress();
+            if (own)
+            {
+                Q_EMIT box->valueChangeBegan();
+            }
+            box->Base::stepBy(steps);
+            if (own)
+            {
+                Q_EMIT box->valueChangeEnded();
+            }
+        }
     } // namespace
+
+    namespace internal
+    {
+        SpinBoxLineEdit::SpinBoxLineEdit(QWidget* parent)
+            : QLineEdit(parent)
+        {
+        }
+
+        bool SpinBoxLineEdit::event(QEvent* event)
+        {
+            if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            {
+                setText(text());
+            }
+            return QLineEdit::event(event);
+        }
+
+        void SpinBoxLineEdit::keyPressEvent(QKeyEvent* event)
+        {
+            if (!isUndoAvailable() && !isRedoAvailable() && !isReadOnly())
+            {
+                if (event->matches(QKeySequence::Undo))
+                {
+                    Q_EMIT globalUndoTriggered();
+                    event->accept();
+                    return;
+                }
+                if (event->matches(QKeySequence::Redo))
+                {
+                    Q_EMIT globalRedoTriggered();
+                    event->accept();
+                    return;
+                }
+                if (event->matches(QKeySequence::SelectAll))
+                {
+                    Q_EMIT selectAllTriggered();
+                    event->accept();
+                    return;
+                }
+            }
+            if (event->matches(QKeySequence::Cut))
+            {
+                Q_EMIT cutTriggered();
+            }
+            if (event->matches(QKeySequence::Copy))
+            {
+                Q_EMIT copyTriggered();
+            }
+            if (event->matches(QKeySequence::Paste))
+            {
+                Q_EMIT pasteTriggered();
+            }
+            if (event->matches(QKeySequence::Delete))
+            {
+                Q_EMIT deleteTriggered();
+            }
+            QLineEdit::keyPressEvent(event);
+        }
+
+        void SpinBoxLineEdit::paintEvent(QPaintEvent* event)
+        {
+            const auto* box = qobject_cast<const QAbstractSpinBox*>(parentWidget());
+            int suffixLength = 0;
+            if (const auto* spin = qobject_cast<const QSpinBox*>(box))
+            {
+                suffixLength = spin->suffix().size();
+            }
+            else if (const auto* real = qobject_cast<const QDoubleSpinBox*>(box))
+            {
+                suffixLength = real->suffix().size();
+            }
+            // An idle field shows the start of its text.
+            const bool moveToStart = box && !box->property("hovered").toBool() && !hasFocus();
+            const int cursor = cursorPosition();
+            if (moveToStart)
+            {
+                setCursorPosition(0);
+            }
+            if (suffixLength > 0)
+            {
+                QTextCharFormat grey;
+                grey.setForeground(QBrush(QColor(136, 136, 136)));
+                const QList<QInputMethodEvent::Attribute> attributes{ QInputMethodEvent::Attribute(
+                    QInputMethodEvent::TextFormat, text().size() - suffixLength - cursorPosition(), suffixLength, grey) };
+                QInputMethodEvent format(QString(), attributes);
+                QLineEdit::inputMethodEvent(&format);
+            }
+            QLineEdit::paintEvent(event);
+            if (suffixLength > 0)
+            {
+                QInputMethodEvent clear(QString(), {});
+                QLineEdit::inputMethodEvent(&clear);
+            }
+            if (moveToStart)
+            {
+                setCursorPosition(cursor);
+            }
+        }
+    } // namespace internal
 
     SpinBox::Config SpinBox::defaultConfig()
     {
-        return Config();
+        Config config;
+        config.scrollCursor = centredCursor(QStringLiteral(":/SpinBox/scrollIconDefault.svg"));
+        config.scrollCursorLeft = centredCursor(QStringLiteral(":/SpinBox/scrollIconLeft.svg"));
+        config.scrollCursorLeftMax = centredCursor(QStringLiteral(":/SpinBox/scrollIconLeftMaxed.svg"));
+        config.scrollCursorRight = centredCursor(QStringLiteral(":/SpinBox/scrollIconRight.svg"));
+        config.scrollCursorRightMax = centredCursor(QStringLiteral(":/SpinBox/scrollIconRightMaxed.svg"));
+        return config;
     }
 
     SpinBox::Config SpinBox::loadConfig(QSettings& settings)
     {
         Config config = defaultConfig();
+        readConfigValue(settings, QStringLiteral("PixelsPerStep"), config.pixelsPerStep);
+        readCursor(settings, QStringLiteral("ScrollCursor"), config.scrollCursor);
+        readCursor(settings, QStringLiteral("ScrollCursorLeft"), config.scrollCursorLeft);
+        readCursor(settings, QStringLiteral("ScrollCursorLeftMax"), config.scrollCursorLeftMax);
+        readCursor(settings, QStringLiteral("ScrollCursorRight"), config.scrollCursorRight);
+        readCursor(settings, QStringLiteral("ScrollCursorRightMax"), config.scrollCursorRightMax);
         readConfigValue(settings, QStringLiteral("LabelSize"), config.labelSize);
+        readConfigValue(settings, QStringLiteral("AutoSelectAllOnClickFocus"), config.autoSelectAllOnClickFocus);
         return config;
     }
 
-    QRect SpinBox::editFieldRect(const QProxyStyle* style, const QStyleOptionComplex* option, const QWidget* widget, const Config&)
+    void SpinBox::initializeWatcher()
     {
-        const QStyle* base = style->baseStyle() ? style->baseStyle() : static_cast<const QStyle*>(style);
-        return base->subControlRect(QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxEditField, widget);
+        s_spinBoxWatcher.acquire();
+    }
+
+    void SpinBox::uninitializeWatcher()
+    {
+        s_spinBoxWatcher.release();
+    }
+
+    bool SpinBox::polish(QProxyStyle* style, QWidget* widget, const Config& config)
+    {
+        auto* box = qobject_cast<QAbstractSpinBox*>(widget);
+        SpinBoxWatcher* watcher = s_spinBoxWatcher.get();
+        if (!box || !(qobject_cast<QSpinBox*>(widget) || qobject_cast<QDoubleSpinBox*>(widget)) || !watcher)
+        {
+            return false;
+        }
+        if (auto* libraryStyle = qobject_cast<Style*>(style))
+        {
+            libraryStyle->repolishOnSettingsChange(box);
+        }
+        watcher->m_config = config;
+        if (!box->property("PropertyInitFlag").toBool())
+        {
+            for (const char* name : { "SpinBoxUpButtonPressed", "SpinBoxDownButtonPressed", "SpinBoxValueIncreasing",
+                                      "SpinBoxValueDecreasing", "SpinBoxScrollIncreasing", "SpinBoxScrollDecreasing",
+                                      "SpinBoxInitializedValue", "SpinBoxMinReached", "SpinBoxMaxReached", "SpinBoxFocused",
+                                      "SpinBoxDragging" })
+            {
+                box->setProperty(name, false);
+            }
+            box->setProperty("PropertyInitFlag", true);
+        }
+        box->installEventFilter(watcher);
+        setButtonSymbolsForStyle(box);
+        if (auto* lineEdit = box->findChild<QLineEdit*>())
+        {
+            lineEdit->installEventFilter(watcher);
+            LineEdit::setErrorIconEnabled(lineEdit, false);
+        }
+        return true;
+    }
+
+    bool SpinBox::unpolish(QProxyStyle*, QWidget* widget, const Config&)
+    {
+        auto* box = qobject_cast<QAbstractSpinBox*>(widget);
+        if (!box || !(qobject_cast<QSpinBox*>(widget) || qobject_cast<QDoubleSpinBox*>(widget)))
+        {
+            return false;
+        }
+        box->removeEventFilter(s_spinBoxWatcher.get());
+        if (auto* lineEdit = box->findChild<QLineEdit*>())
+        {
+            lineEdit->removeEventFilter(s_spinBoxWatcher.get());
+        }
+        setButtonSymbolsForStyle(box);
+        return true;
+    }
+
+    bool SpinBox::drawSpinBox(const QProxyStyle* style, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget, const Config&)
+    {
+        const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+        if (!spin)
+        {
+            return false;
+        }
+        const QStyle* base = baseOf(style);
+        const bool hovered = (spin->state & QStyle::State_Enabled) && (spin->state & QStyle::State_MouseOver);
+        if (!hovered)
+        {
+            QStyleOptionSpinBox copy(*spin);
+            copy.subControls &= ~(QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown);
+            base->drawComplexControl(QStyle::CC_SpinBox, &copy, painter, widget);
+            return true;
+        }
+        const bool increasing = widget && widget->property("SpinBoxValueIncreasing").toBool();
+        const bool decreasing = widget && widget->property("SpinBoxValueDecreasing").toBool();
+        if (increasing || decreasing)
+        {
+            QStyleOptionSpinBox copy(*spin);
+            copy.activeSubControls = increasing ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown;
+            copy.state |= QStyle::State_Sunken;
+            base->drawComplexControl(QStyle::CC_SpinBox, &copy, painter, widget);
+            return true;
+        }
+        return false;
+    }
+
+    QRect SpinBox::editFieldRect(const QProxyStyle* style, const QStyleOptionComplex* option, const QWidget* widget,
+                                 const Config&)
+    {
+        const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+        if (!spin)
+        {
+            return QRect();
+        }
+        const QStyle* base = baseOf(style);
+        const QRect edit = base->subControlRect(QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxEditField, widget);
+        const QRect up = base->subControlRect(QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxUp, widget);
+        const bool hovered = (spin->state & QStyle::State_Enabled) && (spin->state & QStyle::State_MouseOver);
+        QRect result = edit;
+        // Without the arrows the text may run under where they would be.
+        result.setRight(hovered ? 2 * up.left() - up.right() - 2 : up.right());
+        return result;
+    }
+
+    void SpinBox::setHasError(QAbstractSpinBox* spinBox, bool hasError)
+    {
+        if (spinBox->property("HasError").toBool() != hasError)
+        {
+            spinBox->setProperty("HasError", hasError);
+        }
+    }
+
+    void SpinBox::setButtonSymbolsForStyle(QAbstractSpinBox* spinBox)
+    {
+        if (spinBox)
+        {
+            spinBox->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        }
     }
 
     SpinBox::SpinBox(QWidget* parent)
         : QSpinBox(parent)
+        , m_lineEdit(new internal::SpinBoxLineEdit(this))
     {
+        wireLineEdit(this, m_lineEdit);
+        connect(this, QOverload<int>::of(&QSpinBox::valueChanged), this, &SpinBox::setLastValue);
+        setLineEdit(m_lineEdit);
+        setButtonSymbols(UpDownArrows);
+        setRange(0, 100);
     }
 
     void SpinBox::setValue(int value)
     {
         QSpinBox::setValue(value);
+        setLastValue(value);
+    }
+
+    void SpinBox::setLastValue(int value)
+    {
         m_lastValue = value;
     }
 
@@ -48,30 +470,86 @@ namespace VqQtComponents
         return m_lastValue;
     }
 
+    void SpinBox::setInitialValueWasSetting(bool set)
+    {
+        m_lineEdit->setProperty(InitializedProperty, set);
+    }
+
+    bool SpinBox::isUndoAvailable() const
+    {
+        return m_lineEdit->isUndoAvailable();
+    }
+
+    bool SpinBox::isRedoAvailable() const
+    {
+        return m_lineEdit->isRedoAvailable();
+    }
+
+    QSize SpinBox::minimumSizeHint() const
+    {
+        return QSize(minimumSize().width(), sizeHint().height());
+    }
+
     void SpinBox::stepBy(int steps)
     {
-        Q_EMIT valueChangeBegan();
-        QSpinBox::stepBy(steps);
-        Q_EMIT valueChangeEnded();
+        stepAsGesture<SpinBox, QSpinBox>(this, steps);
+    }
+
+    void SpinBox::focusInEvent(QFocusEvent* event)
+    {
+        hideSuffixOnFocus(this, event, m_lastSuffix, m_lastMinimumSize);
+        QAbstractSpinBox::focusInEvent(event);
+        if (event->reason() == Qt::MouseFocusReason)
+        {
+            m_lineEdit->deselect();
+        }
+    }
+
+    void SpinBox::focusOutEvent(QFocusEvent* event)
+    {
+        QAbstractSpinBox::focusOutEvent(event);
+        restoreSuffixOnBlur(this, event, m_lastSuffix, m_lastMinimumSize);
+    }
+
+    void SpinBox::contextMenuEvent(QContextMenuEvent* event)
+    {
+        showContextMenu(this, m_lineEdit, event, stepEnabled());
     }
 
     DoubleSpinBox::DoubleSpinBox(QWidget* parent)
         : QDoubleSpinBox(parent)
+        , m_lineEdit(new internal::SpinBoxLineEdit(this))
     {
+        wireLineEdit(this, m_lineEdit);
+        setLineEdit(m_lineEdit);
+        setButtonSymbols(UpDownArrows);
         setRange(0.0, 100.0);
         setDecimals(7);
+        connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &DoubleSpinBox::updateToolTip);
+        connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &DoubleSpinBox::setLastValue);
+        setToolTip(stringValue(value()));
     }
 
     void DoubleSpinBox::setValue(double value)
     {
         QDoubleSpinBox::setValue(value);
+        setLastValue(value);
+        setToolTip(stringValue(value));
+    }
+
+    void DoubleSpinBox::setLastValue(double value)
+    {
         m_lastValue = value;
-        setToolTip(VqQtComponents::toString(value, decimals(), locale(), isGroupSeparatorShown(), true));
     }
 
     double DoubleSpinBox::lastValue() const
     {
         return m_lastValue;
+    }
+
+    void DoubleSpinBox::setInitialValueWasSetting(bool set)
+    {
+        m_lineEdit->setProperty(InitializedProperty, set);
     }
 
     int DoubleSpinBox::displayDecimals() const
@@ -85,45 +563,93 @@ namespace VqQtComponents
         refreshText();
     }
 
-    bool DoubleSpinBox::isEditing() const
+    DoubleSpinBox::Options DoubleSpinBox::options() const
     {
-        return s_currentEditor == this;
+        return m_options;
+    }
+
+    void DoubleSpinBox::setOptions(Options options)
+    {
+        m_options = options;
+    }
+
+    QString DoubleSpinBox::stringValue(double value, bool truncated) const
+    {
+        int shown = decimals();
+        if (truncated && m_displayDecimals < shown)
+        {
+            shown = m_displayDecimals;
+        }
+        else if (std::floor(value) == value && int(m_options) != 0)
+        {
+            shown = 0;
+        }
+        return VqQtComponents::toString(value, shown, locale(), isGroupSeparatorShown(), true);
     }
 
     QString DoubleSpinBox::textFromValue(double value) const
     {
-        const int shown = isEditing() ? decimals() : m_displayDecimals;
-        return VqQtComponents::toString(value, shown, locale(), isGroupSeparatorShown(), true);
+        return stringValue(value, !hasFocus());
+    }
+
+    void DoubleSpinBox::updateToolTip(double value)
+    {
+        setToolTip(stringValue(value));
+    }
+
+    bool DoubleSpinBox::isEditing() const
+    {
+        return hasFocus();
+    }
+
+    bool DoubleSpinBox::isUndoAvailable() const
+    {
+        return m_lineEdit->isUndoAvailable();
+    }
+
+    bool DoubleSpinBox::isRedoAvailable() const
+    {
+        return m_lineEdit->isRedoAvailable();
+    }
+
+    QSize DoubleSpinBox::minimumSizeHint() const
+    {
+        return QSize(minimumSize().width(), sizeHint().height());
     }
 
     void DoubleSpinBox::stepBy(int steps)
     {
-        Q_EMIT valueChangeBegan();
-        QDoubleSpinBox::stepBy(steps);
-        Q_EMIT valueChangeEnded();
+        stepAsGesture<DoubleSpinBox, QDoubleSpinBox>(this, steps);
     }
 
     void DoubleSpinBox::focusInEvent(QFocusEvent* event)
     {
-        s_currentEditor = this;
-        refreshText();
-        QDoubleSpinBox::focusInEvent(event);
-    }
-
-    void DoubleSpinBox::focusOutEvent(QFocusEvent* event)
-    {
-        QDoubleSpinBox::focusOutEvent(event);
-        if (s_currentEditor == this)
+        setSpecialValueText(QString());
+        hideSuffixOnFocus(this, event, m_lastSuffix, m_lastMinimumSize);
+        QAbstractSpinBox::focusInEvent(event);
+        if (event->reason() == Qt::MouseFocusReason)
         {
-            s_currentEditor = nullptr;
+            m_lineEdit->deselect();
         }
         refreshText();
     }
 
+    void DoubleSpinBox::focusOutEvent(QFocusEvent* event)
+    {
+        QAbstractSpinBox::focusOutEvent(event);
+        restoreSuffixOnBlur(this, event, m_lastSuffix, m_lastMinimumSize);
+        refreshText();
+    }
+
+    void DoubleSpinBox::contextMenuEvent(QContextMenuEvent* event)
+    {
+        showContextMenu(this, m_lineEdit, event, stepEnabled());
+    }
+
     void DoubleSpinBox::refreshText()
     {
-        // The text depends on whether the box is edited while the value stays; setting the
-        // special-value text again is the public way to have the box render its text anew.
+        // The text depends on the focus while the value stays; setting the special-value
+        // text again is the public way to have the box render its text anew.
         setSpecialValueText(specialValueText());
     }
 } // namespace VqQtComponents

@@ -1,0 +1,148 @@
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QHelpEvent>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionFrame>
+#include <QSignalSpy>
+#include <QStyleFactory>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::BrowseEdit;
+    using VqQtComponents::Style;
+
+    class BrowseEditTest : public VqTest::EditorTest
+    {
+    protected:
+        BrowseEditTest()
+        {
+            edit.setStyle(&style);
+            edit.resize(200, 26);
+            edit.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&edit));
+        }
+        ~BrowseEditTest() override { edit.setStyle(nullptr); }
+        QPushButton* button() { return edit.findChild<QPushButton*>(QStringLiteral("attached-button")); }
+
+        Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
+        BrowseEdit edit;
+    };
+
+    TEST_F(BrowseEditTest, TheAttachedButtonShowsWhileItHasAnIcon)
+    {
+        ASSERT_NE(button(), nullptr);
+        EXPECT_TRUE(button()->isVisible());
+        edit.setAttachedButtonIcon(QIcon());
+        EXPECT_FALSE(button()->isVisible());
+        QPixmap pixmap(8, 8);
+        pixmap.fill(Qt::red);
+        edit.setAttachedButtonIcon(QIcon(pixmap));
+        EXPECT_TRUE(button()->isVisible());
+
+        QSignalSpy triggered(&edit, &BrowseEdit::attachedButtonTriggered);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 1);
+        EXPECT_FALSE(Style::hasStyle(edit.lineEdit())) << "the inner field is drawn by the base style";
+    }
+
+    TEST_F(BrowseEditTest, AcceptableInputIsSignalledBeforeTheText)
+    {
+        QIntValidator validator(0, 100);
+        QStringList order;
+        QObject::connect(&edit, &BrowseEdit::hasAcceptableInputChanged, &edit,
+                [&order](bool acceptable) { order << QStringLiteral("acceptable %1").arg(acceptable); });
+        QObject::connect(&edit, &BrowseEdit::textChanged, &edit, [&order](const QString& text) { order << text; });
+
+        edit.setText(QStringLiteral("50"));
+        edit.setValidator(&validator);
+        EXPECT_TRUE(edit.hasAcceptableInput());
+        edit.setText(QString());
+        edit.setText(QStringLiteral("5"));
+        EXPECT_EQ(order, QStringList({ QStringLiteral("50"), QStringLiteral("acceptable 0"), QString(),
+                                       QStringLiteral("acceptable 1"), QStringLiteral("5") }));
+
+        // A validator that refuses the current text changes the flag silently.
+        order.clear();
+        QIntValidator strict(10, 20);
+        edit.setValidator(&strict);
+        EXPECT_FALSE(edit.hasAcceptableInput());
+        edit.setText(QStringLiteral("7"));
+        EXPECT_EQ(order, QStringList({ QStringLiteral("7") }));
+    }
+
+    TEST_F(BrowseEditTest, DoubleClickingAReadOnlyFieldBrowses)
+    {
+        QSignalSpy triggered(&edit, &BrowseEdit::attachedButtonTriggered);
+        QTest::mouseDClick(edit.lineEdit(), Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 0);
+        edit.setLineEditReadOnly(true);
+        QTest::mouseDClick(edit.lineEdit(), Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 1);
+        edit.setEnabled(false);
+        QTest::mouseDClick(edit.lineEdit(), Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 1);
+    }
+
+    TEST_F(BrowseEditTest, TheToolTipExplainsAnError)
+    {
+        edit.setToolTip(QStringLiteral("Pick a file"));
+        edit.setErrorToolTip(QStringLiteral("No such file"));
+        EXPECT_EQ(edit.lineEdit()->property("_errorMessage").toString(), QStringLiteral("No such file"));
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(&edit, &help);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Pick a file"));
+        QIntValidator validator(0, 9);
+        edit.setValidator(&validator);
+        edit.setText(QStringLiteral("x"));
+        edit.setText(QString());
+        QCoreApplication::sendEvent(&edit, &help);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("No such file"));
+        QToolTip::hideText();
+    }
+
+    TEST_F(BrowseEditTest, DropTargetClassesReplaceEachOther)
+    {
+        BrowseEdit::applyDropTargetStyle(&edit, true);
+        BrowseEdit::applyDropTargetStyle(&edit, false);
+        EXPECT_TRUE(Style::hasClass(&edit, QStringLiteral("InvalidDropTarget")));
+        EXPECT_FALSE(Style::hasClass(&edit, QStringLiteral("ValidDropTarget")));
+        EXPECT_TRUE(Style::hasClass(&edit, QStringLiteral("VqQtComponentsBrowseEdit")));
+        BrowseEdit::removeDropTargetStyle(&edit);
+        EXPECT_FALSE(Style::hasClass(&edit, QStringLiteral("InvalidDropTarget")));
+    }
+
+    TEST_F(BrowseEditTest, TheFrameFollowsErrorAndFocus)
+    {
+        QStyleOptionFrame option;
+        option.initFrom(&edit);
+        option.rect = edit.rect();
+        const auto frameColour = [&](QStyle::State state) {
+            QImage image(edit.size(), QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            option.state = state | QStyle::State_Enabled;
+            EXPECT_TRUE(BrowseEdit::drawFrame(&style, &option, &painter, &edit, BrowseEdit::defaultConfig()));
+            painter.end();
+            return image.pixelColor(1, edit.height() / 2);
+        };
+        EXPECT_EQ(frameColour(QStyle::State_HasFocus), QColor(QStringLiteral("#94D2FF")));
+        QIntValidator validator(0, 9);
+        edit.setValidator(&validator);
+        edit.setText(QStringLiteral("x"));
+        EXPECT_EQ(frameColour(QStyle::State_None), QColor(QStringLiteral("#E25243")));
+
+        QWidget other;
+        QPainter painter;
+        EXPECT_FALSE(BrowseEdit::drawFrame(&style, &option, &painter, &other, BrowseEdit::defaultConfig()));
+    }
+} // namespace

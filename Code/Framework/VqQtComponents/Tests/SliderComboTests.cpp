@@ -1,0 +1,105 @@
+#include <VqQtComponents/Components/Widgets/Slider.h>
+#include <VqQtComponents/Components/Widgets/SliderCombo.h>
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::SliderCombo;
+    using VqQtComponents::SliderDoubleCombo;
+
+    class SliderComboTest : public VqTest::EditorTest
+    {
+    protected:
+        template<class Combo>
+        static QSlider* innerOf(Combo& combo)
+        {
+            return combo.slider()->template findChild<QSlider*>();
+        }
+    };
+
+    TEST_F(SliderComboTest, NewCombosKeepTheirChildrensRanges)
+    {
+        SliderCombo combo;
+        EXPECT_EQ(innerOf(combo)->maximum(), 99);
+        EXPECT_EQ(combo.spinbox()->maximum(), 100);
+        SliderDoubleCombo real;
+        EXPECT_DOUBLE_EQ(real.slider()->maximum(), 1.0);
+        EXPECT_EQ(real.slider()->numSteps(), 100);
+        EXPECT_DOUBLE_EQ(real.spinbox()->maximum(), 100.0);
+        EXPECT_EQ(combo.spinbox()->findChild<QLineEdit*>()->property("SpinBoxInitializedValue"), QVariant(false));
+    }
+
+    TEST_F(SliderComboTest, AValueOutsideTheRangeIsKeptButShownClamped)
+    {
+        SliderCombo combo;
+        combo.setRange(0, 100);
+        QSignalSpy changed(&combo, &SliderCombo::valueChanged);
+        combo.setValue(150);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(combo.value(), 150);
+        EXPECT_EQ(combo.spinbox()->value(), 100);
+        EXPECT_EQ(innerOf(combo)->value(), innerOf(combo)->maximum()) << "the slider stands at its upper end";
+        combo.setValue(150);
+        EXPECT_EQ(changed.count(), 1) << "the same value again is no change";
+    }
+
+    TEST_F(SliderComboTest, TheSoftRangeBoundsOnlyTheSlider)
+    {
+        SliderCombo combo;
+        combo.setRange(0, 100);
+        combo.setSoftRange(10, 20);
+        EXPECT_EQ(innerOf(combo)->minimum(), 10);
+        EXPECT_EQ(innerOf(combo)->maximum(), 20);
+        EXPECT_EQ(combo.spinbox()->maximum(), 100);
+        combo.show();
+        combo.spinbox()->setFocus();
+        combo.spinbox()->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(combo.spinbox()->findChild<QLineEdit*>(), QStringLiteral("50"));
+        QTest::keyClick(combo.spinbox()->findChild<QLineEdit*>(), Qt::Key_Return);
+        EXPECT_EQ(combo.value(), 50);
+        EXPECT_EQ(innerOf(combo)->value(), 20);
+
+        // Moving the slider writes the spin box.
+        innerOf(combo)->setValue(15);
+        EXPECT_EQ(combo.value(), 15);
+        EXPECT_EQ(combo.spinbox()->value(), 15);
+    }
+
+    TEST_F(SliderComboTest, SoftLimitsOfRealCombosStayWithinTheIntRange)
+    {
+        SliderDoubleCombo combo;
+        combo.setRange(-1.0e10, 10.0);
+        combo.setSoftMinimum(-3.0e9);
+        EXPECT_DOUBLE_EQ(combo.slider()->minimum(), -1.0e10 < -2147483648.0 ? -2147483648.0 : -1.0e10)
+            << "the refused soft limit left the hard one, clamped";
+        combo.setSoftRange(-3.0e9, 5.0);
+        EXPECT_DOUBLE_EQ(combo.slider()->minimum(), -2147483648.0);
+        EXPECT_DOUBLE_EQ(combo.slider()->maximum(), 5.0);
+
+        combo.setNumSteps(1000);
+        combo.setMaximum(20.0);
+        EXPECT_EQ(combo.slider()->numSteps(), 100);
+    }
+
+    TEST_F(SliderComboTest, ASliderStepReportsTheRoundedValueOnce)
+    {
+        SliderDoubleCombo combo;
+        combo.setRange(0.0, 1.0);
+        combo.setDecimals(2);
+        combo.slider()->setNumSteps(1000);
+        QSignalSpy changed(&combo, &SliderDoubleCombo::valueChanged);
+        innerOf(combo)->setValue(123); // 0.123
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_DOUBLE_EQ(combo.value(), 0.12);
+        EXPECT_EQ(innerOf(combo)->value(), 123) << "the rounded echo does not move the slider";
+        QTest::qWait(30);
+    }
+} // namespace

@@ -1,0 +1,138 @@
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/Slider.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QSignalSpy>
+#include <QStyleFactory>
+#include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::Slider;
+    using VqQtComponents::SliderDouble;
+    using VqQtComponents::SliderInt;
+    using VqQtComponents::Style;
+
+    class SliderTest : public VqTest::EditorTest
+    {
+    protected:
+        static QSlider* innerOf(Slider& slider) { return slider.findChild<QSlider*>(); }
+        void styleAndShow(Slider& slider)
+        {
+            slider.setStyle(&style);
+            innerOf(slider)->setStyle(&style);
+            slider.resize(200, 24);
+            slider.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+        }
+        Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
+    };
+
+    TEST_F(SliderTest, RealValuesMapOntoSteps)
+    {
+        SliderDouble slider;
+        slider.setValue(0.999);
+        EXPECT_EQ(innerOf(slider)->value(), 99);
+        EXPECT_DOUBLE_EQ(slider.value(), 0.99);
+
+        QSignalSpy range(&slider, &SliderDouble::rangeChanged);
+        slider.setNumSteps(0);
+        EXPECT_EQ(innerOf(slider)->maximum(), 0);
+        EXPECT_EQ(slider.numSteps(), 1);
+        ASSERT_EQ(range.count(), 1);
+        EXPECT_EQ(range[0][2].toInt(), 0);
+    }
+
+    TEST_F(SliderTest, TheCurveMidpointBendsTheScale)
+    {
+        SliderDouble slider;
+        slider.setRange(0.0, 10.0, 100);
+        slider.setCurveMidpoint(0.5005);
+        EXPECT_DOUBLE_EQ(slider.calculateRealSliderValue(50), 5.0) << "still linear";
+        slider.setValue(2.0);
+        QSignalSpy changed(&slider, &SliderDouble::valueChanged);
+        slider.setCurveMidpoint(0.6);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_NEAR(slider.calculateRealSliderValue(50), 6.0, 1e-9);
+        EXPECT_NEAR(slider.calculateRealSliderValue(0), 0.0, 1e-9);
+        EXPECT_NEAR(slider.calculateRealSliderValue(100), 10.0, 1e-9);
+        EXPECT_NEAR(slider.value(), 2.0, 0.2) << "the value stays up to one step";
+        EXPECT_NE(innerOf(slider)->value(), 20) << "the handle moved";
+    }
+
+    TEST_F(SliderTest, ToolTipTexts)
+    {
+        SliderDouble real;
+        real.setRange(0.0, 2000.0, 4000);
+        struct Case
+        {
+            int step;
+            const char* text;
+        };
+        for (const Case& c : { Case{ 1, "0.5" }, Case{ 4, "2.0" }, Case{ 2469, "1234.5" } })
+        {
+            EXPECT_EQ(real.hoverValueText(c.step), QString::fromLatin1(c.text)) << c.step;
+        }
+
+        SliderInt slider;
+        slider.setRange(0, 10);
+        slider.setToolTipFormatting(QStringLiteral("Size: "), QStringLiteral(" px"));
+        styleAndShow(slider);
+        // A click jumps the handle and shows the value while the button is down.
+        QSlider* inner = innerOf(slider);
+        QTest::mousePress(inner, Qt::LeftButton, {}, QPoint(inner->width() / 2, inner->height() / 2));
+        EXPECT_EQ(slider.value(), 5);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Size: 5 px"));
+        QTest::mouseRelease(inner, Qt::LeftButton, {}, QPoint(inner->width() / 2, inner->height() / 2));
+        QToolTip::hideText();
+        slider.setStyle(nullptr);
+        inner->setStyle(nullptr);
+    }
+
+    TEST_F(SliderTest, TheWheelTurnsOnlyAFocusedSlider)
+    {
+        SliderInt slider;
+        slider.setRange(0, 10);
+        slider.setValue(5);
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(innerOf(slider), &event);
+        EXPECT_EQ(slider.value(), 5);
+        EXPECT_FALSE(event.isAccepted());
+    }
+
+    TEST_F(SliderTest, TheGrooveFillsUpToTheHandle)
+    {
+        SliderInt slider;
+        slider.setRange(0, 100);
+        slider.setValue(50);
+        styleAndShow(slider);
+        QSlider* inner = innerOf(slider);
+        const int y = inner->height() / 2;
+        QImage image = inner->grab().toImage();
+        EXPECT_EQ(image.pixelColor(inner->width() / 4, y), QColor(QStringLiteral("#0185D7")));
+        EXPECT_EQ(image.pixelColor(inner->width() * 3 / 4, y), QColor(QStringLiteral("#999999")));
+        EXPECT_EQ(image.pixelColor(inner->width() / 2, y), QColor(QStringLiteral("#0185D7"))) << "the handle";
+        EXPECT_TRUE(Style::hasClass(inner, Slider::HorizontalSliderClass));
+        EXPECT_EQ(style.pixelMetric(QStyle::PM_SliderThickness, nullptr, inner), 12);
+
+        slider.setValue(0);
+        slider.setEnabled(false);
+        image = inner->grab().toImage();
+        EXPECT_NE(image.pixelColor(inner->width() / 4, y), QColor(QStringLiteral("#0185D7")));
+        EXPECT_EQ(image.pixelColor(inner->width() * 3 / 4, y), QColor(QStringLiteral("#999999")));
+        slider.setStyle(nullptr);
+        inner->setStyle(nullptr);
+
+        QSlider plain(Qt::Vertical);
+        plain.setStyle(&style);
+        plain.ensurePolished();
+        EXPECT_TRUE(Style::hasClass(&plain, Slider::VerticalSliderClass));
+        plain.setStyle(nullptr);
+    }
+} // namespace

@@ -1,0 +1,368 @@
+#include <VqQtComponents/Components/Widgets/SliderCombo.h>
+
+#include <VqQtComponents/Components/Widgets/Slider.h>
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        const double SmallestInt = std::numeric_limits<int>::min();
+        const double LargestInt = std::numeric_limits<int>::max();
+
+        // A slider step of any double combo makes the spin boxes' echoes of the next moment
+        // update only the text, not the slider.
+        bool s_sliderDragLatch = false;
+
+        template<class Combo, class Box, class Bar>
+        void buildCombo(Combo* combo, Box* spinBox, Bar* slider)
+        {
+            auto* layout = new QHBoxLayout(combo);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(spinBox);
+            layout->addWidget(slider);
+            spinBox->setMinimumWidth(66);
+            slider->setMinimumWidth(30);
+            spinBox->setKeyboardTracking(false);
+            spinBox->setFocusPolicy(Qt::StrongFocus);
+            slider->setFocusPolicy(Qt::StrongFocus);
+            slider->template findChild<QSlider*>()->setFocusProxy(spinBox);
+            combo->setFocusPolicy(Qt::StrongFocus);
+            combo->setFocusProxy(spinBox);
+            QSizePolicy boxPolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            boxPolicy.setHorizontalStretch(1);
+            spinBox->setSizePolicy(boxPolicy);
+            QSizePolicy sliderPolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            sliderPolicy.setHorizontalStretch(2);
+            slider->setSizePolicy(sliderPolicy);
+            QObject::connect(slider, &Slider::sliderReleased, combo, &Combo::editingFinished);
+            QObject::connect(spinBox, &QAbstractSpinBox::editingFinished, combo, &Combo::editingFinished);
+            spinBox->setInitialValueWasSetting(false);
+        }
+
+        bool differs(double a, double b)
+        {
+            return a != b || std::isnan(a) || std::isnan(b);
+        }
+
+        // The hard range of both combos: false when nothing changes.
+        template<class T>
+        bool storeRange(T& minimum, T& maximum, T newMinimum, T newMaximum)
+        {
+            if (newMinimum == minimum && newMaximum == maximum)
+            {
+                return false;
+            }
+            minimum = newMinimum;
+            maximum = newMaximum;
+            return true;
+        }
+
+        // One soft bound: false when it is in force with that value already.
+        template<class T>
+        bool storeSoftBound(bool& inForce, T& bound, T value)
+        {
+            if (inForce && value == bound)
+            {
+                return false;
+            }
+            inForce = true;
+            bound = value;
+            return true;
+        }
+    } // namespace
+
+    SliderCombo::SliderCombo(QWidget* parent)
+        : QWidget(parent)
+        , m_slider(new SliderInt(Qt::Horizontal, this))
+        , m_spinBox(new SpinBox(this))
+    {
+        buildCombo(this, m_spinBox, m_slider);
+        connect(m_slider, &SliderInt::valueChanged, this, &SliderCombo::setValue);
+        connect(m_spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &SliderCombo::setValue);
+    }
+
+    void SliderCombo::setValue(int value)
+    {
+        const int previous = m_value;
+        m_value = value;
+        updateSpinBox();
+        updateSlider();
+        if (value != previous)
+        {
+            Q_EMIT valueChanged();
+        }
+    }
+
+    void SliderCombo::updateSpinBox()
+    {
+        m_spinBox->setInitialValueWasSetting(true);
+        {
+            const QSignalBlocker blocker(m_spinBox);
+            m_spinBox->setValue(m_value);
+        }
+        if (m_spinBox->hasFocus())
+        {
+            m_spinBox->selectAll();
+        }
+    }
+
+    void SliderCombo::updateSlider()
+    {
+        const QSignalBlocker blocker(m_slider);
+        m_slider->findChild<QSlider*>()->setValue(m_value);
+    }
+
+    void SliderCombo::setMinimum(int minimum)
+    {
+        if (storeRange(m_minimum, m_maximum, minimum, qMax(m_maximum, minimum)))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderCombo::setMaximum(int maximum)
+    {
+        if (storeRange(m_minimum, m_maximum, qMin(m_minimum, maximum), maximum))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderCombo::setRange(int minimum, int maximum)
+    {
+        if (storeRange(m_minimum, m_maximum, minimum, qMax(maximum, minimum)))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderCombo::setSoftMinimum(int minimum)
+    {
+        if (storeSoftBound(m_useSoftMinimum, m_softMinimum, minimum))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderCombo::setSoftMaximum(int maximum)
+    {
+        if (storeSoftBound(m_useSoftMaximum, m_softMaximum, maximum))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderCombo::setSoftRange(int minimum, int maximum)
+    {
+        if (m_useSoftMinimum && m_useSoftMaximum && minimum == m_softMinimum && maximum == m_softMaximum)
+        {
+            return;
+        }
+        m_useSoftMinimum = m_useSoftMaximum = true;
+        m_softMinimum = minimum;
+        m_softMaximum = maximum;
+        refreshUi();
+    }
+
+    void SliderCombo::refreshUi()
+    {
+        const QSignalBlocker sliderBlocker(m_slider);
+        const QSignalBlocker boxBlocker(m_spinBox);
+        m_slider->setRange(m_useSoftMinimum ? m_softMinimum : m_minimum, m_useSoftMaximum ? m_softMaximum : m_maximum);
+        m_spinBox->setRange(m_minimum, m_maximum);
+    }
+
+    void SliderCombo::focusInEvent(QFocusEvent* event)
+    {
+        QWidget::focusInEvent(event);
+        m_spinBox->setFocus(Qt::OtherFocusReason);
+        m_spinBox->selectAll();
+    }
+
+    SliderDoubleCombo::SliderDoubleCombo(QWidget* parent)
+        : QWidget(parent)
+        , m_slider(new SliderDouble(Qt::Horizontal, this))
+        , m_spinBox(new DoubleSpinBox(this))
+    {
+        buildCombo(this, m_spinBox, m_slider);
+        connect(m_slider, &SliderDouble::valueChanged, this, &SliderDoubleCombo::setValueSlider);
+        connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &SliderDoubleCombo::setValue);
+    }
+
+    double SliderDoubleCombo::value() const
+    {
+        return m_spinBox->value();
+    }
+
+    void SliderDoubleCombo::setValueSlider(double value)
+    {
+        const double previous = m_value;
+        m_value = value;
+        updateSpinBox();
+        updateSlider();
+        if (differs(value, previous))
+        {
+            s_sliderDragLatch = true;
+            QTimer::singleShot(10, []() { s_sliderDragLatch = false; });
+            Q_EMIT valueChanged();
+        }
+    }
+
+    void SliderDoubleCombo::setValue(double value)
+    {
+        const double previous = m_value;
+        m_value = value;
+        updateSpinBox();
+        if (s_sliderDragLatch)
+        {
+            return;
+        }
+        updateSlider();
+        if (differs(value, previous))
+        {
+            Q_EMIT valueChanged();
+        }
+    }
+
+    void SliderDoubleCombo::updateSpinBox()
+    {
+        m_spinBox->setInitialValueWasSetting(true);
+        {
+            const QSignalBlocker blocker(m_spinBox);
+            m_spinBox->setValue(m_value);
+        }
+        if (m_spinBox->hasFocus())
+        {
+            m_spinBox->selectAll();
+        }
+    }
+
+    void SliderDoubleCombo::updateSlider()
+    {
+        const QSignalBlocker blocker(m_slider);
+        m_slider->findChild<QSlider*>()->setValue(static_cast<int>(m_slider->convertToSliderValue(m_value)));
+    }
+
+    void SliderDoubleCombo::setMinimum(double minimum)
+    {
+        if (storeRange(m_minimum, m_maximum, minimum, qMax(m_maximum, minimum)))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderDoubleCombo::setMaximum(double maximum)
+    {
+        if (storeRange(m_minimum, m_maximum, qMin(m_minimum, maximum), maximum))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderDoubleCombo::setRange(double minimum, double maximum)
+    {
+        if (storeRange(m_minimum, m_maximum, minimum, qMax(maximum, minimum)))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderDoubleCombo::setSoftMinimum(double minimum)
+    {
+        if (!std::isnan(minimum) && minimum >= SmallestInt && storeSoftBound(m_useSoftMinimum, m_softMinimum, minimum))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderDoubleCombo::setSoftMaximum(double maximum)
+    {
+        if (!std::isnan(maximum) && maximum <= LargestInt && storeSoftBound(m_useSoftMaximum, m_softMaximum, maximum))
+        {
+            refreshUi();
+        }
+    }
+
+    void SliderDoubleCombo::setSoftRange(double minimum, double maximum)
+    {
+        const bool minimumIgnored =
+            std::isnan(minimum) || minimum < SmallestInt || (m_useSoftMinimum && minimum == m_softMinimum);
+        const bool maximumIgnored =
+            std::isnan(maximum) || maximum > LargestInt || (m_useSoftMaximum && maximum == m_softMaximum);
+        if (minimumIgnored && maximumIgnored)
+        {
+            return;
+        }
+        m_useSoftMinimum = m_useSoftMaximum = true;
+        m_softMinimum = minimum;
+        m_softMaximum = maximum;
+        refreshUi();
+    }
+
+    void SliderDoubleCombo::resetLimits()
+    {
+        m_useSoftMinimum = false;
+        m_useSoftMaximum = false;
+        m_minimum = 0.0;
+        m_softMinimum = 0.0;
+        m_softMaximum = 100.0;
+        refreshUi();
+    }
+
+    int SliderDoubleCombo::numSteps() const
+    {
+        return m_slider->numSteps();
+    }
+
+    void SliderDoubleCombo::setNumSteps(int steps)
+    {
+        m_slider->setNumSteps(steps);
+    }
+
+    int SliderDoubleCombo::decimals() const
+    {
+        return m_slider->decimals();
+    }
+
+    void SliderDoubleCombo::setDecimals(int decimals)
+    {
+        m_spinBox->setDecimals(decimals);
+        m_slider->setDecimals(decimals);
+    }
+
+    double SliderDoubleCombo::curveMidpoint() const
+    {
+        return m_slider->curveMidpoint();
+    }
+
+    void SliderDoubleCombo::setCurveMidpoint(double midpoint)
+    {
+        m_slider->setCurveMidpoint(midpoint);
+    }
+
+    void SliderDoubleCombo::refreshUi()
+    {
+        const QSignalBlocker sliderBlocker(m_slider);
+        const QSignalBlocker boxBlocker(m_spinBox);
+        const double lower = qMax(m_useSoftMinimum ? m_softMinimum : m_minimum, SmallestInt);
+        const double upper = qMin(m_useSoftMaximum ? m_softMaximum : m_maximum, LargestInt);
+        m_slider->setRange(lower, upper, 100);
+        m_spinBox->setRange(m_minimum, m_maximum);
+    }
+
+    void SliderDoubleCombo::focusInEvent(QFocusEvent* event)
+    {
+        QWidget::focusInEvent(event);
+        m_spinBox->setFocus(Qt::OtherFocusReason);
+        m_spinBox->selectAll();
+    }
+} // namespace VqQtComponents
