@@ -287,6 +287,9 @@ namespace
         QProxyStyle proxy(QStyleFactory::create(QStringLiteral("Fusion")));
         Style::fixProxyStyle(&proxy, other);
         EXPECT_EQ(other->parent(), &proxy) << "any other base belongs to the proxy";
+        // The first proxy stays recorded as the application style's proxy after it is gone;
+        // later tests get a fresh application style instead of that dangling one.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
 
     TEST_F(StyleTest, ASentinelOverAnotherStyleChangesNothing)

@@ -70,9 +70,13 @@ namespace VqQtComponents
             // slider
             [](Style* s, QWidget* w, const Style::Data& d) { return Slider::polish(s, w, d.slider); },
             // card
+            [](Style* s, QWidget* w, const Style::Data& d) { return Card::polish(s, w, d.card); },
             // colour picker
+            [](Style* s, QWidget* w, const Style::Data& d) { return ColorPicker::polish(s, w, d.colorPicker); },
             // eyedropper
+            [](Style* s, QWidget* w, const Style::Data& d) { return Eyedropper::polish(s, w, d.eyedropper); },
             // breadcrumbs
+            [](Style* s, QWidget* w, const Style::Data& d) { return BreadCrumbs::polish(s, w, d.breadCrumbs); },
             // palette view
             [](Style* s, QWidget* w, const Style::Data& d) { return PaletteView::polish(s, w, d.paletteView); },
             // vector element
@@ -114,6 +118,7 @@ namespace VqQtComponents
 
         const Hook UnpolishChain[] = {
             // card
+            [](Style* s, QWidget* w, const Style::Data& d) { return Card::unpolish(s, w, d.card); },
             // vector element
             [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::unpolish(s, w, d.spinBox); },
             // spin box
@@ -194,8 +199,11 @@ namespace VqQtComponents
         // slider
         loadWidgetConfig<Slider>(this, watcher, &d.slider, QStringLiteral("SliderConfig.ini"));
         // card
+        loadWidgetConfig<Card>(this, watcher, &d.card, QStringLiteral("CardConfig.ini"));
         // colour picker
+        loadWidgetConfig<ColorPicker>(this, watcher, &d.colorPicker, QStringLiteral("ColorPickerConfig.ini"));
         // eyedropper
+        loadWidgetConfig<Eyedropper>(this, watcher, &d.eyedropper, QStringLiteral("EyedropperConfig.ini"));
         // palette view
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
         // line edit
@@ -205,6 +213,7 @@ namespace VqQtComponents
         // browse edit
         loadWidgetConfig<BrowseEdit>(this, watcher, &d.browseEdit, QStringLiteral("BrowseEditConfig.ini"));
         // breadcrumbs
+        loadWidgetConfig<BreadCrumbs>(this, watcher, &d.breadCrumbs, QStringLiteral("BreadCrumbsConfig.ini"));
         // spin box
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
         // scroll bar
@@ -229,6 +238,7 @@ namespace VqQtComponents
         // status bar
         loadWidgetConfig<StatusBar>(this, watcher, &d.statusBar, QStringLiteral("StatusBarConfig.ini"));
         // drag and drop
+        loadWidgetConfig<DragAndDrop>(this, watcher, &d.dragAndDrop, QStringLiteral("DragAndDropConfig.ini"));
         // tool bar
         loadWidgetConfig<ToolBar>(this, watcher, &d.toolBar, QStringLiteral("ToolBarConfig.ini"));
         // tree view

@@ -319,6 +319,11 @@ namespace VqQtComponents
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 
+    void Style::drawDragIndicator(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+    {
+        DragAndDrop::drawDragIndicator(this, option, painter, widget, m_data->dragAndDrop);
+    }
+
     void Style::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
     {
@@ -399,6 +404,10 @@ namespace VqQtComponents
                 return;
             }
             // drag and drop
+            if (DragAndDrop::drawDropIndicator(this, option, painter, widget, d.dragAndDrop))
+            {
+                return;
+            }
             break;
         case PE_PanelItemViewRow:
         {
@@ -509,6 +518,11 @@ namespace VqQtComponents
             return QProxyStyle::generatedIconPixmap(QIcon::Active, pixmap, option);
         }
         // card
+        const QPixmap card = Card::generatedIconPixmap(iconMode, pixmap, option, drawn, m_data->card);
+        if (!card.isNull())
+        {
+            return card;
+        }
         const QPixmap tinted = PushButton::generatedIconPixmap(iconMode, pixmap, option, m_data->pushButton);
         if (!tinted.isNull())
         {
