@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyleFactory>
@@ -121,6 +122,29 @@ namespace
         EXPECT_EQ(widget.GetTypeFilterCount(), 6);
         EXPECT_TRUE(tags().isEmpty());
         EXPECT_FALSE(widget.IsAnyFilterActive());
+    }
+
+    TEST_F(FilteredSearchWidgetTest, TagsThatDoNotFitStartANewRow)
+    {
+        SearchTypeFilterList many;
+        for (const char* name : { "Meshes", "Lights", "Materials", "Textures", "Scripts", "Sounds", "Prefabs", "Levels" })
+        {
+            many.append(filter("Kinds", name, true));
+        }
+        widget.SetTypeFilters(many);
+        widget.resize(260, 200);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        QCoreApplication::processEvents();
+        const QList<FilterCriteriaButton*> shown = tags();
+        ASSERT_EQ(shown.size(), 8);
+        QSet<int> rows;
+        for (FilterCriteriaButton* tag : shown)
+        {
+            rows.insert(tag->mapTo(&widget, QPoint(0, 0)).y());
+            EXPECT_LE(tag->mapTo(&widget, QPoint(tag->width(), 0)).x(), widget.width()) << tag->text().toStdString();
+        }
+        EXPECT_GT(rows.size(), 1) << "eight tags do not fit one row of 260 pixels";
     }
 
     TEST_F(FilteredSearchWidgetTest, ClosingATagDisablesItsFilter)

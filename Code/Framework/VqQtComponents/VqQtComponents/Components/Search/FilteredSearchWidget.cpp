@@ -2,7 +2,7 @@
 
 #include <VqQtComponents/Components/Search/FilterTags.h>
 #include <VqQtComponents/Components/Search/FilteredSearchItemDelegate.h>
-#include <VqQtComponents/Components/Search/SearchTagFlowLayout.h>
+#include <VqQtComponents/Components/Widgets/FlowLayout.h>
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
@@ -45,7 +45,7 @@ namespace VqQtComponents
         }();
         (void)registered;
 
-        m_flowLayout = new SearchTagFlowLayout(-1, -1, -1);
+        m_flowLayout = new FlowLayout(-1, -1, -1);
         m_buttonLayout = new QHBoxLayout;
         buildForm();
         m_label->clear();
