@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/StyleManager.h>
 
+#include <VqQtComponents/Components/Application/AutoCustomWindowDecorations.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/StyleConfigLoading.h>
@@ -101,6 +102,8 @@ namespace VqQtComponents
         QApplication::setFont(font);
 
         m_titleBarOverdrawHandler = TitleBarOverdrawHandler::createHandler(application, this);
+        m_autoCustomWindowDecorations = new AutoCustomWindowDecorations(this);
+        m_autoCustomWindowDecorations->setMode(2);
 
         m_baseStyle = QStyleFactory::create(QStringLiteral("Fusion"));
         m_style = new Style(m_baseStyle);

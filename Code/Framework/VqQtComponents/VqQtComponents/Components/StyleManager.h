@@ -31,6 +31,7 @@ namespace VqQtComponents
 {
     class Style;
     class TitleBarOverdrawHandler;
+    class AutoCustomWindowDecorations;
     class StyleSheetCache;
     class StylesheetPreprocessor;
 
@@ -82,5 +83,6 @@ namespace VqQtComponents
         QStyle* m_baseStyle = nullptr;
         QPointer<Style> m_style;
         TitleBarOverdrawHandler* m_titleBarOverdrawHandler = nullptr;
+        AutoCustomWindowDecorations* m_autoCustomWindowDecorations = nullptr;
     };
 } // namespace VqQtComponents

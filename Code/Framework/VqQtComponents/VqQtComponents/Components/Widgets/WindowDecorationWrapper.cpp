@@ -88,6 +88,10 @@ namespace VqQtComponents
         m_initialized = true;
         setAttribute(Qt::WA_NativeWindow);
         setAttribute(Qt::WA_MouseTracking);
+        if (TitleBarOverdrawHandler* handler = TitleBarOverdrawHandler::getInstance())
+        {
+            handler->registerTitleBarWidget(this);
+        }
     }
 
     WindowDecorationWrapper::~WindowDecorationWrapper()
