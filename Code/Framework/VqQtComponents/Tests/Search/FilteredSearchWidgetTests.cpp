@@ -1,3 +1,5 @@
+#include "SearchFilterFixtures.h"
+
 #include <VqQtComponents/Components/Search/FilterTags.h>
 #include <VqQtComponents/Components/Search/FilteredSearchItemDelegate.h>
 #include <VqQtComponents/Components/Search/FilteredSearchWidget.h>
@@ -31,12 +33,7 @@ namespace
 {
     using namespace VqQtComponents;
 
-    SearchTypeFilter filter(const QString& category, const QString& name, bool enabled = false)
-    {
-        SearchTypeFilter result(category, name);
-        result.enabled = enabled;
-        return result;
-    }
+    using SearchTest::filter;
 
     QStringList names(const SearchTypeFilterList& filters)
     {
