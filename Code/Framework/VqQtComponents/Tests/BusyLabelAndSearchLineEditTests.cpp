@@ -1,4 +1,5 @@
 #include <VqQtComponents/Components/Search/SearchLineEdit.h>
+#include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/HelpButton.h>
 #include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
 
@@ -13,6 +14,7 @@
 #include <QSvgRenderer>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QStyleFactory>
 #include <QSvgWidget>
 #include <QTest>
 #include <QTimer>
@@ -85,9 +87,37 @@ namespace
         EXPECT_EQ(frame.pixelColor(0, 0).alpha(), 0);
     }
 
+    TEST_F(BusyLabelTest, TheEditorStyleSwitchesTheAnimationAndBack)
+    {
+        Style style(QStyleFactory::create(QStringLiteral("Fusion")));
+        StyledBusyLabel label;
+        label.setStyle(&style);
+        label.ensurePolished();
+        EXPECT_EQ(label.GetBusyIcon(), ":/stylesheet/img/loading.svg");
+        label.setStyle(nullptr);
+        EXPECT_EQ(label.GetBusyIcon(), ":/stylesheet/img/in_progress.gif");
+    }
+
     class SearchLineEditTest : public VqTest::EditorTest
     {
     };
+
+    TEST_F(SearchLineEditTest, TheEditorStyleShowsTheErrorStateAsTheErrorBorder)
+    {
+        const QColor errorBorder(QStringLiteral("#E25243"));
+        Style style(QStyleFactory::create(QStringLiteral("Fusion")));
+        SearchLineEdit edit;
+        edit.setStyle(&style);
+        edit.resize(160, 24);
+        edit.show();
+        const auto border = [&] { return edit.grab().toImage().pixelColor(1, edit.height() / 2); };
+        EXPECT_NE(border(), errorBorder);
+        edit.setErrorState(true);
+        EXPECT_EQ(border(), errorBorder);
+        edit.setErrorState(false);
+        EXPECT_NE(border(), errorBorder);
+        edit.setStyle(nullptr);
+    }
 
     TEST_F(SearchLineEditTest, ErrorStateChangesAreReportedOnce)
     {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QAbstractButton>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -112,7 +113,7 @@ namespace
         collection.addCard(card);
         collection.show();
         EXPECT_TRUE(viewOf(*card)->isVisible());
-        auto* expander = card->findChild<QToolButton*>("Expander");
+        auto* expander = card->findChild<QAbstractButton*>("Expander");
         ASSERT_NE(expander, nullptr);
         QTest::mouseClick(expander, Qt::LeftButton);
         EXPECT_FALSE(card->isExpanded());

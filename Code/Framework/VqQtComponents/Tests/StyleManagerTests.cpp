@@ -1,4 +1,6 @@
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Docking/TitleBar.h>
+#include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 #include <VqQtComponents/Components/StyleManager.h>
 
 #include <Common/RecordingTrace.h>
@@ -6,6 +8,7 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -66,6 +69,15 @@ namespace
         auto* style = qobject_cast<Style*>(QApplication::style());
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(style->parent(), manager.get());
+        ASSERT_NE(VqQtComponents::TitleBarOverdrawHandler::getInstance(), nullptr);
+        EXPECT_EQ(VqQtComponents::TitleBarOverdrawHandler::getInstance()->parent(), manager.get());
+        {
+            // Every plain window shown from now on gets the library's frame.
+            auto* dialog = new QDialog();
+            dialog->show();
+            EXPECT_NE(qobject_cast<VqQtComponents::WindowDecorationWrapper*>(dialog->parentWidget()), nullptr);
+            delete dialog->window();
+        }
         ASSERT_NE(StyleManager::baseStyle(nullptr), nullptr);
         EXPECT_EQ(StyleManager::baseStyle(nullptr)->objectName().toLower(), QStringLiteral("fusion"));
         EXPECT_EQ(QApplication::font().pixelSize(), 12);

@@ -280,10 +280,16 @@ namespace
             proxy.setBaseStyle(nullptr); // the proxy must not take the application's style with it
         }
         EXPECT_EQ(QApplication::style(), application);
+        // The application's style still names the dead proxy as its proxy, and only a proxy can
+        // change that: the later tests get a fresh application style instead.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QStyle* other = QStyleFactory::create(QStringLiteral("Fusion"));
         QProxyStyle proxy(QStyleFactory::create(QStringLiteral("Fusion")));
         Style::fixProxyStyle(&proxy, other);
         EXPECT_EQ(other->parent(), &proxy) << "any other base belongs to the proxy";
+        // The first proxy stays recorded as the application style's proxy after it is gone;
+        // later tests get a fresh application style instead of that dangling one.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
 
     TEST_F(StyleTest, ASentinelOverAnotherStyleChangesNothing)

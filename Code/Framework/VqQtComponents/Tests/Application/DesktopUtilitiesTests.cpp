@@ -1,5 +1,4 @@
 #include <VqQtComponents/Components/Application/DesktopUtilities.h>
-#include <VqQtComponents/Components/Application/EyedropperPlatform.h>
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
@@ -87,15 +86,8 @@ namespace
         EXPECT_EQ(cursor.hotSpot(), QPoint(4, 3));
     }
 
-    TEST_F(DesktopUtilitiesTest, ThisPlatformSamplesNothing)
+    TEST_F(DesktopUtilitiesTest, ThisPlatformWantsNoMinimizeButton)
     {
-        QWidget eyedropper;
-        ScreenGrabber grabber(QSize(5, 5), &eyedropper);
-        EXPECT_TRUE(grabber.grab(QPoint(1, 1)).isNull());
-        QCursor::setPos(30, 40);
-        const auto positions = MappedCursorPosition();
-        EXPECT_EQ(positions.first, QPoint(30, 40));
-        EXPECT_EQ(positions.second, QPoint(30, 40));
         EXPECT_FALSE(PlatformWantsMinimizeButton());
     }
 } // namespace

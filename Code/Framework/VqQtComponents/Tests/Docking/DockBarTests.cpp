@@ -128,6 +128,24 @@ namespace
         EXPECT_FALSE(DockBarButton::drawDockBarButton(&style, &option, &painter, &notAButton, style.buttonConfig));
     }
 
+    TEST_F(DockBarTest, TheEditorStylePaintsAHoveredButtonWithItsBackground)
+    {
+        style.buttonConfig.hoverBackgroundColor = QColor(10, 200, 30);
+        QWidget window;
+        window.setGeometry(100, 100, 80, 40);
+        DockBarButton button(DockBarButton::MinimizeButton, &window);
+        button.setStyle(&style);
+        button.setGeometry(10, 10, 24, 24);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_NE(button.grab().toImage().pixelColor(1, 1), QColor(10, 200, 30));
+        QTest::mouseMove(&button, QPoint(12, 12));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(button.underMouse());
+        EXPECT_EQ(button.grab().toImage().pixelColor(1, 1), QColor(10, 200, 30));
+        button.setStyle(nullptr);
+    }
+
     TEST_F(DockBarTest, ConfigurationKeysOverrideDefaults)
     {
         VqTest::TempFolder folder;

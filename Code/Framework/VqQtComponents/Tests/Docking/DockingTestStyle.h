@@ -1,58 +1,28 @@
 #pragma once
-// Stands in for the editor's style in the docking tests: Fusion, with the dock
-// bar buttons drawn and title bars polished and measured through their own
-// hooks, as the editor's style does.
+// The editor's own style over Fusion for the docking tests, with its title bar, tab
+// widget and dock bar button records open to the test: a test sets a record as a
+// reload of the style's configuration files would, then polishes or paints again.
 
-#include <VqQtComponents/Components/Docking/DockBarButton.h>
-#include <VqQtComponents/Components/Docking/TitleBar.h>
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/StyleData.h>
 
-#include <QProxyStyle>
+#include <QStyleFactory>
 
 namespace DockingTest
 {
-    class DockingStyle : public QProxyStyle
+    class DockingStyle : public VqQtComponents::Style
     {
     public:
         DockingStyle()
-            : QProxyStyle("Fusion")
+            : Style(QStyleFactory::create(QStringLiteral("Fusion")))
         {
         }
-        void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                                const QWidget* widget) const override
-        {
-            if (control == CC_ToolButton &&
-                VqQtComponents::DockBarButton::drawDockBarButton(this, option, painter, widget, buttonConfig))
-            {
-                return;
-            }
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-        }
-        int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-        {
-            if (metric == PM_TitleBarHeight)
-            {
-                const int height = VqQtComponents::TitleBar::titleBarHeight(this, option, widget, titleBarConfig, tabConfig);
-                if (height >= 0)
-                {
-                    return height;
-                }
-            }
-            return QProxyStyle::pixelMetric(metric, option, widget);
-        }
-        void polish(QWidget* widget) override
-        {
-            QProxyStyle::polish(widget);
-            VqQtComponents::TitleBar::polish(this, widget, titleBarConfig);
-        }
-        void unpolish(QWidget* widget) override
-        {
-            VqQtComponents::TitleBar::unpolish(this, widget, titleBarConfig);
-            QProxyStyle::unpolish(widget);
-        }
-        using QProxyStyle::polish;
-        using QProxyStyle::unpolish;
-        VqQtComponents::TitleBar::Config titleBarConfig = VqQtComponents::TitleBar::defaultConfig();
-        VqQtComponents::TabWidget::Config tabConfig = VqQtComponents::TabWidget::defaultConfig();
-        VqQtComponents::DockBarButton::Config buttonConfig = VqQtComponents::DockBarButton::defaultConfig();
+        VqQtComponents::TitleBar::Config& titleBarConfig = records().titleBar;
+        VqQtComponents::TabWidget::Config& tabConfig = records().tabWidget;
+        VqQtComponents::DockBarButton::Config& buttonConfig = records().dockBarButton;
+
+    private:
+        // The records are the style's own; a reload would overwrite them in place the same way.
+        Data& records() { return const_cast<Data&>(data()); }
     };
 } // namespace DockingTest

@@ -1,4 +1,3 @@
-#include "DockingTestStyle.h"
 
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>

@@ -2,7 +2,7 @@
 
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabBar.h>
-#include <VqQtComponents/Components/Docking/ElidedTitleLabel.h>
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Widgets/ButtonStripe.h>
@@ -190,14 +190,14 @@ namespace
         window->setWindowTitle("  My   Window ");
         showWindow();
         EXPECT_EQ(titleBar->title(), "  My   Window ");
-        EXPECT_EQ(titleBar->titleLabel()->fullText(), "My Window");
+        EXPECT_EQ(titleBar->titleLabel()->text(), "My Window");
         EXPECT_EQ(titleBar->tabBar()->QTabBar::tabText(0), "My Window");
 
         titleBar->setWindowTitleOverride("Override");
-        EXPECT_EQ(titleBar->titleLabel()->fullText(), "Override");
+        EXPECT_EQ(titleBar->titleLabel()->text(), "Override");
         titleBar->setDrawSimple(true);
         EXPECT_TRUE(titleBar->drawSimple());
-        EXPECT_EQ(titleBar->titleLabel()->fullText(), "Tests App");
+        EXPECT_EQ(titleBar->titleLabel()->text(), "Tests App");
         EXPECT_EQ(titleBar->tabBar()->QTabBar::tabText(0), "Tests App");
     }
 
@@ -233,6 +233,24 @@ namespace
         titleBar->setDrawMode(TitleBar::TitleBarDrawMode::Simple);
         titleBar->setStyle(&style);
         EXPECT_EQ(titleBar->height(), 14);
+    }
+
+    TEST_F(TitleBarTest, TheOverdrawHandlerIsOfferedEveryWidgetTheStylePolishes)
+    {
+        struct RecordingHandler : VqQtComponents::TitleBarOverdrawHandler
+        {
+            void onWidgetPolished(QWidget* widget) override { polished.append(widget); }
+            QList<QWidget*> polished;
+        } handler;
+        QLabel label;
+        label.setStyle(&style);
+        label.ensurePolished();
+        EXPECT_EQ(handler.polished.count(&label), 1);
+        label.setProperty("RemoveAllStyling", true);
+        label.setStyle(nullptr);
+        label.setStyle(&style);
+        EXPECT_EQ(handler.polished.count(&label), 2) << "also a widget the style leaves unstyled";
+        label.setStyle(nullptr);
     }
 
     TEST_F(TitleBarTest, ConfigurationGroupsAreRead)

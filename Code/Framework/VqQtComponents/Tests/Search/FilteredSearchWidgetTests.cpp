@@ -1,8 +1,11 @@
+#include "SearchFilterFixtures.h"
+
 #include <VqQtComponents/Components/Search/FilterTags.h>
 #include <VqQtComponents/Components/Search/FilteredSearchItemDelegate.h>
 #include <VqQtComponents/Components/Search/FilteredSearchWidget.h>
 #include <VqQtComponents/Components/Search/GlobalEventFilter.h>
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
+#include <VqQtComponents/Components/Style.h>
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
@@ -16,8 +19,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -28,12 +33,7 @@ namespace
 {
     using namespace VqQtComponents;
 
-    SearchTypeFilter filter(const QString& category, const QString& name, bool enabled = false)
-    {
-        SearchTypeFilter result(category, name);
-        result.enabled = enabled;
-        return result;
-    }
+    using SearchTest::filter;
 
     QStringList names(const SearchTypeFilterList& filters)
     {
@@ -119,6 +119,29 @@ namespace
         EXPECT_EQ(widget.GetTypeFilterCount(), 6);
         EXPECT_TRUE(tags().isEmpty());
         EXPECT_FALSE(widget.IsAnyFilterActive());
+    }
+
+    TEST_F(FilteredSearchWidgetTest, TagsThatDoNotFitStartANewRow)
+    {
+        SearchTypeFilterList many;
+        for (const char* name : { "Meshes", "Lights", "Materials", "Textures", "Scripts", "Sounds", "Prefabs", "Levels" })
+        {
+            many.append(filter("Kinds", name, true));
+        }
+        widget.SetTypeFilters(many);
+        widget.resize(260, 200);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        QCoreApplication::processEvents();
+        const QList<FilterCriteriaButton*> shown = tags();
+        ASSERT_EQ(shown.size(), 8);
+        QSet<int> rows;
+        for (FilterCriteriaButton* tag : shown)
+        {
+            rows.insert(tag->mapTo(&widget, QPoint(0, 0)).y());
+            EXPECT_LE(tag->mapTo(&widget, QPoint(tag->width(), 0)).x(), widget.width()) << tag->text().toStdString();
+        }
+        EXPECT_GT(rows.size(), 1) << "eight tags do not fit one row of 260 pixels";
     }
 
     TEST_F(FilteredSearchWidgetTest, ClosingATagDisablesItsFilter)
@@ -229,6 +252,19 @@ namespace
         EXPECT_TRUE(widget.filterLineEdit()->property("HasSearchAction").toBool());
         EXPECT_TRUE(FilteredSearchWidget::unpolish(nullptr, &widget, FilteredSearchWidget::defaultConfig()));
         EXPECT_FALSE(widget.filterLineEdit()->property("HasSearchAction").toBool());
+    }
+
+    TEST_F(FilteredSearchWidgetTest, TheEditorStyleShowsTheMagnifierWhileItStylesTheWidget)
+    {
+        Style style(QStyleFactory::create(QStringLiteral("Fusion")));
+        widget.resize(300, 30);
+        widget.show();
+        widget.setStyle(&style);
+        auto* magnifier = widget.filterLineEdit()->findChild<QToolButton*>(QStringLiteral("SearchToolButton"));
+        ASSERT_NE(magnifier, nullptr);
+        EXPECT_TRUE(magnifier->isVisible());
+        widget.setStyle(nullptr);
+        EXPECT_FALSE(magnifier->isVisible());
     }
 
     TEST(FilteredSearchItemDelegateTest, MatchesAreHighlightedAndSeparatorsAreThin)

@@ -1,3 +1,5 @@
+#include "SearchFilterFixtures.h"
+
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 
 #include <Editor/EditorTestHost.h>
@@ -17,12 +19,7 @@ namespace
 {
     using namespace VqQtComponents;
 
-    SearchTypeFilter filter(const QString& category, const QString& name, bool enabled = false)
-    {
-        SearchTypeFilter result(category, name);
-        result.enabled = enabled;
-        return result;
-    }
+    using SearchTest::filter;
 
     // Two rows that every search keeps, as the entity outliner's selector has.
     class FixedRowsSelector : public SearchTypeSelector

@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/StyleConfigLoading.h>
 #include <VqQtComponents/Components/StyleData.h>
 #include <VqQtComponents/Components/Utilities/ToolTipText.h>
+#include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
 #include <VqQtComponents/Components/Widgets/TabBar.h>
 #include <VqQtComponents/Components/Widgets/TableView.h>
 #include <VqQtComponents/Components/Widgets/VectorInput.h>
@@ -69,9 +70,13 @@ namespace VqQtComponents
             // slider
             [](Style* s, QWidget* w, const Style::Data& d) { return Slider::polish(s, w, d.slider); },
             // card
+            [](Style* s, QWidget* w, const Style::Data& d) { return Card::polish(s, w, d.card); },
             // colour picker
+            [](Style* s, QWidget* w, const Style::Data& d) { return ColorPicker::polish(s, w, d.colorPicker); },
             // eyedropper
+            [](Style* s, QWidget* w, const Style::Data& d) { return Eyedropper::polish(s, w, d.eyedropper); },
             // breadcrumbs
+            [](Style* s, QWidget* w, const Style::Data& d) { return BreadCrumbs::polish(s, w, d.breadCrumbs); },
             // palette view
             [](Style* s, QWidget* w, const Style::Data& d) { return PaletteView::polish(s, w, d.paletteView); },
             // vector element
@@ -86,9 +91,11 @@ namespace VqQtComponents
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::polish(s, w, d.comboBox); },
             // asset folder thumbnail view
             // filtered search widget
+            [](Style* s, QWidget* w, const Style::Data& d) { return FilteredSearchWidget::polish(s, w, d.filteredSearchWidget); },
             // table view
             [](Style* s, QWidget* w, const Style::Data& d) { return TableView::polish(s, w, d.scrollBar, d.tableView); },
             // title bar
+            [](Style* s, QWidget* w, const Style::Data& d) { return TitleBar::polish(s, w, d.titleBar); },
             // tab bar
             [](Style* s, QWidget* w, const Style::Data& d) { return TabBar::polish(s, w, d.tabWidget); },
             // tab widget
@@ -98,6 +105,7 @@ namespace VqQtComponents
             // tool button
             [](Style* s, QWidget* w, const Style::Data& d) { return ToolButton::polish(s, w, d.toolButton); },
             // busy label
+            [](Style* s, QWidget* w, const Style::Data&) { return StyledBusyLabel::polish(s, w); },
             // tool bar
             [](Style* s, QWidget* w, const Style::Data& d) { return ToolBar::polish(s, w, d.toolBar); },
             // tree view
@@ -110,6 +118,7 @@ namespace VqQtComponents
 
         const Hook UnpolishChain[] = {
             // card
+            [](Style* s, QWidget* w, const Style::Data& d) { return Card::unpolish(s, w, d.card); },
             // vector element
             [](Style* s, QWidget* w, const Style::Data& d) { return VectorElement::unpolish(s, w, d.spinBox); },
             // spin box
@@ -121,9 +130,11 @@ namespace VqQtComponents
             // combo box
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::unpolish(s, w, d.comboBox); },
             // filtered search widget
+            [](Style* s, QWidget* w, const Style::Data& d) { return FilteredSearchWidget::unpolish(s, w, d.filteredSearchWidget); },
             // table view
             [](Style* s, QWidget* w, const Style::Data& d) { return TableView::unpolish(s, w, d.scrollBar, d.tableView); },
             // title bar
+            [](Style* s, QWidget* w, const Style::Data& d) { return TitleBar::unpolish(s, w, d.titleBar); },
             // tab bar
             [](Style* s, QWidget* w, const Style::Data& d) { return TabBar::unpolish(s, w, d.tabWidget); },
             // tab widget
@@ -131,6 +142,7 @@ namespace VqQtComponents
             // menu
             [](Style* s, QWidget* w, const Style::Data& d) { return Menu::unpolish(s, w, d.menu); },
             // busy label
+            [](Style* s, QWidget* w, const Style::Data&) { return StyledBusyLabel::unpolish(s, w); },
             // scroll bar
             [](Style* s, QWidget* w, const Style::Data& d) { return ScrollBar::unpolish(s, w, d.scrollBar); },
         };
@@ -187,8 +199,11 @@ namespace VqQtComponents
         // slider
         loadWidgetConfig<Slider>(this, watcher, &d.slider, QStringLiteral("SliderConfig.ini"));
         // card
+        loadWidgetConfig<Card>(this, watcher, &d.card, QStringLiteral("CardConfig.ini"));
         // colour picker
+        loadWidgetConfig<ColorPicker>(this, watcher, &d.colorPicker, QStringLiteral("ColorPickerConfig.ini"));
         // eyedropper
+        loadWidgetConfig<Eyedropper>(this, watcher, &d.eyedropper, QStringLiteral("EyedropperConfig.ini"));
         // palette view
         loadWidgetConfig<PaletteView>(this, watcher, &d.paletteView, QStringLiteral("ColorPicker/PaletteViewConfig.ini"));
         // line edit
@@ -198,6 +213,7 @@ namespace VqQtComponents
         // browse edit
         loadWidgetConfig<BrowseEdit>(this, watcher, &d.browseEdit, QStringLiteral("BrowseEditConfig.ini"));
         // breadcrumbs
+        loadWidgetConfig<BreadCrumbs>(this, watcher, &d.breadCrumbs, QStringLiteral("BreadCrumbsConfig.ini"));
         // spin box
         loadWidgetConfig<SpinBox>(this, watcher, &d.spinBox, QStringLiteral("SpinBoxConfig.ini"));
         // scroll bar
@@ -209,16 +225,20 @@ namespace VqQtComponents
         // text
         loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
         // filtered search widget
+        loadWidgetConfig<FilteredSearchWidget>(this, watcher, &d.filteredSearchWidget, QStringLiteral("FilteredSearchWidgetConfig.ini"));
         // asset folder thumbnail view
         // title bar
+        loadWidgetConfig<TitleBar>(this, watcher, &d.titleBar, QStringLiteral("TitleBarConfig.ini"));
         // menu
         loadWidgetConfig<Menu>(this, watcher, &d.menu, QStringLiteral("MenuConfig.ini"));
         // tool button
         loadWidgetConfig<ToolButton>(this, watcher, &d.toolButton, QStringLiteral("ToolButtonConfig.ini"));
         // dock bar button
+        loadWidgetConfig<DockBarButton>(this, watcher, &d.dockBarButton, QStringLiteral("DockBarButtonConfig.ini"));
         // status bar
         loadWidgetConfig<StatusBar>(this, watcher, &d.statusBar, QStringLiteral("StatusBarConfig.ini"));
         // drag and drop
+        loadWidgetConfig<DragAndDrop>(this, watcher, &d.dragAndDrop, QStringLiteral("DragAndDropConfig.ini"));
         // tool bar
         loadWidgetConfig<ToolBar>(this, watcher, &d.toolBar, QStringLiteral("ToolBarConfig.ini"));
         // tree view
@@ -260,6 +280,10 @@ namespace VqQtComponents
             return;
         }
         GuardedWidget guard(s_widgetBeingPolished, widget);
+        if (TitleBarOverdrawHandler* handler = TitleBarOverdrawHandler::getInstance())
+        {
+            handler->onWidgetPolished(widget);
+        }
         if (widget && hasStyle(widget))
         {
             runChain(PolishChain, this, widget, *m_data);

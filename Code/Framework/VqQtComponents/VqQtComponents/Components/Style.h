@@ -67,6 +67,8 @@ namespace VqQtComponents
 
         void drawItemText(QPainter* painter, const QRect& rect, int alignment, const QPalette& palette, bool enabled,
                           const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+        //! The drag indicator of views that paint their own drag images, in the drag-and-drop look.
+        void drawDragIndicator(const QStyleOption* option, QPainter* painter, const QWidget* widget = nullptr) const;
         void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                            const QWidget* widget = nullptr) const override;
         void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

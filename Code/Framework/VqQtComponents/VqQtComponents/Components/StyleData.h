@@ -3,12 +3,20 @@
 // configuration record per styled widget kind, in the order the style loads them.
 // The hooks receive references to these records; a reload overwrites them in place.
 
+#include <VqQtComponents/Components/Docking/DockBarButton.h>
+#include <VqQtComponents/Components/Docking/TitleBar.h>
+#include <VqQtComponents/Components/Search/FilteredSearchWidget.h>
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/BasicButtons.h>
+#include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+#include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteView.h>
 #include <VqQtComponents/Components/Widgets/ComboBox.h>
+#include <VqQtComponents/Components/Widgets/DragAndDrop.h>
+#include <VqQtComponents/Components/Widgets/Eyedropper.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/PushButton.h>
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
@@ -43,8 +51,11 @@ namespace VqQtComponents
         // slider
         Slider::Config slider{};
         // card
+        Card::Config card{};
         // colour picker
+        ColorPicker::Config colorPicker{};
         // eyedropper
+        Eyedropper::Config eyedropper{};
         // palette view
         PaletteView::Config paletteView{};
         // line edit
@@ -54,6 +65,7 @@ namespace VqQtComponents
         // browse edit
         LineEdit::Config browseEdit{};
         // breadcrumbs
+        BreadCrumbs::Config breadCrumbs{};
         // spin box
         SpinBox::Config spinBox{};
         // scroll bar
@@ -65,16 +77,20 @@ namespace VqQtComponents
         // text
         Text::Config text{};
         // filtered search widget
+        FilteredSearchWidget::Config filteredSearchWidget{};
         // asset folder thumbnail view
         // title bar
+        TitleBar::Config titleBar{};
         // menu
         Menu::Config menu{};
         // tool button
         ToolButton::Config toolButton{};
         // dock bar button
+        DockBarButton::Config dockBarButton{};
         // status bar
         StatusBar::Config statusBar{};
         // drag and drop
+        DragAndDrop::Config dragAndDrop{};
         // tool bar
         ToolBar::Config toolBar{};
         // tree view

@@ -319,6 +319,11 @@ namespace VqQtComponents
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 
+    void Style::drawDragIndicator(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+    {
+        DragAndDrop::drawDragIndicator(this, option, painter, widget, m_data->dragAndDrop);
+    }
+
     void Style::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
     {
@@ -399,6 +404,10 @@ namespace VqQtComponents
                 return;
             }
             // drag and drop
+            if (DragAndDrop::drawDropIndicator(this, option, painter, widget, d.dragAndDrop))
+            {
+                return;
+            }
             break;
         case PE_PanelItemViewRow:
         {
@@ -474,6 +483,10 @@ namespace VqQtComponents
             break;
         case CC_ToolButton:
             // dock bar button
+            if (DockBarButton::drawDockBarButton(this, option, painter, widget, d.dockBarButton))
+            {
+                return;
+            }
             if (ToolButton::drawToolButton(this, option, painter, widget, d.toolButton))
             {
                 return;
@@ -505,6 +518,11 @@ namespace VqQtComponents
             return QProxyStyle::generatedIconPixmap(QIcon::Active, pixmap, option);
         }
         // card
+        const QPixmap card = Card::generatedIconPixmap(iconMode, pixmap, option, drawn, m_data->card);
+        if (!card.isNull())
+        {
+            return card;
+        }
         const QPixmap tinted = PushButton::generatedIconPixmap(iconMode, pixmap, option, m_data->pushButton);
         if (!tinted.isNull())
         {
@@ -666,6 +684,9 @@ namespace VqQtComponents
         case PM_DockWidgetSeparatorExtent:
             return 3;
         // title bar height
+        case PM_TitleBarHeight:
+            value = TitleBar::titleBarHeight(this, option, widget, d.titleBar, d.tabWidget);
+            break;
         case PM_MenuHMargin:
             value = Menu::horizontalMargin(this, option, widget, d.menu);
             break;

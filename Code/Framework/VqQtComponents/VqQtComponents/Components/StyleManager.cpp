@@ -1,5 +1,7 @@
 #include <VqQtComponents/Components/StyleManager.h>
 
+#include <VqQtComponents/Components/Application/AutoCustomWindowDecorations.h>
+#include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/StyleConfigLoading.h>
 #include <VqQtComponents/Components/StyleSheetCache.h>
@@ -98,6 +100,10 @@ namespace VqQtComponents
         QFont font(QStringLiteral("Open Sans"));
         font.setPixelSize(12);
         QApplication::setFont(font);
+
+        m_titleBarOverdrawHandler = TitleBarOverdrawHandler::createHandler(application, this);
+        m_autoCustomWindowDecorations = new AutoCustomWindowDecorations(this);
+        m_autoCustomWindowDecorations->setMode(2);
 
         m_baseStyle = QStyleFactory::create(QStringLiteral("Fusion"));
         m_style = new Style(m_baseStyle);

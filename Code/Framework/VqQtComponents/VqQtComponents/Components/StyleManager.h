@@ -30,6 +30,8 @@ class QWidget;
 namespace VqQtComponents
 {
     class Style;
+    class TitleBarOverdrawHandler;
+    class AutoCustomWindowDecorations;
     class StyleSheetCache;
     class StylesheetPreprocessor;
 
@@ -80,5 +82,7 @@ namespace VqQtComponents
         QHash<QWidget*, QString> m_widgetToStyleSheetMap;
         QStyle* m_baseStyle = nullptr;
         QPointer<Style> m_style;
+        TitleBarOverdrawHandler* m_titleBarOverdrawHandler = nullptr;
+        AutoCustomWindowDecorations* m_autoCustomWindowDecorations = nullptr;
     };
 } // namespace VqQtComponents

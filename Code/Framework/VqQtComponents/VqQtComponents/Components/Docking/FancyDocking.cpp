@@ -28,8 +28,6 @@ namespace VqQtComponents
 {
     namespace
     {
-        // The colour of a hovered drop zone: #17A3CD.
-        const QColor DropZoneHoverColor(23, 163, 205);
         constexpr double HoverOpacityStep = 0.08;
 
 
@@ -73,7 +71,7 @@ namespace VqQtComponents
         const QString prefix = QString::fromLatin1(identifierPrefix);
         m_floatingWindowIdentifierPrefix = QStringLiteral("_%1_").arg(prefix);
         m_tabContainerIdentifierPrefix = QStringLiteral("_%1tabcontainer_").arg(prefix);
-        m_dropZoneState.setHoverColor(DropZoneHoverColor);
+        m_dropZoneState.setHoverColor(Style::dropZoneColorOnHover());
 
         registerTabContainerType();
 

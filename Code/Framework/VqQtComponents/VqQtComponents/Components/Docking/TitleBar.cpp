@@ -3,7 +3,7 @@
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabBar.h>
-#include <VqQtComponents/Components/Docking/ElidedTitleLabel.h>
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 #include <VqQtComponents/Components/Docking/InteractiveWindowGeometryChanger.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Utilities/WindowUtilities.h>
@@ -84,7 +84,7 @@ namespace VqQtComponents
         m_icon = new QLabel(simplePage);
         m_icon->setObjectName(QStringLiteral("icon"));
         simpleLayout->addWidget(m_icon);
-        m_title = new ElidedTitleLabel(QString(), simplePage);
+        m_title = new ElidingLabel(QString(), simplePage);
         m_title->setObjectName(QStringLiteral("title"));
         simpleLayout->addWidget(m_title, 1);
         simpleLayout->addStretch();
@@ -522,7 +522,7 @@ namespace VqQtComponents
     void TitleBar::updateTitle()
     {
         const QString text = drawSimple() ? QCoreApplication::applicationName() : title().simplified();
-        m_title->setFullText(text);
+        m_title->setText(text);
         m_tabBar->setTabText(0, text);
     }
 

@@ -38,7 +38,7 @@ class QWindow;
 namespace VqQtComponents
 {
     class DockTabBar;
-    class ElidedTitleLabel;
+    class ElidingLabel;
     class InteractiveWindowGeometryChanger;
 
     class TitleBar : public QFrame
@@ -140,7 +140,7 @@ namespace VqQtComponents
 
         //! The embedded bar of the tab look and the label of the simple look.
         DockTabBar* tabBar() const { return m_tabBar; }
-        ElidedTitleLabel* titleLabel() const { return m_title; }
+        ElidingLabel* titleLabel() const { return m_title; }
 
         void handleClose();
         void handleMaximize();
@@ -200,7 +200,7 @@ namespace VqQtComponents
         DockTabBar* m_tabBar = nullptr;
         QWidget* m_firstButton = nullptr;
         QLabel* m_icon = nullptr;
-        ElidedTitleLabel* m_title = nullptr;
+        ElidingLabel* m_title = nullptr;
         bool m_titleVisibleWhenSimple = true;
         bool m_drawAsTabBar = false;
         bool m_isShowingWindowControls = false;

@@ -2,9 +2,9 @@
 
 #include <VqQtComponents/Components/Search/FilterTags.h>
 #include <VqQtComponents/Components/Search/FilteredSearchItemDelegate.h>
-#include <VqQtComponents/Components/Search/SearchLineEditLook.h>
-#include <VqQtComponents/Components/Search/SearchTagFlowLayout.h>
+#include <VqQtComponents/Components/Widgets/FlowLayout.h>
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
+#include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ namespace VqQtComponents
         }();
         (void)registered;
 
-        m_flowLayout = new SearchTagFlowLayout(-1, -1, -1);
+        m_flowLayout = new FlowLayout(-1, -1, -1);
         m_buttonLayout = new QHBoxLayout;
         buildForm();
         m_label->clear();
@@ -696,7 +696,7 @@ namespace VqQtComponents
         {
             return false;
         }
-        applySearchLook(search->m_textSearch);
+        LineEdit::applySearchStyle(search->m_textSearch);
         return true;
     }
 
@@ -707,7 +707,7 @@ namespace VqQtComponents
         {
             return false;
         }
-        removeSearchLook(search->m_textSearch);
+        LineEdit::removeSearchStyle(search->m_textSearch);
         return true;
     }
 } // namespace VqQtComponents

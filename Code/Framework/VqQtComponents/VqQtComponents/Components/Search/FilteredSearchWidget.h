@@ -24,6 +24,7 @@
 
 #include <chrono>
 
+class FlowLayout;
 class QLabel;
 class QLineEdit;
 class QSpacerItem;
@@ -34,7 +35,6 @@ namespace VqQtComponents
 {
     class FilteredSearchItemDelegate;
     class FilterTextButton;
-    class SearchTagFlowLayout;
     class SearchTypeSelector;
     class SelectionCountButton;
 
@@ -143,7 +143,7 @@ namespace VqQtComponents
         QHBoxLayout* buttonLayout();
 
         SearchTypeFilterList m_typeFilters;
-        SearchTagFlowLayout* m_flowLayout = nullptr;
+        ::FlowLayout* m_flowLayout = nullptr;
         QLineEdit* m_textSearch = nullptr;
         QToolButton* m_typeButton = nullptr;
         QHBoxLayout* m_textRowLayout = nullptr;

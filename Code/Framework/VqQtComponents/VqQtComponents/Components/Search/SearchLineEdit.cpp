@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Search/SearchLineEdit.h>
 
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <QAction>
 #include <QCompleter>
@@ -28,10 +29,7 @@ namespace VqQtComponents
             return;
         }
         m_errorState = errorState;
-        // The style draws the error look from this property once the widget is polished again.
-        setProperty("HasExternalError", errorState);
-        style()->unpolish(this);
-        style()->polish(this);
+        LineEdit::setExternalError(this, errorState);
         Q_EMIT errorStateChanged(errorState);
     }
 

@@ -1,7 +1,7 @@
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 
-#include <VqQtComponents/Components/Search/SearchLineEditLook.h>
 #include <VqQtComponents/Components/Utilities/WindowUtilities.h>
+#include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -101,7 +101,7 @@ namespace VqQtComponents
         m_searchField->setFrame(false);
         m_searchField->setPlaceholderText(tr("查找..."));
         m_searchField->setClearButtonEnabled(true);
-        applySearchLook(m_searchField);
+        LineEdit::applySearchStyle(m_searchField);
         connect(m_searchField, &QLineEdit::textChanged, this, &SearchTypeSelector::FilterTextChanged);
         connect(this, &QMenu::aboutToShow, m_searchField, [this] { m_searchField->setFocus(Qt::OtherFocusReason); });
         m_searchField->installEventFilter(this);

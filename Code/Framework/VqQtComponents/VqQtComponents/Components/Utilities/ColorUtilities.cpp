@@ -101,4 +101,14 @@ namespace VqQtComponents
         return includeAlpha ? QStringLiteral("%1, %2, %3, %4").arg(text(r), text(g), text(b), text(a))
                             : QStringLiteral("%1, %2, %3").arg(text(r), text(g), text(b));
     }
+
+    namespace Internal
+    {
+        QString ColorTooltipText(const QString& firstLine, const QColor& color)
+        {
+            // One pass, so that a first line holding "%1" stays as it is.
+            return QStringLiteral("%1\nRGB: %2, %3, %4")
+                .arg(firstLine, QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()));
+        }
+    } // namespace Internal
 } // namespace VqQtComponents

@@ -40,6 +40,12 @@ namespace VqQtComponents
     QString MakePropertyDisplayStringInts(const QColor& color, bool includeAlpha);
     //! "r, g, b[, a]" of the colour's 0..1 values with three decimals each.
     QString MakePropertyDisplayStringFloats(const QColor& color, bool includeAlpha);
+
+    namespace Internal
+    {
+        //! The first line, then "RGB: r, g, b" of the colour's 0..255 integers.
+        QString ColorTooltipText(const QString& firstLine, const QColor& color);
+    } // namespace Internal
 } // namespace VqQtComponents
 
 // VQ::Color travels through Qt properties, signals and item-model roles under the name "VQ::Color".

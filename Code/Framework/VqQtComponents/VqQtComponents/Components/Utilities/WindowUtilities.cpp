@@ -1,5 +1,7 @@
 #include <VqQtComponents/Components/Utilities/WindowUtilities.h>
 
+#include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
+
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include <QCoreApplication>
@@ -219,6 +221,10 @@ namespace VqQtComponents
         if (wasMaximized)
         {
             window->showMaximized();
+        }
+        else if (auto* wrapper = qobject_cast<WindowDecorationWrapper*>(window))
+        {
+            wrapper->showFromSettings();
         }
         else
         {

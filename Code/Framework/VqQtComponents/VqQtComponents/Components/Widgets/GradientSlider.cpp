@@ -1,8 +1,16 @@
 #include <VqQtComponents/Components/Widgets/GradientSlider.h>
 
+#include <VqQtComponents/Components/ConfigReaders.h>
+#include <VqQtComponents/Components/Style.h>
+
+#include <QCommonStyle>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
+#include <QPainterPath>
+#include <QSettings>
+#include <QStyleOptionSlider>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -11,18 +19,106 @@ namespace VqQtComponents
     namespace
     {
         constexpr int GradientStops = 12;
-        constexpr int HandleWidth = 3;
+        const char* const AlphaBackground = ":/stylesheet/img/UI20/alpha-background.png";
+
+        // The rectangles of Qt's common style, which the gradient slider's own are cut from.
+        const QStyle& commonStyle()
+        {
+            static QCommonStyle style;
+            return style;
+        }
+
+        void readBorder(QSettings& settings, const QString& group, GradientSlider::Border& border)
+        {
+            settings.beginGroup(group);
+            readConfigValue<int>(settings, QStringLiteral("Thickness"), border.thickness);
+            readConfigValue<QColor>(settings, QStringLiteral("Color"), border.color);
+            readConfigValue<double>(settings, QStringLiteral("Radius"), border.radius);
+            settings.endGroup();
+        }
+
+        // The value under a point of the track, whose first pixel is the minimum and whose
+        // last pixel is the maximum.
+        int valueFromPosition(const QSlider* slider, const QPoint& position)
+        {
+            if (slider->orientation() == Qt::Horizontal)
+            {
+                return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), position.x(), slider->width() - 1);
+            }
+            const int bottom = slider->height() - 1;
+            return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), bottom - position.y(), slider->height() - 1);
+        }
+
+        void showHoverToolTip(const QString& text, const QPoint& globalTopLeft, QSlider* slider, const QPoint& offset)
+        {
+            const QPoint cursor = QCursor::pos();
+            const QPoint position = slider->orientation() == Qt::Horizontal
+                ? QPoint(cursor.x() + offset.x(), globalTopLeft.y() - slider->height() + offset.y())
+                : QPoint(globalTopLeft.x() + slider->width() + offset.x(), cursor.y() + offset.y());
+            QToolTip::showText(position, text, slider);
+            slider->update();
+        }
     } // namespace
 
-    GradientSlider::GradientSlider(QWidget* parent)
-        : QSlider(Qt::Horizontal, parent)
+    GradientSlider::Config GradientSlider::defaultConfig()
     {
+        return Config{ 16, 6, Border{ 1, QColor("#333333"), 1.5 }, Border{ 1, QColor(Qt::white), 1.5 } };
+    }
+
+    GradientSlider::Config GradientSlider::loadConfig(QSettings& settings)
+    {
+        Config config = defaultConfig();
+        readConfigValue<int>(settings, QStringLiteral("Thickness"), config.thickness);
+        readConfigValue<int>(settings, QStringLiteral("Length"), config.length);
+        readBorder(settings, QStringLiteral("GrooveBorder"), config.grooveBorder);
+        readBorder(settings, QStringLiteral("HandleBorder"), config.handleBorder);
+        return config;
+    }
+
+    GradientSlider::GradientSlider(Qt::Orientation orientation, QWidget* parent)
+        : QSlider(orientation, parent)
+    {
+        setProperty("class", QString::fromLatin1(s_gradientSliderClass));
+        setFocusPolicy(Qt::ClickFocus);
         setMouseTracking(true);
+        m_colorFunction = [](double position) {
+            QColor color;
+            color.setRgbF(position, position, position, 1.0);
+            return color;
+        };
+        // Always the slider's current colour function, whichever was set last.
+        m_toolTipFunction = [this](double position) {
+            const QColor color = colorAt(position);
+            return QStringLiteral("RGB: %1, %2, %3").arg(color.red()).arg(color.green()).arg(color.blue());
+        };
+        initGradientColors();
+    }
+
+    GradientSlider::GradientSlider(QWidget* parent)
+        : GradientSlider(Qt::Horizontal, parent)
+    {
+    }
+
+    void GradientSlider::initGradientColors()
+    {
+        if (!m_colorFunction)
+        {
+            return;
+        }
+        QGradientStops stops;
+        for (int i = 0; i < GradientStops; ++i)
+        {
+            const double position = static_cast<double>(i) / (GradientStops - 1);
+            stops.append({ position, m_colorFunction(position) });
+        }
+        m_gradient.setStops(stops);
     }
 
     void GradientSlider::setColorFunction(ColorFunction colorFunction)
     {
         m_colorFunction = std::move(colorFunction);
+        initGradientColors();
+        update();
     }
 
     void GradientSlider::setToolTipFunction(ToolTipFunction toolTipFunction)
@@ -32,19 +128,23 @@ namespace VqQtComponents
 
     void GradientSlider::updateGradient()
     {
-        QGradientStops stops;
-        for (int i = 0; i < GradientStops; ++i)
-        {
-            const double position = static_cast<double>(i) / (GradientStops - 1);
-            stops.append({ position, colorAt(position) });
-        }
-        m_gradient.setStops(stops);
+        initGradientColors();
         update();
     }
 
     QColor GradientSlider::colorAt(double position) const
     {
-        return m_colorFunction ? m_colorFunction(position) : QColor();
+        return m_colorFunction(position);
+    }
+
+    QBrush GradientSlider::gradientBrush() const
+    {
+        return QBrush(m_gradient);
+    }
+
+    bool GradientSlider::GetIgnoreWheelEvents() const
+    {
+        return m_ignoreWheelEvents;
     }
 
     void GradientSlider::SetIgnoreWheelEvents(bool ignore)
@@ -52,33 +152,25 @@ namespace VqQtComponents
         m_ignoreWheelEvents = ignore;
     }
 
-    void GradientSlider::paintEvent(QPaintEvent*)
+    void GradientSlider::resizeEvent(QResizeEvent* event)
     {
-        QPainter painter(this);
-        const QRect track = rect();
-        QLinearGradient gradient = m_gradient;
-        gradient.setStart(track.left(), 0);
-        gradient.setFinalStop(track.right(), 0);
-        painter.fillRect(track, gradient);
-
-        const int x = track.left() + QStyle::sliderPositionFromValue(minimum(), maximum(), value(), track.width() - HandleWidth);
-        painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
-        painter.setBrush(palette().color(QPalette::Window));
-        painter.drawRect(QRect(x, track.top(), HandleWidth, track.height() - 1));
+        QSlider::resizeEvent(event);
+        const QRect contents = contentsRect();
+        m_gradient.setStart(contents.bottomLeft());
+        m_gradient.setFinalStop(orientation() == Qt::Horizontal ? contents.bottomRight() : contents.topLeft());
     }
 
     void GradientSlider::mouseMoveEvent(QMouseEvent* event)
     {
-        QSlider::mouseMoveEvent(event);
+        const int value = valueFromPosition(this, event->pos());
+        const int range = maximum() - minimum();
+        const double position = range > 0 ? static_cast<double>(value - minimum()) / range : 0.0;
         if (m_toolTipFunction)
         {
-            // The track spans the whole width: its first pixel is the minimum, its last the maximum.
-            const int range = maximum() - minimum();
-            const double fraction = width() > 1 ? qBound(0.0, event->pos().x() / (width() - 1.0), 1.0) : 0.0;
-            const int hovered = minimum() + qRound(range * fraction);
-            const double position = range > 0 ? static_cast<double>(hovered - minimum()) / range : 0.0;
-            QToolTip::showText(event->globalPos(), m_toolTipFunction(position), this);
+            showHoverToolTip(
+                m_toolTipFunction(position), mapToGlobal(QPoint(0, 0)), this, QPoint(m_toolTipOffsetX, m_toolTipOffsetY));
         }
+        QSlider::mouseMoveEvent(event);
     }
 
     void GradientSlider::wheelEvent(QWheelEvent* event)
@@ -89,5 +181,101 @@ namespace VqQtComponents
             return;
         }
         QSlider::wheelEvent(event);
+    }
+
+    void GradientSlider::keyPressEvent(QKeyEvent* event)
+    {
+        if (event->modifiers() & Qt::ShiftModifier)
+        {
+            switch (event->key())
+            {
+            case Qt::Key_Left:
+            case Qt::Key_Down:
+                setValue(value() - pageStep());
+                return;
+            case Qt::Key_Up:
+            case Qt::Key_Right:
+                setValue(value() + pageStep());
+                return;
+            default:
+                break;
+            }
+        }
+        QSlider::keyPressEvent(event);
+    }
+
+    void GradientSlider::paintEvent(QPaintEvent*)
+    {
+        QPainter painter(this);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        drawSlider(nullptr, &option, &painter, this, defaultConfig());
+    }
+
+    int GradientSlider::sliderThickness(const Style*, const QStyleOption*, const QWidget*, const Config& config)
+    {
+        return config.thickness;
+    }
+
+    int GradientSlider::sliderLength(const Style*, const QStyleOption*, const QWidget*, const Config& config)
+    {
+        return config.length;
+    }
+
+    QRect GradientSlider::sliderHandleRect(const Style*, const QStyleOptionSlider* option, const QWidget* widget, const Config& config)
+    {
+        const QRect handle = commonStyle().subControlRect(QStyle::CC_Slider, option, QStyle::SC_SliderHandle, widget);
+        const int t = config.thickness;
+        const int l = config.length;
+        const QRect& area = option->rect;
+        if (option->orientation == Qt::Horizontal)
+        {
+            const int c = (area.top() + area.bottom()) / 2 - t / 2;
+            return QRect(QPoint(handle.left(), c + 1), QPoint(handle.left() + l - 1, c + t));
+        }
+        const int c = (area.left() + area.right()) / 2 - t / 2;
+        return QRect(QPoint(c + 1, handle.top()), QPoint(c + t, handle.top() + l - 1));
+    }
+
+    QRect GradientSlider::sliderGrooveRect(const Style*, const QStyleOptionSlider* option, const QWidget* widget, const Config& config)
+    {
+        const QRect groove = commonStyle().subControlRect(QStyle::CC_Slider, option, QStyle::SC_SliderGroove, widget);
+        const QSize size = option->orientation == Qt::Horizontal ? QSize(groove.width(), config.thickness)
+                                                                 : QSize(config.thickness, groove.height());
+        const QRect& area = option->rect;
+        const QPoint topLeft(
+            (area.left() + area.right()) / 2 - (size.width() - 1) / 2, (area.top() + area.bottom()) / 2 - (size.height() - 1) / 2);
+        return QRect(topLeft, size);
+    }
+
+    bool GradientSlider::drawSlider(
+        const Style* style, const QStyleOptionSlider* option, QPainter* painter, const QWidget* widget, const Config& config)
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+
+        const QPen groovePen(
+            QBrush(config.grooveBorder.color), config.grooveBorder.thickness, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        const double grooveInset = config.grooveBorder.thickness / 2.0;
+        const QRectF groove =
+            QRectF(sliderGrooveRect(style, option, widget, config)).adjusted(grooveInset, grooveInset, -grooveInset, -grooveInset);
+        const double grooveRadius = config.grooveBorder.radius;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QBrush(Style::cachedPixmap(QString::fromLatin1(AlphaBackground))));
+        painter->drawRoundedRect(groove, grooveRadius, grooveRadius);
+        painter->setPen(groovePen);
+        const auto* slider = qobject_cast<const GradientSlider*>(widget);
+        painter->setBrush(slider ? slider->gradientBrush() : QBrush());
+        painter->drawRoundedRect(groove, grooveRadius, grooveRadius);
+
+        painter->setPen(QPen(config.handleBorder.color, config.handleBorder.thickness));
+        painter->setBrush(Qt::NoBrush);
+        const double handleInset = config.handleBorder.thickness / 2.0;
+        const QRectF handle =
+            QRectF(sliderHandleRect(style, option, widget, config)).adjusted(handleInset, handleInset, -handleInset, -handleInset);
+        painter->drawRoundedRect(handle, config.handleBorder.radius, config.handleBorder.radius);
+
+        painter->restore();
+        return true;
     }
 } // namespace VqQtComponents

@@ -2,11 +2,14 @@
 
 #include <VqToolsFramework/UI/DPEDebugViewer/DPEDebugModel.h>
 #include <VqToolsFramework/UI/DPEDebugViewer/DPEDebugWindow.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DPEDebugTextView.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 
@@ -144,6 +147,35 @@ namespace
         window->SetAdapter(second);
         EXPECT_EQ(changed.count(), 1) << "the adapter shown already changes nothing";
         EXPECT_EQ(window->windowTitle(), QStringLiteral("DPE Debug Viewer"));
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TEST_F(DPEDebugModelTest, TheTextTabShowsTheChosenAdapterAsReadOnlyText)
+    {
+        auto* window = new DPEDebugWindow(nullptr);
+        window->AddAdapterToList("first", std::make_shared<Adapter>(Document({ Row({ Label("Alpha") }) })));
+        window->AddAdapterToList("second", std::make_shared<Adapter>(Document({ Row({ Label("Beta") }) })));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+        auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), 2);
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Text View"));
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        VqToolsFramework::DPEDebugTextView* text = window->GetTextView();
+        ASSERT_EQ(tabs->currentWidget(), window->findChild<QWidget*>(QStringLiteral("tab_2")));
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Alpha")));
+
+        window->GetAdapterSelector()->setCurrentIndex(1);
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Beta")));
+        EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("Alpha")));
+        const QString shown = text->toPlainText();
+        text->setFocus();
+        QTest::keyClicks(text, "typed");
+        EXPECT_EQ(text->toPlainText(), shown) << "the text is for reading only";
         window->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

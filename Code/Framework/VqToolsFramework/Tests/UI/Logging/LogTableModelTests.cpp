@@ -4,7 +4,6 @@
 
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -114,9 +113,9 @@ namespace
     {
         m_model.AppendLine(Message("short"));
         m_model.AppendLine(Message("one\ntwo\nthree\nfour"));
-        QTreeView view;
+        VqQtComponents::TableView view;
         view.setModel(&m_model);
-        LogTableItemDelegate delegate;
+        LogTableItemDelegate delegate(&view);
         QStyleOptionViewItem option;
         option.initFrom(&view);
         option.rect = QRect(0, 0, 200, 20);

@@ -1,6 +1,8 @@
 #include <VqToolsFramework/UI/Logging/LogTableModel.h>
 #include <VqToolsFramework/UI/Logging/StyledLogPanel.h>
 
+#include <VqQtComponents/Components/Style.h>
+
 #include "Common/RecordingTrace.h"
 #include <Editor/EditorTestHost.h>
 
@@ -12,12 +14,15 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyleFactory>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +155,59 @@ namespace
         PanelAction("Copy all")->trigger();
         QCoreApplication::processEvents();
         EXPECT_TRUE(QApplication::clipboard()->text().endsWith(QStringLiteral(" - Build - after clear\n")));
+    }
+
+    TEST_F(StyledLogPanelTest, TheClickedRowExpandsToItsWholeMessageWithTimeAndIconOnItsFirstLine)
+    {
+        VqQtComponents::Style style(QStyleFactory::create(QStringLiteral("Fusion")));
+        LP::StyledLogTab tab(TabSettings("Log", "", ""));
+        tab.setStyle(&style);
+        tab.resize(500, 300);
+        auto* model = qobject_cast<LogTableModel*>(tab.model());
+        ASSERT_NE(model, nullptr);
+        model->AppendLine(LogLine("short", "Win", LogLine::TYPE_MESSAGE, 0));
+        const std::string words = "a long message that needs several lines in the message column once it wraps, "
+                                  "a long message that needs several lines in the message column once it wraps";
+        model->AppendLine(LogLine(words.c_str(), "Win", LogLine::TYPE_ERROR, 0));
+        tab.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        const int oneLine = tab.visualRect(model->index(1, 2)).height();
+        ASSERT_EQ(tab.visualRect(model->index(0, 2)).height(), oneLine);
+
+        QTest::mouseClick(tab.viewport(), Qt::LeftButton, {}, tab.visualRect(model->index(1, 2)).center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tab.selectionMode(), QAbstractItemView::SingleSelection);
+        const QRect expanded = tab.visualRect(model->index(1, 0));
+        EXPECT_GE(expanded.height(), 2 * oneLine) << "the whole message, wrapped";
+        EXPECT_EQ(tab.visualRect(model->index(0, 2)).height(), oneLine);
+
+        // Through the style, as the view lays out the selected row's cells.
+        QStyleOptionViewItem option;
+        option.initFrom(&tab);
+        option.widget = &tab;
+        option.state |= QStyle::State_Selected;
+        option.features |= QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+        option.decorationSize = QSize(16, 16);
+        option.rect = expanded;
+        option.index = model->index(1, 0);
+        option.text = QStringLiteral("time");
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QRect icon = tab.style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, &tab);
+        EXPECT_LT(icon.bottom(), expanded.top() + oneLine) << "the icon stays level with the first line";
+        EXPECT_LT(icon.top(), fusion->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, &tab).top());
+        const QRect time = tab.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &tab);
+        const QRect fusionTime = fusion->subElementRect(QStyle::SE_ItemViewItemText, &option, &tab);
+        EXPECT_EQ(time.top(), fusionTime.top());
+        EXPECT_LT(time.height(), oneLine) << "the time stays on the first line";
+        option.index = model->index(1, 2);
+        option.features &= ~QStyleOptionViewItem::HasDecoration;
+        EXPECT_EQ(tab.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &tab),
+                  fusion->subElementRect(QStyle::SE_ItemViewItemText, &option, &tab)) << "the message has the whole cell";
+
+        QTest::mouseClick(tab.viewport(), Qt::LeftButton, {}, tab.visualRect(model->index(0, 2)).center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tab.visualRect(model->index(1, 2)).height(), oneLine) << "a row shrinks back once another is chosen";
+        tab.setStyle(nullptr);
     }
 
     TEST_F(StyledLogPanelTest, TheContextMenuLeavesSelectAllOutInSingleSelection)

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/DPEDebugViewer/DPEDebugWindow.h>
 
 #include <VqToolsFramework/UI/DPEDebugViewer/DPEDebugModel.h>
+#include <VqToolsFramework/UI/DocumentPropertyEditor/DPEDebugTextView.h>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -72,6 +73,15 @@ namespace VqToolsFramework
         m_treeView->setHeaderHidden(true);
         treeLayout->addWidget(m_treeView);
         m_tabWidget->addTab(treeTab, Translated("Tree View"));
+        auto* textTab = new QWidget();
+        textTab->setObjectName(QStringLiteral("tab_2"));
+        auto* textLayout = new QVBoxLayout(textTab);
+        textLayout->setObjectName(QStringLiteral("verticalLayout_3"));
+        m_textView = new DPEDebugTextView(textTab);
+        m_textView->setObjectName(QStringLiteral("m_textView"));
+        m_textView->setReadOnly(true);
+        textLayout->addWidget(m_textView);
+        m_tabWidget->addTab(textTab, Translated("Text View"));
         verticalLayout->addWidget(m_tabWidget);
         setCentralWidget(centralWidget);
 
@@ -101,6 +111,7 @@ namespace VqToolsFramework
             return;
         }
         m_model->SetAdapter(theAdapter);
+        m_textView->SetAdapter(theAdapter);
         for (int column = 0; column < m_model->columnCount(); ++column)
         {
             m_treeView->resizeColumnToContents(column);

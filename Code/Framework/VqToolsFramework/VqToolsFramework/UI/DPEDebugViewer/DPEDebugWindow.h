@@ -1,7 +1,7 @@
 #pragma once
-// A diagnostic window for document adapters: a tree view over DPEDebugModel
-// showing one adapter at a time, chosen from a list of named adapters with a
-// combo box. The document property editor opens one for its adapter when its
+// A diagnostic window for document adapters: one adapter at a time, chosen from
+// a list of named adapters with a combo box, shown as a tree view over
+// DPEDebugModel on one tab and as read-only text (DPEDebugTextView) on another. The document property editor opens one for its adapter when its
 // debug switch (ed_DebugDPE) is on. Deleted when closed.
 //
 // GUI thread only.
@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace VqToolsFramework
 {
     class DPEDebugModel;
+    class DPEDebugTextView;
 
     class DPEDebugWindow : public QMainWindow
     {
@@ -42,6 +43,7 @@ namespace VqToolsFramework
 
         QComboBox* GetAdapterSelector() const { return m_adapterSelector; }
         QTreeView* GetTreeView() const { return m_treeView; }
+        DPEDebugTextView* GetTextView() const { return m_textView; }
         DPEDebugModel* GetModel() const { return m_model; }
 
     signals:
@@ -54,6 +56,7 @@ namespace VqToolsFramework
         QComboBox* m_adapterSelector = nullptr;
         QTabWidget* m_tabWidget = nullptr;
         QTreeView* m_treeView = nullptr;
+        DPEDebugTextView* m_textView = nullptr;
         DPEDebugModel* m_model = nullptr;
         std::vector<VQ::DocumentPropertyEditor::DocumentAdapterPtr> m_adapters;
     };

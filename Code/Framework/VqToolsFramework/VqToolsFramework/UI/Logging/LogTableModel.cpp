@@ -1,6 +1,9 @@
 #include <VqToolsFramework/UI/Logging/LogTableModel.h>
 
+#include <VqQtComponents/Components/Style.h>
+
 #include <QDateTime>
+#include <QProxyStyle>
 #include <QLocale>
 
 namespace VqToolsFramework::Logging
@@ -12,7 +15,7 @@ namespace VqToolsFramework::Logging
     } // namespace
 
     LogTableModel::LogTableModel(QObject* parent)
-        : QAbstractTableModel(parent)
+        : VqQtComponents::TableViewModel(parent)
         , m_errorIcon(QStringLiteral(":/stylesheet/img/logging/error.png"))
         , m_warningIcon(QStringLiteral(":/stylesheet/img/logging/warning.png"))
         , m_debugIcon(QStringLiteral(":/stylesheet/img/table_debug.png"))
@@ -114,7 +117,7 @@ namespace VqToolsFramework::Logging
     {
         if (!HasCell(index))
         {
-            return {}; // the flat table answers nothing else
+            return TableViewModel::data(index, role);
         }
         switch (role)
         {
@@ -133,7 +136,7 @@ namespace VqToolsFramework::Logging
         case LogTypeRole:
             return static_cast<int>(m_lines.at(index.row()).GetLogType());
         default:
-            return {}; // the flat table answers nothing else
+            return TableViewModel::data(index, role);
         }
     }
 
@@ -212,7 +215,7 @@ namespace VqToolsFramework::Logging
     }
 
     ContextDetailsLogTableModel::ContextDetailsLogTableModel(QObject* parent)
-        : QAbstractTableModel(parent)
+        : VqQtComponents::TableViewModel(parent)
     {
     }
 
@@ -241,7 +244,7 @@ namespace VqToolsFramework::Logging
     {
         if (role != Qt::DisplayRole || !index.isValid() || index.parent().isValid() || index.row() >= m_details.size() || index.column() > 1)
         {
-            return {}; // the flat table answers nothing else
+            return TableViewModel::data(index, role);
         }
         auto it = m_details.constBegin();
         std::advance(it, index.row());
@@ -257,20 +260,15 @@ namespace VqToolsFramework::Logging
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
-    LogTableItemDelegate::LogTableItemDelegate(QObject* parent)
-        : QStyledItemDelegate(parent)
+    LogTableItemDelegate::LogTableItemDelegate(VqQtComponents::TableView* view)
+        : VqQtComponents::TableViewItemDelegate(view)
     {
     }
 
     void LogTableItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const bool selected = option->state.testFlag(QStyle::State_Selected);
-        if (selected && index.column() == MessageColumn)
-        {
-            option->features |= QStyleOptionViewItem::WrapText;
-        }
-        else
+        TableViewItemDelegate::initStyleOption(option, index);
+        if (!option->state.testFlag(QStyle::State_Selected) || index.column() != MessageColumn)
         {
             option->features &= ~QStyleOptionViewItem::WrapText;
         }
@@ -278,7 +276,7 @@ namespace VqToolsFramework::Logging
 
     QSize LogTableItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
     {
-        if (option.state.testFlag(QStyle::State_Selected))
+        if (isSelected(index) || option.state.testFlag(QStyle::State_Selected))
         {
             return QStyledItemDelegate::sizeHint(option, index);
         }
@@ -292,7 +290,35 @@ namespace VqToolsFramework::Logging
         return size;
     }
 
-    void LogTableItemDelegate::clearCachedValues() { m_sizeHintCache.clear(); }
+    QRect LogTableItemDelegate::itemViewItemRect(const VqQtComponents::Style* style, QStyle::SubElement element,
+                                                 const QStyleOptionViewItem* option, const QWidget* widget,
+                                                 const VqQtComponents::TableView::Config&) const
+    {
+        if (!option->state.testFlag(QStyle::State_Selected))
+        {
+            return {};
+        }
+        const QModelIndex& index = option->index;
+        if (element == QStyle::SE_ItemViewItemDecoration && index.column() == 0)
+        {
+            const QRect rect = style->QProxyStyle::subElementRect(element, option, widget);
+            const int shift = (sizeHint(*option, index).height() - unexpandedRowHeight(index, widget)) / 2;
+            return rect.translated(0, -shift);
+        }
+        if (element == QStyle::SE_ItemViewItemText && index.column() != MessageColumn)
+        {
+            QRect rect = style->QProxyStyle::subElementRect(element, option, widget);
+            rect.setBottom(rect.top() + unexpandedRowHeight(index, widget) - 1);
+            return rect;
+        }
+        return {};
+    }
 
-    void LogTableItemDelegate::geometriesUpdating() { m_sizeHintCache.clear(); }
+    void LogTableItemDelegate::clearCachedValues()
+    {
+        TableViewItemDelegate::clearCachedValues();
+        m_sizeHintCache.clear();
+    }
+
+    void LogTableItemDelegate::geometriesUpdating(VqQtComponents::TableView*) { m_sizeHintCache.clear(); }
 } // namespace VqToolsFramework::Logging

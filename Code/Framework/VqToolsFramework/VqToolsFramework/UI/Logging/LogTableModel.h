@@ -5,24 +5,26 @@
 // of rows of their own. Lines can be stored without telling the views
 // (AppendLineAsync) and announced in one insertion (CommitLines).
 // ContextDetailsLogTableModel shows one row's details as key and value.
+// Both are table-view models: under an expanding table the selected row grows.
 // LogTableItemDelegate keeps unselected rows one line high: it measures the
-// first unselected cell of each column once, and wraps only the message of
-// the selected row. UI thread only.
+// first unselected cell of each column once, wraps only the message of the
+// selected row and keeps that row's icon, time and window on its first line.
+// UI thread only.
 
 #include <VqToolsFramework/UI/Logging/LogLine.h>
 
+#include <VqQtComponents/Components/Widgets/TableView.h>
+
 #include <VqCore/std/containers.h>
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
 #include <QMap>
-#include <QStyledItemDelegate>
 #include <QVector>
 
 namespace VqToolsFramework::Logging
 {
-    class LogTableModel : public QAbstractTableModel
+    class LogTableModel : public VqQtComponents::TableViewModel
     {
         Q_OBJECT
     public:
@@ -72,7 +74,7 @@ namespace VqToolsFramework::Logging
         QIcon m_infoIcon;
     };
 
-    class ContextDetailsLogTableModel : public QAbstractTableModel
+    class ContextDetailsLogTableModel : public VqQtComponents::TableViewModel
     {
         Q_OBJECT
     public:
@@ -92,16 +94,20 @@ namespace VqToolsFramework::Logging
         QMap<QString, QString> m_details;
     };
 
-    class LogTableItemDelegate : public QStyledItemDelegate
+    class LogTableItemDelegate : public VqQtComponents::TableViewItemDelegate
     {
         Q_OBJECT
     public:
-        explicit LogTableItemDelegate(QObject* parent = nullptr);
+        explicit LogTableItemDelegate(VqQtComponents::TableView* view);
 
         QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+        //! For a selected row: the icon moved up to the first text line, and the time and
+        //! window texts kept on that line; null (the style's own) otherwise.
+        QRect itemViewItemRect(const VqQtComponents::Style* style, QStyle::SubElement element, const QStyleOptionViewItem* option,
+                               const QWidget* widget, const VqQtComponents::TableView::Config& config) const override;
         //! Forgets the measured sizes (the view's layout changed).
-        void clearCachedValues();
-        void geometriesUpdating();
+        void clearCachedValues() override;
+        void geometriesUpdating(VqQtComponents::TableView* view) override;
 
     protected:
         void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

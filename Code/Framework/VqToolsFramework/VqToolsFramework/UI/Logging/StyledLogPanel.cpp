@@ -186,7 +186,7 @@ namespace VqToolsFramework::LogPanel
         setItemDelegate(new Logging::LogTableItemDelegate(this));
         setRootIsDecorated(false);
         setUniformRowHeights(false);
-        setSelectionMode(QAbstractItemView::SingleSelection);
+        setExpandOnSelection(true);
         CreateActions();
         setContextMenuPolicy(Qt::DefaultContextMenu);
     }

@@ -1,0 +1,143 @@
+#include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::BreadCrumbs;
+
+    class BreadCrumbsTest : public VqTest::EditorTest
+    {
+    protected:
+        static QLabel* label(BreadCrumbs& crumbs) { return crumbs.findChild<QLabel*>("BreadCrumbLabel"); }
+    };
+
+    TEST_F(BreadCrumbsTest, HistoryMovesBackAndForward)
+    {
+        BreadCrumbs crumbs;
+        QSignalSpy changed(&crumbs, &BreadCrumbs::pathChanged);
+        QSignalSpy backState(&crumbs, &BreadCrumbs::backAvailabilityChanged);
+        QSignalSpy forwardState(&crumbs, &BreadCrumbs::forwardAvailabilityChanged);
+        crumbs.pushPath("a");
+        EXPECT_FALSE(crumbs.isBackAvailable());
+        crumbs.pushPath("a\\b");
+        EXPECT_EQ(crumbs.currentPath(), "a/b");
+        ASSERT_EQ(backState.count(), 1);
+        EXPECT_TRUE(backState.last().at(0).toBool());
+        crumbs.pushPath("a/b");
+        EXPECT_EQ(changed.count(), 2);
+        EXPECT_TRUE(crumbs.isUpAvailable());
+
+        EXPECT_TRUE(crumbs.back());
+        EXPECT_EQ(crumbs.currentPath(), "a");
+        EXPECT_FALSE(backState.last().at(0).toBool());
+        EXPECT_TRUE(forwardState.last().at(0).toBool());
+        EXPECT_FALSE(crumbs.back());
+        EXPECT_TRUE(crumbs.forward());
+        EXPECT_EQ(crumbs.currentPath(), "a/b");
+        EXPECT_FALSE(crumbs.isForwardAvailable());
+        EXPECT_FALSE(crumbs.forward());
+
+        crumbs.back();
+        crumbs.pushPath("c");
+        EXPECT_FALSE(crumbs.isForwardAvailable());
+        EXPECT_EQ(changed.count(), 6);
+    }
+
+    TEST_F(BreadCrumbsTest, SegmentsAreLinksToTheirPathsAndTheLastIsPlain)
+    {
+        BreadCrumbs crumbs;
+        crumbs.resize(600, 30);
+        crumbs.show();
+        crumbs.pushPath("/home/user/x");
+        const QString html = label(crumbs)->text();
+        EXPECT_TRUE(html.contains("<a href=\"home/user\" style=\"color: white\">user</a>")) << html.toStdString();
+        EXPECT_TRUE(html.contains("<a href=\"home\" style=\"color: white\">home</a>"));
+        EXPECT_TRUE(html.endsWith("x"));
+        EXPECT_FALSE(html.startsWith("&nbsp;"));
+        EXPECT_TRUE(crumbs.truncatedPaths().isEmpty());
+
+        QSignalSpy clicked(&crumbs, &BreadCrumbs::linkClicked);
+        Q_EMIT label(crumbs)->linkActivated("home/user");
+        ASSERT_EQ(clicked.count(), 1);
+        EXPECT_EQ(clicked.at(0).at(0).toString(), "home/user");
+        EXPECT_EQ(clicked.at(0).at(1).toInt(), 1);
+        EXPECT_EQ(crumbs.currentPath(), "home/user");
+
+        crumbs.setEnabled(false);
+        EXPECT_TRUE(label(crumbs)->text().contains("color: #999999"));
+    }
+
+    TEST_F(BreadCrumbsTest, NarrowWidgetsHideLeadingSegmentsBehindTheMenu)
+    {
+        BreadCrumbs crumbs;
+        crumbs.pushPath("first/second/third/last");
+        crumbs.resize(600, 30);
+        crumbs.show();
+        QFontMetrics metrics(label(crumbs)->font());
+        const int lastOnly = metrics.horizontalAdvance("last") + 5 + 40;
+        crumbs.resize(lastOnly + metrics.horizontalAdvance("third") / 2, 30);
+        EXPECT_TRUE(crumbs.findChild<QToolButton*>("MenuButton")->isVisible());
+        EXPECT_EQ(crumbs.truncatedPaths(), QStringList({ "first", "second", "third" }));
+        EXPECT_TRUE(label(crumbs)->text().startsWith("&nbsp;&nbsp;&#8250;"));
+
+        crumbs.resize(10 + 25, 30);
+        EXPECT_TRUE(label(crumbs)->text().isEmpty());
+        EXPECT_EQ(crumbs.truncatedPaths().size(), 4);
+    }
+
+    TEST_F(BreadCrumbsTest, EditingEmitsTheTypedPathOnReturn)
+    {
+        BreadCrumbs crumbs;
+        crumbs.pushFullPath("root/a/b", "a/b");
+        EXPECT_EQ(crumbs.fullPath(), "root/a/b");
+        crumbs.show();
+        crumbs.startEditing();
+        EXPECT_FALSE(crumbs.isEditing());
+        crumbs.setEditable(true);
+        crumbs.startEditing();
+        ASSERT_TRUE(crumbs.isEditing());
+        auto* edit = crumbs.findChild<QLineEdit*>();
+        EXPECT_EQ(edit->text(), "root/a/b");
+        QSignalSpy edited(&crumbs, &BreadCrumbs::pathEdited);
+        edit->setText("c/d");
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(edited.count(), 1);
+        EXPECT_EQ(edited.at(0).at(0).toString(), "c/d");
+        EXPECT_FALSE(crumbs.isEditing());
+        EXPECT_EQ(crumbs.currentPath(), "a/b");
+    }
+
+    TEST_F(BreadCrumbsTest, IconsAndConfiguration)
+    {
+        BreadCrumbs crumbs;
+        crumbs.pushPath("a/b");
+        const QSize plain = crumbs.sizeHint();
+        crumbs.setDefaultIcon(":/icon.svg");
+        const QFontMetrics metrics(crumbs.findChild<QLabel*>()->font());
+        EXPECT_EQ(crumbs.sizeHint().width(), plain.width() + 2 * (16 + metrics.horizontalAdvance(QString::fromUtf8("\u00A0\u00A0"))));
+        crumbs.setIconAt(5, ":/other.svg");
+        crumbs.setIconAt(1, ":/other.svg");
+
+        const BreadCrumbs::Config defaults = BreadCrumbs::defaultConfig();
+        EXPECT_EQ(defaults.linkColor, "white");
+        EXPECT_EQ(defaults.disabledLinkColor, "#999999");
+        BreadCrumbs::Config red = defaults;
+        red.linkColor = "red";
+        crumbs.resize(400, 30);
+        QWidget other;
+        EXPECT_FALSE(BreadCrumbs::polish(nullptr, &other, red));
+        ASSERT_TRUE(BreadCrumbs::polish(nullptr, &crumbs, red));
+        EXPECT_TRUE(crumbs.findChild<QLabel*>()->text().contains("color: red"));
+        EXPECT_TRUE(crumbs.findChild<QLabel*>()->text().contains(":/other.svg"));
+    }
+} // namespace

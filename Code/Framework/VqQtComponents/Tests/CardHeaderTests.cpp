@@ -1,0 +1,162 @@
+#include <VqQtComponents/Components/Widgets/CardHeader.h>
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::CardHeader;
+
+    QIcon solidIcon(const QColor& color, bool leftHalfOnly = false)
+    {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.fillRect(leftHalfOnly ? QRect(0, 0, 16, 32) : pixmap.rect(), color);
+        return QIcon(pixmap);
+    }
+
+    class CardHeaderTest : public VqTest::EditorTest
+    {
+    protected:
+        void TearDown() override { CardHeader::setIconSize(CardHeader::defaultIconSize()); }
+        static QWidget* child(CardHeader& header, const char* name) { return header.findChild<QWidget*>(name); }
+    };
+
+    TEST_F(CardHeaderTest, AFreshHeaderShowsOnlyTheCheckedExpander)
+    {
+        CardHeader header;
+        header.show();
+        auto* expander = header.findChild<QCheckBox*>("Expander");
+        ASSERT_NE(expander, nullptr);
+        EXPECT_TRUE(expander->isVisible());
+        EXPECT_TRUE(expander->isChecked());
+        for (const char* hidden : { "Icon", "Title", "WarningIcon", "Help", "ContextMenu", "UnderlineRectangle" })
+        {
+            EXPECT_FALSE(child(header, hidden)->isVisible()) << hidden;
+        }
+        header.setTitle("Transform");
+        EXPECT_TRUE(child(header, "Title")->isVisible());
+        header.setTitle("");
+        EXPECT_FALSE(child(header, "Title")->isVisible());
+        header.setHasContextMenu(true);
+        EXPECT_TRUE(child(header, "ContextMenu")->isVisible());
+        header.setContextMenuIcon(CardHeader::ContextMenuIcon::Plus);
+        EXPECT_NE(child(header, "ContextMenuPlusIcon"), nullptr);
+    }
+
+    TEST_F(CardHeaderTest, StatesEmitOnceAndShowTheirWidgets)
+    {
+        CardHeader header;
+        header.show();
+        QSignalSpy warning(&header, &CardHeader::warningChanged);
+        header.setWarning(true);
+        header.setWarning(true);
+        EXPECT_EQ(warning.count(), 1);
+        EXPECT_TRUE(child(header, "WarningIcon")->isVisible());
+        header.setWarning(false);
+        EXPECT_FALSE(child(header, "WarningIcon")->isVisible());
+
+        QSignalSpy readOnly(&header, &CardHeader::readOnlyChanged);
+        ASSERT_TRUE(header.setProperty("readOnly", true));
+        EXPECT_TRUE(header.isReadOnly());
+        EXPECT_EQ(readOnly.count(), 1);
+
+        header.setHelpURL("https://example.org/help");
+        EXPECT_TRUE(child(header, "Help")->isVisible());
+        header.setHelpURL("");
+        EXPECT_FALSE(child(header, "Help")->isVisible());
+        header.setHelpURL("x");
+        header.clearHelpURL();
+        EXPECT_FALSE(child(header, "Help")->isVisible());
+        EXPECT_TRUE(header.helpURL().isEmpty());
+
+        header.setUnderlineColor(QColor(255, 0, 0, 0));
+        EXPECT_FALSE(child(header, "UnderlineRectangle")->isVisible());
+        header.setUnderlineColor(Qt::red);
+        EXPECT_TRUE(child(header, "UnderlineRectangle")->isVisible());
+        const QWidget* underline = child(header, "UnderlineRectangle");
+        EXPECT_EQ(underline->height(), 2);
+        EXPECT_EQ(header.grab().toImage().pixelColor(underline->geometry().center()), QColor(Qt::red));
+    }
+
+    TEST_F(CardHeaderTest, IconsRenderAtTheSharedSizeWithTheirOverlay)
+    {
+        CardHeader header;
+        header.show();
+        auto* icon = header.findChild<QLabel*>("Icon");
+        header.setIconOverlay(solidIcon(Qt::blue, true));
+        EXPECT_FALSE(icon->isVisible());
+        header.setIcon(solidIcon(Qt::red));
+        ASSERT_TRUE(icon->isVisible());
+        QImage image = icon->pixmap()->toImage();
+        EXPECT_EQ(image.size(), QSize(16, 16));
+        EXPECT_EQ(image.pixelColor(2, 8), QColor(Qt::blue));
+        EXPECT_EQ(image.pixelColor(13, 8), QColor(Qt::red));
+
+        CardHeader::setIconSize(24);
+        EXPECT_EQ(icon->pixmap()->size(), QSize(16, 16));
+        header.configSettingsChanged();
+        EXPECT_EQ(icon->pixmap()->size(), QSize(24, 24));
+    }
+
+    TEST_F(CardHeaderTest, DoubleClicksToggleOnlyAnExpandableHeader)
+    {
+        CardHeader header;
+        header.resize(200, 24);
+        header.show();
+        QSignalSpy expander(&header, &CardHeader::expanderChanged);
+        QTest::mouseDClick(&header, Qt::LeftButton, {}, QPoint(150, 5));
+        EXPECT_FALSE(header.isExpanded());
+        EXPECT_EQ(expander.count(), 2);
+        header.setExpandable(false);
+        QTest::mouseDClick(&header, Qt::LeftButton, {}, QPoint(150, 5));
+        EXPECT_FALSE(header.isExpanded());
+        EXPECT_EQ(expander.count(), 2);
+    }
+
+    TEST_F(CardHeaderTest, ClicksOnTheIconAreReportedOnlyWhenClickable)
+    {
+        class ReleaseCounter : public CardHeader
+        {
+        public:
+            int releases = 0;
+
+        protected:
+            void mouseReleaseEvent(QMouseEvent* event) override
+            {
+                ++releases;
+                CardHeader::mouseReleaseEvent(event);
+            }
+        };
+        ReleaseCounter header;
+        header.setIcon(solidIcon(Qt::green));
+        header.show();
+        QWidget* icon = child(header, "Icon");
+        QSignalSpy clicked(&header, &CardHeader::iconLabelClicked);
+        QTest::mouseClick(icon, Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_EQ(clicked.count(), 0);
+        EXPECT_EQ(header.releases, 1);
+        header.setIconClickable(true);
+        QTest::mouseClick(icon, Qt::LeftButton, {}, QPoint(4, 4));
+        ASSERT_EQ(clicked.count(), 1);
+        EXPECT_EQ(clicked.at(0).at(0).toPoint(), icon->mapToGlobal(QPoint(4, 4)));
+        EXPECT_EQ(header.releases, 1);
+
+        QSignalSpy menu(&header, &CardHeader::contextMenuRequested);
+        header.setHasContextMenu(true);
+        auto* button = header.findChild<QPushButton*>("ContextMenu");
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(menu.count(), 1);
+        EXPECT_EQ(menu.at(0).at(0).toPoint(), button->mapToGlobal(QPoint(0, button->height())));
+    }
+} // namespace

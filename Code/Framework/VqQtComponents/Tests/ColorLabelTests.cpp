@@ -1,0 +1,93 @@
+#include <VqQtComponents/Components/Widgets/ColorLabel.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorHexEdit.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/Swatch.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::ColorLabel;
+    using VqQtComponents::toQColor;
+
+    class ColorLabelTest : public VqTest::EditorTest
+    {
+    protected:
+        static QLineEdit* codeField(ColorLabel& label) { return label.findChild<VqQtComponents::ColorHexEdit*>()->findChild<QLineEdit*>(); }
+    };
+
+    TEST_F(ColorLabelTest, ShowsOpaqueRedAndEmitsOnlyForNewColours)
+    {
+        ColorLabel label;
+        EXPECT_EQ(codeField(label)->text(), "FF0000");
+        QSignalSpy changed(&label, &ColorLabel::colorChanged);
+        label.setColor(VQ::Color(1.0f, 0.0f, 0.0f, 1.0f));
+        EXPECT_EQ(changed.count(), 0);
+        label.setColor(VQ::Color(1.0f, 0.0f, 0.0f, 0.5f));
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(codeField(label)->text(), "FF0000");
+        label.setColor(VQ::Color(0.0f, 0.0f, 1.0f, 0.5f));
+        EXPECT_EQ(changed.count(), 2);
+        EXPECT_EQ(codeField(label)->text(), "0000FF");
+    }
+
+    TEST_F(ColorLabelTest, LeavingTheCodeMakesTheColourOpaque)
+    {
+        QWidget window;
+        auto* label = new ColorLabel(VQ::Color(0.0f, 1.0f, 0.0f, 0.5f), &window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QSignalSpy changed(label, &ColorLabel::colorChanged);
+        codeField(*label)->setFocus();
+        other->setFocus();
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_FLOAT_EQ(label->color().GetA(), 1.0f);
+        EXPECT_FLOAT_EQ(label->color().GetG(), 1.0f);
+
+        codeField(*label)->setFocus();
+        codeField(*label)->selectAll();
+        QTest::keyClicks(codeField(*label), "336699");
+        QTest::keyClick(codeField(*label), Qt::Key_Return);
+        EXPECT_EQ(toQColor(label->color()), QColor(0x33, 0x66, 0x99));
+    }
+
+    TEST_F(ColorLabelTest, ClickingTheSwatchPicksWithoutAlpha)
+    {
+        ColorLabel label(VQ::Color(0.2f, 0.2f, 0.2f, 1.0f));
+        label.setTextInputVisible(false);
+        label.show();
+        EXPECT_FALSE(codeField(label)->isVisible());
+        auto* swatch = label.findChild<VqQtComponents::Swatch*>();
+        ASSERT_TRUE(swatch->isVisible());
+        QSignalSpy changed(&label, &ColorLabel::colorChanged);
+        for (const bool ok : { false, true })
+        {
+            QTimer::singleShot(0, [ok]() {
+                QWidget* modal = QApplication::activeModalWidget();
+                ASSERT_NE(modal, nullptr);
+                auto* picker = modal->findChild<VqQtComponents::ColorPicker*>();
+                ASSERT_NE(picker, nullptr);
+                EXPECT_EQ(picker->windowTitle(), "Color Picker RGB");
+                EXPECT_EQ(picker->configuration(), VqQtComponents::ColorPicker::ConfigurationRGB);
+                picker->setCurrentColor(VQ::Color(0.0f, 0.0f, 1.0f, 1.0f));
+                picker->findChild<QDialogButtonBox*>()->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+            });
+            QTest::mouseClick(swatch, Qt::LeftButton);
+            EXPECT_EQ(changed.count(), ok ? 1 : 0);
+        }
+        EXPECT_EQ(toQColor(label.color()), QColor(0, 0, 255));
+    }
+} // namespace

@@ -1,0 +1,257 @@
+#include <VqQtComponents/Components/Widgets/ColorPicker.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/Palette.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCard.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCardCollection.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::ColorPicker;
+    using VqQtComponents::Palette;
+    using VqQtComponents::PaletteCard;
+
+    class ColorPickerPaletteTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override { QSettings().remove("PaletteTests"); }
+        void TearDown() override { QSettings().remove("PaletteTests"); }
+
+        QString writePalette(const QString& relative, const QVector<VQ::Color>& colors)
+        {
+            const QString path = QString::fromStdString(m_folder.Path().string()) + "/" + relative;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            EXPECT_TRUE(Palette(colors).save(path));
+            return path;
+        }
+
+        static QStringList titles(ColorPicker& picker)
+        {
+            QStringList result;
+            VqQtComponents::PaletteCardCollection* cards = picker.paletteCardCollection();
+            for (int i = 0; i < cards->count(); ++i)
+            {
+                result << cards->paletteCard(i)->title();
+            }
+            return result;
+        }
+
+        static QAction* menuAction(ColorPicker& picker, const QString& text)
+        {
+            for (QAction* action : picker.settingsMenu()->actions())
+            {
+                if (action->text() == text)
+                {
+                    return action;
+                }
+            }
+            return nullptr;
+        }
+
+        // Answers the next modal window with the function, from the event loop it runs.
+        static void answerNextModal(std::function<void(QWidget*)> answer)
+        {
+            QTimer::singleShot(0, [answer]() {
+                QWidget* modal = QApplication::activeModalWidget();
+                ASSERT_NE(modal, nullptr);
+                answer(modal);
+            });
+        }
+
+        static void clickMessageBoxButton(QWidget* modal, QMessageBox::StandardButton button)
+        {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            box->button(button)->click();
+        }
+
+        const VQ::Color red{ 1.0f, 0.0f, 0.0f, 1.0f };
+        const VQ::Color blue{ 0.0f, 0.0f, 1.0f, 1.0f };
+        VqTest::TempFolder m_folder{ "vq-palettes-" };
+    };
+
+    TEST_F(ColorPickerPaletteTest, ImportedPalettesAreTitledAfterTheirFileAndUndoable)
+    {
+        const QString warm = writePalette("warm.tones.pal", { red, blue });
+        ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        QUndoStack* stack = picker.undoStack();
+        const int start = stack->count();
+        picker.importPalettesFromFolder(QFileInfo(warm).absolutePath());
+        picker.importPalettesFromFolder(QFileInfo(warm).absolutePath());
+        const QStringList imported = titles(picker);
+        ASSERT_EQ(imported.size(), 2);
+        EXPECT_EQ(imported[0], "warm");
+        EXPECT_NE(imported[1], "warm");
+        EXPECT_TRUE(imported[1].startsWith("warm"));
+        EXPECT_EQ(stack->count(), start + 2);
+        EXPECT_TRUE(picker.paletteCardCollection()->isVisibleTo(&picker));
+
+        stack->undo();
+        EXPECT_EQ(titles(picker), QStringList({ "warm" }));
+        stack->redo();
+        ASSERT_EQ(picker.paletteCardCollection()->count(), 2);
+        EXPECT_FALSE(picker.paletteCardCollection()->paletteCard(1)->modified());
+
+        picker.importPalettesFromFolder(QString());
+        EXPECT_EQ(picker.paletteCardCollection()->count(), 2);
+    }
+
+    TEST_F(ColorPickerPaletteTest, FolderImportWalksSubfoldersAndSkipsBrokenFiles)
+    {
+        writePalette("lib/a.pal", { red });
+        writePalette("lib/deeper/b.pal", { blue });
+        const QString broken = QString::fromStdString(m_folder.Path().string()) + "/lib/broken.pal";
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a palette");
+        file.close();
+        ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        picker.importPalettesFromFolder(QString::fromStdString(m_folder.Path().string()) + "/lib");
+        QStringList found = titles(picker);
+        found.sort();
+        EXPECT_EQ(found, QStringList({ "a", "b" }));
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(picker.paletteCardCollection()->paletteCard(i)->isExpanded());
+        }
+    }
+
+    TEST_F(ColorPickerPaletteTest, NewPalettesStartUntitledAndClosingIsUndoable)
+    {
+        ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        menuAction(picker, "New color palette")->trigger();
+        menuAction(picker, "New color palette")->trigger();
+        const QStringList created = titles(picker);
+        ASSERT_EQ(created.size(), 2);
+        EXPECT_TRUE(created[0].startsWith("Untitled"));
+        EXPECT_NE(created[0], created[1]);
+        QSharedPointer<PaletteCard> first = picker.paletteCardCollection()->paletteCard(0);
+        EXPECT_FALSE(first->modified());
+
+        // Unmodified: closes without a question.
+        picker.removePaletteCardRequested(first);
+        EXPECT_EQ(titles(picker), QStringList({ created[1] }));
+        picker.undoStack()->undo();
+        EXPECT_EQ(titles(picker), QStringList({ created[1], created[0] }));
+        picker.undoStack()->redo();
+        EXPECT_EQ(titles(picker), QStringList({ created[1] }));
+
+        // Modified: asks, and No keeps it.
+        QSharedPointer<PaletteCard> second = picker.paletteCardCollection()->paletteCard(0);
+        ASSERT_TRUE(second->tryAdd(red));
+        EXPECT_TRUE(second->modified());
+        answerNextModal([](QWidget* modal) { clickMessageBoxButton(modal, QMessageBox::No); });
+        picker.removePaletteCardRequested(second);
+        EXPECT_EQ(picker.paletteCardCollection()->count(), 1);
+    }
+
+    TEST_F(ColorPickerPaletteTest, SavingAnUnsavedPaletteAsksForAFileAndRetitlesTheCard)
+    {
+        ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        menuAction(picker, "New color palette")->trigger();
+        QSharedPointer<PaletteCard> card = picker.paletteCardCollection()->paletteCard(0);
+        ASSERT_TRUE(card->tryAdd(blue));
+        const QString target = QString::fromStdString(m_folder.Path().string()) + "/cool.pal";
+        answerNextModal([target](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Save Palette As");
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        Q_EMIT card->saveClicked();
+        EXPECT_EQ(card->title(), "cool");
+        EXPECT_FALSE(card->modified());
+        Palette saved;
+        ASSERT_TRUE(saved.load(target));
+        EXPECT_EQ(saved.colors().size(), 1);
+    }
+
+    TEST_F(ColorPickerPaletteTest, ClosingWithUnsavedPalettesAsksOnceAndCancelKeepsTheDialog)
+    {
+        ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        menuAction(picker, "New color palette")->trigger();
+        menuAction(picker, "New color palette")->trigger();
+        picker.paletteCardCollection()->paletteCard(0)->tryAdd(red);
+        picker.paletteCardCollection()->paletteCard(1)->tryAdd(blue);
+        picker.show();
+        int questions = 0;
+        answerNextModal([&questions](QWidget* modal) {
+            ++questions;
+            clickMessageBoxButton(modal, QMessageBox::Cancel);
+        });
+        picker.done(QDialog::Accepted);
+        QApplication::processEvents();
+        EXPECT_EQ(questions, 1);
+        EXPECT_TRUE(picker.isVisible());
+
+        answerNextModal([&questions](QWidget* modal) {
+            ++questions;
+            clickMessageBoxButton(modal, QMessageBox::No);
+        });
+        picker.done(QDialog::Accepted);
+        EXPECT_EQ(questions, 2);
+        EXPECT_FALSE(picker.isVisible());
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
+    }
+
+    TEST_F(ColorPickerPaletteTest, StateIsRememberedPerConfiguration)
+    {
+        const QString warm = writePalette("warm.pal", { red });
+        const QString gone = writePalette("gone.pal", { blue });
+        {
+            ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+            EXPECT_TRUE(menuAction(picker, "Small swatches")->isChecked());
+            EXPECT_TRUE(menuAction(picker, "Show hex value")->isChecked());
+            picker.importPalettesFromFolder(QFileInfo(warm).absolutePath());
+            menuAction(picker, "Medium swatches")->setChecked(true);
+            menuAction(picker, "Show hex value")->setChecked(false);
+            menuAction(picker, "Hide Quick Palette")->trigger();
+            picker.done(QDialog::Accepted);
+        }
+        QSettings settings;
+        EXPECT_TRUE(settings.childGroups().contains("PaletteTests"));
+        EXPECT_EQ(settings.value("PaletteTests/ConfigurationRGBA/SwatchSize").toInt(), 1);
+        EXPECT_FALSE(settings.contains("PaletteTests/ConfigurationRGB/SwatchSize"));
+        ASSERT_TRUE(QFile::remove(gone));
+
+        int warnings = 0;
+        answerNextModal([&warnings, gone](QWidget* modal) {
+            ++warnings;
+            EXPECT_TRUE(static_cast<QMessageBox*>(modal)->text().contains(QDir::toNativeSeparators(gone)));
+            clickMessageBoxButton(modal, QMessageBox::Ok);
+        });
+        ColorPicker again(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        EXPECT_EQ(warnings, 1);
+        EXPECT_TRUE(menuAction(again, "Medium swatches")->isChecked());
+        EXPECT_FALSE(menuAction(again, "Show hex value")->isChecked());
+        EXPECT_NE(menuAction(again, "Show Quick Palette"), nullptr);
+        EXPECT_EQ(titles(again), QStringList({ "warm" }));
+        again.done(QDialog::Rejected);
+        EXPECT_EQ(QSettings().value("PaletteTests/ConfigurationRGBA/ColorLibraries/size").toInt(), 1);
+
+        // Another configuration has its own group: nothing is read.
+        ColorPicker other(ColorPicker::ConfigurationRGB, "PaletteTests");
+        EXPECT_TRUE(menuAction(other, "Small swatches")->isChecked());
+        EXPECT_TRUE(menuAction(other, "Show hex value")->isChecked());
+        EXPECT_TRUE(titles(other).isEmpty());
+    }
+} // namespace

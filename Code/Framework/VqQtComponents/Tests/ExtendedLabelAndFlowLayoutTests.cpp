@@ -1,0 +1,129 @@
+#include <VqQtComponents/Components/Widgets/ExtendedLabel.h>
+#include <VqQtComponents/Components/Widgets/FlowLayout.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QSignalSpy>
+#include <QSpacerItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::ExtendedLabel;
+
+    QPixmap square(int width, int height)
+    {
+        QPixmap pixmap(width, height);
+        pixmap.fill(Qt::green);
+        return pixmap;
+    }
+
+    class FixedItem : public QWidgetItem
+    {
+    public:
+        FixedItem(QWidget* widget, QSize size)
+            : QWidgetItem(widget)
+            , m_size(size)
+        {
+        }
+        QSize sizeHint() const override { return m_size; }
+        QSize minimumSize() const override { return m_size; }
+
+    private:
+        QSize m_size;
+    };
+
+    class ExtendedLabelTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(ExtendedLabelTest, PixmapsFitTheLabelOrFillItKeepingTheirAspect)
+    {
+        ExtendedLabel label;
+        label.resize(100, 50);
+        label.show();
+        label.setPixmap(square(200, 200));
+        EXPECT_EQ(label.pixmap()->size(), QSize(50, 50));
+        EXPECT_EQ(label.alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+        label.setProperty("pixmapSize", QSize(40, 40));
+        label.resize(100, 51);
+        EXPECT_EQ(label.pixmap()->size(), QSize(40, 40));
+
+        ExtendedLabel aspect;
+        aspect.resize(100, 50);
+        aspect.show();
+        aspect.setPixmapKeepAspectRatio(square(10, 10));
+        EXPECT_EQ(aspect.pixmap()->size(), QSize(50, 50));
+        aspect.setPixmapKeepAspectRatio(square(200, 200));
+        EXPECT_EQ(aspect.pixmap()->size(), QSize(200, 200));
+        aspect.resize(100, 51);
+        EXPECT_EQ(aspect.pixmap()->size(), QSize(51, 51));
+
+        aspect.setText("gone");
+        aspect.resize(120, 60);
+        EXPECT_TRUE(aspect.pixmap() == nullptr || aspect.pixmap()->isNull());
+    }
+
+    TEST_F(ExtendedLabelTest, HeightFollowsThePixmapAndPressesClick)
+    {
+        ExtendedLabel label;
+        label.setPixmap(square(200, 100));
+        EXPECT_EQ(label.heightForWidth(100), 50);
+        label.setText("text");
+        label.setWordWrap(true);
+        QLabel plain("text");
+        plain.setWordWrap(true);
+        EXPECT_EQ(label.heightForWidth(100), plain.heightForWidth(100));
+        EXPECT_EQ(ExtendedLabel::aspectRatio(3, 2), 1.5);
+
+        QSignalSpy clicked(&label, &ExtendedLabel::clicked);
+        label.show();
+        QTest::mousePress(&label, Qt::LeftButton);
+        QTest::mousePress(&label, Qt::RightButton);
+        EXPECT_EQ(clicked.count(), 2);
+    }
+
+    class FlowLayoutTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(FlowLayoutTest, ItemsWrapWhenTheNextWouldNotFit)
+    {
+        QWidget host;
+        auto* layout = new FlowLayout(&host, 0, 10, 5);
+        QWidget* widgets[4];
+        const QSize sizes[] = { QSize(40, 20), QSize(40, 20), QSize(40, 20), QSize(150, 30) };
+        for (int i = 0; i < 4; ++i)
+        {
+            widgets[i] = new QWidget(&host);
+            layout->addItem(new FixedItem(widgets[i], sizes[i]));
+        }
+        layout->setGeometry(QRect(0, 0, 100, 200));
+        EXPECT_EQ(widgets[0]->geometry(), QRect(0, 0, 40, 20));
+        EXPECT_EQ(widgets[1]->geometry(), QRect(50, 0, 40, 20));
+        EXPECT_EQ(widgets[2]->geometry(), QRect(0, 25, 40, 20));
+        // Wider than the layout: alone on its row.
+        EXPECT_EQ(widgets[3]->geometry(), QRect(0, 50, 150, 30));
+        EXPECT_EQ(layout->heightForWidth(100), 80);
+        EXPECT_EQ(layout->minimumSize(), QSize(150, 30));
+        EXPECT_EQ(layout->count(), 4);
+        EXPECT_EQ(layout->itemAt(9), nullptr);
+        EXPECT_EQ(layout->takeAt(-1), nullptr);
+        delete layout->takeAt(3);
+        EXPECT_EQ(layout->heightForWidth(100), 45);
+    }
+
+    TEST_F(FlowLayoutTest, EmptyLayoutsAndSpacersNeedOnlyTheirMargins)
+    {
+        FlowLayout empty(4, -1, -1);
+        EXPECT_EQ(empty.heightForWidth(100), 8);
+        EXPECT_TRUE(empty.hasHeightForWidth());
+        // A spacer has no widget of its own to ask for a gap.
+        FlowLayout spacers(0, -1, -1);
+        spacers.addItem(new QSpacerItem(30, 10));
+        spacers.addItem(new QSpacerItem(30, 10));
+        EXPECT_EQ(spacers.heightForWidth(200), 10);
+    }
+} // namespace

@@ -1,0 +1,154 @@
+#include <VqQtComponents/Components/Utilities/ScreenGrabber.h>
+#include <VqQtComponents/Components/Widgets/Eyedropper.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::Eyedropper;
+
+    // A window of one colour under the cursor, as the screen the eyedropper samples.
+    class EyedropperTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_target.setGeometry(100, 100, 120, 120);
+            m_target.setAutoFillBackground(true);
+            paintTarget(QColor(40, 160, 90));
+            m_target.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_target));
+            QCursor::setPos(160, 160);
+            m_eyedropper.setContextAndZoom(2, 10);
+        }
+
+        void TearDown() override { m_eyedropper.release(false); }
+
+        void paintTarget(const QColor& color)
+        {
+            QPalette palette = m_target.palette();
+            palette.setColor(QPalette::Window, color);
+            m_target.setPalette(palette);
+            m_target.repaint();
+        }
+
+        QWidget m_target;
+        Eyedropper m_eyedropper{ nullptr, nullptr };
+    };
+
+    TEST_F(EyedropperTest, ConfigurationSizesTheMagnifier)
+    {
+        const Eyedropper::Config defaults = Eyedropper::defaultConfig();
+        EXPECT_EQ(defaults.contextSizeInPixels, 15);
+        EXPECT_EQ(defaults.zoomFactor, 8);
+        Eyedropper plain(nullptr, nullptr);
+        ASSERT_TRUE(Eyedropper::polish(nullptr, &plain, defaults));
+        EXPECT_EQ(plain.size(), QSize(248, 248));
+        EXPECT_FALSE(Eyedropper::polish(nullptr, &m_target, defaults));
+
+        VqTest::TempFolder folder("vq-eyedropper-");
+        const std::string path = (folder.Path() / "EyedropperConfig.ini").string();
+        std::ofstream(path) << "ContextSizeInPixels=2\nZoomFactor=ten\n";
+        QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+        const Eyedropper::Config read = Eyedropper::loadConfig(settings);
+        EXPECT_EQ(read.contextSizeInPixels, 2);
+        EXPECT_EQ(read.zoomFactor, 0);
+    }
+
+    TEST_F(EyedropperTest, ReturnSelectsTheHoveredColourAndEscapeSelectsNothing)
+    {
+        QSignalSpy hovered(&m_eyedropper, &Eyedropper::colorHovered);
+        QSignalSpy selected(&m_eyedropper, &Eyedropper::colorSelected);
+        m_eyedropper.show();
+        ASSERT_GE(hovered.count(), 1);
+        EXPECT_EQ(hovered.last().at(0).value<QColor>(), QColor(40, 160, 90));
+        EXPECT_EQ(m_eyedropper.geometry(), QRect(135, 135, 50, 50));
+
+        QTest::keyClick(&m_target, Qt::Key_Escape);
+        EXPECT_FALSE(m_eyedropper.isVisible());
+        EXPECT_EQ(selected.count(), 0);
+
+        m_eyedropper.show();
+        QTest::keyClick(&m_target, Qt::Key_Return);
+        ASSERT_EQ(selected.count(), 1);
+        EXPECT_EQ(selected.at(0).at(0).value<QColor>(), QColor(40, 160, 90));
+        EXPECT_FALSE(m_eyedropper.isVisible());
+        // Hidden, it no longer takes the application's keys.
+        QTest::keyClick(&m_target, Qt::Key_Return);
+        EXPECT_EQ(selected.count(), 1);
+    }
+
+    TEST_F(EyedropperTest, ReleasingTheButtonSelectsTheColourAtTheReleasePosition)
+    {
+        m_eyedropper.show();
+        paintTarget(QColor(200, 30, 30));
+        QSignalSpy hovered(&m_eyedropper, &Eyedropper::colorHovered);
+        QSignalSpy selected(&m_eyedropper, &Eyedropper::colorSelected);
+        QCursor::setPos(130, 130);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 30), QPointF(130, 130), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&m_target, &release);
+        ASSERT_EQ(hovered.count(), 1);
+        ASSERT_EQ(selected.count(), 1);
+        EXPECT_EQ(hovered.at(0).at(0).value<QColor>(), QColor(200, 30, 30));
+        EXPECT_EQ(selected.at(0).at(0).value<QColor>(), QColor(200, 30, 30));
+        EXPECT_FALSE(m_eyedropper.isVisible());
+    }
+
+    TEST_F(EyedropperTest, CentreFrameAndLabelContrastWithTheSampledColour)
+    {
+        struct Case
+        {
+            QColor sampled;
+            QColor frame;
+        };
+        const Case cases[] = { { Qt::white, Qt::black }, { Qt::black, Qt::white } };
+        m_eyedropper.setContextAndZoom(15, 8);
+        for (const Case& c : cases)
+        {
+            paintTarget(c.sampled);
+            m_eyedropper.show();
+            const QImage image = m_eyedropper.grab().toImage();
+            m_eyedropper.release(false);
+            ASSERT_EQ(image.size(), QSize(248, 248));
+            // The centre pixel's frame spans (120, 120) to (128, 128); inside it the sample shows.
+            EXPECT_EQ(image.pixelColor(120, 124), c.frame);
+            EXPECT_EQ(image.pixelColor(124, 124), c.sampled);
+            // The label box starts just below the centre pixel, in the frame colour.
+            const int j = QFontMetrics(m_eyedropper.font()).boundingRect("R:0 G:0 B:0 A:255 #000000").height() + 5;
+            EXPECT_EQ(image.pixelColor(124, 124 + j - j / 2 + 2), c.frame);
+            // A sampled pixel away from the centre, inside the magnifier's ring.
+            EXPECT_EQ(image.pixelColor(84, 84), c.sampled);
+        }
+    }
+
+    TEST_F(EyedropperTest, SamplesAreSquareAndEmptyOffTheScreens)
+    {
+        VqQtComponents::ScreenGrabber grabber(QSize(5, 5), nullptr);
+        const QImage inside = grabber.grab(QPoint(160, 160));
+        ASSERT_EQ(inside.size(), QSize(5, 5));
+        EXPECT_EQ(inside.pixelColor(2, 2), QColor(40, 160, 90));
+        EXPECT_TRUE(grabber.grab(QPoint(-50000, -50000)).isNull());
+
+        // At the screen's corner the part on the screen keeps its place in the square.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        m_target.move(screen.bottomRight() - QPoint(60, 60));
+        QApplication::processEvents();
+        const QImage corner = grabber.grab(screen.bottomRight());
+        ASSERT_EQ(corner.size(), QSize(5, 5));
+        EXPECT_EQ(corner.pixelColor(2, 2), QColor(40, 160, 90));
+        EXPECT_EQ(corner.pixelColor(4, 4).alpha(), 0);
+    }
+} // namespace

@@ -1,0 +1,166 @@
+#include <VqQtComponents/Components/Widgets/GradientSlider.h>
+
+#include <Common/TempFolder.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::GradientSlider;
+
+    class ExposedSlider : public GradientSlider
+    {
+    public:
+        using GradientSlider::GradientSlider;
+        using GradientSlider::initStyleOption;
+    };
+
+    class WheelCounter : public QWidget
+    {
+    public:
+        int wheels = 0;
+
+    protected:
+        void wheelEvent(QWheelEvent* event) override
+        {
+            ++wheels;
+            event->accept();
+        }
+    };
+
+    class GradientSliderTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(GradientSliderTest, NewSliderShowsAGreyRampAndNamesItsRgb)
+    {
+        GradientSlider slider;
+        slider.setRange(0, 100);
+        slider.setValue(100);
+        slider.resize(201, 30);
+        slider.show();
+        EXPECT_EQ(slider.property("class").toString(), "GradientSlider");
+        EXPECT_EQ(slider.focusPolicy(), Qt::ClickFocus);
+        const QImage image = slider.grab().toImage();
+        const QColor left = image.pixelColor(8, 15);
+        const QColor middle = image.pixelColor(100, 15);
+        EXPECT_LT(left.red(), 40);
+        EXPECT_NEAR(middle.red(), 128, 20);
+        EXPECT_EQ(middle.red(), middle.green());
+
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, 15), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&slider, &move);
+        EXPECT_EQ(QToolTip::text(), "RGB: 128, 128, 128");
+        QToolTip::hideText();
+    }
+
+    TEST_F(GradientSliderTest, GradientRunsFromTheMinimumEnd)
+    {
+        struct Case
+        {
+            Qt::Orientation orientation;
+            QSize size;
+            QPoint minimumEnd;
+            QPoint maximumEnd;
+        };
+        const Case cases[] = {
+            { Qt::Horizontal, QSize(200, 30), QPoint(10, 15), QPoint(180, 15) },
+            { Qt::Vertical, QSize(30, 200), QPoint(15, 190), QPoint(15, 20) },
+        };
+        for (const Case& c : cases)
+        {
+            GradientSlider slider(c.orientation);
+            slider.setColorFunction([](double position) { return QColor::fromRgbF(position, 0.0, 1.0 - position); });
+            slider.resize(c.size);
+            slider.show();
+            const QImage image = slider.grab().toImage();
+            EXPECT_GT(image.pixelColor(c.minimumEnd).blue(), 200) << c.orientation;
+            EXPECT_GT(image.pixelColor(c.maximumEnd).red(), 200) << c.orientation;
+            EXPECT_EQ(slider.colorAt(1.0), QColor(255, 0, 0));
+        }
+    }
+
+    TEST_F(GradientSliderTest, ShiftArrowsMoveByAPage)
+    {
+        struct Case
+        {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int expected;
+        };
+        const Case cases[] = {
+            { Qt::Key_Right, Qt::ShiftModifier, 15 }, { Qt::Key_Up, Qt::ShiftModifier, 15 },
+            { Qt::Key_Left, Qt::ShiftModifier, 0 },   { Qt::Key_Down, Qt::ShiftModifier, 0 },
+            { Qt::Key_Right, Qt::NoModifier, 6 },
+        };
+        for (const Case& c : cases)
+        {
+            GradientSlider slider;
+            slider.setRange(0, 100);
+            slider.setPageStep(10);
+            slider.setValue(5);
+            QTest::keyClick(&slider, c.key, c.modifiers);
+            EXPECT_EQ(slider.value(), c.expected) << c.key;
+        }
+    }
+
+    TEST_F(GradientSliderTest, IgnoredWheelTurnsReachTheParent)
+    {
+        for (const bool ignore : { false, true })
+        {
+            WheelCounter parent;
+            auto* slider = new GradientSlider(&parent);
+            slider->setRange(0, 100);
+            slider->resize(100, 20);
+            slider->SetIgnoreWheelEvents(ignore);
+            EXPECT_EQ(slider->GetIgnoreWheelEvents(), ignore);
+            QWheelEvent wheel(QPointF(50, 10), QPointF(50, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            // As from the window system: only such wheel events travel up to the parent.
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(slider, &wheel);
+            EXPECT_EQ(parent.wheels, ignore ? 1 : 0);
+            EXPECT_EQ(slider->value(), ignore ? 0 : 3);
+        }
+    }
+
+    TEST_F(GradientSliderTest, HandleAndGrooveAreCentredAcrossTheSlider)
+    {
+        ExposedSlider slider;
+        slider.resize(200, 30);
+        QStyleOptionSlider option;
+        slider.initStyleOption(&option);
+        const GradientSlider::Config config = GradientSlider::defaultConfig();
+        const QRect handle = GradientSlider::sliderHandleRect(nullptr, &option, &slider, config);
+        EXPECT_EQ(handle.size(), QSize(6, 16));
+        EXPECT_EQ(handle.top(), 7);
+        const QRect groove = GradientSlider::sliderGrooveRect(nullptr, &option, &slider, config);
+        EXPECT_EQ(groove.height(), 16);
+        EXPECT_EQ(groove.top(), 14 - 7);
+
+        VqTest::TempFolder folder("vq-gradient-");
+        const std::string path = (folder.Path() / "SliderConfig.ini").string();
+        std::ofstream(path) << "[GradientSlider]\nThickness=10\nLength=4\nHandleBorder\\Color=red\nHandleBorder\\Radius=2.5\n";
+        QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+        settings.beginGroup("GradientSlider");
+        const GradientSlider::Config read = GradientSlider::loadConfig(settings);
+        EXPECT_EQ(read.thickness, 10);
+        EXPECT_EQ(read.length, 4);
+        EXPECT_EQ(read.handleBorder.color, QColor(Qt::red));
+        EXPECT_DOUBLE_EQ(read.handleBorder.radius, 2.5);
+        EXPECT_EQ(read.grooveBorder.color, QColor("#333333"));
+        EXPECT_EQ(GradientSlider::sliderLength(nullptr, nullptr, nullptr, read), 4);
+        EXPECT_EQ(GradientSlider::sliderThickness(nullptr, nullptr, nullptr, read), 10);
+    }
+} // namespace

@@ -1,0 +1,236 @@
+#include <VqQtComponents/Components/StyledDialog.h>
+#include <VqQtComponents/Components/Docking/TitleBar.h>
+#include <VqQtComponents/Components/Widgets/Internal/OverlayWidgetLayer.h>
+#include <VqQtComponents/Components/Widgets/OverlayWidget.h>
+#include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
+
+#include <Common/RecordingTrace.h>
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::OverlayWidget;
+    using VqQtComponents::OverlayWidgetButton;
+    using VqQtComponents::Internal::OverlayWidgetLayer;
+    using VqQtComponents::Internal::RectangleWidget;
+
+    class OverlayWidgetTest : public VqTest::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            m_window.resize(300, 200);
+            m_overlay = new OverlayWidget(&m_window);
+            m_overlay->resize(300, 200);
+            auto* root = new RectangleWidget;
+            root->setColor(Qt::red);
+            m_overlay->SetRoot(root);
+            m_window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        }
+
+        static QPushButton* buttonNamed(QWidget* parent, const QString& text)
+        {
+            for (QPushButton* button : parent->findChildren<QPushButton*>())
+            {
+                if (button->text() == text)
+                {
+                    return button;
+                }
+            }
+            return nullptr;
+        }
+
+        QColor overlayPixel() const { return m_overlay->grab().toImage().pixelColor(150, 100); }
+
+        QWidget m_window;
+        OverlayWidget* m_overlay = nullptr;
+    };
+
+    TEST_F(OverlayWidgetTest, LayersStackWithRisingIdsAndPopInReverseOrder)
+    {
+        QSignalSpy added(m_overlay, &OverlayWidget::LayerAdded);
+        QSignalSpy removed(m_overlay, &OverlayWidget::LayerRemoved);
+        EXPECT_TRUE(m_overlay->IsAtRoot());
+        EXPECT_EQ(overlayPixel(), QColor(Qt::red));
+
+        EXPECT_EQ(m_overlay->PushLayer(nullptr, nullptr, "first", {}), 0);
+        EXPECT_EQ(m_overlay->PushLayer(nullptr, nullptr, "second", {}), 1);
+        EXPECT_FALSE(m_overlay->IsAtRoot());
+        ASSERT_EQ(added.count(), 2);
+        // A layer without a centre widget darkens what lies beneath it.
+        const QColor darkened = overlayPixel();
+        EXPECT_LT(darkened.red(), 100);
+        EXPECT_GT(darkened.red(), 0);
+
+        EXPECT_TRUE(m_overlay->PopLayer());
+        EXPECT_TRUE(m_overlay->PopLayer());
+        EXPECT_FALSE(m_overlay->PopLayer());
+        ASSERT_EQ(removed.count(), 2);
+        EXPECT_EQ(removed.at(0).at(0).toInt(), 1);
+        EXPECT_EQ(removed.at(1).at(0).toInt(), 0);
+        EXPECT_TRUE(m_overlay->IsAtRoot());
+        EXPECT_EQ(overlayPixel(), QColor(Qt::red));
+        // Ids are not reused.
+        EXPECT_EQ(m_overlay->PushLayer(nullptr, nullptr, "third", {}), 2);
+    }
+
+    TEST_F(OverlayWidgetTest, ButtonsRunTheirCallbackAndCloseTheLayerOnlyWhenAsked)
+    {
+        int applied = 0;
+        int closed = 0;
+        bool closeAllowed = false;
+        OverlayWidgetButton apply{ "Apply", [&] { ++applied; }, {}, false, false };
+        OverlayWidgetButton close{ "Close", [&] { ++closed; }, [&] { return closeAllowed; }, true, false };
+        auto* centre = new QLabel("Centre");
+        m_overlay->PushLayer(centre, nullptr, "Edit", { &apply, &close });
+        QApplication::processEvents();
+
+        QWidget* layer = centre->parentWidget()->parentWidget();
+        QPushButton* applyButton = buttonNamed(layer, "Apply");
+        QPushButton* closeButton = buttonNamed(layer, "Close");
+        ASSERT_TRUE(applyButton && closeButton);
+        EXPECT_TRUE(applyButton->isVisible());
+        EXPECT_TRUE(centre->isVisible());
+        EXPECT_FALSE(closeButton->isEnabled());
+
+        QTest::mouseClick(applyButton, Qt::LeftButton);
+        EXPECT_EQ(applied, 1);
+        EXPECT_FALSE(m_overlay->IsAtRoot());
+
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        EXPECT_EQ(closed, 0);
+        closeAllowed = true;
+        m_overlay->RefreshAll();
+        EXPECT_TRUE(closeButton->isEnabled());
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        EXPECT_EQ(closed, 1);
+        EXPECT_TRUE(m_overlay->IsAtRoot());
+    }
+
+    TEST_F(OverlayWidgetTest, BreakoutWindowStaysOpenWhileItsCloseButtonIsDisabled)
+    {
+        bool closeAllowed = false;
+        int closeCalls = 0;
+        OverlayWidgetButton done{ "Done", [&] { ++closeCalls; }, [&] { return closeAllowed; }, true, true };
+        QPointer<QLabel> breakout = new QLabel("Broken out");
+        const int id = m_overlay->PushLayer(nullptr, breakout, "Window title", { &done });
+        ASSERT_EQ(id, 0);
+        auto* dialog = qobject_cast<VqQtComponents::StyledDialog*>(breakout->window() == breakout ? nullptr : breakout->parentWidget()->parentWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* wrapper = qobject_cast<VqQtComponents::WindowDecorationWrapper*>(dialog->parentWidget());
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_TRUE(wrapper->isVisible());
+        EXPECT_EQ(dialog->windowTitle(), "Window title");
+        EXPECT_FALSE(wrapper->titleBar()->buttonIsEnabled(VqQtComponents::DockBarButton::CloseButton));
+        EXPECT_LT(overlayPixel().red(), 100);
+
+        EXPECT_FALSE(wrapper->close());
+        EXPECT_TRUE(wrapper->isVisible());
+        QTest::mouseClick(buttonNamed(dialog, "Done"), Qt::LeftButton);
+        EXPECT_EQ(closeCalls, 0);
+        EXPECT_FALSE(m_overlay->PopAllLayers());
+        EXPECT_FALSE(m_overlay->IsAtRoot());
+
+        closeAllowed = true;
+        m_overlay->RefreshAll();
+        EXPECT_TRUE(wrapper->titleBar()->buttonIsEnabled(VqQtComponents::DockBarButton::CloseButton));
+        QPushButton* doneButton = buttonNamed(dialog, "Done");
+        ASSERT_TRUE(doneButton && doneButton->isEnabled());
+        QTest::mouseClick(doneButton, Qt::LeftButton);
+        EXPECT_EQ(closeCalls, 1);
+        EXPECT_TRUE(m_overlay->IsAtRoot());
+        EXPECT_FALSE(wrapper->isVisible());
+    }
+
+    TEST_F(OverlayWidgetTest, ClosingTheBreakoutWindowRunsTheCloseActionAndPops)
+    {
+        int closeCalls = 0;
+        OverlayWidgetButton done{ "Done", [&] { ++closeCalls; }, {}, true, true };
+        auto* breakout = new QLabel("Broken out");
+        m_overlay->PushLayer(nullptr, breakout, "Title", { &done });
+        QWidget* wrapper = breakout->window();
+        ASSERT_TRUE(wrapper->isVisible());
+        EXPECT_TRUE(wrapper->close());
+        EXPECT_EQ(closeCalls, 1);
+        EXPECT_TRUE(m_overlay->IsAtRoot());
+    }
+
+    TEST_F(OverlayWidgetTest, PushingFindsTheContainingOverlay)
+    {
+        auto* inner = new QWidget;
+        m_overlay->SetRoot(inner);
+        auto* deeper = new QWidget(inner);
+        QWidget outside;
+        EXPECT_EQ(OverlayWidget::GetContainingOverlay(deeper), m_overlay);
+        EXPECT_EQ(OverlayWidget::GetContainingOverlay(m_overlay), m_overlay);
+        EXPECT_EQ(OverlayWidget::PushLayerToContainingOverlay(&outside, nullptr, nullptr, "t", {}), OverlayWidget::s_invalidOverlayIndex);
+        EXPECT_EQ(OverlayWidget::PushLayerToOverlay(nullptr, nullptr, nullptr, "t", {}), OverlayWidget::s_invalidOverlayIndex);
+        EXPECT_EQ(OverlayWidget::PushLayer(nullptr, nullptr, false), OverlayWidget::s_invalidOverlayIndex);
+        EXPECT_EQ(OverlayWidget::PushLayerToContainingOverlay(deeper, nullptr, nullptr, "t", {}), 0);
+        EXPECT_FALSE(m_overlay->IsAtRoot());
+    }
+
+    TEST_F(OverlayWidgetTest, DeletingALayerRemovesItFromTheStack)
+    {
+        QSignalSpy removed(m_overlay, &OverlayWidget::LayerRemoved);
+        auto* centre = new QLabel("Centre");
+        m_overlay->PushLayer(nullptr, nullptr, "below", {});
+        m_overlay->PushLayer(centre, nullptr, "top", {});
+        delete centre->parentWidget()->parentWidget();
+        ASSERT_EQ(removed.count(), 1);
+        EXPECT_EQ(removed.at(0).at(0).toInt(), 1);
+        EXPECT_FALSE(m_overlay->IsAtRoot());
+        EXPECT_TRUE(m_overlay->PopLayer(0));
+        EXPECT_TRUE(m_overlay->IsAtRoot());
+    }
+
+    TEST_F(OverlayWidgetTest, UnknownLayerIdsAreReported)
+    {
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_overlay->PopLayer(7));
+        m_overlay->RefreshLayer(3);
+        const std::vector<std::string> expected = { "Layer id (7) is not a valid id for an overlay layer.",
+                                                    "Layer id (3) is not a valid id for an overlay layer." };
+        EXPECT_EQ(trace.Asserts(), expected);
+    }
+
+    TEST_F(OverlayWidgetTest, RectangleRepaintsOnlyForANewColour)
+    {
+        class CountingRectangle : public RectangleWidget
+        {
+        public:
+            int paints = 0;
+
+        protected:
+            void paintEvent(QPaintEvent* event) override
+            {
+                ++paints;
+                RectangleWidget::paintEvent(event);
+            }
+        };
+        CountingRectangle rectangle;
+        rectangle.resize(20, 20);
+        EXPECT_EQ(rectangle.color(), QColor(Qt::white));
+        rectangle.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rectangle));
+        QApplication::processEvents();
+        const int before = rectangle.paints;
+        rectangle.setColor(Qt::white);
+        QApplication::processEvents();
+        EXPECT_EQ(rectangle.paints, before);
+        rectangle.setColor(Qt::blue);
+        QApplication::processEvents();
+        EXPECT_GT(rectangle.paints, before);
+        EXPECT_EQ(rectangle.grab().toImage().pixelColor(10, 10), QColor(Qt::blue));
+    }
+} // namespace

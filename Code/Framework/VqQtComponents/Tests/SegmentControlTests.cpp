@@ -1,0 +1,178 @@
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/SegmentControl.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::SegmentBar;
+    using VqQtComponents::SegmentControl;
+    using VqQtComponents::Style;
+
+    class SegmentControlTest : public VqTest::EditorTest
+    {
+    protected:
+        static QStringList places(SegmentBar& bar)
+        {
+            QStringList result;
+            for (int i = 0; i < bar.count(); ++i)
+            {
+                for (const char* name : { "TabOne", "TabFirst", "TabMiddle", "TabLast" })
+                {
+                    if (Style::hasClass(bar.button(i), name))
+                    {
+                        result << name;
+                    }
+                }
+            }
+            return result;
+        }
+    };
+
+    TEST_F(SegmentControlTest, TheFirstPageBecomesCurrentBeforeItIsInTheStack)
+    {
+        SegmentControl control;
+        QWidget* seen = reinterpret_cast<QWidget*>(1);
+        QSignalSpy changed(&control, &SegmentControl::currentChanged);
+        QObject::connect(&control, &SegmentControl::currentChanged, &control, [&]() { seen = control.currentWidget(); });
+        auto* page = new QLabel("page");
+        EXPECT_EQ(control.addTab(page, "One"), 0);
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(0).toInt(), 0);
+        EXPECT_EQ(seen, nullptr);
+        EXPECT_EQ(control.currentWidget(), page);
+    }
+
+    TEST_F(SegmentControlTest, CurrentTabFollowsInsertsAndRemovals)
+    {
+        SegmentBar bar;
+        for (const char* text : { "a", "b", "c", "d", "e" })
+        {
+            bar.addTab(text);
+        }
+        bar.setCurrentIndex(3);
+        QSignalSpy changed(&bar, &SegmentBar::currentChanged);
+        bar.insertTab(0, "first");
+        EXPECT_EQ(bar.currentIndex(), 4);
+        EXPECT_EQ(changed.count(), 0);
+        bar.removeTab(0);
+        EXPECT_EQ(bar.currentIndex(), 3);
+        bar.removeTab(4);
+        EXPECT_EQ(changed.count(), 0);
+        bar.removeTab(3);
+        EXPECT_EQ(bar.currentIndex(), 2);
+        ASSERT_EQ(changed.count(), 1);
+        bar.setCurrentIndex(0);
+        bar.removeTab(0);
+        EXPECT_EQ(bar.currentIndex(), 0);
+        EXPECT_EQ(bar.tabText(0), "b");
+        bar.setCurrentIndex(bar.count());
+        bar.setCurrentIndex(-1);
+        const int before = changed.count();
+        EXPECT_EQ(bar.currentIndex(), 0);
+        bar.removeTab(1);
+        bar.removeTab(0);
+        EXPECT_EQ(changed.count(), before + 1);
+        EXPECT_EQ(changed.last().at(0).toInt(), -1);
+        EXPECT_EQ(bar.count(), 0);
+    }
+
+    TEST_F(SegmentControlTest, ButtonsCarryTheirPlaceAndShareTheWidestWidth)
+    {
+        SegmentBar bar;
+        bar.addTab("a");
+        EXPECT_EQ(places(bar), QStringList({ "TabOne" }));
+        bar.addTab("b");
+        bar.addTab("c");
+        EXPECT_EQ(places(bar), QStringList({ "TabFirst", "TabMiddle", "TabLast" }));
+        QAbstractButton* first = bar.button(0);
+        bar.setCurrentIndex(0);
+        QSignalSpy changed(&bar, &SegmentBar::currentChanged);
+        bar.moveTab(0, 2);
+        EXPECT_EQ(bar.button(2), first);
+        EXPECT_TRUE(Style::hasClass(first, "TabLast"));
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(0).toInt(), 2);
+
+        bar.setTabText(1, "a much longer text");
+        const int widest = bar.button(1)->sizeHint().width();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(bar.button(i)->minimumWidth(), widest);
+        }
+        EXPECT_TRUE(bar.tabText(7).isEmpty());
+        bar.setTabTextColor(0, Qt::red);
+        EXPECT_EQ(bar.tabTextColor(0), QColor(Qt::red));
+        EXPECT_FALSE(bar.tabTextColor(7).isValid());
+
+        QSignalSpy clicked(&bar, &SegmentBar::tabBarClicked);
+        bar.show();
+        QTest::mouseClick(bar.button(1), Qt::LeftButton);
+        ASSERT_EQ(clicked.count(), 1);
+        EXPECT_EQ(clicked.at(0).at(0).toInt(), 1);
+        EXPECT_EQ(bar.currentIndex(), 1);
+    }
+
+    TEST_F(SegmentControlTest, RightToLeftRowsStartAtTheRightAndColumnsAtTheBottom)
+    {
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        for (const Qt::Orientation orientation : { Qt::Horizontal, Qt::Vertical })
+        {
+            auto* bar = new SegmentBar(orientation, &window);
+            bar->addTab("one");
+            bar->addTab("two");
+            bar->adjustSize();
+            QAbstractButton* one = bar->button(0);
+            QAbstractButton* two = bar->button(1);
+            if (orientation == Qt::Horizontal)
+            {
+                EXPECT_GT(one->x(), two->x());
+            }
+            else
+            {
+                EXPECT_GT(one->y(), two->y());
+            }
+        }
+    }
+
+    TEST_F(SegmentControlTest, TabPositionsPlaceTheBarAndClearKeepsThePages)
+    {
+        SegmentControl control(SegmentControl::East);
+        EXPECT_EQ(control.tabPosition(), SegmentControl::East);
+        EXPECT_EQ(control.tabOrientation(), Qt::Vertical);
+        QPointer<QLabel> first = new QLabel("1");
+        QPointer<QLabel> second = new QLabel("2");
+        control.addTab(first, "one");
+        control.addTab(second, "two");
+        control.resize(300, 200);
+        control.show();
+        QApplication::processEvents();
+        EXPECT_GT(control.tabBar()->x(), first->x());
+        control.setTabPosition(SegmentControl::North);
+        EXPECT_EQ(control.tabPosition(), SegmentControl::North);
+        EXPECT_EQ(control.tabOrientation(), Qt::Vertical);
+
+        control.setCurrentWidget(second);
+        EXPECT_EQ(control.currentIndex(), 1);
+        control.moveTab(1, 0);
+        EXPECT_EQ(control.widget(0), second.data());
+        EXPECT_EQ(control.tabText(0), "two");
+        control.clear();
+        EXPECT_EQ(control.count(), 0);
+        EXPECT_EQ(control.widget(0), nullptr);
+        EXPECT_FALSE(first.isNull());
+        EXPECT_FALSE(second.isNull());
+        delete first;
+        delete second;
+    }
+} // namespace

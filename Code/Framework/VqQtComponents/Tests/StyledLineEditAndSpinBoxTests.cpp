@@ -1,0 +1,192 @@
+#include <VqQtComponents/Components/Widgets/StyledLineEdit.h>
+#include <VqQtComponents/Components/Widgets/StyledSpinBox.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::StyledDoubleSpinBox;
+    using VqQtComponents::StyledLineEdit;
+    using VqQtComponents::StyledSpinBox;
+
+    class StyledLineEditTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(StyledLineEditTest, FlavorFollowsTheValidator)
+    {
+        StyledLineEdit edit;
+        QSignalSpy flavor(&edit, &StyledLineEdit::flavorChanged);
+        edit.setText("anything");
+        EXPECT_EQ(edit.flavor(), StyledLineEdit::Plain);
+        EXPECT_EQ(flavor.count(), 0);
+
+        edit.setValidator(new QIntValidator(10, 99, &edit));
+        struct Case
+        {
+            QString text;
+            StyledLineEdit::Flavor flavor;
+        };
+        const Case cases[] = { { "42", StyledLineEdit::Valid }, { "4", StyledLineEdit::Invalid }, { "", StyledLineEdit::Invalid } };
+        for (const Case& c : cases)
+        {
+            edit.setText(c.text);
+            EXPECT_EQ(edit.flavor(), c.flavor) << c.text.toStdString();
+        }
+        // A validator that accepts empty input leaves an emptied field plain.
+        edit.setValidator(new QRegularExpressionValidator(QRegularExpression("[a-z]*"), &edit));
+        edit.setText("abc");
+        EXPECT_EQ(edit.flavor(), StyledLineEdit::Valid);
+        edit.setText("");
+        EXPECT_EQ(edit.flavor(), StyledLineEdit::Plain);
+        edit.setFlavor(StyledLineEdit::Question);
+        EXPECT_EQ(edit.property("flavor").toInt(), int(StyledLineEdit::Question));
+    }
+
+    class StyledSpinBoxTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(StyledSpinBoxTest, ValuesShowFewDecimalsUntilFocused)
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* box = new StyledDoubleSpinBox(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(box);
+        layout->addWidget(other);
+        box->setRange(-1e7, 1e7);
+        EXPECT_EQ(box->property("class").toString(), "SliderSpinBox");
+        EXPECT_EQ(box->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        struct Case
+        {
+            double value;
+            QString unfocused;
+            QString focused;
+        };
+        const Case cases[] = { { 1.5, "1.5", "1.5" }, { 2.0, "2.0", "2.0" }, { 1.23456, "1.235", "1.23456" } };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(box->StringValue(c.value, true), c.unfocused);
+            EXPECT_EQ(box->StringValue(c.value, false), c.focused);
+        }
+        box->setValue(1.23456);
+        EXPECT_EQ(box->toolTip(), "1.23456");
+        EXPECT_EQ(box->textFromValue(1.23456), "1.235");
+
+        QLocale grouped(QLocale::English);
+        box->setLocale(grouped);
+        EXPECT_EQ(box->StringValue(12345.5, true), "12345.5");
+        box->setGroupSeparatorShown(true);
+        EXPECT_EQ(box->StringValue(12345.5, true), "12,345.5");
+    }
+
+    TEST_F(StyledSpinBoxTest, ThePopupFollowsFocusAndMapsTheRange)
+    {
+        QWidget window;
+        window.resize(400, 200);
+        auto* box = new StyledDoubleSpinBox(&window);
+        box->setDecimals(2);
+        box->setRange(0.0, 10.0);
+        box->setGeometry(10, 10, 80, 24);
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(10, 100, 80, 24);
+        other->setFocus();
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_NE(box->slider(), nullptr);
+        EXPECT_EQ(box->slider()->maximum(), 1000);
+        EXPECT_FALSE(box->slider()->isVisible());
+
+        box->setFocus();
+        EXPECT_TRUE(box->slider()->isVisible());
+        EXPECT_TRUE(box->property("SliderSpinBoxFocused").toBool());
+        EXPECT_EQ(box->slider()->geometry(), QRect(box->mapToGlobal(QPoint(0, box->height())), QSize(192, 35)));
+
+        // The popup takes the keyboard focus as its window becomes active.
+        box->slider()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box->slider()));
+        EXPECT_TRUE(box->slider()->isVisible());
+
+        box->slider()->setValue(500);
+        EXPECT_DOUBLE_EQ(box->value(), 5.0);
+        EXPECT_EQ(box->slider()->value(), 500);
+        box->setValue(2.5);
+        EXPECT_EQ(box->slider()->value(), 250);
+
+        // A click into another field of the window: the window and that field take the focus,
+        // and the release anywhere outside the popup and the spin box closes the popup.
+        const QPoint elsewhere = other->mapToGlobal(QPoint(5, 5));
+        QCursor::setPos(elsewhere);
+        window.activateWindow();
+        other->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(elsewhere), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(other, &release);
+        EXPECT_FALSE(box->slider()->isVisible());
+        EXPECT_FALSE(box->property("SliderSpinBoxFocused").toBool());
+
+        StyledDoubleSpinBox still(&window);
+        still.setSingleStep(0.0);
+        still.show();
+        still.displaySlider();
+        EXPECT_EQ(still.slider(), nullptr);
+    }
+
+    TEST_F(StyledSpinBoxTest, NarrowRoomRightAlignsThePopupAndCustomRangesClamp)
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto* box = new StyledDoubleSpinBox(&window);
+        box->setDecimals(1);
+        box->setRange(-100.0, 100.0);
+        box->SetCustomSliderRange(0.0, 10.0);
+        box->setGeometry(240, 10, 50, 24);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        const QRect popup = box->slider()->geometry();
+        EXPECT_EQ(popup.right(), box->mapToGlobal(QPoint(box->width() - 1, 0)).x());
+        EXPECT_TRUE(box->slider()->styleSheet().contains("styledspinbox-bg-right.png"));
+
+        // A range of 10 with one decimal: a slider of 10^(1 + 1) steps.
+        EXPECT_EQ(box->slider()->maximum(), 100);
+        box->setValue(50.0);
+        EXPECT_EQ(box->slider()->value(), box->slider()->maximum());
+        // Beyond the end the slider stays there, and the next drag still writes the value.
+        box->slider()->setValue(50);
+        EXPECT_DOUBLE_EQ(box->value(), 5.0);
+    }
+
+    TEST_F(StyledSpinBoxTest, IntegerBoxesTruncateAndRefuseFractions)
+    {
+        StyledSpinBox box;
+        box.setRange(-10, 10);
+        QSignalSpy changed(&box, &StyledSpinBox::valueChanged);
+        box.setValue(7);
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(0).toInt(), 7);
+        EXPECT_EQ(box.value(), 7);
+        EXPECT_EQ(box.maximum(), 10);
+        QLineEdit* edit = box.findChild<QLineEdit*>();
+        QString fraction = "2.5";
+        int position = 3;
+        EXPECT_NE(edit->validator()->validate(fraction, position), QValidator::Acceptable);
+        QString whole = "-3";
+        position = 2;
+        EXPECT_EQ(edit->validator()->validate(whole, position), QValidator::Acceptable);
+    }
+} // namespace

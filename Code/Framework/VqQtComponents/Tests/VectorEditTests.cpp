@@ -1,0 +1,102 @@
+#include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/VectorEdit.h>
+
+#include <Editor/EditorTestHost.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using VqQtComponents::VectorEdit;
+    using VqQtComponents::VectorEditElement;
+
+    class VectorEditTest : public VqTest::EditorTest
+    {
+    protected:
+        static QList<QLineEdit*> fields(VectorEdit& edit) { return edit.findChildren<QLineEdit*>(); }
+        static QLabel* iconLabel(VectorEdit& edit) { return edit.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).first(); }
+    };
+
+    TEST_F(VectorEditTest, SettingTheWholeVectorEmitsOnceAndEqualValuesNothing)
+    {
+        VectorEdit edit;
+        EXPECT_EQ(edit.xLabel(), "X");
+        EXPECT_EQ(edit.zLabel(), "Z");
+        QSignalSpy changed(&edit, &VectorEdit::vectorChanged);
+        edit.setVector(1.0f, 2.0f, 3.0f);
+        EXPECT_EQ(changed.count(), 1);
+        edit.setVector(QVector3D(1.0f, 2.0f, 3.0f));
+        edit.setVector(1.000001f, 2.0f, 3.0f);
+        EXPECT_EQ(changed.count(), 1);
+        edit.setVector(1.0f, 2.0f, 3.5f);
+        EXPECT_EQ(changed.count(), 2);
+        EXPECT_EQ(edit.vector(), QVector3D(1.0f, 2.0f, 3.5f));
+    }
+
+    TEST_F(VectorEditTest, SingleAxesShowSixSignificantDigits)
+    {
+        struct Case
+        {
+            float value;
+            QString text;
+        };
+        const Case cases[] = { { 0.1f, "0.1" }, { 1234567.0f, "1.23457e+06" }, { -2.5f, "-2.5" } };
+        for (const Case& c : cases)
+        {
+            VectorEdit edit;
+            QSignalSpy changed(&edit, &VectorEdit::vectorChanged);
+            edit.setX(c.value);
+            EXPECT_EQ(fields(edit)[0]->text(), c.text);
+            EXPECT_EQ(changed.count(), 1);
+        }
+        VectorEdit edit;
+        QSignalSpy changed(&edit, &VectorEdit::vectorChanged);
+        QTest::keyClicks(fields(edit)[1], "12");
+        EXPECT_EQ(changed.count(), 2);
+        EXPECT_FLOAT_EQ(edit.y(), 12.0f);
+        fields(edit)[2]->setText("abc");
+        EXPECT_FLOAT_EQ(edit.z(), 0.0f);
+    }
+
+    TEST_F(VectorEditTest, AxisColoursFrameTheFieldsUntilAFlavorIsSet)
+    {
+        VectorEdit edit;
+        edit.setXColor(Qt::white);
+        EXPECT_TRUE(fields(edit)[0]->styleSheet().isEmpty());
+        edit.setXColor(Qt::red);
+        EXPECT_EQ(fields(edit)[0]->styleSheet(), "QLineEdit:enabled { border: 1px solid \"#ff0000\"; }");
+        edit.show();
+        QLineEdit* x = fields(edit)[0];
+        const QImage framed = x->grab().toImage();
+        EXPECT_EQ(framed.pixelColor(0, x->height() / 2), QColor(Qt::red));
+
+        QSignalSpy flavor(&edit, &VectorEdit::flavorChanged);
+        edit.setFlavor(VectorEditElement::Invalid);
+        EXPECT_EQ(flavor.count(), 1);
+        EXPECT_TRUE(x->styleSheet().isEmpty());
+        EXPECT_FALSE(iconLabel(edit)->pixmap()->isNull());
+        edit.setFlavor(VectorEditElement::Invalid);
+        EXPECT_EQ(flavor.count(), 1);
+        edit.setFlavor(VectorEditElement::Plain);
+        EXPECT_FALSE(x->styleSheet().isEmpty());
+        EXPECT_TRUE(iconLabel(edit)->pixmap() == nullptr || iconLabel(edit)->pixmap()->isNull());
+        EXPECT_EQ(edit.xColor(), QColor(Qt::red));
+    }
+
+    TEST_F(VectorEditTest, LabelsChangeAsManyAsGiven)
+    {
+        VectorEdit edit;
+        edit.setLabels(QStringList{ "A" });
+        EXPECT_EQ(edit.xLabel(), "A");
+        EXPECT_EQ(edit.yLabel(), "Y");
+        edit.setLabels(QStringList{});
+        EXPECT_EQ(edit.xLabel(), "A");
+        edit.setLabels("R", "G", "B");
+        EXPECT_EQ(QStringList({ edit.xLabel(), edit.yLabel(), edit.zLabel() }), QStringList({ "R", "G", "B" }));
+    }
+} // namespace

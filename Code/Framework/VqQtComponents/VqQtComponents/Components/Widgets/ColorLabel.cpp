@@ -1,0 +1,85 @@
+#include <VqQtComponents/Components/Widgets/ColorLabel.h>
+
+#include <VqQtComponents/Components/Widgets/ColorPicker.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorHexEdit.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/Swatch.h>
+
+#include <QEvent>
+#include <QHBoxLayout>
+
+namespace VqQtComponents
+{
+    ColorLabel::ColorLabel(QWidget* parent)
+        : ColorLabel(VQ::Color(1.0f, 0.0f, 0.0f, 1.0f), parent)
+    {
+    }
+
+    ColorLabel::ColorLabel(const VQ::Color& color, QWidget* parent)
+        : QWidget(parent)
+        , m_swatch(new Swatch(this))
+        , m_hexEdit(new ColorHexEdit(this))
+        , m_color(color)
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setAlignment(Qt::AlignLeft);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(m_swatch);
+        layout->addWidget(m_hexEdit);
+        m_swatch->installEventFilter(this);
+        connect(m_hexEdit, &ColorHexEdit::valueChangeEnded, this, &ColorLabel::onHexEditColorChanged);
+        connect(m_swatch, &Swatch::colorChanged, this, &ColorLabel::setColor);
+        m_hexEdit->setLabelVisible(false);
+        setColor(color);
+    }
+
+    VQ::Color ColorLabel::color() const
+    {
+        return m_color;
+    }
+
+    void ColorLabel::setColor(const VQ::Color& color)
+    {
+        const bool changed = color.GetR() != m_color.GetR() || color.GetG() != m_color.GetG() || color.GetB() != m_color.GetB() ||
+            color.GetA() != m_color.GetA();
+        m_color = color;
+        updateSwatchColor();
+        updateHexColor();
+        if (changed)
+        {
+            Q_EMIT colorChanged(color);
+        }
+    }
+
+    void ColorLabel::setTextInputVisible(bool visible)
+    {
+        m_hexEdit->setVisible(visible);
+    }
+
+    void ColorLabel::onHexEditColorChanged()
+    {
+        setColor(VQ::Color(float(m_hexEdit->red()), float(m_hexEdit->green()), float(m_hexEdit->blue()), 1.0f));
+    }
+
+    void ColorLabel::updateSwatchColor()
+    {
+        m_swatch->setColor(m_color);
+    }
+
+    void ColorLabel::updateHexColor()
+    {
+        m_hexEdit->setRed(m_color.GetR());
+        m_hexEdit->setGreen(m_color.GetG());
+        m_hexEdit->setBlue(m_color.GetB());
+    }
+
+    bool ColorLabel::eventFilter(QObject* watched, QEvent* event)
+    {
+        if (watched == m_swatch && event->type() == QEvent::MouseButtonRelease)
+        {
+            setColor(ColorPicker::getColor(ColorPicker::ConfigurationRGB, m_color, tr("Color Picker RGB"), QString(), QStringList(), this));
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,46 @@
+#pragma once
+// One colour shown as a small swatch followed by its six-digit hexadecimal
+// code. Clicking the swatch opens the colour picker without alpha and takes
+// over the colour chosen there; finishing an edit of the code sets the colour
+// from its digits, opaque. colorChanged is emitted only for a colour that
+// differs from the one held. GUI thread only.
+
+#include <VqQtComponents/Components/Utilities/ColorUtilities.h>
+
+#include <QWidget>
+
+namespace VqQtComponents
+{
+    class ColorHexEdit;
+    class Swatch;
+
+    class ColorLabel : public QWidget
+    {
+        Q_OBJECT
+    public:
+        explicit ColorLabel(QWidget* parent = nullptr);
+        explicit ColorLabel(const VQ::Color& color, QWidget* parent = nullptr);
+
+        VQ::Color color() const;
+        //! Shows or hides the code; the swatch stays.
+        void setTextInputVisible(bool visible);
+
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    Q_SIGNALS:
+        void colorChanged(const VQ::Color& color);
+
+    public Q_SLOTS:
+        void setColor(const VQ::Color& color);
+
+    private Q_SLOTS:
+        void onHexEditColorChanged();
+        void updateSwatchColor();
+        void updateHexColor();
+
+    private:
+        Swatch* m_swatch;
+        ColorHexEdit* m_hexEdit;
+        VQ::Color m_color;
+    };
+} // namespace VqQtComponents

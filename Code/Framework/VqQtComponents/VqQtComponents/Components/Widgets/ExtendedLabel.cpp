@@ -1,0 +1,92 @@
+#include <VqQtComponents/Components/Widgets/ExtendedLabel.h>
+
+#include <QVariant>
+
+namespace VqQtComponents
+{
+    ExtendedLabel::ExtendedLabel(QWidget* parent)
+        : QLabel(parent)
+    {
+    }
+
+    double ExtendedLabel::aspectRatio(int width, int height)
+    {
+        return double(width) / double(height);
+    }
+
+    void ExtendedLabel::setPixmap(const QPixmap& p)
+    {
+        m_keepAspectRatio = false;
+        m_pixmap = p;
+        rescale();
+    }
+
+    void ExtendedLabel::setPixmapKeepAspectRatio(const QPixmap& pixmap)
+    {
+        m_keepAspectRatio = true;
+        m_pixmap = pixmap;
+        const QSize room = contentsRect().size();
+        if (room.width() >= pixmap.width() && room.height() >= pixmap.height())
+        {
+            rescale();
+        }
+        else
+        {
+            QLabel::setPixmap(pixmap);
+        }
+    }
+
+    void ExtendedLabel::setText(const QString& text)
+    {
+        m_pixmap = QPixmap();
+        QLabel::setText(text);
+    }
+
+    void ExtendedLabel::resizeEvent(QResizeEvent*)
+    {
+        rescale();
+    }
+
+    int ExtendedLabel::heightForWidth(int width) const
+    {
+        if (m_pixmap.isNull())
+        {
+            return QLabel::heightForWidth(width);
+        }
+        return int(double(width) * m_pixmap.height() / m_pixmap.width());
+    }
+
+    void ExtendedLabel::mousePressEvent(QMouseEvent*)
+    {
+        Q_EMIT clicked();
+    }
+
+    void ExtendedLabel::rescale()
+    {
+        if (m_pixmap.isNull())
+        {
+            return;
+        }
+        if (m_keepAspectRatio)
+        {
+            QLabel::setPixmap(m_pixmap.scaled(contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            return;
+        }
+        setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        const QVariant property = this->property("pixmapSize");
+        m_pixmapSize = property.isValid() ? property.toSize() : QSize(-1, -1);
+        QSize target = size();
+        if (m_pixmapSize.width() >= 0 && m_pixmapSize.height() >= 0)
+        {
+            target = QSize(std::min(m_pixmapSize.width(), width()), std::min(m_pixmapSize.height(), height()));
+        }
+        if (aspectRatio(target.width(), target.height()) > aspectRatio(m_pixmap.width(), m_pixmap.height()))
+        {
+            QLabel::setPixmap(m_pixmap.scaledToHeight(target.height(), Qt::FastTransformation));
+        }
+        else
+        {
+            QLabel::setPixmap(m_pixmap.scaledToWidth(target.width(), Qt::FastTransformation));
+        }
+    }
+} // namespace VqQtComponents

@@ -1,0 +1,72 @@
+#pragma once
+// Picks a colour from anywhere on the screen: while shown, a circular magnifier
+// follows the mouse, showing the screen pixels around the cursor enlarged with
+// a pixel grid, the centre pixel framed and a label with its value. The hovered
+// colour is reported as the mouse moves, the chosen one on a left-button
+// release or on Return; Escape leaves without a choice.
+//
+// While shown it filters every event of the application. An empty screen
+// sample gives an invalid colour, which the signals carry as it is.
+// GUI thread only.
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+class QKeyEvent;
+class QSettings;
+class QToolButton;
+
+namespace VqQtComponents
+{
+    class MouseHider;
+    class ScreenGrabber;
+    class Style;
+
+    class Eyedropper : public QWidget
+    {
+        Q_OBJECT
+    public:
+        struct Config
+        {
+            int contextSizeInPixels; //!< screen pixels sampled on each side of the centre pixel
+            int zoomFactor; //!< on-screen size of one sampled pixel
+        };
+
+        static Config loadConfig(QSettings& settings);
+        static Config defaultConfig();
+        //! For an eyedropper: sizes it from the record; false for any other widget.
+        static bool polish(Style* style, QWidget* widget, const Config& config);
+
+        Eyedropper(QWidget* parent, QToolButton* button);
+        ~Eyedropper() override;
+
+        void setContextAndZoom(int context, int zoom);
+        //! Leaves the shown state, emitting colorSelected first when asked.
+        void release(bool emitSelected);
+
+    Q_SIGNALS:
+        void colorHovered(const QColor& color);
+        void colorSelected(const QColor& color);
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        void showEvent(QShowEvent* event) override;
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        void handleMouseMove();
+        void handleKeyPress(QKeyEvent* event);
+
+        QToolButton* m_button;
+        int m_contextSize = 0;
+        int m_sampleSize = 0;
+        int m_zoomFactor = 0;
+        int m_zoomedSize = 0;
+        int m_centerPosition = 0;
+        QImage m_image;
+        QColor m_color;
+        ScreenGrabber* m_screenGrabber = nullptr;
+        MouseHider* m_mouseHider = nullptr;
+    };
+} // namespace VqQtComponents

@@ -1,0 +1,114 @@
+#include <VqQtComponents/Components/Widgets/LogicalTabOrderingWidget.h>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QScrollArea>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        void visitLayout(QVector<QWidget*>& list, QLayout* layout);
+
+        void visitItem(QVector<QWidget*>& list, QLayoutItem* item)
+        {
+            LogicalTabOrderingInternal::findTabKeyOrdering(list, item->widget());
+            visitLayout(list, item->layout());
+        }
+
+        void visitLayout(QVector<QWidget*>& list, QLayout* layout)
+        {
+            if (!layout)
+            {
+                return;
+            }
+            if (auto* box = qobject_cast<QBoxLayout*>(layout))
+            {
+                for (int i = 0; i < box->count(); ++i)
+                {
+                    visitItem(list, box->itemAt(i));
+                }
+            }
+            else if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            {
+                for (int column = 0; column < grid->columnCount(); ++column)
+                {
+                    for (int row = 0; row < grid->rowCount(); ++row)
+                    {
+                        if (QLayoutItem* item = grid->itemAtPosition(row, column))
+                        {
+                            visitItem(list, item);
+                        }
+                    }
+                }
+            }
+        }
+    } // namespace
+
+    void LogicalTabOrderingInternal::findTabKeyOrdering(QVector<QWidget*>& list, QWidget* widget)
+    {
+        if (!widget || widget->isWindow() || !widget->testAttribute(Qt::WA_WState_Visible) ||
+            widget->testAttribute(Qt::WA_Disabled))
+        {
+            return;
+        }
+        if (QWidget* proxy = widget->focusProxy())
+        {
+            list.append(proxy);
+        }
+        else if (widget->focusPolicy() & Qt::TabFocus)
+        {
+            list.append(widget);
+        }
+        if (auto* scrollArea = qobject_cast<QScrollArea*>(widget))
+        {
+            findTabKeyOrdering(list, scrollArea->widget());
+        }
+        visitLayout(list, widget->layout());
+    }
+
+    void LogicalTabOrderingInternal::createTabKeyMapping(const QVector<QWidget*>& list, Mapping& mapping)
+    {
+        if (list.isEmpty())
+        {
+            return;
+        }
+        QWidget* previous = nullptr;
+        for (QWidget* widget : list)
+        {
+            mapping.insert(widget, TabKeyEntry{ nullptr, previous });
+            if (previous)
+            {
+                mapping[previous].nextWidget = widget;
+            }
+            previous = widget;
+        }
+        mapping[list.last()].nextWidget = list.first();
+        mapping[list.first()].previousWidget = list.last();
+    }
+
+    bool LogicalTabOrderingInternal::focusNextPrevChild(bool next, const Mapping& mapping, QWidget* first, QWidget* last)
+    {
+        if (mapping.isEmpty())
+        {
+            return false;
+        }
+        QWidget* target = nullptr;
+        const auto found = mapping.constFind(QApplication::focusWidget());
+        if (found != mapping.constEnd())
+        {
+            target = next ? found->nextWidget : found->previousWidget;
+        }
+        else
+        {
+            target = next ? first : last;
+        }
+        if (!target)
+        {
+            return false;
+        }
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+} // namespace VqQtComponents

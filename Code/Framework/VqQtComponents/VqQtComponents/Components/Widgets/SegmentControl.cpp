@@ -1,0 +1,450 @@
+#include <VqQtComponents/Components/Widgets/SegmentControl.h>
+
+#include <VqQtComponents/Components/Style.h>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QStackedLayout>
+
+namespace VqQtComponents
+{
+    namespace
+    {
+        const QString TabClasses[] = { QStringLiteral("TabOne"), QStringLiteral("TabFirst"), QStringLiteral("TabLast"),
+                                       QStringLiteral("TabMiddle") };
+
+        Qt::LayoutDirection effectiveDirection(const QWidget* widget)
+        {
+            for (const QWidget* w = widget; w; w = w->parentWidget())
+            {
+                if (w->testAttribute(Qt::WA_SetLayoutDirection))
+                {
+                    return w->layoutDirection();
+                }
+            }
+            return QApplication::layoutDirection();
+        }
+    } // namespace
+
+    SegmentBar::SegmentBar(QWidget* parent)
+        : SegmentBar(Qt::Horizontal, parent)
+    {
+    }
+
+    SegmentBar::SegmentBar(Qt::Orientation orientation, QWidget* parent)
+        : QFrame(parent)
+    {
+        auto* container = new QWidget(this);
+        m_buttons = new QButtonGroup(container);
+        m_buttons->setExclusive(true);
+        m_buttonsLayout = new QBoxLayout(QBoxLayout::LeftToRight, container);
+        m_buttonsLayout->setContentsMargins(0, 0, 0, 0);
+        m_buttonsLayout->setSpacing(0);
+        m_mainLayout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_mainLayout->setContentsMargins(0, 0, 0, 0);
+        m_mainLayout->setSpacing(0);
+        m_mainLayout->addWidget(container);
+        setOrientation(orientation);
+        connect(m_buttons, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
+                [this](QAbstractButton* button) { Q_EMIT tabBarClicked(indexOf(button)); });
+        connect(m_buttons, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled), this,
+                [this](QAbstractButton* button, bool checked) {
+                    if (checked)
+                    {
+                        Q_EMIT currentChanged(indexOf(button));
+                    }
+                });
+    }
+
+    Qt::Orientation SegmentBar::orientation() const
+    {
+        const QBoxLayout::Direction direction = m_buttonsLayout->direction();
+        return direction == QBoxLayout::LeftToRight || direction == QBoxLayout::RightToLeft ? Qt::Horizontal : Qt::Vertical;
+    }
+
+    void SegmentBar::setOrientation(Qt::Orientation orientation)
+    {
+        const bool rightToLeft = effectiveDirection(this) == Qt::RightToLeft;
+        if (orientation == Qt::Horizontal)
+        {
+            // Qt mirrors horizontal box layouts in right-to-left widgets by itself; asking for
+            // RightToLeft there would mirror the row back to the left.
+            m_buttonsLayout->setDirection(QBoxLayout::LeftToRight);
+            m_mainLayout->setAlignment(m_buttonsLayout->parentWidget(), Qt::AlignCenter);
+            setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        }
+        else
+        {
+            m_buttonsLayout->setDirection(rightToLeft ? QBoxLayout::BottomToTop : QBoxLayout::TopToBottom);
+            m_mainLayout->setAlignment(m_buttonsLayout->parentWidget(), Qt::AlignTop);
+            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        }
+    }
+
+    int SegmentBar::addTab(const QString& text) { return insertTab(-1, QIcon(), text); }
+    int SegmentBar::addTab(const QIcon& icon, const QString& text) { return insertTab(-1, icon, text); }
+    int SegmentBar::insertTab(int index, const QString& text) { return insertTab(index, QIcon(), text); }
+
+    int SegmentBar::insertTab(int index, const QIcon& icon, const QString& text)
+    {
+        const int position = index < 0 ? count() : std::min(index, count());
+        QAbstractButton* button = createButton(icon, text);
+        m_buttons->addButton(button);
+        m_buttonsLayout->insertWidget(position, button);
+        updateTabs();
+        QAbstractButton* checked = m_buttons->checkedButton();
+        if (!checked || indexOf(checked) < 0)
+        {
+            button->setChecked(true);
+        }
+        return position;
+    }
+
+    QAbstractButton* SegmentBar::createButton(const QIcon& icon, const QString& text)
+    {
+        auto* button = new QPushButton(icon, text, this);
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        Style::flagToIgnore(button);
+        return button;
+    }
+
+    int SegmentBar::count() const
+    {
+        return m_buttonsLayout->count();
+    }
+
+    int SegmentBar::indexOf(QAbstractButton* button) const
+    {
+        return button ? m_buttonsLayout->indexOf(button) : -1;
+    }
+
+    int SegmentBar::currentIndex() const
+    {
+        return indexOf(m_buttons->checkedButton());
+    }
+
+    QAbstractButton* SegmentBar::button(int index) const
+    {
+        QLayoutItem* item = index >= 0 ? m_buttonsLayout->itemAt(index) : nullptr;
+        return item ? qobject_cast<QAbstractButton*>(item->widget()) : nullptr;
+    }
+
+    void SegmentBar::setCurrentIndex(int index)
+    {
+        if (index >= count() || (index == -1 && count() > 0))
+        {
+            return;
+        }
+        if (QAbstractButton* target = button(index))
+        {
+            target->setChecked(true);
+            return;
+        }
+        Q_EMIT currentChanged(-1);
+    }
+
+    void SegmentBar::removeTab(int index)
+    {
+        QAbstractButton* removed = button(index);
+        if (!removed)
+        {
+            return;
+        }
+        const int current = currentIndex();
+        m_buttonsLayout->removeWidget(removed);
+        m_buttons->removeButton(removed);
+        updateTabs();
+        int next = 0;
+        if (index == current)
+        {
+            next = count() == 0 ? -1 : std::max(index - 1, 0);
+        }
+        else if (index < current)
+        {
+            next = current - 1;
+        }
+        else
+        {
+            return;
+        }
+        setCurrentIndex(next);
+    }
+
+    void SegmentBar::moveTab(int from, int to)
+    {
+        if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
+        {
+            return;
+        }
+        const int current = currentIndex();
+        QLayoutItem* item = m_buttonsLayout->takeAt(from);
+        m_buttonsLayout->insertItem(to, item);
+        updateTabs();
+        if (from == current)
+        {
+            Q_EMIT currentChanged(to);
+        }
+    }
+
+    bool SegmentBar::isTabEnabled(int index) const
+    {
+        QAbstractButton* b = button(index);
+        return b && b->isEnabled();
+    }
+
+    void SegmentBar::setTabEnabled(int index, bool enabled)
+    {
+        if (QAbstractButton* b = button(index))
+        {
+            b->setEnabled(enabled);
+        }
+    }
+
+    QString SegmentBar::tabText(int index) const
+    {
+        QAbstractButton* b = button(index);
+        return b ? b->text() : QString();
+    }
+
+    void SegmentBar::setTabText(int index, const QString& text)
+    {
+        if (QAbstractButton* b = button(index))
+        {
+            b->setText(text);
+            updateTabs();
+        }
+    }
+
+    QIcon SegmentBar::tabIcon(int index) const
+    {
+        QAbstractButton* b = button(index);
+        return b ? b->icon() : QIcon();
+    }
+
+    void SegmentBar::setTabIcon(int index, const QIcon& icon)
+    {
+        if (QAbstractButton* b = button(index))
+        {
+            b->setIcon(icon);
+            updateTabs();
+        }
+    }
+
+    QString SegmentBar::tabToolTip(int index) const
+    {
+        QAbstractButton* b = button(index);
+        return b ? b->toolTip() : QString();
+    }
+
+    void SegmentBar::setTabToolTip(int index, const QString& tip)
+    {
+        if (QAbstractButton* b = button(index))
+        {
+            b->setToolTip(tip);
+        }
+    }
+
+    QString SegmentBar::tabWhatsThis(int index) const
+    {
+        QAbstractButton* b = button(index);
+        return b ? b->whatsThis() : QString();
+    }
+
+    void SegmentBar::setTabWhatsThis(int index, const QString& text)
+    {
+        if (QAbstractButton* b = button(index))
+        {
+            b->setWhatsThis(text);
+        }
+    }
+
+    QColor SegmentBar::tabTextColor(int index) const
+    {
+        QAbstractButton* b = button(index);
+        return b ? b->palette().brush(QPalette::Active, QPalette::Text).color() : QColor();
+    }
+
+    void SegmentBar::setTabTextColor(int index, const QColor& color)
+    {
+        if (QAbstractButton* b = button(index))
+        {
+            QPalette palette = b->palette();
+            palette.setBrush(QPalette::Active, QPalette::Text, QBrush(color));
+            b->setPalette(palette);
+        }
+    }
+
+    QSize SegmentBar::iconSize() const
+    {
+        return m_iconSize;
+    }
+
+    void SegmentBar::setIconSize(const QSize& size)
+    {
+        if (size == m_iconSize)
+        {
+            return;
+        }
+        m_iconSize = size;
+        updateTabs();
+    }
+
+    void SegmentBar::updateTabs()
+    {
+        m_widestButton = -1;
+        QAbstractButton* first = button(0);
+        QAbstractButton* last = button(count() - 1);
+        const bool updatesWereEnabled = updatesEnabled();
+        setUpdatesEnabled(false);
+        m_mainLayout->setEnabled(false);
+        m_buttonsLayout->setEnabled(false);
+        const QList<QAbstractButton*> buttons = m_buttons->buttons();
+        for (QAbstractButton* b : buttons)
+        {
+            for (const QString& name : TabClasses)
+            {
+                Style::removeClass(b, name);
+            }
+            const QString& place = b == first && b == last ? TabClasses[0] : b == first ? TabClasses[1] : b == last ? TabClasses[2] : TabClasses[3];
+            Style::addClass(b, place);
+            b->setIconSize(m_iconSize);
+            m_widestButton = std::max(m_widestButton, b->sizeHint().width());
+        }
+        for (QAbstractButton* b : buttons)
+        {
+            b->setMinimumWidth(m_widestButton);
+        }
+        m_buttonsLayout->setEnabled(true);
+        m_buttonsLayout->activate();
+        m_mainLayout->setEnabled(true);
+        m_mainLayout->activate();
+        if (updatesWereEnabled)
+        {
+            setUpdatesEnabled(true);
+        }
+    }
+
+    SegmentControl::SegmentControl(QWidget* parent)
+        : SegmentControl(North, parent)
+    {
+    }
+
+    SegmentControl::SegmentControl(TabPosition position, QWidget* parent)
+        : SegmentControl(new SegmentBar(position == North || position == South ? Qt::Horizontal : Qt::Vertical), position, parent)
+    {
+    }
+
+    SegmentControl::SegmentControl(SegmentBar* bar, TabPosition position, QWidget* parent)
+        : QFrame(parent)
+        , m_tabBar(bar)
+    {
+        m_stack = new QStackedLayout();
+        m_stack->setContentsMargins(0, 0, 0, 0);
+        m_stack->setSpacing(0);
+        m_mainLayout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+        m_mainLayout->setContentsMargins(0, 0, 0, 0);
+        m_mainLayout->setSpacing(0);
+        m_mainLayout->addWidget(m_tabBar);
+        m_mainLayout->addLayout(m_stack);
+        setTabPosition(position);
+        connect(m_tabBar, &SegmentBar::tabBarClicked, this, &SegmentControl::tabBarClicked);
+        connect(m_tabBar, &SegmentBar::currentChanged, this, [this](int index) {
+            m_stack->setCurrentIndex(index);
+            Q_EMIT currentChanged(index);
+        });
+    }
+
+    int SegmentControl::addTab(QWidget* page, const QString& text) { return insertTab(-1, page, QIcon(), text); }
+    int SegmentControl::addTab(QWidget* page, const QIcon& icon, const QString& text) { return insertTab(-1, page, icon, text); }
+    int SegmentControl::insertTab(int index, QWidget* page, const QString& text) { return insertTab(index, page, QIcon(), text); }
+
+    int SegmentControl::insertTab(int index, QWidget* page, const QIcon& icon, const QString& text)
+    {
+        const int position = m_tabBar->insertTab(index, icon, text);
+        m_stack->insertWidget(position, page);
+        m_stack->setCurrentIndex(m_tabBar->currentIndex());
+        return position;
+    }
+
+    void SegmentControl::removeTab(int index)
+    {
+        QWidget* page = m_stack->widget(index);
+        if (!page)
+        {
+            return;
+        }
+        m_stack->removeWidget(page);
+        m_tabBar->removeTab(index);
+    }
+
+    void SegmentControl::moveTab(int from, int to)
+    {
+        if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
+        {
+            return;
+        }
+        QWidget* page = m_stack->widget(from);
+        m_stack->removeWidget(page);
+        m_stack->insertWidget(to, page);
+        m_tabBar->moveTab(from, to);
+    }
+
+    void SegmentControl::clear()
+    {
+        while (m_tabBar->count() > 0)
+        {
+            if (QWidget* page = m_stack->widget(0))
+            {
+                m_stack->removeWidget(page);
+            }
+            m_tabBar->removeTab(0);
+        }
+    }
+
+    QWidget* SegmentControl::widget(int index) const { return m_stack->widget(index); }
+    int SegmentControl::indexOf(QWidget* page) const { return m_stack->indexOf(page); }
+    QWidget* SegmentControl::currentWidget() const { return m_stack->currentWidget(); }
+    int SegmentControl::count() const { return m_tabBar->count(); }
+    int SegmentControl::currentIndex() const { return m_tabBar->currentIndex(); }
+    void SegmentControl::setCurrentIndex(int index) { m_tabBar->setCurrentIndex(index); }
+    void SegmentControl::setCurrentWidget(QWidget* widget) { m_tabBar->setCurrentIndex(m_stack->indexOf(widget)); }
+
+    bool SegmentControl::isTabEnabled(int index) const { return m_tabBar->isTabEnabled(index); }
+    void SegmentControl::setTabEnabled(int index, bool enabled) { m_tabBar->setTabEnabled(index, enabled); }
+    QString SegmentControl::tabText(int index) const { return m_tabBar->tabText(index); }
+    void SegmentControl::setTabText(int index, const QString& text) { m_tabBar->setTabText(index, text); }
+    QIcon SegmentControl::tabIcon(int index) const { return m_tabBar->tabIcon(index); }
+    void SegmentControl::setTabIcon(int index, const QIcon& icon) { m_tabBar->setTabIcon(index, icon); }
+    QString SegmentControl::tabToolTip(int index) const { return m_tabBar->tabToolTip(index); }
+    void SegmentControl::setTabToolTip(int index, const QString& tip) { m_tabBar->setTabToolTip(index, tip); }
+    QString SegmentControl::tabWhatsThis(int index) const { return m_tabBar->tabWhatsThis(index); }
+    void SegmentControl::setTabWhatsThis(int index, const QString& text) { m_tabBar->setTabWhatsThis(index, text); }
+    QColor SegmentControl::tabTextColor(int index) const { return m_tabBar->tabTextColor(index); }
+    void SegmentControl::setTabTextColor(int index, const QColor& color) { m_tabBar->setTabTextColor(index, color); }
+    QSize SegmentControl::iconSize() const { return m_tabBar->iconSize(); }
+    void SegmentControl::setIconSize(const QSize& size) { m_tabBar->setIconSize(size); }
+    Qt::Orientation SegmentControl::tabOrientation() const { return m_tabBar->orientation(); }
+    void SegmentControl::setTabOrientation(Qt::Orientation orientation) { m_tabBar->setOrientation(orientation); }
+    SegmentBar* SegmentControl::tabBar() const { return m_tabBar; }
+
+    SegmentControl::TabPosition SegmentControl::tabPosition() const
+    {
+        const QBoxLayout::Direction direction = m_mainLayout->direction();
+        const bool barFirst = m_mainLayout->indexOf(m_tabBar) == 0;
+        if (direction == QBoxLayout::LeftToRight || direction == QBoxLayout::RightToLeft)
+        {
+            return barFirst ? West : East;
+        }
+        return barFirst ? North : South;
+    }
+
+    void SegmentControl::setTabPosition(TabPosition position)
+    {
+        m_mainLayout->setDirection(position == North || position == South ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        m_mainLayout->removeWidget(m_tabBar);
+        m_mainLayout->insertWidget(position == North || position == West ? 0 : 1, m_tabBar);
+    }
+} // namespace VqQtComponents
