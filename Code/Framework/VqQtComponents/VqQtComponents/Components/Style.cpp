@@ -89,6 +89,7 @@ namespace VqQtComponents
             // combo box
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::polish(s, w, d.comboBox); },
             // asset folder thumbnail view
+            [](Style* s, QWidget* w, const Style::Data& d) { return AssetFolderThumbnailView::polish(s, w, d.scrollBar, d.assetFolderThumbnailView); },
             // filtered search widget
             // table view
             [](Style* s, QWidget* w, const Style::Data& d) { return TableView::polish(s, w, d.scrollBar, d.tableView); },
@@ -219,6 +220,7 @@ namespace VqQtComponents
         loadWidgetConfig<Text>(this, watcher, &d.text, QStringLiteral("TextConfig.ini"));
         // filtered search widget
         // asset folder thumbnail view
+        loadWidgetConfig<AssetFolderThumbnailView>(this, watcher, &d.assetFolderThumbnailView, QStringLiteral("AssetFolderThumbnailViewConfig.ini"));
         // title bar
         // menu
         loadWidgetConfig<Menu>(this, watcher, &d.menu, QStringLiteral("MenuConfig.ini"));

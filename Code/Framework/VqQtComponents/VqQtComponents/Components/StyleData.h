@@ -7,6 +7,7 @@
 #include <VqQtComponents/Components/Widgets/BasicButtons.h>
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+#include <VqQtComponents/Components/Widgets/AssetFolderThumbnailView.h>
 #include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
@@ -75,6 +76,7 @@ namespace VqQtComponents
         Text::Config text{};
         // filtered search widget
         // asset folder thumbnail view
+        AssetFolderThumbnailView::Config assetFolderThumbnailView{};
         // title bar
         // menu
         Menu::Config menu{};
