@@ -23,6 +23,26 @@ namespace VqQtComponents
             return index.data(AssetFolderThumbnailRoles::TopLevel).toBool() ? config.rootThumbnail : config.childThumbnail;
         }
 
+        // The item view's own press and release handlers would select again by their own
+        // rules (and replace a multiple selection on a click onto one of its items); they
+        // run with selection switched off so that only the current index and the
+        // click and edit bookkeeping come from them.
+        class BaseHandlersSelectNothing
+        {
+        public:
+            explicit BaseHandlersSelectNothing(QAbstractItemView* view)
+                : m_view(view)
+                , m_mode(view->selectionMode())
+            {
+                view->setSelectionMode(QAbstractItemView::NoSelection);
+            }
+            ~BaseHandlersSelectNothing() { m_view->setSelectionMode(m_mode); }
+
+        private:
+            QAbstractItemView* m_view;
+            QAbstractItemView::SelectionMode m_mode;
+        };
+
         bool onlyModifier(Qt::KeyboardModifiers modifiers, Qt::KeyboardModifier wanted)
         {
             return (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == wanted;
@@ -523,6 +543,7 @@ namespace VqQtComponents
         m_selectionAtPress.clear();
         m_rubberBandTimer->stop();
         m_rubberBandActive = false;
+        const BaseHandlersSelectNothing guard(this);
         QAbstractItemView::mouseReleaseEvent(event);
     }
 
@@ -579,6 +600,7 @@ namespace VqQtComponents
                 }
             }
             update();
+            const BaseHandlersSelectNothing guard(this);
             QAbstractItemView::mousePressEvent(m_queuedPress.get());
             return;
         }
