@@ -217,6 +217,11 @@ namespace
             EXPECT_EQ(handle.size(), QSize(c.length, c.thickness));
             EXPECT_EQ(countRed(slider.grab().toImage()) > 0, c.redHandle);
             slider.setStyle(nullptr);
+
+            // Only gradient sliders take the group; another slider that merely carries the class does not.
+            QSlider impostor(Qt::Horizontal);
+            impostor.setProperty("class", QStringLiteral("GradientSlider"));
+            EXPECT_NE(style.pixelMetric(QStyle::PM_SliderLength, nullptr, &impostor), c.length);
         }
     }
 } // namespace

@@ -32,6 +32,12 @@ namespace VqQtComponents
             return widget && Style::hasClass(widget, QString::fromLatin1(GradientSlider::s_gradientSliderClass));
         }
 
+        // A widget can carry the class without being a gradient slider; it gets no measures.
+        bool isGradientSlider(const QWidget* widget)
+        {
+            return qobject_cast<const GradientSlider*>(widget) != nullptr;
+        }
+
         void setOrientationClass(QWidget* widget, Qt::Orientation orientation)
         {
             const bool horizontal = orientation == Qt::Horizontal;
@@ -142,7 +148,7 @@ namespace VqQtComponents
         // gradient slider
         if (isGradient(widget))
         {
-            return GradientSlider::sliderThickness(style, option, widget, config.gradientSlider);
+            return isGradientSlider(widget) ? GradientSlider::sliderThickness(style, option, widget, config.gradientSlider) : -1;
         }
         return config.handle.size;
     }
@@ -152,7 +158,7 @@ namespace VqQtComponents
         // gradient slider
         if (isGradient(widget))
         {
-            return GradientSlider::sliderLength(style, option, widget, config.gradientSlider);
+            return isGradientSlider(widget) ? GradientSlider::sliderLength(style, option, widget, config.gradientSlider) : -1;
         }
         return config.handle.size;
     }
@@ -163,7 +169,7 @@ namespace VqQtComponents
         if (isGradient(widget))
         {
             // gradient slider
-            return GradientSlider::sliderGrooveRect(style, option, widget, config.gradientSlider);
+            return isGradientSlider(widget) ? GradientSlider::sliderGrooveRect(style, option, widget, config.gradientSlider) : QRect();
         }
         const QRect groove = commonSubControl(style, option, QStyle::SC_SliderGroove, widget);
         const QPoint centre = widget ? widget->rect().center() : option->rect.center();
@@ -186,7 +192,7 @@ namespace VqQtComponents
         if (isGradient(widget))
         {
             // gradient slider
-            return GradientSlider::sliderHandleRect(style, option, widget, config.gradientSlider);
+            return isGradientSlider(widget) ? GradientSlider::sliderHandleRect(style, option, widget, config.gradientSlider) : QRect();
         }
         const QRect groove = sliderGrooveRect(style, option, widget, config);
         const QRect handle = commonSubControl(style, option, QStyle::SC_SliderHandle, widget);
@@ -232,7 +238,7 @@ namespace VqQtComponents
         if (sliderOption && isGradient(widget))
         {
             // gradient slider
-            return GradientSlider::drawSlider(style, sliderOption, painter, widget, config.gradientSlider);
+            return isGradientSlider(widget) && GradientSlider::drawSlider(style, sliderOption, painter, widget, config.gradientSlider);
         }
         const auto* inner = qobject_cast<const QSlider*>(widget);
         const auto* slider = inner ? qobject_cast<const Slider*>(inner->parentWidget()) : nullptr;
