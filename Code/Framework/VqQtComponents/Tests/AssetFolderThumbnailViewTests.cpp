@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -257,5 +259,42 @@ namespace
         EXPECT_EQ(m_view.visualRect(tile(0)), QRect(20, 20, 120, 96 + 2 * h() + 8));
         EXPECT_EQ(m_view.visualRect(tile(1)).left(), 20 + 120 + 18);
         m_view.setStyle(nullptr);
+    }
+
+    TEST_F(AssetFolderThumbnailViewTest, ContextMenusDoubleClicksAndScrollingFollowTheTiles)
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            auto* item = new QStandardItem(QStringLiteral("more%1").arg(i));
+            item->setData(true, Roles::TopLevel);
+            m_folder->appendRow(item);
+        }
+        show(300);
+        QSignalSpy menus(&m_view, &AssetFolderThumbnailView::contextMenu);
+        const QPoint onB = m_view.visualRect(tile(1)).center();
+        QContextMenuEvent onTile(QContextMenuEvent::Mouse, onB, m_view.viewport()->mapToGlobal(onB));
+        QApplication::sendEvent(m_view.viewport(), &onTile);
+        QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, QPoint(290, 5), m_view.viewport()->mapToGlobal(QPoint(290, 5)));
+        QApplication::sendEvent(m_view.viewport(), &onEmpty);
+        ASSERT_EQ(menus.count(), 2);
+        EXPECT_EQ(menus[0][0].value<QModelIndex>(), tile(1));
+        EXPECT_FALSE(menus[1][0].value<QModelIndex>().isValid());
+
+        QSignalSpy doubled(&m_view, &QAbstractItemView::doubleClicked);
+        m_view.selectionModel()->select(tile(0), QItemSelectionModel::Select);
+        QTest::mouseDClick(m_view.viewport(), Qt::LeftButton, {}, onB);
+        ASSERT_EQ(doubled.count(), 1);
+        EXPECT_EQ(m_view.selectionModel()->selectedIndexes(), QModelIndexList({ tile(1) }));
+
+        const QModelIndex last = tile(m_model.rowCount(m_folder->index()) - 1);
+        m_view.scrollTo(last, QAbstractItemView::EnsureVisible);
+        const QRect shown = m_view.visualRect(last);
+        EXPECT_GT(m_view.verticalScrollBar()->value(), 0);
+        EXPECT_LE(shown.bottom(), m_view.viewport()->height());
+        m_view.scrollTo(tile(2), QAbstractItemView::PositionAtTop);
+        EXPECT_EQ(m_view.visualRect(tile(2)).top(), 0);
+        const int before = m_view.verticalScrollBar()->value();
+        m_view.scrollTo(QModelIndex(), QAbstractItemView::PositionAtBottom);
+        EXPECT_EQ(m_view.verticalScrollBar()->value(), before);
     }
 } // namespace
