@@ -33,6 +33,18 @@ namespace
         static constexpr CursorAction Previous = MovePrevious, Next = MoveNext, Home = MoveHome, End = MoveEnd, Up = MoveUp;
     };
 
+    // Records what a drag asked for and offers no data, so that no drag loop runs.
+    class NoDataModel : public QStandardItemModel
+    {
+    public:
+        QMimeData* mimeData(const QModelIndexList& indexes) const override
+        {
+            asked.append(indexes.size());
+            return nullptr;
+        }
+        mutable QList<int> asked;
+    };
+
     // Tiles of "a", "b", ... under an invisible folder item, as the browser's model has them.
     class AssetFolderThumbnailViewTest : public VqTest::EditorTest
     {
@@ -66,7 +78,7 @@ namespace
         }
         int h() const { return m_view.fontMetrics().height(); }
 
-        QStandardItemModel m_model;
+        NoDataModel m_model;
         QStandardItem* m_folder = nullptr;
         ExposedView m_view;
         const AssetFolderThumbnailViewConfig m_config = AssetFolderThumbnailViewConfig::defaultConfig();
@@ -183,7 +195,7 @@ namespace
         EXPECT_LT(brightest(m_view.viewport()->grab().toImage()), 60);
     }
 
-    TEST_F(AssetFolderThumbnailViewTest, AMoveShorterThanTheDragDistanceFromATileIsAClick)
+    TEST_F(AssetFolderThumbnailViewTest, MovesFromATileDragOnlyPastTheStartDistance)
     {
         show(800);
         const QPoint start = m_view.visualRect(tile(0)).center();
@@ -192,6 +204,21 @@ namespace
         QTest::mouseRelease(m_view.viewport(), Qt::LeftButton, {}, start + QPoint(1, 0));
         // A short move is a click: the tile is selected and no band started.
         EXPECT_EQ(m_view.selectionModel()->selectedIndexes(), QModelIndexList({ tile(0) }));
+        EXPECT_TRUE(m_model.asked.isEmpty());
+
+        // Past the distance a selected tile drags the whole selection, an unselected one itself.
+        m_view.selectionModel()->select(tile(1), QItemSelectionModel::Select);
+        const int far = QApplication::startDragDistance();
+        for (const auto& [row, expected] : { std::pair{ 0, 2 }, std::pair{ 2, 1 } })
+        {
+            const QPoint from = m_view.visualRect(tile(row)).center();
+            QTest::mousePress(m_view.viewport(), Qt::LeftButton, {}, from);
+            move(from + QPoint(far, 0));
+            QTest::mouseRelease(m_view.viewport(), Qt::LeftButton, {}, from + QPoint(far, 0));
+            ASSERT_FALSE(m_model.asked.isEmpty());
+            EXPECT_EQ(m_model.asked.last(), expected);
+        }
+        EXPECT_EQ(m_model.asked.size(), 2);
     }
 
     TEST_F(AssetFolderThumbnailViewTest, SearchResultsFlowTheMatchingItemsOfTheWholeTree)
