@@ -1,11 +1,14 @@
+#include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/GradientSlider.h>
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolTip>
@@ -162,5 +165,63 @@ namespace
         EXPECT_EQ(read.grooveBorder.color, QColor("#333333"));
         EXPECT_EQ(GradientSlider::sliderLength(nullptr, nullptr, nullptr, read), 4);
         EXPECT_EQ(GradientSlider::sliderThickness(nullptr, nullptr, nullptr, read), 10);
+    }
+
+    // The style's slider record reaches gradient sliders: measures and the drawn handle
+    // follow its "GradientSlider" group, and without the file the defaults stand.
+    TEST_F(GradientSliderTest, StyledSliderTakesItsLookFromTheSliderConfiguration)
+    {
+        VqTest::TempFolder folder("vq-gradient-style-");
+        std::ofstream((folder.Path() / "SliderConfig.ini").string())
+            << "[GradientSlider]\nThickness=10\nLength=4\nHandleBorder\\Color=#FF0000\nHandleBorder\\Thickness=2\n";
+        auto countRed = [](const QImage& image) {
+            int red = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    const QColor c = image.pixelColor(x, y);
+                    red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                }
+            return red;
+        };
+        struct Case
+        {
+            bool withFile;
+            int thickness;
+            int length;
+            bool redHandle;
+        };
+        for (const Case& c : { Case{ true, 10, 4, true }, Case{ false, 16, 6, false } })
+        {
+            SCOPED_TRACE(c.withFile);
+            QDir::setSearchPaths(QStringLiteral("VqQtComponentWidgets"),
+                                 c.withFile ? QStringList{ QString::fromStdString(folder.Path().string()) } : QStringList{});
+            VqQtComponents::Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
+            QDir::setSearchPaths(QStringLiteral("VqQtComponentWidgets"), {});
+            GradientSlider slider(Qt::Horizontal);
+            slider.setStyle(&style);
+            slider.setRange(0, 100);
+            slider.setValue(50);
+            slider.resize(200, 30);
+            slider.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+            EXPECT_EQ(style.pixelMetric(QStyle::PM_SliderThickness, nullptr, &slider), c.thickness);
+            EXPECT_EQ(style.pixelMetric(QStyle::PM_SliderLength, nullptr, &slider), c.length);
+            QStyleOptionSlider option;
+            option.initFrom(&slider);
+            option.orientation = Qt::Horizontal;
+            option.minimum = 0;
+            option.maximum = 100;
+            option.sliderPosition = option.sliderValue = 50;
+            const QRect handle = style.subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+            EXPECT_EQ(handle.size(), QSize(c.length, c.thickness));
+            EXPECT_EQ(countRed(slider.grab().toImage()) > 0, c.redHandle);
+            slider.setStyle(nullptr);
+
+            // Only gradient sliders take the group; another slider that merely carries the class does not.
+            QSlider impostor(Qt::Horizontal);
+            impostor.setProperty("class", QStringLiteral("GradientSlider"));
+            EXPECT_NE(style.pixelMetric(QStyle::PM_SliderLength, nullptr, &impostor), c.length);
+        }
     }
 } // namespace

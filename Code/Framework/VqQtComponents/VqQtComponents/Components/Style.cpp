@@ -90,6 +90,7 @@ namespace VqQtComponents
             // combo box
             [](Style* s, QWidget* w, const Style::Data& d) { return ComboBox::polish(s, w, d.comboBox); },
             // asset folder thumbnail view
+            [](Style* s, QWidget* w, const Style::Data& d) { return AssetFolderThumbnailView::polish(s, w, d.scrollBar, d.assetFolderThumbnailView); },
             // filtered search widget
             [](Style* s, QWidget* w, const Style::Data& d) { return FilteredSearchWidget::polish(s, w, d.filteredSearchWidget); },
             // table view
@@ -227,6 +228,7 @@ namespace VqQtComponents
         // filtered search widget
         loadWidgetConfig<FilteredSearchWidget>(this, watcher, &d.filteredSearchWidget, QStringLiteral("FilteredSearchWidgetConfig.ini"));
         // asset folder thumbnail view
+        loadWidgetConfig<AssetFolderThumbnailView>(this, watcher, &d.assetFolderThumbnailView, QStringLiteral("AssetFolderThumbnailViewConfig.ini"));
         // title bar
         loadWidgetConfig<TitleBar>(this, watcher, &d.titleBar, QStringLiteral("TitleBarConfig.ini"));
         // menu

@@ -10,6 +10,7 @@
 #include <VqQtComponents/Components/Widgets/BasicButtons.h>
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+#include <VqQtComponents/Components/Widgets/AssetFolderThumbnailView.h>
 #include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
@@ -79,6 +80,7 @@ namespace VqQtComponents
         // filtered search widget
         FilteredSearchWidget::Config filteredSearchWidget{};
         // asset folder thumbnail view
+        AssetFolderThumbnailView::Config assetFolderThumbnailView{};
         // title bar
         TitleBar::Config titleBar{};
         // menu

@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
 
+#include <QApplication>
 #include <QCommonStyle>
 #include <QCursor>
 #include <QKeyEvent>
@@ -209,6 +210,13 @@ namespace VqQtComponents
         QPainter painter(this);
         QStyleOptionSlider option;
         initStyleOption(&option);
+        // The library's style draws with the slider record of its configuration; any other
+        // style knows nothing of the gradient, so the default look stands in.
+        if (qobject_cast<const Style*>(style()) || qobject_cast<const Style*>(QApplication::style()))
+        {
+            style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+            return;
+        }
         drawSlider(nullptr, &option, &painter, this, defaultConfig());
     }
 

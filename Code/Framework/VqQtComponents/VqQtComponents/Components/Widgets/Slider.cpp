@@ -27,20 +27,15 @@ namespace VqQtComponents
 
     namespace
     {
-        const QString GradientSliderClass = QStringLiteral("GradientSlider");
-
         bool isGradient(const QWidget* widget)
         {
-            return widget && Style::hasClass(widget, GradientSliderClass);
+            return widget && Style::hasClass(widget, QString::fromLatin1(GradientSlider::s_gradientSliderClass));
         }
 
-        void readBorder(QSettings& settings, const QString& group, Slider::Border& border)
+        // A widget can carry the class without being a gradient slider; it gets no measures.
+        bool isGradientSlider(const QWidget* widget)
         {
-            settings.beginGroup(group);
-            readConfigValue(settings, QStringLiteral("Thickness"), border.thickness);
-            readConfigValue(settings, QStringLiteral("Color"), border.color);
-            readConfigValue(settings, QStringLiteral("Radius"), border.radius);
-            settings.endGroup();
+            return qobject_cast<const GradientSlider*>(widget) != nullptr;
         }
 
         void setOrientationClass(QWidget* widget, Qt::Orientation orientation)
@@ -95,10 +90,7 @@ namespace VqQtComponents
     Slider::Config Slider::defaultConfig()
     {
         Config config;
-        config.gradientSlider.thickness = 16;
-        config.gradientSlider.length = 6;
-        config.gradientSlider.grooveBorder = { 1, QColor(QStringLiteral("#333333")), 1.5 };
-        config.gradientSlider.handleBorder = { 1, QColor(QStringLiteral("#FFFFFF")), 1.5 };
+        config.gradientSlider = GradientSlider::defaultConfig();
         config.handle = { QColor(QStringLiteral("#0185D7")), QColor(QStringLiteral("#999999")), 12, 8, 12 };
         config.groove = { QColor(QStringLiteral("#999999")), QColor(QStringLiteral("#CCDFF5")), 2, 16 };
         config.horizontalToolTipOffset = QPoint(-8, -16);
@@ -110,10 +102,7 @@ namespace VqQtComponents
     {
         Config config = defaultConfig();
         settings.beginGroup(QStringLiteral("GradientSlider"));
-        readConfigValue(settings, QStringLiteral("Thickness"), config.gradientSlider.thickness);
-        readConfigValue(settings, QStringLiteral("Length"), config.gradientSlider.length);
-        readBorder(settings, QStringLiteral("GrooveBorder"), config.gradientSlider.grooveBorder);
-        readBorder(settings, QStringLiteral("HandleBorder"), config.gradientSlider.handleBorder);
+        config.gradientSlider = GradientSlider::loadConfig(settings);
         settings.endGroup();
         settings.beginGroup(QStringLiteral("Slider"));
         settings.beginGroup(QStringLiteral("Handle"));
@@ -154,16 +143,24 @@ namespace VqQtComponents
         return false;
     }
 
-    int Slider::sliderThickness(const Style*, const QStyleOption*, const QWidget* widget, const Config& config)
+    int Slider::sliderThickness(const Style* style, const QStyleOption* option, const QWidget* widget, const Config& config)
     {
         // gradient slider
-        return isGradient(widget) ? -1 : config.handle.size;
+        if (isGradient(widget))
+        {
+            return isGradientSlider(widget) ? GradientSlider::sliderThickness(style, option, widget, config.gradientSlider) : -1;
+        }
+        return config.handle.size;
     }
 
-    int Slider::sliderLength(const Style*, const QStyleOption*, const QWidget* widget, const Config& config)
+    int Slider::sliderLength(const Style* style, const QStyleOption* option, const QWidget* widget, const Config& config)
     {
         // gradient slider
-        return isGradient(widget) ? -1 : config.handle.size;
+        if (isGradient(widget))
+        {
+            return isGradientSlider(widget) ? GradientSlider::sliderLength(style, option, widget, config.gradientSlider) : -1;
+        }
+        return config.handle.size;
     }
 
     QRect Slider::sliderGrooveRect(const Style* style, const QStyleOptionSlider* option, const QWidget* widget,
@@ -172,7 +169,7 @@ namespace VqQtComponents
         if (isGradient(widget))
         {
             // gradient slider
-            return QRect();
+            return isGradientSlider(widget) ? GradientSlider::sliderGrooveRect(style, option, widget, config.gradientSlider) : QRect();
         }
         const QRect groove = commonSubControl(style, option, QStyle::SC_SliderGroove, widget);
         const QPoint centre = widget ? widget->rect().center() : option->rect.center();
@@ -195,7 +192,7 @@ namespace VqQtComponents
         if (isGradient(widget))
         {
             // gradient slider
-            return QRect();
+            return isGradientSlider(widget) ? GradientSlider::sliderHandleRect(style, option, widget, config.gradientSlider) : QRect();
         }
         const QRect groove = sliderGrooveRect(style, option, widget, config);
         const QRect handle = commonSubControl(style, option, QStyle::SC_SliderHandle, widget);
@@ -237,16 +234,16 @@ namespace VqQtComponents
     bool Slider::drawSlider(const Style* style, const QStyleOption* option, QPainter* painter, const QWidget* widget,
                             const Config& config)
     {
-        const auto* inner = qobject_cast<const QSlider*>(widget);
-        const auto* slider = inner ? qobject_cast<const Slider*>(inner->parentWidget()) : nullptr;
         const auto* sliderOption = qstyleoption_cast<const QStyleOptionSlider*>(option);
-        if (!slider || !sliderOption)
-        {
-            return false;
-        }
-        if (isGradient(widget))
+        if (sliderOption && isGradient(widget))
         {
             // gradient slider
+            return isGradientSlider(widget) && GradientSlider::drawSlider(style, sliderOption, painter, widget, config.gradientSlider);
+        }
+        const auto* inner = qobject_cast<const QSlider*>(widget);
+        const auto* slider = inner ? qobject_cast<const Slider*>(inner->parentWidget()) : nullptr;
+        if (!slider || !sliderOption)
+        {
             return false;
         }
         const QRect groove = slider->getVisibleGrooveRect();

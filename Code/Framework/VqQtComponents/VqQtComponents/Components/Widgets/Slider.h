@@ -5,8 +5,10 @@
 // dragged. Slider wraps an inner QSlider of its own (CustomSlider); SliderInt shows
 // integers, SliderDouble reals over a fixed number of steps, optionally along an
 // exponential curve. The statics of Slider are the style's slider hooks
-// ("SliderConfig.ini"); sliders with the "GradientSlider" class are left to the
-// gradient slider's hooks. GUI thread only.
+// ("SliderConfig.ini"); sliders with the "GradientSlider" class are measured and
+// drawn by the gradient slider's functions with the record's "GradientSlider" group. GUI thread only.
+
+#include <VqQtComponents/Components/Widgets/GradientSlider.h>
 
 #include <QColor>
 #include <QPoint>
@@ -46,21 +48,9 @@ namespace VqQtComponents
         Q_PROPERTY(int toolTipOffsetX READ toolTipOffsetX WRITE setToolTipOffsetX)
         Q_PROPERTY(int toolTipOffsetY READ toolTipOffsetY WRITE setToolTipOffsetY)
     public:
-        struct Border
-        {
-            int thickness;
-            QColor color;
-            double radius;
-        };
         struct Config
         {
-            struct
-            {
-                int thickness;
-                int length;
-                Border grooveBorder;
-                Border handleBorder;
-            } gradientSlider;
+            GradientSlider::Config gradientSlider; //!< group "GradientSlider"
             struct
             {
                 QColor color;
