@@ -161,6 +161,26 @@ namespace
         EXPECT_FALSE(DockTabWidget::IsTabbed(docks["Assets"]));
     }
 
+    TEST_F(DockLayoutStateTest, ListCountsLargerThanTheDataAreRefusedWithoutAllocatingThem)
+    {
+        buildLayout();
+        QDockWidget* floating = floatingOf(docks["Console"]);
+        const auto withDockCount = [](quint32 count)
+        {
+            QByteArray data;
+            QDataStream out(&data, QIODevice::WriteOnly);
+            out << FancyDocking::LayoutStateMarker << QByteArray("main") << quint32(1) << QString("_testfloating_1") << count
+                << QString("Console");
+            return data;
+        };
+        for (const quint32 count : { quint32(0x7fffffff), quint32(0xfffffffe), quint32(2) })
+        {
+            EXPECT_FALSE(docking->restoreState(withDockCount(count))) << count;
+            settle();
+            EXPECT_EQ(floatingOf(docks["Console"]), floating) << count;
+        }
+    }
+
     TEST_F(DockLayoutStateTest, MissingDocksAreSkippedAndFindTheirWindowLater)
     {
         docking->makeDockWidgetFloating(docks["Inspector"], QRect(220, 160, 240, 170));

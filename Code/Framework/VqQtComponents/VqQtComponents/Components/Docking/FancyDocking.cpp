@@ -1,4 +1,5 @@
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
+#include <VqQtComponents/Components/Docking/BoundedStreamReads.h>
 
 #include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
@@ -56,7 +57,9 @@ namespace VqQtComponents
     QDataStream& operator>>(QDataStream& in, FancyDocking::TabContainerType& container)
     {
         qint32 currentIndex = 0;
-        in >> container.floatingDockName >> container.tabNames >> currentIndex;
+        in >> container.floatingDockName;
+        Internal::ReadStringList(in, container.tabNames);
+        in >> currentIndex;
         container.currentIndex = currentIndex;
         return in;
     }

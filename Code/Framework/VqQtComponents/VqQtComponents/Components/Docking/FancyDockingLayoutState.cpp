@@ -2,6 +2,7 @@
 // floating windows with their docks, the tab containers with their tabs and the
 // memory that lets dock widgets created later find their floating window.
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
+#include <VqQtComponents/Components/Docking/BoundedStreamReads.h>
 
 #include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
@@ -19,6 +20,34 @@ namespace VqQtComponents
     {
         using FloatingMap = QMap<QString, QPair<QStringList, QByteArray>>;
         using TabContainerMap = QMap<QString, FancyDocking::TabContainerType>;
+
+        //! The floating windows' map in Qt's stored map form, with bounded dock lists.
+        QDataStream& readFloatingMap(QDataStream& in, FloatingMap& map)
+        {
+            map.clear();
+            quint32 count = 0;
+            // Each entry holds at least a name length, a list count and a state length.
+            if (!Internal::ReadBoundedCount(in, count, 12))
+            {
+                return in;
+            }
+            for (quint32 i = 0; i < count; ++i)
+            {
+                QString name;
+                QStringList docks;
+                QByteArray state;
+                in >> name;
+                Internal::ReadStringList(in, docks);
+                in >> state;
+                if (in.status() != QDataStream::Ok)
+                {
+                    map.clear();
+                    return in;
+                }
+                map.insert(name, qMakePair(docks, state));
+            }
+            return in;
+        }
 
         bool autoSaves(const QDockWidget* dock)
         {
@@ -139,7 +168,8 @@ namespace VqQtComponents
         }
         QByteArray mainState;
         FloatingMap floating;
-        in >> mainState >> floating;
+        in >> mainState;
+        readFloatingMap(in, floating);
         if (in.status() != QDataStream::Ok)
         {
             return false;
