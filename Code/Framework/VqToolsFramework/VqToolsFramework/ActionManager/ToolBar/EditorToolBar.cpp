@@ -1,4 +1,5 @@
 #include <VqToolsFramework/ActionManager/ToolBar/EditorToolBar.h>
+#include <VqToolsFramework/ActionManager/ActionVisibilityRule.h>
 
 #include <VqToolsFramework/ActionManager/ActionManagerInternalInterface.h>
 #include <VqToolsFramework/ActionManager/Menu/MenuManagerInternalInterface.h>
@@ -215,24 +216,8 @@ namespace VqToolsFramework
         {
             return;
         }
-        bool listed = false;
-        switch (s_actionManagerInternalInterface->GetActionToolBarVisibility(actionIdentifier))
-        {
-        case ActionVisibility::ShowAlways:
-            listed = true;
-            break;
-        case ActionVisibility::ShowInActiveMode:
-            if (s_actionManagerInterface != nullptr)
-            {
-                const auto active = s_actionManagerInterface->IsActionActiveInCurrentMode(actionIdentifier);
-                listed = active.IsSuccess() && active.GetValue();
-            }
-            break;
-        case ActionVisibility::ShowWhenEnabled:
-            listed = action->isEnabled();
-            break;
-        }
-        if (listed)
+        if (IsActionListed(s_actionManagerInternalInterface->GetActionToolBarVisibility(actionIdentifier), *action, actionIdentifier,
+                s_actionManagerInterface))
         {
             for (QToolBar* toolBar : m_toolBars)
             {
