@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
     using VqQtComponents::DoubleSpinBox;
@@ -110,6 +112,50 @@ namespace
         EXPECT_EQ(box->width(), width);
         other->setFocus();
         EXPECT_EQ(textOf(box)->text(), QStringLiteral("5 cm"));
+    }
+
+    TEST_F(SpinBoxTest, AnIdleFieldDrawsItsSuffixInGreyAfterTheNumber)
+    {
+        QLineEdit* field = textOf(box);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, QColor(0, 0, 255));
+        field->setPalette(palette);
+        // Columns of text pixels in the number's colour and in the suffix's grey.
+        const auto columns = [field]() {
+            const QImage image = field->grab().toImage();
+            int lastBlue = -1;
+            int firstGrey = image.width();
+            int greys = 0;
+            for (int y = 0; y < image.height(); ++y)
+            {
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.blue() > c.red() + 100 && c.blue() > c.green() + 100)
+                    {
+                        lastBlue = qMax(lastBlue, x);
+                    }
+                    else if (qAbs(c.red() - c.green()) < 12 && qAbs(c.green() - c.blue()) < 12 && c.value() < 180)
+                    {
+                        firstGrey = qMin(firstGrey, x);
+                        ++greys;
+                    }
+                }
+            }
+            return std::make_tuple(lastBlue, firstGrey, greys);
+        };
+
+        box->setValue(88);
+        const auto [plainBlue, plainGrey, plainGreys] = columns();
+        EXPECT_GE(plainBlue, 0);
+        EXPECT_EQ(plainGreys, 0) << "without a suffix the whole text has the palette's colour";
+
+        box->setSuffix(QStringLiteral(" mm"));
+        const auto [blue, grey, greys] = columns();
+        ASSERT_GE(blue, 0);
+        EXPECT_GT(greys, 10);
+        EXPECT_LT(blue, grey) << "the number stays in the text colour, the suffix after it is grey";
+        EXPECT_EQ(field->text(), QStringLiteral("88 mm")) << "painting leaves the text as it was";
     }
 
     TEST_F(SpinBoxTest, UndoGoesToTheApplicationUntilTheFieldHasItsOwn)

@@ -1,4 +1,5 @@
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Widgets/TabBar.h>
 #include <VqQtComponents/Components/Widgets/TableView.h>
 
 #include <Editor/EditorTestHost.h>
@@ -6,6 +7,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -61,11 +63,18 @@ namespace
             }
             QProxyStyle::drawPrimitive(element, option, painter, widget);
         }
+        void drawItemText(QPainter* painter, const QRect& rect, int alignment, const QPalette& palette, bool enabled,
+                          const QString& text, QPalette::ColorRole textRole) const override
+        {
+            textAlignments[text] = alignment;
+            QProxyStyle::drawItemText(painter, rect, alignment, palette, enabled, text, textRole);
+        }
 
         mutable std::map<std::pair<int, int>, QStyle::State> items;
         mutable int menuItemDraws = 0;
         mutable std::vector<QRect> checkMarks;
         mutable std::vector<bool> handleStates;
+        mutable std::map<QString, int> textAlignments;
     };
 
     class StyleDrawingTest : public VqTest::EditorTest
@@ -196,5 +205,40 @@ namespace
                                 [&](const QRect& r) { return r.width() == 18 && r.left() == item.left(); }),
                   0);
         menu.setStyle(nullptr);
+    }
+
+    TEST_F(StyleDrawingTest, TabLabelsAreLeftAlignedAndOnlyThey)
+    {
+        QWidget window;
+        auto* tabs = new VqQtComponents::TabBar(&window);
+        tabs->addTab(QStringLiteral("Tab label"));
+        tabs->setExpanding(true);
+        tabs->setGeometry(0, 0, 400, 30);
+        auto* button = new QPushButton(QStringLiteral("Button label"), &window);
+        button->setGeometry(0, 40, 200, 30);
+        for (QWidget* w : std::initializer_list<QWidget*>{ &window, tabs, button })
+        {
+            w->setStyle(&style);
+        }
+
+        (void)window.grab();
+        ASSERT_EQ(base->textAlignments.count(QStringLiteral("Tab label")), 1u);
+        EXPECT_EQ(base->textAlignments[QStringLiteral("Tab label")], int(Qt::AlignLeft | Qt::AlignVCenter));
+        // The override lasts for the tab label only: a button drawn afterwards keeps its centring.
+        ASSERT_EQ(base->textAlignments.count(QStringLiteral("Button label")), 1u);
+        EXPECT_TRUE(base->textAlignments[QStringLiteral("Button label")] & Qt::AlignHCenter);
+
+        // Without the style the same bar centres its label.
+        RecordingBase plain;
+        for (QWidget* w : std::initializer_list<QWidget*>{ &window, tabs, button })
+        {
+            w->setStyle(&plain);
+        }
+        (void)window.grab();
+        EXPECT_TRUE(plain.textAlignments[QStringLiteral("Tab label")] & Qt::AlignHCenter);
+        for (QWidget* w : std::initializer_list<QWidget*>{ &window, tabs, button })
+        {
+            w->setStyle(nullptr);
+        }
     }
 } // namespace

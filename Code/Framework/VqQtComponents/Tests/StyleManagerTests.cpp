@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -89,6 +90,23 @@ namespace
         QMetaObject::invokeMethod(qApp, "aboutToQuit");
         EXPECT_EQ(qobject_cast<Style*>(QApplication::style()), nullptr);
         EXPECT_EQ(QApplication::style()->objectName().toLower(), QStringLiteral("fusion"));
+    }
+
+    TEST_F(StyleManagerTest, TheTenOpenSansFacesShipInsideTheLibrary)
+    {
+        install();
+        const char* const faces[] = { "Bold",    "BoldItalic",  "ExtraBold", "ExtraBoldItalic", "Italic",
+                                      "Light",   "LightItalic", "Regular",   "Semibold",        "SemiboldItalic" };
+        for (const char* face : faces)
+        {
+            const QString path = QStringLiteral(":/VqQtFonts/Fonts/Open_Sans/OpenSans-%1.ttf").arg(QLatin1String(face));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << face;
+            const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+            ASSERT_GE(id, 0) << face << " is not a font Qt can load";
+            EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Open Sans"))) << face;
+            QFontDatabase::removeApplicationFont(id);
+        }
     }
 
     TEST_F(StyleManagerTest, AnEngineRootRegistersTheConfigurationAndImageFolders)

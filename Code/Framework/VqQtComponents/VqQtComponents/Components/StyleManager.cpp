@@ -15,6 +15,17 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+// The fonts are compiled into this static library from the system's font package; a resource
+// of a static library is registered only when asked for by name, outside any namespace.
+static void registerFontResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(VqQtFonts);
+        return true;
+    }();
+    (void)registered;
+}
+
 namespace VqQtComponents
 {
     StyleManager* StyleManager::s_instance = nullptr;
@@ -92,6 +103,7 @@ namespace VqQtComponents
             qFatal("StyleManager::Initialize called more than once");
         }
         s_instance = this;
+        m_ownsStyleSheetStyle = true;
         connect(application, &QCoreApplication::aboutToQuit, this, &StyleManager::cleanupStyles);
 
         initializeSearchPaths(application, engineRootFolder);
@@ -138,6 +150,7 @@ namespace VqQtComponents
             "OpenSans-Italic.ttf",   "OpenSans-Light.ttf",       "OpenSans-LightItalic.ttf", "OpenSans-Regular.ttf",
             "OpenSans-Semibold.ttf", "OpenSans-SemiboldItalic.ttf",
         };
+        registerFontResources();
         for (const char* font : fonts)
         {
             // A font that is not there leaves Qt's substitute in place.
@@ -186,6 +199,7 @@ namespace VqQtComponents
             VQ_Warning(Window, false, "StyleManager::styleSheetStyle called before instance was created");
             return nullptr;
         }
+        s_instance->requireOwnStyleSheetStyle();
         QStyle* application = QApplication::style();
         return isStyleSheetStyle(application) ? application : nullptr;
     }
@@ -197,6 +211,7 @@ namespace VqQtComponents
             VQ_Warning(Window, false, "StyleManager::styleSheetStyle called before instance was created");
             return nullptr;
         }
+        s_instance->requireOwnStyleSheetStyle();
         return s_instance->m_style ? s_instance->m_style->baseStyle() : nullptr;
     }
 
@@ -207,9 +222,18 @@ namespace VqQtComponents
             VQ_Warning(Window, false, "StyleManager::styleSheetStyle called before instance was created");
             return;
         }
+        s_instance->requireOwnStyleSheetStyle();
         QStyle* style = widget->style();
         style->unpolish(widget);
         style->polish(widget);
+    }
+
+    void StyleManager::requireOwnStyleSheetStyle() const
+    {
+        if (!m_ownsStyleSheetStyle)
+        {
+            qFatal("StyleManager::styleSheetStyle has not been implemented for automatically created QStyleSheetStyles");
+        }
     }
 
     void StyleManager::addSearchPaths(const QString& searchPrefix, const QString& pathOnDisk, const QString& qrcPrefix,

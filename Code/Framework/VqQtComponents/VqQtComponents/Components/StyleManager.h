@@ -75,6 +75,9 @@ namespace VqQtComponents
         void initializeSearchPaths(QApplication* application, VQ::IO::PathView engineRootFolder);
         void initializeFonts();
 
+        //! Checked by the style-sheet queries before they touch the style stack.
+        void requireOwnStyleSheetStyle() const;
+
         static StyleManager* s_instance;
 
         StylesheetPreprocessor* m_stylesheetPreprocessor = nullptr;
@@ -84,5 +87,8 @@ namespace VqQtComponents
         QPointer<Style> m_style;
         TitleBarOverdrawHandler* m_titleBarOverdrawHandler = nullptr;
         AutoCustomWindowDecorations* m_autoCustomWindowDecorations = nullptr;
+        // Debian's Qt has no application attribute saying that the application builds its own
+        // style-sheet style; initialize sets this in its place.
+        bool m_ownsStyleSheetStyle = false;
     };
 } // namespace VqQtComponents

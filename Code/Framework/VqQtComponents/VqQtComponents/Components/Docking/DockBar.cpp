@@ -94,8 +94,11 @@ namespace VqQtComponents
     QString DockBar::GetTabTitleElided(const QString& title, int& textWidth)
     {
         const QFontMetrics metrics(titleFont(QFont()));
-        textWidth = qMin(metrics.horizontalAdvance(title), MaxTitleWidth);
-        return metrics.elidedText(title, Qt::ElideRight, textWidth);
+        const int advance = metrics.horizontalAdvance(title);
+        textWidth = qMin(advance, MaxTitleWidth);
+        // The whole-pixel advance can fall short of the text's fractional width, and eliding to
+        // it would cut a title that fits.
+        return advance <= MaxTitleWidth ? title : metrics.elidedText(title, Qt::ElideRight, textWidth);
     }
 
     int DockBar::GetTabTitleMinWidth(const QString& title, bool includeTearIcon)
