@@ -175,7 +175,8 @@ namespace
 
         // A failed map is reported and counted like a successful one.
         m_rhi.Log().FailOn("BufferPool0.MapBufferInternal", ResultCode::Fail);
-        EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 0, 16), response), ResultCode::Fail);
+        DeviceBufferMapResponse failed;
+        EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 0, 16), failed), ResultCode::Fail);
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceBufferPoolBase: Failed to map buffer 'Buffer'." });
         EXPECT_EQ(buffer->GetMapRefCount(), 1u);
     }

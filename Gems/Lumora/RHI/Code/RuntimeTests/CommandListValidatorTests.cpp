@@ -52,19 +52,22 @@ namespace
             for (ScopeAttachment* attachment : m_scopes.at("Lighting")->GetAttachments())
             {
                 const Image& image = static_cast<const Image&>(*attachment->GetFrameAttachment().GetResource());
-                attachment->SetResourceView(image.GetImageView(ImageViewDescriptor()));
+                attachment->SetResourceView(ConstPtr<ResourceView>(image.GetImageView(ImageViewDescriptor()).get()));
             }
 
             m_layout->AddShaderInput(ShaderInputImageDescriptor(VQ::Name("m_read"), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
             m_layout->AddShaderInput(ShaderInputImageDescriptor(VQ::Name("m_write"), ShaderInputImageAccess::ReadWrite, ShaderInputImageType::Image2D, 1, 1, 0));
             m_layout->AddShaderInput(ShaderInputBufferDescriptor(VQ::Name("m_data"), ShaderInputBufferAccess::Read, ShaderInputBufferType::Structured, 1, 4, 2, 0));
             m_layout->AddShaderInput(ShaderInputBufferDescriptor(VQ::Name("m_dataOut"), ShaderInputBufferAccess::ReadWrite, ShaderInputBufferType::Structured, 1, 4, 3, 0));
+            m_layout->SetBindingSlot(1);
             ASSERT_TRUE(m_layout->Finalize());
             for (const char* name : { "m_read", "m_write", "m_data", "m_dataOut" })
             {
                 m_binding.m_resourcesRegisterMap[VQ::Name(name)] = ResourceBindingInfo(ShaderStageMask::Fragment, 0, 0);
             }
-            m_buffer->InitOnDevices(0b1, BufferDescriptor());
+            BufferDescriptor bufferDescriptor;
+            bufferDescriptor.m_byteCount = 64;
+            m_buffer->InitOnDevices(0b1, bufferDescriptor);
         }
         void TearDown() override { m_buffer->Shutdown(); }
 
@@ -80,9 +83,11 @@ namespace
         {
             Ptr<TestDeviceShaderResourceGroup> group = new TestDeviceShaderResourceGroup();
             group->SetName(VQ::Name("Pass"));
+            // The group data's own checks are not under test: the validator must catch what they let through.
+            ValidationScope dataChecksOff(false);
             DeviceShaderResourceGroupData data(m_layout.get());
             const VQ::Name name(input);
-            if (auto* imageView = RttiCast<const DeviceImageView*>(view))
+            if (auto* imageView = RttiCast<const DeviceImageView>(view))
             {
                 EXPECT_TRUE(data.SetImageView(m_layout->FindShaderInputImageIndex(name), imageView));
             }
@@ -121,8 +126,8 @@ namespace
                     prefix + "Attachment 'Shadow' is marked for 'ReadWrite' access, but the scope declared ['ShaderRead'] access." } },
             { "declared as render target", "m_write", "Color", false,
                 { prefix + "Failed to find a matching usage for attachment 'Color'. Mismatches are as follows:",
-                    prefix + "Attachment 'Color' is used as ['RenderTargetWrite'], but usage needs to be 'Shader'",
-                    prefix + "Attachment 'Color' is marked for 'ReadWrite' access, but the scope declared ['RenderTargetWrite'] access." } },
+                    prefix + "Attachment 'Color' is used as ['RenderTarget'], but usage needs to be 'Shader'",
+                    prefix + "Attachment 'Color' is marked for 'ReadWrite' access, but the scope declared ['RenderTarget'] access." } },
             { "not declared", "m_read", "Undeclared", false,
                 { prefix + "Attachment 'Undeclared' not declared for usage in this scope. Actual usage: 'ImageRead'" } },
         };
@@ -191,7 +196,7 @@ namespace
             }
             void SetupFrameGraphDependencies(FrameGraphInterface) override {}
         };
-        VqTest::NameDictionaryScope names;
+        VqTest::Rhi::TestRhiEnvironment rhi;
         Producer producer;
         List list;
         list.SetSubmitRange({ 4, 8 });
