@@ -193,6 +193,55 @@ namespace
         EXPECT_EQ(pool->GetMapRefCount(), 0u);
     }
 
+    TEST(DeviceBufferPoolStatistics, EachPoolOfTheCompilingDeviceReportsItselfAndInDetailItsBuffers)
+    {
+        TestRhiEnvironment rhi(2);
+        ValidationScope validation;
+        Ptr<DeviceBufferPool> pool = Factory::Get().CreateBufferPool();
+        pool->SetName(VQ::Name("Constants"));
+        BufferPoolDescriptor descriptor = PoolDescriptor(HeapMemoryLevel::Host, HostMemoryAccess::Write);
+        descriptor.m_budgetInBytes = 4096;
+        ASSERT_EQ(pool->Init(rhi.Device(0), descriptor), ResultCode::Success);
+        Ptr<DeviceBuffer> buffer = Factory::Get().CreateBuffer();
+        buffer->SetName(VQ::Name("PerView"));
+        DeviceBufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_descriptor = BufferOf(192);
+        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+
+        MemoryStatistics statistics;
+        ASSERT_EQ(rhi.Device(0).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Detail), ResultCode::Success);
+        const auto poolNamed = [&statistics](const char* name) -> const MemoryStatistics::Pool*
+        {
+            for (const MemoryStatistics::Pool& entry : statistics.m_pools)
+            {
+                if (entry.m_name == VQ::Name(name))
+                {
+                    return &entry;
+                }
+            }
+            return nullptr;
+        };
+        const MemoryStatistics::Pool* constants = poolNamed("Constants");
+        ASSERT_NE(constants, nullptr);
+        ASSERT_EQ(constants->m_buffers.size(), 1u);
+        EXPECT_EQ(constants->m_buffers[0].m_name, VQ::Name("PerView"));
+        EXPECT_EQ(constants->m_buffers[0].m_sizeInBytes, 192u);
+        EXPECT_EQ(constants->m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host).m_budgetInBytes, 4096u);
+        EXPECT_EQ(constants->m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Device).m_budgetInBytes, 4096u);
+
+        ASSERT_EQ(rhi.Device(0).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Basic), ResultCode::Success);
+        ASSERT_NE(poolNamed("Constants"), nullptr);
+        EXPECT_TRUE(poolNamed("Constants")->m_buffers.empty()) << "a basic report lists no resources";
+
+        ASSERT_EQ(rhi.Device(1).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Detail), ResultCode::Success);
+        EXPECT_EQ(poolNamed("Constants"), nullptr) << "only the pools of the compiling device answer";
+
+        pool->Shutdown();
+        ASSERT_EQ(rhi.Device(0).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Detail), ResultCode::Success);
+        EXPECT_EQ(poolNamed("Constants"), nullptr) << "a pool that has shut down no longer reports";
+    }
+
     TEST_F(DeviceBufferPoolTest, OrphaningAndStreamingAreCheckedBeforeTheBackEnd)
     {
         Ptr<DeviceBufferPool> devicePool = MakePool(HeapMemoryLevel::Device);

@@ -1,4 +1,5 @@
 #include <Lumora/RHI/Device.h>
+#include <Lumora/RHI/MemoryStatisticsBus.h>
 #include <Lumora/RHI/RHIBudget.h>
 #include <Lumora/RHI/RHISystemInterface.h>
 
@@ -298,6 +299,7 @@ namespace VQ::RHI
         MemoryStatisticsBuilder builder;
         builder.Begin(statistics, reportFlags);
         CompileMemoryStatisticsInternal(builder);
+        MemoryStatisticsEventBus::Event(this, &MemoryStatisticsEventInterface::ReportMemoryUsage, builder);
         builder.End();
         return ResultCode::Success;
     }
