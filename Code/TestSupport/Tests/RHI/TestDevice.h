@@ -48,6 +48,11 @@ namespace VqTest::Rhi
         }
 
         void PrepareForShutdown() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".PrepareForShutdown"); }
+        //! Ticks are nanoseconds on every queue.
+        std::chrono::microseconds TimestampTicksToMicroseconds(uint64_t gpuTimestamp, VQ::RHI::HardwareQueueClass) const override
+        {
+            return std::chrono::microseconds(gpuTimestamp / 1000);
+        }
 
         //! What the device reports for the format when it is initialised.
         void SupportFormat(VQ::RHI::Format format, VQ::RHI::FormatCapabilities capabilities) { m_supportedFormats[format] = capabilities; }

@@ -129,6 +129,13 @@ namespace
         EXPECT_EQ(m_log.Count("Device3.PostInitInternal"), 0);
     }
 
+    TEST_F(DeviceTest, WithoutTheBackEndsListASwapChainUsesEightBitRgba)
+    {
+        Ptr<TestDevice> device = MakeDevice({});
+        EXPECT_EQ(device->GetValidSwapChainImageFormats(Handle<uint64_t>(7)), VQStd::vector<Format>{ Format::R8G8B8A8_UNORM });
+        device->Shutdown();
+    }
+
     TEST_F(DeviceTest, KeepsTheLast256ExecutingScopesOldestFirst)
     {
         Ptr<TestDevice> device = MakeDevice({});

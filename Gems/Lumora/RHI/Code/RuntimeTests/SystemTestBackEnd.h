@@ -59,6 +59,7 @@ namespace RhiTest
 
         ResourceMemoryRequirements GetImageMemoryRequirements(const ImageDescriptor&) override { return {}; }
         ResourceMemoryRequirements GetBufferMemoryRequirements(const BufferDescriptor&) override { return {}; }
+        std::chrono::microseconds TimestampTicksToMicroseconds(uint64_t, HardwareQueueClass) const override { return {}; }
 
         //! The device uses nearest for format, and nearest has the capabilities.
         void MapFormat(Format format, Format nearest, FormatCapabilities capabilities)

@@ -14,6 +14,8 @@
 #include <Lumora/RHI/PhysicalDevice.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
 #include <Lumora/RHI.Reflect/DeviceDescriptor.h>
+#include <Lumora/RHI.Reflect/AttachmentEnums.h>
+#include <Lumora/RHI.Reflect/Handle.h>
 #include <Lumora/RHI.Reflect/Format.h>
 #include <Lumora/RHI.Reflect/ResultCode.h>
 
@@ -21,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <mutex>
 #include <string>
@@ -94,6 +97,16 @@ namespace VQ::RHI
         //! The format the device uses for the requested one with those capabilities; Unknown,
         //! with an assertion, when the device maps the format to none or the nearest lacks them.
         Format GetNearestSupportedFormat(Format requestedFormat, FormatCapabilities requestedCapabilities) const;
+
+        //! The formats a swap chain of the window may use; without a back end's answer only R8G8B8A8_UNORM.
+        virtual VQStd::vector<Format> GetValidSwapChainImageFormats(const Handle<uint64_t>& windowHandle) const
+        {
+            (void)windowHandle;
+            return { Format::R8G8B8A8_UNORM };
+        }
+
+        //! A GPU timestamp of a queue of that class, in microseconds.
+        virtual std::chrono::microseconds TimestampTicksToMicroseconds(uint64_t gpuTimestamp, HardwareQueueClass queueClass) const = 0;
 
         //! Answered by the back end for placements inside heaps.
         virtual ResourceMemoryRequirements GetImageMemoryRequirements(const ImageDescriptor& descriptor) = 0;
