@@ -62,7 +62,7 @@ namespace VqTest::Rhi
         if (result == ResultCode::Success)
         {
             std::lock_guard lock(m_mutex);
-            response.m_data = m_memory[request.m_buffer].data() + request.m_byteOffset;
+            response.m_mappedData = m_memory[request.m_buffer].data() + request.m_offset;
         }
         return result;
     }
@@ -79,13 +79,13 @@ namespace VqTest::Rhi
             return DeviceBufferPool::StreamBufferInternal(request);
         }
         const ResultCode result = m_log.Record(Call("StreamBufferInternal"));
-        if (result == ResultCode::Success && request.m_sourceData)
+        if (result == ResultCode::Success && request.m_source)
         {
             std::lock_guard lock(m_mutex);
             std::vector<uint8_t>& memory = m_memory[request.m_buffer];
-            if (request.m_byteOffset + request.m_byteCount <= memory.size())
+            if (request.m_offset + request.m_size <= memory.size())
             {
-                std::memcpy(memory.data() + request.m_byteOffset, request.m_sourceData, static_cast<size_t>(request.m_byteCount));
+                std::memcpy(memory.data() + request.m_offset, request.m_source, static_cast<size_t>(request.m_size));
             }
         }
         return result;

@@ -58,7 +58,7 @@ namespace
             DeviceBufferInitRequest request;
             request.m_buffer = buffer.get();
             request.m_descriptor = BufferOf(byteCount);
-            request.m_initialData = initialData;
+            request.m_initialBytes = initialData;
             EXPECT_EQ(pool.InitBuffer(request), ResultCode::Success);
             return buffer;
         }
@@ -82,7 +82,7 @@ namespace
         {
             const char* m_name;
             BufferBindFlags m_bindFlags;
-            const void* m_initialData;
+            const void* m_initialBytes;
             ResultCode m_result;
             std::string m_error;
         };
@@ -100,7 +100,7 @@ namespace
             DeviceBufferInitRequest request;
             request.m_buffer = buffer.get();
             request.m_descriptor = BufferOf(4, c.m_bindFlags);
-            request.m_initialData = c.m_initialData;
+            request.m_initialBytes = c.m_initialBytes;
             EXPECT_EQ(readPool->InitBuffer(request), c.m_result) << c.m_name;
             EXPECT_EQ(trace.Errors(), c.m_error.empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.m_error }) << c.m_name;
             EXPECT_EQ(buffer->GetPool() == readPool.get(), c.m_result == ResultCode::Success) << c.m_name;
@@ -135,7 +135,7 @@ namespace
             EXPECT_EQ(trace.Warnings(), c.m_warnings) << c.m_offset;
             if (c.m_result == ResultCode::Success)
             {
-                EXPECT_NE(response.m_data, nullptr);
+                EXPECT_NE(response.m_mappedData, nullptr);
                 pool->UnmapBuffer(*buffer);
             }
         }
@@ -258,7 +258,7 @@ namespace
 
         DeviceBufferStreamRequest stream;
         stream.m_buffer = hostBuffer.get();
-        stream.m_byteCount = 4;
+        stream.m_size = 4;
         EXPECT_EQ(hostPool->StreamBuffer(stream), ResultCode::Unimplemented);
         stream.m_buffer = deviceBuffer.get();
         EXPECT_EQ(hostPool->StreamBuffer(stream), ResultCode::InvalidArgument);
@@ -352,7 +352,7 @@ namespace
         request.m_buffer = buffer.get();
         request.m_descriptor = BufferOf(4);
         request.m_descriptor.m_ownerDeviceIndex = 1;
-        request.m_initialData = data;
+        request.m_initialBytes = data;
         ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
         EXPECT_EQ(buffer->GetDeviceMask(), 0b11u);
         EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1)), std::vector<uint8_t>(data, data + 4));
@@ -375,8 +375,8 @@ namespace
 
         BufferMapResponse response;
         ASSERT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 8, 8), response), ResultCode::Success);
-        ASSERT_EQ(response.m_data.size(), 2u);
-        std::memset(response.m_data[1], 0xAB, 8);
+        ASSERT_EQ(response.m_mappedData.size(), 2u);
+        std::memset(response.m_mappedData[1], 0xAB, 8);
         pool->UnmapBuffer(*buffer);
         EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1))[8], 0xAB);
         EXPECT_EQ(DevicePool(*pool, 0).Memory(*buffer->GetDeviceBuffer(0))[8], 0);
@@ -387,7 +387,7 @@ namespace
         BufferMapResponse failed;
         EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 8), failed), ResultCode::Fail);
         EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "DeviceBufferPoolBase: Failed to map buffer 'Buffer1'.", "BufferPool: Unable to map buffer 'Buffer'." }));
-        EXPECT_EQ(failed.m_data.size(), 1u);
+        EXPECT_EQ(failed.m_mappedData.size(), 1u);
         pool->UnmapBuffer(*buffer);
         m_rhi.Log().StopFailing("BufferPool1.MapBufferInternal");
 
@@ -396,9 +396,9 @@ namespace
         const uint8_t source[4] = { 5, 6, 7, 8 };
         BufferStreamRequest stream;
         stream.m_buffer = buffer.get();
-        stream.m_byteOffset = 4;
-        stream.m_byteCount = 4;
-        stream.m_sourceData = source;
+        stream.m_offset = 4;
+        stream.m_size = 4;
+        stream.m_source = source;
         EXPECT_EQ(pool->StreamBuffer(stream), ResultCode::Success);
         EXPECT_EQ(DevicePool(*pool, 0).Memory(*buffer->GetDeviceBuffer(0))[7], 8);
 

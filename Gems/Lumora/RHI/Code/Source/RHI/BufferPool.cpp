@@ -41,7 +41,7 @@ namespace VQ::RHI
             VQ_Error("BufferPool", false, "Buffer bind flags don't match pool bind flags in pool '%s'", GetName().GetCStr());
             return false;
         }
-        if (request.m_initialData && m_descriptor.m_hostMemoryAccess == HostMemoryAccess::Read)
+        if (request.m_initialBytes && m_descriptor.m_hostMemoryAccess == HostMemoryAccess::Read)
         {
             VQ_Error("BufferPool", false, "Initial data is not allowed with read-only pools.");
             return false;
@@ -70,13 +70,13 @@ namespace VQ::RHI
             VQ_Error("BufferPool", false, "Trying to map a null buffer.");
             return false;
         }
-        if (request.m_byteCount == 0)
+        if (request.m_size == 0)
         {
             VQ_Warning("BufferPool", false, "Trying to map zero bytes from buffer '%s'.", request.m_buffer->GetName().GetCStr());
             return false;
         }
         const uint64_t bufferSize = request.m_buffer->GetDescriptor().m_byteCount;
-        if (request.m_byteOffset > bufferSize || request.m_byteCount > bufferSize - request.m_byteOffset)
+        if (request.m_offset > bufferSize || request.m_size > bufferSize - request.m_offset)
         {
             VQ_Error("BufferPool", false, "Unable to map buffer '%s', overrunning the size of the buffer.", request.m_buffer->GetName().GetCStr());
             return false;
@@ -160,7 +160,7 @@ namespace VQ::RHI
             DeviceBufferInitRequest ownerRequest;
             ownerRequest.m_buffer = ownerBuffer.get();
             ownerRequest.m_descriptor = descriptor;
-            ownerRequest.m_initialData = request.m_initialData;
+            ownerRequest.m_initialBytes = request.m_initialBytes;
             const ResultCode ownerResult = ownerPool->InitBuffer(ownerRequest);
             if (ownerResult != ResultCode::Success)
             {
@@ -192,7 +192,7 @@ namespace VQ::RHI
                         DeviceBufferInitRequest deviceRequest;
                         deviceRequest.m_buffer = deviceBuffer;
                         deviceRequest.m_descriptor = descriptor;
-                        deviceRequest.m_initialData = request.m_initialData;
+                        deviceRequest.m_initialBytes = request.m_initialBytes;
                         result = devicePool->InitBuffer(deviceRequest);
                     }
                     else if (deviceIndex != *owner)
@@ -232,7 +232,7 @@ namespace VQ::RHI
                 DeviceBufferInitRequest deviceRequest;
                 deviceRequest.m_buffer = deviceBuffer.get();
                 deviceRequest.m_descriptor = buffer.GetDescriptor();
-                deviceRequest.m_initialData = request.m_initialData;
+                deviceRequest.m_initialBytes = request.m_initialBytes;
                 const ResultCode result = devicePool->InitBuffer(deviceRequest);
                 if (result != ResultCode::Success)
                 {
@@ -299,15 +299,15 @@ namespace VQ::RHI
                 break;
             }
             DeviceBufferMapResponse deviceResponse;
-            result = devicePool->MapBuffer(DeviceBufferMapRequest(*deviceBuffer, request.m_byteOffset, request.m_byteCount), deviceResponse);
+            result = devicePool->MapBuffer(DeviceBufferMapRequest(*deviceBuffer, request.m_offset, request.m_size), deviceResponse);
             if (result != ResultCode::Success)
             {
                 VQ_Error("BufferPool", false, "Unable to map buffer '%s'.", buffer.GetName().GetCStr());
                 break;
             }
-            response.m_data[deviceIndex] = deviceResponse.m_data;
+            response.m_mappedData[deviceIndex] = deviceResponse.m_mappedData;
         }
-        VQ_Error("BufferPool", !Validation::s_isEnabled || !response.m_data.empty(), "Failed to map buffer '%s'.", buffer.GetName().GetCStr());
+        VQ_Error("BufferPool", !Validation::s_isEnabled || !response.m_mappedData.empty(), "Failed to map buffer '%s'.", buffer.GetName().GetCStr());
         return result;
     }
 
@@ -343,13 +343,13 @@ namespace VQ::RHI
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             DeviceBufferStreamRequest deviceRequest;
-            const Ptr<DeviceFence> deviceFence = request.m_fenceToSignal ? request.m_fenceToSignal->GetDeviceFence(deviceIndex) : nullptr;
+            const Ptr<DeviceFence> deviceFence = request.m_completionFence ? request.m_completionFence->GetDeviceFence(deviceIndex) : nullptr;
             const Ptr<DeviceBuffer> deviceBuffer = request.m_buffer->GetDeviceBuffer(deviceIndex);
-            deviceRequest.m_fenceToSignal = deviceFence.get();
+            deviceRequest.m_completionFence = deviceFence.get();
             deviceRequest.m_buffer = deviceBuffer.get();
-            deviceRequest.m_byteOffset = request.m_byteOffset;
-            deviceRequest.m_byteCount = request.m_byteCount;
-            deviceRequest.m_sourceData = request.m_sourceData;
+            deviceRequest.m_offset = request.m_offset;
+            deviceRequest.m_size = request.m_size;
+            deviceRequest.m_source = request.m_source;
             if (!deviceBuffer)
             {
                 return ResultCode::InvalidArgument;

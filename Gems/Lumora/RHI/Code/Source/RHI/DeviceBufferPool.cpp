@@ -32,7 +32,7 @@ namespace VQ::RHI
             VQ_Error("DeviceBufferPool", false, "DeviceBuffer bind flags don't match pool bind flags in pool '%s'", GetName().GetCStr());
             return false;
         }
-        if (request.m_initialData && m_descriptor.m_hostMemoryAccess == HostMemoryAccess::Read)
+        if (request.m_initialBytes && m_descriptor.m_hostMemoryAccess == HostMemoryAccess::Read)
         {
             VQ_Error("DeviceBufferPool", false, "Initial data is not allowed with read-only pools.");
             return false;
@@ -61,14 +61,14 @@ namespace VQ::RHI
             VQ_Error("DeviceBufferPool", false, "Trying to map a null buffer.");
             return false;
         }
-        if (request.m_byteCount == 0)
+        if (request.m_size == 0)
         {
             VQ_Warning("DeviceBufferPool", false, "Trying to map zero bytes from buffer '%s'.", request.m_buffer->GetName().GetCStr());
             return false;
         }
         const uint64_t bufferSize = request.m_buffer->GetDescriptor().m_byteCount;
         // Compared without adding, so that an offset near the top of the range cannot wrap past the check.
-        if (request.m_byteOffset > bufferSize || request.m_byteCount > bufferSize - request.m_byteOffset)
+        if (request.m_offset > bufferSize || request.m_size > bufferSize - request.m_offset)
         {
             VQ_Error("DeviceBufferPool", false, "Unable to map buffer '%s', overrunning the size of the buffer.",
                 request.m_buffer->GetName().GetCStr());
@@ -107,7 +107,7 @@ namespace VQ::RHI
         const BufferDescriptor& descriptor = request.m_descriptor;
         const ResultCode result = DeviceBufferPoolBase::InitBuffer(&buffer, descriptor,
             [this, &buffer, &descriptor]() { return InitBufferInternal(buffer, descriptor, descriptor.m_ownerDeviceIndex.has_value()); });
-        if (result != ResultCode::Success || !request.m_initialData)
+        if (result != ResultCode::Success || !request.m_initialBytes)
         {
             return result;
         }
@@ -118,7 +118,7 @@ namespace VQ::RHI
         const ResultCode mapResult = MapBufferInternal(mapRequest, mapResponse);
         if (mapResult == ResultCode::Success)
         {
-            BufferCopy(mapResponse.m_data, request.m_initialData, static_cast<size_t>(descriptor.m_byteCount));
+            BufferCopy(mapResponse.m_mappedData, request.m_initialBytes, static_cast<size_t>(descriptor.m_byteCount));
             UnmapBufferInternal(buffer);
         }
         return mapResult;
@@ -173,7 +173,7 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         const ResultCode result = MapBufferInternal(request, response);
-        ValidateBufferMap(*request.m_buffer, response.m_data != nullptr);
+        ValidateBufferMap(*request.m_buffer, response.m_mappedData != nullptr);
         return result;
     }
 

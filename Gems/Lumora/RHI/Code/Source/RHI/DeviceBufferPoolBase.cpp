@@ -30,7 +30,7 @@ namespace VQ::RHI
             return;
         }
         VQ_Error("DeviceBufferPoolBase", isDataValid, "Failed to map buffer '%s'.", buffer.GetName().GetCStr());
-        ++buffer.m_mapRefCount;
+        ++buffer.m_mapCount;
         ++m_mapCount;
     }
 
@@ -41,9 +41,9 @@ namespace VQ::RHI
             return true;
         }
         // Taking one off first keeps the test and the change one step for concurrent unmaps.
-        if (buffer.m_mapRefCount.fetch_sub(1) == 0)
+        if (buffer.m_mapCount.fetch_sub(1) == 0)
         {
-            ++buffer.m_mapRefCount;
+            ++buffer.m_mapCount;
             VQ_Error("DeviceBufferPoolBase", false, "DeviceBuffer '%s' was unmapped more times than it was mapped.", buffer.GetName().GetCStr());
             return false;
         }

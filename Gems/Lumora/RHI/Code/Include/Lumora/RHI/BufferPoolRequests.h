@@ -19,16 +19,16 @@ namespace VQ::RHI
     struct BufferMapRequestTemplate
     {
         BufferMapRequestTemplate() = default;
-        BufferMapRequestTemplate(BufferClass& buffer, uint64_t byteOffset, uint64_t byteCount)
+        BufferMapRequestTemplate(BufferClass& buffer, uint64_t offset, uint64_t size)
             : m_buffer(&buffer)
-            , m_byteOffset(byteOffset)
-            , m_byteCount(byteCount)
+            , m_offset(offset)
+            , m_size(size)
         {
         }
 
         BufferClass* m_buffer = nullptr;
-        uint64_t m_byteOffset = 0;
-        uint64_t m_byteCount = 0;
+        uint64_t m_offset = 0;
+        uint64_t m_size = 0;
     };
 
     using DeviceBufferMapRequest = BufferMapRequestTemplate<DeviceBuffer>;
@@ -36,23 +36,23 @@ namespace VQ::RHI
 
     struct DeviceBufferMapResponse
     {
-        void* m_data = nullptr;
+        void* m_mappedData = nullptr;
     };
 
     struct BufferMapResponse
     {
-        VQStd::unordered_map<int, void*> m_data;
+        VQStd::unordered_map<int, void*> m_mappedData;
     };
 
     template<class BufferClass, class FenceClass>
     struct BufferStreamRequestTemplate
     {
         //! Signalled by the back end when the upload is done; may be null.
-        FenceClass* m_fenceToSignal = nullptr;
+        FenceClass* m_completionFence = nullptr;
         BufferClass* m_buffer = nullptr;
-        uint64_t m_byteOffset = 0;
-        uint64_t m_byteCount = 0;
-        const void* m_sourceData = nullptr;
+        uint64_t m_offset = 0;
+        uint64_t m_size = 0;
+        const void* m_source = nullptr;
     };
 
     using DeviceBufferStreamRequest = BufferStreamRequestTemplate<DeviceBuffer, DeviceFence>;
@@ -63,7 +63,7 @@ namespace VQ::RHI
         Buffer* m_buffer = nullptr;
         //! The devices wanted; the pool's own mask limits it.
         uint32_t m_deviceMask = 0xFFFFFFFFu;
-        const void* m_initialData = nullptr;
+        const void* m_initialBytes = nullptr;
         BufferDescriptor m_descriptor;
     };
 
@@ -71,6 +71,6 @@ namespace VQ::RHI
     {
         Buffer* m_buffer = nullptr;
         uint32_t m_deviceMask = 0;
-        const void* m_initialData = nullptr;
+        const void* m_initialBytes = nullptr;
     };
 } // namespace VQ::RHI

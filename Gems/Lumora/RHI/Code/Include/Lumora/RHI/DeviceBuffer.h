@@ -38,7 +38,7 @@ namespace VQ::RHI
         virtual uint64_t GetDeviceAddress() const { return NoDeviceAddress; }
 
         //! Open maps of this buffer, counted by its pool while validation is on.
-        uint32_t GetMapRefCount() const { return m_mapRefCount.load(); }
+        uint32_t GetMapRefCount() const { return m_mapCount.load(); }
 
     protected:
         DeviceBuffer() = default;
@@ -47,6 +47,6 @@ namespace VQ::RHI
         friend class DeviceBufferPoolBase;
 
         BufferDescriptor m_descriptor;
-        std::atomic<uint32_t> m_mapRefCount{ 0 };
+        std::atomic<uint32_t> m_mapCount{ 0 };
     };
 } // namespace VQ::RHI
