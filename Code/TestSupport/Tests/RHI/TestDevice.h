@@ -1,7 +1,9 @@
 #pragma once
 // The test back end's adapter and device. The device records its hooks in the
 // factory's call log as "Device<index>.<hook>" (the index it is being
-// initialised for) and fails them on request.
+// initialised for) and fails them on request. It reports the format
+// capabilities a test gave it before Init (none otherwise) and keeps the
+// bindless registers it was set up with.
 
 #include <RHI/TestCallLog.h>
 
@@ -10,6 +12,7 @@
 #include <Lumora/RHI.Reflect/BufferDescriptor.h>
 #include <Lumora/RHI.Reflect/ImageDescriptor.h>
 
+#include <map>
 #include <string>
 
 namespace VqTest::Rhi
@@ -45,6 +48,16 @@ namespace VqTest::Rhi
         }
 
         void PrepareForShutdown() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".PrepareForShutdown"); }
+        //! Ticks are nanoseconds on every queue.
+        std::chrono::microseconds TimestampTicksToMicroseconds(uint64_t gpuTimestamp, VQ::RHI::HardwareQueueClass) const override
+        {
+            return std::chrono::microseconds(gpuTimestamp / 1000);
+        }
+
+        //! What the device reports for the format when it is initialised.
+        void SupportFormat(VQ::RHI::Format format, VQ::RHI::FormatCapabilities capabilities) { m_supportedFormats[format] = capabilities; }
+        void SetFeatures(const VQ::RHI::DeviceFeatures& features) { m_features = features; }
+        const VQ::RHI::BindlessSrgDescriptor& LastBindlessSrgDescriptor() const { return m_bindlessSrgDescriptor; }
 
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::PhysicalDevice&) override
@@ -54,8 +67,24 @@ namespace VqTest::Rhi
         void ShutdownInternal() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".ShutdownInternal"); }
         VQ::RHI::ResultCode BeginFrameInternal() override { return m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".BeginFrameInternal"); }
         void EndFrameInternal() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".EndFrameInternal"); }
+        void WaitForIdleInternal() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".WaitForIdleInternal"); }
+        void FillFormatCapabilitiesInternal(VQ::RHI::FormatCapabilitiesList& formatsCapabilities) override
+        {
+            for (const auto& [format, capabilities] : m_supportedFormats)
+            {
+                formatsCapabilities[static_cast<size_t>(format)] = capabilities;
+            }
+        }
+        VQ::RHI::ResultCode PostInitInternal() override { return m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".PostInitInternal"); }
+        VQ::RHI::ResultCode InitBindlessSrgInternal(const VQ::RHI::BindlessSrgDescriptor& descriptor) override
+        {
+            m_bindlessSrgDescriptor = descriptor;
+            return m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".InitBindlessSrgInternal");
+        }
 
         TestCallLog& m_log;
         int m_pendingIndex = -1;
+        std::map<VQ::RHI::Format, VQ::RHI::FormatCapabilities> m_supportedFormats;
+        VQ::RHI::BindlessSrgDescriptor m_bindlessSrgDescriptor;
     };
 } // namespace VqTest::Rhi

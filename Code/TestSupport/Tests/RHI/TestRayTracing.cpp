@@ -9,11 +9,6 @@ namespace VqTest::Rhi
 {
     using namespace VQ::RHI;
 
-    VQ::RHI::ResultCode TestDeviceBufferPool::InitInternal(VQ::RHI::Device& device, const VQ::RHI::BufferPoolDescriptor&)
-    {
-        return m_log.Record("BufferPool" + std::to_string(device.GetDeviceIndex()) + ".InitInternal");
-    }
-
     void TestDeviceRayTracingCompactionQueryPool::BeginFrame(int frameIndex)
     {
         m_log.Record(CallName("CompactionQueryPool", *this, "BeginFrame") + " " + std::to_string(frameIndex));

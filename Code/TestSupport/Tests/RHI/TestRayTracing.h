@@ -8,6 +8,7 @@
 // ray-tracing buffer pools answer Constant for the shader table, ShaderRead
 // for the TLAS and ShaderReadWrite for the other pools.
 
+#include <RHI/TestBufferPool.h>
 #include <RHI/TestCallLog.h>
 
 #include <Lumora/RHI/DeviceBufferPool.h>
@@ -20,21 +21,6 @@
 
 namespace VqTest::Rhi
 {
-    class TestDeviceBufferPool final : public VQ::RHI::DeviceBufferPool
-    {
-    public:
-        explicit TestDeviceBufferPool(TestCallLog& log)
-            : m_log(log)
-        {
-        }
-
-    private:
-        VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::BufferPoolDescriptor& descriptor) override;
-        void ComputeFragmentation() const override {}
-
-        TestCallLog& m_log;
-    };
-
     class TestDeviceRayTracingBufferPools final : public VQ::RHI::DeviceRayTracingBufferPools
     {
     private:

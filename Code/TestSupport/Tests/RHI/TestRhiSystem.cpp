@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace VqTest::Rhi
 {
     using namespace VQ::RHI;
@@ -49,5 +51,18 @@ namespace VqTest::Rhi
     const Device* TestRhiSystem::GetDevice(int deviceIndex) const
     {
         return deviceIndex >= 0 && deviceIndex < GetDeviceCount() ? m_devices[deviceIndex].get() : nullptr;
+    }
+
+    void TestRhiSystem::SetDrawListTagEnabledByDefault(DrawListTag drawListTag, bool enabled)
+    {
+        const auto found = std::find(m_disabledDrawListTags.begin(), m_disabledDrawListTags.end(), drawListTag);
+        if (enabled && found != m_disabledDrawListTags.end())
+        {
+            m_disabledDrawListTags.erase(found);
+        }
+        else if (!enabled && found == m_disabledDrawListTags.end())
+        {
+            m_disabledDrawListTags.push_back(drawListTag);
+        }
     }
 } // namespace VqTest::Rhi

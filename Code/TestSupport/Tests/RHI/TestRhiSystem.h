@@ -40,7 +40,8 @@ namespace VqTest::Rhi
         //! Kept for the test to build, as the frame's compile step would.
         void QueueRayTracingShaderTableForBuild(VQ::RHI::DeviceRayTracingShaderTable* table) override { m_queuedShaderTables.emplace_back(table); }
         VQ::RHI::XRRenderingInterface* GetXRSystem() const override { return nullptr; }
-        void SetDrawListTagEnabledByDefault(VQ::RHI::DrawListTag, bool) override {}
+        //! Keeps the list of disabled tags, as the real system does.
+        void SetDrawListTagEnabledByDefault(VQ::RHI::DrawListTag drawListTag, bool enabled) override;
         const VQStd::vector<VQ::RHI::DrawListTag>& GetDrawListTagsDisabledByDefault() const override { return m_disabledDrawListTags; }
         bool GpuMarkersEnabled() const override { return false; }
         bool CanMergeSubpasses() const override { return false; }

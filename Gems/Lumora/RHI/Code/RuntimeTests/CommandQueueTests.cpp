@@ -1,4 +1,5 @@
 #include <Lumora/RHI/CommandQueue.h>
+#include <Lumora/RHI.Reflect/Validation.h>
 
 #include <Common/RecordingTrace.h>
 #include <RHI/TestCommandQueue.h>
@@ -121,5 +122,17 @@ namespace
         queue->Shutdown();
         const std::vector<std::string> calls = rhi.Log().Calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "CommandQueue.ShutdownInternal"), 0);
+    }
+
+    TEST(CommandQueue, BackEndsAreToldToStartWithTheirValidationLayerOff)
+    {
+        // The hardware interface's own checks do not switch the back end's layer on.
+        for (const bool checks : { false, true })
+        {
+            Validation::s_isEnabled = checks;
+            EXPECT_EQ(ReadValidationMode(), ValidationMode::Disabled);
+            EXPECT_EQ(static_cast<uint32_t>(ReadValidationMode()), 0u);
+        }
+        Validation::s_isEnabled = false;
     }
 } // namespace

@@ -1,3 +1,4 @@
+#include <Lumora/RHI/GeometryView.h>
 #include <Lumora/RHI/IndexBufferView.h>
 #include <Lumora/RHI/StreamBufferView.h>
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,5 +134,94 @@ namespace
         const StreamBufferView views[] = { StreamBufferView(*m_buffer, 0, 64, 99) };
         EXPECT_TRUE(ValidateStreamBufferViews(InputStreamLayout(), views));
         EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    TEST_F(BufferViewsTest, GeometryViewsAreCheckedThroughTheItemsIndices)
+    {
+        GeometryView geometry(0b11);
+        geometry.AddStreamBufferView(StreamBufferView(*m_buffer, 0, 64, 8));
+        geometry.AddStreamBufferView(StreamBufferView(*m_buffer, 0, 64, 16));
+        geometry.AddStreamBufferView(StreamBufferView(*m_buffer, 0, 64, 12));
+        geometry.AddStreamBufferView(StreamBufferView());
+        ASSERT_NE(geometry.GetDeviceGeometryView(1), nullptr);
+        EXPECT_EQ(geometry.GetDeviceGeometryView(1)->GetStreamBufferView(2).GetBuffer(), m_buffer->GetDeviceBuffer(1).get());
+        EXPECT_EQ(geometry.GetDeviceGeometryView(1)->GetStreamBufferView(2).GetByteStride(), 12u);
+
+        InputStreamLayout layout;
+        layout.SetTopology(PrimitiveTopology::TriangleList);
+        layout.AddStreamBuffer(StreamBufferDescriptor(StreamStepFunction::PerVertex, 1, 12));
+        layout.AddStreamBuffer(StreamBufferDescriptor(StreamStepFunction::PerVertex, 1, 8));
+        ASSERT_TRUE(layout.Finalize());
+
+        struct Case
+        {
+            const char* m_name;
+            std::vector<uint8_t> m_indices;
+            bool m_valid;
+            std::vector<std::string> m_asserts;
+        };
+        const Case cases[] = {
+            { "views 2 and 0", { 2, 0 }, true, {} },
+            { "one index", { 2 }, false, { "InputStreamLayout references 2 stream buffers but 1 StreamBufferViews passed the mask check." } },
+            { "wrong stride", { 1, 0 }, false, { "InputStreamLayout's buffer[0] has stride=12 but StreamBufferView[0] has stride=16." } },
+            { "no buffer", { 3, 0 }, true, {} },
+            // More selected views than the layout takes is a mismatch too.
+            { "three indices", { 2, 0, 0 }, false, { "InputStreamLayout references 2 stream buffers but 3 StreamBufferViews passed the mask check." } },
+        };
+        ValidationScope validation;
+        for (const Case& c : cases)
+        {
+            StreamBufferIndices indices;
+            for (uint8_t index : c.m_indices)
+            {
+                indices.AddIndex(index);
+            }
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(ValidateStreamBufferViews(layout, geometry, indices), c.m_valid) << c.m_name;
+            EXPECT_EQ(trace.Asserts(), c.m_asserts) << c.m_name;
+        }
+
+        VqTest::RecordingTrace trace;
+        StreamBufferIndices none;
+        EXPECT_FALSE(ValidateStreamBufferViews(InputStreamLayout(), geometry, none));
+        EXPECT_TRUE(trace.HasAssert("InputStreamLayout is not finalized."));
+        {
+            ValidationScope off(false);
+            EXPECT_TRUE(ValidateStreamBufferViews(InputStreamLayout(), geometry, none));
+        }
+
+        trace.Clear();
+        EXPECT_EQ(geometry.GetDeviceGeometryView(2), nullptr);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "GeometryView: No DeviceGeometryView found for device index 2\n" });
+    }
+
+    TEST(StreamBufferIndicesTest, PacksTwelveNibblesLowFirst)
+    {
+        StreamBufferIndices indices;
+        for (uint8_t i = 0; i < 12; ++i)
+        {
+            indices.AddIndex(static_cast<uint8_t>(15 - i));
+        }
+        ASSERT_EQ(indices.Size(), 12);
+        for (uint8_t i = 0; i < 12; ++i)
+        {
+            EXPECT_EQ(indices.GetIndex(i), 15 - i);
+        }
+        uint8_t bytes[sizeof(StreamBufferIndices)];
+        std::memcpy(bytes, &indices, sizeof(bytes));
+        EXPECT_EQ(bytes[0], 12);
+        EXPECT_EQ(bytes[1], 0xEF); // 15 in the low nibble, 14 in the high one
+
+        VqTest::RecordingTrace trace;
+        indices.AddIndex(1);
+        indices.AddIndex(1);
+        EXPECT_EQ(indices.Size(), 12);
+        EXPECT_EQ(trace.Errors().size(), 2u);
+        EXPECT_EQ(indices.GetIndex(12), 0);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Accessing index 12 but only have 12 indices" });
+
+        StreamBufferIndices small;
+        small.AddIndex(16);
+        EXPECT_TRUE(small.IsEmpty());
     }
 } // namespace

@@ -51,7 +51,7 @@ namespace RhiTest
             m_log.push_back("PrepareForShutdown " + std::to_string(GetDeviceIndex()) + " of " +
                 std::string(GetPhysicalDevice().GetDescriptor().m_description.c_str()));
         }
-        ResultCode InitBindlessSrgInternal(const ShaderResourceGroupLayout&) override
+        ResultCode InitBindlessSrgInternal(const BindlessSrgDescriptor&) override
         {
             m_log.push_back("InitBindlessSrg " + std::to_string(GetDeviceIndex()));
             return m_bindlessResult;
@@ -59,6 +59,7 @@ namespace RhiTest
 
         ResourceMemoryRequirements GetImageMemoryRequirements(const ImageDescriptor&) override { return {}; }
         ResourceMemoryRequirements GetBufferMemoryRequirements(const BufferDescriptor&) override { return {}; }
+        std::chrono::microseconds TimestampTicksToMicroseconds(uint64_t, HardwareQueueClass) const override { return {}; }
 
         //! The device uses nearest for format, and nearest has the capabilities.
         void MapFormat(Format format, Format nearest, FormatCapabilities capabilities)
@@ -71,6 +72,9 @@ namespace RhiTest
 
     private:
         ResultCode InitInternal(PhysicalDevice&) override { return ResultCode::Success; }
+        void WaitForIdleInternal() override {}
+        void FillFormatCapabilitiesInternal(FormatCapabilitiesList&) override {}
+        ResultCode PostInitInternal() override { return ResultCode::Success; }
 
         std::vector<std::string>& m_log;
     };

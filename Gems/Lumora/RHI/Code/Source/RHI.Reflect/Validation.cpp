@@ -4,3 +4,11 @@ namespace VQ::RHI::Validation
 {
     bool s_isEnabled = false;
 } // namespace VQ::RHI::Validation
+
+namespace VQ::RHI
+{
+    ValidationMode ReadValidationMode()
+    {
+        return ValidationMode::Disabled;
+    }
+} // namespace VQ::RHI

@@ -8,7 +8,12 @@ namespace VQ::RHI
     void CommandList::ValidateTotalSubmits(const ScopeProducer& scopeProducer)
     {
         const uint32_t expected = m_submitRange.GetCount();
-        VQ_Assert(expected == 0 || m_totalSubmits <= expected,
+        if (expected == 0)
+        {
+            // No estimate was given for the scope: there is nothing to hold the count against.
+            return;
+        }
+        VQ_Assert( m_totalSubmits <= expected,
             "Incorrect number of submit items detected in scope %s (%d expected, %d submitted). Call "
             "RHI::FrameGraphInterface::SetEstimatedItemCount to set the expected number of submits. The number of submits in "
             "BuildCommandListInternal must not exceed this value.",

@@ -1,6 +1,7 @@
 #include <Lumora/RHI/Device.h>
 #include <Lumora/RHI/DeviceResource.h>
 #include <Lumora/RHI/DeviceResourcePool.h>
+#include <Lumora/RHI/MemoryStatisticsBuilder.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
 #include <Lumora/RHI.Reflect/Validation.h>
 
@@ -38,6 +39,7 @@ namespace VQ::RHI
 
         DeviceObject::Init(device);
         FrameEventBus::Handler::BusConnect(&device);
+        MemoryStatisticsEventBus::Handler::BusConnect(&device);
         device.GetResourcePoolDatabase().AttachPool(this);
         return ResultCode::Success;
     }
@@ -93,6 +95,7 @@ namespace VQ::RHI
 
         GetDevice().GetResourcePoolDatabase().DetachPool(this);
         FrameEventBus::Handler::BusDisconnect();
+        MemoryStatisticsEventBus::Handler::BusDisconnect();
 
         // Resources others still hold stay alive, without pool or device.
         VQStd::vector<DeviceResource*> resources(m_registry.begin(), m_registry.end());
@@ -216,5 +219,30 @@ namespace VQ::RHI
         {
             m_isProcessingFrame.exchange(false);
         }
+    }
+
+    void DeviceResourcePool::ReportMemoryUsage(MemoryStatisticsBuilder& builder)
+    {
+        MemoryStatistics::Pool* pool = builder.BeginPool();
+        if (pool == nullptr)
+        {
+            return;
+        }
+        pool->m_name = GetName();
+        // The fragmentation figures are brought up to date only when someone reads them.
+        ComputeFragmentation();
+        for (size_t level = 0; level < m_memoryUsage.m_memoryUsagePerLevel.size(); ++level)
+        {
+            pool->m_memoryUsage.m_memoryUsagePerLevel[level] = m_memoryUsage.m_memoryUsagePerLevel[level];
+        }
+        if (builder.GetReportFlags() == MemoryStatisticsReportFlags::Detail)
+        {
+            std::shared_lock lock(m_registryMutex);
+            for (const DeviceResource* resource : m_registry)
+            {
+                resource->ReportMemoryUsage(builder);
+            }
+        }
+        builder.EndPool();
     }
 } // namespace VQ::RHI

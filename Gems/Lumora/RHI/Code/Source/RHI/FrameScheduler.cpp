@@ -408,7 +408,7 @@ namespace VQ::RHI
                             pool.CompileGroupsEnd();
                         });
                 }
-                VQ_Assert(device.CompactSRGMemory() == ResultCode::Success, "SRG compaction failed and this can lead to a gpu crash.");
+                VQ_Assert(device.CompactSrgMemory() == ResultCode::Success, "SRG compaction failed and this can lead to a gpu crash.");
             });
     }
 

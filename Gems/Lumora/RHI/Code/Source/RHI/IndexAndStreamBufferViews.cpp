@@ -1,3 +1,4 @@
+#include <Lumora/RHI/GeometryView.h>
 #include <Lumora/RHI/HashCombine.h>
 #include <Lumora/RHI/IndexBufferView.h>
 #include <Lumora/RHI/StreamBufferView.h>
@@ -96,6 +97,22 @@ namespace VQ::RHI
     {
     }
 
+    DeviceStreamBufferView StreamBufferView::GetDeviceStreamBufferView(int deviceIndex) const
+    {
+        if (!m_buffer)
+        {
+            VQ_Assert(false, "No Buffer available\n");
+            return {};
+        }
+        const Ptr<DeviceBuffer> deviceBuffer = m_buffer->GetDeviceBuffer(deviceIndex);
+        if (!deviceBuffer)
+        {
+            VQ_Assert(false, "You can't dereference a null pointer");
+            return {};
+        }
+        return DeviceStreamBufferView(*deviceBuffer, m_byteOffset, m_byteCount, m_byteStride);
+    }
+
     bool ValidateStreamBufferViews(const InputStreamLayout& inputStreamLayout, std::span<const StreamBufferView> streamBufferViews)
     {
         if (!Validation::s_isEnabled)
@@ -125,6 +142,48 @@ namespace VQ::RHI
                     static_cast<int>(view.GetByteStride()));
                 valid = false;
             }
+        }
+        return valid;
+    }
+
+    bool ValidateStreamBufferViews(
+        const InputStreamLayout& inputStreamLayout, const GeometryView& geometryView, const StreamBufferIndices& streamIndices)
+    {
+        if (!Validation::s_isEnabled)
+        {
+            return true;
+        }
+        bool valid = true;
+        if (!inputStreamLayout.IsFinalized())
+        {
+            VQ_Assert(false, "InputStreamLayout is not finalized.");
+            valid = false;
+        }
+        const std::span<const StreamBufferDescriptor> streamBuffers = inputStreamLayout.GetStreamBuffers();
+        size_t position = 0;
+        for (uint8_t j = 0; j < streamIndices.Size(); ++j)
+        {
+            if (position >= streamBuffers.size())
+            {
+                // Counted on, so that the count check below names how many were selected.
+                ++position;
+                continue;
+            }
+            const StreamBufferView& view = geometryView.GetStreamBufferView(streamIndices.GetIndex(j));
+            if (view.GetBuffer() && streamBuffers[position].m_byteStride != view.GetByteStride())
+            {
+                VQ_Assert(false, "InputStreamLayout's buffer[%d] has stride=%d but StreamBufferView[%d] has stride=%d.",
+                    static_cast<int>(position), static_cast<int>(streamBuffers[position].m_byteStride), static_cast<int>(position),
+                    static_cast<int>(view.GetByteStride()));
+                valid = false;
+            }
+            ++position;
+        }
+        if (position != streamBuffers.size())
+        {
+            VQ_Assert(false, "InputStreamLayout references %d stream buffers but %d StreamBufferViews passed the mask check.",
+                static_cast<int>(streamBuffers.size()), static_cast<int>(position));
+            return false;
         }
         return valid;
     }

@@ -45,6 +45,8 @@ namespace VQ::RHI
         // wraps the buffers of its devices in one.
         friend class TransientAttachmentPool;
         friend class RayTracingTlas;
+        // The pool creates, replaces and drops the device buffers as masks change.
+        friend class BufferPool;
 
     private:
         BufferDescriptor m_descriptor;

@@ -1,13 +1,19 @@
 #pragma once
-// A buffer pool over several devices: its device objects are DeviceBufferPools,
-// and it carries a BufferPoolDescriptor (defaults after construction) that the
-// code initialising it may replace.
+// A buffer pool over several devices: one DeviceBufferPool per device of its
+// mask, made through the factory at Init, and every buffer operation forwarded
+// to the device pools of the buffer's devices in ascending device order,
+// stopping at the first failure. A buffer with an owner device keeps its
+// memory there; its other devices reach it through cross-device
+// initialisation.
 
+#include <Lumora/RHI/BufferPoolRequests.h>
 #include <Lumora/RHI/DeviceBufferPool.h>
 #include <Lumora/RHI/ResourcePool.h>
 
 namespace VQ::RHI
 {
+    class Buffer;
+
     class BufferPool final : public ResourcePool
     {
     public:
@@ -15,15 +21,38 @@ namespace VQ::RHI
 
         BufferPool() = default;
 
+        using ResourcePool::Init;
+        //! One device pool per device of the descriptor's mask; on failure none is kept and the mask is 0.
+        ResultCode Init(const BufferPoolDescriptor& descriptor);
+        ResultCode InitBuffer(const BufferInitRequest& request);
+        //! Adds the devices the request's mask gains and drops those it loses.
+        ResultCode UpdateBufferDeviceMask(const BufferDeviceMaskRequest& request);
+        //! Drops the buffer's device memory (host-heap pools only while validation is on); the
+        //! caller writes the buffer anew.
+        ResultCode OrphanBuffer(Buffer& buffer);
+        ResultCode MapBuffer(const BufferMapRequest& request, BufferMapResponse& response);
+        void UnmapBuffer(Buffer& buffer);
+        ResultCode StreamBuffer(const BufferStreamRequest& request);
+
         const BufferPoolDescriptor& GetDescriptor() const override { return m_descriptor; }
         void SetDescriptor(const BufferPoolDescriptor& descriptor) { m_descriptor = descriptor; }
 
+        //! The device pool of the index, null when there is none.
+        Ptr<DeviceBufferPool> GetDeviceBufferPool(int deviceIndex) const;
         //! Stores the device pool of the index, replacing any earlier one; for initialising code.
         void SetDeviceBufferPool(int deviceIndex, const Ptr<DeviceBufferPool>& devicePool) { m_deviceObjects[deviceIndex] = devicePool.get(); }
+
+        bool ValidatePoolDescriptor(const BufferPoolDescriptor& descriptor) const;
+        bool ValidateInitRequest(const BufferInitRequest& request) const;
+        bool ValidateIsHostHeap() const;
+        bool ValidateMapRequest(const BufferMapRequest& request) const;
 
         void Shutdown() override { ResourcePool::Shutdown(); }
 
     private:
+        //! Gives the buffer the descriptor and registers it through the function.
+        ResultCode InitBuffer(Buffer* buffer, const BufferDescriptor& descriptor, const PlatformMethod& platformInitResourceMethod);
+
         BufferPoolDescriptor m_descriptor;
     };
 } // namespace VQ::RHI

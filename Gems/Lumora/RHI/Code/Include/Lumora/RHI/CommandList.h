@@ -31,7 +31,8 @@ namespace VQ::RHI
         void CountSubmit() { ++m_totalSubmits; }
         uint32_t GetTotalSubmits() const { return m_totalSubmits; }
 
-        //! Asserts when more items were submitted than the range holds, then starts counting again.
+        //! Asserts when more items were submitted than the range holds, then starts counting again;
+        //! an empty range checks and resets nothing.
         void ValidateTotalSubmits(const ScopeProducer& scopeProducer);
 
     protected:

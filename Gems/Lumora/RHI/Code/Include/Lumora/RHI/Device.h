@@ -1,8 +1,11 @@
 #pragma once
 // The renderer device of one device index. A back end's Factory creates it
 // and the RHI system initialises it with its index and the physical device it
-// drives; every device object keeps a counted reference to it. This is the
-// part of the device that device objects and pools rely on.
+// drives; every device object keeps a counted reference to it. It holds what
+// every back end shares: the initialisation order, the in-frame state between
+// BeginFrame and EndFrame, the per-format capability table with the nearest
+// supported format of each format, the record of recently executing scopes
+// with the one-time device-removed report, and the bindless set-up.
 
 #include <Lumora/RHI/DeviceFeatures.h>
 #include <Lumora/RHI/FormatCapabilities.h>
@@ -11,10 +14,20 @@
 #include <Lumora/RHI/PhysicalDevice.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
 #include <Lumora/RHI.Reflect/DeviceDescriptor.h>
+#include <Lumora/RHI.Reflect/AttachmentEnums.h>
+#include <Lumora/RHI.Reflect/Handle.h>
 #include <Lumora/RHI.Reflect/Format.h>
 #include <Lumora/RHI.Reflect/ResultCode.h>
 
+#include <VqCore/std/containers.h>
+
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 namespace VQ::RHI
 {
@@ -29,14 +42,33 @@ namespace VQ::RHI
         uint64_t m_sizeInBytes = 0;
     };
 
+    //! The registers of the bindless arrays that a back end binds; InvalidIndex until found.
+    struct BindlessSrgDescriptor
+    {
+        static constexpr int32_t InvalidIndex = INT32_MAX;
+
+        int32_t m_roTextureIndex = InvalidIndex;
+        int32_t m_rwTextureIndex = InvalidIndex;
+        int32_t m_roTextureCubeIndex = InvalidIndex;
+        int32_t m_roBufferIndex = InvalidIndex;
+        int32_t m_rwBufferIndex = InvalidIndex;
+        int32_t m_bindlesSrgBindingSlot = InvalidIndex;
+    };
+
+    using FormatCapabilitiesList = std::array<FormatCapabilities, static_cast<size_t>(Format::Count)>;
+
     class Device : public Object
     {
     public:
         VQ_RTTI(Device, "{C7E2B1E0-5A3D-4E0C-8D3A-6E7C1F2B9A40}", Object);
 
+        //! Names of executing scopes the device keeps for the removal report.
+        static constexpr size_t ExecutingScopeHistorySize = 256;
+
         ~Device() override;
 
-        //! Binds the device to its index and adapter once the back end's InitInternal succeeds.
+        //! Binds the device to its index and adapter, lets the back end initialise and fill the
+        //! format capabilities, then derives the nearest supported formats.
         ResultCode Init(int deviceIndex, PhysicalDevice& physicalDevice);
 
         bool IsInitialized() const { return m_physicalDevice != nullptr; }
@@ -58,12 +90,23 @@ namespace VQ::RHI
         const DeviceFeatures& GetFeatures() const { return m_features; }
 
         //! Sets up bindless resources from the layout; Success without a back-end call when
-        //! the device offers no unbounded arrays.
+        //! the device has neither bindless feature.
         ResultCode InitBindlessSrg(const ShaderResourceGroupLayout& bindlessLayout);
 
+        FormatCapabilities GetFormatCapabilities(Format format) const;
         //! The format the device uses for the requested one with those capabilities; Unknown,
         //! with an assertion, when the device maps the format to none or the nearest lacks them.
         Format GetNearestSupportedFormat(Format requestedFormat, FormatCapabilities requestedCapabilities) const;
+
+        //! The formats a swap chain of the window may use; without a back end's answer only R8G8B8A8_UNORM.
+        virtual VQStd::vector<Format> GetValidSwapChainImageFormats(const Handle<uint64_t>& windowHandle) const
+        {
+            (void)windowHandle;
+            return { Format::R8G8B8A8_UNORM };
+        }
+
+        //! A GPU timestamp of a queue of that class, in microseconds.
+        virtual std::chrono::microseconds TimestampTicksToMicroseconds(uint64_t gpuTimestamp, HardwareQueueClass queueClass) const = 0;
 
         //! Answered by the back end for placements inside heaps.
         virtual ResourceMemoryRequirements GetImageMemoryRequirements(const ImageDescriptor& descriptor) = 0;
@@ -72,49 +115,76 @@ namespace VQ::RHI
         //! Lets the back end finish its GPU work before the system releases the device.
         virtual void PrepareForShutdown() = 0;
 
-        //! With validation on: refused (InvalidOperation) before Init and inside a frame.
+        //! Refused (InvalidOperation) before Init and inside a frame, while validation is on.
         ResultCode BeginFrame();
-        //! With validation on: refused before Init and outside a frame.
+        //! Refused before Init and outside a frame, while validation is on.
         ResultCode EndFrame();
         bool IsProcessingFrame() const { return m_isProcessingFrame; }
+        //! Outside a frame only.
+        ResultCode WaitForIdle();
         //! Restarts the record with the flags and lets the back end report into it; outside a frame only.
         ResultCode CompileMemoryStatistics(MemoryStatistics& statistics, MemoryStatisticsReportFlags reportFlags);
         ResultCode UpdateCpuTimingStatistics();
         //! Gives back the memory of shader resource groups released this frame.
-        virtual ResultCode CompactSRGMemory() { return ResultCode::Success; }
+        virtual ResultCode CompactSrgMemory() { return ResultCode::Success; }
+
+        //! The back end names each scope as its queues execute it; the last 256 are kept.
+        void SetLastExecutingScope(std::string_view scopeName);
+        //! A copy owned by the calling thread, valid until it asks again.
+        std::string_view GetLastExecutingScope() const;
+        //! Oldest first; a list owned by the calling thread, valid until it asks again.
+        const VQStd::vector<std::string>& GetRecentExecutingScopes() const;
+
+        //! The GPU lost the device: reported once, with the recent scopes, and announced on the
+        //! system's notification bus.
+        void SetDeviceRemoved();
+        bool WasDeviceRemoved() const { return m_removed.load(); }
+
+        bool ValidateIsInitialized() const;
+        bool ValidateIsInFrame() const;
+        bool ValidateIsNotInFrame() const;
 
     protected:
         Device();
 
         //! Back-end initialisation of the native device.
         virtual ResultCode InitInternal(PhysicalDevice& physicalDevice) = 0;
-
         //! Releases the native device; runs once, when the device is shut down.
         virtual void ShutdownInternal() {}
-
-        //! Back-end set-up of the bindless layout's unbounded arrays.
         virtual ResultCode BeginFrameInternal() { return ResultCode::Success; }
         virtual void EndFrameInternal() {}
+        virtual void WaitForIdleInternal() = 0;
         virtual void CompileMemoryStatisticsInternal(MemoryStatisticsBuilder& builder) { (void)builder; }
         virtual void UpdateCpuTimingStatisticsInternal() {}
-        virtual ResultCode InitBindlessSrgInternal(const ShaderResourceGroupLayout& bindlessLayout)
+        //! What the device can do with each format.
+        virtual void FillFormatCapabilitiesInternal(FormatCapabilitiesList& formatsCapabilities) = 0;
+        //! The back end's last initialisation step; its result is Init's.
+        virtual ResultCode PostInitInternal() = 0;
+        virtual ResultCode InitBindlessSrgInternal(const BindlessSrgDescriptor& bindlessSrgDescriptor)
         {
-            (void)bindlessLayout;
+            (void)bindlessSrgDescriptor;
             return ResultCode::Success;
         }
 
         DeviceDescriptor m_descriptor;
         DeviceFeatures m_features;
-        //! Filled by the back end: per format, the format the device uses for it and that format's capabilities.
+        //! Per format, the format the device uses for it, and each format's capabilities.
         std::array<Format, static_cast<size_t>(Format::Count)> m_nearestSupportedFormats{};
-        std::array<FormatCapabilities, static_cast<size_t>(Format::Count)> m_formatsCapabilities{};
+        FormatCapabilitiesList m_formatsCapabilities{};
 
     private:
-        bool ValidateIsInitialized() const;
+        void CalculateDepthStencilNearestSupportedFormats();
+        void FillRemainingSupportedFormats();
 
         int m_deviceIndex = -1;
         bool m_isProcessingFrame = false;
         Ptr<PhysicalDevice> m_physicalDevice;
         ResourcePoolDatabase m_resourcePoolDatabase;
+
+        std::atomic<bool> m_removed{ false };
+        mutable std::mutex m_scopeNameMutex;
+        std::string m_lastScopeName;
+        std::array<std::string, ExecutingScopeHistorySize> m_scopeNameRing;
+        std::atomic<uint32_t> m_scopeNameCount{ 0 };
     };
 } // namespace VQ::RHI

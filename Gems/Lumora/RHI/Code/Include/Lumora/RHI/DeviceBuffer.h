@@ -9,6 +9,7 @@
 #include <Lumora/RHI.Reflect/BufferDescriptor.h>
 #include <Lumora/RHI.Reflect/BufferViewDescriptor.h>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 
@@ -36,10 +37,16 @@ namespace VQ::RHI
         //! The buffer's GPU address; NoDeviceAddress when the back end gives none.
         virtual uint64_t GetDeviceAddress() const { return NoDeviceAddress; }
 
+        //! Open maps of this buffer, counted by its pool while validation is on.
+        uint32_t GetMapRefCount() const { return m_mapCount.load(); }
+
     protected:
         DeviceBuffer() = default;
 
     private:
+        friend class DeviceBufferPoolBase;
+
         BufferDescriptor m_descriptor;
+        std::atomic<uint32_t> m_mapCount{ 0 };
     };
 } // namespace VQ::RHI

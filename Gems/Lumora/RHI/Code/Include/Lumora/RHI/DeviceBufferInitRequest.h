@@ -12,6 +12,6 @@ namespace VQ::RHI
     {
         DeviceBuffer* m_buffer = nullptr;
         BufferDescriptor m_descriptor;
-        const void* m_initialData = nullptr;
+        const void* m_initialBytes = nullptr;
     };
 } // namespace VQ::RHI

@@ -17,5 +17,7 @@ namespace VQ::RHI
         bool m_float16 = false;
         //! Unbounded arrays of views in shader resource groups, which bindless resources need.
         bool m_unboundedArrays = false;
+        //! Bindless resources as fixed arrays of 100000 views, for back ends without unbounded arrays.
+        bool m_fixedSizeBindlessArrays = false;
     };
 } // namespace VQ::RHI

@@ -13,6 +13,7 @@
 
 #include <Lumora/RHI/DeviceObject.h>
 #include <Lumora/RHI/FrameEventBus.h>
+#include <Lumora/RHI/MemoryStatisticsBus.h>
 #include <Lumora/RHI/ResourcePoolResolver.h>
 #include <Lumora/RHI.Reflect/HeapMemoryUsage.h>
 #include <Lumora/RHI.Reflect/PoolDescriptors.h>
@@ -45,6 +46,7 @@ namespace VQ::RHI
     class DeviceResourcePool
         : public DeviceObject
         , public FrameEventBus::Handler
+        , public MemoryStatisticsEventBus::Handler
     {
     public:
         VQ_RTTI(DeviceResourcePool, "{5D2C9A4E-7B13-4F68-9E2D-0A8C6B1F4E37}", DeviceObject);
@@ -111,6 +113,10 @@ namespace VQ::RHI
         void OnFrameBegin() override;
         void OnFrameCompile() override;
         void OnFrameEnd() override;
+
+        // MemoryStatisticsEventInterface
+        //! One pool entry with the pool's name and heap usage; detailed reports add each resource.
+        void ReportMemoryUsage(MemoryStatisticsBuilder& builder) override;
 
         //! Releases the pool's native objects.
         virtual void ShutdownInternal() {}

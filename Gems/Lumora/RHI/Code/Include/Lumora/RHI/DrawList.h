@@ -3,6 +3,7 @@
 // list tag, and the two operations passes apply to merged lists: sorting by
 // key and depth, and cutting into equal parts for parallel recording.
 
+#include <Lumora/RHI/DrawItem.h>
 #include <Lumora/RHI/DrawListSortType.h>
 
 #include <VqCore/std/containers.h>
@@ -12,17 +13,6 @@
 
 namespace VQ::RHI
 {
-    class DrawItem;
-
-    //! One entry of a draw list; the item is not owned.
-    struct DrawItemProperties
-    {
-        const DrawItem* m_item = nullptr;
-        int64_t m_sortKey = 0;
-        uint32_t m_drawFilterMask = 0xFFFFFFFFu;
-        float m_depth = 0.0f;
-    };
-
     using DrawList = VQStd::vector<DrawItemProperties>;
 
     //! Unstable; ties of key and depth are ordered by item address, so the result does not

@@ -26,6 +26,9 @@ namespace VQ::RHI
 
         MultiDevice::DeviceMask GetDeviceMask() const { return m_deviceMask; }
 
+        //! How many device objects are stored (not always one per bit of the mask while a pool changes it).
+        size_t GetDeviceObjectCount() const { return m_deviceObjects.size(); }
+
         //! The number of devices of the registered RHI system; 0, with an
         //! assertion, when none is registered.
         static int GetDeviceCount();

@@ -13,6 +13,9 @@
 
 namespace VQ::RHI
 {
+    class GeometryView;
+    class StreamBufferIndices;
+
     namespace Internal
     {
         //! The seed-combined hash of a view's buffer pointer, offset, count and stride.
@@ -53,6 +56,9 @@ namespace VQ::RHI
         uint32_t GetByteCount() const { return m_byteCount; }
         uint32_t GetByteStride() const { return m_byteStride; }
 
+        //! The same range of the device buffer of the index; a view without a buffer is reported.
+        DeviceStreamBufferView GetDeviceStreamBufferView(int deviceIndex) const;
+
     private:
         uint64_t m_hash = 0;
         const Buffer* m_buffer = nullptr;
@@ -64,4 +70,10 @@ namespace VQ::RHI
     //! With validation on: whether the views match the layout's stream buffers in count and,
     //! for views that have a buffer, in stride. Every mismatch is reported.
     bool ValidateStreamBufferViews(const InputStreamLayout& inputStreamLayout, std::span<const StreamBufferView> streamBufferViews);
+
+    //! The same test on the views of the geometry view that the indices select, in their
+    //! order; reported through assertions. Selecting fewer or more views than the layout
+    //! has stream buffers fails.
+    bool ValidateStreamBufferViews(
+        const InputStreamLayout& inputStreamLayout, const GeometryView& geometryView, const StreamBufferIndices& streamIndices);
 } // namespace VQ::RHI

@@ -86,6 +86,16 @@ namespace VQ::RHI
             return *storage;
         }
 
+        //! Destroys every thread's storage and takes a new id, so that no thread's remembered
+        //! storage matches any more; the next GetStorage of each thread creates a new one.
+        void Clear()
+        {
+            std::unique_lock lock(m_mutex);
+            m_threadIds.clear();
+            m_storages.clear();
+            m_contextId = Internal::NextThreadLocalContextId();
+        }
+
         template<class Function>
         void ForEach(Function&& function)
         {
@@ -144,7 +154,7 @@ namespace VQ::RHI
         static thread_local uint32_t s_lastContextId;
         static thread_local T* s_lastStorage;
 
-        const uint32_t m_contextId;
+        uint32_t m_contextId;
         InitFunction m_initFunction;
         mutable VQStd::shared_spin_mutex m_mutex;
         VQStd::vector<VQStd::thread_id> m_threadIds;

@@ -1,0 +1,49 @@
+#pragma once
+// The test back end's device buffer pool. Each hook records
+// "BufferPool<device index>.<Hook>" (cross-device initialisation adds
+// " from <source device index>") and fails on request. Buffers get host
+// memory of their descriptor's size, so maps hand out real bytes that tests
+// read back; a failed map hands out none. Streaming is not offered
+// (Unimplemented) unless a test switches it on.
+
+#include <RHI/TestCallLog.h>
+
+#include <Lumora/RHI/DeviceBufferPool.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace VqTest::Rhi
+{
+    class TestDeviceBufferPool final : public VQ::RHI::DeviceBufferPool
+    {
+    public:
+        explicit TestDeviceBufferPool(TestCallLog& log)
+            : m_log(log)
+        {
+        }
+
+        //! The bytes of the buffer's memory (those of its source for a cross-device buffer).
+        std::vector<uint8_t> Memory(const VQ::RHI::DeviceBuffer& buffer) const;
+        void SetStreamingSupported(bool supported) { m_streamingSupported = supported; }
+
+    private:
+        std::string Call(const char* hook) const;
+
+        VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::BufferPoolDescriptor& descriptor) override;
+        VQ::RHI::ResultCode InitBufferInternal(VQ::RHI::DeviceBuffer& buffer, const VQ::RHI::BufferDescriptor& descriptor, bool hasOwnerDevice) override;
+        VQ::RHI::ResultCode InitBufferCrossDeviceInternal(VQ::RHI::DeviceBuffer& buffer, VQ::RHI::DeviceBuffer& sourceBuffer) override;
+        VQ::RHI::ResultCode OrphanBufferInternal(VQ::RHI::DeviceBuffer& buffer) override;
+        VQ::RHI::ResultCode MapBufferInternal(const VQ::RHI::DeviceBufferMapRequest& request, VQ::RHI::DeviceBufferMapResponse& response) override;
+        void UnmapBufferInternal(VQ::RHI::DeviceBuffer& buffer) override;
+        VQ::RHI::ResultCode StreamBufferInternal(const VQ::RHI::DeviceBufferStreamRequest& request) override;
+        void ShutdownResourceInternal(VQ::RHI::DeviceResource& resource) override;
+        void ComputeFragmentation() const override {}
+
+        TestCallLog& m_log;
+        bool m_streamingSupported = false;
+        mutable std::mutex m_mutex;
+        std::map<const VQ::RHI::DeviceResource*, std::vector<uint8_t>> m_memory;
+    };
+} // namespace VqTest::Rhi

@@ -1,0 +1,42 @@
+#pragma once
+// The geometry of a draw over several devices: the multi-device index and
+// stream buffer views and, for every device of the mask given at
+// construction, a DeviceGeometryView made of the views' device buffers.
+
+#include <Lumora/RHI/DeviceGeometryView.h>
+#include <Lumora/RHI.Reflect/ResourcePoolDescriptor.h>
+
+#include <VqCore/std/containers.h>
+
+#include <optional>
+
+namespace VQ::RHI
+{
+    class GeometryView
+    {
+    public:
+        //! One empty device view per device of the mask (a zero mask is reported and makes none).
+        explicit GeometryView(MultiDevice::DeviceMask deviceMask);
+
+        MultiDevice::DeviceMask GetDeviceMask() const { return m_deviceMask; }
+
+        //! Sets the view here and its device form on every device view.
+        void SetIndexBufferView(const IndexBufferView& view);
+        const std::optional<IndexBufferView>& GetIndexBufferView() const { return m_indexBufferView; }
+
+        //! Appends the view here and its device form on every device view; returns its position.
+        uint8_t AddStreamBufferView(const StreamBufferView& view);
+        const VQStd::vector<StreamBufferView>& GetStreamBufferViews() const { return m_streamBufferViews; }
+        //! The view at the position; past the end reported and an empty view.
+        const StreamBufferView& GetStreamBufferView(size_t position) const;
+
+        //! The device view of the index; null, with the error, when there is none.
+        const DeviceGeometryView* GetDeviceGeometryView(int deviceIndex) const;
+
+    private:
+        MultiDevice::DeviceMask m_deviceMask = 0;
+        std::optional<IndexBufferView> m_indexBufferView;
+        VQStd::vector<StreamBufferView> m_streamBufferViews;
+        VQStd::unordered_map<int, DeviceGeometryView> m_deviceGeometryViews;
+    };
+} // namespace VQ::RHI

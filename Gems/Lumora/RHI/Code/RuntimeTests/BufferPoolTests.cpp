@@ -1,0 +1,415 @@
+#include <Lumora/RHI/BufferPool.h>
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/FrameEventBus.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestBufferPool.h>
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::RecordingTrace;
+    using VqTest::Rhi::TestBuffer;
+    using VqTest::Rhi::TestDeviceBufferPool;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::ValidationScope;
+
+    BufferPoolDescriptor PoolDescriptor(HeapMemoryLevel level, HostMemoryAccess access, BufferBindFlags bindFlags = BufferBindFlags::Constant)
+    {
+        BufferPoolDescriptor descriptor;
+        descriptor.m_heapMemoryLevel = level;
+        descriptor.m_hostMemoryAccess = access;
+        descriptor.m_bindFlags = bindFlags;
+        return descriptor;
+    }
+
+    BufferDescriptor BufferOf(uint64_t byteCount, BufferBindFlags bindFlags = BufferBindFlags::Constant)
+    {
+        BufferDescriptor descriptor;
+        descriptor.m_byteCount = byteCount;
+        descriptor.m_bindFlags = bindFlags;
+        return descriptor;
+    }
+
+    class DeviceBufferPoolTest : public ::testing::Test
+    {
+    protected:
+        Ptr<DeviceBufferPool> MakePool(HeapMemoryLevel level, HostMemoryAccess access = HostMemoryAccess::Write)
+        {
+            Ptr<DeviceBufferPool> pool = Factory::Get().CreateBufferPool();
+            pool->SetName(VQ::Name("Pool"));
+            EXPECT_EQ(pool->Init(m_rhi.Device(0), PoolDescriptor(level, access)), ResultCode::Success);
+            return pool;
+        }
+
+        Ptr<DeviceBuffer> MakeBuffer(DeviceBufferPool& pool, uint64_t byteCount = 256, const void* initialData = nullptr)
+        {
+            Ptr<DeviceBuffer> buffer = Factory::Get().CreateBuffer();
+            buffer->SetName(VQ::Name("Buffer"));
+            DeviceBufferInitRequest request;
+            request.m_buffer = buffer.get();
+            request.m_descriptor = BufferOf(byteCount);
+            request.m_initialBytes = initialData;
+            EXPECT_EQ(pool.InitBuffer(request), ResultCode::Success);
+            return buffer;
+        }
+
+        TestRhiEnvironment m_rhi{ 1 };
+        ValidationScope m_validation;
+    };
+
+    TEST_F(DeviceBufferPoolTest, DescriptorsAndInitRequestsAreValidated)
+    {
+        RecordingTrace trace;
+        Ptr<DeviceBufferPool> readDevicePool = Factory::Get().CreateBufferPool();
+        EXPECT_EQ(readDevicePool->Init(m_rhi.Device(0), PoolDescriptor(HeapMemoryLevel::Device, HostMemoryAccess::Read)), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+            "DeviceBufferPool: When HeapMemoryLevel::Device is specified, m_hostMemoryAccess must be HostMemoryAccess::Write." });
+        EXPECT_FALSE(readDevicePool->IsInitialized());
+
+        Ptr<DeviceBufferPool> readPool = MakePool(HeapMemoryLevel::Host, HostMemoryAccess::Read);
+        const uint8_t data[4] = {};
+        struct Case
+        {
+            const char* m_name;
+            BufferBindFlags m_bindFlags;
+            const void* m_initialBytes;
+            ResultCode m_result;
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { "matching", BufferBindFlags::Constant, nullptr, ResultCode::Success, "" },
+            { "one more bind flag", BufferBindFlags::Constant | BufferBindFlags::ShaderRead, nullptr, ResultCode::InvalidArgument,
+                "DeviceBufferPool: DeviceBuffer bind flags don't match pool bind flags in pool 'Pool'" },
+            { "initial data into a read pool", BufferBindFlags::Constant, data, ResultCode::InvalidArgument,
+                "DeviceBufferPool: Initial data is not allowed with read-only pools." },
+        };
+        for (const Case& c : cases)
+        {
+            trace.Clear();
+            Ptr<DeviceBuffer> buffer = Factory::Get().CreateBuffer();
+            DeviceBufferInitRequest request;
+            request.m_buffer = buffer.get();
+            request.m_descriptor = BufferOf(4, c.m_bindFlags);
+            request.m_initialBytes = c.m_initialBytes;
+            EXPECT_EQ(readPool->InitBuffer(request), c.m_result) << c.m_name;
+            EXPECT_EQ(trace.Errors(), c.m_error.empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.m_error }) << c.m_name;
+            EXPECT_EQ(buffer->GetPool() == readPool.get(), c.m_result == ResultCode::Success) << c.m_name;
+        }
+    }
+
+    TEST_F(DeviceBufferPoolTest, MapRequestsMustStayInsideTheBuffer)
+    {
+        Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Host);
+        Ptr<DeviceBuffer> buffer = MakeBuffer(*pool);
+        struct Case
+        {
+            uint64_t m_offset;
+            uint64_t m_count;
+            ResultCode m_result;
+            std::vector<std::string> m_errors;
+            std::vector<std::string> m_warnings;
+        };
+        const Case cases[] = {
+            { 240, 16, ResultCode::Success, {}, {} },
+            { 241, 16, ResultCode::InvalidArgument, { "DeviceBufferPool: Unable to map buffer 'Buffer', overrunning the size of the buffer." }, {} },
+            { 0, 0, ResultCode::InvalidArgument, {}, { "DeviceBufferPool: Trying to map zero bytes from buffer 'Buffer'." } },
+            // An offset that would wrap past the end when added to the count is refused too.
+            { ~0ull - 7, 16, ResultCode::InvalidArgument, { "DeviceBufferPool: Unable to map buffer 'Buffer', overrunning the size of the buffer." }, {} },
+        };
+        for (const Case& c : cases)
+        {
+            RecordingTrace trace;
+            DeviceBufferMapResponse response;
+            EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, c.m_offset, c.m_count), response), c.m_result) << c.m_offset;
+            EXPECT_EQ(trace.Errors(), c.m_errors) << c.m_offset;
+            EXPECT_EQ(trace.Warnings(), c.m_warnings) << c.m_offset;
+            if (c.m_result == ResultCode::Success)
+            {
+                EXPECT_NE(response.m_mappedData, nullptr);
+                pool->UnmapBuffer(*buffer);
+            }
+        }
+        RecordingTrace trace;
+        DeviceBufferMapResponse response;
+        EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(), response), ResultCode::InvalidArgument);
+        EXPECT_EQ(buffer->GetMapRefCount(), 0u);
+    }
+
+    TEST_F(DeviceBufferPoolTest, MapsAreCountedAndAnUnmatchedUnmapNeverReachesTheBackEnd)
+    {
+        Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Device);
+        Ptr<DeviceBuffer> buffer = MakeBuffer(*pool);
+        DeviceBufferMapResponse response;
+        ASSERT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 0, 16), response), ResultCode::Success);
+        ASSERT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 16, 16), response), ResultCode::Success);
+        pool->UnmapBuffer(*buffer);
+        EXPECT_EQ(buffer->GetMapRefCount(), 1u);
+        EXPECT_EQ(pool->GetMapRefCount(), 1u);
+
+        RecordingTrace trace;
+        FrameEventBus::Event(&m_rhi.Device(0), &FrameEventInterface::OnFrameBegin);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceBufferPool: There are currently buffers mapped on buffer pool 'Pool'. "
+                                                            "All buffers must be unmapped when the frame is processing." });
+
+        pool->UnmapBuffer(*buffer);
+        trace.Clear();
+        m_rhi.Log().Clear();
+        pool->UnmapBuffer(*buffer);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceBufferPoolBase: DeviceBuffer 'Buffer' was unmapped more times than it was mapped." });
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.UnmapBufferInternal"), 0);
+        EXPECT_EQ(buffer->GetMapRefCount(), 0u);
+        EXPECT_EQ(pool->GetMapRefCount(), 0u);
+        trace.Clear();
+        FrameEventBus::Event(&m_rhi.Device(0), &FrameEventInterface::OnFrameBegin);
+        EXPECT_TRUE(trace.Errors().empty());
+
+        // A failed map is reported and counted like a successful one.
+        m_rhi.Log().FailOn("BufferPool0.MapBufferInternal", ResultCode::Fail);
+        DeviceBufferMapResponse failed;
+        EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 0, 16), failed), ResultCode::Fail);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceBufferPoolBase: Failed to map buffer 'Buffer'." });
+        EXPECT_EQ(buffer->GetMapRefCount(), 1u);
+    }
+
+    TEST_F(DeviceBufferPoolTest, InitialDataIsUploadedWithoutCountingAMap)
+    {
+        Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Host);
+        const uint8_t data[8] = { 9, 8, 7, 6, 5, 4, 3, 2 };
+        Ptr<DeviceBuffer> buffer = MakeBuffer(*pool, 8, data);
+        EXPECT_EQ(static_cast<TestDeviceBufferPool&>(*pool).Memory(*buffer), std::vector<uint8_t>(data, data + 8));
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.MapBufferInternal"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.UnmapBufferInternal"), 1);
+        EXPECT_EQ(buffer->GetMapRefCount(), 0u);
+        EXPECT_EQ(pool->GetMapRefCount(), 0u);
+    }
+
+    TEST(DeviceBufferPoolStatistics, EachPoolOfTheCompilingDeviceReportsItselfAndInDetailItsBuffers)
+    {
+        TestRhiEnvironment rhi(2);
+        ValidationScope validation;
+        Ptr<DeviceBufferPool> pool = Factory::Get().CreateBufferPool();
+        pool->SetName(VQ::Name("Constants"));
+        BufferPoolDescriptor descriptor = PoolDescriptor(HeapMemoryLevel::Host, HostMemoryAccess::Write);
+        descriptor.m_budgetInBytes = 4096;
+        ASSERT_EQ(pool->Init(rhi.Device(0), descriptor), ResultCode::Success);
+        Ptr<DeviceBuffer> buffer = Factory::Get().CreateBuffer();
+        buffer->SetName(VQ::Name("PerView"));
+        DeviceBufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_descriptor = BufferOf(192);
+        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+
+        MemoryStatistics statistics;
+        ASSERT_EQ(rhi.Device(0).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Detail), ResultCode::Success);
+        const auto poolNamed = [&statistics](const char* name) -> const MemoryStatistics::Pool*
+        {
+            for (const MemoryStatistics::Pool& entry : statistics.m_pools)
+            {
+                if (entry.m_name == VQ::Name(name))
+                {
+                    return &entry;
+                }
+            }
+            return nullptr;
+        };
+        const MemoryStatistics::Pool* constants = poolNamed("Constants");
+        ASSERT_NE(constants, nullptr);
+        ASSERT_EQ(constants->m_buffers.size(), 1u);
+        EXPECT_EQ(constants->m_buffers[0].m_name, VQ::Name("PerView"));
+        EXPECT_EQ(constants->m_buffers[0].m_sizeInBytes, 192u);
+        EXPECT_EQ(constants->m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host).m_budgetInBytes, 4096u);
+        EXPECT_EQ(constants->m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Device).m_budgetInBytes, 4096u);
+
+        ASSERT_EQ(rhi.Device(0).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Basic), ResultCode::Success);
+        ASSERT_NE(poolNamed("Constants"), nullptr);
+        EXPECT_TRUE(poolNamed("Constants")->m_buffers.empty()) << "a basic report lists no resources";
+
+        ASSERT_EQ(rhi.Device(1).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Detail), ResultCode::Success);
+        EXPECT_EQ(poolNamed("Constants"), nullptr) << "only the pools of the compiling device answer";
+
+        pool->Shutdown();
+        ASSERT_EQ(rhi.Device(0).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Detail), ResultCode::Success);
+        EXPECT_EQ(poolNamed("Constants"), nullptr) << "a pool that has shut down no longer reports";
+    }
+
+    TEST_F(DeviceBufferPoolTest, OrphaningAndStreamingAreCheckedBeforeTheBackEnd)
+    {
+        Ptr<DeviceBufferPool> devicePool = MakePool(HeapMemoryLevel::Device);
+        Ptr<DeviceBuffer> deviceBuffer = MakeBuffer(*devicePool);
+        RecordingTrace trace;
+        EXPECT_EQ(devicePool->OrphanBuffer(*deviceBuffer), ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceBufferPool: This operation is only permitted for pools on the Host heap." });
+
+        Ptr<DeviceBufferPool> hostPool = MakePool(HeapMemoryLevel::Host);
+        Ptr<DeviceBuffer> hostBuffer = MakeBuffer(*hostPool);
+        EXPECT_EQ(hostPool->OrphanBuffer(*hostBuffer), ResultCode::Success);
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.OrphanBufferInternal"), 1);
+        EXPECT_EQ(hostPool->OrphanBuffer(*deviceBuffer), ResultCode::InvalidArgument);
+
+        DeviceBufferStreamRequest stream;
+        stream.m_buffer = hostBuffer.get();
+        stream.m_size = 4;
+        EXPECT_EQ(hostPool->StreamBuffer(stream), ResultCode::Unimplemented);
+        stream.m_buffer = deviceBuffer.get();
+        EXPECT_EQ(hostPool->StreamBuffer(stream), ResultCode::InvalidArgument);
+        Ptr<DeviceBufferPool> uninitialised = Factory::Get().CreateBufferPool();
+        EXPECT_EQ(uninitialised->StreamBuffer(stream), ResultCode::InvalidOperation);
+        EXPECT_EQ(uninitialised->OrphanBuffer(*hostBuffer), ResultCode::InvalidOperation);
+    }
+
+    class BufferPoolTest : public ::testing::Test
+    {
+    protected:
+        Ptr<BufferPool> MakePool(HeapMemoryLevel level = HeapMemoryLevel::Host)
+        {
+            Ptr<BufferPool> pool = new BufferPool();
+            pool->SetName(VQ::Name("Pool"));
+            BufferPoolDescriptor descriptor = PoolDescriptor(level, HostMemoryAccess::Write);
+            descriptor.m_deviceMask = 0b11;
+            EXPECT_EQ(pool->Init(descriptor), ResultCode::Success);
+            return pool;
+        }
+
+        TestDeviceBufferPool& DevicePool(BufferPool& pool, int deviceIndex)
+        {
+            return static_cast<TestDeviceBufferPool&>(*pool.GetDeviceBufferPool(deviceIndex));
+        }
+
+        TestRhiEnvironment m_rhi{ 2 };
+        ValidationScope m_validation;
+    };
+
+    TEST_F(BufferPoolTest, MakesADevicePoolPerDeviceAndDropsThemAllOnAFailure)
+    {
+        Ptr<BufferPool> pool = MakePool();
+        EXPECT_EQ(pool->GetDeviceMask(), 0b11u);
+        EXPECT_TRUE(pool->GetDeviceBufferPool(0)->IsInitialized());
+        EXPECT_TRUE(pool->GetDeviceBufferPool(1)->IsInitialized());
+
+        m_rhi.Log().FailOn("BufferPool1.InitInternal", ResultCode::OutOfMemory);
+        Ptr<BufferPool> failing = new BufferPool();
+        BufferPoolDescriptor descriptor;
+        EXPECT_EQ(failing->Init(descriptor), ResultCode::OutOfMemory);
+        EXPECT_EQ(failing->GetDeviceMask(), 0u);
+        EXPECT_EQ(failing->GetDeviceBufferPool(0), nullptr);
+
+        RecordingTrace trace;
+        Ptr<BufferPool> readDevice = new BufferPool();
+        EXPECT_EQ(readDevice->Init(PoolDescriptor(HeapMemoryLevel::Device, HostMemoryAccess::Read)), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+            "BufferPool: When HeapMemoryLevel::Device is specified, m_hostMemoryAccess must be HostMemoryAccess::Write." });
+    }
+
+    TEST_F(BufferPoolTest, BuffersLiveOnTheDevicesOfTheirMaskAndFollowItsChanges)
+    {
+        Ptr<BufferPool> pool = MakePool();
+        Ptr<TestBuffer> buffer = new TestBuffer();
+        BufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_deviceMask = 0b01;
+        request.m_descriptor = BufferOf(64);
+        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+        EXPECT_EQ(buffer->GetDeviceMask(), 0b01u);
+        EXPECT_EQ(buffer->GetDeviceObjectCount(), 1u);
+        ASSERT_NE(buffer->GetDeviceBuffer(0), nullptr);
+        EXPECT_EQ(buffer->GetDeviceBuffer(0)->GetPool(), pool->GetDeviceBufferPool(0).get());
+
+        BufferDeviceMaskRequest maskRequest;
+        maskRequest.m_buffer = buffer.get();
+        maskRequest.m_deviceMask = 0b10;
+        EXPECT_EQ(pool->UpdateBufferDeviceMask(maskRequest), ResultCode::Success);
+        EXPECT_EQ(buffer->GetDeviceMask(), 0b10u);
+        EXPECT_EQ(buffer->GetDeviceObjectCount(), 1u);
+        ASSERT_NE(buffer->GetDeviceBuffer(1), nullptr);
+        EXPECT_EQ(buffer->GetDeviceBuffer(1)->GetDescriptor().m_byteCount, 64u);
+
+        // Request validation of the multi-device pool.
+        RecordingTrace trace;
+        Ptr<TestBuffer> wrongFlags = new TestBuffer();
+        request.m_buffer = wrongFlags.get();
+        request.m_descriptor = BufferOf(64, BufferBindFlags::ShaderRead);
+        EXPECT_EQ(pool->InitBuffer(request), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "BufferPool: Buffer bind flags don't match pool bind flags in pool 'Pool'" });
+        buffer->Shutdown();
+    }
+
+    TEST_F(BufferPoolTest, AnOwnerDeviceHoldsTheDataAndTheOthersReachItCrossDevice)
+    {
+        Ptr<BufferPool> pool = MakePool();
+        Ptr<TestBuffer> buffer = new TestBuffer();
+        const uint8_t data[4] = { 1, 2, 3, 4 };
+        BufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_descriptor = BufferOf(4);
+        request.m_descriptor.m_ownerDeviceIndex = 1;
+        request.m_initialBytes = data;
+        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+        EXPECT_EQ(buffer->GetDeviceMask(), 0b11u);
+        EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1)), std::vector<uint8_t>(data, data + 4));
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool1.InitBufferInternal owned"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.InitBufferCrossDeviceInternal from 1"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.InitBufferInternal"), 0);
+        EXPECT_EQ(buffer->GetDeviceBuffer(0)->GetDescriptor().m_byteCount, 4u);
+        buffer->Shutdown();
+    }
+
+    TEST_F(BufferPoolTest, MapsEveryDeviceBufferOrphansAndStreams)
+    {
+        Ptr<BufferPool> pool = MakePool();
+        Ptr<TestBuffer> buffer = new TestBuffer();
+        buffer->SetName(VQ::Name("Buffer"));
+        BufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_descriptor = BufferOf(32);
+        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+
+        BufferMapResponse response;
+        ASSERT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 8, 8), response), ResultCode::Success);
+        ASSERT_EQ(response.m_mappedData.size(), 2u);
+        std::memset(response.m_mappedData[1], 0xAB, 8);
+        pool->UnmapBuffer(*buffer);
+        EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1))[8], 0xAB);
+        EXPECT_EQ(DevicePool(*pool, 0).Memory(*buffer->GetDeviceBuffer(0))[8], 0);
+        EXPECT_EQ(buffer->GetDeviceBuffer(0)->GetMapRefCount(), 0u);
+
+        RecordingTrace trace;
+        m_rhi.Log().FailOn("BufferPool1.MapBufferInternal", ResultCode::Fail);
+        BufferMapResponse failed;
+        EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 8), failed), ResultCode::Fail);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "DeviceBufferPoolBase: Failed to map buffer 'Buffer1'.", "BufferPool: Unable to map buffer 'Buffer'." }));
+        EXPECT_EQ(failed.m_mappedData.size(), 1u);
+        pool->UnmapBuffer(*buffer);
+        m_rhi.Log().StopFailing("BufferPool1.MapBufferInternal");
+
+        DevicePool(*pool, 0).SetStreamingSupported(true);
+        DevicePool(*pool, 1).SetStreamingSupported(true);
+        const uint8_t source[4] = { 5, 6, 7, 8 };
+        BufferStreamRequest stream;
+        stream.m_buffer = buffer.get();
+        stream.m_offset = 4;
+        stream.m_size = 4;
+        stream.m_source = source;
+        EXPECT_EQ(pool->StreamBuffer(stream), ResultCode::Success);
+        EXPECT_EQ(DevicePool(*pool, 0).Memory(*buffer->GetDeviceBuffer(0))[7], 8);
+
+        // Orphaning leaves the buffer without device memory until it is written anew.
+        EXPECT_EQ(pool->OrphanBuffer(*buffer), ResultCode::Success);
+        EXPECT_EQ(buffer->GetDeviceMask(), 0u);
+        EXPECT_EQ(buffer->GetDeviceObjectCount(), 0u);
+        Ptr<BufferPool> devicePool = MakePool(HeapMemoryLevel::Device);
+        trace.Clear();
+        EXPECT_EQ(devicePool->OrphanBuffer(*buffer), ResultCode::InvalidOperation);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "BufferPool: This operation is only permitted for pools on the Host heap." });
+        buffer->Shutdown();
+    }
+} // namespace

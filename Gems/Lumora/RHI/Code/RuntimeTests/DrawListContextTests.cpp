@@ -1,0 +1,178 @@
+#include <Lumora/RHI/DrawListContext.h>
+#include <Lumora/RHI/DrawPacketBuilder.h>
+
+#include <Common/RecordingTrace.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RHI;
+    using VqTest::RecordingTrace;
+    using VqTest::Rhi::TestRhiEnvironment;
+    using VqTest::Rhi::ValidationScope;
+
+    DrawListMask MaskOf(std::initializer_list<int> tags)
+    {
+        DrawListMask mask;
+        for (int tag : tags)
+        {
+            mask.set(tag);
+        }
+        return mask;
+    }
+
+    class DrawListContextTest : public ::testing::Test
+    {
+    protected:
+        VQStd::intrusive_ptr<DrawPacket> Packet(std::initializer_list<uint8_t> tags)
+        {
+            DrawPacketBuilder builder(0b1);
+            builder.Begin(nullptr);
+            int64_t key = 0;
+            for (uint8_t tag : tags)
+            {
+                DrawPacketBuilder::DrawRequest request;
+                request.m_listTag = DrawListTag(tag);
+                request.m_sortKey = key++;
+                builder.AddDrawItem(request);
+            }
+            return builder.End();
+        }
+
+        TestRhiEnvironment m_rhi{ 1 };
+        DrawListContext m_context;
+    };
+
+    TEST_F(DrawListContextTest, AddsTheEnabledItemsOfTheMasksTagsWithTheirDepth)
+    {
+        m_context.Init(MaskOf({ 1, 5 }));
+        VQStd::intrusive_ptr<DrawPacket> packet = Packet({ 1, 2, 5 });
+        VQStd::intrusive_ptr<DrawPacket> partlyDisabled = Packet({ 5, 1 });
+        partlyDisabled->GetDrawItem(size_t(0))->SetEnabled(false);
+        m_context.AddDrawPacket(packet.get(), 2.5f);
+        m_context.AddDrawPacket(partlyDisabled.get(), 7.0f);
+        m_context.FinalizeLists();
+
+        const std::span<const DrawItemProperties> list1 = m_context.GetList(DrawListTag(1));
+        ASSERT_EQ(list1.size(), 2u);
+        EXPECT_EQ(list1[0].m_item, packet->GetDrawItem(size_t(0)));
+        EXPECT_EQ(list1[0].m_depth, 2.5f);
+        EXPECT_EQ(list1[1].m_item, partlyDisabled->GetDrawItem(size_t(1)));
+        EXPECT_EQ(list1[1].m_sortKey, 1);
+        EXPECT_EQ(list1[1].m_depth, 7.0f);
+        const std::span<const DrawItemProperties> list5 = m_context.GetList(DrawListTag(5));
+        ASSERT_EQ(list5.size(), 1u);
+        EXPECT_EQ(list5[0].m_item, packet->GetDrawItem(size_t(2)));
+        EXPECT_TRUE(m_context.GetList(DrawListTag(2)).empty());
+        EXPECT_TRUE(m_context.GetList(DrawListTag()).empty());
+
+        // Single items: the tag must be in the mask and the item enabled; the entry keeps its depth.
+        m_context.AddDrawItem(DrawListTag(5), DrawItemProperties{ packet->GetDrawItem(size_t(0)), 9, 0x1, 4.0f });
+        m_context.AddDrawItem(DrawListTag(2), DrawItemProperties{ packet->GetDrawItem(size_t(1)), 0, 0x1, 0.0f });
+        m_context.AddDrawItem(DrawListTag(5), DrawItemProperties{ partlyDisabled->GetDrawItem(size_t(0)), 0, 0x1, 0.0f });
+        m_context.FinalizeLists();
+        ASSERT_EQ(m_context.GetList(DrawListTag(5)).size(), 1u);
+        EXPECT_EQ(m_context.GetList(DrawListTag(5))[0].m_depth, 4.0f);
+        EXPECT_EQ(m_context.GetList(DrawListTag(5))[0].m_sortKey, 9);
+        EXPECT_TRUE(m_context.GetList(DrawListTag(1)).empty());
+
+        // Nothing added since: the merged lists are empty again.
+        m_context.FinalizeLists();
+        EXPECT_TRUE(m_context.GetList(DrawListTag(5)).empty());
+    }
+
+    TEST_F(DrawListContextTest, MergesThreadsInTheOrderTheyFirstAdded)
+    {
+        m_context.Init(MaskOf({ 3 }));
+        VQStd::intrusive_ptr<DrawPacket> first = Packet({ 3, 3 });
+        VQStd::intrusive_ptr<DrawPacket> second = Packet({ 3 });
+        m_context.AddDrawPacket(first.get(), 1.0f);
+        // The other thread adds while this one waits, then this one adds again: the merge still
+        // puts this thread's entries first, since it used the context first.
+        std::vector<const DrawItem*> items;
+        std::thread keeper;
+        {
+            std::mutex mutex;
+            std::condition_variable wake;
+            bool added = false;
+            bool merged = false;
+            keeper = std::thread(
+                [&]
+                {
+                    m_context.AddDrawPacket(second.get(), 3.0f);
+                    std::unique_lock lock(mutex);
+                    added = true;
+                    wake.notify_all();
+                    wake.wait(lock, [&] { return merged; });
+                });
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return added; });
+            }
+            m_context.AddDrawPacket(first.get(), 4.0f);
+            m_context.FinalizeLists();
+            for (const DrawItemProperties& entry : m_context.GetList(DrawListTag(3)))
+            {
+                items.push_back(entry.m_item);
+            }
+            std::unique_lock lock(mutex);
+            merged = true;
+            wake.notify_all();
+        }
+        keeper.join();
+        const std::vector<const DrawItem*> expected = { first->GetDrawItem(size_t(0)), first->GetDrawItem(size_t(1)),
+            first->GetDrawItem(size_t(0)), first->GetDrawItem(size_t(1)), second->GetDrawItem(size_t(0)) };
+        EXPECT_EQ(items, expected);
+    }
+
+    TEST_F(DrawListContextTest, ReportsMisuseAndShutsDownToUninitialised)
+    {
+        RecordingTrace trace;
+        EXPECT_FALSE(m_context.IsInitialized());
+        m_context.Init(MaskOf({ 0 }));
+        m_context.Init(MaskOf({ 1 }));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You must call Shutdown() before re-initializing DrawListContext." });
+        EXPECT_EQ(m_context.GetDrawListMask(), MaskOf({ 1 }));
+        m_context.Init(DrawListMask());
+        EXPECT_EQ(m_context.GetDrawListMask(), MaskOf({ 1 }));
+
+        trace.Clear();
+        m_context.AddDrawPacket(nullptr);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+            "DrawListContext: Null draw packet was added to a draw list context. Visible object will be ignored." });
+
+        trace.Clear();
+        VQStd::intrusive_ptr<DrawPacket> packet = Packet({ 1 });
+        {
+            ValidationScope on;
+            m_context.AddDrawItem(DrawListTag(), packet->GetDrawItemProperties(0));
+        }
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+            "DrawListContext: Null draw list tag specified in AddDrawItem. This is not permitted and will crash if validation is disabled.." });
+
+        m_context.AddDrawPacket(packet.get());
+        m_context.FinalizeLists();
+        EXPECT_EQ(m_context.GetList(DrawListTag(1)).size(), 1u);
+        m_context.AddDrawPacket(packet.get());
+        m_context.Shutdown();
+        EXPECT_FALSE(m_context.IsInitialized());
+        EXPECT_TRUE(m_context.GetList(DrawListTag(1)).empty());
+
+        // Lists added before the shutdown are gone; the context works again after Init.
+        m_context.Init(MaskOf({ 1 }));
+        m_context.FinalizeLists();
+        EXPECT_TRUE(m_context.GetList(DrawListTag(1)).empty());
+        m_context.AddDrawPacket(packet.get());
+        m_context.FinalizeLists();
+        EXPECT_EQ(m_context.GetList(DrawListTag(1)).size(), 1u);
+    }
+} // namespace

@@ -1,0 +1,365 @@
+#include <Lumora/RHI/Buffer.h>
+#include <Lumora/RHI/BufferPool.h>
+#include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/Fence.h>
+#include <Lumora/RHI/RHIBudget.h>
+#include <Lumora/RHI/RHISystemInterface.h>
+
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        bool HasBit(MultiDevice::DeviceMask mask, int deviceIndex)
+        {
+            return deviceIndex >= 0 && deviceIndex < 32 && (mask & (MultiDevice::DeviceMask(1) << deviceIndex)) != 0;
+        }
+    } // namespace
+
+    bool BufferPool::ValidatePoolDescriptor(const BufferPoolDescriptor& descriptor) const
+    {
+        if (Validation::s_isEnabled && descriptor.m_heapMemoryLevel == HeapMemoryLevel::Device &&
+            descriptor.m_hostMemoryAccess == HostMemoryAccess::Read)
+        {
+            VQ_Error("BufferPool", false, "When HeapMemoryLevel::Device is specified, m_hostMemoryAccess must be HostMemoryAccess::Write.");
+            return false;
+        }
+        return true;
+    }
+
+    bool BufferPool::ValidateInitRequest(const BufferInitRequest& request) const
+    {
+        if (!Validation::s_isEnabled)
+        {
+            return true;
+        }
+        if (request.m_descriptor.m_bindFlags != m_descriptor.m_bindFlags)
+        {
+            VQ_Error("BufferPool", false, "Buffer bind flags don't match pool bind flags in pool '%s'", GetName().GetCStr());
+            return false;
+        }
+        if (request.m_initialBytes && m_descriptor.m_hostMemoryAccess == HostMemoryAccess::Read)
+        {
+            VQ_Error("BufferPool", false, "Initial data is not allowed with read-only pools.");
+            return false;
+        }
+        return true;
+    }
+
+    bool BufferPool::ValidateIsHostHeap() const
+    {
+        if (Validation::s_isEnabled && m_descriptor.m_heapMemoryLevel != HeapMemoryLevel::Host)
+        {
+            VQ_Error("BufferPool", false, "This operation is only permitted for pools on the Host heap.");
+            return false;
+        }
+        return true;
+    }
+
+    bool BufferPool::ValidateMapRequest(const BufferMapRequest& request) const
+    {
+        if (!Validation::s_isEnabled)
+        {
+            return true;
+        }
+        if (!request.m_buffer)
+        {
+            VQ_Error("BufferPool", false, "Trying to map a null buffer.");
+            return false;
+        }
+        if (request.m_size == 0)
+        {
+            VQ_Warning("BufferPool", false, "Trying to map zero bytes from buffer '%s'.", request.m_buffer->GetName().GetCStr());
+            return false;
+        }
+        const uint64_t bufferSize = request.m_buffer->GetDescriptor().m_byteCount;
+        if (request.m_offset > bufferSize || request.m_size > bufferSize - request.m_offset)
+        {
+            VQ_Error("BufferPool", false, "Unable to map buffer '%s', overrunning the size of the buffer.", request.m_buffer->GetName().GetCStr());
+            return false;
+        }
+        return true;
+    }
+
+    Ptr<DeviceBufferPool> BufferPool::GetDeviceBufferPool(int deviceIndex) const
+    {
+        const auto found = m_deviceObjects.find(deviceIndex);
+        return found == m_deviceObjects.end() ? nullptr : Ptr<DeviceBufferPool>(static_cast<DeviceBufferPool*>(found->second.get()));
+    }
+
+    ResultCode BufferPool::Init(const BufferPoolDescriptor& descriptor)
+    {
+        return ResourcePool::Init(descriptor.m_deviceMask,
+            [this, &descriptor]()
+            {
+                if (!ValidatePoolDescriptor(descriptor))
+                {
+                    return ResultCode::InvalidArgument;
+                }
+                m_descriptor = descriptor;
+                ResultCode result = ResultCode::Success;
+                IterateDevices(GetDeviceMask(),
+                    [this, &descriptor, &result](int deviceIndex)
+                    {
+                        Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
+                        Ptr<DeviceBufferPool> devicePool = Factory::Get().CreateBufferPool();
+                        if (!device || !devicePool)
+                        {
+                            result = ResultCode::Fail;
+                            return false;
+                        }
+                        m_deviceObjects[deviceIndex] = devicePool.get();
+                        result = devicePool->Init(*device, descriptor);
+                        return result == ResultCode::Success;
+                    });
+                if (result != ResultCode::Success)
+                {
+                    m_deviceObjects.clear();
+                    MultiDeviceObject::Init(0);
+                }
+                return result;
+            });
+    }
+
+    ResultCode BufferPool::InitBuffer(Buffer* buffer, const BufferDescriptor& descriptor, const PlatformMethod& platformInitResourceMethod)
+    {
+        buffer->SetDescriptor(descriptor);
+        return InitResource(buffer, platformInitResourceMethod);
+    }
+
+    ResultCode BufferPool::InitBuffer(const BufferInitRequest& request)
+    {
+        VQ_PROFILE_SCOPE(RHI, "BufferPool: InitBuffer");
+        if (!ValidateInitRequest(request))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        if (!request.m_buffer)
+        {
+            VQ_Error("BufferPool", false, "Trying to initialize a null buffer.");
+            return ResultCode::InvalidArgument;
+        }
+        Buffer& buffer = *request.m_buffer;
+        const BufferDescriptor& descriptor = request.m_descriptor;
+        const std::optional<int32_t> owner = descriptor.m_ownerDeviceIndex;
+
+        if (owner)
+        {
+            const Ptr<DeviceBufferPool> ownerPool = GetDeviceBufferPool(*owner);
+            if (!ownerPool)
+            {
+                // Without the owner's device pool there is no memory for the others to reach.
+                VQ_Error("BufferPool", false, "Buffer owner device %d has no device pool in pool '%s'.", *owner, GetName().GetCStr());
+                return ResultCode::InvalidArgument;
+            }
+            Ptr<DeviceBuffer> ownerBuffer = Factory::Get().CreateBuffer();
+            buffer.m_deviceObjects[*owner] = ownerBuffer.get();
+            DeviceBufferInitRequest ownerRequest;
+            ownerRequest.m_buffer = ownerBuffer.get();
+            ownerRequest.m_descriptor = descriptor;
+            ownerRequest.m_initialBytes = request.m_initialBytes;
+            const ResultCode ownerResult = ownerPool->InitBuffer(ownerRequest);
+            if (ownerResult != ResultCode::Success)
+            {
+                return ownerResult;
+            }
+        }
+
+        return InitBuffer(&buffer, descriptor,
+            [this, &buffer, &request, &descriptor, owner]()
+            {
+                buffer.MultiDeviceObject::Init(GetDeviceMask() & request.m_deviceMask);
+                const MultiDevice::DeviceMask bufferMask = buffer.GetDeviceMask();
+                for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+                {
+                    auto* devicePool = static_cast<DeviceBufferPool*>(deviceObject.get());
+                    if (!HasBit(bufferMask, deviceIndex))
+                    {
+                        buffer.m_deviceObjects.erase(deviceIndex);
+                        continue;
+                    }
+                    if (buffer.m_deviceObjects.find(deviceIndex) == buffer.m_deviceObjects.end())
+                    {
+                        buffer.m_deviceObjects[deviceIndex] = Factory::Get().CreateBuffer().get();
+                    }
+                    auto* deviceBuffer = static_cast<DeviceBuffer*>(buffer.m_deviceObjects[deviceIndex].get());
+                    ResultCode result = ResultCode::Success;
+                    if (!owner)
+                    {
+                        DeviceBufferInitRequest deviceRequest;
+                        deviceRequest.m_buffer = deviceBuffer;
+                        deviceRequest.m_descriptor = descriptor;
+                        deviceRequest.m_initialBytes = request.m_initialBytes;
+                        result = devicePool->InitBuffer(deviceRequest);
+                    }
+                    else if (deviceIndex != *owner)
+                    {
+                        result = devicePool->InitBufferCrossDevice(*deviceBuffer, *buffer.GetDeviceBuffer(*owner));
+                    }
+                    if (result != ResultCode::Success)
+                    {
+                        return result;
+                    }
+                }
+                return ResultCode::Success;
+            });
+    }
+
+    ResultCode BufferPool::UpdateBufferDeviceMask(const BufferDeviceMaskRequest& request)
+    {
+        VQ_PROFILE_SCOPE(RHI, "BufferPool: UpdateBufferDeviceMask");
+        if (!request.m_buffer)
+        {
+            VQ_Error("BufferPool", false, "Trying to update the device mask of a null buffer.");
+            return ResultCode::InvalidArgument;
+        }
+        Buffer& buffer = *request.m_buffer;
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            auto* devicePool = static_cast<DeviceBufferPool*>(deviceObject.get());
+            const MultiDevice::DeviceMask bit = MultiDevice::DeviceMask(1) << deviceIndex;
+            if (HasBit(request.m_deviceMask, deviceIndex))
+            {
+                if (buffer.m_deviceObjects.find(deviceIndex) != buffer.m_deviceObjects.end())
+                {
+                    continue;
+                }
+                Ptr<DeviceBuffer> deviceBuffer = Factory::Get().CreateBuffer();
+                buffer.m_deviceObjects[deviceIndex] = deviceBuffer.get();
+                DeviceBufferInitRequest deviceRequest;
+                deviceRequest.m_buffer = deviceBuffer.get();
+                deviceRequest.m_descriptor = buffer.GetDescriptor();
+                deviceRequest.m_initialBytes = request.m_initialBytes;
+                const ResultCode result = devicePool->InitBuffer(deviceRequest);
+                if (result != ResultCode::Success)
+                {
+                    // A device buffer that failed holds no memory: it does not stay with the buffer.
+                    buffer.m_deviceObjects.erase(deviceIndex);
+                    return result;
+                }
+                buffer.MultiDeviceObject::Init(buffer.GetDeviceMask() | bit);
+            }
+            else
+            {
+                buffer.MultiDeviceObject::Init(buffer.GetDeviceMask() & ~bit);
+                buffer.m_deviceObjects.erase(deviceIndex);
+            }
+        }
+        return ResultCode::Success;
+    }
+
+    ResultCode BufferPool::OrphanBuffer(Buffer& buffer)
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (!ValidateIsHostHeap())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (!ValidateIsRegistered(&buffer))
+        {
+            return ResultCode::InvalidArgument;
+        }
+        VQ_PROFILE_SCOPE(RHI, "BufferPool::OrphanBuffer");
+        buffer.Invalidate();
+        buffer.MultiDeviceObject::Init(0);
+        return ResultCode::Success;
+    }
+
+    ResultCode BufferPool::MapBuffer(const BufferMapRequest& request, BufferMapResponse& response)
+    {
+        VQ_PROFILE_SCOPE(RHI, "BufferPool: MapBuffer");
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (!ValidateIsRegistered(request.m_buffer) || !ValidateMapRequest(request) || !request.m_buffer)
+        {
+            return ResultCode::InvalidArgument;
+        }
+        Buffer& buffer = *request.m_buffer;
+        ResultCode result = ResultCode::Success;
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            if (!HasBit(buffer.GetDeviceMask(), deviceIndex))
+            {
+                continue;
+            }
+            auto* devicePool = static_cast<DeviceBufferPool*>(deviceObject.get());
+            const Ptr<DeviceBuffer> deviceBuffer = buffer.GetDeviceBuffer(deviceIndex);
+            if (!deviceBuffer)
+            {
+                result = ResultCode::InvalidArgument;
+                VQ_Error("BufferPool", false, "Unable to map buffer '%s'.", buffer.GetName().GetCStr());
+                break;
+            }
+            DeviceBufferMapResponse deviceResponse;
+            result = devicePool->MapBuffer(DeviceBufferMapRequest(*deviceBuffer, request.m_offset, request.m_size), deviceResponse);
+            if (result != ResultCode::Success)
+            {
+                VQ_Error("BufferPool", false, "Unable to map buffer '%s'.", buffer.GetName().GetCStr());
+                break;
+            }
+            response.m_mappedData[deviceIndex] = deviceResponse.m_mappedData;
+        }
+        VQ_Error("BufferPool", !Validation::s_isEnabled || !response.m_mappedData.empty(), "Failed to map buffer '%s'.", buffer.GetName().GetCStr());
+        return result;
+    }
+
+    void BufferPool::UnmapBuffer(Buffer& buffer)
+    {
+        if (!ValidateIsInitialized() || !ValidateIsRegistered(&buffer))
+        {
+            return;
+        }
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            if (!HasBit(buffer.GetDeviceMask(), deviceIndex))
+            {
+                continue;
+            }
+            if (const Ptr<DeviceBuffer> deviceBuffer = buffer.GetDeviceBuffer(deviceIndex))
+            {
+                static_cast<DeviceBufferPool*>(deviceObject.get())->UnmapBuffer(*deviceBuffer);
+            }
+        }
+    }
+
+    ResultCode BufferPool::StreamBuffer(const BufferStreamRequest& request)
+    {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (!ValidateIsRegistered(request.m_buffer) || !request.m_buffer)
+        {
+            return ResultCode::InvalidArgument;
+        }
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            DeviceBufferStreamRequest deviceRequest;
+            const Ptr<DeviceFence> deviceFence = request.m_completionFence ? request.m_completionFence->GetDeviceFence(deviceIndex) : nullptr;
+            const Ptr<DeviceBuffer> deviceBuffer = request.m_buffer->GetDeviceBuffer(deviceIndex);
+            deviceRequest.m_completionFence = deviceFence.get();
+            deviceRequest.m_buffer = deviceBuffer.get();
+            deviceRequest.m_offset = request.m_offset;
+            deviceRequest.m_size = request.m_size;
+            deviceRequest.m_source = request.m_source;
+            if (!deviceBuffer)
+            {
+                return ResultCode::InvalidArgument;
+            }
+            const ResultCode result = static_cast<DeviceBufferPool*>(deviceObject.get())->StreamBuffer(deviceRequest);
+            if (result != ResultCode::Success)
+            {
+                return result;
+            }
+        }
+        return ResultCode::Success;
+    }
+} // namespace VQ::RHI

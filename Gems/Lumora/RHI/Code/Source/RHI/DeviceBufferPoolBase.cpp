@@ -1,0 +1,53 @@
+#include <Lumora/RHI/DeviceBuffer.h>
+#include <Lumora/RHI/DeviceBufferPoolBase.h>
+#include <Lumora/RHI/RHIUtils.h>
+
+#include <Lumora/RHI.Reflect/Validation.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        bool IsMapCountingOn()
+        {
+            return Validation::s_isEnabled && !IsNullRHI();
+        }
+    } // namespace
+
+    ResultCode DeviceBufferPoolBase::InitBuffer(
+        DeviceBuffer* buffer, const BufferDescriptor& descriptor, const PlatformMethod& platformInitResourceMethod)
+    {
+        buffer->SetDescriptor(descriptor);
+        return InitResource(buffer, platformInitResourceMethod);
+    }
+
+    void DeviceBufferPoolBase::ValidateBufferMap(DeviceBuffer& buffer, bool isDataValid)
+    {
+        if (!IsMapCountingOn())
+        {
+            return;
+        }
+        VQ_Error("DeviceBufferPoolBase", isDataValid, "Failed to map buffer '%s'.", buffer.GetName().GetCStr());
+        ++buffer.m_mapCount;
+        ++m_mapCount;
+    }
+
+    bool DeviceBufferPoolBase::ValidateBufferUnmap(DeviceBuffer& buffer)
+    {
+        if (!IsMapCountingOn())
+        {
+            return true;
+        }
+        // Taking one off first keeps the test and the change one step for concurrent unmaps.
+        if (buffer.m_mapCount.fetch_sub(1) == 0)
+        {
+            ++buffer.m_mapCount;
+            VQ_Error("DeviceBufferPoolBase", false, "DeviceBuffer '%s' was unmapped more times than it was mapped.", buffer.GetName().GetCStr());
+            return false;
+        }
+        --m_mapCount;
+        return true;
+    }
+} // namespace VQ::RHI

@@ -1,0 +1,88 @@
+#include <Lumora/RHI/GeometryView.h>
+#include <Lumora/RHI/MultiDeviceObject.h>
+
+#include <VqCore/Debug/Report.h>
+
+namespace VQ::RHI
+{
+    namespace
+    {
+        template<class View>
+        const View& EmptyView()
+        {
+            static const View s_empty;
+            return s_empty;
+        }
+    } // namespace
+
+    uint8_t DeviceGeometryView::AddStreamBufferView(const DeviceStreamBufferView& view)
+    {
+        m_streamBufferViews.push_back(view);
+        return static_cast<uint8_t>(m_streamBufferViews.size() - 1);
+    }
+
+    const DeviceStreamBufferView& DeviceGeometryView::GetStreamBufferView(size_t position) const
+    {
+        if (position >= m_streamBufferViews.size())
+        {
+            VQ_Error("DeviceGeometryView", false, "Stream buffer view %zu requested but only %zu exist", position, m_streamBufferViews.size());
+            return EmptyView<DeviceStreamBufferView>();
+        }
+        return m_streamBufferViews[position];
+    }
+
+    GeometryView::GeometryView(MultiDevice::DeviceMask deviceMask)
+        : m_deviceMask(deviceMask)
+    {
+        MultiDeviceObject::IterateDevices(deviceMask,
+            [this](int deviceIndex)
+            {
+                m_deviceGeometryViews.emplace(deviceIndex, DeviceGeometryView{});
+                return true;
+            });
+    }
+
+    void GeometryView::SetIndexBufferView(const IndexBufferView& view)
+    {
+        m_indexBufferView = view;
+        for (auto& [deviceIndex, deviceView] : m_deviceGeometryViews)
+        {
+            if (view.GetBuffer())
+            {
+                deviceView.SetIndexBufferView(view.GetDeviceIndexBufferView(deviceIndex));
+            }
+        }
+    }
+
+    uint8_t GeometryView::AddStreamBufferView(const StreamBufferView& view)
+    {
+        m_streamBufferViews.push_back(view);
+        for (auto& [deviceIndex, deviceView] : m_deviceGeometryViews)
+        {
+            // A view without a buffer keeps its place so that positions agree on every device.
+            deviceView.AddStreamBufferView(view.GetBuffer() ? view.GetDeviceStreamBufferView(deviceIndex) : DeviceStreamBufferView{});
+        }
+        return static_cast<uint8_t>(m_streamBufferViews.size() - 1);
+    }
+
+    const StreamBufferView& GeometryView::GetStreamBufferView(size_t position) const
+    {
+        if (position >= m_streamBufferViews.size())
+        {
+            VQ_Error("GeometryView", false, "Stream buffer view %zu requested but only %zu exist", position, m_streamBufferViews.size());
+            return EmptyView<StreamBufferView>();
+        }
+        return m_streamBufferViews[position];
+    }
+
+    const DeviceGeometryView* GeometryView::GetDeviceGeometryView(int deviceIndex) const
+    {
+        const auto found = m_deviceGeometryViews.find(deviceIndex);
+        if (found == m_deviceGeometryViews.end())
+        {
+            VQ_Error("GeometryView", false, "No DeviceGeometryView found for device index %d\n", deviceIndex);
+            return nullptr;
+        }
+        return &found->second;
+    }
+} // namespace VQ::RHI
