@@ -3,6 +3,8 @@
 
 #include "ShaderOptionTestFixture.h"
 
+#include <Lumora/RHI.Reflect/HandleReflect.h>
+
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -73,6 +75,8 @@ namespace
     {
         VQ::SerializeContext context;
         VQ::Name::Reflect(&context);
+        VQ::RHI::ShaderSemantic::Reflect(&context);
+        ShaderOptionIndex::Reflect(&context);
         ShaderInputContract::Reflect(&context);
         ShaderOutputContract::Reflect(&context);
         struct Case

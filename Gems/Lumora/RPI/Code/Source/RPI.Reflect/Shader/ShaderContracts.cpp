@@ -1,8 +1,6 @@
 #include <Lumora/RPI.Reflect/Shader/ShaderInputContract.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOutputContract.h>
 
-#include <Lumora/RHI.Reflect/HandleReflect.h>
-
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Utils/TypeHash.h>
 
@@ -22,8 +20,7 @@ namespace VQ::RPI
     {
         if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            VQ::RHI::ShaderSemantic::Reflect(context);
-            ShaderOptionIndex::Reflect(context);
+            // The semantic comes with the hardware interface's reflection, the option index with the option layout's.
             serializeContext->Class<StreamChannelInfo>()
                 ->Version(1)
                 ->Field("semantic", &StreamChannelInfo::m_semantic)
