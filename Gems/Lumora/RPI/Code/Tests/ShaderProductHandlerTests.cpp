@@ -31,6 +31,7 @@ namespace
             return {
                 { "ShaderVariantTree", "vqshadervarianttree", ShaderVariantTreeAsset::RTTI_Type(),
                     [] { return std::make_unique<ShaderVariantTreeAssetHandler>(); } },
+                { "ShaderVariant", "vqshadervariant", ShaderVariantAsset::RTTI_Type(), [] { return std::make_unique<ShaderVariantAssetHandler>(); } },
             };
         }
     };
@@ -65,7 +66,7 @@ namespace
             EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(product.m_type), nullptr) << product.m_displayName;
             EXPECT_FALSE(VQ::AssetTypeInfoBus::HasHandlers(product.m_type));
         }
-        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << m_trace.Asserts().size();
     }
 
     TEST_F(ShaderProductHandlerTest, ATreeLoadsThroughTheAssetManager)

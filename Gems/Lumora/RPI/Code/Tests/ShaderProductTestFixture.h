@@ -7,6 +7,7 @@
 
 #include "ShaderOptionTestFixture.h"
 
+#include <Lumora/RPI.Reflect/Shader/ShaderVariantAsset.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderVariantTreeAsset.h>
 
 #include <Asset/AssetTestFixture.h>
@@ -54,6 +55,8 @@ namespace RpiTest
             ShaderVariantId::Reflect(&context);
             ShaderOptionGroupLayout::Reflect(&context);
             ShaderVariantTreeAsset::Reflect(&context);
+            VQ::RHI::ShaderStageFunction::Reflect(&context);
+            ShaderVariantAsset::Reflect(&context);
         }
 
         VQ::SerializeContext& Context() { return m_application.Serialize(); }
