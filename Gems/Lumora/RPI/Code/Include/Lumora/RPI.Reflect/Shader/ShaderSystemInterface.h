@@ -5,6 +5,8 @@
 
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroupLayout.h>
 
+#include <Lumora/RHI.Reflect/NameHasher.h>
+
 #include <VqCore/EBus/Event.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Name/Name.h>
@@ -18,7 +20,7 @@ namespace VQ::RPI
     public:
         VQ_RTTI(ShaderSystemInterface, "{53E2F8A1-52E6-4C0F-B3D3-7E25B9C4D0A7}")
 
-        using GlobalShaderOptionMap = VQStd::unordered_map<VQ::Name, ShaderOptionValue>;
+        using GlobalShaderOptionMap = VQStd::unordered_map<VQ::Name, ShaderOptionValue, VQ::RHI::NameHasher>;
         using GlobalShaderOptionUpdatedEvent = VQ::Event<const VQ::Name&, ShaderOptionValue>;
 
         static ShaderSystemInterface* Get() { return VQ::Interface<ShaderSystemInterface>::Get(); }
