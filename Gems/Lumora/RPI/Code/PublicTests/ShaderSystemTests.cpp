@@ -1,6 +1,9 @@
 #include "ShaderProductTestFixture.h"
 
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
 #include <Lumora/RPI.Reflect/Shader/PrecompiledShaderAssetSourceData.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderInputContract.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderOutputContract.h>
@@ -85,11 +88,16 @@ namespace
             EXPECT_EQ(ShaderSystemInterface::Get(), &first);
             ASSERT_EQ(m_trace.Errors().size(), 1u);
             EXPECT_NE(m_trace.Errors()[0].find("ShaderSystemInterface"), std::string::npos) << m_trace.Errors()[0];
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "InstanceDatabase already created!"));
             second.Shutdown();
         }
         EXPECT_EQ(ShaderSystemInterface::Get(), &first);
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady());
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::IsReady());
         first.Shutdown();
         EXPECT_EQ(ShaderSystemInterface::Get(), nullptr);
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady());
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::IsReady());
         // Options outlive Shutdown, and Init can follow again.
         EXPECT_EQ(first.GetGlobalShaderOption(VQ::Name("o_before")).GetIndex(), 1u);
         first.Init();

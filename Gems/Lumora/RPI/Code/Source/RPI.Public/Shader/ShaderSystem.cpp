@@ -1,5 +1,10 @@
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
 
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroupPool.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
 #include <Lumora/RHI.Reflect/HandleReflect.h>
 #include <Lumora/RPI.Reflect/Pass/ShaderStageType.h>
 #include <Lumora/RPI.Reflect/Shader/PrecompiledShaderAssetSourceData.h>
@@ -13,12 +18,30 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
+#include <utility>
+
 namespace VQ::RPI
 {
     namespace
     {
         constexpr const char* SystemWindow = "ShaderSystem";
-    }
+
+        //! A database whose instances are made from a shader asset and a parameter, and deleted plainly.
+        //! True when this call made the database; one that exists already is reported by the database and kept.
+        template<class T>
+        bool CreateShaderInstanceDatabase(const VQ::Uuid& assetType, bool checkAssetIds)
+        {
+            const bool existed = VQ::Data::InstanceDatabase<T>::IsReady();
+            VQ::Data::InstanceHandler<T> handler;
+            handler.m_createFunctionWithParam = [](VQ::Data::AssetData* assetData, const VQStd::any* param)
+            {
+                return T::CreateInternal(*static_cast<ShaderAsset*>(assetData), param);
+            };
+            handler.m_deleteFunction = [](T* instance) { delete instance; };
+            VQ::Data::InstanceDatabase<T>::Create(assetType, handler, checkAssetIds);
+            return !existed;
+        }
+    } // namespace
 
     void ShaderSystem::Reflect(VQ::ReflectContext* context)
     {
@@ -52,10 +75,7 @@ namespace VQ::RPI
 
     ShaderSystem::~ShaderSystem()
     {
-        if (m_registered)
-        {
-            Shutdown();
-        }
+        Shutdown();
     }
 
     void ShaderSystem::Init()
@@ -66,12 +86,29 @@ namespace VQ::RPI
         {
             VQ_Error(SystemWindow, false, "%s", registered.GetError().c_str());
         }
+        m_ownsGroupDatabase = CreateShaderInstanceDatabase<ShaderResourceGroup>(VQ::VqTypeInfo<ShaderResourceGroup>::Uuid(), false);
+        m_ownsPoolDatabase = CreateShaderInstanceDatabase<ShaderResourceGroupPool>(VQ::VqTypeInfo<ShaderResourceGroupPool>::Uuid(), false);
+        m_initialized = true;
         ShaderReloadDebugTracker::MakeReady();
     }
 
     void ShaderSystem::Shutdown()
     {
+        if (!m_initialized)
+        {
+            return;
+        }
+        m_initialized = false;
         ShaderReloadDebugTracker::Shutdown();
+        // Only the databases this system made: a refused second system must not take the first one's away.
+        if (std::exchange(m_ownsGroupDatabase, false))
+        {
+            VQ::Data::InstanceDatabase<ShaderResourceGroup>::Destroy();
+        }
+        if (std::exchange(m_ownsPoolDatabase, false))
+        {
+            VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::Destroy();
+        }
         if (m_registered)
         {
             const auto unregistered = VQ::Interface<ShaderSystemInterface>::Unregister(this);

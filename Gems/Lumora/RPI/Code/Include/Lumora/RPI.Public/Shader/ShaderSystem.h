@@ -40,9 +40,11 @@ namespace VQ::RPI
         ShaderSystem(const ShaderSystem&) = delete;
         ShaderSystem& operator=(const ShaderSystem&) = delete;
 
-        //! Registers the interface (a refused registration is reported and Init goes on) and readies the reload tracker.
+        //! Registers the interface (a refused registration is reported and Init goes on), creates the instance
+        //! databases of resource groups and their pools, and readies the reload tracker.
         void Init();
-        //! Undoes Init; options, event connections and the supervariant name keep their contents.
+        //! Undoes Init (instances still alive are reported as leaked); options, event connections and the
+        //! supervariant name keep their contents. Destruction shuts an initialised system down.
         void Shutdown();
 
         //! Signals the change event, on the calling thread, only for a new option or a different value.
@@ -60,5 +62,8 @@ namespace VQ::RPI
         GlobalShaderOptionUpdatedEvent m_globalOptionChangedEvent;
         VQ::Name m_activeSupervariantName;
         bool m_registered = false;
+        bool m_initialized = false;
+        bool m_ownsGroupDatabase = false;
+        bool m_ownsPoolDatabase = false;
     };
 } // namespace VQ::RPI
