@@ -117,12 +117,21 @@ namespace VQ::RPI
         }
     }
 
+    // Layouts are made only through Create, so the serializer is given this factory to make the ones it reads.
+    class ShaderOptionGroupLayoutFactory final : public VQ::Serialize::IObjectFactory
+    {
+    public:
+        void* Create(const char*) override { return new ShaderOptionGroupLayout(); }
+        void Destroy(void* instance) override { delete static_cast<ShaderOptionGroupLayout*>(instance); }
+    };
+
     void ShaderOptionGroupLayout::Reflect(VQ::ReflectContext* context)
     {
         ShaderOptionDescriptor::Reflect(context);
         if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            serializeContext->Class<ShaderOptionGroupLayout>()
+            static ShaderOptionGroupLayoutFactory s_factory;
+            serializeContext->Class<ShaderOptionGroupLayout>(&s_factory)
                 ->Version(3)
                 ->Field("m_bitMask", &ShaderOptionGroupLayout::m_bitMask)
                 ->Field("m_options", &ShaderOptionGroupLayout::m_options)

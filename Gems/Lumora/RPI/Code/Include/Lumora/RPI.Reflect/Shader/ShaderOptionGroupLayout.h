@@ -181,6 +181,8 @@ namespace VQ::RPI
         bool IsValidShaderVariantKey(const ShaderVariantKey& key) const;
 
     private:
+        //! Makes the layouts that products hold by pointer as their stored form is read.
+        friend class ShaderOptionGroupLayoutFactory;
         ShaderOptionGroupLayout() = default;
 
         ShaderVariantKey m_bitMask;

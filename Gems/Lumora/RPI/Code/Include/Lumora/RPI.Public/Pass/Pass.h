@@ -1,0 +1,44 @@
+#pragma once
+// The base of every render pass: a counted object named after its descriptor,
+// which it keeps so that an equal pass can be made again. Passes are made
+// only through their class's static Create and held by Ptr.
+
+#include <Lumora/RPI.Public/Pass/PassDescriptor.h>
+
+#include <Lumora/RHI/Ptr.h>
+
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/RTTI/RTTI.h>
+#include <VqCore/std/smart_ptr/intrusive_ptr.h>
+
+namespace VQ::RPI
+{
+    template<class T>
+    using Ptr = VQ::RHI::Ptr<T>;
+
+    class Pass : public VQStd::intrusive_base
+    {
+    public:
+        VQ_RTTI(Pass, "{1B1D4A6E-6F0B-4E7C-9F2E-3A5B8C1D2E40}")
+        VQ_CLASS_ALLOCATOR(Pass, VQ::SystemAllocator)
+
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+        const VQ::Name& GetName() const { return m_name; }
+        const PassDescriptor& GetPassDescriptor() const { return m_descriptor; }
+
+    protected:
+        explicit Pass(const PassDescriptor& descriptor)
+            : m_name(descriptor.m_passName)
+            , m_descriptor(descriptor)
+        {
+        }
+        ~Pass() override = default;
+
+    private:
+        VQ::Name m_name;
+        PassDescriptor m_descriptor;
+    };
+} // namespace VQ::RPI

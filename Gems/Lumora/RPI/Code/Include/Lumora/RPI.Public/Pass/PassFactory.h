@@ -1,0 +1,54 @@
+#pragma once
+// Maps pass class names, as pass templates and requests give them, to the
+// functions that create passes of those classes. Init registers the core
+// classes; other code may add its own. The creator index of a name is the
+// position of its first registration, so a name registered twice keeps its
+// first creator (the second registration is reported and kept).
+
+#include <Lumora/RPI.Public/Pass/Pass.h>
+
+#include <VqCore/std/containers.h>
+
+#include <functional>
+
+namespace VQ::RPI
+{
+    class PassLibrary;
+
+    using PassCreator = std::function<Ptr<Pass>(const PassDescriptor& descriptor)>;
+
+    //! The creator that calls the pass class's static Create, which answers its own pointer type.
+    template<class PassClass>
+    PassCreator MakePassCreator()
+    {
+        return [](const PassDescriptor& descriptor) { return Ptr<Pass>(PassClass::Create(descriptor).get()); };
+    }
+
+    class PassFactory
+    {
+    public:
+        static constexpr uint32_t NullCreatorIndex = 0xFFFFFFFF;
+
+        //! Keeps the library (not owned) and registers the core pass classes.
+        void Init(PassLibrary* passLibrary);
+        //! Forgets every creator; the library pointer stays.
+        void Shutdown();
+
+        //! Appends the pair; a name already present asserts and is appended anyway.
+        void AddPassCreator(const VQ::Name& passClassName, PassCreator passCreator);
+        //! Position of the first creator registered under the name, or NullCreatorIndex.
+        uint32_t FindCreatorIndex(const VQ::Name& passClassName) const;
+        //! A new pass of the named class; null, with an error, for a class without a creator.
+        Ptr<Pass> CreatePassFromClass(const VQ::Name& passClassName, const PassDescriptor& descriptor) const;
+
+        PassLibrary* GetPassLibrary() const { return m_passLibrary; }
+        std::size_t GetCreatorCount() const { return m_creators.size(); }
+
+    private:
+        void AddCorePasses();
+
+        PassLibrary* m_passLibrary = nullptr;
+        VQStd::vector<VQ::Name> m_passClassNames;
+        VQStd::vector<PassCreator> m_creators;
+    };
+} // namespace VQ::RPI

@@ -1,0 +1,69 @@
+#pragma once
+// The process-wide home of the shader layer: it reflects the shader data
+// types, keeps the global shader option values (with an event on each change)
+// and the name of the active supervariant, and between Init and Shutdown is
+// the registered ShaderSystemInterface. The renderer pipeline system owns one.
+// Options and the supervariant name may be set at any time, also before Init;
+// they have no lock of their own and are set from the renderer's thread.
+
+#include <Lumora/RPI.Reflect/Shader/ShaderSystemInterface.h>
+
+#include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
+#include <VqCore/std/containers.h>
+
+#include <memory>
+
+namespace VQ
+{
+    class ReflectContext;
+}
+
+namespace VQ::RPI
+{
+    class ShaderSystem final : public ShaderSystemInterface
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(ShaderSystem, VQ::SystemAllocator)
+
+        //! The shader data types in their fixed order; the same order serves removal of the reflection.
+        static void Reflect(VQ::ReflectContext* context);
+
+        using AssetHandlerList = VQStd::vector<std::unique_ptr<VQ::Data::AssetHandler>>;
+        //! Registers the shader product handlers with the catalog and the asset manager, which must be ready,
+        //! and appends them, shader first and tree last, to whatever the list holds; the list owns them.
+        static void GetAssetHandlers(AssetHandlerList& handlers);
+
+        ShaderSystem() = default;
+        ~ShaderSystem() override;
+        ShaderSystem(const ShaderSystem&) = delete;
+        ShaderSystem& operator=(const ShaderSystem&) = delete;
+
+        //! Registers the interface (a refused registration is reported and Init goes on), creates the instance
+        //! databases of resource groups and their pools, and readies the reload tracker.
+        void Init();
+        //! Undoes Init (instances still alive are reported as leaked); options, event connections and the
+        //! supervariant name keep their contents. Destruction shuts an initialised system down.
+        void Shutdown();
+
+        //! Signals the change event, on the calling thread, only for a new option or a different value.
+        void SetGlobalShaderOption(const VQ::Name& shaderOptionName, ShaderOptionValue value) override;
+        //! The null value for a name never set.
+        ShaderOptionValue GetGlobalShaderOption(const VQ::Name& shaderOptionName) override;
+        const GlobalShaderOptionMap& GetGlobalShaderOptions() const override { return m_globalOptionValues; }
+        void Connect(GlobalShaderOptionUpdatedEvent::Handler& handler) override;
+        //! Nothing is signalled; the empty name selects every shader's default supervariant.
+        void SetSupervariantName(const VQ::Name& supervariantName) override { m_activeSupervariantName = supervariantName; }
+        const VQ::Name& GetSupervariantName() const override { return m_activeSupervariantName; }
+
+    private:
+        GlobalShaderOptionMap m_globalOptionValues;
+        GlobalShaderOptionUpdatedEvent m_globalOptionChangedEvent;
+        VQ::Name m_activeSupervariantName;
+        bool m_registered = false;
+        bool m_initialized = false;
+        bool m_ownsGroupDatabase = false;
+        bool m_ownsPoolDatabase = false;
+    };
+} // namespace VQ::RPI

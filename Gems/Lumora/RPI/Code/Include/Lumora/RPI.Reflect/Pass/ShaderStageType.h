@@ -1,0 +1,27 @@
+#pragma once
+// The stage a shader entry point is compiled for, as shader sources name it.
+// Stored by name, so the numbers may not change.
+
+#include <Lumora/RHI.Reflect/Base.h>
+
+namespace VQ::RPI
+{
+    enum class ShaderStageType : uint32_t
+    {
+        Vertex = 0,
+        Geometry = 1,
+        TessellationControl = 2,
+        TessellationEvaluation = 3,
+        Fragment = 4,
+        Compute = 5,
+        RayTracing = 6,
+    };
+    constexpr uint32_t ShaderStageTypeCount = 7;
+
+    VQ_RHI_ENUM_TYPE_INFO(ShaderStageType, "ShaderStageType", "{A6408508-49E4-4A4A-B4B5-4A1CB6BC3D0E}")
+
+    //! The stage's name; "<Unknown>", with an assertion, for any other value.
+    const char* ToString(ShaderStageType type);
+
+    void ReflectShaderStageType(VQ::ReflectContext* context);
+} // namespace VQ::RPI

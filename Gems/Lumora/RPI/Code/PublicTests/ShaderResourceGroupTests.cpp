@@ -1,0 +1,361 @@
+#include "ShaderAssetTestFixture.h"
+
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroupPool.h>
+#include <Lumora/RPI.Public/Shader/ShaderSystem.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    using VQ::RHI::ShaderInputNameIndex;
+    using LayoutPtr = VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>;
+
+    //! A pipeline-level image or buffer over one test view, as the image and buffer systems would make them.
+    class ViewImage final : public Image
+    {
+    public:
+        explicit ViewImage(VQ::RHI::Ptr<VQ::RHI::ImageView> view) { m_imageView = std::move(view); }
+    };
+    class ViewBuffer final : public Buffer
+    {
+    public:
+        explicit ViewBuffer(VQ::RHI::Ptr<VQ::RHI::BufferView> view) { m_bufferView = std::move(view); }
+    };
+
+    class ShaderResourceGroupTest : public RpiTest::ShaderAssetTest
+    {
+    protected:
+        void SetUp() override
+        {
+            RpiTest::ShaderAssetTest::SetUp();
+            m_rhi = std::make_unique<VqTest::Rhi::TestRhiEnvironment>(1);
+            m_system.Init();
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            m_system.Shutdown();
+            m_rhi.reset();
+            RpiTest::ShaderAssetTest::TearDown();
+        }
+
+        //! A material-like layout: two textures, one buffer, one sampler and two constants, from "common.vqsl".
+        static LayoutPtr MaterialLayout(uint32_t colourBytes = 16, bool withSampler = true, uint32_t fallbackBits = 0)
+        {
+            LayoutPtr layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+            layout->SetName(VQ::Name("MaterialSrg"));
+            layout->SetBindingSlot(1);
+            layout->SetVqslFileOfOrigin("common.vqsl");
+            layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                VQ::Name("m_textures"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 2, 0, 1));
+            layout->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(
+                VQ::Name("m_lights"), VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Structured, 1, 16, 2, 1));
+            if (withSampler)
+            {
+                layout->AddShaderInput(VQ::RHI::ShaderInputSamplerDescriptor(VQ::Name("m_sampler"), 1, 3, 1));
+            }
+            layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_colour"), 0, colourBytes, 4, 1));
+            layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_count"), colourBytes, 4, 4, 1));
+            if (fallbackBits != 0)
+            {
+                layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_key"), colourBytes + 4, 32, 4, 1));
+                layout->SetShaderVariantKeyFallback(VQ::Name("m_key"), fallbackBits);
+            }
+            return layout;
+        }
+
+        //! A shader named `name` whose supervariants all hold the given layout.
+        VQ::Data::Asset<ShaderAsset> GroupShader(const char* name, LayoutPtr layout, std::initializer_list<const char*> supervariants = { "" })
+        {
+            ShaderAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.SetName(VQ::Name(name));
+            creator.SetDrawListName(VQ::Name("forward"));
+            const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_fog", 0, 0) });
+            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+            creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+            for (const char* supervariant : supervariants)
+            {
+                AddSupervariant(creator, supervariant, { layout });
+            }
+            EXPECT_TRUE(creator.EndAPI());
+            VQ::Data::Asset<ShaderAsset> shader;
+            EXPECT_TRUE(creator.End(shader));
+            return shader;
+        }
+
+        VQ::Data::Instance<ShaderResourceGroup> Group(const VQ::Data::Asset<ShaderAsset>& shader, SupervariantIndex supervariant = DefaultSupervariantIndex)
+        {
+            return ShaderResourceGroup::Create(shader, supervariant, VQ::Name("MaterialSrg"));
+        }
+
+        VQ::RHI::Ptr<VQ::RHI::ImageView> NewImageView()
+        {
+            VQ::RHI::Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage;
+            image->InitOnDevices(1, VQ::RHI::ImageDescriptor());
+            m_images.push_back(image);
+            return image->GetImageView(VQ::RHI::ImageViewDescriptor());
+        }
+        VQ::RHI::Ptr<VQ::RHI::BufferView> NewBufferView()
+        {
+            VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
+            buffer->InitOnDevices(1, VQ::RHI::BufferDescriptor());
+            m_buffers.push_back(buffer);
+            return buffer->GetBufferView(VQ::RHI::BufferViewDescriptor());
+        }
+
+        static std::size_t PoolCount() { return VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::Instance().GetInstanceCount(); }
+
+        std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
+        ShaderSystem m_system;
+        std::vector<VQ::RHI::Ptr<VqTest::Rhi::TestImage>> m_images;
+        std::vector<VQ::RHI::Ptr<VqTest::Rhi::TestBuffer>> m_buffers;
+    };
+
+    TEST_F(ShaderResourceGroupTest, GroupsOfOneLayoutShareAPoolPerSupervariantAndLayoutHash)
+    {
+        VQ::Data::Asset<ShaderAsset> forward = GroupShader("Forward", MaterialLayout(), { "", "NoMSAA" });
+        VQ::Data::Asset<ShaderAsset> depth = GroupShader("Depth", MaterialLayout());
+        VQ::Data::Asset<ShaderAsset> grown = GroupShader("Grown", MaterialLayout(32));
+        ASSERT_TRUE(forward && depth && grown);
+
+        auto first = Group(forward);
+        auto second = Group(forward);
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first.get(), second.get());
+        EXPECT_NE(first->GetId(), second->GetId());
+        EXPECT_TRUE(first->IsInitialized());
+        EXPECT_EQ(first->GetSupervariantIndex(), DefaultSupervariantIndex);
+        EXPECT_EQ(first->GetLayout(), forward->FindShaderResourceGroupLayout(VQ::Name("MaterialSrg"), DefaultSupervariantIndex).get());
+        EXPECT_EQ(first->GetRHIShaderResourceGroup()->GetPool(), second->GetRHIShaderResourceGroup()->GetPool());
+        EXPECT_EQ(first->GetRHIShaderResourceGroup()->GetPool()->GetName(), VQ::Name("Forward_MaterialSrg"));
+        EXPECT_EQ(first->GetRHIShaderResourceGroup()->GetName(), VQ::Name("Forward_MaterialSrg"));
+
+        // Another shader with the same layout from the same file shares the pool; another supervariant or a grown layout does not.
+        auto fromDepth = Group(depth);
+        auto otherSupervariant = Group(forward, SupervariantIndex(1));
+        auto fromGrown = Group(grown);
+        ASSERT_TRUE(fromDepth && otherSupervariant && fromGrown);
+        EXPECT_EQ(fromDepth->GetRHIShaderResourceGroup()->GetPool(), first->GetRHIShaderResourceGroup()->GetPool());
+        EXPECT_NE(otherSupervariant->GetRHIShaderResourceGroup()->GetPool(), first->GetRHIShaderResourceGroup()->GetPool());
+        EXPECT_NE(fromGrown->GetRHIShaderResourceGroup()->GetPool(), first->GetRHIShaderResourceGroup()->GetPool());
+        EXPECT_EQ(PoolCount(), 3u);
+        EXPECT_EQ(ShaderResourceGroup::MakeSrgPoolInstanceId(forward, DefaultSupervariantIndex, VQ::Name("MaterialSrg")),
+            ShaderResourceGroup::MakeSrgPoolInstanceId(depth, DefaultSupervariantIndex, VQ::Name("MaterialSrg")));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+
+        // The pool goes with its last group, and comes back new.
+        otherSupervariant = nullptr;
+        fromGrown = nullptr;
+        first = nullptr;
+        second = nullptr;
+        EXPECT_EQ(PoolCount(), 1u);
+        fromDepth = nullptr;
+        EXPECT_EQ(PoolCount(), 0u);
+        auto again = Group(depth);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(PoolCount(), 1u);
+        EXPECT_EQ(again->GetRHIShaderResourceGroup()->GetPool()->GetName(), VQ::Name("Depth_MaterialSrg"));
+    }
+
+    TEST_F(ShaderResourceGroupTest, AMissingLayoutGivesNoGroupAndNoPool)
+    {
+        VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout());
+        EXPECT_FALSE(ShaderResourceGroup::Create(shader, VQ::Name("ViewSrg")));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "ShaderResourceGroup cannot be initialized due to invalid ShaderResourceGroupLayout" });
+        EXPECT_EQ(PoolCount(), 0u);
+
+        m_trace.Clear();
+        EXPECT_FALSE(ShaderResourceGroupPool::FindOrCreate(shader, DefaultSupervariantIndex, VQ::Name("ViewSrg")));
+        ASSERT_EQ(m_trace.Asserts().size(), 1u);
+        EXPECT_EQ(m_trace.Asserts()[0].rfind("Failed to find SRG with name ViewSrg, using supervariantIndex 0", 0), 0u) << m_trace.Asserts()[0];
+        EXPECT_EQ(ShaderResourceGroupPool::CreateInternal(*shader.Get(), nullptr), nullptr);
+        EXPECT_TRUE(m_trace.Saw("Invalid SrgInitParams"));
+    }
+
+    TEST_F(ShaderResourceGroupTest, ImagesAndBuffersKeepTheirReferencesOnlyWhileTheirViewIsBound)
+    {
+        VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout());
+        auto group = Group(shader);
+        ASSERT_TRUE(group);
+        const VQ::Data::Instance<Image> albedo(new ViewImage(NewImageView()));
+        const VQ::Data::Instance<Image> normal(new ViewImage(NewImageView()));
+        const VQ::RHI::Ptr<VQ::RHI::ImageView> rawView = NewImageView();
+
+        ShaderInputNameIndex textures("m_textures");
+        ASSERT_TRUE(group->SetImage(textures, albedo, 0));
+        ASSERT_TRUE(group->SetImage(textures, normal, 1));
+        EXPECT_EQ(group->GetImage(textures, 0), albedo);
+        EXPECT_EQ(group->GetImageView(textures, 1).get(), normal->GetImageView());
+        ASSERT_EQ(group->GetImageArray(textures).size(), 2u);
+        EXPECT_EQ(group->GetImageArray(textures)[1], normal);
+
+        // A raw view empties the slot's reference; an empty reference binds a null view.
+        ASSERT_TRUE(group->SetImageView(textures, rawView.get(), 0));
+        EXPECT_EQ(group->GetImage(textures, 0), nullptr);
+        EXPECT_EQ(group->GetImageView(textures, 0).get(), rawView.get());
+        ASSERT_TRUE(group->SetImage(textures, VQ::Data::Instance<Image>(), 1));
+        EXPECT_EQ(group->GetImage(textures, 1), nullptr);
+        EXPECT_EQ(group->GetImageView(textures, 1), nullptr);
+
+        const VQ::Data::Instance<Buffer> lights(new ViewBuffer(NewBufferView()));
+        ShaderInputNameIndex lightsIndex("m_lights");
+        ASSERT_TRUE(group->SetBuffer(lightsIndex, lights));
+        ASSERT_TRUE(group->SetImage(textures, albedo, 1));
+        // Resetting the views leaves the references as they were.
+        group->ResetViews();
+        EXPECT_EQ(group->GetImage(textures, 1), albedo);
+        EXPECT_EQ(group->GetBuffer(lightsIndex), lights);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(ShaderResourceGroupTest, BadAccessesGiveEmptyResultsAndLeaveTheSlotsAlone)
+    {
+        VqTest::Rhi::ValidationScope validation;
+        VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout());
+        auto group = Group(shader);
+        ASSERT_TRUE(group);
+        const VQ::Data::Instance<Image> albedo(new ViewImage(NewImageView()));
+        const auto textures = group->FindShaderInputImageIndex(VQ::Name("m_textures"));
+        ASSERT_TRUE(group->SetImage(textures, albedo, 1));
+
+        EXPECT_FALSE(group->SetImage(textures, albedo, 2)); // past the input's count
+        EXPECT_EQ(group->GetImage(textures, 2), nullptr);
+        EXPECT_TRUE(group->GetImageArray(VQ::RHI::ShaderInputImageIndex(7)).empty());
+        EXPECT_TRUE(group->GetBufferArray(VQ::RHI::ShaderInputBufferIndex()).empty());
+        const VQ::Data::Instance<Image> images[] = { albedo, albedo, albedo };
+        EXPECT_FALSE(group->SetImageArray(textures, images, 0)); // three into two
+        EXPECT_EQ(group->GetImage(textures, 0), nullptr);
+        EXPECT_EQ(group->GetImage(textures, 1), albedo);
+
+        ShaderInputNameIndex unknown("m_absent");
+        EXPECT_FALSE(group->SetImage(unknown, albedo));
+        EXPECT_EQ(group->GetImage(unknown), nullptr);
+        EXPECT_FALSE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(ShaderResourceGroupTest, TheVariantKeyFallbackTakesAsManyBytesAsTheLayoutHolds)
+    {
+        struct Case
+        {
+            uint32_t m_bits;
+            bool m_written;
+            std::size_t m_bytes;
+        };
+        ShaderVariantKey key;
+        for (uint32_t bit = 0; bit < ShaderVariantKeyBitCount; bit += 3)
+        {
+            key.set(bit);
+        }
+        for (const Case& c : { Case{ 64, true, 8 }, Case{ 200, true, 16 }, Case{ 0, false, 0 } })
+        {
+            VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout(16, true, c.m_bits));
+            auto group = Group(shader);
+            ASSERT_TRUE(group) << c.m_bits;
+            EXPECT_EQ(group->HasShaderVariantKeyFallbackEntry(), c.m_bits != 0);
+            EXPECT_EQ(group->SetShaderVariantKeyFallbackValue(key), c.m_written) << c.m_bits;
+            if (!c.m_written)
+            {
+                continue;
+            }
+            const std::span<const uint8_t> stored = group->GetConstantRaw(group->FindShaderInputConstantIndex(VQ::Name("m_key")));
+            ASSERT_EQ(stored.size(), 32u);
+            EXPECT_EQ(std::memcmp(stored.data(), &key, c.m_bytes), 0) << c.m_bits;
+            EXPECT_EQ(std::vector<uint8_t>(stored.begin() + c.m_bytes, stored.end()), std::vector<uint8_t>(32 - c.m_bytes, 0)) << c.m_bits;
+        }
+    }
+
+    TEST_F(ShaderResourceGroupTest, DataMappingsStopAtTheFirstListWithARefusedWrite)
+    {
+        VqTest::Rhi::ValidationScope validation;
+        VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout());
+        auto group = Group(shader);
+        ASSERT_TRUE(group);
+        const auto count = group->FindShaderInputConstantIndex(VQ::Name("m_count"));
+        const auto colour = group->FindShaderInputConstantIndex(VQ::Name("m_colour"));
+
+        VQ::RHI::ShaderDataMappings good;
+        good.m_colorMappings.push_back({ VQ::Name("m_colour"), VQ::Color(0.25f, 0.5f, 0.75f, 1.0f) });
+        good.m_uintMappings.push_back({ VQ::Name("m_count"), 7u });
+        EXPECT_TRUE(group->ApplyDataMappings(good));
+        EXPECT_EQ(group->GetData().GetConstantRaw(count)[0], 7u);
+        float written[4] = {};
+        std::memcpy(written, group->GetConstantRaw(colour).data(), sizeof(written));
+        EXPECT_EQ(std::vector<float>(written, written + 4), (std::vector<float>{ 0.25f, 0.5f, 0.75f, 1.0f }));
+
+        VQ::RHI::ShaderDataMappings bad;
+        bad.m_colorMappings.push_back({ VQ::Name("m_absent"), VQ::Color(1.0f, 1.0f, 1.0f, 1.0f) });
+        bad.m_uintMappings.push_back({ VQ::Name("m_count"), 9u });
+        EXPECT_FALSE(group->ApplyDataMappings(bad));
+        EXPECT_EQ(group->GetData().GetConstantRaw(count)[0], 7u);
+    }
+
+    TEST_F(ShaderResourceGroupTest, CopyingMatchesInputsByNameAndReportsWhatDiffers)
+    {
+        VqTest::Rhi::ValidationScope validation;
+        VQ::Data::Asset<ShaderAsset> wide = GroupShader("Wide", MaterialLayout(32));
+        VQ::Data::Asset<ShaderAsset> plain = GroupShader("Plain", MaterialLayout(16));
+        VQ::Data::Asset<ShaderAsset> noSampler = GroupShader("NoSampler", MaterialLayout(16, false));
+        auto source = Group(plain);
+        auto target = Group(wide);
+        auto sourceWithoutSampler = Group(noSampler);
+        ASSERT_TRUE(source && target && sourceWithoutSampler);
+
+        const VQ::Data::Instance<Image> albedo(new ViewImage(NewImageView()));
+        const VQ::RHI::Ptr<VQ::RHI::ImageView> rawView = NewImageView();
+        for (auto* group : { source.get(), sourceWithoutSampler.get() })
+        {
+            ShaderInputNameIndex textures("m_textures");
+            ShaderInputNameIndex count("m_count");
+            ASSERT_TRUE(group->SetImage(textures, albedo, 0));
+            ASSERT_TRUE(group->SetImageView(textures, rawView.get(), 1));
+            const uint32_t value = 5;
+            ASSERT_TRUE(group->SetConstantRaw(count, &value, 4));
+        }
+        m_trace.Clear();
+
+        // Layouts differing in one constant's size: copied, reported once, still a success.
+        EXPECT_TRUE(target->CopyShaderResourceGroupData(*source));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ShaderResourceGroup: ShaderInputConstant m_colour does not match when copying shader resource group data" });
+        ShaderInputNameIndex textures("m_textures");
+        ShaderInputNameIndex count("m_count");
+        EXPECT_EQ(target->GetImage(textures, 0), albedo);
+        EXPECT_EQ(target->GetImage(textures, 1), nullptr);
+        EXPECT_EQ(target->GetImageView(textures, 1).get(), rawView.get());
+        EXPECT_EQ(target->GetConstantRaw(count)[0], 5u);
+
+        // A source without the sampler: false, and everything else still copied.
+        auto second = Group(wide);
+        ASSERT_TRUE(second);
+        m_trace.Clear();
+        EXPECT_FALSE(second->CopyShaderResourceGroupData(*sourceWithoutSampler));
+        ShaderInputNameIndex secondTextures("m_textures");
+        EXPECT_EQ(second->GetImage(secondTextures, 0), albedo);
+        EXPECT_EQ(second->GetConstantRaw(second->FindShaderInputConstantIndex(VQ::Name("m_count")))[0], 5u);
+    }
+
+    TEST_F(ShaderResourceGroupTest, CompileQueuesTheGroupInItsPool)
+    {
+        VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout());
+        auto group = Group(shader);
+        ASSERT_TRUE(group);
+        EXPECT_FALSE(group->IsQueuedForCompile());
+        const uint32_t value = 3;
+        ASSERT_TRUE(group->SetConstantRaw(group->FindShaderInputConstantIndex(VQ::Name("m_count")), &value, 4));
+        group->Compile();
+        EXPECT_TRUE(group->IsQueuedForCompile());
+        EXPECT_EQ(group->GetRHIShaderResourceGroup()->GetPool()->GetGroupsToCompileCount(), 1u);
+    }
+} // namespace

@@ -1,0 +1,158 @@
+#include "ShaderProductTestFixture.h"
+
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
+#include <Lumora/RPI.Public/Shader/ShaderSystem.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+#include <Lumora/RPI.Reflect/Shader/PrecompiledShaderAssetSourceData.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderInputContract.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderOutputContract.h>
+
+#include <VqCore/RTTI/BehaviorContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using namespace VQ::RPI;
+    constexpr uint32_t NullValue = 0xFFFFFFFF;
+
+    class ShaderSystemTest : public ::testing::Test
+    {
+    protected:
+        VqTest::NameDictionaryScope m_names;
+        VqTest::RecordingTrace m_trace;
+    };
+
+    TEST_F(ShaderSystemTest, AnOptionChangeIsSignalledOnceAndOnlyWhenTheValueDiffers)
+    {
+        ShaderSystem system;
+        std::vector<std::pair<std::string, uint32_t>> signalled;
+        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler handler(
+            [&signalled](const VQ::Name& name, ShaderOptionValue value) { signalled.emplace_back(name.GetCStr(), value.GetIndex()); });
+        system.Connect(handler);
+
+        struct Case
+        {
+            const char* m_name;
+            uint32_t m_value;
+            bool m_signals;
+        };
+        const Case cases[] = {
+            { "o_quality", 2, true },  // new option
+            { "o_quality", 2, false }, // same value
+            { "o_quality", 0, true },  // other value
+            { "o_fog", 0, true },      // another new option, starting at 0
+        };
+        for (const Case& c : cases)
+        {
+            const std::size_t before = signalled.size();
+            system.SetGlobalShaderOption(VQ::Name(c.m_name), ShaderOptionValue(c.m_value));
+            ASSERT_EQ(signalled.size(), before + (c.m_signals ? 1 : 0)) << c.m_name << " " << c.m_value;
+            if (c.m_signals)
+            {
+                EXPECT_EQ(signalled.back(), std::make_pair(std::string(c.m_name), c.m_value));
+            }
+            EXPECT_EQ(system.GetGlobalShaderOption(VQ::Name(c.m_name)).GetIndex(), c.m_value);
+        }
+        EXPECT_EQ(system.GetGlobalShaderOptions().size(), 2u);
+        EXPECT_EQ(system.GetGlobalShaderOption(VQ::Name("o_never")).GetIndex(), NullValue);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(ShaderSystemTest, TheSupervariantNameIsKeptWithoutInit)
+    {
+        ShaderSystem system;
+        EXPECT_TRUE(system.GetSupervariantName().IsEmpty());
+        system.SetSupervariantName(VQ::Name("NoMSAA"));
+        EXPECT_EQ(system.GetSupervariantName(), VQ::Name("NoMSAA"));
+        system.SetSupervariantName(VQ::Name());
+        EXPECT_TRUE(system.GetSupervariantName().IsEmpty());
+    }
+
+    TEST_F(ShaderSystemTest, InitRegistersTheInterfaceUntilShutdownAndASecondSystemIsRefused)
+    {
+        EXPECT_EQ(ShaderSystemInterface::Get(), nullptr);
+        ShaderSystem first;
+        first.SetGlobalShaderOption(VQ::Name("o_before"), ShaderOptionValue(1));
+        first.Init();
+        EXPECT_EQ(ShaderSystemInterface::Get(), &first);
+        {
+            ShaderSystem second;
+            second.Init();
+            EXPECT_EQ(ShaderSystemInterface::Get(), &first);
+            ASSERT_EQ(m_trace.Errors().size(), 1u);
+            EXPECT_NE(m_trace.Errors()[0].find("ShaderSystemInterface"), std::string::npos) << m_trace.Errors()[0];
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "InstanceDatabase already created!"));
+            second.Shutdown();
+        }
+        EXPECT_EQ(ShaderSystemInterface::Get(), &first);
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady());
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::IsReady());
+        first.Shutdown();
+        EXPECT_EQ(ShaderSystemInterface::Get(), nullptr);
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady());
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::IsReady());
+        // Options outlive Shutdown, and Init can follow again.
+        EXPECT_EQ(first.GetGlobalShaderOption(VQ::Name("o_before")).GetIndex(), 1u);
+        first.Init();
+        EXPECT_EQ(ShaderSystemInterface::Get(), &first);
+        first.Shutdown();
+    }
+
+    TEST_F(ShaderSystemTest, ADestroyedSystemDoesNotStayRegistered)
+    {
+        {
+            ShaderSystem system;
+            system.Init();
+        }
+        EXPECT_EQ(ShaderSystemInterface::Get(), nullptr);
+    }
+
+    TEST_F(ShaderSystemTest, ReflectionKnowsTheShaderProductsForStorageAndTheStableIdForScripts)
+    {
+        VQ::SerializeContext serialize;
+        VQ::Data::AssetData::Reflect(&serialize);
+        VQ::Name::Reflect(&serialize);
+        VQ::RHI::ShaderStageFunction::Reflect(&serialize);
+        ShaderSystem::Reflect(&serialize);
+        for (const VQ::Uuid& type : { ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type(), VQ::VqTypeInfo<ShaderOptionGroupLayout>::Uuid(),
+                 VQ::VqTypeInfo<ShaderInputContract>::Uuid(), VQ::VqTypeInfo<ShaderOutputContract>::Uuid(), PrecompiledShaderAssetSourceData::RTTI_Type() })
+        {
+            EXPECT_NE(serialize.FindClassData(type), nullptr) << type.ToString<std::string>();
+        }
+
+        VQ::BehaviorContext behavior;
+        ShaderSystem::Reflect(&behavior);
+        EXPECT_NE(behavior.FindClassByTypeId(VQ::VqTypeInfo<ShaderVariantStableId>::Uuid()), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    class ShaderSystemHandlerTest : public RpiTest::ShaderProductTest
+    {
+    };
+
+    TEST_F(ShaderSystemHandlerTest, HandlersAreRegisteredAndAppendedInProductOrder)
+    {
+        ShaderSystem::AssetHandlerList handlers;
+        handlers.emplace_back(std::make_unique<VqAssetTest::TextAssetHandler>());
+        ShaderSystem::GetAssetHandlers(handlers);
+        const std::vector<VQ::Uuid> types = { ShaderVariantAsset::RTTI_Type(), ShaderVariantTreeAsset::RTTI_Type() };
+        ASSERT_EQ(handlers.size(), 1 + types.size());
+        for (std::size_t i = 0; i < types.size(); ++i)
+        {
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(types[i]), handlers[1 + i].get()) << i;
+        }
+        EXPECT_EQ(m_catalog->Extensions().back(), "vqshadervarianttree");
+        handlers.clear();
+        for (const VQ::Uuid& type : types)
+        {
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(type), nullptr);
+        }
+    }
+} // namespace

@@ -1,0 +1,14 @@
+#include <Lumora/RPI.Public/Pass/MSAAResolveFullScreenPass.h>
+
+namespace VQ::RPI
+{
+    Ptr<MSAAResolveFullScreenPass> MSAAResolveFullScreenPass::Create(const PassDescriptor& descriptor)
+    {
+        return new MSAAResolveFullScreenPass(descriptor);
+    }
+
+    MSAAResolveFullScreenPass::MSAAResolveFullScreenPass(const PassDescriptor& descriptor)
+        : Pass(descriptor)
+    {
+    }
+} // namespace VQ::RPI

@@ -1,0 +1,14 @@
+#include <Lumora/RPI.Public/Pass/RasterPass.h>
+
+namespace VQ::RPI
+{
+    Ptr<RasterPass> RasterPass::Create(const PassDescriptor& descriptor)
+    {
+        return new RasterPass(descriptor);
+    }
+
+    RasterPass::RasterPass(const PassDescriptor& descriptor)
+        : Pass(descriptor)
+    {
+    }
+} // namespace VQ::RPI

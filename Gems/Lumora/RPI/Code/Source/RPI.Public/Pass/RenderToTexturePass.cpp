@@ -1,0 +1,14 @@
+#include <Lumora/RPI.Public/Pass/RenderToTexturePass.h>
+
+namespace VQ::RPI
+{
+    Ptr<RenderToTexturePass> RenderToTexturePass::Create(const PassDescriptor& descriptor)
+    {
+        return new RenderToTexturePass(descriptor);
+    }
+
+    RenderToTexturePass::RenderToTexturePass(const PassDescriptor& descriptor)
+        : ParentPass(descriptor)
+    {
+    }
+} // namespace VQ::RPI

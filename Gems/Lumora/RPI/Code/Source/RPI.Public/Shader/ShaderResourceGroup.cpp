@@ -1,0 +1,821 @@
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <Lumora/RHI/BindlessResourceType.h>
+#include <Lumora/RHI/ConstantsData.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        constexpr const char* GroupWindow = "ShaderResourceGroup";
+
+        //! Every bit set: the group's data spans all devices there are.
+        constexpr VQ::RHI::MultiDevice::DeviceMask AllDevices = static_cast<VQ::RHI::MultiDevice::DeviceMask>(~0u);
+
+        template<class DescriptorT, class IndexT>
+        std::size_t InputCount(const VQ::RHI::ShaderResourceGroupLayout& layout)
+        {
+            if constexpr (std::is_same_v<IndexT, VQ::RHI::ShaderInputImageIndex>)
+            {
+                return layout.GetShaderInputListForImages().size();
+            }
+            else
+            {
+                return layout.GetShaderInputListForBuffers().size();
+            }
+        }
+    } // namespace
+
+    const ShaderResourceGroup::ImageRef ShaderResourceGroup::s_nullImage;
+    const ShaderResourceGroup::BufferRef ShaderResourceGroup::s_nullBuffer;
+
+    // ---- Creation -----------------------------------------------------------------------------------------------
+
+    VQ::Data::Instance<ShaderResourceGroup> ShaderResourceGroup::Create(const VQ::Data::Asset<ShaderAsset>& shaderAsset, const VQ::Name& srgName)
+    {
+        const SupervariantIndex supervariantIndex = shaderAsset ? shaderAsset->GetSupervariantIndex(VQ::Name()) : InvalidSupervariantIndex;
+        return Create(shaderAsset, supervariantIndex, srgName);
+    }
+
+    VQ::Data::Instance<ShaderResourceGroup> ShaderResourceGroup::Create(
+        const VQ::Data::Asset<ShaderAsset>& shaderAsset, SupervariantIndex supervariantIndex, const VQ::Name& srgName)
+    {
+        const VQStd::any params = SrgInitParams{ supervariantIndex, srgName };
+        if (!VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady())
+        {
+            VQ_Assert(false, "InstanceDatabase<%s> has not been initialized yet.", VQ::VqTypeInfo<ShaderResourceGroup>::Name());
+            return nullptr;
+        }
+        return VQ::Data::InstanceDatabase<ShaderResourceGroup>::Instance().CreateInstance(shaderAsset, &params);
+    }
+
+    VQ::Data::InstanceId ShaderResourceGroup::MakeSrgPoolInstanceId(
+        const VQ::Data::Asset<ShaderAsset>& shaderAsset, SupervariantIndex supervariantIndex, const VQ::Name& srgName)
+    {
+        VQ_Assert(!srgName.IsEmpty(), "Invalid ShaderResourceGroup name");
+        const VQ::RHI::ShaderResourceGroupLayout* layout =
+            shaderAsset ? shaderAsset->FindShaderResourceGroupLayout(srgName, supervariantIndex).get() : nullptr;
+        if (!layout)
+        {
+            VQ_Assert(false, "Failed to find SRG with name %s, using supervariantIndex %u from shaderAsset %s", srgName.GetCStr(),
+                supervariantIndex.GetIndex(), shaderAsset.GetHint().c_str());
+            return VQ::Data::InstanceId();
+        }
+        const VQ::Uuid fileUuid = VQ::Uuid::CreateName(std::string_view(layout->GetVqslFileOfOrigin().data(), layout->GetVqslFileOfOrigin().size()));
+        const VQ::Uuid nameUuid = VQ::Uuid::CreateName(srgName.GetStringView());
+        const uint64_t hash = static_cast<uint64_t>(layout->GetHash());
+        return VQ::Data::InstanceId::CreateUuid(fileUuid + nameUuid,
+            { supervariantIndex.GetIndex(), static_cast<uint32_t>(hash & 0xFFFFFFFFu), static_cast<uint32_t>(hash >> 32) });
+    }
+
+    VQ::Data::Instance<ShaderResourceGroup> ShaderResourceGroup::CreateInternal(ShaderAsset& shaderAsset, const VQStd::any* srgInitParamsAny)
+    {
+        const auto* params = srgInitParamsAny ? std::any_cast<SrgInitParams>(srgInitParamsAny) : nullptr;
+        if (!params)
+        {
+            VQ_Assert(false, "Invalid SrgInitParams");
+            return nullptr;
+        }
+        VQ::Data::Instance<ShaderResourceGroup> group(new ShaderResourceGroup());
+        if (group->Init(shaderAsset, params->m_supervariantIndex, params->m_srgName) != VQ::RHI::ResultCode::Success)
+        {
+            return nullptr;
+        }
+        return group;
+    }
+
+    VQ::RHI::ResultCode ShaderResourceGroup::Init(ShaderAsset& shaderAsset, SupervariantIndex supervariantIndex, const VQ::Name& srgName)
+    {
+        m_layout = shaderAsset.FindShaderResourceGroupLayout(srgName, supervariantIndex).get();
+        if (!m_layout)
+        {
+            VQ_Assert(false, "ShaderResourceGroup cannot be initialized due to invalid ShaderResourceGroupLayout");
+            return VQ::RHI::ResultCode::Fail;
+        }
+        // The asset is already loaded: this reference only keeps it, and with it the layout, alive.
+        const VQ::Data::Asset<ShaderAsset> assetRef(&shaderAsset, VQ::Data::AssetLoadBehavior::Default);
+        m_pool = ShaderResourceGroupPool::FindOrCreate(assetRef, supervariantIndex, srgName);
+        if (!m_pool)
+        {
+            return VQ::RHI::ResultCode::Fail;
+        }
+        const VQ::RHI::ShaderResourceGroupLayout* poolLayout = m_pool->GetRHIPool()->GetLayout();
+        VQ_Assert(poolLayout && m_layout->GetHash() == poolLayout->GetHash(),
+            "This can happen if two shaders are including the same partial srg from different .vqsl shader files and adding more custom "
+            "entries to the srg. Recommendation is to just make a bigger SRG that can be shared between the two shaders.");
+        m_rhiGroup = m_pool->CreateRHIShaderResourceGroup();
+        if (!m_rhiGroup)
+        {
+            return VQ::RHI::ResultCode::Fail;
+        }
+        m_rhiGroup->SetName(m_pool->GetRHIPool()->GetName());
+        m_data = VQ::RHI::ShaderResourceGroupData(AllDevices, m_layout);
+        m_shaderAsset = assetRef;
+        m_supervariantIndex = supervariantIndex;
+        m_imageRefs.resize(m_layout->GetGroupSizeForImages());
+        m_bufferRefs.resize(m_layout->GetGroupSizeForBuffers());
+        m_isInitialized = true;
+        return VQ::RHI::ResultCode::Success;
+    }
+
+    ShaderResourceGroup::~ShaderResourceGroup()
+    {
+        m_bufferRefs.clear();
+        m_imageRefs.clear();
+        m_shaderAsset.Reset();
+        m_rhiGroup = nullptr;
+        m_data = VQ::RHI::ShaderResourceGroupData();
+        m_pool = nullptr;
+    }
+
+    // ---- Lookups ------------------------------------------------------------------------------------------------
+
+    ShaderResourceGroup::BufferIndex ShaderResourceGroup::FindShaderInputBufferIndex(const VQ::Name& name) const
+    {
+        return m_layout->FindShaderInputBufferIndex(name);
+    }
+
+    ShaderResourceGroup::ImageIndex ShaderResourceGroup::FindShaderInputImageIndex(const VQ::Name& name) const
+    {
+        return m_layout->FindShaderInputImageIndex(name);
+    }
+
+    ShaderResourceGroup::SamplerIndex ShaderResourceGroup::FindShaderInputSamplerIndex(const VQ::Name& name) const
+    {
+        return m_layout->FindShaderInputSamplerIndex(name);
+    }
+
+    ShaderResourceGroup::ConstantIndex ShaderResourceGroup::FindShaderInputConstantIndex(const VQ::Name& name) const
+    {
+        return m_layout->FindShaderInputConstantIndex(name);
+    }
+
+    ShaderResourceGroup::BufferUnboundedArrayIndex ShaderResourceGroup::FindShaderInputBufferUnboundedArrayIndex(const VQ::Name& name) const
+    {
+        return m_layout->FindShaderInputBufferUnboundedArrayIndex(name);
+    }
+
+    ShaderResourceGroup::ImageUnboundedArrayIndex ShaderResourceGroup::FindShaderInputImageUnboundedArrayIndex(const VQ::Name& name) const
+    {
+        return m_layout->FindShaderInputImageUnboundedArrayIndex(name);
+    }
+
+    bool ShaderResourceGroup::HasShaderVariantKeyFallbackEntry() const
+    {
+        return m_layout->HasShaderVariantKeyFallbackEntry();
+    }
+
+    // ---- Reference slots ----------------------------------------------------------------------------------------
+
+    template<class IndexT>
+    int ShaderResourceGroup::SlotOf(IndexT inputIndex, uint32_t arrayIndex) const
+    {
+        // The layout checks accesses only while validation is on; the slot lists are indexed either way.
+        if (!m_layout->ValidateAccess(inputIndex, arrayIndex) || inputIndex.GetIndex() >= InputCount<void, IndexT>(*m_layout))
+        {
+            return -1;
+        }
+        const VQ::RHI::Interval interval = m_layout->GetGroupInterval(inputIndex);
+        const uint32_t slot = interval.m_min + arrayIndex;
+        return slot < interval.m_max ? static_cast<int>(slot) : -1;
+    }
+
+    template<class IndexT, class RefT>
+    std::span<const RefT> ShaderResourceGroup::SlotsOf(IndexT inputIndex, const VQStd::vector<RefT>& refs) const
+    {
+        if (SlotOf(inputIndex, 0) < 0)
+        {
+            return {};
+        }
+        const VQ::RHI::Interval interval = m_layout->GetGroupInterval(inputIndex);
+        if (interval.m_max > refs.size() || interval.m_min > interval.m_max)
+        {
+            return {};
+        }
+        return std::span<const RefT>(refs.data() + interval.m_min, interval.m_max - interval.m_min);
+    }
+
+    // ---- Images -------------------------------------------------------------------------------------------------
+
+    bool ShaderResourceGroup::SetImage(ShaderInputNameIndex& inputIndex, const ImageRef& image, uint32_t arrayIndex)
+    {
+        return inputIndex.ValidateOrFindImageIndex(m_layout) && SetImage(inputIndex.GetImageIndex(), image, arrayIndex);
+    }
+
+    bool ShaderResourceGroup::SetImage(ImageIndex inputIndex, const ImageRef& image, uint32_t arrayIndex)
+    {
+        const VQ::RHI::ImageView* view = image ? image->GetImageView() : nullptr;
+        if (!m_data.SetImageView(inputIndex, view, arrayIndex))
+        {
+            return false;
+        }
+        const int slot = SlotOf(inputIndex, arrayIndex);
+        if (slot >= 0)
+        {
+            m_imageRefs[slot] = image;
+        }
+        return true;
+    }
+
+    bool ShaderResourceGroup::SetImageArray(ShaderInputNameIndex& inputIndex, std::span<const ImageRef> images, uint32_t startIndex)
+    {
+        return inputIndex.ValidateOrFindImageIndex(m_layout) && SetImageArray(inputIndex.GetImageIndex(), images, startIndex);
+    }
+
+    bool ShaderResourceGroup::SetImageArray(ImageIndex inputIndex, std::span<const ImageRef> images, uint32_t startIndex)
+    {
+        if (images.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(images.size()) - 1))
+        {
+            return images.empty();
+        }
+        bool allSet = true;
+        for (std::size_t i = 0; i < images.size(); ++i)
+        {
+            allSet = SetImage(inputIndex, images[i], startIndex + static_cast<uint32_t>(i)) && allSet;
+        }
+        return allSet;
+    }
+
+    const ShaderResourceGroup::ImageRef& ShaderResourceGroup::GetImage(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
+    {
+        return inputIndex.ValidateOrFindImageIndex(m_layout) ? GetImage(inputIndex.GetImageIndex(), arrayIndex) : s_nullImage;
+    }
+
+    const ShaderResourceGroup::ImageRef& ShaderResourceGroup::GetImage(ImageIndex inputIndex, uint32_t arrayIndex) const
+    {
+        const int slot = SlotOf(inputIndex, arrayIndex);
+        return slot >= 0 ? m_imageRefs[slot] : s_nullImage;
+    }
+
+    std::span<const ShaderResourceGroup::ImageRef> ShaderResourceGroup::GetImageArray(ShaderInputNameIndex& inputIndex) const
+    {
+        return inputIndex.ValidateOrFindImageIndex(m_layout) ? GetImageArray(inputIndex.GetImageIndex()) : std::span<const ImageRef>();
+    }
+
+    std::span<const ShaderResourceGroup::ImageRef> ShaderResourceGroup::GetImageArray(ImageIndex inputIndex) const
+    {
+        return SlotsOf(inputIndex, m_imageRefs);
+    }
+
+    bool ShaderResourceGroup::SetImageView(ShaderInputNameIndex& inputIndex, const VQ::RHI::ImageView* imageView, uint32_t arrayIndex)
+    {
+        return inputIndex.ValidateOrFindImageIndex(m_layout) && SetImageView(inputIndex.GetImageIndex(), imageView, arrayIndex);
+    }
+
+    bool ShaderResourceGroup::SetImageView(ImageIndex inputIndex, const VQ::RHI::ImageView* imageView, uint32_t arrayIndex)
+    {
+        if (!m_data.SetImageView(inputIndex, imageView, arrayIndex))
+        {
+            return false;
+        }
+        const int slot = SlotOf(inputIndex, arrayIndex);
+        if (slot >= 0)
+        {
+            m_imageRefs[slot] = nullptr;
+        }
+        return true;
+    }
+
+    bool ShaderResourceGroup::SetImageViewArray(
+        ShaderInputNameIndex& inputIndex, std::span<const VQ::RHI::ImageView* const> imageViews, uint32_t startIndex)
+    {
+        return inputIndex.ValidateOrFindImageIndex(m_layout) && SetImageViewArray(inputIndex.GetImageIndex(), imageViews, startIndex);
+    }
+
+    bool ShaderResourceGroup::SetImageViewArray(ImageIndex inputIndex, std::span<const VQ::RHI::ImageView* const> imageViews, uint32_t startIndex)
+    {
+        if (imageViews.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(imageViews.size()) - 1))
+        {
+            return imageViews.empty();
+        }
+        bool allSet = true;
+        for (std::size_t i = 0; i < imageViews.size(); ++i)
+        {
+            allSet = SetImageView(inputIndex, imageViews[i], startIndex + static_cast<uint32_t>(i)) && allSet;
+        }
+        return allSet;
+    }
+
+    bool ShaderResourceGroup::SetImageViewUnboundedArray(ImageUnboundedArrayIndex inputIndex, std::span<const VQ::RHI::ImageView* const> imageViews)
+    {
+        return m_data.SetImageViewUnboundedArray(inputIndex, imageViews);
+    }
+
+    const VQ::RHI::ConstPtr<VQ::RHI::ImageView>& ShaderResourceGroup::GetImageView(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
+    {
+        inputIndex.ValidateOrFindImageIndex(m_layout);
+        return GetImageView(inputIndex.GetImageIndex(), arrayIndex);
+    }
+
+    const VQ::RHI::ConstPtr<VQ::RHI::ImageView>& ShaderResourceGroup::GetImageView(ImageIndex inputIndex, uint32_t arrayIndex) const
+    {
+        return m_data.GetImageView(inputIndex, arrayIndex);
+    }
+
+    std::span<const VQ::RHI::ConstPtr<VQ::RHI::ImageView>> ShaderResourceGroup::GetImageViewArray(ShaderInputNameIndex& inputIndex) const
+    {
+        inputIndex.ValidateOrFindImageIndex(m_layout);
+        return GetImageViewArray(inputIndex.GetImageIndex());
+    }
+
+    std::span<const VQ::RHI::ConstPtr<VQ::RHI::ImageView>> ShaderResourceGroup::GetImageViewArray(ImageIndex inputIndex) const
+    {
+        return m_data.GetImageViewArray(inputIndex);
+    }
+
+    // ---- Buffers ------------------------------------------------------------------------------------------------
+
+    bool ShaderResourceGroup::SetBuffer(ShaderInputNameIndex& inputIndex, const BufferRef& buffer, uint32_t arrayIndex)
+    {
+        return inputIndex.ValidateOrFindBufferIndex(m_layout) && SetBuffer(inputIndex.GetBufferIndex(), buffer, arrayIndex);
+    }
+
+    bool ShaderResourceGroup::SetBuffer(BufferIndex inputIndex, const BufferRef& buffer, uint32_t arrayIndex)
+    {
+        const VQ::RHI::BufferView* view = buffer ? buffer->GetBufferView() : nullptr;
+        if (!m_data.SetBufferView(inputIndex, view, arrayIndex))
+        {
+            return false;
+        }
+        const int slot = SlotOf(inputIndex, arrayIndex);
+        if (slot >= 0)
+        {
+            m_bufferRefs[slot] = buffer;
+        }
+        return true;
+    }
+
+    bool ShaderResourceGroup::SetBufferArray(ShaderInputNameIndex& inputIndex, std::span<const BufferRef> buffers, uint32_t startIndex)
+    {
+        return inputIndex.ValidateOrFindBufferIndex(m_layout) && SetBufferArray(inputIndex.GetBufferIndex(), buffers, startIndex);
+    }
+
+    bool ShaderResourceGroup::SetBufferArray(BufferIndex inputIndex, std::span<const BufferRef> buffers, uint32_t startIndex)
+    {
+        if (buffers.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(buffers.size()) - 1))
+        {
+            return buffers.empty();
+        }
+        bool allSet = true;
+        for (std::size_t i = 0; i < buffers.size(); ++i)
+        {
+            allSet = SetBuffer(inputIndex, buffers[i], startIndex + static_cast<uint32_t>(i)) && allSet;
+        }
+        return allSet;
+    }
+
+    const ShaderResourceGroup::BufferRef& ShaderResourceGroup::GetBuffer(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
+    {
+        return inputIndex.ValidateOrFindBufferIndex(m_layout) ? GetBuffer(inputIndex.GetBufferIndex(), arrayIndex) : s_nullBuffer;
+    }
+
+    const ShaderResourceGroup::BufferRef& ShaderResourceGroup::GetBuffer(BufferIndex inputIndex, uint32_t arrayIndex) const
+    {
+        const int slot = SlotOf(inputIndex, arrayIndex);
+        return slot >= 0 ? m_bufferRefs[slot] : s_nullBuffer;
+    }
+
+    std::span<const ShaderResourceGroup::BufferRef> ShaderResourceGroup::GetBufferArray(ShaderInputNameIndex& inputIndex) const
+    {
+        return inputIndex.ValidateOrFindBufferIndex(m_layout) ? GetBufferArray(inputIndex.GetBufferIndex()) : std::span<const BufferRef>();
+    }
+
+    std::span<const ShaderResourceGroup::BufferRef> ShaderResourceGroup::GetBufferArray(BufferIndex inputIndex) const
+    {
+        return SlotsOf(inputIndex, m_bufferRefs);
+    }
+
+    bool ShaderResourceGroup::SetBufferView(ShaderInputNameIndex& inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex)
+    {
+        return inputIndex.ValidateOrFindBufferIndex(m_layout) && SetBufferView(inputIndex.GetBufferIndex(), bufferView, arrayIndex);
+    }
+
+    bool ShaderResourceGroup::SetBufferView(BufferIndex inputIndex, const VQ::RHI::BufferView* bufferView, uint32_t arrayIndex)
+    {
+        if (!m_data.SetBufferView(inputIndex, bufferView, arrayIndex))
+        {
+            return false;
+        }
+        const int slot = SlotOf(inputIndex, arrayIndex);
+        if (slot >= 0)
+        {
+            m_bufferRefs[slot] = nullptr;
+        }
+        return true;
+    }
+
+    bool ShaderResourceGroup::SetBufferViewArray(
+        ShaderInputNameIndex& inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews, uint32_t startIndex)
+    {
+        return inputIndex.ValidateOrFindBufferIndex(m_layout) && SetBufferViewArray(inputIndex.GetBufferIndex(), bufferViews, startIndex);
+    }
+
+    bool ShaderResourceGroup::SetBufferViewArray(BufferIndex inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews, uint32_t startIndex)
+    {
+        if (bufferViews.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(bufferViews.size()) - 1))
+        {
+            return bufferViews.empty();
+        }
+        bool allSet = true;
+        for (std::size_t i = 0; i < bufferViews.size(); ++i)
+        {
+            allSet = SetBufferView(inputIndex, bufferViews[i], startIndex + static_cast<uint32_t>(i)) && allSet;
+        }
+        return allSet;
+    }
+
+    bool ShaderResourceGroup::SetBufferViewUnboundedArray(BufferUnboundedArrayIndex inputIndex, std::span<const VQ::RHI::BufferView* const> bufferViews)
+    {
+        return m_data.SetBufferViewUnboundedArray(inputIndex, bufferViews);
+    }
+
+    const VQ::RHI::ConstPtr<VQ::RHI::BufferView>& ShaderResourceGroup::GetBufferView(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
+    {
+        inputIndex.ValidateOrFindBufferIndex(m_layout);
+        return GetBufferView(inputIndex.GetBufferIndex(), arrayIndex);
+    }
+
+    const VQ::RHI::ConstPtr<VQ::RHI::BufferView>& ShaderResourceGroup::GetBufferView(BufferIndex inputIndex, uint32_t arrayIndex) const
+    {
+        return m_data.GetBufferView(inputIndex, arrayIndex);
+    }
+
+    std::span<const VQ::RHI::ConstPtr<VQ::RHI::BufferView>> ShaderResourceGroup::GetBufferViewArray(ShaderInputNameIndex& inputIndex) const
+    {
+        inputIndex.ValidateOrFindBufferIndex(m_layout);
+        return GetBufferViewArray(inputIndex.GetBufferIndex());
+    }
+
+    std::span<const VQ::RHI::ConstPtr<VQ::RHI::BufferView>> ShaderResourceGroup::GetBufferViewArray(BufferIndex inputIndex) const
+    {
+        return m_data.GetBufferViewArray(inputIndex);
+    }
+
+    // ---- Samplers and constants ---------------------------------------------------------------------------------
+
+    bool ShaderResourceGroup::SetSampler(ShaderInputNameIndex& inputIndex, const VQ::RHI::SamplerState& sampler, uint32_t arrayIndex)
+    {
+        return inputIndex.ValidateOrFindSamplerIndex(m_layout) && SetSampler(inputIndex.GetSamplerIndex(), sampler, arrayIndex);
+    }
+
+    bool ShaderResourceGroup::SetSampler(SamplerIndex inputIndex, const VQ::RHI::SamplerState& sampler, uint32_t arrayIndex)
+    {
+        return m_data.SetSampler(inputIndex, sampler, arrayIndex);
+    }
+
+    bool ShaderResourceGroup::SetSamplerArray(ShaderInputNameIndex& inputIndex, std::span<const VQ::RHI::SamplerState> samplers, uint32_t startIndex)
+    {
+        return inputIndex.ValidateOrFindSamplerIndex(m_layout) && SetSamplerArray(inputIndex.GetSamplerIndex(), samplers, startIndex);
+    }
+
+    bool ShaderResourceGroup::SetSamplerArray(SamplerIndex inputIndex, std::span<const VQ::RHI::SamplerState> samplers, uint32_t startIndex)
+    {
+        return m_data.SetSamplerArray(inputIndex, samplers, startIndex);
+    }
+
+    const VQ::RHI::SamplerState& ShaderResourceGroup::GetSampler(ShaderInputNameIndex& inputIndex, uint32_t arrayIndex) const
+    {
+        inputIndex.ValidateOrFindSamplerIndex(m_layout);
+        return GetSampler(inputIndex.GetSamplerIndex(), arrayIndex);
+    }
+
+    const VQ::RHI::SamplerState& ShaderResourceGroup::GetSampler(SamplerIndex inputIndex, uint32_t arrayIndex) const
+    {
+        return m_data.GetSampler(inputIndex, arrayIndex);
+    }
+
+    std::span<const VQ::RHI::SamplerState> ShaderResourceGroup::GetSamplerArray(ShaderInputNameIndex& inputIndex) const
+    {
+        inputIndex.ValidateOrFindSamplerIndex(m_layout);
+        return GetSamplerArray(inputIndex.GetSamplerIndex());
+    }
+
+    std::span<const VQ::RHI::SamplerState> ShaderResourceGroup::GetSamplerArray(SamplerIndex inputIndex) const
+    {
+        return m_data.GetSamplerArray(inputIndex);
+    }
+
+    bool ShaderResourceGroup::SetConstantRaw(ShaderInputNameIndex& inputIndex, const void* bytes, uint32_t byteCount)
+    {
+        return inputIndex.ValidateOrFindConstantIndex(m_layout) && SetConstantRaw(inputIndex.GetConstantIndex(), bytes, byteCount);
+    }
+
+    bool ShaderResourceGroup::SetConstantRaw(ConstantIndex inputIndex, const void* bytes, uint32_t byteCount)
+    {
+        return m_data.SetConstantRaw(inputIndex, bytes, byteCount);
+    }
+
+    bool ShaderResourceGroup::SetConstantRaw(ShaderInputNameIndex& inputIndex, const void* bytes, uint32_t byteOffset, uint32_t byteCount)
+    {
+        return inputIndex.ValidateOrFindConstantIndex(m_layout) && SetConstantRaw(inputIndex.GetConstantIndex(), bytes, byteOffset, byteCount);
+    }
+
+    bool ShaderResourceGroup::SetConstantRaw(ConstantIndex inputIndex, const void* bytes, uint32_t byteOffset, uint32_t byteCount)
+    {
+        return m_data.SetConstantRaw(inputIndex, bytes, byteOffset, byteCount);
+    }
+
+    std::span<const uint8_t> ShaderResourceGroup::GetConstantRaw(ShaderInputNameIndex& inputIndex) const
+    {
+        inputIndex.ValidateOrFindConstantIndex(m_layout);
+        return GetConstantRaw(inputIndex.GetConstantIndex());
+    }
+
+    std::span<const uint8_t> ShaderResourceGroup::GetConstantRaw(ConstantIndex inputIndex) const
+    {
+        return m_data.GetConstantRaw(inputIndex);
+    }
+
+    void ShaderResourceGroup::ResetViews()
+    {
+        m_data.ResetViews();
+    }
+
+    // ---- Data mappings ------------------------------------------------------------------------------------------
+
+    template<class T>
+    bool ShaderResourceGroup::SetTypedConstant(ConstantIndex inputIndex, const T& value)
+    {
+        const VQ::RHI::ConstantsLayout* constantsLayout = m_layout->GetConstantsLayout();
+        if (!constantsLayout)
+        {
+            return false;
+        }
+        // The typed setter knows how the type lies in a constant (a 3-vector in 12 bytes, a 3x3 matrix in rows of
+        // four); the bytes it lays out then go to the data like any raw write, which reaches every device.
+        VQ::RHI::ConstantsData scratch(constantsLayout);
+        if (!scratch.SetConstant(inputIndex, value))
+        {
+            return false;
+        }
+        const std::span<const uint8_t> bytes = scratch.GetConstantRaw(inputIndex);
+        return m_data.SetConstantRaw(inputIndex, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+
+    template<class MappingT>
+    bool ShaderResourceGroup::ApplyDataMappingArray(const VQStd::vector<MappingT>& mappings)
+    {
+        for (const MappingT& mapping : mappings)
+        {
+            if (!SetTypedConstant(m_layout->FindShaderInputConstantIndex(mapping.m_name), mapping.m_value))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    template bool ShaderResourceGroup::ApplyDataMappingArray(const VQStd::vector<VQ::RHI::ShaderDataMappingMatrix3x3>&);
+    template bool ShaderResourceGroup::ApplyDataMappingArray(const VQStd::vector<VQ::RHI::ShaderDataMappingMatrix4x4>&);
+
+    bool ShaderResourceGroup::ApplyDataMappings(const VQ::RHI::ShaderDataMappings& mappings)
+    {
+        return ApplyDataMappingArray(mappings.m_colorMappings) && ApplyDataMappingArray(mappings.m_uintMappings) &&
+            ApplyDataMappingArray(mappings.m_floatMappings) && ApplyDataMappingArray(mappings.m_float2Mappings) &&
+            ApplyDataMappingArray(mappings.m_float3Mappings) && ApplyDataMappingArray(mappings.m_float4Mappings) &&
+            ApplyDataMappingArray(mappings.m_matrix3x3Mappings) && ApplyDataMappingArray(mappings.m_matrix4x4Mappings);
+    }
+
+    // ---- Copying between layouts --------------------------------------------------------------------------------
+
+    bool ShaderResourceGroup::CopyShaderResourceGroupData(const ShaderResourceGroup& source)
+    {
+        const VQ::RHI::ShaderResourceGroupLayout& sourceLayout = *source.m_layout;
+        bool result = true;
+
+        for (std::size_t i = 0; i < m_layout->GetShaderInputListForBuffers().size(); ++i)
+        {
+            const auto& input = m_layout->GetShaderInputListForBuffers()[i];
+            const BufferIndex sourceIndex = sourceLayout.FindShaderInputBufferIndex(input.m_name);
+            if (!sourceIndex.IsValid())
+            {
+                result = false;
+                continue;
+            }
+            const auto& sourceInput = sourceLayout.GetShaderInput(sourceIndex);
+            VQ_Error(GroupWindow,
+                input.m_access == sourceInput.m_access && input.m_count == sourceInput.m_count && input.m_strideSize == sourceInput.m_strideSize &&
+                    input.m_type == sourceInput.m_type,
+                "ShaderInputBuffer %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            const auto views = source.m_data.GetBufferViewArray(sourceIndex);
+            const auto buffers = source.GetBufferArray(sourceIndex);
+            VQ_Assert(views.size() == buffers.size(), "Different size between buffers and buffer views");
+            const BufferIndex targetIndex(static_cast<uint32_t>(i));
+            for (std::size_t position = 0; position < views.size(); ++position)
+            {
+                if (position < buffers.size() && buffers[position])
+                {
+                    SetBuffer(targetIndex, buffers[position], static_cast<uint32_t>(position));
+                }
+                else
+                {
+                    SetBufferView(targetIndex, views[position].get(), static_cast<uint32_t>(position));
+                }
+            }
+        }
+
+        for (std::size_t i = 0; i < m_layout->GetShaderInputListForImages().size(); ++i)
+        {
+            const auto& input = m_layout->GetShaderInputListForImages()[i];
+            const ImageIndex sourceIndex = sourceLayout.FindShaderInputImageIndex(input.m_name);
+            if (!sourceIndex.IsValid())
+            {
+                result = false;
+                continue;
+            }
+            const auto& sourceInput = sourceLayout.GetShaderInput(sourceIndex);
+            VQ_Error(GroupWindow, input.m_access == sourceInput.m_access && input.m_count == sourceInput.m_count && input.m_type == sourceInput.m_type,
+                "ShaderInputImage %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            const auto views = source.m_data.GetImageViewArray(sourceIndex);
+            const auto images = source.GetImageArray(sourceIndex);
+            VQ_Assert(views.size() == images.size(), "Different size between image and image views");
+            const ImageIndex targetIndex(static_cast<uint32_t>(i));
+            for (std::size_t position = 0; position < views.size(); ++position)
+            {
+                if (position < images.size() && images[position])
+                {
+                    SetImage(targetIndex, images[position], static_cast<uint32_t>(position));
+                }
+                else
+                {
+                    SetImageView(targetIndex, views[position].get(), static_cast<uint32_t>(position));
+                }
+            }
+        }
+
+        for (std::size_t i = 0; i < m_layout->GetShaderInputListForSamplers().size(); ++i)
+        {
+            const auto& input = m_layout->GetShaderInputListForSamplers()[i];
+            const SamplerIndex sourceIndex = sourceLayout.FindShaderInputSamplerIndex(input.m_name);
+            if (!sourceIndex.IsValid())
+            {
+                result = false;
+                continue;
+            }
+            VQ_Error(GroupWindow, input.m_count == sourceLayout.GetShaderInput(sourceIndex).m_count,
+                "ShaderInputSampler %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            m_data.SetSamplerArray(SamplerIndex(static_cast<uint32_t>(i)), source.m_data.GetSamplerArray(sourceIndex), 0);
+        }
+
+        const auto constants = m_layout->GetShaderInputListForConstants();
+        for (std::size_t i = 0; i < constants.size(); ++i)
+        {
+            const auto& input = constants[i];
+            const ConstantIndex sourceIndex = sourceLayout.FindShaderInputConstantIndex(input.m_name);
+            if (!sourceIndex.IsValid())
+            {
+                result = false;
+                continue;
+            }
+            VQ_Error(GroupWindow, input.m_constantByteCount == sourceLayout.GetShaderInput(sourceIndex).m_constantByteCount,
+                "ShaderInputConstant %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            const std::span<const uint8_t> bytes = source.m_data.GetConstantRaw(sourceIndex);
+            m_data.SetConstantRaw(ConstantIndex(static_cast<uint32_t>(i)), bytes.data(), static_cast<uint32_t>(bytes.size()));
+        }
+
+        VQStd::vector<const VQ::RHI::BufferView*> bufferScratch;
+        for (std::size_t i = 0; i < m_layout->GetShaderInputListForBufferUnboundedArrays().size(); ++i)
+        {
+            const auto& input = m_layout->GetShaderInputListForBufferUnboundedArrays()[i];
+            const BufferUnboundedArrayIndex sourceIndex = sourceLayout.FindShaderInputBufferUnboundedArrayIndex(input.m_name);
+            if (!sourceIndex.IsValid())
+            {
+                result = false;
+                continue;
+            }
+            const auto& sourceInput = sourceLayout.GetShaderInput(sourceIndex);
+            VQ_Error(GroupWindow, input.m_type == sourceInput.m_type && input.m_access == sourceInput.m_access,
+                "ShaderInputBufferUnboundedArray %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            bufferScratch.clear();
+            for (const auto& view : source.m_data.GetBufferViewUnboundedArray(sourceIndex))
+            {
+                bufferScratch.push_back(view.get());
+            }
+            m_data.SetBufferViewUnboundedArray(BufferUnboundedArrayIndex(static_cast<uint32_t>(i)), bufferScratch);
+        }
+
+        VQStd::vector<const VQ::RHI::ImageView*> imageScratch;
+        for (std::size_t i = 0; i < m_layout->GetShaderInputListForImageUnboundedArrays().size(); ++i)
+        {
+            const auto& input = m_layout->GetShaderInputListForImageUnboundedArrays()[i];
+            const ImageUnboundedArrayIndex sourceIndex = sourceLayout.FindShaderInputImageUnboundedArrayIndex(input.m_name);
+            if (!sourceIndex.IsValid())
+            {
+                result = false;
+                continue;
+            }
+            const auto& sourceInput = sourceLayout.GetShaderInput(sourceIndex);
+            VQ_Error(GroupWindow, input.m_type == sourceInput.m_type && input.m_access == sourceInput.m_access,
+                "ShaderInputImageUnboundedArray %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            imageScratch.clear();
+            for (const auto& view : source.m_data.GetImageViewUnboundedArray(sourceIndex))
+            {
+                imageScratch.push_back(view.get());
+            }
+            m_data.SetImageViewUnboundedArray(ImageUnboundedArrayIndex(static_cast<uint32_t>(i)), imageScratch);
+        }
+
+        VQStd::vector<bool> bufferReadOnly;
+        VQStd::vector<bool> imageReadOnly;
+        for (const auto& [key, entry] : source.m_data.GetBindlessResourceViews())
+        {
+            const BufferIndex sourceBufferIndex = key.first;
+            const VQ::RHI::BufferView* indirect = source.m_data.GetBufferView(sourceBufferIndex, 0).get();
+            const BufferIndex targetBufferIndex = m_layout->FindShaderInputBufferIndex(sourceLayout.GetShaderInput(sourceBufferIndex).m_name);
+            if (!targetBufferIndex.IsValid())
+            {
+                continue;
+            }
+            bufferScratch.clear();
+            imageScratch.clear();
+            bufferReadOnly.clear();
+            imageReadOnly.clear();
+            for (const auto& view : entry.m_resources)
+            {
+                switch (entry.m_bindlessResourceType)
+                {
+                case VQ::RHI::BindlessResourceType::ReadTexture:
+                case VQ::RHI::BindlessResourceType::ReadWriteTexture:
+                case VQ::RHI::BindlessResourceType::ReadCubeTexture:
+                    imageScratch.push_back(static_cast<const VQ::RHI::ImageView*>(view.get()));
+                    imageReadOnly.push_back(entry.m_bindlessResourceType != VQ::RHI::BindlessResourceType::ReadWriteTexture);
+                    break;
+                case VQ::RHI::BindlessResourceType::ReadBuffer:
+                case VQ::RHI::BindlessResourceType::ReadWriteBuffer:
+                    bufferScratch.push_back(static_cast<const VQ::RHI::BufferView*>(view.get()));
+                    bufferReadOnly.push_back(entry.m_bindlessResourceType != VQ::RHI::BindlessResourceType::ReadWriteBuffer);
+                    break;
+                default:
+                    VQ_Assert(false, "Invalid RHI::BindlessResourceType %d", static_cast<int>(entry.m_bindlessResourceType));
+                    break;
+                }
+            }
+            // Flags live in plain arrays: a vector of bool has no contiguous storage to view.
+            const std::unique_ptr<bool[]> bufferFlags(new bool[bufferReadOnly.size() + 1]);
+            const std::unique_ptr<bool[]> imageFlags(new bool[imageReadOnly.size() + 1]);
+            std::copy(bufferReadOnly.begin(), bufferReadOnly.end(), bufferFlags.get());
+            std::copy(imageReadOnly.begin(), imageReadOnly.end(), imageFlags.get());
+            if (!bufferScratch.empty())
+            {
+                SetBindlessViews(targetBufferIndex, indirect, std::span<const VQ::RHI::BufferView* const>(bufferScratch), {},
+                    std::span<const bool>(bufferFlags.get(), bufferReadOnly.size()), key.second);
+            }
+            if (!imageScratch.empty())
+            {
+                SetBindlessViews(targetBufferIndex, indirect, std::span<const VQ::RHI::ImageView* const>(imageScratch), {},
+                    std::span<const bool>(imageFlags.get(), imageReadOnly.size()), key.second);
+            }
+        }
+        return result;
+    }
+
+    // ---- Bindless, fallback key, compilation --------------------------------------------------------------------
+
+    void ShaderResourceGroup::SetBindlessViews(BufferIndex indirectResourceBufferIndex, const VQ::RHI::BufferView* indirectResourceBuffer,
+        std::span<const VQ::RHI::ImageView* const> imageViews, VQStd::unordered_map<int, uint32_t*> outIndices, std::span<const bool> isViewReadOnly,
+        uint32_t arrayIndex)
+    {
+        m_data.SetBindlessViews(indirectResourceBufferIndex, indirectResourceBuffer, imageViews, outIndices, isViewReadOnly, arrayIndex);
+    }
+
+    void ShaderResourceGroup::SetBindlessViews(BufferIndex indirectResourceBufferIndex, const VQ::RHI::BufferView* indirectResourceBuffer,
+        std::span<const VQ::RHI::BufferView* const> bufferViews, VQStd::unordered_map<int, uint32_t*> outIndices,
+        std::span<const bool> isViewReadOnly, uint32_t arrayIndex)
+    {
+        m_data.SetBindlessViews(indirectResourceBufferIndex, indirectResourceBuffer, bufferViews, outIndices, isViewReadOnly, arrayIndex);
+    }
+
+    bool ShaderResourceGroup::SetShaderVariantKeyFallbackValue(const std::bitset<ShaderVariantKeyBitCount>& shaderKey)
+    {
+        const uint32_t bits = m_layout->GetShaderVariantKeyFallbackSize();
+        if (bits == 0)
+        {
+            return false;
+        }
+        const ConstantIndex index = m_layout->GetShaderVariantKeyFallbackConstantIndex();
+        if (!index.IsValid())
+        {
+            return false;
+        }
+        const uint32_t byteCount = std::min(bits, ShaderVariantKeyBitCount) / 8;
+        return m_data.SetConstantRaw(index, &shaderKey, 0, byteCount);
+    }
+
+    void ShaderResourceGroup::Compile()
+    {
+        m_rhiGroup->Compile(m_data, VQ::RHI::DeviceShaderResourceGroup::CompileMode::Queued);
+        m_data.ResetUpdateMask();
+    }
+
+    bool ShaderResourceGroup::IsQueuedForCompile() const
+    {
+        return m_rhiGroup->IsQueuedForCompile();
+    }
+} // namespace VQ::RPI

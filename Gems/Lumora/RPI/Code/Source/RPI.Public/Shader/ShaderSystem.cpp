@@ -1,0 +1,151 @@
+#include <Lumora/RPI.Public/Shader/ShaderSystem.h>
+
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
+#include <Lumora/RPI.Public/Shader/ShaderResourceGroupPool.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
+#include <Lumora/RHI.Reflect/HandleReflect.h>
+#include <Lumora/RPI.Reflect/Pass/ShaderStageType.h>
+#include <Lumora/RPI.Reflect/Shader/PrecompiledShaderAssetSourceData.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderInputContract.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderOptionGroupHints.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderOutputContract.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderReloadDebugTracker.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderVariantAsset.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderVariantTreeAsset.h>
+
+#include <VqCore/Debug/Report.h>
+#include <VqCore/RTTI/BehaviorContext.h>
+
+#include <utility>
+
+namespace VQ::RPI
+{
+    namespace
+    {
+        constexpr const char* SystemWindow = "ShaderSystem";
+
+        //! A database whose instances are made from a shader asset and a parameter, and deleted plainly.
+        //! True when this call made the database; one that exists already is reported by the database and kept.
+        template<class T>
+        bool CreateShaderInstanceDatabase(const VQ::Uuid& assetType, bool checkAssetIds)
+        {
+            const bool existed = VQ::Data::InstanceDatabase<T>::IsReady();
+            VQ::Data::InstanceHandler<T> handler;
+            handler.m_createFunctionWithParam = [](VQ::Data::AssetData* assetData, const VQStd::any* param)
+            {
+                return T::CreateInternal(*static_cast<ShaderAsset*>(assetData), param);
+            };
+            handler.m_deleteFunction = [](T* instance) { delete instance; };
+            VQ::Data::InstanceDatabase<T>::Create(assetType, handler, checkAssetIds);
+            return !existed;
+        }
+    } // namespace
+
+    void ShaderSystem::Reflect(VQ::ReflectContext* context)
+    {
+        // The layout reflects its option descriptors first; reflecting them here as well would register them twice.
+        ShaderOptionGroupLayout::Reflect(context);
+        ShaderOptionGroupHints::Reflect(context);
+        ShaderVariantId::Reflect(context);
+        // The stored form of the stable id comes with the variant tree's nodes, which hold it; scripts get it here.
+        if (VQ::RttiCast<VQ::BehaviorContext>(context))
+        {
+            ShaderVariantStableId::Reflect(context);
+        }
+        ShaderInputContract::Reflect(context);
+        ShaderOutputContract::Reflect(context);
+        ShaderVariantAsset::Reflect(context);
+        ShaderVariantTreeAsset::Reflect(context);
+        ReflectShaderStageType(context);
+        PrecompiledShaderAssetSourceData::Reflect(context);
+    }
+
+    void ShaderSystem::GetAssetHandlers(AssetHandlerList& handlers)
+    {
+        const auto add = [&handlers](auto handler)
+        {
+            handler->Register();
+            handlers.emplace_back(std::move(handler));
+        };
+        add(std::make_unique<ShaderVariantAssetHandler>());
+        add(std::make_unique<ShaderVariantTreeAssetHandler>());
+    }
+
+    ShaderSystem::~ShaderSystem()
+    {
+        Shutdown();
+    }
+
+    void ShaderSystem::Init()
+    {
+        const auto registered = VQ::Interface<ShaderSystemInterface>::Register(this);
+        m_registered = registered.IsSuccess();
+        if (!m_registered)
+        {
+            VQ_Error(SystemWindow, false, "%s", registered.GetError().c_str());
+        }
+        m_ownsGroupDatabase = CreateShaderInstanceDatabase<ShaderResourceGroup>(VQ::VqTypeInfo<ShaderResourceGroup>::Uuid(), false);
+        m_ownsPoolDatabase = CreateShaderInstanceDatabase<ShaderResourceGroupPool>(VQ::VqTypeInfo<ShaderResourceGroupPool>::Uuid(), false);
+        m_initialized = true;
+        ShaderReloadDebugTracker::MakeReady();
+    }
+
+    void ShaderSystem::Shutdown()
+    {
+        if (!m_initialized)
+        {
+            return;
+        }
+        m_initialized = false;
+        ShaderReloadDebugTracker::Shutdown();
+        // Only the databases this system made: a refused second system must not take the first one's away.
+        if (std::exchange(m_ownsGroupDatabase, false))
+        {
+            VQ::Data::InstanceDatabase<ShaderResourceGroup>::Destroy();
+        }
+        if (std::exchange(m_ownsPoolDatabase, false))
+        {
+            VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::Destroy();
+        }
+        if (m_registered)
+        {
+            const auto unregistered = VQ::Interface<ShaderSystemInterface>::Unregister(this);
+            if (!unregistered.IsSuccess())
+            {
+                VQ_Error(SystemWindow, false, "%s", unregistered.GetError().c_str());
+            }
+            m_registered = false;
+        }
+    }
+
+    void ShaderSystem::SetGlobalShaderOption(const VQ::Name& shaderOptionName, ShaderOptionValue value)
+    {
+        auto found = m_globalOptionValues.find(shaderOptionName);
+        if (found != m_globalOptionValues.end())
+        {
+            if (found->second == value)
+            {
+                return;
+            }
+            found->second = value;
+        }
+        else
+        {
+            m_globalOptionValues.emplace(shaderOptionName, value);
+        }
+        m_globalOptionChangedEvent.Signal(shaderOptionName, value);
+    }
+
+    ShaderOptionValue ShaderSystem::GetGlobalShaderOption(const VQ::Name& shaderOptionName)
+    {
+        const auto found = m_globalOptionValues.find(shaderOptionName);
+        return found != m_globalOptionValues.end() ? found->second : ShaderOptionValue();
+    }
+
+    void ShaderSystem::Connect(GlobalShaderOptionUpdatedEvent::Handler& handler)
+    {
+        handler.Connect(m_globalOptionChangedEvent);
+    }
+} // namespace VQ::RPI

@@ -1,0 +1,217 @@
+#pragma once
+// Shader assets built in memory for the tests, with a variant finder and a
+// shader system that record what they are asked and answer what the test
+// sets, and the test back end's factory to select the running API.
+
+#include "ShaderProductTestFixture.h"
+
+#include <Lumora/RPI.Reflect/Shader/ShaderAsset.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderAssetCreator.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderSystemInterface.h>
+
+#include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
+#include <Lumora/RHI/ReflectSystemComponent.h>
+
+#include <RHI/TestFactory.h>
+#include <RHI/TestPipelineState.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace RpiTest
+{
+    //! The test back end's API type, and another API a shader may be built for.
+    inline constexpr uint32_t TestApiType = 0x54455354u;
+    inline constexpr uint32_t OtherApiType = 0x4F544852u;
+
+    class RecordingVariantFinder : public VQ::Interface<IShaderVariantFinder>::Registrar
+    {
+    public:
+        bool QueueLoadShaderVariantAssetByVariantId(VQ::Data::Asset<ShaderAsset>, const ShaderVariantId&, SupervariantIndex supervariant) override
+        {
+            return Record("QueueByVariantId " + std::to_string(supervariant.GetIndex()));
+        }
+        bool QueueLoadShaderVariantTreeAsset(const VQ::Data::AssetId&) override { return Record("QueueTree"); }
+        bool QueueLoadShaderVariantAsset(const VQ::Data::AssetId&, ShaderVariantStableId stableId, const VQ::Name& supervariantName) override
+        {
+            return Record("QueueVariant " + std::to_string(stableId.GetIndex()) + " " + supervariantName.GetCStr());
+        }
+        VQ::Data::Asset<ShaderVariantAsset> GetShaderVariantAssetByVariantId(
+            VQ::Data::Asset<ShaderAsset>, const ShaderVariantId&, SupervariantIndex) override
+        {
+            Record("GetByVariantId");
+            return m_variant;
+        }
+        VQ::Data::Asset<ShaderVariantAsset> GetShaderVariantAssetByStableId(VQ::Data::Asset<ShaderAsset>, ShaderVariantStableId, SupervariantIndex) override
+        {
+            Record("GetByStableId");
+            return m_variant;
+        }
+        VQ::Data::Asset<ShaderVariantTreeAsset> GetShaderVariantTreeAsset(const VQ::Data::AssetId&) override
+        {
+            Record("GetTree");
+            return m_tree;
+        }
+        VQ::Data::Asset<ShaderVariantAsset> GetShaderVariantAsset(const VQ::Data::AssetId&, ShaderVariantStableId stableId, SupervariantIndex) override
+        {
+            Record("GetVariant " + std::to_string(stableId.GetIndex()));
+            return m_variant;
+        }
+        void Reset() override {}
+
+        std::vector<std::string> TakeCalls()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return std::exchange(m_calls, {});
+        }
+
+        VQ::Data::Asset<ShaderVariantAsset> m_variant;
+        VQ::Data::Asset<ShaderVariantTreeAsset> m_tree;
+
+    private:
+        bool Record(std::string call)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_calls.push_back(std::move(call));
+            return true;
+        }
+        std::mutex m_mutex;
+        std::vector<std::string> m_calls;
+    };
+
+    class TestShaderSystem : public VQ::Interface<ShaderSystemInterface>::Registrar
+    {
+    public:
+        void SetGlobalShaderOption(const VQ::Name&, ShaderOptionValue) override {}
+        ShaderOptionValue GetGlobalShaderOption(const VQ::Name&) override { return {}; }
+        const GlobalShaderOptionMap& GetGlobalShaderOptions() const override { return m_options; }
+        void Connect(GlobalShaderOptionUpdatedEvent::Handler&) override {}
+        void SetSupervariantName(const VQ::Name& name) override { m_supervariantName = name; }
+        const VQ::Name& GetSupervariantName() const override { return m_supervariantName; }
+
+    private:
+        GlobalShaderOptionMap m_options;
+        VQ::Name m_supervariantName;
+    };
+
+    class ShaderAssetTest : public ShaderProductTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ShaderProductTest::SetUp();
+            VQ::SerializeContext& context = Context();
+            // The hardware interface's records as one set; it repeats the stage function the base fixture
+            // already registered, and that refusal is no concern of these tests.
+            VQ::RHI::ReflectSystemComponent::Reflect(&context);
+            ShaderInputContract::Reflect(&context);
+            ShaderOutputContract::Reflect(&context);
+            ShaderAsset::Reflect(&context);
+            // Assets the creators hand to the manager return to their handlers when released.
+            VQ::Data::AssetManager::Instance().RegisterHandler(new ShaderVariantAssetHandler(), ShaderVariantAsset::RTTI_Type());
+            VQ::Data::AssetManager::Instance().RegisterHandler(new ShaderVariantTreeAssetHandler(), ShaderVariantTreeAsset::RTTI_Type());
+            VQ::Data::AssetManager::Instance().RegisterHandler(new ShaderAssetHandler(), ShaderAsset::RTTI_Type());
+            m_trace.Clear();
+        }
+        void TearDown() override
+        {
+            UseBackEnd(false);
+            ShaderProductTest::TearDown();
+        }
+
+        void UseBackEnd(bool use)
+        {
+            if (use && !m_backEndRegistered)
+            {
+                VQ::RHI::Factory::Register(&m_factory);
+            }
+            else if (!use && m_backEndRegistered)
+            {
+                VQ::RHI::Factory::Unregister(&m_factory);
+            }
+            m_backEndRegistered = use;
+        }
+
+        //! A ready root variant with functions for the given stages.
+        VQ::Data::Asset<ShaderVariantAsset> RootVariant(std::initializer_list<VQ::RHI::ShaderStage> stages = { VQ::RHI::ShaderStage::Vertex })
+        {
+            ShaderVariantAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), ShaderVariantId(), RootShaderVariantStableId, false);
+            for (VQ::RHI::ShaderStage stage : stages)
+            {
+                creator.SetShaderFunction(stage, VQStd::intrusive_ptr<VQ::RHI::ShaderStageFunction>(new VqTest::Rhi::TestShaderStageFunction(stage, 1)));
+            }
+            VQ::Data::Asset<ShaderVariantAsset> variant;
+            EXPECT_TRUE(creator.End(variant));
+            return variant;
+        }
+
+        static VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> SrgLayout(const char* name, uint32_t slot, bool fallback = false)
+        {
+            auto layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+            layout->SetName(VQ::Name(name));
+            layout->SetBindingSlot(slot);
+            if (fallback)
+            {
+                layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_key"), 0, 16, 0, 0));
+                layout->SetShaderVariantKeyFallback(VQ::Name("m_key"), 128);
+            }
+            return layout;
+        }
+
+        static ShaderStageAttributeMapList AttributeMaps()
+        {
+            ShaderStageAttributeMapList maps;
+            maps.resize(ShaderStageCount);
+            maps[static_cast<std::size_t>(VQ::RHI::ShaderStage::Compute)][VQ::Name("numthreads")] = { VQStd::any(8), VQStd::any(4) };
+            return maps;
+        }
+
+        //! Opens and fills one supervariant with layouts, a pipeline layout, attribute maps and a root variant.
+        void AddSupervariant(ShaderAssetCreator& creator, const char* name,
+            std::initializer_list<VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> layouts = {},
+            std::initializer_list<VQ::RHI::ShaderStage> stages = { VQ::RHI::ShaderStage::Vertex }, bool specialize = false)
+        {
+            ShaderResourceGroupLayoutList list;
+            for (const auto& layout : layouts)
+            {
+                list.push_back(layout);
+            }
+            creator.BeginSupervariant(VQ::Name(name));
+            creator.SetSrgLayoutList(list);
+            creator.SetPipelineLayout(VQ::RHI::PipelineLayoutDescriptor::Create());
+            creator.SetShaderStageAttributeMapList(AttributeMaps());
+            creator.SetRootShaderVariantAsset(RootVariant(stages));
+            creator.SetUseSpecializationConstants(specialize);
+            EXPECT_TRUE(creator.EndSupervariant()) << name;
+        }
+
+        //! A shader over `layout` with the named supervariants for each API (by default another API's data, then the test back end's).
+        VQ::Data::Asset<ShaderAsset> Shader(ShaderOptionGroup::LayoutPtr layout, std::initializer_list<const char*> supervariants = { "" },
+            bool specialize = false, std::initializer_list<uint32_t> apis = { OtherApiType, TestApiType })
+        {
+            ShaderAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.SetName(VQ::Name("shader"));
+            creator.SetDrawListName(VQ::Name("forward"));
+            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(layout.get())));
+            for (uint32_t api : apis)
+            {
+                creator.BeginAPI(VQ::Crc32(api));
+                for (const char* name : supervariants)
+                {
+                    AddSupervariant(creator, name, { SrgLayout("ObjectSrg", 3), SrgLayout("DrawSrg", 0, true) }, { VQ::RHI::ShaderStage::Vertex },
+                        specialize);
+                }
+                EXPECT_TRUE(creator.EndAPI());
+            }
+            VQ::Data::Asset<ShaderAsset> shader;
+            EXPECT_TRUE(creator.End(shader));
+            return shader;
+        }
+
+        VqTest::Rhi::TestFactory m_factory;
+        bool m_backEndRegistered = false;
+    };
+} // namespace RpiTest
